@@ -85,6 +85,22 @@ private:
         Line(indent + "// " + text);
         CodeLight(indent);
     }
+    // The function's moving-average sample keeps a running sum, so that a bar costs the same for
+    // any buffer size.
+    bool RunningSum() const { return m_sampleOn && !m_ex; }
+    // Sets the running sum and the missing count from the buffer (after clearing or restoring it).
+    void RecomputeSum()
+    {
+        const std::string buffer = "pMemory->buffer_" + S;
+        Group("SAMPLE CODE: Recompute running sum from the buffer.");
+        Line("\tpMemory->sum_" + S + " = 0;");
+        Line("\tpMemory->missing_" + S + " = 0;");
+        Line("\tfor (int lag = 0; lag < " + SizeText() + "; lag++)");
+        Line("\t{");
+        Line("\t\tif (" + buffer + "[lag] == VQ_Null) pMemory->missing_" + S + "++;");
+        Line("\t\telse pMemory->sum_" + S + " += " + buffer + "[lag];");
+        Line("\t}");
+    }
     std::string SizeText() const { return m_fixed ? "BUFFER_SIZE" : "pMemory->constant_" + B; }
     std::string SizeGuard() const
     {
@@ -110,7 +126,7 @@ private:
         std::vector<std::string> notes;       // after a light separator
         std::vector<std::string> moreNotes;   // after a second light separator
     };
-    void Open(const Section& s)
+    void Open(const Section& s, bool exported = true)
     {
         Line("");
         HeavyComment();
@@ -129,7 +145,7 @@ private:
                 Comment(text);
         }
         HeavyComment();
-        Line("extern \"C\" VQ_EXPORT " + s.declaration);
+        Line((exported ? "extern \"C\" VQ_EXPORT " : "static inline ") + s.declaration);
         Line("{");
     }
     void Close() { Line("}"); }
@@ -176,7 +192,9 @@ private:
             Comment("\t" + P + "_Rule_ExitLong\t\tDetermine if exit long condition is true.");
             Comment("\t" + P + "_Rule_ExitShort\t\tDetermine if exit short condition is true.");
         }
+        Comment("\t" + P + "_PerformBar\t\tPerforms function logic for one bar.");
         Comment("\t" + P + "_Perform\t\tPerforms function logic.");
+        Comment("\t" + P + "_PerformBlock\t\tPerforms function logic for many bars.");
         Comment("\t" + P + "_ClearMemory\t\tClears memory storage.");
         Comment("\t" + P + "_CreateMemory\t\tCreates memory storage.");
         Comment("\t" + P + "_ReleaseMemory\t\tReleases memory storage.");
@@ -226,6 +244,8 @@ private:
                 Line("\tdouble\tconstant_" + x + ";");
             } else if (buffers) {
                 Line("\tdouble*\tbuffer_" + x + ";");
+                if (m_shift)
+                    Line("\tdouble*\tstorage_" + x + ";");
                 if (m_growing) {
                     Line("\tint\tbuffer_" + x + "_ArraySize;");
                     Line("\tint\tbuffer_" + x + "_Depth;");
@@ -234,10 +254,20 @@ private:
         }
         if (m_date && buffers) {
             Line("\tCOleDateTime*\tbuffer_Date;");
+            if (m_shift)
+                Line("\tCOleDateTime*\tstorage_Date;");
             if (m_growing) {
                 Line("\tint\tbuffer_Date_ArraySize;");
                 Line("\tint\tbuffer_Date_Depth;");
             }
+        }
+        if (RunningSum()) {
+            Line("");
+            CodeLight();
+            Line("\t// SAMPLE CODE: Running sum of the buffer's values and count of its missing values.");
+            CodeLight();
+            Line("\tdouble\tsum_" + S + ";");
+            Line("\tint\tmissing_" + S + ";");
         }
         if (m_ex && m_sampleOn) {
             Line("");
@@ -408,9 +438,11 @@ private:
 
     void Perform()
     {
+        // The logic sits in one inline function that the single-bar and the block export share,
+        // so that the block loop runs it without a call per bar.
         Section s;
-        s.header = P + "_Perform(VQInputArray*," + P + "_Memory*)";
-        s.declaration = "double " + P + "_Perform(VQInputArray inputArray, " + P + "_Memory* pMemory)";
+        s.header = P + "_PerformBar(VQInputArray*," + P + "_Memory*)";
+        s.declaration = "double " + P + "_PerformBar(VQInputArray inputArray, " + P + "_Memory* pMemory)";
         if (m_ex)
             s.description = {"Performs the logic for this entry/exit system.",
                              "Returns: double",
@@ -423,8 +455,9 @@ private:
         else
             s.description = {"Performs the logic for this function.", "Returns: double"};
         s.notes = {"Return VQ_Null when no value is available, for example while the buffer is not yet",
-                   "fully loaded or where the logic would divide by zero."};
-        Open(s);
+                   "fully loaded or where the logic would divide by zero.",
+                   P + "_Perform and " + P + "_PerformBlock both call this function."};
+        Open(s, false);
         Group("Verify parameters and memory state.");
         Line("\tif (!inputArray || !pMemory) return VQ_Null;");
         BufferGuards("VQ_Null");
@@ -452,20 +485,36 @@ private:
         if (m_shift) {
             Line("");
             Group("Advance Memory Buffer");
-            Line("\tint lag;");
-            Line(m_fixed ? "\tfor (lag = BUFFER_SIZE-1; lag > 0; lag--)"
-                         : "\tfor (lag = pMemory->constant_" + B + " - 1; lag > 0; lag--)");
-            Line("\t{");
+            Line("\t// buffer_X[lag] is the value of lag bars ago. The buffer is a window that moves one place");
+            Line("\t// down a longer storage each bar; at the storage's start its values are copied back to");
+            Line("\t// the end, so that a bar costs the same for any buffer size.");
+            if (RunningSum())
+                Line("\tdouble leaving_" + S + " = pMemory->buffer_" + S + "[" + SizeText() + " - 1];");
+            if (m_ex && m_sampleOn)
+                Line("\tint lag;");
+            const std::string size = SizeText();
+            std::vector<std::string> names;
             for (const auto* input : m_data)
-                Line("\t\tpMemory->buffer_" + input->identifier + "[lag] = pMemory->buffer_" + input->identifier +
-                     "[lag-1];");
+                names.push_back(input->identifier);
             if (m_date)
-                Line("\t\tpMemory->buffer_Date[lag] = pMemory->buffer_Date[lag-1];");
-            Line("\t}");
-            for (const auto* input : m_data)
-                Line("\tpMemory->buffer_" + input->identifier + "[0] = input_" + input->identifier + ";");
-            if (m_date)
-                Line("\tpMemory->buffer_Date[0] = input_Date;");
+                names.push_back("Date");
+            for (const auto& x : names) {
+                const std::string buffer = "pMemory->buffer_" + x;
+                const std::string storage = "pMemory->storage_" + x;
+                Line("\tif (" + buffer + " == " + storage + ")");
+                Line("\t{");
+                Line("\t\tfor (int back = " + size + " - 1; back > 0; back--)");
+                Line("\t\t{");
+                Line("\t\t\t" + storage + "[" + size + " + 256 + back] = " + buffer + "[back-1];");
+                Line("\t\t}");
+                Line("\t\t" + buffer + " = " + storage + " + " + size + " + 256;");
+                Line("\t}");
+                Line("\telse");
+                Line("\t{");
+                Line("\t\t" + buffer + "--;");
+                Line("\t}");
+                Line("\t" + buffer + "[0] = input_" + x + ";");
+            }
         }
         const std::string overText = m_fixed ? " over BUFFER_SIZE bars." : " over \"" + B + "\" bars.";
         const std::string sizeText = SizeText();
@@ -544,28 +593,61 @@ private:
                 Line("");
                 CodeLight();
                 Line("\t// SAMPLE CODE: Simple moving average of \"" + S + "\"" + overText);
+                Line("\t// The running sum loses the value that left the buffer and gains the new one.");
                 CodeLight();
-                Line("\treturnValue = 0;");
-                Line("\tfor (lag = 0; (lag < " + sizeText + ") && (returnValue != VQ_Null); lag++)");
+                const std::string sum = "pMemory->sum_" + S;
+                const std::string missing = "pMemory->missing_" + S;
+                Line("\tif (leaving_" + S + " == VQ_Null) " + missing + "--;");
+                Line("\telse " + sum + " -= leaving_" + S + ";");
+                Line("\tif (input_" + S + " == VQ_Null) " + missing + "++;");
+                Line("\telse " + sum + " += input_" + S + ";");
+                Line("\tif (" + missing + " == 0)");
                 Line("\t{");
-                Line("\t\tif (pMemory->buffer_" + S + "[lag] != VQ_Null)");
-                Line("\t\t{");
-                Line("\t\t\treturnValue += pMemory->buffer_" + S + "[lag];");
-                Line("\t\t}");
-                Line("\t\telse");
-                Line("\t\t{");
-                Line("\t\t\treturnValue = VQ_Null;");
-                Line("\t\t}");
-                Line("\t}");
-                Line("");
-                Line("\tif (returnValue != VQ_Null)");
-                Line("\t{");
-                Line("\t\treturnValue /= " + sizeText + ";");
+                Line("\t\treturnValue = " + sum + " / " + sizeText + ";");
                 Line("\t}");
             }
         }
         Line("");
         Line("\treturn returnValue;");
+        Close();
+        PerformExports();
+    }
+
+    void PerformExports()
+    {
+        Section one;
+        one.header = P + "_Perform(VQInputArray*," + P + "_Memory*)";
+        one.declaration = "double " + P + "_Perform(VQInputArray inputArray, " + P + "_Memory* pMemory)";
+        one.description = {"Performs the logic for one bar (" + P + "_PerformBar).", "Returns: double"};
+        Open(one);
+        Line("\treturn " + P + "_PerformBar(inputArray, pMemory);");
+        Close();
+
+        // Inputs in order, then the date when the function reads it.
+        const std::size_t width = m_options.inputs.size() + (m_date ? 1 : 0);
+        const std::string n = std::to_string(std::max<std::size_t>(width, 1));
+        Section block;
+        block.header = P + "_PerformBlock(const double* const*,const double*,int,int,double*," + P + "_Memory*)";
+        block.declaration = "int " + P +
+                            "_PerformBlock(const double* const* columns, const double* values, int count, " +
+                            "int bars, double* out, " + P + "_Memory* pMemory)";
+        block.description = {"Performs the logic for bars consecutive bars, oldest first, into out.",
+                             "Input i of a bar is columns[i][bar], or values[i] for every bar when",
+                             "columns[i] is null; inputs from count on are missing.",
+                             "Returns: 1 when done, 0 for bad arguments"};
+        Open(block);
+        Line("\tif (!columns || !values || !out || !pMemory || bars < 0) return 0;");
+        Line("\tdouble inputArray[" + n + "] = {};");
+        Line("\tfor (int bar = 0; bar < bars; bar++)");
+        Line("\t{");
+        Line("\t\tfor (int index = 0; index < " + std::to_string(width) + "; index++)");
+        Line("\t\t{");
+        Line("\t\t\tinputArray[index] = index >= count ? VQ_Null : columns[index] ? columns[index][bar] : "
+             "values[index];");
+        Line("\t\t}");
+        Line("\t\tout[bar] = " + P + "_PerformBar(inputArray, pMemory);");
+        Line("\t}");
+        Line("\treturn 1;");
         Close();
     }
 
@@ -617,6 +699,10 @@ private:
             if (m_date)
                 Line("\t\tpMemory->buffer_Date[lag] = COleDateTime();");
             Line("\t}");
+        }
+        if (RunningSum()) {
+            Line("");
+            RecomputeSum();
         }
         if (m_ex && m_sampleOn) {
             Line("");
@@ -682,15 +768,17 @@ private:
         if (m_shift) {
             Line("");
             Group("Allocate buffers in memory structure.");
+            // Room for the buffer to move down its storage (see the advance in _Perform).
             const std::string size = m_fixed ? "BUFFER_SIZE" : "input_" + B;
-            for (const auto* input : m_data) {
-                Line("\tpMemory->buffer_" + input->identifier + " = new double[" + size + "];");
-                Line("\tif (!pMemory->buffer_" + input->identifier + ") return false;");
-            }
-            if (m_date) {
-                Line("\tpMemory->buffer_Date = new COleDateTime[" + size + "];");
-                Line("\tif (!pMemory->buffer_Date) return false;");
-            }
+            auto allocate = [&](const std::string& x, const std::string& type) {
+                Line("\tpMemory->storage_" + x + " = new " + type + "[2 * " + size + " + 256];");
+                Line("\tif (!pMemory->storage_" + x + ") return false;");
+                Line("\tpMemory->buffer_" + x + " = pMemory->storage_" + x + " + " + size + " + 256;");
+            };
+            for (const auto* input : m_data)
+                allocate(input->identifier, "double");
+            if (m_date)
+                allocate("Date", "COleDateTime");
         }
         if (m_shift || m_growing) {
             Line("");
@@ -719,10 +807,10 @@ private:
                 Line("\t" + P + "_ClearMemory(pMemory);");
             } else {
                 for (const auto* input : m_data)
-                    Line("\tif (pMemory->buffer_" + input->identifier + ")\tdelete [ ] pMemory->buffer_" +
+                    Line("\tif (pMemory->storage_" + input->identifier + ")\tdelete [ ] pMemory->storage_" +
                          input->identifier + ";");
                 if (m_date)
-                    Line("\tif (pMemory->buffer_Date)\tdelete [ ] pMemory->buffer_Date;");
+                    Line("\tif (pMemory->storage_Date)\tdelete [ ] pMemory->storage_Date;");
             }
         }
         Line("");
@@ -882,6 +970,10 @@ private:
                 Line("\t\t}");
             }
             Line("\t}");
+            if (!save && RunningSum()) {
+                Line("");
+                RecomputeSum();
+            }
         }
         if (m_ex && m_sampleOn) {
             auto value = [&](const std::string& member) {

@@ -1,6 +1,7 @@
 #include "dialogs/definitions/DefinitionContext.h"
 
 #include "database/functiondb/MDBFunctionDefsTable.h"
+#include "definitions/FunctionDefEdit.h"
 
 #include <QDialog>
 
@@ -32,4 +33,9 @@ const char* dialogs::DefinitionHelpContext(short kind)
     default:
         return "DefineFunctions";
     }
+}
+
+const char* dialogs::DefinitionHelpContext(const CFunctionDefEdit* edit)
+{
+    return DefinitionHelpContext(edit && edit->IsEntryExitSystem() ? kFunctionDefSystem : kFunctionDefFunction);
 }

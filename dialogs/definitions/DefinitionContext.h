@@ -5,6 +5,7 @@
 #include <vector>
 
 class CDatabaseManager;
+class CFunctionDefEdit;
 class QDialog;
 
 namespace dialogs {
@@ -38,5 +39,7 @@ struct DefinitionContext {
 
 // The help topic of a definition kind's dialogs.
 const char* DefinitionHelpContext(short kind);
+// The help topic of an edited function or entry/exit system (functions when edit is null).
+const char* DefinitionHelpContext(const CFunctionDefEdit* edit);
 
 } // namespace dialogs

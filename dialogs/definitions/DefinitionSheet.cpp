@@ -69,3 +69,17 @@ void CDefinitionSheet::AddPages(const std::vector<CFunctionDefPropertyPage*>& pa
     for (CFunctionDefPropertyPage* page : pages)
         AddPage(page);
 }
+
+void CDefinitionSheet::SwitchExternalPage(CFunctionDefPropertyPage* logicPage, CFunctionDefPropertyPage* inputPage,
+                                          CFunctionDefPropertyPage* dllPage)
+{
+    if (m_edit->IsExternalDLL() && !m_pagesSwitched) {
+        RemovePage(logicPage);
+        InsertPage(PageIndex(inputPage) + 1, dllPage);
+        m_pagesSwitched = true;
+    } else if (!m_edit->IsExternalDLL() && m_pagesSwitched) {
+        RemovePage(dllPage);
+        InsertPage(PageIndex(inputPage), logicPage);
+        m_pagesSwitched = false;
+    }
+}

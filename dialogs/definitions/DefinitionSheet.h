@@ -39,6 +39,10 @@ protected:
     template <class... Pages> void PreparePages(Pages*... pages) { (Prepare(pages), ...); }
     // Adds the pages: the new-name page first when creating, then the given ones.
     void AddPages(const std::vector<CFunctionDefPropertyPage*>& pages);
+    // Shows the external-library page in the place of the formula (or system) page while the edit
+    // is an external-library definition, and the other way round.
+    void SwitchExternalPage(CFunctionDefPropertyPage* logicPage, CFunctionDefPropertyPage* inputPage,
+                            CFunctionDefPropertyPage* dllPage);
 
     std::unique_ptr<CFunctionDefEdit> m_edit;
     dialogs::DefinitionContext m_context;

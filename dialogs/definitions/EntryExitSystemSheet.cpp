@@ -1,6 +1,7 @@
 #include "dialogs/definitions/EntryExitSystemSheet.h"
 
 #include "definitions/EntryExitSystemEdit.h"
+#include "dialogs/definitions/FunctionDefDLLPage.h"
 #include "dialogs/definitions/FunctionDefInputPage.h"
 #include "dialogs/definitions/FunctionDefNamePage.h"
 #include "dialogs/definitions/FunctionDefSystemPage.h"
@@ -16,9 +17,18 @@ CEntryExitSystemSheet::CEntryExitSystemSheet(QWidget* parent, std::int32_t defin
     m_systemPage = new CFunctionDefSystemPage(context);
     m_inputPage = new CFunctionDefInputPage(context);
     m_textPage = new CFunctionDefTextPage(context);
-    PreparePages(m_namePage, m_systemPage, m_inputPage, m_textPage);
+    m_dllPage = new CFunctionDefDLLPage(context);
+    PreparePages(m_namePage, m_systemPage, m_inputPage, m_textPage, m_dllPage);
     if (m_isNew)
         AddPages({m_systemPage, m_inputPage, m_textPage});
+    else if (m_edit->IsExternalDLL())
+        AddPages({m_namePage, m_inputPage, m_dllPage, m_textPage});
     else
         AddPages({m_namePage, m_systemPage, m_inputPage, m_textPage});
+}
+
+void CEntryExitSystemSheet::SwitchDefinitionPages()
+{
+    // An external library has no rules to write.
+    SwitchExternalPage(m_systemPage, m_inputPage, m_dllPage);
 }

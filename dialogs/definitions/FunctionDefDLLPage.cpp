@@ -5,6 +5,7 @@
 #include "definitions/FunctionDefEdit.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/widgets/WaitCursor.h"
+#include "dialogs/definitions/DllEditorDialog.h"
 #include "dialogs/definitions/GenerateDialog.h"
 #include "dialogs/sheet/PropertySheet.h"
 #include "engine/formula/ExternalFunctionLibrary.h"
@@ -57,6 +58,8 @@ CFunctionDefDLLPage::CFunctionDefDLLPage(const dialogs::DefinitionContext& conte
     m_generate = new QPushButton("Generate Template...", m_group);
     m_editProject = new QPushButton("Edit/Compile Project...", m_group);
     m_debugButton = new QPushButton("Debug DLL...", m_group);
+    m_editorButton = new QPushButton("Editor...", m_group);
+    m_editorButton->setToolTip("Choose the program that opens the project");
     m_refresh = new QPushButton("Refresh Status", box);
     m_location = new QLineEdit(box);
     m_locationBrowse = new QPushButton("Browse...", box);
@@ -76,6 +79,7 @@ CFunctionDefDLLPage::CFunctionDefDLLPage(const dialogs::DefinitionContext& conte
     actions->addWidget(m_generate);
     actions->addWidget(m_editProject);
     actions->addWidget(m_debugButton);
+    actions->addWidget(m_editorButton);
     groupGrid->addLayout(actions, 3, 0, 1, 3);
 
     auto* grid = new QGridLayout(box);
@@ -92,9 +96,15 @@ CFunctionDefDLLPage::CFunctionDefDLLPage(const dialogs::DefinitionContext& conte
     grid->addWidget(new QLabel("Status:", box), 5, 0);
     grid->addWidget(m_status, 5, 1);
     grid->addWidget(m_refresh, 5, 2);
+    // Help only where the program offers it.
+    m_help = new QPushButton("Help", this);
+    m_help->setVisible(m_context.HasHelp());
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(m_notesBox, 1);
+    bottom->addWidget(m_help);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(box);
-    layout->addWidget(m_notesBox);
+    layout->addLayout(bottom);
 
     connect(m_prefix, &QLineEdit::editingFinished, this, [this] {
         if (!m_edit || !m_prefix->isModified())
@@ -144,6 +154,9 @@ CFunctionDefDLLPage::CFunctionDefDLLPage(const dialogs::DefinitionContext& conte
     connect(m_generate, &QPushButton::clicked, this, [this] { OnGenerate(); });
     connect(m_editProject, &QPushButton::clicked, this, [this] { OpenDevelopmentEnvironment(false); });
     connect(m_debugButton, &QPushButton::clicked, this, [this] { OnDebug(); });
+    connect(m_editorButton, &QPushButton::clicked, this, [this] { OnEditor(); });
+    connect(m_help, &QPushButton::clicked, this,
+            [this] { m_context.ShowHelp(dialogs::DefinitionHelpContext(m_edit)); });
     connect(m_refresh, &QPushButton::clicked, this, [this] { OnRefreshStatus(); });
     connect(m_notesBox, &QCheckBox::clicked, this, [this] { OnNotesCheck(); });
 }
@@ -276,6 +289,12 @@ bool CFunctionDefDLLPage::Start(const std::string& program, const std::vector<st
     for (const auto& argument : arguments)
         list << QString::fromStdString(argument);
     return QProcess::startDetached(QString::fromStdString(program), list, QString::fromStdString(folder));
+}
+
+void CFunctionDefDLLPage::OnEditor()
+{
+    CDllEditorDialog dialog(m_edit ? m_edit->GetDatabase() : nullptr, m_context, this);
+    m_context.RunModal(dialog);
 }
 
 bool CFunctionDefDLLPage::OpenDevelopmentEnvironment(bool attach)

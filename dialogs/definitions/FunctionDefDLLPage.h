@@ -48,6 +48,8 @@ public:
     void OnDebug();
     void OnRefreshStatus();
     void OnNotesCheck();
+    // Opens the "DLL Editor" dialog.
+    void OnEditor();
 
     QLineEdit* PrefixEdit() const { return m_prefix; }
     QLineEdit* NameEdit() const { return m_name; }
@@ -59,6 +61,8 @@ public:
     QPushButton* GenerateButton() const { return m_generate; }
     QPushButton* EditButton() const { return m_editProject; }
     QPushButton* DebugButton() const { return m_debugButton; }
+    QPushButton* EditorButton() const { return m_editorButton; }
+    QPushButton* HelpButton() const { return m_help; }
     QPushButton* RefreshButton() const { return m_refresh; }
     QLabel* StatusText() const { return m_status; }
     QCheckBox* NotesBox() const { return m_notesBox; }
@@ -80,6 +84,8 @@ private:
     QPushButton* m_generate;
     QPushButton* m_editProject;
     QPushButton* m_debugButton;
+    QPushButton* m_editorButton;
+    QPushButton* m_help;
     QPushButton* m_refresh;
     QLineEdit* m_location;
     QPushButton* m_locationBrowse;

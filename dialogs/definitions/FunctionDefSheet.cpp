@@ -31,15 +31,7 @@ CFunctionDefSheet::CFunctionDefSheet(QWidget* parent, std::int32_t definitionId,
 void CFunctionDefSheet::SwitchDefinitionPages()
 {
     // An external library has no formula to build.
-    if (m_edit->IsExternalDLL() && !m_pagesSwitched) {
-        RemovePage(m_formulaPage);
-        InsertPage(PageIndex(m_inputPage) + 1, m_dllPage);
-        m_pagesSwitched = true;
-    } else if (!m_edit->IsExternalDLL() && m_pagesSwitched) {
-        RemovePage(m_dllPage);
-        InsertPage(PageIndex(m_inputPage), m_formulaPage);
-        m_pagesSwitched = false;
-    }
+    SwitchExternalPage(m_formulaPage, m_inputPage, m_dllPage);
 }
 
 void CFunctionDefSheet::RefreshFormula()

@@ -15,6 +15,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -96,6 +97,11 @@ CGenerateDialog::CGenerateDialog(CFunctionDefEdit* edit, const dialogs::Definiti
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &CGenerateDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    if (m_context.HasHelp()) {
+        m_help = buttons->addButton(QDialogButtonBox::Help);
+        connect(m_help, &QPushButton::clicked, this,
+                [this] { m_context.ShowHelp(dialogs::DefinitionHelpContext(m_edit)); });
+    }
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(files);
     layout->addWidget(options);

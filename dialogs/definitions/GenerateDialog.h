@@ -8,6 +8,7 @@ class CFunctionDefEdit;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QPushButton;
 class QRadioButton;
 
 // "Generate Template": names the files the library generator writes for the definition, offers
@@ -37,6 +38,8 @@ public:
     QLineEdit* SizeText() const { return m_size; }
     QRadioButton* AllValuesButton() const { return m_all; }
     QCheckBox* SampleBox() const { return m_sampleBox; }
+    // Null when the program offers no help.
+    QPushButton* HelpButton() const { return m_help; }
 
 public slots:
     void accept() override;
@@ -58,4 +61,5 @@ private:
     QLineEdit* m_size;
     QRadioButton* m_all;
     QCheckBox* m_sampleBox;
+    QPushButton* m_help = nullptr;
 };

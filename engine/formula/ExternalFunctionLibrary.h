@@ -19,6 +19,15 @@ public:
     // The bar's value from the input values (inputs, then the date when the definition reads it);
     // the missing value when the library gives none or fails.
     virtual double Perform(const double* inputs, int count) = 0;
+    // The values of bars consecutive bars at once, input by input as
+    // CFunctionDefinition::EvaluateColumns gets them (runs[i][bar], or values[i] when runs[i] is
+    // null; count inputs given): the same values and memory as bars calls of Perform. False (and
+    // nothing evaluated) when the library has no block form; the caller then goes bar by bar.
+    virtual bool PerformBlock(const double* const* runs, const double* values, int count, int bars, double* out)
+    {
+        (void)runs, (void)values, (void)count, (void)bars, (void)out;
+        return false;
+    }
     // Replaces the library's memory for the set-up values and reads its lag and lead (left at 0
     // when the library does not tell). False when the memory cannot be created.
     virtual bool ComputeExtents(const double* setup, int count, short& lag, short& lead) = 0;

@@ -480,6 +480,9 @@ bool CFunctionDefinition::computeExternalLags(const CNumericVector& setup)
         return false;
     m_lag = lag;
     m_lead = lead;
+    // The library reads only the inputs handed to it and its own memory: an enclosing formula may
+    // run it over a block of bars (one block call when it exports one, else bar by bar).
+    m_selfContained = true;
     return true;
 }
 
@@ -525,6 +528,8 @@ void CFunctionDefinition::EvaluateBlock(const double* inputs, int stride, int co
 bool CFunctionDefinition::EvaluateColumns(const double* const* runs, const double* values, int count, int bars,
                                           double* out)
 {
+    if (m_externalFlag)
+        return m_library && bars >= 1 && m_library->PerformBlock(runs, values, count, bars, out);
     if (!m_blocks || m_buffer.IsEmpty() || bars < 1 || bars > kBlockBars || !reserveBlocks())
         return false;
     m_buffer.PushBlockColumns(runs, values, std::min(count, GetPushedCount()), GetPushedCount(), bars);

@@ -69,8 +69,9 @@ public:
     void EvaluateBlock(const double* inputs, int stride, int count, int bars, double* out);
     // The same for up to kBlockBars bars given input by input (the date last when the definition
     // reads it): input i is runs[i][0] to runs[i][bars - 1], or values[i] for every bar when
-    // runs[i] is null; count inputs are given, the rest are missing. Only when EvaluatesBlocks:
-    // false (and nothing evaluated) otherwise.
+    // runs[i] is null; count inputs are given, the rest are missing. Only when EvaluatesBlocks,
+    // or for an external library that exports a block form: false (and nothing evaluated)
+    // otherwise.
     bool EvaluateColumns(const double* const* runs, const double* values, int count, int bars, double* out);
     // True when the steps can run one after the other over a block of bars: every step reads
     // only the definition's inputs and earlier steps' final values (nothing a later step or a

@@ -10,6 +10,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <system_error>
@@ -26,6 +27,8 @@ constexpr int kReadsOwnOutputs = -1;
 
 // The library's entry points, C calling convention.
 using PerformFn = double (*)(const double* inputs, void* memory);
+using PerformBlockFn = int (*)(const double* const* runs, const double* values, int count, int bars, double* out,
+                               void* memory);
 using CreateMemoryFn = unsigned char (*)(const double* inputs, void** memory);
 using MemoryFn = void (*)(void* memory);
 using ExtentFn = int (*)(void* memory);
@@ -124,6 +127,7 @@ public:
     {
         auto bind = [&](const char* suffix) { return dlsym(m_handle, (prefix + suffix).c_str()); };
         m_perform = reinterpret_cast<PerformFn>(bind("_Perform"));
+        m_performBlock = reinterpret_cast<PerformBlockFn>(bind("_PerformBlock"));
         m_clearMemory = reinterpret_cast<MemoryFn>(bind("_ClearMemory"));
         m_createMemory = reinterpret_cast<CreateMemoryFn>(bind("_CreateMemory"));
         m_releaseMemory = reinterpret_cast<MemoryFn>(bind("_ReleaseMemory"));
@@ -158,6 +162,17 @@ public:
         if (!m_perform)
             return foundation::kMissingValue;
         return foundation::GuardedAllOr(foundation::kMissingValue, [&] { return m_perform(inputs, m_memory); });
+    }
+    bool PerformBlock(const double* const* runs, const double* values, int count, int bars, double* out) override
+    {
+        // A library that throws part way leaves the block's values unknown: all are missing.
+        if (!m_performBlock)
+            return false;
+        const bool done = foundation::GuardedAllOr(
+            false, [&] { return m_performBlock(runs, values, count, bars, out, m_memory) != 0; });
+        if (!done)
+            std::fill_n(out, bars, foundation::kMissingValue);
+        return true;
     }
     bool ComputeExtents(const double* setup, int, short& lag, short& lead) override
     {
@@ -212,6 +227,7 @@ private:
     void* m_handle;
     void* m_memory = nullptr; // the library's own block
     PerformFn m_perform = nullptr;
+    PerformBlockFn m_performBlock = nullptr; // optional: older libraries have only _Perform
     MemoryFn m_clearMemory = nullptr;
     CreateMemoryFn m_createMemory = nullptr;
     MemoryFn m_releaseMemory = nullptr;

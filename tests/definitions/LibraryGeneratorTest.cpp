@@ -98,6 +98,36 @@ int Check(const Api& a)
         small[1] = 0;
         if (a.create(small, other)) Fail(k, "buffer of size 0");
     }
+    {
+        // The block export gives what bar-by-bar calls give; the average comes back after a
+        // missing value has left the buffer, also once the buffer has wrapped round its storage.
+        double setup[4] = {0, 5, 1.5, 45000};
+        void* one = nullptr;
+        void* many = nullptr;
+        a.create(setup, one);
+        a.create(setup, many);
+        const int bars = 600;
+        std::vector<double> close(bars), dates(bars), out(bars, 0.0);
+        for (int t = 0; t < bars; ++t) {
+            close[t] = t == 17 || t == 400 ? DBL_MIN : 50 + (t * 7) % 13;
+            dates[t] = 45000 + t;
+        }
+        const double* columns[4] = {close.data(), nullptr, nullptr, dates.data()};
+        if (a.block(columns, setup, 4, bars, out.data(), many) != 1) Fail(k, "block");
+        for (int t = 0; t < bars; ++t) {
+            const double row[4] = {close[t], setup[1], setup[2], dates[t]};
+            if (a.perform(row, one) != out[t]) Fail(k, "block differs from single bars");
+            if (a.average) {
+                double sum = 0;
+                for (int i = t - a.size + 1; i <= t; ++i) sum += i >= 0 ? close[i] : DBL_MIN;
+                const bool none = t + 1 < a.size || (t >= 17 && t < 17 + a.size) || (t >= 400 && t < 400 + a.size);
+                if (none ? out[t] != DBL_MIN : std::fabs(out[t] - sum / a.size) > 1e-9) Fail(k, "block average");
+            }
+        }
+        if (a.block(nullptr, setup, 4, 1, out.data(), many) != 0) Fail(k, "block without columns");
+        a.release(one);
+        a.release(many);
+    }
     a.clear(m);
     a.clear(nullptr);
     a.release(m);
@@ -153,6 +183,8 @@ TEST_F(LibraryGeneratorTest, CodeOfEveryOptionSetCompilesWithoutWarningsAndStays
                     arguments.push_back(file.string());
                     declarations << "extern \"C\" {\n"
                                  << "double " << p << "_Perform(const double*, void*);\n"
+                                 << "int " << p
+                                 << "_PerformBlock(const double* const*, const double*, int, int, double*, void*);\n"
                                  << "bool " << p << "_CreateMemory(const double*, void*&);\n"
                                  << "void " << p << "_ReleaseMemory(void*);\n"
                                  << "void " << p << "_ClearMemory(void*);\n"
@@ -165,10 +197,10 @@ TEST_F(LibraryGeneratorTest, CodeOfEveryOptionSetCompilesWithoutWarningsAndStays
                     const int size = buffer == 10 ? 10 : buffer == definitions::kDllBufferByInput ? 5 : 0;
                     const bool average = sample && size > 0 && !ex;
                     table << "    {" << variant << ", " << size << ", " << (buffer == -2) << ", " << (buffer == -1)
-                          << ", " << ex << ", " << average << ", " << p << "_Perform, " << p << "_CreateMemory, " << p
-                          << "_ReleaseMemory, " << p << "_ClearMemory, " << p << "_SaveMemory, " << p
-                          << "_RestoreMemory, " << p << "_GetLag, " << p << "_GetLead, " << p << "_InitializeDLL, " << p
-                          << "_FreeDLL},\n";
+                          << ", " << ex << ", " << average << ", " << p << "_Perform, " << p << "_PerformBlock, " << p
+                          << "_CreateMemory, " << p << "_ReleaseMemory, " << p << "_ClearMemory, " << p
+                          << "_SaveMemory, " << p << "_RestoreMemory, " << p << "_GetLag, " << p << "_GetLead, " << p
+                          << "_InitializeDLL, " << p << "_FreeDLL},\n";
                     ++variant;
                 }
     const fs::path driver = folder / "driver.cpp";
@@ -176,6 +208,7 @@ TEST_F(LibraryGeneratorTest, CodeOfEveryOptionSetCompilesWithoutWarningsAndStays
 struct Api {
     int variant; int size; bool growing; bool byInput; bool ex; bool average;
     double (*perform)(const double*, void*);
+    int (*block)(const double* const*, const double*, int, int, double*, void*);
     bool (*create)(const double*, void*&);
     void (*release)(void*);
     void (*clear)(void*);
@@ -203,7 +236,7 @@ TEST_F(LibraryGeneratorTest, CodeTextFollowsTheOptions)
     options.bufferChoice = 10;
     std::string text = DllTemplateWriter::Write(options);
     EXPECT_NE(text.find("#define BUFFER_SIZE 10\n"), std::string::npos);
-    EXPECT_NE(text.find("\tpMemory->buffer_Close = new double[BUFFER_SIZE];\n"), std::string::npos);
+    EXPECT_NE(text.find("\tpMemory->storage_Close = new double[2 * BUFFER_SIZE + 256];\n"), std::string::npos);
     EXPECT_NE(text.find("\tfor (int lag = 0; lag < 10; lag++)\n"), std::string::npos);
     EXPECT_EQ(text.find("_AddToBuffer_"), std::string::npos);
     EXPECT_EQ(text.find("_Rule_"), std::string::npos);
@@ -214,7 +247,7 @@ TEST_F(LibraryGeneratorTest, CodeTextFollowsTheOptions)
     text = DllTemplateWriter::Write(options);
     EXPECT_EQ(text.find("BUFFER_SIZE"), std::string::npos);
     EXPECT_NE(text.find("\tif (pMemory->constant_Period < 1) return;\n"), std::string::npos);
-    EXPECT_NE(text.find("\tfor (lag = pMemory->constant_Period - 1; lag > 0; lag--)\n"), std::string::npos);
+    EXPECT_NE(text.find("\t\tfor (int back = pMemory->constant_Period - 1; back > 0; back--)\n"), std::string::npos);
     EXPECT_NE(text.find("COleDateTime input_Date = (COleDateTime)inputArray[3];"), std::string::npos);
     EXPECT_NE(text.find("\tCOleDateTime*\tbuffer_Date;\n"), std::string::npos);
 

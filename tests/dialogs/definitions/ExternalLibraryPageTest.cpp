@@ -7,12 +7,16 @@
 #include "database/functiondb/MDBFunctionDefsTable.h"
 #include "definitions/FunctionDefEdit.h"
 #include "definitions/library/DllTemplateWriter.h"
+#include "dialogs/definitions/DllEditorDialog.h"
 #include "dialogs/definitions/ElfLibraryInspector.h"
+#include "dialogs/definitions/EntryExitSystemSheet.h"
 #include "dialogs/definitions/FunctionDefDLLPage.h"
 #include "dialogs/definitions/FunctionDefInputPage.h"
 #include "dialogs/definitions/FunctionDefNewNamePage.h"
 #include "dialogs/definitions/FunctionDefSelectDialog.h"
 #include "dialogs/definitions/FunctionDefSheet.h"
+#include "dialogs/definitions/FunctionDefSystemPage.h"
+#include "dialogs/definitions/FunctionDefTextPage.h"
 #include "dialogs/definitions/GenerateDialog.h"
 #include "engine/formula/NativeFunctionBinder.h"
 #include "foundation/UserQuestions.h"
@@ -193,6 +197,128 @@ TEST_F(ExternalLibraryPageTest, NewExternalFunctionIsGeneratedAndOpenedFromItsWi
     EXPECT_EQ(Value("SELECT COUNT(*) FROM [Function DLLs] WHERE [Function Def ID] = ? AND [DLL Path] = ?",
                     {functions.GetDefinitionId(), foundation::DbValue(edit->GetProjectPath() + "Release/")}),
               1);
+}
+
+std::vector<dialogs::PropertyPage*> Pages(const dialogs::PropertySheet& sheet)
+{
+    std::vector<dialogs::PropertyPage*> pages;
+    for (int i = 0; i < sheet.PageCount(); ++i)
+        pages.push_back(sheet.Page(i));
+    return pages;
+}
+
+TEST_F(ExternalLibraryPageTest, EntryExitSystemAsExternalLibraryShowsTheLibraryPageForItsRules)
+{
+    auto sheet = CreateDefinitionSheet(kFunctionDefSystem, nullptr, 0, 0, false, false, m_context);
+    ASSERT_NE(sheet, nullptr);
+    auto& system = dynamic_cast<CEntryExitSystemSheet&>(*sheet);
+    system.show();
+    auto* name = dynamic_cast<CFunctionDefNewNamePage*>(system.ActivePage());
+    ASSERT_NE(name, nullptr);
+    name->DisplayNameEdit()->setText("Crossing");
+    name->TypeCombo()->setCurrentIndex(1);
+    ASSERT_TRUE(system.PressNext());
+    using PageList = std::vector<dialogs::PropertyPage*>;
+    EXPECT_EQ(Pages(system), (PageList{name, system.InputPage(), system.DLLPage(), system.Page(3)}));
+    EXPECT_NE(dynamic_cast<CFunctionDefTextPage*>(system.Page(3)), nullptr);
+
+    // Back to a formula system: the system page comes back in the library page's place.
+    ASSERT_TRUE(system.PressBack());
+    name->TypeCombo()->setCurrentIndex(0);
+    ASSERT_TRUE(system.PressNext());
+    EXPECT_EQ(Pages(system), (PageList{name, system.SystemPage(), system.InputPage(), system.Page(3)}));
+    EXPECT_EQ(system.ActivePage(), static_cast<dialogs::PropertyPage*>(system.SystemPage()));
+
+    ASSERT_TRUE(system.PressBack());
+    name->TypeCombo()->setCurrentIndex(1);
+    ASSERT_TRUE(system.PressNext());
+    auto close = std::make_unique<CFunctionDefInputEdit>("Close", 1);
+    close->SetType(1);
+    system.Edit()->AddInput(std::move(close));
+    ASSERT_TRUE(system.PressNext());
+    ASSERT_EQ(system.ActivePage(), static_cast<dialogs::PropertyPage*>(system.DLLPage()));
+    EXPECT_EQ(system.DLLPage()->PrefixEdit()->text(), "Crossing");
+    m_dialogs.QueueAnswer(Answer::Ok); // saved before the library is built
+    ASSERT_TRUE(system.PressFinish()) << m_dialogs.Titles().back();
+    const std::int32_t id = system.GetDefinitionId();
+    ASSERT_NE(id, 0);
+
+    // Opened again, the stored external system shows the library page in the system page's place.
+    auto again = CreateDefinitionSheet(kFunctionDefSystem, nullptr, id, 0, false, false, m_context);
+    auto& modify = dynamic_cast<CEntryExitSystemSheet&>(*again);
+    ASSERT_TRUE(modify.Edit()->IsExternalDLL());
+    ASSERT_EQ(modify.PageCount(), 4);
+    EXPECT_EQ(modify.Page(1), static_cast<dialogs::PropertyPage*>(modify.InputPage()));
+    EXPECT_EQ(modify.Page(2), static_cast<dialogs::PropertyPage*>(modify.DLLPage()));
+}
+
+TEST_F(ExternalLibraryPageTest, EditorDialogKeepsOnlyAProgramThatCanBeRun)
+{
+    ASSERT_NO_THROW(m_db->SetSettingValue(CFunctionDefDLLPage::kEditorSetting, "/bin/true"));
+    auto setting = [&] { return m_db->GetSettingValue(CFunctionDefDLLPage::kEditorSetting, ""); };
+
+    // Reached from the library page; it shows the stored choice. Cancel changes nothing.
+    CFunctionDefDLLPage page(m_context);
+    auto edit = Edit({{"Close", 1}});
+    page.SetDefinition(edit.get());
+    QueueDialog([](QDialog& dialog) {
+        auto& editor = dynamic_cast<CDllEditorDialog&>(dialog);
+        EXPECT_EQ(editor.ProgramEdit()->text(), "/bin/true");
+        editor.ProgramEdit()->setText("/bin/false");
+        editor.reject();
+        return static_cast<int>(QDialog::Rejected);
+    });
+    page.EditorButton()->click();
+    EXPECT_EQ(m_nested.back(), "DLL Editor");
+    EXPECT_EQ(setting(), "/bin/true");
+
+    CDllEditorDialog dialog(m_db, m_context);
+    // A name that cannot be found is refused and the dialog stays open.
+    dialog.ProgramEdit()->setText("  no-such-editor-anywhere  ");
+    dialog.accept();
+    EXPECT_EQ(m_dialogs.Titles().back(), "DLL Editor");
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(setting(), "/bin/true");
+
+    // Browse fills the field; a cancelled chooser leaves it.
+    m_dialogs.QueueChoice("/bin/false");
+    dialog.OnBrowse();
+    EXPECT_EQ(dialog.ProgramEdit()->text(), "/bin/false");
+    dialog.OnBrowse();
+    EXPECT_EQ(dialog.ProgramEdit()->text(), "/bin/false");
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(setting(), "/bin/false");
+
+    // Empty gives the choice back to the program; a bare name on the search path is kept as typed.
+    for (const char* program : {"", "sh"}) {
+        CDllEditorDialog again(m_db, m_context);
+        again.ProgramEdit()->setText(program);
+        again.accept();
+        EXPECT_EQ(again.result(), QDialog::Accepted) << program;
+        EXPECT_EQ(setting(), program);
+    }
+}
+
+TEST_F(ExternalLibraryPageTest, HelpButtonsAppearOnlyWhenHelpIsOffered)
+{
+    auto edit = Edit({{"Close", 1}, {"Period", 2}});
+    {
+        CFunctionDefDLLPage page(m_context);
+        EXPECT_TRUE(page.HelpButton()->isHidden());
+        CGenerateDialog generate(edit.get(), m_context);
+        EXPECT_EQ(generate.HelpButton(), nullptr);
+    }
+    std::vector<std::string> topics;
+    m_context.showHelp = [&](const std::string& topic) { topics.push_back(topic); };
+    CFunctionDefDLLPage page(m_context);
+    page.SetDefinition(edit.get());
+    ASSERT_FALSE(page.HelpButton()->isHidden());
+    page.HelpButton()->click();
+    CGenerateDialog generate(edit.get(), m_context);
+    ASSERT_NE(generate.HelpButton(), nullptr);
+    generate.HelpButton()->click();
+    EXPECT_EQ(topics, (std::vector<std::string>{"DefineFunctions", "DefineFunctions"}));
 }
 
 TEST_F(ExternalLibraryPageTest, TypedNamesBecomeSafeAndProtectedDefinitionsAreReadOnly)

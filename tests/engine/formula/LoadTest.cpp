@@ -8,6 +8,7 @@
 #include "foundation/AppServices.h"
 
 #include <stdexcept>
+#include <vector>
 
 using namespace formula_test;
 
@@ -51,6 +52,8 @@ class FakeLibrary : public engine::ExternalFunctionLibrary {
 public:
     double m_calls = 0;
     bool m_createMemory = true;
+    bool m_block = false; // offers the block form
+    int m_blockCalls = 0;
     short m_lag = 3;
     bool m_ownPrevious = false;
 
@@ -61,6 +64,19 @@ public:
         for (int i = 0; i < count; ++i)
             sum += inputs[i];
         return sum;
+    }
+    bool PerformBlock(const double* const* runs, const double* values, int count, int bars, double* out) override
+    {
+        if (!m_block)
+            return false;
+        ++m_blockCalls;
+        double row[8] = {};
+        for (int bar = 0; bar < bars; ++bar) {
+            for (int i = 0; i < count && i < 8; ++i)
+                row[i] = runs[i] ? runs[i][bar] : values[i];
+            out[bar] = Perform(row, count);
+        }
+        return true;
     }
     bool ComputeExtents(const double*, int, short& outLag, short& outLead) override
     {
@@ -289,5 +305,36 @@ TEST(Load, ExternalDefinitionsAreDrivenThroughTheirLibrary)
 
     library->m_createMemory = false;
     EXPECT_FALSE(d.ComputeLags(SeriesSetup(d)));
+    engine::InstallExternalFunctionBinder(nullptr);
+}
+
+TEST(Load, AFormulaRunsItsExternalLibraryOverBlocksWithTheSameValues)
+{
+    FakeBinder binder;
+    engine::InstallExternalFunctionBinder(&binder);
+    engine::MemoryDefinitionSource source;
+    source.AddDefinition(Def(20000, 2, engine::kDefinitionFunction, kExternal));
+    source.SetExternalLibrary(20000, "libmine.so", "Mine");
+    using Step = engine::MemoryDefinitionSource::Step;
+    source.AddDefinition(Def(20001, 1), {Step{20000, {{1, 1, 0.0}, {2, 0, 10.0}}, 0}});
+    constexpr int kBars = 2500; // more than one block
+    std::vector<double> closes(kBars);
+    for (int t = 0; t < kBars; ++t)
+        closes[t] = t % 7 == 3 ? foundation::kMissingValue : 0.5 * t;
+    for (const bool block : {false, true}) {
+        CFunctionDefinition d;
+        ASSERT_TRUE(d.Load(source, 20001));
+        FakeLibrary* library = binder.m_last;
+        library->m_block = block;
+        ASSERT_TRUE(d.ComputeLags(SeriesSetup(d)));
+        std::vector<double> byBlock(kBars), byBar(kBars);
+        d.ClearState();
+        d.EvaluateBlock(closes.data(), 1, 1, kBars, byBlock.data());
+        d.ClearState();
+        for (int t = 0; t < kBars; ++t)
+            byBar[t] = d.Evaluate(&closes[t], 1);
+        EXPECT_EQ(byBlock, byBar) << block;
+        EXPECT_EQ(library->m_blockCalls > 0, block);
+    }
     engine::InstallExternalFunctionBinder(nullptr);
 }

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -141,6 +142,13 @@ TEST_F(NativeBinder, EntryPointsOfACompleteLibrary)
     ASSERT_NE(library, nullptr) << error;
     const double inputs[] = {1.0, 2.0};
     EXPECT_EQ(library->Perform(inputs, 2), 3.0);
+    // The block form, input by input: a run per bar or one value for all bars.
+    const double run[] = {1.0, 2.0, 3.0};
+    const double* runs[] = {run, nullptr};
+    const double values[] = {0.0, 10.0};
+    double out[3] = {};
+    ASSERT_TRUE(library->PerformBlock(runs, values, 2, 3, out));
+    EXPECT_EQ(std::vector<double>(out, out + 3), (std::vector<double>{11.0, 12.0, 13.0}));
 
     short lag = 9, lead = 9;
     const double setup[] = {5.0};
@@ -181,6 +189,10 @@ TEST_F(NativeBinder, LibrariesWithMissingOrFailingEntryPoints)
     EXPECT_FALSE(plain->ComputeExtents(nullptr, 0, lag, lead)) << "no memory can be created";
     const double four[] = {4.0};
     EXPECT_EQ(plain->Perform(four, 1), 8.0);
+    const double* runs[] = {four};
+    double out[2] = {1.0, 1.0};
+    EXPECT_FALSE(plain->PerformBlock(runs, four, 1, 1, out)) << "without a block form the caller goes bar by bar";
+    EXPECT_EQ(out[0], 1.0);
     engine::MemoryFunctionStateStore store;
     std::int32_t index = 0;
     EXPECT_TRUE(plain->SaveState(store, 1, index, false));
@@ -197,6 +209,13 @@ TEST_F(NativeBinder, LibrariesWithMissingOrFailingEntryPoints)
     EXPECT_EQ(throwing->Perform(four, 1), foundation::kMissingValue);
     EXPECT_TRUE(MessageMentions("Throw_Perform failed on purpose."));
     EXPECT_EQ(throwing->Perform(four, 1), 4.0);
+    // A throwing block form leaves every bar of the block missing.
+    const double twice[] = {4.0, 5.0};
+    const double* twiceRuns[] = {twice};
+    ASSERT_TRUE(throwing->PerformBlock(twiceRuns, four, 1, 2, out));
+    EXPECT_EQ(out[0], foundation::kMissingValue);
+    EXPECT_EQ(out[1], foundation::kMissingValue);
+    EXPECT_TRUE(MessageMentions("Throw_PerformBlock failed on purpose."));
 }
 
 // The clean-up export undoes the set-up: a library refused before its set-up, or whose set-up

@@ -30,6 +30,17 @@ double Sum_Perform(const double* inputs, void* memory)
     const auto* m = static_cast<Memory*>(memory);
     return inputs[0] + inputs[1] + (m ? m->restored + (m->sawMissing ? 1000 : 0) : 0);
 }
+// The block form: bar by bar what Sum_Perform gives.
+int Sum_PerformBlock(const double* const* runs, const double* values, int count, int bars, double* out, void* memory)
+{
+    for (int bar = 0; bar < bars; ++bar) {
+        double inputs[2] = {0, 0};
+        for (int i = 0; i < 2 && i < count; ++i)
+            inputs[i] = runs[i] ? runs[i][bar] : values[i];
+        out[bar] = Sum_Perform(inputs, memory);
+    }
+    return 1;
+}
 unsigned char Sum_CreateMemory(const double* setup, void** memory)
 {
     auto* m = new Memory;
@@ -103,6 +114,13 @@ double Throw_Perform(const double* inputs, void*)
     if (performCalls++ % 2 == 0)
         throw std::runtime_error("Throw_Perform failed on purpose.");
     return inputs[0];
+}
+
+int Throw_PerformBlock(const double* const*, const double*, int, int bars, double* out, void*)
+{
+    if (bars > 0)
+        out[0] = 42.0; // written before the failure: must not survive it
+    throw std::runtime_error("Throw_PerformBlock failed on purpose.");
 }
 
 // "NoValue": set-up without a value function.
