@@ -14,6 +14,7 @@ namespace {
 struct UrlParts {
     std::string scheme;
     std::string host;
+    std::string port; // the scheme's default when the URL names none
 };
 
 bool splitUrl(const std::string& url, UrlParts& parts)
@@ -23,14 +24,18 @@ bool splitUrl(const std::string& url, UrlParts& parts)
         return false;
     char* scheme = nullptr;
     char* host = nullptr;
+    char* port = nullptr;
     const bool ok = curl_url_get(handle.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
                     curl_url_get(handle.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK;
     if (ok) {
         parts.scheme = scheme;
         parts.host = host;
+        if (curl_url_get(handle.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK)
+            parts.port = port;
     }
     curl_free(scheme);
     curl_free(host);
+    curl_free(port);
     return ok;
 }
 
@@ -253,7 +258,11 @@ bool HttpClient::Transfer(const std::string& url, const std::string* body, const
             return false;
         }
         if (code != CURLE_OK) {
-            response.error = curl_easy_strerror(code);
+            // Names the connection only: the URL's path and query may carry account data.
+            UrlParts at;
+            splitUrl(current, at);
+            response.error = std::string(curl_easy_strerror(code)) + " (connection to " + at.host +
+                             (at.port.empty() ? std::string() : ":" + at.port) + ")";
             return false;
         }
         curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &response.status);
