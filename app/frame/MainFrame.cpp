@@ -30,6 +30,7 @@
 #include "dialogs/common/options/OptionsSheet.h"
 #include "dialogs/data/exchanges/ExchangeSelectionDialog.h"
 #include "dialogs/data/exchanges/SourceSelectionDialog.h"
+#include "dialogs/data/series/DataSheet.h"
 #include "dialogs/definitions/ElfLibraryInspector.h"
 #include "dialogs/definitions/FunctionDefSelectDialog.h"
 #include "dialogs/definitions/QuantisetExportDialog.h"
@@ -1010,14 +1011,16 @@ bool CMainFrame::OpenChartView(long fieldId, long dataId, long groupId, long vie
         return false;
     // Its notices reach it on the main thread through the window list (the receivers' snapshot
     // for other threads holds the panes only).
-    QMdiSubWindow* sub = OpenChartWindow(m_mdiArea, m_app.Pool(), m_dialogs,
-                                         {fieldId, dataId, groupId, viewId, m_restoringViews, FieldCreator()});
+    QMdiSubWindow* sub =
+        OpenChartWindow(m_mdiArea, m_app.Pool(), m_dialogs,
+                        {fieldId, dataId, groupId, viewId, m_restoringViews, FieldCreator(), ViewManager()});
     if (!sub)
         return false;
     if (auto* chart = qobject_cast<ChartWindow*>(sub->widget())) {
         chart->View().SetSpreadsheetOpener(
             [this](long data, long group, long view) { OpenSpreadsheetView(0, data, group, view); });
         chart->View().SetFieldCreator(FieldCreator());
+        chart->View().SetViewManager(ViewManager());
     }
     return true;
 }
@@ -1026,15 +1029,23 @@ bool CMainFrame::OpenSpreadsheetView(long fieldId, long dataId, long groupId, lo
 {
     if (!OnMainThread(this) || !m_app.IsWorkDirectoryOpen())
         return false;
-    return OpenSpreadsheetWindow(
-               m_mdiArea, m_app.Pool(), m_dialogs, {fieldId, dataId, groupId, viewId, m_restoringViews, FieldCreator()},
-               [this](long data, long group, long view) { OpenChartView(0, data, group, view); }) != nullptr;
+    return OpenSpreadsheetWindow(m_mdiArea, m_app.Pool(), m_dialogs,
+                                 {fieldId, dataId, groupId, viewId, m_restoringViews, FieldCreator(), ViewManager()},
+                                 [this](long data, long group, long view) { OpenChartView(0, data, group, view); }) !=
+           nullptr;
 }
 
 std::function<long(long, long)> CMainFrame::FieldCreator()
 {
     return [this](long dataId, long groupId) {
         return Fields().AddField(dataId, groupId, dialogs::kWizardProposeCalculation);
+    };
+}
+
+std::function<void(long, long)> CMainFrame::ViewManager()
+{
+    return [this](long dataId, long groupId) {
+        m_app.DataDialogs().RunSeriesDialog(this, dataId, groupId, dialogs::CDataSheet::kViewsPage);
     };
 }
 

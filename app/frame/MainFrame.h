@@ -205,6 +205,8 @@ public:
     bool OpenSpreadsheetView(long fieldId, long dataId, long groupId, long viewId);
     // The new-field wizard as the view windows offer it; the field it made.
     std::function<long(long dataId, long groupId)> FieldCreator();
+    // The data-series sheet's views page, for the view select dialog's "Manage Views".
+    std::function<void(long dataId, long groupId)> ViewManager();
     // Set while the workspace reopens its windows (their saved views are taken as they are).
     void SetRestoringViews(bool restoring) { m_restoringViews = restoring; }
     void RefreshRecentDirectories();

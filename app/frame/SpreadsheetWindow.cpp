@@ -102,11 +102,13 @@ QMdiSubWindow* OpenSpreadsheetWindow(QMdiArea* area, CDatabaseManager* pool, dia
     const ViewWindowPlacement placement = doc->GetWindowPlacement();
     auto* view = new CSeriesGridView(std::move(doc), dialogs);
     // Later changes of fields go through the view select dialog, as in a chart.
-    view->Document().SetViewSelector(
-        [&dialogs, view, createField = request.createField](CViewFieldController& controller) {
-            CViewSelectDialog dialog(controller, dialogs, {.createField = createField}, view);
-            return dialog.Run() == QDialog::Accepted;
-        });
+    view->Document().SetViewSelector([&dialogs, view, createField = request.createField,
+                                      manageViews = request.manageViews](CViewFieldController& controller) {
+        CViewSelectDialog dialog(controller, dialogs,
+                                 {.manageViews = ManageViewsOf(manageViews, controller), .createField = createField},
+                                 view);
+        return dialog.Run() == QDialog::Accepted;
+    });
     CSeriesGridView::Host host;
     host.selectFields = [view] { return view->Document().SelectViewFields(); };
     host.editProperties = [view](CViewField& field) {

@@ -11,6 +11,13 @@
 
 namespace app {
 
+std::function<void()> ManageViewsOf(std::function<void(long, long)> manage, CViewFieldController& controller)
+{
+    if (!manage || controller.GetDataId() == 0)
+        return nullptr;
+    return [manage = std::move(manage), &controller] { manage(controller.GetDataId(), controller.GetGroupId()); };
+}
+
 bool SelectInitialView(CViewFieldController& doc, dialogs::DialogServices& dialogs, const ViewOpenRequest& request,
                        QMdiArea* area)
 {
@@ -25,6 +32,7 @@ bool SelectInitialView(CViewFieldController& doc, dialogs::DialogServices& dialo
                                  {.fieldId = request.fieldId,
                                   .viewId = request.viewId,
                                   .restoringWindows = false,
+                                  .manageViews = ManageViewsOf(request.manageViews, controller),
                                   .createField = request.createField},
                                  area);
         return dialog.Run() == QDialog::Accepted;

@@ -22,6 +22,8 @@ struct ViewOpenRequest {
     bool restoring = false; // the workspace's windows are being reopened
     // The new-field wizard for the view select dialog's "Create a New Field..." (none: hidden).
     std::function<long(long dataId, long groupId)> createField = nullptr;
+    // The series' saved views for the dialog's "Manage Views" (none: hidden).
+    std::function<void(long dataId, long groupId)> manageViews = nullptr;
 };
 
 // Decides what a new document shows: a saved view reopened with the workspace is taken as it
@@ -29,6 +31,9 @@ struct ViewOpenRequest {
 // view that has fields). False when it was cancelled or nothing is shown.
 bool SelectInitialView(CViewFieldController& doc, dialogs::DialogServices& dialogs, const ViewOpenRequest& request,
                        QMdiArea* area);
+
+// The view select dialog's "Manage Views" for the controller's series (none for a group).
+std::function<void()> ManageViewsOf(std::function<void(long, long)> manage, CViewFieldController& controller);
 
 // Places a new view window by the stored placement (moved onto the visible area), else at three
 // quarters of the area, and shows it.

@@ -20,6 +20,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
@@ -127,13 +128,21 @@ TEST_F(ChartWindows, SpreadsheetsOpenThroughTheViewSelectionAndTheWorkspaceReope
                        CSeriesGridView::kCmdDisplayInChart})
             EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
         std::vector<std::string> shown;
+        bool manageOffered = false, createOffered = false;
         OnNextSelectDialog([&](CViewSelectDialog& dialog) {
             for (const auto& f : dialog.SelectedFields())
                 shown.push_back(f->GetDisplayName());
+            // The frame gives the dialog the series' views page and the new-field wizard.
+            for (QPushButton* button : dialog.findChildren<QPushButton*>())
+                if (button->text() == "Manage Views")
+                    manageOffered = button->isVisibleTo(&dialog);
+            createOffered = dialog.CreateFieldButton()->isVisibleTo(&dialog);
             dialog.reject();
         });
         grid.RunCommand(CSeriesGridView::kCmdSelectFields);
         EXPECT_EQ(shown, (std::vector<std::string>{"Close"}));
+        EXPECT_TRUE(manageOffered);
+        EXPECT_TRUE(createOffered);
         EXPECT_EQ(doc.GetViewFields()[0]->GetDisplayName(), "Close");
 
         OnNextSelectDialog([](CViewSelectDialog& dialog) { dialog.accept(); });

@@ -92,7 +92,10 @@ CSeriesChartView::CSeriesChartView(std::unique_ptr<CSeriesChartDoc> doc, dialogs
     };
     // Later changes of fields go through the view select dialog.
     m_doc->SetViewSelector([this](CViewFieldController& controller) {
-        CViewSelectDialog dialog(controller, m_dialogs, {.createField = m_createField}, this);
+        std::function<void()> manage;
+        if (m_manageViews && controller.GetDataId() != 0)
+            manage = [this, &controller] { m_manageViews(controller.GetDataId(), controller.GetGroupId()); };
+        CViewSelectDialog dialog(controller, m_dialogs, {.manageViews = manage, .createField = m_createField}, this);
         if (dialog.AutomaticAnswer() != 0)
             return dialog.Run() == QDialog::Accepted;
         return m_runDialog(dialog) == QDialog::Accepted;

@@ -92,6 +92,8 @@ public:
     void SetSpreadsheetOpener(std::function<void(long dataId, long groupId, long viewId)> opener);
     // The new-field wizard offered by the view select dialog ("Create a New Field...").
     void SetFieldCreator(std::function<long(long dataId, long groupId)> creator) { m_createField = std::move(creator); }
+    // The series' saved views for the view select dialog's "Manage Views".
+    void SetViewManager(std::function<void(long dataId, long groupId)> manager) { m_manageViews = std::move(manager); }
 
     // ---- field and range commands ----
     // Stores the most recent view, runs the view selection and reloads on a change.
@@ -177,6 +179,7 @@ private:
     std::function<bool(QPrinter&)> m_choosePrinter;
     std::function<void(long, long, long)> m_openSpreadsheet;
     std::function<long(long, long)> m_createField;
+    std::function<void(long, long)> m_manageViews;
     QAction* m_spreadsheetAction = nullptr;
     QPoint m_contextPos; // where the context menu was asked for
     CChartTip* m_tip = nullptr;
