@@ -2,6 +2,7 @@
 
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "dialogs/common/widgets/ThemedButtons.h"
 #include "dialogs/data/DataDialogHost.h"
 #include "dialogs/data/series/DataSignalsGrid.h"
 #include "foundation/AppServices.h"
@@ -58,7 +59,7 @@ CDataSignalsPage::CDataSignalsPage(DataDialogHost& host) : CDataGroupPage(host, 
     m_analyze = new QPushButton("Analyze...", box);
     m_primary = new QPushButton("Make Primary", box);
     m_secondary = new QPushButton("Make Secondary", box);
-    m_video = new QPushButton(QIcon::fromTheme("media-playback-start"), "Vid", box);
+    m_video = MakeVideoHelpButton(box);
     for (QPushButton* button : {m_new, m_modify, m_analyze, m_primary, m_secondary})
         buttons->addWidget(button);
     buttons->addStretch();
