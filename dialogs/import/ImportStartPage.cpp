@@ -5,6 +5,7 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/DialogServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/text/StringHelpers.h"
 #include "import/request/ImportRequest.h"
 #include "import/tree/ImportDataTreeNode.h"
 #include "platform/SqliteConnection.h"
@@ -32,17 +33,6 @@ const std::array<const char*, 6> kStandardFields = {"High", "Low", "Open", "Clos
 QString Text(const std::string& text)
 {
     return QString::fromStdString(text);
-}
-
-std::string EscapeAmpersands(const std::string& text)
-{
-    std::string escaped;
-    for (char c : text) {
-        escaped += c;
-        if (c == '&')
-            escaped += '&';
-    }
-    return escaped;
 }
 
 // Leaves (request nodes) to import, depth first.
@@ -87,7 +77,7 @@ CImportStartPage::CImportStartPage() : CImportPage(kPageCaption)
 bool CImportStartPage::OnSetActive()
 {
     m_list->clear();
-    m_targetGroup->setText(Text(EscapeAmpersands(ImportSheet()->GetTargetGroupName())));
+    m_targetGroup->setText(Text(foundation::EscapeAmpersands(ImportSheet()->GetTargetGroupName())));
     const CImportSheet::Options& options = ImportSheet()->State();
     m_list->setSortingEnabled(false);
     const auto note = [this](const char* source) {

@@ -54,17 +54,6 @@ QString Text(const std::string& text)
     return QString::fromStdString(text);
 }
 
-std::string EscapeAmpersands(const std::string& text)
-{
-    std::string escaped;
-    for (char c : text) {
-        escaped += c;
-        if (c == '&')
-            escaped += '&';
-    }
-    return escaped;
-}
-
 } // namespace
 
 CImportTypePage::CImportTypePage() : CImportPage(kPageCaption)
@@ -138,7 +127,7 @@ void CImportTypePage::SetImportKind(int kind)
 
 void CImportTypePage::refreshTargetGroup()
 {
-    m_targetGroup->setText(Text(EscapeAmpersands(ImportSheet()->GetTargetGroupName())));
+    m_targetGroup->setText(Text(foundation::EscapeAmpersands(ImportSheet()->GetTargetGroupName())));
 }
 
 bool CImportTypePage::OnSetActive()
