@@ -233,7 +233,7 @@ private:
         Comment("and extend the memory functions below (create, clear, release, save and restore)");
         Comment("so that they maintain the new information as well.");
         Comment(P + "_PerformBlock runs a block of bars on a copy of this structure and stores the copy");
-        Comment("back afterwards: its members are values and pointers to memory allocated apart, never");
+        Comment("back afterwards: keep its members values and pointers to memory allocated apart, never");
         Comment("pointers into the structure itself.");
         HeavyComment();
         Line("struct " + P + "_Memory");
