@@ -3,6 +3,7 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/daterange/DateRangeDialogs.h"
 #include "dialogs/common/daterange/PortfolioDateRangeStorage.h"
+#include "foundation/Guarded.h"
 #include "views/charts/WindowPlacement.h"
 #include "views/spreadsheet/SeriesGridDoc.h"
 #include "views/spreadsheet/SeriesGridView.h"
@@ -38,8 +39,10 @@ bool RunDateRangeDialog(CSeriesGridView& view, dialogs::DialogServices& boxes, f
     if constexpr (std::is_same_v<Dialog, dialogs::CRemoveDateRangeDialog>) {
         foundation::DateTime first, last;
         std::int32_t period = doc.GetPeriodFlags();
+        // A failed read is reported; the dialog then offers no limits.
         if (CUDBDatabase* db = doc.GetDatabase())
-            db->MergeSeriesDateRange(doc.GetDataId(), first, last, period, kRemoveRangeMode);
+            foundation::Guarded(
+                [&] { db->MergeSeriesDateRange(doc.GetDataId(), first, last, period, kRemoveRangeMode); });
         dialog.SetAvailableRange(first, last);
         dialog.SetSeriesId(doc.GetDataId());
     }
