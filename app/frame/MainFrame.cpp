@@ -31,7 +31,9 @@
 #include "dialogs/data/exchanges/ExchangeSelectionDialog.h"
 #include "dialogs/data/exchanges/SourceSelectionDialog.h"
 #include "dialogs/data/series/DataSheet.h"
+#include "dialogs/data/series/SplitAdjustSheet.h"
 #include "dialogs/definitions/ElfLibraryInspector.h"
+#include "dialogs/definitions/FunctionDefMoreDialog.h"
 #include "dialogs/definitions/FunctionDefSelectDialog.h"
 #include "dialogs/definitions/QuantisetExportDialog.h"
 #include "dialogs/fields/FieldDialogTypes.h"
@@ -1029,10 +1031,30 @@ bool CMainFrame::OpenSpreadsheetView(long fieldId, long dataId, long groupId, lo
 {
     if (!OnMainThread(this) || !m_app.IsWorkDirectoryOpen())
         return false;
+    SpreadsheetCommands commands;
+    commands.openChart = [this](long data, long group, long view) { OpenChartView(0, data, group, view); };
+    commands.editField = [this](QWidget* parent, long field, long data, long group, int page) {
+        Fields().ModifyField(field, data, group, page, parent);
+    };
+    commands.splitAdjust = [this](QWidget* parent, long data, const foundation::DateTime& date) {
+        dialogs::CSplitAdjustSheet sheet(m_app.DataDialogs(), data, date, 2, 1, parent);
+        sheet.exec();
+    };
+    commands.functionInfo = [this](QWidget* parent, long definitionId) {
+        CFunctionDefMoreDialog dialog(static_cast<std::int32_t>(definitionId),
+                                      MakeDefinitionContext(*this, m_app, m_dialogs), parent);
+        dialog.exec();
+    };
+    commands.help = [this](QWidget* parent, const std::string& topic) {
+        // A numbered topic is the help file's; a named one the frame's help context.
+        if (!topic.empty() && std::all_of(topic.begin(), topic.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            m_app.WinHelp(std::stoul(topic), COrvantaApp::kHelpContext);
+        else
+            ShowHelpContext(parent, topic);
+    };
     return OpenSpreadsheetWindow(m_mdiArea, m_app.Pool(), m_dialogs,
                                  {fieldId, dataId, groupId, viewId, m_restoringViews, FieldCreator(), ViewManager()},
-                                 [this](long data, long group, long view) { OpenChartView(0, data, group, view); }) !=
-           nullptr;
+                                 std::move(commands)) != nullptr;
 }
 
 std::function<long(long, long)> CMainFrame::FieldCreator()

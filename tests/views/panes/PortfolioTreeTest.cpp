@@ -104,6 +104,15 @@ public:
     {
         m_fieldCalls.push_back({"group", 0, 0, groupId, startPage});
     }
+    bool CanOpenViews() const override { return m_views; }
+    void OpenChartView(long fieldId, long dataId, long groupId, long viewId) override
+    {
+        m_fieldCalls.push_back({"chart", fieldId, dataId, groupId, static_cast<int>(viewId)});
+    }
+    void OpenSpreadsheetView(long fieldId, long dataId, long groupId, long viewId) override
+    {
+        m_fieldCalls.push_back({"sheet", fieldId, dataId, groupId, static_cast<int>(viewId)});
+    }
     int Held() const
     {
         int held = 0;
@@ -127,6 +136,8 @@ public:
     bool m_noFields = false;
     // What reached the field and properties dialogs: (what, field, series, group, kind or page).
     bool m_fieldDialogs = false;
+    bool m_views = false; // the program opens charts and spreadsheets
+    // ... and the chart and spreadsheet windows: (what, field, series, group, view).
     std::vector<std::tuple<std::string, long, long, long, int>> m_fieldCalls;
 };
 
@@ -677,6 +688,40 @@ TEST_F(PortfolioTree, ExportDataWritesTheChosenSeriesAndFieldsAndKeepsTheOldFile
     EXPECT_EQ(m_host->m_dialogs.Titles().back(), "Export Failed");
     EXPECT_EQ(ReadFile(file), before);
     EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
+}
+
+TEST_F(PortfolioTree, DisplayCommandsOpenAChartOrSpreadsheetOfTheCellsFieldSeriesAndGroup)
+{
+    using W = CPortfolioTreeWindow;
+    using Call = std::tuple<std::string, long, long, long, int>;
+    const int aaa = RowOf(m_aaa, m_tech);
+    Tree().BuildContextMenu(aaa, 4);
+    EXPECT_FALSE(Tree().RunCommand(W::kCmdDisplayChart)) << "a program without views";
+    m_host->m_views = true;
+    // The Close cell: that field of the series, in the group it is shown under; the view is left
+    // to the view select dialog (0).
+    Tree().BuildContextMenu(aaa, 4);
+    EXPECT_TRUE(Tree().RunCommand(W::kCmdDisplayChart));
+    EXPECT_TRUE(Tree().RunCommand(W::kCmdDisplayChartDialog));
+    EXPECT_TRUE(Tree().RunCommand(W::kCmdDisplaySpreadsheet));
+    // A built-in value keeps its own id; the series' name names no field.
+    Tree().BuildContextMenu(aaa, 5);
+    EXPECT_TRUE(Tree().RunCommand(W::kCmdDisplayChart));
+    Tree().BuildContextMenu(aaa, 3);
+    EXPECT_TRUE(Tree().RunCommand(W::kCmdDisplaySpreadsheet));
+    // A group: no chart without a series, a spreadsheet of the group.
+    Tree().BuildContextMenu(RowOf(0, m_energy), 3);
+    EXPECT_FALSE(Tree().RunCommand(W::kCmdDisplayChart));
+    EXPECT_TRUE(Tree().RunCommand(W::kCmdDisplaySpreadsheet));
+    ASSERT_EQ(m_host->m_fieldCalls.size(), 6u);
+    const long close = std::get<1>(m_host->m_fieldCalls[0]);
+    EXPECT_GT(close, 0);
+    EXPECT_EQ(m_host->m_fieldCalls[0], (Call{"chart", close, m_aaa, m_tech, 0}));
+    EXPECT_EQ(m_host->m_fieldCalls[1], (Call{"chart", close, m_aaa, m_tech, 0}));
+    EXPECT_EQ(m_host->m_fieldCalls[2], (Call{"sheet", close, m_aaa, m_tech, 0}));
+    EXPECT_EQ(m_host->m_fieldCalls[3], (Call{"chart", -3, m_aaa, m_tech, 0}));
+    EXPECT_EQ(m_host->m_fieldCalls[4], (Call{"sheet", 0, m_aaa, m_tech, 0}));
+    EXPECT_EQ(m_host->m_fieldCalls[5], (Call{"sheet", 0, 0, m_energy, 0}));
 }
 
 } // namespace
