@@ -14,7 +14,6 @@
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoSavepoint.h"
-#include "foundation/text/StringHelpers.h"
 #include "foundation/time/Period.h"
 
 #include <QCheckBox>
@@ -356,12 +355,8 @@ void CDataCreateDialog::accept()
     if (name.empty())
         name = ticker;
     DialogServices& boxes = m_host.Dialogs();
-    for (const auto& [text, kind, commas] : {std::tuple{&ticker, "ticker", false}, std::tuple{&name, "data", true}})
-        if (!foundation::IsValidObjectName(*text, commas)) {
-            const foundation::NameError error = foundation::ObjectNameError(*text, kind, commas);
-            boxes.Warn(this, error.caption, error.text);
-            return;
-        }
+    if (!CheckSeriesNames(boxes, this, ticker, name))
+        return;
     CUDBDatabase* database = m_database.get();
     if (foundation::GuardedAllOr(0L, [&] { return database->FindOrAddSeries(ticker, m_periodicity, false); }) != 0) {
         boxes.Warn(this, "Duplicate Ticker Name And Periodicity",

@@ -16,7 +16,6 @@
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/text/PathHelpers.h"
-#include "foundation/text/StringHelpers.h"
 #include "foundation/time/Period.h"
 
 #include <QCheckBox>
@@ -329,13 +328,8 @@ bool CDataNamePage::SaveChanges()
     if (!ConfirmExchangeChange(m_current.exchangeId, m_stored.exchangeId, m_exchange, m_periodFlags, true))
         return false;
     DialogServices& boxes = m_host.Dialogs();
-    for (const auto& [text, kind, commas] :
-         {std::tuple{&m_current.ticker, "ticker", false}, std::tuple{&m_current.name, "data", true}})
-        if (!foundation::IsValidObjectName(*text, commas)) {
-            const foundation::NameError error = foundation::ObjectNameError(*text, kind, commas);
-            boxes.Warn(this, error.caption, error.text);
-            return false;
-        }
+    if (!CheckSeriesNames(boxes, this, m_current.ticker, m_current.name))
+        return false;
     HeldPortfolio held(m_host, "DNP:SC");
     CUDBDatabase* database = held.get();
     if (!database)
