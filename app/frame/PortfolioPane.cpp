@@ -221,6 +221,11 @@ void PortfolioPaneServices::AdjustForSplit(QWidget* parent, long dataId)
     sheet.exec();
 }
 
+long PortfolioPaneServices::CreateEmptySeries(QWidget* parent, long groupId)
+{
+    return m_app.DataDialogs().RunCreateSeriesDialog(parent, groupId);
+}
+
 void PortfolioPaneServices::OpenSeriesProperties(QWidget* parent, long dataId, long groupId, int startPage)
 {
     m_app.DataDialogs().RunSeriesDialog(parent, dataId, groupId, startPage);

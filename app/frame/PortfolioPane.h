@@ -52,6 +52,8 @@ public:
     bool RunImportWizard(long groupId) override;
     bool CanAdjustForSplit() const override { return true; }
     void AdjustForSplit(QWidget* parent, long dataId) override;
+    bool CanCreateSeries() const override { return true; }
+    long CreateEmptySeries(QWidget* parent, long groupId) override;
     bool CanOpenProperties() const override { return true; }
     void OpenSeriesProperties(QWidget* parent, long dataId, long groupId, int startPage) override;
     void OpenGroupProperties(QWidget* parent, long groupId, int startPage) override;

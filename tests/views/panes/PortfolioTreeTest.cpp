@@ -25,6 +25,7 @@
 
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -113,6 +114,8 @@ public:
     {
         m_fieldCalls.push_back({"sheet", fieldId, dataId, groupId, static_cast<int>(viewId)});
     }
+    bool CanCreateSeries() const override { return m_createSeries != nullptr; }
+    long CreateEmptySeries(QWidget*, long groupId) override { return m_createSeries(groupId); }
     int Held() const
     {
         int held = 0;
@@ -139,6 +142,8 @@ public:
     bool m_views = false; // the program opens charts and spreadsheets
     // ... and the chart and spreadsheet windows: (what, field, series, group, view).
     std::vector<std::tuple<std::string, long, long, long, int>> m_fieldCalls;
+    // "Create Empty Data Series": makes a series in the group and gives its id (null: not offered).
+    std::function<long(long groupId)> m_createSeries;
 };
 
 std::string ReadFile(const std::filesystem::path& path)
@@ -576,6 +581,29 @@ TEST_F(PortfolioTree, ImportDataImportsIntoTheSelectedGroup)
     Tree().SyncCurrentCell();
     Tree().RunCommand(CPortfolioTreeWindow::kCmdImportData);
     EXPECT_EQ(m_host->m_importGroup, m_energy);
+}
+
+TEST_F(PortfolioTree, ACreatedEmptySeriesAppearsInItsGroupSelected)
+{
+    using W = CPortfolioTreeWindow;
+    EXPECT_FALSE(Tree().RunCommand(W::kCmdCreateEmptySeries)) << "disabled without the program's dialog";
+    long created = 0;
+    std::vector<long> groups;
+    m_host->m_createSeries = [&](long group) {
+        groups.push_back(group);
+        created = AddSeries("NEW");
+        EXPECT_TRUE(m_db.AddSeriesToGroup(created, group));
+        return created;
+    };
+    Tree().setCurrentIndex(Tree().Model().index(RowOf(0, m_energy), 3));
+    Tree().SyncCurrentCell();
+    EXPECT_TRUE(Tree().RunCommand(W::kCmdCreateEmptySeries));
+    EXPECT_EQ(groups, std::vector<long>{m_energy});
+    Tree().Notices().m_rebuildNeeded = true;
+    Reload();
+    const int row = RowOf(created, m_energy);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(Tree().CurrentRow(), row);
 }
 
 TEST_F(PortfolioTree, CommandsWithoutTheirDialogsAreInTheMenusDisabled)

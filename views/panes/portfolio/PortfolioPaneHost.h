@@ -86,6 +86,10 @@ public:
     // The stock-split wizard of a series, when the program offers it.
     virtual bool CanAdjustForSplit() const { return false; }
     virtual void AdjustForSplit(QWidget* parent, long dataId) { (void)parent, (void)dataId; }
+    // "Create Empty Data Series" in a group, when the program offers it: the new series' id, 0 when
+    // none was created.
+    virtual bool CanCreateSeries() const { return false; }
+    virtual long CreateEmptySeries(QWidget* parent, long groupId) { return (void)parent, (void)groupId, 0; }
     // "Modify Data Series" (start page: 0 properties, 1 fields, 2 trading, 3 predictions, 4 signals,
     // 5 views) and "Modify Group" (start page: 0 properties, 1 fields, 2 subgroups, 3 display).
     virtual bool CanOpenProperties() const { return false; }

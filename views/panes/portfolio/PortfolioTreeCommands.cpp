@@ -192,7 +192,6 @@ bool IsNotBuilt(int id)
     case W::kCmdProperties:
     case W::kCmdModifySubgroups:
     case W::kCmdModifyDisplayFields:
-    case W::kCmdCreateEmptySeries:
     case W::kCmdSplitAdjust:
     case W::kCmdVideoHelp:
         return true;
@@ -328,6 +327,8 @@ bool CPortfolioTreeWindow::IsCommandEnabled(int id) const
         return m_host.CanOpenViews();
     if (id == kCmdSplitAdjust)
         return m_host.CanAdjustForSplit();
+    if (id == kCmdCreateEmptySeries)
+        return m_host.CanCreateSeries();
     if (id == kCmdProperties || id == kCmdModifySubgroups || id == kCmdModifyDisplayFields)
         return m_host.CanOpenProperties();
     if (id == kCmdAddNewField || id == kCmdApplyQuantiset)
@@ -385,6 +386,9 @@ bool CPortfolioTreeWindow::RunCommand(int id)
         return true;
     case kCmdImportData:
         OnImportData();
+        return true;
+    case kCmdCreateEmptySeries:
+        OnCreateEmptyDataSeries();
         return true;
     case kCmdSplitAdjust:
         if (m_selectedSeries != 0 && m_host.ConfirmScreenshotChange())
@@ -493,6 +497,18 @@ void CPortfolioTreeWindow::OnImportData()
 {
     // Into the group of the selection (the root when none is selected).
     m_host.RunImportWizard(m_selectedGroup != 0 ? m_selectedGroup : kRootGroupId);
+}
+
+void CPortfolioTreeWindow::OnCreateEmptyDataSeries()
+{
+    const long group = m_selectedGroup != 0 ? m_selectedGroup : kRootGroupId;
+    const long created = m_host.CreateEmptySeries(this, group);
+    if (created == 0)
+        return;
+    SelectRowOf(created, group);
+    // The new row arrives with the rebuild that the creation's notice starts.
+    if (created != m_selectedSeries)
+        m_restoreSelection = {group, created, 0, true};
 }
 
 void CPortfolioTreeWindow::ShowActiveSolutionsDropWarning()

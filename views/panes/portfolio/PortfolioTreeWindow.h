@@ -177,6 +177,7 @@ public:
     void RemoveDisplayField();
     void OnAddNewSubgroup();
     void OnImportData();
+    void OnCreateEmptyDataSeries();
     void HandleModifyField(int mode);
     void ShowActiveSolutionsDropWarning();
     // Drag and drop: the press, moves and release over the tree column (as the mouse handlers
