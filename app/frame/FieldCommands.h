@@ -21,8 +21,8 @@ class CNotificationWindow;
 
 // The frame's side of the field dialogs: what they ask of the program (settings of the function
 // database, task details, help, charts and spreadsheets, definition imports, downloads of missing
-// symbols, notifications of changed fields) and
-// the commands that open them (Add ... Field, Modify Field Properties, Analyze Field).
+// symbols, notifications of changed fields) and the commands that open them (Add ... Field, Modify
+// Field Properties, Analyze Field).
 class FieldCommands : public dialogs::FieldHost {
 public:
     FieldCommands(COrvantaApp& app, CMainFrame& frame, dialogs::DialogServices& dialogs);
