@@ -100,6 +100,21 @@ void FieldCommands::ShowTaskDetails()
     m_app.Processing().ShowTaskDetails();
 }
 
+void FieldCommands::BeginProgress(const std::string& label, unsigned steps)
+{
+    m_frame.BeginProgress(label, steps);
+}
+
+void FieldCommands::StepProgress()
+{
+    m_frame.StepProgress();
+}
+
+void FieldCommands::EndProgress()
+{
+    m_frame.EndProgress();
+}
+
 void FieldCommands::ShowHelp(const std::string& context)
 {
     m_frame.ShowHelpContext(&m_frame, context);

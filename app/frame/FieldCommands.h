@@ -42,6 +42,9 @@ public:
     std::string GetSetting(const std::string& key, const std::string& defaultValue) override;
     void SetSetting(const std::string& key, const std::string& value) override;
     void ShowTaskDetails() override;
+    void BeginProgress(const std::string& label, unsigned steps) override;
+    void StepProgress() override;
+    void EndProgress() override;
     void ShowHelp(const std::string& context) override;
     void AddNotificationWindow(dialogs::FieldNotificationTarget* target) override;
     void RemoveNotificationWindow(dialogs::FieldNotificationTarget* target) override;

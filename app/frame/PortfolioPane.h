@@ -60,6 +60,8 @@ public:
     bool CanEditFields() const override { return true; }
     long AddField(QWidget* parent, long dataId, long groupId, int kindPreset) override;
     void ModifyField(QWidget* parent, long fieldId, long dataId, long groupId, int pageCode) override;
+    long ChooseField(QWidget* parent, const std::string& title, const std::string& prompt, long dataId, long groupId,
+                     unsigned contentFlags) override;
     bool CanOpenViews() const override { return true; }
     void OpenChartView(long fieldId, long dataId, long groupId, long viewId) override;
     void OpenSpreadsheetView(long fieldId, long dataId, long groupId, long viewId) override;

@@ -50,6 +50,10 @@ public:
     virtual void SetSetting(const std::string& key, const std::string& value) { (void)key, (void)value; }
     // Brings the task window forward after work was queued.
     virtual void ShowTaskDetails() {}
+    // The main frame's progress bar: a label and a number of steps, stepped, then ended.
+    virtual void BeginProgress(const std::string& label, unsigned steps) { (void)label, (void)steps; }
+    virtual void StepProgress() {}
+    virtual void EndProgress() {}
     // Opens a help topic by its context name.
     virtual void ShowHelp(const std::string& context) { (void)context; }
     virtual void AddNotificationWindow(FieldNotificationTarget* target) { (void)target; }

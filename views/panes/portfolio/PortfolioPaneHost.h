@@ -113,6 +113,13 @@ public:
     {
         (void)parent, (void)fieldId, (void)dataId, (void)groupId, (void)pageCode;
     }
+    // The field chooser: the tree shows the series' (or else the group's) fields as the selection
+    // tree's content flags say; the chosen field, 0 when cancelled or none was chosen.
+    virtual long ChooseField(QWidget* parent, const std::string& title, const std::string& prompt, long dataId,
+                             long groupId, unsigned contentFlags)
+    {
+        return (void)parent, (void)title, (void)prompt, (void)dataId, (void)groupId, (void)contentFlags, 0;
+    }
     // The chart and spreadsheet windows, when the program offers them (view 0: the view select
     // dialog decides what they show).
     virtual bool CanOpenViews() const { return false; }
