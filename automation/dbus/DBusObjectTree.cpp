@@ -106,6 +106,7 @@ DBusObjectTree::DBusObjectTree(CAutoVQApplication& application, DBusServer& serv
     BuildFieldObjects();
     BuildSeriesValues();
     BuildAnalysisObjects();
+    BuildPredictionObjects();
 }
 
 DBusObjectTree::~DBusObjectTree() = default;

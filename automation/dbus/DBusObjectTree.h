@@ -85,6 +85,8 @@ private:
     void BuildSeriesValues();
     // The signal analysis with its bars and trades, and genetic settings (DBusAnalysisMethods.cpp).
     void BuildAnalysisObjects();
+    // The prediction field, its input and output views and its analysis (DBusPredictionMethods.cpp).
+    void BuildPredictionObjects();
 
     CAutoVQApplication& m_application;
     DBusServer& m_server;
