@@ -107,6 +107,7 @@ DBusObjectTree::DBusObjectTree(CAutoVQApplication& application, DBusServer& serv
     BuildSeriesValues();
     BuildAnalysisObjects();
     BuildPredictionObjects();
+    BuildSolutionObjects();
 }
 
 DBusObjectTree::~DBusObjectTree() = default;

@@ -87,6 +87,8 @@ private:
     void BuildAnalysisObjects();
     // The prediction field, its input and output views and its analysis (DBusPredictionMethods.cpp).
     void BuildPredictionObjects();
+    // The quantiset application and its data entries (DBusSolutionMethods.cpp).
+    void BuildSolutionObjects();
 
     CAutoVQApplication& m_application;
     DBusServer& m_server;

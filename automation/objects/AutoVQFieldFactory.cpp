@@ -7,6 +7,7 @@
 #include "automation/objects/AutoVQFieldSignalAnalysis.h"
 #include "automation/objects/AutoVQFieldSystems.h"
 #include "automation/objects/AutoVQSignalAnalysis.h"
+#include "automation/objects/AutoVQSolutionApplier.h"
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/Guarded.h"
@@ -95,6 +96,8 @@ std::shared_ptr<CAutoVQField> MakeFieldObject(AutomationHost& host, AutoClassId 
         return std::make_shared<CAutoVQOptimalSignalField>(host);
     case AutoClassId::kPredictionField:
         return std::make_shared<CAutoVQPredictionField>(host);
+    case AutoClassId::kSolutionApplier:
+        return std::make_shared<CAutoVQSolutionApplier>(host);
     case AutoClassId::kSignalAnalysisField:
         return std::make_shared<CAutoVQSignalAnalysisField>(host);
     default:

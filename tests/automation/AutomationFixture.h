@@ -68,6 +68,7 @@ public:
         return true;
     }
 
+    CDatabaseManager* Pool() override { return m_pool; }
     bool ConfirmClientLibrary(const std::string& path) override
     {
         m_libraryQuestions.push_back(path);
@@ -75,6 +76,7 @@ public:
     }
 
     fieldmodel::DatabaseAccess* m_access = nullptr;
+    CDatabaseManager* m_pool = nullptr; // for the operations that open connections of their own
     // The user's answer to a library a client names, and the paths asked about.
     bool m_libraryConsent = false;
     std::vector<std::string> m_libraryQuestions;

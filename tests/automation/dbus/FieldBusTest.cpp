@@ -7,9 +7,12 @@
 #include "automation/dbus/DBusServer.h"
 #include "automation/objects/AutoVQConstants.h"
 #include "automation/objects/AutoVQPredictionAnalysis.h"
+#include "database/functiondb/MDBFunctionGroupsTable.h"
+#include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldAnalysisData.h"
 #include "database/portfolio/tables/UDBTradingUsageTable.h"
+#include "definitions/QuantisetEdit.h"
 #include "engine/functions/CalculationFunction.h"
 #include "engine/processing/FieldProcessing.h"
 #include "engine/processing/FieldSignalAnalysis.h"
@@ -234,6 +237,7 @@ protected:
     }
 
     QString BuildPrediction();
+    long StoreQuantiset(long fieldId, CDatabaseManager& pool);
 
     std::unique_ptr<ProgramServices> m_program;
     std::unique_ptr<dbus::DBusServer> m_server;
@@ -666,6 +670,95 @@ TEST_F(FieldBusTest, AClientNamedLibraryIsLoadedOnlyWithTheUsersConsent)
     EXPECT_EQ(Call(prediction, "GetPredictionDLL").arguments().value(0).toString().toStdString(), library);
     EXPECT_EQ(prober.m_probed, std::vector<std::string>{library});
     EXPECT_EQ(Call(prediction, "GetNetworkType").arguments().value(0).toInt(), 0) << "a library of its own";
+}
+
+// A quantiset of the field, stored as the program's import would store it; its id.
+long FieldBusTest::StoreQuantiset(long fieldId, CDatabaseManager& pool)
+{
+    CMDBFunctionGroupsSet group(&m_functions);
+    group.Open();
+    group.AddNew();
+    group.m_name = "Quantisets";
+    group.m_type = 5;
+    group.AssignNextOrder();
+    group.Update();
+    const auto groupId = static_cast<std::int32_t>(group.SelectMinMax("[Function Group ID]", true).AsInt());
+    CQuantisetEdit quantiset(0, groupId, &m_functions, &pool);
+    EXPECT_EQ(quantiset.SetSourceField(static_cast<std::int32_t>(fieldId), 1), CQuantisetEdit::kSourceFieldSet);
+    quantiset.SetNameInSelection("Close Plus Two");
+    quantiset.Save();
+    return quantiset.GetID();
+}
+
+TEST_F(FieldBusTest, ClientAppliesAQuantisetAndExportsOne)
+{
+    // The quantiset's files and the pool's connections live in the work directory.
+    foundation::App().SetWorkDirectory(m_dir.string() + "/");
+    CDatabaseManager pool;
+    CUDBDatabase* held = pool.AcquirePortfolioDatabase("T", kAcquireNoMessageBox | CUDBDatabase::kOpenCheckSchema);
+    ASSERT_NE(held, nullptr);
+    m_host.m_pool = &pool;
+    const QString sum = BuildSum(2.0, QStringLiteral("Close Plus Two"));
+    ASSERT_EQ(Call(sum, "Save").type(), QDBusMessage::ReplyMessage);
+    const long sumId = Call(sum, "GetFieldID").arguments().value(0).toInt();
+    Compute(sumId);
+    const long quantisetId = StoreQuantiset(sumId, pool);
+    ASSERT_GT(quantisetId, 0);
+
+    const QString applier = PathOf(Call(SeriesPath(), "NewSolutionApplier"));
+    ASSERT_TRUE(applier.startsWith(kRoot + "/SolutionApplier/h")) << applier.toStdString();
+    const QDBusMessage chosen =
+        Call(applier, "SetQuantiset", {Object(kRoot + "/Function/" + QString::number(quantisetId))});
+    ASSERT_EQ(chosen.type(), QDBusMessage::ReplyMessage) << Error(chosen);
+    EXPECT_EQ(PathOf(Call(applier, "GetQuantiset")), kRoot + "/Function/" + QString::number(quantisetId));
+    EXPECT_EQ(Error(Call(applier, "SetQuantiset", {Object(kRoot + "/Function/" + QString::number(kAdd))})),
+              "com.brelwick.Orvanta.Error.NotImplemented")
+        << "a function is no quantiset";
+    EXPECT_TRUE(Paths(Call(applier, "GetResultingFields")).isEmpty()) << "nothing made before the save";
+
+    // A quantiset made on this series' own data needs no external data entries.
+    const QDBusMessage entries = Call(applier, "GetSolutionData");
+    ASSERT_EQ(entries.type(), QDBusMessage::ReplyMessage) << Error(entries);
+    EXPECT_TRUE(Paths(entries).isEmpty());
+
+    // Saved weights switch re-optimising off; a copy beside the stored field is asked for.
+    ASSERT_EQ(Call(applier, "SetReoptimizeFields", {true}).type(), QDBusMessage::ReplyMessage);
+    ASSERT_EQ(Call(applier, "SetUseSavedWeights", {true}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_FALSE(Call(applier, "GetReoptimizeFields").arguments().value(0).toBool());
+    ASSERT_EQ(Call(applier, "SetCreateRedundantFields", {true}).type(), QDBusMessage::ReplyMessage);
+    const QDBusMessage applied = Call(applier, "Save");
+    ASSERT_EQ(applied.type(), QDBusMessage::ReplyMessage) << Error(applied) << ::testing::PrintToString(Messages());
+
+    // The application made a new field that computes the same sum on the series.
+    const QStringList made = Paths(Call(applier, "GetResultingFields"));
+    ASSERT_EQ(made.size(), 1);
+    const long madeId = Call(made[0], "GetFieldID").arguments().value(0).toInt();
+    EXPECT_GT(madeId, 0);
+    EXPECT_NE(madeId, sumId);
+    EXPECT_EQ(Value("SELECT [Data ID] FROM [Fields] WHERE [Field ID] = " + std::to_string(madeId)),
+              std::to_string(m_series));
+    EXPECT_EQ(Value("SELECT [Function Def ID] FROM [Fields] WHERE [Field ID] = " + std::to_string(madeId)),
+              std::to_string(kAdd));
+    EXPECT_EQ(Call(applier, "GetPrimaryField").type(), QDBusMessage::ReplyMessage);
+
+    // Exporting a field as a quantiset writes the file and leaves no definition behind.
+    auto definitionCount = [this] {
+        CDaoRecordset set(&m_functions);
+        set.Open(kDaoForwardOnly | kDaoReadOnly, "SELECT COUNT(*) FROM [Function Defs]");
+        return set.GetFieldVariantByIndex(0).AsText();
+    };
+    const std::string definitions = definitionCount();
+    const QDBusMessage exported = Call(sum, "ExportQuantisetFile", {QStringLiteral("sum.vqs"), QString()});
+    ASSERT_EQ(exported.type(), QDBusMessage::ReplyMessage) << Error(exported);
+    EXPECT_TRUE(fs::is_regular_file(m_dir / "Automation" / "sum.vqs"));
+    EXPECT_EQ(definitionCount(), definitions);
+    // Hostile: a path out of the client-file folder, a file that exists.
+    EXPECT_EQ(Error(Call(sum, "ExportQuantisetFile", {QStringLiteral("../sum.vqs"), QString()})),
+              "com.brelwick.Orvanta.Error.InvalidArgument");
+    EXPECT_EQ(Error(Call(sum, "ExportQuantisetFile", {QStringLiteral("sum.vqs"), QString()})),
+              "com.brelwick.Orvanta.Error.FileExists");
+    m_host.m_pool = nullptr;
+    pool.ReleaseDatabase("T", held);
 }
 
 } // namespace
