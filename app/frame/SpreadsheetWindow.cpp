@@ -172,6 +172,9 @@ QMdiSubWindow* OpenSpreadsheetWindow(QMdiArea* area, CDatabaseManager* pool, dia
             if (field.GetFunctionDefId() != 0)
                 info(view, field.GetFunctionDefId());
         };
+    host.showSeries = std::move(commands.showSeries);
+    host.showText = std::move(commands.showText);
+    host.showDate = std::move(commands.showDate);
     if (commands.help)
         host.help = [view, help = std::move(commands.help)](const std::string& topic) { help(view, topic); };
     view->SetHost(std::move(host));
