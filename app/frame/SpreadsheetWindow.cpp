@@ -23,8 +23,7 @@ namespace {
 
 enum NoticeKind { kSeriesNotice, kFieldNotice, kSignalNotice };
 
-// The series' dates as the remove dialog offers them: the stored first and last date, the first
-// one winning where the row and the table differ.
+// The merge mode by which the remove dialog reads the series' stored first and last dates.
 constexpr int kRemoveRangeMode = 18;
 
 // Runs a date-range dialog on the view's series: the proposal in, the chosen range out.
@@ -39,7 +38,7 @@ bool RunDateRangeDialog(CSeriesGridView& view, dialogs::DialogServices& boxes, f
     if constexpr (std::is_same_v<Dialog, dialogs::CRemoveDateRangeDialog>) {
         foundation::DateTime first, last;
         std::int32_t period = doc.GetPeriodFlags();
-        // A failed read is reported; the dialog then offers no limits.
+        // Without stored dates the dialog offers no limits.
         if (CUDBDatabase* db = doc.GetDatabase())
             foundation::Guarded(
                 [&] { db->MergeSeriesDateRange(doc.GetDataId(), first, last, period, kRemoveRangeMode); });
@@ -172,6 +171,9 @@ QMdiSubWindow* OpenSpreadsheetWindow(QMdiArea* area, CDatabaseManager* pool, dia
             if (field.GetFunctionDefId() != 0)
                 info(view, field.GetFunctionDefId());
         };
+    host.showSeries = std::move(commands.showSeries);
+    host.showText = std::move(commands.showText);
+    host.showDate = std::move(commands.showDate);
     if (commands.help)
         host.help = [view, help = std::move(commands.help)](const std::string& topic) { help(view, topic); };
     view->SetHost(std::move(host));

@@ -66,6 +66,11 @@ struct SpreadsheetCommands {
     std::function<void(QWidget* parent, long dataId, const foundation::DateTime& date)> splitAdjust;
     // "Display Information about this Function...".
     std::function<void(QWidget* parent, long definitionId)> functionInfo;
+    // The status bar for the cell under the mouse: the field's group and series, a pane's text
+    // (3 the field, 5 the value) and the row's date (null: none).
+    std::function<void(long groupId, long dataId)> showSeries;
+    std::function<void(int pane, const std::string& text)> showText;
+    std::function<void(const foundation::DateTime& date)> showDate;
     // The help topic by its context (digits: a numbered topic).
     std::function<void(QWidget* parent, const std::string& topic)> help;
 };

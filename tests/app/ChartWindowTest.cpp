@@ -254,6 +254,16 @@ TEST_F(ChartWindows, SpreadsheetMenusOpenTheFieldSplitAndDateDialogsOfTheProgram
     EXPECT_EQ(proposed, foundation::DateTime(2024, 1, 7));
     EXPECT_EQ(grid.Model().DataRows(), 30);
 
+    // The status bar follows the cell under the mouse: series, field, date and value.
+    grid.OnMouseOverCell(2, 1);
+    EXPECT_EQ(Frame().StatusPaneText(app::kStatusSeries), "AAA");
+    EXPECT_EQ(Frame().StatusPaneText(app::kStatusField), "Close");
+    EXPECT_FALSE(Frame().StatusPaneText(app::kStatusDate).empty());
+    EXPECT_EQ(Frame().StatusPaneText(app::kStatusSpare), grid.Model().CellText(2, 1));
+    Frame().SetStatusPaneText(app::kStatusSeries, "");
+    grid.OnMouseOverCell(3, 1);
+    EXPECT_EQ(Frame().StatusPaneText(app::kStatusSeries), "AAA") << "rewritten panes are filled again";
+
     // Insert New Dates proposes the day after the last bar.
     foundation::DateTime insertProposal;
     OnNextDialog<dialogs::CInsertDateRangeDialog>([&](dialogs::CInsertDateRangeDialog& dialog) {
