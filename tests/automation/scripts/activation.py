@@ -11,7 +11,7 @@ import time
 
 import dbus
 
-from orvanta_bus import APPLICATION, BUS_NAME, SERVICE_FILE, Failure, Scratch, check, interface
+from orvanta_bus import APPLICATION, BUS_NAME, SERVICE_FILE, Failure, Scratch, check, interface, run_script
 
 # The program looks for clients every 5 s while it lives in the tray.
 TRAY_CHECK_SECONDS = 5
@@ -123,8 +123,4 @@ def main(program, grab, artifacts):
 
 
 if __name__ == "__main__":
-    try:
-        main(*sys.argv[1:4])
-    except Failure as failure:
-        print("FAILED:", failure, file=sys.stderr)
-        sys.exit(1)
+    run_script(main, sys.argv[1:4])

@@ -16,7 +16,7 @@ import time
 import dbus
 
 from orvanta_bus import (APPLICATION, BUS_NAME, PREFIX, ROOT, Failure, Scratch, automation_date, check, interface,
-                         run_loop_until, wait_for_program)
+                         run_loop_until, run_script, wait_for_program)
 
 TICKER = "NIGHTLY"
 FIELDS = ["Open", "High", "Low", "Close", "Volume"]
@@ -183,12 +183,9 @@ def main(program, grab, artifacts, part="all"):
         check(printed == [README_BARS, "14.0"], "the README's example printed %r" % printed)
     finally:
         scratch.close()
-    print("end to end: version, work directory, import with events, GetData, message, calculation field, the README's example")
+    print("end to end: version, work directory, import with events, GetData, message, calculation field,"
+          " the README's example")
 
 
 if __name__ == "__main__":
-    try:
-        main(*sys.argv[1:5])
-    except Failure as failure:
-        print("FAILED:", failure, file=sys.stderr)
-        sys.exit(1)
+    run_script(main, sys.argv[1:5])
