@@ -795,6 +795,15 @@ TEST_F(FieldBusTest, PredictionInputAndOutputViewsEditTheField)
     ASSERT_EQ(Call(inputs[0], "Delete").type(), QDBusMessage::ReplyMessage);
     EXPECT_EQ(Error(Call(inputs[0], "GetPreprocessing")), "com.brelwick.Orvanta.Error.ObjectRequired");
     EXPECT_TRUE(Paths(Call(prediction, "GetInputs")).isEmpty());
+
+    // An input computed by a definition of its own: its function object edits the nested field.
+    const QDBusMessage computed =
+        Call(prediction, "AddFunctionInput", {Object(kRoot + "/Function/" + QString::number(kAdd))});
+    ASSERT_EQ(computed.type(), QDBusMessage::ReplyMessage) << Error(computed);
+    const QString function = PathOf(Call(PathOf(computed), "GetFunction"));
+    ASSERT_TRUE(function.startsWith(kRoot + "/OptimizableFunction/h")) << function.toStdString();
+    EXPECT_EQ(Paths(Call(function, "GetInputs")).size(), 2) << "the two operands of Add";
+    EXPECT_EQ(Paths(Call(prediction, "GetInputs")).size(), 1);
 }
 
 } // namespace
