@@ -343,27 +343,37 @@ HRESULT CAutoVQPredictionField::put_DesiredOutput(const CAutoVQObject* field)
     return S_OK;
 }
 
-HRESULT CAutoVQPredictionField::get_DesiredPreprocessing(long& code)
+HRESULT CAutoVQPredictionField::GetProcessingBits(std::uint32_t mask, long& value)
 {
-    code = 0;
+    value = 0;
     const HRESULT loaded = EnsureFieldEdit();
     if (Failed(loaded))
         return loaded;
     if (const CFieldOutputEdit* output = Edit()->GetCurrentOutput())
-        code = static_cast<long>(output->m_definitionProcessingFlags & kPreprocessingBits);
+        value = static_cast<long>(output->m_definitionProcessingFlags & mask);
     return S_OK;
 }
 
-HRESULT CAutoVQPredictionField::put_DesiredPreprocessing(long code)
+HRESULT CAutoVQPredictionField::PutProcessingBits(std::uint32_t mask, long value)
 {
     const HRESULT guard = EditableGuard();
     if (Failed(guard))
         return guard;
+    // The value is or-ed in unmasked, as the field pages store it.
     const std::uint32_t old = Edit()->GetCurrentOutput()->m_definitionProcessingFlags;
-    foundation::Guarded([&] {
-        Edit()->SetOutputProcessingType((old & ~kPreprocessingBits) | static_cast<std::uint32_t>(code), false);
-    });
+    foundation::Guarded(
+        [&] { Edit()->SetOutputProcessingType((old & ~mask) | static_cast<std::uint32_t>(value), false); });
     return S_OK;
+}
+
+HRESULT CAutoVQPredictionField::get_DesiredPreprocessing(long& code)
+{
+    return GetProcessingBits(kPreprocessingBits, code);
+}
+
+HRESULT CAutoVQPredictionField::put_DesiredPreprocessing(long code)
+{
+    return PutProcessingBits(kPreprocessingBits, code);
 }
 
 HRESULT CAutoVQPredictionField::get_SamplesInAdvance(short& samples)
@@ -625,25 +635,12 @@ HRESULT CAutoVQPredictionField::put_NeedsTraining(bool value)
 
 HRESULT CAutoVQPredictionField::get_Postprocessing(long& mode)
 {
-    mode = 0;
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Failed(loaded))
-        return loaded;
-    if (const CFieldOutputEdit* output = Edit()->GetCurrentOutput())
-        mode = static_cast<long>(output->m_definitionProcessingFlags & kPostprocessingBits);
-    return S_OK;
+    return GetProcessingBits(kPostprocessingBits, mode);
 }
 
 HRESULT CAutoVQPredictionField::put_Postprocessing(long mode)
 {
-    const HRESULT guard = EditableGuard();
-    if (Failed(guard))
-        return guard;
-    const std::uint32_t old = Edit()->GetCurrentOutput()->m_definitionProcessingFlags;
-    foundation::Guarded([&] {
-        Edit()->SetOutputProcessingType((old & ~kPostprocessingBits) | static_cast<std::uint32_t>(mode), false);
-    });
-    return S_OK;
+    return PutProcessingBits(kPostprocessingBits, mode);
 }
 
 HRESULT CAutoVQPredictionField::get_GeneticTrainingCriterion(long& criterion)

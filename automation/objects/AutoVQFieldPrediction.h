@@ -3,6 +3,7 @@
 #include "automation/objects/AutoVQCollection.h"
 #include "automation/objects/AutoVQFieldOptimizable.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -138,6 +139,9 @@ private:
     // The checks of the setters: the edit loaded, a current output that takes inputs (editable).
     HRESULT EditableGuard();
     bool IsCustom() const;
+    // Bits of the desired output's processing value (pre- or post-processing).
+    HRESULT GetProcessingBits(std::uint32_t mask, long& value);
+    HRESULT PutProcessingBits(std::uint32_t mask, long value);
     // The cached analysis, made and attached on first use (null when it cannot be made).
     std::shared_ptr<CAutoVQPredictionAnalysis> Analysis();
     enum class FigureKind { Direction, Correlation, Error };

@@ -761,6 +761,51 @@ TEST_F(FieldBusTest, ClientAppliesAQuantisetAndExportsOne)
     pool.ReleaseDatabase("T", held);
 }
 
+TEST_F(FieldBusTest, PredictionInputAndOutputViewsEditTheField)
+{
+    const QString prediction = BuildPrediction();
+    const QString close = PathOf(Call(SeriesPath(), "FindField", {QStringLiteral("Close")}));
+    const QStringList outputs = Paths(Call(prediction, "GetOutputs"));
+    ASSERT_EQ(outputs.size(), 1);
+    ASSERT_TRUE(outputs[0].startsWith(kRoot + "/PredictionFieldOutput/h")) << outputs[0].toStdString();
+    const QDBusMessage desired = Call(outputs[0], "GetDesiredOutput");
+    ASSERT_EQ(desired.type(), QDBusMessage::ReplyMessage) << Error(desired);
+    EXPECT_EQ(Call(PathOf(desired), "GetName").arguments().value(0).toString(), QStringLiteral("Close"));
+    ASSERT_EQ(Call(outputs[0], "SetSamplesInAdvance", {QVariant::fromValue<qint16>(3)}).type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_EQ(Call(outputs[0], "GetSamplesInAdvance").arguments().value(0).toInt(), 3);
+    EXPECT_EQ(Call(prediction, "GetSamplesInAdvance").arguments().value(0).toInt(), 3) << "the field's own output";
+    // Hostile: a series is no field, and an unknown field id is refused.
+    EXPECT_NE(Call(outputs[0], "SetDesiredOutput", {Object(SeriesPath())}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(Error(Call(prediction, "AddOutput", {Object(kRoot + "/CalculationField/987654")})),
+              "com.brelwick.Orvanta.Error.InvalidArgument");
+    const QString added = PathOf(Call(prediction, "AddOutput", {Object(close)}));
+    EXPECT_TRUE(added.startsWith(kRoot + "/PredictionFieldOutput/h")) << added.toStdString();
+    EXPECT_EQ(Paths(Call(prediction, "GetOutputs")).size(), 2);
+
+    const QStringList inputs = Paths(Call(prediction, "GetInputs"));
+    ASSERT_EQ(inputs.size(), 1);
+    ASSERT_EQ(Call(inputs[0], "SetExcludedFromTraining", {true}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(Call(inputs[0], "GetExcludedFromTraining").arguments().value(0).toBool());
+    ASSERT_EQ(Call(inputs[0], "SetPreprocessing", {QVariant::fromValue<qint32>(2)}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(Call(inputs[0], "GetPreprocessing").arguments().value(0).toInt(), 2);
+    EXPECT_TRUE(Call(inputs[0], "GetExcludedFromTraining").arguments().value(0).toBool()) << "its own bit stays";
+    EXPECT_EQ(Error(Call(inputs[0], "GetFunction")), "com.brelwick.Orvanta.Error.NotImplemented")
+        << "a field input has no function of its own";
+    ASSERT_EQ(Call(inputs[0], "Delete").type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(Error(Call(inputs[0], "GetPreprocessing")), "com.brelwick.Orvanta.Error.ObjectRequired");
+    EXPECT_TRUE(Paths(Call(prediction, "GetInputs")).isEmpty());
+
+    // An input computed by a definition of its own: its function object edits the nested field.
+    const QDBusMessage computed =
+        Call(prediction, "AddFunctionInput", {Object(kRoot + "/Function/" + QString::number(kAdd))});
+    ASSERT_EQ(computed.type(), QDBusMessage::ReplyMessage) << Error(computed);
+    const QString function = PathOf(Call(PathOf(computed), "GetFunction"));
+    ASSERT_TRUE(function.startsWith(kRoot + "/OptimizableFunction/h")) << function.toStdString();
+    EXPECT_EQ(Paths(Call(function, "GetInputs")).size(), 2) << "the two operands of Add";
+    EXPECT_EQ(Paths(Call(prediction, "GetInputs")).size(), 1);
+}
+
 } // namespace
 } // namespace automationtest
 

@@ -101,6 +101,17 @@ TEST_F(PredictionFieldTest, TrainingSettingsRaiseTheChangeLevelOnlyWhenTheyChang
     EXPECT_EQ(edit.m_epochs, -3) << "stored sign-extended, no range";
     EXPECT_GE(edit.m_changeLevel, kChangeDisplay);
 
+    // Pre- and post-processing share the desired output's processing value, each in its own bits.
+    ASSERT_EQ(field->put_DesiredPreprocessing(4), S_OK);
+    ASSERT_EQ(field->put_Postprocessing(0x200), S_OK);
+    ASSERT_EQ(field->put_DesiredPreprocessing(2), S_OK);
+    long pre = 0;
+    long post = 0;
+    EXPECT_EQ(field->get_DesiredPreprocessing(pre), S_OK);
+    EXPECT_EQ(field->get_Postprocessing(post), S_OK);
+    EXPECT_EQ(pre, 2);
+    EXPECT_EQ(post, 0x200);
+
     // A value output takes no signal criterion; an unknown criterion is refused.
     EXPECT_EQ(field->put_GeneticTrainingCriterion(0), E_NOTIMPL);
     EXPECT_EQ(field->put_GeneticTrainingCriterion(3), E_INVALIDARG);
