@@ -369,8 +369,7 @@ void CNewFieldSolutionEndPage::ModifyInputAssignments(int firstInput)
     CFieldEdit* copy = sheet.GetFieldEdit();
     if (!copy)
         return;
-    if (firstInput < static_cast<int>(copy->GetInputs().size()))
-        copy->SetCurrentInput(firstInput);
+    sheet.StartAtInput(firstInput);
     if (sheet.Run() != QDialog::Accepted)
         return;
     edit->CopyFrom(*copy, 1, false, 0);
