@@ -70,13 +70,11 @@ bool IQFeedSettingsDialog::Check()
 bool IQFeedSettingsDialog::Store()
 {
     const Controls& c = m_controls;
-    const std::pair<const char*, QLineEdit*> values[] = {{feeds::kIQFeedLevel1Host, c.level1Host},
-                                                         {feeds::kIQFeedLevel1Port, c.level1Port},
-                                                         {feeds::kIQFeedHistoryHost, c.historyHost},
-                                                         {feeds::kIQFeedHistoryPort, c.historyPort},
-                                                         {feeds::kIQFeedRegistrationKey, c.registrationKey}};
-    for (const auto& [name, edit] : values)
-        Services().SetProfileString(feeds::kIQFeedSection, name, Trimmed(edit));
+    StoreTexts(feeds::kIQFeedSection, {{feeds::kIQFeedLevel1Host, c.level1Host},
+                                       {feeds::kIQFeedLevel1Port, c.level1Port},
+                                       {feeds::kIQFeedHistoryHost, c.historyHost},
+                                       {feeds::kIQFeedHistoryPort, c.historyPort},
+                                       {feeds::kIQFeedRegistrationKey, c.registrationKey}});
     return true;
 }
 

@@ -87,11 +87,9 @@ bool ProphetSettingsDialog::Store()
         c.forgetToken->setChecked(false);
         c.tokenState->setText(tokenStateText(!token.empty()));
     }
-    const std::pair<const char*, QLineEdit*> values[] = {{feeds::kProphetLoginServer, c.loginServer},
-                                                         {feeds::kProphetDataServer, c.dataServer},
-                                                         {feeds::kProphetStreamingServer, c.streamingServer}};
-    for (const auto& [name, edit] : values)
-        Services().SetProfileString(feeds::kProphetSection, name, Trimmed(edit));
+    StoreTexts(feeds::kProphetSection, {{feeds::kProphetLoginServer, c.loginServer},
+                                        {feeds::kProphetDataServer, c.dataServer},
+                                        {feeds::kProphetStreamingServer, c.streamingServer}});
     return true;
 }
 

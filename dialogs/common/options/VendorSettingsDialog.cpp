@@ -1,5 +1,6 @@
 #include "dialogs/common/options/VendorSettingsDialog.h"
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/common/options/SourceSettingsServices.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -55,6 +56,13 @@ void VendorSettingsDialog::Warn(const std::string& text)
 std::string VendorSettingsDialog::Trimmed(const QLineEdit* edit)
 {
     return edit->text().trimmed().toStdString();
+}
+
+void VendorSettingsDialog::StoreTexts(const char* section,
+                                      std::initializer_list<std::pair<const char*, QLineEdit*>> values)
+{
+    for (const auto& [name, edit] : values)
+        m_services.SetProfileString(section, name, Trimmed(edit));
 }
 
 bool VendorSettingsDialog::IsHost(const std::string& text)

@@ -2,7 +2,9 @@
 
 #include <QDialog>
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 class QFormLayout;
 class QLineEdit;
@@ -36,6 +38,8 @@ protected:
     bool Refuse(QLineEdit* edit, const std::string& text);
     void Warn(const std::string& text);
     static std::string Trimmed(const QLineEdit* edit);
+    // Writes each field's trimmed text to the profile section under its name.
+    void StoreTexts(const char* section, std::initializer_list<std::pair<const char*, QLineEdit*>> values);
     // A host name or address: not empty, no blanks or "/".
     static bool IsHost(const std::string& text);
     // A whole number from 1 to 65535.
