@@ -232,6 +232,9 @@ private:
         Comment("Add any data or state that must last from one bar to the next to this structure,");
         Comment("and extend the memory functions below (create, clear, release, save and restore)");
         Comment("so that they maintain the new information as well.");
+        Comment(P + "_PerformBlock runs a block of bars on a copy of this structure and stores the copy");
+        Comment("back afterwards: keep its members values and pointers to memory allocated apart, never");
+        Comment("pointers into the structure itself.");
         HeavyComment();
         Line("struct " + P + "_Memory");
         Line("{");
@@ -597,10 +600,18 @@ private:
                 CodeLight();
                 const std::string sum = "pMemory->sum_" + S;
                 const std::string missing = "pMemory->missing_" + S;
-                Line("\tif (leaving_" + S + " == VQ_Null) " + missing + "--;");
-                Line("\telse " + sum + " -= leaving_" + S + ";");
-                Line("\tif (input_" + S + " == VQ_Null) " + missing + "++;");
-                Line("\telse " + sum + " += input_" + S + ";");
+                // With both values there, one addition to the sum: its chain from bar to bar is short.
+                Line("\tif ((leaving_" + S + " != VQ_Null) && (input_" + S + " != VQ_Null))");
+                Line("\t{");
+                Line("\t\t" + sum + " += input_" + S + " - leaving_" + S + ";");
+                Line("\t}");
+                Line("\telse");
+                Line("\t{");
+                Line("\t\tif (leaving_" + S + " == VQ_Null) " + missing + "--;");
+                Line("\t\telse " + sum + " -= leaving_" + S + ";");
+                Line("\t\tif (input_" + S + " == VQ_Null) " + missing + "++;");
+                Line("\t\telse " + sum + " += input_" + S + ";");
+                Line("\t}");
                 Line("\tif (" + missing + " == 0)");
                 Line("\t{");
                 Line("\t\treturnValue = " + sum + " / " + sizeText + ";");
@@ -636,17 +647,36 @@ private:
                              "columns[i] is null; inputs from count on are missing.",
                              "Returns: 1 when done, 0 for bad arguments"};
         Open(block);
+        const std::string w = std::to_string(width);
+        Group("Verify parameters.");
         Line("\tif (!columns || !values || !out || !pMemory || bars < 0) return 0;");
+        Line("");
+        Group("Where each input comes from: its column (the next value each bar), its value, or none.");
+        Line("\tconst double missing = VQ_Null;");
+        Line("\tconst double* source[" + n + "];");
+        Line("\tint step[" + n + "];");
+        Line("\tfor (int index = 0; index < " + w + "; index++)");
+        Line("\t{");
+        Line("\t\tstep[index] = (index < count) && columns[index] ? 1 : 0;");
+        Line("\t\tsource[index] = index >= count ? &missing : columns[index] ? columns[index] : &values[index];");
+        Line("\t}");
+        Line("");
+        CodeLight();
+        Line("\t// Run the bars on a copy of the memory structure, which the compiler can keep in registers,");
+        Line("\t// and store the copy back after the last bar (see " + P + "_Memory).");
+        CodeLight();
+        Line("\t" + P + "_Memory memory = *pMemory;");
         Line("\tdouble inputArray[" + n + "] = {};");
         Line("\tfor (int bar = 0; bar < bars; bar++)");
         Line("\t{");
-        Line("\t\tfor (int index = 0; index < " + std::to_string(width) + "; index++)");
+        Line("\t\tfor (int index = 0; index < " + w + "; index++)");
         Line("\t\t{");
-        Line("\t\t\tinputArray[index] = index >= count ? VQ_Null : columns[index] ? columns[index][bar] : "
-             "values[index];");
+        Line("\t\t\tinputArray[index] = *source[index];");
+        Line("\t\t\tsource[index] += step[index];");
         Line("\t\t}");
-        Line("\t\tout[bar] = " + P + "_PerformBar(inputArray, pMemory);");
+        Line("\t\tout[bar] = " + P + "_PerformBar(inputArray, &memory);");
         Line("\t}");
+        Line("\t*pMemory = memory;");
         Line("\treturn 1;");
         Close();
     }

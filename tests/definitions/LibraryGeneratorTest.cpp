@@ -101,6 +101,8 @@ int Check(const Api& a)
     {
         // The block export gives what bar-by-bar calls give; the average comes back after a
         // missing value has left the buffer, also once the buffer has wrapped round its storage.
+        // The bars come in calls of 250, 1, 0 and 349, so that the state carries from call to
+        // call; the last call leaves the date out (inputs from count on are missing).
         double setup[4] = {0, 5, 1.5, 45000};
         void* one = nullptr;
         void* many = nullptr;
@@ -112,10 +114,15 @@ int Check(const Api& a)
             close[t] = t == 17 || t == 400 ? DBL_MIN : 50 + (t * 7) % 13;
             dates[t] = 45000 + t;
         }
-        const double* columns[4] = {close.data(), nullptr, nullptr, dates.data()};
-        if (a.block(columns, setup, 4, bars, out.data(), many) != 1) Fail(k, "block");
+        const int calls[][2] = {{250, 4}, {1, 4}, {0, 4}, {349, 3}};
+        int done = 0;
+        for (const auto& call : calls) {
+            const double* columns[4] = {close.data() + done, nullptr, nullptr, dates.data() + done};
+            if (a.block(columns, setup, call[1], call[0], out.data() + done, many) != 1) Fail(k, "block");
+            done += call[0];
+        }
         for (int t = 0; t < bars; ++t) {
-            const double row[4] = {close[t], setup[1], setup[2], dates[t]};
+            const double row[4] = {close[t], setup[1], setup[2], t < 251 ? dates[t] : DBL_MIN};
             if (a.perform(row, one) != out[t]) Fail(k, "block differs from single bars");
             if (a.average) {
                 double sum = 0;
