@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 
+#include <atomic>
 #include <random>
 
 namespace app {
@@ -113,6 +114,9 @@ public:
     bool IsMainThread() const override { return QtMainThreadDispatcher::IsMainThread(); }
     void ShowError(const std::string& text, bool overFrame) override
     {
+        // A client's update reports to Messages only: nobody asked for a box on the screen.
+        if (m_quiet)
+            return;
         const CMainFrame* frame = m_app.Frame();
         if (overFrame && frame && frame->IsInterfaceReady() && !frame->IsHiddenInTray())
             return;
@@ -121,12 +125,17 @@ public:
     void ProcessEvents() override { QCoreApplication::processEvents(); }
     void RunSignupWizard(CServiceManager& engine) override
     {
+        if (m_quiet)
+            return;
         dialogs::CServiceSheet sheet(engine, m_app.Dialogs(), nullptr);
         sheet.exec();
     }
+    // Set by a client's update, cleared by the user's own command.
+    void SetQuiet(bool quiet) { m_quiet = quiet; }
 
 private:
     COrvantaApp& m_app;
+    std::atomic<bool> m_quiet{false};
 };
 
 SolutionService::SolutionService(COrvantaApp& app) : m_app(app), m_host(std::make_unique<ProgramServiceHost>(app)) {}
@@ -164,6 +173,7 @@ void SolutionService::UpdateSolutionService(QWidget* parent)
                              "An update is already in the process of being performed for the Solution Service.");
         return;
     }
+    m_host->SetQuiet(false);
     engine.ClearItems();
     if (!engine.Account().registered) {
         dialogs::CServiceSheet sheet(engine, m_app.Dialogs(), parent);
@@ -190,6 +200,8 @@ bool SolutionService::UpdateQuietly()
     CServiceManager& engine = Engine();
     if (engine.IsUpdateRunning() || !engine.Account().registered)
         return false;
+    // An account the service no longer knows, or a failure, goes to Messages: no wizard, no box.
+    m_host->SetQuiet(true);
     engine.ClearItems();
     return engine.StartUpdate();
 }

@@ -287,36 +287,33 @@ HRESULT CAutoVQSignalAnalysis::put_UseFieldDataTradingSettings(bool use)
 
 // ---- records ----
 
-HRESULT CAutoVQSignalAnalysis::get_Bars(std::shared_ptr<CAutoVQSignalAnalysisBarCollection>& bars)
+// The views of the last run's records: made once per run, handed out again until the next.
+template <typename Collection, typename List>
+HRESULT CAutoVQSignalAnalysis::RunViews(std::shared_ptr<Collection>& cache, bool& stale, const List& records,
+                                        std::shared_ptr<Collection>& views)
 {
-    bars.reset();
+    views.reset();
     const HRESULT result = EnsureComputed();
     if (Failed(result))
         return result;
-    if (m_barsStale || !m_barCollection) {
-        m_barCollection = CAutoVQSignalAnalysisBarCollection::Of(m_bars);
-        if (!m_barCollection)
+    if (stale || !cache) {
+        cache = Collection::Of(records);
+        if (!cache)
             return E_FAIL;
-        m_barsStale = false;
+        stale = false;
     }
-    bars = m_barCollection;
+    views = cache;
     return S_OK;
+}
+
+HRESULT CAutoVQSignalAnalysis::get_Bars(std::shared_ptr<CAutoVQSignalAnalysisBarCollection>& bars)
+{
+    return RunViews(m_barCollection, m_barsStale, m_bars, bars);
 }
 
 HRESULT CAutoVQSignalAnalysis::get_Trades(std::shared_ptr<CAutoVQSignalAnalysisTradeCollection>& trades)
 {
-    trades.reset();
-    const HRESULT result = EnsureComputed();
-    if (Failed(result))
-        return result;
-    if (m_tradesStale || !m_tradeCollection) {
-        m_tradeCollection = CAutoVQSignalAnalysisTradeCollection::Of(m_trades);
-        if (!m_tradeCollection)
-            return E_FAIL;
-        m_tradesStale = false;
-    }
-    trades = m_tradeCollection;
-    return S_OK;
+    return RunViews(m_tradeCollection, m_tradesStale, m_trades, trades);
 }
 
 HRESULT CAutoVQSignalAnalysis::GetEquityCurve(std::vector<double>& dates, std::vector<double>& equities)

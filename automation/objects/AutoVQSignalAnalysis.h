@@ -105,6 +105,9 @@ private:
     HRESULT GroupCount(long group, double& value, const std::function<double(const CTradeGroupStatistics&)>& read);
     HRESULT PutDate(double date, bool end, const char* tag);
     HRESULT BuyAndHold(const char* tag, const std::function<double(const CTradeSimulator&)>& read, double& value);
+    template <typename Collection, typename List>
+    HRESULT RunViews(std::shared_ptr<Collection>& cache, bool& stale, const List& records,
+                     std::shared_ptr<Collection>& views);
 
     AutomationHost& m_host;
     CTradeSimulator m_simulator;

@@ -4,27 +4,6 @@
 
 namespace automation {
 
-HRESULT CAutoVQSignalAnalysisBar::Attach(List list, std::size_t index)
-{
-    m_list = std::move(list);
-    m_index = index;
-    return Record() ? S_OK : E_FAIL;
-}
-
-const CEquityByBarData* CAutoVQSignalAnalysisBar::Record() const
-{
-    return m_list && m_index < m_list->size() ? &(*m_list)[m_index] : nullptr;
-}
-
-template <typename Value, typename Read> HRESULT CAutoVQSignalAnalysisBar::Get(Value& out, Read&& read) const
-{
-    const CEquityByBarData* record = Record();
-    if (!record)
-        return E_FAIL;
-    out = static_cast<Value>(read(*record));
-    return S_OK;
-}
-
 #define ORVANTA_BAR_GET(Name, Type, expression)                                                                        \
     HRESULT CAutoVQSignalAnalysisBar::Name(Type& value) const                                                          \
     {                                                                                                                  \
@@ -65,15 +44,7 @@ ORVANTA_BAR_GET(get_TradeValue, double, r.m_values.m_tradingValue)
 std::shared_ptr<CAutoVQSignalAnalysisBarCollection>
 CAutoVQSignalAnalysisBarCollection::Of(const CAutoVQSignalAnalysisBar::List& list)
 {
-    auto collection = std::make_shared<CAutoVQSignalAnalysisBarCollection>();
-    const std::size_t count = list ? list->size() : 0;
-    collection->Initialize(static_cast<long>(count));
-    for (std::size_t i = 0; i < count; ++i) {
-        auto bar = std::make_shared<CAutoVQSignalAnalysisBar>();
-        bar->Attach(list, i);
-        collection->Append(std::move(bar));
-    }
-    return collection;
+    return CAutoVQSignalAnalysisBar::ViewsOf<CAutoVQSignalAnalysisBarCollection, CAutoVQSignalAnalysisBar>(list);
 }
 
 HRESULT CAutoVQSignalAnalysisBarCollection::FindByDate(double date, ItemPtr& item)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "automation/objects/AutoRecordView.h"
 #include "automation/objects/AutoVQCollection.h"
 
 #include <cstddef>
@@ -10,18 +11,12 @@ class CEquityByBarDataPtrList;
 
 namespace automation {
 
-// One bar of a signal analysis' last run, read only. It shares the run's bar list, so a later
-// run of the analysis (which makes a new list) never leaves it pointing at freed records.
-// Unattached, every get answers E_FAIL and leaves its value alone.
-class CAutoVQSignalAnalysisBar : public CAutoVQObject {
+// One bar of a signal analysis' last run, read only, sharing the run's bar list.
+class CAutoVQSignalAnalysisBar : public CAutoVQObject,
+                                 public AutoRecordView<CEquityByBarDataPtrList, CEquityByBarData> {
 public:
-    using List = std::shared_ptr<const CEquityByBarDataPtrList>;
-
     AutoClassId ClassId() const override { return AutoClassId::kSignalAnalysisBar; }
     long BoundId() const override { return 0; }
-
-    // For the signal analysis only: E_FAIL without a record at the index (stored all the same).
-    HRESULT Attach(List list, std::size_t index);
 
     HRESULT get_Action(double& value) const;
     HRESULT get_ActionPrice(double& value) const;
@@ -51,13 +46,6 @@ public:
     HRESULT get_Low(double& value) const;
     HRESULT get_Open(double& value) const;
     HRESULT get_TradeValue(double& value) const;
-
-private:
-    const CEquityByBarData* Record() const;
-    template <typename Value, typename Read> HRESULT Get(Value& out, Read&& read) const;
-
-    List m_list;
-    std::size_t m_index = 0;
 };
 
 // The bars of a run in date order; FindByDate gives the first bar of exactly that date.

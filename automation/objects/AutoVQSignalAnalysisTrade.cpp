@@ -7,27 +7,6 @@
 
 namespace automation {
 
-HRESULT CAutoVQSignalAnalysisTrade::Attach(List list, std::size_t index)
-{
-    m_list = std::move(list);
-    m_index = index;
-    return Record() ? S_OK : E_FAIL;
-}
-
-const CEquityByTradeData* CAutoVQSignalAnalysisTrade::Record() const
-{
-    return m_list && m_index < m_list->size() ? &(*m_list)[m_index] : nullptr;
-}
-
-template <typename Value, typename Read> HRESULT CAutoVQSignalAnalysisTrade::Get(Value& out, Read&& read) const
-{
-    const CEquityByTradeData* record = Record();
-    if (!record)
-        return E_FAIL;
-    out = static_cast<Value>(read(*record));
-    return S_OK;
-}
-
 #define ORVANTA_TRADE_GET(Name, Type, expression)                                                                      \
     HRESULT CAutoVQSignalAnalysisTrade::Name(Type& value) const                                                        \
     {                                                                                                                  \
@@ -108,15 +87,7 @@ HRESULT CAutoVQSignalAnalysisTrade::MatchesFilter(long flags, bool& matches) con
 std::shared_ptr<CAutoVQSignalAnalysisTradeCollection>
 CAutoVQSignalAnalysisTradeCollection::Of(const CAutoVQSignalAnalysisTrade::List& list)
 {
-    auto collection = std::make_shared<CAutoVQSignalAnalysisTradeCollection>();
-    const std::size_t count = list ? list->size() : 0;
-    collection->Initialize(static_cast<long>(count));
-    for (std::size_t i = 0; i < count; ++i) {
-        auto trade = std::make_shared<CAutoVQSignalAnalysisTrade>();
-        trade->Attach(list, i);
-        collection->Append(std::move(trade));
-    }
-    return collection;
+    return CAutoVQSignalAnalysisTrade::ViewsOf<CAutoVQSignalAnalysisTradeCollection, CAutoVQSignalAnalysisTrade>(list);
 }
 
 HRESULT CAutoVQSignalAnalysisTradeCollection::FindByDate(double date, ItemPtr& item)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "automation/objects/AutoRecordView.h"
 #include "automation/objects/AutoVQCollection.h"
 
 #include <cstddef>
@@ -10,16 +11,12 @@ class CEquityByTradeDataPtrList;
 
 namespace automation {
 
-// One trade of a signal analysis' last run, read only; shares the run's trade list like the bar
-// object. Unattached, every get answers E_FAIL and leaves its value alone.
-class CAutoVQSignalAnalysisTrade : public CAutoVQObject {
+// One trade of a signal analysis' last run, read only, sharing the run's trade list.
+class CAutoVQSignalAnalysisTrade : public CAutoVQObject,
+                                   public AutoRecordView<CEquityByTradeDataPtrList, CEquityByTradeData> {
 public:
-    using List = std::shared_ptr<const CEquityByTradeDataPtrList>;
-
     AutoClassId ClassId() const override { return AutoClassId::kSignalAnalysisTrade; }
     long BoundId() const override { return 0; }
-
-    HRESULT Attach(List list, std::size_t index);
 
     HRESULT get_EndDrop(double& value) const;
     HRESULT get_EquityChange(double& value) const;
@@ -83,13 +80,6 @@ public:
     HRESULT get_WorstSignal(double& value) const;
     // 0x100 long, 0x200 short, 0x400 winners, 0x800 the others; false first, also unattached.
     HRESULT MatchesFilter(long flags, bool& matches) const;
-
-private:
-    const CEquityByTradeData* Record() const;
-    template <typename Value, typename Read> HRESULT Get(Value& out, Read&& read) const;
-
-    List m_list;
-    std::size_t m_index = 0;
 };
 
 // The trades of a run in the order they closed; FindByDate gives the first trade open at the date

@@ -51,4 +51,27 @@ grep -q "com.brelwick.Orvanta.Error.SubscriptOutOfRange: 0x800A0009" "$scratch/e
     fail "FindDataSeries error: $(cat "$scratch/error")"
 grep -q "Exec=\"$program\" -automation" "$XDG_DATA_HOME/dbus-1/services/com.brelwick.Orvanta.service" ||
     fail "no service file"
+
+# The README's gdbus example: a file imported into group 1, its series found by name, its bars read.
+printf 'Date,Open,High,Low,Close,Volume\n01/13/2003,10,11,9,10.5,1000\n01/14/2003,10.5,12,10,11.5,2000\n' \
+    >"$scratch/acme.txt"
+gdbus call --session --dest com.brelwick.Orvanta --object-path /com/brelwick/Orvanta/Group/1 \
+    --method com.brelwick.Orvanta.Group.ImportDataFromFile "$scratch/acme.txt" false >/dev/null ||
+    fail "ImportDataFromFile refused the file"
+i=0
+until app FindDataSeries ACME >"$scratch/found" 2>/dev/null; do
+    i=$((i + 1))
+    [ $i -lt 120 ] || fail "the imported series did not appear: $(cat "$scratch/program.log")"
+    sleep 0.5
+done
+series=$(sed -n "s/^(objectpath '\(.*\)',)$/\1/p" "$scratch/found")
+# The series is named before its bars are written: read until they are there.
+i=0
+until gdbus call --session --dest com.brelwick.Orvanta --object-path "$series" \
+    --method com.brelwick.Orvanta.DataSeries.GetData "['Close','Volume']" 0.0 0.0 >"$scratch/bars" &&
+    grep -qxF "([37634.0, 37635.0], [10.5, 1000.0, 11.5, 2000.0])" "$scratch/bars"; do
+    i=$((i + 1))
+    [ $i -lt 60 ] || fail "GetData of $series: $(cat "$scratch/bars")"
+    sleep 0.5
+done
 echo "the program answers on the bus"
