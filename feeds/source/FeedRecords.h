@@ -23,8 +23,10 @@ struct HistoryRecord {
     int marketType = 0;               // the caller's code, kept for the vendor
     int periodicity = 0;              // kDaily .. kIntraday
     int intervalSeconds = 0;          // intraday only
-    bool complete = false;            // finished: the import may read the bars
-    int symbolClass = 0;              // GetSymbolClass of the symbol
+    // Finished: the import may read the bars. Set by the vendor's thread after the last bar and
+    // read by the import's, so the bars written before it are seen by whoever sees it set.
+    std::atomic<bool> complete{false};
+    int symbolClass = 0; // GetSymbolClass of the symbol
     std::string symbol;
     long dataId = 0;
     foundation::DateTime start{0.0};
@@ -79,7 +81,7 @@ struct StreamRecord : CStreamRecord {
     bool secondStageRequested = false;
     foundation::DateTime firstLiveBarStart{0.0}; // earlier bars are not delivered
     foundation::DateTime lastSessionDay{0.0};    // ticks of this day are ignored once it closed
-    bool barPending = false;                     // completed while the stream was not yet live
+    std::atomic<bool> barPending{false};         // completed while the stream was not yet live
     std::atomic<bool> tickInProgress{false};
     std::atomic<bool> timerWorking{false};
     bool barHasTicks = false;

@@ -4,6 +4,7 @@
 #include "import/source/HistoryBars.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -51,7 +52,8 @@ struct CStreamRecord {
     int count = 0;      // completed bars waiting in the ring
     int readIndex = 0;  // the oldest completed bar
     int writeIndex = 0; // the bar being built
-    int state = 0;      // 0 and 1 the gap-fill stages, 2 live
+    // 0 and 1 the gap-fill stages, 2 live; the vendor's thread sets it, the import reads it.
+    std::atomic<int> state{0};
     bool inSession = true;
     long barSeconds = 60;
     // The last quote.
