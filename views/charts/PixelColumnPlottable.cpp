@@ -1,5 +1,6 @@
 #include "views/charts/PixelColumnPlottable.h"
 
+#include "dialogs/common/formats/DisplayFormat.h"
 #include "foundation/numeric/MissingValue.h"
 #include "views/viewmodel/SeriesChartDisplay.h"
 #include "views/viewmodel/SignalMarkers.h"
@@ -29,6 +30,26 @@ QPolygonF MarkerTriangle(double x, double y, bool up)
 {
     const double tip = up ? -kMarkerHalf : kMarkerHalf;
     return QPolygonF({QPointF(x, y + tip), QPointF(x - kMarkerHalf, y - tip), QPointF(x + kMarkerHalf, y - tip)});
+}
+
+// The percent bit of a display format: the value is shown times 100 with a percent sign.
+constexpr std::uint32_t kFormatPercentBit = 0x80;
+// Range-marker labels stand this far beside their line.
+constexpr double kRangeLabelGap = 4.0;
+// The value label stands this far right of its point or bar.
+constexpr double kValueLabelGap = 2.0;
+
+// The base of percent change: the first value of the window that is neither missing nor exactly 1
+// (a zero or non-finite one gives 0.0001); 1 when the window has none.
+double BaseValue(const std::vector<double>& values, long first, long last)
+{
+    for (long i = std::max(0L, first); i <= last && i < static_cast<long>(values.size()); ++i) {
+        const double v = values[static_cast<std::size_t>(i)];
+        if (foundation::IsMissing(v) || v == 1.0)
+            continue;
+        return v != 0.0 && std::isfinite(v) ? v : 0.0001;
+    }
+    return 1.0;
 }
 
 // The bars of one pixel column folded into one.
@@ -108,6 +129,109 @@ void CPixelColumnPlottable::DrawSignalMarkers(QCPPainter* painter)
         painter->setBrush(strong ? (up ? longBrush : shortBrush) : QBrush(Qt::NoBrush));
         painter->drawPolygon(MarkerTriangle(x, y, up));
     });
+}
+
+double CPixelColumnPlottable::HalfBarWidth(int graphType) const
+{
+    const double pixelsPerBar = std::fabs(mKeyAxis->coordToPixel(1) - mKeyAxis->coordToPixel(0));
+    if (graphType == CSeriesChartDisplay::kGraphLine)
+        return 0;
+    if (graphType == CSeriesChartDisplay::kGraphBars)
+        return std::max(1.0, pixelsPerBar * 0.7) / 2;
+    return std::max(0.0, std::min(pixelsPerBar * 0.35, 6.0));
+}
+
+bool CPixelColumnPlottable::GetValueLabel(ValueLabel& label) const
+{
+    if (!mKeyAxis || !mValueAxis || mValueAxis->axisType() != QCPAxis::atRight || m_display->GetReferenceDisplay() ||
+        m_display->DrawsSignalMarkers())
+        return false;
+    const CSeriesChartDisplay::Style style = m_display->GetStyle();
+    const bool logScale = mValueAxis->scaleType() == QCPAxis::stLogarithmic;
+    const QCPRange keys = mKeyAxis->range();
+    bool found = false;
+    m_display->ReadPoints([&](const std::vector<std::vector<double>>& points) {
+        if (points.empty())
+            return;
+        // The last value drawn is the close (or the only value) of the window's last usable bar.
+        const auto& closes = points.back();
+        const long first = std::max(0L, static_cast<long>(std::ceil(keys.lower)));
+        long bar = std::min(static_cast<long>(closes.size()) - 1, static_cast<long>(std::floor(keys.upper)));
+        while (bar >= first && !Usable(closes[static_cast<std::size_t>(bar)], logScale))
+            --bar;
+        if (bar < first)
+            return;
+        const double close = closes[static_cast<std::size_t>(bar)];
+        double shown = close;
+        auto format = static_cast<std::uint32_t>(style.format);
+        if (format & kFormatPercentBit)
+            shown *= 0.01;
+        if (style.percentChange) {
+            const double base = BaseValue(closes, first, bar);
+            if (base != 0) {
+                shown = (shown - base) / base;
+                format |= kFormatPercentBit;
+            }
+        }
+        label.text = QString::fromStdString(" " + dialogs::FormatNumber(shown, format));
+        label.anchor =
+            QPointF(mKeyAxis->coordToPixel(static_cast<double>(bar)) + HalfBarWidth(style.graphType) + kValueLabelGap,
+                    mValueAxis->coordToPixel(close));
+        found = true;
+    });
+    return found;
+}
+
+std::vector<CPixelColumnPlottable::RangeMarker> CPixelColumnPlottable::GetVisibleRangeMarkers() const
+{
+    std::vector<RangeMarker> markers;
+    if (!mKeyAxis)
+        return markers;
+    const CSeriesChartDisplay::Style style = m_display->GetStyle();
+    const QCPRange keys = mKeyAxis->range();
+    for (int k = 0; k < 6; ++k) {
+        const long bar = style.rangeMarkers[k];
+        if (bar < 0 || static_cast<double>(bar) < keys.lower || static_cast<double>(bar) > keys.upper)
+            continue;
+        markers.push_back({k, bar, std::round(mKeyAxis->coordToPixel(static_cast<double>(bar)))});
+    }
+    return markers;
+}
+
+void CPixelColumnPlottable::DrawRangeMarkers(QCPPainter* painter)
+{
+    const std::vector<RangeMarker> markers = GetVisibleRangeMarkers();
+    if (markers.empty())
+        return;
+    const CSeriesChartDisplay::Style style = m_display->GetStyle();
+    const QColor colour = ToQColor(style.lineColor);
+    // Light lines get a dark label background, dark ones a light one.
+    const QColor background =
+        colour.red() > 207 || colour.green() > 127 ? QColor(0x40, 0x40, 0x40) : QColor(0xC0, 0xC0, 0xC0);
+    const QRect plot = clipRect();
+    painter->save();
+    painter->setClipRect(plot);
+    QFont font = painter->font();
+    font.setPointSizeF(8.0);
+    painter->setFont(font);
+    const QFontMetricsF metrics(font);
+    for (const RangeMarker& m : markers) {
+        painter->setPen(QPen(colour, 1));
+        painter->drawLine(QPointF(m.x, plot.top()), QPointF(m.x, plot.bottom()));
+        // Read from the top down: rotated a quarter turn clockwise about the top of the line.
+        const QString text = QString::fromLatin1(CSeriesChartDisplay::kRangeMarkerNames[m.kind]) + QLatin1Char(' ');
+        const QSizeF size(metrics.horizontalAdvance(text), metrics.height());
+        const bool start = m.kind < 3;
+        painter->save();
+        painter->translate(m.x, plot.top());
+        painter->rotate(90);
+        // After the rotation +y points left: a start label stands right of the line, an end label left.
+        const QRectF box(2, start ? -kRangeLabelGap - size.height() : kRangeLabelGap, size.width(), size.height());
+        painter->fillRect(box, background);
+        painter->drawText(box, Qt::AlignCenter, text);
+        painter->restore();
+    }
+    painter->restore();
 }
 
 double CPixelColumnPlottable::selectTest(const QPointF& pos, bool, QVariant*) const
@@ -190,6 +314,7 @@ void CPixelColumnPlottable::draw(QCPPainter* painter)
         return;
     if (m_display->DrawsSignalMarkers()) {
         DrawSignalMarkers(painter);
+        DrawRangeMarkers(painter);
         return;
     }
     const CSeriesChartDisplay::Style style = m_display->GetStyle();
@@ -355,6 +480,8 @@ void CPixelColumnPlottable::draw(QCPPainter* painter)
             }
         }
     });
+    // The ranges' lines stand over the bars.
+    DrawRangeMarkers(painter);
 }
 
 void CPixelColumnPlottable::drawLegendIcon(QCPPainter* painter, const QRectF& rect) const
