@@ -21,7 +21,10 @@ public:
     QCPRange getKeyRange(bool& foundRange, QCP::SignDomain inSignDomain = QCP::sdBoth) const override;
     QCPRange getValueRange(bool& foundRange, QCP::SignDomain inSignDomain = QCP::sdBoth,
                            const QCPRange& inKeyRange = QCPRange()) const override;
-    // The value of the field's last value (the close) at a bar; false where there is none.
+    // Whether the values are drawn as percent change from the window's base value (the first
+    // usable open, or first value, of the bars shown); an overlay follows its main display.
+    bool PercentChange() const;
+    // The stored value of the field's last value (the close) at a bar; false where there is none.
     bool ValueAt(long bar, double& value) const;
     const CSeriesChartDisplay* GetDisplay() const { return m_display.get(); }
 

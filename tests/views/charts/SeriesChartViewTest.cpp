@@ -491,7 +491,7 @@ TEST_F(ChartTest, ValueLabelsShowTheWindowsLastValuesOverTheRightAxis)
     EXPECT_GT(white, 0);
     EXPECT_GT(dark, 0);
 
-    // The value's own percent bit, and percent change from the window's first value.
+    // The value's own percent bit, and percent change from the window's first open.
     struct Case {
         std::uint32_t format;
         bool percentChange;
@@ -499,9 +499,11 @@ TEST_F(ChartTest, ValueLabelsShowTheWindowsLastValuesOverTheRightAxis)
         std::uint32_t shownFormat;
     };
     const std::uint32_t percent = 0x80;
+    const double open100 = close100 - 1;
+    const double change = (close149 - open100) / open100;
     for (const Case& c :
          {Case{format, false, close149, format}, Case{format | percent, false, close149 * 0.01, format | percent},
-          Case{format, true, (close149 - close100) / close100, format | percent}}) {
+          Case{format, true, change, format | percent}, Case{format | percent, true, change, format | percent}}) {
         candles->SetFormat(static_cast<std::int32_t>(c.format));
         candles->SetPercentChangeMode(c.percentChange);
         view->GetPlot()->replot();
@@ -551,18 +553,20 @@ protected:
         return view;
     }
     // Where the centre of a marker at a bar lies: below the low for long, above the high for short.
-    static QPointF MarkerCentre(CSeriesChartView& view, long bar, bool up)
+    // low and high: where the price's low and high (90 and 110) are drawn.
+    static QPointF MarkerCentre(CSeriesChartView& view, long bar, bool up, double low = 90, double high = 110)
     {
         QCPAxisRect* rect = view.GetPlot()->axisRect(0);
-        const double y = rect->axis(QCPAxis::atLeft)->coordToPixel(up ? 90.0 : 110.0);
+        const double y = rect->axis(QCPAxis::atLeft)->coordToPixel(up ? low : high);
         return {rect->axis(QCPAxis::atBottom)->coordToPixel(static_cast<double>(bar)), up ? y + 10 : y - 10};
     }
     // Whether the plot shows the colour within two pixels of a marker's centre (inside its triangle).
-    static bool ShowsMarker(CSeriesChartView& view, long bar, bool up, QColor colour)
+    static bool ShowsMarker(CSeriesChartView& view, long bar, bool up, QColor colour, double low = 90,
+                            double high = 110)
     {
         view.GetPlot()->replot();
         const QImage image = view.GetPlot()->toPixmap(view.GetPlot()->width(), view.GetPlot()->height()).toImage();
-        const QPoint centre = MarkerCentre(view, bar, up).toPoint() + QPoint(0, up ? 2 : -2);
+        const QPoint centre = MarkerCentre(view, bar, up, low, high).toPoint() + QPoint(0, up ? 2 : -2);
         for (int dx = -2; dx <= 2; ++dx)
             for (int dy = -1; dy <= 1; ++dy)
                 if (image.pixelColor(centre + QPoint(dx, dy)) == colour)
@@ -713,6 +717,26 @@ TEST_F(SignalChartTest, RangeMarkersStandAtTheSubsetsBars)
         << "markers outside the window are not drawn";
     QImage shot = view->grab().toImage();
     EXPECT_TRUE(shot.save(QString::fromStdString((Artifacts() / "chart-range-markers.png").string())));
+}
+
+TEST_F(SignalChartTest, MarkersFollowThePricesInAPercentChangeSubchart)
+{
+    auto view = OpenSignalChart(kModeValue);
+    CViewField* signal = view->GetDoc().GetViewFields()[1];
+    view->GetDoc().GetViewFields()[0]->GetDisplay()->SetPercentChangeMode(true); // the overlay follows
+    view->ShowBars(-0.5, 59.5);
+    // Percent change from the first open (99): the lows at -9.1 %, the highs at +11.1 %.
+    const double low = (90.0 - 99.0) / 99.0 * 100, high = (110.0 - 99.0) / 99.0 * 100;
+    const auto [lo, hi] = view->GetValueRange(0);
+    EXPECT_LT(lo, low);
+    EXPECT_GT(lo, low - 3);
+    EXPECT_GT(hi, high);
+    EXPECT_LT(hi, high + 3);
+    EXPECT_TRUE(ShowsMarker(*view, 10, true, m_green, low, high)) << "below the converted low";
+    EXPECT_TRUE(ShowsMarker(*view, 20, false, m_red, low, high)) << "above the converted high";
+    EXPECT_EQ(view->FieldAt(MarkerCentre(*view, 20, false, low, high).toPoint()), signal);
+    QImage shot = view->grab().toImage();
+    EXPECT_TRUE(shot.save(QString::fromStdString((Artifacts() / "chart-signal-percent-change.png").string())));
 }
 
 } // namespace
