@@ -63,6 +63,15 @@ std::string SignalWord(double v)
     return "Enter Short";
 }
 
+// Tick labels of a sub-chart drawn as percent change.
+class PercentTicker : public QCPAxisTicker {
+protected:
+    QString getTickLabel(double tick, const QLocale& locale, QChar formatChar, int precision) override
+    {
+        return QCPAxisTicker::getTickLabel(tick, locale, formatChar, precision) + QLatin1Char('%');
+    }
+};
+
 } // namespace
 
 CSeriesChartView::CSeriesChartView(std::unique_ptr<CSeriesChartDoc> doc, dialogs::DialogServices& dialogs,
@@ -430,6 +439,7 @@ void CSeriesChartView::RescaleValueAxes()
     for (std::size_t r = 0; r < m_rects.size(); ++r) {
         QCPAxisRect* rect = m_rects[r];
         const ValueAxisState& state = m_axisStates[r];
+        MarkPercentAxis(rect);
         if (state.fixed && state.high > state.low) {
             ValueAxisOf(rect)->setRange(state.low, state.high);
             continue;
@@ -470,6 +480,19 @@ void CSeriesChartView::RescaleValueAxes()
         else
             valueAxis->setRange(total.lower - pad, total.upper + pad);
     }
+}
+
+void CSeriesChartView::MarkPercentAxis(QCPAxisRect* rect)
+{
+    QCPAxis* valueAxis = ValueAxisOf(rect);
+    const auto main = std::find_if(m_plottables.begin(), m_plottables.end(),
+                                   [valueAxis](const CPixelColumnPlottable* p) { return p->valueAxis() == valueAxis; });
+    const bool percent = main != m_plottables.end() && (*main)->PercentChange();
+    const bool marked = dynamic_cast<PercentTicker*>(valueAxis->ticker().data()) != nullptr;
+    if (percent && !marked)
+        valueAxis->setTicker(QSharedPointer<PercentTicker>::create());
+    else if (!percent && marked)
+        valueAxis->setTicker(QSharedPointer<QCPAxisTicker>::create());
 }
 
 void CSeriesChartView::StoreRange()

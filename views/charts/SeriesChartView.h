@@ -163,6 +163,8 @@ private:
     void CreateMenu();
     void ApplyVisibleRange(double first, double last);
     void RescaleValueAxes();
+    // Gives a percent-change sub-chart's value axis tick labels with a percent sign.
+    void MarkPercentAxis(QCPAxisRect* rect);
     void MoveCrosshair(const QPoint& pos);
     void StoreRange();
     int SubchartAt(const QPoint& pos) const;

@@ -735,8 +735,18 @@ TEST_F(SignalChartTest, MarkersFollowThePricesInAPercentChangeSubchart)
     EXPECT_TRUE(ShowsMarker(*view, 10, true, m_green, low, high)) << "below the converted low";
     EXPECT_TRUE(ShowsMarker(*view, 20, false, m_red, low, high)) << "above the converted high";
     EXPECT_EQ(view->FieldAt(MarkerCentre(*view, 20, false, low, high).toPoint()), signal);
+    const QStringList ticks = view->GetPlot()->axisRect(0)->axis(QCPAxis::atLeft)->tickVectorLabels();
+    ASSERT_FALSE(ticks.isEmpty());
+    EXPECT_TRUE(ticks.front().endsWith(QLatin1Char('%'))) << ticks.front().toStdString();
     QImage shot = view->grab().toImage();
     EXPECT_TRUE(shot.save(QString::fromStdString((Artifacts() / "chart-signal-percent-change.png").string())));
+
+    view->GetDoc().GetViewFields()[0]->GetDisplay()->SetPercentChangeMode(false);
+    view->ShowBars(-0.5, 59.5);
+    EXPECT_TRUE(ShowsMarker(*view, 10, true, m_green)) << "back at the prices";
+    view->GetPlot()->replot();
+    EXPECT_FALSE(
+        view->GetPlot()->axisRect(0)->axis(QCPAxis::atLeft)->tickVectorLabels().front().endsWith(QLatin1Char('%')));
 }
 
 } // namespace
