@@ -1,5 +1,6 @@
 #include "views/charts/PixelColumnPlottable.h"
 
+#include "dialogs/common/formats/DisplayFormat.h"
 #include "foundation/numeric/MissingValue.h"
 #include "views/viewmodel/SeriesChartDisplay.h"
 #include "views/viewmodel/SignalMarkers.h"
@@ -31,6 +32,49 @@ QPolygonF MarkerTriangle(double x, double y, bool up)
     return QPolygonF({QPointF(x, y + tip), QPointF(x - kMarkerHalf, y - tip), QPointF(x + kMarkerHalf, y - tip)});
 }
 
+// The percent bit of a display format: the value is shown times 100 with a percent sign.
+constexpr std::uint32_t kFormatPercentBit = 0x80;
+// Range-marker labels stand this far beside their line.
+constexpr double kRangeLabelGap = 4.0;
+// The value label stands this far right of its point or bar.
+constexpr double kValueLabelGap = 2.0;
+
+// The base of percent change: the first value of the window that is neither missing nor exactly 1
+// (a zero or non-finite one gives 0.0001); 1 when the window has none.
+double BaseValue(const std::vector<double>& values, long first, long last)
+{
+    for (long i = std::max(0L, first); i <= last && i < static_cast<long>(values.size()); ++i) {
+        const double v = values[static_cast<std::size_t>(i)];
+        if (foundation::IsMissing(v) || v == 1.0)
+            continue;
+        return v != 0.0 && std::isfinite(v) ? v : 0.0001;
+    }
+    return 1.0;
+}
+
+// Percent change from a base value, or the value itself.
+struct PercentScale {
+    bool percent = false;
+    double base = 1.0;
+    double operator()(double v) const { return percent ? (v - base) / base * 100.0 : v; }
+};
+
+// The scale of a display's points in the bars first..last: percent change from the base of its
+// open (four-value bars) or of its first value.
+PercentScale ScaleOf(bool percent, const std::vector<std::vector<double>>& points, long first, long last)
+{
+    if (!percent || points.empty())
+        return {};
+    return {true, BaseValue(points.size() == 4 ? points[2] : points[0], first, last)};
+}
+
+// The bars whose centres the key range shows, within n bars.
+std::pair<long, long> CentredBars(const QCPRange& keys, long n)
+{
+    return {std::max(0L, static_cast<long>(std::ceil(keys.lower))),
+            std::min(n - 1, static_cast<long>(std::floor(keys.upper)))};
+}
+
 // The bars of one pixel column folded into one.
 struct Column {
     double open = 0, high = -std::numeric_limits<double>::infinity(), low = std::numeric_limits<double>::infinity(),
@@ -60,6 +104,8 @@ template <typename Marker> bool CPixelColumnPlottable::ForEachVisibleMarker(Mark
     const bool logScale = mValueAxis->scaleType() == QCPAxis::stLogarithmic;
     const double stack = kMarkerHalf * (style.indexInSubchart + 2);
     const QCPRange keys = mKeyAxis->range();
+    // Markers stand at the price's bars as the price is drawn: in percent change from its base.
+    const bool percent = reference->IsPercentChangeMode();
     m_display->ReadPoints([&](const std::vector<std::vector<double>>& points) {
         if (points.empty())
             return;
@@ -69,6 +115,8 @@ template <typename Marker> bool CPixelColumnPlottable::ForEachVisibleMarker(Mark
                 return;
             // Long markers hang below the low (or the only value), short ones stand above the high.
             const auto& lows = price.size() >= 2 ? price[1] : price[0];
+            const auto [firstShown, lastShown] = CentredBars(keys, static_cast<long>(price[0].size()));
+            const PercentScale scale = ScaleOf(percent, price, firstShown, lastShown);
             const auto& highs = price[0];
             const long n = static_cast<long>(std::min(signal.size(), highs.size()));
             // The window's first bar is the first whose centre is shown (mode 2 starts there).
@@ -78,7 +126,7 @@ template <typename Marker> bool CPixelColumnPlottable::ForEachVisibleMarker(Mark
                 const double v = level > 0 ? lows[static_cast<std::size_t>(bar)] : highs[static_cast<std::size_t>(bar)];
                 if (!Usable(v, logScale))
                     return;
-                const double y = mValueAxis->coordToPixel(v) + (level > 0 ? stack : -stack);
+                const double y = mValueAxis->coordToPixel(scale(v)) + (level > 0 ? stack : -stack);
                 marker(bar, level, mKeyAxis->coordToPixel(static_cast<double>(bar)), y);
             });
         });
@@ -110,6 +158,108 @@ void CPixelColumnPlottable::DrawSignalMarkers(QCPPainter* painter)
     });
 }
 
+double CPixelColumnPlottable::HalfBarWidth(int graphType) const
+{
+    const double pixelsPerBar = std::fabs(mKeyAxis->coordToPixel(1) - mKeyAxis->coordToPixel(0));
+    if (graphType == CSeriesChartDisplay::kGraphLine)
+        return 0;
+    if (graphType == CSeriesChartDisplay::kGraphBars)
+        return std::max(1.0, pixelsPerBar * 0.7) / 2;
+    return std::max(0.0, std::min(pixelsPerBar * 0.35, 6.0));
+}
+
+bool CPixelColumnPlottable::GetValueLabel(ValueLabel& label) const
+{
+    if (!mKeyAxis || !mValueAxis || mValueAxis->axisType() != QCPAxis::atRight || m_display->GetReferenceDisplay() ||
+        m_display->DrawsSignalMarkers())
+        return false;
+    const CSeriesChartDisplay::Style style = m_display->GetStyle();
+    const bool logScale = mValueAxis->scaleType() == QCPAxis::stLogarithmic;
+    const QCPRange keys = mKeyAxis->range();
+    const bool percent = PercentChange();
+    bool found = false;
+    m_display->ReadPoints([&](const std::vector<std::vector<double>>& points) {
+        if (points.empty())
+            return;
+        // The last value drawn is the close (or the only value) of the window's last usable bar.
+        const auto& closes = points.back();
+        const auto [first, lastShown] = CentredBars(keys, static_cast<long>(closes.size()));
+        long bar = lastShown;
+        while (bar >= first && !Usable(closes[static_cast<std::size_t>(bar)], logScale))
+            --bar;
+        if (bar < first)
+            return;
+        const double close = closes[static_cast<std::size_t>(bar)];
+        auto format = static_cast<std::uint32_t>(style.format);
+        // A stored percentage shows hundredths; a percent change is a ratio of raw values, so the
+        // hundredths never enter it.
+        double shown = (format & kFormatPercentBit) ? close * 0.01 : close;
+        const PercentScale scale = ScaleOf(percent, points, first, lastShown);
+        if (scale.percent) {
+            shown = scale(close) / 100.0;
+            format |= kFormatPercentBit;
+        }
+        label.text = QString::fromStdString(" " + dialogs::FormatNumber(shown, format));
+        label.anchor =
+            QPointF(mKeyAxis->coordToPixel(static_cast<double>(bar)) + HalfBarWidth(style.graphType) + kValueLabelGap,
+                    mValueAxis->coordToPixel(scale(close)));
+        found = true;
+    });
+    return found;
+}
+
+std::vector<CPixelColumnPlottable::RangeMarker> CPixelColumnPlottable::GetVisibleRangeMarkers() const
+{
+    std::vector<RangeMarker> markers;
+    if (!mKeyAxis)
+        return markers;
+    const CSeriesChartDisplay::Style style = m_display->GetStyle();
+    const QCPRange keys = mKeyAxis->range();
+    for (int k = 0; k < 6; ++k) {
+        const long bar = style.rangeMarkers[k];
+        if (bar < 0 || static_cast<double>(bar) < keys.lower || static_cast<double>(bar) > keys.upper)
+            continue;
+        markers.push_back({k, bar, std::round(mKeyAxis->coordToPixel(static_cast<double>(bar)))});
+    }
+    return markers;
+}
+
+void CPixelColumnPlottable::DrawRangeMarkers(QCPPainter* painter)
+{
+    const std::vector<RangeMarker> markers = GetVisibleRangeMarkers();
+    if (markers.empty())
+        return;
+    const CSeriesChartDisplay::Style style = m_display->GetStyle();
+    const QColor colour = ToQColor(style.lineColor);
+    // Light lines get a dark label background, dark ones a light one.
+    const QColor background =
+        colour.red() > 207 || colour.green() > 127 ? QColor(0x40, 0x40, 0x40) : QColor(0xC0, 0xC0, 0xC0);
+    const QRect plot = clipRect();
+    painter->save();
+    painter->setClipRect(plot);
+    QFont font = painter->font();
+    font.setPointSizeF(8.0);
+    painter->setFont(font);
+    const QFontMetricsF metrics(font);
+    for (const RangeMarker& m : markers) {
+        painter->setPen(QPen(colour, 1));
+        painter->drawLine(QPointF(m.x, plot.top()), QPointF(m.x, plot.bottom()));
+        // Read from the top down: rotated a quarter turn clockwise about the top of the line.
+        const QString text = QString::fromLatin1(CSeriesChartDisplay::kRangeMarkerNames[m.kind]) + QLatin1Char(' ');
+        const QSizeF size(metrics.horizontalAdvance(text), metrics.height());
+        const bool start = m.kind < 3;
+        painter->save();
+        painter->translate(m.x, plot.top());
+        painter->rotate(90);
+        // After the rotation +y points left: a start label stands right of the line, an end label left.
+        const QRectF box(2, start ? -kRangeLabelGap - size.height() : kRangeLabelGap, size.width(), size.height());
+        painter->fillRect(box, background);
+        painter->drawText(box, Qt::AlignCenter, text);
+        painter->restore();
+    }
+    painter->restore();
+}
+
 double CPixelColumnPlottable::selectTest(const QPointF& pos, bool, QVariant*) const
 {
     if (!mKeyAxis || !mValueAxis)
@@ -128,7 +278,22 @@ double CPixelColumnPlottable::selectTest(const QPointF& pos, bool, QVariant*) co
     double value = 0;
     if (!ValueAt(bar, value))
         return -1;
-    return std::fabs(mValueAxis->coordToPixel(value) - pos.y());
+    const bool percent = PercentChange();
+    PercentScale scale;
+    m_display->ReadPoints([&](const std::vector<std::vector<double>>& points) {
+        if (!points.empty()) {
+            const auto [first, last] = CentredBars(mKeyAxis->range(), static_cast<long>(points[0].size()));
+            scale = ScaleOf(percent, points, first, last);
+        }
+    });
+    return std::fabs(mValueAxis->coordToPixel(scale(value)) - pos.y());
+}
+
+bool CPixelColumnPlottable::PercentChange() const
+{
+    // An overlay follows its sub-chart's main display.
+    const auto reference = m_display->GetReferenceDisplay();
+    return reference ? reference->IsPercentChangeMode() : m_display->IsPercentChangeMode();
 }
 
 bool CPixelColumnPlottable::ValueAt(long bar, double& value) const
@@ -159,6 +324,7 @@ QCPRange CPixelColumnPlottable::getValueRange(bool& foundRange, QCP::SignDomain 
         return QCPRange();
     double lo = std::numeric_limits<double>::infinity(), hi = -lo;
     const bool bars = m_display->GetStyle().graphType == CSeriesChartDisplay::kGraphBars;
+    const bool percent = PercentChange();
     m_display->ReadPoints([&](const std::vector<std::vector<double>>& points) {
         if (points.empty())
             return;
@@ -168,11 +334,14 @@ QCPRange CPixelColumnPlottable::getValueRange(bool& foundRange, QCP::SignDomain 
             first = std::max(0L, static_cast<long>(std::ceil(inKeyRange.lower)));
             last = std::min(n - 1, static_cast<long>(std::floor(inKeyRange.upper)));
         }
+        const PercentScale scale = ScaleOf(percent, points, first, last);
         for (const auto& values : points)
             for (long i = first; i <= last; ++i) {
-                const double v = values[static_cast<std::size_t>(i)];
-                if (!Usable(v, false) || (inSignDomain == QCP::sdPositive && v <= 0) ||
-                    (inSignDomain == QCP::sdNegative && v >= 0))
+                const double raw = values[static_cast<std::size_t>(i)];
+                if (!Usable(raw, false))
+                    continue;
+                const double v = scale(raw);
+                if ((inSignDomain == QCP::sdPositive && v <= 0) || (inSignDomain == QCP::sdNegative && v >= 0))
                     continue;
                 lo = std::min(lo, v);
                 hi = std::max(hi, v);
@@ -190,10 +359,12 @@ void CPixelColumnPlottable::draw(QCPPainter* painter)
         return;
     if (m_display->DrawsSignalMarkers()) {
         DrawSignalMarkers(painter);
+        DrawRangeMarkers(painter);
         return;
     }
     const CSeriesChartDisplay::Style style = m_display->GetStyle();
     const bool logScale = mValueAxis->scaleType() == QCPAxis::stLogarithmic;
+    const bool percent = PercentChange();
     const QColor line = ToQColor(style.lineColor);
     const QColor up = ToQColor(style.fillColors[0]);
     const QColor down = ToQColor(style.fillColors[1] ? style.fillColors[1] : style.fillColors[0]);
@@ -221,7 +392,9 @@ void CPixelColumnPlottable::draw(QCPPainter* painter)
         // The key axis is linear in the bar index: one multiply-add per bar instead of an axis call.
         const double x0 = mKeyAxis->coordToPixel(0);
         const double dx = mKeyAxis->coordToPixel(1) - x0;
-        const auto py = [&](double v) { return mValueAxis->coordToPixel(v); };
+        const auto [firstShown, lastShown] = CentredBars(keys, n);
+        const PercentScale scale = ScaleOf(percent, points, firstShown, lastShown);
+        const auto py = [&](double v) { return mValueAxis->coordToPixel(scale(v)); };
 
         // Fold the visible bars into pixel columns (exactly one column per bar when bars are wide).
         std::vector<Column> columns;
@@ -277,7 +450,7 @@ void CPixelColumnPlottable::draw(QCPPainter* painter)
         }
         const double halfBody = std::max(0.0, std::min(pixelsPerBar * 0.35, 6.0));
         if (type == CSeriesChartDisplay::kGraphBars) {
-            const double base = logScale ? py(mValueAxis->range().lower) : py(0);
+            const double base = mValueAxis->coordToPixel(logScale ? mValueAxis->range().lower : 0.0);
             const double width = std::max(1.0, pixelsPerBar * 0.7);
             painter->setPen(Qt::NoPen);
             painter->setBrush(up);
@@ -355,6 +528,8 @@ void CPixelColumnPlottable::draw(QCPPainter* painter)
             }
         }
     });
+    // The ranges' lines stand over the bars.
+    DrawRangeMarkers(painter);
 }
 
 void CPixelColumnPlottable::drawLegendIcon(QCPPainter* painter, const QRectF& rect) const

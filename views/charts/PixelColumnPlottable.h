@@ -3,6 +3,7 @@
 #include <qcustomplot.h>
 
 #include <memory>
+#include <vector>
 
 class CSeriesChartDisplay;
 
@@ -20,9 +21,28 @@ public:
     QCPRange getKeyRange(bool& foundRange, QCP::SignDomain inSignDomain = QCP::sdBoth) const override;
     QCPRange getValueRange(bool& foundRange, QCP::SignDomain inSignDomain = QCP::sdBoth,
                            const QCPRange& inKeyRange = QCPRange()) const override;
-    // The value of the field's last value (the close) at a bar; false where there is none.
+    // Whether the values are drawn as percent change from the window's base value (the first
+    // usable open, or first value, of the bars shown); an overlay follows its main display.
+    bool PercentChange() const;
+    // The stored value of the field's last value (the close) at a bar; false where there is none.
     bool ValueAt(long bar, double& value) const;
     const CSeriesChartDisplay* GetDisplay() const { return m_display.get(); }
+
+    // The label of the last value in the window, shown when the value axis is on the right and
+    // this display is its sub-chart's main one: the text and the middle of its left edge (pixels),
+    // right of the last drawn point or bar. False when the display shows none.
+    struct ValueLabel {
+        QString text;
+        QPointF anchor;
+    };
+    bool GetValueLabel(ValueLabel& label) const;
+    // The training, cross-validation and testing markers within the window.
+    struct RangeMarker {
+        int kind = 0; // index into CSeriesChartDisplay::kRangeMarkerNames; below 3 a start
+        long bar = -1;
+        double x = 0; // pixel column of the line
+    };
+    std::vector<RangeMarker> GetVisibleRangeMarkers() const;
 
 protected:
     void draw(QCPPainter* painter) override;
@@ -33,6 +53,9 @@ private:
     // marker's centre; false when this display draws no markers.
     template <typename Marker> bool ForEachVisibleMarker(Marker&& marker) const;
     void DrawSignalMarkers(QCPPainter* painter);
+    void DrawRangeMarkers(QCPPainter* painter);
+    // Half the drawn width of a bar at the current zoom (0 for lines).
+    double HalfBarWidth(int graphType) const;
 
     std::shared_ptr<const CSeriesChartDisplay> m_display;
 };

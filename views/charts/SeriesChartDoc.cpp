@@ -84,8 +84,16 @@ bool CSeriesChartDoc::LoadData()
                 v.insert(v.begin(), static_cast<std::size_t>(shift), foundation::kMissingValue);
         field->SetDisplayAttached(true);
         field->UpdateDisplay();
-        if (field->OwnsDisplay() || field->GetDisplay())
+        if (field->OwnsDisplay() || field->GetDisplay()) {
             field->GetDisplay()->SetPoints(std::move(loaded[f].values), field->GetDisplayName());
+            // The subsets' dates mark the bars that carry exactly those dates (shifted with the values).
+            long markers[6];
+            for (int k = 0; k < 3; ++k) {
+                markers[k] = BarOfDate(field->GetSubsetStart(k), shift);
+                markers[k + 3] = BarOfDate(field->GetSubsetEnd(k), shift);
+            }
+            field->GetDisplay()->SetRangeMarkers(markers);
+        }
         field->SetDataChanged(false);
     }
     NumberSignalDisplays();
@@ -127,6 +135,14 @@ bool CSeriesChartDoc::ApplyPendingUpdates()
     LoadData();
     SetEarliestChangedDate(DateTime(0.0));
     return true;
+}
+
+long CSeriesChartDoc::BarOfDate(const DateTime& date, int shift) const
+{
+    if (!date.IsValid() || date.Value() == 0.0)
+        return -1;
+    const auto it = std::lower_bound(m_dates.begin(), m_dates.end(), date.Value());
+    return it != m_dates.end() && *it == date.Value() ? static_cast<long>(it - m_dates.begin()) + shift : -1;
 }
 
 long CSeriesChartDoc::IndexOfDate(double date) const

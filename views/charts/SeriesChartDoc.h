@@ -31,6 +31,8 @@ public:
     long GetBarCount() const { return static_cast<long>(m_dates.size()); }
     // The index of the first bar on or after the date (the bar count when none).
     long IndexOfDate(double date) const;
+    // The bar that carries exactly this date, moved on by a display shift; -1 when none does.
+    long BarOfDate(const foundation::DateTime& date, int shift = 0) const;
     // The sub-chart of each view field (0 the main chart), by its start flags.
     std::vector<int> SubchartOfFields() const;
     // Ties each field's display to its sub-chart: overlays get the sub-chart's main display as

@@ -1,8 +1,10 @@
 #include "views/charts/SeriesChartView.h"
 
+#include "database/common/UserSettingKeys.h"
 #include "dialogs/chart/ChartTip.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/formats/DisplayFormat.h"
+#include "foundation/AppServices.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/time/DateTime.h"
 #include "views/charts/ChartDateTicker.h"
@@ -61,6 +63,15 @@ std::string SignalWord(double v)
     return "Enter Short";
 }
 
+// Tick labels of a sub-chart drawn as percent change.
+class PercentTicker : public QCPAxisTicker {
+protected:
+    QString getTickLabel(double tick, const QLocale& locale, QChar formatChar, int precision) override
+    {
+        return QCPAxisTicker::getTickLabel(tick, locale, formatChar, precision) + QLatin1Char('%');
+    }
+};
+
 } // namespace
 
 CSeriesChartView::CSeriesChartView(std::unique_ptr<CSeriesChartDoc> doc, dialogs::DialogServices& dialogs,
@@ -74,6 +85,9 @@ CSeriesChartView::CSeriesChartView(std::unique_ptr<CSeriesChartDoc> doc, dialogs
     m_plot->setMouseTracking(true);
     m_plot->installEventFilter(this);
     layout->addWidget(m_plot);
+    m_axisRight = foundation::App().GetSetting(UserSettingKeys::kChartAxisRight.key,
+                                               UserSettingKeys::kChartAxisRight.defaultValue) == UserSettingKeys::kTrue;
+    connect(m_plot, &QCustomPlot::beforeReplot, this, &CSeriesChartView::PlaceValueLabels);
     m_ticker =
         QSharedPointer<CChartDateTicker>::create([this]() -> const std::vector<double>& { return m_doc->GetDates(); });
     m_rubberBand = new QRubberBand(QRubberBand::Rectangle, m_plot);
@@ -279,10 +293,49 @@ void CSeriesChartView::ApplyPendingUpdates()
     ApplyVisibleRange(first + (atEnd ? added : 0), last + (atEnd ? added : 0));
 }
 
+QCPAxis* CSeriesChartView::ValueAxisOf(QCPAxisRect* rect) const
+{
+    return rect->axis(m_axisRight ? QCPAxis::atRight : QCPAxis::atLeft);
+}
+
+void CSeriesChartView::SetAxisRight(bool on)
+{
+    if (on == m_axisRight)
+        return;
+    const auto [first, last] = GetVisibleBars();
+    m_axisRight = on;
+    BuildPlot();
+    ApplyVisibleRange(first, last);
+}
+
+void CSeriesChartView::PlaceValueLabels()
+{
+    for (std::size_t i = 0; i < m_valueLabels.size() && i < m_plottables.size(); ++i) {
+        CPixelColumnPlottable::ValueLabel label;
+        QCPItemText* item = m_valueLabels[i];
+        const bool shown = m_plottables[i]->GetValueLabel(label);
+        item->setVisible(shown);
+        if (!shown)
+            continue;
+        item->setText(label.text);
+        item->position->setPixelPosition(label.anchor);
+    }
+}
+
+std::vector<QCPItemText*> CSeriesChartView::GetValueLabels() const
+{
+    std::vector<QCPItemText*> shown;
+    for (auto* item : m_valueLabels)
+        if (item->visible())
+            shown.push_back(item);
+    return shown;
+}
+
 void CSeriesChartView::BuildPlot()
 {
     m_plot->clearPlottables();
     m_plot->clearItems();
+    m_valueLabels.clear();
     m_plot->plotLayout()->clear();
     m_rects.clear();
     m_plottables.clear();
@@ -293,14 +346,16 @@ void CSeriesChartView::BuildPlot()
         auto* rect = new QCPAxisRect(m_plot);
         rect->setupFullAxesBox(false);
         rect->axis(QCPAxis::atTop)->setVisible(false);
-        rect->axis(QCPAxis::atRight)->setVisible(false);
+        // The value axis stands on the side the user chose; the other stays hidden.
+        rect->axis(m_axisRight ? QCPAxis::atLeft : QCPAxis::atRight)->setVisible(false);
+        ValueAxisOf(rect)->setVisible(true);
         rect->axis(QCPAxis::atBottom)->setTicker(m_ticker);
         rect->axis(QCPAxis::atBottom)->setTickLabels(i == count - 1);
         rect->setMarginGroup(QCP::msLeft | QCP::msRight, margins);
         rect->setRangeDrag(Qt::Horizontal);
         rect->setRangeZoom(Qt::Horizontal);
         if (m_logScale && i == 0)
-            rect->axis(QCPAxis::atLeft)->setScaleType(QCPAxis::stLogarithmic);
+            ValueAxisOf(rect)->setScaleType(QCPAxis::stLogarithmic);
         m_plot->plotLayout()->addElement(i, 0, rect);
         m_plot->plotLayout()->setRowStretchFactor(i, i == 0 ? 3.0 : 1.0);
         m_rects.push_back(rect);
@@ -313,10 +368,22 @@ void CSeriesChartView::BuildPlot()
         QCPAxisRect* rect = m_rects[static_cast<std::size_t>(subOf[f])];
         // The plottable keeps the display alive while the field list changes under a repaint.
         std::shared_ptr<const CSeriesChartDisplay> display = field->GetSharedDisplay();
-        auto* plottable =
-            new CPixelColumnPlottable(rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atLeft), display);
+        auto* plottable = new CPixelColumnPlottable(rect->axis(QCPAxis::atBottom), ValueAxisOf(rect), display);
         plottable->setName(QString::fromStdString(field->GetDisplayName()));
         m_plottables.push_back(plottable);
+        // The last value's label stands over the value axis, so it lies on the layer above it.
+        auto* label = new QCPItemText(m_plot);
+        label->setLayer(QLatin1String("legend"));
+        label->setClipToAxisRect(false);
+        label->position->setType(QCPItemPosition::ptAbsolute);
+        label->setPositionAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        label->setBrush(Qt::white);
+        label->setPen(Qt::NoPen);
+        QFont font = m_plot->font();
+        font.setPointSizeF(8.0);
+        label->setFont(font);
+        label->setVisible(false);
+        m_valueLabels.push_back(label);
     }
     // One legend in the main chart lists every field.
     m_plot->legend = new QCPLegend;
@@ -372,12 +439,13 @@ void CSeriesChartView::RescaleValueAxes()
     for (std::size_t r = 0; r < m_rects.size(); ++r) {
         QCPAxisRect* rect = m_rects[r];
         const ValueAxisState& state = m_axisStates[r];
+        MarkPercentAxis(rect);
         if (state.fixed && state.high > state.low) {
-            rect->axis(QCPAxis::atLeft)->setRange(state.low, state.high);
+            ValueAxisOf(rect)->setRange(state.low, state.high);
             continue;
         }
         QCPRange keys = rect->axis(QCPAxis::atBottom)->range();
-        QCPAxis* valueAxis = rect->axis(QCPAxis::atLeft);
+        QCPAxis* valueAxis = ValueAxisOf(rect);
         // A sub-chart of signals only keeps the signal scale; its first field decides.
         const auto main =
             std::find_if(m_plottables.begin(), m_plottables.end(),
@@ -412,6 +480,19 @@ void CSeriesChartView::RescaleValueAxes()
         else
             valueAxis->setRange(total.lower - pad, total.upper + pad);
     }
+}
+
+void CSeriesChartView::MarkPercentAxis(QCPAxisRect* rect)
+{
+    QCPAxis* valueAxis = ValueAxisOf(rect);
+    const auto main = std::find_if(m_plottables.begin(), m_plottables.end(),
+                                   [valueAxis](const CPixelColumnPlottable* p) { return p->valueAxis() == valueAxis; });
+    const bool percent = main != m_plottables.end() && (*main)->PercentChange();
+    const bool marked = dynamic_cast<PercentTicker*>(valueAxis->ticker().data()) != nullptr;
+    if (percent && !marked)
+        valueAxis->setTicker(QSharedPointer<PercentTicker>::create());
+    else if (!percent && marked)
+        valueAxis->setTicker(QSharedPointer<QCPAxisTicker>::create());
 }
 
 void CSeriesChartView::StoreRange()
@@ -501,7 +582,7 @@ void CSeriesChartView::SetLogScale(bool on)
 {
     m_logScale = on;
     if (!m_rects.empty())
-        m_rects.front()->axis(QCPAxis::atLeft)->setScaleType(on ? QCPAxis::stLogarithmic : QCPAxis::stLinear);
+        ValueAxisOf(m_rects.front())->setScaleType(on ? QCPAxis::stLogarithmic : QCPAxis::stLinear);
     RescaleValueAxes();
     m_plot->replot();
 }
@@ -718,7 +799,7 @@ std::pair<double, double> CSeriesChartView::GetValueRange(int subchart) const
 {
     if (subchart < 0 || subchart >= static_cast<int>(m_rects.size()))
         return {0, 0};
-    const QCPRange r = m_rects[static_cast<std::size_t>(subchart)]->axis(QCPAxis::atLeft)->range();
+    const QCPRange r = ValueAxisOf(m_rects[static_cast<std::size_t>(subchart)])->range();
     return {r.lower, r.upper};
 }
 
@@ -731,7 +812,7 @@ CViewField* CSeriesChartView::FieldAt(const QPoint& pos) const
     const CPixelColumnPlottable* best = nullptr;
     double bestDistance = 0;
     for (auto* p : m_plottables) {
-        if (!rect || p->valueAxis() != rect->axis(QCPAxis::atLeft))
+        if (!rect || p->valueAxis() != ValueAxisOf(rect))
             continue;
         const double d = p->selectTest(pos, false);
         if (d >= 0 && (!best || d < bestDistance)) {

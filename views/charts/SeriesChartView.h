@@ -14,7 +14,9 @@ class CSeriesChartDoc;
 class CPixelColumnPlottable;
 class CChartDateTicker;
 class QCustomPlot;
+class QCPAxis;
 class QCPAxisRect;
+class QCPItemText;
 class QCPItemStraightLine;
 class QCPLayer;
 class QRubberBand;
@@ -63,6 +65,10 @@ public:
     bool CanUndoScaling() const { return !m_undo.empty(); }
     void UndoLastScaling();
     void SetLogScale(bool on);
+    // The value axes on the right (with a label of each sub-chart's last value) or on the left.
+    // A new chart takes the "Chart Axis Right" setting.
+    void SetAxisRight(bool on);
+    bool IsAxisRight() const { return m_axisRight; }
     // Writes the chart at the window's size as BMP or JPG (by the extension); the file is replaced
     // only once the whole image is written; a failure is told to the user and answered false.
     bool ExportImage(const std::string& path);
@@ -136,6 +142,8 @@ public:
     int GetSubchartCount() const { return static_cast<int>(m_rects.size()); }
     const QString& GetStatusText() const { return m_status; }
     bool IsCrosshairVisible() const;
+    // The labels of the last values as placed for the last replot (shown ones only).
+    std::vector<QCPItemText*> GetValueLabels() const;
 
     ViewWindowPlacement GetPlacement() const override;
 
@@ -149,9 +157,14 @@ protected:
 
 private:
     void BuildPlot();
+    QCPAxis* ValueAxisOf(QCPAxisRect* rect) const;
+    // Puts each value label at its display's last value before a replot.
+    void PlaceValueLabels();
     void CreateMenu();
     void ApplyVisibleRange(double first, double last);
     void RescaleValueAxes();
+    // Gives a percent-change sub-chart's value axis tick labels with a percent sign.
+    void MarkPercentAxis(QCPAxisRect* rect);
     void MoveCrosshair(const QPoint& pos);
     void StoreRange();
     int SubchartAt(const QPoint& pos) const;
@@ -169,6 +182,8 @@ private:
     QPoint m_pressPos;
     bool m_dragging = false;
     bool m_logScale = false;
+    bool m_axisRight = false;
+    std::vector<QCPItemText*> m_valueLabels; // one per plottable
     std::vector<std::pair<double, double>> m_undo;
     QString m_status;
     std::function<std::optional<std::string>(const std::string&)> m_nameProvider;

@@ -2,6 +2,8 @@
 
 #include "foundation/numeric/MissingValue.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 void CSeriesChartDisplay::SetFlags(viewmodel::ViewFieldFlags flags)
@@ -51,6 +53,18 @@ bool CSeriesChartDisplay::IsPercentChangeMode() const
 {
     std::lock_guard lock(m_lock);
     return m_style.percentChange;
+}
+
+void CSeriesChartDisplay::SetRangeMarkers(const long (&markers)[6])
+{
+    std::lock_guard lock(m_lock);
+    std::copy(std::begin(markers), std::end(markers), std::begin(m_style.rangeMarkers));
+}
+
+void CSeriesChartDisplay::ResetRangeMarkers()
+{
+    std::lock_guard lock(m_lock);
+    std::fill(std::begin(m_style.rangeMarkers), std::end(m_style.rangeMarkers), -1L);
 }
 
 CSeriesChartDisplay::Style CSeriesChartDisplay::GetStyle() const

@@ -38,7 +38,13 @@ public:
         int signalIndex = 0;      // running number of the chart's plain signal fields: the marker colours
         int indexInSubchart = 0;  // running number of them within the sub-chart: how far markers stack
         bool signalScale = false; // a sub-chart of plain signal fields only: the value axis is -1.1 .. 1.1
+        // Bar indexes of the training, cross-validation and testing starts, then of their ends;
+        // -1 where the field has no such date among the loaded bars.
+        long rangeMarkers[6] = {-1, -1, -1, -1, -1, -1};
     };
+    // Names of the range markers, in the order of Style::rangeMarkers; the first three are starts.
+    static constexpr const char* kRangeMarkerNames[6] = {"Training Start", "CrossVal Start", "Testing Start",
+                                                         "Training End",   "CrossVal End",   "Testing End"};
     // Fill and outline colours of signal markers.
     struct MarkerColours {
         viewmodel::Color longFill = 0;
@@ -64,6 +70,9 @@ public:
     void SetPercentChangeMode(bool on);
     bool IsPercentChangeMode() const;
     Style GetStyle() const;
+    // The bars where the field's training, cross-validation and testing ranges start and end.
+    void SetRangeMarkers(const long (&markers)[6]);
+    void ResetRangeMarkers();
 
     // ---- signal fields ----
     // The numbers that pick a plain signal field's marker colours and stack its markers.

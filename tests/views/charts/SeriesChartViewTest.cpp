@@ -452,6 +452,73 @@ TEST_F(ChartTest, PrintingGoesToThePrinterTheUserChose)
     EXPECT_TRUE(m_dialogs.Boxes().empty());
 }
 
+TEST_F(ChartTest, ValueLabelsShowTheWindowsLastValuesOverTheRightAxis)
+{
+    AddWave(m_aaa, 200, DateTime(2023, 1, 2), 1.0);
+    m_app.settings["Chart Axis Right"] = "True";
+    auto view = OpenChart(m_aaa);
+    ASSERT_TRUE(view->IsAxisRight());
+    view->ShowBars(99.5, 149.5);
+    const double close149 = 100 + 20 * std::sin(149 / 40.0) + (149 % 7);
+    const double close100 = 100 + 20 * std::sin(100 / 40.0) + (100 % 7);
+    CSeriesChartDisplay* candles = view->GetDoc().GetViewFields()[0]->GetDisplay();
+    const auto format = static_cast<std::uint32_t>(candles->GetStyle().format);
+    QCPAxisRect* rect = view->GetPlot()->axisRect(0);
+    QCPAxis* valueAxis = rect->axis(QCPAxis::atRight);
+    ASSERT_TRUE(valueAxis->visible());
+    EXPECT_FALSE(rect->axis(QCPAxis::atLeft)->visible());
+
+    const QImage image = view->GetPlot()->toPixmap(view->GetPlot()->width(), view->GetPlot()->height()).toImage();
+    const auto labels = view->GetValueLabels();
+    ASSERT_EQ(labels.size(), 2u) << "one label per sub-chart (candles, volume)";
+    QCPItemText* label = labels[0];
+    EXPECT_EQ(label->text().toStdString(), " " + dialogs::FormatNumber(close149, format)) << "the window's last bar";
+    const QPointF at = label->position->pixelPosition();
+    const double x149 = rect->axis(QCPAxis::atBottom)->coordToPixel(149);
+    EXPECT_NEAR(at.y(), valueAxis->coordToPixel(close149), 0.5) << "level with the close";
+    EXPECT_GT(at.x(), x149) << "right of the last bar";
+    EXPECT_LT(at.x(), x149 + 10);
+    // Drawn over the axis on a white ground, with its text in it.
+    const QRect box = QRectF(label->topLeft->pixelPosition(), label->bottomRight->pixelPosition()).toRect();
+    EXPECT_GT(box.right(), rect->right()) << "the label reaches over the value axis";
+    int white = 0, dark = 0;
+    for (int y = box.top() + 1; y < box.bottom(); ++y)
+        for (int x = box.left() + 1; x < box.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            white += c == QColor(Qt::white);
+            dark += c.lightness() < 128;
+        }
+    EXPECT_GT(white, 0);
+    EXPECT_GT(dark, 0);
+
+    // The value's own percent bit, and percent change from the window's first open.
+    struct Case {
+        std::uint32_t format;
+        bool percentChange;
+        double shown;
+        std::uint32_t shownFormat;
+    };
+    const std::uint32_t percent = 0x80;
+    const double open100 = close100 - 1;
+    const double change = (close149 - open100) / open100;
+    for (const Case& c :
+         {Case{format, false, close149, format}, Case{format | percent, false, close149 * 0.01, format | percent},
+          Case{format, true, change, format | percent}, Case{format | percent, true, change, format | percent}}) {
+        candles->SetFormat(static_cast<std::int32_t>(c.format));
+        candles->SetPercentChangeMode(c.percentChange);
+        view->GetPlot()->replot();
+        ASSERT_EQ(view->GetValueLabels().size(), 2u);
+        EXPECT_EQ(view->GetValueLabels()[0]->text().toStdString(), " " + dialogs::FormatNumber(c.shown, c.shownFormat))
+            << c.format << " " << c.percentChange;
+    }
+    candles->SetPercentChangeMode(false);
+
+    view->SetAxisRight(false);
+    EXPECT_TRUE(view->GetValueLabels().empty()) << "no label beside a left axis";
+    EXPECT_TRUE(view->GetPlot()->axisRect(0)->axis(QCPAxis::atLeft)->visible());
+    EXPECT_EQ(view->GetVisibleBars(), (std::pair<double, double>{99.5, 149.5})) << "the window stays";
+}
+
 // A price series with a signal field: long at bar 10 (repeated at 11), short at bar 20.
 class SignalChartTest : public ChartTest {
 protected:
@@ -486,18 +553,20 @@ protected:
         return view;
     }
     // Where the centre of a marker at a bar lies: below the low for long, above the high for short.
-    static QPointF MarkerCentre(CSeriesChartView& view, long bar, bool up)
+    // low and high: where the price's low and high (90 and 110) are drawn.
+    static QPointF MarkerCentre(CSeriesChartView& view, long bar, bool up, double low = 90, double high = 110)
     {
         QCPAxisRect* rect = view.GetPlot()->axisRect(0);
-        const double y = rect->axis(QCPAxis::atLeft)->coordToPixel(up ? 90.0 : 110.0);
+        const double y = rect->axis(QCPAxis::atLeft)->coordToPixel(up ? low : high);
         return {rect->axis(QCPAxis::atBottom)->coordToPixel(static_cast<double>(bar)), up ? y + 10 : y - 10};
     }
     // Whether the plot shows the colour within two pixels of a marker's centre (inside its triangle).
-    static bool ShowsMarker(CSeriesChartView& view, long bar, bool up, QColor colour)
+    static bool ShowsMarker(CSeriesChartView& view, long bar, bool up, QColor colour, double low = 90,
+                            double high = 110)
     {
         view.GetPlot()->replot();
         const QImage image = view.GetPlot()->toPixmap(view.GetPlot()->width(), view.GetPlot()->height()).toImage();
-        const QPoint centre = MarkerCentre(view, bar, up).toPoint() + QPoint(0, up ? 2 : -2);
+        const QPoint centre = MarkerCentre(view, bar, up, low, high).toPoint() + QPoint(0, up ? 2 : -2);
         for (int dx = -2; dx <= 2; ++dx)
             for (int dy = -1; dy <= 1; ++dy)
                 if (image.pixelColor(centre + QPoint(dx, dy)) == colour)
@@ -584,6 +653,100 @@ TEST_F(SignalChartTest, ASubchartOfSignalsKeepsTheSignalScale)
     view->ShowBars(29.5, 59.5); // no signal in this window: the scale stays
     EXPECT_EQ(view->GetValueRange(1), (std::pair<double, double>{-1.1, 1.1}));
     EXPECT_GT(view->GetValueRange(0).first, 50.0);
+}
+
+TEST_F(SignalChartTest, RangeMarkersStandAtTheSubsetsBars)
+{
+    const double day0 = DateTime(2023, 1, 2).Value();
+    // Training 5..30, cross-validation 31..40, testing from 41 to a date between bars (no marker).
+    const std::pair<double, double> subsets[3] = {{5, 30}, {31, 40}, {41, 50.5}};
+    for (long k = 0; k < 3; ++k)
+        portfoliorows::Insert(*m_db, "Field OptimizationRange",
+                              {{"Field ID", foundation::DbValue(m_signalId)},
+                               {"Subset", foundation::DbValue(k)},
+                               {"Start Date", foundation::DbValue(day0 + subsets[k].first)},
+                               {"End Date", foundation::DbValue(day0 + subsets[k].second)}});
+    auto view = OpenSignalChart(kModeValue);
+    const auto& doc = view->GetDoc();
+    EXPECT_EQ(doc.BarOfDate(DateTime(day0 + 7)), 7);
+    EXPECT_EQ(doc.BarOfDate(DateTime(day0 + 7), 3), 10) << "moved with the display shift";
+    EXPECT_EQ(doc.BarOfDate(DateTime(day0 + 7.5)), -1);
+    EXPECT_EQ(doc.BarOfDate(DateTime()), -1);
+
+    auto* plottable = static_cast<CPixelColumnPlottable*>(view->GetPlot()->plottable(1));
+    const auto shown = [&] {
+        std::vector<std::pair<int, long>> result;
+        for (const auto& m : plottable->GetVisibleRangeMarkers())
+            result.emplace_back(m.kind, m.bar);
+        return result;
+    };
+    EXPECT_EQ(shown(), (std::vector<std::pair<int, long>>{{0, 5}, {1, 31}, {2, 41}, {3, 30}, {4, 40}}));
+    EXPECT_TRUE(static_cast<CPixelColumnPlottable*>(view->GetPlot()->plottable(0))->GetVisibleRangeMarkers().empty())
+        << "the price field has no subsets";
+
+    // The line crosses the plot in the field's colour over the candles; the start label stands
+    // right of it, the end label left, on a ground that sets the colour off.
+    QCPAxisRect* rect = view->GetPlot()->axisRect(0);
+    view->GetPlot()->legend->setVisible(false); // it would lie over the first labels
+    CSeriesChartDisplay* display = view->GetDoc().GetViewFields()[1]->GetDisplay();
+    for (const auto& [colour, ground] : {std::pair{MakeColor(255, 255, 0), QColor(0x40, 0x40, 0x40)},
+                                         std::pair{MakeColor(0, 0, 160), QColor(0xC0, 0xC0, 0xC0)}}) {
+        display->SetLineColor(colour);
+        view->GetPlot()->replot();
+        const QImage image = view->GetPlot()->toPixmap(view->GetPlot()->width(), view->GetPlot()->height()).toImage();
+        const QColor line(ColorRed(colour), ColorGreen(colour), ColorBlue(colour));
+        for (const auto& m : plottable->GetVisibleRangeMarkers()) {
+            const int x = static_cast<int>(m.x);
+            for (int y : {rect->top() + rect->height() / 2, rect->bottom() - 2})
+                EXPECT_EQ(image.pixelColor(x, y), line) << m.kind << " at " << y;
+            // The label's ground: a band 4 to 14 pixels beside the line, below the plot's top.
+            int right = 0, left = 0;
+            for (int y = rect->top() + 2; y < rect->top() + 40; ++y)
+                for (int d = 5; d < 12; ++d) {
+                    right += image.pixelColor(x + d, y) == ground;
+                    left += image.pixelColor(x - d, y) == ground;
+                }
+            EXPECT_GT(m.kind < 3 ? right : left, 100) << m.kind;
+            EXPECT_LT(m.kind < 3 ? left : right, 20) << m.kind;
+        }
+    }
+
+    view->GetPlot()->legend->setVisible(true);
+    view->ShowBars(20.5, 59.5);
+    EXPECT_EQ(shown(), (std::vector<std::pair<int, long>>{{1, 31}, {2, 41}, {3, 30}, {4, 40}}))
+        << "markers outside the window are not drawn";
+    QImage shot = view->grab().toImage();
+    EXPECT_TRUE(shot.save(QString::fromStdString((Artifacts() / "chart-range-markers.png").string())));
+}
+
+TEST_F(SignalChartTest, MarkersFollowThePricesInAPercentChangeSubchart)
+{
+    auto view = OpenSignalChart(kModeValue);
+    CViewField* signal = view->GetDoc().GetViewFields()[1];
+    view->GetDoc().GetViewFields()[0]->GetDisplay()->SetPercentChangeMode(true); // the overlay follows
+    view->ShowBars(-0.5, 59.5);
+    // Percent change from the first open (99): the lows at -9.1 %, the highs at +11.1 %.
+    const double low = (90.0 - 99.0) / 99.0 * 100, high = (110.0 - 99.0) / 99.0 * 100;
+    const auto [lo, hi] = view->GetValueRange(0);
+    EXPECT_LT(lo, low);
+    EXPECT_GT(lo, low - 3);
+    EXPECT_GT(hi, high);
+    EXPECT_LT(hi, high + 3);
+    EXPECT_TRUE(ShowsMarker(*view, 10, true, m_green, low, high)) << "below the converted low";
+    EXPECT_TRUE(ShowsMarker(*view, 20, false, m_red, low, high)) << "above the converted high";
+    EXPECT_EQ(view->FieldAt(MarkerCentre(*view, 20, false, low, high).toPoint()), signal);
+    const QStringList ticks = view->GetPlot()->axisRect(0)->axis(QCPAxis::atLeft)->tickVectorLabels();
+    ASSERT_FALSE(ticks.isEmpty());
+    EXPECT_TRUE(ticks.front().endsWith(QLatin1Char('%'))) << ticks.front().toStdString();
+    QImage shot = view->grab().toImage();
+    EXPECT_TRUE(shot.save(QString::fromStdString((Artifacts() / "chart-signal-percent-change.png").string())));
+
+    view->GetDoc().GetViewFields()[0]->GetDisplay()->SetPercentChangeMode(false);
+    view->ShowBars(-0.5, 59.5);
+    EXPECT_TRUE(ShowsMarker(*view, 10, true, m_green)) << "back at the prices";
+    view->GetPlot()->replot();
+    EXPECT_FALSE(
+        view->GetPlot()->axisRect(0)->axis(QCPAxis::atLeft)->tickVectorLabels().front().endsWith(QLatin1Char('%')));
 }
 
 } // namespace
