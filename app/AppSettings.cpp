@@ -141,6 +141,9 @@ std::string AppSettings::GetVendorToken(const std::string& name) const
 
 bool AppSettings::SetVendorToken(const std::string& name, const std::string& token)
 {
+    // No token: none stays in the keyring (removing one that is not there counts as done).
+    if (token.empty())
+        return m_secrets.Remove(name) || GetVendorToken(name).empty();
     return m_secrets.Write(name, token);
 }
 

@@ -63,6 +63,7 @@ public:
     bool SetDataSourceAccount(int type, const std::string& user, const std::string& password);
     // A vendor's access token by its keyring name (empty when there is none); keyring only.
     std::string GetVendorToken(const std::string& name) const;
+    // Stores the token; an empty one removes it.
     bool SetVendorToken(const std::string& name, const std::string& token);
 
     // ---- sounds ----

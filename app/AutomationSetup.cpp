@@ -4,6 +4,7 @@
 
 #include "app/AppSettings.h"
 #include "app/ImportSetup.h"
+#include "app/LibraryLoadConsent.h"
 #include "app/OrvantaApp.h"
 #include "app/ProcessingControl.h"
 #include "app/ShellServices.h"
@@ -58,6 +59,12 @@ public:
     bool CompactPortfolio() override { return m_app.CompactPortfolio(false, true, nullptr); }
     bool RepairPortfolio() override { return m_app.RepairPortfolio(true); }
     bool UpdateSolutionService() override { return m_app.Service().UpdateQuietly(); }
+    // The same consent as the user's own libraries; in a copy started by a client nobody is asked.
+    bool ConfirmClientLibrary(const std::string& path) override
+    {
+        LibraryLoadConsent& consent = m_app.LibraryConsent();
+        return consent.IsAsking() && consent.AskOnMainThread(path);
+    }
     bool RestartProcessing() override { return SetProcessing(false); }
     bool StopProcessing() override { return SetProcessing(true); }
     void AddMessage(const std::string& text, int type) override

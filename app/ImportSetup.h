@@ -1,5 +1,7 @@
 #pragma once
 
+#include "feeds/source/VendorSettingNames.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,22 +17,18 @@ namespace app {
 
 class COrvantaApp;
 
-// Where the IQFeed client program listens and the key the vendor issued for the product: values
-// of the profile's "IQFeed" section (defaults: this machine, ports 5009 and 9100, no key).
-inline constexpr const char* kIQFeedSection = "IQFeed";
-inline constexpr const char* kIQFeedLevel1Host = "Level1 Host";
-inline constexpr const char* kIQFeedLevel1Port = "Level1 Port";
-inline constexpr const char* kIQFeedHistoryHost = "History Host";
-inline constexpr const char* kIQFeedHistoryPort = "History Port";
-inline constexpr const char* kIQFeedRegistrationKey = "Registration Key";
-
-// Where the program finds the Prophet servers (profile section and value names, each an https
-// address) and the keyring name of the service's access token.
-inline constexpr const char* kProphetSection = "Prophet";
-inline constexpr const char* kProphetLoginServer = "Login Server";
-inline constexpr const char* kProphetDataServer = "Data Server";
-inline constexpr const char* kProphetStreamingServer = "Streaming Server";
-inline constexpr const char* kProphetTokenName = "Prophet Access Token";
+// The vendor settings' names of the profile and keyring (see feeds/source/VendorSettingNames.h).
+using feeds::kIQFeedHistoryHost;
+using feeds::kIQFeedHistoryPort;
+using feeds::kIQFeedLevel1Host;
+using feeds::kIQFeedLevel1Port;
+using feeds::kIQFeedRegistrationKey;
+using feeds::kIQFeedSection;
+using feeds::kProphetDataServer;
+using feeds::kProphetLoginServer;
+using feeds::kProphetSection;
+using feeds::kProphetStreamingServer;
+using feeds::kProphetTokenName;
 
 // Puts the import in place: the symbol database's names and trading settings for imported
 // symbols, the sink of the import's automation events, and the one import manager, made on first

@@ -3,13 +3,17 @@
 #include "app/AppSettings.h"
 #include "app/LocaleFormats.h"
 #include "app/OrvantaApp.h"
+#include "app/Profile.h"
 #include "app/QtMainThreadDispatcher.h"
 #include "app/SoundPlayer.h"
 #include "app/TradingStyleDialogs.h"
 #include "database/pool/DatabaseManager.h"
 #include "dialogs/common/DialogQuestions.h"
 #include "dialogs/common/daterange/DateRangeStorage.h"
+#include "dialogs/common/options/IQFeedSettingsDialog.h"
 #include "dialogs/common/options/OptionsServices.h"
+#include "dialogs/common/options/ProphetSettingsDialog.h"
+#include "dialogs/common/options/SourceSettingsServices.h"
 #include "dialogs/optimisation/DefaultsDialogs.h"
 #include "engine/formula/NativeFunctionBinder.h"
 
@@ -69,6 +73,30 @@ private:
 };
 
 // The options pages over the program-wide settings of the open work directory and the event sounds.
+// The vendor settings dialogs over the user's profile and the desktop keyring.
+class ProgramSourceSettings : public dialogs::SourceSettingsServices {
+public:
+    explicit ProgramSourceSettings(COrvantaApp& app) : m_app(app) {}
+
+    std::string GetProfileString(const std::string& section, const std::string& name,
+                                 const std::string& defaultValue) override
+    {
+        return m_app.GetProfile().GetString(section, name, defaultValue);
+    }
+    void SetProfileString(const std::string& section, const std::string& name, const std::string& value) override
+    {
+        m_app.GetProfile().SetString(section, name, value);
+    }
+    bool HasSecret(const std::string& name) override { return !m_app.Settings().GetVendorToken(name).empty(); }
+    bool SetSecret(const std::string& name, const std::string& secret) override
+    {
+        return m_app.Settings().SetVendorToken(name, secret);
+    }
+
+private:
+    COrvantaApp& m_app;
+};
+
 class ProgramOptionsServices : public dialogs::OptionsServices {
 public:
     explicit ProgramOptionsServices(COrvantaApp& app) : m_app(app) {}
@@ -116,6 +144,17 @@ public:
     void OpenDefaultsDialog(dialogs::DefaultsDialog which, QWidget* parent) override
     {
         dialogs::RunDefaultsDialog(which, {m_app.Pool(), nullptr, nullptr, &m_app.Dialogs()}, parent);
+    }
+    void OpenVendorSettings(dialogs::VendorSettings which, QWidget* parent) override
+    {
+        ProgramSourceSettings services(m_app);
+        if (which == dialogs::VendorSettings::IQFeed) {
+            dialogs::IQFeedSettingsDialog dialog(services, m_app.Dialogs(), parent);
+            dialog.exec();
+        } else {
+            dialogs::ProphetSettingsDialog dialog(services, m_app.Dialogs(), parent);
+            dialog.exec();
+        }
     }
     // The caller rereads its list of styles afterwards.
     long ChooseTradingStyle(short marketType, long currentId, QWidget* parent) override

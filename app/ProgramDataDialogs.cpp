@@ -4,6 +4,7 @@
 
 #include "app/AppSettings.h"
 #include "app/ImportSetup.h"
+#include "app/LowerLayerServices.h"
 #include "app/OrvantaApp.h"
 #include "app/ProcessingControl.h"
 #include "app/frame/FieldCommands.h"
@@ -13,8 +14,13 @@
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/symboldb/TDBDatabase.h"
+#include "dialogs/common/options/OptionsSheet.h"
 #include "dialogs/data/groups/GroupDialog.h"
+#include "dialogs/data/series/DataCreateDialog.h"
 #include "dialogs/data/series/DataDialog.h"
+#include "dialogs/service/ServiceSettingsDialog.h"
+#include "dialogs/service/ServiceSheet.h"
+#include "files/service/ServiceManager.h"
 #include "foundation/AppServices.h"
 #include "import/manager/ImportManager.h"
 #include "views/viewdialogs/ViewSaveDialog.h"
@@ -26,6 +32,18 @@ namespace app {
 void ProgramDataDialogs::UpdateSolutionService()
 {
     m_app.Service().UpdateSolutionService(nullptr);
+}
+
+void ProgramDataDialogs::ConfigureSolutionService(QWidget* parent)
+{
+    CServiceManager& engine = m_app.Service().Engine();
+    if (engine.Account().registered) {
+        dialogs::CServiceSettingsDialog dialog(engine, Dialogs(), parent);
+        dialog.exec();
+    } else {
+        dialogs::CServiceSheet sheet(engine, Dialogs(), parent);
+        sheet.exec();
+    }
 }
 
 std::string ProgramDataDialogs::GetUserSetting(const std::string& key, const std::string& defaultValue)
@@ -216,6 +234,13 @@ void ProgramDataDialogs::RunMultiFieldDialog(QWidget* parent, const std::vector<
         frame->Fields().ModifyFields(fieldIds, parent);
 }
 
+bool ProgramDataDialogs::RunSignalOptions(QWidget* parent, long dataId, long groupId)
+{
+    dialogs::COptionsSheet sheet({m_app.Pool(), nullptr, &m_app.LowerLayers().Options(), &Dialogs()}, dataId, groupId,
+                                 dialogs::COptionsSheet::kAnalysisPages, parent);
+    return sheet.exec() == QDialog::Accepted && (sheet.RangeChanged() || sheet.StyleChanged());
+}
+
 bool ProgramDataDialogs::ConfirmScreenshotChange()
 {
     CMainFrame* frame = m_app.Frame();
@@ -246,6 +271,13 @@ void ProgramDataDialogs::RunSeriesDialog(QWidget* parent, long dataId, long grou
 {
     dialogs::CDataDialog dialog(*this, dataId, groupId, startPage, parent);
     dialog.exec();
+}
+
+long ProgramDataDialogs::RunCreateSeriesDialog(QWidget* parent, long groupId)
+{
+    dialogs::CDataCreateDialog dialog(*this, groupId, parent);
+    dialog.exec();
+    return dialog.CreatedDataId();
 }
 
 void ProgramDataDialogs::RunGroupDialog(QWidget* parent, long groupId, int startPage)

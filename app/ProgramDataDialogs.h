@@ -25,6 +25,8 @@ public:
     void ShowHelp(const std::string& topic) override;
     bool OpenWebPage(const std::string& address) override;
     void UpdateSolutionService() override;
+    bool CanConfigureSolutionService() const override { return true; }
+    void ConfigureSolutionService(QWidget* parent) override;
     std::string GetUserSetting(const std::string& key, const std::string& defaultValue) override;
     void SetUserSetting(const std::string& key, const std::string& value) override;
     void ShowTaskDetails() override;
@@ -47,6 +49,8 @@ public:
     long RunNewFieldSheet(QWidget* parent, long dataId, long groupId, int kindPreset) override;
     void RunEditFieldSheet(QWidget* parent, long fieldId, long dataId, long groupId, int pageCode) override;
     void RunMultiFieldDialog(QWidget* parent, const std::vector<long>& fieldIds) override;
+    bool CanChangeSignalOptions() const override { return true; }
+    bool RunSignalOptions(QWidget* parent, long dataId, long groupId) override;
     bool ConfirmScreenshotChange() override;
     void AddChangeListener(dialogs::DataChangeListener* listener) override;
     void RemoveChangeListener(dialogs::DataChangeListener* listener) override;
@@ -54,6 +58,8 @@ public:
     // Opens "Modify Data Series" (start page 0..5) or "Modify Group" (0..3) modally.
     void RunSeriesDialog(QWidget* parent, long dataId, long groupId, int startPage);
     void RunGroupDialog(QWidget* parent, long groupId, int startPage);
+    // "Create Empty Data Series" in the group: the new series' id, 0 when none was created.
+    long RunCreateSeriesDialog(QWidget* parent, long groupId);
 
 private:
     class ListenerWindow;

@@ -13,7 +13,7 @@ struct ResultText {
     const char* description;
 };
 
-constexpr std::array<ResultText, 14> kResults = {{
+constexpr std::array<ResultText, 15> kResults = {{
     {S_OK, "Ok", "The call succeeded."},
     {S_FALSE, "False", "The call succeeded without a result."},
     {E_NOTIMPL, "NotImplemented", "The method does not apply to this object."},
@@ -22,6 +22,7 @@ constexpr std::array<ResultText, 14> kResults = {{
     {E_FAIL, "Fail", "The operation failed."},
     {E_PENDING, "Pending", "The values wait for processing."},
     {E_HANDLE, "Handle", "The work directory or its databases are not available, or the object is not this client's."},
+    {E_ACCESSDENIED, "AccessDenied", "The user did not allow it, or no user is there to ask."},
     {E_OUTOFMEMORY, "OutOfMemory", "Not enough memory."},
     {E_INVALIDARG, "InvalidArgument", "An argument was rejected."},
     {E_FILE_EXISTS, "FileExists", "A file of that name exists already."},

@@ -18,6 +18,8 @@ inline constexpr HRESULT E_POINTER = 0x80004003;
 inline constexpr HRESULT E_FAIL = 0x80004005;
 inline constexpr HRESULT E_PENDING = 0x8000000A;
 inline constexpr HRESULT E_HANDLE = 0x80070006;
+// The user did not consent (or no user is there to ask).
+inline constexpr HRESULT E_ACCESSDENIED = 0x80070005;
 inline constexpr HRESULT E_OUTOFMEMORY = 0x8007000E;
 inline constexpr HRESULT E_INVALIDARG = 0x80070057;
 // A file of that name exists already (an automation client never overwrites a file).

@@ -30,6 +30,14 @@ public:
     // Set as the first step of the program's exit: the objects then refuse work.
     virtual bool IsExiting() const { return false; }
 
+    // Whether a library a client named (a full, resolved path) may be loaded into the program: the
+    // user's consent; a copy started by a client has no user to ask and refuses.
+    virtual bool ConfirmClientLibrary(const std::string& path)
+    {
+        (void)path;
+        return false;
+    }
+
     // ---- state of the program ----
     virtual bool IsCompactRecommended() { return false; }
     // True also when there is no task manager.

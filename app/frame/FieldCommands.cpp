@@ -1,5 +1,6 @@
 #include "app/frame/FieldCommands.h"
 
+#include "app/ImportSetup.h"
 #include "app/OrvantaApp.h"
 #include "app/ProcessingControl.h"
 #include "app/frame/MainFrame.h"
@@ -8,6 +9,7 @@
 #include "dialogs/fields/EditFieldSheet.h"
 #include "dialogs/fields/NewFieldSheet.h"
 #include "dialogs/fields/signal/MultiFieldDialog.h"
+#include "import/manager/ImportManager.h"
 
 namespace app {
 
@@ -98,6 +100,21 @@ void FieldCommands::ShowTaskDetails()
     m_app.Processing().ShowTaskDetails();
 }
 
+void FieldCommands::BeginProgress(const std::string& label, unsigned steps)
+{
+    m_frame.BeginProgress(label, steps);
+}
+
+void FieldCommands::StepProgress()
+{
+    m_frame.StepProgress();
+}
+
+void FieldCommands::EndProgress()
+{
+    m_frame.EndProgress();
+}
+
 void FieldCommands::ShowHelp(const std::string& context)
 {
     m_frame.ShowHelpContext(&m_frame, context);
@@ -123,16 +140,27 @@ void FieldCommands::RemoveNotificationWindow(dialogs::FieldNotificationTarget* t
 
 bool FieldCommands::OpenFieldView(long fieldId, long dataId, long groupId, bool spreadsheet)
 {
-    // The program has no spreadsheet view yet (its button is hidden).
-    if (spreadsheet)
-        return false;
-    m_frame.OpenChartView(fieldId, dataId, groupId, 0);
-    return true;
+    // The sheet closes only when a window opened (a cancelled view choice keeps it).
+    return spreadsheet ? m_frame.OpenSpreadsheetView(fieldId, dataId, groupId, 0)
+                       : m_frame.OpenChartView(fieldId, dataId, groupId, 0);
 }
 
 long FieldCommands::ImportDefinitionFile(QWidget*, bool quantisets)
 {
     return quantisets ? m_frame.ImportSolutionFiles() : m_frame.ImportFunctionFiles();
+}
+
+bool FieldCommands::CanImportFromDataSource()
+{
+    return m_app.Import() != nullptr;
+}
+
+bool FieldCommands::ImportFromDataSource(long groupId, long sourceType, const std::vector<std::string>& symbols,
+                                         std::int32_t periodicity, foundation::DateTime first,
+                                         foundation::DateTime last)
+{
+    CImportManager* manager = m_app.Import() ? m_app.Import()->Manager() : nullptr;
+    return manager && manager->ImportFromDataSource(groupId, sourceType, symbols, periodicity, first, last);
 }
 
 } // namespace app

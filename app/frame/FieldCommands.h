@@ -20,8 +20,9 @@ class CMainFrame;
 class CNotificationWindow;
 
 // The frame's side of the field dialogs: what they ask of the program (settings of the function
-// database, task details, help, charts, definition imports, notifications of changed fields) and
-// the commands that open them (Add ... Field, Modify Field Properties, Analyze Field).
+// database, task details, help, charts and spreadsheets, definition imports, downloads of missing
+// symbols, notifications of changed fields) and the commands that open them (Add ... Field, Modify
+// Field Properties, Analyze Field).
 class FieldCommands : public dialogs::FieldHost {
 public:
     FieldCommands(COrvantaApp& app, CMainFrame& frame, dialogs::DialogServices& dialogs);
@@ -41,12 +42,18 @@ public:
     std::string GetSetting(const std::string& key, const std::string& defaultValue) override;
     void SetSetting(const std::string& key, const std::string& value) override;
     void ShowTaskDetails() override;
+    void BeginProgress(const std::string& label, unsigned steps) override;
+    void StepProgress() override;
+    void EndProgress() override;
     void ShowHelp(const std::string& context) override;
     void AddNotificationWindow(dialogs::FieldNotificationTarget* target) override;
     void RemoveNotificationWindow(dialogs::FieldNotificationTarget* target) override;
-    bool CanOpenFieldView(bool spreadsheet) override { return !spreadsheet; }
+    bool CanOpenFieldView(bool) override { return true; }
     bool OpenFieldView(long fieldId, long dataId, long groupId, bool spreadsheet) override;
     long ImportDefinitionFile(QWidget* parent, bool quantisets) override;
+    bool CanImportFromDataSource() override;
+    bool ImportFromDataSource(long groupId, long sourceType, const std::vector<std::string>& symbols,
+                              std::int32_t periodicity, foundation::DateTime first, foundation::DateTime last) override;
 
 private:
     COrvantaApp& m_app;

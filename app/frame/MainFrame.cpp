@@ -31,7 +31,9 @@
 #include "dialogs/data/exchanges/ExchangeSelectionDialog.h"
 #include "dialogs/data/exchanges/SourceSelectionDialog.h"
 #include "dialogs/data/series/DataSheet.h"
+#include "dialogs/data/series/SplitAdjustSheet.h"
 #include "dialogs/definitions/ElfLibraryInspector.h"
+#include "dialogs/definitions/FunctionDefMoreDialog.h"
 #include "dialogs/definitions/FunctionDefSelectDialog.h"
 #include "dialogs/definitions/QuantisetExportDialog.h"
 #include "dialogs/fields/FieldDialogTypes.h"
@@ -68,6 +70,8 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <memory>
+#include <tuple>
 
 namespace app {
 
@@ -1029,10 +1033,45 @@ bool CMainFrame::OpenSpreadsheetView(long fieldId, long dataId, long groupId, lo
 {
     if (!OnMainThread(this) || !m_app.IsWorkDirectoryOpen())
         return false;
+    SpreadsheetCommands commands;
+    commands.openChart = [this](long data, long group, long view) { OpenChartView(0, data, group, view); };
+    commands.editField = [this](QWidget* parent, long field, long data, long group, int page) {
+        Fields().ModifyField(field, data, group, page, parent);
+    };
+    commands.splitAdjust = [this](QWidget* parent, long data, const foundation::DateTime& date) {
+        dialogs::CSplitAdjustSheet sheet(m_app.DataDialogs(), data, date, 2, 1, parent);
+        sheet.exec();
+    };
+    commands.functionInfo = [this](QWidget* parent, long definitionId) {
+        CFunctionDefMoreDialog dialog(static_cast<std::int32_t>(definitionId),
+                                      MakeDefinitionContext(*this, m_app, m_dialogs), parent);
+        dialog.exec();
+    };
+    // The status bar follows the cell under the mouse; names are read again only when the field's
+    // series or group changes or the panes were rewritten meanwhile.
+    commands.showSeries =
+        [this, shown = std::make_shared<std::tuple<long, long, std::string>>(-1, -1, "")](long groupId, long dataId) {
+            auto& [group, data, series] = *shown;
+            if (group == groupId && data == dataId && StatusPaneText(kStatusSeries) == series)
+                return;
+            ShowStatusSeries(groupId, dataId);
+            *shown = {groupId, dataId, StatusPaneText(kStatusSeries)};
+        };
+    commands.showText = [this](int pane, const std::string& text) { SetStatusPaneText(pane, text); };
+    commands.showDate = [this](const foundation::DateTime& date) {
+        SetStatusPaneText(kStatusDate,
+                          date.IsValid() && date.Value() != 0.0 ? m_app.Formats().FormatDate(date, 0) : std::string());
+    };
+    commands.help = [this](QWidget* parent, const std::string& topic) {
+        // A numbered topic is the help file's; a named one the frame's help context.
+        if (!topic.empty() && std::all_of(topic.begin(), topic.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            m_app.WinHelp(std::stoul(topic), COrvantaApp::kHelpContext);
+        else
+            ShowHelpContext(parent, topic);
+    };
     return OpenSpreadsheetWindow(m_mdiArea, m_app.Pool(), m_dialogs,
                                  {fieldId, dataId, groupId, viewId, m_restoringViews, FieldCreator(), ViewManager()},
-                                 [this](long data, long group, long view) { OpenChartView(0, data, group, view); }) !=
-           nullptr;
+                                 std::move(commands)) != nullptr;
 }
 
 std::function<long(long, long)> CMainFrame::FieldCreator()
@@ -1202,24 +1241,38 @@ void CMainFrame::UpdateStatusBar()
     if (!portfolio)
         return;
     const CCurrentSelection selection = GetCurrentSelection(false);
-    std::string group, series, field;
+    std::string field;
     foundation::Guarded([&] {
-        if (selection.groupId > 0)
-            group = portfolio->GetSeriesOrGroupName(0, selection.groupId, false, false);
-        if (selection.dataId > 0)
-            series = portfolio->GetSeriesTicker(selection.dataId);
-        else if (!group.empty())
-            series = "(All Data)";
         if (selection.fieldId > 0)
             field = portfolio->GetQualifiedFieldName(selection.fieldId, false, true);
     });
     m_app.Pool()->ReleaseDatabase("MF:SB_SDID", portfolio);
-    SetStatusPaneText(kStatusGroup, group);
-    SetStatusPaneText(kStatusSeries, series);
+    ShowStatusSeries(selection.groupId, selection.dataId);
     SetStatusPaneText(kStatusField, field);
     SetStatusPaneText(kStatusDate, "");
     SetStatusPaneText(kStatusSpare, "");
     m_statusDirty = false;
+}
+
+void CMainFrame::ShowStatusSeries(long groupId, long dataId)
+{
+    if (!m_app.IsWorkDirectoryOpen() || !m_app.Pool())
+        return;
+    CUDBDatabase* portfolio = m_app.Pool()->AcquirePortfolioDatabase("MF:SB_SDID", kAcquireNoMessageBox);
+    if (!portfolio)
+        return;
+    std::string group, series;
+    foundation::Guarded([&] {
+        if (groupId > 0)
+            group = portfolio->GetSeriesOrGroupName(0, groupId, false, false);
+        if (dataId > 0)
+            series = portfolio->GetSeriesTicker(dataId);
+        else if (!group.empty())
+            series = "(All Data)";
+    });
+    m_app.Pool()->ReleaseDatabase("MF:SB_SDID", portfolio);
+    SetStatusPaneText(kStatusGroup, group);
+    SetStatusPaneText(kStatusSeries, series);
 }
 
 void CMainFrame::BeginProgress(const std::string& label, unsigned steps)

@@ -167,6 +167,9 @@ public:
     void SetStatusPaneText(int index, const std::string& text);
     std::string StatusPaneText(int index) const;
     void UpdateStatusBar();
+    // The group and series panes for a group and series (the series' ticker, "(All Data)" for a
+    // group alone); a field's own panes (field, date, value) are the caller's.
+    void ShowStatusSeries(long groupId, long dataId);
     void BeginProgress(const std::string& label, unsigned steps);
     // Progress of work whose length is not known: the bar moves on its own, the interface stays usable.
     void BeginBusyProgress(const std::string& label);

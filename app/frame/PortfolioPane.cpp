@@ -164,6 +164,18 @@ long PortfolioPaneServices::ChooseGroup(QWidget* parent, const std::string& titl
     return dialog.GetSelection().groupId;
 }
 
+long PortfolioPaneServices::ChooseField(QWidget* parent, const std::string& title, const std::string& prompt,
+                                        long dataId, long groupId, unsigned contentFlags)
+{
+    dialogs::CSelectionDialog dialog(QString::fromStdString(title), QString::fromStdString(prompt), m_app.Pool(),
+                                     nullptr, parent);
+    dialog.SetSource(dataId, groupId);
+    dialog.Tree()->SetContentFlags(contentFlags, false);
+    if (dialog.exec() != QDialog::Accepted)
+        return 0;
+    return dialog.GetSelection().fieldId;
+}
+
 bool PortfolioPaneServices::AskGroupName(QWidget* parent, std::string& name)
 {
     bool ok = false;
@@ -219,6 +231,11 @@ void PortfolioPaneServices::AdjustForSplit(QWidget* parent, long dataId)
     // Two for one, through the series' last date.
     dialogs::CSplitAdjustSheet sheet(m_app.DataDialogs(), dataId, foundation::DateTime(0.0), 2, 1, parent);
     sheet.exec();
+}
+
+long PortfolioPaneServices::CreateEmptySeries(QWidget* parent, long groupId)
+{
+    return m_app.DataDialogs().RunCreateSeriesDialog(parent, groupId);
 }
 
 void PortfolioPaneServices::OpenSeriesProperties(QWidget* parent, long dataId, long groupId, int startPage)

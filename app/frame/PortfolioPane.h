@@ -52,12 +52,16 @@ public:
     bool RunImportWizard(long groupId) override;
     bool CanAdjustForSplit() const override { return true; }
     void AdjustForSplit(QWidget* parent, long dataId) override;
+    bool CanCreateSeries() const override { return true; }
+    long CreateEmptySeries(QWidget* parent, long groupId) override;
     bool CanOpenProperties() const override { return true; }
     void OpenSeriesProperties(QWidget* parent, long dataId, long groupId, int startPage) override;
     void OpenGroupProperties(QWidget* parent, long groupId, int startPage) override;
     bool CanEditFields() const override { return true; }
     long AddField(QWidget* parent, long dataId, long groupId, int kindPreset) override;
     void ModifyField(QWidget* parent, long fieldId, long dataId, long groupId, int pageCode) override;
+    long ChooseField(QWidget* parent, const std::string& title, const std::string& prompt, long dataId, long groupId,
+                     unsigned contentFlags) override;
     bool CanOpenViews() const override { return true; }
     void OpenChartView(long fieldId, long dataId, long groupId, long viewId) override;
     void OpenSpreadsheetView(long fieldId, long dataId, long groupId, long viewId) override;

@@ -1,5 +1,9 @@
 #include "app/frame/SpreadsheetWindow.h"
 
+#include "database/portfolio/UDBDatabase.h"
+#include "dialogs/common/daterange/DateRangeDialogs.h"
+#include "dialogs/common/daterange/PortfolioDateRangeStorage.h"
+#include "foundation/Guarded.h"
 #include "views/charts/WindowPlacement.h"
 #include "views/spreadsheet/SeriesGridDoc.h"
 #include "views/spreadsheet/SeriesGridView.h"
@@ -11,11 +15,43 @@
 #include <QMdiSubWindow>
 #include <QVBoxLayout>
 
+#include <type_traits>
+
 namespace app {
 
 namespace {
 
 enum NoticeKind { kSeriesNotice, kFieldNotice, kSignalNotice };
+
+// The merge mode by which the remove dialog reads the series' stored first and last dates.
+constexpr int kRemoveRangeMode = 18;
+
+// Runs a date-range dialog on the view's series: the proposal in, the chosen range out.
+template <typename Dialog>
+bool RunDateRangeDialog(CSeriesGridView& view, dialogs::DialogServices& boxes, foundation::DateTime& start,
+                        foundation::DateTime& end)
+{
+    CSeriesGridDoc& doc = view.Document();
+    dialogs::PortfolioDateRangeStorage storage(doc.GetPool(), doc.GetDatabase());
+    Dialog dialog(&view, dialogs::DateRangeServices{&boxes, &storage});
+    dialog.m_dataPeriodicity = static_cast<foundation::PeriodicityCode>(doc.GetPeriodFlags());
+    if constexpr (std::is_same_v<Dialog, dialogs::CRemoveDateRangeDialog>) {
+        foundation::DateTime first, last;
+        std::int32_t period = doc.GetPeriodFlags();
+        // Without stored dates the dialog offers no limits.
+        if (CUDBDatabase* db = doc.GetDatabase())
+            foundation::Guarded(
+                [&] { db->MergeSeriesDateRange(doc.GetDataId(), first, last, period, kRemoveRangeMode); });
+        dialog.SetAvailableRange(first, last);
+        dialog.SetSeriesId(doc.GetDataId());
+    }
+    dialog.SetSelectedRange(start, end);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    start = dialog.ResultStart();
+    end = dialog.ResultEnd();
+    return true;
+}
 
 } // namespace
 
@@ -90,8 +126,7 @@ void SpreadsheetWindow::closeEvent(QCloseEvent* event)
 }
 
 QMdiSubWindow* OpenSpreadsheetWindow(QMdiArea* area, CDatabaseManager* pool, dialogs::DialogServices& dialogs,
-                                     const ViewOpenRequest& request,
-                                     std::function<void(long dataId, long groupId, long viewId)> openChart)
+                                     const ViewOpenRequest& request, SpreadsheetCommands commands)
 {
     if (!area || !pool || request.dataId == 0)
         return nullptr;
@@ -115,7 +150,32 @@ QMdiSubWindow* OpenSpreadsheetWindow(QMdiArea* area, CDatabaseManager* pool, dia
         CViewFieldSheet sheet(view, field, viewmodel::kKindSpreadsheet, view->Document().GetDatabase());
         return sheet.exec() == QDialog::Accepted;
     };
-    host.openChart = std::move(openChart);
+    host.insertDates = [view, &dialogs](foundation::DateTime& start, foundation::DateTime& end) {
+        return RunDateRangeDialog<dialogs::CInsertDateRangeDialog>(*view, dialogs, start, end);
+    };
+    view->SetRemoveDialog([view, &dialogs](foundation::DateTime& start, foundation::DateTime& end) {
+        return RunDateRangeDialog<dialogs::CRemoveDateRangeDialog>(*view, dialogs, start, end);
+    });
+    host.openChart = std::move(commands.openChart);
+    if (commands.editField)
+        host.editField = [view, edit = std::move(commands.editField)](CViewField& field, int page) {
+            // The field's own series and group; a field of the view's group names no series.
+            edit(view, field.GetValue(0).resolvedId != 0 ? field.GetValue(0).resolvedId : field.GetValue(0).id,
+                 field.GetDataId(), field.GetGroupId(), page);
+        };
+    if (commands.splitAdjust)
+        host.splitAdjust = [view, split = std::move(commands.splitAdjust)](
+                               long dataId, const foundation::DateTime& date) { split(view, dataId, date); };
+    if (commands.functionInfo)
+        host.functionInfo = [view, info = std::move(commands.functionInfo)](CViewField& field) {
+            if (field.GetFunctionDefId() != 0)
+                info(view, field.GetFunctionDefId());
+        };
+    host.showSeries = std::move(commands.showSeries);
+    host.showText = std::move(commands.showText);
+    host.showDate = std::move(commands.showDate);
+    if (commands.help)
+        host.help = [view, help = std::move(commands.help)](const std::string& topic) { help(view, topic); };
     view->SetHost(std::move(host));
     auto* window = new SpreadsheetWindow(view);
     QMdiSubWindow* sub = area->addSubWindow(window);

@@ -55,12 +55,32 @@ private:
     std::vector<Notice> m_notices;
 };
 
+// What a spreadsheet's context menu reaches in the program (the frame installs them); a command
+// whose hook is unset stays out of the menus.
+struct SpreadsheetCommands {
+    // "Display Fields in a Chart...": a chart of the series with the saved view.
+    std::function<void(long dataId, long groupId, long viewId)> openChart;
+    // "Modify Field..." (page 0) and "Analyze Field..." (page 2): the field's property sheet.
+    std::function<void(QWidget* parent, long fieldId, long dataId, long groupId, int page)> editField;
+    // "Split Adjust from this Date...": the split wizard of the series from that date.
+    std::function<void(QWidget* parent, long dataId, const foundation::DateTime& date)> splitAdjust;
+    // "Display Information about this Function...".
+    std::function<void(QWidget* parent, long definitionId)> functionInfo;
+    // The status bar for the cell under the mouse: the field's group and series, a pane's text
+    // (3 the field, 5 the value) and the row's date (null: none).
+    std::function<void(long groupId, long dataId)> showSeries;
+    std::function<void(int pane, const std::string& text)> showText;
+    std::function<void(const foundation::DateTime& date)> showDate;
+    // The help topic by its context (digits: a numbered topic).
+    std::function<void(QWidget* parent, const std::string& topic)> help;
+};
+
 // Opens a spreadsheet window: the view select dialog decides what it shows (it answers itself
 // for the default view and when the workspace reopens a saved one). Null when it was cancelled
 // or nothing could be shown. Its context menu changes fields through the same dialog, edits a
-// field's display properties and, with `openChart`, shows its fields in a chart.
+// field's display properties, inserts and removes dates through the date-range dialogs and
+// reaches the program's dialogs through `commands`.
 QMdiSubWindow* OpenSpreadsheetWindow(QMdiArea* area, CDatabaseManager* pool, dialogs::DialogServices& dialogs,
-                                     const ViewOpenRequest& request,
-                                     std::function<void(long dataId, long groupId, long viewId)> openChart = nullptr);
+                                     const ViewOpenRequest& request, SpreadsheetCommands commands = {});
 
 } // namespace app

@@ -106,6 +106,8 @@ DBusObjectTree::DBusObjectTree(CAutoVQApplication& application, DBusServer& serv
     BuildFieldObjects();
     BuildSeriesValues();
     BuildAnalysisObjects();
+    BuildPredictionObjects();
+    BuildSolutionObjects();
 }
 
 DBusObjectTree::~DBusObjectTree() = default;

@@ -85,6 +85,10 @@ private:
     void BuildSeriesValues();
     // The signal analysis with its bars and trades, and genetic settings (DBusAnalysisMethods.cpp).
     void BuildAnalysisObjects();
+    // The prediction field, its input and output views and its analysis (DBusPredictionMethods.cpp).
+    void BuildPredictionObjects();
+    // The quantiset application and its data entries (DBusSolutionMethods.cpp).
+    void BuildSolutionObjects();
 
     CAutoVQApplication& m_application;
     DBusServer& m_server;

@@ -7,6 +7,7 @@
 #include "automation/objects/AutoVQFieldFactory.h"
 #include "automation/objects/AutoVQFunction.h"
 #include "automation/objects/AutoVQGroup.h"
+#include "automation/objects/QuantisetExport.h"
 #include "automation/objects/RowQueries.h"
 #include "database/common/IDList.h"
 #include "database/portfolio/UDBDatabase.h"
@@ -921,13 +922,21 @@ HRESULT CAutoVQField::IsEqualTo(const CAutoVQObject* other, bool& equal)
 
 HRESULT CAutoVQField::ExportQuantisetFile(const std::string& path, const std::string& quantisetName)
 {
-    (void)quantisetName;
+    if (m_host.IsExiting())
+        return E_FAIL;
     EnsureFieldEdit();
     if (path.empty())
         return E_INVALIDARG;
     if (!Edit() || m_fieldId == 0)
         return Edit() ? E_OBJECT_REQUIRED : E_NOTIMPL;
-    return E_NOTIMPL;
+    const CFieldEdit& edit = *Edit();
+    const CFieldOutputEdit* output = edit.GetCurrentOutput();
+    // Group-level fields cannot be exported.
+    if (!output || output->IsFixed() || edit.m_dataID == 0)
+        return E_NOTIMPL;
+    if (!edit.IsReadyToSave())
+        return E_INVALIDARG;
+    return ExportFieldQuantiset(m_host, m_fieldId, edit, path, quantisetName);
 }
 
 HRESULT CAutoVQField::GetFunctionObject(std::shared_ptr<CAutoVQFunction>& function)

@@ -118,7 +118,8 @@ public:
     HRESULT FindEqualField(std::shared_ptr<CAutoVQField>& field);
     // other may be any object; one that is no field answers false.
     HRESULT IsEqualTo(const CAutoVQObject* other, bool& equal);
-    // Not served: a quantiset file is written by the definitions' own export (see the note).
+    // A quantiset file of this field in the client-file folder: path is a bare name of a file that
+    // does not exist yet.
     HRESULT ExportQuantisetFile(const std::string& path, const std::string& quantisetName);
 
     // ---- for the kind objects and the views ----

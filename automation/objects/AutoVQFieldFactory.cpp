@@ -3,9 +3,11 @@
 #include "automation/DatabaseLease.h"
 #include "automation/objects/AutoVQField.h"
 #include "automation/objects/AutoVQFieldCalculation.h"
+#include "automation/objects/AutoVQFieldPrediction.h"
 #include "automation/objects/AutoVQFieldSignalAnalysis.h"
 #include "automation/objects/AutoVQFieldSystems.h"
 #include "automation/objects/AutoVQSignalAnalysis.h"
+#include "automation/objects/AutoVQSolutionApplier.h"
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/Guarded.h"
@@ -92,6 +94,10 @@ std::shared_ptr<CAutoVQField> MakeFieldObject(AutomationHost& host, AutoClassId 
         return std::make_shared<CAutoVQOptimizableField>(host);
     case AutoClassId::kOptimalSignalField:
         return std::make_shared<CAutoVQOptimalSignalField>(host);
+    case AutoClassId::kPredictionField:
+        return std::make_shared<CAutoVQPredictionField>(host);
+    case AutoClassId::kSolutionApplier:
+        return std::make_shared<CAutoVQSolutionApplier>(host);
     case AutoClassId::kSignalAnalysisField:
         return std::make_shared<CAutoVQSignalAnalysisField>(host);
     default:

@@ -1,6 +1,7 @@
 #include "automation/objects/AutoVQFieldInputs.h"
 
 #include "automation/DatabaseLease.h"
+#include "automation/objects/AutoVQFieldCalculation.h"
 #include "automation/objects/AutoVQFieldFactory.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "fieldmodel/edit/FieldEdit.h"
@@ -149,6 +150,103 @@ HRESULT CAutoVQCalculationFieldInput::Delete()
     const int position = m_position;
     m_edit.Reset();
     foundation::Guarded([&] { edit.RemoveInput(position); });
+    return S_OK;
+}
+
+namespace {
+
+constexpr std::uint32_t kExcludedFromTraining = 0x1000000;
+constexpr std::uint32_t kOptimizationAllowed = 0x2000000;
+constexpr std::uint32_t kPreprocessingBits = 0xFF;
+
+} // namespace
+
+HRESULT CAutoVQCalculationFieldInput::get_ExcludedFromTraining(bool& value) const
+{
+    value = false;
+    const CFieldInputEdit* input = Input();
+    if (!input)
+        return E_OBJECT_REQUIRED;
+    value = (input->m_processingFlags & kExcludedFromTraining) != 0;
+    return S_OK;
+}
+
+HRESULT CAutoVQCalculationFieldInput::put_ExcludedFromTraining(bool value)
+{
+    CFieldInputEdit* input = Input();
+    if (!input)
+        return E_OBJECT_REQUIRED;
+    const std::uint32_t flags =
+        value ? input->m_processingFlags | kExcludedFromTraining : input->m_processingFlags & ~kExcludedFromTraining;
+    if (flags != input->m_processingFlags) {
+        input->m_processingFlags = flags;
+        foundation::Guarded([&] { input->NotifyOwnerChanged(true, true); });
+    }
+    return S_OK;
+}
+
+HRESULT CAutoVQCalculationFieldInput::get_OptimizationAllowed(bool& value) const
+{
+    value = false;
+    const CFieldInputEdit* input = Input();
+    if (!input)
+        return E_OBJECT_REQUIRED;
+    value = (input->m_processingFlags & kOptimizationAllowed) != 0;
+    return S_OK;
+}
+
+HRESULT CAutoVQCalculationFieldInput::put_OptimizationAllowed(bool value)
+{
+    CFieldInputEdit* input = Input();
+    if (!input)
+        return E_OBJECT_REQUIRED;
+    const std::uint32_t flags =
+        value ? input->m_processingFlags | kOptimizationAllowed : input->m_processingFlags & ~kOptimizationAllowed;
+    if (flags != input->m_processingFlags) {
+        input->m_processingFlags = flags;
+        foundation::Guarded([&] { input->NotifyOwnerChanged(false, false); });
+    }
+    return S_OK;
+}
+
+HRESULT CAutoVQCalculationFieldInput::get_Preprocessing(long& code) const
+{
+    code = 0;
+    const CFieldInputEdit* input = Input();
+    if (!input)
+        return E_OBJECT_REQUIRED;
+    code = static_cast<long>(input->m_processingFlags & kPreprocessingBits);
+    return S_OK;
+}
+
+HRESULT CAutoVQCalculationFieldInput::put_Preprocessing(long code)
+{
+    CFieldInputEdit* input = Input();
+    if (!input)
+        return E_OBJECT_REQUIRED;
+    // The value is or-ed in unmasked, as the field pages store it.
+    const std::uint32_t flags = (input->m_processingFlags & ~kPreprocessingBits) | static_cast<std::uint32_t>(code);
+    if (flags != input->m_processingFlags) {
+        input->m_processingFlags = flags;
+        foundation::Guarded([&] { input->NotifyOwnerChanged(true, false); });
+    }
+    return S_OK;
+}
+
+HRESULT CAutoVQCalculationFieldInput::get_Function(std::shared_ptr<CAutoVQField>& function) const
+{
+    function.reset();
+    if (m_host.IsExiting())
+        return E_FAIL;
+    const CFieldInputEdit* input = Input();
+    if (!input)
+        return E_OBJECT_REQUIRED;
+    if (!input->HasNestedField())
+        return E_NOTIMPL;
+    auto object = std::make_shared<CAutoVQCalculationField>(m_host, AutoClassId::kOptimizableFunction);
+    if (Failed(object->AttachFieldEdit(m_edit.Nested(input->GetNestedField()))))
+        return E_FAIL;
+    function = std::move(object);
     return S_OK;
 }
 

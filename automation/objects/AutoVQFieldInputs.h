@@ -39,6 +39,16 @@ public:
     HRESULT put_Votes(short votes);
     // Removes the input from the edit and detaches the object.
     HRESULT Delete();
+    // Prediction inputs: whether training leaves the input out, whether optimisation may drop it,
+    // its preprocessing code (low eight bits of its flags) and the function of a computed input.
+    HRESULT get_ExcludedFromTraining(bool& value) const;
+    HRESULT put_ExcludedFromTraining(bool value);
+    HRESULT get_OptimizationAllowed(bool& value) const;
+    HRESULT put_OptimizationAllowed(bool value);
+    HRESULT get_Preprocessing(long& code) const;
+    HRESULT put_Preprocessing(long code);
+    // An optimisable-function object over the input's own nested edit; E_NOTIMPL without one.
+    HRESULT get_Function(std::shared_ptr<CAutoVQField>& function) const;
 
 private:
     CFieldInputEdit* Input() const;

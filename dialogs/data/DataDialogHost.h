@@ -71,6 +71,9 @@ public:
     {
         (void)dataId, (void)groupId, (void)flags;
     }
+    // The symbol database's name of a ticker; marketType goes in as the chosen type (0 lets the
+    // look-up determine it) and comes back as the type found. Empty when unknown.
+    virtual std::string LookupSymbol(const std::string& ticker, short& marketType, long exchangeId, long sourceId);
     // Shows the import wizard for the group; false when it cannot run.
     virtual bool RunImportWizard(long groupId) { return (void)groupId, false; }
     // Displays a saved chart or spreadsheet view of a series; false when it did not open.
@@ -118,6 +121,10 @@ public:
     }
     // Updates a group kept by the solution service.
     virtual void UpdateSolutionService() {}
+    // The solution service's own account dialogs, when the program offers them: its settings once
+    // the user is registered, else its sign-up wizard.
+    virtual bool CanConfigureSolutionService() const { return false; }
+    virtual void ConfigureSolutionService(QWidget* parent) { (void)parent; }
     // The program-wide user settings (text values); without a program, defaults and nothing stored.
     virtual std::string GetUserSetting(const std::string& key, const std::string& defaultValue)
     {

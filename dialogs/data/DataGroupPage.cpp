@@ -11,12 +11,15 @@
 #include "dialogs/data/DataGroupSheet.h"
 #include "dialogs/data/exchanges/ExchangeSelectionDialog.h"
 #include "foundation/Guarded.h"
+#include "foundation/text/StringHelpers.h"
 #include "foundation/time/ExchangeInfo.h"
 #include "foundation/time/Period.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
+
+#include <tuple>
 
 namespace dialogs {
 
@@ -224,6 +227,17 @@ CUDBDataTradingData& CopyDataTradingSettings(CUDBDataTradingData& destination, c
 {
     destination.CopyFrom(source);
     return destination;
+}
+
+bool CheckSeriesNames(DialogServices& boxes, QWidget* parent, const std::string& ticker, const std::string& name)
+{
+    for (const auto& [text, kind, commas] : {std::tuple{&ticker, "ticker", false}, std::tuple{&name, "data", true}})
+        if (!foundation::IsValidObjectName(*text, commas)) {
+            const foundation::NameError error = foundation::ObjectNameError(*text, kind, commas);
+            boxes.Warn(parent, error.caption, error.text);
+            return false;
+        }
+    return true;
 }
 
 long CurrentItemId(const QComboBox* list, long fallback)

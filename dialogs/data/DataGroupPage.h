@@ -14,6 +14,7 @@ namespace dialogs {
 
 class CDataGroupSheet;
 class DataDialogHost;
+class DialogServices;
 
 // A page of the data-series or group sheet. It knows its series (0 on a group page) and group,
 // may keep edits until its "Apply Changes" button, and holds the checks that both sheets run when
@@ -64,6 +65,10 @@ private:
 };
 
 CUDBDataTradingData& CopyDataTradingSettings(CUDBDataTradingData& destination, const CUDBDataTradingData& source);
+
+// A series' ticker (no commas) and display name: true when both are valid names, else the first
+// refusal is shown over parent.
+bool CheckSeriesNames(DialogServices& boxes, QWidget* parent, const std::string& ticker, const std::string& name);
 
 // The item data of the current entry of a list box, or fallback when nothing is selected.
 long CurrentItemId(const QComboBox* list, long fallback);

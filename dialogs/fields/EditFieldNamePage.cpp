@@ -294,7 +294,7 @@ bool CEditFieldNamePage::OnKillActive()
         edit->SetChangeLevel(kChangeDisplay);
         edit->m_settingsChanged = true;
     }
-    if (CEditFieldSheet* sheet = EditSheet())
+    if (CFieldSheet* sheet = FieldSheet())
         sheet->SetFieldTitle(name);
     return CFieldPage::OnKillActive();
 }

@@ -39,7 +39,7 @@ public:
 
     // Switches the open sheet to another field.
     void ReloadField(long fieldId);
-    void SetFieldTitle(const std::string& name);
+    void SetFieldTitle(const std::string& name) override;
 
     void OnFieldChanged(long fieldId, unsigned changeFlags) override;
     void ApplyPendingUpdates() override;

@@ -5,6 +5,7 @@
 #include "dialogs/definitions/EntryExitSystemSheet.h"
 #include "dialogs/definitions/FunctionDefSelectHandler.h"
 #include "dialogs/definitions/FunctionDefSheet.h"
+#include "dialogs/definitions/QuantisetSheet.h"
 #include "dialogs/fields/FieldDialogTypes.h"
 #include "dialogs/fields/FieldHost.h"
 #include "dialogs/fields/FieldSheet.h"
@@ -130,7 +131,7 @@ bool CFieldFunctionPage::OnSetActive()
         m_chooser->SelectDefinition(static_cast<std::int32_t>(definition));
     const bool locked = edit->m_inUseBySolutionService;
     m_import->setEnabled(!locked);
-    m_create->setEnabled(!locked && edit->m_definitionCategory != kCategoryQuantiset);
+    m_create->setEnabled(!locked);
     m_chooser->setEnabled(!locked);
     return CFieldPage::OnSetActive();
 }
@@ -188,8 +189,10 @@ void CFieldFunctionPage::CreateDefinition()
     case kCategoryAlert:
         sheet = std::make_unique<CAlertSheet>(this, 0, group, false, false, definitions);
         break;
+    case kCategoryQuantiset:
+        sheet = std::make_unique<CQuantisetSheet>(this, 0, group, false, false, definitions);
+        break;
     default:
-        // The quantiset sheet is not there yet: its button is disabled.
         return;
     }
     Context().RunModal(*sheet);

@@ -1,10 +1,25 @@
 #pragma once
 
+#include "foundation/time/DateTime.h"
+
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class QWidget;
 
 namespace dialogs {
+
+// Starts the download of symbols into a group of the portfolio (the program's import manager);
+// the quantiset data page imports the symbols its quantiset needs through it.
+class SolutionImportHost {
+public:
+    virtual ~SolutionImportHost() = default;
+    // True when a request was queued; the import itself runs in the background.
+    virtual bool ImportFromDataSource(long groupId, long sourceType, const std::vector<std::string>& symbols,
+                                      std::int32_t periodicity, foundation::DateTime first,
+                                      foundation::DateTime last) = 0;
+};
 
 // A window that the main frame tells about changes of fields while it is open (the modify-field
 // sheet registers one for its lifetime).
@@ -19,9 +34,10 @@ public:
 };
 
 // What the field dialogs ask of the main frame: profile settings, the task details, help, the
-// notification list, charts and the import of a function file. The program implements it once;
-// tests record. Every call has a harmless default so that a headless caller may leave it out.
-class FieldHost {
+// notification list, charts, the import of a function file and downloads of missing symbols. The
+// program implements it once; tests record. Every call has a harmless default so that a headless
+// caller may leave it out.
+class FieldHost : public SolutionImportHost {
 public:
     virtual ~FieldHost() = default;
 
@@ -34,6 +50,10 @@ public:
     virtual void SetSetting(const std::string& key, const std::string& value) { (void)key, (void)value; }
     // Brings the task window forward after work was queued.
     virtual void ShowTaskDetails() {}
+    // The main frame's progress bar: a label and a number of steps, stepped, then ended.
+    virtual void BeginProgress(const std::string& label, unsigned steps) { (void)label, (void)steps; }
+    virtual void StepProgress() {}
+    virtual void EndProgress() {}
     // Opens a help topic by its context name.
     virtual void ShowHelp(const std::string& context) { (void)context; }
     virtual void AddNotificationWindow(FieldNotificationTarget* target) { (void)target; }
@@ -57,6 +77,14 @@ public:
     {
         (void)parent, (void)quantisets;
         return 0;
+    }
+    // Whether ImportFromDataSource reaches an import manager (else the import command is hidden).
+    virtual bool CanImportFromDataSource() { return false; }
+    bool ImportFromDataSource(long groupId, long sourceType, const std::vector<std::string>& symbols,
+                              std::int32_t periodicity, foundation::DateTime first, foundation::DateTime last) override
+    {
+        (void)groupId, (void)sourceType, (void)symbols, (void)periodicity, (void)first, (void)last;
+        return false;
     }
 };
 

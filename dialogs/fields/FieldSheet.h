@@ -52,6 +52,8 @@ public:
     virtual bool HasModelPage() const { return false; }
     virtual bool IsWizard() const = 0;
     virtual void ShowPage(int pageCode) { (void)pageCode; }
+    // The caption for the field's name; the modify sheet shows it, the wizard keeps its own.
+    virtual void SetFieldTitle(const std::string& name) { (void)name; }
     virtual bool ApplyChanges() { return true; }
     virtual bool ConfirmCancel() { return true; }
     virtual void RebuildPagesAfterCurrent() {}

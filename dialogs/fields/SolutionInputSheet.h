@@ -14,9 +14,15 @@ public:
 
     bool IsWizard() const override { return false; }
     CFieldEdit& Source() const { return m_source; }
+    // The inputs page starts on the input of the index when it first shows (a double click on an
+    // input of the end page); an index past the inputs is ignored.
+    void StartAtInput(int index);
 
 private:
-    CFieldEdit& m_source; // the wizard's edit, not owned
+    void ApplyStartInput();
+
+    CFieldEdit& m_source;  // the wizard's edit, not owned
+    int m_startInput = -1; // none pending
 };
 
 } // namespace dialogs

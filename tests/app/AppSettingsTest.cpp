@@ -73,6 +73,15 @@ TEST_F(Settings, AccountsLiveInTheKeyringOnly)
     EXPECT_EQ(text.find("s3cret"), std::string::npos);
 }
 
+TEST_F(Settings, AnEmptyVendorTokenTakesTheStoredOneOutOfTheKeyring)
+{
+    ASSERT_TRUE(S().SetVendorToken("Prophet Access Token", "TOKEN42"));
+    EXPECT_EQ(S().GetVendorToken("Prophet Access Token"), "TOKEN42");
+    ASSERT_TRUE(S().SetVendorToken("Prophet Access Token", ""));
+    EXPECT_EQ(m_program->m_secrets->m_entries.count("Prophet Access Token"), 0u);
+    EXPECT_TRUE(S().SetVendorToken("Prophet Access Token", "")) << "nothing to remove counts as done";
+}
+
 TEST_F(Settings, AMissingSoundFileIsReportedOncePerRun)
 {
     const fs::path sound = m_scratch / "alert.wav";

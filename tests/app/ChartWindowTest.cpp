@@ -8,6 +8,9 @@
 #include "database/PortfolioRows.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
+#include "dialogs/common/daterange/DateRangeDialogs.h"
+#include "dialogs/data/series/SplitAdjustSheet.h"
+#include "dialogs/fields/EditFieldSheet.h"
 #include "views/charts/SeriesChartDoc.h"
 #include "views/charts/SeriesChartView.h"
 #include "views/spreadsheet/SeriesGridDoc.h"
@@ -59,6 +62,15 @@ protected:
             if (auto* sheet = qobject_cast<app::SpreadsheetWindow*>(sub->widget()))
                 sheets.push_back(sheet);
         return sheets;
+    }
+    // Answers the modal dialog that the next step opens, when it is of that class.
+    template <typename Dialog> static void OnNextDialog(std::function<void(Dialog&)> work)
+    {
+        QTimer::singleShot(0, [work = std::move(work)] {
+            auto* dialog = dynamic_cast<Dialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            work(*dialog);
+        });
     }
     // Answers the view select dialog that the next step opens.
     static void OnNextSelectDialog(std::function<void(CViewSelectDialog&)> work)
@@ -122,7 +134,9 @@ TEST_F(ChartWindows, SpreadsheetsOpenThroughTheViewSelectionAndTheWorkspaceReope
     {
         CSeriesGridView& grid = Sheets()[0]->View();
         std::vector<int> ids;
-        for (QAction* action : grid.BuildContextMenu(-1, 1)->actions())
+        // The menu owns its actions: it must outlive the loop.
+        const std::unique_ptr<QMenu> menu = grid.BuildContextMenu(-1, 1);
+        for (QAction* action : menu->actions())
             ids.push_back(action->data().toInt());
         for (int id : {CSeriesGridView::kCmdSelectFields, CSeriesGridView::kCmdDisplayProperties,
                        CSeriesGridView::kCmdDisplayInChart})
@@ -181,6 +195,83 @@ TEST_F(ChartWindows, SpreadsheetsOpenThroughTheViewSelectionAndTheWorkspaceReope
     EXPECT_EQ(Charts().size(), 1u);
     for (auto* sheet : Sheets())
         EXPECT_EQ(sheet->View().Document().GetDataId(), m_series);
+}
+
+TEST_F(ChartWindows, SpreadsheetMenusOpenTheFieldSplitAndDateDialogsOfTheProgram)
+{
+    ASSERT_TRUE(Frame().OpenSpreadsheetView(0, m_series, 0, viewmodel::kDefaultViewId));
+    ASSERT_EQ(Sheets().size(), 1u);
+    CSeriesGridView& grid = Sheets()[0]->View();
+    while (grid.FillNextBlock()) {
+    }
+    // Each command of a cell's menu: "on", "grey" or "absent".
+    const auto menuState = [&](int row, int column, int id) {
+        const std::unique_ptr<QMenu> menu = grid.BuildContextMenu(row, column);
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator() && action->data().toInt() == id)
+                return std::string(action->isEnabled() ? "on" : "grey");
+        return std::string("absent");
+    };
+    using G = CSeriesGridView;
+    // The raw Close column's header: its field's sheet; analysis stays grey for raw data.
+    EXPECT_EQ(menuState(-1, 1, G::kCmdModifyField), "on");
+    EXPECT_EQ(menuState(-1, 1, G::kCmdAnalyzeField), "grey");
+    EXPECT_EQ(menuState(-1, 1, G::kCmdHelp), "on");
+    EXPECT_EQ(menuState(-1, 1, G::kCmdVideoHelp), "on");
+    for (int id : {G::kCmdInsertDates, G::kCmdSplitAdjust, G::kCmdRemoveData})
+        EXPECT_EQ(menuState(5, 0, id), "on") << id;
+
+    std::string title;
+    OnNextDialog<dialogs::CEditFieldSheet>([&](dialogs::CEditFieldSheet& sheet) {
+        title = sheet.windowTitle().toStdString();
+        static_cast<QDialog&>(sheet).reject();
+    });
+    grid.BuildContextMenu(-1, 1);
+    ASSERT_TRUE(grid.RunCommand(G::kCmdModifyField));
+    EXPECT_NE(title.find("Close"), std::string::npos) << title;
+
+    // Split adjustment from the first selected row's date, for this series.
+    grid.BuildContextMenu(5, 0);
+    long splitSeries = 0;
+    foundation::DateTime splitDate;
+    OnNextDialog<dialogs::CSplitAdjustSheet>([&](dialogs::CSplitAdjustSheet& sheet) {
+        splitSeries = sheet.DataId();
+        splitDate = sheet.SplitDate();
+        static_cast<QDialog&>(sheet).reject();
+    });
+    ASSERT_TRUE(grid.RunCommand(G::kCmdSplitAdjust));
+    EXPECT_EQ(splitSeries, m_series);
+    EXPECT_EQ(splitDate, foundation::DateTime(2024, 1, 7));
+
+    // Remove Data proposes the selected rows' dates; Cancel removes nothing.
+    grid.BuildContextMenu(5, 0);
+    foundation::DateTime proposed;
+    OnNextDialog<dialogs::CRemoveDateRangeDialog>([&](dialogs::CRemoveDateRangeDialog& dialog) {
+        proposed = dialog.m_selectedStart;
+        dialog.reject();
+    });
+    EXPECT_FALSE(grid.RunCommand(G::kCmdRemoveData));
+    EXPECT_EQ(proposed, foundation::DateTime(2024, 1, 7));
+    EXPECT_EQ(grid.Model().DataRows(), 30);
+
+    // The status bar follows the cell under the mouse: series, field, date and value.
+    grid.OnMouseOverCell(2, 1);
+    EXPECT_EQ(Frame().StatusPaneText(app::kStatusSeries), "AAA");
+    EXPECT_EQ(Frame().StatusPaneText(app::kStatusField), "Close");
+    EXPECT_FALSE(Frame().StatusPaneText(app::kStatusDate).empty());
+    EXPECT_EQ(Frame().StatusPaneText(app::kStatusSpare), grid.Model().CellText(2, 1));
+    Frame().SetStatusPaneText(app::kStatusSeries, "");
+    grid.OnMouseOverCell(3, 1);
+    EXPECT_EQ(Frame().StatusPaneText(app::kStatusSeries), "AAA") << "rewritten panes are filled again";
+
+    // Insert New Dates proposes the day after the last bar.
+    foundation::DateTime insertProposal;
+    OnNextDialog<dialogs::CInsertDateRangeDialog>([&](dialogs::CInsertDateRangeDialog& dialog) {
+        insertProposal = dialog.m_selectedStart;
+        dialog.reject();
+    });
+    EXPECT_FALSE(grid.RunCommand(G::kCmdInsertDates));
+    EXPECT_GT(insertProposal, foundation::DateTime(2024, 1, 31));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Streaming in the running program: the IQFeed source made from the profile's settings, against
 // the client's fake sockets, fills a marked series; the task manager hears of the streamed bars
-// and an open chart reloads them.
+// and an open chart reloads them. Trader Workstation, at the address of the user settings, gets
+// the market-data requests of the marked series and their cancels.
 
 #include "AppTestFixture.h"
 #include "app/AppSettings.h"
@@ -8,9 +9,12 @@
 #include "app/frame/ChartWindow.h"
 #include "app/frame/FrameCommands.h"
 #include "database/PortfolioRows.h"
+#include "database/common/UserSettingKeys.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "feeds/IQFeedPeer.h"
+#include "feeds/TwsPeer.h"
+#include "feeds/ib/InteractiveBrokersSource.h"
 #include "feeds/iqfeed/IQFeedSource.h"
 #include "foundation/time/ExchangeInfo.h"
 #include "foundation/time/Period.h"
@@ -37,6 +41,7 @@ using foundation::DateTime;
 using foundation::DbValue;
 
 constexpr long kIQFeed = 4;
+constexpr long kTraderWorkstation = 9;
 constexpr double kMinute = 60.0 / 86400.0;
 
 // Runs the main thread's queue until the condition holds (other threads bring it about).
@@ -213,6 +218,64 @@ TEST_F(StreamingInTheProgram, StreamedBarsReachTheSeriesTheTaskManagerAndAnOpenC
     ASSERT_TRUE(Frame().RunCommand(app::kCmdStreamIntradayData));
     EXPECT_FALSE(app.Import()->IsStreaming());
     EXPECT_TRUE(Eventually([&] { return peer.Level1Received() == "wACME\nrACME\n"; })) << peer.Level1Received();
+}
+
+TEST_F(StreamingInTheProgram, TraderWorkstationGetsTheMarkedSeriesMarketDataAndItsCancel)
+{
+    app::COrvantaApp& app = m_program->App();
+    CDatabaseManager& pool = *app.Pool();
+    CUDBDatabase* db = pool.AcquirePortfolioDatabase("TEST", kAcquireNoMessageBox);
+    ASSERT_NE(db, nullptr);
+    // A one-minute stock series marked for streaming from Trader Workstation, ending yesterday.
+    m_series = portfoliorows::AddSeries(*db, "ACME", foundation::kPeriodOneMinute, db->GetDefaultExchangeId());
+    const DateTime yesterday(std::floor(DateTime::Now().Value()) - 1 + 0.5);
+    db->Execute("INSERT INTO [" + CUDBSeriesTable::TableNameFor(m_series, 0) + "] ([Date], [Close]) VALUES (?, ?)",
+                {DbValue(yesterday), DbValue(10.0)});
+    db->Execute("UPDATE [Data] SET [Flags] = 1, [Data Source ID] = ?, [Start Date] = ?, [End Date] = ? "
+                "WHERE [Data ID] = ?",
+                {DbValue(kTraderWorkstation), DbValue(yesterday), DbValue(yesterday), DbValue(m_series)});
+    portfoliorows::Insert(*db, "Data Trading", {{"Data ID", DbValue(m_series)}, {"Market Type", DbValue(1L)}});
+    pool.ReleaseDatabase("TEST", db);
+
+    // The workstation answers every history chunk of the gap fill with no bars and a market-data
+    // request with a bid.
+    TwsPeer peer([](const TwsFields& f, asio::ip::tcp::socket& s) {
+        if (f.size() > 2 && f[0] == "20")
+            TwsPeer::Send(s, {"17", f[1], "20260302", "20260304", "0"});
+        if (f.size() > 2 && f[0] == "1")
+            TwsPeer::Send(s, {"1", "6", f[2], "1", "10.5", "300", "0"});
+    });
+    UserSettingKeys::Set(pool, UserSettingKeys::kTwsHost, "127.0.0.1");
+    UserSettingKeys::Set(pool, UserSettingKeys::kTwsPort, std::to_string(peer.Port()));
+    UserSettingKeys::Set(pool, UserSettingKeys::kTwsFolder, m_work.string()); // installed: the folder exists
+
+    CImportManager* manager = app.Import()->Manager();
+    ASSERT_NE(manager, nullptr);
+    const std::unique_ptr<CImportManager, std::function<void(CImportManager*)>> release(manager, [](CImportManager* m) {
+        m->StopStreaming(false, false);
+        m->ReleaseDataSource(kTraderWorkstation);
+    });
+    EXPECT_TRUE(manager->IsDataSourceInstalled(kTraderWorkstation));
+
+    Frame().UpdateCommandStates();
+    ASSERT_TRUE(Frame().RunCommand(app::kCmdStreamIntradayData));
+    ASSERT_TRUE(app.Import()->IsStreaming());
+    const std::string marketDataId = std::to_string(m_series + CInteractiveBrokersSource::kMarketDataIdOffset);
+    ASSERT_TRUE(Eventually([&] { return !peer.Of(1).empty(); }));
+    const TwsFields request = peer.Of(1).front();
+    ASSERT_GE(request.size(), 10u);
+    EXPECT_EQ(request[2], marketDataId);
+    EXPECT_EQ(request[4], "ACME");
+    EXPECT_EQ(request[5], "STK");
+
+    // The workstation's bid reaches the series' stream.
+    constexpr int kBidPrice = 18;
+    EXPECT_TRUE(Eventually([&] { return manager->GetStreamingQuoteValue(m_series, kBidPrice) == 10.5; }));
+
+    ASSERT_TRUE(Frame().RunCommand(app::kCmdStreamIntradayData));
+    EXPECT_FALSE(app.Import()->IsStreaming());
+    ASSERT_TRUE(Eventually([&] { return !peer.Of(2).empty(); }));
+    EXPECT_EQ(peer.Of(2).front()[2], marketDataId);
 }
 
 } // namespace

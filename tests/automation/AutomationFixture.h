@@ -68,7 +68,18 @@ public:
         return true;
     }
 
+    CDatabaseManager* Pool() override { return m_pool; }
+    bool ConfirmClientLibrary(const std::string& path) override
+    {
+        m_libraryQuestions.push_back(path);
+        return m_libraryConsent;
+    }
+
     fieldmodel::DatabaseAccess* m_access = nullptr;
+    CDatabaseManager* m_pool = nullptr; // for the operations that open connections of their own
+    // The user's answer to a library a client names, and the paths asked about.
+    bool m_libraryConsent = false;
+    std::vector<std::string> m_libraryQuestions;
     std::string m_workDirectory;
     bool m_open = true;
     bool m_exiting = false;

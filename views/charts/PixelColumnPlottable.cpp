@@ -2,6 +2,7 @@
 
 #include "foundation/numeric/MissingValue.h"
 #include "views/viewmodel/SeriesChartDisplay.h"
+#include "views/viewmodel/SignalMarkers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,17 @@ QColor ToQColor(viewmodel::Color c)
 bool Usable(double v, bool logScale)
 {
     return !foundation::IsMissing(v) && std::isfinite(v) && (!logScale || v > 0);
+}
+
+// Half the width and half the height of a signal marker, in pixels; markers of the n-th signal of a
+// sub-chart sit (n + 2) half-heights away from the bar.
+constexpr double kMarkerHalf = 5.0;
+
+// A triangle pointing up (long) or down (short) around its centre.
+QPolygonF MarkerTriangle(double x, double y, bool up)
+{
+    const double tip = up ? -kMarkerHalf : kMarkerHalf;
+    return QPolygonF({QPointF(x, y + tip), QPointF(x - kMarkerHalf, y - tip), QPointF(x + kMarkerHalf, y - tip)});
 }
 
 // The bars of one pixel column folded into one.
@@ -36,10 +48,82 @@ CPixelColumnPlottable::CPixelColumnPlottable(QCPAxis* keyAxis, QCPAxis* valueAxi
     setAntialiased(false);
 }
 
+template <typename Marker> bool CPixelColumnPlottable::ForEachVisibleMarker(Marker&& marker) const
+{
+    if (!mKeyAxis || !mValueAxis || !m_display->DrawsSignalMarkers())
+        return false;
+    const auto reference = m_display->GetReferenceDisplay();
+    if (!reference)
+        return false;
+    const CSeriesChartDisplay::Style style = m_display->GetStyle();
+    const int mode = viewmodel::SignalMarkerMode(style.flags);
+    const bool logScale = mValueAxis->scaleType() == QCPAxis::stLogarithmic;
+    const double stack = kMarkerHalf * (style.indexInSubchart + 2);
+    const QCPRange keys = mKeyAxis->range();
+    m_display->ReadPoints([&](const std::vector<std::vector<double>>& points) {
+        if (points.empty())
+            return;
+        const auto& signal = points.back();
+        reference->ReadPoints([&](const std::vector<std::vector<double>>& price) {
+            if (price.empty())
+                return;
+            // Long markers hang below the low (or the only value), short ones stand above the high.
+            const auto& lows = price.size() >= 2 ? price[1] : price[0];
+            const auto& highs = price[0];
+            const long n = static_cast<long>(std::min(signal.size(), highs.size()));
+            // The window's first bar is the first whose centre is shown (mode 2 starts there).
+            const long first = static_cast<long>(std::ceil(keys.lower));
+            const long last = static_cast<long>(std::floor(keys.upper));
+            viewmodel::ForEachSignalMarker(signal.data(), n, first, last, mode, [&](long bar, double level) {
+                const double v = level > 0 ? lows[static_cast<std::size_t>(bar)] : highs[static_cast<std::size_t>(bar)];
+                if (!Usable(v, logScale))
+                    return;
+                const double y = mValueAxis->coordToPixel(v) + (level > 0 ? stack : -stack);
+                marker(bar, level, mKeyAxis->coordToPixel(static_cast<double>(bar)), y);
+            });
+        });
+    });
+    return true;
+}
+
+void CPixelColumnPlottable::DrawSignalMarkers(QCPPainter* painter)
+{
+    const CSeriesChartDisplay::MarkerColours colours = m_display->GetMarkerColours();
+    const QPen longPen(ToQColor(colours.longOutline), 1), shortPen(ToQColor(colours.shortOutline), 1);
+    const QBrush longBrush(ToQColor(colours.longFill)), shortBrush(ToQColor(colours.shortFill));
+    painter->setClipRect(clipRect());
+    painter->setAntialiasing(false);
+    // Of several markers of one kind on one pixel column, the first stands for them all.
+    int lastPixel[4] = {std::numeric_limits<int>::min(), std::numeric_limits<int>::min(),
+                        std::numeric_limits<int>::min(), std::numeric_limits<int>::min()};
+    ForEachVisibleMarker([&](long, double level, double x, double y) {
+        const bool up = level > 0;
+        const bool strong = std::fabs(level) == viewmodel::kLongLevel;
+        const int kind = (up ? 0 : 2) + (strong ? 0 : 1);
+        const int pixel = static_cast<int>(std::floor(x));
+        if (pixel == lastPixel[kind])
+            return;
+        lastPixel[kind] = pixel;
+        painter->setPen(up ? longPen : shortPen);
+        painter->setBrush(strong ? (up ? longBrush : shortBrush) : QBrush(Qt::NoBrush));
+        painter->drawPolygon(MarkerTriangle(x, y, up));
+    });
+}
+
 double CPixelColumnPlottable::selectTest(const QPointF& pos, bool, QVariant*) const
 {
     if (!mKeyAxis || !mValueAxis)
         return -1;
+    if (m_display->DrawsSignalMarkers()) {
+        // A marker is hit near its centre.
+        double best = -1;
+        ForEachVisibleMarker([&](long, double, double x, double y) {
+            const double d = std::hypot(x - pos.x(), y - pos.y());
+            if (std::fabs(x - pos.x()) <= kMarkerHalf * 2 && (best < 0 || d < best))
+                best = d;
+        });
+        return best;
+    }
     const long bar = std::lround(mKeyAxis->pixelToCoord(pos.x()));
     double value = 0;
     if (!ValueAt(bar, value))
@@ -70,6 +154,9 @@ QCPRange CPixelColumnPlottable::getValueRange(bool& foundRange, QCP::SignDomain 
                                               const QCPRange& inKeyRange) const
 {
     foundRange = false;
+    // Markers follow the bars they stand at: they never widen the value axis.
+    if (m_display->DrawsSignalMarkers())
+        return QCPRange();
     double lo = std::numeric_limits<double>::infinity(), hi = -lo;
     const bool bars = m_display->GetStyle().graphType == CSeriesChartDisplay::kGraphBars;
     m_display->ReadPoints([&](const std::vector<std::vector<double>>& points) {
@@ -101,6 +188,10 @@ void CPixelColumnPlottable::draw(QCPPainter* painter)
 {
     if (!mKeyAxis || !mValueAxis)
         return;
+    if (m_display->DrawsSignalMarkers()) {
+        DrawSignalMarkers(painter);
+        return;
+    }
     const CSeriesChartDisplay::Style style = m_display->GetStyle();
     const bool logScale = mValueAxis->scaleType() == QCPAxis::stLogarithmic;
     const QColor line = ToQColor(style.lineColor);
@@ -268,6 +359,18 @@ void CPixelColumnPlottable::draw(QCPPainter* painter)
 
 void CPixelColumnPlottable::drawLegendIcon(QCPPainter* painter, const QRectF& rect) const
 {
+    if (m_display->DrawsSignalMarkers()) {
+        // The signal key: a long triangle beside a short one.
+        const CSeriesChartDisplay::MarkerColours c = m_display->GetMarkerColours();
+        const double y = rect.center().y();
+        painter->setPen(QPen(ToQColor(c.longOutline), 1));
+        painter->setBrush(ToQColor(c.longFill));
+        painter->drawPolygon(MarkerTriangle(rect.center().x() - kMarkerHalf, y, true));
+        painter->setPen(QPen(ToQColor(c.shortOutline), 1));
+        painter->setBrush(ToQColor(c.shortFill));
+        painter->drawPolygon(MarkerTriangle(rect.center().x() + kMarkerHalf, y, false));
+        return;
+    }
     const CSeriesChartDisplay::Style style = m_display->GetStyle();
     const bool filled = style.graphType != CSeriesChartDisplay::kGraphLine;
     const QColor colour = ToQColor(filled ? style.fillColors[0] : style.lineColor);

@@ -10,7 +10,8 @@ class CSeriesChartDisplay;
 // one pixel column they are drawn as that column's aggregate (lowest low, highest high, first
 // open, last close, or a line's minimum and maximum), so a million bars cost one pass over the
 // visible bars and one short stroke per pixel, never an item per bar. Zero and negative values
-// are skipped on a logarithmic value axis.
+// are skipped on a logarithmic value axis. A signal field laid over a price chart draws triangles
+// below the lows (long) and above the highs (short) of the bars where its signals change.
 class CPixelColumnPlottable : public QCPAbstractPlottable {
 public:
     CPixelColumnPlottable(QCPAxis* keyAxis, QCPAxis* valueAxis, std::shared_ptr<const CSeriesChartDisplay> display);
@@ -28,5 +29,10 @@ protected:
     void drawLegendIcon(QCPPainter* painter, const QRectF& rect) const override;
 
 private:
+    // Calls marker(bar, level, x, y) for each signal marker of the visible bars, y being the
+    // marker's centre; false when this display draws no markers.
+    template <typename Marker> bool ForEachVisibleMarker(Marker&& marker) const;
+    void DrawSignalMarkers(QCPPainter* painter);
+
     std::shared_ptr<const CSeriesChartDisplay> m_display;
 };

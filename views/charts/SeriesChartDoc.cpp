@@ -88,6 +88,7 @@ bool CSeriesChartDoc::LoadData()
             field->GetDisplay()->SetPoints(std::move(loaded[f].values), field->GetDisplayName());
         field->SetDataChanged(false);
     }
+    NumberSignalDisplays();
     SetUpdatePending(false);
     return !m_dates.empty();
 }
@@ -143,4 +144,35 @@ std::vector<int> CSeriesChartDoc::SubchartOfFields() const
         result.push_back(current);
     }
     return result;
+}
+
+void CSeriesChartDoc::NumberSignalDisplays()
+{
+    const auto& fields = GetViewFields();
+    const std::vector<int> subOf = SubchartOfFields();
+    // The first field of each sub-chart and whether all of the sub-chart's fields are plain signals.
+    std::vector<std::size_t> mainOf(fields.size(), 0);
+    std::vector<bool> allSignals(subOf.empty() ? 0 : static_cast<std::size_t>(subOf.back()) + 1, true);
+    int signalIndex = 0, inSubchart = 0;
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+        const bool opens = f == 0 || subOf[f] != subOf[f - 1];
+        mainOf[f] = opens ? f : mainOf[f - 1];
+        if (opens)
+            inSubchart = 0;
+        const bool signal = fields[f]->IsPlainSignal();
+        if (!signal)
+            allSignals[static_cast<std::size_t>(subOf[f])] = false;
+        CSeriesChartDisplay* display = fields[f]->GetDisplay();
+        if (!display)
+            continue;
+        display->SetReferenceDisplay(opens ? nullptr : fields[mainOf[f]]->GetSharedDisplay());
+        display->SetSignalNumbers(signal ? signalIndex : 0, signal ? inSubchart : 0);
+        if (signal) {
+            ++signalIndex;
+            ++inSubchart;
+        }
+    }
+    for (std::size_t f = 0; f < fields.size(); ++f)
+        if (CSeriesChartDisplay* display = fields[f]->GetDisplay())
+            display->SetSignalScale(mainOf[f] == f && allSignals[static_cast<std::size_t>(subOf[f])]);
 }

@@ -33,6 +33,10 @@ public:
     long IndexOfDate(double date) const;
     // The sub-chart of each view field (0 the main chart), by its start flags.
     std::vector<int> SubchartOfFields() const;
+    // Ties each field's display to its sub-chart: overlays get the sub-chart's main display as
+    // their reference, plain signal fields their marker numbers, and a sub-chart of plain signal
+    // fields only the signal scale. LoadData does this after every load.
+    void NumberSignalDisplays();
 
     // The modified test and setter of documents: charts are never "modified".
     bool IsModified() const { return false; }

@@ -1,6 +1,5 @@
 #include "views/charts/SeriesChartView.h"
 
-#include "database/common/FieldTypes.h"
 #include "dialogs/chart/ChartTip.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/formats/DisplayFormat.h"
@@ -379,6 +378,14 @@ void CSeriesChartView::RescaleValueAxes()
         }
         QCPRange keys = rect->axis(QCPAxis::atBottom)->range();
         QCPAxis* valueAxis = rect->axis(QCPAxis::atLeft);
+        // A sub-chart of signals only keeps the signal scale; its first field decides.
+        const auto main =
+            std::find_if(m_plottables.begin(), m_plottables.end(),
+                         [valueAxis](const CPixelColumnPlottable* p) { return p->valueAxis() == valueAxis; });
+        if (main != m_plottables.end() && (*main)->GetDisplay()->GetStyle().signalScale) {
+            valueAxis->setRange(CSeriesChartDisplay::kSignalScaleLow, CSeriesChartDisplay::kSignalScaleHigh);
+            continue;
+        }
         const QCP::SignDomain domain = valueAxis->scaleType() == QCPAxis::stLogarithmic ? QCP::sdPositive : QCP::sdBoth;
         bool any = false;
         QCPRange total;
@@ -772,6 +779,8 @@ bool CSeriesChartView::ChangeDisplayProperties(CViewField* field)
         for (auto* p : m_plottables)
             if (p->GetDisplay() == field->GetDisplay())
                 p->setName(QString::fromStdString(field->GetDisplayName()));
+        // Markers and value lines fit the value axis apart.
+        RescaleValueAxes();
         m_plot->replot();
     }
     return true;
@@ -865,12 +874,7 @@ std::string CSeriesChartView::BuildHoverTip(const QPoint& pos) const
     } else if (!values.empty()) {
         double v = values.back();
         text += "\n" + field->GetDisplayName();
-        const int mode = field->GetMode();
-        const bool signal = field->GetTypeInfo().type == kFieldTypeSignal && mode != static_cast<int>(kModeChange) &&
-                            mode != static_cast<int>(kModePercentChange) &&
-                            mode != static_cast<int>(kModePredictionError) &&
-                            mode != static_cast<int>(kModeRawPredictionError);
-        if (signal && v != foundation::kMissingValue) {
+        if (field->IsPlainSignal() && v != foundation::kMissingValue) {
             text += "\n" + SignalWord(v) + " (" + format(v, 0) + ")";
         } else {
             if (v != foundation::kMissingValue && (field->GetDisplayFormat(0) & kFormatPercentBit))

@@ -15,14 +15,19 @@ namespace {
 const char* const kLoadingText = "<Loading>";
 } // namespace
 
-void SeriesGridModel::Reset(std::vector<double> dates, int dataRows, std::vector<Column> columns, bool intraday)
+void SeriesGridModel::Reset(std::vector<double> dates, int dataRows, std::vector<Column> columns, bool intraday,
+                            std::vector<std::vector<double>> values)
 {
     beginResetModel();
     m_dates = std::move(dates);
     m_dataRows = dataRows;
     m_intraday = intraday;
     m_columns = std::move(columns);
-    m_values.assign(m_columns.size(), std::vector<double>(m_dates.size(), foundation::kMissingValue));
+    values.resize(m_columns.size());
+    for (auto& column : values)
+        if (column.size() != m_dates.size())
+            column.assign(m_dates.size(), foundation::kMissingValue);
+    m_values = std::move(values);
     m_loaded.assign(m_dates.size(), 0);
     m_order.clear();
     m_finished = false;

@@ -23,7 +23,10 @@ public:
     // The view's check and store of an edited value: (row, field column, text) -> accepted.
     using EditHandler = std::function<bool(int row, int column, const std::string& text)>;
 
-    void Reset(std::vector<double> dates, int dataRows, std::vector<Column> columns, bool intraday);
+    // values: per field column, the whole column when it is already known (one value per row),
+    // else empty (the column starts empty and is filled by SetValues).
+    void Reset(std::vector<double> dates, int dataRows, std::vector<Column> columns, bool intraday,
+               std::vector<std::vector<double>> values = {});
     // Stores filled values of one column from a (data) row on and marks those rows loaded.
     void SetValues(int column, int firstRow, const std::vector<double>& values);
     void MarkLoaded(int firstRow, int lastRow);

@@ -129,17 +129,10 @@ void CSeriesGridView::LoadRows(bool rebuild)
     m_raw = SharedSeriesColumns{};
     std::vector<double> dates;
     if (CUDBDatabase* db = m_doc->GetDatabase()) {
-        // A read of the table itself: the cache would first fill itself with the whole table.
+        // The columns as the series cache holds them: no copy until they reach the table.
         const auto read = [&](const std::vector<std::string>& names) {
-            SeriesColumns columns;
-            if (ReadSeriesColumns(*db, m_doc->GetDataId(), names, start, foundation::DateTime::Null(), 0, columns) !=
-                SeriesReadResult::kRead)
-                return false;
-            m_raw.rows = columns.Rows();
-            m_raw.dates = std::make_shared<const std::vector<double>>(std::move(columns.dates));
-            for (auto& values : columns.values)
-                m_raw.values.push_back(std::make_shared<const std::vector<double>>(std::move(values)));
-            return true;
+            return ReadSeriesColumns(*db, m_doc->GetDataId(), names, start, foundation::DateTime::Null(), 0, m_raw) ==
+                   SeriesReadResult::kRead;
         };
         // A column missing from the table: those fields are read row by row like the others.
         bool done = read(plainNames);
@@ -162,8 +155,27 @@ void CSeriesGridView::LoadRows(bool rebuild)
     for (const auto& field : fields)
         columns.push_back({field->GetDisplayName(), field->GetDisplayFormat(0), IsEditableField(*field),
                            std::max<int>(0, field->GetSettings().indexOffset)});
+    // Plain fields go straight into the table's arrays, their shift lower, in one copy each: their
+    // blocks then only turn from "<Loading>" to values.
+    std::vector<std::vector<double>> values(fields.size());
+    if (m_raw.Rows() == static_cast<std::size_t>(dataRows))
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            if (m_plainColumn[i] >= 0) {
+                const std::size_t rows = dates.size();
+                const std::size_t shift = static_cast<std::size_t>(columns[i].shift);
+                const double* stored = m_raw.Values(static_cast<std::size_t>(m_plainColumn[i]));
+                auto& column = values[i];
+                column.reserve(rows);
+                column.assign(std::min(shift, rows), foundation::kMissingValue);
+                column.insert(column.end(), stored, stored + std::min<std::size_t>(dataRows, rows - column.size()));
+                column.resize(rows, foundation::kMissingValue);
+            }
     const foundation::DateTime changed = m_doc->GetEarliestChangedDate();
-    m_model.Reset(std::move(dates), dataRows, std::move(columns), (m_doc->GetPeriodFlags() & kIntradayBit) != 0);
+    m_model.Reset(std::move(dates), dataRows, std::move(columns), (m_doc->GetPeriodFlags() & kIntradayBit) != 0,
+                  std::move(values));
+    // Every field cell reads "<Loading>" until its block is filled: one row measures them all.
+    const int precision = horizontalHeader()->resizeContentsPrecision();
+    horizontalHeader()->setResizeContentsPrecision(1);
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const int column = static_cast<int>(i) + 1;
         const short width = fields[i]->GetSettings().sheetColumnWidth;
@@ -175,6 +187,7 @@ void CSeriesGridView::LoadRows(bool rebuild)
         }
         fields[i]->SetDataChanged(false);
     }
+    horizontalHeader()->setResizeContentsPrecision(precision);
     m_doc->SetEarliestChangedDate(foundation::DateTime::Null());
     if (dataRows <= 0) {
         StopLoading();
@@ -254,23 +267,11 @@ bool CSeriesGridView::FillRows(int first, int count)
     auto& fields = m_doc->GetViewFields();
     const int dataRows = m_model.DataRows();
     const int lastRow = std::min(first + count - 1, m_model.rowCount() - 1);
-    // Plain fields: a slice of their stored column, shown their shift lower.
+    // Plain fields hold their values since the table was built.
     bool rowByRow = false;
-    for (std::size_t f = 0; f < fields.size(); ++f) {
-        const int index = f < m_plainColumn.size() ? m_plainColumn[f] : -1;
-        if (index < 0 || m_raw.Rows() != static_cast<std::size_t>(dataRows)) {
+    for (std::size_t f = 0; f < fields.size(); ++f)
+        if (f >= m_plainColumn.size() || m_plainColumn[f] < 0 || m_raw.Rows() != static_cast<std::size_t>(dataRows))
             rowByRow = true;
-            continue;
-        }
-        const int shift = std::max<int>(0, fields[f]->GetSettings().indexOffset);
-        const int from = std::max(first, shift);
-        const int to = std::min(lastRow, dataRows - 1 + shift);
-        if (from > to)
-            continue;
-        const double* column = m_raw.Values(static_cast<std::size_t>(index));
-        m_model.SetValues(static_cast<int>(f) + 1, from,
-                          std::vector<double>(column + (from - shift), column + (to - shift) + 1));
-    }
     if (!rowByRow) {
         m_model.MarkLoaded(first, lastRow);
         return true;

@@ -53,8 +53,7 @@ void CViewFieldChartPage::Initialise()
     CViewField& copy = m_sheet.WorkingCopy();
     const ViewFieldFlags flags = copy.GetSettings().flags;
     const ViewFieldFlags low = flags & kModeMask;
-    const bool signal = copy.GetTypeInfo().type == kFieldTypeSignal && low != kModeChange &&
-                        low != kModePercentChange && low != kModePredictionError && low != kModeRawPredictionError;
+    const bool signal = copy.IsPlainSignal();
     m_signal->setVisible(signal);
     m_signalLabel->setVisible(signal);
     if (signal) {
@@ -110,8 +109,10 @@ void CViewFieldChartPage::Initialise()
         m_sheet.UpdateTitle();
     });
     connect(m_signal, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int position) {
+        // The value line keeps a code of its own, so that loading the field again does not turn it
+        // back into markers.
         static constexpr ViewFieldFlags modes[] = {kSignalsFromDataStart, kSignalsFromWindowStart, kSignalsRedundant,
-                                                   0};
+                                                   kSignalsAsValueLine};
         auto& f = m_sheet.WorkingCopy().MutableSettings().flags;
         f = (f & ~kSignalDisplayMask) | modes[std::clamp(position, 0, 3)];
     });

@@ -59,6 +59,70 @@ CSeriesChartDisplay::Style CSeriesChartDisplay::GetStyle() const
     return m_style;
 }
 
+void CSeriesChartDisplay::SetSignalNumbers(int signalIndex, int indexInSubchart)
+{
+    std::lock_guard lock(m_lock);
+    m_style.signalIndex = signalIndex;
+    m_style.indexInSubchart = indexInSubchart;
+}
+
+void CSeriesChartDisplay::SetSignalScale(bool on)
+{
+    std::lock_guard lock(m_lock);
+    m_style.signalScale = on;
+}
+
+void CSeriesChartDisplay::SetReferenceDisplay(std::shared_ptr<const CSeriesChartDisplay> reference)
+{
+    // A display never refers to itself (two fields may share one display).
+    if (reference.get() == this)
+        reference.reset();
+    std::lock_guard lock(m_lock);
+    m_reference = std::move(reference);
+}
+
+std::shared_ptr<const CSeriesChartDisplay> CSeriesChartDisplay::GetReferenceDisplay() const
+{
+    std::lock_guard lock(m_lock);
+    return m_reference;
+}
+
+bool CSeriesChartDisplay::DrawsSignalMarkers() const
+{
+    std::shared_ptr<const CSeriesChartDisplay> reference;
+    viewmodel::ViewFieldFlags flags = 0;
+    {
+        std::lock_guard lock(m_lock);
+        reference = m_reference;
+        flags = m_style.flags;
+    }
+    // The reference's lock is taken after this one is released: no two locks at once.
+    return reference && viewmodel::SignalMarkerMode(flags) != 0 &&
+           viewmodel::SignalMarkerMode(reference->GetStyle().flags) == 0;
+}
+
+CSeriesChartDisplay::MarkerColours CSeriesChartDisplay::MarkerColoursOf(int signalIndex)
+{
+    const int i = ((signalIndex % 6) + 6) % 6;
+    const int full = i < 3 ? 255 : 128;
+    const int dark = i < 3 ? 128 : 64;
+    using viewmodel::MakeColor;
+    switch (i % 3) {
+    case 0:
+        return {MakeColor(0, full, 0), MakeColor(0, dark, 0), MakeColor(full, 0, 0), MakeColor(dark, 0, 0)};
+    case 1:
+        return {MakeColor(0, 0, full), MakeColor(0, 0, dark), MakeColor(full, full, 0), MakeColor(dark, dark, 0)};
+    default:
+        return {MakeColor(0, full, full), MakeColor(0, dark, dark), MakeColor(full, 0, full), MakeColor(dark, 0, dark)};
+    }
+}
+
+CSeriesChartDisplay::MarkerColours CSeriesChartDisplay::GetMarkerColours() const
+{
+    std::lock_guard lock(m_lock);
+    return MarkerColoursOf(m_style.signalIndex);
+}
+
 bool CSeriesChartDisplay::GetDataRange(long& first, long& last) const
 {
     std::lock_guard lock(m_lock);

@@ -3,6 +3,7 @@
 #include "views/viewmodel/ViewModelTypes.h"
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -34,7 +35,20 @@ public:
         viewmodel::Color lineColor = 0;
         viewmodel::Color fillColors[2] = {0, 0}; // two-colour styles: up/above, down/below
         bool percentChange = false;              // shown as percent change from the window's start
+        int signalIndex = 0;      // running number of the chart's plain signal fields: the marker colours
+        int indexInSubchart = 0;  // running number of them within the sub-chart: how far markers stack
+        bool signalScale = false; // a sub-chart of plain signal fields only: the value axis is -1.1 .. 1.1
     };
+    // Fill and outline colours of signal markers.
+    struct MarkerColours {
+        viewmodel::Color longFill = 0;
+        viewmodel::Color longOutline = 0;
+        viewmodel::Color shortFill = 0;
+        viewmodel::Color shortOutline = 0;
+    };
+    // The value range of a sub-chart of plain signal fields.
+    static constexpr double kSignalScaleLow = -1.1;
+    static constexpr double kSignalScaleHigh = 1.1;
 
     CSeriesChartDisplay() = default;
     CSeriesChartDisplay(const CSeriesChartDisplay&) = delete;
@@ -50,6 +64,22 @@ public:
     void SetPercentChangeMode(bool on);
     bool IsPercentChangeMode() const;
     Style GetStyle() const;
+
+    // ---- signal fields ----
+    // The numbers that pick a plain signal field's marker colours and stack its markers.
+    void SetSignalNumbers(int signalIndex, int indexInSubchart);
+    // Fixes the value axis of this main display at -1.1 .. 1.1 (on) or lets it fit the values.
+    void SetSignalScale(bool on);
+    // The main display of this overlay's sub-chart; null for a main display.
+    void SetReferenceDisplay(std::shared_ptr<const CSeriesChartDisplay> reference);
+    std::shared_ptr<const CSeriesChartDisplay> GetReferenceDisplay() const;
+    // An overlay with a signal-marker mode over a main display without one draws markers at the
+    // main display's bars instead of a line, and stays out of the sub-chart's value range.
+    bool DrawsSignalMarkers() const;
+    // The marker colours by the signal index: bright for indexes 0-2 (mod 6), dim for 3-5; the
+    // hue pairs green/red, blue/yellow, cyan/magenta in turn.
+    MarkerColours GetMarkerColours() const;
+    static MarkerColours MarkerColoursOf(int signalIndex);
 
     // The first and last data group (bar index) that hold points; false when none is loaded.
     bool GetDataRange(long& first, long& last) const;
@@ -70,6 +100,7 @@ public:
 private:
     mutable std::mutex m_lock;
     Style m_style;
+    std::shared_ptr<const CSeriesChartDisplay> m_reference;
     std::vector<std::vector<double>> m_values;
     std::string m_name;
 };

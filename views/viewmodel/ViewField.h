@@ -89,6 +89,15 @@ public:
                !GetValue(0).column.empty();
     }
     int GetMode() const { return static_cast<int>(m_settings.flags & viewmodel::kModeMask); }
+    // A signal field shown as its signal (not as a change or a prediction error): drawn as markers
+    // or on the signal scale, and named by its signal word in tips.
+    bool IsPlainSignal() const
+    {
+        const auto mode = m_settings.flags & viewmodel::kModeMask;
+        return m_typeInfo.type == kFieldTypeSignal && mode != viewmodel::kModeChange &&
+               mode != viewmodel::kModePercentChange && mode != viewmodel::kModePredictionError &&
+               mode != viewmodel::kModeRawPredictionError;
+    }
     bool IsPriceStyle() const { return (m_settings.flags & viewmodel::kPriceStyleBits) != 0; }
     // Bars looked back: the moving average's window and the change offset of a change mode.
     int GetLookBack() const;

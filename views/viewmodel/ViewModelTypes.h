@@ -60,8 +60,18 @@ inline constexpr ViewFieldFlags kSignalDisplayMask = 0xF00000;
 inline constexpr ViewFieldFlags kSignalsFromDataStart = 0x100000;
 inline constexpr ViewFieldFlags kSignalsFromWindowStart = 0x200000;
 inline constexpr ViewFieldFlags kSignalsRedundant = 0x300000;
+// The user chose the value line: kept apart from 0, which a loaded signal field turns into markers.
+inline constexpr ViewFieldFlags kSignalsAsValueLine = 0x400000;
 inline constexpr ViewFieldFlags kSmoothedCopyClearedBits = 0x01F00000;
 inline constexpr ViewFieldFlags kStartsSubchart = 0x1000000; // the field opens a new sub-chart
+
+// The signal-marker mode of a flags word: 1 new signals from the start of data, 2 new signals from
+// the start of the window, 3 every signal; 0 when the field is drawn as a value line.
+constexpr int SignalMarkerMode(ViewFieldFlags flags)
+{
+    const auto mode = static_cast<int>((flags & kSignalDisplayMask) >> 20);
+    return mode >= 1 && mode <= 3 ? mode : 0;
+}
 
 // Values a field contributes to each row (4 price bars with open, 3 without, 2 paired, else 1).
 constexpr int ValuesPerRow(ViewFieldFlags flags)

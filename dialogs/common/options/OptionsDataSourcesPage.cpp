@@ -5,8 +5,10 @@
 
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <charconv>
@@ -62,7 +64,21 @@ COptionsDataSourcesPage::COptionsDataSourcesPage(COptionsSheet& sheet) : COption
     twsForm->addRow("Client ID (0: any):", c.twsClientId);
     twsForm->addRow("Installation folder:", c.twsFolder);
     layout->addWidget(tws);
+
+    // IQFeed and Prophet keep their settings in the profile and keyring, each in a dialog of its own.
+    auto* vendors = new QGroupBox("Other Data Services", this);
+    auto* vendorRow = new QHBoxLayout(vendors);
+    c.iqFeedSettings = new QPushButton("IQFeed Settings...", vendors);
+    c.prophetSettings = new QPushButton("Prophet Settings...", vendors);
+    vendorRow->addWidget(c.iqFeedSettings);
+    vendorRow->addWidget(c.prophetSettings);
+    vendorRow->addStretch();
+    layout->addWidget(vendors);
     layout->addStretch();
+    connect(c.iqFeedSettings, &QPushButton::clicked, this,
+            [this] { Options().Services().OpenVendorSettings(VendorSettings::IQFeed, this); });
+    connect(c.prophetSettings, &QPushButton::clicked, this,
+            [this] { Options().Services().OpenVendorSettings(VendorSettings::Prophet, this); });
 }
 
 bool COptionsDataSourcesPage::OnSetActive()

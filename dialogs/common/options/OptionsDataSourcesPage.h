@@ -5,12 +5,13 @@
 #include <string>
 
 class QLineEdit;
+class QPushButton;
 
 namespace dialogs {
 
 // "Data Sources": where the program downloads from (the history server's address) and where it
 // reaches Trader Workstation (host, port, client id, installation folder). Values are checked
-// when the page is left and stored on OK.
+// when the page is left and stored on OK. Buttons open the IQFeed and Prophet settings dialogs.
 class COptionsDataSourcesPage : public COptionsPage {
 public:
     explicit COptionsDataSourcesPage(COptionsSheet& sheet);
@@ -28,6 +29,8 @@ public:
         QLineEdit* twsPort = nullptr;
         QLineEdit* twsClientId = nullptr;
         QLineEdit* twsFolder = nullptr;
+        QPushButton* iqFeedSettings = nullptr;
+        QPushButton* prophetSettings = nullptr;
     };
     const Controls& GetControls() const { return m_controls; }
 

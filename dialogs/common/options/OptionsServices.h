@@ -11,6 +11,8 @@ namespace dialogs {
 
 // The settings dialogs of new fields' defaults that the field-creation page opens.
 enum class DefaultsDialog { SignalOptimisation, TrainingSettings, TrainingRanges, Postprocessing };
+// The vendors whose settings live in the profile and keyring, each with a dialog of its own.
+enum class VendorSettings { IQFeed, Prophet };
 
 // What the options pages need of the application object: the program-wide user settings, the chart
 // view sizes, the event sounds, and the dialogs of other parts that they open. The program
@@ -38,6 +40,8 @@ public:
     virtual void PlaySoundFile(const std::string& path) = 0;
 
     virtual void OpenDefaultsDialog(DefaultsDialog which, QWidget* parent) = 0;
+    // The vendor's settings dialog over the program's profile and keyring (none: nothing opens).
+    virtual void OpenVendorSettings(VendorSettings which, QWidget* parent) { (void)which, (void)parent; }
     // The trading-style chooser of the market type; the chosen style id, 0 when cancelled.
     virtual long ChooseTradingStyle(short marketType, long currentId, QWidget* parent) = 0;
     // The full trading-style sheet on the record (mode as the trading dialogs take it); true when it

@@ -199,20 +199,24 @@ void CSourceSelectionDialog::UpdateControls()
 {
     ReadSelection();
     m_notes->setPlainText(QString::fromStdString(m_notesText));
-    // The online service's own account dialogs are not part of the program yet.
-    const bool service = m_selectedId == CUDBDataSourcesSet::kSolutionServiceId;
-    m_modify->setEnabled(m_selectedId != 0 && !service);
+    // The online service is set up through its own account dialogs, when the program has them.
+    const bool closed = m_selectedId == CUDBDataSourcesSet::kSolutionServiceId && !m_host.CanConfigureSolutionService();
+    m_modify->setEnabled(m_selectedId != 0 && !closed);
     m_website->setEnabled(!m_infoLink.empty());
-    m_signUp->setEnabled(!m_signupLink.empty() && !service);
+    m_signUp->setEnabled(!m_signupLink.empty() && !closed);
     m_signUp->setText(m_configured && m_needsLogin ? "Update/Delete Account..." : "Sign Up For Service...");
 }
 
 void CSourceSelectionDialog::OnModifySettings()
 {
     UpdateControls();
-    if (m_selectedId <= 0 || m_selectedId == CUDBDataSourcesSet::kSolutionServiceId)
+    if (m_selectedId <= 0)
         return;
-    if (m_runSettings) {
+    if (m_selectedId == CUDBDataSourcesSet::kSolutionServiceId) {
+        if (!m_host.CanConfigureSolutionService())
+            return;
+        m_host.ConfigureSolutionService(this);
+    } else if (m_runSettings) {
         m_runSettings(m_selectedId, this);
     } else {
         CSourceSettingsDialog dialog(m_host, m_selectedId, this);

@@ -5,14 +5,17 @@
 #include "database/portfolio/tables/UDBDataSourcesTable.h"
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBDataTradingData.h"
+#include "database/portfolio/tables/UDBSeriesSet.h"
 #include "database/symboldb/TDBDatabase.h"
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/common/daterange/DateRangeDialogs.h"
+#include "dialogs/common/daterange/PortfolioDateRangeStorage.h"
 #include "dialogs/data/DataDialogHost.h"
 #include "dialogs/data/DataGroupDialog.h"
 #include "dialogs/data/DataGroupSheet.h"
+#include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/text/PathHelpers.h"
-#include "foundation/text/StringHelpers.h"
 #include "foundation/time/Period.h"
 
 #include <QCheckBox>
@@ -20,6 +23,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,6 +39,10 @@ constexpr std::int32_t kStreaming = 0x01;
 constexpr std::int32_t kAdmitsService = 0x10000000;
 constexpr std::int32_t kStreamingSource = 0x800;
 constexpr std::int32_t kDailyPeriod = 0x20001;
+// The task that removes bars from a series.
+constexpr int kTaskRemoveData = 22;
+// MergeSeriesDateRange: the series' own first and last bar.
+constexpr int kSeriesOwnRange = 18;
 
 std::string Trimmed(const QString& text)
 {
@@ -89,10 +97,19 @@ CDataNamePage::CDataNamePage(DataDialogHost& host) : CDataGroupPage(host, "Prope
     m_chart = new QPushButton("Display in Chart", actions);
     m_spreadsheet = new QPushButton("Display in Spreadsheet", actions);
     auto* fields = new QPushButton("Create / Modify Fields", actions);
+    m_remove = new QPushButton("Remove Some Data", actions);
     grid->addWidget(m_chart, 0, 0);
     grid->addWidget(m_spreadsheet, 0, 1);
     grid->addWidget(fields, 1, 0);
+    grid->addWidget(m_remove, 1, 1);
     layout->addWidget(actions);
+    // Test buttons of the diagnostic mode; they do nothing yet.
+    m_diagnostic = new QGroupBox("BW Mode", this);
+    auto* tests = new QHBoxLayout(m_diagnostic);
+    for (const char* text : {"Sheet Test", "Max Fields", "Test F Inpt", "Test X Inpt", "Recalc Tst"})
+        tests->addWidget(new QPushButton(text, m_diagnostic));
+    m_diagnostic->hide();
+    layout->addWidget(m_diagnostic);
     layout->addStretch();
     m_lastFileLabel->hide();
     m_lastFile->hide();
@@ -111,6 +128,7 @@ CDataNamePage::CDataNamePage(DataDialogHost& host) : CDataGroupPage(host, "Prope
     connect(m_chart, &QPushButton::clicked, this, [this] { OnDisplay(true); });
     connect(m_spreadsheet, &QPushButton::clicked, this, [this] { OnDisplay(false); });
     connect(fields, &QPushButton::clicked, this, &CDataNamePage::OnCreateModifyFields);
+    connect(m_remove, &QPushButton::clicked, this, &CDataNamePage::OnRemoveSomeData);
 }
 
 bool CDataNamePage::OnSetActive()
@@ -148,6 +166,7 @@ bool CDataNamePage::OnSetActive()
         m_firstMarketType = m_stored.marketType == kMarketUnknown ? 0 : 1;
         for (int type = m_firstMarketType; type <= kHighestMarketType; ++type)
             m_marketType->addItem(kMarketTypeNames[type], type);
+        m_diagnostic->setVisible(m_host.IsDiagnosticMode());
         m_initialised = true;
     }
     m_name->setText(QString::fromStdString(m_stored.name));
@@ -309,13 +328,8 @@ bool CDataNamePage::SaveChanges()
     if (!ConfirmExchangeChange(m_current.exchangeId, m_stored.exchangeId, m_exchange, m_periodFlags, true))
         return false;
     DialogServices& boxes = m_host.Dialogs();
-    for (const auto& [text, kind, commas] :
-         {std::tuple{&m_current.ticker, "ticker", false}, std::tuple{&m_current.name, "data", true}})
-        if (!foundation::IsValidObjectName(*text, commas)) {
-            const foundation::NameError error = foundation::ObjectNameError(*text, kind, commas);
-            boxes.Warn(this, error.caption, error.text);
-            return false;
-        }
+    if (!CheckSeriesNames(boxes, this, m_current.ticker, m_current.name))
+        return false;
     HeldPortfolio held(m_host, "DNP:SC");
     CUDBDatabase* database = held.get();
     if (!database)
@@ -410,6 +424,52 @@ void CDataNamePage::OnCreateModifyFields()
 {
     if (m_owner)
         m_owner->SetStartPage(1);
+}
+
+void CDataNamePage::OnRemoveSomeData()
+{
+    HeldPortfolio held(m_host, "DNP:OAR");
+    CUDBDatabase* database = held.get();
+    if (!database)
+        return;
+    using foundation::DateTime;
+    DateTime first = DateTime::Null();
+    DateTime last = DateTime::Null();
+    std::int32_t period = 0;
+    foundation::GuardedAll([&] { database->MergeSeriesDateRange(m_dataId, first, last, period, kSeriesOwnRange); });
+    // Proposed: the first day's bars (intraday) or the first calendar year, within the data.
+    DateTime proposedEnd = first;
+    if (first.IsValid() && first.Value() != 0.0) {
+        if (period & foundation::kPeriodIntradayBit)
+            proposedEnd = DateTime(first.GetYear(), first.GetMonth(), first.GetDay(), 23, 59, 59);
+        else
+            proposedEnd = DateTime(first.GetYear(), 12, 31);
+        if (last.IsValid() && last < proposedEnd)
+            proposedEnd = last;
+    }
+    PortfolioDateRangeStorage storage(nullptr, database);
+    CRemoveDateRangeDialog dialog(this, DateRangeServices{&m_host.Dialogs(), &storage, nullptr});
+    dialog.m_dataPeriodicity = period;
+    dialog.SetAvailableRange(first, last);
+    dialog.SetSelectedRange(first, proposedEnd);
+    dialog.SetSeriesId(m_dataId);
+    const int result = m_runRemoveDialog ? m_runRemoveDialog(dialog) : dialog.exec();
+    if (result != QDialog::Accepted)
+        return;
+    auto& app = foundation::App();
+    const foundation::TaskHandle task = app.AddSeriesTask(0, kTaskRemoveData, m_dataId, 1, {});
+    app.DisableTaskCancel(task);
+    const bool removed = foundation::GuardedAllOr(false, [&] {
+        CUDBSeriesSet series(database, m_dataId, m_groupId);
+        // An open end reaches to the end of the data.
+        const auto given = [](DateTime date, DateTime fallback) {
+            return date.GetStatus() == DateTime::Status::Null ? fallback : date;
+        };
+        return series.DeleteDateRange(given(dialog.ResultStart(), first), given(dialog.ResultEnd(), last), task);
+    });
+    app.CompleteTask(task, !removed);
+    if (!removed)
+        m_host.Dialogs().Warn(this, "Remove Failed", "The selected dates could not be removed.");
 }
 
 } // namespace dialogs

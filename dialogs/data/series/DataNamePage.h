@@ -3,15 +3,19 @@
 #include "dialogs/data/DataGroupPage.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
 namespace dialogs {
+
+class CRemoveDateRangeDialog;
 
 // "Properties" of a data series: name, ticker, market type, exchange, data source and update
 // options, saved with its own "Apply Changes"; quick actions open views or the fields page.
@@ -30,6 +34,11 @@ public:
     void OnApplyChanges();
     void OnDisplay(bool chart);
     void OnCreateModifyFields();
+    void OnRemoveSomeData();
+
+    // Test seam: runs the prepared "Remove Data" dialog and gives its result (by default exec()).
+    using RemoveDialogRunner = std::function<int(CRemoveDateRangeDialog&)>;
+    void SetRemoveDialogRunner(RemoveDialogRunner runner) { m_runRemoveDialog = std::move(runner); }
 
     QLineEdit* NameEdit() const { return m_name; }
     QLineEdit* TickerEdit() const { return m_ticker; }
@@ -41,6 +50,8 @@ public:
     QPushButton* ApplyButton() const { return m_apply; }
     QLineEdit* LastFileEdit() const { return m_lastFile; }
     QLineEdit* PeriodEdit() const { return m_period; }
+    QPushButton* RemoveButton() const { return m_remove; }
+    QGroupBox* DiagnosticBox() const { return m_diagnostic; }
 
 private:
     struct Values {
@@ -79,6 +90,9 @@ private:
     QPushButton* m_apply = nullptr;
     QPushButton* m_chart = nullptr;
     QPushButton* m_spreadsheet = nullptr;
+    QPushButton* m_remove = nullptr;
+    QGroupBox* m_diagnostic = nullptr;
+    RemoveDialogRunner m_runRemoveDialog;
 };
 
 } // namespace dialogs

@@ -7,7 +7,9 @@
 #include "dialogs/common/widgets/WaitCursor.h"
 #include "dialogs/definitions/DefinitionContext.h"
 #include "dialogs/definitions/FunctionDefMoreDialog.h"
+#include "dialogs/fields/EditFieldSheet.h"
 #include "dialogs/fields/FieldDialogTypes.h"
+#include "dialogs/fields/FieldHost.h"
 #include "dialogs/fields/NewFieldSheet.h"
 #include "dialogs/fields/prediction/AddPredictionInputDialog.h"
 #include "dialogs/optimisation/PredictionInputDialog.h"
@@ -327,6 +329,40 @@ bool CFieldPredictionInputsPage::HasOtherPeriodicityChangeInputs()
     });
 }
 
+void CFieldPredictionInputsPage::AddSelectedInput(CUDBDatabase& db, long id, bool functions)
+{
+    CFieldEdit* edit = Edit();
+    if (functions) {
+        if (id != 0 && CheckDefinitionUsable(id))
+            edit->AddFieldInput(id, 0);
+        return;
+    }
+    CUDBFieldTypeInfo info;
+    const std::string name = GetFieldInfo(id, info);
+    if ((info.originFlags & kOriginOptimalSignal) &&
+        !Dialogs().AskYesNo(this, "Use Optimal Signal as Input?",
+                            "You have selected to use an optimal signal as an input.\n\n"
+                            "Optimal signals use future knowledge for their values.\n"
+                            "Therefore, this prediction will not be usable for current data.\n\n"
+                            "Continue to add optimal signal as an input?",
+                            DialogServices::Icon::Warning))
+        return;
+    // The predicted field itself, looked at 0 samples ahead, may only enter from the bar before.
+    short lead = 0;
+    for (const auto& output : edit->GetOutputs())
+        if (output->m_definitionFieldId == id && output->m_samplesInAdvance == 0)
+            lead = -1;
+    auto flags = static_cast<std::uint32_t>(
+        foundation::GuardedOr(0, [&] { return db.GetDefaultPreprocessingFlags(id, false); }));
+    if (edit->ContainsSource(id, flags, 1, lead)) {
+        CAddPredictionInputDialog dialog(id, flags, Context().pool, Context().given, this);
+        if (Context().RunModal(dialog) != QDialog::Accepted)
+            return;
+        flags = dialog.m_processingFlags;
+    }
+    edit->AddInput(id, name, flags, 1, 1, lead);
+}
+
 void CFieldPredictionInputsPage::AddSelectedInputs()
 {
     CFieldEdit* edit = Edit();
@@ -348,37 +384,13 @@ void CFieldPredictionInputsPage::AddSelectedInputs()
             if (!list.empty())
                 CheckInputsDefined(list, false, false);
         }
+        FieldHost& host = Context().Host();
+        host.BeginProgress("Loading:", static_cast<unsigned>(ids.size()));
         for (long id : ids) {
-            if (functions) {
-                if (id != 0 && CheckDefinitionUsable(id))
-                    edit->AddFieldInput(id, 0);
-                continue;
-            }
-            CUDBFieldTypeInfo info;
-            const std::string name = GetFieldInfo(id, info);
-            if ((info.originFlags & kOriginOptimalSignal) &&
-                !Dialogs().AskYesNo(this, "Use Optimal Signal as Input?",
-                                    "You have selected to use an optimal signal as an input.\n\n"
-                                    "Optimal signals use future knowledge for their values.\n"
-                                    "Therefore, this prediction will not be usable for current data.\n\n"
-                                    "Continue to add optimal signal as an input?",
-                                    DialogServices::Icon::Warning))
-                continue;
-            // The predicted field itself, looked at 0 samples ahead, may only enter from the bar before.
-            short lead = 0;
-            for (const auto& output : edit->GetOutputs())
-                if (output->m_definitionFieldId == id && output->m_samplesInAdvance == 0)
-                    lead = -1;
-            auto flags = static_cast<std::uint32_t>(
-                foundation::GuardedOr(0, [&] { return db.get()->GetDefaultPreprocessingFlags(id, false); }));
-            if (edit->ContainsSource(id, flags, 1, lead)) {
-                CAddPredictionInputDialog dialog(id, flags, Context().pool, Context().given, this);
-                if (Context().RunModal(dialog) != QDialog::Accepted)
-                    continue;
-                flags = dialog.m_processingFlags;
-            }
-            edit->AddInput(id, name, flags, 1, 1, lead);
+            AddSelectedInput(*db.get(), id, functions);
+            host.StepProgress();
         }
+        host.EndProgress();
     }
     FillPredictionInputList();
     QListWidget* list = m_controls.inputs;
@@ -400,14 +412,25 @@ void CFieldPredictionInputsPage::AddSelectedInputs()
 void CFieldPredictionInputsPage::OnModify()
 {
     CFieldEdit* edit = Edit();
-    if (!edit || edit->GetInputs().empty() || m_controls.inputs->currentRow() < 0)
+    const int current = m_controls.inputs->currentRow();
+    if (!edit || current < 0 || current >= static_cast<int>(edit->GetInputs().size()))
         return;
-    edit->SetCurrentInput(m_controls.inputs->currentRow());
+    edit->SetCurrentInput(current);
     const std::vector<int> rows = SelectedRows();
-    CPredictionInputDialog dialog(*edit, OptimisationOf(Context()), this);
-    if (rows.size() > 1)
-        dialog.SetSelectedInputs(rows);
-    Context().RunModal(dialog);
+    CFieldInputEdit& input = *edit->GetInputs()[static_cast<std::size_t>(current)];
+    if (rows.size() == 1 && input.HasNestedField()) {
+        // The input's own field (an optimizable function) in its own sheet; OK copies it back.
+        {
+            CEditFieldSheet sheet(Context(), this, *input.GetNestedField());
+            sheet.Run();
+        }
+        edit->MakeCurrentInputNameUnique();
+    } else {
+        CPredictionInputDialog dialog(*edit, OptimisationOf(Context()), this);
+        if (rows.size() > 1)
+            dialog.SetSelectedInputs(rows);
+        Context().RunModal(dialog);
+    }
     FillPredictionInputList();
 }
 

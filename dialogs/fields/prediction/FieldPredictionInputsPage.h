@@ -8,6 +8,8 @@ class QComboBox;
 class QListWidget;
 class QPushButton;
 
+class CUDBDatabase;
+
 namespace dialogs {
 
 class CSelectionTreeCtrl;
@@ -43,6 +45,8 @@ private:
     void FillPredictionInputList();
     void UpdateInputButtons();
     bool HasOtherPeriodicityChangeInputs();
+    // One id of the selection: a nested function input, or a field input unless the user declines.
+    void AddSelectedInput(CUDBDatabase& db, long id, bool functions);
     bool IsFunctionMode() const;
     bool IsLocked() const;
     std::vector<int> SelectedRows() const;

@@ -180,13 +180,8 @@ void CPredictionOutputsPage::OpenPostprocessing()
 
 void CPredictionOutputsPage::ShowFieldTitle(const std::string& name)
 {
-    CFieldSheet* sheet = FieldSheet();
-    if (!sheet || sheet->IsWizard() || !Edit())
-        return;
-    std::string title = "Modify Field";
-    if (!name.empty())
-        title += ": " + Edit()->GetParentName(true) + ": " + name;
-    sheet->setWindowTitle(QString::fromStdString(title));
+    if (CFieldSheet* sheet = FieldSheet())
+        sheet->SetFieldTitle(name);
 }
 
 } // namespace dialogs

@@ -75,6 +75,8 @@ CNewFieldSolutionDataPage::CNewFieldSolutionDataPage(const FieldContext& context
     });
     connect(m_select, &QPushButton::clicked, this, [this] { OnSelect(); });
     connect(m_import, &QPushButton::clicked, this, [this] { OnImportUnresolved(); });
+    if (Context().Host().CanImportFromDataSource())
+        SetImportHost(&Context().Host());
 }
 
 void CNewFieldSolutionDataPage::SetWizardTitle()

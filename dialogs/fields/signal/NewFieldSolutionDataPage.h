@@ -1,11 +1,9 @@
 #pragma once
 
+#include "dialogs/fields/FieldHost.h"
 #include "dialogs/fields/FieldPage.h"
-#include "foundation/time/DateTime.h"
 
-#include <cstdint>
 #include <string>
-#include <vector>
 
 class QLabel;
 class QListWidget;
@@ -14,15 +12,6 @@ class QPushButton;
 namespace dialogs {
 
 class CSelectionTreeCtrl;
-
-// Starts the download of missing symbols for a quantiset (the main frame's import manager).
-class SolutionImportHost {
-public:
-    virtual ~SolutionImportHost() = default;
-    virtual bool ImportFromDataSource(long groupId, long sourceType, const std::vector<std::string>& symbols,
-                                      std::int32_t periodicity, foundation::DateTime first,
-                                      foundation::DateTime last) = 0;
-};
 
 // "External Data": binds each data entry of the quantiset being applied to a data series of the
 // portfolio, and imports the symbols that have none.
@@ -34,7 +23,8 @@ public:
     bool OnKillActive() override;
     bool HasMoreButton() const override { return true; }
     void SetWizardTitle() override;
-    // Without a host the import button stays hidden.
+    // The page imports through the frame's host when it offers imports; a host set here replaces
+    // it. Without one the import button stays hidden.
     void SetImportHost(SolutionImportHost* host);
 
     void FillEntryList();

@@ -3,6 +3,8 @@
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/fields/FieldPageRegistry.h"
+#include "dialogs/fields/SolutionInputSheet.h"
 #include "dialogs/sheet/PropertySheet.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "fieldmodel/edit/SolutionEdit.h"
@@ -90,8 +92,9 @@ CNewFieldSolutionEndPage::CNewFieldSolutionEndPage(const FieldContext& context, 
     m_weights = new QCheckBox("Use prediction training weights saved with this solution.", m_optionsGroup);
     m_reoptimize = new QCheckBox("Re-optimize previously optimized fields using target data.", m_optionsGroup);
     m_modifyInputs = new QPushButton("Modify Input Assignments...", m_optionsGroup);
-    // The input-assignment sheet is not part of the program yet: its button stays hidden.
-    m_modifyInputs->hide();
+    // The input-assignment sheet shows the data and inputs pages: without them it has nothing to show.
+    m_modifyInputs->setVisible(context.Pages().Has(FieldPageId::NewSolutionData) ||
+                               context.Pages().Has(FieldPageId::FunctionInputs));
     m_hide = new QPushButton("Hide Advanced Options", m_optionsGroup);
     for (QWidget* w :
          std::initializer_list<QWidget*>{m_defaultNames, m_redundant, m_weights, m_reoptimize, m_modifyInputs, m_hide})
@@ -115,6 +118,11 @@ CNewFieldSolutionEndPage::CNewFieldSolutionEndPage(const FieldContext& context, 
     connect(m_hide, &QPushButton::clicked, this, [this] { ShowAdvanced(false); });
     for (QCheckBox* box : {m_defaultNames, m_redundant, m_weights, m_reoptimize})
         connect(box, &QCheckBox::clicked, this, [this, box] { OnOptionChange(box); });
+    connect(m_modifyInputs, &QPushButton::clicked, this, [this] { ModifyInputAssignments(0); });
+    connect(m_inputs, &QListWidget::itemDoubleClicked, this, [this] {
+        if (m_modifyInputs->isVisibleTo(this))
+            ModifyInputAssignments(std::max(m_inputs->currentRow(), 0));
+    });
 }
 
 void CNewFieldSolutionEndPage::SetWizardTitle()
@@ -348,6 +356,25 @@ void CNewFieldSolutionEndPage::OnOptionChange(QCheckBox* box)
                        "date range.\n\nWhen using the saved training weights in this situation,\nbe aware that your "
                        "results may vary from the original results,\nespecially when analyzing signals based on "
                        "training ranges.");
+    SetButtons();
+}
+
+void CNewFieldSolutionEndPage::ModifyInputAssignments(int firstInput)
+{
+    CFieldEdit* edit = Edit();
+    if (!edit)
+        return;
+    // The sheet works on a copy: the wizard's edit changes only when it ends with OK.
+    CSolutionInputSheet sheet(Context(), this, *edit);
+    CFieldEdit* copy = sheet.GetFieldEdit();
+    if (!copy)
+        return;
+    sheet.StartAtInput(firstInput);
+    if (sheet.Run() != QDialog::Accepted)
+        return;
+    edit->CopyFrom(*copy, 1, false, 0);
+    FillInputs();
+    RecomputeSummary();
     SetButtons();
 }
 

@@ -31,6 +31,9 @@ public:
     void SetButtons();
     void ShowAdvanced(bool shown);
     void OnOptionChange(QCheckBox* box);
+    // "Modify Input Assignments...": the input-assignment sheet on a copy of the edit, starting at
+    // the input of the index; OK copies its choices back.
+    void ModifyInputAssignments(int firstInput);
 
     const std::string& Summary() const { return m_summary; }
     QTreeWidget* Tree() const { return m_tree; }

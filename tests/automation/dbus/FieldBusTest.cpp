@@ -2,16 +2,24 @@
 // the rules that keep one client's field handles away from another.
 #include "FieldFixture.h"
 
+#include "BuildDir.h"
 #include "automation/dbus/DBusHandleTable.h"
 #include "automation/dbus/DBusServer.h"
 #include "automation/objects/AutoVQConstants.h"
+#include "automation/objects/AutoVQPredictionAnalysis.h"
+#include "database/functiondb/MDBFunctionGroupsTable.h"
+#include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBFieldAnalysisData.h"
 #include "database/portfolio/tables/UDBTradingUsageTable.h"
+#include "definitions/QuantisetEdit.h"
 #include "engine/functions/CalculationFunction.h"
 #include "engine/processing/FieldProcessing.h"
 #include "engine/processing/FieldSignalAnalysis.h"
 #include "engine/trading/TradeSimulator.h"
+#include "fieldmodel/FieldModelServices.h"
 #include "foundation/numeric/MissingValue.h"
+#include "prediction/PredictionServices.h"
 #include "processing/data/DataUpdateEntry.h"
 
 #include <QCoreApplication>
@@ -23,6 +31,8 @@
 #include <QDBusPendingCall>
 #include <QDeadlineTimer>
 #include <QObject>
+
+#include <fstream>
 
 namespace automationtest {
 namespace {
@@ -48,6 +58,12 @@ public:
                             long long) override
     {
         m_application.RaiseFieldChangedEvent(static_cast<long>(fieldId), changeKind);
+    }
+
+    // The build's engine libraries.
+    std::string GetTopologyDirectory() const override
+    {
+        return (testsupport::BuildDir() / "lib/orvanta/Topology").string() + "/";
     }
 
 private:
@@ -219,6 +235,9 @@ protected:
         Compute(id);
         built = id;
     }
+
+    QString BuildPrediction();
+    long StoreQuantiset(long fieldId, CDatabaseManager& pool);
 
     std::unique_ptr<ProgramServices> m_program;
     std::unique_ptr<dbus::DBusServer> m_server;
@@ -518,6 +537,273 @@ TEST_F(FieldBusTest, ClientChangesTheGeneticSettingsOfASystemInItsEdit)
     // Once the field object lets go of its edit, the settings object answers instead of reading it.
     ASSERT_EQ(Call(system, "Unload").type(), QDBusMessage::ReplyMessage);
     EXPECT_EQ(Error(Call(settings, "GetMaximumGenerations")), "com.brelwick.Orvanta.Error.Fail");
+}
+
+// A prediction of the next close from this close, built by the client over the bus: a small
+// multilayer network, briefly trained. Its path (empty after a failed step).
+QString FieldBusTest::BuildPrediction()
+{
+    const QString prediction = PathOf(Call(SeriesPath(), "NewPredictionField"));
+    EXPECT_TRUE(prediction.startsWith(kRoot + "/PredictionField/h")) << prediction.toStdString();
+    const QString close = PathOf(Call(SeriesPath(), "FindField", {QStringLiteral("Close")}));
+    for (const auto& [member, argument] :
+         std::initializer_list<std::pair<const char*, QVariant>>{{"SetNetworkType", QVariant::fromValue<qint32>(1)},
+                                                                 {"SetHiddenLayers", QVariant::fromValue<qint16>(1)},
+                                                                 {"SetTrainingEpochs", QVariant::fromValue<qint16>(8)},
+                                                                 {"SetTrainingPasses", QVariant::fromValue<qint16>(1)},
+                                                                 {"SetGeneticOptimization", false},
+                                                                 {"SetDesiredOutput", Object(close)},
+                                                                 {"SetName", QStringLiteral("Next Close")}}) {
+        const QDBusMessage reply = Call(prediction, member, {argument});
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << member << ": " << Error(reply);
+    }
+    const QString input = PathOf(Call(prediction, "AddInput", {Object(close)}));
+    EXPECT_TRUE(input.startsWith(kRoot + "/PredictionFieldInput/h")) << input.toStdString();
+    return prediction;
+}
+
+// The prediction layer's processing for the test's span.
+struct PredictionProcessing {
+    PredictionProcessing() { prediction::InstallPredictionServices(); }
+    ~PredictionProcessing() { prediction::RemovePredictionServices(); }
+};
+
+TEST_F(FieldBusTest, ClientTrainsAPredictionAndReadsItsAnalysis)
+{
+    constexpr int kAllSets = CAutoVQPredictionAnalysis::kAllSets;
+    const PredictionProcessing processing;
+    const QString prediction = BuildPrediction();
+    EXPECT_EQ(Call(prediction, "GetNetworkType").arguments().value(0).toInt(), 1);
+    EXPECT_EQ(Call(prediction, "GetHiddenLayers").arguments().value(0).toInt(), 1);
+    EXPECT_EQ(Call(prediction, "GetTrainingEpochs").arguments().value(0).toInt(), 8);
+    EXPECT_EQ(Paths(Call(prediction, "GetInputs")).size(), 1);
+    EXPECT_EQ(Error(Call(prediction, "GetPredictionAnalysis")), "com.brelwick.Orvanta.Error.ObjectRequired")
+        << "a field not yet saved has no analysis";
+    const QDBusMessage saved = Call(prediction, "Save");
+    ASSERT_EQ(saved.type(), QDBusMessage::ReplyMessage) << Error(saved) << ::testing::PrintToString(Messages());
+    const long id = Call(prediction, "GetFieldID").arguments().value(0).toInt();
+    ASSERT_GT(id, 0);
+    const QString analysis = PathOf(Call(prediction, "GetPredictionAnalysis"));
+    ASSERT_TRUE(analysis.startsWith(kRoot + "/PredictionAnalysis/h")) << analysis.toStdString();
+    // Before the training the sets have no dates: the range reads as no figures, not as an error.
+    ASSERT_EQ(Call(analysis, "SetAnalysisRange", {kAllSets}).type(), QDBusMessage::ReplyMessage);
+    const QDBusMessage untrained = Call(analysis, "GetSamples", {0});
+    EXPECT_EQ(untrained.type(), QDBusMessage::ReplyMessage) << Error(untrained);
+    EXPECT_EQ(untrained.arguments().value(0).toInt(), 0);
+    // An open range asks for the figures, which describe nothing while the field waits for training.
+    ASSERT_EQ(Call(analysis, "SetEndDate", {0.0}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(Error(Call(analysis, "GetSamples", {0})), "com.brelwick.Orvanta.Error.Pending");
+
+    for (int pass = 0; pass < 5 && m_db.IsFieldPendingProcessing(id, true, false); ++pass)
+        Compute(id);
+    ASSERT_FALSE(m_db.IsFieldPendingProcessing(id, true, false)) << ::testing::PrintToString(Messages());
+
+    // The figures equal the portfolio's own analysis of the field over the same range.
+    ASSERT_EQ(Call(analysis, "SetAnalysisRange", {kAllSets}).type(), QDBusMessage::ReplyMessage);
+    CUDBFieldAnalysisData expected;
+    std::string message;
+    ASSERT_TRUE(m_db.CheckAnalysisRange(id, CAutoVQPredictionAnalysis::kAllSets, expected.m_startDate,
+                                        expected.m_endDate, message));
+    for (foundation::DateTime* date : {&expected.m_startDate, &expected.m_endDate})
+        if (!date->IsValid())
+            *date = foundation::DateTime(0.0);
+    ASSERT_EQ(m_db.ComputePredictionAnalysis(id, expected, 0, true), 0);
+    ASSERT_GT(expected.m_samples[0], 0);
+    const QDBusMessage samples = Call(analysis, "GetSamples", {0});
+    ASSERT_EQ(samples.type(), QDBusMessage::ReplyMessage) << Error(samples);
+    EXPECT_EQ(samples.arguments().value(0).toInt(), expected.m_samples[0]);
+    EXPECT_DOUBLE_EQ(Call(analysis, "GetError", {0}).arguments().value(0).toDouble(), expected.m_error[0]);
+    EXPECT_DOUBLE_EQ(Call(analysis, "GetCorrelation", {0}).arguments().value(0).toDouble(), expected.m_correlation[0]);
+    EXPECT_DOUBLE_EQ(Call(analysis, "GetConfusionCount", {-1, -1, false}).arguments().value(0).toDouble(),
+                     expected.GetConfusionCount(-1, -1, false));
+    // The field's own figure over a range leaves the analysis on the range the client chose.
+    EXPECT_DOUBLE_EQ(Call(prediction, "GetCorrelation", {kAllSets, false}).arguments().value(0).toDouble(),
+                     expected.m_correlation[0]);
+    EXPECT_EQ(Error(Call(analysis, "GetError", {3})), "com.brelwick.Orvanta.Error.InvalidArgument");
+
+    // Hostile: another client cannot read the analysis; a released one answers no more.
+    EXPECT_EQ(Error(CallOn(*m_other, analysis, "GetSamples", {0})), "com.brelwick.Orvanta.Error.Handle");
+    EXPECT_EQ(Call(analysis, "Release").type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(Error(Call(analysis, "GetSamples", {0})), "com.brelwick.Orvanta.Error.Handle");
+}
+
+// Counts the libraries the edit opens to learn what they offer (installed for its life).
+class CountingProber : public fieldmodel::PredictionLibraryProber {
+public:
+    CountingProber() : m_previous(fieldmodel::InstallLibraryProber(this)) {}
+    ~CountingProber() override { fieldmodel::InstallLibraryProber(m_previous); }
+    fieldmodel::LibraryProbe Probe(const std::string& path) override
+    {
+        m_probed.push_back(path);
+        return {};
+    }
+    std::vector<std::string> m_probed;
+    fieldmodel::PredictionLibraryProber* m_previous;
+};
+
+TEST_F(FieldBusTest, AClientNamedLibraryIsLoadedOnlyWithTheUsersConsent)
+{
+    CountingProber prober;
+    const QString prediction = PathOf(Call(SeriesPath(), "NewPredictionField"));
+    const std::string library = (m_dir / "libnetwork.so").string();
+    std::ofstream(library) << "not a library";
+
+    // No user to ask (a copy a client started) or a user who says no: refused, nothing opened.
+    EXPECT_EQ(Error(Call(prediction, "SetPredictionDLL", {QString::fromStdString(library)})),
+              "com.brelwick.Orvanta.Error.AccessDenied");
+    EXPECT_EQ(m_host.m_libraryQuestions, std::vector<std::string>{library});
+    EXPECT_TRUE(prober.m_probed.empty());
+    EXPECT_EQ(Call(prediction, "GetPredictionDLL").arguments().value(0).toString(), QString());
+    // Names the loader would look up in places of its own choosing, folders and missing files are
+    // refused before anyone is asked.
+    for (const std::string& name : {std::string("libnetwork.so"), std::string("../libnetwork.so"), m_dir.string(),
+                                    (m_dir / "missing.so").string()})
+        EXPECT_EQ(Error(Call(prediction, "SetPredictionDLL", {QString::fromStdString(name)})),
+                  "com.brelwick.Orvanta.Error.InvalidArgument")
+            << name;
+    EXPECT_EQ(m_host.m_libraryQuestions.size(), 1U);
+
+    // With the user's consent the library is taken and opened.
+    m_host.m_libraryConsent = true;
+    const QDBusMessage taken = Call(prediction, "SetPredictionDLL", {QString::fromStdString(library)});
+    EXPECT_EQ(taken.type(), QDBusMessage::ReplyMessage) << Error(taken);
+    EXPECT_EQ(Call(prediction, "GetPredictionDLL").arguments().value(0).toString().toStdString(), library);
+    EXPECT_EQ(prober.m_probed, std::vector<std::string>{library});
+    EXPECT_EQ(Call(prediction, "GetNetworkType").arguments().value(0).toInt(), 0) << "a library of its own";
+}
+
+// A quantiset of the field, stored as the program's import would store it; its id.
+long FieldBusTest::StoreQuantiset(long fieldId, CDatabaseManager& pool)
+{
+    CMDBFunctionGroupsSet group(&m_functions);
+    group.Open();
+    group.AddNew();
+    group.m_name = "Quantisets";
+    group.m_type = 5;
+    group.AssignNextOrder();
+    group.Update();
+    const auto groupId = static_cast<std::int32_t>(group.SelectMinMax("[Function Group ID]", true).AsInt());
+    CQuantisetEdit quantiset(0, groupId, &m_functions, &pool);
+    EXPECT_EQ(quantiset.SetSourceField(static_cast<std::int32_t>(fieldId), 1), CQuantisetEdit::kSourceFieldSet);
+    quantiset.SetNameInSelection("Close Plus Two");
+    quantiset.Save();
+    return quantiset.GetID();
+}
+
+TEST_F(FieldBusTest, ClientAppliesAQuantisetAndExportsOne)
+{
+    // The quantiset's files and the pool's connections live in the work directory.
+    foundation::App().SetWorkDirectory(m_dir.string() + "/");
+    CDatabaseManager pool;
+    CUDBDatabase* held = pool.AcquirePortfolioDatabase("T", kAcquireNoMessageBox | CUDBDatabase::kOpenCheckSchema);
+    ASSERT_NE(held, nullptr);
+    m_host.m_pool = &pool;
+    const QString sum = BuildSum(2.0, QStringLiteral("Close Plus Two"));
+    ASSERT_EQ(Call(sum, "Save").type(), QDBusMessage::ReplyMessage);
+    const long sumId = Call(sum, "GetFieldID").arguments().value(0).toInt();
+    Compute(sumId);
+    const long quantisetId = StoreQuantiset(sumId, pool);
+    ASSERT_GT(quantisetId, 0);
+
+    const QString applier = PathOf(Call(SeriesPath(), "NewSolutionApplier"));
+    ASSERT_TRUE(applier.startsWith(kRoot + "/SolutionApplier/h")) << applier.toStdString();
+    const QDBusMessage chosen =
+        Call(applier, "SetQuantiset", {Object(kRoot + "/Function/" + QString::number(quantisetId))});
+    ASSERT_EQ(chosen.type(), QDBusMessage::ReplyMessage) << Error(chosen);
+    EXPECT_EQ(PathOf(Call(applier, "GetQuantiset")), kRoot + "/Function/" + QString::number(quantisetId));
+    EXPECT_EQ(Error(Call(applier, "SetQuantiset", {Object(kRoot + "/Function/" + QString::number(kAdd))})),
+              "com.brelwick.Orvanta.Error.NotImplemented")
+        << "a function is no quantiset";
+    EXPECT_TRUE(Paths(Call(applier, "GetResultingFields")).isEmpty()) << "nothing made before the save";
+
+    // A quantiset made on this series' own data needs no external data entries.
+    const QDBusMessage entries = Call(applier, "GetSolutionData");
+    ASSERT_EQ(entries.type(), QDBusMessage::ReplyMessage) << Error(entries);
+    EXPECT_TRUE(Paths(entries).isEmpty());
+
+    // Saved weights switch re-optimising off; a copy beside the stored field is asked for.
+    ASSERT_EQ(Call(applier, "SetReoptimizeFields", {true}).type(), QDBusMessage::ReplyMessage);
+    ASSERT_EQ(Call(applier, "SetUseSavedWeights", {true}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_FALSE(Call(applier, "GetReoptimizeFields").arguments().value(0).toBool());
+    ASSERT_EQ(Call(applier, "SetCreateRedundantFields", {true}).type(), QDBusMessage::ReplyMessage);
+    const QDBusMessage applied = Call(applier, "Save");
+    ASSERT_EQ(applied.type(), QDBusMessage::ReplyMessage) << Error(applied) << ::testing::PrintToString(Messages());
+
+    // The application made a new field that computes the same sum on the series.
+    const QStringList made = Paths(Call(applier, "GetResultingFields"));
+    ASSERT_EQ(made.size(), 1);
+    const long madeId = Call(made[0], "GetFieldID").arguments().value(0).toInt();
+    EXPECT_GT(madeId, 0);
+    EXPECT_NE(madeId, sumId);
+    EXPECT_EQ(Value("SELECT [Data ID] FROM [Fields] WHERE [Field ID] = " + std::to_string(madeId)),
+              std::to_string(m_series));
+    EXPECT_EQ(Value("SELECT [Function Def ID] FROM [Fields] WHERE [Field ID] = " + std::to_string(madeId)),
+              std::to_string(kAdd));
+    EXPECT_EQ(Call(applier, "GetPrimaryField").type(), QDBusMessage::ReplyMessage);
+
+    // Exporting a field as a quantiset writes the file and leaves no definition behind.
+    auto definitionCount = [this] {
+        CDaoRecordset set(&m_functions);
+        set.Open(kDaoForwardOnly | kDaoReadOnly, "SELECT COUNT(*) FROM [Function Defs]");
+        return set.GetFieldVariantByIndex(0).AsText();
+    };
+    const std::string definitions = definitionCount();
+    const QDBusMessage exported = Call(sum, "ExportQuantisetFile", {QStringLiteral("sum.vqs"), QString()});
+    ASSERT_EQ(exported.type(), QDBusMessage::ReplyMessage) << Error(exported);
+    EXPECT_TRUE(fs::is_regular_file(m_dir / "Automation" / "sum.vqs"));
+    EXPECT_EQ(definitionCount(), definitions);
+    // Hostile: a path out of the client-file folder, a file that exists.
+    EXPECT_EQ(Error(Call(sum, "ExportQuantisetFile", {QStringLiteral("../sum.vqs"), QString()})),
+              "com.brelwick.Orvanta.Error.InvalidArgument");
+    EXPECT_EQ(Error(Call(sum, "ExportQuantisetFile", {QStringLiteral("sum.vqs"), QString()})),
+              "com.brelwick.Orvanta.Error.FileExists");
+    m_host.m_pool = nullptr;
+    pool.ReleaseDatabase("T", held);
+}
+
+TEST_F(FieldBusTest, PredictionInputAndOutputViewsEditTheField)
+{
+    const QString prediction = BuildPrediction();
+    const QString close = PathOf(Call(SeriesPath(), "FindField", {QStringLiteral("Close")}));
+    const QStringList outputs = Paths(Call(prediction, "GetOutputs"));
+    ASSERT_EQ(outputs.size(), 1);
+    ASSERT_TRUE(outputs[0].startsWith(kRoot + "/PredictionFieldOutput/h")) << outputs[0].toStdString();
+    const QDBusMessage desired = Call(outputs[0], "GetDesiredOutput");
+    ASSERT_EQ(desired.type(), QDBusMessage::ReplyMessage) << Error(desired);
+    EXPECT_EQ(Call(PathOf(desired), "GetName").arguments().value(0).toString(), QStringLiteral("Close"));
+    ASSERT_EQ(Call(outputs[0], "SetSamplesInAdvance", {QVariant::fromValue<qint16>(3)}).type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_EQ(Call(outputs[0], "GetSamplesInAdvance").arguments().value(0).toInt(), 3);
+    EXPECT_EQ(Call(prediction, "GetSamplesInAdvance").arguments().value(0).toInt(), 3) << "the field's own output";
+    // Hostile: a series is no field, and an unknown field id is refused.
+    EXPECT_NE(Call(outputs[0], "SetDesiredOutput", {Object(SeriesPath())}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(Error(Call(prediction, "AddOutput", {Object(kRoot + "/CalculationField/987654")})),
+              "com.brelwick.Orvanta.Error.InvalidArgument");
+    const QString added = PathOf(Call(prediction, "AddOutput", {Object(close)}));
+    EXPECT_TRUE(added.startsWith(kRoot + "/PredictionFieldOutput/h")) << added.toStdString();
+    EXPECT_EQ(Paths(Call(prediction, "GetOutputs")).size(), 2);
+
+    const QStringList inputs = Paths(Call(prediction, "GetInputs"));
+    ASSERT_EQ(inputs.size(), 1);
+    ASSERT_EQ(Call(inputs[0], "SetExcludedFromTraining", {true}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(Call(inputs[0], "GetExcludedFromTraining").arguments().value(0).toBool());
+    ASSERT_EQ(Call(inputs[0], "SetPreprocessing", {QVariant::fromValue<qint32>(2)}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(Call(inputs[0], "GetPreprocessing").arguments().value(0).toInt(), 2);
+    EXPECT_TRUE(Call(inputs[0], "GetExcludedFromTraining").arguments().value(0).toBool()) << "its own bit stays";
+    EXPECT_EQ(Error(Call(inputs[0], "GetFunction")), "com.brelwick.Orvanta.Error.NotImplemented")
+        << "a field input has no function of its own";
+    ASSERT_EQ(Call(inputs[0], "Delete").type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(Error(Call(inputs[0], "GetPreprocessing")), "com.brelwick.Orvanta.Error.ObjectRequired");
+    EXPECT_TRUE(Paths(Call(prediction, "GetInputs")).isEmpty());
+
+    // An input computed by a definition of its own: its function object edits the nested field.
+    const QDBusMessage computed =
+        Call(prediction, "AddFunctionInput", {Object(kRoot + "/Function/" + QString::number(kAdd))});
+    ASSERT_EQ(computed.type(), QDBusMessage::ReplyMessage) << Error(computed);
+    const QString function = PathOf(Call(PathOf(computed), "GetFunction"));
+    ASSERT_TRUE(function.startsWith(kRoot + "/OptimizableFunction/h")) << function.toStdString();
+    EXPECT_EQ(Paths(Call(function, "GetInputs")).size(), 2) << "the two operands of Add";
+    EXPECT_EQ(Paths(Call(prediction, "GetInputs")).size(), 1);
 }
 
 } // namespace

@@ -64,6 +64,7 @@ public:
     std::string SoundFolder() override { return "/opt/orvanta/share/orvanta/Sound/"; }
     void PlaySoundFile(const std::string& path) override { played.push_back(path); }
     void OpenDefaultsDialog(dialogs::DefaultsDialog which, QWidget*) override { opened.push_back(which); }
+    void OpenVendorSettings(dialogs::VendorSettings which, QWidget*) override { vendors.push_back(which); }
     long ChooseTradingStyle(short, long, QWidget*) override { return 0; }
     bool EditTradingStyle(CUDBTradingStyleData&, int mode, QWidget*) override
     {
@@ -73,6 +74,7 @@ public:
 
     std::map<std::string, std::string> settings;
     std::vector<std::string> written;
+    std::vector<dialogs::VendorSettings> vendors;
     int announced = 0;
     std::map<std::pair<foundation::PeriodicityCode, int>, std::pair<long, int>> views;
     std::vector<foundation::PeriodicityCode> viewWrites;
@@ -432,4 +434,16 @@ TEST_F(OptionsSheet, DataSourcesPageChecksAddressesAndStoresOnOk)
     std::string address;
     EXPECT_TRUE(dialogs::COptionsDataSourcesPage::NormaliseServer("http://127.0.0.1:8080", address));
     EXPECT_EQ(address, "http://127.0.0.1:8080/");
+}
+
+TEST_F(OptionsSheet, DataSourcesPageOpensTheVendorSettingsDialogs)
+{
+    COptionsSheet sheet(Context());
+    sheet.show();
+    ASSERT_TRUE(sheet.SetActivePage(sheet.DataSourcesPage()));
+    const auto& c = sheet.DataSourcesPage()->GetControls();
+    c.prophetSettings->click();
+    c.iqFeedSettings->click();
+    EXPECT_EQ(m_options.vendors, (std::vector<dialogs::VendorSettings>{dialogs::VendorSettings::Prophet,
+                                                                       dialogs::VendorSettings::IQFeed}));
 }

@@ -64,6 +64,29 @@ public:
         m_notices.push_back({dataId, groupId, flags});
     }
 
+    std::string LookupSymbol(const std::string& ticker, short& marketType, long, long) override
+    {
+        m_lookups.push_back({ticker, marketType});
+        const auto it = m_symbols.find(ticker);
+        if (it == m_symbols.end())
+            return {};
+        marketType = it->second.second;
+        return it->second.first;
+    }
+    void UpdateSolutionService() override { ++m_serviceUpdates; }
+    bool CanConfigureSolutionService() const override { return m_serviceDialogs; }
+    void ConfigureSolutionService(QWidget*) override { ++m_serviceConfigurations; }
+    bool RunImportWizard(long groupId) override
+    {
+        m_importGroups.push_back(groupId);
+        return true;
+    }
+    bool CanChangeSignalOptions() const override { return m_signalOptions != SignalOptions::None; }
+    bool RunSignalOptions(QWidget*, long dataId, long groupId) override
+    {
+        m_signalOptionCalls.push_back({dataId, groupId, 0});
+        return m_signalOptions == SignalOptions::Changed;
+    }
     bool CanOpenSeriesViews() const override { return m_viewsOpen; }
     bool OpenView(long dataId, long viewId, bool chart) override
     {
@@ -100,6 +123,15 @@ public:
     std::vector<Notice> m_openedViews; // series, view, chart
     std::string m_renameTo;            // what the rename dialog answers; empty: cancelled
     std::vector<std::string> m_renamed;
+    std::map<std::string, std::pair<std::string, short>> m_symbols; // ticker: name and market type
+    std::vector<std::pair<std::string, short>> m_lookups;           // ticker and market type asked
+    int m_serviceUpdates = 0;
+    bool m_serviceDialogs = false; // the program offers the service's account dialogs
+    int m_serviceConfigurations = 0;
+    std::vector<long> m_importGroups;
+    // What the signal-analysis options answer: not offered, closed without a change, or changed.
+    enum class SignalOptions { None, Unchanged, Changed } m_signalOptions = SignalOptions::None;
+    std::vector<Notice> m_signalOptionCalls; // series, group
 };
 
 class DataDialogFixture : public importtest::PortfolioFixture {

@@ -5,13 +5,16 @@
 #include "BuildDir.h"
 #include "DataDialogFixture.h"
 #include "database/common/MarketType.h"
+#include "dialogs/common/daterange/DateRangeDialogs.h"
 #include "dialogs/data/groups/GroupDialog.h"
 #include "dialogs/data/groups/GroupSheet.h"
+#include "dialogs/data/series/DataCreateDialog.h"
 #include "dialogs/data/series/DataDialog.h"
 #include "dialogs/data/series/DataFieldsPage.h"
 #include "dialogs/data/series/DataNamePage.h"
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
@@ -177,6 +180,91 @@ TEST_F(DataSheetTest, FieldNoticesOfTheSeriesReloadTheFieldsPageOnce)
     EXPECT_EQ(page.ReloadCount(), 1);
 }
 
+TEST_F(DataSheetTest, RemoveSomeDataProposesTheFirstYearOrDayAndRemovesTheChosenBars)
+{
+    using foundation::DateTime;
+    struct Case {
+        const char* name;
+        std::int32_t period;
+        std::vector<DateTime> bars;
+        DateTime proposedEnd;
+        bool accept;
+        const char* kept; // bars left, by count
+    } cases[] = {
+        {"daily: the first calendar year",
+         kDaily,
+         {DateTime(2023, 12, 28), DateTime(2023, 12, 29), DateTime(2024, 1, 2), DateTime(2024, 1, 3)},
+         DateTime(2023, 12, 31),
+         true,
+         "2\n"},
+        {"intraday: the first day",
+         0x10005,
+         {DateTime(2024, 1, 2, 9, 30), DateTime(2024, 1, 2, 9, 35), DateTime(2024, 1, 3, 9, 30)},
+         DateTime(2024, 1, 2, 23, 59, 59),
+         true,
+         "1\n"},
+        {"a year within the data ends at its last bar",
+         kDaily,
+         {DateTime(2024, 1, 2), DateTime(2024, 1, 3), DateTime(2024, 1, 4)},
+         DateTime(2024, 1, 4),
+         false,
+         "3\n"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const long id = addSeries("R" + std::to_string(n++), c.period, c.bars);
+        CDataDialog dialog(m_host, id, 0, 0, nullptr);
+        dialogs::CDataNamePage& page = *dialog.Sheet().NamePage();
+        bool ran = false;
+        page.SetRemoveDialogRunner([&](dialogs::CRemoveDateRangeDialog& remove) {
+            ran = true;
+            EXPECT_EQ(remove.m_firstAvailable.Value(), c.bars.front().Value());
+            EXPECT_EQ(remove.m_lastAvailable.Value(), c.bars.back().Value());
+            EXPECT_EQ(remove.m_selectedStart.Value(), c.bars.front().Value());
+            EXPECT_NEAR(remove.m_selectedEnd.Value(), c.proposedEnd.Value(), 1e-6);
+            if (!c.accept)
+                return int(QDialog::Rejected);
+            remove.show();
+            remove.accept();
+            return remove.result();
+        });
+        page.RemoveButton()->click();
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(rows("SELECT count(*) FROM [" + CUDBSeriesTable::TableNameFor(id, 0) + "]"), c.kept);
+        EXPECT_TRUE(titles().empty());
+    }
+}
+
+TEST_F(DataSheetTest, AFailedRemovalIsReportedAndTheBarsStay)
+{
+    using foundation::DateTime;
+    const long id = addSeries("R", kDaily, {DateTime(2023, 12, 29), DateTime(2024, 1, 2)});
+    const std::string table = CUDBSeriesTable::TableNameFor(id, 0);
+    m_db.Connection()->Exec("CREATE TRIGGER keep_bars BEFORE DELETE ON [" + table +
+                            "] BEGIN SELECT RAISE(ABORT, 'kept'); END");
+    CDataDialog dialog(m_host, id, 0, 0, nullptr);
+    dialogs::CDataNamePage& page = *dialog.Sheet().NamePage();
+    page.SetRemoveDialogRunner([](dialogs::CRemoveDateRangeDialog& remove) {
+        remove.show();
+        remove.accept();
+        return remove.result();
+    });
+    page.RemoveButton()->click();
+    EXPECT_EQ(titles(), std::vector<std::string>{"Remove Failed"});
+    EXPECT_EQ(rows("SELECT count(*) FROM [" + table + "]"), "2\n");
+}
+
+TEST_F(DataSheetTest, DiagnosticButtonsShowOnlyInTheDiagnosticMode)
+{
+    const long id = portfoliorows::AddSeries(m_db, "ABC", kDaily);
+    for (bool diagnostic : {false, true}) {
+        m_host.m_diagnostic = diagnostic;
+        CDataDialog dialog(m_host, id, 0, 0, nullptr);
+        EXPECT_EQ(dialog.Sheet().NamePage()->DiagnosticBox()->isHidden(), !diagnostic);
+    }
+}
+
 TEST_F(DataSheetTest, SheetsDrawForALookByEye)
 {
     // Pictures of the series and group pages in build/test-artifacts (under Xvfb as well).
@@ -213,11 +301,13 @@ TEST_F(DataSheetTest, SheetsDrawForALookByEye)
                                {"Correct Direction:0", foundation::DbValue(0.634)}});
     }
     portfoliorows::AddField(m_db, {.dataId = id, .name = "Unfinished", .origin = kOriginPrediction, .processing = 2});
-    for (int index : {CDataSheet::kTradingPage, CDataSheet::kPredictionsPage, CDataSheet::kSignalsPage,
-                      CDataSheet::kViewsPage}) {
+    for (int index :
+         {CDataSheet::kTradingPage, CDataSheet::kPredictionsPage, CDataSheet::kSignalsPage, CDataSheet::kViewsPage}) {
         ASSERT_TRUE(series.Sheet().SetActivePage(series.Sheet().PageAt(index)));
         save(series, "series-sheet-" + std::to_string(index + 1));
     }
+    dialogs::CDataCreateDialog create(m_host, 1, nullptr);
+    save(create, "create-series");
     dialogs::CGroupDialog group(m_host, 1, 0, nullptr);
     for (int page = 0; page < group.Sheet().PageCount(); ++page) {
         ASSERT_TRUE(group.Sheet().SetActivePage(page));

@@ -15,6 +15,7 @@ namespace {
 using dialogs::CDataDialog;
 using dialogs::CDataSheet;
 using dialogs::CDataSignalsModel;
+using Notice = datatest::RecordingHost::Notice;
 using foundation::DbValue;
 
 constexpr std::int32_t kDaily = 0x20001;
@@ -128,6 +129,29 @@ TEST_F(DataSignalsTest, IntradaySeriesShowOverallFiguresAndSeriesWithoutSignalsB
               "Overall\nTrades");
     // Percent gain instead of the annual one; one trade.
     EXPECT_EQ(shown(grid), (std::vector<std::string>{"Buy/Hold|15.0%|1.0|100.0%"}));
+}
+
+TEST_F(DataSignalsTest, ChangeRunsTheProgramsAnalysisOptionsAndReloadsOnlyAfterAChange)
+{
+    using Options = datatest::RecordingHost::SignalOptions;
+    const long alpha = signal("Alpha");
+    analysis(alpha, 0.12, 4, 0.5);
+    for (Options options : {Options::None, Options::Unchanged, Options::Changed}) {
+        m_db.Execute("UPDATE [Fields] SET [Name] = 'Alpha' WHERE [Field ID] = ?", {DbValue(alpha)});
+        m_host.m_signalOptions = options;
+        m_host.m_signalOptionCalls.clear();
+        CDataDialog dialog(m_host, m_series, 0, CDataSheet::kSignalsPage, nullptr);
+        dialogs::CDataSignalsPage& page = *dialog.Sheet().SignalsPage();
+        EXPECT_EQ(page.ChangeButton()->isEnabled(), options != Options::None);
+        // Renamed behind the page's back: only a reload shows it.
+        m_db.Execute("UPDATE [Fields] SET [Name] = 'Beta' WHERE [Field ID] = ?", {DbValue(alpha)});
+        page.ChangeButton()->click();
+        const std::string top = page.Grid().Model().CellText(0, CDataSignalsModel::kNameColumn).toStdString();
+        EXPECT_EQ(top, options == Options::Changed ? "Beta" : "Alpha");
+        const std::vector<Notice> calls =
+            options == Options::None ? std::vector<Notice>{} : std::vector<Notice>{{m_series, 0, 0}};
+        EXPECT_EQ(m_host.m_signalOptionCalls, calls);
+    }
 }
 
 TEST_F(DataSignalsTest, PrimaryAndSecondaryAreSetAndClearedButNeverOnOptimalSignals)

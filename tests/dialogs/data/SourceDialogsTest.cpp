@@ -207,6 +207,23 @@ TEST_F(SourceDialogsTest, ListShowsStatesAndTellsOnceWhenASourceGotItsAccount)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
+TEST_F(SourceDialogsTest, TheServiceIsSetUpThroughItsOwnDialogsNeverABrowser)
+{
+    m_db.Execute("UPDATE [Data Sources] SET [Link For Signup] = 'https://example.com/join' WHERE [Data Source ID] = 1");
+    m_host.m_serviceDialogs = true;
+    CSourceSelectionDialog dialog(m_host);
+    dialog.List()->setCurrentItem(dialog.List()->findItems("Solution Service", Qt::MatchExactly).front());
+    ASSERT_EQ(dialog.SelectedId(), 1);
+    ASSERT_TRUE(dialog.ModifyButton()->isEnabled());
+    ASSERT_TRUE(dialog.SignUpButton()->isEnabled());
+    dialog.ModifyButton()->click();
+    dialog.SignUpButton()->click();
+    EXPECT_EQ(m_host.m_serviceConfigurations, 2);
+    EXPECT_EQ(dialog.SelectedId(), 1) << "the list is refreshed with the service still selected";
+    EXPECT_TRUE(m_host.m_webPages.empty());
+    EXPECT_TRUE(titles().empty());
+}
+
 TEST_F(SourceDialogsTest, LinksOpenWebAddressesOrAConfirmedProgramOnly)
 {
     const std::string program = writeFile("signup.sh", true);

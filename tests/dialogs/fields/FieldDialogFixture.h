@@ -37,6 +37,12 @@ public:
     }
     void SetSetting(const std::string& key, const std::string& value) override { settings[key] = value; }
     void ShowTaskDetails() override { ++taskDetailsShown; }
+    void BeginProgress(const std::string& label, unsigned steps) override
+    {
+        progress.push_back(label + " " + std::to_string(steps));
+    }
+    void StepProgress() override { progress.push_back("step"); }
+    void EndProgress() override { progress.push_back("end"); }
     void ShowHelp(const std::string& context) override { help.push_back(context); }
     void AddNotificationWindow(dialogs::FieldNotificationTarget* target) override { targets.push_back(target); }
     void RemoveNotificationWindow(dialogs::FieldNotificationTarget* target) override { std::erase(targets, target); }
@@ -45,6 +51,7 @@ public:
     std::vector<std::string> help;
     std::vector<dialogs::FieldNotificationTarget*> targets;
     int taskDetailsShown = 0;
+    std::vector<std::string> progress; // the frame's progress bar: "label steps", "step", "end"
 };
 
 // The model's recording services, granting the series locks a calculation takes (a read lock

@@ -6,6 +6,7 @@
 #include "ServiceFixture.h"
 
 #include "database/portfolio/tables/UDBSeriesTable.h"
+#include "fieldmodel/FieldModelServices.h"
 
 #include <chrono>
 
@@ -129,6 +130,102 @@ TEST_F(ServiceUpdateTest, UpdateAppliesDataAndNotesThenFindsNothingDue)
     EXPECT_EQ(std::count_if(targets.begin(), targets.end(),
                             [](const std::string& t) { return t.find("func=verifyuser") != std::string::npos; }),
               1);
+}
+
+// The field model reaches the fixture's databases, as the program's pool gives them to it.
+class FixtureDatabases : public fieldmodel::DatabaseAccess {
+public:
+    FixtureDatabases(CUDBDatabase& portfolio, CMDBDatabase& functions)
+        : m_portfolio(portfolio), m_functions(functions), m_previous(fieldmodel::InstallDatabaseAccess(this))
+    {
+    }
+    ~FixtureDatabases() override { fieldmodel::InstallDatabaseAccess(m_previous); }
+    CUDBDatabase* AcquirePortfolio(const std::string&) override { return &m_portfolio; }
+    CMDBDatabase* AcquireFunctions(const std::string&) override { return &m_functions; }
+    void Release(const std::string&, CKDBDatabase*) override {}
+
+private:
+    CUDBDatabase& m_portfolio;
+    CMDBDatabase& m_functions;
+    fieldmodel::DatabaseAccess* m_previous;
+};
+
+TEST_F(ServiceUpdateTest, ASolutionIsImportedAndAppliedToItsSeries)
+{
+    FixtureDatabases databases(m_portfolio, m_functions);
+    // A quantiset of two fields (the close and its two-bar highest value) for MSFT's data.
+    const std::string solution = "Orvanta Solution File v.4\r\n"
+                                 "S_NAME: Service Trend\r\n"
+                                 "S_GROUP: Service Solutions\r\n"
+                                 "S_GROUP_DESC: From the service\r\n"
+                                 "S_SOURCE: MSFT\r\n"
+                                 "S_DESC: Follows the close\r\n"
+                                 "S_NOTES: \r\n"
+                                 "S_NOTES_END\r\n"
+                                 "S_INPUT: Close\r\n"
+                                 "S_HEADER_END\r\n"
+                                 "STYLE: Swing\r\n"
+                                 " VQ_FLAGS: 32\r\n"
+                                 " END OF STYLE\r\n"
+                                 "\r\n"
+                                 "FIELD: Close\r\n"
+                                 " ORIGIN: 33\r\n"
+                                 " TYPE: 30\r\n"
+                                 " FORMAT: Price\r\n"
+                                 "\r\n"
+                                 " END OF FIELD\r\n"
+                                 "\r\n"
+                                 "FIELD: Fast\r\n"
+                                 " ORIGIN: 50\r\n"
+                                 " TYPE: 30\r\n"
+                                 " FUNCTION: Highest\r\n"
+                                 " FORMAT: Price\r\n"
+                                 "\r\n"
+                                 " INPUT: 1\r\n"
+                                 " I_FIELD: Close\r\n"
+                                 "\r\n"
+                                 " INPUT: 2\r\n"
+                                 " I_VALUE: 2\r\n"
+                                 "\r\n"
+                                 " END OF FIELD\r\n"
+                                 "\r\n"
+                                 "END OF SOLUTION\r\n" +
+                                 kTag + "\r\n";
+    ServiceFiles files;
+    files.files["ss.def"] = {200,
+                             {},
+                             "1\r\nCompleteData,Data\\MSFT,,12/16/2026,\r\nSolution,Solutions\\MSFT,,12/16/2026,\r\n"
+                             "Version,,,V1,\r\n",
+                             false};
+    files.files["Data/MSFT"] = {200, {}, DataFile(), false};
+    files.files["Solutions/MSFT"] = {200, {}, solution, false};
+    Serve(files);
+    Register();
+    {
+        CServiceManager engine(m_host);
+        ASSERT_TRUE(engine.StartUpdate()) << ::testing::PrintToString(Messages(foundation::kMessageError));
+        engine.WaitForWorker();
+    }
+    EXPECT_TRUE(Messages(foundation::kMessageError).empty()) << ::testing::PrintToString(Messages(0));
+
+    // The quantiset is in the function database; its field is on the series, marked as the
+    // service's, computing the built-in function; the solution's service date is stored.
+    const long series = m_portfolio.FindOrAddSeries("MSFT", 0x20001, false);
+    ASSERT_NE(series, 0);
+    auto definition = m_functions.Connection()->Prepare(
+        "SELECT COUNT(*) FROM \"Function Defs\" WHERE \"Name In Selection\" = 'Service Trend'");
+    ASSERT_TRUE(definition->Step());
+    EXPECT_EQ(definition->ColumnDouble(0), 1.0);
+    auto highest = m_functions.Connection()->Prepare(
+        "SELECT \"Function Def ID\" FROM \"Function Defs\" WHERE \"Name In Selection\" = 'Highest'");
+    ASSERT_TRUE(highest->Step());
+    EXPECT_EQ(Rows("SELECT \"Name\", (\"Origin Flags\" & 16777216) <> 0, \"Function Def ID\" = " +
+                   std::to_string(static_cast<long>(highest->ColumnDouble(0))) +
+                   " FROM \"Fields\" WHERE \"Data ID\" = " + std::to_string(series) + " AND \"Name\" = 'Fast'"),
+              "Fast|1|1\n");
+    EXPECT_EQ(Rows("SELECT \"Type\" FROM \"Service Dates\" WHERE \"Data ID\" = " + std::to_string(series) +
+                   " ORDER BY \"Type\""),
+              "1\n2\n");
 }
 
 TEST_F(ServiceUpdateTest, FileWithoutVersionLineFailsWithItsPath)

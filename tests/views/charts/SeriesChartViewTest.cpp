@@ -452,4 +452,138 @@ TEST_F(ChartTest, PrintingGoesToThePrinterTheUserChose)
     EXPECT_TRUE(m_dialogs.Boxes().empty());
 }
 
+// A price series with a signal field: long at bar 10 (repeated at 11), short at bar 20.
+class SignalChartTest : public ChartTest {
+protected:
+    void SetUp() override
+    {
+        ChartTest::SetUp();
+        CUDBSeriesTable table(m_db, m_aaa, 0);
+        ASSERT_TRUE(table.OpenOrCreate(true, 0));
+        ASSERT_TRUE(table.AddFieldColumn("Sig", kFieldTypeSignal));
+        m_signalId = portfoliorows::AddField(*m_db, {.dataId = m_aaa, .name = "Sig", .type = kFieldTypeSignal});
+        AddBars(
+            m_aaa, {"High", "Low", "Open", "Close", "Sig"}, 60,
+            [](const std::string& c, int i) {
+                if (c == "Sig")
+                    return i == 10 || i == 11 ? 1.0 : i == 20 ? -1.0 : 0.0;
+                return c == "High" ? 110.0 : c == "Low" ? 90.0 : c == "Open" ? 99.0 : 101.0;
+            },
+            DateTime(2023, 1, 2), 1.0);
+    }
+    // Candlesticks with the signal over them (or in a sub-chart of its own).
+    std::unique_ptr<CSeriesChartView> OpenSignalChart(ViewFieldFlags signalFlags)
+    {
+        auto doc = std::make_unique<CSeriesChartDoc>(m_pool.get());
+        doc->OpenSeries(m_aaa, 0);
+        doc->AddPriceBarField(doc->GetViewFields(), m_aaa, kStyleCandlestick);
+        doc->AddValueField(doc->GetViewFields(), m_signalId, signalFlags, m_aaa);
+        auto view = std::make_unique<CSeriesChartView>(std::move(doc), m_dialogs);
+        view->resize(900, 560);
+        view->show();
+        view->Reload();
+        view->ShowBars(-0.5, 59.5);
+        return view;
+    }
+    // Where the centre of a marker at a bar lies: below the low for long, above the high for short.
+    static QPointF MarkerCentre(CSeriesChartView& view, long bar, bool up)
+    {
+        QCPAxisRect* rect = view.GetPlot()->axisRect(0);
+        const double y = rect->axis(QCPAxis::atLeft)->coordToPixel(up ? 90.0 : 110.0);
+        return {rect->axis(QCPAxis::atBottom)->coordToPixel(static_cast<double>(bar)), up ? y + 10 : y - 10};
+    }
+    // Whether the plot shows the colour within two pixels of a marker's centre (inside its triangle).
+    static bool ShowsMarker(CSeriesChartView& view, long bar, bool up, QColor colour)
+    {
+        view.GetPlot()->replot();
+        const QImage image = view.GetPlot()->toPixmap(view.GetPlot()->width(), view.GetPlot()->height()).toImage();
+        const QPoint centre = MarkerCentre(view, bar, up).toPoint() + QPoint(0, up ? 2 : -2);
+        for (int dx = -2; dx <= 2; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                if (image.pixelColor(centre + QPoint(dx, dy)) == colour)
+                    return true;
+        return false;
+    }
+    // Picks a position of the display sheet's signal combo and presses OK.
+    bool ChooseSignalDisplay(CSeriesChartView& view, CViewField* field, int position)
+    {
+        view.SetDialogRunner([&](QDialog& dialog) {
+            auto* sheet = dynamic_cast<CViewFieldSheet*>(&dialog);
+            EXPECT_NE(sheet, nullptr);
+            sheet->SetActivePage(0);
+            EXPECT_FALSE(sheet->ChartPage()->SignalCombo()->isHidden());
+            sheet->ChartPage()->SignalCombo()->setCurrentIndex(position);
+            sheet->PressOk();
+            return dialog.result();
+        });
+        return view.ChangeDisplayProperties(field);
+    }
+
+    long m_signalId = 0;
+    const QColor m_green{0, 255, 0};
+    const QColor m_red{255, 0, 0};
+};
+
+TEST_F(SignalChartTest, SignalsOverPricesDrawMarkersByTheirDisplayMode)
+{
+    auto view = OpenSignalChart(kModeValue);
+    CViewField* signal = view->GetDoc().GetViewFields()[1];
+    ASSERT_EQ(signal->GetSettings().flags & kSignalDisplayMask, kSignalsFromDataStart)
+        << "a loaded signal field shows new signals from the start of data";
+    ASSERT_TRUE(signal->GetDisplay()->DrawsSignalMarkers());
+    EXPECT_GT(view->GetValueRange(0).first, 50.0) << "markers do not stretch the price axis to the signal's values";
+    EXPECT_TRUE(ShowsMarker(*view, 10, true, m_green)) << "a new long";
+    EXPECT_FALSE(ShowsMarker(*view, 11, true, m_green)) << "the repeated long";
+    EXPECT_TRUE(ShowsMarker(*view, 20, false, m_red)) << "a new short";
+    EXPECT_FALSE(ShowsMarker(*view, 15, true, m_green));
+    EXPECT_EQ(view->FieldAt(MarkerCentre(*view, 20, false).toPoint()), signal) << "a marker is hit as its field";
+    QImage shot = view->grab().toImage();
+    EXPECT_TRUE(shot.save(QString::fromStdString((Artifacts() / "chart-signal-markers.png").string())));
+
+    // A window from bar 11: the long of bar 10 is held from before it, or the window starts afresh.
+    view->ShowBars(10.5, 59.5);
+    EXPECT_FALSE(ShowsMarker(*view, 11, true, m_green));
+    ASSERT_TRUE(ChooseSignalDisplay(*view, signal, 1));
+    EXPECT_EQ(signal->GetSettings().flags & kSignalDisplayMask, kSignalsFromWindowStart);
+    EXPECT_TRUE(ShowsMarker(*view, 11, true, m_green)) << "new signals from the start of the window";
+
+    view->ShowBars(-0.5, 59.5);
+    ASSERT_TRUE(ChooseSignalDisplay(*view, signal, 2));
+    EXPECT_TRUE(ShowsMarker(*view, 10, true, m_green));
+    EXPECT_TRUE(ShowsMarker(*view, 11, true, m_green)) << "redundant signals are drawn too";
+
+    // The value line: no markers, and the signal's values join the value range.
+    ASSERT_TRUE(ChooseSignalDisplay(*view, signal, 3));
+    EXPECT_FALSE(signal->GetDisplay()->DrawsSignalMarkers());
+    EXPECT_FALSE(ShowsMarker(*view, 10, true, m_green));
+    EXPECT_LT(view->GetValueRange(0).first, 0.0);
+    view->SetViewNameProvider([](const std::string&) { return std::optional<std::string>("Signals"); });
+    ASSERT_TRUE(view->SaveChartView());
+    const long viewId = portfoliorows::ScalarLong(*m_db, "SELECT [Data View ID] FROM [Data Views]", "[Name] = ?",
+                                                  {foundation::DbValue(std::string("Signals"))});
+    auto doc = std::make_unique<CSeriesChartDoc>(m_pool.get());
+    doc->OpenSeries(m_aaa, 0);
+    ASSERT_TRUE(doc->RestoreView(viewId));
+    CSeriesChartView reopened(std::move(doc), m_dialogs);
+    reopened.resize(900, 560);
+    reopened.Reload();
+    CViewField* restored = reopened.GetDoc().GetViewFields()[1];
+    EXPECT_EQ(restored->GetSettings().flags & kSignalDisplayMask, kSignalsAsValueLine)
+        << "the value line stays a value line when the view is loaded again";
+    EXPECT_FALSE(restored->GetDisplay()->DrawsSignalMarkers());
+}
+
+TEST_F(SignalChartTest, ASubchartOfSignalsKeepsTheSignalScale)
+{
+    auto view = OpenSignalChart(kModeValue | kStartsSubchart);
+    ASSERT_EQ(view->GetSubchartCount(), 2);
+    CViewField* signal = view->GetDoc().GetViewFields()[1];
+    EXPECT_FALSE(signal->GetDisplay()->DrawsSignalMarkers()) << "alone in its sub-chart the signal is a line";
+    EXPECT_EQ(view->GetValueRange(1), (std::pair<double, double>{-1.1, 1.1}));
+    EXPECT_FALSE(ShowsMarker(*view, 10, true, m_green));
+    view->ShowBars(29.5, 59.5); // no signal in this window: the scale stays
+    EXPECT_EQ(view->GetValueRange(1), (std::pair<double, double>{-1.1, 1.1}));
+    EXPECT_GT(view->GetValueRange(0).first, 50.0);
+}
+
 } // namespace

@@ -86,6 +86,10 @@ public:
     // The stock-split wizard of a series, when the program offers it.
     virtual bool CanAdjustForSplit() const { return false; }
     virtual void AdjustForSplit(QWidget* parent, long dataId) { (void)parent, (void)dataId; }
+    // "Create Empty Data Series" in a group, when the program offers it: the new series' id, 0 when
+    // none was created.
+    virtual bool CanCreateSeries() const { return false; }
+    virtual long CreateEmptySeries(QWidget* parent, long groupId) { return (void)parent, (void)groupId, 0; }
     // "Modify Data Series" (start page: 0 properties, 1 fields, 2 trading, 3 predictions, 4 signals,
     // 5 views) and "Modify Group" (start page: 0 properties, 1 fields, 2 subgroups, 3 display).
     virtual bool CanOpenProperties() const { return false; }
@@ -108,6 +112,13 @@ public:
     virtual void ModifyField(QWidget* parent, long fieldId, long dataId, long groupId, int pageCode)
     {
         (void)parent, (void)fieldId, (void)dataId, (void)groupId, (void)pageCode;
+    }
+    // The field chooser: the tree shows the series' (or else the group's) fields as the selection
+    // tree's content flags say; the chosen field, 0 when cancelled or none was chosen.
+    virtual long ChooseField(QWidget* parent, const std::string& title, const std::string& prompt, long dataId,
+                             long groupId, unsigned contentFlags)
+    {
+        return (void)parent, (void)title, (void)prompt, (void)dataId, (void)groupId, (void)contentFlags, 0;
     }
     // The chart and spreadsheet windows, when the program offers them (view 0: the view select
     // dialog decides what they show).

@@ -3,10 +3,15 @@
 
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 
+#include "database/common/FieldTypes.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/tables/UDBTradingUsageTable.h"
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/common/selection/SelectionTreeModel.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/dao/DaoRecordset.h"
 #include "views/panes/portfolio/PortfolioPaneHost.h"
 
 #include <QApplication>
@@ -192,7 +197,6 @@ bool IsNotBuilt(int id)
     case W::kCmdProperties:
     case W::kCmdModifySubgroups:
     case W::kCmdModifyDisplayFields:
-    case W::kCmdCreateEmptySeries:
     case W::kCmdSplitAdjust:
     case W::kCmdVideoHelp:
         return true;
@@ -328,6 +332,8 @@ bool CPortfolioTreeWindow::IsCommandEnabled(int id) const
         return m_host.CanOpenViews();
     if (id == kCmdSplitAdjust)
         return m_host.CanAdjustForSplit();
+    if (id == kCmdCreateEmptySeries)
+        return m_host.CanCreateSeries();
     if (id == kCmdProperties || id == kCmdModifySubgroups || id == kCmdModifyDisplayFields)
         return m_host.CanOpenProperties();
     if (id == kCmdAddNewField || id == kCmdApplyQuantiset)
@@ -335,7 +341,7 @@ bool CPortfolioTreeWindow::IsCommandEnabled(int id) const
     if (id == kCmdModifyField || id == kCmdModifyFields || id == kCmdAnalyzePredictions || id == kCmdAnalyzeSignals)
         return m_host.CanEditFields() && m_host.CanOpenProperties();
     if (id == kCmdAnalyzeCorrelations)
-        return m_host.CanEditFields() && FieldIdFromRowCol(m_currentRow, m_currentColumn, true) > 0;
+        return m_host.CanEditFields();
     return !IsNotBuilt(id);
 }
 
@@ -386,6 +392,9 @@ bool CPortfolioTreeWindow::RunCommand(int id)
     case kCmdImportData:
         OnImportData();
         return true;
+    case kCmdCreateEmptySeries:
+        OnCreateEmptyDataSeries();
+        return true;
     case kCmdSplitAdjust:
         if (m_selectedSeries != 0 && m_host.ConfirmScreenshotChange())
             m_host.AdjustForSplit(this, m_selectedSeries);
@@ -419,8 +428,7 @@ bool CPortfolioTreeWindow::RunCommand(int id)
         HandleModifyField(2);
         return true;
     case kCmdAnalyzeCorrelations:
-        m_host.ModifyField(this, FieldIdFromRowCol(m_currentRow, m_currentColumn, true), m_selectedSeries,
-                           m_selectedGroup, 3);
+        OnAnalyzeCorrelations();
         return true;
     case kCmdDisplayChart:
     case kCmdDisplayChartDialog:
@@ -473,26 +481,134 @@ bool CPortfolioTreeWindow::RunCommand(int id)
     return false;
 }
 
+struct CPortfolioTreeWindow::AnalysisStyleAdjustment {
+    bool stored = false;           // the adjusted style was written
+    std::int32_t adjustedId = 0;   // the style id the signal analyses with meanwhile
+    CUDBTradingStyleData original; // the signal's own analysis style, put back afterwards
+};
+
 // mode 0 modify, 1 predictions, 2 signals: a field opens on its first page, or on its signal analysis
 // for signals; without one, the series dialog opens on its fields, predictions or signals page.
+// Analyze Signals on a signal analysis opens the analysed signal itself, its analysis shown for a
+// while with the trading style of the analysis field.
 void CPortfolioTreeWindow::HandleModifyField(int mode)
 {
     // A cell showing a real field opens that field; otherwise the fields page of the series or group.
     long field = FieldIdFromRowCol(m_currentRow, m_currentColumn, true);
     if (field <= 0 && m_selectedSeries == 0)
         field = FieldIdFromRowCol(m_currentRow, m_currentColumn, false);
-    if (field > 0)
-        m_host.ModifyField(this, field, m_selectedSeries, m_selectedGroup, mode == 2 ? 5 : 0);
-    else if (m_selectedSeries != 0)
-        m_host.OpenSeriesProperties(this, m_selectedSeries, m_selectedGroup, mode == 1 ? 3 : mode == 2 ? 4 : 1);
-    else
-        m_host.OpenGroupProperties(this, m_selectedGroup != 0 ? m_selectedGroup : kRootGroupId, 1);
+    if (field <= 0) {
+        if (m_selectedSeries != 0)
+            m_host.OpenSeriesProperties(this, m_selectedSeries, m_selectedGroup, mode == 1 ? 3 : mode == 2 ? 4 : 1);
+        else
+            m_host.OpenGroupProperties(this, m_selectedGroup != 0 ? m_selectedGroup : kRootGroupId, 1);
+        return;
+    }
+    CUDBDatabase* database = m_host.AcquirePortfolio("PTW:HMF", 0);
+    if (!database)
+        return;
+    long open = field;
+    AnalysisStyleAdjustment adjustment;
+    const PortfolioCatalog::Field* info = m_catalog.FindField(field);
+    bool go = true;
+    if (mode == 2 && info && (info->originFlags & kOriginSignalAnalysis))
+        foundation::Guarded([&] { go = AdjustAnalysedSignal(*database, field, open, adjustment); });
+    if (go) {
+        m_host.ModifyField(this, open, m_selectedSeries, m_selectedGroup, mode == 2 ? 5 : 0);
+        if (adjustment.stored)
+            foundation::Guarded([&] { RestoreAnalysedSignal(*database, open, adjustment); });
+    }
+    m_host.ReleasePortfolio("PTW:HMF", database);
+}
+
+bool CPortfolioTreeWindow::AdjustAnalysedSignal(CUDBDatabase& database, long field, long& open,
+                                                AnalysisStyleAdjustment& adjustment)
+{
+    const long definition = database.GetDefinitionFieldId(field, true, true);
+    long signal = 0;
+    {
+        CDaoRecordset set(&database);
+        set.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(definition)),
+                              foundation::DbValue(static_cast<std::int32_t>(CUDBDatabase::kTradingInputOrder))};
+        set.Open(kScan, "SELECT [Input Field ID] FROM [Field Inputs] WHERE [Primary Output Field ID] = ? AND "
+                        "[Order] = ?");
+        if (!set.IsEOF())
+            signal = static_cast<long>(set.GetFieldVariantByIndex(0).AsInt());
+    }
+    const long same = signal > 0 ? database.FindSameNamedField(signal, m_selectedSeries, m_selectedGroup) : 0;
+    if (same <= 0)
+        return true;
+    open = same;
+    CUDBTradingStyleData current; // the signal's analysis style (A)
+    database.GetFieldTradingStyle(same, CUDBTradingUsageSet::kUsageAnalysis, current, 0, true);
+    CUDBTradingStyleData wanted; // the analysis field's trading style (B)
+    database.GetFieldTradingStyle(definition, CUDBTradingUsageSet::kUsageTrading, wanted, 0, true);
+    if (wanted.m_tradingStyleId == CUDBDatabase::kChildCurrentStyle)
+        wanted.m_tradingStyleId = current.m_tradingStyleId;
+    else if (wanted.m_tradingStyleId == CUDBDatabase::kChildDefaultStyle)
+        database.GetFieldTradingStyle(same, CUDBTradingUsageSet::kUsageTrading, wanted, 0, true);
+    if (wanted.m_tradingStyleId == current.m_tradingStyleId)
+        return true;
+    const std::string name = database.GetFieldName(field);
+    if (m_host.Dialogs().Ask(this, "Trading Style Adjustment",
+                             "The trading style used in \"" + name +
+                                 "\"\ndoes not match the current signal analysis settings for the signal.\n\nThe "
+                                 "analysis will be temporarily adjusted to match the selected signal analysis.",
+                             Icon::Warning, Buttons::OkCancel) == Answer::Cancel)
+        return false;
+    // The whole style is kept: storing another style's id in its place deletes a private style.
+    adjustment.original = current;
+    CUDBTradingStyleData adjusted = current;
+    adjusted.m_tradingStyleId = wanted.m_tradingStyleId;
+    adjusted.m_parentFieldId = 0;
+    adjusted.m_inherited = false;
+    adjusted.m_usageDates = wanted.m_usageDates;
+    adjustment.stored = database.SetFieldTradingStyle(same, CUDBTradingUsageSet::kUsageAnalysis, adjusted, true, false);
+    adjustment.adjustedId = adjusted.m_tradingStyleId;
+    return true;
+}
+
+void CPortfolioTreeWindow::RestoreAnalysedSignal(CUDBDatabase& database, long signal,
+                                                 const AnalysisStyleAdjustment& adjustment)
+{
+    // A style the user chose in the sheet stays.
+    CUDBTradingStyleData now;
+    database.GetFieldTradingStyle(signal, CUDBTradingUsageSet::kUsageAnalysis, now, 0, true);
+    if (now.m_tradingStyleId != adjustment.adjustedId)
+        return;
+    CUDBTradingStyleData original = adjustment.original;
+    database.SetFieldTradingStyle(signal, CUDBTradingUsageSet::kUsageAnalysis, original, true, false);
+}
+
+// Correlations of the current field, or of one the user chooses.
+void CPortfolioTreeWindow::OnAnalyzeCorrelations()
+{
+    long field = FieldIdFromRowCol(m_currentRow, m_currentColumn, true);
+    if (field <= 0)
+        field = m_host.ChooseField(this, "Select a Field to Analyze",
+                                   "Select the primary field to analyze for correlations.", m_selectedSeries,
+                                   m_selectedGroup, dialogs::kSelectOneSource);
+    if (field <= 0)
+        return;
+    m_host.ModifyField(this, field, m_selectedSeries, m_selectedGroup, 3);
 }
 
 void CPortfolioTreeWindow::OnImportData()
 {
     // Into the group of the selection (the root when none is selected).
     m_host.RunImportWizard(m_selectedGroup != 0 ? m_selectedGroup : kRootGroupId);
+}
+
+void CPortfolioTreeWindow::OnCreateEmptyDataSeries()
+{
+    const long group = m_selectedGroup != 0 ? m_selectedGroup : kRootGroupId;
+    const long created = m_host.CreateEmptySeries(this, group);
+    if (created == 0)
+        return;
+    SelectRowOf(created, group);
+    // The new row arrives with the rebuild that the creation's notice starts.
+    if (created != m_selectedSeries)
+        m_restoreSelection = {group, created, 0, true};
 }
 
 void CPortfolioTreeWindow::ShowActiveSolutionsDropWarning()

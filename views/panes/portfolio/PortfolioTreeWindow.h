@@ -177,7 +177,16 @@ public:
     void RemoveDisplayField();
     void OnAddNewSubgroup();
     void OnImportData();
+    void OnCreateEmptyDataSeries();
     void HandleModifyField(int mode);
+    void OnAnalyzeCorrelations();
+    // Analyze Signals on a signal analysis: the analysed signal's analysis style while its sheet runs.
+    struct AnalysisStyleAdjustment;
+    // Finds the analysed signal of the series (open becomes it) and, after the user's OK, gives its
+    // analysis the analysis field's trading style; false when the user cancelled.
+    bool AdjustAnalysedSignal(CUDBDatabase& database, long field, long& open, AnalysisStyleAdjustment& adjustment);
+    // Puts the signal's own analysis style back unless the user chose another one meanwhile.
+    void RestoreAnalysedSignal(CUDBDatabase& database, long signal, const AnalysisStyleAdjustment& adjustment);
     void ShowActiveSolutionsDropWarning();
     // Drag and drop: the press, moves and release over the tree column (as the mouse handlers
     // call it), and the drop menu's commands.

@@ -3,6 +3,7 @@
 
 #include "PredictionFieldFixture.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
+#include "dialogs/fields/EditFieldSheet.h"
 #include "dialogs/fields/prediction/AddPredictionInputDialog.h"
 #include "dialogs/fields/prediction/EditFieldPredictionOutputsPage.h"
 #include "dialogs/fields/prediction/FieldPredictionInputsPage.h"
@@ -266,6 +267,53 @@ TEST_F(PredictionSheetPages, InputsAreAddedWithTheirLeadAndADuplicateAsksForOthe
     c.remove->click();
     EXPECT_EQ(Edit().GetInputs().size(), 1u);
     EXPECT_EQ(m_boxes.Boxes().size(), boxes);
+}
+
+// Adding inputs counts them on the frame's progress bar. "Modify Input..." on the input of an
+// optimizable function opens that function's own field sheet; OK there changes the input's field.
+TEST_F(PredictionSheetPages, AddedInputsShowProgressAndAFunctionInputIsModifiedInItsOwnSheet)
+{
+    dialogs::RegisterCoreFieldPages(m_pages);
+    const long function = AddDefinition("Twice", "TWICE", {{"Value", 0, 2.0, 0, 1.0, 5.0}});
+    auto* page = Open<dialogs::CFieldPredictionInputsPage>(FieldPageId::PredictionInputs);
+    const auto& c = page->GetControls();
+    c.tree->clearSelection();
+    for (const char* name : {"High", "Low"})
+        c.tree->FindItem(name)->setSelected(true);
+    c.add->click();
+    ASSERT_EQ(Edit().GetInputs().size(), 2u);
+    EXPECT_EQ(m_host.progress, (std::vector<std::string>{"Loading: 2", "step", "step", "end"}));
+
+    ASSERT_NE(Edit().AddFieldInput(function, 0), nullptr);
+    page->RefreshIfVisited();
+    ASSERT_EQ(c.inputs->count(), 3);
+    EXPECT_FALSE(c.inputs->item(2)->flags() & Qt::ItemIsUserCheckable) << "a function input cannot be disabled";
+    CFieldEdit* nested = Edit().GetInputs()[2]->GetNestedField();
+    ASSERT_NE(nested, nullptr);
+    ASSERT_FALSE(nested->GetInputs().empty());
+    std::vector<std::string> opened;
+    m_runModal = [&](QDialog& dialog) {
+        auto* sheet = qobject_cast<dialogs::CEditFieldSheet*>(&dialog);
+        opened.push_back(sheet ? "field sheet" : dialog.metaObject()->className());
+        if (!sheet)
+            return int(QDialog::Rejected);
+        EXPECT_NE(sheet->GetFieldEdit(), nested) << "the sheet works on a copy";
+        sheet->GetFieldEdit()->GetInputs()[0]->SetConstantValue(4.0);
+        sheet->GetFieldEdit()->m_saveRequested = true;
+        return int(QDialog::Accepted);
+    };
+    c.inputs->clearSelection();
+    c.inputs->setCurrentRow(2);
+    c.modify->click();
+    EXPECT_EQ(opened, std::vector<std::string>{"field sheet"});
+    EXPECT_EQ(Edit().GetInputs()[2]->GetNestedField()->GetInputs()[0]->m_value, 4.0)
+        << "OK copied the sheet's field back into the input";
+
+    // Several lines, or a plain field input: the prediction input dialog.
+    c.inputs->setCurrentRow(0);
+    c.modify->click();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_NE(opened[1], "field sheet");
 }
 
 TEST_F(PredictionSheetPages, TheReoptimiseBoxReachesTheEditOnlyWhenThePageIsLeft)

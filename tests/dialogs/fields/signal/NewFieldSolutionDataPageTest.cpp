@@ -35,11 +35,32 @@ public:
     std::vector<Call> calls;
 };
 
+// The frame's host as the program gives it: the page imports through it when nothing else is set.
+class ImportingHost : public dialogs::FieldHost {
+public:
+    bool CanImportFromDataSource() override { return true; }
+    bool ImportFromDataSource(long groupId, long sourceType, const std::vector<std::string>& symbols,
+                              std::int32_t periodicity, foundation::DateTime, foundation::DateTime) override
+    {
+        imports.push_back({groupId, sourceType, symbols});
+        lastPeriodicity = periodicity;
+        return queued;
+    }
+    std::vector<RecordingImport::Call> imports;
+    std::int32_t lastPeriodicity = 0;
+    bool queued = true;
+};
+
 class SolutionDataPage : public signaltest::SignalPageTest {
 protected:
-    CNewFieldSolutionDataPage& Open(const std::vector<std::string>& names)
+    // The page on a sheet over the series; with the recording import set unless the frame's host
+    // is to be used.
+    CNewFieldSolutionDataPage& Open(const std::vector<std::string>& names, dialogs::FieldHost* frame = nullptr)
     {
-        m_sheet = std::make_unique<HostSheet>(false, Fields(), 0, m_series, 0);
+        dialogs::FieldContext context = Fields();
+        if (frame)
+            context.host = frame;
+        m_sheet = std::make_unique<HostSheet>(false, context, 0, m_series, 0);
         CFieldEdit& edit = *m_sheet->GetFieldEdit();
         edit.m_solutionEdit = std::make_unique<CSolutionEdit>();
         for (const std::string& name : names) {
@@ -49,7 +70,8 @@ protected:
         }
         edit.m_solutionEdit->m_resolved = true;
         auto& page = m_sheet->Add<CNewFieldSolutionDataPage>(FieldPageId::NewSolutionData);
-        page.SetImportHost(&m_import);
+        if (!frame)
+            page.SetImportHost(&m_import);
         return page;
     }
     CSolutionEdit& Solution() { return *m_sheet->GetFieldEdit()->GetSolutionEdit(); }
@@ -137,6 +159,33 @@ TEST_F(SolutionDataPage, NothingToImportOrNoSourceEndsTheCommand)
     m_boxes.QueueAnswer(Answer::Yes);
     page.ImportButton()->click();
     EXPECT_EQ(m_boxes.Titles().back(), "Data Source Not Set");
+    EXPECT_TRUE(m_import.calls.empty());
+}
+
+TEST_F(SolutionDataPage, TheFramesHostImportsWhenItOffersImports)
+{
+    dialogs::FieldHost none;
+    auto& hidden = Open({"MSFT"}, &none);
+    EXPECT_FALSE(hidden.ImportButton()->isVisibleTo(&hidden)) << "no import manager, no import command";
+
+    m_db.Execute("UPDATE [Data] SET [Data Source ID] = 2 WHERE [Data ID] = ?",
+                 {foundation::DbValue(static_cast<std::int32_t>(m_series))});
+    ImportingHost frame;
+    auto& page = Open({"MSFT", "IBM"}, &frame);
+    ASSERT_TRUE(page.ImportButton()->isVisibleTo(&page));
+    for (const bool queued : {true, false}) {
+        frame.queued = queued;
+        m_boxes.QueueAnswer(Answer::Yes);
+        m_boxes.QueueAnswer(Answer::Yes);
+        page.ImportButton()->click();
+        EXPECT_EQ(m_boxes.Titles().back(), queued ? "Import Started" : "Import Could Not Be Started");
+    }
+    ASSERT_EQ(frame.imports.size(), 2u);
+    EXPECT_EQ(frame.imports[0].symbols, (std::vector<std::string>{"MSFT", "IBM"}));
+    EXPECT_EQ(frame.imports[0].sourceType, 2);
+    EXPECT_EQ(frame.imports[0].groupId, m_db.FindGroupId("Solution Data"));
+    EXPECT_EQ(frame.lastPeriodicity, Count("SELECT [Period Flags] FROM [Data] WHERE [Data ID] = ?",
+                                           {foundation::DbValue(static_cast<std::int32_t>(m_series))}));
     EXPECT_TRUE(m_import.calls.empty());
 }
 

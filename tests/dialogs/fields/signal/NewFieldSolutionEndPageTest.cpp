@@ -4,12 +4,16 @@
 
 #include "SignalPageFixture.h"
 
+#include "dialogs/common/selection/SelectionTreeCtrl.h"
+#include "dialogs/fields/SolutionInputSheet.h"
+#include "dialogs/fields/signal/NewFieldSolutionDataPage.h"
 #include "dialogs/fields/signal/NewFieldSolutionEndPage.h"
 #include "fieldmodel/edit/SolutionEdit.h"
 
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 
@@ -44,7 +48,8 @@ TEST_F(SolutionEndPage, AQuantisetThatCannotBeAppliedSaysSoOnce)
     EXPECT_EQ(page.Tree()->topLevelItem(0)->text(0).toStdString(), "This solution cannot be applied.");
     EXPECT_EQ(m_sheet->WizardButtons(), dialogs::PropertySheet::WizardBack);
     EXPECT_EQ(m_boxes.Titles(), std::vector<std::string>{"Additional Adjustment Required"});
-    EXPECT_FALSE(page.ModifyInputsButton()->isVisibleTo(&page)) << "its sheet does not exist yet";
+    page.ShowAdvanced(true);
+    EXPECT_TRUE(page.ModifyInputsButton()->isVisibleTo(&page)) << "the data page of its sheet is registered";
 
     page.OnSetActive();
     EXPECT_EQ(m_boxes.Titles().size(), 1u) << "the warning is not repeated";
@@ -67,6 +72,54 @@ TEST_F(SolutionEndPage, MissingExternalDataAreNamedAndOptionsReachTheQuantiset)
     EXPECT_TRUE(solution.m_noMatching);
     EXPECT_TRUE(page.OnWizardFinish());
     EXPECT_TRUE(m_sheet->GetFieldEdit()->m_saveRequested);
+}
+
+// "Modify Input Assignments..." binds the external data in a sheet over a copy of the wizard's
+// edit: Cancel leaves the wizard's edit alone, OK brings the binding back and recomputes the page.
+TEST_F(SolutionEndPage, TheInputAssignmentSheetBindsDataOnlyWhenItEndsWithOk)
+{
+    AddMember(m_series, 1);
+    auto& page = Open(true);
+    page.ShowAdvanced(true);
+    CSolutionEdit& solution = *m_sheet->GetFieldEdit()->GetSolutionEdit();
+    solution.m_resolved = true;
+    std::vector<std::string> titles;
+    const auto bindFirstEntry = [&](QDialog& dialog, int result) {
+        titles.push_back(dialog.windowTitle().toStdString());
+        auto* sheet = dynamic_cast<dialogs::CSolutionInputSheet*>(&dialog);
+        EXPECT_NE(sheet, nullptr);
+        if (!sheet)
+            return int(QDialog::Rejected);
+        auto* data = dynamic_cast<dialogs::CNewFieldSolutionDataPage*>(sheet->ActivePage());
+        EXPECT_NE(data, nullptr) << "the external data come first";
+        if (!data)
+            return int(QDialog::Rejected);
+        data->Tree()->expandAll();
+        for (QTreeWidgetItemIterator it(data->Tree()); *it; ++it) {
+            const dialogs::SelectionNode* node = data->Tree()->NodeOf(*it);
+            if (node && node->data.seriesId == m_series && node->data.id == 0)
+                data->Tree()->setCurrentItem(*it);
+        }
+        data->SelectButton()->click();
+        EXPECT_EQ(sheet->GetFieldEdit()->GetSolutionEdit()->m_data[0]->m_dataId, m_series);
+        if (result == QDialog::Accepted)
+            EXPECT_TRUE(sheet->PressOk());
+        else
+            sheet->PressCancel();
+        return result;
+    };
+    m_runs.push_back([&](QDialog& dialog) { return bindFirstEntry(dialog, QDialog::Rejected); });
+    page.ModifyInputsButton()->click();
+    EXPECT_EQ(solution.m_data[0]->m_dataId, 0) << "a cancelled sheet changes nothing";
+    EXPECT_EQ(page.Summary(), "External data not found. See the advanced options.");
+
+    m_runs.push_back([&](QDialog& dialog) { return bindFirstEntry(dialog, QDialog::Accepted); });
+    page.ModifyInputsButton()->click();
+    CSolutionEdit& after = *m_sheet->GetFieldEdit()->GetSolutionEdit();
+    ASSERT_EQ(after.m_data.size(), 1u);
+    EXPECT_EQ(after.m_data[0]->m_dataId, m_series);
+    EXPECT_NE(page.Summary(), "External data not found. See the advanced options.") << "recomputed";
+    EXPECT_EQ(titles, std::vector<std::string>(2, "Modify Quantiset Input Assignments"));
 }
 
 } // namespace

@@ -1,0 +1,445 @@
+#include "dialogs/data/series/DataCreateDialog.h"
+
+#include "database/common/FieldTypes.h"
+#include "database/common/MarketType.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBDataSourcesTable.h"
+#include "database/portfolio/tables/UDBDataTable.h"
+#include "database/portfolio/tables/UDBDataTradingTable.h"
+#include "database/portfolio/tables/UDBExchangesTable.h"
+#include "database/portfolio/tables/UDBSeriesTable.h"
+#include "dialogs/common/DialogServices.h"
+#include "dialogs/common/widgets/WaitCursor.h"
+#include "dialogs/data/DataGroupPage.h"
+#include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
+#include "foundation/dao/DaoSavepoint.h"
+#include "foundation/time/Period.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace dialogs {
+
+namespace {
+
+constexpr const char* kCaption = "Create Empty Data Series";
+constexpr const char* kTag = "DCD";
+
+// "Data Sources" [Flags]: the periodicities a source delivers, streaming, and rows kept for the
+// diagnostic mode.
+constexpr std::int32_t kSourceIntraday = 0x200;
+constexpr std::int32_t kSourceEndOfDay = 0x100;
+constexpr std::int32_t kSourceWeekly = 0x1000;
+constexpr std::int32_t kSourceMonthly = 0x2000;
+constexpr std::int32_t kSourceStreams = 0x800;
+constexpr std::int32_t kSourceDiagnosticOnly = 0x20000000;
+// What "Manual Entry or Files" delivers.
+constexpr std::int32_t kManualSourceFlags = kSourceIntraday | kSourceEndOfDay;
+// "Data" [Flags]: the series takes part in intraday streaming.
+constexpr std::int32_t kIncludeInStreaming = 0x01;
+constexpr unsigned kSeriesCreated = 1;
+
+constexpr int kShortestBar = 1;
+constexpr int kLongestBar = 240;
+
+struct PeriodChoice {
+    std::int32_t sourceFlag;
+    const char* text;
+    std::int32_t code;
+};
+constexpr PeriodChoice kPeriodChoices[] = {
+    {kSourceIntraday, "Intraday", foundation::kPeriodIntradayBit},
+    {kSourceEndOfDay, "End-of-day", foundation::kPeriodDaily},
+    {kSourceWeekly, "Weekly", foundation::kPeriodWeekly},
+    {kSourceMonthly, "Monthly", foundation::kPeriodMonthly},
+};
+
+// The raw fields of a new series, in the order they are created.
+struct RawField {
+    const char* name;
+    short type;
+    const char* format; // null: none
+};
+constexpr RawField kRawFields[] = {
+    {"Date", kFieldTypeMarker, nullptr}, {"Close", kFieldTypeValue, "Price"}, {"High", kFieldTypeValue, "Price"},
+    {"Low", kFieldTypeValue, "Price"},   {"Open", kFieldTypeValue, "Price"},  {"Volume", kFieldTypeValue, "Integer"},
+};
+
+QVariant ItemId(long id)
+{
+    return QVariant::fromValue<qlonglong>(id);
+}
+
+// The number at the start of the text; 0 when there is none.
+int LeadingNumber(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    int end = 0;
+    while (end < trimmed.size() && end < 9 && trimmed.at(end).isDigit())
+        ++end;
+    return end == 0 ? 0 : trimmed.left(end).toInt();
+}
+
+} // namespace
+
+CDataCreateDialog::CDataCreateDialog(DataDialogHost& host, long groupId, QWidget* parent)
+    : QDialog(parent), m_host(host), m_database(host, kTag), m_groupId(groupId),
+      m_periodicity(foundation::kPeriodDaily), m_marketType(kMarketStockEtf), m_sourceFlags(kManualSourceFlags)
+{
+    setWindowTitle(kCaption);
+    auto* layout = new QVBoxLayout(this);
+    auto* note = new QLabel("Use this dialog to create a data series whose data will be entered by hand or "
+                            "streamed.  The Import Data Wizard creates data series by itself when it imports data.",
+                            this);
+    note->setWordWrap(true);
+    layout->addWidget(note);
+    auto* form = new QFormLayout;
+    m_ticker = new QLineEdit(this);
+    m_name = new QLineEdit(this);
+    m_marketTypes = new QComboBox(this);
+    m_exchanges = new QComboBox(this);
+    m_sources = new QComboBox(this);
+    m_periods = new QComboBox(this);
+    form->addRow("Ticker Symbol:", m_ticker);
+    form->addRow("Display Name:", m_name);
+    form->addRow("Market Type:", m_marketTypes);
+    form->addRow("Exchange:", m_exchanges);
+    form->addRow("Data Source:", m_sources);
+    form->addRow("Periodicity:", m_periods);
+    auto* bar = new QHBoxLayout;
+    bar->setSpacing(1);
+    m_barLabel = new QLabel("Bar Size:", this);
+    m_barSize = new QLineEdit(this);
+    m_barSize->setMaximumWidth(m_barSize->fontMetrics().horizontalAdvance("00000") + 12);
+    m_barUp = new QToolButton(this);
+    m_barUp->setArrowType(Qt::UpArrow);
+    m_barUp->setAutoRepeat(true);
+    m_barDown = new QToolButton(this);
+    m_barDown->setArrowType(Qt::DownArrow);
+    m_barDown->setAutoRepeat(true);
+    m_barUnit = new QLabel("minutes", this);
+    bar->addWidget(m_barSize);
+    bar->addWidget(m_barUp);
+    bar->addWidget(m_barDown);
+    bar->addSpacing(4);
+    bar->addWidget(m_barUnit);
+    bar->addStretch();
+    form->addRow(m_barLabel, bar);
+    layout->addLayout(form);
+    m_streaming = new QCheckBox("Include in intraday streaming updates.", this);
+    layout->addWidget(m_streaming);
+    auto* buttons =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    m_ok = buttons->button(QDialogButtonBox::Ok);
+    layout->addWidget(buttons);
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{m_barLabel, m_barSize, m_barUp, m_barDown, m_barUnit, m_streaming})
+        widget->hide();
+
+    connect(buttons, &QDialogButtonBox::accepted, this, &CDataCreateDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] { m_host.ShowHelp(kCaption); });
+    connect(m_ticker, &QLineEdit::textChanged, this, &CDataCreateDialog::OnTickerChanged);
+    connect(m_name, &QLineEdit::textChanged, this, &CDataCreateDialog::OnTickerChanged);
+    connect(m_ticker, &QLineEdit::editingFinished, this, &CDataCreateDialog::OnTickerKillFocus);
+    connect(m_marketTypes, &QComboBox::currentIndexChanged, this, &CDataCreateDialog::OnMarketTypeChanged);
+    connect(m_exchanges, &QComboBox::currentIndexChanged, this, &CDataCreateDialog::OnExchangeChanged);
+    connect(m_sources, &QComboBox::currentIndexChanged, this, &CDataCreateDialog::OnDataSourceChanged);
+    connect(m_periods, &QComboBox::currentIndexChanged, this, &CDataCreateDialog::OnPeriodicityChanged);
+    connect(m_barSize, &QLineEdit::textChanged, this, &CDataCreateDialog::OnBarSizeChanged);
+    connect(m_barUp, &QToolButton::clicked, this, [this] { OnBarSizeSpin(true); });
+    connect(m_barDown, &QToolButton::clicked, this, [this] { OnBarSizeSpin(false); });
+
+    m_ok->setEnabled(false);
+    if (!m_database)
+        return; // nothing to list or create into
+    m_barSize->setText("1");
+    m_streaming->setChecked(true);
+    {
+        const QSignalBlocker quiet(m_marketTypes);
+        for (int type = kMarketStockEtf; type <= kHighestMarketType; ++type)
+            m_marketTypes->addItem(kMarketTypeNames[type], type);
+        m_marketTypes->setCurrentIndex(0);
+    }
+    FillExchangeList();
+    FillSourceList();
+    m_initialised = true;
+    OnPeriodicityChanged();
+}
+
+CDataCreateDialog::~CDataCreateDialog() = default;
+
+void CDataCreateDialog::FillExchangeList()
+{
+    CUDBDatabase* database = m_database.get();
+    if (m_exchangeId == 0)
+        m_exchangeId = foundation::GuardedAllOr(0L, [&] { return database->GetDefaultExchangeId(); });
+    const QSignalBlocker quiet(m_exchanges);
+    m_exchanges->clear();
+    foundation::GuardedAll([&] {
+        CUDBExchangesSet set(database);
+        set.m_sort = CUDBExchangesSet::kName;
+        set.Open(kScan);
+        for (; !set.IsEOF(); set.MoveNext())
+            m_exchanges->addItem(QString::fromStdString(set.m_name), ItemId(set.m_exchangeId));
+        set.Close();
+    });
+    m_exchanges->addItem("<none or not listed>", ItemId(0));
+    if (m_exchangeId == 0 || !SelectItemId(m_exchanges, m_exchangeId)) {
+        m_exchangeId = 0;
+        m_exchanges->setCurrentIndex(m_exchanges->count() - 1);
+    }
+}
+
+void CDataCreateDialog::FillSourceList()
+{
+    {
+        const QSignalBlocker quiet(m_sources);
+        const long remembered = CurrentItemId(m_sources, m_sourceId);
+        m_sources->clear();
+        m_sources->addItem("Manual Entry or Files", ItemId(0));
+        const bool diagnostic = m_host.IsDiagnosticMode();
+        foundation::GuardedAll([&] {
+            CUDBDataSourcesSet set(m_database.get());
+            set.m_sort = CUDBDataSourcesSet::kName;
+            set.Open(kScan);
+            for (; !set.IsEOF(); set.MoveNext()) {
+                if (set.m_dataSourceId == CUDBDataSourcesSet::kSolutionServiceId ||
+                    ((set.m_flags & kSourceDiagnosticOnly) && !diagnostic))
+                    continue;
+                m_sources->addItem(QString::fromStdString(set.m_name), ItemId(set.m_dataSourceId));
+            }
+            set.Close();
+        });
+        if (!SelectItemId(m_sources, remembered))
+            m_sources->setCurrentIndex(0);
+    }
+    OnDataSourceChanged();
+}
+
+bool CDataCreateDialog::IsIntraday() const
+{
+    return (m_periodicity & foundation::kPeriodIntradayBit) != 0;
+}
+
+void CDataCreateDialog::OnDataSourceChanged()
+{
+    m_sourceId = CurrentItemId(m_sources, 0);
+    m_sourceFlags = kManualSourceFlags;
+    if (m_sourceId > 0)
+        foundation::GuardedAll([&] {
+            CUDBDataSourcesSet set(m_database.get());
+            set.SetFilterId(CUDBDataSourcesSet::kDataSourceId, m_sourceId);
+            set.Open(kFirstRowReadOnly);
+            m_sourceFlags = set.IsEOF() ? 0 : set.m_flags;
+            set.Close();
+        });
+    if (m_periods->currentIndex() >= 0) {
+        m_periodicity = static_cast<std::int32_t>(CurrentItemId(m_periods, m_periodicity));
+        if (IsIntraday())
+            OnBarSizeChanged();
+    }
+    {
+        const QSignalBlocker quiet(m_periods);
+        m_periods->clear();
+        int selected = 0;
+        for (const PeriodChoice& choice : kPeriodChoices) {
+            if (!(m_sourceFlags & choice.sourceFlag))
+                continue;
+            const bool current =
+                choice.code == foundation::kPeriodIntradayBit ? IsIntraday() : m_periodicity == choice.code;
+            if (current)
+                selected = m_periods->count();
+            m_periods->addItem(choice.text, ItemId(choice.code));
+        }
+        m_periods->setCurrentIndex(m_periods->count() > 0 ? selected : -1);
+    }
+    OnPeriodicityChanged();
+}
+
+void CDataCreateDialog::OnPeriodicityChanged()
+{
+    if (!m_initialised)
+        return;
+    if (m_periods->currentIndex() >= 0)
+        m_periodicity = static_cast<std::int32_t>(CurrentItemId(m_periods, m_periodicity));
+    const bool intraday = IsIntraday();
+    if (intraday)
+        OnBarSizeChanged();
+    for (QWidget* widget : std::initializer_list<QWidget*>{m_barLabel, m_barSize, m_barUp, m_barDown, m_barUnit})
+        widget->setVisible(intraday);
+    m_streaming->setVisible(intraday && (m_sourceFlags & kSourceStreams));
+    OnTickerChanged();
+}
+
+void CDataCreateDialog::OnBarSizeChanged()
+{
+    if (!m_initialised || !IsIntraday())
+        return;
+    const int minutes = std::clamp(LeadingNumber(m_barSize->text()), kShortestBar, kLongestBar);
+    m_periodicity = foundation::kPeriodIntradayBit + minutes;
+}
+
+void CDataCreateDialog::OnBarSizeSpin(bool up)
+{
+    if (!m_initialised)
+        return;
+    int minutes = LeadingNumber(m_barSize->text());
+    if (minutes < kShortestBar || minutes > kLongestBar) {
+        minutes = std::clamp(minutes, kShortestBar, kLongestBar);
+        m_barSize->setText(QString::number(minutes));
+    }
+    if (up && minutes < kLongestBar)
+        ++minutes;
+    else if (!up && minutes > kShortestBar)
+        --minutes;
+    m_barSize->setText(QString::number(minutes));
+    m_periodicity = foundation::kPeriodIntradayBit + minutes;
+}
+
+void CDataCreateDialog::OnTickerChanged()
+{
+    // A display name alone is enough: it becomes the ticker too. Without a periodicity the chosen
+    // source cannot fill the series.
+    m_ok->setEnabled(m_database && m_periods->currentIndex() >= 0 &&
+                     (!m_ticker->text().trimmed().isEmpty() || !m_name->text().trimmed().isEmpty()));
+}
+
+void CDataCreateDialog::OnTickerKillFocus()
+{
+    if (!m_initialised)
+        return;
+    const std::string ticker = m_ticker->text().trimmed().toStdString();
+    if (ticker.empty() || !m_name->text().trimmed().isEmpty())
+        return;
+    // "Stock/ETF" is also what an unknown symbol gets, so the look-up may tell better.
+    short type = m_marketType == kMarketStockEtf ? short(kMarketUnknown) : m_marketType;
+    const std::string name = m_host.LookupSymbol(ticker, type, m_exchangeId, m_sourceId);
+    m_name->setText(QString::fromStdString(name));
+    // Only a type the list offers is taken, so that what is shown is what gets stored.
+    if (type != m_marketType && SelectItemId(m_marketTypes, type))
+        m_marketType = type;
+}
+
+void CDataCreateDialog::OnMarketTypeChanged()
+{
+    m_marketType = static_cast<short>(CurrentItemId(m_marketTypes, m_marketType));
+}
+
+void CDataCreateDialog::OnExchangeChanged()
+{
+    m_exchangeId = CurrentItemId(m_exchanges, m_exchangeId);
+}
+
+void CDataCreateDialog::accept()
+{
+    if (!m_database || !m_ok->isEnabled())
+        return;
+    std::string name = m_name->text().trimmed().toStdString();
+    std::string ticker = m_ticker->text().trimmed().toStdString();
+    if (name.empty() && ticker.empty())
+        return;
+    if (ticker.empty())
+        ticker = name;
+    if (name.empty())
+        name = ticker;
+    DialogServices& boxes = m_host.Dialogs();
+    if (!CheckSeriesNames(boxes, this, ticker, name))
+        return;
+    CUDBDatabase* database = m_database.get();
+    if (foundation::GuardedAllOr(0L, [&] { return database->FindOrAddSeries(ticker, m_periodicity, false); }) != 0) {
+        boxes.Warn(this, "Duplicate Ticker Name And Periodicity",
+                   "That ticker name already exists in the portfolio with that periodicity.\n\n"
+                   "Please select another ticker name or periodicity to add.");
+        return;
+    }
+    long created = 0;
+    {
+        const WaitCursor wait;
+        foundation::App().BeginUpdate(kTag);
+        created = CreateSeries(ticker, name);
+        foundation::App().EndUpdate(kTag, false);
+    }
+    if (created == 0) {
+        // Nothing was kept: the dialog stays open with the user's entries for another try.
+        boxes.Tell(this, "Internal Error", "The requested data series could not be created.",
+                   DialogServices::Icon::Error);
+        return;
+    }
+    m_createdId = created;
+    m_host.NotifySeriesChanged(created, 0, kSeriesCreated);
+    boxes.Tell(this, "Data Series Created", "The data series has been created.");
+    QDialog::accept();
+}
+
+long CDataCreateDialog::CreateSeries(const std::string& ticker, const std::string& name)
+{
+    CUDBDatabase* database = m_database.get();
+    long id = 0;
+    bool complete = false;
+    foundation::GuardedAll([&] {
+        // The series comes whole or not at all.
+        CDaoSavepoint scope(*database, "create_series");
+        id = database->FindOrAddSeries(ticker, m_periodicity, true, name);
+        if (id == 0)
+            return;
+        const std::int32_t flags =
+            IsIntraday() && (m_sourceFlags & kSourceStreams) && m_streaming->isChecked() ? kIncludeInStreaming : 0;
+        database->Execute("UPDATE [Data] SET [Data Source ID] = ?, [Exchange ID] = ?, [Flags] = ? WHERE [Data ID] = ?",
+                          {foundation::DbValue(static_cast<std::int32_t>(m_sourceId)),
+                           foundation::DbValue(static_cast<std::int32_t>(m_exchangeId)), foundation::DbValue(flags),
+                           foundation::DbValue(static_cast<std::int32_t>(id))});
+        {
+            CUDBDataTradingSet trading(database);
+            trading.SetFilterTwoIds(CUDBDataTradingSet::kDataId, id, CUDBDataTradingSet::kFieldId, 0);
+            trading.Open(kFirstRowEditable);
+            if (trading.IsEOF()) {
+                trading.AddNew();
+                trading.SetDefaults();
+                trading.m_dataId = static_cast<std::int32_t>(id);
+                trading.m_fieldId = 0;
+            } else {
+                trading.Edit();
+            }
+            trading.m_marketType = m_marketType;
+            trading.Update();
+            trading.Close();
+        }
+        CUDBSeriesTable values(database, id, 0);
+        if (!values.OpenOrCreate(true, 0))
+            return;
+        for (const RawField& field : kRawFields) {
+            CUDBFieldTypeInfo info;
+            info.originFlags = kOriginRawData;
+            info.type = field.type;
+            info.formatID = field.format ? static_cast<std::int32_t>(database->FindFormatId(field.format)) : 0;
+            if (database->FindOrCreateSeriesField(id, field.name, CUDBDatabase::kCreateField, info) == 0)
+                return;
+            // The columns come with the fields, so that bars can be entered at once.
+            if (field.type != kFieldTypeMarker && !values.HasField(field.name) &&
+                !values.AddFieldColumn(field.name, field.type))
+                return;
+        }
+        values.Close();
+        if (!database->AddSeriesToGroup(id, m_groupId))
+            return;
+        scope.Finish(true);
+        complete = true;
+    });
+    if (!complete)
+        foundation::GuardedAll([&] { database->RefreshTableDefs(); });
+    return complete ? id : 0;
+}
+
+} // namespace dialogs
