@@ -52,7 +52,6 @@ void advance(foundation::TaskHandle task)
         foundation::App().AdvanceTaskProgress(task, 1);
 }
 
-
 } // namespace
 
 bool CFieldEdit::Save(foundation::TaskHandle task, int options, CUDBDatabase* database)
@@ -123,7 +122,10 @@ bool CFieldEdit::Save(foundation::TaskHandle task, int options, CUDBDatabase* da
     std::vector<long> idsBefore;
     for (const auto& output : m_outputs)
         idsBefore.push_back(output->m_fieldId);
+    // Neither manager acts on the write before it is committed: both read through connections
+    // of their own, which see the portfolio as it was (a new field not at all).
     foundation::App().SuspendDataManager();
+    foundation::App().SuspendTaskManager();
     bool result = false;
     {
         // One savepoint around the whole write: a write that fails leaves the portfolio as it was.
@@ -133,6 +135,7 @@ bool CFieldEdit::Save(foundation::TaskHandle task, int options, CUDBDatabase* da
         if (scope)
             scope->Finish(result);
     }
+    foundation::App().ResumeTaskManager();
     foundation::App().ResumeDataManager();
     if (result) {
         m_saveRequested = false;

@@ -126,15 +126,26 @@ bool CDataManager::QueueFieldUpdate(long fieldId)
 {
     if (fieldId <= 0)
         return false;
+    if (GetSuspendCount() > 0) {
+        GlobalLockHold queues(m_locks, kQueueLock);
+        if (queues.held() && std::find(m_heldNotices.begin(), m_heldNotices.end(), fieldId) == m_heldNotices.end())
+            m_heldNotices.push_back(fieldId);
+    }
     PortfolioHold hold(m_pool, nullptr, "DM:RFU", kAcquireCloseOnRelease);
     if (!hold)
         return false;
+    QueueFieldUpdateOf(hold.get(), fieldId);
+    return true;
+}
+
+void CDataManager::QueueFieldUpdateOf(CUDBDatabase* database, long fieldId)
+{
     long dataId = 0;
     long groupId = 0;
     // A field waiting for its column to be dropped is still to be queued.
-    hold.get()->GetFieldName(fieldId, &dataId, &groupId, false, true);
+    database->GetFieldName(fieldId, &dataId, &groupId, false, true);
     if (dataId == 0 && groupId == 0)
-        return true;
+        return;
     bool appended = false;
     {
         GlobalLockHold queues(m_locks, kQueueLock);
@@ -144,7 +155,6 @@ bool CDataManager::QueueFieldUpdate(long fieldId)
     }
     if (appended)
         StartThread(dataId != 0 ? kUpdateThread : kSeriesThread);
-    return true;
 }
 
 bool CDataManager::QueueSeriesUpdate(long dataId)
@@ -223,6 +233,18 @@ void CDataManager::Resume()
     m_locks.LockedDecrement(m_suspendCount);
     if (GetSuspendCount() != 0)
         return;
+    // The suspenders have committed what they wrote: the fields they announced read true now.
+    std::vector<long> held;
+    {
+        GlobalLockHold queues(m_locks, kQueueLock);
+        held.swap(m_heldNotices);
+    }
+    if (!held.empty() && !m_stopping) {
+        PortfolioHold hold(m_pool, nullptr, "DM:RFU", kAcquireCloseOnRelease);
+        if (hold)
+            for (long fieldId : held)
+                foundation::GuardedAll([&] { QueueFieldUpdateOf(hold.get(), fieldId); });
+    }
     bool first = false;
     bool second = false;
     bool scan = false;
@@ -579,6 +601,7 @@ bool CDataManager::Shutdown(foundation::TaskHandle ownerTask)
     GlobalLockHold queues(m_locks, kQueueLock);
     m_firstQueue.clear();
     m_secondQueue.clear();
+    m_heldNotices.clear();
     return true;
 }
 

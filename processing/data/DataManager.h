@@ -125,6 +125,8 @@ private:
     void SeriesThreadProc();
     void RunScanBits(CUDBDatabase* database, unsigned bits);
     CDataUpdateEntry* FindUpdateEntry(long dataId, long groupId);
+    // Queues the field's update as its row reads on the given database.
+    void QueueFieldUpdateOf(CUDBDatabase* database, long fieldId);
     // A failed or busy entry: counted, reported, queued again at the tail and paused for.
     void Requeue(std::unique_ptr<CDataUpdateEntry> entry, int thread, bool busy, const std::vector<long>& failed,
                  int& lastRetry);
@@ -144,6 +146,10 @@ private:
     std::deque<std::unique_ptr<CDataUpdateEntry>> m_secondQueue; // group entries, thread 2
     std::deque<long> m_seriesQueue;                              // series to get their group fields, thread 2
     const CDataUpdateEntry* m_entryBeingApplied = nullptr;
+    // Fields announced while the manager was suspended, announced again by the last Resume. The
+    // suspender may be writing them in a transaction of its own that no other connection sees
+    // yet: what was read of their rows then (nothing, or the state before the write) is stale.
+    std::vector<long> m_heldNotices;
 
     // Under lock 7.
     std::array<int, kThreadCount> m_states{};

@@ -95,8 +95,12 @@ public:
     foundation::TaskHandle AddFieldProcessingTask(long long fieldId, void*, bool, bool) override
     {
         m_processingTasks.push_back(fieldId);
+        if (m_taskManagerHolds == 0)
+            ++m_tasksAddedUnheld;
         return 1;
     }
+    void SuspendTaskManager() override { ++m_taskManagerHolds; }
+    void ResumeTaskManager() override { --m_taskManagerHolds; }
     void NotifyFieldChanged(long long fieldId, int changeKind, foundation::DateTime, foundation::DateTime,
                             long long) override
     {
@@ -127,6 +131,8 @@ public:
     std::vector<std::string> m_openUpdates;
     std::vector<long long> m_queued;
     std::vector<long long> m_processingTasks;
+    int m_taskManagerHolds = 0; // suspensions of the task manager not yet resumed
+    int m_tasksAddedUnheld = 0; // processing tasks added while the task manager could start them
     std::map<long long, int> m_changes;
     std::map<foundation::TaskHandle, int> m_progress;
     std::map<foundation::TaskHandle, bool> m_completed;

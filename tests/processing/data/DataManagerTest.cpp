@@ -1,6 +1,7 @@
 #include "ProcessingPortfolio.h"
 
 #include "database/portfolio/tables/UDBSeriesTable.h"
+#include "foundation/dao/DaoSavepoint.h"
 #include "processing/data/DataManager.h"
 #include "processing/data/DataManagerHost.h"
 #include "processing/services/GlobalLockSet.h"
@@ -208,6 +209,27 @@ TEST_F(DataManagerTest, SuspendedManagerStartsNothingUntilResumed)
     EXPECT_EQ(m_manager->GetSuspendCount(), 0) << "never below 0";
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(HasColumn("Delta"));
+}
+
+// A save suspends the manager, writes its field inside a transaction of its own and announces
+// the field from inside it, then commits and resumes. The manager reads rows on a connection of
+// its own, which sees nothing of the write before the commit: the announcement must still lead
+// to the column once the writer resumes.
+TEST_F(DataManagerTest, FieldAnnouncedFromInsideASuspendedWritersTransactionGetsItsColumnAfterResume)
+{
+    m_manager->StartQueuedWork();
+    m_manager->Suspend();
+    long f = 0;
+    {
+        CDaoSavepoint write(*m_db, "test_write");
+        f = AddField(m_series, 0, "Epsilon", kPendingAdd);
+        EXPECT_TRUE(m_manager->QueueFieldUpdate(f));
+        write.Finish(true);
+    }
+    m_manager->Resume();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(HasColumn("Epsilon")) << "the announcement made before the commit was lost";
+    EXPECT_EQ(PendingType(f), 0);
 }
 
 // A thread stuck in a long call makes the shut-down answer false within its bound; the queues
