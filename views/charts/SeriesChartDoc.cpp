@@ -192,3 +192,36 @@ void CSeriesChartDoc::NumberSignalDisplays()
         if (CSeriesChartDisplay* display = fields[f]->GetDisplay())
             display->SetSignalScale(mainOf[f] == f && allSignals[static_cast<std::size_t>(subOf[f])]);
 }
+
+bool CSeriesChartDoc::IsPercentChange(int subchart) const
+{
+    const std::vector<int> subOf = SubchartOfFields();
+    for (std::size_t f = 0; f < subOf.size(); ++f)
+        if (subOf[f] == subchart)
+            return GetViewFields()[f]->GetDisplay() && GetViewFields()[f]->GetDisplay()->IsPercentChangeMode();
+    return false;
+}
+
+bool CSeriesChartDoc::TogglePercentChange(int subchart)
+{
+    const std::vector<int> subOf = SubchartOfFields();
+    if (std::find(subOf.begin(), subOf.end(), subchart) == subOf.end())
+        return false;
+    const bool on = !IsPercentChange(subchart);
+    const auto& fields = GetViewFields();
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+        CSeriesChartDisplay* display = fields[f]->GetDisplay();
+        if (!display)
+            continue;
+        if (subOf[f] == subchart)
+            display->SetPercentChangeMode(on);
+        if (f == 0 || subOf[f] != subOf[f - 1])
+            display->SetFormat(fields[f]->GetDisplayFormat(0));
+    }
+    auto& states = GetSubcharts();
+    if (static_cast<std::size_t>(subchart) >= states.size())
+        states.resize(static_cast<std::size_t>(subchart) + 1);
+    auto& height = states[static_cast<std::size_t>(subchart)].height;
+    height = on ? (height | CSubchartState::kPercentChange) : (height & ~CSubchartState::kPercentChange);
+    return on;
+}

@@ -39,6 +39,13 @@ public:
     // their reference, plain signal fields their marker numbers, and a sub-chart of plain signal
     // fields only the signal scale. LoadData does this after every load.
     void NumberSignalDisplays();
+    // Switches a sub-chart between prices and percent change from the window's start: the new
+    // state is the opposite of its main display's and goes to every display of the sub-chart; the
+    // value labels of all main displays take their field's display format again, and the sub-chart
+    // layout keeps the state for a saved view. Answers the new state (false for a bad sub-chart).
+    bool TogglePercentChange(int subchart);
+    // Whether the sub-chart's main display shows percent change.
+    bool IsPercentChange(int subchart) const;
 
     // The modified test and setter of documents: charts are never "modified".
     bool IsModified() const { return false; }

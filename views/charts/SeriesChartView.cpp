@@ -1,6 +1,7 @@
 #include "views/charts/SeriesChartView.h"
 
 #include "database/common/UserSettingKeys.h"
+#include "database/pool/DatabaseManager.h"
 #include "dialogs/chart/ChartTip.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/formats/DisplayFormat.h"
@@ -28,6 +29,7 @@
 #include <QPrinter>
 #include <QRubberBand>
 #include <QSaveFile>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -174,6 +176,12 @@ void CSeriesChartView::CreateMenu()
     QAction* log = m_menu->addAction(tr("Display Sub-chart in &Logarithmic Scale"));
     log->setCheckable(true);
     connect(log, &QAction::toggled, this, [this](bool on) { SetLogScale(on); });
+    m_logAction = log;
+    QAction* percent = m_menu->addAction(tr("Display Sub-chart as &Percent Change"), this,
+                                         [this] { TogglePercentChange(SubchartAt(m_contextPos)); });
+    percent->setCheckable(true);
+    QAction* right = m_menu->addAction(tr("Display Value Axis on &Right"), this, [this] { ToggleAxisRight(); });
+    right->setCheckable(true);
     m_menu->addSeparator();
     m_menu->addAction(tr("Save Chart View..."), this, [this] { SaveChartView(); });
     m_menu->addAction(tr("Export in BMP Format..."), this, [this] { ExportImageCommand("bmp"); });
@@ -185,8 +193,14 @@ void CSeriesChartView::CreateMenu()
             m_openSpreadsheet(m_doc->GetDataId(), m_doc->GetGroupId(), viewId);
     });
     m_spreadsheetAction->setVisible(false);
-    connect(m_menu, &QMenu::aboutToShow, this, [this, undo, autoFit, zero] {
+    connect(m_menu, &QMenu::aboutToShow, this, [this, undo, autoFit, zero, percent, right] {
         undo->setEnabled(CanUndoScaling());
+        percent->setChecked(m_doc->IsPercentChange(SubchartAt(m_contextPos)));
+        right->setChecked(m_axisRight);
+        {
+            const QSignalBlocker quiet(m_logAction);
+            m_logAction->setChecked(m_logScale);
+        }
         if (m_axisStates.empty())
             return;
         const ValueAxisState& state = m_axisStates[static_cast<std::size_t>(SubchartAt(m_contextPos))];
@@ -306,6 +320,26 @@ void CSeriesChartView::SetAxisRight(bool on)
     m_axisRight = on;
     BuildPlot();
     ApplyVisibleRange(first, last);
+}
+
+void CSeriesChartView::ToggleAxisRight()
+{
+    const bool on = !m_axisRight;
+    if (CDatabaseManager* pool = m_doc->GetPool())
+        pool->SetSetting(UserSettingKeys::kChartAxisRight.key, on ? UserSettingKeys::kTrue : UserSettingKeys::kFalse);
+    foundation::App().SetProcessingState(1);
+    SetAxisRight(on);
+}
+
+void CSeriesChartView::TogglePercentChange(int subchart)
+{
+    if (m_doc->TogglePercentChange(subchart) && subchart == 0 && m_logScale) {
+        const QSignalBlocker quiet(m_logAction);
+        m_logAction->setChecked(false);
+        SetLogScale(false);
+    }
+    RescaleValueAxes();
+    m_plot->replot();
 }
 
 void CSeriesChartView::PlaceValueLabels()
@@ -580,6 +614,9 @@ void CSeriesChartView::UndoLastScaling()
 
 void CSeriesChartView::SetLogScale(bool on)
 {
+    // Logarithmic and percent change exclude each other.
+    if (on && m_doc->IsPercentChange(0))
+        m_doc->TogglePercentChange(0);
     m_logScale = on;
     if (!m_rects.empty())
         ValueAxisOf(m_rects.front())->setScaleType(on ? QCPAxis::stLogarithmic : QCPAxis::stLinear);

@@ -69,6 +69,12 @@ public:
     // A new chart takes the "Chart Axis Right" setting.
     void SetAxisRight(bool on);
     bool IsAxisRight() const { return m_axisRight; }
+    // The "Display Value Axis on Right" command: writes the opposite of "Chart Axis Right", tells
+    // the program the display settings changed and moves this chart's axes.
+    void ToggleAxisRight();
+    // A sub-chart as percent change from the window's start, or back to values; switching it on
+    // takes a logarithmic scale off (a sub-chart is never both).
+    void TogglePercentChange(int subchart);
     // Writes the chart at the window's size as BMP or JPG (by the extension); the file is replaced
     // only once the whole image is written; a failure is told to the user and answered false.
     bool ExportImage(const std::string& path);
@@ -196,6 +202,7 @@ private:
     std::function<long(long, long)> m_createField;
     std::function<void(long, long)> m_manageViews;
     QAction* m_spreadsheetAction = nullptr;
+    QAction* m_logAction = nullptr;
     QPoint m_contextPos; // where the context menu was asked for
     CChartTip* m_tip = nullptr;
     QTimer* m_hoverTimer = nullptr;

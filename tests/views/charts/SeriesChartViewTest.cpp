@@ -519,6 +519,75 @@ TEST_F(ChartTest, ValueLabelsShowTheWindowsLastValuesOverTheRightAxis)
     EXPECT_EQ(view->GetVisibleBars(), (std::pair<double, double>{99.5, 149.5})) << "the window stays";
 }
 
+TEST_F(ChartTest, PercentChangeAndAxisSideCommandsCarryTheirCheckMarks)
+{
+    AddWave(m_aaa, 200, DateTime(2023, 1, 2), 1.0);
+    auto view = OpenChart(m_aaa);
+    view->ShowBars(99.5, 149.5);
+    QMenu* menu = view->CommandMenu();
+    const auto action = [menu](const char* text) {
+        for (QAction* a : menu->actions())
+            if (a->text() == QLatin1String(text))
+                return a;
+        ADD_FAILURE() << text;
+        return static_cast<QAction*>(nullptr);
+    };
+    QAction* percent = action("Display Sub-chart as &Percent Change");
+    QAction* right = action("Display Value Axis on &Right");
+    QAction* log = action("Display Sub-chart in &Logarithmic Scale");
+    ASSERT_TRUE(percent && right && log);
+    CViewField* candles = view->GetDoc().GetViewFields()[0];
+    CSeriesChartDisplay* volume = view->GetDoc().GetViewFields()[1]->GetDisplay();
+    QCPAxis* valueAxis = view->GetPlot()->axisRect(0)->axis(QCPAxis::atLeft);
+    const auto checks = [&] {
+        emit menu->aboutToShow();
+        return std::vector<bool>{percent->isChecked(), log->isChecked(), right->isChecked()};
+    };
+    EXPECT_EQ(checks(), (std::vector<bool>{false, false, false}));
+    const auto [low, high] = view->GetValueRange(0);
+    EXPECT_GT(low, 50.0) << "prices before the switch";
+
+    // Logarithmic first: percent change takes it off, and the axis shows percent.
+    log->setChecked(true);
+    ASSERT_EQ(valueAxis->scaleType(), QCPAxis::stLogarithmic);
+    candles->GetDisplay()->SetFormat(0);
+    percent->trigger();
+    EXPECT_TRUE(candles->GetDisplay()->IsPercentChangeMode());
+    EXPECT_FALSE(volume->IsPercentChangeMode()) << "the other sub-chart keeps its values";
+    EXPECT_EQ(candles->GetDisplay()->GetStyle().format, candles->GetDisplayFormat(0)) << "the label's format again";
+    EXPECT_TRUE(view->GetDoc().GetSubcharts().at(0).height & CSubchartState::kPercentChange);
+    EXPECT_EQ(valueAxis->scaleType(), QCPAxis::stLinear);
+    const auto [pLow, pHigh] = view->GetValueRange(0);
+    EXPECT_LT(pLow, 0.0);
+    EXPECT_LT(pHigh, 50.0) << "percent from the window's first open";
+    ASSERT_FALSE(valueAxis->tickVectorLabels().isEmpty());
+    EXPECT_TRUE(valueAxis->tickVectorLabels().front().endsWith('%'));
+    EXPECT_EQ(checks(), (std::vector<bool>{true, false, false}));
+
+    // Logarithmic again switches percent change off; the command then turns it back on.
+    log->setChecked(true);
+    EXPECT_FALSE(candles->GetDisplay()->IsPercentChangeMode());
+    EXPECT_EQ(checks(), (std::vector<bool>{false, true, false}));
+    log->setChecked(false);
+    percent->trigger();
+    percent->trigger();
+    EXPECT_FALSE(candles->GetDisplay()->IsPercentChangeMode());
+    EXPECT_FALSE(view->GetDoc().GetSubcharts().at(0).height & CSubchartState::kPercentChange);
+    EXPECT_NEAR(view->GetValueRange(0).first, low, 1e-9) << "prices again";
+
+    // The axis side goes to the setting and moves the axes; the window stays.
+    right->trigger();
+    EXPECT_TRUE(view->IsAxisRight());
+    EXPECT_EQ(m_pool->GetSetting("Chart Axis Right", ""), "True");
+    EXPECT_TRUE(view->GetPlot()->axisRect(0)->axis(QCPAxis::atRight)->visible());
+    EXPECT_FALSE(view->GetPlot()->axisRect(0)->axis(QCPAxis::atLeft)->visible());
+    EXPECT_EQ(view->GetVisibleBars(), (std::pair<double, double>{99.5, 149.5}));
+    EXPECT_EQ(checks(), (std::vector<bool>{false, false, true}));
+    right->trigger();
+    EXPECT_FALSE(view->IsAxisRight());
+    EXPECT_EQ(m_pool->GetSetting("Chart Axis Right", ""), "False");
+}
+
 // A price series with a signal field: long at bar 10 (repeated at 11), short at bar 20.
 class SignalChartTest : public ChartTest {
 protected:
