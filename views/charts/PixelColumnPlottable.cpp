@@ -168,6 +168,19 @@ double CPixelColumnPlottable::HalfBarWidth(int graphType) const
     return std::max(0.0, std::min(pixelsPerBar * 0.35, 6.0));
 }
 
+double CPixelColumnPlottable::ValueDivisor(double low, double high, bool logarithmic)
+{
+    double magnitude = std::max(std::fabs(low), std::fabs(high));
+    double divisor = 1;
+    if (logarithmic || !std::isfinite(magnitude))
+        return divisor;
+    while (magnitude >= 1e6) {
+        divisor *= 1000;
+        magnitude /= 1000;
+    }
+    return divisor;
+}
+
 bool CPixelColumnPlottable::GetValueLabel(ValueLabel& label) const
 {
     if (!mKeyAxis || !mValueAxis || mValueAxis->axisType() != QCPAxis::atRight || m_display->GetReferenceDisplay() ||
@@ -193,7 +206,8 @@ bool CPixelColumnPlottable::GetValueLabel(ValueLabel& label) const
         auto format = static_cast<std::uint32_t>(style.format);
         // A stored percentage shows hundredths; a percent change is a ratio of raw values, so the
         // hundredths never enter it.
-        double shown = (format & kFormatPercentBit) ? close * 0.01 : close;
+        const double divided = close / m_valueDivisor;
+        double shown = (format & kFormatPercentBit) ? divided * 0.01 : divided;
         const PercentScale scale = ScaleOf(percent, points, first, lastShown);
         if (scale.percent) {
             shown = scale(close) / 100.0;

@@ -36,6 +36,11 @@ public:
         QPointF anchor;
     };
     bool GetValueLabel(ValueLabel& label) const;
+    // The power of 1000 that brings the larger magnitude of a value range below 1,000,000 (1 when
+    // it already is, on a logarithmic axis, or for a range that is not finite). The value axis and
+    // the value label show values divided by it.
+    static double ValueDivisor(double low, double high, bool logarithmic);
+    void SetValueDivisor(double divisor) { m_valueDivisor = divisor; }
     // The training, cross-validation and testing markers within the window.
     struct RangeMarker {
         int kind = 0; // index into CSeriesChartDisplay::kRangeMarkerNames; below 3 a start
@@ -58,4 +63,5 @@ private:
     double HalfBarWidth(int graphType) const;
 
     std::shared_ptr<const CSeriesChartDisplay> m_display;
+    double m_valueDivisor = 1;
 };

@@ -65,14 +65,25 @@ std::string SignalWord(double v)
     return "Enter Short";
 }
 
-// Tick labels of a sub-chart drawn as percent change.
-class PercentTicker : public QCPAxisTicker {
+// Tick labels of a value axis: divided by the sub-chart's value divisor, with a percent sign when
+// the sub-chart is drawn as percent change.
+class ValueTicker : public QCPAxisTicker {
+public:
+    bool percent = false;
+    double divisor = 1;
+
 protected:
     QString getTickLabel(double tick, const QLocale& locale, QChar formatChar, int precision) override
     {
-        return QCPAxisTicker::getTickLabel(tick, locale, formatChar, precision) + QLatin1Char('%');
+        const QString text = QCPAxisTicker::getTickLabel(tick / divisor, locale, formatChar, precision);
+        return percent ? text + QLatin1Char('%') : text;
     }
 };
+
+ValueTicker* ValueTickerOf(QCPAxis* axis)
+{
+    return dynamic_cast<ValueTicker*>(axis->ticker().data());
+}
 
 } // namespace
 
@@ -342,8 +353,30 @@ void CSeriesChartView::TogglePercentChange(int subchart)
     m_plot->replot();
 }
 
+void CSeriesChartView::PlaceDivisorTexts()
+{
+    for (std::size_t i = 0; i < m_rects.size() && i < m_divisorTexts.size(); ++i) {
+        QCPAxisRect* rect = m_rects[i];
+        QCPAxis* axis = ValueAxisOf(rect);
+        const double divisor = CPixelColumnPlottable::ValueDivisor(axis->range().lower, axis->range().upper,
+                                                                   axis->scaleType() == QCPAxis::stLogarithmic);
+        if (ValueTicker* ticker = ValueTickerOf(axis))
+            ticker->divisor = divisor;
+        for (CPixelColumnPlottable* p : m_plottables)
+            if (p->valueAxis() == axis)
+                p->SetValueDivisor(divisor);
+        QCPItemText* text = m_divisorTexts[i];
+        text->setVisible(divisor > 1);
+        text->setText(QStringLiteral(" x%1 ").arg(divisor, 0, 'f', 0));
+        // One pixel inside the plot's top corner on the value axis' side.
+        text->position->setPixelPosition(m_axisRight ? QPointF(rect->right() - 1, rect->top() + 1)
+                                                     : QPointF(rect->left() + 1, rect->top() + 1));
+    }
+}
+
 void CSeriesChartView::PlaceValueLabels()
 {
+    PlaceDivisorTexts();
     for (std::size_t i = 0; i < m_valueLabels.size() && i < m_plottables.size(); ++i) {
         CPixelColumnPlottable::ValueLabel label;
         QCPItemText* item = m_valueLabels[i];
@@ -370,6 +403,7 @@ void CSeriesChartView::BuildPlot()
     m_plot->clearPlottables();
     m_plot->clearItems();
     m_valueLabels.clear();
+    m_divisorTexts.clear();
     m_plot->plotLayout()->clear();
     m_rects.clear();
     m_plottables.clear();
@@ -383,6 +417,8 @@ void CSeriesChartView::BuildPlot()
         // The value axis stands on the side the user chose; the other stays hidden.
         rect->axis(m_axisRight ? QCPAxis::atLeft : QCPAxis::atRight)->setVisible(false);
         ValueAxisOf(rect)->setVisible(true);
+        ValueAxisOf(rect)->setTickLabels(true); // the box's right axis comes without labels
+        ValueAxisOf(rect)->setTicker(QSharedPointer<ValueTicker>::create());
         rect->axis(QCPAxis::atBottom)->setTicker(m_ticker);
         rect->axis(QCPAxis::atBottom)->setTickLabels(i == count - 1);
         rect->setMarginGroup(QCP::msLeft | QCP::msRight, margins);
@@ -395,6 +431,19 @@ void CSeriesChartView::BuildPlot()
         m_rects.push_back(rect);
     }
     m_axisStates.resize(m_rects.size());
+    for (std::size_t i = 0; i < m_rects.size(); ++i) {
+        auto* text = new QCPItemText(m_plot);
+        text->setLayer(QLatin1String("legend"));
+        text->setClipToAxisRect(false);
+        text->position->setType(QCPItemPosition::ptAbsolute);
+        text->setPositionAlignment(Qt::AlignTop | (m_axisRight ? Qt::AlignRight : Qt::AlignLeft));
+        text->setColor(QColor(192, 192, 0));
+        QFont font = m_plot->font();
+        font.setPointSizeF(8.0);
+        text->setFont(font);
+        text->setVisible(false);
+        m_divisorTexts.push_back(text);
+    }
     for (std::size_t f = 0; f < m_doc->GetViewFields().size(); ++f) {
         CViewField* field = m_doc->GetViewFields()[f];
         if (!field->GetDisplay())
@@ -522,11 +571,8 @@ void CSeriesChartView::MarkPercentAxis(QCPAxisRect* rect)
     const auto main = std::find_if(m_plottables.begin(), m_plottables.end(),
                                    [valueAxis](const CPixelColumnPlottable* p) { return p->valueAxis() == valueAxis; });
     const bool percent = main != m_plottables.end() && (*main)->PercentChange();
-    const bool marked = dynamic_cast<PercentTicker*>(valueAxis->ticker().data()) != nullptr;
-    if (percent && !marked)
-        valueAxis->setTicker(QSharedPointer<PercentTicker>::create());
-    else if (!percent && marked)
-        valueAxis->setTicker(QSharedPointer<QCPAxisTicker>::create());
+    if (ValueTicker* ticker = ValueTickerOf(valueAxis))
+        ticker->percent = percent;
 }
 
 void CSeriesChartView::StoreRange()

@@ -148,6 +148,9 @@ public:
     int GetSubchartCount() const { return static_cast<int>(m_rects.size()); }
     const QString& GetStatusText() const { return m_status; }
     bool IsCrosshairVisible() const;
+    // The divisor text (" x1000 ") of each sub-chart's value axis as placed for the last replot;
+    // hidden when its values are shown undivided.
+    const std::vector<QCPItemText*>& GetDivisorTexts() const { return m_divisorTexts; }
     // The labels of the last values as placed for the last replot (shown ones only).
     std::vector<QCPItemText*> GetValueLabels() const;
 
@@ -166,6 +169,9 @@ private:
     QCPAxis* ValueAxisOf(QCPAxisRect* rect) const;
     // Puts each value label at its display's last value before a replot.
     void PlaceValueLabels();
+    // Divides each sub-chart's axis labels and value labels by a power of 1000 where the values
+    // reach a million, and shows that divisor at the top of the plot.
+    void PlaceDivisorTexts();
     void CreateMenu();
     void ApplyVisibleRange(double first, double last);
     void RescaleValueAxes();
@@ -189,7 +195,8 @@ private:
     bool m_dragging = false;
     bool m_logScale = false;
     bool m_axisRight = false;
-    std::vector<QCPItemText*> m_valueLabels; // one per plottable
+    std::vector<QCPItemText*> m_valueLabels;  // one per plottable
+    std::vector<QCPItemText*> m_divisorTexts; // one per sub-chart
     std::vector<std::pair<double, double>> m_undo;
     QString m_status;
     std::function<std::optional<std::string>(const std::string&)> m_nameProvider;

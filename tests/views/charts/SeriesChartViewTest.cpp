@@ -32,6 +32,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 using namespace viewmodel;
 using foundation::DateTime;
@@ -586,6 +587,69 @@ TEST_F(ChartTest, PercentChangeAndAxisSideCommandsCarryTheirCheckMarks)
     right->trigger();
     EXPECT_FALSE(view->IsAxisRight());
     EXPECT_EQ(m_pool->GetSetting("Chart Axis Right", ""), "False");
+}
+
+TEST_F(ChartTest, ValuesOfAMillionAndMoreShowDividedByAPowerOfAThousand)
+{
+    struct Case {
+        double low, high;
+        bool logarithmic;
+        double divisor;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const Case& c : {Case{0, 2.5e6, false, 1e3}, Case{-2.5e9, 10, false, 1e6}, Case{0, 999999, false, 1},
+                          Case{-1e6, 0, false, 1e3}, Case{1, 2.5e9, true, 1}, Case{0, inf, false, 1},
+                          Case{std::nan(""), 5e6, false, 1}})
+        EXPECT_EQ(CPixelColumnPlottable::ValueDivisor(c.low, c.high, c.logarithmic), c.divisor)
+            << c.low << " " << c.high;
+
+    AddBars(m_aaa, {"High", "Low", "Open", "Close", "Volume"}, 200, [](const std::string& c, int i) {
+        const double close = 2.5e6 + 1000.0 * i;
+        return c == "High"     ? close + 500
+               : c == "Low"    ? close - 500
+               : c == "Open"   ? close - 100
+               : c == "Volume" ? 900.0
+                               : close;
+    });
+    m_app.settings["Chart Axis Right"] = "True";
+    auto view = OpenChart(m_aaa);
+    view->ShowBars(99.5, 149.5);
+    const QImage image = view->GetPlot()->toPixmap(view->GetPlot()->width(), view->GetPlot()->height()).toImage();
+    const auto& texts = view->GetDivisorTexts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_TRUE(texts[0]->visible());
+    EXPECT_EQ(texts[0]->text().toStdString(), " x1000 ");
+    EXPECT_FALSE(texts[1]->visible()) << "the volume stays undivided";
+    QCPAxisRect* rect = view->GetPlot()->axisRect(0);
+    EXPECT_EQ(texts[0]->position->pixelPosition(), QPointF(rect->right() - 1, rect->top() + 1));
+    EXPECT_EQ(texts[0]->positionAlignment(), Qt::AlignTop | Qt::AlignRight);
+    const QRect box = QRectF(texts[0]->topLeft->pixelPosition(), texts[0]->bottomRight->pixelPosition()).toRect();
+    int yellow = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            yellow += image.pixelColor(x, y) == QColor(192, 192, 0);
+    EXPECT_GT(yellow, 0) << "drawn in dark yellow";
+    ASSERT_TRUE(image.save(QString::fromStdString((Artifacts() / "chart-value-divisor.png").string())));
+    // The axis labels and the last value's label are divided too.
+    QCPAxis* axis = rect->axis(QCPAxis::atRight);
+    const QVector<double> ticks = axis->tickVector();
+    const QVector<QString> tickLabels = axis->tickVectorLabels();
+    ASSERT_FALSE(ticks.isEmpty());
+    ASSERT_EQ(ticks.size(), tickLabels.size());
+    for (int k = 0; k < ticks.size(); ++k)
+        EXPECT_DOUBLE_EQ(tickLabels[k].toDouble() * 1000, ticks[k]) << tickLabels[k].toStdString();
+    const auto format = static_cast<std::uint32_t>(view->GetDoc().GetViewFields()[0]->GetDisplay()->GetStyle().format);
+    ASSERT_FALSE(view->GetValueLabels().empty());
+    EXPECT_EQ(view->GetValueLabels()[0]->text().toStdString(), " " + dialogs::FormatNumber(2649.0, format));
+
+    // On the left the text stands at the left edge; percent change needs no divisor.
+    view->SetAxisRight(false);
+    view->GetPlot()->replot();
+    EXPECT_EQ(view->GetDivisorTexts()[0]->position->pixelPosition(),
+              QPointF(view->GetPlot()->axisRect(0)->left() + 1, view->GetPlot()->axisRect(0)->top() + 1));
+    EXPECT_EQ(view->GetDivisorTexts()[0]->positionAlignment(), Qt::AlignTop | Qt::AlignLeft);
+    view->TogglePercentChange(0);
+    EXPECT_FALSE(view->GetDivisorTexts()[0]->visible());
 }
 
 // A price series with a signal field: long at bar 10 (repeated at 11), short at bar 20.
