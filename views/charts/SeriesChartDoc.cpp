@@ -193,35 +193,72 @@ void CSeriesChartDoc::NumberSignalDisplays()
             display->SetSignalScale(mainOf[f] == f && allSignals[static_cast<std::size_t>(subOf[f])]);
 }
 
-bool CSeriesChartDoc::IsPercentChange(int subchart) const
+const CSeriesChartDisplay* CSeriesChartDoc::MainDisplay(int subchart) const
 {
     const std::vector<int> subOf = SubchartOfFields();
     for (std::size_t f = 0; f < subOf.size(); ++f)
         if (subOf[f] == subchart)
-            return GetViewFields()[f]->GetDisplay() && GetViewFields()[f]->GetDisplay()->IsPercentChangeMode();
-    return false;
+            return GetViewFields()[f]->GetDisplay();
+    return nullptr;
 }
 
-bool CSeriesChartDoc::TogglePercentChange(int subchart)
+bool CSeriesChartDoc::IsPercentChange(int subchart) const
+{
+    const CSeriesChartDisplay* main = MainDisplay(subchart);
+    return main && main->IsPercentChangeMode();
+}
+
+bool CSeriesChartDoc::IsLogScale(int subchart) const
+{
+    const CSeriesChartDisplay* main = MainDisplay(subchart);
+    return main && main->IsLogScaleMode();
+}
+
+void CSeriesChartDoc::SetSubchartMode(int subchart, bool percentChange, bool on)
 {
     const std::vector<int> subOf = SubchartOfFields();
-    if (std::find(subOf.begin(), subOf.end(), subchart) == subOf.end())
-        return false;
-    const bool on = !IsPercentChange(subchart);
-    const auto& fields = GetViewFields();
-    for (std::size_t f = 0; f < fields.size(); ++f) {
-        CSeriesChartDisplay* display = fields[f]->GetDisplay();
-        if (!display)
+    for (std::size_t f = 0; f < subOf.size(); ++f) {
+        CSeriesChartDisplay* display = GetViewFields()[f]->GetDisplay();
+        if (!display || subOf[f] != subchart)
             continue;
-        if (subOf[f] == subchart)
+        if (percentChange)
             display->SetPercentChangeMode(on);
-        if (f == 0 || subOf[f] != subOf[f - 1])
-            display->SetFormat(fields[f]->GetDisplayFormat(0));
+        else
+            display->SetLogScaleMode(on);
     }
+    if (!percentChange)
+        return;
     auto& states = GetSubcharts();
     if (static_cast<std::size_t>(subchart) >= states.size())
         states.resize(static_cast<std::size_t>(subchart) + 1);
     auto& height = states[static_cast<std::size_t>(subchart)].height;
     height = on ? (height | CSubchartState::kPercentChange) : (height & ~CSubchartState::kPercentChange);
+}
+
+bool CSeriesChartDoc::ToggleLogScale(int subchart)
+{
+    if (!MainDisplay(subchart))
+        return false;
+    const bool on = !IsLogScale(subchart);
+    if (on && IsPercentChange(subchart))
+        SetSubchartMode(subchart, true, false);
+    SetSubchartMode(subchart, false, on);
+    return on;
+}
+
+bool CSeriesChartDoc::TogglePercentChange(int subchart)
+{
+    if (!MainDisplay(subchart))
+        return false;
+    const bool on = !IsPercentChange(subchart);
+    if (on && IsLogScale(subchart))
+        SetSubchartMode(subchart, false, false);
+    SetSubchartMode(subchart, true, on);
+    // Every value label takes its field's format again.
+    const std::vector<int> subOf = SubchartOfFields();
+    for (std::size_t f = 0; f < subOf.size(); ++f)
+        if (CSeriesChartDisplay* display = GetViewFields()[f]->GetDisplay();
+            display && (f == 0 || subOf[f] != subOf[f - 1]))
+            display->SetFormat(GetViewFields()[f]->GetDisplayFormat(0));
     return on;
 }

@@ -46,11 +46,20 @@ public:
     bool TogglePercentChange(int subchart);
     // Whether the sub-chart's main display shows percent change.
     bool IsPercentChange(int subchart) const;
+    // Switches a sub-chart's value axis between logarithmic and linear as TogglePercentChange
+    // does; switching it on takes percent change off. Answers the new state.
+    bool ToggleLogScale(int subchart);
+    bool IsLogScale(int subchart) const;
 
     // The modified test and setter of documents: charts are never "modified".
     bool IsModified() const { return false; }
     void SetModifiedFlag(bool) {}
 
 private:
+    // The main display of a sub-chart (null when it has none).
+    const CSeriesChartDisplay* MainDisplay(int subchart) const;
+    // Sets percent change or the logarithmic scale on every display of a sub-chart.
+    void SetSubchartMode(int subchart, bool percentChange, bool on);
+
     std::vector<double> m_dates;
 };

@@ -29,7 +29,6 @@
 #include <QPrinter>
 #include <QRubberBand>
 #include <QSaveFile>
-#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -184,10 +183,9 @@ void CSeriesChartView::CreateMenu()
         last->addAction(tr(text), this, [this, days = days] { ShowLast(days); });
     last->addAction(tr("Year-to-&Date"), this, [this] { ShowYearToDate(); });
     last->addAction(tr("Since &Open"), this, [this] { ShowSinceOpen(); });
-    QAction* log = m_menu->addAction(tr("Display Sub-chart in &Logarithmic Scale"));
+    QAction* log = m_menu->addAction(tr("Display Sub-chart in &Logarithmic Scale"), this,
+                                     [this] { ToggleLogScale(SubchartAt(m_contextPos)); });
     log->setCheckable(true);
-    connect(log, &QAction::toggled, this, [this](bool on) { SetLogScale(on); });
-    m_logAction = log;
     QAction* percent = m_menu->addAction(tr("Display Sub-chart as &Percent Change"), this,
                                          [this] { TogglePercentChange(SubchartAt(m_contextPos)); });
     percent->setCheckable(true);
@@ -204,14 +202,11 @@ void CSeriesChartView::CreateMenu()
             m_openSpreadsheet(m_doc->GetDataId(), m_doc->GetGroupId(), viewId);
     });
     m_spreadsheetAction->setVisible(false);
-    connect(m_menu, &QMenu::aboutToShow, this, [this, undo, autoFit, zero, percent, right] {
+    connect(m_menu, &QMenu::aboutToShow, this, [this, undo, autoFit, zero, percent, right, log] {
         undo->setEnabled(CanUndoScaling());
         percent->setChecked(m_doc->IsPercentChange(SubchartAt(m_contextPos)));
         right->setChecked(m_axisRight);
-        {
-            const QSignalBlocker quiet(m_logAction);
-            m_logAction->setChecked(m_logScale);
-        }
+        log->setChecked(m_doc->IsLogScale(SubchartAt(m_contextPos)));
         if (m_axisStates.empty())
             return;
         const ValueAxisState& state = m_axisStates[static_cast<std::size_t>(SubchartAt(m_contextPos))];
@@ -344,11 +339,21 @@ void CSeriesChartView::ToggleAxisRight()
 
 void CSeriesChartView::TogglePercentChange(int subchart)
 {
-    if (m_doc->TogglePercentChange(subchart) && subchart == 0 && m_logScale) {
-        const QSignalBlocker quiet(m_logAction);
-        m_logAction->setChecked(false);
-        SetLogScale(false);
-    }
+    m_doc->TogglePercentChange(subchart);
+    ApplyScaleTypes();
+}
+
+void CSeriesChartView::ToggleLogScale(int subchart)
+{
+    m_doc->ToggleLogScale(subchart);
+    ApplyScaleTypes();
+}
+
+void CSeriesChartView::ApplyScaleTypes()
+{
+    for (std::size_t i = 0; i < m_rects.size(); ++i)
+        ValueAxisOf(m_rects[i])
+            ->setScaleType(m_doc->IsLogScale(static_cast<int>(i)) ? QCPAxis::stLogarithmic : QCPAxis::stLinear);
     RescaleValueAxes();
     m_plot->replot();
 }
@@ -424,7 +429,7 @@ void CSeriesChartView::BuildPlot()
         rect->setMarginGroup(QCP::msLeft | QCP::msRight, margins);
         rect->setRangeDrag(Qt::Horizontal);
         rect->setRangeZoom(Qt::Horizontal);
-        if (m_logScale && i == 0)
+        if (m_doc->IsLogScale(i))
             ValueAxisOf(rect)->setScaleType(QCPAxis::stLogarithmic);
         m_plot->plotLayout()->addElement(i, 0, rect);
         m_plot->plotLayout()->setRowStretchFactor(i, i == 0 ? 3.0 : 1.0);
@@ -660,14 +665,9 @@ void CSeriesChartView::UndoLastScaling()
 
 void CSeriesChartView::SetLogScale(bool on)
 {
-    // Logarithmic and percent change exclude each other.
-    if (on && m_doc->IsPercentChange(0))
-        m_doc->TogglePercentChange(0);
-    m_logScale = on;
-    if (!m_rects.empty())
-        ValueAxisOf(m_rects.front())->setScaleType(on ? QCPAxis::stLogarithmic : QCPAxis::stLinear);
-    RescaleValueAxes();
-    m_plot->replot();
+    if (m_doc->IsLogScale(0) != on)
+        m_doc->ToggleLogScale(0);
+    ApplyScaleTypes();
 }
 
 bool CSeriesChartView::ExportImage(const std::string& path)

@@ -64,7 +64,10 @@ public:
     void ShowBars(double first, double last);
     bool CanUndoScaling() const { return !m_undo.empty(); }
     void UndoLastScaling();
+    // The main chart's value axis logarithmic (on) or linear.
     void SetLogScale(bool on);
+    // A sub-chart's value axis logarithmic or linear; switching it on takes percent change off.
+    void ToggleLogScale(int subchart);
     // The value axes on the right (with a label of each sub-chart's last value) or on the left.
     // A new chart takes the "Chart Axis Right" setting.
     void SetAxisRight(bool on);
@@ -175,6 +178,8 @@ private:
     void CreateMenu();
     void ApplyVisibleRange(double first, double last);
     void RescaleValueAxes();
+    // Each sub-chart's value axis logarithmic or linear as its displays say, then refits.
+    void ApplyScaleTypes();
     // Gives a percent-change sub-chart's value axis tick labels with a percent sign.
     void MarkPercentAxis(QCPAxisRect* rect);
     void MoveCrosshair(const QPoint& pos);
@@ -193,7 +198,6 @@ private:
     QMenu* m_menu = nullptr;
     QPoint m_pressPos;
     bool m_dragging = false;
-    bool m_logScale = false;
     bool m_axisRight = false;
     std::vector<QCPItemText*> m_valueLabels;  // one per plottable
     std::vector<QCPItemText*> m_divisorTexts; // one per sub-chart
@@ -209,7 +213,6 @@ private:
     std::function<long(long, long)> m_createField;
     std::function<void(long, long)> m_manageViews;
     QAction* m_spreadsheetAction = nullptr;
-    QAction* m_logAction = nullptr;
     QPoint m_contextPos; // where the context menu was asked for
     CChartTip* m_tip = nullptr;
     QTimer* m_hoverTimer = nullptr;

@@ -55,6 +55,18 @@ bool CSeriesChartDisplay::IsPercentChangeMode() const
     return m_style.percentChange;
 }
 
+void CSeriesChartDisplay::SetLogScaleMode(bool on)
+{
+    std::lock_guard lock(m_lock);
+    m_style.logScale = on;
+}
+
+bool CSeriesChartDisplay::IsLogScaleMode() const
+{
+    std::lock_guard lock(m_lock);
+    return m_style.logScale;
+}
+
 void CSeriesChartDisplay::SetRangeMarkers(const long (&markers)[6])
 {
     std::lock_guard lock(m_lock);

@@ -35,6 +35,7 @@ public:
         viewmodel::Color lineColor = 0;
         viewmodel::Color fillColors[2] = {0, 0}; // two-colour styles: up/above, down/below
         bool percentChange = false;              // shown as percent change from the window's start
+        bool logScale = false;                   // the sub-chart's value axis is logarithmic
         int signalIndex = 0;      // running number of the chart's plain signal fields: the marker colours
         int indexInSubchart = 0;  // running number of them within the sub-chart: how far markers stack
         bool signalScale = false; // a sub-chart of plain signal fields only: the value axis is -1.1 .. 1.1
@@ -69,6 +70,8 @@ public:
     void SetFillColors(viewmodel::Color first, viewmodel::Color second);
     void SetPercentChangeMode(bool on);
     bool IsPercentChangeMode() const;
+    void SetLogScaleMode(bool on);
+    bool IsLogScaleMode() const;
     Style GetStyle() const;
     // The bars where the field's training, cross-validation and testing ranges start and end.
     void SetRangeMarkers(const long (&markers)[6]);

@@ -549,7 +549,7 @@ TEST_F(ChartTest, PercentChangeAndAxisSideCommandsCarryTheirCheckMarks)
     EXPECT_GT(low, 50.0) << "prices before the switch";
 
     // Logarithmic first: percent change takes it off, and the axis shows percent.
-    log->setChecked(true);
+    log->trigger();
     ASSERT_EQ(valueAxis->scaleType(), QCPAxis::stLogarithmic);
     candles->GetDisplay()->SetFormat(0);
     percent->trigger();
@@ -566,15 +566,24 @@ TEST_F(ChartTest, PercentChangeAndAxisSideCommandsCarryTheirCheckMarks)
     EXPECT_EQ(checks(), (std::vector<bool>{true, false, false}));
 
     // Logarithmic again switches percent change off; the command then turns it back on.
-    log->setChecked(true);
+    log->trigger();
     EXPECT_FALSE(candles->GetDisplay()->IsPercentChangeMode());
     EXPECT_EQ(checks(), (std::vector<bool>{false, true, false}));
-    log->setChecked(false);
+    log->trigger();
     percent->trigger();
     percent->trigger();
     EXPECT_FALSE(candles->GetDisplay()->IsPercentChangeMode());
     EXPECT_FALSE(view->GetDoc().GetSubcharts().at(0).height & CSubchartState::kPercentChange);
     EXPECT_NEAR(view->GetValueRange(0).first, low, 1e-9) << "prices again";
+    EXPECT_EQ(valueAxis->scaleType(), QCPAxis::stLinear);
+    // Each sub-chart has its own scale.
+    view->ToggleLogScale(1);
+    EXPECT_EQ(view->GetPlot()->axisRect(1)->axis(QCPAxis::atLeft)->scaleType(), QCPAxis::stLogarithmic);
+    EXPECT_TRUE(volume->IsLogScaleMode());
+    EXPECT_EQ(valueAxis->scaleType(), QCPAxis::stLinear);
+    EXPECT_EQ(checks(), (std::vector<bool>{false, false, false})) << "the main chart's marks";
+    view->ToggleLogScale(1);
+    EXPECT_EQ(view->GetPlot()->axisRect(1)->axis(QCPAxis::atLeft)->scaleType(), QCPAxis::stLinear);
 
     // The axis side goes to the setting and moves the axes; the window stays.
     right->trigger();
