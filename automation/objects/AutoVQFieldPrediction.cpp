@@ -437,59 +437,32 @@ HRESULT CAutoVQPredictionField::put_HiddenLayers(short count)
 
 HRESULT CAutoVQPredictionField::get_TrainingEpochs(short& epochs)
 {
-    epochs = 0;
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Failed(loaded))
-        return loaded;
-    epochs = static_cast<short>(Edit()->m_epochs);
-    return S_OK;
+    return ReadLoaded(epochs, 0, [&] { return static_cast<short>(Edit()->m_epochs); });
 }
 
 HRESULT CAutoVQPredictionField::put_TrainingEpochs(short epochs)
 {
-    const HRESULT guard = EditableGuard();
-    if (Failed(guard))
-        return guard;
-    ChangeTrainingSetting(Edit()->m_epochs, static_cast<std::int32_t>(epochs));
-    return S_OK;
+    return ChangeEditable([&] { ChangeTrainingSetting(Edit()->m_epochs, static_cast<std::int32_t>(epochs)); });
 }
 
 HRESULT CAutoVQPredictionField::get_ImprovementEpochs(short& epochs)
 {
-    epochs = 0;
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Failed(loaded))
-        return loaded;
-    epochs = Edit()->m_improvementEpochs;
-    return S_OK;
+    return ReadLoaded(epochs, 0, [&] { return Edit()->m_improvementEpochs; });
 }
 
 HRESULT CAutoVQPredictionField::put_ImprovementEpochs(short epochs)
 {
-    const HRESULT guard = EditableGuard();
-    if (Failed(guard))
-        return guard;
-    ChangeTrainingSetting(Edit()->m_improvementEpochs, epochs);
-    return S_OK;
+    return ChangeEditable([&] { ChangeTrainingSetting(Edit()->m_improvementEpochs, epochs); });
 }
 
 HRESULT CAutoVQPredictionField::get_TrainingPasses(short& passes)
 {
-    passes = 0;
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Failed(loaded))
-        return loaded;
-    passes = static_cast<short>(Edit()->m_passes);
-    return S_OK;
+    return ReadLoaded(passes, 0, [&] { return static_cast<short>(Edit()->m_passes); });
 }
 
 HRESULT CAutoVQPredictionField::put_TrainingPasses(short passes)
 {
-    const HRESULT guard = EditableGuard();
-    if (Failed(guard))
-        return guard;
-    ChangeTrainingSetting(Edit()->m_passes, static_cast<std::int32_t>(passes));
-    return S_OK;
+    return ChangeEditable([&] { ChangeTrainingSetting(Edit()->m_passes, static_cast<std::int32_t>(passes)); });
 }
 
 HRESULT CAutoVQPredictionField::get_MemoryDepth(short& depth)
@@ -548,12 +521,7 @@ HRESULT CAutoVQPredictionField::get_SamplesPerWeight(double& value)
 
 HRESULT CAutoVQPredictionField::get_SamplesToWeightsRatio(short& ratio)
 {
-    ratio = 0;
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Failed(loaded))
-        return loaded;
-    ratio = Edit()->m_targetRatio;
-    return S_OK;
+    return ReadLoaded(ratio, 0, [&] { return Edit()->m_targetRatio; });
 }
 
 HRESULT CAutoVQPredictionField::put_SamplesToWeightsRatio(short ratio)
@@ -687,12 +655,7 @@ HRESULT CAutoVQPredictionField::put_GeneticTrainingCriterion(long criterion)
 
 HRESULT CAutoVQPredictionField::get_AutoSizeHiddenLayers(bool& value)
 {
-    value = false;
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Failed(loaded))
-        return loaded;
-    value = Edit()->m_autosetComponents != 0;
-    return S_OK;
+    return ReadLoaded(value, false, [&] { return Edit()->m_autosetComponents != 0; });
 }
 
 HRESULT CAutoVQPredictionField::put_AutoSizeHiddenLayers(bool value)
@@ -1000,12 +963,7 @@ HRESULT CAutoVQPredictionField::Retrain()
 
 HRESULT CAutoVQPredictionField::get_GeneticOptimization(bool& value)
 {
-    value = false;
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Failed(loaded))
-        return loaded;
-    value = Edit()->m_geneticTrainingOn;
-    return S_OK;
+    return ReadLoaded(value, false, [&] { return Edit()->m_geneticTrainingOn; });
 }
 
 HRESULT CAutoVQPredictionField::put_GeneticOptimization(bool value)

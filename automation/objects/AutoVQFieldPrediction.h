@@ -1,5 +1,7 @@
 #pragma once
 
+#include <type_traits>
+
 #include "automation/objects/AutoVQCollection.h"
 #include "automation/objects/AutoVQFieldOptimizable.h"
 
@@ -148,6 +150,25 @@ private:
     HRESULT AnalysisFigure(FigureKind kind, long rangeCode, bool flag, double& value);
     // The direct training settings: a changed value is stored and asks for a settings save.
     template <typename T> void ChangeTrainingSetting(T& member, T value);
+    // The shape of every getter: `out` empty until the edit is loaded, then what `read` gives.
+    template <typename T, typename Read> HRESULT ReadLoaded(T& out, std::type_identity_t<T> empty, Read read)
+    {
+        out = empty;
+        const HRESULT loaded = EnsureFieldEdit();
+        if (Failed(loaded))
+            return loaded;
+        out = read();
+        return S_OK;
+    }
+    // ... and of every setter: `change` runs only when `EditableGuard` lets it.
+    template <typename Change> HRESULT ChangeEditable(Change change)
+    {
+        const HRESULT guard = EditableGuard();
+        if (Failed(guard))
+            return guard;
+        change();
+        return S_OK;
+    }
 
     std::shared_ptr<CAutoVQCalculationFieldInputCollection> m_inputs;
     std::shared_ptr<CAutoVQPredictionFieldOutputCollection> m_outputs;
