@@ -97,6 +97,7 @@ bool CSeriesChartDoc::LoadData()
         field->SetDataChanged(false);
     }
     NumberSignalDisplays();
+    ApplySubchartLayout();
     SetUpdatePending(false);
     return !m_dates.empty();
 }
@@ -226,13 +227,78 @@ void CSeriesChartDoc::SetSubchartMode(int subchart, bool percentChange, bool on)
         else
             display->SetLogScaleMode(on);
     }
-    if (!percentChange)
-        return;
+    SetStateBits(subchart, percentChange ? CSubchartState::kPercentChange : CSubchartState::kLogScale, on);
+}
+
+void CSeriesChartDoc::SetStateBits(int subchart, std::int32_t bits, bool on)
+{
     auto& states = GetSubcharts();
-    if (static_cast<std::size_t>(subchart) >= states.size())
-        states.resize(static_cast<std::size_t>(subchart) + 1);
-    auto& height = states[static_cast<std::size_t>(subchart)].height;
-    height = on ? (height | CSubchartState::kPercentChange) : (height & ~CSubchartState::kPercentChange);
+    if (subchart < 0 || static_cast<std::size_t>(subchart) >= states.size())
+        return;
+    std::int32_t& word = states[static_cast<std::size_t>(subchart)].flags;
+    word = on ? (word | bits) : (word & ~bits);
+}
+
+int CSeriesChartDoc::GetSubchartCount() const
+{
+    const std::vector<int> subOf = SubchartOfFields();
+    return subOf.empty() ? 0 : subOf.back() + 1;
+}
+
+void CSeriesChartDoc::ApplySubchartLayout()
+{
+    const int count = GetSubchartCount();
+    auto& states = GetSubcharts();
+    if (static_cast<int>(states.size()) != count) {
+        states.assign(static_cast<std::size_t>(count), {});
+        const int share = CSubchartState::kShareTotal / (count + 1);
+        for (int i = 0; i < count; ++i) {
+            CSubchartState& state = states[static_cast<std::size_t>(i)];
+            state.height = i == 0 ? 2 * share : share;
+            state.flags = (IsPercentChange(i) ? CSubchartState::kPercentChange : 0) |
+                          (IsLogScale(i) ? CSubchartState::kLogScale : 0);
+        }
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        const std::int32_t word = states[static_cast<std::size_t>(i)].flags;
+        // A sub-chart is never both; percent change wins over a damaged word.
+        const bool percent = (word & CSubchartState::kPercentChange) != 0;
+        SetSubchartMode(i, true, percent);
+        SetSubchartMode(i, false, !percent && (word & CSubchartState::kLogScale));
+    }
+}
+
+std::vector<int> CSeriesChartDoc::GetSubchartShares() const
+{
+    std::vector<int> shares;
+    for (const CSubchartState& state : GetSubcharts())
+        shares.push_back(state.height);
+    return shares;
+}
+
+void CSeriesChartDoc::StoreSubchartHeights(const std::vector<int>& heights)
+{
+    auto& states = GetSubcharts();
+    long total = 0;
+    for (int h : heights)
+        total += std::max(0, h);
+    if (total <= 0 || heights.size() != states.size())
+        return;
+    for (std::size_t i = 0; i < heights.size(); ++i)
+        states[i].height = static_cast<std::int32_t>(std::max(0, heights[i]) * CSubchartState::kShareTotal / total);
+}
+
+bool CSeriesChartDoc::IncludesZero(int subchart) const
+{
+    const auto& states = GetSubcharts();
+    return subchart >= 0 && static_cast<std::size_t>(subchart) < states.size() &&
+           (states[static_cast<std::size_t>(subchart)].flags & CSubchartState::kIncludeZero);
+}
+
+void CSeriesChartDoc::SetIncludesZero(int subchart, bool on)
+{
+    SetStateBits(subchart, CSubchartState::kIncludeZero, on);
 }
 
 bool CSeriesChartDoc::ToggleLogScale(int subchart)

@@ -51,6 +51,20 @@ public:
     bool ToggleLogScale(int subchart);
     bool IsLogScale(int subchart) const;
 
+    // ---- sub-chart layout (kept in the sub-chart states, saved with the view) ----
+    int GetSubchartCount() const;
+    // Matches the states to the sub-charts: with one state per sub-chart each state's scaling goes
+    // to its sub-chart's displays; otherwise the states are made anew, the first sub-chart with
+    // twice the share of each other one, from the displays' present scaling. LoadData does this.
+    void ApplySubchartLayout();
+    // Each sub-chart's share of the sub-chart area, in thousandths.
+    std::vector<int> GetSubchartShares() const;
+    // Records the sub-charts' heights on screen (top to bottom) as their shares.
+    void StoreSubchartHeights(const std::vector<int>& heights);
+    // Whether a sub-chart's fitted value range always keeps zero.
+    bool IncludesZero(int subchart) const;
+    void SetIncludesZero(int subchart, bool on);
+
     // The modified test and setter of documents: charts are never "modified".
     bool IsModified() const { return false; }
     void SetModifiedFlag(bool) {}
@@ -58,8 +72,10 @@ public:
 private:
     // The main display of a sub-chart (null when it has none).
     const CSeriesChartDisplay* MainDisplay(int subchart) const;
-    // Sets percent change or the logarithmic scale on every display of a sub-chart.
+    // Sets percent change or the logarithmic scale on every display of a sub-chart and in its state.
     void SetSubchartMode(int subchart, bool percentChange, bool on);
+    // Sets or clears bits of a sub-chart's scaling word (nothing for a sub-chart without a state).
+    void SetStateBits(int subchart, std::int32_t bits, bool on);
 
     std::vector<double> m_dates;
 };

@@ -21,6 +21,7 @@
 
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -163,8 +164,8 @@ void CSeriesChartView::CreateMenu()
     });
     autoFit->setCheckable(true);
     QAction* zero = m_menu->addAction(tr("Include Zer&o in Auto-Fit Range"), this, [this] {
-        ValueAxisState& state = m_axisStates[static_cast<std::size_t>(SubchartAt(m_contextPos))];
-        state.includeZero = !state.includeZero;
+        const int sub = SubchartAt(m_contextPos);
+        SetIncludeZero(sub, !m_axisStates[static_cast<std::size_t>(sub)].includeZero);
         RescaleValueAxes();
         m_plot->replot();
     });
@@ -349,6 +350,12 @@ void CSeriesChartView::ToggleLogScale(int subchart)
     ApplyScaleTypes();
 }
 
+void CSeriesChartView::SetIncludeZero(int subchart, bool on)
+{
+    m_axisStates.at(static_cast<std::size_t>(subchart)).includeZero = on;
+    m_doc->SetIncludesZero(subchart, on);
+}
+
 void CSeriesChartView::ApplyScaleTypes()
 {
     for (std::size_t i = 0; i < m_rects.size(); ++i)
@@ -382,15 +389,41 @@ void CSeriesChartView::PlaceDivisorTexts()
 void CSeriesChartView::PlaceValueLabels()
 {
     PlaceDivisorTexts();
-    for (std::size_t i = 0; i < m_valueLabels.size() && i < m_plottables.size(); ++i) {
-        CPixelColumnPlottable::ValueLabel label;
+    std::vector<CPixelColumnPlottable::ValueLabel> labels(m_valueLabels.size());
+    std::vector<char> shown(m_valueLabels.size(), 0);
+    const auto collect = [&] {
+        int needed = 0;
+        for (std::size_t i = 0; i < m_valueLabels.size() && i < m_plottables.size(); ++i) {
+            shown[i] = m_plottables[i]->GetValueLabel(labels[i]);
+            if (!shown[i])
+                continue;
+            const int width = QFontMetrics(m_valueLabels[i]->font()).horizontalAdvance(labels[i].text);
+            const double right = m_plottables[i]->keyAxis()->axisRect()->right();
+            needed = std::max(needed, static_cast<int>(std::ceil(labels[i].anchor.x() - right)) + width + 2);
+        }
+        return needed;
+    };
+    // A label starts right of its sub-chart's last bar and runs over the value axis: the axes'
+    // margin makes room for the widest one, so none runs off the window's edge.
+    const int margin = collect();
+    if (margin != m_valueLabelMargin) {
+        m_valueLabelMargin = margin;
+        for (QCPAxisRect* rect : m_rects)
+            rect->setMinimumMargins(QMargins(0, 0, margin, 0));
+        QCPLayout* layout = m_plot->plotLayout();
+        layout->update(QCPLayoutElement::upPreparation);
+        layout->update(QCPLayoutElement::upMargins);
+        layout->update(QCPLayoutElement::upLayout);
+        PlaceDivisorTexts();
+        collect();
+    }
+    for (std::size_t i = 0; i < m_valueLabels.size(); ++i) {
         QCPItemText* item = m_valueLabels[i];
-        const bool shown = m_plottables[i]->GetValueLabel(label);
-        item->setVisible(shown);
-        if (!shown)
+        item->setVisible(shown[i] != 0);
+        if (!shown[i])
             continue;
-        item->setText(label.text);
-        item->position->setPixelPosition(label.anchor);
+        item->setText(labels[i].text);
+        item->position->setPixelPosition(labels[i].anchor);
     }
 }
 
@@ -407,6 +440,7 @@ void CSeriesChartView::BuildPlot()
 {
     m_plot->clearPlottables();
     m_plot->clearItems();
+    m_valueLabelMargin = 0;
     m_valueLabels.clear();
     m_divisorTexts.clear();
     m_plot->plotLayout()->clear();
@@ -414,6 +448,7 @@ void CSeriesChartView::BuildPlot()
     m_plottables.clear();
     const auto subOf = m_doc->SubchartOfFields();
     const int count = subOf.empty() ? 1 : subOf.back() + 1;
+    const std::vector<int> shares = m_doc->GetSubchartShares();
     auto* margins = new QCPMarginGroup(m_plot);
     for (int i = 0; i < count; ++i) {
         auto* rect = new QCPAxisRect(m_plot);
@@ -432,10 +467,12 @@ void CSeriesChartView::BuildPlot()
         if (m_doc->IsLogScale(i))
             ValueAxisOf(rect)->setScaleType(QCPAxis::stLogarithmic);
         m_plot->plotLayout()->addElement(i, 0, rect);
-        m_plot->plotLayout()->setRowStretchFactor(i, i == 0 ? 3.0 : 1.0);
+        m_plot->plotLayout()->setRowStretchFactor(i, std::max(1, i < static_cast<int>(shares.size()) ? shares[i] : 0));
         m_rects.push_back(rect);
     }
     m_axisStates.resize(m_rects.size());
+    for (std::size_t i = 0; i < m_axisStates.size(); ++i)
+        m_axisStates[i].includeZero = m_doc->IncludesZero(static_cast<int>(i));
     for (std::size_t i = 0; i < m_rects.size(); ++i) {
         auto* text = new QCPItemText(m_plot);
         text->setLayer(QLatin1String("legend"));
@@ -995,7 +1032,7 @@ bool CSeriesChartView::SelectValueRange(int subchart)
     if (m_runDialog(dialog) != QDialog::Accepted)
         return false;
     state.fixed = dialog.constantRange != 0;
-    state.includeZero = dialog.includeZero != 0;
+    SetIncludeZero(subchart, dialog.includeZero != 0);
     state.low = dialog.lowValue;
     state.high = dialog.highValue;
     RescaleValueAxes();

@@ -178,6 +178,8 @@ private:
     void CreateMenu();
     void ApplyVisibleRange(double first, double last);
     void RescaleValueAxes();
+    // Whether a sub-chart's auto-fit keeps zero; the sub-chart's state keeps it for a saved view.
+    void SetIncludeZero(int subchart, bool on);
     // Each sub-chart's value axis logarithmic or linear as its displays say, then refits.
     void ApplyScaleTypes();
     // Gives a percent-change sub-chart's value axis tick labels with a percent sign.
@@ -201,6 +203,7 @@ private:
     bool m_axisRight = false;
     std::vector<QCPItemText*> m_valueLabels;  // one per plottable
     std::vector<QCPItemText*> m_divisorTexts; // one per sub-chart
+    int m_valueLabelMargin = 0;               // the room the value labels keep right of the plots
     std::vector<std::pair<double, double>> m_undo;
     QString m_status;
     std::function<std::optional<std::string>(const std::string&)> m_nameProvider;

@@ -895,7 +895,7 @@ void CViewSelectDialog::accept()
                     d->SetPercentChangeMode(true);
                 if (states.size() <= mixed[k])
                     states.resize(mixed[k] + 1);
-                states[mixed[k]].height |= CSubchartState::kPercentChange;
+                states[mixed[k]].flags |= CSubchartState::kPercentChange;
             }
         }
     }

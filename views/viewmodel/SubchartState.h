@@ -3,12 +3,17 @@
 #include <cstdint>
 #include <vector>
 
-// One sub-chart of a chart view: its height and flags as a saved view stores them. Bit 0x10000
-// of the height word marks a sub-chart shown as percent change from the window's start.
+// One sub-chart of a chart view as a saved view stores it: how its value axis is scaled and how
+// much of the sub-chart area it takes.
 struct CSubchartState {
-    static constexpr std::int32_t kPercentChange = 0x10000;
-    std::int32_t height = 0; // stored as [Height]
-    std::int32_t flags = 0;  // stored as [Flags]
+    // Bits of the scaling word.
+    static constexpr std::int32_t kIncludeZero = 0x1;       // the fitted value range always keeps zero
+    static constexpr std::int32_t kPercentChange = 0x10000; // shown as percent change from the window's start
+    static constexpr std::int32_t kLogScale = 0x100000;     // logarithmic value axis
+    static constexpr std::int32_t kShareTotal = 1000;       // the shares of all sub-charts add up to this
+
+    std::int32_t flags = 0;  // the scaling word, stored as [Flags]
+    std::int32_t height = 0; // share of the sub-chart area in thousandths, stored as [Height]
 };
 
 using CSubchartStatePtrList = std::vector<CSubchartState>;

@@ -127,7 +127,7 @@ bool CViewFieldController::ReadSavedView(long viewId, SavedView& view)
         rows.SetSortOrder(CUDBDataViewSubchartsSet::kOrder);
         rows.Open(kScan);
         for (; !rows.IsEOF(); rows.MoveNext())
-            view.subcharts.push_back({rows.m_height, rows.m_flags});
+            view.subcharts.push_back({.flags = rows.m_flags, .height = rows.m_height});
     });
     return true;
 }

@@ -138,6 +138,7 @@ public:
     const foundation::DateTime& GetVisibleFirst() const { return m_visibleFirst; }
     const foundation::DateTime& GetVisibleLast() const { return m_visibleLast; }
     CSubchartStatePtrList& GetSubcharts() { return m_subcharts; }
+    const CSubchartStatePtrList& GetSubcharts() const { return m_subcharts; }
     short GetSheetSortInfo() const { return m_sheetSortInfo; }
     void SetSheetSortInfo(short info) { m_sheetSortInfo = info; }
     short GetSheetLeftColumn() const { return m_sheetLeftColumn; }

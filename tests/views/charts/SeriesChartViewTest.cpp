@@ -93,6 +93,7 @@ TEST_F(ChartTest, DefaultChartShowsCandlesticksVolumeAndLegend)
     auto view = OpenChart(m_aaa);
     EXPECT_EQ(view->GetLegendNames(), (std::vector<std::string>{"Candlestick Chart", "Volume"}));
     EXPECT_EQ(view->GetSubchartCount(), 2);
+    EXPECT_EQ(view->GetDoc().GetSubchartShares(), (std::vector<int>{666, 333})) << "the main chart twice the other";
     EXPECT_EQ(view->GetDoc().GetBarCount(), 400);
     const auto [first, last] = view->GetVisibleBars();
     EXPECT_NEAR(last, 399.5, 1e-9) << "a new chart ends at the last bar";
@@ -229,6 +230,13 @@ TEST_F(ChartTest, SavedViewAndMostRecentViewRestoreLayoutAndRange)
     {
         auto view = OpenChart(m_aaa);
         view->ShowBars(99.5, 199.5);
+        // Each sub-chart's scaling and share go with the view.
+        view->TogglePercentChange(0);
+        view->ToggleLogScale(1);
+        for (QAction* a : view->CommandMenu()->actions())
+            if (a->text() == QLatin1String("Include Zer&o in Auto-Fit Range"))
+                a->trigger(); // the context point (0, 0) lies in the main chart
+        view->GetDoc().StoreSubchartHeights({350, 150});
         view->SetViewNameProvider([](const std::string& proposal) -> std::optional<std::string> {
             EXPECT_EQ(proposal, "");
             return std::string("Swing");
@@ -240,6 +248,13 @@ TEST_F(ChartTest, SavedViewAndMostRecentViewRestoreLayoutAndRange)
                                            {foundation::DbValue(LastViewName)});
     }
     ASSERT_GT(lastId, 0) << "closing stores the most recent view";
+    std::vector<long> words;
+    for (int order = 0; order < 2; ++order)
+        words.push_back(portfoliorows::ScalarLong(*m_db, "SELECT [Flags] FROM [Data View Subcharts]",
+                                                  "[Data View ID] = ? AND [Order] = ?",
+                                                  {foundation::DbValue(lastId), foundation::DbValue(order)}));
+    EXPECT_EQ(words, (std::vector<long>{CSubchartState::kPercentChange | CSubchartState::kIncludeZero,
+                                        CSubchartState::kLogScale}));
     auto doc = std::make_unique<CSeriesChartDoc>(m_pool.get());
     doc->OpenSeries(m_aaa, 0);
     ASSERT_TRUE(doc->RestoreView(lastId));
@@ -251,6 +266,17 @@ TEST_F(ChartTest, SavedViewAndMostRecentViewRestoreLayoutAndRange)
     const auto [first, last] = reopened.GetVisibleBars();
     EXPECT_NEAR(last - first, 100, 2) << "the window's width is kept";
     EXPECT_NEAR(last, 399.5, 1e-9) << "as a size back from the last bar";
+    const CSeriesChartDoc& restored = reopened.GetDoc();
+    EXPECT_TRUE(restored.IsPercentChange(0));
+    EXPECT_FALSE(restored.IsLogScale(0));
+    EXPECT_TRUE(restored.IsLogScale(1));
+    EXPECT_FALSE(restored.IsPercentChange(1));
+    EXPECT_TRUE(restored.GetViewFields()[1]->GetDisplay()->IsLogScaleMode());
+    EXPECT_EQ(reopened.GetPlot()->axisRect(1)->axis(QCPAxis::atLeft)->scaleType(), QCPAxis::stLogarithmic);
+    EXPECT_TRUE(reopened.GetValueAxisState(0).includeZero);
+    EXPECT_FALSE(reopened.GetValueAxisState(1).includeZero);
+    EXPECT_EQ(restored.GetSubchartShares(), (std::vector<int>{700, 300}));
+    EXPECT_EQ(reopened.GetPlot()->plotLayout()->rowStretchFactors(), (QList<double>{700, 300}));
 }
 
 TEST_F(ChartTest, StreamedBarsMoveAnOpenChart)
@@ -482,6 +508,8 @@ TEST_F(ChartTest, ValueLabelsShowTheWindowsLastValuesOverTheRightAxis)
     // Drawn over the axis on a white ground, with its text in it.
     const QRect box = QRectF(label->topLeft->pixelPosition(), label->bottomRight->pixelPosition()).toRect();
     EXPECT_GT(box.right(), rect->right()) << "the label reaches over the value axis";
+    for (QCPItemText* shown : labels)
+        EXPECT_LE(shown->right->pixelPosition().x(), view->GetPlot()->width()) << "the axes keep room for the label";
     int white = 0, dark = 0;
     for (int y = box.top() + 1; y < box.bottom(); ++y)
         for (int x = box.left() + 1; x < box.right(); ++x) {
@@ -556,7 +584,7 @@ TEST_F(ChartTest, PercentChangeAndAxisSideCommandsCarryTheirCheckMarks)
     EXPECT_TRUE(candles->GetDisplay()->IsPercentChangeMode());
     EXPECT_FALSE(volume->IsPercentChangeMode()) << "the other sub-chart keeps its values";
     EXPECT_EQ(candles->GetDisplay()->GetStyle().format, candles->GetDisplayFormat(0)) << "the label's format again";
-    EXPECT_TRUE(view->GetDoc().GetSubcharts().at(0).height & CSubchartState::kPercentChange);
+    EXPECT_TRUE(view->GetDoc().GetSubcharts().at(0).flags & CSubchartState::kPercentChange);
     EXPECT_EQ(valueAxis->scaleType(), QCPAxis::stLinear);
     const auto [pLow, pHigh] = view->GetValueRange(0);
     EXPECT_LT(pLow, 0.0);
@@ -573,7 +601,7 @@ TEST_F(ChartTest, PercentChangeAndAxisSideCommandsCarryTheirCheckMarks)
     percent->trigger();
     percent->trigger();
     EXPECT_FALSE(candles->GetDisplay()->IsPercentChangeMode());
-    EXPECT_FALSE(view->GetDoc().GetSubcharts().at(0).height & CSubchartState::kPercentChange);
+    EXPECT_FALSE(view->GetDoc().GetSubcharts().at(0).flags & CSubchartState::kPercentChange);
     EXPECT_NEAR(view->GetValueRange(0).first, low, 1e-9) << "prices again";
     EXPECT_EQ(valueAxis->scaleType(), QCPAxis::stLinear);
     // Each sub-chart has its own scale.

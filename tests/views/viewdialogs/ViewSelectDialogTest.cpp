@@ -248,7 +248,7 @@ TEST_F(ViewSelectDialogTest, SubchartsMixingSeriesMayBeShownAsPercentChange)
     EXPECT_TRUE(doc.GetViewFields()[0]->GetDisplay()->IsPercentChangeMode());
     EXPECT_FALSE(doc.GetViewFields()[2]->GetDisplay()->IsPercentChangeMode()) << "one series only";
     ASSERT_FALSE(doc.GetSubcharts().empty());
-    EXPECT_TRUE(doc.GetSubcharts()[0].height & CSubchartState::kPercentChange);
+    EXPECT_TRUE(doc.GetSubcharts()[0].flags & CSubchartState::kPercentChange);
     EXPECT_TRUE(doc.GetViewFields()[0]->OwnsDisplay()) << "the controller's copies own their displays";
 }
 

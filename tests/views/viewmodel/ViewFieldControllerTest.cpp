@@ -213,7 +213,7 @@ TEST_F(SaveViewTest, SavingAgainUnderTheSameNameReplacesTheFieldRows)
     const long first = c->SaveView("Mine \"quoted\" 'view'");
     ASSERT_GT(first, 0);
     Add(*c, "AAA.Volume", kModeValue | kStartsSubchart);
-    c->GetSubcharts() = {{100, 0}, {40, 0}};
+    c->GetSubcharts() = {{.flags = 0, .height = 600}, {.flags = CSubchartState::kLogScale, .height = 400}};
     const long second = c->SaveView("Mine \"quoted\" 'view'");
     EXPECT_EQ(second, first);
     EXPECT_EQ(ViewCount(), 1);
