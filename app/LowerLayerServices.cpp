@@ -6,6 +6,7 @@
 #include "app/Profile.h"
 #include "app/QtMainThreadDispatcher.h"
 #include "app/SoundPlayer.h"
+#include "foundation/AppServices.h"
 #include "app/TradingStyleDialogs.h"
 #include "database/pool/DatabaseManager.h"
 #include "dialogs/common/DialogQuestions.h"
@@ -114,8 +115,11 @@ public:
         if (pool && m_app.IsWorkDirectoryOpen())
             pool->SetSetting(key, value);
     }
-    // The views read the settings when they draw; nothing announces a change yet.
-    void AnnounceDisplayChange() override {}
+    // The open views read the display settings again.
+    void AnnounceDisplayChange() override
+    {
+        foundation::App().SetProcessingState(foundation::kProcessingDisplaySettingsChanged);
+    }
 
     void GetViewSize(foundation::PeriodicityCode code, int viewKind, long& length, int& unit) override
     {

@@ -50,6 +50,10 @@ struct RecordedMessage {
 // start-up; until then (and in tests) this base class is the headless implementation: messages
 // are kept in memory, there is no task manager, no data manager and no main window, and every
 // operation answers the way the program does when that part is absent.
+// The processing-state code of AppServices::SetProcessingState that says the display settings
+// changed: the open views read them again.
+inline constexpr int kProcessingDisplaySettingsChanged = 1;
+
 class AppServices {
 public:
     AppServices() = default;

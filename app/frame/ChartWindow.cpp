@@ -1,11 +1,15 @@
 #include "app/frame/ChartWindow.h"
 
+#include "database/common/UserSettingKeys.h"
+#include "foundation/AppServices.h"
+#include "import/manager/ImportManager.h"
 #include "views/charts/SeriesChartDoc.h"
 #include "views/charts/SeriesChartView.h"
 
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QThread>
 #include <QVBoxLayout>
 
 namespace app {
@@ -19,31 +23,69 @@ ChartWindow::ChartWindow(CSeriesChartView* view, QWidget* parent) : QWidget(pare
     setWindowTitle(view->windowTitle());
 }
 
-void ChartWindow::OnSeriesChanged(long dataId, long, unsigned, long long)
+void ChartWindow::OnSeriesChanged(long dataId, long groupId, unsigned changeFlags, long long)
 {
-    std::lock_guard lock(m_lock);
-    m_changedSeries.insert(dataId);
+    m_notices.Add({ViewNotices::Notice::kSeries, dataId, groupId, changeFlags, 0.0});
 }
 
-void ChartWindow::OnFieldDataChanged(long fieldId, unsigned, double, long long, long long)
+void ChartWindow::OnFieldDataChanged(long fieldId, unsigned changeFlags, double date, long long, long long)
 {
-    std::lock_guard lock(m_lock);
-    m_changedFields.insert(fieldId);
+    m_notices.Add({ViewNotices::Notice::kField, fieldId, 0, changeFlags, date});
+}
+
+void ChartWindow::OnSignalFieldChanged(long dataId, long slot, long)
+{
+    m_notices.Add({ViewNotices::Notice::kSignal, dataId, slot, 0, 0.0});
 }
 
 void ChartWindow::ApplyPendingUpdates()
 {
-    std::set<long> series, fields;
-    {
-        std::lock_guard lock(m_lock);
-        series.swap(m_changedSeries);
-        fields.swap(m_changedFields);
+    CSeriesChartDoc& doc = m_view->GetDoc();
+    for (const ViewNotices::Notice& n : m_notices.Take()) {
+        switch (n.kind) {
+        case ViewNotices::Notice::kSeries:
+            doc.OnSeriesChangeNotice(n.id, n.other, n.flags);
+            break;
+        case ViewNotices::Notice::kField:
+            doc.OnFieldChangeNotice(n.id, n.flags, foundation::DateTime(n.date));
+            break;
+        case ViewNotices::Notice::kSignal:
+            if (n.id == doc.GetDataId())
+                doc.OnSignalFieldChanged(static_cast<int>(n.other));
+            break;
+        }
     }
-    for (long id : series)
-        m_view->GetDoc().OnSeriesChangeNotice(id, foundation::DateTime(0.0));
-    for (long id : fields)
-        m_view->GetDoc().OnFieldChangeNotice(id);
-    m_view->ApplyPendingUpdates();
+    if (m_view->ApplyPendingUpdates() == ChartUpdateResult::kEmpty) {
+        // Every field of the chart is gone.
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            sub->close();
+        else
+            close();
+        return;
+    }
+    setWindowTitle(m_view->windowTitle());
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->setWindowTitle(windowTitle());
+}
+
+void ChartWindow::OnProcessingStateChanged(int code)
+{
+    if (code != foundation::kProcessingDisplaySettingsChanged)
+        return;
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this, [this, code] { OnProcessingStateChanged(code); }, Qt::QueuedConnection);
+        return;
+    }
+    m_view->SetAxisRight(foundation::App().GetSetting(UserSettingKeys::kChartAxisRight.key,
+                                                      UserSettingKeys::kChartAxisRight.defaultValue) ==
+                         UserSettingKeys::kTrue);
+}
+
+void ChartWindow::OnStreamingTick(long dataId, long tickFlags)
+{
+    if ((tickFlags & CImportManager::kStreamUpdateTrade) && !(tickFlags & CImportManager::kStreamUpdateOutsideSession))
+        m_view->OnStreamingTick(dataId);
 }
 
 void ChartWindow::GetSelectionInfo(CCurrentSelection& selection) const

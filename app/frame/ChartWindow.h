@@ -1,12 +1,10 @@
 #pragma once
 
 #include "app/frame/StatusProgress.h"
+#include "app/frame/ViewNotices.h"
 #include "app/frame/ViewOpening.h"
 
 #include <QWidget>
-
-#include <mutex>
-#include <set>
 
 class CDatabaseManager;
 class CSeriesChartView;
@@ -32,7 +30,11 @@ public:
     void OnSeriesChanged(long dataId, long groupId, unsigned changeFlags, long long sender) override;
     void OnFieldDataChanged(long fieldId, unsigned changeFlags, double date, long long extra1,
                             long long extra2) override;
+    void OnSignalFieldChanged(long dataId, long slot, long value) override;
     void ApplyPendingUpdates() override;
+    // Display settings changed (code 1): the value axes take the side "Chart Axis Right" names.
+    void OnProcessingStateChanged(int code) override;
+    void OnStreamingTick(long dataId, long tickFlags) override;
     void GetSelectionInfo(CCurrentSelection& selection) const override;
 
 protected:
@@ -40,9 +42,7 @@ protected:
 
 private:
     CSeriesChartView* m_view;
-    std::mutex m_lock; // guards the notices recorded from other threads
-    std::set<long> m_changedSeries;
-    std::set<long> m_changedFields;
+    ViewNotices m_notices;
 };
 
 // Opens a chart window of a series as the request asks (see SelectInitialView). Null when it was

@@ -27,6 +27,8 @@
 #include "database/functiondb/MDBFunctionDefsTable.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "import/manager/ImportManager.h"
+#include "import/source/HistoryBars.h"
 #include "dialogs/common/options/OptionsSheet.h"
 #include "dialogs/data/exchanges/ExchangeSelectionDialog.h"
 #include "dialogs/data/exchanges/SourceSelectionDialog.h"
@@ -1025,6 +1027,12 @@ bool CMainFrame::OpenChartView(long fieldId, long dataId, long groupId, long vie
             [this](long data, long group, long view) { OpenSpreadsheetView(0, data, group, view); });
         chart->View().SetFieldCreator(FieldCreator());
         chart->View().SetViewManager(ViewManager());
+        chart->View().SetStreamingBarSource([this](long id, CStreamBar& bar) {
+            CImportManager* manager = m_app.Import() ? m_app.Import()->Existing() : nullptr;
+            if (manager)
+                manager->GetCurrentStreamingBar(id, bar);
+            return manager != nullptr;
+        });
     }
     return true;
 }

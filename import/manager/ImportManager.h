@@ -98,6 +98,11 @@ public:
 // gives the one-second tick to a request that waits for its data sources.
 class CImportManager {
 public:
+    // Bits of a stream update the windows hear of (ImportManagerHost::OnStreamUpdate).
+    static constexpr int kStreamUpdateTrade = 0x1;
+    static constexpr int kStreamUpdateBidAsk = 0x2;
+    static constexpr int kStreamUpdateOutsideSession = 0x100;
+
     // database: a portfolio object lent to every request (tests, a headless run); otherwise the
     // requests acquire theirs from the pool.
     CImportManager(CDatabaseManager* pool, CUDBDatabase* database = nullptr, ImportManagerHost* host = nullptr);

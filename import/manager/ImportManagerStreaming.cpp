@@ -54,9 +54,9 @@ constexpr unsigned kChangeDeleted = 0x2;
 constexpr unsigned kChangeSource = 0x4;
 constexpr unsigned kChangeMarking = 0x200000;
 // Bits of a stream update posted to the main thread.
-constexpr int kUpdateTrade = 0x1;
-constexpr int kUpdateBidAsk = 0x2;
-constexpr int kUpdateOutsideSession = 0x100;
+constexpr int kUpdateTrade = CImportManager::kStreamUpdateTrade;
+constexpr int kUpdateBidAsk = CImportManager::kStreamUpdateBidAsk;
+constexpr int kUpdateOutsideSession = CImportManager::kStreamUpdateOutsideSession;
 // Quote kinds.
 constexpr int kQuoteTickPrice = 15;
 constexpr int kQuoteTickVolume = 16;

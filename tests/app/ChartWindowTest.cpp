@@ -11,6 +11,7 @@
 #include "dialogs/common/daterange/DateRangeDialogs.h"
 #include "dialogs/data/series/SplitAdjustSheet.h"
 #include "dialogs/fields/EditFieldSheet.h"
+#include "foundation/AppServices.h"
 #include "views/charts/SeriesChartDoc.h"
 #include "views/charts/SeriesChartView.h"
 #include "views/spreadsheet/SeriesGridDoc.h"
@@ -106,6 +107,29 @@ TEST_F(ChartWindows, FrameOpensTheDefaultChartAndTheWorkspaceReopensIt)
     ASSERT_EQ(Charts().size(), 1u);
     EXPECT_EQ(Charts()[0]->View().GetDoc().GetDataId(), m_series);
     EXPECT_EQ(Charts()[0]->View().GetLegendNames(), (std::vector<std::string>{"Close"}));
+}
+
+TEST_F(ChartWindows, ChartsFollowTheDisplaySettingsAndCloseWhenTheirSeriesIsDeleted)
+{
+    Frame().OpenChartView(0, m_series, 0, viewmodel::kDefaultViewId);
+    ASSERT_EQ(Charts().size(), 1u);
+    app::ChartWindow* chart = Charts()[0];
+    EXPECT_EQ(chart->windowTitle().toStdString(), "Chart of AAA Data History");
+    EXPECT_FALSE(chart->View().IsAxisRight());
+
+    // The options' display change reaches every open chart.
+    m_program->App().Pool()->SetSetting("Chart Axis Right", "True");
+    foundation::App().SetProcessingState(foundation::kProcessingDisplaySettingsChanged);
+    QApplication::processEvents();
+    EXPECT_TRUE(chart->View().IsAxisRight());
+
+    CUDBDatabase* db = m_program->App().Pool()->AcquirePortfolioDatabase("TEST", kAcquireNoMessageBox);
+    ASSERT_NE(db, nullptr);
+    ASSERT_TRUE(db->DeleteSeries(m_series, 0, false));
+    m_program->App().Pool()->ReleaseDatabase("TEST", db);
+    Frame().ApplyPendingUpdates();
+    QApplication::processEvents();
+    EXPECT_TRUE(Charts().empty()) << "a chart whose fields are all gone closes";
 }
 
 TEST_F(ChartWindows, NothingOpensForASeriesWithoutData)

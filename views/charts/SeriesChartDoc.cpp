@@ -10,8 +10,10 @@
 #include "foundation/Guarded.h"
 #include "foundation/numeric/MissingValue.h"
 #include "views/viewmodel/SeriesChartDisplay.h"
+#include "views/viewmodel/ViewChangeBits.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 using foundation::DateTime;
@@ -31,9 +33,8 @@ void CSeriesChartDoc::ResetDisplayStart()
     LoadData();
 }
 
-bool CSeriesChartDoc::LoadData()
+bool CSeriesChartDoc::LoadData(bool full)
 {
-    m_dates.clear();
     auto& fields = GetViewFields();
     fields.RemoveUndefined();
     CheckFieldSets();
@@ -42,17 +43,33 @@ bool CSeriesChartDoc::LoadData()
     DateTime start = GetLoadStart();
     if (!start.IsValid() || start.Value() == 0.0 || start < GetFirstDate())
         start = GetFirstDate();
+    // A data change rewrites the bars from its date on; the look-back rows before it are read
+    // again only so that averages and changes see their history.
+    long from = 0;
+    std::size_t skip = 0;
+    const DateTime& earliest = GetEarliestChangedDate();
+    if (!full && m_rowsLoaded > 0 && earliest.IsValid() && earliest.Value() > start.Value()) {
+        from = std::min(IndexOfDate(earliest.Value()), m_rowsLoaded);
+        skip = static_cast<std::size_t>(std::min<long>(fields.m_maxLookBack, from));
+        start = DateTime(m_dates[static_cast<std::size_t>(from) - skip]);
+    }
+    if (from == 0) {
+        m_dates.clear();
+        skip = 0;
+    } else {
+        m_dates.resize(static_cast<std::size_t>(from) - skip);
+    }
     struct Columns {
         std::vector<std::vector<double>> values;
     };
     std::vector<Columns> loaded(fields.size());
+    const std::size_t expected = rows > from ? static_cast<std::size_t>(rows - from) + skip : 0;
     for (std::size_t f = 0; f < fields.size(); ++f) {
         loaded[f].values.resize(static_cast<std::size_t>(fields[f]->ValuesPerRow()));
         for (auto& v : loaded[f].values)
-            v.reserve(rows > 0 ? static_cast<std::size_t>(rows) : 0);
+            v.reserve(expected);
     }
-    if (rows > 0)
-        m_dates.reserve(static_cast<std::size_t>(rows));
+    m_dates.reserve(m_dates.size() + expected);
     // Fields that show their stored columns as they are: one read of those columns, no rows.
     std::vector<std::string> names;
     for (const auto& field : fields)
@@ -62,7 +79,7 @@ bool CSeriesChartDoc::LoadData()
     if (GetDatabase() && !names.empty() && names.size() == fields.size() &&
         ReadSeriesColumns(*GetDatabase(), GetDataId(), names, start, DateTime::Null(), 0, read) ==
             SeriesReadResult::kRead) {
-        m_dates = std::move(read.dates);
+        m_dates.insert(m_dates.end(), read.dates.begin(), read.dates.end());
         for (std::size_t f = 0; f < fields.size(); ++f)
             loaded[f].values[0] = std::move(read.values[f]);
     } else if (BeginRowIteration(0, start, DateTime::Null())) {
@@ -75,66 +92,183 @@ bool CSeriesChartDoc::LoadData()
         }
         EndRowIteration();
     }
+    m_rowsLoaded = static_cast<long>(m_dates.size());
+    int longestShift = 0;
     for (std::size_t f = 0; f < fields.size(); ++f) {
         CViewField* field = fields[f];
         // A forward shift places row r's value at bar r + offset.
         const int shift = std::max<int>(0, field->GetSettings().indexOffset);
-        if (shift > 0)
+        longestShift = std::max(longestShift, shift);
+        for (auto& v : loaded[f].values)
+            v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(std::min(skip, v.size())));
+        if (from == 0 && shift > 0)
             for (auto& v : loaded[f].values)
                 v.insert(v.begin(), static_cast<std::size_t>(shift), foundation::kMissingValue);
         field->SetDisplayAttached(true);
         field->UpdateDisplay();
-        if (field->OwnsDisplay() || field->GetDisplay()) {
-            field->GetDisplay()->SetPoints(std::move(loaded[f].values), field->GetDisplayName());
+        if (CSeriesChartDisplay* display = field->GetDisplay()) {
+            if (from == 0)
+                display->SetPoints(std::move(loaded[f].values), field->GetDisplayName());
+            else
+                display->ReplacePointsFrom(static_cast<std::size_t>(from + shift), std::move(loaded[f].values));
             // The subsets' dates mark the bars that carry exactly those dates (shifted with the values).
             long markers[6];
             for (int k = 0; k < 3; ++k) {
                 markers[k] = BarOfDate(field->GetSubsetStart(k), shift);
                 markers[k + 3] = BarOfDate(field->GetSubsetEnd(k), shift);
             }
-            field->GetDisplay()->SetRangeMarkers(markers);
+            display->SetRangeMarkers(markers);
         }
         field->SetDataChanged(false);
     }
+    ExtendDates(longestShift);
     NumberSignalDisplays();
     ApplySubchartLayout();
     SetUpdatePending(false);
-    return !m_dates.empty();
+    return m_rowsLoaded > 0;
 }
 
-void CSeriesChartDoc::OnSeriesChangeNotice(long dataId, const DateTime& firstChanged)
+void CSeriesChartDoc::ExtendDates(int bars)
 {
-    bool shown = dataId == GetDataId();
-    for (const auto& field : GetViewFields())
-        if (field->GetDataId() == dataId) {
-            field->SetDataChanged(true);
-            shown = true;
+    // Shifted values reach past the last bar: those positions get the exchange's next bar dates.
+    for (int i = 0; i < bars && !m_dates.empty(); ++i) {
+        const DateTime next = GetExchange().GetNextPeriodDate(DateTime(m_dates.back()), GetPeriodFlags());
+        if (!next.IsValid() || next.Value() <= m_dates.back())
+            break;
+        m_dates.push_back(next.Value());
+    }
+}
+
+void CSeriesChartDoc::OnSeriesChangeNotice(long dataId, long groupId, unsigned changeFlags)
+{
+    if (changeFlags & (kNoticeData | kNoticeDefinition | kNoticeRemoved))
+        for (const auto& field : GetViewFields())
+            if (dataId != 0 ? field->GetDataId() == dataId : field->GetGroupId() == groupId) {
+                field->SetReloadPending(true);
+                RequestFullReload();
+            }
+    if (changeFlags & kNoticeDates) {
+        bool shown = dataId == GetDataId();
+        for (const auto& field : GetViewFields())
+            if (field->GetDataId() == dataId) {
+                field->SetDataChanged(true);
+                shown = true;
+            }
+        if (shown) {
+            if (dataId == GetDataId())
+                UpdateDateLimits();
+            RequestFullReload();
         }
-    if (!shown)
-        return;
-    SetUpdatePending(true);
-    const DateTime& earliest = GetEarliestChangedDate();
-    if (!earliest.IsValid() || earliest.Value() == 0.0 || firstChanged < earliest)
-        SetEarliestChangedDate(firstChanged);
+    }
 }
 
-void CSeriesChartDoc::OnFieldChangeNotice(long fieldId)
+void CSeriesChartDoc::OnFieldChangeNotice(long fieldId, unsigned changeFlags, const DateTime& firstChanged)
 {
-    for (const auto& field : GetViewFields())
-        if (field->FindValueIndex(fieldId) >= 0) {
+    for (const auto& field : GetViewFields()) {
+        const int index = field->FindValueIndex(fieldId);
+        if (index < 0)
+            continue;
+        if (changeFlags & (kNoticeData | kNoticeDefinition | kNoticeRecalculated | kNoticeFormat | kNoticeRemoved)) {
             field->SetReloadPending(true);
+            RequestFullReload();
+        } else if (changeFlags & kNoticeValues) {
+            // Values changed from a date on: only those bars are read again.
+            field->SetDataChanged(true);
+            if (field->GetValue(index).columnIndex < 0)
+                field->SetReloadPending(true);
+            const DateTime& recorded = GetEarliestChangedDate();
+            if (!IsUpdatePending() || (recorded.IsValid() && recorded.Value() != 0.0 && firstChanged < recorded))
+                SetEarliestChangedDate(firstChanged);
             SetUpdatePending(true);
         }
+    }
 }
 
-bool CSeriesChartDoc::ApplyPendingUpdates()
+void CSeriesChartDoc::OnSignalFieldChanged(int signalKind)
+{
+    for (const auto& field : GetViewFields())
+        if (field->FindValueIndex(-signalKind) >= 0) {
+            field->SetReloadPending(true);
+            RequestFullReload();
+        }
+}
+
+void CSeriesChartDoc::RequestFullReload()
+{
+    SetUpdatePending(true);
+    SetEarliestChangedDate(DateTime(0.0));
+}
+
+ChartUpdateResult CSeriesChartDoc::ApplyPendingUpdates()
 {
     if (!IsUpdatePending() || GetDialogGuard() != 0)
-        return false;
-    GetViewFields().ReloadFields(true);
+        return ChartUpdateResult::kNone;
+    if (CUDBDatabase* db = GetDatabase())
+        db->RefreshCache();
+    const bool reloaded = GetViewFields().ReloadFields(true);
+    if (reloaded) {
+        GetViewFields().RemoveUndefined();
+        if (GetViewFields().empty()) {
+            SetUpdatePending(false);
+            return ChartUpdateResult::kEmpty;
+        }
+        RefreshSeriesSets();
+    }
     UpdateDateLimits();
-    LoadData();
+    LoadData(reloaded || !GetEarliestChangedDate().IsValid() || GetEarliestChangedDate().Value() == 0.0);
     SetEarliestChangedDate(DateTime(0.0));
+    return ChartUpdateResult::kReloaded;
+}
+
+std::string CSeriesChartDoc::GetChartTitle() const
+{
+    const auto& fields = GetViewFields();
+    return "Chart of " + (fields.empty() ? std::string() : fields[0]->GetSeriesCaption()) + " Data History";
+}
+
+bool CSeriesChartDoc::ShowsStreamedPrices(long dataId) const
+{
+    if (m_rowsLoaded == 0)
+        return false;
+    for (const auto& field : GetViewFields())
+        if (field->IsPriceColumn() && field->GetDataId() == dataId && field->GetDisplay())
+            return true;
+    return false;
+}
+
+bool CSeriesChartDoc::OnStreamingTick(long dataId, const CStreamBar& bar)
+{
+    if (!ShowsStreamedPrices(dataId) || !bar.date.IsValid() || bar.date.Value() == 0.0)
+        return false;
+    // The bar being built stands one position after the last stored row, unshifted.
+    const auto at = static_cast<std::size_t>(m_rowsLoaded);
+    const auto part = [&bar](const std::string& caption) {
+        if (caption == "Open")
+            return bar.open;
+        if (caption == "High")
+            return bar.high;
+        if (caption == "Low")
+            return bar.low;
+        if (caption == "Close")
+            return bar.close;
+        if (caption == "Volume")
+            return bar.volume;
+        if (caption == "Open Interest")
+            return bar.openInterest;
+        return foundation::kMissingValue;
+    };
+    for (const auto& field : GetViewFields()) {
+        if (!field->IsPriceColumn() || field->GetDataId() != dataId || !field->GetDisplay())
+            continue;
+        for (int v = 0; v < field->ValuesPerRow(); ++v) {
+            const double value = part(field->GetValueName(v));
+            field->GetDisplay()->SetPoint(static_cast<std::size_t>(v), at,
+                                          std::isfinite(value) ? value : foundation::kMissingValue);
+        }
+    }
+    if (m_dates.size() <= at)
+        m_dates.resize(at + 1);
+    m_dates[at] = bar.date.Value();
     return true;
 }
 

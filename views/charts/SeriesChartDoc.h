@@ -1,6 +1,8 @@
 #pragma once
 
 #include "foundation/time/DateTime.h"
+#include "import/source/HistoryBars.h"
+#include "views/charts/ChartUpdateResult.h"
 #include "views/viewmodel/ViewFieldController.h"
 
 #include <string>
@@ -15,16 +17,34 @@ public:
 
     // Binds the document to its series (or group).
     void OpenSeries(long dataId, long groupId);
-    // Reads every row from the load start and fills the displays. False when nothing was loaded.
-    bool LoadData();
+    // Reads the rows and fills the displays: all of them, or (not full) only the bars from the
+    // earliest changed date on, reading the look-back rows before it again. False when nothing
+    // was loaded.
+    bool LoadData(bool full = true);
 
     void ResetDisplayStart() override;
 
-    // ---- notifications (record only) ----
-    void OnSeriesChangeNotice(long dataId, const foundation::DateTime& firstChanged);
-    void OnFieldChangeNotice(long fieldId);
-    // Reloads when a notification asked for it; true when it did.
-    bool ApplyPendingUpdates();
+    // ---- notifications (record only; the next ApplyPendingUpdates reloads) ----
+    // The frame's series notice: a data, definition or removal change reloads the fields of the
+    // series (or group), a change of its bars reloads them.
+    void OnSeriesChangeNotice(long dataId, long groupId, unsigned changeFlags);
+    // The frame's field notice: values changed from a date on are read again from there; any
+    // other change reloads the field.
+    void OnFieldChangeNotice(long fieldId, unsigned changeFlags, const foundation::DateTime& firstChanged);
+    // A designated signal of the series changed (10 primary, 11 secondary, 12 service).
+    void OnSignalFieldChanged(int signalKind);
+    ChartUpdateResult ApplyPendingUpdates();
+    // "Chart of <first field's series> Data History".
+    std::string GetChartTitle() const;
+
+    // ---- streaming ----
+    // Whether a field shows the raw prices of the streamed series (what a tick can update).
+    bool ShowsStreamedPrices(long dataId) const;
+    // Writes the bar being built one position after the last loaded row into those fields, by
+    // their value captions; false when nothing was written.
+    bool OnStreamingTick(long dataId, const CStreamBar& bar);
+    // The rows read by the last load (the bars after them are shifted values or a streamed bar).
+    long GetRowsLoaded() const { return m_rowsLoaded; }
 
     // ---- loaded data ----
     const std::vector<double>& GetDates() const { return m_dates; }
@@ -77,5 +97,10 @@ private:
     // Sets or clears bits of a sub-chart's scaling word (nothing for a sub-chart without a state).
     void SetStateBits(int subchart, std::int32_t bits, bool on);
 
+    // Adds the exchange's next bar dates after the last date for the positions shifts reach.
+    void ExtendDates(int bars);
+    void RequestFullReload();
+
     std::vector<double> m_dates;
+    long m_rowsLoaded = 0;
 };

@@ -133,8 +133,7 @@ CSeriesChartView::CSeriesChartView(std::unique_ptr<CSeriesChartDoc> doc, dialogs
     connect(m_hoverTimer, &QTimer::timeout, this, [this] { ShowHoverTip(m_hoverPos); });
     CreateMenu();
     setFocusPolicy(Qt::StrongFocus);
-    setWindowTitle(QString::fromStdString(
-        m_doc->GetViewFields().empty() ? std::string("Chart") : m_doc->GetViewFields()[0]->GetSeriesCaption()));
+    setWindowTitle(QString::fromStdString(m_doc->GetChartTitle()));
 }
 
 CSeriesChartView::~CSeriesChartView() = default;
@@ -301,17 +300,38 @@ void CSeriesChartView::Reload()
     ApplyVisibleRange(first - 0.5, static_cast<double>(n) - 0.5);
 }
 
-void CSeriesChartView::ApplyPendingUpdates()
+ChartUpdateResult CSeriesChartView::ApplyPendingUpdates()
 {
     const auto [first, last] = GetVisibleBars();
     const long before = m_doc->GetBarCount();
-    if (!m_doc->ApplyPendingUpdates())
-        return;
+    const ChartUpdateResult result = m_doc->ApplyPendingUpdates();
+    if (result != ChartUpdateResult::kReloaded)
+        return result;
+    setWindowTitle(QString::fromStdString(m_doc->GetChartTitle()));
     BuildPlot();
+    FollowNewBars(first, last, before);
+    return result;
+}
+
+void CSeriesChartView::FollowNewBars(double first, double last, long before)
+{
     // A window that showed the last bar follows new bars; another keeps its place.
     const long added = m_doc->GetBarCount() - before;
     const bool atEnd = last >= static_cast<double>(before) - 1;
     ApplyVisibleRange(first + (atEnd ? added : 0), last + (atEnd ? added : 0));
+}
+
+void CSeriesChartView::OnStreamingTick(long dataId)
+{
+    if (!m_streamingBar || !m_doc->ShowsStreamedPrices(dataId))
+        return;
+    CStreamBar bar;
+    if (!m_streamingBar(dataId, bar))
+        return;
+    const auto [first, last] = GetVisibleBars();
+    const long before = m_doc->GetBarCount();
+    if (m_doc->OnStreamingTick(dataId, bar))
+        FollowNewBars(first, last, before);
 }
 
 QCPAxis* CSeriesChartView::ValueAxisOf(QCPAxisRect* rect) const
@@ -334,7 +354,7 @@ void CSeriesChartView::ToggleAxisRight()
     const bool on = !m_axisRight;
     if (CDatabaseManager* pool = m_doc->GetPool())
         pool->SetSetting(UserSettingKeys::kChartAxisRight.key, on ? UserSettingKeys::kTrue : UserSettingKeys::kFalse);
-    foundation::App().SetProcessingState(1);
+    foundation::App().SetProcessingState(foundation::kProcessingDisplaySettingsChanged);
     SetAxisRight(on);
 }
 

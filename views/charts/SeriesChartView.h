@@ -1,5 +1,6 @@
 #pragma once
 
+#include "views/charts/ChartUpdateResult.h"
 #include "views/viewmodel/ViewFieldController.h"
 
 #include <QWidget>
@@ -11,6 +12,7 @@
 #include <vector>
 
 class CSeriesChartDoc;
+struct CStreamBar;
 class CPixelColumnPlottable;
 class CChartDateTicker;
 class QCustomPlot;
@@ -44,8 +46,17 @@ public:
 
     // Loads the data and lays the chart out again (after a change of fields or data).
     void Reload();
-    // Applies the document's pending updates, as the frame calls after notifications.
-    void ApplyPendingUpdates();
+    // Applies the document's pending updates, as the frame calls after notifications; kEmpty
+    // tells the frame that no field is left and the window closes.
+    ChartUpdateResult ApplyPendingUpdates();
+    // A trade tick of a streamed series: the bar being built (from the installed source) moves
+    // the chart's prices after the last stored bar.
+    void OnStreamingTick(long dataId);
+    // Where the bar being built for a streamed series comes from; false when there is none.
+    void SetStreamingBarSource(std::function<bool(long dataId, CStreamBar& bar)> source)
+    {
+        m_streamingBar = std::move(source);
+    }
 
     // ---- commands ----
     void DisplayAllData();
@@ -177,6 +188,8 @@ private:
     void PlaceDivisorTexts();
     void CreateMenu();
     void ApplyVisibleRange(double first, double last);
+    // After bars were added: a window that showed the last of the `before` bars moves with them.
+    void FollowNewBars(double first, double last, long before);
     void RescaleValueAxes();
     // Whether a sub-chart's auto-fit keeps zero; the sub-chart's state keeps it for a saved view.
     void SetIncludeZero(int subchart, bool on);
@@ -215,6 +228,7 @@ private:
     std::function<void(long, long, long)> m_openSpreadsheet;
     std::function<long(long, long)> m_createField;
     std::function<void(long, long)> m_manageViews;
+    std::function<bool(long, CStreamBar&)> m_streamingBar;
     QAction* m_spreadsheetAction = nullptr;
     QPoint m_contextPos; // where the context menu was asked for
     CChartTip* m_tip = nullptr;

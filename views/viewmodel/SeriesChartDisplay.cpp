@@ -173,6 +173,29 @@ void CSeriesChartDisplay::SetPoints(std::vector<std::vector<double>> values, std
     m_name = std::move(name);
 }
 
+void CSeriesChartDisplay::ReplacePointsFrom(std::size_t index, std::vector<std::vector<double>> tail)
+{
+    std::lock_guard lock(m_lock);
+    m_values.resize(std::max(m_values.size(), tail.size()));
+    for (std::size_t v = 0; v < m_values.size(); ++v) {
+        auto& column = m_values[v];
+        column.resize(index, foundation::kMissingValue);
+        if (v < tail.size())
+            column.insert(column.end(), tail[v].begin(), tail[v].end());
+    }
+}
+
+void CSeriesChartDisplay::SetPoint(std::size_t value, std::size_t bar, double v)
+{
+    std::lock_guard lock(m_lock);
+    if (m_values.size() <= value)
+        m_values.resize(value + 1);
+    auto& column = m_values[value];
+    if (column.size() <= bar)
+        column.resize(bar + 1, foundation::kMissingValue);
+    column[bar] = v;
+}
+
 void CSeriesChartDisplay::ClearPoints()
 {
     std::lock_guard lock(m_lock);

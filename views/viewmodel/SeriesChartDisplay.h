@@ -98,6 +98,10 @@ public:
 
     // Points: values[v][bar]; the missing value leaves a gap. The name is the legend's.
     void SetPoints(std::vector<std::vector<double>> values, std::string name);
+    // Keeps the points before `index` and puts `tail` after them (a reload of the changed bars).
+    void ReplacePointsFrom(std::size_t index, std::vector<std::vector<double>> tail);
+    // One value of one bar (a streamed bar); bars up to it that have no points yet are missing.
+    void SetPoint(std::size_t value, std::size_t bar, double v);
     void ClearPoints();
     std::vector<std::vector<double>> GetPoints() const;
     // Reads the points in place under the lock (painting a million bars copies nothing).

@@ -4,6 +4,7 @@
 
 #include "dialogs/chart/ChartTip.h"
 #include "dialogs/common/formats/DisplayFormat.h"
+#include "database/portfolio/tables/UDBSeriesTable.h"
 #include "foundation/numeric/MissingValue.h"
 #include "views/charts/ChartDateTicker.h"
 #include "views/charts/PixelColumnPlottable.h"
@@ -15,6 +16,7 @@
 #include "views/viewdialogs/ViewFieldSheet.h"
 #include "views/viewdialogs/ViewSelectDialog.h"
 #include "views/viewmodel/SeriesChartDisplay.h"
+#include "views/viewmodel/ViewChangeBits.h"
 
 #include <QComboBox>
 #include <QImage>
@@ -92,6 +94,7 @@ TEST_F(ChartTest, DefaultChartShowsCandlesticksVolumeAndLegend)
     AddWave(m_aaa, 400, DateTime(2023, 1, 2), 1.0);
     auto view = OpenChart(m_aaa);
     EXPECT_EQ(view->GetLegendNames(), (std::vector<std::string>{"Candlestick Chart", "Volume"}));
+    EXPECT_EQ(view->windowTitle().toStdString(), "Chart of AAA Data History");
     EXPECT_EQ(view->GetSubchartCount(), 2);
     EXPECT_EQ(view->GetDoc().GetSubchartShares(), (std::vector<int>{666, 333})) << "the main chart twice the other";
     EXPECT_EQ(view->GetDoc().GetBarCount(), 400);
@@ -288,11 +291,106 @@ TEST_F(ChartTest, StreamedBarsMoveAnOpenChart)
     AddBars(
         m_aaa, {"High", "Low", "Open", "Close", "Volume"}, 3, [](const std::string&, int i) { return 90.0 + i; },
         DateTime(2023, 1, 2) + 200.0, 1.0);
-    view->GetDoc().OnSeriesChangeNotice(m_aaa, DateTime(2023, 1, 2) + 200.0);
-    view->GetDoc().OnSeriesChangeNotice(m_bbb + 1000, DateTime(2023, 1, 2));
+    view->GetDoc().OnSeriesChangeNotice(m_aaa, 0, kNoticeDates);
+    view->GetDoc().OnSeriesChangeNotice(m_bbb + 1000, 0, kNoticeDates);
     view->ApplyPendingUpdates();
     EXPECT_EQ(view->GetDoc().GetBarCount(), 203);
     EXPECT_NEAR(view->GetVisibleBars().second, before.second + 3, 1e-9);
+}
+
+TEST_F(ChartTest, StreamingTicksMoveTheBarAfterTheLastStoredOne)
+{
+    AddWave(m_aaa, 50, DateTime(2024, 3, 4, 9, 30, 0), 1.0 / 1440);
+    auto view = OpenChart(m_aaa);
+    CStreamBar building;
+    building.date = DateTime(2024, 3, 4, 10, 20, 0);
+    building.open = 101, building.high = 104, building.low = 99, building.close = 103, building.volume = 777;
+    long asked = 0;
+    view->SetStreamingBarSource([&](long id, CStreamBar& bar) {
+        asked = id;
+        bar = building;
+        return true;
+    });
+    CSeriesChartDoc& doc = view->GetDoc();
+    const auto candles = [&] { return doc.GetViewFields()[0]->GetDisplay()->GetPoints(); };
+    const auto volume = [&] { return doc.GetViewFields()[1]->GetDisplay()->GetPoints(); };
+    EXPECT_TRUE(doc.ShowsStreamedPrices(m_aaa));
+    EXPECT_FALSE(doc.ShowsStreamedPrices(m_bbb));
+    view->OnStreamingTick(m_bbb);
+    EXPECT_EQ(asked, 0) << "a tick of a series the chart does not show asks for nothing";
+    EXPECT_EQ(doc.GetBarCount(), 50);
+
+    view->OnStreamingTick(m_aaa);
+    EXPECT_EQ(asked, m_aaa);
+    ASSERT_EQ(doc.GetBarCount(), 51) << "the bar being built follows the stored ones";
+    EXPECT_EQ(doc.GetRowsLoaded(), 50);
+    EXPECT_EQ(doc.GetDates()[50], building.date.Value());
+    ASSERT_EQ(candles().size(), 4u);
+    EXPECT_EQ((std::vector<double>{candles()[0][50], candles()[1][50], candles()[2][50], candles()[3][50]}),
+              (std::vector<double>{104, 99, 101, 103}))
+        << "by caption: High, Low, Open, Close";
+    EXPECT_EQ(volume()[0][50], 777);
+    EXPECT_NEAR(view->GetVisibleBars().second, 50.5, 1e-9) << "a window at the end follows";
+
+    // The next tick changes the same bar.
+    building.close = 100.5, building.high = 105;
+    view->OnStreamingTick(m_aaa);
+    EXPECT_EQ(doc.GetBarCount(), 51);
+    EXPECT_EQ(candles()[3][50], 100.5);
+    EXPECT_EQ(candles()[0][50], 105);
+
+    // No bar being built: nothing changes.
+    building.date = DateTime(0.0);
+    building.close = 1;
+    view->OnStreamingTick(m_aaa);
+    EXPECT_EQ(candles()[3][50], 100.5);
+}
+
+TEST_F(ChartTest, ChangedValuesAreReadAgainFromTheirDateOnly)
+{
+    AddWave(m_aaa, 200, DateTime(2023, 1, 2), 1.0);
+    auto view = OpenChart(m_aaa);
+    CSeriesChartDoc& doc = view->GetDoc();
+    const auto closes = [&] { return doc.GetViewFields()[0]->GetDisplay()->GetPoints()[3]; };
+    const std::vector<double> before = closes();
+    // Row 10 changes unannounced, rows from 150 on with a notice from their date.
+    const std::string table = "[" + CUDBSeriesTable::TableNameFor(m_aaa, 0) + "]";
+    m_db->Execute("UPDATE " + table + " SET [Close] = [Close] + 1000", {});
+    doc.OnFieldChangeNotice(FieldId("AAA.Close"), kNoticeValues, DateTime(doc.GetDates()[150]));
+    EXPECT_EQ(view->ApplyPendingUpdates(), ChartUpdateResult::kReloaded);
+    const std::vector<double> after = closes();
+    ASSERT_EQ(after.size(), 200u);
+    EXPECT_EQ(after[10], before[10]) << "bars before the change are not read again";
+    EXPECT_EQ(after[149], before[149]);
+    EXPECT_EQ(after[150], before[150] + 1000);
+    EXPECT_EQ(after[199], before[199] + 1000);
+    EXPECT_EQ(doc.GetBarCount(), 200);
+    EXPECT_EQ(view->ApplyPendingUpdates(), ChartUpdateResult::kNone);
+
+    // A series notice reads everything again.
+    doc.OnSeriesChangeNotice(m_aaa, 0, kNoticeDates);
+    view->ApplyPendingUpdates();
+    EXPECT_EQ(closes()[10], before[10] + 1000);
+}
+
+TEST_F(ChartTest, ShiftedValuesReachPastTheLastBarOnTheExchangesNextDates)
+{
+    AddWave(m_aaa, 30, DateTime(2024, 1, 2), 1.0);
+    auto doc = std::make_unique<CSeriesChartDoc>(m_pool.get());
+    doc->OpenSeries(m_aaa, 0);
+    CViewField* close = doc->AddValueField(doc->GetViewFields(), FieldId("AAA.Close"), kModeValue, m_aaa);
+    close->MutableSettings().indexOffset = 3;
+    ASSERT_TRUE(doc->LoadData());
+    EXPECT_EQ(doc->GetRowsLoaded(), 30);
+    ASSERT_EQ(doc->GetBarCount(), 33);
+    const auto& dates = doc->GetDates();
+    for (std::size_t i = 30; i < 33; ++i)
+        EXPECT_GT(dates[i], dates[i - 1]) << i;
+    EXPECT_EQ(dates[30], doc->GetExchange().GetNextPeriodDate(DateTime(dates[29]), doc->GetPeriodFlags()).Value());
+    const auto points = close->GetDisplay()->GetPoints();
+    ASSERT_EQ(points[0].size(), 33u);
+    EXPECT_TRUE(foundation::IsMissing(points[0][2]));
+    EXPECT_FALSE(foundation::IsMissing(points[0][32])) << "the last close stands three bars after the last date";
 }
 
 TEST_F(ChartTest, KeysScrollWithinTheLoadedBarsAndCommandsAskForTheirFiles)
