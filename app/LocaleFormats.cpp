@@ -139,6 +139,15 @@ std::string LocaleFormats::FormatDate(const foundation::DateTime& date, unsigned
     return date.Format(GetDateTimeFormat(withTime, flags));
 }
 
+bool LocaleFormats::ParseDate(std::string_view text, foundation::DateTime& date) const
+{
+    using Order = foundation::DateTime::DateOrder;
+    const Order order = m_texts.dateOrder == kOrderDayMonthYear   ? Order::DMY
+                        : m_texts.dateOrder == kOrderYearMonthDay ? Order::YMD
+                                                                  : Order::MDY;
+    return date.ParseDateTime(text, 0, order);
+}
+
 std::string LocaleFormats::FormatDateWithMonthName(const foundation::DateTime& date, int style, bool withTime,
                                                    unsigned flags) const
 {

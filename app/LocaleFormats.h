@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 class QLocale;
 
@@ -56,6 +57,9 @@ public:
     std::string GetDateTimeFormat(bool withTime, unsigned flags) const;
     // With time only when the hour or minute is not 0.
     std::string FormatDate(const foundation::DateTime& date, unsigned flags) const;
+    // Reads a date, with or without its time, written in the user's order of day, month and year;
+    // false (the date invalid) when the text is none.
+    bool ParseDate(std::string_view text, foundation::DateTime& date) const;
     // Styles 0 to 6 (others count as 6): see the style table of the settings.
     std::string FormatDateWithMonthName(const foundation::DateTime& date, int style, bool withTime,
                                         unsigned flags) const;

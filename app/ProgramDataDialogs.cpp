@@ -18,6 +18,7 @@
 #include "dialogs/data/groups/GroupDialog.h"
 #include "dialogs/data/series/DataCreateDialog.h"
 #include "dialogs/data/series/DataDialog.h"
+#include "dialogs/data/series/SplitAdjustSheet.h"
 #include "dialogs/service/ServiceSettingsDialog.h"
 #include "dialogs/service/ServiceSheet.h"
 #include "files/service/ServiceManager.h"
@@ -278,6 +279,13 @@ long ProgramDataDialogs::RunCreateSeriesDialog(QWidget* parent, long groupId)
     dialogs::CDataCreateDialog dialog(*this, groupId, parent);
     dialog.exec();
     return dialog.CreatedDataId();
+}
+
+bool ProgramDataDialogs::RunSplitAdjustSheet(QWidget* parent, long dataId, foundation::DateTime date, long newShares,
+                                             long oldShares)
+{
+    dialogs::CSplitAdjustSheet sheet(*this, dataId, date, newShares, oldShares, parent);
+    return sheet.exec() == QDialog::Accepted;
 }
 
 void ProgramDataDialogs::RunGroupDialog(QWidget* parent, long groupId, int startPage)

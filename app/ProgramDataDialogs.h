@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogs/data/DataDialogHost.h"
+#include "foundation/time/DateTime.h"
 
 #include <map>
 #include <memory>
@@ -60,6 +61,9 @@ public:
     void RunGroupDialog(QWidget* parent, long groupId, int startPage);
     // "Create Empty Data Series" in the group: the new series' id, 0 when none was created.
     long RunCreateSeriesDialog(QWidget* parent, long groupId);
+    // The stock split adjustment wizard of the series, preset to the last date to adjust (zero:
+    // the series' last date) and the ratio; false when it was cancelled.
+    bool RunSplitAdjustSheet(QWidget* parent, long dataId, foundation::DateTime date, long newShares, long oldShares);
 
 private:
     class ListenerWindow;

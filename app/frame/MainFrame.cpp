@@ -33,7 +33,6 @@
 #include "dialogs/data/exchanges/ExchangeSelectionDialog.h"
 #include "dialogs/data/exchanges/SourceSelectionDialog.h"
 #include "dialogs/data/series/DataSheet.h"
-#include "dialogs/data/series/SplitAdjustSheet.h"
 #include "dialogs/definitions/ElfLibraryInspector.h"
 #include "dialogs/definitions/FunctionDefMoreDialog.h"
 #include "dialogs/definitions/FunctionDefSelectDialog.h"
@@ -1047,8 +1046,7 @@ bool CMainFrame::OpenSpreadsheetView(long fieldId, long dataId, long groupId, lo
         Fields().ModifyField(field, data, group, page, parent);
     };
     commands.splitAdjust = [this](QWidget* parent, long data, const foundation::DateTime& date) {
-        dialogs::CSplitAdjustSheet sheet(m_app.DataDialogs(), data, date, 2, 1, parent);
-        sheet.exec();
+        m_app.DataDialogs().RunSplitAdjustSheet(parent, data, date, 2, 1);
     };
     commands.functionInfo = [this](QWidget* parent, long definitionId) {
         CFunctionDefMoreDialog dialog(static_cast<std::int32_t>(definitionId),

@@ -13,7 +13,6 @@
 #include "dialogs/common/daterange/DateRangeDialogs.h"
 #include "dialogs/common/selection/SelectionDialogs.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
-#include "dialogs/data/series/SplitAdjustSheet.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 
 #include <QInputDialog>
@@ -229,8 +228,7 @@ bool PortfolioPaneServices::RunImportWizard(long groupId)
 void PortfolioPaneServices::AdjustForSplit(QWidget* parent, long dataId)
 {
     // Two for one, through the series' last date.
-    dialogs::CSplitAdjustSheet sheet(m_app.DataDialogs(), dataId, foundation::DateTime(0.0), 2, 1, parent);
-    sheet.exec();
+    m_app.DataDialogs().RunSplitAdjustSheet(parent, dataId, foundation::DateTime(0.0), 2, 1);
 }
 
 long PortfolioPaneServices::CreateEmptySeries(QWidget* parent, long groupId)

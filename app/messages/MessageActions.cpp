@@ -1,5 +1,8 @@
 #include "app/messages/MessageActions.h"
 
+#include "database/common/FieldTypes.h"
+#include "dialogs/data/series/DataSheet.h"
+#include "foundation/AppServices.h"
 #include "processing/messages/MessageManager.h"
 
 #include <cctype>
@@ -25,6 +28,23 @@ int LeadingNumber(const std::string& text)
         ++i;
     }
     return any ? value : 0;
+}
+
+// The page of the series' settings that the message is about: its trading settings when the
+// message asks for them, else the signals of an alert on a signal, the predictions of a prediction.
+int DataDialogPage(const MessageFacts& facts)
+{
+    using dialogs::CDataSheet;
+    if ((facts.flags & processing::kMessageDataDialogPage2) != 0)
+        return CDataSheet::kTradingPage;
+    if (facts.fieldId == 0)
+        return CDataSheet::kPropertiesPage;
+    const bool alert = facts.type == foundation::kMessageAlert || facts.type == foundation::kMessageAlertOld;
+    if (facts.fieldType == kFieldTypeSignal && alert)
+        return CDataSheet::kSignalsPage;
+    if ((facts.fieldOrigin & kOriginPrediction) != 0)
+        return CDataSheet::kPredictionsPage;
+    return CDataSheet::kPropertiesPage;
 }
 
 } // namespace
@@ -81,14 +101,16 @@ MessageActionChoice ChooseMessageAction(const MessageFacts& facts, bool sourceOn
             choice.missing = "data";
             return choice;
         }
-        if ((facts.flags & kMessagePossibleSplit) != 0)
+        if ((facts.flags & kMessagePossibleSplit) != 0) {
             choice.action = MessageAction::SplitWizard;
-        else if ((facts.flags & kMessageNote) != 0)
+        } else if ((facts.flags & kMessageNote) != 0) {
             choice.action = MessageAction::SeriesNote;
-        else if ((facts.flags & kMessageImportLog) != 0)
+        } else if ((facts.flags & kMessageImportLog) != 0) {
             choice.action = MessageAction::ImportLog;
-        else
+        } else {
             choice.action = MessageAction::DataDialog;
+            choice.dataPage = DataDialogPage(facts);
+        }
         return choice;
     }
     if (facts.groupId <= 0) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace app {
@@ -28,6 +29,8 @@ struct MessageFacts {
     long groupId = 0; // a group, or a source code when 0 or below
     int flags = 0;
     int type = 0;
+    short fieldType = 0;           // of an existing field
+    std::uint32_t fieldOrigin = 0; // origin flags of an existing field
     bool fieldExists = false;
     bool seriesExists = false;
     bool groupExists = false;
@@ -49,6 +52,8 @@ struct MessageActionChoice {
     MessageAction action = MessageAction::TextBox;
     // What the text box says is gone: "field", "data" or "group"; empty when nothing is.
     std::string missing;
+    // The data series dialog's start page (CDataSheet::PageIndex).
+    int dataPage = 0;
 };
 
 // What performing a message's action opens (the text box when there is nothing to open).

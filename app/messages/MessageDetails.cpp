@@ -2,6 +2,7 @@
 
 #include "app/OrvantaApp.h"
 #include "app/ProcessingControl.h"
+#include "app/ProgramDataDialogs.h"
 #include "app/frame/FieldCommands.h"
 #include "app/frame/FrameCommands.h"
 #include "app/frame/MainFrame.h"
@@ -81,6 +82,8 @@ void MessageDetails::Show(long messageId, bool sourceOnly, bool performAction)
         foundation::Guarded([&] { database.GetFieldNameAndTypeInfo(row.fieldId, info, &dataId, &groupId); });
         row.dataId = dataId;
         row.groupId = groupId;
+        facts.fieldType = info.type;
+        facts.fieldOrigin = info.originFlags;
     }
     facts.dataId = row.dataId;
     facts.groupId = row.groupId;
@@ -120,6 +123,21 @@ void MessageDetails::Show(long messageId, bool sourceOnly, bool performAction)
                  groupId = row.groupId] {
                     if (frame)
                         frame->Fields().ModifyField(fieldId, dataId, groupId, dialogs::kEditPageFirst);
+                },
+                Qt::QueuedConnection);
+        return;
+    case MessageAction::SplitWizard:
+        ShowSplitMessage(database, messageId, row.text, row.dataId, (row.flags & processing::kMessageChecked) != 0);
+        return;
+    case MessageAction::DataDialog:
+        // The dialog opens once the message's database use has ended.
+        if (CMainFrame* frame = m_app.Frame())
+            QMetaObject::invokeMethod(
+                frame,
+                [&app = m_app, frame = QPointer<CMainFrame>(frame), dataId = row.dataId, groupId = row.groupId,
+                 page = choice.dataPage] {
+                    if (frame)
+                        app.DataDialogs().RunSeriesDialog(frame, dataId, groupId, page);
                 },
                 Qt::QueuedConnection);
         return;
@@ -191,6 +209,63 @@ void MessageDetails::ShowNote(CUDBDatabase& database, long messageId, long dataI
         m_app.Dialogs().Tell(m_app.Frame(), kCaption, text, DialogServices::Icon::Information);
     }
     m_manager.SetMessageChecked(messageId, true, &database);
+}
+
+void MessageDetails::ShowSplitMessage(CUDBDatabase& database, long messageId, const std::string& text, long dataId,
+                                      bool checked)
+{
+    if (messageId == 0 || text.empty() || dataId == 0 || !IsFrameUp())
+        return;
+    // The import wrote the ratio and the first unadjusted date; a date that is read ends the text.
+    SplitRatio ratio = ParseSplitRatio(text);
+    foundation::DateTime date = foundation::DateTime::Invalid();
+    std::string message = text;
+    if (ratio.first != 0 && ratio.second != 0) {
+        const SplitDateText found = FindSplitDate(text);
+        if (!found.date.empty() && m_app.Formats().ParseDate(found.date, date))
+            message = text.substr(0, found.cutAt) + ".";
+    }
+    std::string name;
+    std::string ticker;
+    foundation::Guarded([&] {
+        name = database.GetSeriesOrGroupName(dataId, 0, true, false);
+        ticker = database.GetSeriesTicker(dataId);
+    });
+    message += "\n\nThe newly imported data for the " + name + " (" + ticker +
+               ")\ndata series has price data that significantly jumps in price from"
+               "\nthe existing data. This is often due to data being split-adjusted.";
+    if (checked) {
+        m_app.Dialogs().Tell(m_app.Frame(), "Data May Have Split",
+                             message + "\n\nThis message is checked as having already been handled.",
+                             DialogServices::Icon::Information);
+        return;
+    }
+    message += "\n\nTo match the old and the new data, would you like to adjust";
+    if (ratio.first != 0 && ratio.second != 0 && date.IsValid() && date.Value() != 0.0) {
+        message += "\nthe data on and prior to " + date.Format(m_app.Formats().DateFormat(false)) + " for a " +
+                   std::to_string(ratio.first) + "-for-" + std::to_string(ratio.second) +
+                   " split?"
+                   "\n\nNote: This date may not be the date of the actual stock split."
+                   "\nThe indicated date is the first unadjusted date in your current"
+                   "\ndata and is at the start or end of the newly imported data.";
+    } else {
+        message += "\nthe data using the split adjustment wizard?";
+        if (ratio.first == 0 || ratio.second == 0)
+            ratio = {2, 1};
+        if (!date.IsValid() || date.Value() == 0.0)
+            date = foundation::DateTime::Now().DatePart();
+    }
+    if (!m_app.Dialogs().AskYesNo(m_app.Frame(), "Adjust Data For Possible Split?", message))
+        return;
+    // The wizard opens once the message's database use has ended; finishing it handles the message.
+    CMainFrame* frame = m_app.Frame();
+    QMetaObject::invokeMethod(
+        frame,
+        [this, frame = QPointer<CMainFrame>(frame), messageId, dataId, date, ratio] {
+            if (frame && m_app.DataDialogs().RunSplitAdjustSheet(frame, dataId, date, ratio.first, ratio.second))
+                m_manager.SetMessageChecked(messageId, true, nullptr);
+        },
+        Qt::QueuedConnection);
 }
 
 void MessageDetails::ShowAbnormalCloseNotice(CUDBDatabase& database, long messageId)

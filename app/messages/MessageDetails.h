@@ -10,10 +10,9 @@ namespace app {
 class COrvantaApp;
 
 // What a message of the Messages table has to say or do, on the main thread: its text in a box
-// with the offer of the help, the compaction it asks for, the abnormal-close notice, the newest
-// note of its series or group, the import log. Actions whose dialogs the program does not have yet
-// (the field's property sheet, the data series dialog, the split wizard) show the text box
-// instead.
+// with the offer of the help, the field's property sheet, the data series dialog, the split
+// wizard after asking, the compaction it asks for, the abnormal-close notice, the newest note of
+// its series or group, the import log.
 class MessageDetails {
 public:
     // The help context of the text box's "Yes".
@@ -26,9 +25,10 @@ public:
 
 private:
     bool IsFrameUp() const;
-    void ShowTextBox(CUDBDatabase& database, long fieldId, long dataId, long groupId, int type,
-                     const std::string& text, const std::string& missing);
+    void ShowTextBox(CUDBDatabase& database, long fieldId, long dataId, long groupId, int type, const std::string& text,
+                     const std::string& missing);
     void ShowNote(CUDBDatabase& database, long messageId, long dataId, long groupId);
+    void ShowSplitMessage(CUDBDatabase& database, long messageId, const std::string& text, long dataId, bool checked);
     void ShowAbnormalCloseNotice(CUDBDatabase& database, long messageId);
 
     COrvantaApp& m_app;

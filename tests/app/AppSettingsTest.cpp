@@ -212,6 +212,17 @@ TEST(LocaleFormatsTest, DatesAreFormattedWithAndWithoutTime)
     EXPECT_EQ(us.FormatDateWithMonthName(date, 6, false, 0), "03/15");
 }
 
+TEST(LocaleFormatsTest, DatesAreReadInTheUsersOrder)
+{
+    const app::LocaleFormats german(app::LocaleFormats::FromLocale(QLocale(QLocale::German, QLocale::Germany)));
+    foundation::DateTime date;
+    ASSERT_TRUE(german.ParseDate(german.FormatDate(foundation::DateTime(2008, 3, 4, 14, 5, 0), 0), date));
+    EXPECT_EQ(date, foundation::DateTime(2008, 3, 4, 14, 5, 0));
+    ASSERT_TRUE(app::LocaleFormats().ParseDate("03/04/2008", date));
+    EXPECT_EQ(date, foundation::DateTime(2008, 3, 4));
+    EXPECT_FALSE(german.ParseDate("later", date));
+}
+
 TEST(CommandLineTest, SwitchesAndOptions)
 {
     using app::CommandLine;

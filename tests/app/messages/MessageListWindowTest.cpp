@@ -3,6 +3,8 @@
 #include "app/ScriptedDialogServices.h"
 #include "app/messages/MessageActions.h"
 #include "app/messages/MessageListWindow.h"
+#include "database/common/FieldTypes.h"
+#include "dialogs/data/series/DataSheet.h"
 #include "foundation/AppServices.h"
 #include "processing/MainThreadDispatcher.h"
 #include "processing/messages/MessageListView.h"
@@ -284,6 +286,42 @@ TEST(MessageActions, ChoiceFollowsWhatStillExists)
     EXPECT_EQ(app::ChooseMessageAction(abnormal, false).action, MessageAction::AbnormalClose);
     app::MessageFacts group{.groupId = 7};
     EXPECT_EQ(app::ChooseMessageAction(group, false).missing, "group");
+
+    // The series dialog opens on the page the message is about.
+    using dialogs::CDataSheet;
+    struct PageCase {
+        app::MessageFacts facts;
+        int page;
+    };
+    const app::MessageFacts signal{.fieldId = 5,
+                                   .dataId = 2,
+                                   .type = foundation::kMessageAlert,
+                                   .fieldType = kFieldTypeSignal,
+                                   .fieldExists = true,
+                                   .seriesExists = true};
+    const PageCase pages[] = {
+        {{.dataId = 2, .seriesExists = true}, CDataSheet::kPropertiesPage},
+        {{.dataId = 2, .flags = kMessageDataDialogPage2, .seriesExists = true}, CDataSheet::kTradingPage},
+        {signal, CDataSheet::kSignalsPage},
+        {{.fieldId = 5,
+          .dataId = 2,
+          .type = foundation::kMessageInfo,
+          .fieldType = kFieldTypeSignal,
+          .fieldExists = true,
+          .seriesExists = true},
+         CDataSheet::kPropertiesPage},
+        {{.fieldId = 5, .dataId = 2, .fieldOrigin = kOriginPrediction, .fieldExists = true, .seriesExists = true},
+         CDataSheet::kPredictionsPage},
+    };
+    for (const PageCase& c : pages) {
+        const auto choice = app::ChooseMessageAction(c.facts, true);
+        EXPECT_EQ(choice.action, MessageAction::DataDialog);
+        EXPECT_EQ(choice.dataPage, c.page) << c.facts.fieldType << " " << c.facts.fieldOrigin;
+    }
+    // Asking for the trading settings also passes over the field's own sheet.
+    app::MessageFacts trading = signal;
+    trading.flags = kMessageDataDialogPage2;
+    EXPECT_EQ(app::ChooseMessageAction(trading, false).dataPage, CDataSheet::kTradingPage);
 
     // No message at all: an error heading and the no-text wording.
     EXPECT_EQ(app::MessageDetailsHeading(0, ""), "Error message:\n\n");
