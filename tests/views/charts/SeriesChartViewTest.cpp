@@ -355,6 +355,35 @@ QPoint PointOf(CSeriesChartView& view, int subchart, double bar, double value)
                   static_cast<int>(rect->axis(QCPAxis::atLeft)->coordToPixel(value)));
 }
 
+TEST_F(ChartTest, AFittedRangeAcrossZeroOfComparableSidesIsCentredOnZero)
+{
+    struct Case {
+        double low, high;
+        bool symmetric;
+    };
+    for (const Case& c : {Case{-50, 600, false}, Case{-50, 300, true}, Case{-50, 20, true}, Case{-50, 5, false}}) {
+        const long id = AddPriceSeries("Z" + std::to_string(static_cast<int>(c.high)), {"Close"});
+        AddBars(id, {"Close"}, 20, [&](const std::string&, int i) { return i % 2 ? c.high : c.low; });
+        auto view = OpenChart(id);
+        view->DisplayAllData();
+        const auto [low, high] = view->GetValueRange(0);
+        const double magnitude = std::max(-c.low, c.high);
+        if (c.symmetric) {
+            EXPECT_DOUBLE_EQ(low, -high) << c.low << " .. " << c.high;
+            EXPECT_NEAR(high, magnitude * 1.1, magnitude * 0.11) << "the larger side with a margin";
+        } else {
+            EXPECT_LT(std::fabs(low + high), magnitude) << c.low << " .. " << c.high << " keeps its sides";
+            EXPECT_LT(low, c.low);
+            EXPECT_GT(high, c.high);
+        }
+        if (c.symmetric) {
+            view->TogglePercentChange(0);
+            const auto [pLow, pHigh] = view->GetValueRange(0);
+            EXPECT_GT(std::fabs(pLow + pHigh), 1.0) << "a percent change is fitted as it is";
+        }
+    }
+}
+
 TEST_F(ChartTest, HighLowCloseBarsAndAreaSplitAtTheClose)
 {
     AddBars(m_bbb, {"High", "Low", "Close"}, 300, [](const std::string& c, int i) {
