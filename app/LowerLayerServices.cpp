@@ -17,6 +17,9 @@
 #include "dialogs/common/options/SourceSettingsServices.h"
 #include "dialogs/optimisation/DefaultsDialogs.h"
 #include "engine/formula/NativeFunctionBinder.h"
+#include "processing/PortfolioHold.h"
+#include "views/viewdialogs/SeriesChartXAxisDialog.h"
+#include "views/viewdialogs/SeriesChartYAxisDialog.h"
 
 namespace app {
 
@@ -169,6 +172,35 @@ public:
     bool EditTradingStyle(CUDBTradingStyleData& style, int mode, QWidget* parent) override
     {
         return RunTradingStyleSheet(m_app, parent, style, mode);
+    }
+    bool SelectChartDateRange(QWidget* parent, long seriesId, long groupId, foundation::DateTime& start,
+                              foundation::DateTime& end) override
+    {
+        // The portfolio is held while the dialog runs: it reads the data limits and stored ranges.
+        processing::PortfolioHold hold(m_app.Pool(), nullptr, "DC:SR");
+        CSeriesChartXAxisDialog dialog(parent, seriesId, groupId, hold.get(), &m_app.Dialogs());
+        dialog.SetSelectedRange(start, end);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        start = dialog.ResultStart();
+        end = dialog.ResultEnd();
+        return true;
+    }
+    bool SelectChartValueRange(QWidget* parent, double& from, double& to, bool& constant, bool& includeZero) override
+    {
+        CSeriesChartYAxisDialog dialog(parent);
+        dialog.lowValue = from;
+        dialog.highValue = to;
+        dialog.autoAdjust = constant ? 0 : 1;
+        dialog.constantRange = constant ? 1 : 0;
+        dialog.includeZero = includeZero ? 1 : 0;
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        from = dialog.lowValue;
+        to = dialog.highValue;
+        constant = dialog.constantRange != 0;
+        includeZero = dialog.includeZero != 0;
+        return true;
     }
 
 private:

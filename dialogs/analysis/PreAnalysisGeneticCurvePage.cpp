@@ -30,6 +30,7 @@ CPreAnalysisGeneticCurvePage::CPreAnalysisGeneticCurvePage(CPreAnalysisTabSheet&
                             tr("Generation Yielding Best:"), parent),
       m_sheet(sheet)
 {
+    OfferRangeDialogs(*m_chart, sheet.Context().options);
 }
 
 void CPreAnalysisGeneticCurvePage::SetOptimizationKind(int kind)

@@ -2,6 +2,7 @@
 
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldProgressTable.h"
+#include "dialogs/analysis/ChartDisplayAccess.h"
 #include "dialogs/analysis/PreAnalysisTabSheet.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/Guarded.h"
@@ -42,6 +43,7 @@ CPreAnalysisLearningCurvePage::CPreAnalysisLearningCurvePage(CPreAnalysisTabShee
                             tr("Epoch of Best:"), parent),
       m_sheet(sheet)
 {
+    OfferRangeDialogs(*m_chart, sheet.Context().options);
 }
 
 bool CPreAnalysisLearningCurvePage::OnSetActive()

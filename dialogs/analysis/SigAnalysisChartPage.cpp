@@ -43,6 +43,7 @@ bool CSigAnalysisChartPage::OnSetActive()
             m_chart->SetRangeIds(edit->m_dataID, edit->m_groupID);
             m_chart->SetIntradayAxis((edit->GetDataPeriodicity() & 0x10000) != 0);
         }
+        OfferRangeDialogs(*m_chart, settings);
         m_chart->SetLogScale(settings && settings->GetSetting(kLogScaleSetting, "False") == "True");
         RefreshAnalysis();
     }

@@ -738,28 +738,11 @@ void CDialogChart::paintEvent(QPaintEvent*)
                                    plot.left() - kTickLength - 2 - m_layout.valueLabels.left(), fm.height()),
                              Qt::AlignRight | Qt::AlignVCenter, text);
         }
-        if (last >= first && last >= 0) {
-            const dialogs::AxisTicks xt = dialogs::NiceTicks(first, std::max(last, first + 1), false);
-            int lastRight = std::numeric_limits<int>::min();
-            for (double t : xt.values) {
-                const int index = static_cast<int>(std::lround(t));
-                if (index < first || index > last)
-                    continue;
-                const int x = XOfIndex(index, plot);
-                QString text;
-                if (m_display->DateAxis())
-                    text = QString::fromStdString(m_display->PointLabel(0, index));
-                else if (m_axisMode == kGeneticCurve)
-                    text = QString::number(index);
-                else
-                    text = QString::number(m_epochOffset + index + 1);
-                const int w = fm.horizontalAdvance(text);
-                if (x - w / 2 <= lastRight)
-                    continue;
-                painter.drawLine(x, plot.bottom(), x, plot.bottom() + kTickLength);
-                painter.drawText(QRect(x - w / 2, plot.bottom() + kTickLength, w, fm.height()), Qt::AlignCenter, text);
-                lastRight = x + w / 2 + 4;
-            }
+        for (const XTick& tick : XAxisTicks(plot, fm)) {
+            const int x = XOfIndex(tick.index, plot);
+            const int w = fm.horizontalAdvance(tick.text);
+            painter.drawLine(x, plot.bottom(), x, plot.bottom() + kTickLength);
+            painter.drawText(QRect(x - w / 2, plot.bottom() + kTickLength, w, fm.height()), Qt::AlignCenter, tick.text);
         }
     }
 
@@ -1201,6 +1184,62 @@ void CDialogChart::ShowHoverTip()
         return;
     const QPoint global = mapToGlobal(m_lastMouse);
     m_tip->Show(text, global.x(), global.y(), this, kTipDurationMs);
+}
+
+std::vector<CDialogChart::XTick> CDialogChart::XAxisTicks(const QRect& plot, const QFontMetrics& fm) const
+{
+    std::vector<XTick> ticks;
+    const int first = m_display->EffectiveFirst();
+    const int last = m_display->EffectiveLast();
+    if (last < first || last < 0)
+        return ticks;
+    std::vector<int> indexes;
+    dialogs::DateUnit unit = dialogs::DateUnit::Days;
+    if (m_display->DateAxis()) {
+        // Dates label the points where a calendar unit begins, about one per label's width.
+        const int labelWidth = fm.horizontalAdvance(QStringLiteral("Mmm 0000 "));
+        const std::vector<double> none;
+        const auto& groups = m_display->Groups();
+        const dialogs::DateTicks dated = dialogs::CalendarTicks(groups.empty() ? none : groups[0].values, first, last,
+                                                                std::max(2, plot.width() / std::max(1, labelWidth)));
+        unit = dated.unit;
+        indexes.assign(dated.indexes.begin(), dated.indexes.end());
+    } else {
+        for (double t : dialogs::NiceTicks(first, std::max(last, first + 1), false).values)
+            indexes.push_back(static_cast<int>(std::lround(t)));
+    }
+    int lastRight = std::numeric_limits<int>::min();
+    for (int index : indexes) {
+        if (index < first || index > last)
+            continue;
+        QString text;
+        if (m_display->DateAxis())
+            text = QString::fromStdString(dialogs::DateLabel(m_display->PointValue(0, index), unit));
+        else if (m_axisMode == kGeneticCurve)
+            text = QString::number(index);
+        else
+            text = QString::number(m_epochOffset + index + 1);
+        // A label that would touch the one before it is left out.
+        const int x = XOfIndex(index, plot);
+        const int w = fm.horizontalAdvance(text);
+        if (x - w / 2 <= lastRight)
+            continue;
+        ticks.push_back({index, text});
+        lastRight = x + w / 2 + 4;
+    }
+    return ticks;
+}
+
+std::vector<std::string> CDialogChart::XAxisLabels()
+{
+    DisplayLock lock(*m_display);
+    QFont axisFont = font();
+    axisFont.setPointSize(kAxisFontSize);
+    const QFontMetrics fm(axisFont);
+    std::vector<std::string> labels;
+    for (const XTick& tick : XAxisTicks(ComputeLayout(m_display->ComputeRanges()).plot, fm))
+        labels.push_back(tick.text.toStdString());
+    return labels;
 }
 
 std::vector<std::string> CDialogChart::ValueAxisLabels()

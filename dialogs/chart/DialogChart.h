@@ -5,6 +5,7 @@
 #include "foundation/time/DateTime.h"
 
 #include <QPoint>
+#include <QString>
 #include <QTimer>
 #include <QWidget>
 
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+class QFontMetrics;
 class QMenu;
 class QScrollBar;
 
@@ -156,6 +158,8 @@ public:
     // The value range the axis shows now.
     CDialogChartDisplay::ValueRange ShownValueRange();
     std::vector<std::string> ValueAxisLabels();
+    // The X axis labels as drawn now: dates at calendar steps in date mode, point numbers otherwise.
+    std::vector<std::string> XAxisLabels();
     // The hover tip's text for a point; empty when none is shown.
     std::string HoverTipText(int index);
     const CChartTip& Tip() const { return *m_tip; }
@@ -187,6 +191,11 @@ private:
         CDialogChartDisplay::ValueRange range;
         bool fixedRange = false;
     };
+    // A labelled tick of the X axis.
+    struct XTick {
+        int index;
+        QString text;
+    };
     struct Layout {
         QRect plot;
         QRect valueLabels; // the value scale's label rectangle
@@ -196,6 +205,8 @@ private:
 
     void RequestRepaint();
     Layout ComputeLayout(const CDialogChartDisplay::ValueRange& range) const;
+    // The ticks that fit on the plot's X axis (the display locked).
+    std::vector<XTick> XAxisTicks(const QRect& plot, const QFontMetrics& fm) const;
     ZoomRecord CurrentRecord() const;
     void PrepareUndoRecord();
     void CommitUndoRecord();

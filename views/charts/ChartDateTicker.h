@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogs/chart/ChartTicks.h"
+
 #include <qcustomplot.h>
 
 #include <functional>
@@ -10,7 +12,7 @@
 // date of its bar as the data holds it, never a date read back from text.
 class CChartDateTicker : public QCPAxisTicker {
 public:
-    enum class Unit { Years, Months, Days, Hours, Minutes };
+    using Unit = dialogs::DateUnit;
 
     // dates: the bar dates (days since 30 Dec 1899), shared with the document.
     explicit CChartDateTicker(std::function<const std::vector<double>&()> dates);

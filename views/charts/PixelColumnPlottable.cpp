@@ -59,13 +59,14 @@ struct PercentScale {
     double operator()(double v) const { return percent ? (v - base) / base * 100.0 : v; }
 };
 
-// The scale of a display's points in the bars first..last: percent change from the base of its
-// open (four-value bars) or of its first value.
+// The scale of a display's points in the bars first..last: percent change from the base of the
+// open of four-value bars (High, Low, Open, Close), the close of three-value ones (High, Low,
+// Close), or the only value.
 PercentScale ScaleOf(bool percent, const std::vector<std::vector<double>>& points, long first, long last)
 {
     if (!percent || points.empty())
         return {};
-    return {true, BaseValue(points.size() == 4 ? points[2] : points[0], first, last)};
+    return {true, BaseValue(points.size() >= 3 ? points[2] : points[0], first, last)};
 }
 
 // The bars whose centres the key range shows, within n bars.
@@ -80,7 +81,39 @@ struct Column {
     double open = 0, high = -std::numeric_limits<double>::infinity(), low = std::numeric_limits<double>::infinity(),
            close = 0;
     bool any = false;
+    bool hasClose = false; // a close was among the column's bars
 };
+
+// The High/Low/Close area: two bands that meet at the closes, the closes down to the lows filled
+// with the first colour and the closes up to the highs with the second. A column without a close
+// breaks both bands.
+template <typename ToPixel>
+void DrawHlcArea(QCPPainter* painter, const std::vector<Column>& columns, const std::vector<double>& columnX,
+                 const ToPixel& py, const QColor& first, const QColor& second)
+{
+    painter->setPen(Qt::NoPen);
+    std::size_t start = 0;
+    while (start < columns.size()) {
+        while (start < columns.size() && !(columns[start].any && columns[start].hasClose))
+            ++start;
+        std::size_t end = start;
+        while (end < columns.size() && columns[end].any && columns[end].hasClose)
+            ++end;
+        if (end == start)
+            break;
+        for (const bool highs : {false, true}) {
+            QPolygonF band;
+            band.reserve(static_cast<qsizetype>(2 * (end - start)));
+            for (std::size_t k = start; k < end; ++k)
+                band << QPointF(columnX[k], py(columns[k].close));
+            for (std::size_t k = end; k-- > start;)
+                band << QPointF(columnX[k], py(highs ? columns[k].high : columns[k].low));
+            painter->setBrush(highs ? second : first);
+            painter->drawPolygon(band);
+        }
+        start = end;
+    }
+}
 
 } // namespace
 
@@ -380,6 +413,8 @@ void CPixelColumnPlottable::draw(QCPPainter* painter)
     const bool logScale = mValueAxis->scaleType() == QCPAxis::stLogarithmic;
     const bool percent = PercentChange();
     const QColor line = ToQColor(style.lineColor);
+    // The two fill colours: rising candles and the lows' side of the High/Low/Close styles take
+    // the first, falling candles and the highs' side the second.
     const QColor up = ToQColor(style.fillColors[0]);
     const QColor down = ToQColor(style.fillColors[1] ? style.fillColors[1] : style.fillColors[0]);
     const QRect clip = clipRect();
@@ -459,6 +494,7 @@ void CPixelColumnPlottable::draw(QCPPainter* painter)
                 col->high = std::max(col->high, c);
                 col->low = std::min(col->low, c);
                 col->close = c;
+                col->hasClose = true;
             }
             col->any = col->low <= col->high;
         }
@@ -498,22 +534,23 @@ void CPixelColumnPlottable::draw(QCPPainter* painter)
             return;
         }
         if (type == CSeriesChartDisplay::kGraphHlcArea) {
-            QPolygonF area;
-            for (std::size_t k = 0; k < columns.size(); ++k)
-                if (columns[k].any)
-                    area << QPointF(columnX[k], py(columns[k].high));
-            for (std::size_t k = columns.size(); k-- > 0;)
-                if (columns[k].any)
-                    area << QPointF(columnX[k], py(columns[k].low));
+            DrawHlcArea(painter, columns, columnX, py, up, down);
+            return;
+        }
+        if (type == CSeriesChartDisplay::kGraphHlcBars) {
+            // Split bars: the close down to the low in the first fill colour, up to the high in the second.
             painter->setPen(Qt::NoPen);
-            painter->setBrush(QColor(up.red(), up.green(), up.blue(), 110));
-            painter->drawPolygon(area);
-            painter->setPen(QPen(down, 1));
-            QPolygonF closeLine;
-            for (std::size_t k = 0; k < columns.size(); ++k)
-                if (columns[k].any)
-                    closeLine << QPointF(columnX[k], py(columns[k].close));
-            painter->drawPolyline(closeLine);
+            for (std::size_t k = 0; k < columns.size(); ++k) {
+                const Column& col = columns[k];
+                if (!col.any || !col.hasClose)
+                    continue;
+                const double x = columnX[k];
+                const double half = std::max(0.5, halfBody);
+                const double yClose = py(col.close);
+                painter->fillRect(QRectF(x - half, yClose, 2 * half, std::max(1.0, py(col.low) - yClose)), up);
+                const double yHigh = py(col.high);
+                painter->fillRect(QRectF(x - half, yHigh, 2 * half, std::max(1.0, yClose - yHigh)), down);
+            }
             return;
         }
         for (std::size_t k = 0; k < columns.size(); ++k) {
@@ -521,7 +558,8 @@ void CPixelColumnPlottable::draw(QCPPainter* painter)
             if (!col.any)
                 continue;
             const double x = columnX[k];
-            const bool rising = col.close >= col.open;
+            // Only a close above the open rises: a flat bar has the falling bar's style.
+            const bool rising = col.close > col.open;
             const QColor& colour = rising ? up : down;
             if (type == CSeriesChartDisplay::kGraphCandlestick) {
                 painter->setPen(QPen(colour.darker(130), 1));

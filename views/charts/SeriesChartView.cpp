@@ -617,6 +617,15 @@ void CSeriesChartView::RescaleValueAxes()
         }
         if (!any)
             continue;
+        // Values on both sides of zero of a comparable size are shown around a centred zero line;
+        // a percent change keeps its own fit.
+        constexpr double kSymmetricRatio = 10.0;
+        const bool percent = main != m_plottables.end() && (*main)->PercentChange();
+        if (domain == QCP::sdBoth && !percent && total.lower < 0 && total.upper > 0 &&
+            total.upper > -total.lower / kSymmetricRatio && total.upper < -total.lower * kSymmetricRatio) {
+            const double magnitude = std::max(total.upper, -total.lower);
+            total = QCPRange(-magnitude, magnitude);
+        }
         if (state.includeZero && domain == QCP::sdBoth)
             total.expand(0.0);
         const double pad = std::max(total.size() * 0.05, std::fabs(total.upper) * 1e-6 + 1e-12);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/time/DateTime.h"
 #include "foundation/time/Period.h"
 
 #include <string>
@@ -47,6 +48,21 @@ public:
     // The full trading-style sheet on the record (mode as the trading dialogs take it); true when it
     // changed the record.
     virtual bool EditTradingStyle(CUDBTradingStyleData& style, int mode, QWidget* parent) = 0;
+    // The series chart's range dialogs, for the small charts of the analysis pages; each answers
+    // false on Cancel or where the program offers none. "Specify Range": the dates shown, bounded
+    // by the data of a series or group (an unset date: from the first or to the last point).
+    virtual bool SelectChartDateRange(QWidget* parent, long seriesId, long groupId, foundation::DateTime& start,
+                                      foundation::DateTime& end)
+    {
+        (void)parent, (void)seriesId, (void)groupId, (void)start, (void)end;
+        return false;
+    }
+    // "Specify Value Range": fitted to the values (with zero or not) or held between from and to.
+    virtual bool SelectChartValueRange(QWidget* parent, double& from, double& to, bool& constant, bool& includeZero)
+    {
+        (void)parent, (void)from, (void)to, (void)constant, (void)includeZero;
+        return false;
+    }
 };
 
 } // namespace dialogs

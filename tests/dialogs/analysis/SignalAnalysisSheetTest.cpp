@@ -139,6 +139,36 @@ TEST_F(SignalAnalysisSheet, PagesShowTheSimulatorsOwnFigures)
     EXPECT_TRUE(tabs.grab().save(QString::fromStdString((folder / "signal-analysis-equity.png").string())));
 }
 
+TEST_F(SignalAnalysisSheet, TheEquityChartsRangeCommandsOpenTheProgramsRangeDialogs)
+{
+    CSigAnalysisTabSheet tabs(Context());
+    tabs.resize(900, 560);
+    tabs.Attach(&m_edit);
+    ASSERT_TRUE(tabs.SetActivePage(&tabs.ChartPage()));
+    CDialogChart& chart = tabs.ChartPage().Chart();
+    const int last = chart.GetLastIndex();
+    ASSERT_GT(last, 20);
+    const foundation::DateTime first = chart.GetDateAtIndex(0), end = chart.GetDateAtIndex(last);
+
+    // Cancel changes nothing; OK shows the chosen dates, undoably.
+    chart.ExecuteCommand(CDialogChart::kSelectRange);
+    EXPECT_EQ(m_settings.askedDatesOf, m_edit.m_dataID);
+    EXPECT_EQ(m_settings.shownDates, std::make_pair(first, end)) << "preset with the dates shown";
+    EXPECT_EQ(chart.GetVisibleIndexRange(), std::make_pair(last, 0));
+    EXPECT_FALSE(chart.CanUndoScaling());
+    m_settings.chosenDates = {chart.GetDateAtIndex(5), chart.GetDateAtIndex(15)};
+    chart.ExecuteCommand(CDialogChart::kSelectRange);
+    EXPECT_EQ(chart.GetVisibleIndexRange(), std::make_pair(15, 5));
+    EXPECT_TRUE(chart.CanUndoScaling());
+
+    chart.ExecuteCommand(CDialogChart::kSelectValueRange);
+    const CDialogChartDisplay::ValueRange fitted = chart.ShownValueRange();
+    m_settings.chosenValues = {fitted.low - 500, fitted.high + 500};
+    chart.ExecuteCommand(CDialogChart::kSelectValueRange);
+    EXPECT_EQ(chart.ShownValueRange(), (CDialogChartDisplay::ValueRange{fitted.low - 500, fitted.high + 500}))
+        << "a constant range";
+}
+
 TEST_F(SignalAnalysisSheet, CopyingWhileTheGridFillsCopiesOnlyLoadedRows)
 {
     CSigAnalysisTabSheet tabs(Context());

@@ -17,6 +17,9 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <optional>
+#include <tuple>
+#include <utility>
 
 namespace analysistest {
 
@@ -42,8 +45,32 @@ public:
     void OpenDefaultsDialog(dialogs::DefaultsDialog, QWidget*) override {}
     long ChooseTradingStyle(short, long, QWidget*) override { return 0; }
     bool EditTradingStyle(CUDBTradingStyleData&, int, QWidget*) override { return false; }
+    // The range dialogs answer what the test scripted (OK), or Cancel when nothing is scripted.
+    bool SelectChartDateRange(QWidget*, long seriesId, long, foundation::DateTime& start,
+                              foundation::DateTime& end) override
+    {
+        askedDatesOf = seriesId;
+        shownDates = {start, end};
+        if (!chosenDates)
+            return false;
+        std::tie(start, end) = *chosenDates;
+        return true;
+    }
+    bool SelectChartValueRange(QWidget*, double& from, double& to, bool& constant, bool& includeZero) override
+    {
+        if (!chosenValues)
+            return false;
+        std::tie(from, to) = *chosenValues;
+        constant = true;
+        includeZero = false;
+        return true;
+    }
 
     std::map<std::string, std::string> settings;
+    std::optional<std::pair<foundation::DateTime, foundation::DateTime>> chosenDates;
+    std::optional<std::pair<double, double>> chosenValues;
+    long askedDatesOf = 0;                                            // the series the dates were asked of
+    std::pair<foundation::DateTime, foundation::DateTime> shownDates; // the preset of the last ask
 };
 
 // The model's recording services, granting the series read locks that simulation runs take.

@@ -188,6 +188,10 @@ TEST_F(TrainedPredictionAnalysis, EveryPageShowsWhatTheRunStored)
         for (std::size_t i = 0; i < learning.size(); ++i)
             EXPECT_EQ(display.PointValue(0, static_cast<int>(i)), learning[i].first) << "epoch " << i + 1;
     });
+    // Its value axis takes the range chosen in the program's dialog.
+    m_settings.chosenValues = {0.0, 5.0};
+    tabs.LearningPage().Chart().ExecuteCommand(CDialogChart::kSelectValueRange);
+    EXPECT_EQ(tabs.LearningPage().Chart().ShownValueRange(), (CDialogChartDisplay::ValueRange{0.0, 5.0}));
 
     // The genetic curve: the best fitness of each generation.
     auto& genetic = tabs.GeneticPage(0);

@@ -330,4 +330,35 @@ TEST(DialogChart, HoverTipTexts)
     EXPECT_EQ(dated.chart.HoverTipText(1), "");
 }
 
+TEST(DialogChart, DateLabelsStandWhereACalendarUnitBegins)
+{
+    struct Case {
+        int firstShown, lastShown;
+        const char* format; // of every label
+        int unitOf;         // what a labelled date starts: 0 a year, 1 a month, 2 any day
+    };
+    // Daily points from 2020-01-01 over four years.
+    ShownChart s(CDialogChart::kDateMode);
+    s.FillDaily(4 * 365);
+    for (const Case& c : {Case{0, 4 * 365 - 1, "%Y", 0}, Case{0, 360, "%b %Y", 1}, Case{400, 440, "%d %b", 2}}) {
+        s.chart.Display().SetVisible(c.firstShown, c.lastShown);
+        const std::vector<std::string> labels = s.chart.XAxisLabels();
+        ASSERT_GE(labels.size(), 2u) << c.format;
+        std::vector<std::string> expected;
+        for (int i = c.firstShown; i <= c.lastShown; ++i) {
+            const DateTime d = DateTime(2020, 1, 1) + i;
+            const bool starts = c.unitOf == 2 || (d.GetDay() == 1 && (c.unitOf == 1 || d.GetMonth() == 1));
+            if (starts || i == c.firstShown)
+                expected.push_back(d.Format(c.format));
+        }
+        // Every label is the date of a unit's first point (or of the first point shown), in order.
+        std::size_t at = 0;
+        for (const std::string& label : labels) {
+            while (at < expected.size() && expected[at] != label)
+                ++at;
+            EXPECT_LT(at, expected.size()) << label << " (" << c.format << ")";
+        }
+    }
+}
+
 } // namespace

@@ -453,6 +453,68 @@ QPoint PointOf(CSeriesChartView& view, int subchart, double bar, double value)
                   static_cast<int>(rect->axis(QCPAxis::atLeft)->coordToPixel(value)));
 }
 
+TEST_F(ChartTest, AFittedRangeAcrossZeroOfComparableSidesIsCentredOnZero)
+{
+    struct Case {
+        double low, high;
+        bool symmetric;
+    };
+    for (const Case& c : {Case{-50, 600, false}, Case{-50, 300, true}, Case{-50, 20, true}, Case{-50, 5, false}}) {
+        const long id = AddPriceSeries("Z" + std::to_string(static_cast<int>(c.high)), {"Close"});
+        AddBars(id, {"Close"}, 20, [&](const std::string&, int i) { return i % 2 ? c.high : c.low; });
+        auto view = OpenChart(id);
+        view->DisplayAllData();
+        const auto [low, high] = view->GetValueRange(0);
+        const double magnitude = std::max(-c.low, c.high);
+        if (c.symmetric) {
+            EXPECT_DOUBLE_EQ(low, -high) << c.low << " .. " << c.high;
+            EXPECT_NEAR(high, magnitude * 1.1, magnitude * 0.11) << "the larger side with a margin";
+        } else {
+            EXPECT_LT(std::fabs(low + high), magnitude) << c.low << " .. " << c.high << " keeps its sides";
+            EXPECT_LT(low, c.low);
+            EXPECT_GT(high, c.high);
+        }
+        if (c.symmetric) {
+            view->TogglePercentChange(0);
+            const auto [pLow, pHigh] = view->GetValueRange(0);
+            EXPECT_GT(std::fabs(pLow + pHigh), 1.0) << "a percent change is fitted as it is";
+        }
+    }
+}
+
+TEST_F(ChartTest, HighLowCloseBarsAndAreaSplitAtTheClose)
+{
+    AddBars(m_bbb, {"High", "Low", "Close"}, 300, [](const std::string& c, int i) {
+        const double close = 100 + 15 * std::sin(i / 25.0) + (i % 5);
+        return c == "High" ? close + 3 + (i % 3) : c == "Low" ? close - 4 : close;
+    });
+    for (const ViewFieldFlags style : {kStyleHlcBars, kStyleHlcArea}) {
+        auto doc = std::make_unique<CSeriesChartDoc>(m_pool.get());
+        doc->OpenSeries(m_bbb, 0);
+        CViewField* field = doc->AddPriceBarField(doc->GetViewFields(), m_bbb, style);
+        auto view = std::make_unique<CSeriesChartView>(std::move(doc), m_dialogs);
+        view->resize(900, 560);
+        view->show();
+        view->Reload();
+        view->ShowBars(219.5, 299.5);
+        const CSeriesChartDisplay::Style colours = field->GetDisplay()->GetStyle();
+        const QImage shot = view->GetPlot()->toPixmap(view->GetPlot()->width(), view->GetPlot()->height()).toImage();
+        const auto points = field->GetDisplay()->GetPoints();
+        ASSERT_EQ(points.size(), 3u);
+        const auto colourAt = [&](int bar, double value) {
+            const QColor c = shot.pixelColor(PointOf(*view, 0, bar, value));
+            return MakeColor(c.red(), c.green(), c.blue());
+        };
+        for (const std::size_t bar : {230u, 260u, 290u}) {
+            const double high = points[0][bar], low = points[1][bar], close = points[2][bar];
+            EXPECT_EQ(colourAt(static_cast<int>(bar), (close + low) / 2), colours.fillColors[0]) << bar;
+            EXPECT_EQ(colourAt(static_cast<int>(bar), (close + high) / 2), colours.fillColors[1]) << bar;
+        }
+        const std::string name = style == kStyleHlcBars ? "chart-hlc-bars.png" : "chart-hlc-area.png";
+        ASSERT_TRUE(shot.save(QString::fromStdString((Artifacts() / name).string())));
+    }
+}
+
 TEST_F(ChartTest, HoverTipShowsTheBarsDateAndTheFieldsValues)
 {
     m_app.settings["Chart Default Main"] = "0";
