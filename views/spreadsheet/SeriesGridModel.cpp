@@ -81,6 +81,15 @@ double SeriesGridModel::RowDate(int row) const
     return m_dates[static_cast<std::size_t>(StoredRow(row))];
 }
 
+int SeriesGridModel::RowOfDate(double date) const
+{
+    // Stored rows are in date order; a sorted table shows that row elsewhere.
+    const int stored = static_cast<int>(std::lower_bound(m_dates.begin(), m_dates.end(), date) - m_dates.begin());
+    if (m_order.empty() || stored >= rowCount())
+        return stored;
+    return static_cast<int>(std::find(m_order.begin(), m_order.end(), stored) - m_order.begin());
+}
+
 double SeriesGridModel::Value(int row, int column) const
 {
     return m_values[static_cast<std::size_t>(column - 1)][static_cast<std::size_t>(StoredRow(row))];

@@ -39,6 +39,10 @@ public:
     int DataRows() const { return m_dataRows; }
     int FieldColumns() const { return static_cast<int>(m_columns.size()); }
     double RowDate(int row) const;
+    // The date of a stored row, whatever the sort order: the blocks are filled by stored rows.
+    double StoredDate(int storedRow) const { return m_dates[static_cast<std::size_t>(storedRow)]; }
+    // The shown row of the first stored row dated on or after the date (the row count when none is).
+    int RowOfDate(double date) const;
     double Value(int row, int column) const;
     bool IsLoaded(int row) const;
     bool IsFinished() const { return m_finished; }

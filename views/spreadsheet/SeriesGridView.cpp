@@ -107,9 +107,15 @@ void CSeriesGridView::LoadRows(bool rebuild)
 {
     if (!rebuild && m_doc->GetEarliestChangedDate().GetStatus() == foundation::DateTime::Status::Null)
         rebuild = true;
-    const int savedTop = rowAt(0) < 0 ? 0 : rowAt(0);
+    // The position to keep, by its dates: rows move when the load start does.
+    const int oldRows = m_model.rowCount();
+    const int savedTop = std::max(0, rowAt(0));
+    const int bottom = rowAt(viewport()->height() - 1);
+    const bool showedLast = oldRows == 0 || bottom < 0 || bottom >= oldRows - 1;
+    const double topDate = savedTop < oldRows ? m_model.RowDate(savedTop) : 0.0;
     const QModelIndex current = currentIndex();
     const double currentDate = current.isValid() ? m_model.RowDate(current.row()) : 0.0;
+    const int leftColumn = std::max(0, columnAt(0));
     m_doc->CheckFieldSets();
     m_doc->ComputeColumnLayout();
     auto& fields = m_doc->GetViewFields();
@@ -193,27 +199,25 @@ void CSeriesGridView::LoadRows(bool rebuild)
         StopLoading();
         return;
     }
-    // Keep the same dates in view and current.
-    int top = std::min(savedTop, m_model.rowCount() - 1);
-    if (currentDate != 0.0) {
-        for (int r = 0; r < m_model.rowCount(); ++r)
-            if (m_model.RowDate(r) == currentDate) {
-                setCurrentIndex(m_model.index(r, current.column()));
-                break;
-            }
+    // A first load, or one that adds rows below a shown last row, stays at the end with the last
+    // row current; otherwise the same dates stay in view and current.
+    const int rows = m_model.rowCount();
+    executeDelayedItemsLayout();
+    if (oldRows == 0 || (showedLast && rows != oldRows)) {
+        const int column = m_model.FieldColumns() > 0 ? std::max(1, leftColumn) : 0;
+        setCurrentIndex(m_model.index(rows - 1, column));
+        scrollTo(m_model.index(rows - 1, column), QAbstractItemView::PositionAtBottom);
+    } else {
+        if (currentDate != 0.0)
+            setCurrentIndex(m_model.index(std::min(m_model.RowOfDate(currentDate), rows - 1), current.column()));
+        scrollTo(m_model.index(std::min(m_model.RowOfDate(topDate), rows - 1), 0), QAbstractItemView::PositionAtTop);
     }
-    scrollTo(m_model.index(top, 0), QAbstractItemView::PositionAtTop);
 
-    int startRow = std::max(0, top - shift);
+    int startRow = std::max(0, std::max(0, rowAt(0)) - shift);
     m_plan = {};
-    if (!rebuild && changed.IsValid()) {
-        // A change from a date on fills from that date's row first.
-        for (int r = 0; r < dataRows; ++r)
-            if (m_model.RowDate(r) >= changed.Value()) {
-                startRow = r;
-                break;
-            }
-    }
+    // A change from a date on fills from that date's row first.
+    if (!rebuild && changed.IsValid())
+        startRow = std::min(m_model.RowOfDate(changed.Value()), dataRows - 1);
     // The table was rebuilt as a whole, so the rows above the start are filled afterwards.
     m_plan.upward = startRow > 0;
     m_plan.startRow = startRow;
@@ -282,7 +286,7 @@ bool CSeriesGridView::FillRows(int first, int count)
     if (readStart < dataRows && !fields.empty()) {
         std::vector<std::vector<double>> values(fields.size());
         std::vector<int> firstTarget(fields.size(), -1);
-        if (m_doc->BeginRowIteration(0, foundation::DateTime(m_model.RowDate(readStart)),
+        if (m_doc->BeginRowIteration(0, foundation::DateTime(m_model.StoredDate(readStart)),
                                      foundation::DateTime::Null())) {
             for (int u = readStart; u <= std::min(lastRow, dataRows - 1) && !m_doc->IsAtEnd(); ++u) {
                 for (std::size_t f = 0; f < fields.size(); ++f) {
@@ -367,7 +371,8 @@ void CSeriesGridView::AfterWrite(CViewField& field, const foundation::DateTime& 
     const long fieldId = field.GetValue(0).resolvedId != 0 ? field.GetValue(0).resolvedId : field.GetValue(0).id;
     if (CUDBDatabase* db = m_doc->GetDatabase())
         db->MarkDependentFieldsForProcessing(fieldId, first, last, 0);
-    foundation::App().NotifyFieldChanged(fieldId, kChangeValues, first, last, 0);
+    // This view shows the value already: the announcement names it, so it does not reload.
+    foundation::App().NotifyFieldChanged(fieldId, kChangeValues, first, last, CSeriesGridDoc::SenderTag(this));
 }
 
 bool CSeriesGridView::ConfirmAndStoreValue(int row, int column, const std::string& text)

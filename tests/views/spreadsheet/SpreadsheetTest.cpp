@@ -38,11 +38,22 @@ public:
         double first, last;
         bool operator==(const Announcement&) const = default;
     };
-    void NotifyFieldChanged(long long fieldId, int kind, DateTime first, DateTime last, long long) override
+    void NotifyFieldChanged(long long fieldId, int kind, DateTime first, DateTime last, long long sender) override
     {
         announced.push_back({fieldId, kind, first.Value(), last.Value()});
+        senders.push_back(sender);
     }
     std::vector<Announcement> announced;
+    std::vector<long long> senders; // per announcement
+    // Hands the announcements to a document as the program's notices do.
+    void Deliver(CSeriesGridDoc& doc)
+    {
+        for (std::size_t i = 0; i < announced.size(); ++i)
+            doc.OnFieldChangeNotice(static_cast<long>(announced[i].fieldId), static_cast<unsigned>(announced[i].kind),
+                                    DateTime(announced[i].first), CSeriesGridDoc::SenderOf(senders[i]));
+        announced.clear();
+        senders.clear();
+    }
     void NotifySeriesChanged(long long, long long, unsigned flags, DateTime, DateTime, long long) override
     {
         seriesChanges.push_back(flags);
@@ -125,15 +136,23 @@ TEST_F(SpreadsheetTest, RowsShowTheirDatesWhileLoadingThenTheValues)
     ASSERT_EQ(model.columnCount(), 4);
     EXPECT_EQ(model.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "Date");
     // Every row has its true date at once; the values are still loading.
-    EXPECT_EQ(model.CellText(1100, 0), (DateTime(2024, 1, 2) + 1100).Format("%m/%d/%Y"));
+    EXPECT_EQ(model.CellText(1100, 0), (DateTime(2024, 1, 2) + 1100.0).Format("%m/%d/%Y"));
     EXPECT_EQ(model.CellText(1100, 1), "<Loading>");
     EXPECT_TRUE(view->IsLoading());
     EXPECT_FALSE(model.flags(model.index(5, 1)) & Qt::ItemIsEditable);
 
-    // The first block covers the start row and the 500 after it.
+    // The view opens at the end with the last row current; the first block covers the rows from
+    // the top row down, the next one the 500 rows above them.
+    const int top = view->rowAt(0);
+    EXPECT_GT(top, 1100);
+    EXPECT_EQ(view->currentIndex().row(), 1199);
     ASSERT_TRUE(view->FillNextBlock());
-    EXPECT_NE(model.CellText(500, 1), "<Loading>");
-    EXPECT_EQ(model.CellText(501, 1), "<Loading>");
+    EXPECT_NE(model.CellText(1199, 1), "<Loading>");
+    EXPECT_NE(model.CellText(top, 1), "<Loading>");
+    EXPECT_EQ(model.CellText(top - 1, 1), "<Loading>");
+    ASSERT_TRUE(view->FillNextBlock());
+    EXPECT_NE(model.CellText(top - 500, 1), "<Loading>");
+    EXPECT_EQ(model.CellText(top - 501, 1), "<Loading>");
     FillAll(*view);
     EXPECT_FALSE(view->IsLoading());
     struct Case {
@@ -167,7 +186,7 @@ TEST_F(SpreadsheetTest, EditingAsksOnceStoresAndRefusesBadText)
     EXPECT_DOUBLE_EQ(Stored("Close")[3], 55.5);
     EXPECT_DOUBLE_EQ(model.Value(3, 1), 55.5);
     EXPECT_GT(CalcProcessing(), 0) << "the field that reads Close is marked for processing";
-    const double day = (DateTime(2024, 1, 2) + 3).Value();
+    const double day = (DateTime(2024, 1, 2) + 3.0).Value();
     // The dependent field is announced by its marking, then the edited one.
     EXPECT_EQ(m_recording.announced, (std::vector<RecordingServices::Announcement>{
                                          {m_calc, 0x200, day, day}, {FieldId("AAA.Close"), 0x200, day, day}}));
@@ -188,6 +207,37 @@ TEST_F(SpreadsheetTest, EditingAsksOnceStoresAndRefusesBadText)
     EXPECT_EQ(m_dialogs.Titles().back(), "Orvanta"); // the refused text says so
 }
 
+TEST_F(SpreadsheetTest, AnOwnEditDoesNotReloadTheViewThatMadeIt)
+{
+    AddHistory(30);
+    auto view = Open();
+    FillAll(*view);
+    SeriesGridModel& model = view->Model();
+    view->SortColumn(1, false);
+    const double topDate = model.RowDate(0);
+    m_dialogs.QueueAnswer(dialogs::DialogServices::Answer::Yes);
+    ASSERT_TRUE(view->ConfirmAndStoreValue(5, 1, "500"));
+    ASSERT_FALSE(m_recording.senders.empty());
+    EXPECT_EQ(m_recording.senders.back(), CSeriesGridDoc::SenderTag(view.get()));
+    m_dialogs.QueueAnswer(dialogs::DialogServices::Answer::Yes);
+    view->setCurrentIndex(model.index(8, 2));
+    ASSERT_TRUE(view->Paste("7"));
+    EXPECT_EQ(m_recording.senders.back(), CSeriesGridDoc::SenderTag(view.get()));
+
+    // The notices come back: the sort order and the computed column stay as they are.
+    m_recording.Deliver(view->Document());
+    view->Document().ApplyPendingUpdates();
+    EXPECT_FALSE(view->IsLoading());
+    EXPECT_EQ(model.RowDate(0), topDate);
+    EXPECT_DOUBLE_EQ(model.Value(5, 1), 500.0);
+    EXPECT_NE(model.CellText(20, 3), "<Loading>");
+
+    // The same change made elsewhere reloads this view.
+    view->Document().OnFieldChangeNotice(FieldId("AAA.Close"), 0x200, DateTime(2024, 1, 5), nullptr);
+    view->Document().ApplyPendingUpdates();
+    EXPECT_TRUE(view->IsLoading());
+}
+
 TEST_F(SpreadsheetTest, PasteStoresABlockInOneGo)
 {
     AddHistory(30);
@@ -202,8 +252,8 @@ TEST_F(SpreadsheetTest, PasteStoresABlockInOneGo)
               (std::vector<double>{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(m_dialogs.Titles(), (std::vector<std::string>{"Confirm Modify"}));
     // One announcement per column over the pasted dates.
-    const double first = (DateTime(2024, 1, 2) + 10).Value();
-    const double last = (DateTime(2024, 1, 2) + 12).Value();
+    const double first = (DateTime(2024, 1, 2) + 10.0).Value();
+    const double last = (DateTime(2024, 1, 2) + 12.0).Value();
     EXPECT_EQ(m_recording.announced,
               (std::vector<RecordingServices::Announcement>{{m_calc, 0x200, first, last},
                                                             {FieldId("AAA.Close"), 0x200, first, last},
@@ -485,6 +535,58 @@ TEST_F(SpreadsheetTest, TheStatusBarReadsTheCellUnderThePointerAndPrintingHasAHe
         EXPECT_TRUE(view->Print(pdf));
     }
     EXPECT_GT(std::filesystem::file_size(path), 1000u);
+}
+
+TEST_F(SpreadsheetTest, ReloadsKeepTheDatesInViewOrStayAtTheEnd)
+{
+    AddHistory(1200);
+    auto doc = std::make_unique<CSeriesGridDoc>(m_pool.get());
+    doc->OpenSeries(m_aaa, 0);
+    doc->GetViewFields().Add(std::make_unique<CViewField>(doc.get(), FieldId("AAA.Close"), kModeValue, m_aaa));
+    doc->SetLoadStart(DateTime(2024, 1, 2) + 1000.0);
+    CSeriesGridView view(std::move(doc), m_dialogs);
+    view.resize(500, 300);
+    view.show();
+    view.LoadRows(true);
+    ASSERT_EQ(view.Model().rowCount(), 200);
+    FillAll(view);
+    // "Load Remaining Data" puts 1000 rows above: the same dates stay at the top and current.
+    view.scrollTo(view.Model().index(50, 0), QAbstractItemView::PositionAtTop);
+    view.setCurrentIndex(view.Model().index(55, 1));
+    const double topDate = view.Model().RowDate(view.rowAt(0));
+    const DateTime currentDate = view.GetRowDate(55);
+    view.Document().ResetDisplayStart();
+    ASSERT_EQ(view.Model().rowCount(), 1200);
+    EXPECT_EQ(view.Model().RowDate(view.rowAt(0)), topDate);
+    EXPECT_EQ(view.currentIndex().row(), 1055);
+    EXPECT_EQ(view.GetRowDate(view.currentIndex().row()), currentDate);
+    FillAll(view);
+
+    // Showing the last row when new bars arrive: the view follows them to the end.
+    view.scrollToBottom();
+    AddBars(
+        m_aaa, {"Close"}, 3, [](const std::string&, int i) { return 1.0 + i; }, DateTime(2024, 1, 2) + 1200.0);
+    view.Document().ResetDisplayStart();
+    ASSERT_EQ(view.Model().rowCount(), 1203);
+    EXPECT_EQ(view.currentIndex().row(), 1202);
+    EXPECT_EQ(view.rowAt(view.viewport()->height() - 1), 1202);
+}
+
+TEST_F(SpreadsheetTest, FillingASortedTableKeepsValuesAtTheirDates)
+{
+    AddHistory(1200);
+    auto view = Open();
+    // Sorted before the rows above the first block are read: every value still lands on its date.
+    ASSERT_TRUE(view->FillNextBlock());
+    view->SortColumn(0, false);
+    FillAll(*view);
+    SeriesGridModel& model = view->Model();
+    ASSERT_EQ(model.RowDate(0), (DateTime(2024, 1, 2) + 1199.0).Value());
+    for (int row : {0, 300, 700, 1100, 1198}) {
+        const int bar = 1199 - row;
+        EXPECT_DOUBLE_EQ(model.Value(row, 1), Close(bar)) << row;
+        EXPECT_DOUBLE_EQ(model.Value(row, 3), Close(bar) - Close(bar - 1)) << row;
+    }
 }
 
 TEST_F(SpreadsheetTest, RowsFromALoadStartKeepTheirOwnDates)
