@@ -11,6 +11,7 @@
 #include "dialogs/common/formats/DisplayFormat.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/TaskKinds.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/time/DateTime.h"
 #include "foundation/time/ExchangeInfo.h"
@@ -570,17 +571,22 @@ bool CSeriesGridView::RemoveData()
     auto [start, end] = ProposedRemoveRange();
     if (!m_removeDialog || !m_removeDialog(start, end))
         return false;
+    // A removal is a task of the series that cannot be stopped halfway. The series notice that
+    // follows it reloads the rows within the same load range.
+    foundation::AppServices& app = foundation::App();
+    const foundation::TaskHandle task = app.AddSeriesTask(0, kTaskDeletingBars, m_doc->GetDataId(), 1, {});
+    app.DisableTaskCancel(task);
     bool removed = false;
     try {
-        removed = set->DeleteDateRange(start, end, 0);
+        removed = set->DeleteDateRange(start, end, task);
     } catch (const std::exception& e) {
-        foundation::App().ReportException(&e);
+        app.ReportException(&e);
     }
+    app.CompleteTask(task, !removed);
     if (!removed) {
         m_dialogs.Warn(this, "Remove Failed", "The selected dates could not be removed.");
         return false;
     }
-    m_doc->ResetDisplayStart();
     return true;
 }
 

@@ -59,6 +59,29 @@ public:
         seriesChanges.push_back(flags);
     }
     std::vector<unsigned> seriesChanges;
+    // Tasks of the series: kind, series and steps; whether cancelling was turned off, and the end.
+    struct Task {
+        int kind;
+        long long dataId;
+        int steps;
+        bool cancellable = true;
+        int completed = 0; // 1 done, -1 failed
+    };
+    foundation::TaskHandle AddSeriesTask(foundation::TaskHandle parent, int kind, long long dataId, int steps,
+                                         const std::string&) override
+    {
+        if (parent != 0)
+            return 0; // the portfolio's own sub-steps
+        tasks.push_back({kind, dataId, steps});
+        return static_cast<foundation::TaskHandle>(tasks.size());
+    }
+    void DisableTaskCancel(foundation::TaskHandle task) override { tasks.at(task - 1).cancellable = false; }
+    void CompleteTask(foundation::TaskHandle task, bool failed) override
+    {
+        if (task > 0 && task <= static_cast<foundation::TaskHandle>(tasks.size()))
+            tasks[task - 1].completed = failed ? -1 : 1;
+    }
+    std::vector<Task> tasks;
 };
 
 class SpreadsheetTest : public ViewModelTest {
@@ -298,8 +321,16 @@ TEST_F(SpreadsheetTest, SortZoomAndRemoveProposal)
     EXPECT_EQ(first, DateTime(2024, 1, 12));
     EXPECT_EQ(last, DateTime(2024, 1, 22));
     view->SetRemoveDialog([](DateTime&, DateTime&) { return true; });
+    view->Document().SetLoadStart(DateTime(2024, 1, 5));
     EXPECT_TRUE(view->RemoveData());
     EXPECT_EQ(Stored("Close").size(), 29u);
+    // One task of the series that cannot be cancelled, completed; the load range is kept.
+    ASSERT_EQ(m_recording.tasks.size(), 1u);
+    EXPECT_EQ(m_recording.tasks[0].kind, 22);
+    EXPECT_EQ(m_recording.tasks[0].dataId, m_aaa);
+    EXPECT_FALSE(m_recording.tasks[0].cancellable);
+    EXPECT_EQ(m_recording.tasks[0].completed, 1);
+    EXPECT_EQ(view->Document().GetLoadStart(), DateTime(2024, 1, 5));
 }
 
 } // namespace
