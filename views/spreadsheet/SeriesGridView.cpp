@@ -13,8 +13,10 @@
 #include "foundation/Guarded.h"
 #include "foundation/TaskKinds.h"
 #include "foundation/numeric/MissingValue.h"
+#include "foundation/text/StringHelpers.h"
 #include "foundation/time/DateTime.h"
 #include "foundation/time/ExchangeInfo.h"
+#include "foundation/time/Period.h"
 #include "views/viewdialogs/ViewSaveDialog.h"
 #include "views/viewmodel/ViewField.h"
 #include "views/viewmodel/ViewModelTypes.h"
@@ -36,7 +38,6 @@
 
 namespace {
 constexpr unsigned kChangeValues = 0x200;
-constexpr std::int32_t kIntradayBit = 0x10000;
 constexpr int kZoomMax = 400;
 constexpr int kZoomMin = 25;
 constexpr int kMaxColumnWidth = 100;
@@ -83,12 +84,21 @@ CSeriesGridView::CSeriesGridView(std::unique_ptr<CSeriesGridDoc> doc, dialogs::D
         }
         FillNextBlock();
     });
-    // A resized column keeps its width in the view field.
+    // A column the user resizes keeps its width in the view field; a double click on its boundary
+    // fits it (the table's own handler runs first) and makes the width automatic again.
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
-        if (column > 0 && column <= static_cast<int>(m_doc->GetViewFields().size()))
-            m_doc->GetViewFields()[static_cast<std::size_t>(column - 1)]->MutableSettings().sheetColumnWidth =
-                static_cast<short>(width);
+        if (!m_sizingColumns)
+            StoreColumnWidth(column, static_cast<short>(width));
     });
+    connect(horizontalHeader(), &QHeaderView::sectionHandleDoubleClicked, this,
+            [this](int column) { StoreColumnWidth(column, kAutomaticWidth); });
+}
+
+void CSeriesGridView::StoreColumnWidth(int column, short width)
+{
+    auto& fields = m_doc->GetViewFields();
+    if (column > 0 && column <= static_cast<int>(fields.size()))
+        fields[static_cast<std::size_t>(column - 1)]->MutableSettings().sheetColumnWidth = width;
 }
 
 CSeriesGridView::~CSeriesGridView()
@@ -178,11 +188,12 @@ void CSeriesGridView::LoadRows(bool rebuild)
                 column.resize(rows, foundation::kMissingValue);
             }
     const foundation::DateTime changed = m_doc->GetEarliestChangedDate();
-    m_model.Reset(std::move(dates), dataRows, std::move(columns), (m_doc->GetPeriodFlags() & kIntradayBit) != 0,
-                  std::move(values));
+    m_model.Reset(std::move(dates), dataRows, std::move(columns),
+                  (m_doc->GetPeriodFlags() & foundation::kPeriodIntradayBit) != 0, std::move(values));
     // Every field cell reads "<Loading>" until its block is filled: one row measures them all.
     const int precision = horizontalHeader()->resizeContentsPrecision();
     horizontalHeader()->setResizeContentsPrecision(1);
+    m_sizingColumns = true;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const int column = static_cast<int>(i) + 1;
         const short width = fields[i]->GetSettings().sheetColumnWidth;
@@ -195,6 +206,7 @@ void CSeriesGridView::LoadRows(bool rebuild)
         fields[i]->SetDataChanged(false);
     }
     horizontalHeader()->setResizeContentsPrecision(precision);
+    m_sizingColumns = false;
     m_doc->SetEarliestChangedDate(foundation::DateTime::Null());
     if (dataRows <= 0) {
         StopLoading();
@@ -392,18 +404,25 @@ bool CSeriesGridView::ConfirmAndStoreValue(int row, int column, const std::strin
         m_modificationConfirmed = true;
     }
     const std::string name = Quoted(field.GetValueName(0));
+    const bool numericField = field.GetTypeInfo().type == kFieldTypeValue && IsEditableField(field);
     const std::optional<std::string> parsed = dialogs::ParseEditedNumber(text);
     if (!parsed) {
-        if (m_pasting)
-            m_pasteError = true;
-        else
+        if (!m_pasting)
             m_dialogs.Warn(this, "Orvanta",
                            "The value of the " + name +
                                " is not valid.\n\nPlease modify it or press the Escape key to return to the previous "
                                "value.");
+        else if (numericField && !foundation::IsNumericText(text, '.'))
+            // A pasted text that is no number at all is told for its cell; the paste goes on.
+            m_dialogs.Warn(this, "Numeric Field",
+                           "The value of the " + name +
+                               " field must be a valid number.\n\nPlease modify it or press the Escape key to return "
+                               "to the previous value.");
+        else
+            m_pasteError = true;
         return false;
     }
-    if (field.GetTypeInfo().type != kFieldTypeValue || !IsEditableField(field)) {
+    if (!numericField) {
         // A paste over a read-only column counts as a failed cell of the paste.
         if (m_pasting)
             m_pasteError = true;
@@ -617,6 +636,15 @@ struct MenuItem {
     int id;
     const char* text;
 };
+// The context menus, by the cell they serve (their numbers name them in the window's menus).
+enum Menu : int {
+    kMenuRawCell = 207,
+    kMenuDateCell = 208,
+    kMenuRawHeader = 209,
+    kMenuDateHeader = 220,
+    kMenuCalcCell = 377,
+    kMenuCalcHeader = 378,
+};
 using W = CSeriesGridView;
 constexpr MenuItem kCut{W::kCmdCut, "Cu&t Value"};
 constexpr MenuItem kCopy{W::kCmdCopy, "&Copy Value"};
@@ -661,9 +689,9 @@ std::vector<MenuItem> HeaderItems(bool raw)
 const std::vector<MenuItem>& MenuItems(int menu)
 {
     static const std::map<int, std::vector<MenuItem>> menus{
-        {207, {kCut, kCopy, kPaste, kSeparator, kHelp, kVideoHelp}},
-        {377, {kCopy, kSeparator, kHelp, kVideoHelp}},
-        {208,
+        {kMenuRawCell, {kCut, kCopy, kPaste, kSeparator, kHelp, kVideoHelp}},
+        {kMenuCalcCell, {kCopy, kSeparator, kHelp, kVideoHelp}},
+        {kMenuDateCell,
          {kInsertDates,
           {W::kCmdSplitAdjust, "Split Adjust from this Date..."},
           {W::kCmdRemoveData, "&Remove Data..."},
@@ -675,9 +703,9 @@ const std::vector<MenuItem>& MenuItems(int menu)
           kSeparator,
           kHelp,
           kVideoHelp}},
-        {209, HeaderItems(true)},
-        {378, HeaderItems(false)},
-        {220,
+        {kMenuRawHeader, HeaderItems(true)},
+        {kMenuCalcHeader, HeaderItems(false)},
+        {kMenuDateHeader,
          {kSelectFields,
           kSeparator,
           kSortAscending,
@@ -774,7 +802,7 @@ bool CSeriesGridView::IsCommandEnabled(int id) const
         return field && ((field->GetTypeInfo().originFlags & kOriginPrediction) ||
                          field->GetTypeInfo().type == kFieldTypeSignal);
     case kCmdFunctionInfo:
-        return field && (field->GetTypeInfo().originFlags & kOriginFunction);
+        return field && field->GetFunctionDefId() != 0;
     case kCmdModifyField:
     case kCmdDisplayProperties:
         return field != nullptr;
@@ -783,8 +811,6 @@ bool CSeriesGridView::IsCommandEnabled(int id) const
     case kCmdSortAscending:
     case kCmdSortDescending:
         return !pending();
-    case kCmdInsertDates:
-        return !(m_doc->GetPeriodFlags() & kIntradayBit);
     case kCmdLoadRemaining:
         return HasLoadStart(*m_doc);
     case kCmdRemoveData:
@@ -820,9 +846,9 @@ std::unique_ptr<QMenu> CSeriesGridView::BuildContextMenu(int row, int column)
     const bool editable = field && IsEditableField(*field);
     int menu;
     if (row == -1)
-        menu = column == 0 ? 220 : (editable ? 209 : 378);
+        menu = column == 0 ? kMenuDateHeader : (editable ? kMenuRawHeader : kMenuCalcHeader);
     else
-        menu = column == 0 ? 208 : (editable && row < m_model.DataRows() ? 207 : 377);
+        menu = column == 0 ? kMenuDateCell : (editable && row < m_model.DataRows() ? kMenuRawCell : kMenuCalcCell);
     auto result = std::make_unique<QMenu>(this);
     result->setObjectName(QString::number(menu));
     bool separatorDue = false;
@@ -838,7 +864,9 @@ std::unique_ptr<QMenu> CSeriesGridView::BuildContextMenu(int row, int column)
         separatorDue = false;
         QAction* action = result->addAction(QString::fromUtf8(item.text));
         action->setData(item.id);
-        action->setEnabled(IsCommandEnabled(item.id));
+        // New dates of an intraday series are not offered from the date header.
+        action->setEnabled(IsCommandEnabled(item.id) && !(menu == kMenuDateHeader && item.id == kCmdInsertDates &&
+                                                          (m_doc->GetPeriodFlags() & foundation::kPeriodIntradayBit)));
         connect(action, &QAction::triggered, this, [this, id = item.id] { RunCommand(id); });
     }
     return result;
@@ -985,7 +1013,7 @@ bool CSeriesGridView::InsertNewDates()
         // No rows yet: now, to the hour for intraday bars and to the minute for bars that do not
         // fill whole hours.
         const foundation::DateTime now = foundation::DateTime::Now();
-        const bool intraday = (m_doc->GetPeriodFlags() & kIntradayBit) != 0;
+        const bool intraday = (m_doc->GetPeriodFlags() & foundation::kPeriodIntradayBit) != 0;
         const bool minutes = intraday && (m_doc->GetPeriodFlags() & 0xFFFF) % 60 != 0;
         proposal = foundation::DateTime(now.GetYear(), now.GetMonth(), now.GetDay(), intraday ? now.GetHour() : 0,
                                         minutes ? now.GetMinute() : 0, 0);

@@ -33,6 +33,8 @@ public:
     static constexpr int kBlockRows = 500;
     static constexpr int kTimerMs = 10;
     static constexpr int kZoomNormal = 100;
+    // A field's column width that is fitted to the contents at each load.
+    static constexpr short kAutomaticWidth = -1;
 
     // Command ids of the context menus.
     enum Command : int {
@@ -158,6 +160,7 @@ private:
     bool IsEditableField(const CViewField& field) const;
     std::string Quote(const std::string& name) const;
     void ApplyZoom();
+    void StoreColumnWidth(int column, short width);
     CViewField* ContextField() const;
     bool IsCommandAvailable(int id) const;
     std::string SelectionText() const;
@@ -184,6 +187,7 @@ private:
     // there, or -1 when the field is read row by row.
     SharedSeriesColumns m_raw;
     std::vector<int> m_plainColumn;
+    bool m_sizingColumns = false; // the load fits the columns: not the user's widths
     int m_contextRow = -1;
     int m_contextColumn = 0;
 };

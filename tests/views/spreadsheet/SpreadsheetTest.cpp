@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHeaderView>
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QMenu>
@@ -288,6 +289,14 @@ TEST_F(SpreadsheetTest, PasteStoresABlockInOneGo)
     EXPECT_TRUE(view->Paste("7\t8\t9"));
     EXPECT_DOUBLE_EQ(Stored("Volume")[20], 7);
     EXPECT_EQ(m_dialogs.Titles(), (std::vector<std::string>{"Confirm Modify", "Paste Error"}));
+
+    // A text that is no number is told for its cell and stored nowhere; the rest of the paste
+    // goes in without a closing error.
+    view->setCurrentIndex(view->Model().index(22, 1));
+    EXPECT_TRUE(view->Paste("abc\t8"));
+    EXPECT_DOUBLE_EQ(Stored("Close")[22], Close(22));
+    EXPECT_DOUBLE_EQ(Stored("Volume")[22], 8);
+    EXPECT_EQ(m_dialogs.Titles(), (std::vector<std::string>{"Confirm Modify", "Paste Error", "Numeric Field"}));
 }
 
 TEST_F(SpreadsheetTest, SortZoomAndRemoveProposal)
@@ -460,6 +469,67 @@ TEST_F(SpreadsheetTest, ContextMenusFollowTheCellAndLeaveOutDialogsThatAreNotThe
     EXPECT_TRUE(view->selectionModel()->isColumnSelected(0, {}));
     ASSERT_TRUE(view->RunCommand(CSeriesGridView::kCmdCopy));
     EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QString::fromStdString(view->Model().CellText(0, 0))));
+}
+
+TEST_F(SpreadsheetTest, CommandsAreGreyWhereTheirSubjectIsMissing)
+{
+    const long minutes = AddPriceSeries("MIN", {"Close"}, foundation::kPeriodOneMinute);
+    AddBars(
+        minutes, {"Close"}, 20, [](const std::string&, int i) { return 1.0 + i; }, DateTime(2024, 1, 2, 10, 0, 0),
+        1.0 / 1440);
+    m_db->Execute("UPDATE [Fields] SET [Function Def ID] = 7 WHERE [Field ID] = ?", {foundation::DbValue(m_calc)});
+    auto doc = std::make_unique<CSeriesGridDoc>(m_pool.get());
+    doc->OpenSeries(minutes, 0);
+    doc->GetViewFields().Add(std::make_unique<CViewField>(doc.get(), FieldId("MIN.Close"), kModeValue, minutes));
+    doc->GetViewFields().Add(std::make_unique<CViewField>(doc.get(), m_calc, kModeValue, m_aaa));
+    CSeriesGridView view(std::move(doc), m_dialogs);
+    view.LoadRows(true);
+    FillAll(view);
+    CSeriesGridView::Host host;
+    host.insertDates = [](DateTime&, DateTime&) { return false; };
+    host.functionInfo = [](CViewField&) {};
+    view.SetHost(host);
+    const auto state = [&](int row, int column, int id) {
+        const std::unique_ptr<QMenu> menu = view.BuildContextMenu(row, column);
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator() && action->data().toInt() == id)
+                return std::string(action->isEnabled() ? "on" : "grey");
+        return std::string("absent");
+    };
+    struct Case {
+        int row, column, id;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // New dates of an intraday series: grey on the date header only.
+        {-1, 0, CSeriesGridView::kCmdInsertDates, "grey"},
+        {3, 0, CSeriesGridView::kCmdInsertDates, "on"},
+        // The function's information needs the field's function definition.
+        {-1, 2, CSeriesGridView::kCmdFunctionInfo, "on"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(state(c.row, c.column, c.id), c.expected) << c.row << "," << c.column << " " << c.id;
+    m_db->Execute("UPDATE [Fields] SET [Function Def ID] = 0 WHERE [Field ID] = ?", {foundation::DbValue(m_calc)});
+    view.Document().GetViewFields()[1]->LoadDefinition();
+    EXPECT_EQ(state(-1, 2, CSeriesGridView::kCmdFunctionInfo), "grey");
+}
+
+TEST_F(SpreadsheetTest, ADoubleClickOnAColumnBoundaryFitsItAndMakesItsWidthAutomatic)
+{
+    AddHistory(10);
+    auto view = Open();
+    FillAll(*view);
+    QHeaderView* header = view->horizontalHeader();
+    CViewField& close = *view->Document().GetViewFields()[0];
+    header->resizeSection(1, 240);
+    EXPECT_EQ(close.GetSettings().sheetColumnWidth, 240) << "the user's width is kept";
+    const QPoint boundary(header->sectionViewportPosition(1) + header->sectionSize(1) - 1, header->height() / 2);
+    QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, boundary);
+    EXPECT_LT(view->columnWidth(1), 240);
+    EXPECT_EQ(close.GetSettings().sheetColumnWidth, CSeriesGridView::kAutomaticWidth);
+    // A reload fits the column again and keeps it automatic.
+    view->LoadRows(true);
+    EXPECT_EQ(close.GetSettings().sheetColumnWidth, CSeriesGridView::kAutomaticWidth);
 }
 
 TEST_F(SpreadsheetTest, InsertNewDatesAddsTheMissingDatesOnce)
