@@ -104,7 +104,9 @@ void SpreadsheetWindow::ApplyPendingUpdates()
             break;
         }
     }
-    doc.ApplyPendingUpdates();
+    // The title follows a renamed series.
+    if (doc.ApplyPendingUpdates())
+        setWindowTitle(QString::fromStdString(doc.GetTitle()));
 }
 
 void SpreadsheetWindow::GetSelectionInfo(CCurrentSelection& selection) const
@@ -183,6 +185,7 @@ QMdiSubWindow* OpenSpreadsheetWindow(QMdiArea* area, CDatabaseManager* pool, dia
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(window->windowTitle());
     PlaceViewWindow(sub, area, placement);
+    QObject::connect(view, &CSeriesGridView::seriesGone, sub, &QMdiSubWindow::close);
     view->LoadRows(true);
     return sub;
 }

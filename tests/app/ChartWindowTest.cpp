@@ -217,6 +217,28 @@ TEST_F(ChartWindows, ASpreadsheetSkipsTheNoticesOfItsOwnEdits)
     EXPECT_TRUE(grid.IsLoading());
 }
 
+TEST_F(ChartWindows, ASpreadsheetFollowsItsSeriesRenamedAndClosesWhenItIsDeleted)
+{
+    ASSERT_TRUE(Frame().OpenSpreadsheetView(0, m_series, 0, viewmodel::kDefaultViewId));
+    ASSERT_EQ(Sheets().size(), 1u);
+    app::SpreadsheetWindow& window = *Sheets()[0];
+    CDatabaseManager& pool = *m_program->App().Pool();
+    CUDBDatabase* db = pool.AcquirePortfolioDatabase("TEST", kAcquireNoMessageBox);
+    ASSERT_NE(db, nullptr);
+    db->Execute("UPDATE [Data] SET [Name] = 'Renamed' WHERE [Data ID] = ?", {foundation::DbValue(m_series)});
+    window.OnSeriesChanged(m_series, 0, 0x4, 0);
+    window.ApplyPendingUpdates();
+    EXPECT_NE(window.windowTitle().toStdString().find("Renamed"), std::string::npos);
+    EXPECT_EQ(Frame().MdiArea()->subWindowList()[0]->windowTitle(), window.windowTitle());
+
+    db->Execute("DELETE FROM [Data] WHERE [Data ID] = ?", {foundation::DbValue(m_series)});
+    pool.ReleaseDatabase("TEST", db);
+    window.OnSeriesChanged(m_series, 0, 0x2, 0);
+    window.ApplyPendingUpdates();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(Sheets().empty());
+}
+
 TEST_F(ChartWindows, SpreadsheetMenusOpenTheFieldSplitAndDateDialogsOfTheProgram)
 {
     ASSERT_TRUE(Frame().OpenSpreadsheetView(0, m_series, 0, viewmodel::kDefaultViewId));

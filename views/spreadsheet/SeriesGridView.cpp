@@ -42,6 +42,9 @@ constexpr int kZoomMax = 400;
 constexpr int kZoomMin = 25;
 constexpr int kMaxColumnWidth = 100;
 const char* const kWriteOwner = "SGV:V";
+const char* const kLoadingProgressText = "Loading:";
+// The date column's format: a two-digit year beside a time, no seconds, two blanks between.
+constexpr unsigned kDateColumnOptions = 0x414;
 const char* const kPasteOwner = "SGV:P";
 
 std::string Quoted(const std::string& name)
@@ -63,8 +66,17 @@ CSeriesGridView::CSeriesGridView(std::unique_ptr<CSeriesGridDoc> doc, dialogs::D
     m_model.SetEditHandler(
         [this](int row, int column, const std::string& text) { return ConfirmAndStoreValue(row, column, text); });
     m_doc->SetRedraw([this](const void* sender) {
-        if (sender != this)
-            LoadRows(m_doc->GetEarliestChangedDate().GetStatus() == foundation::DateTime::Status::Null);
+        if (sender == this)
+            return;
+        // A deleted series closes its window.
+        CUDBDatabase* db = m_doc->GetDatabase();
+        if (db && !db->SeriesExists(m_doc->GetDataId())) {
+            m_seriesGone = true;
+            StopLoading();
+            emit seriesGone();
+            return;
+        }
+        LoadRows(m_doc->GetEarliestChangedDate().GetStatus() == foundation::DateTime::Status::Null);
     });
     // The status bar follows the pointer; the header row has its own menus.
     setMouseTracking(true);
@@ -104,7 +116,10 @@ void CSeriesGridView::StoreColumnWidth(int column, short width)
 CSeriesGridView::~CSeriesGridView()
 {
     m_timer.stop();
-    SaveCurrentView(true, viewmodel::LastViewName);
+    EndLoadingProgress();
+    // A deleted series keeps no views.
+    if (!m_seriesGone)
+        SaveCurrentView(true, viewmodel::LastViewName);
 }
 
 bool CSeriesGridView::IsEditableField(const CViewField& field) const
@@ -169,9 +184,20 @@ void CSeriesGridView::LoadRows(bool rebuild)
         dates.push_back(next.IsValid() ? next.Value() : dates.back() + 1.0);
     }
     std::vector<SeriesGridModel::Column> columns;
-    for (const auto& field : fields)
-        columns.push_back({field->GetDisplayName(), field->GetDisplayFormat(0), IsEditableField(*field),
-                           std::max<int>(0, field->GetSettings().indexOffset)});
+    for (const auto& field : fields) {
+        SeriesGridModel::Column& column = columns.emplace_back(
+            SeriesGridModel::Column{field->GetDisplayName(), field->GetDisplayFormat(0), IsEditableField(*field),
+                                    std::max<int>(0, field->GetSettings().indexOffset)});
+        // Predictions and signals show their optimisation subsets.
+        const CUDBFieldTypeInfo& type = field->GetTypeInfo();
+        if ((type.originFlags & kOriginPrediction) || type.type == kFieldTypeSignal)
+            for (int k = 0; k < static_cast<int>(column.subsets.size()); ++k) {
+                const foundation::DateTime& start = field->GetSubsetStart(k);
+                const foundation::DateTime& end = field->GetSubsetEnd(k);
+                if (start.IsValid() && start.Value() != 0.0 && end.IsValid())
+                    column.subsets[static_cast<std::size_t>(k)] = {start.Value(), end.Value()};
+            }
+    }
     // Plain fields go straight into the table's arrays, their shift lower, in one copy each: their
     // blocks then only turn from "<Loading>" to values.
     std::vector<std::vector<double>> values(fields.size());
@@ -188,8 +214,11 @@ void CSeriesGridView::LoadRows(bool rebuild)
                 column.resize(rows, foundation::kMissingValue);
             }
     const foundation::DateTime changed = m_doc->GetEarliestChangedDate();
+    // Dates in the user's format, with their time for intraday series.
     m_model.Reset(std::move(dates), dataRows, std::move(columns),
-                  (m_doc->GetPeriodFlags() & foundation::kPeriodIntradayBit) != 0, std::move(values));
+                  foundation::App().GetDateTimeFormat((m_doc->GetPeriodFlags() & foundation::kPeriodIntradayBit) != 0,
+                                                      kDateColumnOptions),
+                  std::move(values));
     // Every field cell reads "<Loading>" until its block is filled: one row measures them all.
     const int precision = horizontalHeader()->resizeContentsPrecision();
     horizontalHeader()->setResizeContentsPrecision(1);
@@ -236,8 +265,24 @@ void CSeriesGridView::LoadRows(bool rebuild)
     m_plan.startRow = startRow;
     m_plan.nextFirst = startRow;
     m_plan.nextLast = std::min(startRow + kBlockRows, m_model.rowCount() - 1);
+    // The status bar's progress, unless another part of the program shows its own.
+    foundation::AppServices& app = foundation::App();
+    if (m_progress || !app.IsProgressActive()) {
+        EndLoadingProgress();
+        const int below = (dataRows - startRow + kBlockRows - 1) / kBlockRows;
+        const int above = m_plan.upward ? (startRow + kBlockRows - 1) / kBlockRows : 0;
+        app.BeginProgress(kLoadingProgressText, below + above);
+        m_progress = true;
+    }
     m_loading = true;
     m_timer.start();
+}
+
+void CSeriesGridView::EndLoadingProgress()
+{
+    if (m_progress)
+        foundation::App().EndProgress();
+    m_progress = false;
 }
 
 bool CSeriesGridView::FillNextBlock()
@@ -269,6 +314,8 @@ bool CSeriesGridView::FillNextBlock()
         m_plan.nextFirst = std::max(0, first - kBlockRows);
     }
     m_filling = false;
+    if (m_progress)
+        foundation::App().StepProgress();
     if (m_plan.nextFirst < 0)
         StopLoading();
     return true;
@@ -329,6 +376,7 @@ bool CSeriesGridView::FillRows(int first, int count)
 void CSeriesGridView::StopLoading()
 {
     m_timer.stop();
+    EndLoadingProgress();
     const bool was = m_loading;
     m_loading = false;
     m_plan.nextFirst = -1;

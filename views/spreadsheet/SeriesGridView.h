@@ -137,6 +137,10 @@ public:
     // Prints the table with its header, one page after another; false when nothing was printed.
     bool Print(QPagedPaintDevice& device);
 
+signals:
+    // The document's series was deleted: the window closes.
+    void seriesGone();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -155,6 +159,7 @@ private:
     // A field shown as stored in the series' own column (no change, pairing, smoothing).
     bool IsPlainField(const CViewField& field) const;
     void StopLoading();
+    void EndLoadingProgress();
     bool WriteValue(CViewField& field, const foundation::DateTime& date, double value);
     void AfterWrite(CViewField& field, const foundation::DateTime& first, const foundation::DateTime& last);
     bool IsEditableField(const CViewField& field) const;
@@ -172,6 +177,8 @@ private:
     QTimer m_timer;
     Plan m_plan;
     bool m_loading = false;
+    bool m_progress = false;   // this view started the status bar's progress
+    bool m_seriesGone = false; // the series was deleted: nothing is saved for it
     bool m_filling = false;
     bool m_modificationConfirmed = false;
     // Paste state: one transaction over the whole paste.

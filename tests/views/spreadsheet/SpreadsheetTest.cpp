@@ -5,11 +5,13 @@
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/tables/UDBFieldDependencyTable.h"
 #include "database/portfolio/tables/UDBSeriesColumns.h"
+#include "database/portfolio/tables/UDBSeriesTable.h"
 #include "foundation/numeric/MissingValue.h"
 #include "views/spreadsheet/SeriesGridDoc.h"
 #include "views/spreadsheet/SeriesGridView.h"
 
 #include <QApplication>
+#include <QBrush>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QImage>
@@ -83,6 +85,29 @@ public:
             tasks[task - 1].completed = failed ? -1 : 1;
     }
     std::vector<Task> tasks;
+
+    // The user's date format (empty: the headless one).
+    std::string GetDateTimeFormat(bool withTime, unsigned flags) const override
+    {
+        return dateFormat.empty() ? GrantingServices::GetDateTimeFormat(withTime, flags) : dateFormat;
+    }
+    std::string dateFormat;
+    // The status bar's progress: "text steps" when begun, then "step" and "end".
+    bool IsProgressActive() const override { return otherProgress || progressShown; }
+    void BeginProgress(const std::string& text, int steps) override
+    {
+        progress.push_back(text + " " + std::to_string(steps));
+        progressShown = true;
+    }
+    void StepProgress() override { progress.push_back("step"); }
+    void EndProgress() override
+    {
+        progress.push_back("end");
+        progressShown = false;
+    }
+    std::vector<std::string> progress;
+    bool progressShown = false;
+    bool otherProgress = false; // another part of the program shows its progress
 };
 
 class SpreadsheetTest : public ViewModelTest {
@@ -688,6 +713,83 @@ TEST_F(SpreadsheetTest, FillingASortedTableKeepsValuesAtTheirDates)
         EXPECT_DOUBLE_EQ(model.Value(row, 1), Close(bar)) << row;
         EXPECT_DOUBLE_EQ(model.Value(row, 3), Close(bar) - Close(bar - 1)) << row;
     }
+}
+
+TEST_F(SpreadsheetTest, LoadingShowsItsProgressUnlessAnotherIsShown)
+{
+    AddHistory(1200);
+    auto view = Open();
+    FillAll(*view);
+    // At the end: the first block from the top row down, then three of 500 rows above it.
+    EXPECT_EQ(m_recording.progress, (std::vector<std::string>{"Loading: 4", "step", "step", "step", "step", "end"}));
+    m_recording.progress.clear();
+    m_recording.otherProgress = true;
+    view->LoadRows(true);
+    FillAll(*view);
+    EXPECT_TRUE(m_recording.progress.empty());
+}
+
+TEST_F(SpreadsheetTest, DatesInTheUsersFormatAndSubsetsTinted)
+{
+    AddHistory(20);
+    m_recording.dateFormat = "%d.%m.%Y";
+    CUDBSeriesTable table(m_db, m_aaa, 0);
+    ASSERT_TRUE(table.OpenOrCreate(true, 0));
+    ASSERT_TRUE(table.AddFieldColumn("Pred", kFieldTypeValue));
+    const long prediction =
+        portfoliorows::AddField(*m_db, {.dataId = m_aaa, .name = "Pred", .origin = kOriginPrediction});
+    // Training from bar 2 to 5, cross validation 6 to 8, test 9 to 11.
+    const double bars[3][2] = {{2, 5}, {6, 8}, {9, 11}};
+    for (long k = 0; k < 3; ++k)
+        portfoliorows::Insert(*m_db, "Field OptimizationRange",
+                              {{"Field ID", foundation::DbValue(prediction)},
+                               {"Subset", foundation::DbValue(k)},
+                               {"Start Date", foundation::DbValue(DateTime(2024, 1, 2) + bars[k][0])},
+                               {"End Date", foundation::DbValue(DateTime(2024, 1, 2) + bars[k][1])}});
+    auto doc = std::make_unique<CSeriesGridDoc>(m_pool.get());
+    doc->OpenSeries(m_aaa, 0);
+    doc->GetViewFields().Add(std::make_unique<CViewField>(doc.get(), FieldId("AAA.Close"), kModeValue, m_aaa));
+    doc->GetViewFields().Add(std::make_unique<CViewField>(doc.get(), prediction, kModeValue, m_aaa));
+    CSeriesGridView view(std::move(doc), m_dialogs);
+    view.LoadRows(true);
+    FillAll(view);
+    const SeriesGridModel& model = view.Model();
+    EXPECT_EQ(model.CellText(0, 0), "02.01.2024");
+    const auto background = [&](int row, int column) {
+        const QVariant brush = model.data(model.index(row, column), Qt::BackgroundRole);
+        return brush.isValid() ? brush.value<QBrush>().color() : QColor(); // invalid: the view's white
+    };
+    struct Case {
+        int row, column;
+        QColor colour;
+    };
+    const QColor readOnly(0xF0, 0xF0, 0xF0);
+    const Case cases[] = {{1, 2, readOnly},
+                          {2, 2, QColor(223, 191, 191)},
+                          {5, 2, QColor(223, 191, 191)},
+                          {7, 2, QColor(191, 223, 191)},
+                          {11, 2, QColor(191, 191, 223)},
+                          {12, 2, readOnly},
+                          {3, 1, QColor()}};
+    for (const Case& c : cases)
+        EXPECT_EQ(background(c.row, c.column), c.colour) << c.row << "," << c.column;
+}
+
+TEST_F(SpreadsheetTest, ADeletedSeriesClosesItsWindowAndKeepsNoView)
+{
+    AddHistory(10);
+    auto view = Open();
+    FillAll(*view);
+    bool gone = false;
+    QObject::connect(view.get(), &CSeriesGridView::seriesGone, [&] { gone = true; });
+    m_db->Execute("DELETE FROM [Data] WHERE [Data ID] = ?", {foundation::DbValue(m_aaa)});
+    view->Document().OnSeriesChangeNotice(m_aaa, 0, 0x2, nullptr);
+    view->Document().ApplyPendingUpdates();
+    EXPECT_TRUE(gone);
+    view.reset();
+    EXPECT_EQ(portfoliorows::ScalarLong(*m_db, "SELECT COUNT(*) FROM [Data Views]", "[Data ID] = ?",
+                                        {foundation::DbValue(m_aaa)}),
+              0);
 }
 
 TEST_F(SpreadsheetTest, RowsFromALoadStartKeepTheirOwnDates)
