@@ -223,6 +223,8 @@ void CSeriesGridView::LoadRows(bool rebuild)
     const int precision = horizontalHeader()->resizeContentsPrecision();
     horizontalHeader()->setResizeContentsPrecision(1);
     m_sizingColumns = true;
+    // Every date is there at once, in one format: one row measures the date column.
+    resizeColumnToContents(0);
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const int column = static_cast<int>(i) + 1;
         const short width = fields[i]->GetSettings().sheetColumnWidth;

@@ -732,7 +732,7 @@ TEST_F(SpreadsheetTest, LoadingShowsItsProgressUnlessAnotherIsShown)
 TEST_F(SpreadsheetTest, DatesInTheUsersFormatAndSubsetsTinted)
 {
     AddHistory(20);
-    m_recording.dateFormat = "%d.%m.%Y";
+    m_recording.dateFormat = "%d.%m.%Y (%H:%M:%S)";
     CUDBSeriesTable table(m_db, m_aaa, 0);
     ASSERT_TRUE(table.OpenOrCreate(true, 0));
     ASSERT_TRUE(table.AddFieldColumn("Pred", kFieldTypeValue));
@@ -754,7 +754,8 @@ TEST_F(SpreadsheetTest, DatesInTheUsersFormatAndSubsetsTinted)
     view.LoadRows(true);
     FillAll(view);
     const SeriesGridModel& model = view.Model();
-    EXPECT_EQ(model.CellText(0, 0), "02.01.2024");
+    EXPECT_EQ(model.CellText(0, 0), "02.01.2024 (00:00:00)");
+    EXPECT_GE(view.columnWidth(0), view.fontMetrics().horizontalAdvance("02.01.2024 (00:00:00)")) << "the dates fit";
     const auto background = [&](int row, int column) {
         const QVariant brush = model.data(model.index(row, column), Qt::BackgroundRole);
         return brush.isValid() ? brush.value<QBrush>().color() : QColor(); // invalid: the view's white
