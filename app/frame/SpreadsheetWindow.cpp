@@ -64,22 +64,22 @@ SpreadsheetWindow::SpreadsheetWindow(CSeriesGridView* view, QWidget* parent) : Q
     setWindowTitle(view->windowTitle());
 }
 
-void SpreadsheetWindow::OnSeriesChanged(long dataId, long groupId, unsigned changeFlags, long long)
+void SpreadsheetWindow::OnSeriesChanged(long dataId, long groupId, unsigned changeFlags, long long sender)
 {
     std::lock_guard lock(m_lock);
-    m_notices.push_back({kSeriesNotice, dataId, groupId, changeFlags, 0.0});
+    m_notices.push_back({kSeriesNotice, dataId, groupId, changeFlags, 0.0, sender});
 }
 
-void SpreadsheetWindow::OnFieldDataChanged(long fieldId, unsigned changeFlags, double date, long long, long long)
+void SpreadsheetWindow::OnFieldDataChanged(long fieldId, unsigned changeFlags, double date, long long sender, long long)
 {
     std::lock_guard lock(m_lock);
-    m_notices.push_back({kFieldNotice, fieldId, 0, changeFlags, date});
+    m_notices.push_back({kFieldNotice, fieldId, 0, changeFlags, date, sender});
 }
 
 void SpreadsheetWindow::OnSignalFieldChanged(long dataId, long slot, long)
 {
     std::lock_guard lock(m_lock);
-    m_notices.push_back({kSignalNotice, dataId, slot, 0, 0.0});
+    m_notices.push_back({kSignalNotice, dataId, slot, 0, 0.0, 0});
 }
 
 void SpreadsheetWindow::ApplyPendingUpdates()
@@ -91,19 +91,22 @@ void SpreadsheetWindow::ApplyPendingUpdates()
     }
     CSeriesGridDoc& doc = m_view->Document();
     for (const Notice& n : notices) {
+        const void* sender = CSeriesGridDoc::SenderOf(n.sender);
         switch (n.kind) {
         case kSeriesNotice:
-            doc.OnSeriesChangeNotice(n.id, n.other, n.flags, nullptr);
+            doc.OnSeriesChangeNotice(n.id, n.other, n.flags, sender);
             break;
         case kFieldNotice:
-            doc.OnFieldChangeNotice(n.id, n.flags, foundation::DateTime(n.date), nullptr);
+            doc.OnFieldChangeNotice(n.id, n.flags, foundation::DateTime(n.date), sender);
             break;
         default:
-            doc.OnSignalFieldChanged(static_cast<int>(n.other), n.id, nullptr);
+            doc.OnSignalFieldChanged(static_cast<int>(n.other), n.id, sender);
             break;
         }
     }
-    doc.ApplyPendingUpdates();
+    // The title follows a renamed series.
+    if (doc.ApplyPendingUpdates())
+        setWindowTitle(QString::fromStdString(doc.GetTitle()));
 }
 
 void SpreadsheetWindow::GetSelectionInfo(CCurrentSelection& selection) const
@@ -182,6 +185,7 @@ QMdiSubWindow* OpenSpreadsheetWindow(QMdiArea* area, CDatabaseManager* pool, dia
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(window->windowTitle());
     PlaceViewWindow(sub, area, placement);
+    QObject::connect(view, &CSeriesGridView::seriesGone, sub, &QMdiSubWindow::close);
     view->LoadRows(true);
     return sub;
 }

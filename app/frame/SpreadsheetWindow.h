@@ -32,7 +32,7 @@ public:
     CSeriesGridView& View() const { return *m_view; }
 
     void OnSeriesChanged(long dataId, long groupId, unsigned changeFlags, long long sender) override;
-    void OnFieldDataChanged(long fieldId, unsigned changeFlags, double date, long long extra1,
+    void OnFieldDataChanged(long fieldId, unsigned changeFlags, double date, long long sender,
                             long long extra2) override;
     void OnSignalFieldChanged(long dataId, long slot, long value) override;
     void ApplyPendingUpdates() override;
@@ -49,6 +49,7 @@ private:
         long id, other;
         unsigned flags;
         double date;
+        long long sender; // the view that made the change, as the notice carries it; 0 none
     };
     CSeriesGridView* m_view;
     std::mutex m_lock; // guards the notices recorded from other threads

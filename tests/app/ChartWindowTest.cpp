@@ -221,6 +221,48 @@ TEST_F(ChartWindows, SpreadsheetsOpenThroughTheViewSelectionAndTheWorkspaceReope
         EXPECT_EQ(sheet->View().Document().GetDataId(), m_series);
 }
 
+TEST_F(ChartWindows, ASpreadsheetSkipsTheNoticesOfItsOwnEdits)
+{
+    ASSERT_TRUE(Frame().OpenSpreadsheetView(0, m_series, 0, viewmodel::kDefaultViewId));
+    ASSERT_EQ(Sheets().size(), 1u);
+    app::SpreadsheetWindow& window = *Sheets()[0];
+    CSeriesGridView& grid = window.View();
+    while (grid.FillNextBlock()) {
+    }
+    const long close = grid.Document().GetViewFields()[0]->GetValue(0).id;
+    const double date = foundation::DateTime(2024, 1, 10).Value();
+    // The notice names this view as its sender: nothing reloads.
+    window.OnFieldDataChanged(close, 0x200, date, CSeriesGridDoc::SenderTag(&grid), 0);
+    window.ApplyPendingUpdates();
+    EXPECT_FALSE(grid.IsLoading());
+    // Made elsewhere: the rows from that date are read again.
+    window.OnFieldDataChanged(close, 0x200, date, 0, 0);
+    window.ApplyPendingUpdates();
+    EXPECT_TRUE(grid.IsLoading());
+}
+
+TEST_F(ChartWindows, ASpreadsheetFollowsItsSeriesRenamedAndClosesWhenItIsDeleted)
+{
+    ASSERT_TRUE(Frame().OpenSpreadsheetView(0, m_series, 0, viewmodel::kDefaultViewId));
+    ASSERT_EQ(Sheets().size(), 1u);
+    app::SpreadsheetWindow& window = *Sheets()[0];
+    CDatabaseManager& pool = *m_program->App().Pool();
+    CUDBDatabase* db = pool.AcquirePortfolioDatabase("TEST", kAcquireNoMessageBox);
+    ASSERT_NE(db, nullptr);
+    db->Execute("UPDATE [Data] SET [Name] = 'Renamed' WHERE [Data ID] = ?", {foundation::DbValue(m_series)});
+    window.OnSeriesChanged(m_series, 0, 0x4, 0);
+    window.ApplyPendingUpdates();
+    EXPECT_NE(window.windowTitle().toStdString().find("Renamed"), std::string::npos);
+    EXPECT_EQ(Frame().MdiArea()->subWindowList()[0]->windowTitle(), window.windowTitle());
+
+    db->Execute("DELETE FROM [Data] WHERE [Data ID] = ?", {foundation::DbValue(m_series)});
+    pool.ReleaseDatabase("TEST", db);
+    window.OnSeriesChanged(m_series, 0, 0x2, 0);
+    window.ApplyPendingUpdates();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(Sheets().empty());
+}
+
 TEST_F(ChartWindows, SpreadsheetMenusOpenTheFieldSplitAndDateDialogsOfTheProgram)
 {
     ASSERT_TRUE(Frame().OpenSpreadsheetView(0, m_series, 0, viewmodel::kDefaultViewId));

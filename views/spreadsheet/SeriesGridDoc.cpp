@@ -59,7 +59,9 @@ void CSeriesGridDoc::DeleteViewField(CViewField* field)
 void CSeriesGridDoc::OnSeriesChangeNotice(long dataId, long groupId, unsigned changeFlags, const void* sender)
 {
     if (changeFlags & (kChangeData | kChangeDefinition | kChangeRemoved)) {
-        bool any = false;
+        // The document's own series counts even without a field of it: its name or its very
+        // existence may have changed.
+        bool any = dataId != 0 && dataId == GetDataId();
         for (const auto& field : GetViewFields())
             if (dataId != 0 ? field->GetDataId() == dataId : field->GetGroupId() == groupId) {
                 field->SetReloadPending(true);

@@ -3,6 +3,7 @@
 #include "foundation/time/DateTime.h"
 #include "views/viewmodel/ViewFieldController.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -34,7 +35,18 @@ public:
     // Reloads changed view fields and asks the views to redraw; true when it did.
     bool ApplyPendingUpdates();
 
-    // The views' redraw: (sender, full reload).
+    // A view that announces its own change names itself as the sender; the program's notices
+    // carry it as a number and hand it back, so that view does not reload what it already shows.
+    static long long SenderTag(const void* view)
+    {
+        return static_cast<long long>(reinterpret_cast<std::intptr_t>(view));
+    }
+    static const void* SenderOf(long long tag)
+    {
+        return reinterpret_cast<const void*>(static_cast<std::intptr_t>(tag));
+    }
+
+    // The views' redraw, given the sender of the changes it applies.
     void SetRedraw(std::function<void(const void* sender)> redraw) { m_redraw = std::move(redraw); }
     const void* GetUpdateSender() const { return m_updateSender; }
 

@@ -13,15 +13,17 @@
 
 namespace {
 const char* const kLoadingText = "<Loading>";
+// Training, cross validation and test subsets.
+const QColor kSubsetBackgrounds[3] = {QColor(223, 191, 191), QColor(191, 223, 191), QColor(191, 191, 223)};
 } // namespace
 
-void SeriesGridModel::Reset(std::vector<double> dates, int dataRows, std::vector<Column> columns, bool intraday,
-                            std::vector<std::vector<double>> values)
+void SeriesGridModel::Reset(std::vector<double> dates, int dataRows, std::vector<Column> columns,
+                            std::string dateFormat, std::vector<std::vector<double>> values)
 {
     beginResetModel();
     m_dates = std::move(dates);
     m_dataRows = dataRows;
-    m_intraday = intraday;
+    m_dateFormat = std::move(dateFormat);
     m_columns = std::move(columns);
     values.resize(m_columns.size());
     for (auto& column : values)
@@ -81,6 +83,15 @@ double SeriesGridModel::RowDate(int row) const
     return m_dates[static_cast<std::size_t>(StoredRow(row))];
 }
 
+int SeriesGridModel::RowOfDate(double date) const
+{
+    // Stored rows are in date order; a sorted table shows that row elsewhere.
+    const int stored = static_cast<int>(std::lower_bound(m_dates.begin(), m_dates.end(), date) - m_dates.begin());
+    if (m_order.empty() || stored >= rowCount())
+        return stored;
+    return static_cast<int>(std::find(m_order.begin(), m_order.end(), stored) - m_order.begin());
+}
+
 double SeriesGridModel::Value(int row, int column) const
 {
     return m_values[static_cast<std::size_t>(column - 1)][static_cast<std::size_t>(StoredRow(row))];
@@ -95,7 +106,7 @@ std::string SeriesGridModel::CellText(int row, int column) const
 {
     if (column == 0) {
         const foundation::DateTime date(RowDate(row));
-        return date.Format(m_intraday ? "%m/%d/%Y %H:%M" : "%m/%d/%Y");
+        return date.Format(m_dateFormat);
     }
     if (!IsLoaded(row))
         return kLoadingText;
@@ -131,8 +142,12 @@ QVariant SeriesGridModel::data(const QModelIndex& index, int role) const
         return index.column() == 0 ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
                                    : QVariant(Qt::AlignRight | Qt::AlignVCenter);
     case Qt::BackgroundRole:
+        if (index.column() == 0)
+            return {};
+        if (QVariant tint = SubsetBackground(index.row(), index.column()); tint.isValid())
+            return tint;
         // Read-only columns (and the projected rows) on the button face; editable ones white.
-        if (index.column() > 0 && (!ColumnAt(index.column()).editable || index.row() >= m_dataRows))
+        if (!ColumnAt(index.column()).editable || index.row() >= m_dataRows)
             return QBrush(QColor(0xF0, 0xF0, 0xF0));
         return {};
     case Qt::ForegroundRole:
@@ -146,6 +161,22 @@ QVariant SeriesGridModel::data(const QModelIndex& index, int role) const
     default:
         return {};
     }
+}
+
+QVariant SeriesGridModel::SubsetBackground(int row, int column) const
+{
+    const Column& c = ColumnAt(column);
+    // A shifted value stands lower than its own date's row.
+    const int source = StoredRow(row) - c.shift;
+    if (source < 0 || !IsLoaded(row))
+        return {};
+    const double date = m_dates[static_cast<std::size_t>(source)];
+    for (std::size_t k = 0; k < c.subsets.size(); ++k) {
+        const auto& [start, end] = c.subsets[k];
+        if (start != 0.0 && date >= start && date <= end)
+            return QBrush(kSubsetBackgrounds[k]);
+    }
+    return {};
 }
 
 QVariant SeriesGridModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -19,13 +20,18 @@ public:
         std::int32_t format = 0;
         bool editable = false;
         int shift = 0; // rows the values are shown lower
+        // Optimisation subsets (training, cross validation, test) of a prediction or signal:
+        // start and end days of each, 0 when the subset is not set. Cells of values dated
+        // within one are tinted.
+        std::array<std::array<double, 2>, 3> subsets{};
     };
     // The view's check and store of an edited value: (row, field column, text) -> accepted.
     using EditHandler = std::function<bool(int row, int column, const std::string& text)>;
 
     // values: per field column, the whole column when it is already known (one value per row),
     // else empty (the column starts empty and is filled by SetValues).
-    void Reset(std::vector<double> dates, int dataRows, std::vector<Column> columns, bool intraday,
+    // dateFormat: how the date column writes its dates (DateTime::Format).
+    void Reset(std::vector<double> dates, int dataRows, std::vector<Column> columns, std::string dateFormat,
                std::vector<std::vector<double>> values = {});
     // Stores filled values of one column from a (data) row on and marks those rows loaded.
     void SetValues(int column, int firstRow, const std::vector<double>& values);
@@ -39,6 +45,10 @@ public:
     int DataRows() const { return m_dataRows; }
     int FieldColumns() const { return static_cast<int>(m_columns.size()); }
     double RowDate(int row) const;
+    // The date of a stored row, whatever the sort order: the blocks are filled by stored rows.
+    double StoredDate(int storedRow) const { return m_dates[static_cast<std::size_t>(storedRow)]; }
+    // The shown row of the first stored row dated on or after the date (the row count when none is).
+    int RowOfDate(double date) const;
     double Value(int row, int column) const;
     bool IsLoaded(int row) const;
     bool IsFinished() const { return m_finished; }
@@ -56,9 +66,12 @@ public:
     void sort(int column, Qt::SortOrder order) override;
 
 private:
+    // The tint of a field cell by the subset its value's date lies in; none outside them.
+    QVariant SubsetBackground(int row, int column) const;
+
     std::vector<double> m_dates;
     int m_dataRows = 0;
-    bool m_intraday = false;
+    std::string m_dateFormat;
     std::vector<Column> m_columns;
     std::vector<std::vector<double>> m_values; // [column - 1][stored row]
     std::vector<std::uint8_t> m_loaded;        // per stored row

@@ -11,9 +11,12 @@
 #include "dialogs/common/formats/DisplayFormat.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/TaskKinds.h"
 #include "foundation/numeric/MissingValue.h"
+#include "foundation/text/StringHelpers.h"
 #include "foundation/time/DateTime.h"
 #include "foundation/time/ExchangeInfo.h"
+#include "foundation/time/Period.h"
 #include "views/viewdialogs/ViewSaveDialog.h"
 #include "views/viewmodel/ViewField.h"
 #include "views/viewmodel/ViewModelTypes.h"
@@ -35,11 +38,13 @@
 
 namespace {
 constexpr unsigned kChangeValues = 0x200;
-constexpr std::int32_t kIntradayBit = 0x10000;
 constexpr int kZoomMax = 400;
 constexpr int kZoomMin = 25;
 constexpr int kMaxColumnWidth = 100;
 const char* const kWriteOwner = "SGV:V";
+const char* const kLoadingProgressText = "Loading:";
+// The date column's format: a two-digit year beside a time, no seconds, two blanks between.
+constexpr unsigned kDateColumnOptions = 0x414;
 const char* const kPasteOwner = "SGV:P";
 
 std::string Quoted(const std::string& name)
@@ -61,8 +66,17 @@ CSeriesGridView::CSeriesGridView(std::unique_ptr<CSeriesGridDoc> doc, dialogs::D
     m_model.SetEditHandler(
         [this](int row, int column, const std::string& text) { return ConfirmAndStoreValue(row, column, text); });
     m_doc->SetRedraw([this](const void* sender) {
-        if (sender != this)
-            LoadRows(m_doc->GetEarliestChangedDate().GetStatus() == foundation::DateTime::Status::Null);
+        if (sender == this)
+            return;
+        // A deleted series closes its window.
+        CUDBDatabase* db = m_doc->GetDatabase();
+        if (db && !db->SeriesExists(m_doc->GetDataId())) {
+            m_seriesGone = true;
+            StopLoading();
+            emit seriesGone();
+            return;
+        }
+        LoadRows(m_doc->GetEarliestChangedDate().GetStatus() == foundation::DateTime::Status::Null);
     });
     // The status bar follows the pointer; the header row has its own menus.
     setMouseTracking(true);
@@ -82,18 +96,30 @@ CSeriesGridView::CSeriesGridView(std::unique_ptr<CSeriesGridDoc> doc, dialogs::D
         }
         FillNextBlock();
     });
-    // A resized column keeps its width in the view field.
+    // A column the user resizes keeps its width in the view field; a double click on its boundary
+    // fits it (the table's own handler runs first) and makes the width automatic again.
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
-        if (column > 0 && column <= static_cast<int>(m_doc->GetViewFields().size()))
-            m_doc->GetViewFields()[static_cast<std::size_t>(column - 1)]->MutableSettings().sheetColumnWidth =
-                static_cast<short>(width);
+        if (!m_sizingColumns)
+            StoreColumnWidth(column, static_cast<short>(width));
     });
+    connect(horizontalHeader(), &QHeaderView::sectionHandleDoubleClicked, this,
+            [this](int column) { StoreColumnWidth(column, kAutomaticWidth); });
+}
+
+void CSeriesGridView::StoreColumnWidth(int column, short width)
+{
+    auto& fields = m_doc->GetViewFields();
+    if (column > 0 && column <= static_cast<int>(fields.size()))
+        fields[static_cast<std::size_t>(column - 1)]->MutableSettings().sheetColumnWidth = width;
 }
 
 CSeriesGridView::~CSeriesGridView()
 {
     m_timer.stop();
-    SaveCurrentView(true, viewmodel::LastViewName);
+    EndLoadingProgress();
+    // A deleted series keeps no views.
+    if (!m_seriesGone)
+        SaveCurrentView(true, viewmodel::LastViewName);
 }
 
 bool CSeriesGridView::IsEditableField(const CViewField& field) const
@@ -107,9 +133,15 @@ void CSeriesGridView::LoadRows(bool rebuild)
 {
     if (!rebuild && m_doc->GetEarliestChangedDate().GetStatus() == foundation::DateTime::Status::Null)
         rebuild = true;
-    const int savedTop = rowAt(0) < 0 ? 0 : rowAt(0);
+    // The position to keep, by its dates: rows move when the load start does.
+    const int oldRows = m_model.rowCount();
+    const int savedTop = std::max(0, rowAt(0));
+    const int bottom = rowAt(viewport()->height() - 1);
+    const bool showedLast = oldRows == 0 || bottom < 0 || bottom >= oldRows - 1;
+    const double topDate = savedTop < oldRows ? m_model.RowDate(savedTop) : 0.0;
     const QModelIndex current = currentIndex();
     const double currentDate = current.isValid() ? m_model.RowDate(current.row()) : 0.0;
+    const int leftColumn = std::max(0, columnAt(0));
     m_doc->CheckFieldSets();
     m_doc->ComputeColumnLayout();
     auto& fields = m_doc->GetViewFields();
@@ -152,9 +184,20 @@ void CSeriesGridView::LoadRows(bool rebuild)
         dates.push_back(next.IsValid() ? next.Value() : dates.back() + 1.0);
     }
     std::vector<SeriesGridModel::Column> columns;
-    for (const auto& field : fields)
-        columns.push_back({field->GetDisplayName(), field->GetDisplayFormat(0), IsEditableField(*field),
-                           std::max<int>(0, field->GetSettings().indexOffset)});
+    for (const auto& field : fields) {
+        SeriesGridModel::Column& column = columns.emplace_back(
+            SeriesGridModel::Column{field->GetDisplayName(), field->GetDisplayFormat(0), IsEditableField(*field),
+                                    std::max<int>(0, field->GetSettings().indexOffset)});
+        // Predictions and signals show their optimisation subsets.
+        const CUDBFieldTypeInfo& type = field->GetTypeInfo();
+        if ((type.originFlags & kOriginPrediction) || type.type == kFieldTypeSignal)
+            for (int k = 0; k < static_cast<int>(column.subsets.size()); ++k) {
+                const foundation::DateTime& start = field->GetSubsetStart(k);
+                const foundation::DateTime& end = field->GetSubsetEnd(k);
+                if (start.IsValid() && start.Value() != 0.0 && end.IsValid())
+                    column.subsets[static_cast<std::size_t>(k)] = {start.Value(), end.Value()};
+            }
+    }
     // Plain fields go straight into the table's arrays, their shift lower, in one copy each: their
     // blocks then only turn from "<Loading>" to values.
     std::vector<std::vector<double>> values(fields.size());
@@ -171,11 +214,17 @@ void CSeriesGridView::LoadRows(bool rebuild)
                 column.resize(rows, foundation::kMissingValue);
             }
     const foundation::DateTime changed = m_doc->GetEarliestChangedDate();
-    m_model.Reset(std::move(dates), dataRows, std::move(columns), (m_doc->GetPeriodFlags() & kIntradayBit) != 0,
+    // Dates in the user's format, with their time for intraday series.
+    m_model.Reset(std::move(dates), dataRows, std::move(columns),
+                  foundation::App().GetDateTimeFormat((m_doc->GetPeriodFlags() & foundation::kPeriodIntradayBit) != 0,
+                                                      kDateColumnOptions),
                   std::move(values));
     // Every field cell reads "<Loading>" until its block is filled: one row measures them all.
     const int precision = horizontalHeader()->resizeContentsPrecision();
     horizontalHeader()->setResizeContentsPrecision(1);
+    m_sizingColumns = true;
+    // Every date is there at once, in one format: one row measures the date column.
+    resizeColumnToContents(0);
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const int column = static_cast<int>(i) + 1;
         const short width = fields[i]->GetSettings().sheetColumnWidth;
@@ -188,39 +237,54 @@ void CSeriesGridView::LoadRows(bool rebuild)
         fields[i]->SetDataChanged(false);
     }
     horizontalHeader()->setResizeContentsPrecision(precision);
+    m_sizingColumns = false;
     m_doc->SetEarliestChangedDate(foundation::DateTime::Null());
     if (dataRows <= 0) {
         StopLoading();
         return;
     }
-    // Keep the same dates in view and current.
-    int top = std::min(savedTop, m_model.rowCount() - 1);
-    if (currentDate != 0.0) {
-        for (int r = 0; r < m_model.rowCount(); ++r)
-            if (m_model.RowDate(r) == currentDate) {
-                setCurrentIndex(m_model.index(r, current.column()));
-                break;
-            }
+    // A first load, or one that adds rows below a shown last row, stays at the end with the last
+    // row current; otherwise the same dates stay in view and current.
+    const int rows = m_model.rowCount();
+    executeDelayedItemsLayout();
+    if (oldRows == 0 || (showedLast && rows != oldRows)) {
+        const int column = m_model.FieldColumns() > 0 ? std::max(1, leftColumn) : 0;
+        setCurrentIndex(m_model.index(rows - 1, column));
+        scrollTo(m_model.index(rows - 1, column), QAbstractItemView::PositionAtBottom);
+    } else {
+        if (currentDate != 0.0)
+            setCurrentIndex(m_model.index(std::min(m_model.RowOfDate(currentDate), rows - 1), current.column()));
+        scrollTo(m_model.index(std::min(m_model.RowOfDate(topDate), rows - 1), 0), QAbstractItemView::PositionAtTop);
     }
-    scrollTo(m_model.index(top, 0), QAbstractItemView::PositionAtTop);
 
-    int startRow = std::max(0, top - shift);
+    int startRow = std::max(0, std::max(0, rowAt(0)) - shift);
     m_plan = {};
-    if (!rebuild && changed.IsValid()) {
-        // A change from a date on fills from that date's row first.
-        for (int r = 0; r < dataRows; ++r)
-            if (m_model.RowDate(r) >= changed.Value()) {
-                startRow = r;
-                break;
-            }
-    }
+    // A change from a date on fills from that date's row first.
+    if (!rebuild && changed.IsValid())
+        startRow = std::min(m_model.RowOfDate(changed.Value()), dataRows - 1);
     // The table was rebuilt as a whole, so the rows above the start are filled afterwards.
     m_plan.upward = startRow > 0;
     m_plan.startRow = startRow;
     m_plan.nextFirst = startRow;
     m_plan.nextLast = std::min(startRow + kBlockRows, m_model.rowCount() - 1);
+    // The status bar's progress, unless another part of the program shows its own.
+    foundation::AppServices& app = foundation::App();
+    if (m_progress || !app.IsProgressActive()) {
+        EndLoadingProgress();
+        const int below = (dataRows - startRow + kBlockRows - 1) / kBlockRows;
+        const int above = m_plan.upward ? (startRow + kBlockRows - 1) / kBlockRows : 0;
+        app.BeginProgress(kLoadingProgressText, below + above);
+        m_progress = true;
+    }
     m_loading = true;
     m_timer.start();
+}
+
+void CSeriesGridView::EndLoadingProgress()
+{
+    if (m_progress)
+        foundation::App().EndProgress();
+    m_progress = false;
 }
 
 bool CSeriesGridView::FillNextBlock()
@@ -252,6 +316,8 @@ bool CSeriesGridView::FillNextBlock()
         m_plan.nextFirst = std::max(0, first - kBlockRows);
     }
     m_filling = false;
+    if (m_progress)
+        foundation::App().StepProgress();
     if (m_plan.nextFirst < 0)
         StopLoading();
     return true;
@@ -282,7 +348,7 @@ bool CSeriesGridView::FillRows(int first, int count)
     if (readStart < dataRows && !fields.empty()) {
         std::vector<std::vector<double>> values(fields.size());
         std::vector<int> firstTarget(fields.size(), -1);
-        if (m_doc->BeginRowIteration(0, foundation::DateTime(m_model.RowDate(readStart)),
+        if (m_doc->BeginRowIteration(0, foundation::DateTime(m_model.StoredDate(readStart)),
                                      foundation::DateTime::Null())) {
             for (int u = readStart; u <= std::min(lastRow, dataRows - 1) && !m_doc->IsAtEnd(); ++u) {
                 for (std::size_t f = 0; f < fields.size(); ++f) {
@@ -312,6 +378,7 @@ bool CSeriesGridView::FillRows(int first, int count)
 void CSeriesGridView::StopLoading()
 {
     m_timer.stop();
+    EndLoadingProgress();
     const bool was = m_loading;
     m_loading = false;
     m_plan.nextFirst = -1;
@@ -367,7 +434,8 @@ void CSeriesGridView::AfterWrite(CViewField& field, const foundation::DateTime& 
     const long fieldId = field.GetValue(0).resolvedId != 0 ? field.GetValue(0).resolvedId : field.GetValue(0).id;
     if (CUDBDatabase* db = m_doc->GetDatabase())
         db->MarkDependentFieldsForProcessing(fieldId, first, last, 0);
-    foundation::App().NotifyFieldChanged(fieldId, kChangeValues, first, last, 0);
+    // This view shows the value already: the announcement names it, so it does not reload.
+    foundation::App().NotifyFieldChanged(fieldId, kChangeValues, first, last, CSeriesGridDoc::SenderTag(this));
 }
 
 bool CSeriesGridView::ConfirmAndStoreValue(int row, int column, const std::string& text)
@@ -386,18 +454,25 @@ bool CSeriesGridView::ConfirmAndStoreValue(int row, int column, const std::strin
         m_modificationConfirmed = true;
     }
     const std::string name = Quoted(field.GetValueName(0));
+    const bool numericField = field.GetTypeInfo().type == kFieldTypeValue && IsEditableField(field);
     const std::optional<std::string> parsed = dialogs::ParseEditedNumber(text);
     if (!parsed) {
-        if (m_pasting)
-            m_pasteError = true;
-        else
+        if (!m_pasting)
             m_dialogs.Warn(this, "Orvanta",
                            "The value of the " + name +
                                " is not valid.\n\nPlease modify it or press the Escape key to return to the previous "
                                "value.");
+        else if (numericField && !foundation::IsNumericText(text, '.'))
+            // A pasted text that is no number at all is told for its cell; the paste goes on.
+            m_dialogs.Warn(this, "Numeric Field",
+                           "The value of the " + name +
+                               " field must be a valid number.\n\nPlease modify it or press the Escape key to return "
+                               "to the previous value.");
+        else
+            m_pasteError = true;
         return false;
     }
-    if (field.GetTypeInfo().type != kFieldTypeValue || !IsEditableField(field)) {
+    if (!numericField) {
         // A paste over a read-only column counts as a failed cell of the paste.
         if (m_pasting)
             m_pasteError = true;
@@ -565,17 +640,22 @@ bool CSeriesGridView::RemoveData()
     auto [start, end] = ProposedRemoveRange();
     if (!m_removeDialog || !m_removeDialog(start, end))
         return false;
+    // A removal is a task of the series that cannot be stopped halfway. The series notice that
+    // follows it reloads the rows within the same load range.
+    foundation::AppServices& app = foundation::App();
+    const foundation::TaskHandle task = app.AddSeriesTask(0, kTaskDeletingBars, m_doc->GetDataId(), 1, {});
+    app.DisableTaskCancel(task);
     bool removed = false;
     try {
-        removed = set->DeleteDateRange(start, end, 0);
+        removed = set->DeleteDateRange(start, end, task);
     } catch (const std::exception& e) {
-        foundation::App().ReportException(&e);
+        app.ReportException(&e);
     }
+    app.CompleteTask(task, !removed);
     if (!removed) {
         m_dialogs.Warn(this, "Remove Failed", "The selected dates could not be removed.");
         return false;
     }
-    m_doc->ResetDisplayStart();
     return true;
 }
 
@@ -605,6 +685,15 @@ namespace {
 struct MenuItem {
     int id;
     const char* text;
+};
+// The context menus, by the cell they serve (their numbers name them in the window's menus).
+enum Menu : int {
+    kMenuRawCell = 207,
+    kMenuDateCell = 208,
+    kMenuRawHeader = 209,
+    kMenuDateHeader = 220,
+    kMenuCalcCell = 377,
+    kMenuCalcHeader = 378,
 };
 using W = CSeriesGridView;
 constexpr MenuItem kCut{W::kCmdCut, "Cu&t Value"};
@@ -650,9 +739,9 @@ std::vector<MenuItem> HeaderItems(bool raw)
 const std::vector<MenuItem>& MenuItems(int menu)
 {
     static const std::map<int, std::vector<MenuItem>> menus{
-        {207, {kCut, kCopy, kPaste, kSeparator, kHelp, kVideoHelp}},
-        {377, {kCopy, kSeparator, kHelp, kVideoHelp}},
-        {208,
+        {kMenuRawCell, {kCut, kCopy, kPaste, kSeparator, kHelp, kVideoHelp}},
+        {kMenuCalcCell, {kCopy, kSeparator, kHelp, kVideoHelp}},
+        {kMenuDateCell,
          {kInsertDates,
           {W::kCmdSplitAdjust, "Split Adjust from this Date..."},
           {W::kCmdRemoveData, "&Remove Data..."},
@@ -664,9 +753,9 @@ const std::vector<MenuItem>& MenuItems(int menu)
           kSeparator,
           kHelp,
           kVideoHelp}},
-        {209, HeaderItems(true)},
-        {378, HeaderItems(false)},
-        {220,
+        {kMenuRawHeader, HeaderItems(true)},
+        {kMenuCalcHeader, HeaderItems(false)},
+        {kMenuDateHeader,
          {kSelectFields,
           kSeparator,
           kSortAscending,
@@ -763,7 +852,7 @@ bool CSeriesGridView::IsCommandEnabled(int id) const
         return field && ((field->GetTypeInfo().originFlags & kOriginPrediction) ||
                          field->GetTypeInfo().type == kFieldTypeSignal);
     case kCmdFunctionInfo:
-        return field && (field->GetTypeInfo().originFlags & kOriginFunction);
+        return field && field->GetFunctionDefId() != 0;
     case kCmdModifyField:
     case kCmdDisplayProperties:
         return field != nullptr;
@@ -772,8 +861,6 @@ bool CSeriesGridView::IsCommandEnabled(int id) const
     case kCmdSortAscending:
     case kCmdSortDescending:
         return !pending();
-    case kCmdInsertDates:
-        return !(m_doc->GetPeriodFlags() & kIntradayBit);
     case kCmdLoadRemaining:
         return HasLoadStart(*m_doc);
     case kCmdRemoveData:
@@ -809,9 +896,9 @@ std::unique_ptr<QMenu> CSeriesGridView::BuildContextMenu(int row, int column)
     const bool editable = field && IsEditableField(*field);
     int menu;
     if (row == -1)
-        menu = column == 0 ? 220 : (editable ? 209 : 378);
+        menu = column == 0 ? kMenuDateHeader : (editable ? kMenuRawHeader : kMenuCalcHeader);
     else
-        menu = column == 0 ? 208 : (editable && row < m_model.DataRows() ? 207 : 377);
+        menu = column == 0 ? kMenuDateCell : (editable && row < m_model.DataRows() ? kMenuRawCell : kMenuCalcCell);
     auto result = std::make_unique<QMenu>(this);
     result->setObjectName(QString::number(menu));
     bool separatorDue = false;
@@ -827,7 +914,9 @@ std::unique_ptr<QMenu> CSeriesGridView::BuildContextMenu(int row, int column)
         separatorDue = false;
         QAction* action = result->addAction(QString::fromUtf8(item.text));
         action->setData(item.id);
-        action->setEnabled(IsCommandEnabled(item.id));
+        // New dates of an intraday series are not offered from the date header.
+        action->setEnabled(IsCommandEnabled(item.id) && !(menu == kMenuDateHeader && item.id == kCmdInsertDates &&
+                                                          (m_doc->GetPeriodFlags() & foundation::kPeriodIntradayBit)));
         connect(action, &QAction::triggered, this, [this, id = item.id] { RunCommand(id); });
     }
     return result;
@@ -974,7 +1063,7 @@ bool CSeriesGridView::InsertNewDates()
         // No rows yet: now, to the hour for intraday bars and to the minute for bars that do not
         // fill whole hours.
         const foundation::DateTime now = foundation::DateTime::Now();
-        const bool intraday = (m_doc->GetPeriodFlags() & kIntradayBit) != 0;
+        const bool intraday = (m_doc->GetPeriodFlags() & foundation::kPeriodIntradayBit) != 0;
         const bool minutes = intraday && (m_doc->GetPeriodFlags() & 0xFFFF) % 60 != 0;
         proposal = foundation::DateTime(now.GetYear(), now.GetMonth(), now.GetDay(), intraday ? now.GetHour() : 0,
                                         minutes ? now.GetMinute() : 0, 0);

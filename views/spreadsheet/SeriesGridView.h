@@ -33,6 +33,8 @@ public:
     static constexpr int kBlockRows = 500;
     static constexpr int kTimerMs = 10;
     static constexpr int kZoomNormal = 100;
+    // A field's column width that is fitted to the contents at each load.
+    static constexpr short kAutomaticWidth = -1;
 
     // Command ids of the context menus.
     enum Command : int {
@@ -135,6 +137,10 @@ public:
     // Prints the table with its header, one page after another; false when nothing was printed.
     bool Print(QPagedPaintDevice& device);
 
+signals:
+    // The document's series was deleted: the window closes.
+    void seriesGone();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -153,11 +159,13 @@ private:
     // A field shown as stored in the series' own column (no change, pairing, smoothing).
     bool IsPlainField(const CViewField& field) const;
     void StopLoading();
+    void EndLoadingProgress();
     bool WriteValue(CViewField& field, const foundation::DateTime& date, double value);
     void AfterWrite(CViewField& field, const foundation::DateTime& first, const foundation::DateTime& last);
     bool IsEditableField(const CViewField& field) const;
     std::string Quote(const std::string& name) const;
     void ApplyZoom();
+    void StoreColumnWidth(int column, short width);
     CViewField* ContextField() const;
     bool IsCommandAvailable(int id) const;
     std::string SelectionText() const;
@@ -169,6 +177,8 @@ private:
     QTimer m_timer;
     Plan m_plan;
     bool m_loading = false;
+    bool m_progress = false;   // this view started the status bar's progress
+    bool m_seriesGone = false; // the series was deleted: nothing is saved for it
     bool m_filling = false;
     bool m_modificationConfirmed = false;
     // Paste state: one transaction over the whole paste.
@@ -184,6 +194,7 @@ private:
     // there, or -1 when the field is read row by row.
     SharedSeriesColumns m_raw;
     std::vector<int> m_plainColumn;
+    bool m_sizingColumns = false; // the load fits the columns: not the user's widths
     int m_contextRow = -1;
     int m_contextColumn = 0;
 };

@@ -8,9 +8,11 @@
 #include "database/portfolio/tables/UDBDataViewFieldsTable.h"
 #include "database/portfolio/tables/UDBDataViewsTable.h"
 #include "database/portfolio/tables/UDBFieldInputsTable.h"
+#include "database/portfolio/tables/UDBFieldsTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/common/widgets/OrderListBox.h"
+#include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/time/Period.h"
 
@@ -54,6 +56,7 @@ ViewFieldFlags ModeOfTreeKind(long kind)
     }
 }
 constexpr long kTreeKindInputs = 3;
+const char* const kAddingProgressText = "Loading:";
 // A chart's price-bar displays of a series item, kinds 7 to 10.
 constexpr ViewFieldFlags kPriceStyleOfKind[] = {kStyleOhlc, kStyleCandlestick, kStyleHlcArea, kStyleHlcBars};
 // Fields of a spreadsheet beyond which a question is asked, and the margin over the current count.
@@ -224,13 +227,9 @@ CViewSelectDialog::CViewSelectDialog(CViewFieldController& controller, dialogs::
             AddValueField(m_request.fieldId, 0, 0, false);
             CViewField* staged = m_selected[0];
             if (IsChart() && staged->GetTypeInfo().type == kFieldTypeSignal) {
+                // The signal follows the whole main display (bars and, by the setting, the close).
                 auto signal = m_selected.Take(0);
-                const bool price = m_controller.AddDefaultMainDisplay(m_selected);
-                if (price) {
-                    // Only the price display goes before the signal.
-                    while (m_selected.size() > 1)
-                        m_selected.Take(m_selected.size() - 1);
-                }
+                m_controller.AddDefaultMainDisplay(m_selected);
                 m_selected.Add(std::move(signal));
             }
         }
@@ -474,7 +473,14 @@ void CViewSelectDialog::AddSelectedTreeFields()
         flags |= kStartsSubchart;
     }
     setCursor(Qt::WaitCursor);
+    // The status bar counts the chosen items, unless another part of the program shows its own.
+    foundation::AppServices& app = foundation::App();
+    const bool progress = !app.IsProgressActive();
+    if (progress)
+        app.BeginProgress(kAddingProgressText, static_cast<int>(items.size()));
     for (QTreeWidgetItem* item : items) {
+        if (progress)
+            app.StepProgress();
         const dialogs::SelectionNode* node = m_tree->NodeOf(item);
         if (!node)
             continue;
@@ -497,6 +503,8 @@ void CViewSelectDialog::AddSelectedTreeFields()
         if (m_selected.size() > before)
             flags = 0;
     }
+    if (progress)
+        app.EndProgress();
     unsetCursor();
     RefreshFieldList(true);
     m_changed = true;
@@ -506,18 +514,54 @@ void CViewSelectDialog::AddCreatedField()
 {
     if (!m_request.createField)
         return;
+    // The wizard may make several fields (outputs, a solution's fields): every field of the series
+    // or group that was not there before joins the list.
+    const std::vector<long> before = OwnFieldIds();
     const long created = m_request.createField(m_controller.GetDataId(), m_controller.GetGroupId());
     if (created <= 0)
         return;
+    if (m_database)
+        foundation::Guarded([&] { m_database->RefreshCache(); });
+    std::vector<long> made;
+    for (long id : OwnFieldIds())
+        if (!std::binary_search(before.begin(), before.end(), id))
+            made.push_back(id);
+    if (made.empty())
+        made.push_back(created);
     ViewFieldFlags flags = 0;
     if (m_newSubchart->isChecked() && IsChart()) {
         m_newSubchart->setChecked(false);
         flags |= kStartsSubchart;
     }
-    AddValueField(created, flags, m_controller.GetDataId(), false);
+    for (long id : made) {
+        AddValueField(id, flags, m_controller.GetDataId(), false);
+        flags = 0;
+    }
     m_tree->Reload(true);
     RefreshFieldList(true);
     m_changed = true;
+}
+
+std::vector<long> CViewSelectDialog::OwnFieldIds() const
+{
+    std::vector<long> ids;
+    if (!m_database)
+        return ids;
+    const auto collect = [&](const char* column, long id) {
+        if (id == 0)
+            return;
+        foundation::Guarded([&] {
+            CUDBFieldsSet fields(m_database);
+            fields.SetFilterId(column, id);
+            fields.Open(kScan);
+            for (; !fields.IsEOF(); fields.MoveNext())
+                ids.push_back(fields.m_fieldID);
+        });
+    };
+    collect(CUDBFieldsTable::kDataID, m_controller.GetDataId());
+    collect(CUDBFieldsTable::kGroupID, m_controller.GetGroupId());
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }
 
 void CViewSelectDialog::LoadPreviousView(long viewId)

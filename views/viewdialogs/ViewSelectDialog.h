@@ -117,6 +117,8 @@ private:
     short UnitCode(int index) const;
     bool IsIntraday() const;
     void OnViewChosen();
+    // The fields of the controller's series and group, by id.
+    std::vector<long> OwnFieldIds() const;
     void MarkChanged();
 
     CViewFieldController& m_controller;

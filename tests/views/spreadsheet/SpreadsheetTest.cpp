@@ -5,12 +5,15 @@
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/tables/UDBFieldDependencyTable.h"
 #include "database/portfolio/tables/UDBSeriesColumns.h"
+#include "database/portfolio/tables/UDBSeriesTable.h"
 #include "foundation/numeric/MissingValue.h"
 #include "views/spreadsheet/SeriesGridDoc.h"
 #include "views/spreadsheet/SeriesGridView.h"
 
 #include <QApplication>
+#include <QBrush>
 #include <QClipboard>
+#include <QHeaderView>
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QMenu>
@@ -38,16 +41,73 @@ public:
         double first, last;
         bool operator==(const Announcement&) const = default;
     };
-    void NotifyFieldChanged(long long fieldId, int kind, DateTime first, DateTime last, long long) override
+    void NotifyFieldChanged(long long fieldId, int kind, DateTime first, DateTime last, long long sender) override
     {
         announced.push_back({fieldId, kind, first.Value(), last.Value()});
+        senders.push_back(sender);
     }
     std::vector<Announcement> announced;
+    std::vector<long long> senders; // per announcement
+    // Hands the announcements to a document as the program's notices do.
+    void Deliver(CSeriesGridDoc& doc)
+    {
+        for (std::size_t i = 0; i < announced.size(); ++i)
+            doc.OnFieldChangeNotice(static_cast<long>(announced[i].fieldId), static_cast<unsigned>(announced[i].kind),
+                                    DateTime(announced[i].first), CSeriesGridDoc::SenderOf(senders[i]));
+        announced.clear();
+        senders.clear();
+    }
     void NotifySeriesChanged(long long, long long, unsigned flags, DateTime, DateTime, long long) override
     {
         seriesChanges.push_back(flags);
     }
     std::vector<unsigned> seriesChanges;
+    // Tasks of the series: kind, series and steps; whether cancelling was turned off, and the end.
+    struct Task {
+        int kind;
+        long long dataId;
+        int steps;
+        bool cancellable = true;
+        int completed = 0; // 1 done, -1 failed
+    };
+    foundation::TaskHandle AddSeriesTask(foundation::TaskHandle parent, int kind, long long dataId, int steps,
+                                         const std::string&) override
+    {
+        if (parent != 0)
+            return 0; // the portfolio's own sub-steps
+        tasks.push_back({kind, dataId, steps});
+        return static_cast<foundation::TaskHandle>(tasks.size());
+    }
+    void DisableTaskCancel(foundation::TaskHandle task) override { tasks.at(task - 1).cancellable = false; }
+    void CompleteTask(foundation::TaskHandle task, bool failed) override
+    {
+        if (task > 0 && task <= static_cast<foundation::TaskHandle>(tasks.size()))
+            tasks[task - 1].completed = failed ? -1 : 1;
+    }
+    std::vector<Task> tasks;
+
+    // The user's date format (empty: the headless one).
+    std::string GetDateTimeFormat(bool withTime, unsigned flags) const override
+    {
+        return dateFormat.empty() ? GrantingServices::GetDateTimeFormat(withTime, flags) : dateFormat;
+    }
+    std::string dateFormat;
+    // The status bar's progress: "text steps" when begun, then "step" and "end".
+    bool IsProgressActive() const override { return otherProgress || progressShown; }
+    void BeginProgress(const std::string& text, int steps) override
+    {
+        progress.push_back(text + " " + std::to_string(steps));
+        progressShown = true;
+    }
+    void StepProgress() override { progress.push_back("step"); }
+    void EndProgress() override
+    {
+        progress.push_back("end");
+        progressShown = false;
+    }
+    std::vector<std::string> progress;
+    bool progressShown = false;
+    bool otherProgress = false; // another part of the program shows its progress
 };
 
 class SpreadsheetTest : public ViewModelTest {
@@ -125,15 +185,23 @@ TEST_F(SpreadsheetTest, RowsShowTheirDatesWhileLoadingThenTheValues)
     ASSERT_EQ(model.columnCount(), 4);
     EXPECT_EQ(model.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "Date");
     // Every row has its true date at once; the values are still loading.
-    EXPECT_EQ(model.CellText(1100, 0), (DateTime(2024, 1, 2) + 1100).Format("%m/%d/%Y"));
+    EXPECT_EQ(model.CellText(1100, 0), (DateTime(2024, 1, 2) + 1100.0).Format("%m/%d/%Y"));
     EXPECT_EQ(model.CellText(1100, 1), "<Loading>");
     EXPECT_TRUE(view->IsLoading());
     EXPECT_FALSE(model.flags(model.index(5, 1)) & Qt::ItemIsEditable);
 
-    // The first block covers the start row and the 500 after it.
+    // The view opens at the end with the last row current; the first block covers the rows from
+    // the top row down, the next one the 500 rows above them.
+    const int top = view->rowAt(0);
+    EXPECT_GT(top, 1100);
+    EXPECT_EQ(view->currentIndex().row(), 1199);
     ASSERT_TRUE(view->FillNextBlock());
-    EXPECT_NE(model.CellText(500, 1), "<Loading>");
-    EXPECT_EQ(model.CellText(501, 1), "<Loading>");
+    EXPECT_NE(model.CellText(1199, 1), "<Loading>");
+    EXPECT_NE(model.CellText(top, 1), "<Loading>");
+    EXPECT_EQ(model.CellText(top - 1, 1), "<Loading>");
+    ASSERT_TRUE(view->FillNextBlock());
+    EXPECT_NE(model.CellText(top - 500, 1), "<Loading>");
+    EXPECT_EQ(model.CellText(top - 501, 1), "<Loading>");
     FillAll(*view);
     EXPECT_FALSE(view->IsLoading());
     struct Case {
@@ -167,7 +235,7 @@ TEST_F(SpreadsheetTest, EditingAsksOnceStoresAndRefusesBadText)
     EXPECT_DOUBLE_EQ(Stored("Close")[3], 55.5);
     EXPECT_DOUBLE_EQ(model.Value(3, 1), 55.5);
     EXPECT_GT(CalcProcessing(), 0) << "the field that reads Close is marked for processing";
-    const double day = (DateTime(2024, 1, 2) + 3).Value();
+    const double day = (DateTime(2024, 1, 2) + 3.0).Value();
     // The dependent field is announced by its marking, then the edited one.
     EXPECT_EQ(m_recording.announced, (std::vector<RecordingServices::Announcement>{
                                          {m_calc, 0x200, day, day}, {FieldId("AAA.Close"), 0x200, day, day}}));
@@ -188,6 +256,37 @@ TEST_F(SpreadsheetTest, EditingAsksOnceStoresAndRefusesBadText)
     EXPECT_EQ(m_dialogs.Titles().back(), "Orvanta"); // the refused text says so
 }
 
+TEST_F(SpreadsheetTest, AnOwnEditDoesNotReloadTheViewThatMadeIt)
+{
+    AddHistory(30);
+    auto view = Open();
+    FillAll(*view);
+    SeriesGridModel& model = view->Model();
+    view->SortColumn(1, false);
+    const double topDate = model.RowDate(0);
+    m_dialogs.QueueAnswer(dialogs::DialogServices::Answer::Yes);
+    ASSERT_TRUE(view->ConfirmAndStoreValue(5, 1, "500"));
+    ASSERT_FALSE(m_recording.senders.empty());
+    EXPECT_EQ(m_recording.senders.back(), CSeriesGridDoc::SenderTag(view.get()));
+    m_dialogs.QueueAnswer(dialogs::DialogServices::Answer::Yes);
+    view->setCurrentIndex(model.index(8, 2));
+    ASSERT_TRUE(view->Paste("7"));
+    EXPECT_EQ(m_recording.senders.back(), CSeriesGridDoc::SenderTag(view.get()));
+
+    // The notices come back: the sort order and the computed column stay as they are.
+    m_recording.Deliver(view->Document());
+    view->Document().ApplyPendingUpdates();
+    EXPECT_FALSE(view->IsLoading());
+    EXPECT_EQ(model.RowDate(0), topDate);
+    EXPECT_DOUBLE_EQ(model.Value(5, 1), 500.0);
+    EXPECT_NE(model.CellText(20, 3), "<Loading>");
+
+    // The same change made elsewhere reloads this view.
+    view->Document().OnFieldChangeNotice(FieldId("AAA.Close"), 0x200, DateTime(2024, 1, 5), nullptr);
+    view->Document().ApplyPendingUpdates();
+    EXPECT_TRUE(view->IsLoading());
+}
+
 TEST_F(SpreadsheetTest, PasteStoresABlockInOneGo)
 {
     AddHistory(30);
@@ -202,8 +301,8 @@ TEST_F(SpreadsheetTest, PasteStoresABlockInOneGo)
               (std::vector<double>{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(m_dialogs.Titles(), (std::vector<std::string>{"Confirm Modify"}));
     // One announcement per column over the pasted dates.
-    const double first = (DateTime(2024, 1, 2) + 10).Value();
-    const double last = (DateTime(2024, 1, 2) + 12).Value();
+    const double first = (DateTime(2024, 1, 2) + 10.0).Value();
+    const double last = (DateTime(2024, 1, 2) + 12.0).Value();
     EXPECT_EQ(m_recording.announced,
               (std::vector<RecordingServices::Announcement>{{m_calc, 0x200, first, last},
                                                             {FieldId("AAA.Close"), 0x200, first, last},
@@ -215,6 +314,14 @@ TEST_F(SpreadsheetTest, PasteStoresABlockInOneGo)
     EXPECT_TRUE(view->Paste("7\t8\t9"));
     EXPECT_DOUBLE_EQ(Stored("Volume")[20], 7);
     EXPECT_EQ(m_dialogs.Titles(), (std::vector<std::string>{"Confirm Modify", "Paste Error"}));
+
+    // A text that is no number is told for its cell and stored nowhere; the rest of the paste
+    // goes in without a closing error.
+    view->setCurrentIndex(view->Model().index(22, 1));
+    EXPECT_TRUE(view->Paste("abc\t8"));
+    EXPECT_DOUBLE_EQ(Stored("Close")[22], Close(22));
+    EXPECT_DOUBLE_EQ(Stored("Volume")[22], 8);
+    EXPECT_EQ(m_dialogs.Titles(), (std::vector<std::string>{"Confirm Modify", "Paste Error", "Numeric Field"}));
 }
 
 TEST_F(SpreadsheetTest, SortZoomAndRemoveProposal)
@@ -248,8 +355,16 @@ TEST_F(SpreadsheetTest, SortZoomAndRemoveProposal)
     EXPECT_EQ(first, DateTime(2024, 1, 12));
     EXPECT_EQ(last, DateTime(2024, 1, 22));
     view->SetRemoveDialog([](DateTime&, DateTime&) { return true; });
+    view->Document().SetLoadStart(DateTime(2024, 1, 5));
     EXPECT_TRUE(view->RemoveData());
     EXPECT_EQ(Stored("Close").size(), 29u);
+    // One task of the series that cannot be cancelled, completed; the load range is kept.
+    ASSERT_EQ(m_recording.tasks.size(), 1u);
+    EXPECT_EQ(m_recording.tasks[0].kind, 22);
+    EXPECT_EQ(m_recording.tasks[0].dataId, m_aaa);
+    EXPECT_FALSE(m_recording.tasks[0].cancellable);
+    EXPECT_EQ(m_recording.tasks[0].completed, 1);
+    EXPECT_EQ(view->Document().GetLoadStart(), DateTime(2024, 1, 5));
 }
 
 } // namespace
@@ -381,6 +496,67 @@ TEST_F(SpreadsheetTest, ContextMenusFollowTheCellAndLeaveOutDialogsThatAreNotThe
     EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QString::fromStdString(view->Model().CellText(0, 0))));
 }
 
+TEST_F(SpreadsheetTest, CommandsAreGreyWhereTheirSubjectIsMissing)
+{
+    const long minutes = AddPriceSeries("MIN", {"Close"}, foundation::kPeriodOneMinute);
+    AddBars(
+        minutes, {"Close"}, 20, [](const std::string&, int i) { return 1.0 + i; }, DateTime(2024, 1, 2, 10, 0, 0),
+        1.0 / 1440);
+    m_db->Execute("UPDATE [Fields] SET [Function Def ID] = 7 WHERE [Field ID] = ?", {foundation::DbValue(m_calc)});
+    auto doc = std::make_unique<CSeriesGridDoc>(m_pool.get());
+    doc->OpenSeries(minutes, 0);
+    doc->GetViewFields().Add(std::make_unique<CViewField>(doc.get(), FieldId("MIN.Close"), kModeValue, minutes));
+    doc->GetViewFields().Add(std::make_unique<CViewField>(doc.get(), m_calc, kModeValue, m_aaa));
+    CSeriesGridView view(std::move(doc), m_dialogs);
+    view.LoadRows(true);
+    FillAll(view);
+    CSeriesGridView::Host host;
+    host.insertDates = [](DateTime&, DateTime&) { return false; };
+    host.functionInfo = [](CViewField&) {};
+    view.SetHost(host);
+    const auto state = [&](int row, int column, int id) {
+        const std::unique_ptr<QMenu> menu = view.BuildContextMenu(row, column);
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator() && action->data().toInt() == id)
+                return std::string(action->isEnabled() ? "on" : "grey");
+        return std::string("absent");
+    };
+    struct Case {
+        int row, column, id;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // New dates of an intraday series: grey on the date header only.
+        {-1, 0, CSeriesGridView::kCmdInsertDates, "grey"},
+        {3, 0, CSeriesGridView::kCmdInsertDates, "on"},
+        // The function's information needs the field's function definition.
+        {-1, 2, CSeriesGridView::kCmdFunctionInfo, "on"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(state(c.row, c.column, c.id), c.expected) << c.row << "," << c.column << " " << c.id;
+    m_db->Execute("UPDATE [Fields] SET [Function Def ID] = 0 WHERE [Field ID] = ?", {foundation::DbValue(m_calc)});
+    view.Document().GetViewFields()[1]->LoadDefinition();
+    EXPECT_EQ(state(-1, 2, CSeriesGridView::kCmdFunctionInfo), "grey");
+}
+
+TEST_F(SpreadsheetTest, ADoubleClickOnAColumnBoundaryFitsItAndMakesItsWidthAutomatic)
+{
+    AddHistory(10);
+    auto view = Open();
+    FillAll(*view);
+    QHeaderView* header = view->horizontalHeader();
+    CViewField& close = *view->Document().GetViewFields()[0];
+    header->resizeSection(1, 240);
+    EXPECT_EQ(close.GetSettings().sheetColumnWidth, 240) << "the user's width is kept";
+    const QPoint boundary(header->sectionViewportPosition(1) + header->sectionSize(1) - 1, header->height() / 2);
+    QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, boundary);
+    EXPECT_LT(view->columnWidth(1), 240);
+    EXPECT_EQ(close.GetSettings().sheetColumnWidth, CSeriesGridView::kAutomaticWidth);
+    // A reload fits the column again and keeps it automatic.
+    view->LoadRows(true);
+    EXPECT_EQ(close.GetSettings().sheetColumnWidth, CSeriesGridView::kAutomaticWidth);
+}
+
 TEST_F(SpreadsheetTest, InsertNewDatesAddsTheMissingDatesOnce)
 {
     AddHistory(10);
@@ -485,6 +661,136 @@ TEST_F(SpreadsheetTest, TheStatusBarReadsTheCellUnderThePointerAndPrintingHasAHe
         EXPECT_TRUE(view->Print(pdf));
     }
     EXPECT_GT(std::filesystem::file_size(path), 1000u);
+}
+
+TEST_F(SpreadsheetTest, ReloadsKeepTheDatesInViewOrStayAtTheEnd)
+{
+    AddHistory(1200);
+    auto doc = std::make_unique<CSeriesGridDoc>(m_pool.get());
+    doc->OpenSeries(m_aaa, 0);
+    doc->GetViewFields().Add(std::make_unique<CViewField>(doc.get(), FieldId("AAA.Close"), kModeValue, m_aaa));
+    doc->SetLoadStart(DateTime(2024, 1, 2) + 1000.0);
+    CSeriesGridView view(std::move(doc), m_dialogs);
+    view.resize(500, 300);
+    view.show();
+    view.LoadRows(true);
+    ASSERT_EQ(view.Model().rowCount(), 200);
+    FillAll(view);
+    // "Load Remaining Data" puts 1000 rows above: the same dates stay at the top and current.
+    view.scrollTo(view.Model().index(50, 0), QAbstractItemView::PositionAtTop);
+    view.setCurrentIndex(view.Model().index(55, 1));
+    const double topDate = view.Model().RowDate(view.rowAt(0));
+    const DateTime currentDate = view.GetRowDate(55);
+    view.Document().ResetDisplayStart();
+    ASSERT_EQ(view.Model().rowCount(), 1200);
+    EXPECT_EQ(view.Model().RowDate(view.rowAt(0)), topDate);
+    EXPECT_EQ(view.currentIndex().row(), 1055);
+    EXPECT_EQ(view.GetRowDate(view.currentIndex().row()), currentDate);
+    FillAll(view);
+
+    // Showing the last row when new bars arrive: the view follows them to the end.
+    view.scrollToBottom();
+    AddBars(
+        m_aaa, {"Close"}, 3, [](const std::string&, int i) { return 1.0 + i; }, DateTime(2024, 1, 2) + 1200.0);
+    view.Document().ResetDisplayStart();
+    ASSERT_EQ(view.Model().rowCount(), 1203);
+    EXPECT_EQ(view.currentIndex().row(), 1202);
+    EXPECT_EQ(view.rowAt(view.viewport()->height() - 1), 1202);
+}
+
+TEST_F(SpreadsheetTest, FillingASortedTableKeepsValuesAtTheirDates)
+{
+    AddHistory(1200);
+    auto view = Open();
+    // Sorted before the rows above the first block are read: every value still lands on its date.
+    ASSERT_TRUE(view->FillNextBlock());
+    view->SortColumn(0, false);
+    FillAll(*view);
+    SeriesGridModel& model = view->Model();
+    ASSERT_EQ(model.RowDate(0), (DateTime(2024, 1, 2) + 1199.0).Value());
+    for (int row : {0, 300, 700, 1100, 1198}) {
+        const int bar = 1199 - row;
+        EXPECT_DOUBLE_EQ(model.Value(row, 1), Close(bar)) << row;
+        EXPECT_DOUBLE_EQ(model.Value(row, 3), Close(bar) - Close(bar - 1)) << row;
+    }
+}
+
+TEST_F(SpreadsheetTest, LoadingShowsItsProgressUnlessAnotherIsShown)
+{
+    AddHistory(1200);
+    auto view = Open();
+    FillAll(*view);
+    // At the end: the first block from the top row down, then three of 500 rows above it.
+    EXPECT_EQ(m_recording.progress, (std::vector<std::string>{"Loading: 4", "step", "step", "step", "step", "end"}));
+    m_recording.progress.clear();
+    m_recording.otherProgress = true;
+    view->LoadRows(true);
+    FillAll(*view);
+    EXPECT_TRUE(m_recording.progress.empty());
+}
+
+TEST_F(SpreadsheetTest, DatesInTheUsersFormatAndSubsetsTinted)
+{
+    AddHistory(20);
+    m_recording.dateFormat = "%d.%m.%Y (%H:%M:%S)";
+    CUDBSeriesTable table(m_db, m_aaa, 0);
+    ASSERT_TRUE(table.OpenOrCreate(true, 0));
+    ASSERT_TRUE(table.AddFieldColumn("Pred", kFieldTypeValue));
+    const long prediction =
+        portfoliorows::AddField(*m_db, {.dataId = m_aaa, .name = "Pred", .origin = kOriginPrediction});
+    // Training from bar 2 to 5, cross validation 6 to 8, test 9 to 11.
+    const double bars[3][2] = {{2, 5}, {6, 8}, {9, 11}};
+    for (long k = 0; k < 3; ++k)
+        portfoliorows::Insert(*m_db, "Field OptimizationRange",
+                              {{"Field ID", foundation::DbValue(prediction)},
+                               {"Subset", foundation::DbValue(k)},
+                               {"Start Date", foundation::DbValue(DateTime(2024, 1, 2) + bars[k][0])},
+                               {"End Date", foundation::DbValue(DateTime(2024, 1, 2) + bars[k][1])}});
+    auto doc = std::make_unique<CSeriesGridDoc>(m_pool.get());
+    doc->OpenSeries(m_aaa, 0);
+    doc->GetViewFields().Add(std::make_unique<CViewField>(doc.get(), FieldId("AAA.Close"), kModeValue, m_aaa));
+    doc->GetViewFields().Add(std::make_unique<CViewField>(doc.get(), prediction, kModeValue, m_aaa));
+    CSeriesGridView view(std::move(doc), m_dialogs);
+    view.LoadRows(true);
+    FillAll(view);
+    const SeriesGridModel& model = view.Model();
+    EXPECT_EQ(model.CellText(0, 0), "02.01.2024 (00:00:00)");
+    EXPECT_GE(view.columnWidth(0), view.fontMetrics().horizontalAdvance("02.01.2024 (00:00:00)")) << "the dates fit";
+    const auto background = [&](int row, int column) {
+        const QVariant brush = model.data(model.index(row, column), Qt::BackgroundRole);
+        return brush.isValid() ? brush.value<QBrush>().color() : QColor(); // invalid: the view's white
+    };
+    struct Case {
+        int row, column;
+        QColor colour;
+    };
+    const QColor readOnly(0xF0, 0xF0, 0xF0);
+    const Case cases[] = {{1, 2, readOnly},
+                          {2, 2, QColor(223, 191, 191)},
+                          {5, 2, QColor(223, 191, 191)},
+                          {7, 2, QColor(191, 223, 191)},
+                          {11, 2, QColor(191, 191, 223)},
+                          {12, 2, readOnly},
+                          {3, 1, QColor()}};
+    for (const Case& c : cases)
+        EXPECT_EQ(background(c.row, c.column), c.colour) << c.row << "," << c.column;
+}
+
+TEST_F(SpreadsheetTest, ADeletedSeriesClosesItsWindowAndKeepsNoView)
+{
+    AddHistory(10);
+    auto view = Open();
+    FillAll(*view);
+    bool gone = false;
+    QObject::connect(view.get(), &CSeriesGridView::seriesGone, [&] { gone = true; });
+    m_db->Execute("DELETE FROM [Data] WHERE [Data ID] = ?", {foundation::DbValue(m_aaa)});
+    view->Document().OnSeriesChangeNotice(m_aaa, 0, 0x2, nullptr);
+    view->Document().ApplyPendingUpdates();
+    EXPECT_TRUE(gone);
+    view.reset();
+    EXPECT_EQ(portfoliorows::ScalarLong(*m_db, "SELECT COUNT(*) FROM [Data Views]", "[Data ID] = ?",
+                                        {foundation::DbValue(m_aaa)}),
+              0);
 }
 
 TEST_F(SpreadsheetTest, RowsFromALoadStartKeepTheirOwnDates)

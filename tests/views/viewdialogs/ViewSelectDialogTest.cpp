@@ -7,6 +7,8 @@
 #include "views/viewmodel/SeriesChartDisplay.h"
 #include "views/viewmodel/ViewModelTypes.h"
 
+#include "dialogs/common/selection/SelectionTreeCtrl.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
@@ -283,6 +285,75 @@ TEST_F(ViewSelectDialogTest, AFieldMadeByTheWizardJoinsTheListInANewSubchartWhen
     EXPECT_FALSE(dialog.NewSubchartCheck()->isChecked());
     EXPECT_TRUE(dialog.IsChanged());
     EXPECT_EQ(asked, (std::vector<std::pair<long, long>>{{m_aaa, 0}, {m_aaa, 0}}));
+}
+
+TEST_F(ViewSelectDialogTest, AChartOfASignalShowsItAfterTheWholeMainDisplay)
+{
+    const long signal =
+        portfoliorows::AddField(*m_db, {.dataId = m_aaa, .name = "Sig", .origin = kOriginFunction, .type = 40});
+    struct Case {
+        const char* main;
+        std::vector<std::string> names;
+    } cases[] = {{"0", {"Close", "Sig"}}, {"3", {"High/Low/Open/Close", "Close", "Sig"}}};
+    for (const auto& c : cases) {
+        m_app.settings["Chart Default Main"] = c.main;
+        CSeriesChartDoc doc(m_pool.get());
+        doc.OpenSeries(m_aaa, 0);
+        CViewSelectDialog dialog(doc, m_dialogs, {.fieldId = signal});
+        EXPECT_EQ(Names(dialog.SelectedFields()), c.names) << c.main;
+    }
+}
+
+TEST_F(ViewSelectDialogTest, EveryFieldTheWizardMadeJoinsTheList)
+{
+    CSeriesChartDoc doc(m_pool.get());
+    doc.OpenSeries(m_aaa, 0);
+    CViewSelectDialog dialog(doc, m_dialogs, {.createField = [&](long dataId, long) {
+                                 // Two outputs of one new definition.
+                                 const long first =
+                                     portfoliorows::AddField(*m_db, {.dataId = dataId, .name = "Fast", .origin = 2});
+                                 portfoliorows::AddField(*m_db, {.dataId = dataId, .name = "Slow", .origin = 2});
+                                 return first;
+                             }});
+    dialog.NewRadio()->setChecked(true);
+    dialog.AddValueField(FieldId("AAA.Close"), 0, m_aaa, false);
+    dialog.NewSubchartCheck()->setChecked(true);
+    dialog.CreateFieldButton()->click();
+    const std::string sep = CViewSelectDialog::kSubchartSeparator;
+    EXPECT_EQ(dialog.ListTexts(), (std::vector<std::string>{"Close", sep, "Fast", "Slow", sep}));
+}
+
+// The status bar's progress, recorded.
+class ProgressServices : public viewtest::GrantingServices {
+public:
+    void BeginProgress(const std::string& text, int steps) override
+    {
+        shown.push_back(text + " " + std::to_string(steps));
+    }
+    void StepProgress() override { shown.push_back("step"); }
+    void EndProgress() override { shown.push_back("end"); }
+    std::vector<std::string> shown;
+};
+
+TEST_F(ViewSelectDialogTest, AddingTreeFieldsShowsTheirProgress)
+{
+    ProgressServices progress;
+    progress.SetWorkDirectory(m_dir.string() + "/");
+    foundation::AppServices* previous = foundation::InstallAppServices(&progress);
+    CSeriesGridDoc doc(m_pool.get());
+    doc.OpenSeries(m_aaa, 0);
+    {
+        CViewSelectDialog dialog(doc, m_dialogs, {});
+        dialog.NewRadio()->setChecked(true);
+        dialog.Tree()->Reload(false);
+        const QList<QTreeWidgetItem*> close = dialog.Tree()->findItems("Close", Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_FALSE(close.isEmpty());
+        dialog.Tree()->setCurrentItem(close.front());
+        dialog.AddSelectedTreeFields();
+        EXPECT_EQ(Names(dialog.SelectedFields()), (std::vector<std::string>{"Close"}));
+    }
+    foundation::InstallAppServices(previous);
+    EXPECT_EQ(progress.shown, (std::vector<std::string>{"Loading: 1", "step", "end"}));
 }
 
 } // namespace
