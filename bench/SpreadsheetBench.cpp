@@ -79,7 +79,7 @@ void BM_SpreadsheetPagingRatio(benchmark::State& state)
     std::vector<SeriesGridModel::Column> columns(kFields);
     for (int c = 0; c < kFields; ++c)
         columns[static_cast<std::size_t>(c)] = {"Field " + std::to_string(c + 1), kPriceFormat, c < 5, 0};
-    model.Reset(std::move(dates), kRows, std::move(columns), false);
+    model.Reset(std::move(dates), kRows, std::move(columns), "%m/%d/%Y");
     std::vector<double> values(kRows);
     for (int c = 1; c <= kFields; ++c) {
         for (int r = 0; r < kRows; ++r)

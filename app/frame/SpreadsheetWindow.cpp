@@ -21,8 +21,6 @@ namespace app {
 
 namespace {
 
-enum NoticeKind { kSeriesNotice, kFieldNotice, kSignalNotice };
-
 // The merge mode by which the remove dialog reads the series' stored first and last dates.
 constexpr int kRemoveRangeMode = 18;
 
@@ -66,40 +64,32 @@ SpreadsheetWindow::SpreadsheetWindow(CSeriesGridView* view, QWidget* parent) : Q
 
 void SpreadsheetWindow::OnSeriesChanged(long dataId, long groupId, unsigned changeFlags, long long sender)
 {
-    std::lock_guard lock(m_lock);
-    m_notices.push_back({kSeriesNotice, dataId, groupId, changeFlags, 0.0, sender});
+    m_notices.Add({ViewNotices::Notice::kSeries, dataId, groupId, changeFlags, 0.0, sender});
 }
 
 void SpreadsheetWindow::OnFieldDataChanged(long fieldId, unsigned changeFlags, double date, long long sender, long long)
 {
-    std::lock_guard lock(m_lock);
-    m_notices.push_back({kFieldNotice, fieldId, 0, changeFlags, date, sender});
+    m_notices.Add({ViewNotices::Notice::kField, fieldId, 0, changeFlags, date, sender});
 }
 
 void SpreadsheetWindow::OnSignalFieldChanged(long dataId, long slot, long)
 {
-    std::lock_guard lock(m_lock);
-    m_notices.push_back({kSignalNotice, dataId, slot, 0, 0.0, 0});
+    m_notices.Add({ViewNotices::Notice::kSignal, dataId, slot, 0, 0.0});
 }
 
 void SpreadsheetWindow::ApplyPendingUpdates()
 {
-    std::vector<Notice> notices;
-    {
-        std::lock_guard lock(m_lock);
-        notices.swap(m_notices);
-    }
     CSeriesGridDoc& doc = m_view->Document();
-    for (const Notice& n : notices) {
+    for (const ViewNotices::Notice& n : m_notices.Take()) {
         const void* sender = CSeriesGridDoc::SenderOf(n.sender);
         switch (n.kind) {
-        case kSeriesNotice:
+        case ViewNotices::Notice::kSeries:
             doc.OnSeriesChangeNotice(n.id, n.other, n.flags, sender);
             break;
-        case kFieldNotice:
+        case ViewNotices::Notice::kField:
             doc.OnFieldChangeNotice(n.id, n.flags, foundation::DateTime(n.date), sender);
             break;
-        default:
+        case ViewNotices::Notice::kSignal:
             doc.OnSignalFieldChanged(static_cast<int>(n.other), n.id, sender);
             break;
         }

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "app/frame/StatusProgress.h"
+#include "app/frame/ViewNotices.h"
 #include "app/frame/ViewOpening.h"
 #include "views/viewmodel/ViewFieldController.h"
 
 #include <QWidget>
 
 #include <functional>
-#include <mutex>
 #include <vector>
 
 class CDatabaseManager;
@@ -44,16 +44,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    struct Notice {
-        int kind; // 0 series, 1 field, 2 signal
-        long id, other;
-        unsigned flags;
-        double date;
-        long long sender; // the view that made the change, as the notice carries it; 0 none
-    };
     CSeriesGridView* m_view;
-    std::mutex m_lock; // guards the notices recorded from other threads
-    std::vector<Notice> m_notices;
+    ViewNotices m_notices;
 };
 
 // What a spreadsheet's context menu reaches in the program (the frame installs them); a command

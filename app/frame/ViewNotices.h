@@ -12,10 +12,11 @@ class ViewNotices {
 public:
     struct Notice {
         enum Kind { kSeries, kField, kSignal } kind;
-        long id;        // the series, field or (for a signal) series
-        long other;     // the group of a series notice, the slot of a signal notice
-        unsigned flags; // the change bits
-        double date;    // the first changed date of a field notice
+        long id;              // the series, field or (for a signal) series
+        long other;           // the group of a series notice, the slot of a signal notice
+        unsigned flags;       // the change bits
+        double date;          // the first changed date of a field notice
+        long long sender = 0; // the view that made the change, as the notice carries it; 0 none
     };
 
     void Add(const Notice& notice)

@@ -1,20 +1,12 @@
 #include "views/spreadsheet/SeriesGridDoc.h"
 
 #include "database/portfolio/UDBDatabase.h"
+#include "views/viewmodel/ViewChangeBits.h"
 #include "views/viewmodel/ViewField.h"
 
 #include <algorithm>
 
-namespace {
-// Change bits the spreadsheet reacts to.
-constexpr unsigned kChangeData = 0x2;
-constexpr unsigned kChangeDefinition = 0x4;
-constexpr unsigned kChangeRecalculated = 0x100;
-constexpr unsigned kChangeValues = 0x200;
-constexpr unsigned kChangeFormat = 0x1000;
-constexpr unsigned kChangeDates = 0x20000;
-constexpr unsigned kChangeRemoved = 0x40000;
-} // namespace
+using namespace viewmodel;
 
 CSeriesGridDoc::CSeriesGridDoc(CDatabaseManager* pool) : CViewFieldController(pool, viewmodel::kKindSpreadsheet) {}
 
@@ -58,7 +50,7 @@ void CSeriesGridDoc::DeleteViewField(CViewField* field)
 
 void CSeriesGridDoc::OnSeriesChangeNotice(long dataId, long groupId, unsigned changeFlags, const void* sender)
 {
-    if (changeFlags & (kChangeData | kChangeDefinition | kChangeRemoved)) {
+    if (changeFlags & (kNoticeData | kNoticeDefinition | kNoticeRemoved)) {
         // The document's own series counts even without a field of it: its name or its very
         // existence may have changed.
         bool any = dataId != 0 && dataId == GetDataId();
@@ -73,7 +65,7 @@ void CSeriesGridDoc::OnSeriesChangeNotice(long dataId, long groupId, unsigned ch
             m_updateSender = sender;
         }
     }
-    if (dataId == GetDataId() && (changeFlags & (kChangeDates | kChangeRemoved))) {
+    if (dataId == GetDataId() && (changeFlags & (kNoticeDates | kNoticeRemoved))) {
         UpdateDateLimits();
         SetUpdatePending(true);
         SetEarliestChangedDate(foundation::DateTime::Null());
@@ -84,18 +76,18 @@ void CSeriesGridDoc::OnSeriesChangeNotice(long dataId, long groupId, unsigned ch
 void CSeriesGridDoc::OnFieldChangeNotice(long fieldId, unsigned changeFlags, const foundation::DateTime& firstChanged,
                                          const void* sender)
 {
-    if (!(changeFlags & (kChangeData | kChangeDefinition | kChangeRecalculated | kChangeValues | kChangeFormat)))
+    if (!(changeFlags & (kNoticeData | kNoticeDefinition | kNoticeRecalculated | kNoticeValues | kNoticeFormat)))
         return;
     for (const auto& field : GetViewFields()) {
         const int index = field->FindValueIndex(fieldId);
         if (index < 0)
             continue;
-        if (changeFlags & kChangeValues) {
+        if (changeFlags & kNoticeValues) {
             field->SetDataChanged(true);
             if (field->GetValue(index).columnIndex < 0)
                 field->SetReloadPending(true);
         }
-        if (changeFlags & (kChangeData | kChangeDefinition | kChangeRecalculated | kChangeFormat))
+        if (changeFlags & (kNoticeData | kNoticeDefinition | kNoticeRecalculated | kNoticeFormat))
             field->SetReloadPending(true);
         const foundation::DateTime recorded = GetEarliestChangedDate();
         if (!IsUpdatePending() || (recorded.IsValid() && firstChanged < recorded)) {
