@@ -47,8 +47,14 @@ void PlaceViewWindow(QMdiSubWindow* window, QMdiArea* area, const ViewWindowPlac
     const QRect stored(QPoint(placement.left, placement.top), QPoint(placement.right - 1, placement.bottom - 1));
     if (placement.showCommand != 0 && stored.isValid())
         window->setGeometry(views::PlaceOnVisibleArea(stored, area->viewport()->rect()));
-    else
-        window->resize(std::max(480, area->width() * 3 / 4), std::max(320, area->height() * 3 / 4));
+    else {
+        QSize size(std::max(480, area->width() * 3 / 4), std::max(320, area->height() * 3 / 4));
+        // A window that would stand narrower than tall reaches across the window area (beside
+        // the docked panes) instead.
+        if (size.width() < size.height())
+            size.setWidth(std::max(size.width(), area->viewport()->width()));
+        window->resize(size);
+    }
     if (placement.showCommand == 3)
         window->showMaximized();
     else

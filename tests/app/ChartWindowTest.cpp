@@ -132,6 +132,25 @@ TEST_F(ChartWindows, ChartsFollowTheDisplaySettingsAndCloseWhenTheirSeriesIsDele
     EXPECT_TRUE(Charts().empty()) << "a chart whose fields are all gone closes";
 }
 
+TEST(ViewWindowPlacement, ANewWindowWithoutPlacementIsNeverNarrowerThanTall)
+{
+    struct Case {
+        QSize area;
+        QSize expected;
+    };
+    for (const Case& c : {Case{{1200, 800}, {900, 600}}, Case{{500, 1000}, {500, 750}}}) {
+        QMdiArea area;
+        area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area.setFrameShape(QFrame::NoFrame);
+        area.resize(c.area);
+        area.show();
+        QMdiSubWindow* sub = area.addSubWindow(new QWidget);
+        app::PlaceViewWindow(sub, &area, {});
+        EXPECT_EQ(sub->size(), c.expected) << c.area.width() << "x" << c.area.height();
+    }
+}
+
 TEST_F(ChartWindows, NothingOpensForASeriesWithoutData)
 {
     Frame().OpenChartView(0, 0, 0, viewmodel::kDefaultViewId);
