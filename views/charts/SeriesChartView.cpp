@@ -34,6 +34,7 @@
 #include <QPrinter>
 #include <QRubberBand>
 #include <QSaveFile>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -303,6 +304,18 @@ CSeriesChartView::CSeriesChartView(std::unique_ptr<CSeriesChartDoc> doc, dialogs
     m_plot->setMouseTracking(true);
     m_plot->installEventFilter(this);
     layout->addWidget(m_plot);
+    m_scrollBar = new QScrollBar(Qt::Horizontal, this);
+    m_scrollBar->hide();
+    layout->addWidget(m_scrollBar);
+    // Scrolling moves the window by whole bars and keeps its width; it is no scaling to undo.
+    connect(m_scrollBar, &QScrollBar::valueChanged, this, [this](int value) {
+        const auto [first, last] = GetVisibleBars();
+        const double shift = value - std::max(0L, std::lround(first + 0.5));
+        if (shift != 0)
+            ApplyVisibleRange(first + shift, last + shift);
+    });
+    // Every change of the window (commands, keys, the mouse) ends in a replot.
+    connect(m_plot, &QCustomPlot::afterReplot, this, &CSeriesChartView::UpdateScrollBar);
     m_axisRight = foundation::App().GetSetting(UserSettingKeys::kChartAxisRight.key,
                                                UserSettingKeys::kChartAxisRight.defaultValue) == UserSettingKeys::kTrue;
     connect(m_plot, &QCustomPlot::beforeReplot, this, &CSeriesChartView::PlaceValueLabels);
@@ -1025,6 +1038,24 @@ void CSeriesChartView::ApplyVisibleRange(double first, double last)
     RescaleValueAxes();
     StoreRange();
     m_plot->replot();
+}
+
+void CSeriesChartView::UpdateScrollBar()
+{
+    const long lastBar = m_doc->GetBarCount() - 1;
+    const auto [first, last] = GetVisibleBars();
+    const long from = std::clamp(std::lround(first + 0.5), 0L, std::max(0L, lastBar));
+    const long to = std::clamp(std::lround(last - 0.5), from, std::max(0L, lastBar));
+    const bool all = m_rects.empty() || lastBar < 1 || (from == 0 && to == lastBar);
+    if (!all) {
+        const QSignalBlocker blocker(m_scrollBar);
+        const int page = static_cast<int>(to - from + 1);
+        m_scrollBar->setRange(0, static_cast<int>(lastBar) + 1 - page);
+        m_scrollBar->setPageStep(page);
+        m_scrollBar->setValue(static_cast<int>(from));
+    }
+    if (m_scrollBar->isHidden() != all)
+        m_scrollBar->setHidden(all);
 }
 
 void CSeriesChartView::RescaleValueAxes()

@@ -25,6 +25,7 @@ class QAction;
 class QDialog;
 class QPrinter;
 class QTimer;
+class QScrollBar;
 class CChartTip;
 class CViewField;
 struct UserSettingKey;
@@ -245,6 +246,7 @@ public:
     std::vector<std::string> GetAxisLabels();
     int GetSubchartCount() const { return static_cast<int>(m_rects.size()); }
     const QString& GetStatusText() const { return m_status; }
+    QScrollBar* GetScrollBar() const { return m_scrollBar; }
     bool IsCrosshairVisible() const;
     // The divisor text (" x1000 ") of each sub-chart's value axis as placed for the last replot;
     // hidden when its values are shown undivided.
@@ -301,6 +303,9 @@ private:
     enum class Region { None, Plot, ValueAxis, DateAxis };
     Region RegionAt(const QPoint& pos) const;
     void StoreRange();
+    // The scroll bar under the chart shows the window among the loaded bars, hidden while every
+    // bar is shown.
+    void UpdateScrollBar();
     int SubchartAt(const QPoint& pos) const;
 
     std::unique_ptr<CSeriesChartDoc> m_doc;
@@ -340,5 +345,6 @@ private:
     Region m_contextRegion = Region::None;
     CChartTip* m_tip = nullptr;
     QTimer* m_hoverTimer = nullptr;
+    QScrollBar* m_scrollBar = nullptr;
     QPoint m_hoverPos;
 };

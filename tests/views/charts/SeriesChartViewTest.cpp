@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <qcustomplot.h>
@@ -1012,6 +1013,22 @@ TEST_F(ChartTest, FieldMenuAddsMovingAveragesAndMovesAndRemovesFields)
     EXPECT_EQ(view->GetLegendNames(), (std::vector<std::string>{"Close", "Volume", "Close (MA 20)"}));
     EXPECT_EQ(view->GetSubchartCount(), 3);
     EXPECT_EQ(view->GetDoc().GetSubchartShares(), (std::vector<int>{500, 250, 250}));
+    {
+        // A picture of the chart with the field's menu over the average, for a look by eye.
+        const double average = fields[2]->GetDisplay()->GetPoints().back()[130];
+        const QPoint at = PointOf(*view, 2, 130, average);
+        menu = view->BuildContextMenu(at);
+        menu->adjustSize();
+        QImage shot = view->grab().toImage();
+        QPainter painter(&shot);
+        const QImage shown = menu->grab().toImage();
+        painter.drawImage(
+            QPoint(std::min(at.x(), shot.width() - shown.width()), std::min(at.y(), shot.height() - shown.height())),
+            shown);
+        painter.end();
+        EXPECT_TRUE(shot.save(QString::fromStdString((Artifacts() / "chart-field-menu.png").string())));
+        EXPECT_EQ(Command(*menu, View::kCmdNewSubchart).isEnabled(), false) << "the average stands alone now";
+    }
 
     // A removed sub-chart's share goes in equal parts to the others.
     view->GetDoc().StoreSubchartHeights({500, 200, 300});
@@ -1214,6 +1231,27 @@ TEST_F(ChartTest, ValueAxisMenuCarriesTheAxisStateAndGreysZeroForAFixedRange)
     menu = view->BuildContextMenu(onAxis);
     EXPECT_FALSE(Command(*menu, View::kCmdAutoFit).isChecked());
     EXPECT_FALSE(Command(*menu, View::kCmdIncludeZero).isEnabled()) << "a fixed range";
+}
+
+TEST_F(ChartTest, ScrollBarShowsTheWindowAmongTheBarsAndMovesIt)
+{
+    AddWave(m_aaa, 300, DateTime(2023, 1, 2), 1.0);
+    auto view = OpenChart(m_aaa);
+    QScrollBar* bar = view->GetScrollBar();
+    view->DisplayAllData();
+    EXPECT_TRUE(bar->isHidden()) << "every bar is shown";
+    view->ShowBars(99.5, 149.5);
+    ASSERT_FALSE(bar->isHidden());
+    EXPECT_EQ(bar->value(), 100);
+    EXPECT_EQ(bar->pageStep(), 50);
+    EXPECT_EQ(bar->maximum(), 250) << "the window's first bar can go to 250";
+    bar->setValue(200);
+    EXPECT_EQ(view->GetVisibleBars(), std::make_pair(199.5, 249.5));
+    QTest::keyClick(view.get(), Qt::Key_End);
+    EXPECT_EQ(bar->value(), 250) << "the keys move the bar too";
+    view->UndoLastScaling();
+    EXPECT_EQ(view->GetVisibleBars(), std::make_pair(-0.5, 299.5)) << "scrolling is no scaling to undo";
+    EXPECT_TRUE(bar->isHidden());
 }
 
 } // namespace
