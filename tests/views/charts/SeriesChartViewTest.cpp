@@ -187,11 +187,11 @@ TEST_F(ChartTest, MovingAverageAddsItsLineAndLegendEntry)
     AddWave(m_aaa, 100, DateTime(2023, 1, 2), 1.0);
     auto view = OpenChart(m_aaa);
     auto& fields = view->GetDoc().GetViewFields();
-    auto average = std::make_unique<CViewField>(*fields[0], 20);
-    average->MutableSettings().chartColor = fields.PickUnusedColor(1);
-    fields.Insert(1, std::move(average));
-    view->Reload();
+    const viewmodel::Color unused = fields.PickUnusedColor(1);
+    const CViewField* added = view->AddMovingAverage(fields[0], 20);
+    ASSERT_EQ(added, fields[1]) << "right after its field";
     EXPECT_EQ(view->GetLegendNames(), (std::vector<std::string>{"Candlestick Chart", "Close (MA 20)", "Volume"}));
+    EXPECT_EQ(fields[1]->GetSettings().chartColor, unused) << "the first colour no field used";
     const auto points = fields[1]->GetDisplay()->GetPoints();
     ASSERT_EQ(points.size(), 1u);
     EXPECT_TRUE(foundation::IsMissing(points[0][18]));
