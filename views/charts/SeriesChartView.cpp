@@ -426,8 +426,9 @@ CSeriesChartView::Region CSeriesChartView::RegionAt(const QPoint& pos) const
             return Region::Plot;
         if (!rect->outerRect().contains(pos))
             continue;
+        // The dates stand below the last sub-chart only.
         if (pos.y() > rect->rect().bottom())
-            return Region::DateAxis;
+            return rect == m_rects.back() ? Region::DateAxis : Region::None;
         const bool valueSide = m_axisRight ? pos.x() > rect->rect().right() : pos.x() < rect->rect().left();
         return valueSide ? Region::ValueAxis : Region::None;
     }
@@ -691,9 +692,11 @@ void CSeriesChartView::ToggleAutoFit(int subchart)
 
 void CSeriesChartView::ToggleSetting(const UserSettingKey& setting)
 {
-    const bool on = !IsSettingTrue(setting);
-    if (CDatabaseManager* pool = m_doc->GetPool())
-        pool->SetSetting(setting.key, on ? UserSettingKeys::kTrue : UserSettingKeys::kFalse);
+    CDatabaseManager* pool = m_doc->GetPool();
+    if (!pool)
+        return;
+    const bool on = pool->GetSetting(setting.key, setting.defaultValue) != UserSettingKeys::kTrue;
+    pool->SetSetting(setting.key, on ? UserSettingKeys::kTrue : UserSettingKeys::kFalse);
     foundation::App().SetProcessingState(1);
 }
 
@@ -1506,7 +1509,6 @@ CViewField* CSeriesChartView::FieldHitAt(const QPoint& pos) const
     const CPixelColumnPlottable* best = NearestPlottable(pos, distance);
     if (!best || distance > m_plot->selectionTolerance())
         return nullptr;
-    // A copy that shares its display is drawn by the field that owns it.
     for (const auto& f : m_doc->GetViewFields())
         if (f->GetDisplay() == best->GetDisplay())
             return f.get();

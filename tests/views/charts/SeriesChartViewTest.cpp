@@ -1180,7 +1180,7 @@ TEST_F(ChartTest, DatePresetsStartAtTheClickedDateOrEndAtTheLastBar)
     EXPECT_EQ(minutes->GetVisibleBars(), std::make_pair(74.5, 99.5)) << "the last 24 hours";
 }
 
-TEST_F(ChartTest, ZoomInHalvesTheWindowAroundTheClickAndUnchangedRangesLeaveNoUndo)
+TEST_F(ChartTest, ChartMenuZoomsAroundTheClickTogglesTheCrosshairLinesAndSkipsUnchangedRanges)
 {
     AddWave(m_aaa, 300, DateTime(2023, 1, 2), 1.0);
     auto view = OpenChart(m_aaa);
@@ -1205,6 +1205,16 @@ TEST_F(ChartTest, ZoomInHalvesTheWindowAroundTheClickAndUnchangedRangesLeaveNoUn
     auto outside = view->BuildContextMenu(QPoint(plot.right() + 2, plot.top() - 2));
     EXPECT_EQ(MenuTexts(*outside).front(), "&Add/Change Fields in Chart...");
     EXPECT_FALSE(Command(*outside, View::kCmdZoomIn).isEnabled()) << "outside the plot";
+
+    // The crosshair lines' commands write their settings; the marks show what the chart reads.
+    EXPECT_FALSE(Command(*outside, View::kCmdVerticalLine).isChecked());
+    m_app.settings["Chart Line Vertical"] = "True";
+    outside = view->BuildContextMenu(QPoint(plot.right() + 2, plot.top() - 2));
+    EXPECT_TRUE(Command(*outside, View::kCmdVerticalLine).isChecked());
+    Command(*outside, View::kCmdHorizontalLine).trigger();
+    EXPECT_EQ(m_pool->GetSetting("Chart Line Horizontal", ""), "True");
+    Command(*outside, View::kCmdHorizontalLine).trigger();
+    EXPECT_EQ(m_pool->GetSetting("Chart Line Horizontal", ""), "False");
 
     view->ShowBars(99.5, 199.5);
     view->DisplayAllData();
