@@ -1264,4 +1264,33 @@ TEST_F(ChartTest, ScrollBarShowsTheWindowAmongTheBarsAndMovesIt)
     EXPECT_TRUE(bar->isHidden());
 }
 
+TEST_F(ChartTest, FieldsLeftInASubchartKeepItWhenItsFirstFieldGoes)
+{
+    m_app.settings["Chart Default Main"] = "0";
+    AddWave(m_aaa, 100, DateTime(2023, 1, 2), 1.0);
+    auto view = OpenChart(m_aaa);
+    auto& fields = view->GetDoc().GetViewFields();
+    const auto lengths = [&] {
+        std::vector<int> sizes;
+        for (const auto& f : fields)
+            sizes.push_back(f->GetSettings().smoothingSize);
+        return sizes;
+    };
+    // Close | Volume with its average.
+    view->AddMovingAverage(fields[1], 5);
+    ASSERT_EQ(view->GetDoc().SubchartOfFields(), (std::vector<int>{0, 1, 1}));
+    // Removing the volume leaves its average in the volume's sub-chart, not over the close.
+    ASSERT_TRUE(view->RemoveField(fields[1]));
+    EXPECT_EQ(lengths(), (std::vector<int>{1, 5}));
+    EXPECT_EQ(view->GetDoc().SubchartOfFields(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(view->GetSubchartCount(), 2);
+    // Moving a sub-chart's first field out leaves the rest together where they were.
+    view->AddMovingAverage(fields[1], 10);
+    ASSERT_EQ(view->GetDoc().SubchartOfFields(), (std::vector<int>{0, 1, 1}));
+    view->MoveFieldToNewSubchart(fields[1]);
+    EXPECT_EQ(lengths(), (std::vector<int>{1, 10, 5}));
+    EXPECT_EQ(view->GetDoc().SubchartOfFields(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(view->GetSubchartCount(), 3);
+}
+
 } // namespace
