@@ -435,13 +435,19 @@ CSeriesChartView::Region CSeriesChartView::RegionAt(const QPoint& pos) const
     return Region::None;
 }
 
+CViewField* CSeriesChartView::ContextField() const
+{
+    for (const auto& field : m_doc->GetViewFields())
+        if (field.get() == m_contextField)
+            return field.get();
+    return nullptr;
+}
+
 CViewField* CSeriesChartView::CurrentField() const
 {
     const auto& fields = m_doc->GetViewFields();
-    for (const auto& field : fields)
-        if (field.get() == m_contextField)
-            return field.get();
-    return fields.empty() ? nullptr : fields[0];
+    CViewField* hit = ContextField();
+    return hit ? hit : fields.empty() ? nullptr : fields[0];
 }
 
 std::unique_ptr<QMenu> CSeriesChartView::BuildContextMenu(const QPoint& pos)
@@ -535,7 +541,7 @@ bool CSeriesChartView::IsCommandEnabled(int id) const
     if (FindPreset(id))
         return hasBars;
     if (IsMovingAverage(id))
-        return m_contextField != nullptr;
+        return ContextField() != nullptr;
     switch (id) {
     case kCmdUndoScaling:
         return CanUndoScaling();
@@ -549,7 +555,7 @@ bool CSeriesChartView::IsCommandEnabled(int id) const
     case kCmdLoadRemaining:
         return m_doc->HasUnloadedBars();
     case kCmdRemoveField:
-        return m_contextField != nullptr && m_doc->GetViewFields().size() > 1;
+        return ContextField() != nullptr && m_doc->GetViewFields().size() > 1;
     case kCmdNewSubchart:
         return field && !m_doc->HasOwnSubchart(field);
     case kCmdAnalyzeField:

@@ -286,7 +286,10 @@ private:
     const CPixelColumnPlottable* NearestPlottable(const QPoint& pos, double& distance) const;
     // Whether a command's hook is installed (a command without one is left out of the menus).
     bool IsCommandAvailable(int id) const;
-    // The field the field commands act on: the one of the last context menu, else the first.
+    // The field under the point of the last context menu while the chart still shows it; null
+    // when none.
+    CViewField* ContextField() const;
+    // The field the field commands act on: the context field, else the first.
     CViewField* CurrentField() const;
     // The dates shown as the range [start, end] gives them, recorded for undo.
     void ShowDates(double start, double end);

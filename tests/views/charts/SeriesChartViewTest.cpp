@@ -1291,6 +1291,15 @@ TEST_F(ChartTest, FieldsLeftInASubchartKeepItWhenItsFirstFieldGoes)
     EXPECT_EQ(lengths(), (std::vector<int>{1, 10, 5}));
     EXPECT_EQ(view->GetDoc().SubchartOfFields(), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(view->GetSubchartCount(), 3);
+
+    // A field that goes while its menu is open is not confused with another one.
+    view->ShowBars(-0.5, 99.5);
+    const double average = fields[2]->GetDisplay()->GetPoints().back()[50];
+    auto menu = view->BuildContextMenu(PointOf(*view, 2, 50, average));
+    ASSERT_NE(CommandAction(*menu, View::kCmdRemoveField), nullptr);
+    view->GetDoc().RemoveViewField(fields[2]);
+    EXPECT_FALSE(view->RunCommand(View::kCmdRemoveField));
+    EXPECT_EQ(lengths(), (std::vector<int>{1, 10}));
 }
 
 } // namespace
