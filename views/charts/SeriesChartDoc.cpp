@@ -272,6 +272,88 @@ bool CSeriesChartDoc::OnStreamingTick(long dataId, const CStreamBar& bar)
     return true;
 }
 
+std::size_t CSeriesChartDoc::IndexOfField(const CViewField* field) const
+{
+    const auto& fields = GetViewFields();
+    std::size_t i = 0;
+    while (i < fields.size() && fields[i] != field)
+        ++i;
+    return i;
+}
+
+bool CSeriesChartDoc::OpensSubchart(std::size_t index) const
+{
+    return index == 0 || (GetViewFields()[index]->GetSettings().flags & kStartsSubchart);
+}
+
+bool CSeriesChartDoc::HasOwnSubchart(const CViewField* field) const
+{
+    const std::size_t i = IndexOfField(field);
+    return i < GetViewFields().size() && OpensSubchart(i) && (i + 1 == GetViewFields().size() || OpensSubchart(i + 1));
+}
+
+bool CSeriesChartDoc::HasUnloadedBars() const
+{
+    const DateTime& start = GetLoadStart();
+    return start.IsValid() && start.Value() != 0.0 && start > GetFirstDate();
+}
+
+CViewField* CSeriesChartDoc::AddMovingAverage(const CViewField* field, short bars)
+{
+    if (!field || bars <= 1)
+        return nullptr;
+    auto& fields = GetViewFields();
+    const std::size_t at = IndexOfField(field);
+    // The copy loses the starts-a-sub-chart bit, so it is drawn over its source.
+    auto average = std::make_unique<CViewField>(*field, bars);
+    CViewField* added = average.get();
+    added->SetDisplayInterest(true);
+    added->MutableSettings().chartColor = fields.PickUnusedColor(1);
+    fields.Insert(at < fields.size() ? at + 1 : fields.size(), std::move(average));
+    LoadData();
+    return added;
+}
+
+void CSeriesChartDoc::MoveFieldToNewSubchart(const CViewField* field)
+{
+    auto& fields = GetViewFields();
+    const std::size_t at = IndexOfField(field);
+    if (at >= fields.size() || HasOwnSubchart(field))
+        return;
+    // The fields it leaves behind keep their own sub-chart rather than joining the one above.
+    if (OpensSubchart(at) && at + 1 < fields.size())
+        fields[at + 1]->MutableSettings().flags |= kStartsSubchart;
+    std::unique_ptr<CViewField> moved = fields.Take(at);
+    moved->MutableSettings().flags |= kStartsSubchart;
+    fields.Add(std::move(moved));
+    LoadData();
+}
+
+void CSeriesChartDoc::RemoveViewField(const CViewField* field)
+{
+    auto& fields = GetViewFields();
+    const std::size_t at = IndexOfField(field);
+    if (at >= fields.size())
+        return;
+    const int subchart = SubchartOfFields()[at];
+    auto& states = GetSubcharts();
+    if (HasOwnSubchart(field)) {
+        // Only a layout that matches the sub-charts is kept; another is made anew by the load.
+        if (static_cast<int>(states.size()) == GetSubchartCount() && states.size() > 1) {
+            const std::int32_t share = states[static_cast<std::size_t>(subchart)].height;
+            states.erase(states.begin() + subchart);
+            for (CSubchartState& state : states)
+                state.height += share / static_cast<std::int32_t>(states.size());
+        }
+    } else if (OpensSubchart(at)) {
+        fields[at + 1]->MutableSettings().flags |= kStartsSubchart;
+    }
+    // Deleted after the new load, which no longer reads it.
+    const std::unique_ptr<CViewField> removed = fields.Take(at);
+    RefreshSeriesSets();
+    LoadData();
+}
+
 long CSeriesChartDoc::BarOfDate(const DateTime& date, int shift) const
 {
     if (!date.IsValid() || date.Value() == 0.0)

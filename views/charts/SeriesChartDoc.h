@@ -81,6 +81,22 @@ public:
     std::vector<int> GetSubchartShares() const;
     // Records the sub-charts' heights on screen (top to bottom) as their shares.
     void StoreSubchartHeights(const std::vector<int>& heights);
+    // ---- field editing (each ends with a new load of the chart) ----
+    // A moving average of `bars` bars of the field, inserted right after it (at the end when the
+    // field is not shown) with the first colour no field uses, in the field's sub-chart. Answers
+    // the new field, null when none was made.
+    CViewField* AddMovingAverage(const CViewField* field, short bars);
+    // Moves the field into a sub-chart of its own at the bottom; the fields that shared its
+    // sub-chart stay together. Nothing happens when it already stands alone.
+    void MoveFieldToNewSubchart(const CViewField* field);
+    // Removes the field from the chart. A sub-chart left empty gives its share of the height to
+    // the remaining ones in equal parts; a sub-chart the field opened is kept by its next field.
+    void RemoveViewField(const CViewField* field);
+    // Whether the field is the only one in its sub-chart.
+    bool HasOwnSubchart(const CViewField* field) const;
+    // Whether bars before the loaded ones exist ("Load Remaining Data" has something to load).
+    bool HasUnloadedBars() const;
+
     // Whether a sub-chart's fitted value range always keeps zero.
     bool IncludesZero(int subchart) const;
     void SetIncludesZero(int subchart, bool on);
@@ -90,6 +106,10 @@ public:
     void SetModifiedFlag(bool) {}
 
 private:
+    // The position of a field in the view list; the list's size when it is not there.
+    std::size_t IndexOfField(const CViewField* field) const;
+    // Whether the field at a position opens a sub-chart (the first always does).
+    bool OpensSubchart(std::size_t index) const;
     // The main display of a sub-chart (null when it has none).
     const CSeriesChartDisplay* MainDisplay(int subchart) const;
     // Sets percent change or the logarithmic scale on every display of a sub-chart and in its state.

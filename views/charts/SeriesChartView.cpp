@@ -2,12 +2,16 @@
 
 #include "database/common/UserSettingKeys.h"
 #include "database/pool/DatabaseManager.h"
+#include "database/portfolio/UDBDatabase.h"
 #include "dialogs/chart/ChartTip.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/formats/DisplayFormat.h"
+#include "dialogs/common/widgets/WaitCursor.h"
 #include "foundation/AppServices.h"
 #include "foundation/numeric/MissingValue.h"
+#include "foundation/text/StringHelpers.h"
 #include "foundation/time/DateTime.h"
+#include "foundation/time/Period.h"
 #include "views/charts/ChartDateTicker.h"
 #include "views/charts/PixelColumnPlottable.h"
 #include "views/charts/SeriesChartDoc.h"
@@ -30,6 +34,7 @@
 #include <QPrinter>
 #include <QRubberBand>
 #include <QSaveFile>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -37,6 +42,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 using namespace viewmodel;
 
@@ -85,6 +91,206 @@ ValueTicker* ValueTickerOf(QCPAxis* axis)
     return dynamic_cast<ValueTicker*>(axis->ticker().data());
 }
 
+using V = CSeriesChartView;
+constexpr double kHoursPerDay = 24;
+// The field sheet's pages the field commands open.
+constexpr int kFieldPageDefinition = 0;
+constexpr int kFieldPageAnalysis = 2;
+
+// The date-range presets: a length in days (negative: hours; 0: to the last bar) from the
+// right-clicked date or back from the last bar.
+struct RangePreset {
+    int id;
+    double days;
+    bool fromPoint;
+};
+constexpr RangePreset kRangePresets[] = {
+    {V::kCmdFromHour, -1, true},         {V::kCmdFromDay, 1, true},        {V::kCmdFromWeek, 7, true},
+    {V::kCmdFromMonth, 30, true},        {V::kCmdFromQuarter, 91, true},   {V::kCmdFromSixMonths, 183, true},
+    {V::kCmdFromYear, 366, true},        {V::kCmdFromTwoYears, 731, true}, {V::kCmdFromFiveYears, 1827, true},
+    {V::kCmdFromToEnd, 0, true},         {V::kCmdLastHour, -1, false},     {V::kCmdLastDay, 1, false},
+    {V::kCmdLastWeek, 7, false},         {V::kCmdLastMonth, 30, false},    {V::kCmdLastQuarter, 91, false},
+    {V::kCmdLastSixMonths, 183, false},  {V::kCmdLastYear, 366, false},    {V::kCmdLastTwoYears, 731, false},
+    {V::kCmdLastFiveYears, 1827, false},
+};
+
+const RangePreset* FindPreset(int id)
+{
+    for (const RangePreset& preset : kRangePresets)
+        if (preset.id == id)
+            return &preset;
+    return nullptr;
+}
+
+static_assert(std::size(V::kMovingAverageBars) == V::kCmdMovingAverage200 - V::kCmdMovingAverage5 + 1);
+
+bool IsMovingAverage(int id)
+{
+    return id >= V::kCmdMovingAverage5 && id <= V::kCmdMovingAverage200;
+}
+
+const char* CommandText(int id)
+{
+    static const std::map<int, const char*> texts{
+        {V::kCmdAddChangeFields, "&Add/Change Fields in Chart..."},
+        {V::kCmdHorizontalLine, "Display &Horizontal (Value) Line under Mouse"},
+        {V::kCmdVerticalLine, "Display Vertical (&Date) Line under Mouse"},
+        {V::kCmdAxisRight, "Display Value Axis on &Right"},
+        {V::kCmdLogScale, "Display Sub-chart in &Logarithmic Scale"},
+        {V::kCmdPercentChange, "Display Sub-chart as &Percent Change"},
+        {V::kCmdZoomIn, "&Zoom In"},
+        {V::kCmdZoomOut, "Zoom Ou&t"},
+        {V::kCmdUndoScaling, "&Undo Last Scaling"},
+        {V::kCmdSelectDateRange, "Select &Date Range..."},
+        {V::kCmdFromHour, "One &Hour"},
+        {V::kCmdFromDay, "One &Day"},
+        {V::kCmdFromWeek, "One &Week"},
+        {V::kCmdFromMonth, "One &Month"},
+        {V::kCmdFromQuarter, "One &Quarter"},
+        {V::kCmdFromSixMonths, "&Six Months"},
+        {V::kCmdFromYear, "One &Year"},
+        {V::kCmdFromTwoYears, "&Two Years"},
+        {V::kCmdFromFiveYears, "&Five Years"},
+        {V::kCmdFromToEnd, "to &End"},
+        {V::kCmdLastHour, "Last &Hour"},
+        {V::kCmdLastDay, "Last &Day"},
+        {V::kCmdLastWeek, "Last &Week"},
+        {V::kCmdLastMonth, "Last &Month"},
+        {V::kCmdLastQuarter, "Last &Quarter"},
+        {V::kCmdLastSixMonths, "Last &Six Months"},
+        {V::kCmdLastYear, "Last &Year"},
+        {V::kCmdLastTwoYears, "Last &Two Years"},
+        {V::kCmdLastFiveYears, "Last &Five Years"},
+        {V::kCmdYearToDate, "Year-to-&Date"},
+        {V::kCmdSinceOpen, "Since &Open"},
+        {V::kCmdDisplayAll, "Display &All Data"},
+        {V::kCmdLoadRemaining, "&Load Remaining Data"},
+        {V::kCmdShowSpreadsheet, "Display Fields in Spreadsheet..."},
+        {V::kCmdExportBmp, "Export in BMP Format..."},
+        {V::kCmdExportJpg, "Export in JPG Format..."},
+        {V::kCmdSaveView, "Save Chart View..."},
+        {V::kCmdPrint, "Print..."},
+        {V::kCmdHelp, "Chart View &Help..."},
+        {V::kCmdVideoHelp, "Chart View Vide&o Help..."},
+        {V::kCmdDisplayProperties, "&Change Display Properties of Field..."},
+        {V::kCmdMovingAverage5, "5 bars"},
+        {V::kCmdMovingAverage5 + 1, "10 bars"},
+        {V::kCmdMovingAverage5 + 2, "20 bars"},
+        {V::kCmdMovingAverage5 + 3, "50 bars"},
+        {V::kCmdMovingAverage5 + 4, "100 bars"},
+        {V::kCmdMovingAverage200, "200 bars"},
+        {V::kCmdNewSubchart, "Move Field to a &New Sub-chart"},
+        {V::kCmdRemoveField, "&Remove Field from Chart"},
+        {V::kCmdModifyField, "&Modify Field..."},
+        {V::kCmdAnalyzeField, "Analy&ze Field..."},
+        {V::kCmdFunctionInfo, "Display &Information about this Function..."},
+        {V::kCmdSelectValueRange, "&Select Value Range..."},
+        {V::kCmdAutoFit, "Auto-&Fit Value Range"},
+        {V::kCmdIncludeZero, "Include Zer&o in Auto-Fit Range"},
+    };
+    return texts.at(id);
+}
+
+// An entry of a context menu: a command, a separator (id 0) or a sub-menu (id -1 with its title).
+struct MenuEntry {
+    int id;
+    const char* title = nullptr;
+    std::vector<MenuEntry> items = {};
+};
+const MenuEntry kSeparator{0};
+
+std::vector<MenuEntry> Entries(std::initializer_list<int> ids)
+{
+    std::vector<MenuEntry> entries;
+    for (int id : ids)
+        entries.push_back({id});
+    return entries;
+}
+
+// The menus by what lies under the click: "No Group", "X Axis (End-of-Day)", "X Axis (Intraday)",
+// "Chart Field" and "Y Axis".
+enum class ContextMenu { NoGroup, DateAxisEndOfDay, DateAxisIntraday, Field, ValueAxis };
+
+std::vector<MenuEntry> MenuEntries(ContextMenu menu)
+{
+    const std::vector<MenuEntry> help{kSeparator, {V::kCmdHelp}, {V::kCmdVideoHelp}};
+    std::vector<MenuEntry> entries;
+    const auto add = [&](std::vector<MenuEntry> more) { entries.insert(entries.end(), more.begin(), more.end()); };
+    const std::vector<MenuEntry> zoom{kSeparator, {V::kCmdZoomIn}, {V::kCmdZoomOut}, {V::kCmdUndoScaling}};
+    switch (menu) {
+    case ContextMenu::NoGroup:
+        add({{V::kCmdAddChangeFields},
+             kSeparator,
+             {V::kCmdHorizontalLine},
+             {V::kCmdVerticalLine},
+             kSeparator,
+             {V::kCmdAxisRight},
+             {V::kCmdLogScale},
+             {V::kCmdPercentChange}});
+        add(zoom);
+        add({kSeparator,
+             {V::kCmdShowSpreadsheet},
+             {-1, "&Export Chart as Graphic File", Entries({V::kCmdExportBmp, V::kCmdExportJpg})},
+             {V::kCmdSaveView},
+             {V::kCmdPrint}});
+        break;
+    case ContextMenu::DateAxisEndOfDay:
+    case ContextMenu::DateAxisIntraday: {
+        const bool intraday = menu == ContextMenu::DateAxisIntraday;
+        std::vector<MenuEntry> from =
+            intraday ? Entries({V::kCmdFromHour, V::kCmdFromDay, V::kCmdFromWeek, V::kCmdFromMonth})
+                     : Entries({V::kCmdFromWeek, V::kCmdFromMonth, V::kCmdFromQuarter, V::kCmdFromSixMonths,
+                                V::kCmdFromYear, V::kCmdFromTwoYears, V::kCmdFromFiveYears});
+        from.insert(from.end(), {kSeparator, {V::kCmdFromToEnd}});
+        std::vector<MenuEntry> last =
+            intraday ? Entries({V::kCmdLastHour, V::kCmdLastDay, V::kCmdLastWeek, V::kCmdLastMonth})
+                     : Entries({V::kCmdLastWeek, V::kCmdLastMonth, V::kCmdLastQuarter, V::kCmdLastSixMonths,
+                                V::kCmdLastYear, V::kCmdLastTwoYears, V::kCmdLastFiveYears});
+        last.insert(last.end(), {kSeparator, {intraday ? V::kCmdSinceOpen : V::kCmdYearToDate}});
+        add({{V::kCmdSelectDateRange},
+             kSeparator,
+             {-1, "Display Data from &Point", from},
+             {-1, "Display Data at &End", last},
+             {V::kCmdDisplayAll},
+             {V::kCmdLoadRemaining}});
+        add(zoom);
+        break;
+    }
+    case ContextMenu::Field: {
+        std::vector<MenuEntry> averages;
+        for (int id = V::kCmdMovingAverage5; id <= V::kCmdMovingAverage200; ++id)
+            averages.push_back({id});
+        add({{V::kCmdAddChangeFields},
+             kSeparator,
+             {V::kCmdDisplayProperties},
+             {-1, "Display &Moving Average of this Field", averages},
+             {V::kCmdNewSubchart},
+             {V::kCmdRemoveField},
+             kSeparator,
+             {V::kCmdModifyField},
+             {V::kCmdAnalyzeField},
+             {V::kCmdFunctionInfo}});
+        break;
+    }
+    case ContextMenu::ValueAxis:
+        add({{V::kCmdSelectValueRange},
+             {V::kCmdAutoFit},
+             {V::kCmdIncludeZero},
+             kSeparator,
+             {V::kCmdAxisRight},
+             {V::kCmdLogScale},
+             {V::kCmdPercentChange}});
+        break;
+    }
+    add(help);
+    return entries;
+}
+
+bool IsSettingTrue(const UserSettingKey& key)
+{
+    return foundation::App().GetSetting(key.key, key.defaultValue) == UserSettingKeys::kTrue;
+}
+
 } // namespace
 
 CSeriesChartView::CSeriesChartView(std::unique_ptr<CSeriesChartDoc> doc, dialogs::DialogServices& dialogs,
@@ -98,6 +304,18 @@ CSeriesChartView::CSeriesChartView(std::unique_ptr<CSeriesChartDoc> doc, dialogs
     m_plot->setMouseTracking(true);
     m_plot->installEventFilter(this);
     layout->addWidget(m_plot);
+    m_scrollBar = new QScrollBar(Qt::Horizontal, this);
+    m_scrollBar->hide();
+    layout->addWidget(m_scrollBar);
+    // Scrolling moves the window by whole bars and keeps its width; it is no scaling to undo.
+    connect(m_scrollBar, &QScrollBar::valueChanged, this, [this](int value) {
+        const auto [first, last] = GetVisibleBars();
+        const double shift = value - std::max(0L, std::lround(first + 0.5));
+        if (shift != 0)
+            ApplyVisibleRange(first + shift, last + shift);
+    });
+    // Every change of the window (commands, keys, the mouse) ends in a replot.
+    connect(m_plot, &QCustomPlot::afterReplot, this, &CSeriesChartView::UpdateScrollBar);
     m_axisRight = foundation::App().GetSetting(UserSettingKeys::kChartAxisRight.key,
                                                UserSettingKeys::kChartAxisRight.defaultValue) == UserSettingKeys::kTrue;
     connect(m_plot, &QCustomPlot::beforeReplot, this, &CSeriesChartView::PlaceValueLabels);
@@ -146,28 +364,11 @@ void CSeriesChartView::CreateMenu()
                       [this] { ChangeDisplayProperties(FieldAt(m_contextPos)); });
     m_menu->addAction(tr("Select &Date Range..."), this, [this] { SelectDateRange(); });
     m_menu->addAction(tr("Select Value &Range..."), this, [this] { SelectValueRange(SubchartAt(m_contextPos)); });
-    QAction* autoFit = m_menu->addAction(tr("Auto-&Fit Value Range"), this, [this] {
-        const int sub = SubchartAt(m_contextPos);
-        ValueAxisState& state = m_axisStates[static_cast<std::size_t>(sub)];
-        if (state.fixed) {
-            state.fixed = false;
-        } else {
-            // The fitted range is frozen.
-            const auto [low, high] = GetValueRange(sub);
-            state.low = state.includeZero ? std::min(0.0, low) : low;
-            state.high = high;
-            state.fixed = true;
-        }
-        RescaleValueAxes();
-        m_plot->replot();
-    });
+    QAction* autoFit =
+        m_menu->addAction(tr("Auto-&Fit Value Range"), this, [this] { ToggleAutoFit(SubchartAt(m_contextPos)); });
     autoFit->setCheckable(true);
-    QAction* zero = m_menu->addAction(tr("Include Zer&o in Auto-Fit Range"), this, [this] {
-        const int sub = SubchartAt(m_contextPos);
-        SetIncludeZero(sub, !m_axisStates[static_cast<std::size_t>(sub)].includeZero);
-        RescaleValueAxes();
-        m_plot->replot();
-    });
+    QAction* zero =
+        m_menu->addAction(tr("Include Zer&o in Auto-Fit Range"), this, [this] { RunCommand(kCmdIncludeZero); });
     zero->setCheckable(true);
     m_menu->addSeparator();
     m_menu->addAction(tr("&Zoom In"), this, [this] { ZoomIn(); });
@@ -175,12 +376,9 @@ void CSeriesChartView::CreateMenu()
     QAction* undo = m_menu->addAction(tr("&Undo Last Scaling"), this, [this] { UndoLastScaling(); });
     m_menu->addAction(tr("Display &All Data"), this, [this] { DisplayAllData(); });
     QMenu* last = m_menu->addMenu(tr("Display Last"));
-    const std::pair<const char*, double> presets[] = {
-        {"Last &Hour", -1},  {"Last &Day", 1},         {"Last &Week", 7},
-        {"Last &Month", 30}, {"Last &Quarter", 91},    {"Last &Six Months", 182},
-        {"Last &Year", 365}, {"Last &Two Years", 730}, {"Last &Five Years", 1826}};
-    for (const auto& [text, days] : presets)
-        last->addAction(tr(text), this, [this, days = days] { ShowLast(days); });
+    for (const RangePreset& preset : kRangePresets)
+        if (!preset.fromPoint)
+            last->addAction(tr(CommandText(preset.id)), this, [this, days = preset.days] { ShowLast(days); });
     last->addAction(tr("Year-to-&Date"), this, [this] { ShowYearToDate(); });
     last->addAction(tr("Since &Open"), this, [this] { ShowSinceOpen(); });
     QAction* log = m_menu->addAction(tr("Display Sub-chart in &Logarithmic Scale"), this,
@@ -196,11 +394,8 @@ void CSeriesChartView::CreateMenu()
     m_menu->addAction(tr("Export in BMP Format..."), this, [this] { ExportImageCommand("bmp"); });
     m_menu->addAction(tr("Export in JPG Format..."), this, [this] { ExportImageCommand("jpg"); });
     m_menu->addAction(tr("Print..."), this, [this] { PrintCommand(); });
-    m_spreadsheetAction = m_menu->addAction(tr("Display Fields in Spreadsheet..."), this, [this] {
-        const long viewId = SaveLastView();
-        if (m_openSpreadsheet)
-            m_openSpreadsheet(m_doc->GetDataId(), m_doc->GetGroupId(), viewId);
-    });
+    m_spreadsheetAction =
+        m_menu->addAction(tr("Display Fields in Spreadsheet..."), this, [this] { ShowInSpreadsheet(); });
     m_spreadsheetAction->setVisible(false);
     connect(m_menu, &QMenu::aboutToShow, this, [this, undo, autoFit, zero, percent, right, log] {
         undo->setEnabled(CanUndoScaling());
@@ -217,9 +412,304 @@ void CSeriesChartView::CreateMenu()
     m_plot->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_plot, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         m_hoverTimer->stop();
-        m_contextPos = pos;
-        m_menu->popup(m_plot->mapToGlobal(pos));
+        QMenu* menu = BuildContextMenu(pos).release();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(m_plot->mapToGlobal(pos));
     });
+}
+
+CSeriesChartView::Region CSeriesChartView::RegionAt(const QPoint& pos) const
+{
+    for (QCPAxisRect* rect : m_rects) {
+        if (rect->rect().contains(pos))
+            return Region::Plot;
+        if (!rect->outerRect().contains(pos))
+            continue;
+        // The dates stand below the last sub-chart only.
+        if (pos.y() > rect->rect().bottom())
+            return rect == m_rects.back() ? Region::DateAxis : Region::None;
+        const bool valueSide = m_axisRight ? pos.x() > rect->rect().right() : pos.x() < rect->rect().left();
+        return valueSide ? Region::ValueAxis : Region::None;
+    }
+    return Region::None;
+}
+
+CViewField* CSeriesChartView::ContextField() const
+{
+    for (const auto& field : m_doc->GetViewFields())
+        if (field.get() == m_contextField)
+            return field.get();
+    return nullptr;
+}
+
+CViewField* CSeriesChartView::CurrentField() const
+{
+    const auto& fields = m_doc->GetViewFields();
+    CViewField* hit = ContextField();
+    return hit ? hit : fields.empty() ? nullptr : fields[0];
+}
+
+std::unique_ptr<QMenu> CSeriesChartView::BuildContextMenu(const QPoint& pos)
+{
+    m_contextPos = pos;
+    m_contextRegion = RegionAt(pos);
+    m_contextField = m_contextRegion == Region::Plot ? FieldHitAt(pos) : nullptr;
+    m_contextBar = -1;
+    ContextMenu kind = ContextMenu::NoGroup;
+    if (m_contextField) {
+        kind = ContextMenu::Field;
+    } else if (m_contextRegion == Region::ValueAxis) {
+        kind = ContextMenu::ValueAxis;
+    } else if (m_contextRegion == Region::DateAxis) {
+        kind = (m_doc->GetPeriodFlags() & foundation::kPeriodIntradayBit) ? ContextMenu::DateAxisIntraday
+                                                                          : ContextMenu::DateAxisEndOfDay;
+        const long bars = m_doc->GetBarCount();
+        if (bars > 0 && !m_rects.empty())
+            m_contextBar =
+                std::clamp(std::lround(m_rects.front()->axis(QCPAxis::atBottom)->pixelToCoord(pos.x())), 0L, bars - 1);
+    }
+    // Check marks of the sub-chart under the point.
+    const int subchart = SubchartAt(pos);
+    const ValueAxisState* axis =
+        subchart < static_cast<int>(m_axisStates.size()) ? &m_axisStates[static_cast<std::size_t>(subchart)] : nullptr;
+    const std::map<int, bool> checks{
+        {kCmdHorizontalLine, IsSettingTrue(UserSettingKeys::kChartLineHorizontal)},
+        {kCmdVerticalLine, IsSettingTrue(UserSettingKeys::kChartLineVertical)},
+        {kCmdAxisRight, m_axisRight},
+        {kCmdLogScale, m_doc->IsLogScale(subchart)},
+        {kCmdPercentChange, m_doc->IsPercentChange(subchart)},
+        {kCmdAutoFit, axis && !axis->fixed},
+        {kCmdIncludeZero, axis && axis->includeZero},
+    };
+    auto menu = std::make_unique<QMenu>(this);
+    const std::function<void(QMenu&, const std::vector<MenuEntry>&)> fill = [&](QMenu& into,
+                                                                                const std::vector<MenuEntry>& items) {
+        bool separatorDue = false;
+        for (const MenuEntry& entry : items) {
+            if (entry.id == 0) {
+                separatorDue = !into.actions().isEmpty();
+                continue;
+            }
+            if (entry.id > 0 && !IsCommandAvailable(entry.id))
+                continue;
+            if (separatorDue)
+                into.addSeparator();
+            separatorDue = false;
+            if (entry.id < 0) {
+                fill(*into.addMenu(tr(entry.title)), entry.items);
+                continue;
+            }
+            QAction* action = into.addAction(tr(CommandText(entry.id)));
+            action->setData(entry.id);
+            action->setEnabled(IsCommandEnabled(entry.id));
+            if (const auto check = checks.find(entry.id); check != checks.end()) {
+                action->setCheckable(true);
+                action->setChecked(check->second);
+            }
+            connect(action, &QAction::triggered, this, [this, id = entry.id] { RunCommand(id); });
+        }
+    };
+    fill(*menu, MenuEntries(kind));
+    return menu;
+}
+
+bool CSeriesChartView::IsCommandAvailable(int id) const
+{
+    switch (id) {
+    case kCmdShowSpreadsheet:
+        return static_cast<bool>(m_openSpreadsheet);
+    case kCmdModifyField:
+    case kCmdAnalyzeField:
+        return static_cast<bool>(m_editField);
+    case kCmdFunctionInfo:
+        return static_cast<bool>(m_functionInfo);
+    case kCmdHelp:
+    case kCmdVideoHelp:
+        return static_cast<bool>(m_help);
+    default:
+        return true;
+    }
+}
+
+bool CSeriesChartView::IsCommandEnabled(int id) const
+{
+    if (!IsCommandAvailable(id))
+        return false;
+    const CViewField* field = CurrentField();
+    const bool hasBars = m_doc->GetBarCount() > 0;
+    if (FindPreset(id))
+        return hasBars;
+    if (IsMovingAverage(id))
+        return ContextField() != nullptr;
+    switch (id) {
+    case kCmdUndoScaling:
+        return CanUndoScaling();
+    case kCmdZoomIn:
+        return m_contextRegion == Region::Plot || m_contextRegion == Region::DateAxis;
+    case kCmdSelectDateRange:
+    case kCmdDisplayAll:
+    case kCmdYearToDate:
+    case kCmdSinceOpen:
+        return hasBars;
+    case kCmdLoadRemaining:
+        return m_doc->HasUnloadedBars();
+    case kCmdRemoveField:
+        return ContextField() != nullptr && m_doc->GetViewFields().size() > 1;
+    case kCmdNewSubchart:
+        return field && !m_doc->HasOwnSubchart(field);
+    case kCmdAnalyzeField:
+        return field && field->HasAnalysisResults();
+    case kCmdFunctionInfo:
+        return field && field->GetFunctionDefId() != 0;
+    case kCmdDisplayProperties:
+    case kCmdModifyField:
+        return field != nullptr;
+    case kCmdIncludeZero: {
+        const int sub = SubchartAt(m_contextPos);
+        return sub < static_cast<int>(m_axisStates.size()) && !m_axisStates[static_cast<std::size_t>(sub)].fixed;
+    }
+    default:
+        return true;
+    }
+}
+
+bool CSeriesChartView::RunCommand(int id)
+{
+    if (!IsCommandEnabled(id))
+        return false;
+    if (const RangePreset* preset = FindPreset(id)) {
+        ShowFrom(preset->days, preset->fromPoint ? m_contextBar : -1);
+        return true;
+    }
+    CViewField* field = CurrentField();
+    if (IsMovingAverage(id))
+        return AddMovingAverage(field, kMovingAverageBars[id - kCmdMovingAverage5]) != nullptr;
+    const int subchart = SubchartAt(m_contextPos);
+    switch (id) {
+    case kCmdAddChangeFields:
+        return AddChangeFields();
+    case kCmdHorizontalLine:
+        ToggleSetting(UserSettingKeys::kChartLineHorizontal);
+        return true;
+    case kCmdVerticalLine:
+        ToggleSetting(UserSettingKeys::kChartLineVertical);
+        return true;
+    case kCmdAxisRight:
+        ToggleAxisRight();
+        return true;
+    case kCmdLogScale:
+        ToggleLogScale(subchart);
+        return true;
+    case kCmdPercentChange:
+        TogglePercentChange(subchart);
+        return true;
+    case kCmdZoomIn:
+        ZoomInAt(m_contextPos);
+        return true;
+    case kCmdZoomOut:
+        ZoomOut();
+        return true;
+    case kCmdUndoScaling:
+        UndoLastScaling();
+        return true;
+    case kCmdSelectDateRange:
+        return SelectDateRange();
+    case kCmdYearToDate:
+        ShowYearToDate();
+        return true;
+    case kCmdSinceOpen:
+        ShowSinceOpen();
+        return true;
+    case kCmdDisplayAll:
+        DisplayAllData();
+        return true;
+    case kCmdLoadRemaining:
+        LoadRemainingData();
+        return true;
+    case kCmdShowSpreadsheet:
+        ShowInSpreadsheet();
+        return true;
+    case kCmdExportBmp:
+        ExportImageCommand("bmp");
+        return true;
+    case kCmdExportJpg:
+        ExportImageCommand("jpg");
+        return true;
+    case kCmdSaveView:
+        return SaveChartView();
+    case kCmdPrint:
+        PrintCommand();
+        return true;
+    case kCmdHelp:
+        m_help(kHelpTopic);
+        return true;
+    case kCmdVideoHelp:
+        m_help(kVideoHelpTopic);
+        return true;
+    case kCmdDisplayProperties:
+        return ChangeDisplayProperties(field);
+    case kCmdNewSubchart:
+        MoveFieldToNewSubchart(field);
+        return true;
+    case kCmdRemoveField:
+        return RemoveField(field);
+    case kCmdModifyField:
+        m_editField(*field, kFieldPageDefinition);
+        return true;
+    case kCmdAnalyzeField:
+        m_editField(*field, kFieldPageAnalysis);
+        return true;
+    case kCmdFunctionInfo:
+        m_functionInfo(field->GetFunctionDefId());
+        return true;
+    case kCmdSelectValueRange:
+        return SelectValueRange(subchart);
+    case kCmdAutoFit:
+        ToggleAutoFit(subchart);
+        return true;
+    case kCmdIncludeZero:
+        SetIncludeZero(subchart, !m_axisStates[static_cast<std::size_t>(subchart)].includeZero);
+        RescaleValueAxes();
+        m_plot->replot();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CSeriesChartView::ToggleAutoFit(int subchart)
+{
+    if (subchart < 0 || subchart >= static_cast<int>(m_axisStates.size()))
+        return;
+    ValueAxisState& state = m_axisStates[static_cast<std::size_t>(subchart)];
+    if (state.fixed) {
+        state.fixed = false;
+    } else {
+        // The fitted range is frozen.
+        const auto [low, high] = GetValueRange(subchart);
+        state.low = state.includeZero ? std::min(0.0, low) : low;
+        state.high = high;
+        state.fixed = true;
+    }
+    RescaleValueAxes();
+    m_plot->replot();
+}
+
+void CSeriesChartView::ToggleSetting(const UserSettingKey& setting)
+{
+    CDatabaseManager* pool = m_doc->GetPool();
+    if (!pool)
+        return;
+    const bool on = pool->GetSetting(setting.key, setting.defaultValue) != UserSettingKeys::kTrue;
+    pool->SetSetting(setting.key, on ? UserSettingKeys::kTrue : UserSettingKeys::kFalse);
+    foundation::App().SetProcessingState(1);
+}
+
+void CSeriesChartView::ShowInSpreadsheet()
+{
+    const long viewId = SaveLastView();
+    if (m_openSpreadsheet)
+        m_openSpreadsheet(m_doc->GetDataId(), m_doc->GetGroupId(), viewId);
 }
 
 void CSeriesChartView::ExportImageCommand(const std::string& extension)
@@ -579,6 +1069,24 @@ void CSeriesChartView::ApplyVisibleRange(double first, double last)
     m_plot->replot();
 }
 
+void CSeriesChartView::UpdateScrollBar()
+{
+    const long lastBar = m_doc->GetBarCount() - 1;
+    const auto [first, last] = GetVisibleBars();
+    const long from = std::clamp(std::lround(first + 0.5), 0L, std::max(0L, lastBar));
+    const long to = std::clamp(std::lround(last - 0.5), from, std::max(0L, lastBar));
+    const bool all = m_rects.empty() || lastBar < 1 || (from == 0 && to == lastBar);
+    if (!all) {
+        const QSignalBlocker blocker(m_scrollBar);
+        const int page = static_cast<int>(to - from + 1);
+        m_scrollBar->setRange(0, static_cast<int>(lastBar) + 1 - page);
+        m_scrollBar->setPageStep(page);
+        m_scrollBar->setValue(static_cast<int>(from));
+    }
+    if (m_scrollBar->isHidden() != all)
+        m_scrollBar->setHidden(all);
+}
+
 void CSeriesChartView::RescaleValueAxes()
 {
     for (std::size_t r = 0; r < m_rects.size(); ++r) {
@@ -661,8 +1169,10 @@ void CSeriesChartView::StoreRange()
 
 void CSeriesChartView::ShowBars(double first, double last)
 {
-    m_undo.push_back(GetVisibleBars());
+    const auto before = GetVisibleBars();
     ApplyVisibleRange(first, last);
+    if (GetVisibleBars() != before)
+        m_undo.push_back(before);
 }
 
 void CSeriesChartView::DisplayAllData()
@@ -670,15 +1180,32 @@ void CSeriesChartView::DisplayAllData()
     ShowBars(-0.5, static_cast<double>(m_doc->GetBarCount()) - 0.5);
 }
 
-void CSeriesChartView::ShowLast(double days)
+void CSeriesChartView::ShowFrom(double days, long from)
 {
     const auto& dates = m_doc->GetDates();
     if (dates.empty())
         return;
-    const double span = days < 0 ? -days / 24.0 : days;
-    const double start = dates.back() - span;
-    const double first = start < dates.front() ? 0.0 : static_cast<double>(m_doc->IndexOfDate(start));
-    ShowBars(first - 0.5, static_cast<double>(dates.size()) - 0.5);
+    const double span = days < 0 ? -days / kHoursPerDay : days;
+    const double first = dates.front(), last = dates.back();
+    if (from < 0 || from >= static_cast<long>(dates.size()) - 1) {
+        const double start = last - span;
+        ShowDates(span != 0 && start >= first ? start : first, last);
+    } else {
+        const double start = dates[static_cast<std::size_t>(from)];
+        const double end = start + span;
+        ShowDates(start, span != 0 && end <= last ? end : last);
+    }
+}
+
+void CSeriesChartView::ShowDates(double start, double end)
+{
+    const long bars = m_doc->GetBarCount();
+    if (bars == 0)
+        return;
+    const long from = std::min(m_doc->IndexOfDate(start), bars - 1);
+    // The end is the first bar on or after its date; equal dates show two bars.
+    const long to = std::max(std::min(m_doc->IndexOfDate(end), bars - 1), from + 1);
+    ShowBars(static_cast<double>(from) - 0.5, static_cast<double>(to) + 0.5);
 }
 
 void CSeriesChartView::ShowYearToDate()
@@ -687,8 +1214,7 @@ void CSeriesChartView::ShowYearToDate()
     if (dates.empty())
         return;
     const foundation::DateTime last(dates.back());
-    const double start = foundation::DateTime(last.GetYear(), 1, 1).Value();
-    ShowBars(static_cast<double>(m_doc->IndexOfDate(start)) - 0.5, static_cast<double>(dates.size()) - 0.5);
+    ShowDates(std::max(dates.front(), foundation::DateTime(last.GetYear(), 1, 1).Value()), dates.back());
 }
 
 void CSeriesChartView::ShowSinceOpen()
@@ -696,15 +1222,27 @@ void CSeriesChartView::ShowSinceOpen()
     const auto& dates = m_doc->GetDates();
     if (dates.empty())
         return;
-    ShowBars(static_cast<double>(m_doc->IndexOfDate(std::floor(dates.back()))) - 0.5,
-             static_cast<double>(dates.size()) - 0.5);
+    ShowDates(std::max(dates.front(), std::floor(dates.back())), dates.back());
 }
 
 void CSeriesChartView::ZoomIn()
 {
-    const auto [first, last] = GetVisibleBars();
-    const double quarter = (last - first) / 4;
-    ShowBars(first + quarter, last - quarter);
+    if (!m_rects.empty())
+        ZoomInAt(m_rects.front()->rect().center());
+}
+
+void CSeriesChartView::ZoomInAt(const QPoint& pos)
+{
+    if (m_rects.empty())
+        return;
+    const QRect plot = m_rects[static_cast<std::size_t>(SubchartAt(pos))]->rect();
+    const int quarter = plot.width() / 4;
+    if (quarter < 1)
+        return;
+    // Half the plot's width around the point, kept inside the plot.
+    const int centre = std::clamp(pos.x(), plot.left() + quarter, plot.right() - quarter);
+    QCPAxis* keys = m_rects.front()->axis(QCPAxis::atBottom);
+    ShowBars(keys->pixelToCoord(centre - quarter), keys->pixelToCoord(centre - quarter + plot.width() / 2 - 1));
 }
 
 void CSeriesChartView::ZoomOut()
@@ -789,16 +1327,32 @@ bool CSeriesChartView::PrintToPdf(const std::string& path)
 
 bool CSeriesChartView::SaveChartView()
 {
-    const std::string proposal = m_doc->GetViewName() == LastViewName ? std::string() : m_doc->GetViewName();
-    const auto name = m_nameProvider ? m_nameProvider(proposal) : std::nullopt;
-    if (!name || name->empty())
-        return false;
+    std::string name = m_doc->GetViewName() == LastViewName ? std::string() : m_doc->GetViewName();
+    CUDBDatabase* db = m_doc->GetDatabase();
+    for (;;) {
+        const auto chosen = m_nameProvider ? m_nameProvider(name) : std::nullopt;
+        if (!chosen || chosen->empty())
+            return false;
+        name = *chosen;
+        if (!db || !db->DataViewExists(m_doc->GetDataId(), name, kKindChart))
+            break;
+        using dialogs::DialogServices;
+        const auto answer =
+            m_dialogs.Ask(this, "Replace Existing View?",
+                          "Do you want to replace the current chart named " + foundation::QuoteText(name) + "?",
+                          DialogServices::Icon::Question, DialogServices::Buttons::YesNoCancel);
+        if (answer == DialogServices::Answer::Yes)
+            break;
+        if (answer != DialogServices::Answer::No)
+            return false;
+    }
     StoreRange();
     m_doc->StoreWindowPlacement(this, false, false);
-    if (m_doc->SaveView(*name) == 0) {
-        m_dialogs.Warn(this, "Save Chart View", "The view \"" + *name + "\" could not be saved.");
+    if (m_doc->SaveView(name) == 0) {
+        m_dialogs.Warn(this, "Save Chart View", "The view \"" + name + "\" could not be saved.");
         return false;
     }
+    m_dialogs.Tell(this, "Chart Saved", "The chart has been saved.");
     return true;
 }
 
@@ -952,28 +1506,106 @@ std::pair<double, double> CSeriesChartView::GetValueRange(int subchart) const
     return {r.lower, r.upper};
 }
 
+const CPixelColumnPlottable* CSeriesChartView::NearestPlottable(const QPoint& pos, double& distance) const
+{
+    if (m_rects.empty())
+        return nullptr;
+    QCPAxis* valueAxis = ValueAxisOf(m_rects[static_cast<std::size_t>(SubchartAt(pos))]);
+    const CPixelColumnPlottable* best = nullptr;
+    for (auto* p : m_plottables) {
+        if (p->valueAxis() != valueAxis)
+            continue;
+        const double d = p->selectTest(pos, false);
+        if (d >= 0 && (!best || d < distance)) {
+            best = p;
+            distance = d;
+        }
+    }
+    return best;
+}
+
 CViewField* CSeriesChartView::FieldAt(const QPoint& pos) const
 {
     auto& fields = m_doc->GetViewFields();
     if (fields.empty())
         return nullptr;
-    QCPAxisRect* rect = m_rects.empty() ? nullptr : m_rects[static_cast<std::size_t>(SubchartAt(pos))];
-    const CPixelColumnPlottable* best = nullptr;
-    double bestDistance = 0;
-    for (auto* p : m_plottables) {
-        if (!rect || p->valueAxis() != ValueAxisOf(rect))
-            continue;
-        const double d = p->selectTest(pos, false);
-        if (d >= 0 && (!best || d < bestDistance)) {
-            best = p;
-            bestDistance = d;
-        }
-    }
-    if (best)
+    CViewField* hit = nullptr;
+    double distance = 0;
+    if (const CPixelColumnPlottable* best = NearestPlottable(pos, distance))
         for (const auto& f : fields)
-            if (f->GetDisplay() == best->GetDisplay())
-                return f.get();
-    return fields[0];
+            if (!hit && f->GetDisplay() == best->GetDisplay())
+                hit = f.get();
+    return hit ? hit : fields[0];
+}
+
+CViewField* CSeriesChartView::FieldHitAt(const QPoint& pos) const
+{
+    double distance = 0;
+    const CPixelColumnPlottable* best = NearestPlottable(pos, distance);
+    if (!best || distance > m_plot->selectionTolerance())
+        return nullptr;
+    for (const auto& f : m_doc->GetViewFields())
+        if (f->GetDisplay() == best->GetDisplay())
+            return f.get();
+    return nullptr;
+}
+
+void CSeriesChartView::ReloadKeepingDates(const std::function<void()>& change)
+{
+    const auto [first, last] = GetVisibleBars();
+    const bool hadBars = m_doc->GetBarCount() > 0;
+    const long firstBar = std::clamp(std::lround(first + 0.5), 0L, std::max(0L, m_doc->GetBarCount() - 1));
+    const double firstDate = hadBars ? m_doc->GetDates()[static_cast<std::size_t>(firstBar)] : 0.0;
+    change();
+    BuildPlot();
+    // Bars loaded before the window move it (and the undo list) on by their number.
+    const double shift = hadBars ? static_cast<double>(m_doc->IndexOfDate(firstDate) - firstBar) : 0.0;
+    for (auto& [undoFirst, undoLast] : m_undo) {
+        undoFirst += shift;
+        undoLast += shift;
+    }
+    ApplyVisibleRange(first + shift, last + shift);
+}
+
+CViewField* CSeriesChartView::AddMovingAverage(CViewField* field, short bars)
+{
+    if (!field)
+        return nullptr;
+    CViewField* added = nullptr;
+    ReloadKeepingDates([&] { added = m_doc->AddMovingAverage(field, bars); });
+    if (added)
+        m_contextField = added;
+    return added;
+}
+
+bool CSeriesChartView::RemoveField(CViewField* field)
+{
+    if (!field || m_doc->GetViewFields().size() < 2)
+        return false;
+    const dialogs::WaitCursor wait;
+    m_contextField = nullptr;
+    // A sub-chart that goes takes its value-axis state with it.
+    if (m_doc->HasOwnSubchart(field)) {
+        const auto subOf = m_doc->SubchartOfFields();
+        const auto& fields = m_doc->GetViewFields();
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            if (fields[i] == field && static_cast<std::size_t>(subOf[i]) < m_axisStates.size())
+                m_axisStates.erase(m_axisStates.begin() + subOf[i]);
+    }
+    ReloadKeepingDates([&] { m_doc->RemoveViewField(field); });
+    return true;
+}
+
+void CSeriesChartView::MoveFieldToNewSubchart(CViewField* field)
+{
+    if (field && !m_doc->HasOwnSubchart(field))
+        ReloadKeepingDates([&] { m_doc->MoveFieldToNewSubchart(field); });
+}
+
+void CSeriesChartView::LoadRemainingData()
+{
+    if (m_doc->HasUnloadedBars())
+        ReloadKeepingDates([this] { m_doc->ResetDisplayStart(); });
 }
 
 bool CSeriesChartView::AddChangeFields()

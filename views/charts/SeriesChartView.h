@@ -27,8 +27,10 @@ class QAction;
 class QDialog;
 class QPrinter;
 class QTimer;
+class QScrollBar;
 class CChartTip;
 class CViewField;
+struct UserSettingKey;
 
 namespace dialogs {
 class DialogServices;
@@ -41,6 +43,68 @@ class DialogServices;
 class CSeriesChartView : public QWidget, public IViewWindow {
     Q_OBJECT
 public:
+    // Command ids of the chart's menus.
+    enum Command : int {
+        kCmdAddChangeFields = 32795,
+        kCmdHorizontalLine = 33136,
+        kCmdVerticalLine = 33137,
+        kCmdAxisRight = 33138,
+        kCmdLogScale = 32965,
+        kCmdPercentChange = 33013,
+        kCmdZoomIn = 32793,
+        kCmdUndoScaling = 53506,
+        kCmdSelectDateRange = 32894,
+        // From the date the user right-clicked on the date axis.
+        kCmdFromHour = 33027,
+        kCmdFromDay = 33028,
+        kCmdFromWeek = 32895,
+        kCmdFromMonth = 32896,
+        kCmdFromQuarter = 32897,
+        kCmdFromSixMonths = 33054,
+        kCmdFromYear = 32898,
+        kCmdFromTwoYears = 33000,
+        kCmdFromFiveYears = 33001,
+        kCmdFromToEnd = 33032,
+        // Back from the last bar.
+        kCmdLastHour = 33029,
+        kCmdLastDay = 33030,
+        kCmdLastWeek = 32993,
+        kCmdLastMonth = 32994,
+        kCmdLastQuarter = 32995,
+        kCmdLastSixMonths = 33055,
+        kCmdLastYear = 32996,
+        kCmdLastTwoYears = 33002,
+        kCmdLastFiveYears = 33003,
+        kCmdYearToDate = 33004,
+        kCmdSinceOpen = 33037,
+        kCmdDisplayAll = 32899,
+        kCmdLoadRemaining = 33097,
+        kCmdShowSpreadsheet = 32799,
+        kCmdExportBmp = 33141,
+        kCmdExportJpg = 33140,
+        kCmdSaveView = 33018,
+        kCmdHelp = 33112,
+        kCmdVideoHelp = 33126,
+        kCmdDisplayProperties = 32901,
+        kCmdMovingAverage5 = 33007, // to kCmdMovingAverage200, one per length of kMovingAverageBars
+        kCmdMovingAverage200 = 33012,
+        kCmdNewSubchart = 32986,
+        kCmdRemoveField = 32796,
+        kCmdModifyField = 32797,
+        kCmdAnalyzeField = 32931,
+        kCmdFunctionInfo = 32981,
+        kCmdSelectValueRange = 32900,
+        kCmdAutoFit = 32847,
+        kCmdIncludeZero = 32848,
+        kCmdPrint = 57607,
+        kCmdZoomOut = 40001,
+    };
+    // The lengths of the moving averages the field menu offers, in the order of their commands.
+    static constexpr short kMovingAverageBars[] = {5, 10, 20, 50, 100, 200};
+    // The help topics of the chart view's help commands.
+    static constexpr const char* kHelpTopic = "131203";
+    static constexpr const char* kVideoHelpTopic = "ChartMenu";
+
     CSeriesChartView(std::unique_ptr<CSeriesChartDoc> doc, dialogs::DialogServices& dialogs, QWidget* parent = nullptr);
     ~CSeriesChartView() override;
 
@@ -62,16 +126,23 @@ public:
     void DisplayAllData();
     // The last `days` before the last bar (negative: hours), or all data when that reaches back
     // before the first bar.
-    void ShowLast(double days);
+    void ShowLast(double days) { ShowFrom(days, -1); }
+    // `days` from the bar `from` on (0: to the last bar), ending at the last bar when they reach
+    // beyond it; a `from` outside the bars before the last one shows the last `days` instead.
+    void ShowFrom(double days, long from);
     void DisplayLastDay() { ShowLast(1); }
     // From 1 January of the last bar's year, and from midnight of its day.
     void ShowYearToDate();
     void ShowSinceOpen();
+    // Half the window, around the middle or around a point of the plot (the half at an edge when
+    // the point lies within a quarter of it).
     void ZoomIn();
+    void ZoomInAt(const QPoint& pos);
     void ZoomOut();
     // Moves the window by bars (negative: back in time), within the loaded bars.
     void ScrollBars(long bars);
-    // Shows the bars first..last (clamped to the loaded bars); the old window goes on the undo list.
+    // Shows the bars first..last (clamped to the loaded bars); the old window goes on the undo list
+    // when it changed.
     void ShowBars(double first, double last);
     bool CanUndoScaling() const { return !m_undo.empty(); }
     void UndoLastScaling();
@@ -101,8 +172,15 @@ public:
     // Stores the layout under the most recent view's name (the window's close does this).
     long SaveLastView();
 
-    // The chart's menu (also its context menu); the export and print commands ask for a file.
+    // The chart's commands in one menu; the export and print commands ask for a file.
     QMenu* CommandMenu() const { return m_menu; }
+    // The context menu for a right click at a point of the plot, built, not shown: the field's
+    // menu over a field's line, the value axis' or the date axis' menu over an axis, else the
+    // chart's menu. Its actions carry the command ids; a command whose hook is unset is left out.
+    std::unique_ptr<QMenu> BuildContextMenu(const QPoint& pos);
+    bool IsCommandEnabled(int id) const;
+    // Runs a command on the point of the last context menu; false when it is not enabled.
+    bool RunCommand(int id);
     // extension: "bmp" or "jpg".
     void ExportImageCommand(const std::string& extension);
     void PrintCommand();
@@ -116,6 +194,13 @@ public:
     // Opens a spreadsheet of the series with a saved view (installed by the frame; the command is
     // hidden without it).
     void SetSpreadsheetOpener(std::function<void(long dataId, long groupId, long viewId)> opener);
+    // The field's property sheet, opened on a page (0 its definition, 2 its analysis results) for
+    // "Modify Field..." and "Analyze Field..."; both are left out of the menus without it.
+    void SetFieldEditor(std::function<void(CViewField& field, int page)> editor) { m_editField = std::move(editor); }
+    // The information about a function definition ("Display Information about this Function...").
+    void SetFunctionInfo(std::function<void(long definitionId)> info) { m_functionInfo = std::move(info); }
+    // The help of a topic (digits: a numbered topic; else a named help context).
+    void SetHelp(std::function<void(const std::string& topic)> help) { m_help = std::move(help); }
     // The new-field wizard offered by the view select dialog ("Create a New Field...").
     void SetFieldCreator(std::function<long(long dataId, long groupId)> creator) { m_createField = std::move(creator); }
     // The series' saved views for the view select dialog's "Manage Views".
@@ -130,6 +215,15 @@ public:
     bool SelectDateRange();
     // The value range of a sub-chart, through the value range dialog.
     bool SelectValueRange(int subchart);
+    // A moving average of the field over `bars` bars, drawn over it; it becomes the field the
+    // commands act on. Answers the new field (null when none was added).
+    CViewField* AddMovingAverage(CViewField* field, short bars);
+    // Removes a field from the chart; the last one stays (false).
+    bool RemoveField(CViewField* field);
+    // Moves a field into a sub-chart of its own at the bottom.
+    void MoveFieldToNewSubchart(CViewField* field);
+    // Loads the bars before the loaded ones; the dates shown stay.
+    void LoadRemainingData();
     // Fixed value range of a sub-chart (auto-fit when not fixed) and whether auto-fit keeps zero.
     struct ValueAxisState {
         bool fixed = false;
@@ -144,6 +238,8 @@ public:
     std::pair<double, double> GetValueRange(int subchart) const;
     // The field under a point of the plot (nearest line within its sub-chart), else the first field.
     CViewField* FieldAt(const QPoint& pos) const;
+    // The field whose line passes within the selection tolerance of a point; null when none does.
+    CViewField* FieldHitAt(const QPoint& pos) const;
 
     // ---- hover tip ----
     // The tip text for a point of the plot: the bar's date and the field's values there ("" when
@@ -161,6 +257,7 @@ public:
     std::vector<std::string> GetAxisLabels();
     int GetSubchartCount() const { return static_cast<int>(m_rects.size()); }
     const QString& GetStatusText() const { return m_status; }
+    QScrollBar* GetScrollBar() const { return m_scrollBar; }
     bool IsCrosshairVisible() const;
     // The divisor text (" x1000 ") of each sub-chart's value axis as placed for the last replot;
     // hidden when its values are shown undivided.
@@ -198,7 +295,33 @@ private:
     // Gives a percent-change sub-chart's value axis tick labels with a percent sign.
     void MarkPercentAxis(QCPAxisRect* rect);
     void MoveCrosshair(const QPoint& pos);
+    // The plottable nearest to a point within its sub-chart and its distance in pixels.
+    const CPixelColumnPlottable* NearestPlottable(const QPoint& pos, double& distance) const;
+    // Whether a command's hook is installed (a command without one is left out of the menus).
+    bool IsCommandAvailable(int id) const;
+    // The field under the point of the last context menu while the chart still shows it; null
+    // when none.
+    CViewField* ContextField() const;
+    // The field the field commands act on: the context field, else the first.
+    CViewField* CurrentField() const;
+    // The dates shown as the range [start, end] gives them, recorded for undo.
+    void ShowDates(double start, double end);
+    // Freezes a sub-chart's fitted value range, or lets it fit again when it is fixed.
+    void ToggleAutoFit(int subchart);
+    // Writes the opposite of a "True"/"False" setting and tells the program the display settings
+    // changed.
+    void ToggleSetting(const UserSettingKey& setting);
+    // Stores the most recent view and opens the spreadsheet of the series with it.
+    void ShowInSpreadsheet();
+    // Loads again after a change of the fields or of the loaded bars; the dates shown stay.
+    void ReloadKeepingDates(const std::function<void()>& change);
+    // What lies under a point of the plot, for the choice of the context menu.
+    enum class Region { None, Plot, ValueAxis, DateAxis };
+    Region RegionAt(const QPoint& pos) const;
     void StoreRange();
+    // The scroll bar under the chart shows the window among the loaded bars, hidden while every
+    // bar is shown.
+    void UpdateScrollBar();
     int SubchartAt(const QPoint& pos) const;
 
     std::unique_ptr<CSeriesChartDoc> m_doc;
@@ -230,8 +353,15 @@ private:
     std::function<void(long, long)> m_manageViews;
     std::function<bool(long, CStreamBar&)> m_streamingBar;
     QAction* m_spreadsheetAction = nullptr;
-    QPoint m_contextPos; // where the context menu was asked for
+    std::function<void(CViewField&, int)> m_editField;
+    std::function<void(long)> m_functionInfo;
+    std::function<void(const std::string&)> m_help;
+    QPoint m_contextPos;                        // where the context menu was asked for
+    const CViewField* m_contextField = nullptr; // the field under that point; null: none
+    long m_contextBar = -1;                     // the bar chosen on the date axis there; -1: none
+    Region m_contextRegion = Region::None;
     CChartTip* m_tip = nullptr;
     QTimer* m_hoverTimer = nullptr;
+    QScrollBar* m_scrollBar = nullptr;
     QPoint m_hoverPos;
 };

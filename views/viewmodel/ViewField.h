@@ -98,6 +98,11 @@ public:
                mode != viewmodel::kModePercentChange && mode != viewmodel::kModePredictionError &&
                mode != viewmodel::kModeRawPredictionError;
     }
+    // A prediction or a signal field: it has analysis results to show.
+    bool HasAnalysisResults() const
+    {
+        return (m_typeInfo.originFlags & kOriginPrediction) || m_typeInfo.type == kFieldTypeSignal;
+    }
     bool IsPriceStyle() const { return (m_settings.flags & viewmodel::kPriceStyleBits) != 0; }
     // Bars looked back: the moving average's window and the change offset of a change mode.
     int GetLookBack() const;

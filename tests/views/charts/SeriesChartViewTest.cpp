@@ -2,6 +2,7 @@
 #include "dialogs/ScriptedDialogs.h"
 #include "viewmodel/ViewModelFixture.h"
 
+#include "database/common/UserSettingKeys.h"
 #include "dialogs/chart/ChartTip.h"
 #include "dialogs/common/formats/DisplayFormat.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
@@ -25,6 +26,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <qcustomplot.h>
@@ -32,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -187,11 +190,11 @@ TEST_F(ChartTest, MovingAverageAddsItsLineAndLegendEntry)
     AddWave(m_aaa, 100, DateTime(2023, 1, 2), 1.0);
     auto view = OpenChart(m_aaa);
     auto& fields = view->GetDoc().GetViewFields();
-    auto average = std::make_unique<CViewField>(*fields[0], 20);
-    average->MutableSettings().chartColor = fields.PickUnusedColor(1);
-    fields.Insert(1, std::move(average));
-    view->Reload();
+    const viewmodel::Color unused = fields.PickUnusedColor(1);
+    const CViewField* added = view->AddMovingAverage(fields[0], 20);
+    ASSERT_EQ(added, fields[1]) << "right after its field";
     EXPECT_EQ(view->GetLegendNames(), (std::vector<std::string>{"Candlestick Chart", "Close (MA 20)", "Volume"}));
+    EXPECT_EQ(fields[1]->GetSettings().chartColor, unused) << "the first colour no field used";
     const auto points = fields[1]->GetDisplay()->GetPoints();
     ASSERT_EQ(points.size(), 1u);
     EXPECT_TRUE(foundation::IsMissing(points[0][18]));
@@ -1077,6 +1080,386 @@ TEST_F(SignalChartTest, MarkersFollowThePricesInAPercentChangeSubchart)
     view->GetPlot()->replot();
     EXPECT_FALSE(
         view->GetPlot()->axisRect(0)->axis(QCPAxis::atLeft)->tickVectorLabels().front().endsWith(QLatin1Char('%')));
+}
+
+} // namespace
+
+namespace {
+
+using View = CSeriesChartView;
+
+// The action of a command in a menu or its sub-menus (null when it is not there).
+QAction* CommandAction(QMenu& menu, int id)
+{
+    for (QAction* action : menu.actions()) {
+        if (action->menu())
+            if (QAction* inner = CommandAction(*action->menu(), id))
+                return inner;
+        if (action->data().toInt() == id)
+            return action;
+    }
+    return nullptr;
+}
+
+std::vector<std::string> MenuTexts(const QMenu& menu)
+{
+    std::vector<std::string> texts;
+    for (const QAction* action : menu.actions())
+        if (!action->isSeparator())
+            texts.push_back(action->text().toStdString());
+    return texts;
+}
+
+// A command's action in a menu, which must be there.
+QAction& Command(QMenu& menu, int id)
+{
+    QAction* action = CommandAction(menu, id);
+    if (!action)
+        throw std::runtime_error("no command " + std::to_string(id) + " in the menu");
+    return *action;
+}
+
+// A point on the date axis under a bar of the chart.
+QPoint DateAxisPoint(View& view, double bar)
+{
+    QCPAxisRect* rect = view.GetPlot()->axisRects().back();
+    return QPoint(static_cast<int>(rect->axis(QCPAxis::atBottom)->coordToPixel(bar)), rect->rect().bottom() + 8);
+}
+
+TEST_F(ChartTest, FieldMenuAddsMovingAveragesAndMovesAndRemovesFields)
+{
+    m_app.settings["Chart Default Main"] = "0";
+    AddWave(m_aaa, 200, DateTime(2023, 1, 2), 1.0);
+    auto view = OpenChart(m_aaa);
+    view->ShowBars(99.5, 149.5);
+    auto& fields = view->GetDoc().GetViewFields();
+    const double close = fields[0]->GetDisplay()->GetPoints().back()[120];
+    const QPoint onClose = PointOf(*view, 0, 120, close);
+
+    // Without the program's hooks the field's sheets and the help stay out of the menu.
+    auto menu = view->BuildContextMenu(onClose);
+    EXPECT_EQ(MenuTexts(*menu),
+              (std::vector<std::string>{"&Add/Change Fields in Chart...", "&Change Display Properties of Field...",
+                                        "Display &Moving Average of this Field", "Move Field to a &New Sub-chart",
+                                        "&Remove Field from Chart"}));
+    std::vector<std::pair<std::string, int>> edited;
+    std::vector<long> informed;
+    std::vector<std::string> topics;
+    view->SetFieldEditor([&](CViewField& field, int page) { edited.emplace_back(field.GetDisplayName(), page); });
+    view->SetFunctionInfo([&](long id) { informed.push_back(id); });
+    view->SetHelp([&](const std::string& topic) { topics.push_back(topic); });
+    menu = view->BuildContextMenu(onClose);
+    ASSERT_NE(CommandAction(*menu, View::kCmdModifyField), nullptr);
+    EXPECT_FALSE(Command(*menu, View::kCmdAnalyzeField).isEnabled()) << "a raw field has no analysis";
+    EXPECT_FALSE(Command(*menu, View::kCmdFunctionInfo).isEnabled()) << "nor a function definition";
+    EXPECT_FALSE(Command(*menu, View::kCmdNewSubchart).isEnabled()) << "the close stands alone";
+    Command(*menu, View::kCmdHelp).trigger();
+    Command(*menu, View::kCmdVideoHelp).trigger();
+    EXPECT_EQ(topics, (std::vector<std::string>{"131203", "ChartMenu"}));
+
+    // The average is drawn over its field in a colour of its own and becomes the current field.
+    Command(*menu, View::kCmdMovingAverage5 + 2).trigger();
+    EXPECT_EQ(view->GetLegendNames(), (std::vector<std::string>{"Close", "Close (MA 20)", "Volume"}));
+    EXPECT_EQ(view->GetDoc().SubchartOfFields(), (std::vector<int>{0, 0, 1}));
+    EXPECT_EQ(fields[1]->GetSettings().smoothingSize, 20);
+    EXPECT_NE(fields[1]->GetSettings().chartColor, fields[0]->GetSettings().chartColor);
+    EXPECT_NE(fields[1]->GetSettings().chartColor, fields[2]->GetSettings().chartColor);
+    EXPECT_EQ(view->GetVisibleBars(), std::make_pair(99.5, 149.5)) << "the window stays";
+    ASSERT_TRUE(view->RunCommand(View::kCmdModifyField));
+    EXPECT_EQ(edited, (std::vector<std::pair<std::string, int>>{{"Close (MA 20)", 0}}));
+
+    // The average in a sub-chart of its own below the volume: three sub-charts laid out anew.
+    ASSERT_TRUE(view->RunCommand(View::kCmdNewSubchart));
+    EXPECT_EQ(view->GetLegendNames(), (std::vector<std::string>{"Close", "Volume", "Close (MA 20)"}));
+    EXPECT_EQ(view->GetSubchartCount(), 3);
+    EXPECT_EQ(view->GetDoc().GetSubchartShares(), (std::vector<int>{500, 250, 250}));
+    {
+        // A picture of the chart with the field's menu over the average, for a look by eye.
+        const double average = fields[2]->GetDisplay()->GetPoints().back()[130];
+        const QPoint at = PointOf(*view, 2, 130, average);
+        menu = view->BuildContextMenu(at);
+        menu->adjustSize();
+        QImage shot = view->grab().toImage();
+        QPainter painter(&shot);
+        const QImage shown = menu->grab().toImage();
+        painter.drawImage(
+            QPoint(std::min(at.x(), shot.width() - shown.width()), std::min(at.y(), shot.height() - shown.height())),
+            shown);
+        painter.end();
+        EXPECT_TRUE(shot.save(QString::fromStdString((Artifacts() / "chart-field-menu.png").string())));
+        EXPECT_EQ(Command(*menu, View::kCmdNewSubchart).isEnabled(), false) << "the average stands alone now";
+    }
+
+    // A removed sub-chart's share goes in equal parts to the others.
+    view->GetDoc().StoreSubchartHeights({500, 200, 300});
+    const double volume = fields[1]->GetDisplay()->GetPoints().back()[120];
+    menu = view->BuildContextMenu(PointOf(*view, 1, 120, volume));
+    ASSERT_TRUE(Command(*menu, View::kCmdRemoveField).isEnabled());
+    Command(*menu, View::kCmdRemoveField).trigger();
+    EXPECT_EQ(view->GetLegendNames(), (std::vector<std::string>{"Close", "Close (MA 20)"}));
+    EXPECT_EQ(view->GetDoc().GetSubchartShares(), (std::vector<int>{600, 400}));
+    EXPECT_EQ(view->GetPlot()->plotLayout()->rowStretchFactors(), (QList<double>{600, 400}));
+
+    // The last field cannot be removed.
+    view->BuildContextMenu(PointOf(*view, 0, 120, close));
+    ASSERT_TRUE(view->RunCommand(View::kCmdRemoveField));
+    const double average = fields[0]->GetDisplay()->GetPoints().back()[120];
+    menu = view->BuildContextMenu(PointOf(*view, 0, 120, average));
+    EXPECT_EQ(view->GetLegendNames(), (std::vector<std::string>{"Close (MA 20)"}));
+    EXPECT_FALSE(Command(*menu, View::kCmdRemoveField).isEnabled());
+    EXPECT_FALSE(view->RunCommand(View::kCmdRemoveField));
+    EXPECT_EQ(fields.size(), 1u);
+    EXPECT_TRUE(informed.empty());
+}
+
+TEST_F(ChartTest, LoadRemainingDataLoadsTheEarlierBarsAndKeepsTheDatesShown)
+{
+    AddWave(m_aaa, 300, DateTime(2023, 1, 2), 1.0);
+    auto doc = std::make_unique<CSeriesChartDoc>(m_pool.get());
+    doc->OpenSeries(m_aaa, 0);
+    doc->SetDisplayRange(true, 100, UserSettingKeys::kUnitDays);
+    ASSERT_TRUE(doc->AddDefaultFields(doc->GetViewFields()));
+    View view(std::move(doc), m_dialogs);
+    view.resize(900, 560);
+    view.show();
+    view.Reload();
+    const auto& dates = view.GetDoc().GetDates();
+    const long loaded = view.GetDoc().GetBarCount();
+    ASSERT_LT(loaded, 150);
+    view.DisplayAllData();
+    view.ShowBars(19.5, 49.5);
+    const double firstDate = dates[20], lastDate = dates[49], wideFirst = dates[0];
+    auto menu = view.BuildContextMenu(DateAxisPoint(view, 30));
+    ASSERT_TRUE(Command(*menu, View::kCmdLoadRemaining).isEnabled());
+    Command(*menu, View::kCmdLoadRemaining).trigger();
+    EXPECT_EQ(view.GetDoc().GetBarCount(), 300);
+    const auto [first, last] = view.GetVisibleBars();
+    EXPECT_EQ(dates[static_cast<std::size_t>(first + 0.5)], firstDate);
+    EXPECT_EQ(dates[static_cast<std::size_t>(last - 0.5)], lastDate);
+    view.UndoLastScaling();
+    EXPECT_EQ(dates[static_cast<std::size_t>(view.GetVisibleBars().first + 0.5)], wideFirst)
+        << "the undo list moves with the bars";
+    menu = view.BuildContextMenu(DateAxisPoint(view, 250));
+    EXPECT_FALSE(Command(*menu, View::kCmdLoadRemaining).isEnabled()) << "everything is loaded";
+}
+
+TEST_F(ChartTest, SavingOverAnExistingNameAsksAndNoAsksForTheNameAgain)
+{
+    AddWave(m_aaa, 100, DateTime(2023, 1, 2), 1.0);
+    auto view = OpenChart(m_aaa);
+    std::deque<std::string> names;
+    std::vector<std::string> proposals;
+    view->SetViewNameProvider([&](const std::string& proposal) -> std::optional<std::string> {
+        proposals.push_back(proposal);
+        if (names.empty())
+            return std::nullopt;
+        std::string name = names.front();
+        names.pop_front();
+        return name;
+    });
+    names = {"Swing"};
+    ASSERT_TRUE(view->SaveChartView());
+    ASSERT_EQ(m_dialogs.Boxes().size(), 1u);
+    EXPECT_EQ(m_dialogs.Boxes()[0].title, "Chart Saved");
+    EXPECT_EQ(m_dialogs.Boxes()[0].text, "The chart has been saved.");
+
+    // No: the name is asked again, with the refused one proposed.
+    names = {"Swing", "Trend"};
+    m_dialogs.QueueAnswer(dialogs::DialogServices::Answer::No);
+    ASSERT_TRUE(view->SaveChartView());
+    EXPECT_EQ(proposals, (std::vector<std::string>{"", "Swing", "Swing"}));
+    ASSERT_EQ(m_dialogs.Boxes().size(), 3u);
+    EXPECT_EQ(m_dialogs.Boxes()[1].title, "Replace Existing View?");
+    EXPECT_EQ(m_dialogs.Boxes()[1].text, "Do you want to replace the current chart named \"Swing\"?");
+    EXPECT_EQ(m_dialogs.Boxes()[1].buttons, dialogs::DialogServices::Buttons::YesNoCancel);
+    EXPECT_EQ(m_dialogs.Boxes()[2].title, "Chart Saved");
+    EXPECT_EQ(view->GetDoc().GetViewName(), "Trend");
+
+    // Cancel saves nothing and says nothing more; Yes replaces.
+    names = {"Swing"};
+    m_dialogs.QueueAnswer(dialogs::DialogServices::Answer::Cancel);
+    EXPECT_FALSE(view->SaveChartView());
+    EXPECT_EQ(m_dialogs.Boxes().size(), 4u);
+    EXPECT_EQ(view->GetDoc().GetViewName(), "Trend");
+    names = {"Swing"};
+    m_dialogs.QueueAnswer(dialogs::DialogServices::Answer::Yes);
+    EXPECT_TRUE(view->SaveChartView());
+    EXPECT_EQ(m_dialogs.Titles().back(), "Chart Saved");
+    EXPECT_EQ(view->GetDoc().GetViewName(), "Swing");
+    EXPECT_EQ(portfoliorows::ScalarLong(*m_db, "SELECT COUNT(*) FROM [Data Views]", "[Name] = ?",
+                                        {foundation::DbValue(std::string("Swing"))}),
+              1);
+}
+
+TEST_F(ChartTest, DatePresetsStartAtTheClickedDateOrEndAtTheLastBar)
+{
+    // Three years of daily bars, 2 Jan 2023 to 31 Dec 2025.
+    AddWave(m_aaa, 1095, DateTime(2023, 1, 2), 1.0);
+    auto view = OpenChart(m_aaa);
+    const auto texts = [&](QMenu& menu, int submenu) { return MenuTexts(*menu.actions()[submenu]->menu()); };
+    auto menu = view->BuildContextMenu(DateAxisPoint(*view, 1000));
+    ASSERT_GE(menu->actions().size(), 4);
+    EXPECT_EQ(menu->actions()[2]->text().toStdString(), "Display Data from &Point");
+    EXPECT_EQ(texts(*menu, 2), (std::vector<std::string>{"One &Week", "One &Month", "One &Quarter", "&Six Months",
+                                                         "One &Year", "&Two Years", "&Five Years", "to &End"}));
+    EXPECT_EQ(texts(*menu, 3).back(), "Year-to-&Date");
+
+    struct Case {
+        int command;
+        double clickedBar; // where the date axis is right-clicked (the window shows it)
+        double first, last;
+    } cases[] = {
+        {View::kCmdFromWeek, 100, 99.5, 107.5},
+        {View::kCmdFromWeek, 1090, 1089.5, 1094.5}, // less than a week before the last bar
+        {View::kCmdFromSixMonths, 100, 99.5, 283.5},
+        {View::kCmdFromToEnd, 500, 499.5, 1094.5},
+        {View::kCmdFromFiveYears, 100, 99.5, 1094.5}, // beyond the last bar
+        {View::kCmdLastWeek, 100, 1086.5, 1094.5},
+        {View::kCmdLastYear, 100, 727.5, 1094.5},
+        {View::kCmdLastFiveYears, 100, -0.5, 1094.5}, // reaches before the first bar
+        {View::kCmdYearToDate, 100, 729.5, 1094.5},
+    };
+    for (const Case& c : cases) {
+        view->ShowBars(c.clickedBar - 10.5, c.clickedBar + 10.5);
+        menu = view->BuildContextMenu(DateAxisPoint(*view, c.clickedBar));
+        QAction* action = CommandAction(*menu, c.command);
+        ASSERT_NE(action, nullptr) << c.command;
+        action->trigger();
+        EXPECT_EQ(view->GetVisibleBars(), std::make_pair(c.first, c.last)) << c.command << " at " << c.clickedBar;
+    }
+
+    const long intraday =
+        AddPriceSeries("MIN", {"High", "Low", "Open", "Close", "Volume"}, foundation::kPeriodIntradayBit | 60);
+    AddWave(intraday, 100, DateTime(2023, 1, 2, 9, 0, 0), 1.0 / 24);
+    auto minutes = OpenChart(intraday);
+    auto intradayMenu = minutes->BuildContextMenu(DateAxisPoint(*minutes, 90));
+    EXPECT_EQ(texts(*intradayMenu, 2),
+              (std::vector<std::string>{"One &Hour", "One &Day", "One &Week", "One &Month", "to &End"}));
+    EXPECT_EQ(texts(*intradayMenu, 3).back(), "Since &Open");
+    Command(*intradayMenu, View::kCmdLastDay).trigger();
+    EXPECT_EQ(minutes->GetVisibleBars(), std::make_pair(74.5, 99.5)) << "the last 24 hours";
+}
+
+TEST_F(ChartTest, ChartMenuZoomsAroundTheClickTogglesTheCrosshairLinesAndSkipsUnchangedRanges)
+{
+    AddWave(m_aaa, 300, DateTime(2023, 1, 2), 1.0);
+    auto view = OpenChart(m_aaa);
+    const QRect plot = view->GetPlot()->axisRect(0)->rect();
+    struct Case {
+        int x;
+        double first, last;
+    } cases[] = {
+        {plot.left() + 2, 99.5, 149.5},   // near the left edge: the left half
+        {plot.right() - 2, 149.5, 199.5}, // near the right edge: the right half
+        {plot.center().x(), 124.5, 174.5},
+    };
+    for (const Case& c : cases) {
+        view->ShowBars(99.5, 199.5);
+        auto menu = view->BuildContextMenu(QPoint(c.x, plot.center().y()));
+        ASSERT_TRUE(Command(*menu, View::kCmdZoomIn).isEnabled());
+        Command(*menu, View::kCmdZoomIn).trigger();
+        const auto [first, last] = view->GetVisibleBars();
+        EXPECT_NEAR(first, c.first, 0.5) << c.x;
+        EXPECT_NEAR(last, c.last, 0.5) << c.x;
+    }
+    auto outside = view->BuildContextMenu(QPoint(plot.right() + 2, plot.top() - 2));
+    EXPECT_EQ(MenuTexts(*outside).front(), "&Add/Change Fields in Chart...");
+    EXPECT_FALSE(Command(*outside, View::kCmdZoomIn).isEnabled()) << "outside the plot";
+
+    // The crosshair lines' commands write their settings; the marks show what the chart reads.
+    EXPECT_FALSE(Command(*outside, View::kCmdVerticalLine).isChecked());
+    m_app.settings["Chart Line Vertical"] = "True";
+    outside = view->BuildContextMenu(QPoint(plot.right() + 2, plot.top() - 2));
+    EXPECT_TRUE(Command(*outside, View::kCmdVerticalLine).isChecked());
+    Command(*outside, View::kCmdHorizontalLine).trigger();
+    EXPECT_EQ(m_pool->GetSetting("Chart Line Horizontal", ""), "True");
+    Command(*outside, View::kCmdHorizontalLine).trigger();
+    EXPECT_EQ(m_pool->GetSetting("Chart Line Horizontal", ""), "False");
+
+    view->ShowBars(99.5, 199.5);
+    view->DisplayAllData();
+    view->DisplayAllData();
+    view->UndoLastScaling();
+    EXPECT_EQ(view->GetVisibleBars(), std::make_pair(99.5, 199.5)) << "the second, unchanged range left no entry";
+}
+
+TEST_F(ChartTest, ValueAxisMenuCarriesTheAxisStateAndGreysZeroForAFixedRange)
+{
+    AddWave(m_aaa, 200, DateTime(2023, 1, 2), 1.0);
+    auto view = OpenChart(m_aaa);
+    const QRect plot = view->GetPlot()->axisRect(0)->rect();
+    const QPoint onAxis(plot.left() - 10, plot.center().y());
+    auto menu = view->BuildContextMenu(onAxis);
+    EXPECT_EQ(
+        MenuTexts(*menu),
+        (std::vector<std::string>{"&Select Value Range...", "Auto-&Fit Value Range", "Include Zer&o in Auto-Fit Range",
+                                  "Display Value Axis on &Right", "Display Sub-chart in &Logarithmic Scale",
+                                  "Display Sub-chart as &Percent Change"}));
+    EXPECT_TRUE(Command(*menu, View::kCmdAutoFit).isChecked());
+    Command(*menu, View::kCmdAutoFit).trigger();
+    EXPECT_TRUE(view->GetValueAxisState(0).fixed);
+    menu = view->BuildContextMenu(onAxis);
+    EXPECT_FALSE(Command(*menu, View::kCmdAutoFit).isChecked());
+    EXPECT_FALSE(Command(*menu, View::kCmdIncludeZero).isEnabled()) << "a fixed range";
+}
+
+TEST_F(ChartTest, ScrollBarShowsTheWindowAmongTheBarsAndMovesIt)
+{
+    AddWave(m_aaa, 300, DateTime(2023, 1, 2), 1.0);
+    auto view = OpenChart(m_aaa);
+    QScrollBar* bar = view->GetScrollBar();
+    view->DisplayAllData();
+    EXPECT_TRUE(bar->isHidden()) << "every bar is shown";
+    view->ShowBars(99.5, 149.5);
+    ASSERT_FALSE(bar->isHidden());
+    EXPECT_EQ(bar->value(), 100);
+    EXPECT_EQ(bar->pageStep(), 50);
+    EXPECT_EQ(bar->maximum(), 250) << "the window's first bar can go to 250";
+    bar->setValue(200);
+    EXPECT_EQ(view->GetVisibleBars(), std::make_pair(199.5, 249.5));
+    QTest::keyClick(view.get(), Qt::Key_End);
+    EXPECT_EQ(bar->value(), 250) << "the keys move the bar too";
+    view->UndoLastScaling();
+    EXPECT_EQ(view->GetVisibleBars(), std::make_pair(-0.5, 299.5)) << "scrolling is no scaling to undo";
+    EXPECT_TRUE(bar->isHidden());
+}
+
+TEST_F(ChartTest, FieldsLeftInASubchartKeepItWhenItsFirstFieldGoes)
+{
+    m_app.settings["Chart Default Main"] = "0";
+    AddWave(m_aaa, 100, DateTime(2023, 1, 2), 1.0);
+    auto view = OpenChart(m_aaa);
+    auto& fields = view->GetDoc().GetViewFields();
+    const auto lengths = [&] {
+        std::vector<int> sizes;
+        for (const auto& f : fields)
+            sizes.push_back(f->GetSettings().smoothingSize);
+        return sizes;
+    };
+    // Close | Volume with its average.
+    view->AddMovingAverage(fields[1], 5);
+    ASSERT_EQ(view->GetDoc().SubchartOfFields(), (std::vector<int>{0, 1, 1}));
+    // Removing the volume leaves its average in the volume's sub-chart, not over the close.
+    ASSERT_TRUE(view->RemoveField(fields[1]));
+    EXPECT_EQ(lengths(), (std::vector<int>{1, 5}));
+    EXPECT_EQ(view->GetDoc().SubchartOfFields(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(view->GetSubchartCount(), 2);
+    // Moving a sub-chart's first field out leaves the rest together where they were.
+    view->AddMovingAverage(fields[1], 10);
+    ASSERT_EQ(view->GetDoc().SubchartOfFields(), (std::vector<int>{0, 1, 1}));
+    view->MoveFieldToNewSubchart(fields[1]);
+    EXPECT_EQ(lengths(), (std::vector<int>{1, 10, 5}));
+    EXPECT_EQ(view->GetDoc().SubchartOfFields(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(view->GetSubchartCount(), 3);
+
+    // A field that goes while its menu is open is not confused with another one.
+    view->ShowBars(-0.5, 99.5);
+    const double average = fields[2]->GetDisplay()->GetPoints().back()[50];
+    auto menu = view->BuildContextMenu(PointOf(*view, 2, 50, average));
+    ASSERT_NE(CommandAction(*menu, View::kCmdRemoveField), nullptr);
+    view->GetDoc().RemoveViewField(fields[2]);
+    EXPECT_FALSE(view->RunCommand(View::kCmdRemoveField));
+    EXPECT_EQ(lengths(), (std::vector<int>{1, 10}));
 }
 
 } // namespace
