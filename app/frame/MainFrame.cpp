@@ -27,8 +27,6 @@
 #include "database/functiondb/MDBFunctionDefsTable.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "import/manager/ImportManager.h"
-#include "import/source/HistoryBars.h"
 #include "dialogs/common/options/OptionsSheet.h"
 #include "dialogs/data/exchanges/ExchangeSelectionDialog.h"
 #include "dialogs/data/exchanges/SourceSelectionDialog.h"
@@ -42,6 +40,8 @@
 #include "dialogs/fields/NewFieldSheet.h"
 #include "foundation/Guarded.h"
 #include "foundation/time/DateTime.h"
+#include "import/manager/ImportManager.h"
+#include "import/source/HistoryBars.h"
 #include "processing/services/NotificationCenter.h"
 #include "views/charts/SeriesChartView.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
@@ -1026,6 +1026,13 @@ bool CMainFrame::OpenChartView(long fieldId, long dataId, long groupId, long vie
             [this](long data, long group, long view) { OpenSpreadsheetView(0, data, group, view); });
         chart->View().SetFieldCreator(FieldCreator());
         chart->View().SetViewManager(ViewManager());
+        CSeriesChartView& view = chart->View();
+        const SpreadsheetCommands commands = ViewCommands();
+        view.SetFieldEditor([&view, edit = commands.editField](CViewField& field, int page) {
+            edit(&view, field.GetShownFieldId(), field.GetDataId(), field.GetGroupId(), page);
+        });
+        view.SetFunctionInfo([&view, info = commands.functionInfo](long definitionId) { info(&view, definitionId); });
+        view.SetHelp([&view, help = commands.help](const std::string& topic) { help(&view, topic); });
         chart->View().SetStreamingBarSource([this](long id, CStreamBar& bar) {
             CImportManager* manager = m_app.Import() ? m_app.Import()->Existing() : nullptr;
             if (manager)
@@ -1040,8 +1047,16 @@ bool CMainFrame::OpenSpreadsheetView(long fieldId, long dataId, long groupId, lo
 {
     if (!OnMainThread(this) || !m_app.IsWorkDirectoryOpen())
         return false;
-    SpreadsheetCommands commands;
+    SpreadsheetCommands commands = ViewCommands();
     commands.openChart = [this](long data, long group, long view) { OpenChartView(0, data, group, view); };
+    return OpenSpreadsheetWindow(m_mdiArea, m_app.Pool(), m_dialogs,
+                                 {fieldId, dataId, groupId, viewId, m_restoringViews, FieldCreator(), ViewManager()},
+                                 std::move(commands)) != nullptr;
+}
+
+SpreadsheetCommands CMainFrame::ViewCommands()
+{
+    SpreadsheetCommands commands;
     commands.editField = [this](QWidget* parent, long field, long data, long group, int page) {
         Fields().ModifyField(field, data, group, page, parent);
     };
@@ -1075,9 +1090,7 @@ bool CMainFrame::OpenSpreadsheetView(long fieldId, long dataId, long groupId, lo
         else
             ShowHelpContext(parent, topic);
     };
-    return OpenSpreadsheetWindow(m_mdiArea, m_app.Pool(), m_dialogs,
-                                 {fieldId, dataId, groupId, viewId, m_restoringViews, FieldCreator(), ViewManager()},
-                                 std::move(commands)) != nullptr;
+    return commands;
 }
 
 std::function<long(long, long)> CMainFrame::FieldCreator()

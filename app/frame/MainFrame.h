@@ -36,6 +36,7 @@ class PortfolioPane;
 class PortfolioPaneServices;
 class WelcomeScreenHost;
 class WorkspaceHost;
+struct SpreadsheetCommands;
 
 // Requests posted to the main frame (from workers or for later on the main thread), numbered as
 // the program always numbered them.
@@ -206,6 +207,9 @@ public:
     // view select dialog on the field (or on nothing); false when no window opened.
     bool OpenChartView(long fieldId, long dataId, long groupId, long viewId);
     bool OpenSpreadsheetView(long fieldId, long dataId, long groupId, long viewId);
+    // What the view windows' menus reach in the program: the field sheet, the function
+    // information, the split wizard, the status panes and the help.
+    SpreadsheetCommands ViewCommands();
     // The new-field wizard as the view windows offer it; the field it made.
     std::function<long(long dataId, long groupId)> FieldCreator();
     // The data-series sheet's views page, for the view select dialog's "Manage Views".

@@ -153,8 +153,7 @@ QMdiSubWindow* OpenSpreadsheetWindow(QMdiArea* area, CDatabaseManager* pool, dia
     if (commands.editField)
         host.editField = [view, edit = std::move(commands.editField)](CViewField& field, int page) {
             // The field's own series and group; a field of the view's group names no series.
-            edit(view, field.GetValue(0).resolvedId != 0 ? field.GetValue(0).resolvedId : field.GetValue(0).id,
-                 field.GetDataId(), field.GetGroupId(), page);
+            edit(view, field.GetShownFieldId(), field.GetDataId(), field.GetGroupId(), page);
         };
     if (commands.splitAdjust)
         host.splitAdjust = [view, split = std::move(commands.splitAdjust)](

@@ -27,6 +27,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <qcustomplot.h>
+
 #include <algorithm>
 
 namespace apptest {
@@ -130,6 +132,30 @@ TEST_F(ChartWindows, ChartsFollowTheDisplaySettingsAndCloseWhenTheirSeriesIsDele
     Frame().ApplyPendingUpdates();
     QApplication::processEvents();
     EXPECT_TRUE(Charts().empty()) << "a chart whose fields are all gone closes";
+}
+
+TEST_F(ChartWindows, TheChartsFieldMenuOpensTheFieldSheetOfTheProgram)
+{
+    Frame().OpenChartView(0, m_series, 0, viewmodel::kDefaultViewId);
+    ASSERT_EQ(Charts().size(), 1u);
+    CSeriesChartView& view = Charts()[0]->View();
+    view.resize(800, 500);
+    view.GetPlot()->replot();
+    // A point on the close line: the field under it is the one the menu acts on.
+    QCPAxisRect* rect = view.GetPlot()->axisRect(0);
+    const double bar = 20;
+    const QPoint onClose(static_cast<int>(rect->axis(QCPAxis::atBottom)->coordToPixel(bar)),
+                         static_cast<int>(rect->axis(QCPAxis::atLeft)->coordToPixel(10.0 + bar)));
+    const std::unique_ptr<QMenu> menu = view.BuildContextMenu(onClose);
+    EXPECT_TRUE(view.IsCommandEnabled(CSeriesChartView::kCmdModifyField));
+    EXPECT_FALSE(view.IsCommandEnabled(CSeriesChartView::kCmdFunctionInfo)) << "a raw field has no function";
+    std::string title;
+    OnNextDialog<dialogs::CEditFieldSheet>([&](dialogs::CEditFieldSheet& sheet) {
+        title = sheet.windowTitle().toStdString();
+        static_cast<QDialog&>(sheet).reject();
+    });
+    ASSERT_TRUE(view.RunCommand(CSeriesChartView::kCmdModifyField));
+    EXPECT_NE(title.find("Close"), std::string::npos) << title;
 }
 
 TEST(ViewWindowPlacement, ANewWindowWithoutPlacementIsNeverNarrowerThanTall)

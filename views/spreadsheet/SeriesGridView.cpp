@@ -431,7 +431,7 @@ bool CSeriesGridView::WriteValue(CViewField& field, const foundation::DateTime& 
 
 void CSeriesGridView::AfterWrite(CViewField& field, const foundation::DateTime& first, const foundation::DateTime& last)
 {
-    const long fieldId = field.GetValue(0).resolvedId != 0 ? field.GetValue(0).resolvedId : field.GetValue(0).id;
+    const long fieldId = field.GetShownFieldId();
     if (CUDBDatabase* db = m_doc->GetDatabase())
         db->MarkDependentFieldsForProcessing(fieldId, first, last, 0);
     // This view shows the value already: the announcement names it, so it does not reload.

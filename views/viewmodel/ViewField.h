@@ -113,6 +113,8 @@ public:
     const std::string& GetSeriesShortCaption() const { return m_seriesShortCaption; }
     const CUDBFieldTypeInfo& GetTypeInfo() const { return m_typeInfo; }
     long GetFunctionDefId() const { return m_functionDefId; }
+    // The portfolio field its first value shows (a designated signal's placeholder resolved).
+    long GetShownFieldId() const { return m_values[0].resolvedId != 0 ? m_values[0].resolvedId : m_values[0].id; }
     long GetPreprocessingFlags() const { return m_preprocessing; }
     CUDBSeriesSet* GetSeriesSet() const { return m_seriesSet; }
     int GetFirstColumn() const { return m_firstColumn; }
