@@ -65,6 +65,17 @@ public:
     bool IncludesZero(int subchart) const;
     void SetIncludesZero(int subchart, bool on);
 
+    // ---- moving fields and sub-charts (the sub-chart states move along) ----
+    // Moves a field into a sub-chart (after its last field), or into a new sub-chart at the bottom
+    // when `subchart` is -1. A field that opened a sub-chart of several fields hands that on to
+    // the next one. When the number of sub-charts changes they get the default shares again.
+    // Answers, for each sub-chart afterwards, the sub-chart it was before (-1 for a new one);
+    // empty when nothing moved (the field is already in that sub-chart).
+    std::vector<int> MoveFieldToDisplay(int field, int subchart);
+    // Puts a whole sub-chart at another one's place: before it when that lies above, after it when
+    // below. Answers the same map as MoveFieldToDisplay; empty when nothing moved.
+    std::vector<int> MoveSubchart(int subchart, int target);
+
     // The modified test and setter of documents: charts are never "modified".
     bool IsModified() const { return false; }
     void SetModifiedFlag(bool) {}
@@ -76,6 +87,11 @@ private:
     void SetSubchartMode(int subchart, bool percentChange, bool on);
     // Sets or clears bits of a sub-chart's scaling word (nothing for a sub-chart without a state).
     void SetStateBits(int subchart, std::int32_t bits, bool on);
+    // The first sub-chart takes twice the share of each other one.
+    void AssignDefaultShares();
+    // The states in a new order (origin as MoveFieldToDisplay answers it), then the fields' displays
+    // tied to their new sub-charts.
+    void RearrangeStates(const std::vector<int>& origin);
 
     std::vector<double> m_dates;
 };

@@ -37,13 +37,43 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 using namespace viewmodel;
 
 namespace {
 
 // A rubber band narrower than this is a click, not a zoom.
-constexpr int kMinimumBandPixels = 4;
+constexpr int kMinimumBandPixels = 3;
+// A sub-chart's plot keeps at least this height while the splitter is dragged.
+constexpr int kMinimumSubchartPixels = 25;
+// The splitter reaches this far below a sub-chart's plot.
+constexpr int kSplitterPixels = 10;
+// The room beside a plot, away from its value axis, where a press grabs the whole sub-chart.
+constexpr int kBesidePixels = 12;
+
+// The cursor of each drag mode (none: the plot's own).
+Qt::CursorShape CursorOf(CSeriesChartView::DragMode mode)
+{
+    using M = CSeriesChartView::DragMode;
+    switch (mode) {
+    case M::kSubchart:
+        return Qt::SizeAllCursor;
+    case M::kField:
+        return Qt::DragMoveCursor;
+    case M::kSplitter:
+        return Qt::SplitVCursor;
+    case M::kValueLower:
+    case M::kValueUpper:
+        return Qt::SizeVerCursor;
+    case M::kDateLeft:
+    case M::kDateRight:
+        return Qt::SizeHorCursor;
+    case M::kNone:
+        break;
+    }
+    return Qt::ArrowCursor;
+}
 // Bars shown when a view names no window.
 constexpr long kDefaultVisibleBars = 150;
 // The mouse rests this long before the hover tip shows; the tip stays this long.
@@ -144,7 +174,7 @@ void CSeriesChartView::CreateMenu()
     m_menu = new QMenu(this);
     m_menu->addAction(tr("&Add/Change Fields in Chart..."), this, [this] { AddChangeFields(); });
     m_menu->addAction(tr("&Change Display Properties of Field..."), this,
-                      [this] { ChangeDisplayProperties(FieldAt(m_contextPos)); });
+                      [this] { ChangeDisplayProperties(CommandField()); });
     m_menu->addAction(tr("Select &Date Range..."), this, [this] { SelectDateRange(); });
     m_menu->addAction(tr("Select Value &Range..."), this, [this] { SelectValueRange(SubchartAt(m_contextPos)); });
     QAction* autoFit = m_menu->addAction(tr("Auto-&Fit Value Range"), this, [this] {
@@ -185,10 +215,10 @@ void CSeriesChartView::CreateMenu()
     last->addAction(tr("Year-to-&Date"), this, [this] { ShowYearToDate(); });
     last->addAction(tr("Since &Open"), this, [this] { ShowSinceOpen(); });
     QAction* log = m_menu->addAction(tr("Display Sub-chart in &Logarithmic Scale"), this,
-                                     [this] { ToggleLogScale(SubchartAt(m_contextPos)); });
+                                     [this] { ToggleLogScale(CommandSubchart()); });
     log->setCheckable(true);
     QAction* percent = m_menu->addAction(tr("Display Sub-chart as &Percent Change"), this,
-                                         [this] { TogglePercentChange(SubchartAt(m_contextPos)); });
+                                         [this] { TogglePercentChange(CommandSubchart()); });
     percent->setCheckable(true);
     QAction* right = m_menu->addAction(tr("Display Value Axis on &Right"), this, [this] { ToggleAxisRight(); });
     right->setCheckable(true);
@@ -205,9 +235,9 @@ void CSeriesChartView::CreateMenu()
     m_spreadsheetAction->setVisible(false);
     connect(m_menu, &QMenu::aboutToShow, this, [this, undo, autoFit, zero, percent, right, log] {
         undo->setEnabled(CanUndoScaling());
-        percent->setChecked(m_doc->IsPercentChange(SubchartAt(m_contextPos)));
+        percent->setChecked(m_doc->IsPercentChange(CommandSubchart()));
         right->setChecked(m_axisRight);
-        log->setChecked(m_doc->IsLogScale(SubchartAt(m_contextPos)));
+        log->setChecked(m_doc->IsLogScale(CommandSubchart()));
         if (m_axisStates.empty())
             return;
         const ValueAxisState& state = m_axisStates[static_cast<std::size_t>(SubchartAt(m_contextPos))];
@@ -386,6 +416,12 @@ void CSeriesChartView::PlaceDivisorTexts()
     }
 }
 
+QMargins CSeriesChartView::SideMargins(int valueLabels) const
+{
+    // The side away from the value axis keeps room to grab the sub-chart by.
+    return m_axisRight ? QMargins(kBesidePixels, 0, valueLabels, 0) : QMargins(0, 0, kBesidePixels, 0);
+}
+
 void CSeriesChartView::PlaceValueLabels()
 {
     PlaceDivisorTexts();
@@ -409,7 +445,7 @@ void CSeriesChartView::PlaceValueLabels()
     if (margin != m_valueLabelMargin) {
         m_valueLabelMargin = margin;
         for (QCPAxisRect* rect : m_rects)
-            rect->setMinimumMargins(QMargins(0, 0, margin, 0));
+            rect->setMinimumMargins(SideMargins(margin));
         QCPLayout* layout = m_plot->plotLayout();
         layout->update(QCPLayoutElement::upPreparation);
         layout->update(QCPLayoutElement::upMargins);
@@ -462,6 +498,8 @@ void CSeriesChartView::BuildPlot()
         rect->axis(QCPAxis::atBottom)->setTicker(m_ticker);
         rect->axis(QCPAxis::atBottom)->setTickLabels(i == count - 1);
         rect->setMarginGroup(QCP::msLeft | QCP::msRight, margins);
+        rect->setMinimumMargins(SideMargins(0));
+        rect->setMinimumSize(rect->minimumSize().width(), kMinimumSubchartPixels);
         rect->setRangeDrag(Qt::Horizontal);
         rect->setRangeZoom(Qt::Horizontal);
         if (m_doc->IsLogScale(i))
@@ -534,6 +572,13 @@ void CSeriesChartView::BuildPlot()
     m_crosshair->setClipAxisRect(m_rects.front());
     m_crosshair->setPen(QPen(QColor(90, 90, 90), 1, Qt::DashLine));
     m_crosshair->setVisible(false);
+    for (int i = 0; i < m_plot->legend->itemCount(); ++i) {
+        QCPAbstractLegendItem* item = m_plot->legend->item(i);
+        QFont bold = item->font();
+        bold.setBold(true);
+        item->setSelectedFont(bold);
+    }
+    ShowSelection(true);
 }
 
 std::pair<double, double> CSeriesChartView::GetVisibleBars() const
@@ -859,40 +904,28 @@ bool CSeriesChartView::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto* e = static_cast<QMouseEvent*>(event);
-        if (e->button() == Qt::LeftButton && m_plot->axisRectAt(e->pos())) {
-            m_pressPos = e->pos();
-            m_dragging = true;
-            m_rubberBand->setGeometry(QRect(m_pressPos, QSize()));
-            m_rubberBand->show();
+        if (e->button() == Qt::LeftButton && OnLeftPress(e->pos()))
             return true;
-        }
+        // The context menu acts on the field under the click.
+        if (e->button() == Qt::RightButton)
+            SelectAtPoint(e->pos());
         break;
     }
-    case QEvent::MouseMove: {
-        auto* e = static_cast<QMouseEvent*>(event);
-        if (m_dragging)
-            m_rubberBand->setGeometry(QRect(m_pressPos, e->pos()).normalized());
-        MoveCrosshair(e->pos());
-        if (!m_dragging && e->pos() != m_hoverPos) {
-            if (m_tip->IsVisible())
-                m_tip->Hide();
-            m_hoverPos = e->pos();
-            m_hoverTimer->start();
-        }
-        return m_dragging;
-    }
+    case QEvent::MouseMove:
+        if (OnMouseMove(static_cast<QMouseEvent*>(event)->pos()))
+            return true;
+        break;
     case QEvent::MouseButtonRelease: {
         auto* e = static_cast<QMouseEvent*>(event);
-        if (!m_dragging || e->button() != Qt::LeftButton)
-            break;
-        m_dragging = false;
-        m_rubberBand->hide();
-        if (std::abs(e->pos().x() - m_pressPos.x()) >= kMinimumBandPixels && !m_rects.empty()) {
-            QCPAxis* keys = m_rects.front()->axis(QCPAxis::atBottom);
-            const double a = keys->pixelToCoord(m_pressPos.x()), b = keys->pixelToCoord(e->pos().x());
-            ShowBars(std::min(a, b), std::max(a, b));
-        }
-        return true;
+        if (e->button() == Qt::LeftButton && OnLeftRelease(e->pos()))
+            return true;
+        break;
+    }
+    case QEvent::MouseButtonDblClick: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() == Qt::LeftButton && OnDoubleClick(e->pos()))
+            return true;
+        break;
     }
     case QEvent::Leave:
         m_hoverTimer->stop();
@@ -905,6 +938,411 @@ bool CSeriesChartView::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+CSeriesChartView::Hit CSeriesChartView::HitTestDisplays(const QPoint& pos) const
+{
+    const int count = static_cast<int>(m_rects.size());
+    for (int i = 0; i < count; ++i) {
+        const QCPAxisRect* rect = m_rects[static_cast<std::size_t>(i)];
+        const QRect plot = rect->rect(), outer = rect->outerRect();
+        if (plot.contains(pos))
+            return {i, Region::kPlot};
+        // The value axis' labels fill the margin on its side, level with the plot.
+        const bool besideAxis = m_axisRight ? pos.x() > plot.right() && pos.x() <= outer.right()
+                                            : pos.x() >= outer.left() && pos.x() < plot.left();
+        if (besideAxis && pos.y() >= plot.top() && pos.y() <= plot.bottom())
+            return {i, pos.y() < plot.center().y() ? Region::kValueUpper : Region::kValueLower};
+        // The date axis stands below the last sub-chart.
+        if (i == count - 1 && pos.y() > plot.bottom() && pos.y() <= outer.bottom() && pos.x() >= plot.left() &&
+            pos.x() <= plot.right())
+            return {i, pos.x() >= (plot.left() + plot.right()) / 2 ? Region::kDateRight : Region::kDateLeft};
+    }
+    for (int i = 0; i < count; ++i) {
+        const QRect plot = m_rects[static_cast<std::size_t>(i)]->rect();
+        if (plot.top() > pos.y())
+            continue;
+        if (pos.y() <= plot.bottom())
+            return {i, Region::kBeside};
+        if (i == count - 1)
+            return {i, Region::kBelow};
+        if (pos.y() - plot.bottom() <= kSplitterPixels)
+            return {i, Region::kSplitter};
+    }
+    return {};
+}
+
+CPixelColumnPlottable* CSeriesChartView::PlottableOfField(int field) const
+{
+    const auto& fields = m_doc->GetViewFields();
+    if (field < 0 || static_cast<std::size_t>(field) >= fields.size())
+        return nullptr;
+    for (CPixelColumnPlottable* p : m_plottables)
+        if (p->GetDisplay() == fields[static_cast<std::size_t>(field)]->GetDisplay())
+            return p;
+    return nullptr;
+}
+
+int CSeriesChartView::FieldOfPlottable(const QCPAbstractPlottable* plottable) const
+{
+    const auto* ours = dynamic_cast<const CPixelColumnPlottable*>(plottable);
+    const auto& fields = m_doc->GetViewFields();
+    for (std::size_t f = 0; ours && f < fields.size(); ++f)
+        if (fields[f]->GetDisplay() == ours->GetDisplay())
+            return static_cast<int>(f);
+    return -1;
+}
+
+std::optional<CSeriesChartView::DataPoint> CSeriesChartView::FindDataPointAt(const QPoint& pos) const
+{
+    // The legend lies over the main chart's plot.
+    if (m_plot->legend && m_plot->legend->visible())
+        for (int i = 0; i < m_plot->legend->itemCount(); ++i)
+            if (auto* item = qobject_cast<QCPPlottableLegendItem*>(m_plot->legend->item(i));
+                item && item->outerRect().contains(pos))
+                if (const int field = FieldOfPlottable(item->plottable()); field >= 0)
+                    return DataPoint{field, -1};
+    const Hit hit = HitTestDisplays(pos);
+    if (hit.subchart < 0 || hit.region != Region::kPlot)
+        return std::nullopt;
+    QCPAxis* valueAxis = ValueAxisOf(m_rects[static_cast<std::size_t>(hit.subchart)]);
+    const int selected = GetSelectedField();
+    std::optional<DataPoint> found;
+    double nearest = 0;
+    for (CPixelColumnPlottable* p : m_plottables) {
+        if (p->valueAxis() != valueAxis)
+            continue;
+        const double d = p->selectTest(pos, false);
+        if (d < 0 || d > m_plot->selectionTolerance())
+            continue;
+        const int field = FieldOfPlottable(p);
+        const bool wins = field == selected || !found || (found->field != selected && d < nearest);
+        if (!wins)
+            continue;
+        found = DataPoint{field, std::lround(p->keyAxis()->pixelToCoord(pos.x()))};
+        nearest = d;
+    }
+    return found;
+}
+
+void CSeriesChartView::SelectAtPoint(const QPoint& pos)
+{
+    const auto point = FindDataPointAt(pos);
+    SelectField(point ? point->field : -1);
+}
+
+int CSeriesChartView::GetSelectedField() const
+{
+    const auto& fields = m_doc->GetViewFields();
+    for (std::size_t f = 0; m_selectedField && f < fields.size(); ++f)
+        if (fields[f] == m_selectedField)
+            return static_cast<int>(f);
+    return -1;
+}
+
+void CSeriesChartView::ShowSelection(bool on)
+{
+    CPixelColumnPlottable* p = PlottableOfField(GetSelectedField());
+    if (!p) {
+        m_selectedField = nullptr;
+        return;
+    }
+    p->SetHighlighted(on);
+    if (QCPPlottableLegendItem* item = m_plot->legend ? m_plot->legend->itemWithPlottable(p) : nullptr)
+        item->setSelected(on);
+}
+
+void CSeriesChartView::SelectField(int field)
+{
+    const auto& fields = m_doc->GetViewFields();
+    const CViewField* chosen = field >= 0 && static_cast<std::size_t>(field) < fields.size()
+                                   ? fields[static_cast<std::size_t>(field)]
+                                   : nullptr;
+    if (chosen == m_selectedField)
+        return;
+    ShowSelection(false);
+    m_selectedField = chosen;
+    ShowSelection(true);
+    m_plot->replot();
+}
+
+CViewField* CSeriesChartView::CommandField() const
+{
+    const int selected = GetSelectedField();
+    return selected >= 0 ? m_doc->GetViewFields()[static_cast<std::size_t>(selected)] : FieldAt(m_contextPos);
+}
+
+int CSeriesChartView::CommandSubchart() const
+{
+    const int selected = GetSelectedField();
+    return selected >= 0 ? m_doc->SubchartOfFields()[static_cast<std::size_t>(selected)] : SubchartAt(m_contextPos);
+}
+
+void CSeriesChartView::SetDragMode(DragMode mode, bool hovering)
+{
+    (hovering ? m_drag.hover : m_drag.mode) = mode;
+    const DragMode shown = m_drag.mode != DragMode::kNone ? m_drag.mode : m_drag.hover;
+    if (shown == DragMode::kNone)
+        m_plot->unsetCursor();
+    else
+        m_plot->setCursor(CursorOf(shown));
+}
+
+void CSeriesChartView::PrepareUndoRecord()
+{
+    m_pendingUndo = GetVisibleBars();
+}
+
+void CSeriesChartView::CommitUndoRecord()
+{
+    if (m_pendingUndo && *m_pendingUndo != GetVisibleBars())
+        m_undo.push_back(*m_pendingUndo);
+    m_pendingUndo.reset();
+}
+
+bool CSeriesChartView::OnLeftPress(const QPoint& pos)
+{
+    const Hit hit = HitTestDisplays(pos);
+    m_drag.subchart = hit.subchart;
+    m_drag.start = pos;
+    const QRect plot = hit.subchart >= 0 ? m_rects[static_cast<std::size_t>(hit.subchart)]->rect() : QRect();
+    switch (hit.region) {
+    case Region::kSplitter:
+        SetDragMode(DragMode::kSplitter, false);
+        break;
+    case Region::kValueLower:
+    case Region::kValueUpper:
+        std::tie(m_drag.low, m_drag.high) = GetValueRange(hit.subchart);
+        m_drag.nearEdge = plot.top();
+        m_drag.farEdge = plot.bottom();
+        SetDragMode(hit.region == Region::kValueLower ? DragMode::kValueLower : DragMode::kValueUpper, false);
+        break;
+    case Region::kBeside:
+        SetDragMode(DragMode::kSubchart, false);
+        break;
+    case Region::kDateLeft:
+    case Region::kDateRight: {
+        const auto [first, last] = GetVisibleBars();
+        const double lastBar = std::max(0.0, static_cast<double>(m_doc->GetBarCount()) - 1);
+        m_drag.low = std::clamp(std::ceil(first), 0.0, lastBar);
+        m_drag.high = std::clamp(std::floor(last), 0.0, lastBar);
+        m_drag.nearEdge = plot.left();
+        m_drag.farEdge = plot.right();
+        SetDragMode(hit.region == Region::kDateLeft ? DragMode::kDateLeft : DragMode::kDateRight, false);
+        PrepareUndoRecord();
+        break;
+    }
+    case Region::kPlot:
+    case Region::kBelow:
+        break;
+    }
+    if (m_drag.mode != DragMode::kNone)
+        return true;
+    SelectAtPoint(pos);
+    if (GetSelectedField() >= 0) {
+        SetDragMode(DragMode::kField, false);
+        return true;
+    }
+    if (!m_plot->axisRectAt(pos))
+        return false;
+    // The rubber band of a zoom.
+    m_pressPos = pos;
+    m_dragging = true;
+    m_rubberBand->setGeometry(QRect(m_pressPos, QSize()));
+    m_rubberBand->show();
+    return true;
+}
+
+bool CSeriesChartView::OnMouseMove(const QPoint& pos)
+{
+    switch (m_drag.mode) {
+    case DragMode::kSubchart:
+    case DragMode::kField:
+        // Nothing can be dropped outside the chart.
+        m_plot->setCursor(m_plot->rect().contains(pos) ? CursorOf(m_drag.mode) : Qt::ForbiddenCursor);
+        return true;
+    case DragMode::kSplitter:
+        ResizeSplitter(pos.y());
+        return true;
+    case DragMode::kValueLower:
+    case DragMode::kValueUpper:
+        StretchValueAxis(pos.y());
+        return true;
+    case DragMode::kDateLeft:
+    case DragMode::kDateRight:
+        StretchDateAxis(pos.x());
+        return true;
+    case DragMode::kNone:
+        break;
+    }
+    if (m_dragging)
+        m_rubberBand->setGeometry(QRect(m_pressPos, pos).normalized());
+    MoveCrosshair(pos);
+    if (!m_dragging && pos != m_hoverPos) {
+        if (m_tip->IsVisible())
+            m_tip->Hide();
+        m_hoverPos = pos;
+        m_hoverTimer->start();
+    }
+    if (!m_dragging)
+        SetDragMode(HitTestDisplays(pos).region == Region::kSplitter ? DragMode::kSplitter : DragMode::kNone, true);
+    return m_dragging;
+}
+
+bool CSeriesChartView::OnLeftRelease(const QPoint& pos)
+{
+    if (m_drag.mode != DragMode::kNone) {
+        const Hit hit = HitTestDisplays(pos);
+        switch (m_drag.mode) {
+        case DragMode::kSubchart:
+            // Outside every sub-chart counts as the first one.
+            RearrangeSubcharts(m_doc->MoveSubchart(m_drag.subchart, std::max(0, hit.subchart)));
+            break;
+        case DragMode::kField:
+            if (hit.subchart < 0)
+                break;
+            if (hit.region == Region::kDateLeft || hit.region == Region::kDateRight || hit.region == Region::kBelow) {
+                // A field of its own needs another one to leave behind.
+                if (m_doc->GetViewFields().size() >= 2)
+                    RearrangeSubcharts(m_doc->MoveFieldToDisplay(GetSelectedField(), -1));
+            } else {
+                RearrangeSubcharts(m_doc->MoveFieldToDisplay(GetSelectedField(), hit.subchart));
+            }
+            break;
+        case DragMode::kSplitter: {
+            std::vector<int> heights;
+            for (QCPAxisRect* rect : m_rects)
+                heights.push_back(rect->outerRect().height());
+            m_doc->StoreSubchartHeights(heights);
+            break;
+        }
+        case DragMode::kDateLeft:
+        case DragMode::kDateRight:
+            CommitUndoRecord();
+            break;
+        case DragMode::kValueLower:
+        case DragMode::kValueUpper:
+        case DragMode::kNone:
+            break;
+        }
+        SetDragMode(DragMode::kNone, false);
+        return true;
+    }
+    if (!m_dragging)
+        return false;
+    m_dragging = false;
+    m_rubberBand->hide();
+    if (std::abs(pos.x() - m_pressPos.x()) >= kMinimumBandPixels && !m_rects.empty()) {
+        QCPAxis* keys = m_rects.front()->axis(QCPAxis::atBottom);
+        const double a = keys->pixelToCoord(m_pressPos.x()), b = keys->pixelToCoord(pos.x());
+        ShowBars(std::min(a, b), std::max(a, b));
+    } else {
+        SelectAtPoint(pos);
+    }
+    return true;
+}
+
+bool CSeriesChartView::OnDoubleClick(const QPoint& pos)
+{
+    const Hit hit = HitTestDisplays(pos);
+    if (hit.region == Region::kValueLower || hit.region == Region::kValueUpper) {
+        // Fixed or fitted with zero goes to fitted without zero; that goes to fitted with zero.
+        ValueAxisState& state = m_axisStates[static_cast<std::size_t>(hit.subchart)];
+        const bool toFitted = state.fixed || state.includeZero;
+        state.fixed = false;
+        SetIncludeZero(hit.subchart, !toFitted);
+        RescaleValueAxes();
+        m_plot->replot();
+        return true;
+    }
+    const auto point = FindDataPointAt(pos);
+    if (point && point->bar < 0) {
+        SelectField(point->field);
+        ChangeDisplayProperties(m_doc->GetViewFields()[static_cast<std::size_t>(point->field)]);
+        return true;
+    }
+    return false;
+}
+
+void CSeriesChartView::ResizeSplitter(int y)
+{
+    const auto above = static_cast<std::size_t>(m_drag.subchart);
+    if (above + 1 >= m_rects.size())
+        return;
+    const QRect upper = m_rects[above]->rect(), lower = m_rects[above + 1]->rect();
+    if (lower.bottom() - upper.top() < 2 * kMinimumSubchartPixels)
+        return;
+    y = std::clamp(y, upper.top() + kMinimumSubchartPixels, lower.bottom() - kMinimumSubchartPixels);
+    // The rows share the height by their stretch factors: the two rows at the splitter trade the
+    // pixels it moved, the others keep theirs.
+    const int moved = y - upper.bottom();
+    QCPLayoutGrid* layout = m_plot->plotLayout();
+    for (std::size_t i = 0; i < m_rects.size(); ++i) {
+        const int height = m_rects[i]->outerRect().height() + (i == above ? moved : i == above + 1 ? -moved : 0);
+        layout->setRowStretchFactor(static_cast<int>(i), std::max(1, height));
+    }
+    m_plot->replot();
+}
+
+void CSeriesChartView::StretchValueAxis(int y)
+{
+    const int sub = m_drag.subchart;
+    const bool logarithmic = m_doc->IsLogScale(sub) && m_drag.low > 0 && m_drag.high > 0;
+    const auto scale = [logarithmic](double v) { return logarithmic ? std::log10(v) : v; };
+    const auto unscale = [logarithmic](double v) { return logarithmic ? std::pow(10.0, v) : v; };
+    const double low = scale(m_drag.low), high = scale(m_drag.high);
+    const double top = m_drag.nearEdge, bottom = m_drag.farEdge, y0 = m_drag.start.y();
+    ValueAxisState& state = m_axisStates[static_cast<std::size_t>(sub)];
+    if (m_drag.mode == DragMode::kValueLower) {
+        // The top stays; the low follows the pointer.
+        const double at = std::max<double>(y, top + 1);
+        const double value = unscale(high - (high - low) * (y0 - top) / (at - top));
+        state.low = std::floor(value);
+        // A logarithmic axis cannot reach zero.
+        if (logarithmic && state.low <= 0)
+            state.low = value;
+        state.high = m_drag.high;
+    } else {
+        const double at = std::min<double>(y, bottom - 1);
+        state.high = std::ceil(unscale(low + (high - low) * (bottom - y0) / (bottom - at)));
+        state.low = m_drag.low;
+    }
+    state.fixed = true;
+    SetIncludeZero(sub, false);
+    RescaleValueAxes();
+    m_plot->replot();
+}
+
+void CSeriesChartView::StretchDateAxis(int x)
+{
+    const double first = m_drag.low, last = m_drag.high;
+    const double left = m_drag.nearEdge, right = m_drag.farEdge, x0 = m_drag.start.x();
+    if (m_drag.mode == DragMode::kDateLeft) {
+        // The last bar stays; the first follows the pointer.
+        const double at = std::min<double>(x, right - 1);
+        const double newFirst = std::max(0.0, std::floor(last - (last - first) * (right - x0) / (right - at)));
+        ApplyVisibleRange(newFirst - 0.5, last + 0.5);
+    } else {
+        const double at = std::max<double>(x, left + 1);
+        const double lastBar = static_cast<double>(m_doc->GetBarCount()) - 1;
+        const double newLast = std::min(lastBar, std::ceil(first + (last - first) * (x0 - left) / (at - left)));
+        ApplyVisibleRange(first - 0.5, newLast + 0.5);
+    }
+}
+
+void CSeriesChartView::RearrangeSubcharts(const std::vector<int>& origin)
+{
+    if (origin.empty())
+        return;
+    std::vector<ValueAxisState> states;
+    for (int from : origin)
+        states.push_back(from >= 0 && static_cast<std::size_t>(from) < m_axisStates.size()
+                             ? m_axisStates[static_cast<std::size_t>(from)]
+                             : ValueAxisState{});
+    m_axisStates = std::move(states);
+    const auto [first, last] = GetVisibleBars();
+    BuildPlot();
+    ApplyVisibleRange(first, last);
 }
 
 int CSeriesChartView::SubchartAt(const QPoint& pos) const

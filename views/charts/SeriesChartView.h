@@ -16,6 +16,7 @@ class CChartDateTicker;
 class QCustomPlot;
 class QCPAxis;
 class QCPAxisRect;
+class QCPAbstractPlottable;
 class QCPItemText;
 class QCPItemStraightLine;
 class QCPLayer;
@@ -134,6 +135,33 @@ public:
     // The field under a point of the plot (nearest line within its sub-chart), else the first field.
     CViewField* FieldAt(const QPoint& pos) const;
 
+    // ---- mouse ----
+    // What lies under a point: a sub-chart's plot, the room beside it, the splitter below it, its
+    // value axis (lower or upper half), the date axis (left or right half) or the room below the
+    // last sub-chart.
+    enum class Region { kPlot, kBeside, kSplitter, kValueLower, kValueUpper, kDateLeft, kDateRight, kBelow };
+    struct Hit {
+        int subchart = -1; // -1: none
+        Region region = Region::kPlot;
+    };
+    Hit HitTestDisplays(const QPoint& pos) const;
+    // The field drawn under a point (its line or bars, or its legend entry) and the bar there (-1
+    // for a legend entry); the selected field wins over other fields under the point.
+    struct DataPoint {
+        int field = -1; // in view order
+        long bar = -1;
+    };
+    std::optional<DataPoint> FindDataPointAt(const QPoint& pos) const;
+    // Selects the field under the point, or none.
+    void SelectAtPoint(const QPoint& pos);
+    // Makes a field (in view order; -1 none) the selected one: its lines are drawn wider and its
+    // legend entry is highlighted. The field commands act on it.
+    void SelectField(int field);
+    int GetSelectedField() const;
+    // What a drag of the left button does; the cursor shows it.
+    enum class DragMode { kNone, kSubchart, kField, kSplitter, kValueLower, kValueUpper, kDateLeft, kDateRight };
+    DragMode GetDragMode() const { return m_drag.mode; }
+
     // ---- hover tip ----
     // The tip text for a point of the plot: the bar's date and the field's values there ("" when
     // no bar lies under the point).
@@ -172,6 +200,9 @@ private:
     QCPAxis* ValueAxisOf(QCPAxisRect* rect) const;
     // Puts each value label at its display's last value before a replot.
     void PlaceValueLabels();
+    // The plots' least margins: the value labels' room (axis on the right) and the room to grab
+    // a sub-chart by.
+    QMargins SideMargins(int valueLabels) const;
     // Divides each sub-chart's axis labels and value labels by a power of 1000 where the values
     // reach a million, and shows that divisor at the top of the plot.
     void PlaceDivisorTexts();
@@ -185,6 +216,29 @@ private:
     // Gives a percent-change sub-chart's value axis tick labels with a percent sign.
     void MarkPercentAxis(QCPAxisRect* rect);
     void MoveCrosshair(const QPoint& pos);
+    // The mouse: each answers whether the plot must not see the event.
+    bool OnLeftPress(const QPoint& pos);
+    bool OnMouseMove(const QPoint& pos);
+    bool OnLeftRelease(const QPoint& pos);
+    bool OnDoubleClick(const QPoint& pos);
+    // The mode of a drag, or the one shown while hovering; the cursor follows.
+    void SetDragMode(DragMode mode, bool hovering);
+    void ResizeSplitter(int y);
+    void StretchValueAxis(int y);
+    void StretchDateAxis(int x);
+    // Lays the chart out again after fields or sub-charts moved (origin as the document answers).
+    void RearrangeSubcharts(const std::vector<int>& origin);
+    // The window before an axis drag, kept for the undo list when the drag changed it.
+    void PrepareUndoRecord();
+    void CommitUndoRecord();
+    // The field and the sub-chart the field commands act on: the selected field's, else the
+    // one under the context click.
+    CViewField* CommandField() const;
+    int CommandSubchart() const;
+    CPixelColumnPlottable* PlottableOfField(int field) const;
+    int FieldOfPlottable(const QCPAbstractPlottable* plottable) const;
+    // Draws the selected field as selected (after the plot was built anew).
+    void ShowSelection(bool on);
     void StoreRange();
     int SubchartAt(const QPoint& pos) const;
 
@@ -217,6 +271,18 @@ private:
     std::function<void(long, long)> m_manageViews;
     QAction* m_spreadsheetAction = nullptr;
     QPoint m_contextPos; // where the context menu was asked for
+    // A drag of the left button, from its press to its release.
+    struct Drag {
+        DragMode mode = DragMode::kNone;  // what the drag does
+        DragMode hover = DragMode::kNone; // the cursor shown while only hovering
+        int subchart = -1;                // the sub-chart pressed on (the splitter: the one above)
+        QPoint start;                     // where the drag began
+        double low = 0, high = 0;         // the value range, or the first and last bar, at the start
+        int nearEdge = 0, farEdge = 0;    // the dragged axis' extent: top and bottom, or left and right
+    };
+    Drag m_drag;
+    std::optional<std::pair<double, double>> m_pendingUndo;
+    const CViewField* m_selectedField = nullptr; // none: nullptr
     CChartTip* m_tip = nullptr;
     QTimer* m_hoverTimer = nullptr;
     QPoint m_hoverPos;
