@@ -131,6 +131,8 @@ CSeriesChartView::CSeriesChartView(std::unique_ptr<CSeriesChartDoc> doc, dialogs
     m_axisRight = foundation::App().GetSetting(UserSettingKeys::kChartAxisRight.key,
                                                UserSettingKeys::kChartAxisRight.defaultValue) == UserSettingKeys::kTrue;
     connect(m_plot, &QCustomPlot::beforeReplot, this, &CSeriesChartView::PlaceValueLabels);
+    connect(m_plot, &QCustomPlot::afterReplot, this, [this] { m_crosshairHold = false; });
+    ReadCrosshairSettings();
     m_ticker =
         QSharedPointer<CChartDateTicker>::create([this]() -> const std::vector<double>& { return m_doc->GetDates(); });
     m_rubberBand = new QRubberBand(QRubberBand::Rectangle, m_plot);
@@ -222,6 +224,7 @@ void CSeriesChartView::CreateMenu()
     percent->setCheckable(true);
     QAction* right = m_menu->addAction(tr("Display Value Axis on &Right"), this, [this] { ToggleAxisRight(); });
     right->setCheckable(true);
+    AddCrosshairCommands(m_menu);
     m_menu->addSeparator();
     m_menu->addAction(tr("Save Chart View..."), this, [this] { SaveChartView(); });
     m_menu->addAction(tr("Export in BMP Format..."), this, [this] { ExportImageCommand("bmp"); });
@@ -320,6 +323,7 @@ void CSeriesChartView::SetViewNameProvider(std::function<std::optional<std::stri
 
 void CSeriesChartView::Reload()
 {
+    ReadCrosshairSettings();
     m_drawnOnce = true;
     m_doc->LoadData();
     BuildPlot();
@@ -337,6 +341,7 @@ void CSeriesChartView::ApplyPendingUpdates()
     const long before = m_doc->GetBarCount();
     if (!m_doc->ApplyPendingUpdates())
         return;
+    ReadCrosshairSettings();
     BuildPlot();
     // A window that showed the last bar follows new bars; another keeps its place.
     const long added = m_doc->GetBarCount() - before;
@@ -567,11 +572,21 @@ void CSeriesChartView::BuildPlot()
         m_plot->addLayer(QLatin1String("crosshair"), nullptr, QCustomPlot::limAbove);
     m_crosshairLayer = m_plot->layer(QLatin1String("crosshair"));
     m_crosshairLayer->setMode(QCPLayer::lmBuffered);
-    m_crosshair = new QCPItemStraightLine(m_plot);
-    m_crosshair->setLayer(m_crosshairLayer);
-    m_crosshair->setClipAxisRect(m_rects.front());
-    m_crosshair->setPen(QPen(QColor(90, 90, 90), 1, Qt::DashLine));
-    m_crosshair->setVisible(false);
+    // A vertical line in every sub-chart, and one horizontal line in the sub-chart pointed at.
+    m_verticalLines.clear();
+    const auto makeLine = [this](QCPAxisRect* rect) {
+        auto* line = new QCPItemLine(m_plot);
+        line->setLayer(m_crosshairLayer);
+        line->setClipAxisRect(rect);
+        line->start->setType(QCPItemPosition::ptAbsolute);
+        line->end->setType(QCPItemPosition::ptAbsolute);
+        line->setPen(QPen(QColor(90, 90, 90), 1, Qt::DashLine));
+        line->setVisible(false);
+        return line;
+    };
+    for (QCPAxisRect* rect : m_rects)
+        m_verticalLines.push_back(makeLine(rect));
+    m_horizontalLine = makeLine(m_rects.front());
     for (int i = 0; i < m_plot->legend->itemCount(); ++i) {
         QCPAbstractLegendItem* item = m_plot->legend->item(i);
         QFont bold = item->font();
@@ -864,22 +879,89 @@ std::vector<std::string> CSeriesChartView::GetAxisLabels()
 
 bool CSeriesChartView::IsCrosshairVisible() const
 {
-    return m_crosshair && m_crosshair->visible();
+    return !GetShownCrosshairLines().empty();
+}
+
+std::vector<QLine> CSeriesChartView::GetShownCrosshairLines() const
+{
+    std::vector<QLine> lines;
+    std::vector<QCPItemLine*> all = m_verticalLines;
+    all.push_back(m_horizontalLine);
+    for (const QCPItemLine* line : all)
+        if (line && line->visible())
+            lines.emplace_back(line->start->pixelPosition().toPoint(), line->end->pixelPosition().toPoint());
+    return lines;
+}
+
+void CSeriesChartView::ReadCrosshairSettings()
+{
+    const auto on = [](const UserSettingKey& key) {
+        return foundation::App().GetSetting(key.key, key.defaultValue) == UserSettingKeys::kTrue;
+    };
+    m_crosshairEnabled = (on(UserSettingKeys::kChartLineHorizontal) ? kHorizontalLine : 0) |
+                         (on(UserSettingKeys::kChartLineVertical) ? kVerticalLine : 0);
+}
+
+void CSeriesChartView::ToggleCrosshairLine(int line)
+{
+    const UserSettingKey& key =
+        line == kHorizontalLine ? UserSettingKeys::kChartLineHorizontal : UserSettingKeys::kChartLineVertical;
+    const bool on = (m_crosshairEnabled & line) == 0;
+    if (CDatabaseManager* pool = m_doc->GetPool())
+        pool->SetSetting(key.key, on ? UserSettingKeys::kTrue : UserSettingKeys::kFalse);
+    foundation::App().SetProcessingState(1);
+    m_crosshairEnabled = on ? (m_crosshairEnabled | line) : (m_crosshairEnabled & ~line);
+    HideCrosshair();
+}
+
+void CSeriesChartView::AddCrosshairCommands(QMenu* menu)
+{
+    QAction* horizontal = menu->addAction(tr("Display &Horizontal (Value) Line under Mouse"), this,
+                                          [this] { ToggleCrosshairLine(kHorizontalLine); });
+    QAction* vertical = menu->addAction(tr("Display Vertical (&Date) Line under Mouse"), this,
+                                        [this] { ToggleCrosshairLine(kVerticalLine); });
+    horizontal->setCheckable(true);
+    vertical->setCheckable(true);
+    connect(menu, &QMenu::aboutToShow, this, [this, horizontal, vertical] {
+        horizontal->setChecked((m_crosshairEnabled & kHorizontalLine) != 0);
+        vertical->setChecked((m_crosshairEnabled & kVerticalLine) != 0);
+    });
+}
+
+void CSeriesChartView::HideCrosshair()
+{
+    if (!IsCrosshairVisible())
+        return;
+    for (QCPItemLine* line : m_verticalLines)
+        line->setVisible(false);
+    m_horizontalLine->setVisible(false);
+    m_crosshairLayer->replot();
 }
 
 void CSeriesChartView::MoveCrosshair(const QPoint& pos)
 {
-    if (!m_crosshair || m_rects.empty())
+    if (!m_horizontalLine || m_rects.empty())
         return;
-    QCPAxisRect* rect = m_rects.front();
-    QCPAxis* keys = rect->axis(QCPAxis::atBottom);
+    const Hit hit = HitTestDisplays(pos);
+    // Lines stand only in a plot, and not before the chart was drawn again after a hover tip.
+    const bool inPlot = hit.subchart >= 0 && hit.region == Region::kPlot && !m_crosshairHold;
+    for (std::size_t i = 0; i < m_rects.size(); ++i) {
+        const QRect plot = m_rects[i]->rect();
+        m_verticalLines[i]->setVisible(inPlot && (m_crosshairEnabled & kVerticalLine));
+        m_verticalLines[i]->start->setPixelPosition(QPointF(pos.x(), plot.top() + 1));
+        m_verticalLines[i]->end->setPixelPosition(QPointF(pos.x(), plot.bottom()));
+    }
+    m_horizontalLine->setVisible(inPlot && (m_crosshairEnabled & kHorizontalLine));
+    if (inPlot) {
+        QCPAxisRect* rect = m_rects[static_cast<std::size_t>(hit.subchart)];
+        m_horizontalLine->setClipAxisRect(rect);
+        m_horizontalLine->start->setPixelPosition(QPointF(rect->rect().left() + 1, pos.y()));
+        m_horizontalLine->end->setPixelPosition(QPointF(rect->rect().right(), pos.y()));
+    }
+    QCPAxis* keys = m_rects.front()->axis(QCPAxis::atBottom);
     const long bar = std::lround(keys->pixelToCoord(pos.x()));
     const auto& dates = m_doc->GetDates();
-    const bool inside = m_plot->axisRectAt(pos) != nullptr && bar >= 0 && bar < static_cast<long>(dates.size());
-    m_crosshair->setVisible(inside);
-    if (inside) {
-        m_crosshair->point1->setCoords(static_cast<double>(bar), 0);
-        m_crosshair->point2->setCoords(static_cast<double>(bar), 1);
+    if (m_plot->axisRectAt(pos) && bar >= 0 && bar < static_cast<long>(dates.size())) {
         // The date shown is the bar's own, read from the loaded data.
         const foundation::DateTime date(dates[static_cast<std::size_t>(bar)]);
         QString text = QString::fromStdString(date.Format(date.TimePart() != 0 ? "%m/%d/%Y %H:%M" : "%m/%d/%Y"));
@@ -929,10 +1011,7 @@ bool CSeriesChartView::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::Leave:
         m_hoverTimer->stop();
-        if (m_crosshair && m_crosshair->visible()) {
-            m_crosshair->setVisible(false);
-            m_crosshairLayer->replot();
-        }
+        HideCrosshair();
         break;
     default:
         break;
@@ -1155,6 +1234,8 @@ bool CSeriesChartView::OnLeftPress(const QPoint& pos)
 
 bool CSeriesChartView::OnMouseMove(const QPoint& pos)
 {
+    if (m_drag.mode != DragMode::kNone)
+        HideCrosshair();
     switch (m_drag.mode) {
     case DragMode::kSubchart:
     case DragMode::kField:
@@ -1177,13 +1258,17 @@ bool CSeriesChartView::OnMouseMove(const QPoint& pos)
     }
     if (m_dragging)
         m_rubberBand->setGeometry(QRect(m_pressPos, pos).normalized());
-    MoveCrosshair(pos);
     if (!m_dragging && pos != m_hoverPos) {
-        if (m_tip->IsVisible())
+        if (m_tip->IsVisible()) {
             m_tip->Hide();
+            // The lines wait for the chart drawn again where the tip stood.
+            m_crosshairHold = true;
+            m_plot->replot(QCustomPlot::rpQueuedReplot);
+        }
         m_hoverPos = pos;
         m_hoverTimer->start();
     }
+    MoveCrosshair(pos);
     if (!m_dragging)
         SetDragMode(HitTestDisplays(pos).region == Region::kSplitter ? DragMode::kSplitter : DragMode::kNone, true);
     return m_dragging;

@@ -2,6 +2,7 @@
 
 #include "views/viewmodel/ViewFieldController.h"
 
+#include <QLine>
 #include <QWidget>
 
 #include <functional>
@@ -18,7 +19,7 @@ class QCPAxis;
 class QCPAxisRect;
 class QCPAbstractPlottable;
 class QCPItemText;
-class QCPItemStraightLine;
+class QCPItemLine;
 class QCPLayer;
 class QRubberBand;
 class QMenu;
@@ -179,6 +180,19 @@ public:
     int GetSubchartCount() const { return static_cast<int>(m_rects.size()); }
     const QString& GetStatusText() const { return m_status; }
     bool IsCrosshairVisible() const;
+    // The crosshair lines as shown (pixels of the plot).
+    std::vector<QLine> GetShownCrosshairLines() const;
+    // The lines under the mouse: a horizontal (value) line in the sub-chart pointed at and a
+    // vertical (date) line through every sub-chart, each switched by its setting.
+    static constexpr int kHorizontalLine = 0x1;
+    static constexpr int kVerticalLine = 0x2;
+    int GetCrosshairEnabled() const { return m_crosshairEnabled; }
+    // Reads "Chart Line Horizontal" and "Chart Line Vertical" (the program calls this for every
+    // chart when the display settings changed; a reload does it too).
+    void ReadCrosshairSettings();
+    // The commands that switch a line: the setting takes the opposite, the program hears that
+    // the display settings changed.
+    void ToggleCrosshairLine(int line);
     // The divisor text (" x1000 ") of each sub-chart's value axis as placed for the last replot;
     // hidden when its values are shown undivided.
     const std::vector<QCPItemText*>& GetDivisorTexts() const { return m_divisorTexts; }
@@ -216,6 +230,8 @@ private:
     // Gives a percent-change sub-chart's value axis tick labels with a percent sign.
     void MarkPercentAxis(QCPAxisRect* rect);
     void MoveCrosshair(const QPoint& pos);
+    void HideCrosshair();
+    void AddCrosshairCommands(QMenu* menu);
     // The mouse: each answers whether the plot must not see the event.
     bool OnLeftPress(const QPoint& pos);
     bool OnMouseMove(const QPoint& pos);
@@ -249,7 +265,10 @@ private:
     std::vector<CPixelColumnPlottable*> m_plottables;
     QSharedPointer<CChartDateTicker> m_ticker;
     QCPLayer* m_crosshairLayer = nullptr;
-    QCPItemStraightLine* m_crosshair = nullptr;
+    std::vector<QCPItemLine*> m_verticalLines; // one per sub-chart
+    QCPItemLine* m_horizontalLine = nullptr;
+    int m_crosshairEnabled = 0;   // kHorizontalLine, kVerticalLine
+    bool m_crosshairHold = false; // no lines until the chart was drawn again after a hover tip
     QRubberBand* m_rubberBand = nullptr;
     QMenu* m_menu = nullptr;
     QPoint m_pressPos;

@@ -2,6 +2,7 @@
 #include "dialogs/ScriptedDialogs.h"
 #include "viewmodel/ViewModelFixture.h"
 
+#include "dialogs/chart/ChartTip.h"
 #include "views/charts/PixelColumnPlottable.h"
 #include "views/charts/SeriesChartDoc.h"
 #include "views/charts/SeriesChartView.h"
@@ -111,6 +112,13 @@ protected:
         return names;
     }
 
+    static std::string Artifact(const std::string& name)
+    {
+        const auto dir = testsupport::BuildDir() / "test-artifacts";
+        std::filesystem::create_directories(dir);
+        return (dir / name).string();
+    }
+
     static constexpr int kBars = 200;
     dialogs::test::ScriptedDialogs m_dialogs;
 };
@@ -128,10 +136,7 @@ TEST_F(ChartMouseTest, AClickSelectsTheFieldUnderThePointAndItsCommandsActOnIt)
     QCPLegend* legend = view->GetPlot()->legend;
     EXPECT_TRUE(legend->itemWithPlottable(PlottableOf(*view, 1))->selected()) << "its legend entry highlighted";
     EXPECT_EQ(view->GetDragMode(), DragMode::kNone) << "the release ends the press";
-    const QImage shot = view->grab().toImage();
-    const auto dir = testsupport::BuildDir() / "test-artifacts";
-    std::filesystem::create_directories(dir);
-    EXPECT_TRUE(shot.save(QString::fromStdString((dir / "chart-selected-field.png").string())));
+    EXPECT_TRUE(view->grab().toImage().save(QString::fromStdString(Artifact("chart-selected-field.png"))));
 
     // The sub-chart commands act on the selected field's sub-chart, wherever the menu was asked for.
     Action(*view, "Display Sub-chart as &Percent Change")->trigger();
@@ -362,6 +367,52 @@ TEST_F(ChartMouseTest, ADoubleClickOnALegendEntryOpensTheFieldsDisplayProperties
     });
     DoubleClick(*view, entry);
     EXPECT_EQ(edited, view->GetDoc().GetViewFields()[1]);
+}
+
+TEST_F(ChartMouseTest, CrosshairLinesFollowTheirSettingsAndWaitForARepaintAfterATip)
+{
+    auto view = OpenChart({{"Close"}, {"Volume"}});
+    QWidget* plot = view->GetPlot();
+    const QRect main = PlotOf(*view, 0), lower = PlotOf(*view, 1);
+    const QPoint at(main.center().x(), main.top() + 30);
+    Move(plot, at, Qt::NoButton);
+    EXPECT_EQ(view->GetCrosshairEnabled(), 0) << "no lines unless the settings ask for them";
+    EXPECT_FALSE(view->IsCrosshairVisible());
+
+    Action(*view, "Display &Horizontal (Value) Line under Mouse")->trigger();
+    Action(*view, "Display Vertical (&Date) Line under Mouse")->trigger();
+    EXPECT_EQ(m_pool->GetSetting("Chart Line Horizontal", ""), "True");
+    EXPECT_EQ(m_pool->GetSetting("Chart Line Vertical", ""), "True");
+    emit view->CommandMenu()->aboutToShow();
+    EXPECT_TRUE(Action(*view, "Display &Horizontal (Value) Line under Mouse")->isChecked());
+    Move(plot, at + QPoint(1, 0), Qt::NoButton);
+    const QPoint p = at + QPoint(1, 0);
+    EXPECT_EQ(view->GetShownCrosshairLines(), (std::vector<QLine>{QLine(p.x(), main.top() + 1, p.x(), main.bottom()),
+                                                                  QLine(p.x(), lower.top() + 1, p.x(), lower.bottom()),
+                                                                  QLine(main.left() + 1, p.y(), main.right(), p.y())}))
+        << "a vertical line through every sub-chart, the horizontal one in the pointed one";
+    EXPECT_TRUE(view->grab().toImage().save(QString::fromStdString(Artifact("chart-crosshair.png"))));
+    Move(plot, QPoint(main.left() - 10, at.y()), Qt::NoButton);
+    EXPECT_FALSE(view->IsCrosshairVisible()) << "none over an axis";
+
+    // After a tip the lines wait until the chart was drawn again.
+    view->ShowHoverTip(PointOf(*view, 0, 100));
+    ASSERT_TRUE(view->HoverTip()->IsVisible());
+    Move(plot, at, Qt::NoButton);
+    EXPECT_FALSE(view->HoverTip()->IsVisible());
+    EXPECT_FALSE(view->IsCrosshairVisible());
+    view->GetPlot()->replot();
+    Move(plot, at + QPoint(1, 0), Qt::NoButton);
+    EXPECT_TRUE(view->IsCrosshairVisible());
+
+    // The vertical line off: the horizontal one alone.
+    Action(*view, "Display Vertical (&Date) Line under Mouse")->trigger();
+    Move(plot, at, Qt::NoButton);
+    EXPECT_EQ(view->GetShownCrosshairLines(),
+              (std::vector<QLine>{QLine(main.left() + 1, at.y(), main.right(), at.y())}));
+    m_app.settings["Chart Line Vertical"] = "True";
+    view->ReadCrosshairSettings();
+    EXPECT_EQ(view->GetCrosshairEnabled(), CSeriesChartView::kVerticalLine) << "the settings as read";
 }
 
 } // namespace

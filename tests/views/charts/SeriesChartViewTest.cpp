@@ -165,6 +165,7 @@ TEST_F(ChartTest, RubberBandZoomNarrowsAndUndoRestores)
 
 TEST_F(ChartTest, CrosshairShowsTheBarsOwnDateAndValue)
 {
+    m_app.settings["Chart Line Vertical"] = "True";
     AddWave(m_aaa, 50, DateTime(2023, 1, 2), 1.0);
     auto view = OpenChart(m_aaa);
     view->ShowBars(-0.5, 49.5);
