@@ -81,19 +81,30 @@ constexpr int kHoverDelayMs = 1500;
 constexpr int kTipDurationMs = 5000;
 // The percent bit of a display format: stored values are hundreds.
 constexpr std::uint32_t kFormatPercentBit = 0x80;
-// Signal fields: the words of a signal value.
-std::string SignalWord(double v)
+// Signal fields: what a signal value says, by its level.
+enum class SignalLevel { kEnterLong, kExitShort, kHoldUp, kHold, kHoldDown, kExitLong, kEnterShort };
+SignalLevel SignalLevelOf(double v)
 {
     if (v >= 0.5)
-        return "Enter Long";
+        return SignalLevel::kEnterLong;
     if (v >= 0.2)
-        return "Exit Short";
+        return SignalLevel::kExitShort;
     if (v > -0.2)
-        return v > 0 ? "Hold, Up" : v < 0 ? "Hold, Down" : "Hold";
+        return v > 0 ? SignalLevel::kHoldUp : v < 0 ? SignalLevel::kHoldDown : SignalLevel::kHold;
     if (v > -0.5)
-        return "Exit Long";
-    return "Enter Short";
+        return SignalLevel::kExitLong;
+    return SignalLevel::kEnterShort;
 }
+// The words of the hover tip and the glyphs of the status bar, by level.
+constexpr const char* kSignalWords[] = {"Enter Long", "Exit Short", "Hold, Up",   "Hold",
+                                        "Hold, Down", "Exit Long",  "Enter Short"};
+constexpr const char* kSignalGlyphs[] = {"/\\", " ^ ", " + ", " ~ ", " - ", " v ", "\\/"};
+std::string SignalWord(double v)
+{
+    return kSignalWords[static_cast<int>(SignalLevelOf(v))];
+}
+// The status bar's several values of a bar: one decimal, a minus sign for negatives.
+constexpr std::uint32_t kReadoutFormat = dialogs::kFormatDecimal | dialogs::kFormatFixed | dialogs::kFormatMinus | 1;
 
 // Tick labels of a value axis: divided by the sub-chart's value divisor, with a percent sign when
 // the sub-chart is drawn as percent change.
@@ -1142,6 +1153,7 @@ void CSeriesChartView::SelectField(int field)
     ShowSelection(false);
     m_selectedField = chosen;
     ShowSelection(true);
+    UpdateStatusBar();
     m_plot->replot();
 }
 
@@ -1267,6 +1279,7 @@ bool CSeriesChartView::OnMouseMove(const QPoint& pos)
         }
         m_hoverPos = pos;
         m_hoverTimer->start();
+        UpdateStatusBar();
     }
     MoveCrosshair(pos);
     if (!m_dragging)
@@ -1561,6 +1574,87 @@ bool CSeriesChartView::SelectValueRange(int subchart)
     RescaleValueAxes();
     m_plot->replot();
     return true;
+}
+
+void CSeriesChartView::UpdateStatusBar()
+{
+    const auto& fields = m_doc->GetViewFields();
+    const std::vector<int> subOf = m_doc->SubchartOfFields();
+    const int selected = GetSelectedField();
+    int field = selected;
+    long index = -1;
+    if (const auto point = FindDataPointAt(m_hoverPos)) {
+        field = point->field;
+        index = point->bar;
+    } else if (const Hit hit = HitTestDisplays(m_hoverPos); hit.subchart >= 0) {
+        const QRect plot = m_rects[static_cast<std::size_t>(hit.subchart)]->rect();
+        if (m_hoverPos.x() >= plot.left() && m_hoverPos.x() <= plot.right())
+            index = std::lround(m_rects.front()->axis(QCPAxis::atBottom)->pixelToCoord(m_hoverPos.x()));
+        // The selected field speaks for its own sub-chart, the first field for another one.
+        if (selected < 0 || subOf[static_cast<std::size_t>(selected)] != hit.subchart) {
+            const auto first = std::find(subOf.begin(), subOf.end(), hit.subchart);
+            if (first != subOf.end())
+                field = static_cast<int>(first - subOf.begin());
+        }
+    }
+    StatusReadout readout;
+    if (field < 0)
+        field = 0;
+    if (static_cast<std::size_t>(field) < fields.size()) {
+        const CViewField* f = fields[static_cast<std::size_t>(field)];
+        readout.groupId = f->GetGroupId();
+        readout.dataId = f->GetDataId();
+        readout.field = f->GetDisplayName();
+        const auto& dates = m_doc->GetDates();
+        if (index >= static_cast<long>(dates.size()))
+            index = -1;
+        readout.date =
+            index >= 0 ? foundation::DateTime(dates[static_cast<std::size_t>(index)]) : foundation::DateTime::Null();
+        if (index >= 0 && f->GetDisplay())
+            readout.value = ReadoutValue(*f, index);
+    } else {
+        readout.date = foundation::DateTime::Null();
+    }
+    if (readout == m_readout)
+        return;
+    m_readout = readout;
+    emit statusReadoutChanged(m_readout);
+}
+
+std::string CSeriesChartView::ReadoutValue(const CViewField& field, long index)
+{
+    std::vector<double> values;
+    field.GetDisplay()->ReadPoints([&](const std::vector<std::vector<double>>& points) {
+        for (const auto& column : points)
+            values.push_back(index < static_cast<long>(column.size()) ? column[static_cast<std::size_t>(index)]
+                                                                      : foundation::kMissingValue);
+    });
+    const auto usable = [](double v) { return !foundation::IsMissing(v) && std::isfinite(v); };
+    const auto join = [&](std::initializer_list<std::size_t> order, const char* separator) {
+        std::string text;
+        for (std::size_t i : order) {
+            if (!text.empty())
+                text += separator;
+            if (i < values.size() && usable(values[i]))
+                text += dialogs::FormatNumber(values[i], kReadoutFormat);
+        }
+        return text;
+    };
+    const ViewFieldFlags flags = field.GetSettings().flags;
+    if (flags & kFourValueStyles)
+        return join({0, 1, 2, 3}, "|");
+    // High, close, low.
+    if (flags & kThreeValueStyles)
+        return join({0, 2, 1}, " | ");
+    if (values.empty() || !usable(values.back()))
+        return {};
+    double v = values.back();
+    const auto format = static_cast<std::uint32_t>(field.GetDisplayFormat(0));
+    if (field.IsPlainSignal())
+        return std::string(kSignalGlyphs[static_cast<int>(SignalLevelOf(v))]) + "  " + dialogs::FormatNumber(v, format);
+    if (format & kFormatPercentBit)
+        v *= 0.01;
+    return dialogs::FormatNumber(v, format);
 }
 
 std::string CSeriesChartView::BuildHoverTip(const QPoint& pos) const

@@ -168,6 +168,19 @@ public:
     // no bar lies under the point).
     std::string BuildHoverTip(const QPoint& pos) const;
     CChartTip* HoverTip() const { return m_tip; }
+
+    // ---- status bar ----
+    // What the frame's status bar shows for the point under the mouse: the field there (or the
+    // selected one, or the sub-chart's first one) and its value at the bar there.
+    struct StatusReadout {
+        long groupId = 0;          // the field's group
+        long dataId = 0;           // the field's series
+        std::string field;         // the field's display name
+        foundation::DateTime date; // the bar's date (null where no bar lies)
+        std::string value;         // the value text (empty where no bar lies)
+        bool operator==(const StatusReadout&) const = default;
+    };
+    const StatusReadout& GetStatusReadout() const { return m_readout; }
     // Shows the tip for the point now (the hover timer does this after the mouse rested).
     void ShowHoverTip(const QPoint& pos);
     // ---- state ----
@@ -203,6 +216,8 @@ public:
 
 signals:
     void statusTextChanged(const QString& text);
+    // After every move of the mouse and change of the selected field, when the texts changed.
+    void statusReadoutChanged(const CSeriesChartView::StatusReadout& readout);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -231,6 +246,9 @@ private:
     void MarkPercentAxis(QCPAxisRect* rect);
     void MoveCrosshair(const QPoint& pos);
     void HideCrosshair();
+    void UpdateStatusBar();
+    // The value text of a field at a bar, as the status bar shows it.
+    static std::string ReadoutValue(const CViewField& field, long index);
     void AddCrosshairCommands(QMenu* menu);
     // The mouse: each answers whether the plot must not see the event.
     bool OnLeftPress(const QPoint& pos);
@@ -302,6 +320,7 @@ private:
     Drag m_drag;
     std::optional<std::pair<double, double>> m_pendingUndo;
     const CViewField* m_selectedField = nullptr; // none: nullptr
+    StatusReadout m_readout;
     CChartTip* m_tip = nullptr;
     QTimer* m_hoverTimer = nullptr;
     QPoint m_hoverPos;

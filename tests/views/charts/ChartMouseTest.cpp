@@ -3,6 +3,7 @@
 #include "viewmodel/ViewModelFixture.h"
 
 #include "dialogs/chart/ChartTip.h"
+#include "dialogs/common/formats/DisplayFormat.h"
 #include "views/charts/PixelColumnPlottable.h"
 #include "views/charts/SeriesChartDoc.h"
 #include "views/charts/SeriesChartView.h"
@@ -50,6 +51,11 @@ protected:
         });
         auto doc = std::make_unique<CSeriesChartDoc>(m_pool.get());
         doc->OpenSeries(m_aaa, 0);
+        // No fields named: the default chart of candlesticks and volumes.
+        m_app.settings["Chart Default Main"] = "1";
+        if (fields.empty()) {
+            EXPECT_TRUE(doc->AddDefaultFields(doc->GetViewFields()));
+        }
         for (const Field& f : fields)
             EXPECT_NE(doc->AddValueField(doc->GetViewFields(), FieldId("AAA." + f.column),
                                          f.ownSubchart ? kStartsSubchart : 0, m_aaa),
@@ -413,6 +419,66 @@ TEST_F(ChartMouseTest, CrosshairLinesFollowTheirSettingsAndWaitForARepaintAfterA
     m_app.settings["Chart Line Vertical"] = "True";
     view->ReadCrosshairSettings();
     EXPECT_EQ(view->GetCrosshairEnabled(), CSeriesChartView::kVerticalLine) << "the settings as read";
+}
+
+TEST_F(ChartMouseTest, TheStatusBarReadsTheFieldAndValueUnderTheMouse)
+{
+    auto view = OpenChart({{"Close"}, {"Open", false}, {"Volume"}});
+    QWidget* plot = view->GetPlot();
+    std::vector<CSeriesChartView::StatusReadout> told;
+    QObject::connect(view.get(), &CSeriesChartView::statusReadoutChanged,
+                     [&](const CSeriesChartView::StatusReadout& r) { told.push_back(r); });
+    const auto& fields = view->GetDoc().GetViewFields();
+    const auto& dates = view->GetDoc().GetDates();
+    const auto valueText = [&](int field, int bar) {
+        double v = 0;
+        EXPECT_TRUE(PlottableOf(*view, field)->ValueAt(bar, v));
+        return dialogs::FormatNumber(
+            v, static_cast<std::uint32_t>(fields[static_cast<std::size_t>(field)]->GetDisplayFormat(0)));
+    };
+
+    // On a line: that field at that bar.
+    Move(plot, PointOf(*view, 1, 120), Qt::NoButton);
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back().field, "Open");
+    EXPECT_EQ(told.back().dataId, m_aaa);
+    EXPECT_EQ(told.back().date, DateTime(dates[120]));
+    EXPECT_EQ(told.back().value, valueText(1, 120));
+
+    // Beside the lines: the sub-chart's first field, or the selected field in its own sub-chart.
+    const QRect main = PlotOf(*view, 0), volume = PlotOf(*view, 1);
+    const QPoint empty(static_cast<int>(PlottableOf(*view, 0)->keyAxis()->coordToPixel(50)), main.bottom() - 3);
+    Move(plot, empty, Qt::NoButton);
+    EXPECT_EQ(told.back().field, "Close");
+    EXPECT_EQ(told.back().date, DateTime(dates[50]));
+    EXPECT_EQ(told.back().value, valueText(0, 50));
+    QTest::mouseClick(plot, Qt::LeftButton, {}, PointOf(*view, 1, 120));
+    ASSERT_EQ(view->GetSelectedField(), 1);
+    Move(plot, empty + QPoint(1, 0), Qt::NoButton);
+    EXPECT_EQ(view->GetStatusReadout().field, "Open");
+    Move(plot, QPoint(empty.x(), volume.top() + 2), Qt::NoButton);
+    EXPECT_EQ(view->GetStatusReadout().field, "Volume") << "another sub-chart speaks for itself";
+
+    // Over the value axis no bar lies under the mouse.
+    Move(plot, QPoint(main.left() - 10, main.center().y()), Qt::NoButton);
+    EXPECT_EQ(view->GetStatusReadout().field, "Open");
+    EXPECT_EQ(view->GetStatusReadout().date, DateTime::Null());
+    EXPECT_EQ(view->GetStatusReadout().value, "");
+    const std::size_t count = told.size();
+    Move(plot, QPoint(main.left() - 11, main.center().y()), Qt::NoButton);
+    EXPECT_EQ(told.size(), count) << "told only when the texts change";
+}
+
+TEST_F(ChartMouseTest, TheStatusBarReadsAllFourValuesOfACandle)
+{
+    auto view = OpenChart({});
+    const auto points = view->GetDoc().GetViewFields()[0]->GetDisplay()->GetPoints();
+    ASSERT_EQ(points.size(), 4u);
+    Move(view->GetPlot(), PointOf(*view, 0, 120), Qt::NoButton);
+    const auto one = [](double v) { return dialogs::FormatNumber(v, 0x831); };
+    EXPECT_EQ(view->GetStatusReadout().value,
+              one(points[0][120]) + "|" + one(points[1][120]) + "|" + one(points[2][120]) + "|" + one(points[3][120]))
+        << "high, low, open and close with one decimal";
 }
 
 } // namespace
