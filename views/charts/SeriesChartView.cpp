@@ -1032,6 +1032,8 @@ bool CSeriesChartView::eventFilter(QObject* watched, QEvent* event)
 
 CSeriesChartView::Hit CSeriesChartView::HitTestDisplays(const QPoint& pos) const
 {
+    if (!m_plot->rect().contains(pos))
+        return {};
     const int count = static_cast<int>(m_rects.size());
     for (int i = 0; i < count; ++i) {
         const QCPAxisRect* rect = m_rects[static_cast<std::size_t>(i)];
@@ -1171,7 +1173,10 @@ int CSeriesChartView::CommandSubchart() const
 
 void CSeriesChartView::SetDragMode(DragMode mode, bool hovering)
 {
-    (hovering ? m_drag.hover : m_drag.mode) = mode;
+    DragMode& held = hovering ? m_drag.hover : m_drag.mode;
+    if (held == mode)
+        return;
+    held = mode;
     const DragMode shown = m_drag.mode != DragMode::kNone ? m_drag.mode : m_drag.hover;
     if (shown == DragMode::kNone)
         m_plot->unsetCursor();
@@ -1661,11 +1666,15 @@ std::string CSeriesChartView::BuildHoverTip(const QPoint& pos) const
 {
     if (m_rects.empty() || !m_plot->axisRectAt(pos))
         return {};
+    // The field drawn under the point (the selected one where several are), else the nearest.
+    const auto point = FindDataPointAt(pos);
+    const CViewField* field = point ? m_doc->GetViewFields()[static_cast<std::size_t>(point->field)] : FieldAt(pos);
+    if (point && point->bar < 0)
+        return LegendTip(*field);
     const auto& dates = m_doc->GetDates();
     const long bar = std::lround(m_rects.front()->axis(QCPAxis::atBottom)->pixelToCoord(pos.x()));
     if (bar < 0 || bar >= static_cast<long>(dates.size()))
         return {};
-    const CViewField* field = FieldAt(pos);
     if (!field || !field->GetDisplay())
         return {};
     const foundation::DateTime date(dates[static_cast<std::size_t>(bar)]);
@@ -1700,6 +1709,18 @@ std::string CSeriesChartView::BuildHoverTip(const QPoint& pos) const
             text += " = " + format(v, 0);
         }
     }
+    return text;
+}
+
+std::string CSeriesChartView::LegendTip(const CViewField& field)
+{
+    // The series' names, then the captions of the field's values.
+    const std::string prefix = field.GetShowSeriesPrefix() ? field.GetSeriesShortCaption() + ":" : "";
+    const ViewFieldFlags flags = field.GetSettings().flags;
+    const int values = (flags & kFourValueStyles) ? 4 : (flags & kThreeValueStyles) ? 3 : 1;
+    std::string text = field.GetSeriesShortCaption() + " (" + field.GetSeriesCaption() + ")";
+    for (int i = 0; i < values; ++i)
+        text += "\n" + prefix + field.GetValueName(i);
     return text;
 }
 

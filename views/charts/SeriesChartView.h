@@ -249,6 +249,8 @@ private:
     void UpdateStatusBar();
     // The value text of a field at a bar, as the status bar shows it.
     static std::string ReadoutValue(const CViewField& field, long index);
+    // The hover tip of a legend entry: the series' names and the field's value captions.
+    static std::string LegendTip(const CViewField& field);
     void AddCrosshairCommands(QMenu* menu);
     // The mouse: each answers whether the plot must not see the event.
     bool OnLeftPress(const QPoint& pos);

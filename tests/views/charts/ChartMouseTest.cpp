@@ -357,7 +357,7 @@ TEST_F(ChartMouseTest, DraggingTheDateAxisStretchesOneEndOfTheWindowAndCanBeUndo
     EXPECT_EQ(view->GetVisibleBars().second, kBars - 0.5);
 }
 
-TEST_F(ChartMouseTest, ADoubleClickOnALegendEntryOpensTheFieldsDisplayProperties)
+TEST_F(ChartMouseTest, ALegendEntryTipsItsSeriesAndADoubleClickOpensItsDisplayProperties)
 {
     auto view = OpenChart({{"Close"}, {"Volume"}});
     QCPLegend* legend = view->GetPlot()->legend;
@@ -366,6 +366,12 @@ TEST_F(ChartMouseTest, ADoubleClickOnALegendEntryOpensTheFieldsDisplayProperties
     ASSERT_TRUE(point.has_value());
     EXPECT_EQ(point->field, 1);
     EXPECT_EQ(point->bar, -1) << "a legend entry has no bar";
+    CViewField* volume = view->GetDoc().GetViewFields()[1];
+    ASSERT_EQ(volume->GetSeriesShortCaption(), "AAA");
+    EXPECT_EQ(view->BuildHoverTip(entry), "AAA (" + volume->GetSeriesCaption() + ")\nVolume");
+    volume->SetShowSeriesPrefix(true);
+    EXPECT_EQ(view->BuildHoverTip(entry), "AAA (" + volume->GetSeriesCaption() + ")\nAAA:Volume");
+
     CViewField* edited = nullptr;
     view->SetDialogRunner([&](QDialog& dialog) {
         edited = &dynamic_cast<CViewFieldSheet&>(dialog).EditedField();
