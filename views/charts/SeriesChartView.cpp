@@ -1032,7 +1032,9 @@ bool CSeriesChartView::eventFilter(QObject* watched, QEvent* event)
 
 CSeriesChartView::Hit CSeriesChartView::HitTestDisplays(const QPoint& pos) const
 {
-    if (!m_plot->rect().contains(pos))
+    // The legend stands over the main chart but belongs to no sub-chart.
+    if (!m_plot->rect().contains(pos) ||
+        (m_plot->legend && m_plot->legend->visible() && m_plot->legend->outerRect().contains(pos)))
         return {};
     const int count = static_cast<int>(m_rects.size());
     for (int i = 0; i < count; ++i) {

@@ -371,6 +371,10 @@ TEST_F(ChartMouseTest, ALegendEntryTipsItsSeriesAndADoubleClickOpensItsDisplayPr
     EXPECT_EQ(view->BuildHoverTip(entry), "AAA (" + volume->GetSeriesCaption() + ")\nVolume");
     volume->SetShowSeriesPrefix(true);
     EXPECT_EQ(view->BuildHoverTip(entry), "AAA (" + volume->GetSeriesCaption() + ")\nAAA:Volume");
+    // A click on the entry selects the field; the legend is no sub-chart to drop it on.
+    QTest::mouseClick(view->GetPlot(), Qt::LeftButton, {}, entry);
+    EXPECT_EQ(view->GetSelectedField(), 1);
+    EXPECT_EQ(view->GetDoc().SubchartOfFields(), (std::vector<int>{0, 1}));
 
     CViewField* edited = nullptr;
     view->SetDialogRunner([&](QDialog& dialog) {
