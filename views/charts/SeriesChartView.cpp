@@ -1275,8 +1275,13 @@ bool CSeriesChartView::OnMouseMove(const QPoint& pos)
     case DragMode::kNone:
         break;
     }
-    if (m_dragging)
-        m_rubberBand->setGeometry(QRect(m_pressPos, pos).normalized());
+    if (m_dragging) {
+        // The zoom takes bars only: the band spans the plot's height.
+        const QRect plot = m_rects[static_cast<std::size_t>(SubchartAt(m_pressPos))]->rect();
+        const int x = BandEnd(pos);
+        m_rubberBand->setGeometry(
+            QRect(QPoint(std::min(m_pressPos.x(), x), plot.top()), QPoint(std::max(m_pressPos.x(), x), plot.bottom())));
+    }
     if (!m_dragging && pos != m_hoverPos) {
         if (m_tip->IsVisible()) {
             m_tip->Hide();
@@ -1337,9 +1342,10 @@ bool CSeriesChartView::OnLeftRelease(const QPoint& pos)
         return false;
     m_dragging = false;
     m_rubberBand->hide();
-    if (std::abs(pos.x() - m_pressPos.x()) >= kMinimumBandPixels && !m_rects.empty()) {
+    const int end = BandEnd(pos);
+    if (std::abs(end - m_pressPos.x()) >= kMinimumBandPixels && !m_rects.empty()) {
         QCPAxis* keys = m_rects.front()->axis(QCPAxis::atBottom);
-        const double a = keys->pixelToCoord(m_pressPos.x()), b = keys->pixelToCoord(pos.x());
+        const double a = keys->pixelToCoord(m_pressPos.x()), b = keys->pixelToCoord(end);
         ShowBars(std::min(a, b), std::max(a, b));
     } else {
         SelectAtPoint(pos);
@@ -1367,6 +1373,12 @@ bool CSeriesChartView::OnDoubleClick(const QPoint& pos)
         return true;
     }
     return false;
+}
+
+int CSeriesChartView::BandEnd(const QPoint& pos) const
+{
+    const QRect plot = m_rects[static_cast<std::size_t>(SubchartAt(m_pressPos))]->rect();
+    return std::clamp(pos.x(), plot.left() + 1, plot.right());
 }
 
 void CSeriesChartView::ResizeSplitter(int y)

@@ -259,6 +259,8 @@ private:
     bool OnDoubleClick(const QPoint& pos);
     // The mode of a drag, or the one shown while hovering; the cursor follows.
     void SetDragMode(DragMode mode, bool hovering);
+    // Where the rubber band ends: the pointer's x held inside the pressed plot.
+    int BandEnd(const QPoint& pos) const;
     void ResizeSplitter(int y);
     void StretchValueAxis(int y);
     void StretchDateAxis(int x);

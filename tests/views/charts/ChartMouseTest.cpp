@@ -11,6 +11,7 @@
 #include "views/viewmodel/SeriesChartDisplay.h"
 
 #include <QMenu>
+#include <QRubberBand>
 #include <QTest>
 
 #include <qcustomplot.h>
@@ -178,6 +179,17 @@ TEST_F(ChartMouseTest, AClickSelectsTheFieldUnderThePointAndItsCommandsActOnIt)
     EXPECT_EQ(view->GetSelectedField(), 0);
     Drag(*view, QPoint(main.center().x(), main.top() + 3), QPoint(main.center().x() + 3, main.top() + 3));
     EXPECT_NE(view->GetVisibleBars(), all);
+
+    // The band spans the plot's height and ends inside the plot, however far the pointer goes.
+    view->DisplayAllData();
+    const QPoint start(main.center().x(), main.top() + 3);
+    QTest::mousePress(plot, Qt::LeftButton, {}, start);
+    Move(plot, QPoint(plot->width() + 50, main.center().y()), Qt::LeftButton);
+    const auto* band = plot->findChild<QRubberBand*>();
+    ASSERT_NE(band, nullptr);
+    EXPECT_EQ(band->geometry(), QRect(QPoint(start.x(), main.top()), QPoint(main.right(), main.bottom())));
+    QTest::mouseRelease(plot, Qt::LeftButton, {}, QPoint(plot->width() + 50, main.center().y()));
+    EXPECT_NEAR(view->GetVisibleBars().second, kBars - 0.5, 1) << "up to the last bar shown";
 }
 
 TEST_F(ChartMouseTest, DraggingAFieldMovesItWithTheSubchartStates)
