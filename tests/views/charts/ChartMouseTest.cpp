@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 
@@ -38,8 +39,16 @@ protected:
     };
     std::unique_ptr<CSeriesChartView> OpenChart(const std::vector<Field>& fields)
     {
-        AddBars(m_aaa, {"High", "Low", "Open", "Close", "Volume"}, kBars, [](const std::string& c, int i) {
+        // A signal column "Sig" too, whose values run through every level of a signal.
+        CUDBSeriesTable table(m_db, m_aaa, 0);
+        EXPECT_TRUE(table.OpenOrCreate(true, 0));
+        EXPECT_TRUE(table.AddFieldColumn("Sig", kFieldTypeSignal));
+        m_fieldIds["AAA.Sig"] =
+            portfoliorows::AddField(*m_db, {.dataId = m_aaa, .name = "Sig", .type = kFieldTypeSignal});
+        AddBars(m_aaa, {"High", "Low", "Open", "Close", "Volume", "Sig"}, kBars, [](const std::string& c, int i) {
             const double wave = std::sin(i / 10.0);
+            if (c == "Sig")
+                return kSignalLevels[static_cast<std::size_t>(i) % kSignalLevels.size()];
             if (c == "High")
                 return 300 + 10 * wave;
             if (c == "Low")
@@ -127,6 +136,7 @@ protected:
     }
 
     static constexpr int kBars = 200;
+    static constexpr std::array<double, 7> kSignalLevels{1.0, 0.3, 0.1, 0.0, -0.1, -0.3, -1.0};
     dialogs::test::ScriptedDialogs m_dialogs;
 };
 
@@ -501,6 +511,28 @@ TEST_F(ChartMouseTest, TheStatusBarReadsAllFourValuesOfACandle)
     EXPECT_EQ(view->GetStatusReadout().value,
               one(points[0][120]) + "|" + one(points[1][120]) + "|" + one(points[2][120]) + "|" + one(points[3][120]))
         << "high, low, open and close with one decimal";
+}
+
+TEST_F(ChartMouseTest, TheStatusBarShowsASignalsGlyphBeforeItsValue)
+{
+    auto view = OpenChart({{"Close"}, {"Sig"}});
+    const CViewField* signal = view->GetDoc().GetViewFields()[1];
+    ASSERT_TRUE(signal->IsPlainSignal());
+    const QRect plot = PlotOf(*view, 1);
+    QCPAxis* keys = PlottableOf(*view, 0)->keyAxis();
+    // Bars 140 to 146 run through the levels from Enter Long down to Enter Short.
+    const char* glyphs[] = {"/\\", " ^ ", " + ", " ~ ", " - ", " v ", "\\/"};
+    for (int level = 0; level < 7; ++level) {
+        const int bar = 140 + level;
+        Move(view->GetPlot(), QPoint(static_cast<int>(std::lround(keys->coordToPixel(bar))), plot.top() + 2),
+             Qt::NoButton);
+        const double v = kSignalLevels[static_cast<std::size_t>(level)];
+        EXPECT_EQ(view->GetStatusReadout().field, signal->GetDisplayName());
+        EXPECT_EQ(view->GetStatusReadout().value,
+                  glyphs[level] + std::string("  ") +
+                      dialogs::FormatNumber(v, static_cast<std::uint32_t>(signal->GetDisplayFormat(0))))
+            << v;
+    }
 }
 
 } // namespace
