@@ -52,28 +52,6 @@ constexpr int kSplitterPixels = 10;
 // The room beside a plot, away from its value axis, where a press grabs the whole sub-chart.
 constexpr int kBesidePixels = 12;
 
-// The cursor of each drag mode (none: the plot's own).
-Qt::CursorShape CursorOf(CSeriesChartView::DragMode mode)
-{
-    using M = CSeriesChartView::DragMode;
-    switch (mode) {
-    case M::kSubchart:
-        return Qt::SizeAllCursor;
-    case M::kField:
-        return Qt::DragMoveCursor;
-    case M::kSplitter:
-        return Qt::SplitVCursor;
-    case M::kValueLower:
-    case M::kValueUpper:
-        return Qt::SizeVerCursor;
-    case M::kDateLeft:
-    case M::kDateRight:
-        return Qt::SizeHorCursor;
-    case M::kNone:
-        break;
-    }
-    return Qt::ArrowCursor;
-}
 // Bars shown when a view names no window.
 constexpr long kDefaultVisibleBars = 150;
 // The mouse rests this long before the hover tip shows; the tip stays this long.
@@ -105,6 +83,29 @@ std::string SignalWord(double v)
 }
 // The status bar's several values of a bar: one decimal, a minus sign for negatives.
 constexpr std::uint32_t kReadoutFormat = dialogs::kFormatDecimal | dialogs::kFormatFixed | dialogs::kFormatMinus | 1;
+
+// The cursor of each drag mode (none: the plot's own).
+Qt::CursorShape CursorOf(CSeriesChartView::DragMode mode)
+{
+    using M = CSeriesChartView::DragMode;
+    switch (mode) {
+    case M::kSubchart:
+        return Qt::SizeAllCursor;
+    case M::kField:
+        return Qt::DragMoveCursor;
+    case M::kSplitter:
+        return Qt::SplitVCursor;
+    case M::kValueLower:
+    case M::kValueUpper:
+        return Qt::SizeVerCursor;
+    case M::kDateLeft:
+    case M::kDateRight:
+        return Qt::SizeHorCursor;
+    case M::kNone:
+        break;
+    }
+    return Qt::ArrowCursor;
+}
 
 // Tick labels of a value axis: divided by the sub-chart's value divisor, with a percent sign when
 // the sub-chart is drawn as percent change.
@@ -1404,6 +1405,9 @@ void CSeriesChartView::ResizeSplitter(int y)
 void CSeriesChartView::StretchValueAxis(int y)
 {
     const int sub = m_drag.subchart;
+    // A reload during the drag may have taken the sub-chart away.
+    if (sub < 0 || static_cast<std::size_t>(sub) >= m_axisStates.size())
+        return;
     const bool logarithmic = m_doc->IsLogScale(sub) && m_drag.low > 0 && m_drag.high > 0;
     const auto scale = [logarithmic](double v) { return logarithmic ? std::log10(v) : v; };
     const auto unscale = [logarithmic](double v) { return logarithmic ? std::pow(10.0, v) : v; };

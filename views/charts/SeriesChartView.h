@@ -36,7 +36,8 @@ class DialogServices;
 
 // The window of a series chart: the main chart and its sub-charts over one bar axis, the legend,
 // the scrolling and scaling commands with their undo, image export and printing, saving the view,
-// and the mouse (rubber-band zoom, crosshair with the bar's date and value in the status text).
+// and the mouse: selecting a field by a click, dragging fields, sub-charts, the splitters and the
+// axes, rubber-band zoom, crosshair lines, the hover tip and the status bar's read-out.
 // Closing stores the layout as the most recent view.
 class CSeriesChartView : public QWidget, public IViewWindow {
     Q_OBJECT
@@ -168,6 +169,8 @@ public:
     // no bar lies under the point).
     std::string BuildHoverTip(const QPoint& pos) const;
     CChartTip* HoverTip() const { return m_tip; }
+    // Shows the tip for the point now (the hover timer does this after the mouse rested).
+    void ShowHoverTip(const QPoint& pos);
 
     // ---- status bar ----
     // What the frame's status bar shows for the point under the mouse: the field there (or the
@@ -181,8 +184,7 @@ public:
         bool operator==(const StatusReadout&) const = default;
     };
     const StatusReadout& GetStatusReadout() const { return m_readout; }
-    // Shows the tip for the point now (the hover timer does this after the mouse rested).
-    void ShowHoverTip(const QPoint& pos);
+
     // ---- state ----
     CSeriesChartDoc& GetDoc() const { return *m_doc; }
     QCustomPlot* GetPlot() const { return m_plot; }
@@ -275,7 +277,8 @@ private:
     int CommandSubchart() const;
     CPixelColumnPlottable* PlottableOfField(int field) const;
     int FieldOfPlottable(const QCPAbstractPlottable* plottable) const;
-    // Draws the selected field as selected (after the plot was built anew).
+    // Draws the selected field as selected (on) or as the others (off); forgets a selected field
+    // that is gone.
     void ShowSelection(bool on);
     void StoreRange();
     int SubchartAt(const QPoint& pos) const;
