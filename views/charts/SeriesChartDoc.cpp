@@ -353,6 +353,14 @@ std::vector<int> CSeriesChartDoc::MoveSubchart(int subchart, int target)
     return origin;
 }
 
+bool CSeriesChartDoc::HasOwnSubchart(int field) const
+{
+    const std::vector<int> subOf = SubchartOfFields();
+    if (field < 0 || static_cast<std::size_t>(field) >= subOf.size())
+        return false;
+    return std::count(subOf.begin(), subOf.end(), subOf[static_cast<std::size_t>(field)]) == 1;
+}
+
 void CSeriesChartDoc::RearrangeStates(const std::vector<int>& origin)
 {
     auto& states = GetSubcharts();

@@ -75,6 +75,8 @@ public:
     // Puts a whole sub-chart at another one's place: before it when that lies above, after it when
     // below. Answers the same map as MoveFieldToDisplay; empty when nothing moved.
     std::vector<int> MoveSubchart(int subchart, int target);
+    // Whether a field stands alone in its sub-chart.
+    bool HasOwnSubchart(int field) const;
 
     // The modified test and setter of documents: charts are never "modified".
     bool IsModified() const { return false; }

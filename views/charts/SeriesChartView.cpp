@@ -189,6 +189,7 @@ void CSeriesChartView::CreateMenu()
     m_menu->addAction(tr("&Add/Change Fields in Chart..."), this, [this] { AddChangeFields(); });
     m_menu->addAction(tr("&Change Display Properties of Field..."), this,
                       [this] { ChangeDisplayProperties(CommandField()); });
+    AddMoveFieldCommand(m_menu);
     m_menu->addAction(tr("Select &Date Range..."), this, [this] { SelectDateRange(); });
     m_menu->addAction(tr("Select Value &Range..."), this, [this] { SelectValueRange(SubchartAt(m_contextPos)); });
     QAction* autoFit = m_menu->addAction(tr("Auto-&Fit Value Range"), this, [this] {
@@ -940,6 +941,21 @@ void CSeriesChartView::AddCrosshairCommands(QMenu* menu)
     });
 }
 
+void CSeriesChartView::AddMoveFieldCommand(QMenu* menu)
+{
+    QAction* move = menu->addAction(tr("Move Field to a &New Sub-chart"), this, [this] { MoveFieldToNewSubchart(); });
+    connect(menu, &QMenu::aboutToShow, this, [this, move] {
+        const CViewField* field = CommandField();
+        move->setEnabled(field && !m_doc->HasOwnSubchart(IndexOfField(field)));
+    });
+}
+
+void CSeriesChartView::MoveFieldToNewSubchart()
+{
+    if (const CViewField* field = CommandField())
+        RearrangeSubcharts(m_doc->MoveFieldToDisplay(IndexOfField(field), -1));
+}
+
 void CSeriesChartView::HideCrosshair()
 {
     if (!IsCrosshairVisible())
@@ -1126,13 +1142,18 @@ void CSeriesChartView::SelectAtPoint(const QPoint& pos)
     SelectField(point ? point->field : -1);
 }
 
-int CSeriesChartView::GetSelectedField() const
+int CSeriesChartView::IndexOfField(const CViewField* field) const
 {
     const auto& fields = m_doc->GetViewFields();
-    for (std::size_t f = 0; m_selectedField && f < fields.size(); ++f)
-        if (fields[f] == m_selectedField)
+    for (std::size_t f = 0; field && f < fields.size(); ++f)
+        if (fields[f] == field)
             return static_cast<int>(f);
     return -1;
+}
+
+int CSeriesChartView::GetSelectedField() const
+{
+    return IndexOfField(m_selectedField);
 }
 
 void CSeriesChartView::ShowSelection(bool on)

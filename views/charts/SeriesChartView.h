@@ -160,6 +160,9 @@ public:
     // legend entry is highlighted. The field commands act on it.
     void SelectField(int field);
     int GetSelectedField() const;
+    // The "Move Field to a New Sub-chart" command: the selected field (else the one under the
+    // context click) into a sub-chart of its own at the bottom.
+    void MoveFieldToNewSubchart();
     // What a drag of the left button does; the cursor shows it.
     enum class DragMode { kNone, kSubchart, kField, kSplitter, kValueLower, kValueUpper, kDateLeft, kDateRight };
     DragMode GetDragMode() const { return m_drag.mode; }
@@ -254,6 +257,7 @@ private:
     // The hover tip of a legend entry: the series' names and the field's value captions.
     static std::string LegendTip(const CViewField& field);
     void AddCrosshairCommands(QMenu* menu);
+    void AddMoveFieldCommand(QMenu* menu);
     // The mouse: each answers whether the plot must not see the event.
     bool OnLeftPress(const QPoint& pos);
     bool OnMouseMove(const QPoint& pos);
@@ -275,6 +279,8 @@ private:
     // one under the context click.
     CViewField* CommandField() const;
     int CommandSubchart() const;
+    // A field's place in view order (-1: not a field of the chart).
+    int IndexOfField(const CViewField* field) const;
     CPixelColumnPlottable* PlottableOfField(int field) const;
     int FieldOfPlottable(const QCPAbstractPlottable* plottable) const;
     // Draws the selected field as selected (on) or as the others (off); forgets a selected field

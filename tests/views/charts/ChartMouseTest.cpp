@@ -535,4 +535,20 @@ TEST_F(ChartMouseTest, TheStatusBarShowsASignalsGlyphBeforeItsValue)
     }
 }
 
+TEST_F(ChartMouseTest, TheSelectedFieldMovesToANewSubchartByItsCommand)
+{
+    auto view = OpenChart({{"Close"}, {"Open", false}, {"Volume"}});
+    QAction* move = Action(*view, "Move Field to a &New Sub-chart");
+    QTest::mouseClick(view->GetPlot(), Qt::LeftButton, {}, PointOf(*view, 1, 90));
+    ASSERT_EQ(view->GetSelectedField(), 1);
+    emit view->CommandMenu()->aboutToShow();
+    ASSERT_TRUE(move->isEnabled());
+    move->trigger();
+    EXPECT_EQ(Names(*view), (std::vector<std::string>{"Close", "Volume", "Open"}));
+    EXPECT_EQ(view->GetDoc().SubchartOfFields(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(view->GetSubchartCount(), 3);
+    emit view->CommandMenu()->aboutToShow();
+    EXPECT_FALSE(move->isEnabled()) << "the field stands alone now";
+}
+
 } // namespace
