@@ -200,6 +200,20 @@ TEST_F(ChartMouseTest, AClickSelectsTheFieldUnderThePointAndItsCommandsActOnIt)
     EXPECT_EQ(band->geometry(), QRect(QPoint(start.x(), main.top()), QPoint(main.right(), main.bottom())));
     QTest::mouseRelease(plot, Qt::LeftButton, {}, QPoint(plot->width() + 50, main.center().y()));
     EXPECT_NEAR(view->GetVisibleBars().second, kBars - 0.5, 1) << "up to the last bar shown";
+
+    // The selected line covers more of the plot (the lower half, away from the legend).
+    const auto inked = [&] {
+        const QImage image = view->GetPlot()->toPixmap(plot->width(), plot->height()).toImage();
+        int count = 0;
+        for (int y = main.center().y(); y < main.bottom(); ++y)
+            for (int x = main.left() + 1; x < main.right(); ++x)
+                count += image.pixelColor(x, y).lightness() < 160;
+        return count;
+    };
+    view->SelectField(-1);
+    const int plain = inked();
+    view->SelectField(0);
+    EXPECT_GT(inked(), plain * 3 / 2);
 }
 
 TEST_F(ChartMouseTest, DraggingAFieldMovesItWithTheSubchartStates)
