@@ -77,6 +77,7 @@ void ChartWindow::OnProcessingStateChanged(int code)
             this, [this, code] { OnProcessingStateChanged(code); }, Qt::QueuedConnection);
         return;
     }
+    m_view->ReadCrosshairSettings();
     m_view->SetAxisRight(foundation::App().GetSetting(UserSettingKeys::kChartAxisRight.key,
                                                       UserSettingKeys::kChartAxisRight.defaultValue) ==
                          UserSettingKeys::kTrue);

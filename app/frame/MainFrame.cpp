@@ -1033,6 +1033,14 @@ bool CMainFrame::OpenChartView(long fieldId, long dataId, long groupId, long vie
         });
         view.SetFunctionInfo([&view, info = commands.functionInfo](long definitionId) { info(&view, definitionId); });
         view.SetHelp([&view, help = commands.help](const std::string& topic) { help(&view, topic); });
+        // The status bar follows the field and the bar under the mouse.
+        connect(&view, &CSeriesChartView::statusReadoutChanged, this,
+                [commands](const CSeriesChartView::StatusReadout& readout) {
+                    commands.showSeries(readout.groupId, readout.dataId);
+                    commands.showText(kStatusField, readout.field);
+                    commands.showDate(readout.date);
+                    commands.showText(kStatusSpare, readout.value);
+                });
         chart->View().SetStreamingBarSource([this](long id, CStreamBar& bar) {
             CImportManager* manager = m_app.Import() ? m_app.Import()->Existing() : nullptr;
             if (manager)

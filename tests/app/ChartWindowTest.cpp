@@ -24,6 +24,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 
@@ -146,6 +147,14 @@ TEST_F(ChartWindows, TheChartsFieldMenuOpensTheFieldSheetOfTheProgram)
     const double bar = 20;
     const QPoint onClose(static_cast<int>(rect->axis(QCPAxis::atBottom)->coordToPixel(bar)),
                          static_cast<int>(rect->axis(QCPAxis::atLeft)->coordToPixel(10.0 + bar)));
+    // The frame's status bar reads out the field and its value under the mouse.
+    QMouseEvent move(QEvent::MouseMove, onClose, view.GetPlot()->mapToGlobal(onClose), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(view.GetPlot(), &move);
+    EXPECT_EQ(Frame().StatusPaneText(app::kStatusField), "Close");
+    EXPECT_FALSE(Frame().StatusPaneText(app::kStatusSpare).empty());
+    EXPECT_FALSE(Frame().StatusPaneText(app::kStatusDate).empty());
+
     const std::unique_ptr<QMenu> menu = view.BuildContextMenu(onClose);
     EXPECT_TRUE(view.IsCommandEnabled(CSeriesChartView::kCmdModifyField));
     EXPECT_FALSE(view.IsCommandEnabled(CSeriesChartView::kCmdFunctionInfo)) << "a raw field has no function";

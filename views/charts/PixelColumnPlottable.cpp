@@ -38,6 +38,9 @@ constexpr std::uint32_t kFormatPercentBit = 0x80;
 constexpr double kRangeLabelGap = 4.0;
 // The value label stands this far right of its point or bar.
 constexpr double kValueLabelGap = 2.0;
+// Lines and bar outlines are this wide, and twice as wide for the selected field.
+constexpr double kLineWidth = 1.0;
+constexpr double kSelectedLineWidth = 2.0;
 
 // The base of percent change: the first value of the window that is neither missing nor exactly 1
 // (a zero or non-finite one gives 0.0001); 1 when the window has none.
@@ -333,7 +336,15 @@ double CPixelColumnPlottable::selectTest(const QPointF& pos, bool, QVariant*) co
             scale = ScaleOf(percent, points, first, last);
         }
     });
-    return std::fabs(mValueAxis->coordToPixel(scale(value)) - pos.y());
+    const double top = mValueAxis->coordToPixel(scale(value));
+    // A bar is hit anywhere between its top and the axis it stands on.
+    if (m_display->GetStyle().graphType == CSeriesChartDisplay::kGraphBars) {
+        const double base = mValueAxis->coordToPixel(
+            mValueAxis->scaleType() == QCPAxis::stLogarithmic ? mValueAxis->range().lower : 0.0);
+        if (pos.y() >= std::min(top, base) && pos.y() <= std::max(top, base))
+            return 0;
+    }
+    return std::fabs(top - pos.y());
 }
 
 bool CPixelColumnPlottable::PercentChange() const
@@ -418,6 +429,7 @@ void CPixelColumnPlottable::draw(QCPPainter* painter)
     const QColor up = ToQColor(style.fillColors[0]);
     const QColor down = ToQColor(style.fillColors[1] ? style.fillColors[1] : style.fillColors[0]);
     const QRect clip = clipRect();
+    const double lineWidth = m_highlighted ? kSelectedLineWidth : kLineWidth;
     painter->setClipRect(clip);
     m_display->ReadPoints([&](const std::vector<std::vector<double>>& points) {
         if (points.empty() || points.front().empty())
@@ -502,7 +514,8 @@ void CPixelColumnPlottable::draw(QCPPainter* painter)
         if (type == CSeriesChartDisplay::kGraphBars) {
             const double base = mValueAxis->coordToPixel(logScale ? mValueAxis->range().lower : 0.0);
             const double width = std::max(1.0, pixelsPerBar * 0.7);
-            painter->setPen(Qt::NoPen);
+            // The selected field's bars get an outline.
+            painter->setPen(m_highlighted ? QPen(up.darker(160), kLineWidth) : QPen(Qt::NoPen));
             painter->setBrush(up);
             for (std::size_t k = 0; k < columns.size(); ++k)
                 if (columns[k].any)
@@ -511,7 +524,7 @@ void CPixelColumnPlottable::draw(QCPPainter* painter)
             return;
         }
         if (!priceBars) {
-            QPen pen(line, 1.5);
+            QPen pen(line, lineWidth);
             pen.setStyle(style.penStyle == CSeriesChartDisplay::kPenDash  ? Qt::DashLine
                          : style.penStyle == CSeriesChartDisplay::kPenDot ? Qt::DotLine
                                                                           : Qt::SolidLine);
@@ -562,7 +575,7 @@ void CPixelColumnPlottable::draw(QCPPainter* painter)
             const bool rising = col.close > col.open;
             const QColor& colour = rising ? up : down;
             if (type == CSeriesChartDisplay::kGraphCandlestick) {
-                painter->setPen(QPen(colour.darker(130), 1));
+                painter->setPen(QPen(colour.darker(130), lineWidth));
                 painter->drawLine(QPointF(x, py(col.high)), QPointF(x, py(col.low)));
                 if (halfBody >= 1.0) {
                     const double top = py(std::max(col.open, col.close));
@@ -571,7 +584,7 @@ void CPixelColumnPlottable::draw(QCPPainter* painter)
                     painter->drawRect(QRectF(x - halfBody, top, 2 * halfBody, std::max(1.0, bottom - top)));
                 }
             } else {
-                painter->setPen(QPen(colour, 1));
+                painter->setPen(QPen(colour, lineWidth));
                 painter->drawLine(QPointF(x, py(col.high)), QPointF(x, py(col.low)));
                 const double tick = std::max(1.0, halfBody);
                 if (type == CSeriesChartDisplay::kGraphOhlc && opens)

@@ -41,6 +41,9 @@ public:
     // the value label show values divided by it.
     static double ValueDivisor(double low, double high, bool logarithmic);
     void SetValueDivisor(double divisor) { m_valueDivisor = divisor; }
+    // The selected field is drawn with lines twice as wide.
+    void SetHighlighted(bool on) { m_highlighted = on; }
+    bool IsHighlighted() const { return m_highlighted; }
     // The training, cross-validation and testing markers within the window.
     struct RangeMarker {
         int kind = 0; // index into CSeriesChartDisplay::kRangeMarkerNames; below 3 a start
@@ -64,4 +67,5 @@ private:
 
     std::shared_ptr<const CSeriesChartDisplay> m_display;
     double m_valueDivisor = 1;
+    bool m_highlighted = false;
 };

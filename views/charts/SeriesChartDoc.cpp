@@ -286,12 +286,6 @@ bool CSeriesChartDoc::OpensSubchart(std::size_t index) const
     return index == 0 || (GetViewFields()[index]->GetSettings().flags & kStartsSubchart);
 }
 
-bool CSeriesChartDoc::HasOwnSubchart(const CViewField* field) const
-{
-    const std::size_t i = IndexOfField(field);
-    return i < GetViewFields().size() && OpensSubchart(i) && (i + 1 == GetViewFields().size() || OpensSubchart(i + 1));
-}
-
 bool CSeriesChartDoc::HasUnloadedBars() const
 {
     const DateTime& start = GetLoadStart();
@@ -314,21 +308,6 @@ CViewField* CSeriesChartDoc::AddMovingAverage(const CViewField* field, short bar
     return added;
 }
 
-void CSeriesChartDoc::MoveFieldToNewSubchart(const CViewField* field)
-{
-    auto& fields = GetViewFields();
-    const std::size_t at = IndexOfField(field);
-    if (at >= fields.size() || HasOwnSubchart(field))
-        return;
-    // The fields it leaves behind keep their own sub-chart rather than joining the one above.
-    if (OpensSubchart(at) && at + 1 < fields.size())
-        fields[at + 1]->MutableSettings().flags |= kStartsSubchart;
-    std::unique_ptr<CViewField> moved = fields.Take(at);
-    moved->MutableSettings().flags |= kStartsSubchart;
-    fields.Add(std::move(moved));
-    LoadData();
-}
-
 void CSeriesChartDoc::RemoveViewField(const CViewField* field)
 {
     auto& fields = GetViewFields();
@@ -337,7 +316,7 @@ void CSeriesChartDoc::RemoveViewField(const CViewField* field)
         return;
     const int subchart = SubchartOfFields()[at];
     auto& states = GetSubcharts();
-    if (HasOwnSubchart(field)) {
+    if (HasOwnSubchart(static_cast<int>(at))) {
         // Only a layout that matches the sub-charts is kept; another is made anew by the load.
         if (static_cast<int>(states.size()) == GetSubchartCount() && states.size() > 1) {
             const std::int32_t share = states[static_cast<std::size_t>(subchart)].height;
@@ -467,13 +446,10 @@ void CSeriesChartDoc::ApplySubchartLayout()
     auto& states = GetSubcharts();
     if (static_cast<int>(states.size()) != count) {
         states.assign(static_cast<std::size_t>(count), {});
-        const int share = CSubchartState::kShareTotal / (count + 1);
-        for (int i = 0; i < count; ++i) {
-            CSubchartState& state = states[static_cast<std::size_t>(i)];
-            state.height = i == 0 ? 2 * share : share;
-            state.flags = (IsPercentChange(i) ? CSubchartState::kPercentChange : 0) |
-                          (IsLogScale(i) ? CSubchartState::kLogScale : 0);
-        }
+        AssignDefaultShares();
+        for (int i = 0; i < count; ++i)
+            states[static_cast<std::size_t>(i)].flags = (IsPercentChange(i) ? CSubchartState::kPercentChange : 0) |
+                                                        (IsLogScale(i) ? CSubchartState::kLogScale : 0);
         return;
     }
     for (int i = 0; i < count; ++i) {
@@ -483,6 +459,115 @@ void CSeriesChartDoc::ApplySubchartLayout()
         SetSubchartMode(i, true, percent);
         SetSubchartMode(i, false, !percent && (word & CSubchartState::kLogScale));
     }
+}
+
+void CSeriesChartDoc::AssignDefaultShares()
+{
+    auto& states = GetSubcharts();
+    const int share = CSubchartState::kShareTotal / (static_cast<int>(states.size()) + 1);
+    for (std::size_t i = 0; i < states.size(); ++i)
+        states[i].height = i == 0 ? 2 * share : share;
+}
+
+std::vector<int> CSeriesChartDoc::MoveFieldToDisplay(int field, int subchart)
+{
+    auto& fields = GetViewFields();
+    std::vector<int> subOf = SubchartOfFields();
+    const int count = GetSubchartCount();
+    if (field < 0 || static_cast<std::size_t>(field) >= fields.size() || subchart >= count ||
+        subOf[static_cast<std::size_t>(field)] == subchart)
+        return {};
+    const auto at = static_cast<std::size_t>(field);
+    const int from = subOf[at];
+    const bool alone = std::count(subOf.begin(), subOf.end(), from) == 1;
+    // The field's own scaling goes with it into a sub-chart of its own.
+    const CSeriesChartDisplay* display = fields[at]->GetDisplay();
+    const std::int32_t ownFlags = display ? (display->IsPercentChangeMode() ? CSubchartState::kPercentChange : 0) |
+                                                (display->IsLogScaleMode() ? CSubchartState::kLogScale : 0)
+                                          : 0;
+    // The next field of the sub-chart opens it now.
+    if (!alone && at + 1 < fields.size() && subOf[at + 1] == from)
+        fields[at + 1]->MutableSettings().flags |= kStartsSubchart;
+    std::unique_ptr<CViewField> moved = fields.Take(at);
+    subOf.erase(subOf.begin() + field);
+    std::size_t insertAt = fields.size();
+    if (subchart >= 0) {
+        const auto last = std::find(subOf.rbegin(), subOf.rend(), subchart);
+        if (last != subOf.rend())
+            insertAt = static_cast<std::size_t>(subOf.rend() - last);
+    }
+    if (subchart >= 0 && !fields.empty())
+        moved->MutableSettings().flags &= ~kStartsSubchart;
+    else
+        moved->MutableSettings().flags |= kStartsSubchart;
+    fields.Insert(insertAt, std::move(moved));
+    if (!fields.empty())
+        fields[0]->MutableSettings().flags |= kStartsSubchart;
+
+    std::vector<int> origin;
+    for (int i = 0; i < count; ++i)
+        if (i != from || !alone)
+            origin.push_back(i);
+    if (subchart < 0)
+        origin.push_back(-1);
+    auto& states = GetSubcharts();
+    if (subchart < 0 && states.size() == static_cast<std::size_t>(count))
+        states.push_back({ownFlags, alone ? states[static_cast<std::size_t>(from)].height : 0});
+    RearrangeStates(origin);
+    if (static_cast<int>(origin.size()) != count)
+        AssignDefaultShares();
+    return origin;
+}
+
+std::vector<int> CSeriesChartDoc::MoveSubchart(int subchart, int target)
+{
+    auto& fields = GetViewFields();
+    const int count = GetSubchartCount();
+    if (subchart == target || subchart < 0 || target < 0 || subchart >= count || target >= count)
+        return {};
+    fields[0]->MutableSettings().flags |= kStartsSubchart;
+    const std::vector<int> subOf = SubchartOfFields();
+    const auto first = static_cast<std::size_t>(std::find(subOf.begin(), subOf.end(), subchart) - subOf.begin());
+    const auto n = static_cast<std::size_t>(std::count(subOf.begin(), subOf.end(), subchart));
+    std::vector<std::unique_ptr<CViewField>> moved;
+    for (std::size_t i = 0; i < n; ++i)
+        moved.push_back(fields.Take(first));
+    // Above the target's first field, or below its last one (the list is n fields shorter now).
+    const auto targetFirst = static_cast<std::size_t>(std::find(subOf.begin(), subOf.end(), target) - subOf.begin());
+    const auto targetEnd = static_cast<std::size_t>(subOf.rend() - std::find(subOf.rbegin(), subOf.rend(), target));
+    const std::size_t insertAt = target < subchart ? targetFirst : targetEnd - n;
+    for (std::size_t i = 0; i < n; ++i)
+        fields.Insert(insertAt + i, std::move(moved[i]));
+
+    std::vector<int> origin;
+    for (int i = 0; i < count; ++i)
+        if (i != subchart)
+            origin.push_back(i);
+    origin.insert(origin.begin() + target, subchart);
+    RearrangeStates(origin);
+    return origin;
+}
+
+bool CSeriesChartDoc::HasOwnSubchart(int field) const
+{
+    const std::vector<int> subOf = SubchartOfFields();
+    if (field < 0 || static_cast<std::size_t>(field) >= subOf.size())
+        return false;
+    return std::count(subOf.begin(), subOf.end(), subOf[static_cast<std::size_t>(field)]) == 1;
+}
+
+void CSeriesChartDoc::RearrangeStates(const std::vector<int>& origin)
+{
+    auto& states = GetSubcharts();
+    CSubchartStatePtrList arranged;
+    for (std::size_t i = 0; i < origin.size(); ++i) {
+        // A new sub-chart's state was appended last.
+        const std::size_t from = origin[i] >= 0 ? static_cast<std::size_t>(origin[i]) : states.size() - 1;
+        arranged.push_back(from < states.size() ? states[from] : CSubchartState{});
+    }
+    states = std::move(arranged);
+    NumberSignalDisplays();
+    ApplySubchartLayout();
 }
 
 std::vector<int> CSeriesChartDoc::GetSubchartShares() const

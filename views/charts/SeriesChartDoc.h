@@ -86,20 +86,28 @@ public:
     // field is not shown) with the first colour no field uses, in the field's sub-chart. Answers
     // the new field, null when none was made.
     CViewField* AddMovingAverage(const CViewField* field, short bars);
-    // Moves the field into a sub-chart of its own at the bottom; the fields that shared its
-    // sub-chart stay together. Nothing happens when it already stands alone.
-    void MoveFieldToNewSubchart(const CViewField* field);
     // Removes the field from the chart. A sub-chart left empty gives its share of the height to
     // the remaining ones in equal parts; a sub-chart the field opened is kept by its next field.
     void RemoveViewField(const CViewField* field);
-    // Whether the field is the only one in its sub-chart.
-    bool HasOwnSubchart(const CViewField* field) const;
     // Whether bars before the loaded ones exist ("Load Remaining Data" has something to load).
     bool HasUnloadedBars() const;
 
     // Whether a sub-chart's fitted value range always keeps zero.
     bool IncludesZero(int subchart) const;
     void SetIncludesZero(int subchart, bool on);
+
+    // ---- moving fields and sub-charts (the sub-chart states move along) ----
+    // Moves a field into a sub-chart (after its last field), or into a new sub-chart at the bottom
+    // when `subchart` is -1. A field that opened a sub-chart of several fields hands that on to
+    // the next one. When the number of sub-charts changes they get the default shares again.
+    // Answers, for each sub-chart afterwards, the sub-chart it was before (-1 for a new one);
+    // empty when nothing moved (the field is already in that sub-chart).
+    std::vector<int> MoveFieldToDisplay(int field, int subchart);
+    // Puts a whole sub-chart at another one's place: before it when that lies above, after it when
+    // below. Answers the same map as MoveFieldToDisplay; empty when nothing moved.
+    std::vector<int> MoveSubchart(int subchart, int target);
+    // Whether a field stands alone in its sub-chart.
+    bool HasOwnSubchart(int field) const;
 
     // The modified test and setter of documents: charts are never "modified".
     bool IsModified() const { return false; }
@@ -116,6 +124,11 @@ private:
     void SetSubchartMode(int subchart, bool percentChange, bool on);
     // Sets or clears bits of a sub-chart's scaling word (nothing for a sub-chart without a state).
     void SetStateBits(int subchart, std::int32_t bits, bool on);
+    // The first sub-chart takes twice the share of each other one.
+    void AssignDefaultShares();
+    // The states in a new order (origin as MoveFieldToDisplay answers it), then the fields' displays
+    // tied to their new sub-charts.
+    void RearrangeStates(const std::vector<int>& origin);
 
     // Adds the exchange's next bar dates after the last date for the positions shifts reach.
     void ExtendDates(int bars);

@@ -43,13 +43,21 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <tuple>
 
 using namespace viewmodel;
 
 namespace {
 
 // A rubber band narrower than this is a click, not a zoom.
-constexpr int kMinimumBandPixels = 4;
+constexpr int kMinimumBandPixels = 3;
+// A sub-chart's plot keeps at least this height while the splitter is dragged.
+constexpr int kMinimumSubchartPixels = 25;
+// The splitter reaches this far below a sub-chart's plot.
+constexpr int kSplitterPixels = 10;
+// The room beside a plot, away from its value axis, where a press grabs the whole sub-chart.
+constexpr int kBesidePixels = 12;
+
 // Bars shown when a view names no window.
 constexpr long kDefaultVisibleBars = 150;
 // The mouse rests this long before the hover tip shows; the tip stays this long.
@@ -57,18 +65,52 @@ constexpr int kHoverDelayMs = 1500;
 constexpr int kTipDurationMs = 5000;
 // The percent bit of a display format: stored values are hundreds.
 constexpr std::uint32_t kFormatPercentBit = 0x80;
-// Signal fields: the words of a signal value.
-std::string SignalWord(double v)
+// Signal fields: what a signal value says, by its level.
+enum class SignalLevel { kEnterLong, kExitShort, kHoldUp, kHold, kHoldDown, kExitLong, kEnterShort };
+SignalLevel SignalLevelOf(double v)
 {
     if (v >= 0.5)
-        return "Enter Long";
+        return SignalLevel::kEnterLong;
     if (v >= 0.2)
-        return "Exit Short";
+        return SignalLevel::kExitShort;
     if (v > -0.2)
-        return v > 0 ? "Hold, Up" : v < 0 ? "Hold, Down" : "Hold";
+        return v > 0 ? SignalLevel::kHoldUp : v < 0 ? SignalLevel::kHoldDown : SignalLevel::kHold;
     if (v > -0.5)
-        return "Exit Long";
-    return "Enter Short";
+        return SignalLevel::kExitLong;
+    return SignalLevel::kEnterShort;
+}
+// The words of the hover tip and the glyphs of the status bar, by level.
+constexpr const char* kSignalWords[] = {"Enter Long", "Exit Short", "Hold, Up",   "Hold",
+                                        "Hold, Down", "Exit Long",  "Enter Short"};
+constexpr const char* kSignalGlyphs[] = {"/\\", " ^ ", " + ", " ~ ", " - ", " v ", "\\/"};
+std::string SignalWord(double v)
+{
+    return kSignalWords[static_cast<int>(SignalLevelOf(v))];
+}
+// The status bar's several values of a bar: one decimal, a minus sign for negatives.
+constexpr std::uint32_t kReadoutFormat = dialogs::kFormatDecimal | dialogs::kFormatFixed | dialogs::kFormatMinus | 1;
+
+// The cursor of each drag mode (none: the plot's own).
+Qt::CursorShape CursorOf(CSeriesChartView::DragMode mode)
+{
+    using M = CSeriesChartView::DragMode;
+    switch (mode) {
+    case M::kSubchart:
+        return Qt::SizeAllCursor;
+    case M::kField:
+        return Qt::DragMoveCursor;
+    case M::kSplitter:
+        return Qt::SplitVCursor;
+    case M::kValueLower:
+    case M::kValueUpper:
+        return Qt::SizeVerCursor;
+    case M::kDateLeft:
+    case M::kDateRight:
+        return Qt::SizeHorCursor;
+    case M::kNone:
+        break;
+    }
+    return Qt::ArrowCursor;
 }
 
 // Tick labels of a value axis: divided by the sub-chart's value divisor, with a percent sign when
@@ -319,6 +361,8 @@ CSeriesChartView::CSeriesChartView(std::unique_ptr<CSeriesChartDoc> doc, dialogs
     m_axisRight = foundation::App().GetSetting(UserSettingKeys::kChartAxisRight.key,
                                                UserSettingKeys::kChartAxisRight.defaultValue) == UserSettingKeys::kTrue;
     connect(m_plot, &QCustomPlot::beforeReplot, this, &CSeriesChartView::PlaceValueLabels);
+    connect(m_plot, &QCustomPlot::afterReplot, this, [this] { m_crosshairHold = false; });
+    ReadCrosshairSettings();
     m_ticker =
         QSharedPointer<CChartDateTicker>::create([this]() -> const std::vector<double>& { return m_doc->GetDates(); });
     m_rubberBand = new QRubberBand(QRubberBand::Rectangle, m_plot);
@@ -361,7 +405,8 @@ void CSeriesChartView::CreateMenu()
     m_menu = new QMenu(this);
     m_menu->addAction(tr("&Add/Change Fields in Chart..."), this, [this] { AddChangeFields(); });
     m_menu->addAction(tr("&Change Display Properties of Field..."), this,
-                      [this] { ChangeDisplayProperties(FieldAt(m_contextPos)); });
+                      [this] { ChangeDisplayProperties(CurrentField()); });
+    AddCommandActions(m_menu, {kCmdNewSubchart});
     m_menu->addAction(tr("Select &Date Range..."), this, [this] { SelectDateRange(); });
     m_menu->addAction(tr("Select Value &Range..."), this, [this] { SelectValueRange(SubchartAt(m_contextPos)); });
     QAction* autoFit =
@@ -382,13 +427,14 @@ void CSeriesChartView::CreateMenu()
     last->addAction(tr("Year-to-&Date"), this, [this] { ShowYearToDate(); });
     last->addAction(tr("Since &Open"), this, [this] { ShowSinceOpen(); });
     QAction* log = m_menu->addAction(tr("Display Sub-chart in &Logarithmic Scale"), this,
-                                     [this] { ToggleLogScale(SubchartAt(m_contextPos)); });
+                                     [this] { ToggleLogScale(CommandSubchart()); });
     log->setCheckable(true);
     QAction* percent = m_menu->addAction(tr("Display Sub-chart as &Percent Change"), this,
-                                         [this] { TogglePercentChange(SubchartAt(m_contextPos)); });
+                                         [this] { TogglePercentChange(CommandSubchart()); });
     percent->setCheckable(true);
     QAction* right = m_menu->addAction(tr("Display Value Axis on &Right"), this, [this] { ToggleAxisRight(); });
     right->setCheckable(true);
+    AddCommandActions(m_menu, {kCmdHorizontalLine, kCmdVerticalLine});
     m_menu->addSeparator();
     m_menu->addAction(tr("Save Chart View..."), this, [this] { SaveChartView(); });
     m_menu->addAction(tr("Export in BMP Format..."), this, [this] { ExportImageCommand("bmp"); });
@@ -399,9 +445,9 @@ void CSeriesChartView::CreateMenu()
     m_spreadsheetAction->setVisible(false);
     connect(m_menu, &QMenu::aboutToShow, this, [this, undo, autoFit, zero, percent, right, log] {
         undo->setEnabled(CanUndoScaling());
-        percent->setChecked(m_doc->IsPercentChange(SubchartAt(m_contextPos)));
+        percent->setChecked(m_doc->IsPercentChange(CommandSubchart()));
         right->setChecked(m_axisRight);
-        log->setChecked(m_doc->IsLogScale(SubchartAt(m_contextPos)));
+        log->setChecked(m_doc->IsLogScale(CommandSubchart()));
         if (m_axisStates.empty())
             return;
         const ValueAxisState& state = m_axisStates[static_cast<std::size_t>(SubchartAt(m_contextPos))];
@@ -418,20 +464,20 @@ void CSeriesChartView::CreateMenu()
     });
 }
 
-CSeriesChartView::Region CSeriesChartView::RegionAt(const QPoint& pos) const
+CSeriesChartView::MenuRegion CSeriesChartView::MenuRegionAt(const QPoint& pos) const
 {
     for (QCPAxisRect* rect : m_rects) {
         if (rect->rect().contains(pos))
-            return Region::Plot;
+            return MenuRegion::Plot;
         if (!rect->outerRect().contains(pos))
             continue;
         // The dates stand below the last sub-chart only.
         if (pos.y() > rect->rect().bottom())
-            return rect == m_rects.back() ? Region::DateAxis : Region::None;
+            return rect == m_rects.back() ? MenuRegion::DateAxis : MenuRegion::None;
         const bool valueSide = m_axisRight ? pos.x() > rect->rect().right() : pos.x() < rect->rect().left();
-        return valueSide ? Region::ValueAxis : Region::None;
+        return valueSide ? MenuRegion::ValueAxis : MenuRegion::None;
     }
-    return Region::None;
+    return MenuRegion::None;
 }
 
 CViewField* CSeriesChartView::ContextField() const
@@ -445,6 +491,8 @@ CViewField* CSeriesChartView::ContextField() const
 CViewField* CSeriesChartView::CurrentField() const
 {
     const auto& fields = m_doc->GetViewFields();
+    if (const int selected = GetSelectedField(); selected >= 0)
+        return fields[static_cast<std::size_t>(selected)];
     CViewField* hit = ContextField();
     return hit ? hit : fields.empty() ? nullptr : fields[0];
 }
@@ -452,15 +500,18 @@ CViewField* CSeriesChartView::CurrentField() const
 std::unique_ptr<QMenu> CSeriesChartView::BuildContextMenu(const QPoint& pos)
 {
     m_contextPos = pos;
-    m_contextRegion = RegionAt(pos);
-    m_contextField = m_contextRegion == Region::Plot ? FieldHitAt(pos) : nullptr;
+    m_contextRegion = MenuRegionAt(pos);
+    m_contextField = m_contextRegion == MenuRegion::Plot ? FieldHitAt(pos) : nullptr;
+    // A right click on a field selects it, as a press does.
+    if (m_contextField)
+        SelectField(IndexOfField(m_contextField));
     m_contextBar = -1;
     ContextMenu kind = ContextMenu::NoGroup;
     if (m_contextField) {
         kind = ContextMenu::Field;
-    } else if (m_contextRegion == Region::ValueAxis) {
+    } else if (m_contextRegion == MenuRegion::ValueAxis) {
         kind = ContextMenu::ValueAxis;
-    } else if (m_contextRegion == Region::DateAxis) {
+    } else if (m_contextRegion == MenuRegion::DateAxis) {
         kind = (m_doc->GetPeriodFlags() & foundation::kPeriodIntradayBit) ? ContextMenu::DateAxisIntraday
                                                                           : ContextMenu::DateAxisEndOfDay;
         const long bars = m_doc->GetBarCount();
@@ -473,11 +524,11 @@ std::unique_ptr<QMenu> CSeriesChartView::BuildContextMenu(const QPoint& pos)
     const ValueAxisState* axis =
         subchart < static_cast<int>(m_axisStates.size()) ? &m_axisStates[static_cast<std::size_t>(subchart)] : nullptr;
     const std::map<int, bool> checks{
-        {kCmdHorizontalLine, IsSettingTrue(UserSettingKeys::kChartLineHorizontal)},
-        {kCmdVerticalLine, IsSettingTrue(UserSettingKeys::kChartLineVertical)},
+        {kCmdHorizontalLine, (m_crosshairEnabled & kHorizontalLine) != 0},
+        {kCmdVerticalLine, (m_crosshairEnabled & kVerticalLine) != 0},
         {kCmdAxisRight, m_axisRight},
-        {kCmdLogScale, m_doc->IsLogScale(subchart)},
-        {kCmdPercentChange, m_doc->IsPercentChange(subchart)},
+        {kCmdLogScale, m_doc->IsLogScale(CommandSubchart())},
+        {kCmdPercentChange, m_doc->IsPercentChange(CommandSubchart())},
         {kCmdAutoFit, axis && !axis->fixed},
         {kCmdIncludeZero, axis && axis->includeZero},
     };
@@ -545,7 +596,7 @@ bool CSeriesChartView::IsCommandEnabled(int id) const
     case kCmdUndoScaling:
         return CanUndoScaling();
     case kCmdZoomIn:
-        return m_contextRegion == Region::Plot || m_contextRegion == Region::DateAxis;
+        return m_contextRegion == MenuRegion::Plot || m_contextRegion == MenuRegion::DateAxis;
     case kCmdSelectDateRange:
     case kCmdDisplayAll:
     case kCmdYearToDate:
@@ -556,7 +607,7 @@ bool CSeriesChartView::IsCommandEnabled(int id) const
     case kCmdRemoveField:
         return ContextField() != nullptr && m_doc->GetViewFields().size() > 1;
     case kCmdNewSubchart:
-        return field && !m_doc->HasOwnSubchart(field);
+        return field && !m_doc->HasOwnSubchart(IndexOfField(field));
     case kCmdAnalyzeField:
         return field && field->HasAnalysisResults();
     case kCmdFunctionInfo:
@@ -589,19 +640,19 @@ bool CSeriesChartView::RunCommand(int id)
     case kCmdAddChangeFields:
         return AddChangeFields();
     case kCmdHorizontalLine:
-        ToggleSetting(UserSettingKeys::kChartLineHorizontal);
+        ToggleCrosshairLine(kHorizontalLine);
         return true;
     case kCmdVerticalLine:
-        ToggleSetting(UserSettingKeys::kChartLineVertical);
+        ToggleCrosshairLine(kVerticalLine);
         return true;
     case kCmdAxisRight:
         ToggleAxisRight();
         return true;
     case kCmdLogScale:
-        ToggleLogScale(subchart);
+        ToggleLogScale(CommandSubchart());
         return true;
     case kCmdPercentChange:
-        TogglePercentChange(subchart);
+        TogglePercentChange(CommandSubchart());
         return true;
     case kCmdZoomIn:
         ZoomInAt(m_contextPos);
@@ -695,16 +746,6 @@ void CSeriesChartView::ToggleAutoFit(int subchart)
     m_plot->replot();
 }
 
-void CSeriesChartView::ToggleSetting(const UserSettingKey& setting)
-{
-    CDatabaseManager* pool = m_doc->GetPool();
-    if (!pool)
-        return;
-    const bool on = pool->GetSetting(setting.key, setting.defaultValue) != UserSettingKeys::kTrue;
-    pool->SetSetting(setting.key, on ? UserSettingKeys::kTrue : UserSettingKeys::kFalse);
-    foundation::App().SetProcessingState(1);
-}
-
 void CSeriesChartView::ShowInSpreadsheet()
 {
     const long viewId = SaveLastView();
@@ -779,6 +820,7 @@ void CSeriesChartView::SetViewNameProvider(std::function<std::optional<std::stri
 
 void CSeriesChartView::Reload()
 {
+    ReadCrosshairSettings();
     m_drawnOnce = true;
     m_doc->LoadData();
     BuildPlot();
@@ -798,6 +840,7 @@ ChartUpdateResult CSeriesChartView::ApplyPendingUpdates()
     if (result != ChartUpdateResult::kReloaded)
         return result;
     setWindowTitle(QString::fromStdString(m_doc->GetChartTitle()));
+    ReadCrosshairSettings();
     BuildPlot();
     FollowNewBars(first, last, before);
     return result;
@@ -896,6 +939,12 @@ void CSeriesChartView::PlaceDivisorTexts()
     }
 }
 
+QMargins CSeriesChartView::SideMargins(int valueLabels) const
+{
+    // The side away from the value axis keeps room to grab the sub-chart by.
+    return m_axisRight ? QMargins(kBesidePixels, 0, valueLabels, 0) : QMargins(0, 0, kBesidePixels, 0);
+}
+
 void CSeriesChartView::PlaceValueLabels()
 {
     PlaceDivisorTexts();
@@ -919,7 +968,7 @@ void CSeriesChartView::PlaceValueLabels()
     if (margin != m_valueLabelMargin) {
         m_valueLabelMargin = margin;
         for (QCPAxisRect* rect : m_rects)
-            rect->setMinimumMargins(QMargins(0, 0, margin, 0));
+            rect->setMinimumMargins(SideMargins(margin));
         QCPLayout* layout = m_plot->plotLayout();
         layout->update(QCPLayoutElement::upPreparation);
         layout->update(QCPLayoutElement::upMargins);
@@ -972,6 +1021,8 @@ void CSeriesChartView::BuildPlot()
         rect->axis(QCPAxis::atBottom)->setTicker(m_ticker);
         rect->axis(QCPAxis::atBottom)->setTickLabels(i == count - 1);
         rect->setMarginGroup(QCP::msLeft | QCP::msRight, margins);
+        rect->setMinimumMargins(SideMargins(0));
+        rect->setMinimumSize(rect->minimumSize().width(), kMinimumSubchartPixels);
         rect->setRangeDrag(Qt::Horizontal);
         rect->setRangeZoom(Qt::Horizontal);
         if (m_doc->IsLogScale(i))
@@ -1039,11 +1090,28 @@ void CSeriesChartView::BuildPlot()
         m_plot->addLayer(QLatin1String("crosshair"), nullptr, QCustomPlot::limAbove);
     m_crosshairLayer = m_plot->layer(QLatin1String("crosshair"));
     m_crosshairLayer->setMode(QCPLayer::lmBuffered);
-    m_crosshair = new QCPItemStraightLine(m_plot);
-    m_crosshair->setLayer(m_crosshairLayer);
-    m_crosshair->setClipAxisRect(m_rects.front());
-    m_crosshair->setPen(QPen(QColor(90, 90, 90), 1, Qt::DashLine));
-    m_crosshair->setVisible(false);
+    // A vertical line in every sub-chart, and one horizontal line in the sub-chart pointed at.
+    m_verticalLines.clear();
+    const auto makeLine = [this](QCPAxisRect* rect) {
+        auto* line = new QCPItemLine(m_plot);
+        line->setLayer(m_crosshairLayer);
+        line->setClipAxisRect(rect);
+        line->start->setType(QCPItemPosition::ptAbsolute);
+        line->end->setType(QCPItemPosition::ptAbsolute);
+        line->setPen(QPen(QColor(90, 90, 90), 1, Qt::DashLine));
+        line->setVisible(false);
+        return line;
+    };
+    for (QCPAxisRect* rect : m_rects)
+        m_verticalLines.push_back(makeLine(rect));
+    m_horizontalLine = makeLine(m_rects.front());
+    for (int i = 0; i < m_plot->legend->itemCount(); ++i) {
+        QCPAbstractLegendItem* item = m_plot->legend->item(i);
+        QFont bold = item->font();
+        bold.setBold(true);
+        item->setSelectedFont(bold);
+    }
+    ShowSelection(true);
 }
 
 std::pair<double, double> CSeriesChartView::GetVisibleBars() const
@@ -1402,22 +1470,93 @@ std::vector<std::string> CSeriesChartView::GetAxisLabels()
 
 bool CSeriesChartView::IsCrosshairVisible() const
 {
-    return m_crosshair && m_crosshair->visible();
+    return !GetShownCrosshairLines().empty();
+}
+
+std::vector<QLine> CSeriesChartView::GetShownCrosshairLines() const
+{
+    std::vector<QLine> lines;
+    std::vector<QCPItemLine*> all = m_verticalLines;
+    all.push_back(m_horizontalLine);
+    for (const QCPItemLine* line : all)
+        if (line && line->visible())
+            lines.emplace_back(line->start->pixelPosition().toPoint(), line->end->pixelPosition().toPoint());
+    return lines;
+}
+
+void CSeriesChartView::ReadCrosshairSettings()
+{
+    m_crosshairEnabled = (IsSettingTrue(UserSettingKeys::kChartLineHorizontal) ? kHorizontalLine : 0) |
+                         (IsSettingTrue(UserSettingKeys::kChartLineVertical) ? kVerticalLine : 0);
+}
+
+void CSeriesChartView::ToggleCrosshairLine(int line)
+{
+    const UserSettingKey& key =
+        line == kHorizontalLine ? UserSettingKeys::kChartLineHorizontal : UserSettingKeys::kChartLineVertical;
+    const bool on = (m_crosshairEnabled & line) == 0;
+    if (CDatabaseManager* pool = m_doc->GetPool())
+        pool->SetSetting(key.key, on ? UserSettingKeys::kTrue : UserSettingKeys::kFalse);
+    foundation::App().SetProcessingState(foundation::kProcessingDisplaySettingsChanged);
+    m_crosshairEnabled = on ? (m_crosshairEnabled | line) : (m_crosshairEnabled & ~line);
+    HideCrosshair();
+}
+
+void CSeriesChartView::AddCommandActions(QMenu* menu, std::initializer_list<int> ids)
+{
+    std::vector<QAction*> actions;
+    for (int id : ids) {
+        QAction* action = menu->addAction(tr(CommandText(id)), this, [this, id] { RunCommand(id); });
+        action->setData(id);
+        actions.push_back(action);
+    }
+    connect(menu, &QMenu::aboutToShow, this, [this, actions] {
+        for (QAction* action : actions) {
+            const int id = action->data().toInt();
+            action->setEnabled(IsCommandEnabled(id));
+            if (id == kCmdHorizontalLine || id == kCmdVerticalLine) {
+                action->setCheckable(true);
+                action->setChecked(
+                    (m_crosshairEnabled & (id == kCmdHorizontalLine ? kHorizontalLine : kVerticalLine)) != 0);
+            }
+        }
+    });
+}
+
+void CSeriesChartView::HideCrosshair()
+{
+    if (!IsCrosshairVisible())
+        return;
+    for (QCPItemLine* line : m_verticalLines)
+        line->setVisible(false);
+    m_horizontalLine->setVisible(false);
+    m_crosshairLayer->replot();
 }
 
 void CSeriesChartView::MoveCrosshair(const QPoint& pos)
 {
-    if (!m_crosshair || m_rects.empty())
+    if (!m_horizontalLine || m_rects.empty())
         return;
-    QCPAxisRect* rect = m_rects.front();
-    QCPAxis* keys = rect->axis(QCPAxis::atBottom);
+    const Hit hit = HitTestDisplays(pos);
+    // Lines stand only in a plot, and not before the chart was drawn again after a hover tip.
+    const bool inPlot = hit.subchart >= 0 && hit.region == Region::kPlot && !m_crosshairHold;
+    for (std::size_t i = 0; i < m_rects.size(); ++i) {
+        const QRect plot = m_rects[i]->rect();
+        m_verticalLines[i]->setVisible(inPlot && (m_crosshairEnabled & kVerticalLine));
+        m_verticalLines[i]->start->setPixelPosition(QPointF(pos.x(), plot.top() + 1));
+        m_verticalLines[i]->end->setPixelPosition(QPointF(pos.x(), plot.bottom()));
+    }
+    m_horizontalLine->setVisible(inPlot && (m_crosshairEnabled & kHorizontalLine));
+    if (inPlot) {
+        QCPAxisRect* rect = m_rects[static_cast<std::size_t>(hit.subchart)];
+        m_horizontalLine->setClipAxisRect(rect);
+        m_horizontalLine->start->setPixelPosition(QPointF(rect->rect().left() + 1, pos.y()));
+        m_horizontalLine->end->setPixelPosition(QPointF(rect->rect().right(), pos.y()));
+    }
+    QCPAxis* keys = m_rects.front()->axis(QCPAxis::atBottom);
     const long bar = std::lround(keys->pixelToCoord(pos.x()));
     const auto& dates = m_doc->GetDates();
-    const bool inside = m_plot->axisRectAt(pos) != nullptr && bar >= 0 && bar < static_cast<long>(dates.size());
-    m_crosshair->setVisible(inside);
-    if (inside) {
-        m_crosshair->point1->setCoords(static_cast<double>(bar), 0);
-        m_crosshair->point2->setCoords(static_cast<double>(bar), 1);
+    if (m_plot->axisRectAt(pos) && bar >= 0 && bar < static_cast<long>(dates.size())) {
         // The date shown is the bar's own, read from the loaded data.
         const foundation::DateTime date(dates[static_cast<std::size_t>(bar)]);
         QString text = QString::fromStdString(date.Format(date.TimePart() != 0 ? "%m/%d/%Y %H:%M" : "%m/%d/%Y"));
@@ -1442,52 +1581,471 @@ bool CSeriesChartView::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto* e = static_cast<QMouseEvent*>(event);
-        if (e->button() == Qt::LeftButton && m_plot->axisRectAt(e->pos())) {
-            m_pressPos = e->pos();
-            m_dragging = true;
-            m_rubberBand->setGeometry(QRect(m_pressPos, QSize()));
-            m_rubberBand->show();
+        if (e->button() == Qt::LeftButton && OnLeftPress(e->pos()))
             return true;
-        }
+        // The context menu acts on the field under the click.
+        if (e->button() == Qt::RightButton)
+            SelectAtPoint(e->pos());
         break;
     }
-    case QEvent::MouseMove: {
-        auto* e = static_cast<QMouseEvent*>(event);
-        if (m_dragging)
-            m_rubberBand->setGeometry(QRect(m_pressPos, e->pos()).normalized());
-        MoveCrosshair(e->pos());
-        if (!m_dragging && e->pos() != m_hoverPos) {
-            if (m_tip->IsVisible())
-                m_tip->Hide();
-            m_hoverPos = e->pos();
-            m_hoverTimer->start();
-        }
-        return m_dragging;
-    }
+    case QEvent::MouseMove:
+        if (OnMouseMove(static_cast<QMouseEvent*>(event)->pos()))
+            return true;
+        break;
     case QEvent::MouseButtonRelease: {
         auto* e = static_cast<QMouseEvent*>(event);
-        if (!m_dragging || e->button() != Qt::LeftButton)
-            break;
-        m_dragging = false;
-        m_rubberBand->hide();
-        if (std::abs(e->pos().x() - m_pressPos.x()) >= kMinimumBandPixels && !m_rects.empty()) {
-            QCPAxis* keys = m_rects.front()->axis(QCPAxis::atBottom);
-            const double a = keys->pixelToCoord(m_pressPos.x()), b = keys->pixelToCoord(e->pos().x());
-            ShowBars(std::min(a, b), std::max(a, b));
-        }
-        return true;
+        if (e->button() == Qt::LeftButton && OnLeftRelease(e->pos()))
+            return true;
+        break;
+    }
+    case QEvent::MouseButtonDblClick: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() == Qt::LeftButton && OnDoubleClick(e->pos()))
+            return true;
+        break;
     }
     case QEvent::Leave:
         m_hoverTimer->stop();
-        if (m_crosshair && m_crosshair->visible()) {
-            m_crosshair->setVisible(false);
-            m_crosshairLayer->replot();
-        }
+        HideCrosshair();
         break;
     default:
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+CSeriesChartView::Hit CSeriesChartView::HitTestDisplays(const QPoint& pos) const
+{
+    // The legend stands over the main chart but belongs to no sub-chart.
+    if (!m_plot->rect().contains(pos) ||
+        (m_plot->legend && m_plot->legend->visible() && m_plot->legend->outerRect().contains(pos)))
+        return {};
+    const int count = static_cast<int>(m_rects.size());
+    for (int i = 0; i < count; ++i) {
+        const QCPAxisRect* rect = m_rects[static_cast<std::size_t>(i)];
+        const QRect plot = rect->rect(), outer = rect->outerRect();
+        if (plot.contains(pos))
+            return {i, Region::kPlot};
+        // The value axis' labels fill the margin on its side, level with the plot.
+        const bool besideAxis = m_axisRight ? pos.x() > plot.right() && pos.x() <= outer.right()
+                                            : pos.x() >= outer.left() && pos.x() < plot.left();
+        if (besideAxis && pos.y() >= plot.top() && pos.y() <= plot.bottom())
+            return {i, pos.y() < plot.center().y() ? Region::kValueUpper : Region::kValueLower};
+        // The date axis stands below the last sub-chart.
+        if (i == count - 1 && pos.y() > plot.bottom() && pos.y() <= outer.bottom() && pos.x() >= plot.left() &&
+            pos.x() <= plot.right())
+            return {i, pos.x() >= (plot.left() + plot.right()) / 2 ? Region::kDateRight : Region::kDateLeft};
+    }
+    for (int i = 0; i < count; ++i) {
+        const QRect plot = m_rects[static_cast<std::size_t>(i)]->rect();
+        if (plot.top() > pos.y())
+            continue;
+        if (pos.y() <= plot.bottom())
+            return {i, Region::kBeside};
+        if (i == count - 1)
+            return {i, Region::kBelow};
+        if (pos.y() - plot.bottom() <= kSplitterPixels)
+            return {i, Region::kSplitter};
+    }
+    return {};
+}
+
+CPixelColumnPlottable* CSeriesChartView::PlottableOfField(int field) const
+{
+    const auto& fields = m_doc->GetViewFields();
+    if (field < 0 || static_cast<std::size_t>(field) >= fields.size())
+        return nullptr;
+    for (CPixelColumnPlottable* p : m_plottables)
+        if (p->GetDisplay() == fields[static_cast<std::size_t>(field)]->GetDisplay())
+            return p;
+    return nullptr;
+}
+
+int CSeriesChartView::FieldOfPlottable(const QCPAbstractPlottable* plottable) const
+{
+    const auto* ours = dynamic_cast<const CPixelColumnPlottable*>(plottable);
+    const auto& fields = m_doc->GetViewFields();
+    for (std::size_t f = 0; ours && f < fields.size(); ++f)
+        if (fields[f]->GetDisplay() == ours->GetDisplay())
+            return static_cast<int>(f);
+    return -1;
+}
+
+std::optional<CSeriesChartView::DataPoint> CSeriesChartView::FindDataPointAt(const QPoint& pos) const
+{
+    // The legend lies over the main chart's plot.
+    if (m_plot->legend && m_plot->legend->visible())
+        for (int i = 0; i < m_plot->legend->itemCount(); ++i)
+            if (auto* item = qobject_cast<QCPPlottableLegendItem*>(m_plot->legend->item(i));
+                item && item->outerRect().contains(pos))
+                if (const int field = FieldOfPlottable(item->plottable()); field >= 0)
+                    return DataPoint{field, -1};
+    const Hit hit = HitTestDisplays(pos);
+    if (hit.subchart < 0 || hit.region != Region::kPlot)
+        return std::nullopt;
+    QCPAxis* valueAxis = ValueAxisOf(m_rects[static_cast<std::size_t>(hit.subchart)]);
+    const int selected = GetSelectedField();
+    std::optional<DataPoint> found;
+    double nearest = 0;
+    for (CPixelColumnPlottable* p : m_plottables) {
+        if (p->valueAxis() != valueAxis)
+            continue;
+        const double d = p->selectTest(pos, false);
+        if (d < 0 || d > m_plot->selectionTolerance())
+            continue;
+        const int field = FieldOfPlottable(p);
+        const bool wins = field == selected || !found || (found->field != selected && d < nearest);
+        if (!wins)
+            continue;
+        found = DataPoint{field, std::lround(p->keyAxis()->pixelToCoord(pos.x()))};
+        nearest = d;
+    }
+    return found;
+}
+
+void CSeriesChartView::SelectAtPoint(const QPoint& pos)
+{
+    const auto point = FindDataPointAt(pos);
+    SelectField(point ? point->field : -1);
+}
+
+int CSeriesChartView::IndexOfField(const CViewField* field) const
+{
+    const auto& fields = m_doc->GetViewFields();
+    for (std::size_t f = 0; field && f < fields.size(); ++f)
+        if (fields[f] == field)
+            return static_cast<int>(f);
+    return -1;
+}
+
+int CSeriesChartView::GetSelectedField() const
+{
+    return IndexOfField(m_selectedField);
+}
+
+void CSeriesChartView::ShowSelection(bool on)
+{
+    CPixelColumnPlottable* p = PlottableOfField(GetSelectedField());
+    if (!p) {
+        m_selectedField = nullptr;
+        return;
+    }
+    p->SetHighlighted(on);
+    if (QCPPlottableLegendItem* item = m_plot->legend ? m_plot->legend->itemWithPlottable(p) : nullptr)
+        item->setSelected(on);
+}
+
+void CSeriesChartView::SelectField(int field)
+{
+    const auto& fields = m_doc->GetViewFields();
+    const CViewField* chosen = field >= 0 && static_cast<std::size_t>(field) < fields.size()
+                                   ? fields[static_cast<std::size_t>(field)]
+                                   : nullptr;
+    if (chosen == m_selectedField)
+        return;
+    ShowSelection(false);
+    m_selectedField = chosen;
+    ShowSelection(true);
+    UpdateStatusBar();
+    m_plot->replot();
+}
+
+int CSeriesChartView::CommandSubchart() const
+{
+    const int selected = GetSelectedField();
+    return selected >= 0 ? m_doc->SubchartOfFields()[static_cast<std::size_t>(selected)] : SubchartAt(m_contextPos);
+}
+
+void CSeriesChartView::SetDragMode(DragMode mode, bool hovering)
+{
+    DragMode& held = hovering ? m_drag.hover : m_drag.mode;
+    if (held == mode)
+        return;
+    held = mode;
+    const DragMode shown = m_drag.mode != DragMode::kNone ? m_drag.mode : m_drag.hover;
+    if (shown == DragMode::kNone)
+        m_plot->unsetCursor();
+    else
+        m_plot->setCursor(CursorOf(shown));
+}
+
+void CSeriesChartView::PrepareUndoRecord()
+{
+    m_pendingUndo = GetVisibleBars();
+}
+
+void CSeriesChartView::CommitUndoRecord()
+{
+    if (m_pendingUndo && *m_pendingUndo != GetVisibleBars())
+        m_undo.push_back(*m_pendingUndo);
+    m_pendingUndo.reset();
+}
+
+bool CSeriesChartView::OnLeftPress(const QPoint& pos)
+{
+    const Hit hit = HitTestDisplays(pos);
+    m_drag.subchart = hit.subchart;
+    m_drag.start = pos;
+    const QRect plot = hit.subchart >= 0 ? m_rects[static_cast<std::size_t>(hit.subchart)]->rect() : QRect();
+    switch (hit.region) {
+    case Region::kSplitter:
+        SetDragMode(DragMode::kSplitter, false);
+        break;
+    case Region::kValueLower:
+    case Region::kValueUpper:
+        std::tie(m_drag.low, m_drag.high) = GetValueRange(hit.subchart);
+        m_drag.nearEdge = plot.top();
+        m_drag.farEdge = plot.bottom();
+        SetDragMode(hit.region == Region::kValueLower ? DragMode::kValueLower : DragMode::kValueUpper, false);
+        break;
+    case Region::kBeside:
+        SetDragMode(DragMode::kSubchart, false);
+        break;
+    case Region::kDateLeft:
+    case Region::kDateRight: {
+        const auto [first, last] = GetVisibleBars();
+        const double lastBar = std::max(0.0, static_cast<double>(m_doc->GetBarCount()) - 1);
+        m_drag.low = std::clamp(std::ceil(first), 0.0, lastBar);
+        m_drag.high = std::clamp(std::floor(last), 0.0, lastBar);
+        m_drag.nearEdge = plot.left();
+        m_drag.farEdge = plot.right();
+        SetDragMode(hit.region == Region::kDateLeft ? DragMode::kDateLeft : DragMode::kDateRight, false);
+        PrepareUndoRecord();
+        break;
+    }
+    case Region::kPlot:
+    case Region::kBelow:
+        break;
+    }
+    if (m_drag.mode != DragMode::kNone)
+        return true;
+    SelectAtPoint(pos);
+    if (GetSelectedField() >= 0) {
+        SetDragMode(DragMode::kField, false);
+        return true;
+    }
+    if (!m_plot->axisRectAt(pos))
+        return false;
+    // The rubber band of a zoom.
+    m_pressPos = pos;
+    m_dragging = true;
+    m_rubberBand->setGeometry(QRect(m_pressPos, QSize()));
+    m_rubberBand->show();
+    return true;
+}
+
+bool CSeriesChartView::OnMouseMove(const QPoint& pos)
+{
+    if (m_drag.mode != DragMode::kNone)
+        HideCrosshair();
+    switch (m_drag.mode) {
+    case DragMode::kSubchart:
+    case DragMode::kField:
+        // Nothing can be dropped outside the chart.
+        m_plot->setCursor(m_plot->rect().contains(pos) ? CursorOf(m_drag.mode) : Qt::ForbiddenCursor);
+        return true;
+    case DragMode::kSplitter:
+        ResizeSplitter(pos.y());
+        return true;
+    case DragMode::kValueLower:
+    case DragMode::kValueUpper:
+        StretchValueAxis(pos.y());
+        return true;
+    case DragMode::kDateLeft:
+    case DragMode::kDateRight:
+        StretchDateAxis(pos.x());
+        return true;
+    case DragMode::kNone:
+        break;
+    }
+    if (m_dragging) {
+        // The zoom takes bars only: the band spans the plot's height.
+        const QRect plot = m_rects[static_cast<std::size_t>(SubchartAt(m_pressPos))]->rect();
+        const int x = BandEnd(pos);
+        m_rubberBand->setGeometry(
+            QRect(QPoint(std::min(m_pressPos.x(), x), plot.top()), QPoint(std::max(m_pressPos.x(), x), plot.bottom())));
+    }
+    if (!m_dragging && pos != m_hoverPos) {
+        if (m_tip->IsVisible()) {
+            m_tip->Hide();
+            // The lines wait for the chart drawn again where the tip stood.
+            m_crosshairHold = true;
+            m_plot->replot(QCustomPlot::rpQueuedReplot);
+        }
+        m_hoverPos = pos;
+        m_hoverTimer->start();
+        UpdateStatusBar();
+    }
+    MoveCrosshair(pos);
+    if (!m_dragging)
+        SetDragMode(HitTestDisplays(pos).region == Region::kSplitter ? DragMode::kSplitter : DragMode::kNone, true);
+    return m_dragging;
+}
+
+bool CSeriesChartView::OnLeftRelease(const QPoint& pos)
+{
+    if (m_drag.mode != DragMode::kNone) {
+        const Hit hit = HitTestDisplays(pos);
+        switch (m_drag.mode) {
+        case DragMode::kSubchart:
+            // Outside every sub-chart counts as the first one.
+            RearrangeSubcharts(m_doc->MoveSubchart(m_drag.subchart, std::max(0, hit.subchart)));
+            break;
+        case DragMode::kField:
+            if (hit.subchart < 0)
+                break;
+            if (hit.region == Region::kDateLeft || hit.region == Region::kDateRight || hit.region == Region::kBelow) {
+                // A field of its own needs another one to leave behind.
+                if (m_doc->GetViewFields().size() >= 2)
+                    RearrangeSubcharts(m_doc->MoveFieldToDisplay(GetSelectedField(), -1));
+            } else {
+                RearrangeSubcharts(m_doc->MoveFieldToDisplay(GetSelectedField(), hit.subchart));
+            }
+            break;
+        case DragMode::kSplitter: {
+            std::vector<int> heights;
+            for (QCPAxisRect* rect : m_rects)
+                heights.push_back(rect->outerRect().height());
+            m_doc->StoreSubchartHeights(heights);
+            break;
+        }
+        case DragMode::kDateLeft:
+        case DragMode::kDateRight:
+            CommitUndoRecord();
+            break;
+        case DragMode::kValueLower:
+        case DragMode::kValueUpper:
+        case DragMode::kNone:
+            break;
+        }
+        SetDragMode(DragMode::kNone, false);
+        return true;
+    }
+    if (!m_dragging)
+        return false;
+    m_dragging = false;
+    m_rubberBand->hide();
+    const int end = BandEnd(pos);
+    if (std::abs(end - m_pressPos.x()) >= kMinimumBandPixels && !m_rects.empty()) {
+        QCPAxis* keys = m_rects.front()->axis(QCPAxis::atBottom);
+        const double a = keys->pixelToCoord(m_pressPos.x()), b = keys->pixelToCoord(end);
+        ShowBars(std::min(a, b), std::max(a, b));
+    } else {
+        SelectAtPoint(pos);
+    }
+    return true;
+}
+
+bool CSeriesChartView::OnDoubleClick(const QPoint& pos)
+{
+    const Hit hit = HitTestDisplays(pos);
+    if (hit.region == Region::kValueLower || hit.region == Region::kValueUpper) {
+        // Fixed or fitted with zero goes to fitted without zero; that goes to fitted with zero.
+        ValueAxisState& state = m_axisStates[static_cast<std::size_t>(hit.subchart)];
+        const bool toFitted = state.fixed || state.includeZero;
+        state.fixed = false;
+        SetIncludeZero(hit.subchart, !toFitted);
+        RescaleValueAxes();
+        m_plot->replot();
+        return true;
+    }
+    const auto point = FindDataPointAt(pos);
+    if (point && point->bar < 0) {
+        SelectField(point->field);
+        ChangeDisplayProperties(m_doc->GetViewFields()[static_cast<std::size_t>(point->field)]);
+        return true;
+    }
+    return false;
+}
+
+int CSeriesChartView::BandEnd(const QPoint& pos) const
+{
+    const QRect plot = m_rects[static_cast<std::size_t>(SubchartAt(m_pressPos))]->rect();
+    return std::clamp(pos.x(), plot.left() + 1, plot.right());
+}
+
+void CSeriesChartView::ResizeSplitter(int y)
+{
+    const auto above = static_cast<std::size_t>(m_drag.subchart);
+    if (above + 1 >= m_rects.size())
+        return;
+    const QRect upper = m_rects[above]->rect(), lower = m_rects[above + 1]->rect();
+    if (lower.bottom() - upper.top() < 2 * kMinimumSubchartPixels)
+        return;
+    y = std::clamp(y, upper.top() + kMinimumSubchartPixels, lower.bottom() - kMinimumSubchartPixels);
+    // The rows share the height by their stretch factors: the two rows at the splitter trade the
+    // pixels it moved, the others keep theirs.
+    const int moved = y - upper.bottom();
+    QCPLayoutGrid* layout = m_plot->plotLayout();
+    for (std::size_t i = 0; i < m_rects.size(); ++i) {
+        const int height = m_rects[i]->outerRect().height() + (i == above ? moved : i == above + 1 ? -moved : 0);
+        layout->setRowStretchFactor(static_cast<int>(i), std::max(1, height));
+    }
+    m_plot->replot();
+}
+
+void CSeriesChartView::StretchValueAxis(int y)
+{
+    const int sub = m_drag.subchart;
+    // A reload during the drag may have taken the sub-chart away.
+    if (sub < 0 || static_cast<std::size_t>(sub) >= m_axisStates.size())
+        return;
+    const bool logarithmic = m_doc->IsLogScale(sub) && m_drag.low > 0 && m_drag.high > 0;
+    const auto scale = [logarithmic](double v) { return logarithmic ? std::log10(v) : v; };
+    const auto unscale = [logarithmic](double v) { return logarithmic ? std::pow(10.0, v) : v; };
+    const double low = scale(m_drag.low), high = scale(m_drag.high);
+    const double top = m_drag.nearEdge, bottom = m_drag.farEdge, y0 = m_drag.start.y();
+    ValueAxisState& state = m_axisStates[static_cast<std::size_t>(sub)];
+    if (m_drag.mode == DragMode::kValueLower) {
+        // The top stays; the low follows the pointer.
+        const double at = std::max<double>(y, top + 1);
+        const double value = unscale(high - (high - low) * (y0 - top) / (at - top));
+        state.low = std::floor(value);
+        // A logarithmic axis cannot reach zero.
+        if (logarithmic && state.low <= 0)
+            state.low = value;
+        state.high = m_drag.high;
+    } else {
+        const double at = std::min<double>(y, bottom - 1);
+        state.high = std::ceil(unscale(low + (high - low) * (bottom - y0) / (bottom - at)));
+        state.low = m_drag.low;
+    }
+    state.fixed = true;
+    SetIncludeZero(sub, false);
+    RescaleValueAxes();
+    m_plot->replot();
+}
+
+void CSeriesChartView::StretchDateAxis(int x)
+{
+    const double first = m_drag.low, last = m_drag.high;
+    const double left = m_drag.nearEdge, right = m_drag.farEdge, x0 = m_drag.start.x();
+    if (m_drag.mode == DragMode::kDateLeft) {
+        // The last bar stays; the first follows the pointer.
+        const double at = std::min<double>(x, right - 1);
+        const double newFirst = std::max(0.0, std::floor(last - (last - first) * (right - x0) / (right - at)));
+        ApplyVisibleRange(newFirst - 0.5, last + 0.5);
+    } else {
+        const double at = std::max<double>(x, left + 1);
+        const double lastBar = static_cast<double>(m_doc->GetBarCount()) - 1;
+        const double newLast = std::min(lastBar, std::ceil(first + (last - first) * (x0 - left) / (at - left)));
+        ApplyVisibleRange(first - 0.5, newLast + 0.5);
+    }
+}
+
+void CSeriesChartView::RearrangeSubcharts(const std::vector<int>& origin)
+{
+    if (origin.empty())
+        return;
+    std::vector<ValueAxisState> states;
+    for (int from : origin)
+        states.push_back(from >= 0 && static_cast<std::size_t>(from) < m_axisStates.size()
+                             ? m_axisStates[static_cast<std::size_t>(from)]
+                             : ValueAxisState{});
+    m_axisStates = std::move(states);
+    const auto [first, last] = GetVisibleBars();
+    BuildPlot();
+    ApplyVisibleRange(first, last);
 }
 
 int CSeriesChartView::SubchartAt(const QPoint& pos) const
@@ -1573,8 +2131,10 @@ CViewField* CSeriesChartView::AddMovingAverage(CViewField* field, short bars)
         return nullptr;
     CViewField* added = nullptr;
     ReloadKeepingDates([&] { added = m_doc->AddMovingAverage(field, bars); });
-    if (added)
+    if (added) {
         m_contextField = added;
+        SelectField(IndexOfField(added));
+    }
     return added;
 }
 
@@ -1584,8 +2144,9 @@ bool CSeriesChartView::RemoveField(CViewField* field)
         return false;
     const dialogs::WaitCursor wait;
     m_contextField = nullptr;
+    SelectField(-1);
     // A sub-chart that goes takes its value-axis state with it.
-    if (m_doc->HasOwnSubchart(field)) {
+    if (m_doc->HasOwnSubchart(IndexOfField(field))) {
         const auto subOf = m_doc->SubchartOfFields();
         const auto& fields = m_doc->GetViewFields();
         for (std::size_t i = 0; i < fields.size(); ++i)
@@ -1598,8 +2159,9 @@ bool CSeriesChartView::RemoveField(CViewField* field)
 
 void CSeriesChartView::MoveFieldToNewSubchart(CViewField* field)
 {
-    if (field && !m_doc->HasOwnSubchart(field))
-        ReloadKeepingDates([&] { m_doc->MoveFieldToNewSubchart(field); });
+    const int index = IndexOfField(field);
+    if (index >= 0 && !m_doc->HasOwnSubchart(index))
+        RearrangeSubcharts(m_doc->MoveFieldToDisplay(index, -1));
 }
 
 void CSeriesChartView::LoadRemainingData()
@@ -1701,15 +2263,100 @@ bool CSeriesChartView::SelectValueRange(int subchart)
     return true;
 }
 
+void CSeriesChartView::UpdateStatusBar()
+{
+    const auto& fields = m_doc->GetViewFields();
+    const std::vector<int> subOf = m_doc->SubchartOfFields();
+    const int selected = GetSelectedField();
+    int field = selected;
+    long index = -1;
+    if (const auto point = FindDataPointAt(m_hoverPos)) {
+        field = point->field;
+        index = point->bar;
+    } else if (const Hit hit = HitTestDisplays(m_hoverPos); hit.subchart >= 0) {
+        const QRect plot = m_rects[static_cast<std::size_t>(hit.subchart)]->rect();
+        if (m_hoverPos.x() >= plot.left() && m_hoverPos.x() <= plot.right())
+            index = std::lround(m_rects.front()->axis(QCPAxis::atBottom)->pixelToCoord(m_hoverPos.x()));
+        // The selected field speaks for its own sub-chart, the first field for another one.
+        if (selected < 0 || subOf[static_cast<std::size_t>(selected)] != hit.subchart) {
+            const auto first = std::find(subOf.begin(), subOf.end(), hit.subchart);
+            if (first != subOf.end())
+                field = static_cast<int>(first - subOf.begin());
+        }
+    }
+    StatusReadout readout;
+    if (field < 0)
+        field = 0;
+    if (static_cast<std::size_t>(field) < fields.size()) {
+        const CViewField* f = fields[static_cast<std::size_t>(field)];
+        readout.groupId = f->GetGroupId();
+        readout.dataId = f->GetDataId();
+        readout.field = f->GetDisplayName();
+        const auto& dates = m_doc->GetDates();
+        if (index >= static_cast<long>(dates.size()))
+            index = -1;
+        readout.date =
+            index >= 0 ? foundation::DateTime(dates[static_cast<std::size_t>(index)]) : foundation::DateTime::Null();
+        if (index >= 0 && f->GetDisplay())
+            readout.value = ReadoutValue(*f, index);
+    } else {
+        readout.date = foundation::DateTime::Null();
+    }
+    if (readout == m_readout)
+        return;
+    m_readout = readout;
+    emit statusReadoutChanged(m_readout);
+}
+
+std::string CSeriesChartView::ReadoutValue(const CViewField& field, long index)
+{
+    std::vector<double> values;
+    field.GetDisplay()->ReadPoints([&](const std::vector<std::vector<double>>& points) {
+        for (const auto& column : points)
+            values.push_back(index < static_cast<long>(column.size()) ? column[static_cast<std::size_t>(index)]
+                                                                      : foundation::kMissingValue);
+    });
+    const auto usable = [](double v) { return !foundation::IsMissing(v) && std::isfinite(v); };
+    const auto join = [&](std::initializer_list<std::size_t> order, const char* separator) {
+        std::string text;
+        for (std::size_t i : order) {
+            if (!text.empty())
+                text += separator;
+            if (i < values.size() && usable(values[i]))
+                text += dialogs::FormatNumber(values[i], kReadoutFormat);
+        }
+        return text;
+    };
+    const ViewFieldFlags flags = field.GetSettings().flags;
+    if (flags & kFourValueStyles)
+        return join({0, 1, 2, 3}, "|");
+    // High, close, low.
+    if (flags & kThreeValueStyles)
+        return join({0, 2, 1}, " | ");
+    if (values.empty() || !usable(values.back()))
+        return {};
+    double v = values.back();
+    const auto format = static_cast<std::uint32_t>(field.GetDisplayFormat(0));
+    if (field.IsPlainSignal())
+        return std::string(kSignalGlyphs[static_cast<int>(SignalLevelOf(v))]) + "  " + dialogs::FormatNumber(v, format);
+    if (format & kFormatPercentBit)
+        v *= 0.01;
+    return dialogs::FormatNumber(v, format);
+}
+
 std::string CSeriesChartView::BuildHoverTip(const QPoint& pos) const
 {
     if (m_rects.empty() || !m_plot->axisRectAt(pos))
         return {};
+    // The field drawn under the point (the selected one where several are), else the nearest.
+    const auto point = FindDataPointAt(pos);
+    const CViewField* field = point ? m_doc->GetViewFields()[static_cast<std::size_t>(point->field)] : FieldAt(pos);
+    if (point && point->bar < 0)
+        return LegendTip(*field);
     const auto& dates = m_doc->GetDates();
     const long bar = std::lround(m_rects.front()->axis(QCPAxis::atBottom)->pixelToCoord(pos.x()));
     if (bar < 0 || bar >= static_cast<long>(dates.size()))
         return {};
-    const CViewField* field = FieldAt(pos);
     if (!field || !field->GetDisplay())
         return {};
     const foundation::DateTime date(dates[static_cast<std::size_t>(bar)]);
@@ -1744,6 +2391,18 @@ std::string CSeriesChartView::BuildHoverTip(const QPoint& pos) const
             text += " = " + format(v, 0);
         }
     }
+    return text;
+}
+
+std::string CSeriesChartView::LegendTip(const CViewField& field)
+{
+    // The series' names, then the captions of the field's values.
+    const std::string prefix = field.GetShowSeriesPrefix() ? field.GetSeriesShortCaption() + ":" : "";
+    const ViewFieldFlags flags = field.GetSettings().flags;
+    const int values = (flags & kFourValueStyles) ? 4 : (flags & kThreeValueStyles) ? 3 : 1;
+    std::string text = field.GetSeriesShortCaption() + " (" + field.GetSeriesCaption() + ")";
+    for (int i = 0; i < values; ++i)
+        text += "\n" + prefix + field.GetValueName(i);
     return text;
 }
 

@@ -3,6 +3,7 @@
 #include "views/charts/ChartUpdateResult.h"
 #include "views/viewmodel/ViewFieldController.h"
 
+#include <QLine>
 #include <QWidget>
 
 #include <functional>
@@ -18,8 +19,9 @@ class CChartDateTicker;
 class QCustomPlot;
 class QCPAxis;
 class QCPAxisRect;
+class QCPAbstractPlottable;
 class QCPItemText;
-class QCPItemStraightLine;
+class QCPItemLine;
 class QCPLayer;
 class QRubberBand;
 class QMenu;
@@ -38,7 +40,8 @@ class DialogServices;
 
 // The window of a series chart: the main chart and its sub-charts over one bar axis, the legend,
 // the scrolling and scaling commands with their undo, image export and printing, saving the view,
-// and the mouse (rubber-band zoom, crosshair with the bar's date and value in the status text).
+// and the mouse: selecting a field by a click, dragging fields, sub-charts, the splitters and the
+// axes, rubber-band zoom, crosshair lines, the hover tip and the status bar's read-out.
 // Closing stores the layout as the most recent view.
 class CSeriesChartView : public QWidget, public IViewWindow {
     Q_OBJECT
@@ -241,6 +244,33 @@ public:
     // The field whose line passes within the selection tolerance of a point; null when none does.
     CViewField* FieldHitAt(const QPoint& pos) const;
 
+    // ---- mouse ----
+    // What lies under a point: a sub-chart's plot, the room beside it, the splitter below it, its
+    // value axis (lower or upper half), the date axis (left or right half) or the room below the
+    // last sub-chart.
+    enum class Region { kPlot, kBeside, kSplitter, kValueLower, kValueUpper, kDateLeft, kDateRight, kBelow };
+    struct Hit {
+        int subchart = -1; // -1: none
+        Region region = Region::kPlot;
+    };
+    Hit HitTestDisplays(const QPoint& pos) const;
+    // The field drawn under a point (its line or bars, or its legend entry) and the bar there (-1
+    // for a legend entry); the selected field wins over other fields under the point.
+    struct DataPoint {
+        int field = -1; // in view order
+        long bar = -1;
+    };
+    std::optional<DataPoint> FindDataPointAt(const QPoint& pos) const;
+    // Selects the field under the point, or none.
+    void SelectAtPoint(const QPoint& pos);
+    // Makes a field (in view order; -1 none) the selected one: its lines are drawn wider and its
+    // legend entry is highlighted. The field commands act on it.
+    void SelectField(int field);
+    int GetSelectedField() const;
+    // What a drag of the left button does; the cursor shows it.
+    enum class DragMode { kNone, kSubchart, kField, kSplitter, kValueLower, kValueUpper, kDateLeft, kDateRight };
+    DragMode GetDragMode() const { return m_drag.mode; }
+
     // ---- hover tip ----
     // The tip text for a point of the plot: the bar's date and the field's values there ("" when
     // no bar lies under the point).
@@ -248,6 +278,20 @@ public:
     CChartTip* HoverTip() const { return m_tip; }
     // Shows the tip for the point now (the hover timer does this after the mouse rested).
     void ShowHoverTip(const QPoint& pos);
+
+    // ---- status bar ----
+    // What the frame's status bar shows for the point under the mouse: the field there (or the
+    // selected one, or the sub-chart's first one) and its value at the bar there.
+    struct StatusReadout {
+        long groupId = 0;          // the field's group
+        long dataId = 0;           // the field's series
+        std::string field;         // the field's display name
+        foundation::DateTime date; // the bar's date (null where no bar lies)
+        std::string value;         // the value text (empty where no bar lies)
+        bool operator==(const StatusReadout&) const = default;
+    };
+    const StatusReadout& GetStatusReadout() const { return m_readout; }
+
     // ---- state ----
     CSeriesChartDoc& GetDoc() const { return *m_doc; }
     QCustomPlot* GetPlot() const { return m_plot; }
@@ -259,6 +303,19 @@ public:
     const QString& GetStatusText() const { return m_status; }
     QScrollBar* GetScrollBar() const { return m_scrollBar; }
     bool IsCrosshairVisible() const;
+    // The crosshair lines as shown (pixels of the plot).
+    std::vector<QLine> GetShownCrosshairLines() const;
+    // The lines under the mouse: a horizontal (value) line in the sub-chart pointed at and a
+    // vertical (date) line through every sub-chart, each switched by its setting.
+    static constexpr int kHorizontalLine = 0x1;
+    static constexpr int kVerticalLine = 0x2;
+    int GetCrosshairEnabled() const { return m_crosshairEnabled; }
+    // Reads "Chart Line Horizontal" and "Chart Line Vertical" (the program calls this for every
+    // chart when the display settings changed; a reload does it too).
+    void ReadCrosshairSettings();
+    // The commands that switch a line: the setting takes the opposite, the program hears that
+    // the display settings changed.
+    void ToggleCrosshairLine(int line);
     // The divisor text (" x1000 ") of each sub-chart's value axis as placed for the last replot;
     // hidden when its values are shown undivided.
     const std::vector<QCPItemText*>& GetDivisorTexts() const { return m_divisorTexts; }
@@ -269,6 +326,8 @@ public:
 
 signals:
     void statusTextChanged(const QString& text);
+    // After every move of the mouse and change of the selected field, when the texts changed.
+    void statusReadoutChanged(const CSeriesChartView::StatusReadout& readout);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -280,6 +339,9 @@ private:
     QCPAxis* ValueAxisOf(QCPAxisRect* rect) const;
     // Puts each value label at its display's last value before a replot.
     void PlaceValueLabels();
+    // The plots' least margins: the value labels' room (axis on the right) and the room to grab
+    // a sub-chart by.
+    QMargins SideMargins(int valueLabels) const;
     // Divides each sub-chart's axis labels and value labels by a power of 1000 where the values
     // reach a million, and shows that divisor at the top of the plot.
     void PlaceDivisorTexts();
@@ -302,22 +364,55 @@ private:
     // The field under the point of the last context menu while the chart still shows it; null
     // when none.
     CViewField* ContextField() const;
-    // The field the field commands act on: the context field, else the first.
+    // The field the field commands act on: the selected field, else the context field, else the
+    // first.
     CViewField* CurrentField() const;
     // The dates shown as the range [start, end] gives them, recorded for undo.
     void ShowDates(double start, double end);
     // Freezes a sub-chart's fitted value range, or lets it fit again when it is fixed.
     void ToggleAutoFit(int subchart);
-    // Writes the opposite of a "True"/"False" setting and tells the program the display settings
-    // changed.
-    void ToggleSetting(const UserSettingKey& setting);
     // Stores the most recent view and opens the spreadsheet of the series with it.
     void ShowInSpreadsheet();
     // Loads again after a change of the fields or of the loaded bars; the dates shown stay.
     void ReloadKeepingDates(const std::function<void()>& change);
     // What lies under a point of the plot, for the choice of the context menu.
-    enum class Region { None, Plot, ValueAxis, DateAxis };
-    Region RegionAt(const QPoint& pos) const;
+    enum class MenuRegion { None, Plot, ValueAxis, DateAxis };
+    MenuRegion MenuRegionAt(const QPoint& pos) const;
+    void HideCrosshair();
+    void UpdateStatusBar();
+    // The value text of a field at a bar, as the status bar shows it.
+    static std::string ReadoutValue(const CViewField& field, long index);
+    // The hover tip of a legend entry: the series' names and the field's value captions.
+    static std::string LegendTip(const CViewField& field);
+    // Adds commands of the command table to a menu, enabled and checked as the commands say.
+    void AddCommandActions(QMenu* menu, std::initializer_list<int> ids);
+    // The mouse: each answers whether the plot must not see the event.
+    bool OnLeftPress(const QPoint& pos);
+    bool OnMouseMove(const QPoint& pos);
+    bool OnLeftRelease(const QPoint& pos);
+    bool OnDoubleClick(const QPoint& pos);
+    // The mode of a drag, or the one shown while hovering; the cursor follows.
+    void SetDragMode(DragMode mode, bool hovering);
+    // Where the rubber band ends: the pointer's x held inside the pressed plot.
+    int BandEnd(const QPoint& pos) const;
+    void ResizeSplitter(int y);
+    void StretchValueAxis(int y);
+    void StretchDateAxis(int x);
+    // Lays the chart out again after fields or sub-charts moved (origin as the document answers).
+    void RearrangeSubcharts(const std::vector<int>& origin);
+    // The window before an axis drag, kept for the undo list when the drag changed it.
+    void PrepareUndoRecord();
+    void CommitUndoRecord();
+    // The sub-chart the sub-chart commands act on: the selected field's, else the one under the
+    // context click.
+    int CommandSubchart() const;
+    // A field's place in view order (-1: not a field of the chart).
+    int IndexOfField(const CViewField* field) const;
+    CPixelColumnPlottable* PlottableOfField(int field) const;
+    int FieldOfPlottable(const QCPAbstractPlottable* plottable) const;
+    // Draws the selected field as selected (on) or as the others (off); forgets a selected field
+    // that is gone.
+    void ShowSelection(bool on);
     void StoreRange();
     // The scroll bar under the chart shows the window among the loaded bars, hidden while every
     // bar is shown.
@@ -331,7 +426,10 @@ private:
     std::vector<CPixelColumnPlottable*> m_plottables;
     QSharedPointer<CChartDateTicker> m_ticker;
     QCPLayer* m_crosshairLayer = nullptr;
-    QCPItemStraightLine* m_crosshair = nullptr;
+    std::vector<QCPItemLine*> m_verticalLines; // one per sub-chart
+    QCPItemLine* m_horizontalLine = nullptr;
+    int m_crosshairEnabled = 0;   // kHorizontalLine, kVerticalLine
+    bool m_crosshairHold = false; // no lines until the chart was drawn again after a hover tip
     QRubberBand* m_rubberBand = nullptr;
     QMenu* m_menu = nullptr;
     QPoint m_pressPos;
@@ -359,7 +457,20 @@ private:
     QPoint m_contextPos;                        // where the context menu was asked for
     const CViewField* m_contextField = nullptr; // the field under that point; null: none
     long m_contextBar = -1;                     // the bar chosen on the date axis there; -1: none
-    Region m_contextRegion = Region::None;
+    MenuRegion m_contextRegion = MenuRegion::None;
+    // A drag of the left button, from its press to its release.
+    struct Drag {
+        DragMode mode = DragMode::kNone;  // what the drag does
+        DragMode hover = DragMode::kNone; // the cursor shown while only hovering
+        int subchart = -1;                // the sub-chart pressed on (the splitter: the one above)
+        QPoint start;                     // where the drag began
+        double low = 0, high = 0;         // the value range, or the first and last bar, at the start
+        int nearEdge = 0, farEdge = 0;    // the dragged axis' extent: top and bottom, or left and right
+    };
+    Drag m_drag;
+    std::optional<std::pair<double, double>> m_pendingUndo;
+    const CViewField* m_selectedField = nullptr; // none: nullptr
+    StatusReadout m_readout;
     CChartTip* m_tip = nullptr;
     QTimer* m_hoverTimer = nullptr;
     QScrollBar* m_scrollBar = nullptr;

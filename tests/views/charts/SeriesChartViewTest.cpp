@@ -171,6 +171,7 @@ TEST_F(ChartTest, RubberBandZoomNarrowsAndUndoRestores)
 
 TEST_F(ChartTest, CrosshairShowsTheBarsOwnDateAndValue)
 {
+    m_app.settings["Chart Line Vertical"] = "True";
     AddWave(m_aaa, 50, DateTime(2023, 1, 2), 1.0);
     auto view = OpenChart(m_aaa);
     view->ShowBars(-0.5, 49.5);
@@ -1369,6 +1370,7 @@ TEST_F(ChartTest, ChartMenuZoomsAroundTheClickTogglesTheCrosshairLinesAndSkipsUn
     // The crosshair lines' commands write their settings; the marks show what the chart reads.
     EXPECT_FALSE(Command(*outside, View::kCmdVerticalLine).isChecked());
     m_app.settings["Chart Line Vertical"] = "True";
+    view->ReadCrosshairSettings(); // as the display-settings notice has it do
     outside = view->BuildContextMenu(QPoint(plot.right() + 2, plot.top() - 2));
     EXPECT_TRUE(Command(*outside, View::kCmdVerticalLine).isChecked());
     Command(*outside, View::kCmdHorizontalLine).trigger();
