@@ -1,123 +1,409 @@
 #include "views/charts/ChartDateTicker.h"
 
+#include "foundation/AppServices.h"
 #include "foundation/time/DateTime.h"
+
+#include <QFontInfo>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <limits>
+#include <optional>
 
 using foundation::DateTime;
+using Mode = CChartDateTicker::Mode;
 
 namespace {
 
-// The calendar key of a date in a unit; a tick goes where the key changes.
-long long KeyOf(double date, CChartDateTicker::Unit unit, int step)
-{
-    const DateTime d(date);
-    switch (unit) {
-    case CChartDateTicker::Unit::Years:
-        return d.GetYear() / step;
-    case CChartDateTicker::Unit::Months:
-        return (d.GetYear() * 12LL + d.GetMonth() - 1) / step;
-    case CChartDateTicker::Unit::Days:
-        return static_cast<long long>(std::floor(date)) / step;
-    case CChartDateTicker::Unit::Hours:
-        return static_cast<long long>(std::floor(date * 24.0 + 1e-7)) / step;
-    case CChartDateTicker::Unit::Minutes:
-    default:
-        return static_cast<long long>(std::floor(date * 1440.0 + 1e-7)) / step;
+constexpr long long kSecondsPerDay = 86400;
+constexpr int kDaysPerWeek = 7;
+constexpr int kMonthsPerQuarter = 3;
+constexpr int kMonday = 2; // days of the week count from 1 for Sunday
+// Bars with a time of day are labelled in minutes when the axis has this many slotCount per day.
+constexpr double kIntradaySlotsPerDay = 9;
+// Bar pairs sampled for the average bar length of intraday data.
+constexpr long kIntradaySamples = 50;
+// Days of the span per label slot up to which the upper row shows weeks, months and quarters.
+constexpr double kWeekDaysPerSlot = 4;
+constexpr double kMonthDaysPerSlot = 30;
+constexpr double kQuarterDaysPerSlot = 150;
+// Past these days per slot the upper row cuts month names to their first letter and leaves the
+// quarter numbers out, and the lower row abbreviates month names.
+constexpr double kInitialDaysPerSlot = 12;
+constexpr double kQuarterTextDaysPerSlot = 60;
+constexpr double kShortMonthDaysPerSlot = 4;
+// A time label needs this many slotCount after the previous one.
+constexpr double kTimeLabelSlots = 2.75;
+// Days mode: a day label more than this many bars after the previous one gets a major tick.
+constexpr long kDayTickGap = 4;
+
+// Minutes mode: the label and tick steps by the minutes that one label slot covers.
+struct MinuteSteps {
+    double below; // minutes per slot under which the steps apply
+    int label;
+    int tick;
+};
+constexpr double kEveryMinuteUpTo = 0.3;
+constexpr MinuteSteps kMinuteSteps[] = {
+    {1.7, 5, 1}, {5, 15, 5}, {10, 30, 15}, {std::numeric_limits<double>::infinity(), 60, 30}};
+
+// The calendar fields of a bar date, rounded to the second as the date class rounds.
+struct Stamp {
+    long long day = 0; // serial day on the time line
+    int year = 0;
+    int month = 0;
+    int dayOfMonth = 0;
+    int dayOfWeek = 0; // 1 = Sunday
+    int hour = 0;
+    int minute = 0;
+
+    int Quarter() const { return (month - 1) / kMonthsPerQuarter + 1; }
+};
+
+// Reads stamps, working out the calendar once per day: a million bars hold only a few thousand.
+class StampReader {
+public:
+    Stamp Read(double date)
+    {
+        const long long seconds = std::llround(DateTime(date).linear() * static_cast<double>(kSecondsPerDay));
+        long long day = seconds / kSecondsPerDay;
+        long long rest = seconds % kSecondsPerDay;
+        if (rest < 0) {
+            rest += kSecondsPerDay;
+            --day;
+        }
+        if (!m_read || day != m_stamp.day) {
+            const DateTime d = DateTime::FromLinear(static_cast<double>(day));
+            m_stamp.day = day;
+            m_stamp.year = d.GetYear();
+            m_stamp.month = d.GetMonth();
+            m_stamp.dayOfMonth = d.GetDay();
+            m_stamp.dayOfWeek = d.GetDayOfWeek();
+            m_read = true;
+        }
+        m_stamp.hour = static_cast<int>(rest / 3600);
+        m_stamp.minute = static_cast<int>(rest / 60 % 60);
+        return m_stamp;
     }
+
+private:
+    Stamp m_stamp;
+    bool m_read = false;
+};
+
+// Which units begin at a bar, against the previous bar of the walk (none at the first).
+struct Changes {
+    bool day = false;
+    bool week = false;
+    bool month = false;
+    bool quarter = false;
+    bool year = false;
+    bool hour = false;
+};
+
+Changes Compare(const std::optional<Stamp>& previous, const Stamp& s, int firstDayOfWeek)
+{
+    if (!previous)
+        return {.day = true,
+                .week = s.dayOfWeek == firstDayOfWeek,
+                .month = s.dayOfMonth == 1,
+                .quarter = (s.month - 1) % kMonthsPerQuarter == 0,
+                .year = s.month == 1,
+                .hour = true};
+    const Stamp& p = *previous;
+    Changes c;
+    c.day = s.day != p.day;
+    // A week also begins after a gap of a week or more (weekly bars dated on a Friday).
+    c.week = s.dayOfWeek < p.dayOfWeek || (c.day && s.dayOfWeek == firstDayOfWeek) || s.day - p.day >= kDaysPerWeek;
+    c.year = s.year != p.year;
+    c.month = c.year || s.month != p.month;
+    c.quarter = c.year || s.Quarter() != p.Quarter();
+    c.hour = c.day || s.hour != p.hour;
+    return c;
+}
+
+// The texts of the two rows in a mode.
+class LabelTexts {
+public:
+    LabelTexts(const CChartDateTicker::Plan& plan, double span, double slotCount)
+        : m_plan(plan), m_span(span), m_slots(slotCount), m_clock(foundation::App().GetClockConventions()),
+          m_currentYear(DateTime::Now().GetYear())
+    {
+    }
+
+    std::string Minor(const Stamp& s) const
+    {
+        switch (m_plan.mode) {
+        case Mode::Minutes: {
+            int hour = s.hour;
+            if (!m_clock.hour24) {
+                hour %= 12;
+                if (hour == 0)
+                    hour = 12;
+            }
+            char minute[8];
+            std::snprintf(minute, sizeof minute, "%02d", s.minute / m_plan.labelMinutes * m_plan.labelMinutes);
+            return std::to_string(hour) + m_clock.timeSeparator + minute;
+        }
+        case Mode::Days:
+        case Mode::Weeks:
+            return std::to_string(s.dayOfMonth);
+        case Mode::Months: {
+            const std::string name = foundation::App().GetMonthName(s.month, true);
+            if (m_span / kInitialDaysPerSlot > m_slots)
+                return QString::fromStdString(name).left(1).toStdString();
+            return name;
+        }
+        case Mode::Quarters:
+            if (m_span / kQuarterTextDaysPerSlot > m_slots)
+                return {};
+            return std::to_string(s.Quarter()) + "Q";
+        case Mode::Years:
+        default:
+            return {};
+        }
+    }
+
+    std::string Major(const Stamp& s) const
+    {
+        switch (m_plan.mode) {
+        case Mode::Minutes: {
+            const std::string month = foundation::App().GetMonthName(s.month, false);
+            const std::string day = std::to_string(s.dayOfMonth);
+            std::string text = m_clock.dayBeforeMonth ? day + " " + month : month + " " + day;
+            if (s.year != m_currentYear)
+                text += " (" + std::to_string(s.year) + ")";
+            return text;
+        }
+        case Mode::Days:
+        case Mode::Weeks:
+            return foundation::App().GetMonthName(s.month, m_span / kShortMonthDaysPerSlot > m_slots) + " " +
+                   std::to_string(s.year);
+        default:
+            return std::to_string(s.year);
+        }
+    }
+
+private:
+    const CChartDateTicker::Plan& m_plan;
+    double m_span;
+    double m_slots;
+    foundation::AppServices::ClockConventions m_clock;
+    int m_currentYear;
+};
+
+long CharacterCount(const std::string& text)
+{
+    return QString::fromStdString(text).size();
 }
 
 } // namespace
 
 CChartDateTicker::CChartDateTicker(std::function<const std::vector<double>&()> dates) : m_dates(std::move(dates)) {}
 
-CChartDateTicker::Unit CChartDateTicker::UnitFor(long first, long last) const
+CChartDateTicker::Plan CChartDateTicker::PlanLabels(long first, long last, const Geometry& geometry) const
 {
+    Plan plan;
     const auto& dates = m_dates();
-    if (dates.empty())
-        return Unit::Days;
-    first = std::clamp(first, 0L, static_cast<long>(dates.size()) - 1);
-    last = std::clamp(last, 0L, static_cast<long>(dates.size()) - 1);
-    const double span = dates[static_cast<std::size_t>(last)] - dates[static_cast<std::size_t>(first)];
-    if (span > 3 * 365.0)
-        return Unit::Years;
-    if (span > 75.0)
-        return Unit::Months;
-    if (span > 2.0)
-        return Unit::Days;
-    if (span > 4.0 / 24.0)
-        return Unit::Hours;
-    return Unit::Minutes;
-}
+    first = std::max(first, 0L);
+    last = std::min(last, static_cast<long>(dates.size()) - 1);
+    const auto dateAt = [&](long i) { return dates[static_cast<std::size_t>(i)]; };
+    long firstDated = first;
+    while (firstDated <= last && dateAt(firstDated) == 0)
+        ++firstDated;
+    if (firstDated > last)
+        return plan;
+    long lastDated = last;
+    while (dateAt(lastDated) == 0)
+        --lastDated;
+    double span = dateAt(lastDated) - dateAt(firstDated);
+    if (span <= 0)
+        span = 1;
+    const double slotCount = std::max(1.0, std::floor(geometry.axisLength / std::max(1, geometry.fontHeight)));
+    const double indexes = static_cast<double>(last - first);
+    const double slotsPerIndex = last > first ? slotCount / indexes : 1.0;
 
-QString CChartDateTicker::Label(double date, Unit unit)
-{
-    const DateTime d(date);
-    switch (unit) {
-    case Unit::Years:
-        return QString::fromStdString(d.Format("%Y"));
-    case Unit::Months:
-        return QString::fromStdString(d.Format("%b %Y"));
-    case Unit::Days:
-        return QString::fromStdString(d.Format("%d %b"));
-    case Unit::Hours:
-    case Unit::Minutes:
-    default:
-        return QString::fromStdString(d.Format("%H:%M"));
-    }
-}
-
-QVector<double> CChartDateTicker::createTickVector(double, const QCPRange& range)
-{
-    QVector<double> ticks;
-    const auto& dates = m_dates();
-    if (dates.empty())
-        return ticks;
-    const long n = static_cast<long>(dates.size());
-    const long first = std::max(0L, static_cast<long>(std::ceil(range.lower)));
-    const long last = std::min(n - 1, static_cast<long>(std::floor(range.upper)));
-    if (first > last)
-        return ticks;
-    m_unit = UnitFor(first, last);
-    const int target = std::max(2, tickCount());
-    // Widen the step until no more than about the wanted number of ticks remain.
-    static const int kSteps[] = {1, 2, 3, 5, 6, 10, 15, 20, 30, 50, 100};
-    for (int step : kSteps) {
-        ticks.clear();
-        long long previous = KeyOf(dates[static_cast<std::size_t>(std::max(0L, first - 1))], m_unit, step);
-        if (first == 0)
-            previous = KeyOf(dates[0], m_unit, step) - 1;
-        // Sampling keeps a million-bar span fast: the boundary is refined between samples.
-        const long stride = std::max(1L, (last - first) / 4000);
-        long prevIndex = first;
-        for (long i = first; i <= last; i += stride) {
-            const long long key = KeyOf(dates[static_cast<std::size_t>(i)], m_unit, step);
-            if (key != previous) {
-                long lo = prevIndex, hi = i; // the first bar with the new key lies in (lo, hi]
-                while (hi - lo > 1) {
-                    const long mid = (lo + hi) / 2;
-                    if (KeyOf(dates[static_cast<std::size_t>(mid)], m_unit, step) == key)
-                        hi = mid;
-                    else
-                        lo = mid;
-                }
-                ticks.push_back(static_cast<double>(i == first ? i : hi));
-                previous = key;
-            }
-            prevIndex = i;
+    StampReader reader;
+    plan.mode = Mode::Days;
+    bool intraday = false;
+    if (reader.Read(dateAt(firstDated)).hour != 0 && slotCount >= span * kIntradaySlotsPerDay) {
+        // The average minutes between bars of one day, from pairs spread over the axis.
+        const long step = std::max(1L, (last - first - 1) / kIntradaySamples);
+        double minutes = 0;
+        long pairs = 0;
+        for (long i = first; i + 1 <= last; i += step) {
+            const double a = dateAt(i), b = dateAt(i + 1);
+            if (a == 0 || b == 0 || reader.Read(a).day != reader.Read(b).day)
+                continue;
+            minutes += static_cast<double>(std::llround((b - a) * static_cast<double>(kSecondsPerDay))) / 60.0;
+            ++pairs;
         }
-        if (ticks.size() <= target + 2)
-            break;
+        if (pairs > 0) {
+            intraday = true;
+            plan.mode = Mode::Minutes;
+            // Minutes per label slot: the bar length over the slotCount per bar.
+            const double perSlot = std::max(minutes / static_cast<double>(pairs), 1.0) * indexes / slotCount;
+            plan.labelMinutes = plan.tickMinutes = 1;
+            if (perSlot > kEveryMinuteUpTo)
+                for (const MinuteSteps& steps : kMinuteSteps)
+                    if (perSlot < steps.below) {
+                        plan.labelMinutes = steps.label;
+                        plan.tickMinutes = steps.tick;
+                        break;
+                    }
+        }
     }
-    return ticks;
+    if (!intraday) {
+        if (slotCount >= span)
+            plan.mode = Mode::Days;
+        else if (slotCount >= span / kWeekDaysPerSlot)
+            plan.mode = Mode::Weeks;
+        else if (slotCount >= span / kMonthDaysPerSlot)
+            plan.mode = Mode::Months;
+        else if (slotCount >= span / kQuarterDaysPerSlot)
+            plan.mode = Mode::Quarters;
+        else {
+            plan.mode = Mode::Years;
+            plan.yearStep = static_cast<int>(std::floor(span / slotCount / kQuarterDaysPerSlot + 1));
+        }
+    }
+
+    const LabelTexts texts(plan, span, slotCount);
+    const long walkLast = !geometry.labelLastIndex && last > first ? last - 1 : last;
+    int firstDayOfWeek = kMonday;
+    std::optional<Stamp> previous;
+    std::optional<long> lastMinorText, lastDayLabel, lastMajor;
+    std::string lastMajorText;
+    const auto bucketChanged = [&](const Stamp& s, int step) {
+        return previous && s.minute / step != previous->minute / step;
+    };
+    for (long i = firstDated; i <= walkLast; ++i) {
+        if (dateAt(i) == 0)
+            continue;
+        const Stamp s = reader.Read(dateAt(i));
+        const Changes c = Compare(previous, s, firstDayOfWeek);
+        bool position = false; // a place of the upper row
+        bool finer = false;    // where the next finer unit begins
+        bool major = false;    // a place of the lower row
+        switch (plan.mode) {
+        case Mode::Minutes:
+            position = c.hour || bucketChanged(s, plan.labelMinutes);
+            finer = c.hour || bucketChanged(s, plan.tickMinutes);
+            major = c.day;
+            break;
+        case Mode::Days:
+            position = c.day;
+            finer = c.hour;
+            major = c.month;
+            break;
+        case Mode::Weeks:
+            position = c.week;
+            finer = c.day;
+            major = c.month;
+            break;
+        case Mode::Months:
+            position = c.month;
+            finer = c.week;
+            major = c.year;
+            break;
+        case Mode::Quarters:
+            position = c.quarter;
+            finer = c.month;
+            major = c.year;
+            break;
+        case Mode::Years:
+            position = c.year;
+            finer = c.quarter;
+            major = previous ? s.year / plan.yearStep != previous->year / plan.yearStep
+                             : c.year && s.year % plan.yearStep == 0;
+            break;
+        }
+        Mark mark;
+        mark.index = i;
+        if (position) {
+            mark.majorTick = true;
+            if (plan.mode != Mode::Minutes || !lastMinorText ||
+                static_cast<double>(i - *lastMinorText) * slotsPerIndex >= kTimeLabelSlots)
+                mark.minor = texts.Minor(s);
+            if (plan.mode == Mode::Minutes && mark.minor.empty())
+                mark.majorTick = c.day;
+            if (plan.mode == Mode::Days) {
+                mark.majorTick = c.week || !lastDayLabel || i - *lastDayLabel > kDayTickGap;
+                lastDayLabel = i;
+            }
+            if (!mark.minor.empty())
+                lastMinorText = i;
+        }
+        if (major) {
+            std::string text = texts.Major(s);
+            // Dates of days stand only where half of the previous one has room.
+            if (plan.mode != Mode::Minutes || !lastMajor ||
+                static_cast<double>(CharacterCount(lastMajorText)) / 2 <=
+                    static_cast<double>(i - *lastMajor) * slotsPerIndex) {
+                mark.major = std::move(text);
+                mark.majorTick = true;
+                lastMajor = i;
+                lastMajorText = mark.major;
+            }
+        }
+        if (position || finer || !mark.major.empty())
+            plan.marks.push_back(std::move(mark));
+        firstDayOfWeek = std::min(firstDayOfWeek, s.dayOfWeek);
+        previous = s;
+    }
+
+    // A row the walk left empty names the first bar's unit.
+    const Stamp s = reader.Read(dateAt(firstDated));
+    const std::string minor = lastMinorText ? std::string() : texts.Minor(s);
+    const std::string major = lastMajor ? std::string() : texts.Major(s);
+    if (minor.empty() && major.empty())
+        return plan;
+    if (plan.marks.empty() || plan.marks.front().index != firstDated)
+        plan.marks.insert(plan.marks.begin(), Mark{firstDated, {}, {}, false});
+    Mark& mark = plan.marks.front();
+    if (!minor.empty())
+        mark.minor = minor;
+    if (!major.empty())
+        mark.major = major;
+    mark.majorTick = true;
+    return plan;
 }
 
-QString CChartDateTicker::getTickLabel(double tick, const QLocale&, QChar, int)
+void CChartDateTicker::generate(const QCPRange& range, const QLocale&, QChar, int, QVector<double>& ticks,
+                                QVector<double>* subTicks, QVector<QString>* tickLabels)
 {
-    const auto& dates = m_dates();
-    const long i = std::lround(tick);
-    if (i < 0 || i >= static_cast<long>(dates.size()))
-        return {};
-    return Label(dates[static_cast<std::size_t>(i)], m_unit);
+    ticks.clear();
+    if (subTicks)
+        subTicks->clear();
+    if (tickLabels)
+        tickLabels->clear();
+    const QCPAxis* axis = m_labelAxis.data();
+    if (!axis || !axis->axisRect())
+        return;
+    QCPAxisRect* rect = axis->axisRect();
+    const long last = std::min(static_cast<long>(std::floor(range.upper)), static_cast<long>(m_dates().size()) - 1);
+    Geometry geometry;
+    geometry.axisLength = rect->width();
+    geometry.fontHeight = QFontInfo(axis->tickLabelFont()).pixelSize();
+    // The last bar keeps its label when the plot leaves room after it or the value axis stands
+    // on the right.
+    const QCPAxis* right = rect->axis(QCPAxis::atRight);
+    geometry.labelLastIndex = (right && right->visible()) || range.upper - static_cast<double>(last) >= 0.5;
+    const Plan plan = PlanLabels(static_cast<long>(std::ceil(range.lower)), last, geometry);
+    for (const Mark& mark : plan.marks) {
+        const auto at = static_cast<double>(mark.index);
+        if (!mark.majorTick && mark.minor.empty() && mark.major.empty()) {
+            if (subTicks)
+                subTicks->push_back(at);
+            continue;
+        }
+        ticks.push_back(at);
+        if (tickLabels) {
+            QString label = QString::fromStdString(mark.minor);
+            if (!mark.major.empty())
+                label += QLatin1Char('\n') + QString::fromStdString(mark.major);
+            tickLabels->push_back(label);
+        }
+    }
 }
