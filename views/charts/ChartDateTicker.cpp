@@ -4,6 +4,7 @@
 #include "foundation/time/DateTime.h"
 
 #include <QFontInfo>
+#include <QFontMetrics>
 
 #include <algorithm>
 #include <cmath>
@@ -200,7 +201,79 @@ long CharacterCount(const std::string& text)
 
 } // namespace
 
+// Draws the rows and the ticks of the last plan below the labelling axis, over the room that the
+// axis keeps for its own (transparent) two-line tick labels.
+class CChartDateTicker::RowPainter : public QCPLayerable {
+public:
+    RowPainter(QCustomPlot* plot, QColor color) : QCPLayerable(plot, QStringLiteral("axes")), m_color(color) {}
+
+    void SetAxis(QCPAxis* axis) { m_axis = axis; }
+    void SetMarks(std::vector<Mark> marks) { m_marks = std::move(marks); }
+
+protected:
+    void applyDefaultAntialiasingHint(QCPPainter* painter) const override { painter->setAntialiasing(false); }
+
+    void draw(QCPPainter* painter) override
+    {
+        if (!m_axis || !m_axis->visible() || !m_axis->tickLabels() || !m_axis->axisRect())
+            return;
+        const QRect rect = m_axis->axisRect()->rect();
+        const QFontMetrics metrics(m_axis->tickLabelFont());
+        const int row = metrics.lineSpacing();
+        const double axisY = rect.bottom() + 1 + m_axis->offset();
+        const double top =
+            axisY + std::max({0, m_axis->tickLengthOut(), m_axis->subTickLengthOut()}) + m_axis->tickLabelPadding();
+        painter->setFont(m_axis->tickLabelFont());
+        const int edge = mParentPlot->viewport().right();
+        for (const Mark& mark : m_marks) {
+            const double x = std::round(m_axis->coordToPixel(static_cast<double>(mark.index)));
+            if (x < rect.left() - 1 || x > rect.right() + 1)
+                continue;
+            painter->setPen(m_axis->tickPen());
+            painter->drawLine(QLineF(x, axisY, x, axisY + (mark.majorTick ? row + kMajorTickBeyondRow : kMinorTick)));
+            if (!mark.major.empty())
+                painter->drawLine(QLineF(x, top + row, x, top + 2 * row));
+            painter->setPen(m_color);
+            // A text that the window's edge would cut is left out.
+            const auto text = [&](const std::string& label, double y) {
+                const QString shown = QString::fromStdString(label);
+                if (!shown.isEmpty() && x + kLabelGap + metrics.horizontalAdvance(shown) <= edge)
+                    painter->drawText(QPointF(x + kLabelGap, y + metrics.ascent()), shown);
+            };
+            text(mark.minor, top);
+            text(mark.major, top + row);
+        }
+    }
+
+private:
+    // Tick lengths in pixels: a major tick runs this far into the lower row; a minor one is short.
+    static constexpr int kMajorTickBeyondRow = 5;
+    static constexpr int kMinorTick = 4;
+    // Labels start this far right of their bar.
+    static constexpr int kLabelGap = 2;
+
+    QPointer<QCPAxis> m_axis;
+    QColor m_color;
+    std::vector<Mark> m_marks;
+};
+
 CChartDateTicker::CChartDateTicker(std::function<const std::vector<double>&()> dates) : m_dates(std::move(dates)) {}
+
+CChartDateTicker::~CChartDateTicker() = default;
+
+void CChartDateTicker::SetLabelAxis(QCPAxis* axis)
+{
+    if (axis == m_labelAxis)
+        return;
+    m_labelAxis = axis;
+    if (!axis)
+        return;
+    if (!m_painter || m_painter->parentPlot() != axis->parentPlot())
+        m_painter = new RowPainter(axis->parentPlot(), axis->tickLabelColor());
+    m_painter->SetAxis(axis);
+    // The axis' own labels keep the texts and the room of the rows; the painter shows them.
+    axis->setTickLabelColor(Qt::transparent);
+}
 
 CChartDateTicker::Plan CChartDateTicker::PlanLabels(long first, long last, const Geometry& geometry) const
 {
@@ -342,7 +415,6 @@ CChartDateTicker::Plan CChartDateTicker::PlanLabels(long first, long last, const
                 static_cast<double>(CharacterCount(lastMajorText)) / 2 <=
                     static_cast<double>(i - *lastMajor) * slotsPerIndex) {
                 mark.major = std::move(text);
-                mark.majorTick = true;
                 lastMajor = i;
                 lastMajorText = mark.major;
             }
@@ -366,7 +438,6 @@ CChartDateTicker::Plan CChartDateTicker::PlanLabels(long first, long last, const
         mark.minor = minor;
     if (!major.empty())
         mark.major = major;
-    mark.majorTick = true;
     return plan;
 }
 
@@ -390,7 +461,7 @@ void CChartDateTicker::generate(const QCPRange& range, const QLocale&, QChar, in
     // on the right.
     const QCPAxis* right = rect->axis(QCPAxis::atRight);
     geometry.labelLastIndex = (right && right->visible()) || range.upper - static_cast<double>(last) >= 0.5;
-    const Plan plan = PlanLabels(static_cast<long>(std::ceil(range.lower)), last, geometry);
+    Plan plan = PlanLabels(static_cast<long>(std::ceil(range.lower)), last, geometry);
     for (const Mark& mark : plan.marks) {
         const auto at = static_cast<double>(mark.index);
         if (!mark.majorTick && mark.minor.empty() && mark.major.empty()) {
@@ -406,4 +477,7 @@ void CChartDateTicker::generate(const QCPRange& range, const QLocale&, QChar, in
             tickLabels->push_back(label);
         }
     }
+    // Only the labelling axis asks for labels.
+    if (tickLabels && m_painter)
+        m_painter->SetMarks(std::move(plan.marks));
 }

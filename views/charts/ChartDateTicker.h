@@ -13,7 +13,9 @@
 // years) and the lower (major) row in the next larger one, with major ticks where a unit begins
 // and minor ticks at the finer unit between. Every label is made from the date of its bar, never
 // read back from text. One ticker serves the bottom axes of all sub-charts (ticks and grid
-// lines); the axis that shows the labels gives the room for them.
+// lines); the axis that shows the labels gives the room for them. The labels start just right of
+// their bar and the ticks run down through the rows, so the labelling axis keeps its own tick
+// labels only as the texts (and the room) of the rows and they are drawn by the ticker.
 class CChartDateTicker : public QCPAxisTicker {
 public:
     enum class Mode { Minutes, Days, Weeks, Months, Quarters, Years };
@@ -27,9 +29,9 @@ public:
     // One position of the axis: its labels and its tick.
     struct Mark {
         long index = 0;
-        std::string minor; // upper row; may be empty
-        std::string major; // lower row; may be empty
-        bool majorTick = false;
+        std::string minor;      // upper row; may be empty
+        std::string major;      // lower row; may be empty
+        bool majorTick = false; // through the upper row; else a short tick
     };
     struct Plan {
         Mode mode = Mode::Days;
@@ -41,9 +43,10 @@ public:
 
     // dates: the bar dates (days since 30 Dec 1899, 0 for none), shared with the document.
     explicit CChartDateTicker(std::function<const std::vector<double>&()> dates);
+    ~CChartDateTicker() override;
 
-    // The axis whose length and label font decide the labels.
-    void SetLabelAxis(QCPAxis* axis) { m_labelAxis = axis; }
+    // The axis whose length and label font decide the labels, and below which they are drawn.
+    void SetLabelAxis(QCPAxis* axis);
     // The labels of the bars first..last on an axis of the given geometry.
     Plan PlanLabels(long first, long last, const Geometry& geometry) const;
 
@@ -51,6 +54,9 @@ public:
                   QVector<double>* subTicks, QVector<QString>* tickLabels) override;
 
 private:
+    class RowPainter;
+
     std::function<const std::vector<double>&()> m_dates;
     QPointer<QCPAxis> m_labelAxis;
+    QPointer<RowPainter> m_painter; // owned by the plot
 };

@@ -219,8 +219,20 @@ TEST_F(ChartTest, DailyAndIntradayDateAxesShowTwoRowsOfLabels)
         std::snprintf(text, sizeof text, "%d:%02d", label.date.GetHour(), minute);
         EXPECT_EQ(label.upper, text);
     }
-    ASSERT_TRUE(intraday->grab().toImage().save(
-        QString::fromStdString((Artifacts() / "chart-date-axis-intraday.png").string())));
+    const QImage shot = intraday->grab().toImage();
+    ASSERT_TRUE(shot.save(QString::fromStdString((Artifacts() / "chart-date-axis-intraday.png").string())));
+    // The labels start just right of their bar, so even the first bar's date stays whole.
+    QCPAxis* dates = intraday->GetPlot()->axisRect(1)->axis(QCPAxis::atBottom);
+    const int first = static_cast<int>(dates->coordToPixel(0));
+    const auto inked = [&](int from, int to) {
+        int dark = 0;
+        for (int y = dates->axisRect()->bottom() + 10; y < shot.height(); ++y)
+            for (int x = std::max(0, from); x <= to; ++x)
+                dark += shot.pixelColor(x, y).lightness() < 128;
+        return dark;
+    };
+    EXPECT_GT(inked(first + 3, first + 60), 0);
+    EXPECT_EQ(inked(first - 30, first - 3), 0);
 }
 
 TEST_F(ChartTest, RubberBandZoomNarrowsAndUndoRestores)
