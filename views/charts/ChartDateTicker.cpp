@@ -21,7 +21,7 @@ constexpr long long kSecondsPerDay = 86400;
 constexpr int kDaysPerWeek = 7;
 constexpr int kMonthsPerQuarter = 3;
 constexpr int kMonday = 2; // days of the week count from 1 for Sunday
-// Bars with a time of day are labelled in minutes when the axis has this many slotCount per day.
+// Bars with a time of day are labelled in minutes when the axis has this many label slots per day.
 constexpr double kIntradaySlotsPerDay = 9;
 // Bar pairs sampled for the average bar length of intraday data.
 constexpr long kIntradaySamples = 50;
@@ -34,7 +34,7 @@ constexpr double kQuarterDaysPerSlot = 150;
 constexpr double kInitialDaysPerSlot = 12;
 constexpr double kQuarterTextDaysPerSlot = 60;
 constexpr double kShortMonthDaysPerSlot = 4;
-// A time label needs this many slotCount after the previous one.
+// A time label needs this many label slots after the previous one.
 constexpr double kTimeLabelSlots = 2.75;
 // Days mode: a day label more than this many bars after the previous one gets a major tick.
 constexpr long kDayTickGap = 4;
@@ -45,6 +45,7 @@ struct MinuteSteps {
     int label;
     int tick;
 };
+// Up to this many minutes per slot every minute is labelled.
 constexpr double kEveryMinuteUpTo = 0.3;
 constexpr MinuteSteps kMinuteSteps[] = {
     {1.7, 5, 1}, {5, 15, 5}, {10, 30, 15}, {std::numeric_limits<double>::infinity(), 60, 30}};
@@ -298,7 +299,6 @@ CChartDateTicker::Plan CChartDateTicker::PlanLabels(long first, long last, const
     const double slotsPerIndex = last > first ? slotCount / indexes : 1.0;
 
     StampReader reader;
-    plan.mode = Mode::Days;
     bool intraday = false;
     if (reader.Read(dateAt(firstDated)).hour != 0 && slotCount >= span * kIntradaySlotsPerDay) {
         // The average minutes between bars of one day, from pairs spread over the axis.
@@ -315,7 +315,7 @@ CChartDateTicker::Plan CChartDateTicker::PlanLabels(long first, long last, const
         if (pairs > 0) {
             intraday = true;
             plan.mode = Mode::Minutes;
-            // Minutes per label slot: the bar length over the slotCount per bar.
+            // Minutes per label slot: the bar length over the label slots per bar.
             const double perSlot = std::max(minutes / static_cast<double>(pairs), 1.0) * indexes / slotCount;
             plan.labelMinutes = plan.tickMinutes = 1;
             if (perSlot > kEveryMinuteUpTo)
