@@ -2,6 +2,7 @@
 // height: the unit of each row by the span and the room, the minute steps of intraday bars, the
 // value steps and the logarithmic decades.
 
+#include "foundation/AppServices.h"
 #include "foundation/time/DateTime.h"
 #include "views/charts/ChartDateTicker.h"
 #include "views/charts/ChartValueTicker.h"
@@ -179,6 +180,28 @@ TEST(DateAxisLabels, TheLastBarIsLabelledOnlyWhenThereIsRoomAfterIt)
         ASSERT_FALSE(plan.marks.empty());
         EXPECT_EQ(plan.marks.back().index, room ? 9 : 8);
     }
+}
+
+TEST(DateAxisLabels, TimesAndDaysFollowTheUsersClockAndDateOrder)
+{
+    struct TwelveHourDayFirst : foundation::AppServices {
+        ClockConventions GetClockConventions() const override
+        {
+            return {.hour24 = false, .timeSeparator = ".", .dayBeforeMonth = true};
+        }
+    } services;
+    foundation::AppServices* const before = foundation::InstallAppServices(&services);
+    const auto dates = Bars(DateTime(2020, 1, 17, 11, 30, 0), 8, 30);
+    CChartDateTicker ticker([&dates]() -> const std::vector<double>& { return dates; });
+    const auto plan =
+        ticker.PlanLabels(0, 7, {.axisLength = 100.0 * kFontHeight, .fontHeight = kFontHeight, .labelLastIndex = true});
+    foundation::InstallAppServices(before);
+    std::vector<std::string> times;
+    for (const auto& mark : plan.marks)
+        times.push_back(mark.minor);
+    EXPECT_EQ(times, (std::vector<std::string>{"11.30", "12.00", "12.30", "1.00", "1.30", "2.00", "2.30", "3.00"}));
+    ASSERT_FALSE(plan.marks.empty());
+    EXPECT_EQ(plan.marks.front().major, "17 January (2020)");
 }
 
 TEST(ValueAxisLabels, StepsFitTheRoomAndLogarithmicAxesLabelTheDecades)
