@@ -202,20 +202,43 @@ long CharacterCount(const std::string& text)
 
 } // namespace
 
-// Draws the rows and the ticks of the last plan below the labelling axis, over the room that the
-// axis keeps for its own (transparent) two-line tick labels.
+// Draws the rows and the ticks of the plan below the labelling axis, over the room that the axis
+// keeps for its own (transparent) two-line tick labels. It keeps the plan of the replot under way,
+// which the bottom axes of all sub-charts share: the bars are walked once per replot.
 class CChartDateTicker::RowPainter : public QCPLayerable {
 public:
+    // What a plan was made for.
+    struct Request {
+        long first = 0;
+        long last = 0;
+        Geometry geometry;
+
+        bool operator==(const Request& other) const
+        {
+            return first == other.first && last == other.last && geometry.axisLength == other.geometry.axisLength &&
+                   geometry.fontHeight == other.geometry.fontHeight &&
+                   geometry.labelLastIndex == other.geometry.labelLastIndex;
+        }
+    };
+
     RowPainter(QCustomPlot* plot, QColor color) : QCPLayerable(plot, QStringLiteral("axes")), m_color(color) {}
 
     void SetAxis(QCPAxis* axis) { m_axis = axis; }
-    void SetMarks(std::vector<Mark> marks) { m_marks = std::move(marks); }
+    bool Holds(const Request& request) const { return m_request && *m_request == request; }
+    void Keep(const Request& request, std::vector<Mark> marks)
+    {
+        m_request = request;
+        m_marks = std::move(marks);
+    }
+    const std::vector<Mark>& Marks() const { return m_marks; }
 
 protected:
     void applyDefaultAntialiasingHint(QCPPainter* painter) const override { painter->setAntialiasing(false); }
 
     void draw(QCPPainter* painter) override
     {
+        // The dates may change before the next replot.
+        m_request.reset();
         if (!m_axis || !m_axis->visible() || !m_axis->tickLabels() || !m_axis->axisRect())
             return;
         const QRect rect = m_axis->axisRect()->rect();
@@ -255,6 +278,7 @@ private:
 
     QPointer<QCPAxis> m_axis;
     QColor m_color;
+    std::optional<Request> m_request;
     std::vector<Mark> m_marks;
 };
 
@@ -450,7 +474,7 @@ void CChartDateTicker::generate(const QCPRange& range, const QLocale&, QChar, in
     if (tickLabels)
         tickLabels->clear();
     const QCPAxis* axis = m_labelAxis.data();
-    if (!axis || !axis->axisRect())
+    if (!axis || !axis->axisRect() || !m_painter)
         return;
     QCPAxisRect* rect = axis->axisRect();
     const long last = std::min(static_cast<long>(std::floor(range.upper)), static_cast<long>(m_dates().size()) - 1);
@@ -461,8 +485,10 @@ void CChartDateTicker::generate(const QCPRange& range, const QLocale&, QChar, in
     // on the right.
     const QCPAxis* right = rect->axis(QCPAxis::atRight);
     geometry.labelLastIndex = (right && right->visible()) || range.upper - static_cast<double>(last) >= 0.5;
-    Plan plan = PlanLabels(static_cast<long>(std::ceil(range.lower)), last, geometry);
-    for (const Mark& mark : plan.marks) {
+    const RowPainter::Request request{static_cast<long>(std::ceil(range.lower)), last, geometry};
+    if (!m_painter->Holds(request))
+        m_painter->Keep(request, PlanLabels(request.first, request.last, geometry).marks);
+    for (const Mark& mark : m_painter->Marks()) {
         const auto at = static_cast<double>(mark.index);
         if (!mark.majorTick && mark.minor.empty() && mark.major.empty()) {
             if (subTicks)
@@ -477,7 +503,4 @@ void CChartDateTicker::generate(const QCPRange& range, const QLocale&, QChar, in
             tickLabels->push_back(label);
         }
     }
-    // Only the labelling axis asks for labels.
-    if (tickLabels && m_painter)
-        m_painter->SetMarks(std::move(plan.marks));
 }
