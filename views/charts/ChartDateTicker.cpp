@@ -221,9 +221,14 @@ public:
         }
     };
 
-    RowPainter(QCustomPlot* plot, QColor color) : QCPLayerable(plot, QStringLiteral("axes")), m_color(color) {}
+    explicit RowPainter(QCustomPlot* plot) : QCPLayerable(plot, QStringLiteral("axes")) {}
 
-    void SetAxis(QCPAxis* axis) { m_axis = axis; }
+    // The axis to draw below, and the colour its labels had.
+    void SetAxis(QCPAxis* axis, QColor color)
+    {
+        m_axis = axis;
+        m_color = color;
+    }
     bool Holds(const Request& request) const { return m_request && *m_request == request; }
     void Keep(const Request& request, std::vector<Mark> marks)
     {
@@ -294,8 +299,8 @@ void CChartDateTicker::SetLabelAxis(QCPAxis* axis)
     if (!axis)
         return;
     if (!m_painter || m_painter->parentPlot() != axis->parentPlot())
-        m_painter = new RowPainter(axis->parentPlot(), axis->tickLabelColor());
-    m_painter->SetAxis(axis);
+        m_painter = new RowPainter(axis->parentPlot());
+    m_painter->SetAxis(axis, axis->tickLabelColor());
     // The axis' own labels keep the texts and the room of the rows; the painter shows them.
     axis->setTickLabelColor(Qt::transparent);
 }
