@@ -124,6 +124,14 @@ std::string ShellServices::GetMonthName(int month, bool abbreviated) const
     return abbreviated ? texts.shortMonthNames[month - 1] : texts.monthNames[month - 1];
 }
 
+foundation::AppServices::ClockConventions ShellServices::GetClockConventions() const
+{
+    const auto& texts = m_app.Formats().GetTexts();
+    return {.hour24 = texts.hour24,
+            .timeSeparator = texts.timeSeparator,
+            .dayBeforeMonth = texts.longDateOrder == kOrderDayMonthYear};
+}
+
 std::string ShellServices::GetDateTimeFormat(bool withTime, unsigned flags) const
 {
     return m_app.Formats().GetDateTimeFormat(withTime, flags);

@@ -50,6 +50,7 @@ public:
     std::string GetSetting(const std::string& key, const std::string& defaultValue) const override;
     bool GetDataSourceAccount(long long dataSourceId, std::string& user, std::string& password) const override;
     std::string GetMonthName(int month, bool abbreviated) const override;
+    ClockConventions GetClockConventions() const override;
     // The user's date (and time) format of the program's locale conventions.
     std::string GetDateTimeFormat(bool withTime, unsigned flags) const override;
     std::string GetUserDataDirectory() const override;

@@ -121,6 +121,14 @@ public:
     virtual std::string GetSetting(const std::string& key, const std::string& defaultValue) const;
     virtual bool GetDataSourceAccount(long long dataSourceId, std::string& user, std::string& password) const;
     virtual std::string GetMonthName(int month, bool abbreviated) const;
+    // How short times and dates of the chart's date axis are written in the user's locale.
+    struct ClockConventions {
+        bool hour24 = true;              // hours 0 to 23, else 12, 1 to 11
+        std::string timeSeparator = ":"; // between the hour and the minute
+        bool dayBeforeMonth = false;     // long dates name the day first ("17 March")
+    };
+    // Headless: a 24-hour clock with ":" and the month before the day.
+    virtual ClockConventions GetClockConventions() const { return {}; }
     // The user's date format for exported and shown dates (strftime-like, see DateTime::Format),
     // followed by the time when withTime; flags as the program's locale formats take them (0x200: a
     // 24-hour time of hours and minutes). Headless: month/day/year and a 24-hour time.

@@ -13,6 +13,7 @@
 #include "foundation/time/DateTime.h"
 #include "foundation/time/Period.h"
 #include "views/charts/ChartDateTicker.h"
+#include "views/charts/ChartValueTicker.h"
 #include "views/charts/PixelColumnPlottable.h"
 #include "views/charts/SeriesChartDoc.h"
 #include "views/charts/WindowPlacement.h"
@@ -113,24 +114,9 @@ Qt::CursorShape CursorOf(CSeriesChartView::DragMode mode)
     return Qt::ArrowCursor;
 }
 
-// Tick labels of a value axis: divided by the sub-chart's value divisor, with a percent sign when
-// the sub-chart is drawn as percent change.
-class ValueTicker : public QCPAxisTicker {
-public:
-    bool percent = false;
-    double divisor = 1;
-
-protected:
-    QString getTickLabel(double tick, const QLocale& locale, QChar formatChar, int precision) override
-    {
-        const QString text = QCPAxisTicker::getTickLabel(tick / divisor, locale, formatChar, precision);
-        return percent ? text + QLatin1Char('%') : text;
-    }
-};
-
-ValueTicker* ValueTickerOf(QCPAxis* axis)
+CChartValueTicker* ValueTickerOf(QCPAxis* axis)
 {
-    return dynamic_cast<ValueTicker*>(axis->ticker().data());
+    return dynamic_cast<CChartValueTicker*>(axis->ticker().data());
 }
 
 using V = CSeriesChartView;
@@ -925,8 +911,8 @@ void CSeriesChartView::PlaceDivisorTexts()
         QCPAxis* axis = ValueAxisOf(rect);
         const double divisor = CPixelColumnPlottable::ValueDivisor(axis->range().lower, axis->range().upper,
                                                                    axis->scaleType() == QCPAxis::stLogarithmic);
-        if (ValueTicker* ticker = ValueTickerOf(axis))
-            ticker->divisor = divisor;
+        if (CChartValueTicker* ticker = ValueTickerOf(axis))
+            ticker->SetDivisor(divisor);
         for (CPixelColumnPlottable* p : m_plottables)
             if (p->valueAxis() == axis)
                 p->SetValueDivisor(divisor);
@@ -1017,9 +1003,11 @@ void CSeriesChartView::BuildPlot()
         rect->axis(m_axisRight ? QCPAxis::atLeft : QCPAxis::atRight)->setVisible(false);
         ValueAxisOf(rect)->setVisible(true);
         ValueAxisOf(rect)->setTickLabels(true); // the box's right axis comes without labels
-        ValueAxisOf(rect)->setTicker(QSharedPointer<ValueTicker>::create());
+        ValueAxisOf(rect)->setTicker(QSharedPointer<CChartValueTicker>::create(ValueAxisOf(rect)));
         rect->axis(QCPAxis::atBottom)->setTicker(m_ticker);
         rect->axis(QCPAxis::atBottom)->setTickLabels(i == count - 1);
+        if (i == count - 1)
+            m_ticker->SetLabelAxis(rect->axis(QCPAxis::atBottom));
         rect->setMarginGroup(QCP::msLeft | QCP::msRight, margins);
         rect->setMinimumMargins(SideMargins(0));
         rect->setMinimumSize(rect->minimumSize().width(), kMinimumSubchartPixels);
@@ -1218,8 +1206,8 @@ void CSeriesChartView::MarkPercentAxis(QCPAxisRect* rect)
     const auto main = std::find_if(m_plottables.begin(), m_plottables.end(),
                                    [valueAxis](const CPixelColumnPlottable* p) { return p->valueAxis() == valueAxis; });
     const bool percent = main != m_plottables.end() && (*main)->PercentChange();
-    if (ValueTicker* ticker = ValueTickerOf(valueAxis))
-        ticker->percent = percent;
+    if (CChartValueTicker* ticker = ValueTickerOf(valueAxis))
+        ticker->SetPercentChange(percent);
 }
 
 void CSeriesChartView::StoreRange()

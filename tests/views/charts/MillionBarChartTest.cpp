@@ -125,10 +125,18 @@ TEST_F(MillionBarChart, CandlesVolumeRangesZoomAverageExportsAndViews)
         const auto all = view->GetVisibleBars();
         EXPECT_DOUBLE_EQ(all.first, -0.5);
         EXPECT_DOUBLE_EQ(all.second, kBars - 0.5);
-        const auto years = view->GetAxisLabels();
-        ASSERT_GE(years.size(), 5u);
-        for (const auto& label : years)
-            EXPECT_TRUE(label.size() == 4 && label.front() == '2') << "year label " << label;
+        // Two rows of date labels: the lower one names the years.
+        const auto lowerRow = [](const std::string& label) {
+            const auto lineEnd = label.find('\n');
+            return lineEnd == std::string::npos ? std::string() : label.substr(lineEnd + 1);
+        };
+        int years = 0;
+        for (const auto& label : view->GetAxisLabels())
+            if (!lowerRow(label).empty()) {
+                ++years;
+                EXPECT_TRUE(lowerRow(label).size() == 4 && label[label.find('\n') + 1] == '2') << "year " << label;
+            }
+        EXPECT_GE(years, 5);
         Picture(*view, "all-data");
 
         view->DisplayLastDay();
@@ -136,8 +144,11 @@ TEST_F(MillionBarChart, CandlesVolumeRangesZoomAverageExportsAndViews)
         EXPECT_NEAR(day.second - day.first, kBarsPerDay, 1) << "the last day's minutes";
         const auto hours = view->GetAxisLabels();
         ASSERT_GE(hours.size(), 2u);
-        for (const auto& label : hours)
-            EXPECT_TRUE(label.size() == 5 && label[2] == ':') << "hour label " << label;
+        for (const auto& label : hours) {
+            const std::string time = label.substr(0, label.find('\n'));
+            EXPECT_TRUE(time.size() >= 4 && time[time.size() - 3] == ':') << "time label " << label;
+        }
+        EXPECT_FALSE(lowerRow(hours.front()).empty()) << "the day below its first bar";
         Picture(*view, "last-day");
 
         view->DisplayAllData();

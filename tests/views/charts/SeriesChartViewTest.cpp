@@ -3,9 +3,10 @@
 #include "viewmodel/ViewModelFixture.h"
 
 #include "database/common/UserSettingKeys.h"
+#include "database/portfolio/tables/UDBSeriesTable.h"
 #include "dialogs/chart/ChartTip.h"
 #include "dialogs/common/formats/DisplayFormat.h"
-#include "database/portfolio/tables/UDBSeriesTable.h"
+#include "foundation/AppServices.h"
 #include "foundation/numeric/MissingValue.h"
 #include "views/charts/ChartDateTicker.h"
 #include "views/charts/PixelColumnPlottable.h"
@@ -34,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -120,27 +122,123 @@ TEST_F(ChartTest, DefaultChartShowsCandlesticksVolumeAndLegend)
     EXPECT_TRUE(none.GetViewFields().empty());
 }
 
+// The date axis labels with the dates of their bars: the upper and the lower row.
+struct DateAxisLabel {
+    std::string upper, lower;
+    DateTime date;
+};
+std::vector<DateAxisLabel> DateAxisLabels(CSeriesChartView& view)
+{
+    const auto texts = view.GetAxisLabels();
+    const auto ticks = view.GetPlot()->axisRect(view.GetSubchartCount() - 1)->axis(QCPAxis::atBottom)->tickVector();
+    EXPECT_EQ(texts.size(), static_cast<std::size_t>(ticks.size()));
+    std::vector<DateAxisLabel> labels;
+    for (std::size_t i = 0; i < texts.size() && i < static_cast<std::size_t>(ticks.size()); ++i) {
+        const auto lineEnd = texts[i].find('\n');
+        labels.push_back({texts[i].substr(0, lineEnd),
+                          lineEnd == std::string::npos ? std::string() : texts[i].substr(lineEnd + 1),
+                          DateTime(view.GetDoc().GetDates().at(static_cast<std::size_t>(ticks[static_cast<int>(i)])))});
+    }
+    return labels;
+}
+
+std::string MonthName(const DateTime& date)
+{
+    return foundation::App().GetMonthName(date.GetMonth(), false);
+}
+
 TEST_F(ChartTest, AxisLabelsFollowTheSpanAndComeFromTheBarDates)
 {
     const long id =
         AddPriceSeries("MIN", {"High", "Low", "Open", "Close", "Volume"}, foundation::kPeriodIntradayBit | 30);
-    // Three-hourly bars over four years.
+    // Three-hourly bars over four years: month initials above, the years below, each at its bar.
     AddWave(id, 4 * 365 * 8, DateTime(2020, 1, 1, 9, 0, 0), 1.0 / 8);
     auto view = OpenChart(id);
     view->DisplayAllData();
-    const auto years = view->GetAxisLabels();
-    ASSERT_FALSE(years.empty());
-    for (const auto& label : years)
-        EXPECT_EQ(label.size(), 4u) << label;
-    EXPECT_NE(std::find(years.begin(), years.end(), "2022"), years.end());
+    const auto all = DateAxisLabels(*view);
+    ASSERT_FALSE(all.empty());
+    std::vector<std::string> years;
+    for (const auto& label : all) {
+        EXPECT_EQ(label.upper, MonthName(label.date).substr(0, 1));
+        EXPECT_EQ(label.date.GetDay(), 1) << "at the month's first bar";
+        EXPECT_EQ(label.lower.empty(), label.date.GetMonth() != 1) << label.upper;
+        if (!label.lower.empty()) {
+            EXPECT_EQ(label.lower, std::to_string(label.date.GetYear()));
+            years.push_back(label.lower);
+        }
+    }
+    EXPECT_EQ(years, (std::vector<std::string>{"2020", "2021", "2022", "2023"}));
+
+    // The last day: the hours above, the day's name below at its first bar and at midnight.
     view->DisplayLastDay();
     const auto [dayFirst, dayLast] = view->GetVisibleBars();
     EXPECT_NEAR(dayLast - dayFirst, 9, 1) << "the last 24 hours of three-hour bars";
-    const auto hours = view->GetAxisLabels();
-    ASSERT_FALSE(hours.empty());
-    for (const auto& label : hours)
-        EXPECT_EQ(label.size(), 5u) << label;
-    EXPECT_EQ(hours.front().substr(2, 1), ":");
+    const auto hours = DateAxisLabels(*view);
+    ASSERT_GE(hours.size(), 8u);
+    std::vector<std::string> days;
+    for (const auto& label : hours) {
+        EXPECT_EQ(label.upper, std::to_string(label.date.GetHour()) + ":00");
+        if (!label.lower.empty())
+            days.push_back(label.lower);
+    }
+    EXPECT_EQ(days, (std::vector<std::string>{"December 30 (2023)", "December 31 (2023)"}));
+    EXPECT_EQ(hours.front().lower, "December 30 (2023)");
+}
+
+TEST_F(ChartTest, DailyAndIntradayDateAxesShowTwoRowsOfLabels)
+{
+    // Daily bars, the last 150 shown: week starts above, the month and year at its first bar below.
+    AddWave(m_aaa, 400, DateTime(2023, 1, 2), 1.0);
+    auto daily = OpenChart(m_aaa);
+    const auto weeks = DateAxisLabels(*daily);
+    ASSERT_GE(weeks.size(), 15u);
+    int months = 0;
+    for (const auto& label : weeks) {
+        if (!label.upper.empty()) {
+            EXPECT_EQ(label.upper, std::to_string(label.date.GetDay()));
+            EXPECT_EQ(label.date.GetDayOfWeek(), 1) << "weeks begin on the Sunday";
+        }
+        if (!label.lower.empty()) {
+            ++months;
+            EXPECT_EQ(label.lower, MonthName(label.date) + " " + std::to_string(label.date.GetYear()));
+            EXPECT_EQ(label.date.GetDay(), 1);
+        }
+    }
+    EXPECT_GE(months, 4);
+    ASSERT_TRUE(
+        daily->grab().toImage().save(QString::fromStdString((Artifacts() / "chart-date-axis-daily.png").string())));
+
+    // A day of five-minute bars: half hours above, the day below.
+    const long id =
+        AddPriceSeries("FIVE", {"High", "Low", "Open", "Close", "Volume"}, foundation::kPeriodIntradayBit | 5);
+    AddWave(id, 78, DateTime(2024, 3, 5, 9, 30, 0), 5.0 / 1440);
+    auto intraday = OpenChart(id);
+    intraday->DisplayAllData();
+    const auto times = DateAxisLabels(*intraday);
+    ASSERT_GE(times.size(), 6u);
+    EXPECT_EQ(times.front().upper, "9:30");
+    EXPECT_EQ(times.front().lower, "March 5 (2024)");
+    for (const auto& label : times) {
+        const int minute = label.date.GetMinute();
+        EXPECT_EQ(minute % 30, 0) << label.upper;
+        char text[8];
+        std::snprintf(text, sizeof text, "%d:%02d", label.date.GetHour(), minute);
+        EXPECT_EQ(label.upper, text);
+    }
+    const QImage shot = intraday->grab().toImage();
+    ASSERT_TRUE(shot.save(QString::fromStdString((Artifacts() / "chart-date-axis-intraday.png").string())));
+    // The labels start just right of their bar, so even the first bar's date stays whole.
+    QCPAxis* dates = intraday->GetPlot()->axisRect(1)->axis(QCPAxis::atBottom);
+    const int first = static_cast<int>(dates->coordToPixel(0));
+    const auto inked = [&](int from, int to) {
+        int dark = 0;
+        for (int y = dates->axisRect()->bottom() + 10; y < shot.height(); ++y)
+            for (int x = std::max(0, from); x <= to; ++x)
+                dark += shot.pixelColor(x, y).lightness() < 128;
+        return dark;
+    };
+    EXPECT_GT(inked(first + 3, first + 60), 0);
+    EXPECT_EQ(inked(first - 30, first - 3), 0);
 }
 
 TEST_F(ChartTest, RubberBandZoomNarrowsAndUndoRestores)
@@ -1345,24 +1443,27 @@ TEST_F(ChartTest, ChartMenuZoomsAroundTheClickTogglesTheCrosshairLinesAndSkipsUn
 {
     AddWave(m_aaa, 300, DateTime(2023, 1, 2), 1.0);
     auto view = OpenChart(m_aaa);
-    const QRect plot = view->GetPlot()->axisRect(0)->rect();
     struct Case {
-        int x;
+        int side; // -1 near the left edge, 1 near the right edge, 0 the centre
         double first, last;
     } cases[] = {
-        {plot.left() + 2, 99.5, 149.5},   // near the left edge: the left half
-        {plot.right() - 2, 149.5, 199.5}, // near the right edge: the right half
-        {plot.center().x(), 124.5, 174.5},
+        {-1, 99.5, 149.5}, // near the left edge: the left half
+        {1, 149.5, 199.5}, // near the right edge: the right half
+        {0, 124.5, 174.5},
     };
     for (const Case& c : cases) {
         view->ShowBars(99.5, 199.5);
-        auto menu = view->BuildContextMenu(QPoint(c.x, plot.center().y()));
+        const QRect plot = view->GetPlot()->axisRect(0)->rect();
+        const int x = c.side < 0 ? plot.left() + 2 : c.side > 0 ? plot.right() - 2 : plot.center().x();
+        // Just above the plot's bottom, below every bar: no field lies there.
+        auto menu = view->BuildContextMenu(QPoint(x, plot.bottom() - 2));
         ASSERT_TRUE(Command(*menu, View::kCmdZoomIn).isEnabled());
         Command(*menu, View::kCmdZoomIn).trigger();
         const auto [first, last] = view->GetVisibleBars();
-        EXPECT_NEAR(first, c.first, 0.5) << c.x;
-        EXPECT_NEAR(last, c.last, 0.5) << c.x;
+        EXPECT_NEAR(first, c.first, 0.5) << c.side;
+        EXPECT_NEAR(last, c.last, 0.5) << c.side;
     }
+    const QRect plot = view->GetPlot()->axisRect(0)->rect();
     auto outside = view->BuildContextMenu(QPoint(plot.right() + 2, plot.top() - 2));
     EXPECT_EQ(MenuTexts(*outside).front(), "&Add/Change Fields in Chart...");
     EXPECT_FALSE(Command(*outside, View::kCmdZoomIn).isEnabled()) << "outside the plot";
