@@ -54,6 +54,8 @@ namespace {
 constexpr int kMinimumBandPixels = 3;
 // A sub-chart's plot keeps at least this height while the splitter is dragged.
 constexpr int kMinimumSubchartPixels = 25;
+// The legend row takes only the height its entries need.
+constexpr double kLegendRowStretch = 0.001;
 // The splitter reaches this far below a sub-chart's plot.
 constexpr int kSplitterPixels = 10;
 // The room beside a plot, away from its value axis, where a press grabs the whole sub-chart.
@@ -931,8 +933,28 @@ QMargins CSeriesChartView::SideMargins(int valueLabels) const
     return m_axisRight ? QMargins(kBesidePixels, 0, valueLabels, 0) : QMargins(0, 0, kBesidePixels, 0);
 }
 
+void CSeriesChartView::LayOutLegend()
+{
+    QCPLegend* legend = m_plot->legend;
+    if (!legend || legend->itemCount() == 0)
+        return;
+    int widest = 1;
+    for (int i = 0; i < legend->itemCount(); ++i)
+        widest = std::max(widest, legend->item(i)->minimumOuterSizeHint().width());
+    const QMargins margins = legend->margins();
+    const int room = m_plot->viewport().width() - margins.left() - margins.right();
+    const int columns =
+        std::clamp((room + legend->columnSpacing()) / (widest + legend->columnSpacing()), 1, legend->itemCount());
+    if (columns == m_legendColumns)
+        return;
+    m_legendColumns = columns;
+    legend->setWrap(columns);
+    legend->setFillOrder(QCPLayoutGrid::foColumnsFirst, true);
+}
+
 void CSeriesChartView::PlaceValueLabels()
 {
+    LayOutLegend();
     PlaceDivisorTexts();
     std::vector<CPixelColumnPlottable::ValueLabel> labels(m_valueLabels.size());
     std::vector<char> shown(m_valueLabels.size(), 0);
@@ -989,6 +1011,11 @@ void CSeriesChartView::BuildPlot()
     m_valueLabels.clear();
     m_divisorTexts.clear();
     m_plot->plotLayout()->clear();
+    // The legend is a band above the sub-charts; the sub-charts share the rest by their shares.
+    m_plot->plotLayout()->setRowSpacing(0);
+    m_subcharts = new QCPLayoutGrid;
+    m_subcharts->setRowSpacing(m_plot->plotLayout()->rowSpacing());
+    m_plot->plotLayout()->addElement(1, 0, m_subcharts);
     m_rects.clear();
     m_plottables.clear();
     const auto subOf = m_doc->SubchartOfFields();
@@ -1015,8 +1042,8 @@ void CSeriesChartView::BuildPlot()
         rect->setRangeZoom(Qt::Horizontal);
         if (m_doc->IsLogScale(i))
             ValueAxisOf(rect)->setScaleType(QCPAxis::stLogarithmic);
-        m_plot->plotLayout()->addElement(i, 0, rect);
-        m_plot->plotLayout()->setRowStretchFactor(i, std::max(1, i < static_cast<int>(shares.size()) ? shares[i] : 0));
+        m_subcharts->addElement(i, 0, rect);
+        m_subcharts->setRowStretchFactor(i, std::max(1, i < static_cast<int>(shares.size()) ? shares[i] : 0));
         m_rects.push_back(rect);
     }
     m_axisStates.resize(m_rects.size());
@@ -1059,14 +1086,20 @@ void CSeriesChartView::BuildPlot()
         label->setVisible(false);
         m_valueLabels.push_back(label);
     }
-    // One legend in the main chart lists every field.
+    // One legend above the sub-charts lists every field, in as many columns as fit; it grows by
+    // rows as fields are added, and the sub-charts start below it.
     m_plot->legend = new QCPLegend;
-    m_rects.front()->insetLayout()->addElement(m_plot->legend, Qt::AlignTop | Qt::AlignLeft);
+    m_plot->plotLayout()->addElement(0, 0, m_plot->legend);
+    m_plot->plotLayout()->setRowStretchFactor(0, kLegendRowStretch);
     m_plot->legend->setLayer(QLatin1String("legend"));
     m_plot->legend->setVisible(true);
-    m_plot->legend->setBrush(QColor(255, 255, 255, 210));
+    m_plot->legend->setBorderPen(Qt::NoPen);
+    m_plot->legend->setBrush(Qt::NoBrush); // the top value label may reach up into the band
+    m_plot->legend->setFillOrder(QCPLayoutGrid::foColumnsFirst, false);
+    m_plot->legend->setMargins(QMargins(SideMargins(0).left() + 4, 2, 4, 2));
     for (auto* p : m_plottables)
         p->addToLegend(m_plot->legend);
+    m_legendColumns = 0;
     for (auto* rect : m_rects)
         connect(rect->axis(QCPAxis::atBottom), qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
                 [this](const QCPRange& range) {
@@ -1964,10 +1997,9 @@ void CSeriesChartView::ResizeSplitter(int y)
     // The rows share the height by their stretch factors: the two rows at the splitter trade the
     // pixels it moved, the others keep theirs.
     const int moved = y - upper.bottom();
-    QCPLayoutGrid* layout = m_plot->plotLayout();
     for (std::size_t i = 0; i < m_rects.size(); ++i) {
         const int height = m_rects[i]->outerRect().height() + (i == above ? moved : i == above + 1 ? -moved : 0);
-        layout->setRowStretchFactor(static_cast<int>(i), std::max(1, height));
+        m_subcharts->setRowStretchFactor(static_cast<int>(i), std::max(1, height));
     }
     m_plot->replot();
 }
@@ -2334,13 +2366,15 @@ std::string CSeriesChartView::ReadoutValue(const CViewField& field, long index)
 
 std::string CSeriesChartView::BuildHoverTip(const QPoint& pos) const
 {
-    if (m_rects.empty() || !m_plot->axisRectAt(pos))
+    if (m_rects.empty())
         return {};
     // The field drawn under the point (the selected one where several are), else the nearest.
     const auto point = FindDataPointAt(pos);
-    const CViewField* field = point ? m_doc->GetViewFields()[static_cast<std::size_t>(point->field)] : FieldAt(pos);
     if (point && point->bar < 0)
-        return LegendTip(*field);
+        return LegendTip(*m_doc->GetViewFields()[static_cast<std::size_t>(point->field)]);
+    if (!m_plot->axisRectAt(pos))
+        return {};
+    const CViewField* field = point ? m_doc->GetViewFields()[static_cast<std::size_t>(point->field)] : FieldAt(pos);
     const auto& dates = m_doc->GetDates();
     const long bar = std::lround(m_rects.front()->axis(QCPAxis::atBottom)->pixelToCoord(pos.x()));
     if (bar < 0 || bar >= static_cast<long>(dates.size()))

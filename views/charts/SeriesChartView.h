@@ -19,6 +19,7 @@ class CChartDateTicker;
 class QCustomPlot;
 class QCPAxis;
 class QCPAxisRect;
+class QCPLayoutGrid;
 class QCPAbstractPlottable;
 class QCPItemText;
 class QCPItemLine;
@@ -300,6 +301,8 @@ public:
     // The labels of the bottom axis as last laid out.
     std::vector<std::string> GetAxisLabels();
     int GetSubchartCount() const { return static_cast<int>(m_rects.size()); }
+    // The rows of the sub-charts (their stretch factors are the sub-charts' shares).
+    QCPLayoutGrid* GetSubchartLayout() const { return m_subcharts; }
     const QString& GetStatusText() const { return m_status; }
     QScrollBar* GetScrollBar() const { return m_scrollBar; }
     bool IsCrosshairVisible() const;
@@ -337,6 +340,8 @@ protected:
 private:
     void BuildPlot();
     QCPAxis* ValueAxisOf(QCPAxisRect* rect) const;
+    // The legend's entries in as many columns as the chart's width holds.
+    void LayOutLegend();
     // Puts each value label at its display's last value before a replot.
     void PlaceValueLabels();
     // The plots' least margins: the value labels' room (axis on the right) and the room to grab
@@ -438,6 +443,8 @@ private:
     std::vector<QCPItemText*> m_valueLabels;  // one per plottable
     std::vector<QCPItemText*> m_divisorTexts; // one per sub-chart
     int m_valueLabelMargin = 0;               // the room the value labels keep right of the plots
+    QCPLayoutGrid* m_subcharts = nullptr;     // the sub-charts' rows, below the legend
+    int m_legendColumns = 0;                  // the legend's columns as last laid out
     std::vector<std::pair<double, double>> m_undo;
     QString m_status;
     std::function<std::optional<std::string>(const std::string&)> m_nameProvider;

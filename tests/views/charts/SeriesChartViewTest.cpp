@@ -102,6 +102,18 @@ TEST_F(ChartTest, DefaultChartShowsCandlesticksVolumeAndLegend)
     EXPECT_EQ(view->windowTitle().toStdString(), "Chart of AAA Data History");
     EXPECT_EQ(view->GetSubchartCount(), 2);
     EXPECT_EQ(view->GetDoc().GetSubchartShares(), (std::vector<int>{666, 333})) << "the main chart twice the other";
+    // The legend is a band above the first sub-chart, one row while its entries fit side by side.
+    QCPLegend* legend = view->GetPlot()->legend;
+    QCPAxisRect* main = view->GetPlot()->axisRect(0);
+    EXPECT_LE(legend->outerRect().bottom(), main->outerRect().top());
+    EXPECT_EQ(legend->rowCount(), 1);
+    const int topWide = main->outerRect().top();
+    view->resize(220, 560);
+    view->GetPlot()->replot();
+    EXPECT_EQ(legend->rowCount(), 2) << "a narrow chart stacks the entries";
+    EXPECT_GT(main->outerRect().top(), topWide) << "the sub-charts start below the taller legend";
+    view->resize(900, 560);
+    view->GetPlot()->replot();
     EXPECT_EQ(view->GetDoc().GetBarCount(), 400);
     const auto [first, last] = view->GetVisibleBars();
     EXPECT_NEAR(last, 399.5, 1e-9) << "a new chart ends at the last bar";
@@ -381,7 +393,7 @@ TEST_F(ChartTest, SavedViewAndMostRecentViewRestoreLayoutAndRange)
     EXPECT_TRUE(reopened.GetValueAxisState(0).includeZero);
     EXPECT_FALSE(reopened.GetValueAxisState(1).includeZero);
     EXPECT_EQ(restored.GetSubchartShares(), (std::vector<int>{700, 300}));
-    EXPECT_EQ(reopened.GetPlot()->plotLayout()->rowStretchFactors(), (QList<double>{700, 300}));
+    EXPECT_EQ(reopened.GetSubchartLayout()->rowStretchFactors(), (QList<double>{700, 300}));
 }
 
 TEST_F(ChartTest, StreamedBarsMoveAnOpenChart)
@@ -1297,7 +1309,7 @@ TEST_F(ChartTest, FieldMenuAddsMovingAveragesAndMovesAndRemovesFields)
     Command(*menu, View::kCmdRemoveField).trigger();
     EXPECT_EQ(view->GetLegendNames(), (std::vector<std::string>{"Close", "Close (MA 20)"}));
     EXPECT_EQ(view->GetDoc().GetSubchartShares(), (std::vector<int>{600, 400}));
-    EXPECT_EQ(view->GetPlot()->plotLayout()->rowStretchFactors(), (QList<double>{600, 400}));
+    EXPECT_EQ(view->GetSubchartLayout()->rowStretchFactors(), (QList<double>{600, 400}));
 
     // The last field cannot be removed.
     view->BuildContextMenu(PointOf(*view, 0, 120, close));
