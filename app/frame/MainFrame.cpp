@@ -301,6 +301,7 @@ void CMainFrame::CreateCommands()
 
 void CMainFrame::CreateMenus()
 {
+    QAction* windowMenu = nullptr;
     for (const MenuInfo& info : FrameMenus()) {
         QMenu* menu = menuBar()->addMenu(QString::fromLatin1(info.title));
         for (int id : info.items) {
@@ -314,7 +315,31 @@ void CMainFrame::CreateMenus()
             }
         }
         connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
+        if (QString::fromLatin1(info.title) == QLatin1String("&Window"))
+            windowMenu = menu->menuAction();
     }
+    // The active chart's commands, before the Window menu while a chart is the active window.
+    m_chartMenu = new QMenu(tr("&Chart"), this);
+    m_chartMenu->setObjectName("ChartMenu");
+    menuBar()->insertMenu(windowMenu, m_chartMenu);
+    m_chartMenu->menuAction()->setVisible(false);
+    connect(m_chartMenu, &QMenu::aboutToShow, this, [this] {
+        if (ChartWindow* chart = ActiveChart())
+            chart->View().FillChartPopup(*m_chartMenu);
+    });
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::UpdateChartMenu);
+}
+
+void CMainFrame::UpdateChartMenu()
+{
+    m_chartMenu->menuAction()->setVisible(ActiveChart() != nullptr);
+}
+
+ChartWindow* CMainFrame::ActiveChart() const
+{
+    // The current window also while the program is not the active application.
+    QMdiSubWindow* sub = m_mdiArea->currentSubWindow();
+    return sub ? qobject_cast<ChartWindow*>(sub->widget()) : nullptr;
 }
 
 void CMainFrame::CreateToolbars()
@@ -1021,6 +1046,8 @@ bool CMainFrame::OpenChartView(long fieldId, long dataId, long groupId, long vie
                         {fieldId, dataId, groupId, viewId, m_restoringViews, FieldCreator(), ViewManager()});
     if (!sub)
         return false;
+    // The Chart menu follows the window also while the program is not the active application.
+    connect(sub, &QObject::destroyed, this, &CMainFrame::UpdateChartMenu, Qt::QueuedConnection);
     if (auto* chart = qobject_cast<ChartWindow*>(sub->widget())) {
         chart->View().SetSpreadsheetOpener(
             [this](long data, long group, long view) { OpenSpreadsheetView(0, data, group, view); });
@@ -1048,6 +1075,7 @@ bool CMainFrame::OpenChartView(long fieldId, long dataId, long groupId, long vie
             return manager != nullptr;
         });
     }
+    UpdateChartMenu();
     return true;
 }
 

@@ -37,6 +37,7 @@ class PortfolioPaneServices;
 class WelcomeScreenHost;
 class WorkspaceHost;
 struct SpreadsheetCommands;
+class ChartWindow;
 
 // Requests posted to the main frame (from workers or for later on the main thread), numbered as
 // the program always numbered them.
@@ -259,6 +260,10 @@ protected:
 private:
     void CreateCommands();
     void CreateMenus();
+    // The chart in the active window, null when another window (or none) is active.
+    ChartWindow* ActiveChart() const;
+    // Shows the Chart menu while a chart is the current window.
+    void UpdateChartMenu();
     void CreateToolbars();
     void CreateStatusBar();
     void LayoutStatusBar(bool withProgress);
@@ -295,6 +300,7 @@ private:
     QComboBox* m_messageCombo = nullptr;
     QComboBox* m_taskCombo = nullptr;
     QMenu* m_recentMenu = nullptr;
+    QMenu* m_chartMenu = nullptr; // shown while a chart is the active window
     QTimer* m_updateTimer = nullptr;
 
     // Status bar: the pane labels, the progress label and control, and the progress counters.

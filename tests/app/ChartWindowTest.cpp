@@ -186,6 +186,32 @@ TEST(ViewWindowPlacement, ANewWindowWithoutPlacementIsNeverNarrowerThanTall)
     }
 }
 
+TEST_F(ChartWindows, TheChartMenuOffersTheActiveChartsCommands)
+{
+    auto* menu = Frame().findChild<QMenu*>("ChartMenu");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(menu->menuAction()->isVisible()) << "no chart, no Chart menu";
+    Frame().OpenChartView(0, m_series, 0, viewmodel::kDefaultViewId);
+    ASSERT_EQ(Charts().size(), 1u);
+    Frame().MdiArea()->setActiveSubWindow(Frame().MdiArea()->subWindowList().front());
+    EXPECT_TRUE(menu->menuAction()->isVisible());
+    emit menu->aboutToShow();
+    std::vector<std::string> texts;
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator())
+            texts.push_back(action->text().toStdString());
+    EXPECT_EQ(texts, (std::vector<std::string>{"&Add/Change Fields in Chart...", "Display Value Axis on &Right",
+                                               "Display &Horizontal (Value) Line under Mouse",
+                                               "Display Vertical (&Date) Line under Mouse", "&Undo Last Scaling",
+                                               "Select &Date Range...", "Display Fields in Spreadsheet...",
+                                               "&Export Chart as Graphic File", "Save Chart View...",
+                                               "Chart View &Help...", "Chart View Vide&o Help..."}));
+    Frame().MdiArea()->closeAllSubWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_FALSE(menu->menuAction()->isVisible());
+}
+
 TEST_F(ChartWindows, NothingOpensForASeriesWithoutData)
 {
     Frame().OpenChartView(0, 0, 0, viewmodel::kDefaultViewId);

@@ -239,7 +239,8 @@ std::vector<MenuEntry> Entries(std::initializer_list<int> ids)
 
 // The menus by what lies under the click: "No Group", "X Axis (End-of-Day)", "X Axis (Intraday)",
 // "Chart Field" and "Y Axis".
-enum class ContextMenu { NoGroup, DateAxisEndOfDay, DateAxisIntraday, Field, ValueAxis };
+// The context menus by what lies under the click, and the program menu's "Chart" popup.
+enum class ContextMenu { NoGroup, DateAxisEndOfDay, DateAxisIntraday, Field, ValueAxis, ChartPopup };
 
 std::vector<MenuEntry> MenuEntries(ContextMenu menu)
 {
@@ -302,6 +303,20 @@ std::vector<MenuEntry> MenuEntries(ContextMenu menu)
              {V::kCmdFunctionInfo}});
         break;
     }
+    case ContextMenu::ChartPopup:
+        add({{V::kCmdAddChangeFields},
+             kSeparator,
+             {V::kCmdAxisRight},
+             {V::kCmdHorizontalLine},
+             {V::kCmdVerticalLine},
+             kSeparator,
+             {V::kCmdUndoScaling},
+             {V::kCmdSelectDateRange},
+             kSeparator,
+             {V::kCmdShowSpreadsheet},
+             {-1, "&Export Chart as Graphic File", Entries({V::kCmdExportBmp, V::kCmdExportJpg})},
+             {V::kCmdSaveView}});
+        break;
     case ContextMenu::ValueAxis:
         add({{V::kCmdSelectValueRange},
              {V::kCmdAutoFit},
@@ -507,8 +522,20 @@ std::unique_ptr<QMenu> CSeriesChartView::BuildContextMenu(const QPoint& pos)
             m_contextBar =
                 std::clamp(std::lround(m_rects.front()->axis(QCPAxis::atBottom)->pixelToCoord(pos.x())), 0L, bars - 1);
     }
-    // Check marks of the sub-chart under the point.
-    const int subchart = SubchartAt(pos);
+    auto menu = std::make_unique<QMenu>(this);
+    FillMenu(*menu, static_cast<int>(kind), SubchartAt(pos));
+    return menu;
+}
+
+void CSeriesChartView::FillChartPopup(QMenu& menu)
+{
+    menu.clear();
+    FillMenu(menu, static_cast<int>(ContextMenu::ChartPopup), CommandSubchart());
+}
+
+void CSeriesChartView::FillMenu(QMenu& menu, int kind, int subchart)
+{
+    // Check marks of the sub-chart the menu is about.
     const ValueAxisState* axis =
         subchart < static_cast<int>(m_axisStates.size()) ? &m_axisStates[static_cast<std::size_t>(subchart)] : nullptr;
     const std::map<int, bool> checks{
@@ -520,7 +547,6 @@ std::unique_ptr<QMenu> CSeriesChartView::BuildContextMenu(const QPoint& pos)
         {kCmdAutoFit, axis && !axis->fixed},
         {kCmdIncludeZero, axis && axis->includeZero},
     };
-    auto menu = std::make_unique<QMenu>(this);
     const std::function<void(QMenu&, const std::vector<MenuEntry>&)> fill = [&](QMenu& into,
                                                                                 const std::vector<MenuEntry>& items) {
         bool separatorDue = false;
@@ -548,8 +574,7 @@ std::unique_ptr<QMenu> CSeriesChartView::BuildContextMenu(const QPoint& pos)
             connect(action, &QAction::triggered, this, [this, id = entry.id] { RunCommand(id); });
         }
     };
-    fill(*menu, MenuEntries(kind));
-    return menu;
+    fill(menu, MenuEntries(static_cast<ContextMenu>(kind)));
 }
 
 bool CSeriesChartView::IsCommandAvailable(int id) const

@@ -182,6 +182,9 @@ public:
     // menu over a field's line, the value axis' or the date axis' menu over an axis, else the
     // chart's menu. Its actions carry the command ids; a command whose hook is unset is left out.
     std::unique_ptr<QMenu> BuildContextMenu(const QPoint& pos);
+    // Fills the program menu's "Chart" popup with the commands of this chart, enabled and checked
+    // as they stand now.
+    void FillChartPopup(QMenu& menu);
     bool IsCommandEnabled(int id) const;
     // Runs a command on the point of the last context menu; false when it is not enabled.
     bool RunCommand(int id);
@@ -389,6 +392,9 @@ private:
     static std::string ReadoutValue(const CViewField& field, long index);
     // The hover tip of a legend entry: the series' names and the field's value captions.
     static std::string LegendTip(const CViewField& field);
+    // Fills a menu of the command table (a context menu's kind) with its commands; the check marks
+    // of the sub-chart commands are those of `subchart`.
+    void FillMenu(QMenu& menu, int kind, int subchart);
     // Adds commands of the command table to a menu, enabled and checked as the commands say.
     void AddCommandActions(QMenu* menu, std::initializer_list<int> ids);
     // The mouse: each answers whether the plot must not see the event.
