@@ -6,7 +6,6 @@
 #include "app/Profile.h"
 #include "app/QtMainThreadDispatcher.h"
 #include "app/SoundPlayer.h"
-#include "foundation/AppServices.h"
 #include "app/TradingStyleDialogs.h"
 #include "database/pool/DatabaseManager.h"
 #include "dialogs/common/DialogQuestions.h"
@@ -17,6 +16,7 @@
 #include "dialogs/common/options/SourceSettingsServices.h"
 #include "dialogs/optimisation/DefaultsDialogs.h"
 #include "engine/formula/NativeFunctionBinder.h"
+#include "foundation/AppServices.h"
 #include "processing/PortfolioHold.h"
 #include "views/viewdialogs/SeriesChartXAxisDialog.h"
 #include "views/viewdialogs/SeriesChartYAxisDialog.h"
@@ -179,12 +179,7 @@ public:
         // The portfolio is held while the dialog runs: it reads the data limits and stored ranges.
         processing::PortfolioHold hold(m_app.Pool(), nullptr, "DC:SR");
         CSeriesChartXAxisDialog dialog(parent, seriesId, groupId, hold.get(), &m_app.Dialogs());
-        dialog.SetSelectedRange(start, end);
-        if (dialog.exec() != QDialog::Accepted)
-            return false;
-        start = dialog.ResultStart();
-        end = dialog.ResultEnd();
-        return true;
+        return dialog.RunForRange(start, end);
     }
     bool SelectChartValueRange(QWidget* parent, double& from, double& to, bool& constant, bool& includeZero) override
     {

@@ -43,12 +43,7 @@ bool RunDateRangeDialog(CSeriesGridView& view, dialogs::DialogServices& boxes, f
         dialog.SetAvailableRange(first, last);
         dialog.SetSeriesId(doc.GetDataId());
     }
-    dialog.SetSelectedRange(start, end);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    start = dialog.ResultStart();
-    end = dialog.ResultEnd();
-    return true;
+    return dialog.RunForRange(start, end);
 }
 
 } // namespace

@@ -118,6 +118,16 @@ void DateRangeDialog::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
+bool DateRangeDialog::RunForRange(foundation::DateTime& start, foundation::DateTime& end)
+{
+    SetSelectedRange(start, end);
+    if (exec() != QDialog::Accepted)
+        return false;
+    start = ResultStart();
+    end = ResultEnd();
+    return true;
+}
+
 void DateRangeDialog::accept()
 {
     Initialise();

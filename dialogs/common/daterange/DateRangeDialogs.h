@@ -32,6 +32,9 @@ public:
     QDialogButtonBox* Buttons() const { return m_buttons; }
     // Runs what the first showing runs (InitControls); later calls do nothing.
     void Initialise();
+    // Shows the dialog modally on the range [start, end]; after OK the range is the chosen one.
+    // False, the range unchanged, when cancelled.
+    bool RunForRange(foundation::DateTime& start, foundation::DateTime& end);
 
     void accept() override;
 

@@ -291,12 +291,7 @@ bool CDataPredictionsPage::RunCustomRangeDialog(foundation::DateTime& start, fou
                 dialog.m_dataPeriodicity = periodFlags;
             });
     }
-    dialog.SetSelectedRange(start, end);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    start = dialog.ResultStart();
-    end = dialog.ResultEnd();
-    return true;
+    return dialog.RunForRange(start, end);
 }
 
 } // namespace dialogs
