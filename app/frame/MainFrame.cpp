@@ -1049,11 +1049,11 @@ bool CMainFrame::OpenChartView(long fieldId, long dataId, long groupId, long vie
     // The Chart menu follows the window also while the program is not the active application.
     connect(sub, &QObject::destroyed, this, &CMainFrame::UpdateChartMenu, Qt::QueuedConnection);
     if (auto* chart = qobject_cast<ChartWindow*>(sub->widget())) {
-        chart->View().SetSpreadsheetOpener(
-            [this](long data, long group, long view) { OpenSpreadsheetView(0, data, group, view); });
-        chart->View().SetFieldCreator(FieldCreator());
-        chart->View().SetViewManager(ViewManager());
         CSeriesChartView& view = chart->View();
+        view.SetSpreadsheetOpener(
+            [this](long data, long group, long viewId) { OpenSpreadsheetView(0, data, group, viewId); });
+        view.SetFieldCreator(FieldCreator());
+        view.SetViewManager(ViewManager());
         const SpreadsheetCommands commands = ViewCommands();
         view.SetFieldEditor([&view, edit = commands.editField](CViewField& field, int page) {
             edit(&view, field.GetShownFieldId(), field.GetDataId(), field.GetGroupId(), page);
@@ -1068,7 +1068,7 @@ bool CMainFrame::OpenChartView(long fieldId, long dataId, long groupId, long vie
                     commands.showDate(readout.date);
                     commands.showText(kStatusSpare, readout.value);
                 });
-        chart->View().SetStreamingBarSource([this](long id, CStreamBar& bar) {
+        view.SetStreamingBarSource([this](long id, CStreamBar& bar) {
             CImportManager* manager = m_app.Import() ? m_app.Import()->Existing() : nullptr;
             if (manager)
                 manager->GetCurrentStreamingBar(id, bar);
