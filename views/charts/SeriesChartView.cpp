@@ -2397,9 +2397,10 @@ std::string CSeriesChartView::BuildHoverTip(const QPoint& pos) const
     const auto point = FindDataPointAt(pos);
     if (point && point->bar < 0)
         return LegendTip(*m_doc->GetViewFields()[static_cast<std::size_t>(point->field)]);
-    if (!m_plot->axisRectAt(pos))
+    // A tip speaks of a field's data under the pointer only.
+    if (!point || !m_plot->axisRectAt(pos))
         return {};
-    const CViewField* field = point ? m_doc->GetViewFields()[static_cast<std::size_t>(point->field)] : FieldAt(pos);
+    const CViewField* field = m_doc->GetViewFields()[static_cast<std::size_t>(point->field)];
     const auto& dates = m_doc->GetDates();
     const long bar = std::lround(m_rects.front()->axis(QCPAxis::atBottom)->pixelToCoord(pos.x()));
     if (bar < 0 || bar >= static_cast<long>(dates.size()))

@@ -648,6 +648,8 @@ TEST_F(ChartTest, HoverTipShowsTheBarsDateAndTheFieldsValues)
     const double volume = view->GetDoc().GetViewFields()[1]->GetDisplay()->GetPoints().back()[150];
     EXPECT_NE(view->BuildHoverTip(PointOf(*view, 1, 150, volume)).find("\nVolume = "), std::string::npos);
     EXPECT_EQ(view->BuildHoverTip(QPoint(-5, -5)), "") << "no bar, no tip";
+    const QRect plot = view->GetPlot()->axisRect(0)->rect();
+    EXPECT_EQ(view->BuildHoverTip(QPoint(at.x(), plot.bottom() - 1)), "") << "no field's data under the pointer";
     QTest::mouseMove(view->GetPlot(), at + QPoint(3, 0));
     EXPECT_FALSE(view->HoverTip()->IsVisible()) << "moving the mouse hides the tip";
 }
