@@ -977,9 +977,23 @@ void CSeriesChartView::LayOutLegend()
     legend->setFillOrder(QCPLayoutGrid::foColumnsFirst, true);
 }
 
+void CSeriesChartView::UpdateLayoutNow()
+{
+    QCPLayout* layout = m_plot->plotLayout();
+    layout->update(QCPLayoutElement::upPreparation);
+    layout->update(QCPLayoutElement::upMargins);
+    layout->update(QCPLayoutElement::upLayout);
+}
+
 void CSeriesChartView::PlaceValueLabels()
 {
     LayOutLegend();
+    // The axes' ticks are made from their sub-chart's size before the layout of a replot runs;
+    // sub-charts made anew have no size yet, so they are laid out once first.
+    if (m_layoutFresh) {
+        m_layoutFresh = false;
+        UpdateLayoutNow();
+    }
     PlaceDivisorTexts();
     std::vector<CPixelColumnPlottable::ValueLabel> labels(m_valueLabels.size());
     std::vector<char> shown(m_valueLabels.size(), 0);
@@ -1002,10 +1016,7 @@ void CSeriesChartView::PlaceValueLabels()
         m_valueLabelMargin = margin;
         for (QCPAxisRect* rect : m_rects)
             rect->setMinimumMargins(SideMargins(margin));
-        QCPLayout* layout = m_plot->plotLayout();
-        layout->update(QCPLayoutElement::upPreparation);
-        layout->update(QCPLayoutElement::upMargins);
-        layout->update(QCPLayoutElement::upLayout);
+        UpdateLayoutNow();
         PlaceDivisorTexts();
         collect();
     }
@@ -1033,6 +1044,7 @@ void CSeriesChartView::BuildPlot()
     m_plot->clearPlottables();
     m_plot->clearItems();
     m_valueLabelMargin = 0;
+    m_layoutFresh = true;
     m_valueLabels.clear();
     m_divisorTexts.clear();
     m_plot->plotLayout()->clear();

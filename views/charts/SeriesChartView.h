@@ -343,6 +343,8 @@ protected:
 private:
     void BuildPlot();
     QCPAxis* ValueAxisOf(QCPAxisRect* rect) const;
+    // Runs the plot layout's phases now (sizes and margins of the sub-charts).
+    void UpdateLayoutNow();
     // The legend's entries in as many columns as the chart's width holds.
     void LayOutLegend();
     // Puts each value label at its display's last value before a replot.
@@ -451,6 +453,7 @@ private:
     int m_valueLabelMargin = 0;               // the room the value labels keep right of the plots
     QCPLayoutGrid* m_subcharts = nullptr;     // the sub-charts' rows, below the legend
     int m_legendColumns = 0;                  // the legend's columns as last laid out
+    bool m_layoutFresh = false;               // the sub-charts were made anew and have no size yet
     std::vector<std::pair<double, double>> m_undo;
     QString m_status;
     std::function<std::optional<std::string>(const std::string&)> m_nameProvider;

@@ -296,6 +296,18 @@ TEST_F(ChartTest, CrosshairShowsTheBarsOwnDateAndValue)
     EXPECT_TRUE(view->GetStatusText().contains(QStringLiteral("Candlestick Chart:")));
 }
 
+TEST_F(ChartTest, ARebuiltChartLabelsItsAxesAtOnce)
+{
+    AddWave(m_aaa, 400, DateTime(2023, 1, 2), 1.0);
+    auto view = OpenChart(m_aaa);
+    // A reload makes the sub-charts anew and draws once: its ticks must fit the new sub-charts.
+    view->Reload();
+    QCPAxisRect* main = view->GetPlot()->axisRect(0);
+    EXPECT_GE(main->axis(QCPAxis::atLeft)->tickVector().size(), 4) << "values between 80 and 130";
+    EXPECT_GE(view->GetPlot()->axisRect(1)->axis(QCPAxis::atLeft)->tickVector().size(), 3);
+    EXPECT_GE(view->GetPlot()->axisRect(1)->axis(QCPAxis::atBottom)->tickVector().size(), 5) << "the dates";
+}
+
 TEST_F(ChartTest, MovingAverageAddsItsLineAndLegendEntry)
 {
     AddWave(m_aaa, 100, DateTime(2023, 1, 2), 1.0);
