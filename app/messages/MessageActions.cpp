@@ -2,6 +2,7 @@
 
 #include "database/common/FieldTypes.h"
 #include "dialogs/data/series/DataSheet.h"
+#include "dialogs/fields/FieldDialogTypes.h"
 #include "foundation/AppServices.h"
 #include "processing/messages/MessageManager.h"
 
@@ -89,6 +90,10 @@ MessageActionChoice ChooseMessageAction(const MessageFacts& facts, bool sourceOn
     if (facts.fieldId != 0 && !sourceOnly && (facts.flags & kMessageDataDialogPage2) == 0) {
         if (facts.fieldExists) {
             choice.action = MessageAction::FieldSheet;
+            // A signal opens on its signal analysis, a prediction on its training.
+            choice.fieldPage = facts.fieldType == kFieldTypeSignal            ? dialogs::kEditPageSignalAnalysis
+                               : (facts.fieldOrigin & kOriginPrediction) != 0 ? dialogs::kEditPageTraining
+                                                                              : dialogs::kEditPageFirst;
             return choice;
         }
         if (facts.seriesExists) {

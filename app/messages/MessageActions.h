@@ -54,6 +54,8 @@ struct MessageActionChoice {
     std::string missing;
     // The data series dialog's start page (CDataSheet::PageIndex).
     int dataPage = 0;
+    // The field sheet's start page (dialogs::EditPageCode).
+    int fieldPage = 0;
 };
 
 // What performing a message's action opens (the text box when there is nothing to open).

@@ -119,10 +119,10 @@ void MessageDetails::Show(long messageId, bool sourceOnly, bool performAction)
         if (CMainFrame* frame = m_app.Frame())
             QMetaObject::invokeMethod(
                 frame,
-                [frame = QPointer<CMainFrame>(frame), fieldId = row.fieldId, dataId = row.dataId,
-                 groupId = row.groupId] {
+                [frame = QPointer<CMainFrame>(frame), fieldId = row.fieldId, dataId = row.dataId, groupId = row.groupId,
+                 page = choice.fieldPage] {
                     if (frame)
-                        frame->Fields().ModifyField(fieldId, dataId, groupId, dialogs::kEditPageFirst);
+                        frame->Fields().ModifyField(fieldId, dataId, groupId, page);
                 },
                 Qt::QueuedConnection);
         return;

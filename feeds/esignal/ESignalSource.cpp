@@ -325,6 +325,9 @@ short CESignalSource::OpenChannel(ESignalChannelKind kind)
         return code;
     }
     channel.handle = handle;
+    // The library may signal its first message before the handle is known here; the worker then
+    // fetched with no handle and found nothing, so it looks again now.
+    channel.dataEvent.Set();
     const bool answered = channel.connectedEvent.Wait(m_settings.connectWait);
     channel.connectedEvent.Reset();
     if (!answered) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -44,6 +46,7 @@ public:
     };
     int level = kInterfaceLevel;
     int dayCount = 60;
+    bool answerBeforeHandle = false;
 
     short Connect(int, const AppBlock& application, ReplyBlock& reply) override
     {
@@ -61,7 +64,13 @@ public:
             std::lock_guard<std::mutex> lock(m_lock);
             m_events[kind] = &dataEvent;
         }
+        const int fetchesBefore = m_fetches;
         Push(kind, {0, 0, "", {}});
+        // A library that signals its first message before it hands back the handle: the worker
+        // has looked, with no handle, before the caller knows it.
+        if (answerBeforeHandle)
+            for (int waited = 0; waited < 5000 && m_fetches == fetchesBefore; ++waited)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return 0;
     }
     void CloseChannel(std::int32_t handle) override
@@ -72,6 +81,7 @@ public:
     short FetchMessage(std::int32_t handle, int& type, int& value, std::string& symbol, Bytes& data,
                        std::size_t& size) override
     {
+        ++m_fetches;
         std::lock_guard<std::mutex> lock(m_lock);
         auto& queue = m_queues[handle];
         if (queue.empty())
@@ -158,6 +168,7 @@ public:
 
 private:
     std::mutex m_lock;
+    std::atomic<int> m_fetches{0};
     std::map<int, std::deque<Message>> m_queues;
     std::map<int, ManualEvent*> m_events;
 };
@@ -330,6 +341,19 @@ TEST(ESignalSource, StreamingStartsTheDataManagerAndTurnsMessagesIntoTicks)
     EXPECT_TRUE(f.source.IsChannelOpen(ESignalChannelKind::Streaming));
     EXPECT_EQ(f.source.StopStreaming(), kOk);
     EXPECT_FALSE(f.source.IsChannelOpen(ESignalChannelKind::Streaming));
+}
+
+TEST(ESignalSource, AChannelWhoseLibraryAnswersBeforeItGivesTheHandleStillOpens)
+{
+    Fixture f;
+    ASSERT_EQ(f.source.Start(), kOk);
+    f.library->answerBeforeHandle = true;
+    CStreamRequestArgs stream;
+    stream.symbol = "acme";
+    stream.dataId = 8;
+    stream.exchange = StockWeek();
+    EXPECT_EQ(f.source.AddStream(stream), kOk) << "the connection result is fetched once the handle is known";
+    EXPECT_TRUE(f.source.IsChannelOpen(ESignalChannelKind::Streaming));
 }
 
 TEST(ESignalSource, IntradayRangesStayWithinTheDaysTheTickServerKeeps)

@@ -5,6 +5,7 @@
 #include "app/messages/MessageListWindow.h"
 #include "database/common/FieldTypes.h"
 #include "dialogs/data/series/DataSheet.h"
+#include "dialogs/fields/FieldDialogTypes.h"
 #include "foundation/AppServices.h"
 #include "processing/MainThreadDispatcher.h"
 #include "processing/messages/MessageListView.h"
@@ -317,6 +318,25 @@ TEST(MessageActions, ChoiceFollowsWhatStillExists)
         const auto choice = app::ChooseMessageAction(c.facts, true);
         EXPECT_EQ(choice.action, MessageAction::DataDialog);
         EXPECT_EQ(choice.dataPage, c.page) << c.facts.fieldType << " " << c.facts.fieldOrigin;
+    }
+    // The field's own sheet opens on the page of its kind.
+    struct SheetCase {
+        short type;
+        std::uint32_t origin;
+        int page;
+    };
+    for (const SheetCase& c :
+         {SheetCase{kFieldTypeSignal, 0, dialogs::kEditPageSignalAnalysis},
+          SheetCase{0, kOriginPrediction, dialogs::kEditPageTraining}, SheetCase{0, 0, dialogs::kEditPageFirst}}) {
+        app::MessageFacts f{.fieldId = 5,
+                            .dataId = 2,
+                            .fieldType = c.type,
+                            .fieldOrigin = c.origin,
+                            .fieldExists = true,
+                            .seriesExists = true};
+        const auto choice = app::ChooseMessageAction(f, false);
+        EXPECT_EQ(choice.action, MessageAction::FieldSheet);
+        EXPECT_EQ(choice.fieldPage, c.page) << c.type << " " << c.origin;
     }
     // Asking for the trading settings also passes over the field's own sheet.
     app::MessageFacts trading = signal;
