@@ -237,10 +237,10 @@ std::vector<MenuEntry> Entries(std::initializer_list<int> ids)
     return entries;
 }
 
-// The menus by what lies under the click: "No Group", "X Axis (End-of-Day)", "X Axis (Intraday)",
-// "Chart Field" and "Y Axis".
-// The context menus by what lies under the click, and the program menu's "Chart" popup.
-enum class ContextMenu { NoGroup, DateAxisEndOfDay, DateAxisIntraday, Field, ValueAxis, ChartPopup };
+// The context menus by what lies under the click ("No Group", "X Axis (End-of-Day)", "X Axis
+// (Intraday)", "Chart Field", "Y Axis"), the program menu's "Chart" popup and the view's own menu
+// of all its commands.
+enum class ContextMenu { NoGroup, DateAxisEndOfDay, DateAxisIntraday, Field, ValueAxis, ChartPopup, AllCommands };
 
 std::vector<MenuEntry> MenuEntries(ContextMenu menu)
 {
@@ -317,6 +317,36 @@ std::vector<MenuEntry> MenuEntries(ContextMenu menu)
              {-1, "&Export Chart as Graphic File", Entries({V::kCmdExportBmp, V::kCmdExportJpg})},
              {V::kCmdSaveView}});
         break;
+    case ContextMenu::AllCommands: {
+        std::vector<MenuEntry> last =
+            Entries({V::kCmdLastWeek, V::kCmdLastMonth, V::kCmdLastQuarter, V::kCmdLastSixMonths, V::kCmdLastYear,
+                     V::kCmdLastTwoYears, V::kCmdLastFiveYears, V::kCmdYearToDate, V::kCmdSinceOpen});
+        add({{V::kCmdAddChangeFields},
+             {V::kCmdDisplayProperties},
+             {V::kCmdNewSubchart},
+             {V::kCmdSelectDateRange},
+             {V::kCmdSelectValueRange},
+             {V::kCmdAutoFit},
+             {V::kCmdIncludeZero},
+             kSeparator,
+             {V::kCmdZoomIn},
+             {V::kCmdZoomOut},
+             {V::kCmdUndoScaling},
+             {V::kCmdDisplayAll},
+             {-1, "Display Last", last},
+             {V::kCmdLogScale},
+             {V::kCmdPercentChange},
+             {V::kCmdAxisRight},
+             {V::kCmdHorizontalLine},
+             {V::kCmdVerticalLine},
+             kSeparator,
+             {V::kCmdSaveView},
+             {V::kCmdExportBmp},
+             {V::kCmdExportJpg},
+             {V::kCmdPrint},
+             {V::kCmdShowSpreadsheet}});
+        return entries;
+    }
     case ContextMenu::ValueAxis:
         add({{V::kCmdSelectValueRange},
              {V::kCmdAutoFit},
@@ -405,59 +435,10 @@ CSeriesChartView::~CSeriesChartView() = default;
 
 void CSeriesChartView::CreateMenu()
 {
+    // Every command of the chart, made once; each showing brings their state up to date.
     m_menu = new QMenu(this);
-    m_menu->addAction(tr("&Add/Change Fields in Chart..."), this, [this] { AddChangeFields(); });
-    m_menu->addAction(tr("&Change Display Properties of Field..."), this,
-                      [this] { ChangeDisplayProperties(CurrentField()); });
-    AddCommandActions(m_menu, {kCmdNewSubchart});
-    m_menu->addAction(tr("Select &Date Range..."), this, [this] { SelectDateRange(); });
-    m_menu->addAction(tr("Select Value &Range..."), this, [this] { SelectValueRange(SubchartAt(m_contextPos)); });
-    QAction* autoFit =
-        m_menu->addAction(tr("Auto-&Fit Value Range"), this, [this] { ToggleAutoFit(SubchartAt(m_contextPos)); });
-    autoFit->setCheckable(true);
-    QAction* zero =
-        m_menu->addAction(tr("Include Zer&o in Auto-Fit Range"), this, [this] { RunCommand(kCmdIncludeZero); });
-    zero->setCheckable(true);
-    m_menu->addSeparator();
-    m_menu->addAction(tr("&Zoom In"), this, [this] { ZoomIn(); });
-    m_menu->addAction(tr("Zoom Out"), this, [this] { ZoomOut(); });
-    QAction* undo = m_menu->addAction(tr("&Undo Last Scaling"), this, [this] { UndoLastScaling(); });
-    m_menu->addAction(tr("Display &All Data"), this, [this] { DisplayAllData(); });
-    QMenu* last = m_menu->addMenu(tr("Display Last"));
-    for (const RangePreset& preset : kRangePresets)
-        if (!preset.fromPoint)
-            last->addAction(tr(CommandText(preset.id)), this, [this, days = preset.days] { ShowLast(days); });
-    last->addAction(tr("Year-to-&Date"), this, [this] { ShowYearToDate(); });
-    last->addAction(tr("Since &Open"), this, [this] { ShowSinceOpen(); });
-    QAction* log = m_menu->addAction(tr("Display Sub-chart in &Logarithmic Scale"), this,
-                                     [this] { ToggleLogScale(CommandSubchart()); });
-    log->setCheckable(true);
-    QAction* percent = m_menu->addAction(tr("Display Sub-chart as &Percent Change"), this,
-                                         [this] { TogglePercentChange(CommandSubchart()); });
-    percent->setCheckable(true);
-    QAction* right = m_menu->addAction(tr("Display Value Axis on &Right"), this, [this] { ToggleAxisRight(); });
-    right->setCheckable(true);
-    AddCommandActions(m_menu, {kCmdHorizontalLine, kCmdVerticalLine});
-    m_menu->addSeparator();
-    m_menu->addAction(tr("Save Chart View..."), this, [this] { SaveChartView(); });
-    m_menu->addAction(tr("Export in BMP Format..."), this, [this] { ExportImageCommand("bmp"); });
-    m_menu->addAction(tr("Export in JPG Format..."), this, [this] { ExportImageCommand("jpg"); });
-    m_menu->addAction(tr("Print..."), this, [this] { PrintCommand(); });
-    m_spreadsheetAction =
-        m_menu->addAction(tr("Display Fields in Spreadsheet..."), this, [this] { ShowInSpreadsheet(); });
-    m_spreadsheetAction->setVisible(false);
-    connect(m_menu, &QMenu::aboutToShow, this, [this, undo, autoFit, zero, percent, right, log] {
-        undo->setEnabled(CanUndoScaling());
-        percent->setChecked(m_doc->IsPercentChange(CommandSubchart()));
-        right->setChecked(m_axisRight);
-        log->setChecked(m_doc->IsLogScale(CommandSubchart()));
-        if (m_axisStates.empty())
-            return;
-        const ValueAxisState& state = m_axisStates[static_cast<std::size_t>(SubchartAt(m_contextPos))];
-        autoFit->setChecked(!state.fixed);
-        zero->setChecked(state.includeZero);
-        zero->setEnabled(!state.fixed);
-    });
+    FillMenu(*m_menu, static_cast<int>(ContextMenu::AllCommands), 0, true);
+    connect(m_menu, &QMenu::aboutToShow, this, [this] { RefreshActions(*m_menu, SubchartAt(m_contextPos)); });
     m_plot->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_plot, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         m_hoverTimer->stop();
@@ -523,22 +504,22 @@ std::unique_ptr<QMenu> CSeriesChartView::BuildContextMenu(const QPoint& pos)
                 std::clamp(std::lround(m_rects.front()->axis(QCPAxis::atBottom)->pixelToCoord(pos.x())), 0L, bars - 1);
     }
     auto menu = std::make_unique<QMenu>(this);
-    FillMenu(*menu, static_cast<int>(kind), SubchartAt(pos));
+    FillMenu(*menu, static_cast<int>(kind), SubchartAt(pos), false);
     return menu;
 }
 
 void CSeriesChartView::FillChartPopup(QMenu& menu)
 {
     menu.clear();
-    FillMenu(menu, static_cast<int>(ContextMenu::ChartPopup), CommandSubchart());
+    FillMenu(menu, static_cast<int>(ContextMenu::ChartPopup), CommandSubchart(), false);
 }
 
-void CSeriesChartView::FillMenu(QMenu& menu, int kind, int subchart)
+std::map<int, bool> CSeriesChartView::CommandChecks(int subchart) const
 {
-    // Check marks of the sub-chart the menu is about.
-    const ValueAxisState* axis =
-        subchart < static_cast<int>(m_axisStates.size()) ? &m_axisStates[static_cast<std::size_t>(subchart)] : nullptr;
-    const std::map<int, bool> checks{
+    const ValueAxisState* axis = subchart >= 0 && subchart < static_cast<int>(m_axisStates.size())
+                                     ? &m_axisStates[static_cast<std::size_t>(subchart)]
+                                     : nullptr;
+    return {
         {kCmdHorizontalLine, (m_crosshairEnabled & kHorizontalLine) != 0},
         {kCmdVerticalLine, (m_crosshairEnabled & kVerticalLine) != 0},
         {kCmdAxisRight, m_axisRight},
@@ -547,6 +528,10 @@ void CSeriesChartView::FillMenu(QMenu& menu, int kind, int subchart)
         {kCmdAutoFit, axis && !axis->fixed},
         {kCmdIncludeZero, axis && axis->includeZero},
     };
+}
+
+void CSeriesChartView::FillMenu(QMenu& menu, int kind, int subchart, bool keepUnavailable)
+{
     const std::function<void(QMenu&, const std::vector<MenuEntry>&)> fill = [&](QMenu& into,
                                                                                 const std::vector<MenuEntry>& items) {
         bool separatorDue = false;
@@ -555,7 +540,7 @@ void CSeriesChartView::FillMenu(QMenu& menu, int kind, int subchart)
                 separatorDue = !into.actions().isEmpty();
                 continue;
             }
-            if (entry.id > 0 && !IsCommandAvailable(entry.id))
+            if (entry.id > 0 && !keepUnavailable && !IsCommandAvailable(entry.id))
                 continue;
             if (separatorDue)
                 into.addSeparator();
@@ -566,15 +551,31 @@ void CSeriesChartView::FillMenu(QMenu& menu, int kind, int subchart)
             }
             QAction* action = into.addAction(tr(CommandText(entry.id)));
             action->setData(entry.id);
-            action->setEnabled(IsCommandEnabled(entry.id));
-            if (const auto check = checks.find(entry.id); check != checks.end()) {
-                action->setCheckable(true);
-                action->setChecked(check->second);
-            }
             connect(action, &QAction::triggered, this, [this, id = entry.id] { RunCommand(id); });
         }
     };
     fill(menu, MenuEntries(static_cast<ContextMenu>(kind)));
+    RefreshActions(menu, subchart);
+}
+
+void CSeriesChartView::RefreshActions(QMenu& menu, int subchart)
+{
+    const std::map<int, bool> checks = CommandChecks(subchart);
+    for (QAction* action : menu.actions()) {
+        if (QMenu* sub = action->menu()) {
+            RefreshActions(*sub, subchart);
+            continue;
+        }
+        const int id = action->data().toInt();
+        if (id <= 0)
+            continue;
+        action->setVisible(IsCommandAvailable(id));
+        action->setEnabled(IsCommandEnabled(id));
+        if (const auto check = checks.find(id); check != checks.end()) {
+            action->setCheckable(true);
+            action->setChecked(check->second);
+        }
+    }
 }
 
 bool CSeriesChartView::IsCommandAvailable(int id) const
@@ -788,7 +789,7 @@ void CSeriesChartView::PrintCommand()
 void CSeriesChartView::SetSpreadsheetOpener(std::function<void(long, long, long)> opener)
 {
     m_openSpreadsheet = std::move(opener);
-    m_spreadsheetAction->setVisible(static_cast<bool>(m_openSpreadsheet));
+    RefreshActions(*m_menu, SubchartAt(m_contextPos));
 }
 
 void CSeriesChartView::keyPressEvent(QKeyEvent* event)
@@ -1558,27 +1559,6 @@ void CSeriesChartView::ToggleCrosshairLine(int line)
     foundation::App().SetProcessingState(foundation::kProcessingDisplaySettingsChanged);
     m_crosshairEnabled = on ? (m_crosshairEnabled | line) : (m_crosshairEnabled & ~line);
     HideCrosshair();
-}
-
-void CSeriesChartView::AddCommandActions(QMenu* menu, std::initializer_list<int> ids)
-{
-    std::vector<QAction*> actions;
-    for (int id : ids) {
-        QAction* action = menu->addAction(tr(CommandText(id)), this, [this, id] { RunCommand(id); });
-        action->setData(id);
-        actions.push_back(action);
-    }
-    connect(menu, &QMenu::aboutToShow, this, [this, actions] {
-        for (QAction* action : actions) {
-            const int id = action->data().toInt();
-            action->setEnabled(IsCommandEnabled(id));
-            if (id == kCmdHorizontalLine || id == kCmdVerticalLine) {
-                action->setCheckable(true);
-                action->setChecked(
-                    (m_crosshairEnabled & (id == kCmdHorizontalLine ? kHorizontalLine : kVerticalLine)) != 0);
-            }
-        }
-    });
 }
 
 void CSeriesChartView::HideCrosshair()

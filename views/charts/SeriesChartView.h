@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -395,10 +396,13 @@ private:
     // The hover tip of a legend entry: the series' names and the field's value captions.
     static std::string LegendTip(const CViewField& field);
     // Fills a menu of the command table (a context menu's kind) with its commands; the check marks
-    // of the sub-chart commands are those of `subchart`.
-    void FillMenu(QMenu& menu, int kind, int subchart);
-    // Adds commands of the command table to a menu, enabled and checked as the commands say.
-    void AddCommandActions(QMenu* menu, std::initializer_list<int> ids);
+    // of the value-axis commands are those of `subchart`. Commands whose hook is missing are left
+    // out, or (keepUnavailable, a menu made once) hidden until it is installed.
+    void FillMenu(QMenu& menu, int kind, int subchart, bool keepUnavailable);
+    // Shows, enables and checks a menu's commands as they stand now.
+    void RefreshActions(QMenu& menu, int subchart);
+    // The check marks of the checkable commands.
+    std::map<int, bool> CommandChecks(int subchart) const;
     // The mouse: each answers whether the plot must not see the event.
     bool OnLeftPress(const QPoint& pos);
     bool OnMouseMove(const QPoint& pos);
@@ -466,7 +470,6 @@ private:
     std::function<long(long, long)> m_createField;
     std::function<void(long, long)> m_manageViews;
     std::function<bool(long, CStreamBar&)> m_streamingBar;
-    QAction* m_spreadsheetAction = nullptr;
     std::function<void(CViewField&, int)> m_editField;
     std::function<void(long)> m_functionInfo;
     std::function<void(const std::string&)> m_help;

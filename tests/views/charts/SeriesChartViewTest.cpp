@@ -362,6 +362,7 @@ TEST_F(ChartTest, SavedViewAndMostRecentViewRestoreLayoutAndRange)
         // Each sub-chart's scaling and share go with the view.
         view->TogglePercentChange(0);
         view->ToggleLogScale(1);
+        emit view->CommandMenu()->aboutToShow(); // as the menu opens
         for (QAction* a : view->CommandMenu()->actions())
             if (a->text() == QLatin1String("Include Zer&o in Auto-Fit Range"))
                 a->trigger(); // the context point (0, 0) lies in the main chart
