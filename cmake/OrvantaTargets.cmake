@@ -155,3 +155,10 @@ function(orvanta_benchmark name)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
 endfunction()
+
+# orvanta_qt_test_without_paths()
+# Qt's test library compiles the calling folder's absolute paths into every test file (for
+# QFINDTESTDATA, which no test uses); without them the compile cache serves the tests of any clone.
+function(orvanta_qt_test_without_paths)
+    set_property(TARGET Qt6::Test PROPERTY INTERFACE_COMPILE_DEFINITIONS QT_TESTLIB_LIB)
+endfunction()
