@@ -9,7 +9,9 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
+#include <thread>
 
 using foundation::DateTime;
 using namespace feeds;
@@ -307,4 +309,118 @@ TEST(InteractiveBrokersSource, FailuresToConnectAndOversizedFramesAreReported)
     ASSERT_TRUE(eventually([&] { return !source.recorder.notes.empty(); }));
     EXPECT_EQ(source.recorder.notes[0].code, kIbSystemError);
     EXPECT_FALSE(source.IsRequested(1));
+}
+
+// The messages are laid out as servers of version 124 on read and write them: an older server is
+// refused at the handshake, with a message that says why.
+TEST(InteractiveBrokersSource, AServerOlderThanTheMessageLayoutsIsRefusedWithItsReason)
+{
+    TwsPeer peer({}, "123");
+    TestIbSource source(peer.Port());
+    ASSERT_EQ(source.Start(), kOk);
+    ASSERT_TRUE(eventually([&] { return !source.recorder.notes.empty(); }));
+    EXPECT_EQ(source.recorder.notes[0].code, kIbConnectFailed);
+    EXPECT_EQ(source.recorder.notes[0].text, "Connection failed.  Trader Workstation speaks API version 123; version "
+                                             "124 or later is needed. Please update Trader Workstation.");
+    EXPECT_FALSE(source.IsConnected());
+    EXPECT_TRUE(peer.Of(71).empty()) << "nothing is sent to a server that would misread it";
+}
+
+// Quotes and trades no market can have leave the stream's last quote and bars as they were.
+TEST(InteractiveBrokersSource, QuotesAndTradesNoMarketCanHaveAreIgnored)
+{
+    auto shared = std::make_shared<RecordingClient::Shared>();
+    TestIbSource source(1);
+    source.SetClientFactory([shared](TwsHandler&) { return std::make_unique<RecordingClient>(shared); });
+    ASSERT_EQ(source.Start(), kOk);
+    CStreamRequestArgs stream;
+    stream.symbol = "ACME";
+    stream.dataId = 9;
+    stream.exchange = StockWeek();
+    ASSERT_EQ(source.AddStream(stream), kOk);
+    const long id = 9 + CInteractiveBrokersSource::kMarketDataIdOffset;
+    StreamRecord& record = *source.FindFeedStream(9);
+    source.OnTickPrice(id, 1, 10.5);
+    source.OnTickSize(id, 0, 300);
+    source.OnTickPrice(id, 4, 10.75);
+    const std::size_t updates = source.recorder.updates.size();
+
+    source.OnTickPrice(id, 1, std::numeric_limits<double>::quiet_NaN());
+    source.OnTickPrice(id, 1, -1); // "no quote"
+    source.OnTickSize(id, 0, -5);
+    source.OnTickSize(id, 0, 1LL << 40);
+    EXPECT_EQ(record.bid, 10.5);
+    EXPECT_EQ(record.bidSize, 300);
+    source.OnTickPrice(id, 4, std::numeric_limits<double>::infinity());
+    source.OnTickPrice(id, 4, -2);
+    EXPECT_EQ(record.tickPrice, 10.75);
+    EXPECT_EQ(source.recorder.CountNotes(kErrRefusedValue), 1) << "one warning for the stream";
+    const CStreamBar& bar = record.ring[static_cast<size_t>(record.writeIndex)];
+    EXPECT_DOUBLE_EQ(bar.high, 10.75);
+    EXPECT_DOUBLE_EQ(bar.low, 10.75);
+    EXPECT_EQ(source.recorder.updates.size(), updates);
+}
+
+// Ticks arrive on the worker while the user stops and starts the symbol's stream on the main
+// thread: a tick never works on a record that its removal frees.
+TEST(InteractiveBrokersSource, TicksForAStreamBeingRemovedNeverTouchItsFreedRecord)
+{
+    auto shared = std::make_shared<RecordingClient::Shared>();
+    TestIbSource source(1);
+    source.SetClientFactory([shared](TwsHandler&) { return std::make_unique<RecordingClient>(shared); });
+    ASSERT_EQ(source.Start(), kOk);
+    CStreamRequestArgs stream;
+    stream.symbol = "ACME";
+    stream.dataId = 9;
+    stream.exchange = StockWeek();
+    const long id = 9 + CInteractiveBrokersSource::kMarketDataIdOffset;
+    std::atomic<bool> done{false};
+    std::thread ticks([&] {
+        for (double price = 10; !done; price += 0.01) {
+            source.OnTickPrice(id, 4, price);
+            source.OnTickPrice(id, 1, price);
+            source.OnTickSize(id, 3, 100);
+        }
+    });
+    for (int round = 0; round < 50; ++round) {
+        ASSERT_EQ(source.AddStream(stream), kOk);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(source.RemoveStream(9), kOk);
+    }
+    done = true;
+    ticks.join();
+    EXPECT_FALSE(source.IsStreamed(9));
+}
+
+// The worker writes quotes and trades while an open chart reads them under the stream's guard.
+TEST(InteractiveBrokersSource, QuotesAreWrittenUnderTheGuardAChartReadsThemUnder)
+{
+    auto shared = std::make_shared<RecordingClient::Shared>();
+    TestIbSource source(1);
+    source.SetClientFactory([shared](TwsHandler&) { return std::make_unique<RecordingClient>(shared); });
+    ASSERT_EQ(source.Start(), kOk);
+    CStreamRequestArgs stream;
+    stream.symbol = "ACME";
+    stream.dataId = 9;
+    stream.exchange = StockWeek();
+    ASSERT_EQ(source.AddStream(stream), kOk);
+    const long id = 9 + CInteractiveBrokersSource::kMarketDataIdOffset;
+    CStreamRecord& record = *source.FindStream(9);
+    std::thread worker([&] {
+        for (int i = 1; i <= 2000; ++i) {
+            source.OnTickPrice(id, 1 + i % 2, 10.0 + i % 7);
+            source.OnTickSize(id, i % 2 == 0 ? 0 : 3, i);
+            source.OnTickPrice(id, 4, 10.0 + i % 5);
+        }
+    });
+    double seen = 0;
+    for (int i = 0; i < 2000; ++i) {
+        std::lock_guard<std::mutex> lock(record.guard);
+        seen += record.bid + record.ask + static_cast<double>(record.bidSize + record.askSize) + record.tickPrice;
+    }
+    worker.join();
+    std::lock_guard<std::mutex> lock(record.guard);
+    EXPECT_EQ(record.askSize, 1999);
+    EXPECT_EQ(record.bidSize, 2000);
+    EXPECT_GE(seen, 0);
 }
