@@ -241,7 +241,9 @@ TEST(StreamBuilder, HostileTicksAreRefusedAndLeaveTheBarsAroundThemAsTheyWere)
         source.now = At(9, 32, 20);
         Tick(source, stream, At(9, 32, 20), 10.4, 20);
 
-        ASSERT_EQ(stream.count, 2);
+        EXPECT_EQ(stream.count, 2);
+        if (stream.count != 2)
+            continue;
         const CStreamBar& first = stream.ring[static_cast<size_t>(stream.readIndex)];
         EXPECT_TRUE(CDataSourceBase::IsSameSecond(first.date, At(9, 30, 0)));
         EXPECT_DOUBLE_EQ(first.high, 10.5);
