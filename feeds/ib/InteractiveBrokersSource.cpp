@@ -419,8 +419,8 @@ short CInteractiveBrokersSource::QueueHistoryChunk(long dataId)
 
 short CInteractiveBrokersSource::QueueMarketDataRequest(long dataId)
 {
-    StreamRecord* stream = FindFeedStream(dataId);
-    if (stream == nullptr)
+    const HeldStream stream = HoldFeedStream(dataId);
+    if (!stream)
         return kErrUnknownDataId;
     CIbCommand command;
     const short code = ParseIbSymbol(stream->symbol, stream->marketType, command.contract);
@@ -683,7 +683,7 @@ void CInteractiveBrokersSource::OnError(long id, int code, const std::string& te
     HistoryRecord* request = hasId && id <= kMarketDataIdOffset ? FindRequest(id) : nullptr;
     std::string symbol;
     if (hasId && id > kMarketDataIdOffset) {
-        if (const StreamRecord* stream = FindFeedStream(id - kMarketDataIdOffset))
+        if (const HeldStream stream = HoldFeedStream(id - kMarketDataIdOffset))
             symbol = stream->symbol;
     } else if (request != nullptr) {
         symbol = request->symbol;

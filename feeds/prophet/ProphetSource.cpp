@@ -426,12 +426,11 @@ void CProphetSource::ForEachStreamOf(const std::string& symbol, const std::funct
     for (const auto& [id, streamSymbol] : m_streamSymbols) {
         if (streamSymbol != symbol)
             continue;
-        StreamRecord* stream = FindFeedStream(id);
+        const HeldStream stream = HoldFeedStream(id);
         if (!stream) {
             Message(kErrUnknownStream, id, streamSymbol, kUnknownDataIdText);
             continue;
         }
-        StreamUseGuard use(*stream);
         update(*stream);
         if (m_callbacks.streamUpdate)
             m_callbacks.streamUpdate(this, id);
