@@ -612,17 +612,21 @@ void CESignalSource::StreamingMessage(const std::uint8_t* b, const std::string& 
             DateTime exchange;
             if (!UtcToZoneTime(utc, stream.zone, exchange))
                 return;
-            stream.tickTime = exchange;
-            stream.tickPrice = last;
-            if (bit(flags, 21))
-                stream.tickVolume = u32(b + 48);
-            else if (formTrade && bit(flags, 29) && bit(flags, 30))
-                stream.tickVolume = bid == stream.bid && ask == stream.ask ? 0 : 1;
-            else
-                stream.tickVolume = 1;
-            stream.trade = true;
-            OnTick(stream, true);
-            StreamUpdated(stream.dataId);
+            {
+                // An open chart reads the last trade under the guard.
+                std::lock_guard<std::mutex> lock(stream.guard);
+                stream.tickTime = exchange;
+                stream.tickPrice = last;
+                if (bit(flags, 21))
+                    stream.tickVolume = u32(b + 48);
+                else if (formTrade && bit(flags, 29) && bit(flags, 30))
+                    stream.tickVolume = bid == stream.bid && ask == stream.ask ? 0 : 1;
+                else
+                    stream.tickVolume = 1;
+                stream.trade = true;
+            }
+            if (OnTick(stream, true))
+                StreamUpdated(stream.dataId);
         });
     }
     if (quote && baseBits(false)) {

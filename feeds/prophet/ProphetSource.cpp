@@ -467,8 +467,11 @@ void CProphetSource::OnQuoteChanged(int index)
     ForEachStreamOf(symbol, [&](StreamRecord& stream) {
         std::lock_guard guard(stream.guard);
         stream.bidAskTime = UtcToExchangeTime(quote.lastTradeTime, stream.zone);
-        stream.bid = quote.bid;
-        stream.ask = quote.ask;
+        // A price no market quotes leaves the last one standing.
+        if (IsMarketValue(quote.bid))
+            stream.bid = quote.bid;
+        if (IsMarketValue(quote.ask))
+            stream.ask = quote.ask;
         stream.bidSize = quote.bidSize;
         stream.askSize = quote.askSize;
         stream.quoteUpdated = true;
