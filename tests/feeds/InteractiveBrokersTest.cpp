@@ -376,15 +376,17 @@ TEST(InteractiveBrokersSource, TicksForAStreamBeingRemovedNeverTouchItsFreedReco
     const long id = 9 + CInteractiveBrokersSource::kMarketDataIdOffset;
     std::atomic<bool> done{false};
     std::thread ticks([&] {
-        for (double price = 10; !done; price += 0.01) {
-            source.OnTickPrice(id, 4, price);
-            source.OnTickPrice(id, 1, price);
-            source.OnTickSize(id, 3, 100);
+        // Mostly sizes of a kind the source keeps no record of: the stream is held only briefly,
+        // so that removals run often and meet a look-up in flight.
+        for (int i = 0; !done; ++i) {
+            source.OnTickSize(id, 5, 100);
+            if (i % 64 == 0)
+                source.OnTickPrice(id, 4, 10.0 + i % 7);
         }
     });
-    for (int round = 0; round < 50; ++round) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    for (int round = 0; round < 20000 && std::chrono::steady_clock::now() < until; ++round) {
         ASSERT_EQ(source.AddStream(stream), kOk);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_EQ(source.RemoveStream(9), kOk);
     }
     done = true;
