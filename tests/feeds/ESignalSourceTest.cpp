@@ -290,7 +290,7 @@ TEST(ESignalSource, DailyHistoryArrivesInReplyMessages)
     put32(stray, 168, 99);
     f.library->Push(4, {38, 0, "ACME", stray});
     ASSERT_TRUE(eventually([&] { return f.source.recorder.CountNotes(-10025) == 1; }));
-    ASSERT_EQ(f.source.recorder.historyReady, std::vector<long>{4});
+    ASSERT_EQ(f.source.recorder.Snapshot(f.source.recorder.historyReady), std::vector<long>{4});
     const CHistoryRequest* bars = f.source.FindHistory(4);
     ASSERT_NE(bars, nullptr);
     ASSERT_EQ(bars->received, 2);
@@ -326,11 +326,14 @@ TEST(ESignalSource, StreamingStartsTheDataManagerAndTurnsMessagesIntoTicks)
     f.library->Push(1, {23, 0, "ACME", quoteBlock(kTradeFlags, 1234, 0, 0, 300, false)});
     f.library->Push(
         1, {23, 0, "ACME", quoteBlock((kTradeFlags & ~(1u << 31)) | 1u << 30 | 1u << 18, 0, 1230, 0, 0, true)});
-    ASSERT_TRUE(eventually([&] { return f.source.recorder.updates.size() == 2; }));
-    EXPECT_EQ(record->tickPrice, 12.34);
-    EXPECT_EQ(record->tickVolume, 300);
-    EXPECT_EQ(record->bid, 12.30);
-    EXPECT_EQ(record->tickTime.Value(), DateTime(2026, 3, 4, 11, 45, 0).Value());
+    ASSERT_TRUE(eventually([&] { return f.source.recorder.Snapshot(f.source.recorder.updates).size() == 2; }));
+    {
+        std::lock_guard<std::mutex> lock(record->guard);
+        EXPECT_EQ(record->tickPrice, 12.34);
+        EXPECT_EQ(record->tickVolume, 300);
+        EXPECT_EQ(record->bid, 12.30);
+        EXPECT_EQ(record->tickTime.Value(), DateTime(2026, 3, 4, 11, 45, 0).Value());
+    }
 
     // The Data Manager already runs: nothing is started again; removing a stream drops its symbol.
     f.manager->running = true;

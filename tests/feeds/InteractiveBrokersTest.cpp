@@ -170,7 +170,7 @@ TEST(InteractiveBrokersSource, HistoryIsAskedBackwardsInPacedChunks)
         ASSERT_TRUE(eventually([&] { return historyCount(*shared) == static_cast<size_t>(3 + i); }));
     }
     source.OnHistoricalData(1, "finished-x-y", -1, -1, -1, -1, -1);
-    EXPECT_EQ(source.recorder.historyReady, std::vector<long>{1});
+    EXPECT_EQ(source.recorder.Snapshot(source.recorder.historyReady), std::vector<long>{1});
     const std::vector<std::pair<long, std::string>> expected = {{1, "5 D"}, {2, "10800 S"}, {1, "5 D"}, {1, "2 D"}};
     EXPECT_EQ(shared->history, expected);
 }
@@ -235,7 +235,7 @@ TEST(InteractiveBrokersSource, TheSocketClientSendsChunksTenSecondsApartAndReads
     EXPECT_EQ(peer.Message(0)[0], "71"); // the client id follows the handshake
     EXPECT_EQ(peer.Message(0)[2], "7");
 
-    ASSERT_TRUE(eventually([&] { return source.recorder.historyReady.size() == 1; }));
+    ASSERT_TRUE(eventually([&] { return source.recorder.Snapshot(source.recorder.historyReady).size() == 1; }));
     const CHistoryRequest* bars = source.FindHistory(1);
     ASSERT_NE(bars, nullptr);
     ASSERT_EQ(bars->received, 2);
@@ -260,7 +260,7 @@ TEST(InteractiveBrokersSource, NoDataBeforeTheStartFinishesTheRequest)
     TestIbSource source(peer.Port());
     ASSERT_EQ(source.Start(), kOk);
     ASSERT_EQ(source.RequestHistory(DailyRequest(1, DateTime(2026, 3, 2), DateTime(2026, 3, 4))), kOk);
-    ASSERT_TRUE(eventually([&] { return source.recorder.historyReady.size() == 1; }));
+    ASSERT_TRUE(eventually([&] { return source.recorder.Snapshot(source.recorder.historyReady).size() == 1; }));
     EXPECT_EQ(source.recorder.CountNotes(-10039), 1);
     const CHistoryRequest* bars = source.FindHistory(1);
     ASSERT_NE(bars, nullptr);
@@ -276,9 +276,9 @@ TEST(InteractiveBrokersSource, AClosedSocketIsReportedOnceAndEndsTheRequests)
     ASSERT_TRUE(eventually([&] { return peer.Of(20).size() == 1; }));
     peer.Close();
     ASSERT_TRUE(eventually([&] { return !source.IsWorkerRunning(); }));
-    ASSERT_EQ(source.recorder.notes.size(), 1u);
-    EXPECT_EQ(source.recorder.notes[0].code, kIbConnectionLost);
-    EXPECT_EQ(source.recorder.notes[0].text, "Socket connection with Trader Workstation is closed.");
+    ASSERT_EQ(source.recorder.Notes().size(), 1u);
+    EXPECT_EQ(source.recorder.Notes()[0].code, kIbConnectionLost);
+    EXPECT_EQ(source.recorder.Notes()[0].text, "Socket connection with Trader Workstation is closed.");
     EXPECT_FALSE(source.IsRequested(1));
 }
 
@@ -294,9 +294,9 @@ TEST(InteractiveBrokersSource, FailuresToConnectAndOversizedFramesAreReported)
     }
     TestIbSource refused(port);
     ASSERT_EQ(refused.Start(), kOk);
-    ASSERT_TRUE(eventually([&] { return !refused.recorder.notes.empty(); }));
-    EXPECT_EQ(refused.recorder.notes[0].code, kIbConnectFailed);
-    EXPECT_EQ(refused.recorder.notes[0].text,
+    ASSERT_TRUE(eventually([&] { return !refused.recorder.Notes().empty(); }));
+    EXPECT_EQ(refused.recorder.Notes()[0].code, kIbConnectFailed);
+    EXPECT_EQ(refused.recorder.Notes()[0].text,
               "Connection failed.  Make sure Interactive Brokers Trader Workstation is open and enabled for API.");
 
     TwsPeer peer([](const Fields& f, asio::ip::tcp::socket& s) {
@@ -306,8 +306,8 @@ TEST(InteractiveBrokersSource, FailuresToConnectAndOversizedFramesAreReported)
     TestIbSource source(peer.Port());
     ASSERT_EQ(source.Start(), kOk);
     ASSERT_EQ(source.RequestHistory(DailyRequest(1, DateTime(2026, 3, 2), DateTime(2026, 3, 4))), kOk);
-    ASSERT_TRUE(eventually([&] { return !source.recorder.notes.empty(); }));
-    EXPECT_EQ(source.recorder.notes[0].code, kIbSystemError);
+    ASSERT_TRUE(eventually([&] { return !source.recorder.Notes().empty(); }));
+    EXPECT_EQ(source.recorder.Notes()[0].code, kIbSystemError);
     EXPECT_FALSE(source.IsRequested(1));
 }
 
@@ -318,10 +318,10 @@ TEST(InteractiveBrokersSource, AServerOlderThanTheMessageLayoutsIsRefusedWithIts
     TwsPeer peer({}, "123");
     TestIbSource source(peer.Port());
     ASSERT_EQ(source.Start(), kOk);
-    ASSERT_TRUE(eventually([&] { return !source.recorder.notes.empty(); }));
-    EXPECT_EQ(source.recorder.notes[0].code, kIbConnectFailed);
-    EXPECT_EQ(source.recorder.notes[0].text, "Connection failed.  Trader Workstation speaks API version 123; version "
-                                             "124 or later is needed. Please update Trader Workstation.");
+    ASSERT_TRUE(eventually([&] { return !source.recorder.Notes().empty(); }));
+    EXPECT_EQ(source.recorder.Notes()[0].code, kIbConnectFailed);
+    EXPECT_EQ(source.recorder.Notes()[0].text, "Connection failed.  Trader Workstation speaks API version 123; version "
+                                               "124 or later is needed. Please update Trader Workstation.");
     EXPECT_FALSE(source.IsConnected());
     EXPECT_TRUE(peer.Of(71).empty()) << "nothing is sent to a server that would misread it";
 }

@@ -273,16 +273,23 @@ TEST(ProphetSource, StreamedTicksFarFromTheClockAndHugeVolumesAreRefused)
     ASSERT_EQ(source.AddStream(Stream(12, "ACME")), kOk);
     const CStreamRecord* stream = source.FindStream(12);
     ASSERT_NE(stream, nullptr);
-    ASSERT_TRUE(reports.Wait([&] {
-        std::lock_guard guard(stream->guard);
-        return stream->bid == 10.5;
-    }));
+    // Polled, not waited for under the reports' lock: the worker reports while it holds its own.
+    bool quoted = false;
+    for (int i = 0; i < 1000 && !quoted; ++i) {
+        {
+            std::lock_guard guard(stream->guard);
+            quoted = stream->bid == 10.5;
+        }
+        FakePeer::Pause(10);
+    }
+    ASSERT_TRUE(quoted);
     {
         std::lock_guard guard(stream->guard);
         EXPECT_DOUBLE_EQ(stream->tickPrice, 11.75);
     }
     const StreamRecord& record = *source.FindFeedStream(12);
     EXPECT_LE(std::abs(record.clockOffset), 5);
+    source.Disconnect(); // the worker reports no more
     std::lock_guard lock(reports.m_lock);
     int refused = 0;
     for (const auto& [code, text] : reports.messages)
@@ -291,5 +298,4 @@ TEST(ProphetSource, StreamedTicksFarFromTheClockAndHugeVolumesAreRefused)
             EXPECT_EQ(text.rfind("Prophet sent a tick for ACME stamped 01/01/1970", 0), 0u) << text;
         }
     EXPECT_EQ(refused, 1);
-    source.Disconnect();
 }
