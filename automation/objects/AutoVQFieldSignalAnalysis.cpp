@@ -81,7 +81,9 @@ HRESULT CAutoVQSignalAnalysisField::Editable()
     if (Failed(loaded))
         return loaded;
     const CFieldOutputEdit* output = Edit()->GetCurrentOutput();
-    return output && output->HasInputs() ? S_OK : E_NOTIMPL;
+    if (!output || !output->HasInputs())
+        return E_NOTIMPL;
+    return IsEditLocked() ? E_HANDLE : S_OK;
 }
 
 HRESULT CAutoVQSignalAnalysisField::get_StartDate(double& date)
@@ -211,7 +213,7 @@ HRESULT CAutoVQSignalAnalysisField::put_Signal(const CAutoVQObject* field)
         return S_OK;
     long id = 0;
     signal->get_FieldID(id);
-    if (id == 0 || (id > 0 && !StoredFieldExists(Host(), id)))
+    if (id == 0 || (id > 0 && !StoredFieldExists(Host(), id)) || IsOwnOutput(*Edit(), id))
         return E_INVALIDARG;
     bool isSignal = false;
     if (Failed(signal->get_IsSignal(isSignal)))

@@ -672,6 +672,28 @@ TEST_F(FieldBusTest, AClientNamedLibraryIsLoadedOnlyWithTheUsersConsent)
     EXPECT_EQ(Call(prediction, "GetNetworkType").arguments().value(0).toInt(), 0) << "a library of its own";
 }
 
+TEST_F(FieldBusTest, CallsOnAFieldThatWaitsForTheUsersAnswerAreRefusedAsBusy)
+{
+    CountingProber prober;
+    const QString prediction = PathOf(Call(SeriesPath(), "NewPredictionField"));
+    const std::string library = (m_dir / "libnetwork.so").string();
+    std::ofstream(library) << "not a library";
+    // While the question is open the same client unloads the field and another reads the version.
+    QDBusMessage unload;
+    QDBusMessage version;
+    m_host.m_whileAsking = [&] {
+        unload = Call(prediction, "Unload");
+        version = CallOn(*m_other, kRoot + "/Application", "GetVersion");
+    };
+    m_host.m_libraryConsent = true;
+    const QDBusMessage taken = Call(prediction, "SetPredictionDLL", {QString::fromStdString(library)});
+    m_host.m_whileAsking = nullptr;
+    EXPECT_EQ(Error(unload), "com.brelwick.Orvanta.Error.Busy");
+    EXPECT_EQ(version.type(), QDBusMessage::ReplyMessage) << Error(version);
+    EXPECT_EQ(taken.type(), QDBusMessage::ReplyMessage) << Error(taken);
+    EXPECT_EQ(Call(prediction, "GetPredictionDLL").arguments().value(0).toString().toStdString(), library);
+}
+
 // A quantiset of the field, stored as the program's import would store it; its id.
 long FieldBusTest::StoreQuantiset(long fieldId, CDatabaseManager& pool)
 {
