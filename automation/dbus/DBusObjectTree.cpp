@@ -727,12 +727,17 @@ bool DBusObjectTree::handleMessage(const QDBusMessage& message, const QDBusConne
         return false;
     const Method* found = nullptr;
     for (const Method& method : methods)
-        if (method.name == message.member() && Offered(classId, method))
+        if (method.name == message.member())
             found = &method;
     if (!found)
         return false;
     QDBusMessage reply;
-    if (message.signature() != found->in) {
+    if (!Offered(classId, *found)) {
+        reply = message.createErrorReply(
+            QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
+            QStringLiteral("%1 is not offered: the program's settings do not let clients raise events")
+                .arg(found->name));
+    } else if (message.signature() != found->in) {
         reply = message.createErrorReply(
             QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
             QStringLiteral("%1 takes (%2), not (%3)").arg(found->name, found->in, message.signature()));

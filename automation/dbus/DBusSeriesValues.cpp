@@ -126,16 +126,20 @@ void DBusObjectTree::BuildSeriesValues()
     auto answer = [](HRESULT result, QVariantList values) {
         return result == E_OUTOFMEMORY ? LimitsExceeded() : Outcome{result, std::move(values)};
     };
-    Add(DS, {"GetData",
-             "asdd",
-             "adad",
-             {"names", "start", "end", "dates", "values"},
-             [bounded, answer, arg](const Call& call) {
-                 SeriesValues values;
-                 const HRESULT result =
-                     bounded(call.id).GetData(Texts(call.Arg(0)), arg(call, 1), arg(call, 2), values);
-                 return answer(result, {Doubles(values.dates), Doubles(values.values)});
-             }});
+    Add(DS,
+        {"GetData",
+         "asdd",
+         "adad",
+         {"names", "start", "end", "dates", "values"},
+         [bounded, answer, arg](const Call& call) {
+             // Counted before a single name is converted.
+             if (call.Arg(0).toStringList().size() > static_cast<qsizetype>(CAutoVQDataSeries::kMaxNamesPerRead))
+                 return Outcome{
+                     E_INVALIDARG, {}, QStringLiteral("more than %1 names").arg(CAutoVQDataSeries::kMaxNamesPerRead)};
+             SeriesValues values;
+             const HRESULT result = bounded(call.id).GetData(Texts(call.Arg(0)), arg(call, 1), arg(call, 2), values);
+             return answer(result, {Doubles(values.dates), Doubles(values.values)});
+         }});
     auto listed = [&](const char* name, HRESULT (CAutoVQDataSeries::*read)(double, double, SeriesValues&,
                                                                            std::vector<std::string>&) const) {
         Add(DS, {name,

@@ -233,7 +233,7 @@ TEST_F(DBusServerTest, ClientsRaiseEventsForOtherClientsOnlyWhereTheSettingAllow
     // By default a forged alert or message is no method of the application.
     const QDBusMessage alert =
         App("RaiseAlertEvent", {0, 45000.0, QStringLiteral("Sell everything"), QVariant::fromValue(qint16(1))});
-    EXPECT_EQ(alert.type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(alert.errorName(), "org.freedesktop.DBus.Error.UnknownMethod");
     EXPECT_EQ(
         App("RaiseMessageEvent2", {QStringLiteral("Forged"), QVariant::fromValue(qint16(0)), 45000.0, 0, 0}).type(),
         QDBusMessage::ErrorMessage);

@@ -384,6 +384,28 @@ TEST_F(FieldBusTest, FieldIdsNamedByAClientAreChecked)
     EXPECT_EQ(Call(PathOf(source), "GetFieldID").arguments().value(0).toInt(), m_close);
 }
 
+TEST_F(FieldBusTest, AStoredFieldsPathReadsButRefusesChangesItWouldDrop)
+{
+    const QString field = BuildSum(1.0, "Kept");
+    ASSERT_EQ(Call(field, "Save").type(), QDBusMessage::ReplyMessage);
+    const int id = Call(field, "GetFieldID").arguments().value(0).toInt();
+    const QString stored = kRoot + "/CalculationField/" + QString::number(id);
+    EXPECT_EQ(Call(stored, "GetName").arguments().value(0).toString(), "Kept");
+    const QDBusMessage renamed = Call(stored, "SetName", {QStringLiteral("Dropped")});
+    EXPECT_EQ(Error(renamed), "com.brelwick.Orvanta.Error.NotImplemented");
+    EXPECT_TRUE(renamed.errorMessage().contains("handle")) << renamed.errorMessage().toStdString();
+    EXPECT_EQ(Call(stored, "GetName").arguments().value(0).toString(), "Kept");
+}
+
+TEST_F(FieldBusTest, TheBuyAndHoldAnalysisOfASeriesIsOnTheBus)
+{
+    const QDBusMessage analysis = Call(SeriesPath(), "GetBuyAndHoldAnalysis");
+    ASSERT_EQ(analysis.type(), QDBusMessage::ReplyMessage) << Error(analysis);
+    EXPECT_TRUE(PathOf(analysis).startsWith(kRoot + "/SignalAnalysis/h")) << PathOf(analysis).toStdString();
+    const QDBusMessage missing = CallOn(*m_client, kRoot + "/DataSeries/999999", "GetBuyAndHoldAnalysis");
+    EXPECT_EQ(Error(missing), "com.brelwick.Orvanta.Error.Fail") << "no series, no \"Date\" field";
+}
+
 TEST_F(FieldBusTest, HandlesDescribeTheirKindsMethods)
 {
     const QString signal = PathOf(Call(SeriesPath(), "NewOptimalSignalField"));

@@ -169,11 +169,11 @@ def main(program, grab, artifacts):
         hostile.refused("saving a field of a series deleted meanwhile", orphan.Save, error("ObjectRequired"))
         own_handle = hostile.obj(series.FindField("Plus One"), "CalculationField")
         first_input = hostile.obj(own_handle.GetInputs()[0], "CalculationFieldInput")
-        hostile.refused("a field made its own input", lambda: first_input.SetField(stored), error("InvalidArgument"))
+        hostile.refused("a field made its own input", lambda: first_input.SetField(dbus.ObjectPath(stored)), error("InvalidArgument"))
         hostile.refused("a series converted through itself",
-                        lambda: series.SetForexConversionDataSeries(series_path), error("InvalidArgument"))
+                        lambda: series.SetForexConversionDataSeries(dbus.ObjectPath(series_path)), error("InvalidArgument"))
         hostile.refused("a series converted through one that does not exist",
-                        lambda: series.SetForexConversionDataSeries(ROOT + "/DataSeries/999999"),
+                        lambda: series.SetForexConversionDataSeries(dbus.ObjectPath(ROOT + "/DataSeries/999999")),
                         error("InvalidArgument"))
         hostile.refused("deleting the portfolio's root", root.Delete, error("NotImplemented"))
         hostile.refused("deleting a series that does not exist",
@@ -227,7 +227,17 @@ def main(program, grab, artifacts):
         if exchanges:
             app.SetDefaultExchange(exchanges[-1])
             check(str(app.GetDefaultExchange()) == str(exchanges[-1]), "GetDefaultExchange does not read back")
-        check(str(series.GetBuyAndHoldAnalysis()).startswith(ROOT + "/SignalAnalysis/"), "GetBuyAndHoldAnalysis")
+        try:
+            has_date = bool(series.FindField("Date"))
+        except dbus.DBusException:
+            has_date = False
+        try:
+            analysis = str(series.GetBuyAndHoldAnalysis())
+            check(has_date and analysis.startswith(ROOT + "/SignalAnalysis/"), "GetBuyAndHoldAnalysis: " + analysis)
+        except dbus.DBusException as failure:
+            # A series without a "Date" field has no buy-and-hold analysis.
+            check(not has_date and failure.get_dbus_name() == error("Fail"),
+                  "GetBuyAndHoldAnalysis: " + failure.get_dbus_name())
         run_loop_until(lambda: True, 1, "")
         forged = [member for member, _ in heard.seen if member in ("Alert", "Message", "MessageEx")]
         check(not forged, "the listener received forged or oversized events: %r" % forged)
