@@ -244,6 +244,7 @@ void BM_GetDataVsInProcess(benchmark::State& state)
     const std::vector<std::string> plain = {"Open", "High", "Low", "Close", "Volume"};
     double bus = 0.0;
     double local = 0.0;
+    double carried = 0.0;
     int runs = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
@@ -264,11 +265,21 @@ void BM_GetDataVsInProcess(benchmark::State& state)
         if (received.size() != rows * 5)
             std::abort();
         bus += Seconds(start);
+        // What the bus itself costs: the same two arrays there and back through the echo, read
+        // as the client reads them.
+        start = std::chrono::steady_clock::now();
+        const QDBusMessage echoed = f.Call("/bench/echo", "bench.Echo", "Echo", reply.arguments());
+        if (qdbus_cast<QList<double>>(echoed.arguments().value(1)).size() != rows * 5)
+            std::abort();
+        carried += Seconds(start);
         ++runs;
     }
     state.counters["in_process_ms"] = benchmark::Counter(local * 1000 / runs);
     state.counters["bus_ms"] = benchmark::Counter(bus * 1000 / runs);
     state.counters["ratio"] = benchmark::Counter(bus / local);
+    // The echo carries the answer both ways, the call only back: half of it is the least the
+    // bus adds to the read.
+    state.counters["echo_ms"] = benchmark::Counter(carried * 1000 / runs);
 }
 
 BENCHMARK(BM_VersionCallVsEcho)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -704,11 +704,13 @@ DBusObjectTree::Outcome DBusObjectTree::Serve(const Method& method, const Call& 
     private:
         DBusObjectTree& m_tree;
     } serving(*this, call);
+    // A call served while this one waits has a mark of its own.
+    const bool outer = m_handsRefused;
     m_handsRefused = false;
     Outcome outcome = method.run(call);
     if (m_handsRefused)
         outcome = Outcome{E_OUTOFMEMORY, {}};
-    m_handsRefused = false;
+    m_handsRefused = outer;
     return outcome;
 }
 

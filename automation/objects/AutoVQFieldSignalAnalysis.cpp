@@ -10,6 +10,9 @@
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/Guarded.h"
 
+#include <cstdint>
+#include <limits>
+
 namespace automation {
 
 namespace {
@@ -163,7 +166,10 @@ HRESULT CAutoVQSignalAnalysisField::put_StartUnits(long units)
     const HRESULT editable = Editable();
     if (Failed(editable))
         return editable;
-    const auto value = static_cast<short>(units & 0xFFFF);
+    // Stored in 16 bits: a wider number would be stored as another one.
+    if (units < std::numeric_limits<std::int16_t>::min() || units > std::numeric_limits<std::int16_t>::max())
+        return E_INVALIDARG;
+    const auto value = static_cast<short>(units);
     if (Edit()->m_tradingUsageDates.m_startOffsetUnits != value) {
         Edit()->m_tradingUsageDates.m_startOffsetUnits = value;
         Edit()->SetChangeLevel(kChangeReprocess);

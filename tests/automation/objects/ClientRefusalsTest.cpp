@@ -10,6 +10,7 @@
 #include "automation/objects/AutoVQFieldFactory.h"
 #include "automation/objects/AutoVQFieldInputs.h"
 #include "automation/objects/AutoVQFieldOwners.h"
+#include "automation/objects/AutoVQFieldSignalAnalysis.h"
 #include "automation/objects/AutoVQGroup.h"
 #include "database/common/FieldTypes.h"
 #include "database/common/MarketType.h"
@@ -193,6 +194,19 @@ TEST_F(ClientRefusalsTest, ALockedFieldIsNeitherChangedNorSaved)
     // As a new field it is the client's own: the equal stored one is found instead.
     EXPECT_EQ(field->put_SaveAsNew(true), S_OK);
     EXPECT_EQ(field->SaveUnique(), S_OK);
+}
+
+TEST_F(ClientRefusalsTest, AStartUnitBeyondSixteenBitsIsRefusedNotNarrowed)
+{
+    std::shared_ptr<CAutoVQField> made;
+    ASSERT_EQ(NewOwnerField(m_host, m_series, 0, CAutoVQField::kKindSignalAnalysis, made), S_OK);
+    auto analysis = std::dynamic_pointer_cast<CAutoVQSignalAnalysisField>(made);
+    ASSERT_NE(analysis, nullptr);
+    ASSERT_EQ(analysis->put_StartUnits(-3), S_OK);
+    EXPECT_EQ(analysis->put_StartUnits(70000), E_INVALIDARG);
+    long units = 0;
+    EXPECT_EQ(analysis->get_StartUnits(units), S_OK);
+    EXPECT_EQ(units, -3) << "70000 is not stored as 4464";
 }
 
 } // namespace
