@@ -1,5 +1,4 @@
 #include "automation/objects/AutoVQField.h"
-#include "automation/objects/RowExists.h"
 
 #include "automation/AutomationHost.h"
 #include "automation/DatabaseLease.h"
@@ -9,6 +8,7 @@
 #include "automation/objects/AutoVQFunction.h"
 #include "automation/objects/AutoVQGroup.h"
 #include "automation/objects/QuantisetExport.h"
+#include "automation/objects/RowExists.h"
 #include "automation/objects/RowQueries.h"
 #include "database/common/IDList.h"
 #include "database/portfolio/UDBDatabase.h"
@@ -333,9 +333,6 @@ void CAutoVQField::PrepareSave()
     }
 }
 
-// The save itself and what follows it. A save the edit model refuses (it has told the user why)
-// is an error for the client: answering success would let a script go on with a field that is
-// not there.
 HRESULT CAutoVQField::OwnerGuard() const
 {
     const CFieldEdit& edit = *Edit();
@@ -352,6 +349,9 @@ bool CAutoVQField::IsEditLocked() const
     return edit && edit->m_inUseBySolutionService;
 }
 
+// The save itself and what follows it. A save the edit model refuses (it has told the user why)
+// is an error for the client: answering success would let a script go on with a field that is
+// not there.
 HRESULT CAutoVQField::SaveEdit()
 {
     // A field of a series deleted meanwhile would be stored for nobody.
