@@ -224,9 +224,13 @@ def main(program, grab, artifacts):
         # What a client may do meanwhile still works: the default exchange reads back, the series'
         # buy-and-hold analysis is on the bus, no forged event reached the listener.
         exchanges = app.GetExchanges()
-        if exchanges:
-            app.SetDefaultExchange(exchanges[-1])
-            check(str(app.GetDefaultExchange()) == str(exchanges[-1]), "GetDefaultExchange does not read back")
+        check(len(exchanges) > 1, "the new portfolio has no exchanges to choose from")
+        for exchange in (exchanges[-1], exchanges[0]):
+            app.SetDefaultExchange(exchange)
+            check(str(app.GetDefaultExchange()) == str(exchange), "GetDefaultExchange does not read back " + exchange)
+        hostile.refused("a default exchange that does not exist",
+                        lambda: app.SetDefaultExchange(dbus.ObjectPath(ROOT + "/Exchange/999999")),
+                        error("InvalidArgument"))
         try:
             has_date = bool(series.FindField("Date"))
         except dbus.DBusException:
