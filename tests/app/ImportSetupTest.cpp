@@ -2,14 +2,14 @@
 // frame's "Import Data" command opens the import wizard on the target group.
 
 #include "AppTestFixture.h"
-#include "userpath/UserPath.h"
 #include "feeds/ProphetPeers.h"
+#include "userpath/UserPath.h"
 
 #include "app/AppSettings.h"
 #include "app/ImportSetup.h"
 #include "app/frame/FrameCommands.h"
-#include "database/portfolio/tables/UDBSeriesTable.h"
 #include "database/common/UserSettingKeys.h"
+#include "database/portfolio/tables/UDBSeriesTable.h"
 #include "dialogs/import/ImportSheet.h"
 #include "import/ImportServices.h"
 #include "import/manager/ImportManager.h"

@@ -5,6 +5,7 @@
 #include "app/QtMainThreadDispatcher.h"
 #include "app/frame/FrameCommands.h"
 #include "app/frame/PortfolioPane.h"
+#include "app/welcome/WelcomeDialog.h"
 #include "dialogs/import/ImportFilePage.h"
 #include "dialogs/import/ImportSheet.h"
 #include "dialogs/import/ImportStartPage.h"
@@ -26,6 +27,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -206,10 +208,42 @@ bool UserProgram::Start()
         ADD_FAILURE() << "not a first start";
         return false;
     }
-    if (!WaitUntilIdle())
+    if (!StartWorking() || !WaitUntilIdle())
         return false;
     // What the test sees is what its own commands showed.
     Dialogs().Clear();
+    return true;
+}
+
+bool UserProgram::StartWorking()
+{
+    // The welcome screen holds the frame disabled: its splash runs out (as its timer would end it)
+    // and the user chooses "Start Working" on the welcome menu.
+    auto* welcome = Frame().findChild<CWelcomeDialog*>();
+    if (!welcome)
+        return Frame().isEnabled();
+    if (welcome->IsSplashRunning())
+        welcome->FinishSplash();
+    if (welcome->CurrentPage() == CWelcomeDialog::kPageWelcome) {
+        // The mouse over the entry makes it hot; the click chooses it.
+        QRect entry;
+        for (const auto& menu : welcome->Menus())
+            for (const CFancyDialogMenuEntry& item : menu->entries)
+                if (item.text == "Start Working")
+                    entry = item.rect;
+        if (entry.isNull()) {
+            ADD_FAILURE() << "the welcome menu has no Start Working";
+            return false;
+        }
+        QMouseEvent move(QEvent::MouseMove, entry.center(), welcome->mapToGlobal(entry.center()), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(welcome, &move);
+        QTest::mouseClick(welcome, Qt::LeftButton, Qt::NoModifier, entry.center());
+    }
+    if (!WaitFor([&] { return Frame().findChild<CWelcomeDialog*>() == nullptr && Frame().isEnabled(); })) {
+        ADD_FAILURE() << "the welcome screen did not give the frame back";
+        return false;
+    }
     return true;
 }
 
@@ -454,23 +488,24 @@ bool UserProgram::ChoosePaneMenuItem(long dataId, long groupId, int commandId)
         return false;
     views::CPortfolioTreeWindow& tree = PortfolioTree();
     bool chosen = false;
-    const DialogWatch menu = WatchForWindow(
-        [](QWidget* candidate) -> QWidget* { return qobject_cast<QMenu*>(candidate); },
-        [&](QWidget& window) {
-            auto& shown = static_cast<QMenu&>(window);
-            QAction* item = nullptr;
-            for (QAction* action : shown.actions())
-                if (action->data().toInt() == commandId && !action->isSeparator())
-                    item = action;
-            if (!item || !item->isEnabled()) {
-                ADD_FAILURE() << "the pane's menu has " << (item ? "a disabled" : "no") << " item " << commandId;
-                shown.close();
-                return;
-            }
-            chosen = true;
-            shown.setActiveAction(item);
-            QTest::keyClick(&shown, Qt::Key_Return);
-        });
+    const DialogWatch menu =
+        WatchForWindow([](QWidget* candidate) -> QWidget* { return qobject_cast<QMenu*>(candidate); },
+                       [&](QWidget& window) {
+                           auto& shown = static_cast<QMenu&>(window);
+                           QAction* item = nullptr;
+                           for (QAction* action : shown.actions())
+                               if (action->data().toInt() == commandId && !action->isSeparator())
+                                   item = action;
+                           if (!item || !item->isEnabled()) {
+                               ADD_FAILURE()
+                                   << "the pane's menu has " << (item ? "a disabled" : "no") << " item " << commandId;
+                               shown.close();
+                               return;
+                           }
+                           chosen = true;
+                           shown.setActiveAction(item);
+                           QTest::keyClick(&shown, Qt::Key_Return);
+                       });
     const QPoint point = NamePoint(tree, PortfolioRow(dataId, groupId));
     QContextMenuEvent event(QContextMenuEvent::Mouse, point, tree.viewport()->mapToGlobal(point));
     QCoreApplication::sendEvent(tree.viewport(), &event);

@@ -30,6 +30,7 @@
 #include "app/AppTestFixture.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -41,7 +42,6 @@
 #include <string>
 #include <vector>
 
-class QAbstractButton;
 class QComboBox;
 class QAction;
 class QWidget;
@@ -182,6 +182,9 @@ public:
     PortfolioSnapshot SnapshotPortfolio(const std::set<std::string>& ignoredTables = {}) const;
 
 private:
+    // Closes the welcome screen of the start as the user does (Start Working).
+    bool StartWorking();
+
     fs::path m_scratch;
     std::unique_ptr<apptest::TestProgram> m_program;
 };
