@@ -9,10 +9,10 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QFocusEvent>
-#include <QKeyEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
@@ -399,8 +399,9 @@ TEST_F(PortfolioPaneOfTheProgram, RenamingAGroupToASiblingsNameIsRefused)
     };
     rename("Tech");
     ASSERT_EQ(titles(), std::vector<std::string>{"Duplicate Group Name"});
-    EXPECT_EQ(Dialogs().Boxes().back().text, "That name is already being used by another data group in this portfolio.\n"
-                                             "Please enter a unique name for this data group.");
+    EXPECT_EQ(Dialogs().Boxes().back().text,
+              "That name is already being used by another data group in this portfolio.\n"
+              "Please enter a unique name for this data group.");
     EXPECT_TRUE(userpath::SameTables(before, SnapshotPortfolio())) << "a refused name changes nothing";
     // A quote in the name is a value like any other.
     rename("O'Neil");
