@@ -103,7 +103,8 @@ public:
         case 'p':
             return QSysInfo::productType().toStdString();
         default:
-            return QCoreApplication::applicationVersion().toStdString();
+            // The build's own version: the service tells the program's editions apart by it.
+            return ORVANTA_VERSION;
         }
     }
     std::string PublisherKey() override

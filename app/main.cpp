@@ -12,6 +12,7 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     QApplication::setApplicationName("Orvanta");
     QApplication::setOrganizationName("Brelwick");
+    QApplication::setApplicationVersion(ORVANTA_VERSION);
 
     std::vector<std::string> arguments;
     for (const QString& argument : QApplication::arguments().mid(1))

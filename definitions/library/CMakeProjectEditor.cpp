@@ -59,8 +59,11 @@ bool CMakeProjectEditor::Update(const std::string& projectFile, const std::strin
     const bool written = foundation::GuardedAllOr(false, [&] {
         std::string line;
         while (std::getline(in, line)) {
-            for (auto at = line.find(kNameToken); at != std::string::npos; at = line.find(kNameToken))
-                line.replace(at, std::string(kNameToken).size(), dllName);
+            // The search goes on after each replacement: a name that holds the token itself
+            // would otherwise be replaced again without end.
+            const std::string token = kNameToken;
+            for (auto at = line.find(token); at != std::string::npos; at = line.find(token, at + dllName.size()))
+                line.replace(at, token.size(), dllName);
             // Entries are compared without their indentation, which the user may change.
             const std::string bare = line.substr(std::min(line.find_first_not_of(" \t"), line.size()));
             if (bare == codeEntry)

@@ -378,7 +378,8 @@ bool CServiceManager::ApplyNotes(CServiceItem& item, foundation::TaskHandle task
             }
             if (!text.empty())
                 text += "\r\n";
-            text += line;
+            // A note's own line that reads as the end marker was stuffed by the writer.
+            text += database::UnstuffEndMarker(line, CUDBNotesSet::kTextEnd);
             if (!text.empty() && text.back() == '\r')
                 text.pop_back();
             continue;
