@@ -4,6 +4,7 @@
 // built once per process, copied fresh into the harness's work folder for every input, with its
 // rows readable as text to compare before and after.
 
+#include "tests/TestPaths.h"
 #include "fuzz/FuzzSupport.h"
 
 #include "database/functiondb/MDBDatabase.h"
@@ -28,7 +29,7 @@ inline void OpenSeedDatabase(const std::filesystem::path& work, CMDBDatabase& da
     static const fs::path seed = [] {
         const fs::path folder = FreshFolder("function-seed");
         std::string error;
-        Require(database::MDBSeedBuilder::Build(ORVANTA_FUZZ_SOURCE_DIR "/database/functiondb/seed",
+        Require(database::MDBSeedBuilder::Build(std::string(testsupport::FuzzSourceDir()) + "/database/functiondb/seed",
                                                 (folder / "seed.mdb").string(), error));
         return folder / "seed.mdb";
     }();

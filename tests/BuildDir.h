@@ -4,6 +4,8 @@
 // libraries. Compiled in, so that a test binary started by hand finds them as it does under ctest;
 // ORVANTA_BUILD_DIR still overrides it (a relocated build tree, an installed copy).
 
+#include "TestPaths.h"
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -13,7 +15,7 @@ inline std::filesystem::path BuildDir()
 {
     if (const char* build = std::getenv("ORVANTA_BUILD_DIR"); build && *build)
         return build;
-    return ORVANTA_TEST_BUILD_DIR;
+    return TestBuildDir();
 }
 
 // The data folder of the build tree ("share/orvanta").

@@ -4,6 +4,7 @@
 // mattered to a reader (a crash found, a branch reached) goes through the harness again, which
 // traps or crashes the test binary when a reader breaks.
 
+#include "TestPaths.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,7 +22,7 @@ using FuzzHarness = int (*)(const std::uint8_t* data, std::size_t size);
 inline void ReplayFuzzCorpus(const char* harness, FuzzHarness entry)
 {
     namespace fs = std::filesystem;
-    const fs::path folder = fs::path(ORVANTA_FUZZ_CORPUS_DIR) / harness;
+    const fs::path folder = fs::path(FuzzCorpusDir()) / harness;
     ASSERT_TRUE(fs::is_directory(folder)) << folder;
     std::vector<fs::path> inputs;
     for (const auto& item : fs::directory_iterator(folder))

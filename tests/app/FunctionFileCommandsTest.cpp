@@ -1,5 +1,6 @@
 // The function and quantiset file commands of the main frame, driven through the dialog services.
 
+#include "TestPaths.h"
 #include "AppTestFixture.h"
 
 #include "app/ShellServices.h"
@@ -20,7 +21,7 @@ namespace {
 
 using Answer = app::DialogServices::Answer;
 
-const fs::path kGolden = fs::path(ORVANTA_TEST_SOURCE_DIR) / "tests/files/golden";
+const fs::path kGolden = fs::path(testsupport::TestSourceDir()) / "tests/files/golden";
 
 std::string ReadAll(const fs::path& path)
 {

@@ -3,6 +3,7 @@
 // A function database built from the seed in a temporary work directory, with helpers that add
 // user definitions, and a formula display that records what was written into it.
 
+#include "TestPaths.h"
 #include "database/functiondb/MDBDatabase.h"
 #include "database/functiondb/MDBFunctionDefsTable.h"
 #include "database/functiondb/MDBSeedBuilder.h"
@@ -37,7 +38,7 @@ protected:
         foundation::App().SetWorkDirectory(m_work.string());
         foundation::App().ClearMessages();
         std::string error;
-        ASSERT_TRUE(database::MDBSeedBuilder::Build(std::string(ORVANTA_TEST_SOURCE_DIR) + "/database/functiondb/seed",
+        ASSERT_TRUE(database::MDBSeedBuilder::Build(std::string(testsupport::TestSourceDir()) + "/database/functiondb/seed",
                                                     (m_work / "BWVQMain.mdb").string(), error))
             << error;
         m_db.OpenExisting();

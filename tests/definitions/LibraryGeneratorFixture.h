@@ -3,6 +3,7 @@
 // A work directory with the generator's installed files (header and project template) and the
 // tools to build what it writes.
 
+#include "TestPaths.h"
 #include "DefinitionTestFixture.h"
 
 #include "platform/ProgramRunner.h"
@@ -18,7 +19,7 @@ protected:
     {
         DefinitionTest::SetUp();
         m_install = m_root / "install";
-        const fs::path templates = fs::path(ORVANTA_TEST_SOURCE_DIR) / "definitions/library/templates";
+        const fs::path templates = fs::path(testsupport::TestSourceDir()) / "definitions/library/templates";
         fs::create_directories(m_install / "Function DLLs");
         for (const char* name : {"vqdll.h", "VQDLLProject_CMakeLists.txt"})
             fs::copy_file(templates / name, m_install / "Function DLLs" / name);

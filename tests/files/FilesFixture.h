@@ -3,6 +3,7 @@
 // A work directory with a function database made from the repository's seed, and helpers that
 // put definitions into it and read the database back as text.
 
+#include "TestPaths.h"
 #include "database/functiondb/MDBDatabase.h"
 #include "database/functiondb/MDBFunctionDLLsTable.h"
 #include "database/functiondb/MDBFunctionDefInputsTable.h"
@@ -32,7 +33,7 @@ namespace fs = std::filesystem;
 
 inline fs::path SourceDir()
 {
-    return ORVANTA_TEST_SOURCE_DIR;
+    return testsupport::TestSourceDir();
 }
 
 inline fs::path GoldenDir()

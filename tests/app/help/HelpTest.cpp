@@ -1,3 +1,4 @@
+#include "TestPaths.h"
 #include "app/help/HelpContextManager.h"
 #include "app/help/HelpMenuDialog.h"
 #include "app/help/VideoDialog.h"
@@ -180,7 +181,7 @@ TEST_F(HelpListTest, ReadsTheInstalledFile)
 TEST_F(HelpListTest, ShippedListDefinesEveryContextTheProgramAsksFor)
 {
     const std::filesystem::path shipped =
-        std::filesystem::path(__FILE__).parent_path() / "../../../app/help" / CHelpContextManager::kHelpListFile;
+        std::filesystem::path(testsupport::TestSourceDir()) / "app/help" / CHelpContextManager::kHelpListFile;
     m_manager->ReadHelpList(shipped.string());
     for (const char* name :
          {"TaskMenu",      "MessageMenu", "InfoViewMenu",    "PortViewMenu",  "ChartMenu",         "SheetMenu",

@@ -1,6 +1,7 @@
 // The series cache behind the bulk column read: bars read again come from memory, and no change
 // to the series, by any connection or path, ever leaves a reader with the bars of before.
 
+#include "TestPaths.h"
 #include "UDBSeriesTestFixture.h"
 
 #include "database/portfolio/SeriesColumnCache.h"
@@ -185,7 +186,7 @@ TEST_F(SeriesColumnCacheTest, AChangeByAnyConnectionOrPathIsSeenByTheNextRead)
 // Runs SQL on the portfolio file from another program; its exit status.
 int WriteFromAnotherProgram(const std::filesystem::path& file, const std::string& sql)
 {
-    const std::string program = ORVANTA_TEST_SQLITE_WRITER;
+    const std::string program = testsupport::TestSqliteWriter();
     const std::string path = file.string();
     char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(path.c_str()), const_cast<char*>(sql.c_str()),
                     nullptr};

@@ -2,6 +2,7 @@
 // its wizard, the template is generated, the project opened with an argument list, the library
 // loaded only with the user's consent; the generate dialog's options follow the inputs.
 
+#include "TestPaths.h"
 #include "DefinitionDialogFixture.h"
 
 #include "database/functiondb/MDBFunctionDefsTable.h"
@@ -352,7 +353,7 @@ TEST_F(ExternalLibraryPageTest, TypedNamesBecomeSafeAndProtectedDefinitionsAreRe
 
 TEST_F(ExternalLibraryPageTest, LoadingTheLibraryForDebuggingAsksTheUserFirst)
 {
-    const fs::path library = fs::path(ORVANTA_TEST_BUILD_DIR) / "tests/lib/TestFunctions.so";
+    const fs::path library = fs::path(testsupport::TestBuildDir()) / "tests/lib/TestFunctions.so";
     ASSERT_TRUE(fs::exists(library)) << library;
     const std::string folder = foundation::App().GetUserFunctionDllDirectory();
     fs::create_directories(folder + "Proj/Debug");

@@ -1,6 +1,7 @@
 // The network dialog of a prediction field edit: the topology in words and as a picture, a page
 // per component, and that changing a component's size marks the field for retraining.
 
+#include "TestPaths.h"
 #include "dialogs/optimisation/NeuralDialog.h"
 #include "ScriptedDialogs.h"
 #include "dialogs/optimisation/NeuralBreadboard.h"
@@ -94,7 +95,7 @@ TEST(NeuralDialog, ShowsThePictureAndAComponentChangeMarksRetraining)
     const QSize cell = dialog.Picture()->CellSize();
     const QPoint hidden = origin + QPoint(2 * cell.width() + cell.width() / 2, 1 * cell.height() + cell.height() / 2);
     EXPECT_NE(picture.pixelColor(hidden), QColor(Qt::white)) << "the hidden layer is drawn";
-    const std::filesystem::path artifacts = std::filesystem::path(ORVANTA_TEST_BUILD_DIR) / "test-artifacts";
+    const std::filesystem::path artifacts = std::filesystem::path(testsupport::TestBuildDir()) / "test-artifacts";
     std::filesystem::create_directories(artifacts);
     dialog.grab().save(QString::fromStdString((artifacts / "network-dialog.png").string()));
     dialog.OnPictureClick(QPoint(1, 1));

@@ -1,6 +1,7 @@
 // External-function libraries loaded as shared objects: where they may come from, and how each
 // entry point's answer and failure reach the engine. The library is built with the tests.
 
+#include "TestPaths.h"
 #include "engine/formula/NativeFunctionBinder.h"
 #include "engine/functions/MemoryFunctionStateStore.h"
 
@@ -32,7 +33,7 @@ protected:
         std::random_device rd;
         m_dir = fs::temp_directory_path() / ("orvanta-binder-" + std::to_string(rd()) + std::to_string(rd()));
         fs::create_directories(m_dir / "Functions");
-        fs::copy_file(ORVANTA_TEST_FUNCTION_LIBRARY, m_dir / "Functions" / kLibrary);
+        fs::copy_file(testsupport::TestFunctionLibrary(), m_dir / "Functions" / kLibrary);
         m_previous = foundation::InstallAppServices(&m_app);
         m_app.SetWorkDirectory(m_dir.string() + "/");
     }

@@ -1,6 +1,7 @@
 // The field definition text a quantiset keeps: written by the portfolio for a field and what it
 // needs, and read back by the field model's quantiset application onto another series.
 
+#include "TestPaths.h"
 #include "fieldmodel/FieldModelFixture.h"
 
 #include "database/portfolio/tables/UDBTradingStyleData.h"
@@ -56,7 +57,7 @@ protected:
         const fs::path path = m_dir / "Q1.vqx";
         EXPECT_EQ(m_db.ExportQuantiset(fieldId, path.string(), copyWeights), CUDBDatabase::kQuantisetWritten);
         const std::string text = readFile(path);
-        const fs::path golden = fs::path(ORVANTA_TEST_SOURCE_DIR) / "tests/files/golden" / name;
+        const fs::path golden = fs::path(testsupport::TestSourceDir()) / "tests/files/golden" / name;
         if (std::getenv("ORVANTA_UPDATE_GOLDEN"))
             std::ofstream(golden, std::ios::binary | std::ios::trunc) << text;
         EXPECT_EQ(text, readFile(golden)) << name;
