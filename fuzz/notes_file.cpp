@@ -1,6 +1,7 @@
 // The notes file reader over any bytes, both ways round: the bytes as a notes file are read note by
 // note, and each note read is written and reads back as the same text; the bytes as one note's text
-// are written and read back as that text (its line breaks as LF).
+// are written and read back as that text. Line breaks read back as LF, whether they were written
+// as CR LF or LF.
 
 #include "fuzz/FuzzEntries.h"
 #include "fuzz/FuzzSupport.h"
@@ -50,7 +51,7 @@ int fuzz::NotesFile(const std::uint8_t* data, std::size_t size)
     while (CUDBNotesSet::ReadText(file, date, text)) {
         std::string again;
         Require(RoundTrip(text, again));
-        Require(again == text);
+        Require(again == AsRead(text));
     }
 
     std::string read;

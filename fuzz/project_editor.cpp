@@ -8,6 +8,7 @@
 
 #include "definitions/library/DllTemplateWriter.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>

@@ -206,9 +206,8 @@ bool CServiceManager::DownloadServiceFile(const std::string& path)
         ok = false;
     }
     const fs::path folder(m_downloadFolder);
-    if (ok &&
-        (!IsSafeServicePath(path) || passesThroughLink(folder, path) || passesThroughLink(folder, path + "_DL") ||
-         passesThroughLink(folder, path + kCheckedSuffix))) {
+    if (ok && (!IsSafeServicePath(path) || passesThroughLink(folder, path) || passesThroughLink(folder, path + "_DL") ||
+               passesThroughLink(folder, path + kCheckedSuffix))) {
         error = "The update file could not be copied.";
         ok = false;
     }

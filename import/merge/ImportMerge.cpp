@@ -623,7 +623,8 @@ void CUDBImportDataTable::postImport(MergeState& s)
         if (column->IsChecked()) {
             const bool dateColumn = column->GetState() == kImportColumnDate;
             const std::string fieldName = dateColumn ? std::string(kDateFieldName) : column->GetLabel();
-            long fieldId = s.tableExists || dateColumn ? m_portfolio->FindSeriesFieldId(s.seriesId, fieldName, true) : 0;
+            long fieldId =
+                s.tableExists || dateColumn ? m_portfolio->FindSeriesFieldId(s.seriesId, fieldName, true) : 0;
             if (fieldId == 0) {
                 CUDBFieldTypeInfo info;
                 info.originFlags = kOriginRawData;

@@ -916,7 +916,8 @@ void CTextFileValidator::ParseSample(bool overwriteIgnored)
                 }
             }
         } else if (!header.empty() && headerUpper != "TICKER" && headerUpper != "DATA NAME" &&
-                   static_cast<double>(numberCells) >= kMostlyNumbersShare * static_cast<double>(numberCells + otherCells)) {
+                   static_cast<double>(numberCells) >=
+                       kMostlyNumbersShare * static_cast<double>(numberCells + otherCells)) {
             // A column of numbers but for a few unreadable cells ("12.5x") is imported with those
             // cells empty, and the import counts them in a warning; ignoring it would drop every
             // value of a new series' column.

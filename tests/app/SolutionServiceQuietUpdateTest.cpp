@@ -113,8 +113,9 @@ TEST_F(SolutionServiceQuietUpdate, StartsWithoutAWindowAndRefusesASecondWhileRun
     EXPECT_EQ(std::count(before.begin(), before.end(), "/service/ss.def"), 1);
     // The account check names the program's version, never an empty one.
     const std::vector<std::string> asked = m_server->Targets();
-    const auto verify = std::find_if(asked.begin(), asked.end(),
-                                     [](const std::string& t) { return t.find("func=verifyuser") != std::string::npos; });
+    const auto verify = std::find_if(asked.begin(), asked.end(), [](const std::string& t) {
+        return t.find("func=verifyuser") != std::string::npos;
+    });
     ASSERT_NE(verify, asked.end());
     EXPECT_TRUE(verify->ends_with(std::string("&ed=") + ORVANTA_VERSION)) << *verify;
     EXPECT_NE(std::string(ORVANTA_VERSION), "");

@@ -120,7 +120,8 @@ TEST_P(UnevenTextImportTest, SeriesHoldsTheReadableRowsAndTheWarningSaysWhatWasL
     const std::string header = existing ? std::string(file.seed).substr(0, std::string(file.seed).find('\n')) : "";
     const std::string known = "," + header + "," + file.columns + ",Date,";
     for (const auto& field : query("SELECT [Name] FROM [Fields] WHERE [Data ID] = (SELECT [Data ID] FROM [Data] "
-                                   "WHERE [Ticker] = '" + std::string(file.ticker) + "')"))
+                                   "WHERE [Ticker] = '" +
+                                   std::string(file.ticker) + "')"))
         EXPECT_NE(known.find("," + field[0] + ","), std::string::npos) << "field " << field[0];
     const std::vector<std::string> all = messages();
     for (const std::string& text : messages(foundation::kMessageError))

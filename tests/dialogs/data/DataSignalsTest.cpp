@@ -181,8 +181,9 @@ TEST_F(DataSignalsTest, ChangeRunsTheProgramsAnalysisOptionsAndReloadsOnlyAfterA
         // Renamed behind the page's back: only a reload shows it.
         m_db.Execute("UPDATE [Fields] SET [Name] = 'Beta' WHERE [Field ID] = ?", {DbValue(alpha)});
         page.ChangeButton()->click();
-        const std::string top = page.Grid().Model().CellText(0, CDataSignalsModel::kNameColumn).toStdString();
-        EXPECT_EQ(top, options == Options::Changed ? "Beta" : "Alpha");
+        const std::string name =
+            page.Grid().Model().CellText(rowOf(page.Grid(), alpha), CDataSignalsModel::kNameColumn).toStdString();
+        EXPECT_EQ(name, options == Options::Changed ? "Beta" : "Alpha");
         const std::vector<Notice> calls =
             options == Options::None ? std::vector<Notice>{} : std::vector<Notice>{{m_series, 0, 0}};
         EXPECT_EQ(m_host.m_signalOptionCalls, calls);

@@ -155,9 +155,9 @@ TEST_F(ServiceUpdateTest, WithoutAKeyringThePasswordServesItsSessionAndItsLossNe
         EXPECT_TRUE(engine.Account().registered) << "the program's own loss is no answer of the service";
     }
     const auto first = m_server->Targets();
-    EXPECT_TRUE(std::none_of(first.begin(), first.end(),
-                             [](const std::string& t) { return t.find("func=verifyuser") != std::string::npos; }))
-        << "no request with an empty password";
+    EXPECT_TRUE(std::none_of(first.begin(), first.end(), [](const std::string& t) {
+        return t.find("func=verifyuser") != std::string::npos;
+    })) << "no request with an empty password";
     EXPECT_EQ(Messages(foundation::kMessageError), std::vector<std::string>{CServiceManager::kPasswordUnavailable});
     CServiceAccount stored;
     stored.Load(later);
@@ -171,8 +171,9 @@ TEST_F(ServiceUpdateTest, WithoutAKeyringThePasswordServesItsSessionAndItsLossNe
         engine.WaitForWorker();
     }
     const auto asked = m_server->Targets();
-    const auto verify = std::find_if(asked.begin(), asked.end(),
-                                     [](const std::string& t) { return t.find("func=verifyuser") != std::string::npos; });
+    const auto verify = std::find_if(asked.begin(), asked.end(), [](const std::string& t) {
+        return t.find("func=verifyuser") != std::string::npos;
+    });
     ASSERT_NE(verify, asked.end());
     EXPECT_NE(verify->find("&pw=pw.1&"), std::string::npos) << *verify;
     EXPECT_TRUE(Messages(foundation::kMessageError).empty()) << ::testing::PrintToString(Messages(0));
