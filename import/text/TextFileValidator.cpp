@@ -126,14 +126,13 @@ size_t filledFields(const std::string& line, char separator)
     return filled;
 }
 
-// A line written like the run's lines was held after the run's single first line, and the line
-// after it fits both: the held line starts the data when it is a header at least as complete as
-// that first line (a title above the header); a line of mostly empty fields ("Note,,,,,") does
-// not. A run with data lines of its own keeps them.
-bool heldLineStartsData(const std::vector<std::string>& lines, int start, int held, int length, char separator)
+// A line of words written like the run's lines was held after the run's first line, before any
+// data, and the line after it fits both: the held line starts the data when it is a header at
+// least as complete as that first line (a title above the header); a line of mostly empty fields
+// below the header ("Note,,,,,") does not.
+bool heldLineStartsData(const std::string& first, const std::string& held, char separator)
 {
-    return length < 2 && filledFields(lines[static_cast<size_t>(held)], separator) >=
-                             filledFields(lines[static_cast<size_t>(start)], separator);
+    return filledFields(held, separator) >= filledFields(first, separator);
 }
 
 } // namespace
@@ -291,11 +290,12 @@ void CTextFileValidator::DetectDelimiter()
         // for the next line to decide whether they stood inside the data.
         bool held = false;
         int lastLine = -1;
-        // A data line with more separators than the run's (a value written with a thousands
-        // separator) is held: the next line says whether the layout changed there or the line
-        // was a stray one among the rows.
+        // A line that does not fit the run is held: the next line says whether the layout
+        // changed there or the line was a stray one among the rows.
         int odd = -1;
         int oddCount = 0;
+        // Lines of data (not words) follow the run's first line.
+        bool rows = false;
     };
     std::array<Run, kCandidateCount> runs{};
     std::vector<std::string> lines = readLines(0, kDelimiterProbeLines);
@@ -378,15 +378,20 @@ void CTextFileValidator::DetectDelimiter()
                 r.oddCount = count;
                 continue;
             } else if (r.odd >= 0 && count == r.count && !textLine &&
-                       !(count == r.oddCount && heldLineStartsData(lines, r.start, r.odd, r.length, kCandidates[c]))) {
+                       !(count == r.oddCount && !r.rows &&
+                         heldLineStartsData(lines[static_cast<size_t>(r.start)], lines[static_cast<size_t>(r.odd)],
+                                            kCandidates[c]))) {
                 // The held line lay inside the data; one with more fields (a value written with a
                 // thousands separator) counts as one of its lines.
                 r.length += !textLines[r.odd] && r.oddCount > r.count ? 2 : 1;
                 r.odd = -1;
+                r.rows = true;
             } else if (r.odd >= 0 && count == r.oddCount) {
                 r = Run{2, count, r.odd};
+                r.rows = !textLine;
             } else if (count == r.count) {
                 ++r.length;
+                r.rows = r.rows || !textLine;
             } else {
                 r = Run{1, count, i};
             }
@@ -440,6 +445,19 @@ int CTextFileValidator::testLineIndex() const
         ++index;
     if (m_firstRowHasNames && index < count && m_sampleLines[index].empty())
         ++index;
+    // Nor does a note with the separators that is not written like the header ("Halted at 10:30,
+    // resumed 11:00" right below it): the first line with the header's fields is taken instead.
+    if (m_firstRowHasNames && !m_fieldDelimiter.empty() && index < count) {
+        const size_t named = splitFields(m_sampleLines.front()).size();
+        if (splitFields(m_sampleLines[index]).size() != named)
+            for (int i = index + 1; i < count; ++i)
+                if (!isHeaderCopy(static_cast<size_t>(i)) && splitFields(m_sampleLines[i]).size() == named &&
+                    std::any_of(m_sampleLines[i].begin(), m_sampleLines[i].end(),
+                                [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+                    index = i;
+                    break;
+                }
+    }
     return index < count ? index : -1;
 }
 
