@@ -4,6 +4,7 @@
 
 #include "ImportFixture.h"
 
+#include "database/common/FieldTypes.h"
 #include "import/manager/ImportManager.h"
 #include "import/request/ImportRequest.h"
 
@@ -42,14 +43,19 @@ protected:
 
 TEST_F(ImportedFieldsTest, ANewSeriesGetsItsDateFieldWhateverTheDateColumnIsHeaded)
 {
-    const std::string rows = "01/02/2003,10,10.5\n01/03/2003,10.5,10.75\n01/06/2003,10.75,11.125\n";
-    ASSERT_TRUE(importFile("ddd.csv", "Date,Open,Close\n" + rows));
-    ASSERT_TRUE(importFile("ttt.csv", "Trade Date,Open,Close\n" + rows));
+    const std::string bars = "01/02/2003,10,10.5\n01/03/2003,10.5,10.75\n01/06/2003,10.75,11.125\n";
+    ASSERT_TRUE(importFile("ddd.csv", "Date,Open,Close\n" + bars));
+    ASSERT_TRUE(importFile("ttt.csv", "Trade Date,Open,Close\n" + bars));
     for (const char* ticker : {"DDD", "TTT"}) {
         const long id = series(ticker);
         ASSERT_GT(id, 0) << ticker << ::testing::PrintToString(messages());
         EXPECT_EQ(fields(id), (std::vector<std::string>{"Date|10|1", "Open|30|1", "Close|30|1"})) << ticker;
         EXPECT_GT(m_db.FindSeriesFieldId(id, "Date", true), 0) << ticker;
+        // The new bars have the buy-and-hold analysis of the date field queued.
+        EXPECT_EQ(rows("SELECT [Processing Type] FROM [Fields] WHERE [Data ID] = " + std::to_string(id) +
+                       " AND [Name] = 'Date'"),
+                  std::to_string(kProcessAnalyzeSignal) + "\n")
+            << ticker;
     }
     // A second import into the series finds the field and makes no other.
     ASSERT_TRUE(importFile("ddd.csv", "Date,Open,Close\n01/07/2003,11,11.5\n"));
