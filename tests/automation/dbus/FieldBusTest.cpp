@@ -384,6 +384,28 @@ TEST_F(FieldBusTest, FieldIdsNamedByAClientAreChecked)
     EXPECT_EQ(Call(PathOf(source), "GetFieldID").arguments().value(0).toInt(), m_close);
 }
 
+TEST_F(FieldBusTest, AStoredFieldsPathReadsButRefusesChangesItWouldDrop)
+{
+    const QString field = BuildSum(1.0, "Kept");
+    ASSERT_EQ(Call(field, "Save").type(), QDBusMessage::ReplyMessage);
+    const int id = Call(field, "GetFieldID").arguments().value(0).toInt();
+    const QString stored = kRoot + "/CalculationField/" + QString::number(id);
+    EXPECT_EQ(Call(stored, "GetName").arguments().value(0).toString(), "Kept");
+    const QDBusMessage renamed = Call(stored, "SetName", {QStringLiteral("Dropped")});
+    EXPECT_EQ(Error(renamed), "com.brelwick.Orvanta.Error.NotImplemented");
+    EXPECT_TRUE(renamed.errorMessage().contains("handle")) << renamed.errorMessage().toStdString();
+    EXPECT_EQ(Call(stored, "GetName").arguments().value(0).toString(), "Kept");
+}
+
+TEST_F(FieldBusTest, TheBuyAndHoldAnalysisOfASeriesIsOnTheBus)
+{
+    const QDBusMessage analysis = Call(SeriesPath(), "GetBuyAndHoldAnalysis");
+    ASSERT_EQ(analysis.type(), QDBusMessage::ReplyMessage) << Error(analysis);
+    EXPECT_TRUE(PathOf(analysis).startsWith(kRoot + "/SignalAnalysis/h")) << PathOf(analysis).toStdString();
+    const QDBusMessage missing = CallOn(*m_client, kRoot + "/DataSeries/999999", "GetBuyAndHoldAnalysis");
+    EXPECT_EQ(Error(missing), "com.brelwick.Orvanta.Error.Fail") << "no series, no \"Date\" field";
+}
+
 TEST_F(FieldBusTest, HandlesDescribeTheirKindsMethods)
 {
     const QString signal = PathOf(Call(SeriesPath(), "NewOptimalSignalField"));
@@ -670,6 +692,28 @@ TEST_F(FieldBusTest, AClientNamedLibraryIsLoadedOnlyWithTheUsersConsent)
     EXPECT_EQ(Call(prediction, "GetPredictionDLL").arguments().value(0).toString().toStdString(), library);
     EXPECT_EQ(prober.m_probed, std::vector<std::string>{library});
     EXPECT_EQ(Call(prediction, "GetNetworkType").arguments().value(0).toInt(), 0) << "a library of its own";
+}
+
+TEST_F(FieldBusTest, CallsOnAFieldThatWaitsForTheUsersAnswerAreRefusedAsBusy)
+{
+    CountingProber prober;
+    const QString prediction = PathOf(Call(SeriesPath(), "NewPredictionField"));
+    const std::string library = (m_dir / "libnetwork.so").string();
+    std::ofstream(library) << "not a library";
+    // While the question is open the same client unloads the field and another reads the version.
+    QDBusMessage unload;
+    QDBusMessage version;
+    m_host.m_whileAsking = [&] {
+        unload = Call(prediction, "Unload");
+        version = CallOn(*m_other, kRoot + "/Application", "GetVersion");
+    };
+    m_host.m_libraryConsent = true;
+    const QDBusMessage taken = Call(prediction, "SetPredictionDLL", {QString::fromStdString(library)});
+    m_host.m_whileAsking = nullptr;
+    EXPECT_EQ(Error(unload), "com.brelwick.Orvanta.Error.Busy");
+    EXPECT_EQ(version.type(), QDBusMessage::ReplyMessage) << Error(version);
+    EXPECT_EQ(taken.type(), QDBusMessage::ReplyMessage) << Error(taken);
+    EXPECT_EQ(Call(prediction, "GetPredictionDLL").arguments().value(0).toString().toStdString(), library);
 }
 
 // A quantiset of the field, stored as the program's import would store it; its id.
