@@ -103,8 +103,8 @@ public:
         case 'p':
             return QSysInfo::productType().toStdString();
         default:
-            // The build's own version: the service tells the program's editions apart by it.
-            return ORVANTA_VERSION;
+            // The program's version: the service tells the program's editions apart by it.
+            return COrvantaApp::kVersionText;
         }
     }
     std::string PublisherKey() override

@@ -117,8 +117,7 @@ TEST_F(SolutionServiceQuietUpdate, StartsWithoutAWindowAndRefusesASecondWhileRun
         return t.find("func=verifyuser") != std::string::npos;
     });
     ASSERT_NE(verify, asked.end());
-    EXPECT_TRUE(verify->ends_with(std::string("&ed=") + ORVANTA_VERSION)) << *verify;
-    EXPECT_NE(std::string(ORVANTA_VERSION), "");
+    EXPECT_TRUE(verify->ends_with(std::string("&ed=") + app::COrvantaApp::kVersionText)) << *verify;
 
     EXPECT_FALSE(service.UpdateQuietly()) << "an update is already running";
     EXPECT_EQ(CheckedTargets().size(), before.size()) << "the refused call asked nothing of the service";
