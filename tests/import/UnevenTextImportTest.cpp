@@ -77,20 +77,29 @@ class UnevenTextImportTest : public PortfolioFixture,
                              public ::testing::WithParamInterface<std::tuple<UnevenFile, bool, bool>> {
 protected:
     // The series' rows after the seed's bars.
-    std::string bars(const UnevenFile& file)
+    std::string bars(const UnevenFile& file) { return seriesRows(file, file.columns, -1); }
+    // The seed's rows: its dates, and its prices where it is the usual seed.
+    std::string seedRows(const UnevenFile& file)
+    {
+        const bool usual = std::string(file.seed).rfind("Date,Open,High,Low,Close,Volume\n", 0) == 0;
+        return seriesRows(file, usual ? "Open,High,Low,Close,Volume" : "", file.seedLast + kAfterSeed);
+    }
+    // The series' rows in the columns: after the seed's bars (until -1), or before `until`.
+    std::string seriesRows(const UnevenFile& file, const std::string& columns, double until)
     {
         const auto ids = query("SELECT [Data ID] FROM [Data] WHERE [Ticker] = '" + std::string(file.ticker) + "'");
         if (ids.size() != 1)
             return "no series " + std::string(file.ticker) + "\n";
         std::string select = "SELECT printf('%.5f', [Date])";
-        std::string list = file.columns;
-        for (size_t start = 0; start <= list.size();) {
+        const std::string list = columns;
+        for (size_t start = 0; !list.empty() && start <= list.size();) {
             const size_t comma = std::min(list.find(',', start), list.size());
             select += ", quote([" + list.substr(start, comma - start) + "])";
             start = comma + 1;
         }
-        return rows(select + " FROM [Data Series:" + ids[0][0] + "] WHERE [Date] > " +
-                    std::to_string(file.seedLast + kAfterSeed) + " ORDER BY [Date]");
+        const std::string range =
+            until < 0 ? "[Date] > " + std::to_string(file.seedLast + kAfterSeed) : "[Date] < " + std::to_string(until);
+        return rows(select + " FROM [Data Series:" + ids[0][0] + "] WHERE " + range + " ORDER BY [Date]");
     }
 };
 
@@ -108,6 +117,12 @@ TEST_P(UnevenTextImportTest, SeriesHoldsTheReadableRowsAndTheWarningSaysWhatWasL
             << ::testing::PrintToString(messages());
         m_services.ClearMessages();
     }
+    // The existing series' own rows and fields, before the import.
+    const std::string seriesFilter =
+        "[Data ID] = (SELECT [Data ID] FROM [Data] WHERE [Ticker] = '" + std::string(file.ticker) + "')";
+    const std::string seedBefore = existing ? seedRows(file) : "";
+    const std::string fieldsBefore =
+        rows("SELECT [Name], [Type] FROM [Fields] WHERE " + seriesFilter + " ORDER BY [Field ID]");
     CImportRequest request(1, &m_db);
     request.SetDeferTextRows(deferRows);
     ASSERT_TRUE(request.CreateForFiles({writeFile(file.fileName, file.text)}, false, 0)) << request.GetFirstError();
@@ -122,6 +137,23 @@ TEST_P(UnevenTextImportTest, SeriesHoldsTheReadableRowsAndTheWarningSaysWhatWasL
                               std::string(file.ticker) + "')");
     EXPECT_NE(std::find(fields.begin(), fields.end(), std::vector<std::string>{"Date"}), fields.end());
     EXPECT_EQ(std::find(fields.begin(), fields.end(), std::vector<std::string>{"Open Interest"}), fields.end());
+    if (existing) {
+        // The rows the series had stay as they were; a file of the seed's columns adds no field.
+        EXPECT_EQ(seedRows(file), seedBefore);
+        const std::string seedHeader = "," + std::string(file.seed).substr(0, std::string(file.seed).find('\n')) + ",";
+        bool seedColumns = true;
+        const std::string list = file.columns;
+        for (size_t start = 0; start <= list.size();) {
+            const size_t comma = std::min(list.find(',', start), list.size());
+            seedColumns =
+                seedColumns && seedHeader.find("," + list.substr(start, comma - start) + ",") != std::string::npos;
+            start = comma + 1;
+        }
+        if (seedColumns) {
+            EXPECT_EQ(rows("SELECT [Name], [Type] FROM [Fields] WHERE " + seriesFilter + " ORDER BY [Field ID]"),
+                      fieldsBefore);
+        }
+    }
     const std::vector<std::string> all = messages();
     for (const std::string& text : messages(foundation::kMessageError))
         ADD_FAILURE() << "error: " << text;
