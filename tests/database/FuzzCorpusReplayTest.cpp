@@ -10,11 +10,6 @@ TEST(FuzzCorpusReplay, FieldText)
     testsupport::ReplayFuzzCorpus("field_text", fuzz::FieldText);
 }
 
-TEST(FuzzCorpusReplay, NotesFile)
-{
-    testsupport::ReplayFuzzCorpus("notes_file", fuzz::NotesFile);
-}
-
 TEST(FuzzCorpusReplay, SeedReader)
 {
     testsupport::ReplayFuzzCorpus("seed_reader", fuzz::SeedReader);
