@@ -17,6 +17,7 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     QApplication::setApplicationName("Orvanta");
     QApplication::setOrganizationName("Brelwick");
+    QApplication::setApplicationVersion(app::COrvantaApp::kVersionText);
 
     // Qt has taken its own options (-platform, -style, ...) out of the list by now.
     std::vector<std::string> arguments;
