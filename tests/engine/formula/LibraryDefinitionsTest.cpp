@@ -17,6 +17,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -99,7 +100,13 @@ protected:
     {
         const fs::path path = testsupport::BuildDataDir() / "Seed/BWVQSeed.mdb";
         ASSERT_TRUE(fs::exists(path)) << "the build makes the seed";
-        seed = std::make_unique<SeedFile>(path);
+        // A copy: opening the installation's file would leave its lock file in the Seed folder,
+        // whose every file a new work directory receives.
+        std::random_device rd;
+        folder = fs::temp_directory_path() / ("orvanta-library-" + std::to_string(rd()) + std::to_string(rd()));
+        fs::create_directories(folder);
+        fs::copy_file(path, folder / "BWVQSeed.mdb");
+        seed = std::make_unique<SeedFile>(folder / "BWVQSeed.mdb");
         CMDBFunctionDefsSet defs(seed.get());
         defs.Open(kDaoReadOnly);
         for (; !defs.IsEOF(); defs.MoveNext())
@@ -113,9 +120,12 @@ protected:
         if (seed)
             seed->Close();
         seed.reset();
+        std::error_code error;
+        fs::remove_all(folder, error);
         library.clear();
     }
 
+    static inline fs::path folder;
     static inline std::unique_ptr<SeedFile> seed;
     static inline std::map<std::string, LibraryRow> library; // by formula name
 };

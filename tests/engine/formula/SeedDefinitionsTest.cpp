@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 
 using namespace formula_test;
@@ -75,7 +76,13 @@ protected:
     {
         const fs::path path = testsupport::BuildDataDir() / "Seed/BWVQSeed.mdb";
         ASSERT_TRUE(fs::exists(path)) << "the build makes the seed";
-        seed = std::make_unique<SeedFile>(path);
+        // A copy: opening the installation's file would leave its lock file in the Seed folder,
+        // whose every file a new work directory receives.
+        std::random_device rd;
+        folder = fs::temp_directory_path() / ("orvanta-seeddefs-" + std::to_string(rd()) + std::to_string(rd()));
+        fs::create_directories(folder);
+        fs::copy_file(path, folder / "BWVQSeed.mdb");
+        seed = std::make_unique<SeedFile>(folder / "BWVQSeed.mdb");
 
         CMDBFunctionGroupsSet groupSet(seed.get());
         groupSet.Open(kDaoReadOnly);
@@ -111,6 +118,8 @@ protected:
         if (seed)
             seed->Close();
         seed.reset();
+        std::error_code error;
+        fs::remove_all(folder, error);
     }
 
     static std::int32_t IdOf(const std::string& formula)
@@ -121,6 +130,7 @@ protected:
         return 0;
     }
 
+    static inline fs::path folder;
     static inline std::unique_ptr<SeedFile> seed;
     static inline std::map<std::int32_t, DefinitionRow> definitions;
     static inline std::map<std::int32_t, GroupRow> groups;

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,13 @@ protected:
     {
         const fs::path path = testsupport::BuildDataDir() / "Seed/BWVQSeed.mdb";
         ASSERT_TRUE(fs::exists(path)) << "the build makes the seed";
-        seed = std::make_unique<SeedFile>(path);
+        // A copy: opening the installation's file would leave its lock file in the Seed folder,
+        // whose every file a new work directory receives.
+        std::random_device rd;
+        folder = fs::temp_directory_path() / ("orvanta-library-" + std::to_string(rd()) + std::to_string(rd()));
+        fs::create_directories(folder);
+        fs::copy_file(path, folder / "BWVQSeed.mdb");
+        seed = std::make_unique<SeedFile>(folder / "BWVQSeed.mdb");
         CMDBFunctionDefsSet defs(seed.get());
         defs.Open(kDaoReadOnly);
         for (; !defs.IsEOF(); defs.MoveNext())
@@ -56,6 +63,8 @@ protected:
         if (seed)
             seed->Close();
         seed.reset();
+        std::error_code error;
+        fs::remove_all(folder, error);
         rows.clear();
     }
 
@@ -99,6 +108,7 @@ protected:
         return bars;
     }
 
+    static inline fs::path folder;
     static inline std::unique_ptr<SeedFile> seed;
     static inline std::map<std::string, SeedRow> rows; // by formula name
 };
