@@ -1,7 +1,8 @@
 #!/bin/sh
 # The first start in the default work directory under Xvfb: the program preloads the sample
 # portfolio, its Portfolio View shows the sample groups, and the background processing computes
-# the sample fields. Saves a picture of the screen to <artifacts>/sample-portfolio.png.
+# the sample fields without posting a message. Saves a picture of the screen to
+# <artifacts>/sample-portfolio.png.
 # Usage: sample-portfolio-xvfb.sh <orvanta> <orvanta_screengrab> <artifacts folder>
 set -eu
 if [ -z "${INSIDE_XVFB:-}" ]; then
@@ -52,7 +53,26 @@ if [ ! -s "$work/BWVQPort.mdb" ]; then
     ls -la "$work" >&2
     exit 1
 fi
-# Let the panes paint and the background processing compute the sample fields.
-sleep 8
+# The background processing computes the sample fields (the prediction trains) without a message.
+pending=1
+i=0
+while [ $i -lt 120 ]; do
+    pending=$(sqlite3 "$work/BWVQPort.mdb" 'SELECT count(*) FROM "Fields" WHERE "Processing Type" <> 0' 2>/dev/null || echo 1)
+    [ "$pending" = 0 ] && break
+    sleep 0.5
+    i=$((i + 1))
+done
+sleep 2
 "$grab" "$picture"
 echo "saved $picture"
+if [ "$pending" != 0 ]; then
+    echo "sample fields still pending after 60 s" >&2
+    exit 1
+fi
+messages=$(sqlite3 "$work/BWVQPort.mdb" 'SELECT "Text" FROM "Messages"')
+if [ -n "$messages" ]; then
+    echo "the first start posted messages:" >&2
+    echo "$messages" >&2
+    exit 1
+fi
+echo "the sample fields computed without a message"

@@ -76,6 +76,10 @@ private:
 constexpr long kSimpleMovingAverage = 200;
 constexpr long kRelativeStrengthIndex = 220;
 constexpr long kMovingAverageCrossover = 300;
+// Training passes of the sample prediction: enough to show a trained network, quick at a first start.
+constexpr std::int32_t kPredictionEpochs = 50;
+// The series whose close the sample prediction forecasts.
+constexpr const char* kPredictedTicker = "SMPX";
 
 // One argument of a sample field: a raw field of the series by name, or a constant.
 struct FieldArgument {
@@ -123,6 +127,32 @@ long AddComputedField(CUDBDatabase& db, long dataId, bool system, long definitio
     }
     if (!edit.IsReadyToSave() || !edit.Save(0, kSaveAlways | kSaveNoOwnTask, &db)) {
         error = "the field " + name + " of series " + std::to_string(dataId) + " could not be saved";
+        return 0;
+    }
+    return edit.GetPrimaryOutputFieldID(false);
+}
+
+// A small prediction of the series' close from its close and RSI: the plain perceptron, trained
+// briefly at the first start. The new field's id, 0 when it failed.
+long AddPrediction(CUDBDatabase& db, long dataId, const std::string& name, std::string& error)
+{
+    CFieldEdit edit;
+    if (!edit.Load(&db, 0, dataId, 0, 0)) {
+        error = "no prediction can be made for series " + std::to_string(dataId);
+        return 0;
+    }
+    edit.ConvertToPrediction();
+    edit.SetOutputDefinitionFieldID(FieldOf(db, dataId, 0, "Close"));
+    for (const char* input : {"Close", "RSI 14"})
+        edit.AddInput(FieldOf(db, dataId, 0, input), input, 0, 1, 1, 0);
+    edit.m_epochs = kPredictionEpochs;
+    edit.m_geneticTrainingOn = false;
+    if (CFieldOutputEdit* output = edit.GetCurrentOutput()) {
+        output->m_name = name;
+        output->m_nameChanged = true;
+    }
+    if (!edit.IsReadyToSave() || !edit.Save(0, kSaveAlways | kSaveNoOwnTask, &db)) {
+        error = "the prediction " + name + " could not be saved";
         return 0;
     }
     return edit.GetPrimaryOutputFieldID(false);
@@ -204,6 +234,8 @@ bool BuildPortfolio(const fs::path& work, const std::map<std::string, std::vecto
              AddComputedField(db, dataId, false, kSimpleMovingAverage, "SMA 20", {{"Close"}, {nullptr, 20}}, error);
         ok = ok &&
              AddComputedField(db, dataId, false, kRelativeStrengthIndex, "RSI 14", {{"Close"}, {nullptr, 14}}, error);
+        if (spec.ticker == kPredictedTicker)
+            ok = ok && AddPrediction(db, dataId, "Close Prediction", error);
         if (spec.group == "Stocks")
             ok = ok && AddComputedField(db, dataId, true, kMovingAverageCrossover, "MA Crossover 10/30",
                                         {{"Close"}, {nullptr, 10}, {nullptr, 30}}, error);

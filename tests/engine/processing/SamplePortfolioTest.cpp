@@ -171,6 +171,18 @@ TEST_F(SamplePortfolio, TheFirstStartPreloadsItAndItsFieldsCompute)
         EXPECT_GT(Column(id, "Close").size(), 700u) << "three years of daily bars";
     }
 
+    // One small prediction waits for its training (which needs the engine libraries of the
+    // installation; the program's run under Xvfb trains it).
+    {
+        CUDBFieldsSet set(m_portfolio);
+        set.SetFilterEquals(CUDBFieldsTable::kName, foundation::DbValue(std::string("Close Prediction")));
+        set.Open(kDaoReadOnly);
+        ASSERT_FALSE(set.IsEOF()) << "a prediction";
+        EXPECT_NE(set.m_originFlags & kOriginPrediction, 0u);
+        EXPECT_EQ(set.m_processingType, kProcessTrain);
+        EXPECT_EQ(series[set.m_dataID], "Sample Composite Index (sample data)");
+    }
+
     // Every computed field is waiting for its first computation, which succeeds.
     const std::vector<FieldRow> fields = ComputedFields();
     ASSERT_EQ(fields.size(), 6u * 2 + 3) << "an average and an RSI per series, a system per stock";
