@@ -76,6 +76,8 @@ private:
 constexpr long kSimpleMovingAverage = 200;
 constexpr long kRelativeStrengthIndex = 220;
 constexpr long kMovingAverageCrossover = 300;
+// The series' signal slot that its chart and signal lists show first.
+constexpr long kPrimarySignalSlot = 10;
 // Training passes of the sample prediction: enough to show a trained network, quick at a first start.
 constexpr std::int32_t kPredictionEpochs = 50;
 // The series whose close the sample prediction forecasts.
@@ -236,9 +238,15 @@ bool BuildPortfolio(const fs::path& work, const std::map<std::string, std::vecto
              AddComputedField(db, dataId, false, kRelativeStrengthIndex, "RSI 14", {{"Close"}, {nullptr, 14}}, error);
         if (spec.ticker == kPredictedTicker)
             ok = ok && AddPrediction(db, dataId, "Close Prediction", error);
-        if (spec.group == "Stocks")
-            ok = ok && AddComputedField(db, dataId, true, kMovingAverageCrossover, "MA Crossover 10/30",
-                                        {{"Close"}, {nullptr, 10}, {nullptr, 30}}, error);
+        if (spec.group == "Stocks") {
+            const long system = ok ? AddComputedField(db, dataId, true, kMovingAverageCrossover, "MA Crossover 10/30",
+                                                      {{"Close"}, {nullptr, 10}, {nullptr, 30}}, error)
+                                   : 0;
+            ok = ok && system != 0;
+            // The stock's chart marks the system's trades.
+            if (ok)
+                db.SetSeriesSignalField(kPrimarySignalSlot, dataId, system);
+        }
         // Its notes say what it is.
         CUDBNotesSet notes(&db);
         notes.Open();
