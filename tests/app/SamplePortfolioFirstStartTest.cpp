@@ -1,7 +1,7 @@
 // The first start in the default work directory, with the program's own background managers: the
-// sample portfolio is preloaded, its fields are computed without a message, and the chart of a
-// sample stock shows its crossover system's signals (build/test-artifacts/sample-chart.png, for a
-// look by eye).
+// sample portfolio is preloaded, its fields are computed without a message, the chart of a sample
+// stock shows its crossover system's signals and a chart of its moving average the indicator
+// (build/test-artifacts/sample-chart.png and sample-indicator-chart.png, for a look by eye).
 
 #include "AppTestFixture.h"
 
@@ -12,12 +12,15 @@
 #include "foundation/dao/DaoRecordset.h"
 #include "views/charts/SeriesChartDoc.h"
 #include "views/charts/SeriesChartView.h"
+#include "views/viewdialogs/ViewSelectDialog.h"
 #include "views/viewmodel/ViewModelTypes.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -85,7 +88,7 @@ protected:
 
 } // namespace
 
-TEST_F(SampleFirstStart, ThePreloadedFieldsComputeAndAStocksChartShowsItsSystem)
+TEST_F(SampleFirstStart, ThePreloadedFieldsComputeAndChartsShowTheSystemAndTheIndicator)
 {
     ASSERT_TRUE(fs::exists(m_work / "BWVQPort.mdb"));
     EXPECT_EQ(Count("SELECT count(*) FROM [Data]"), 6);
@@ -119,6 +122,27 @@ TEST_F(SampleFirstStart, ThePreloadedFieldsComputeAndAStocksChartShowsItsSystem)
     fs::create_directories(artifacts);
     chart->resize(1000, 640);
     EXPECT_TRUE(chart->grab().save(QString::fromStdString((artifacts / "sample-chart.png").string())));
+
+    // A chart of the moving average, as New Chart opens it for that field of the portfolio grid.
+    const long average = static_cast<long>(
+        Count("SELECT [Field ID] FROM [Fields] WHERE [Name] = 'SMA 20' AND [Data ID] = " + std::to_string(acme)));
+    ASSERT_GT(average, 0);
+    // The view selection opens with the field chosen; the user accepts it.
+    QTimer::singleShot(0, [] {
+        if (auto* dialog = qobject_cast<CViewSelectDialog*>(QApplication::activeModalWidget()))
+            dialog->accept();
+    });
+    ASSERT_TRUE(m_program->Frame().OpenChartView(average, acme, 0, 0));
+    app::ChartWindow* indicator = nullptr;
+    for (QMdiSubWindow* sub : m_program->Frame().MdiArea()->subWindowList())
+        if (auto* c = qobject_cast<app::ChartWindow*>(sub->widget()); c && c != chart)
+            indicator = c;
+    ASSERT_NE(indicator, nullptr);
+    const std::vector<std::string> legend = indicator->View().GetLegendNames();
+    EXPECT_NE(std::find(legend.begin(), legend.end(), "SMA 20"), legend.end());
+    QCoreApplication::processEvents();
+    indicator->resize(1000, 640);
+    EXPECT_TRUE(indicator->grab().save(QString::fromStdString((artifacts / "sample-indicator-chart.png").string())));
 }
 
 } // namespace apptest
