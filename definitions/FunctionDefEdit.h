@@ -210,6 +210,9 @@ public:
     short GetOrder() const { return m_order; }
     void SetParent(std::int32_t parentId, short order);
     bool IsLocked() const { return m_locked != 0; }
+    // A definition delivered with the program (an id below the user ids): its formula, rule sets
+    // and rules come with it and are never rewritten by a save.
+    bool IsBuiltIn() const;
     void SetLocked(bool locked);
     std::int32_t GetDefaultFormatID() const { return m_defaultFormatId; }
     short GetDefaultPreprocessing() const { return m_defaultPreprocessing; }
