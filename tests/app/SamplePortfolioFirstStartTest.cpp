@@ -103,7 +103,15 @@ TEST_F(SampleFirstStart, ThePreloadedFieldsComputeAndChartsShowTheSystemAndTheIn
                     computed + ")"),
               0)
         << "without a message";
-    EXPECT_EQ(Count("SELECT count(*) FROM [Field Signal Analysis]"), 3) << "each stock's system is analysed";
+    EXPECT_EQ(Count("SELECT count(*) FROM [Field Signal Analysis] WHERE [Field ID] IN (SELECT [Field ID] FROM "
+                    "[Fields] WHERE " +
+                    computed + ")"),
+              3)
+        << "each stock's system is analysed";
+    EXPECT_GT(Count("SELECT count(*) FROM [Field Signal Analysis] WHERE [Field ID] IN (SELECT [Field ID] FROM "
+                    "[Fields] WHERE [Name] = 'Date')"),
+              0)
+        << "and the buy-and-hold of the series' dates";
 
     const long acme = static_cast<long>(Count("SELECT [Data ID] FROM [Data] WHERE [Ticker] = 'ACMX'"));
     ASSERT_GT(acme, 0);
