@@ -4,12 +4,17 @@
 
 #include <QApplication>
 
+#include <clocale>
 #include <string>
 #include <vector>
 
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    // The application object applies the user's LC_NUMERIC; the C library's number calls (and the
+    // engines') keep "." so that files and settings read the same everywhere. What the user sees
+    // and types follows QLocale.
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName("Orvanta");
     QApplication::setOrganizationName("Brelwick");
 

@@ -29,6 +29,7 @@ CTradePropertiesDialog::CTradePropertiesDialog(const TradingContext& context, QW
     : PropertySheet(Mode::Tabbed, "Modify Trading Style", parent), m_context(context), m_styleId(styleId),
       m_style(std::make_unique<CUDBTradingStyleData>())
 {
+    SetDialogServices(m_context.dialogs);
     m_style->m_tradingStyleId = static_cast<std::int32_t>(styleId);
     m_hold = std::make_unique<processing::PortfolioHold>(m_context.pool, m_context.given, kOwnerTag);
     bool loaded = false;

@@ -1,4 +1,5 @@
 #include "feeds/yahoo/YahooSource.h"
+#include "foundation/text/NumberText.h"
 
 #include <array>
 #include <cctype>
@@ -211,7 +212,10 @@ short CYahooSource::ReadHistoryCsv(const std::string& text, long dataId, const s
                 field.pop_back();
             if (!isNumericField(field))
                 return kYahooBadReply;
-            values[i] = std::strtod(field.c_str(), nullptr);
+            const std::optional<double> number = foundation::ParseNumber(field);
+            if (!number)
+                return kYahooBadReply;
+            values[i] = *number;
             from = to + 1;
         }
         if (values[5] <= kMinAdjustedClose) {

@@ -1,7 +1,7 @@
 #include "dialogs/fields/prediction/EditFieldPredictionOutputsPage.h"
 
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/fields/FieldSheet.h"
-#include "dialogs/optimisation/StepEdit.h"
 #include "fieldmodel/edit/FieldEdit.h"
 
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 #include "dialogs/fields/FieldDialogTypes.h"
 #include "dialogs/fields/NewFieldSheet.h"
 
-#include "dialogs/optimisation/StepEdit.h"
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "fieldmodel/edit/FieldEdit.h"
 
 #include <QCheckBox>

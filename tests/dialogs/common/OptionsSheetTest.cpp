@@ -10,6 +10,7 @@
 #include "dialogs/common/options/OptionsServices.h"
 #include "dialogs/common/options/OptionsSignalPage.h"
 #include "dialogs/common/options/OptionsStylePage.h"
+#include "dialogs/common/widgets/NumberEntry.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -172,17 +173,17 @@ TEST_F(OptionsSheet, ChartPageKeepsViewSizesPerPeriodicityUntilOk)
         EXPECT_FALSE(c.barSize->isVisibleTo(sheet.ChartPage()));
 
         c.periodicity->setCurrentIndex(2); // Weekly
-        c.dataLength->setText("52");
-        emit c.dataLength->editingFinished();
+        c.dataLength->Edit()->setText("52");
+        emit c.dataLength->Edit()->editingFinished();
         c.periodicity->setCurrentIndex(3); // Monthly
-        EXPECT_EQ(c.dataLength->text(), "100");
+        EXPECT_EQ(c.dataLength->Edit()->text(), "100");
         c.useAll->click();
         c.periodicity->setCurrentIndex(2);
-        EXPECT_EQ(c.dataLength->text(), "52") << "the pending edit comes back";
+        EXPECT_EQ(c.dataLength->Edit()->text(), "52") << "the pending edit comes back";
         c.displayDown->click();
-        c.displayLength->setText("1");
+        c.displayLength->Edit()->setText("1");
         c.displayDown->click();
-        EXPECT_EQ(c.displayLength->text(), "1") << "never below 1";
+        EXPECT_EQ(c.displayLength->Edit()->text(), "1") << "never below 1";
         sheet.PressCancel();
     }
     EXPECT_TRUE(m_options.views.empty()) << "Cancel stores nothing";
@@ -192,8 +193,8 @@ TEST_F(OptionsSheet, ChartPageKeepsViewSizesPerPeriodicityUntilOk)
     ASSERT_TRUE(sheet.SetActivePage(sheet.ChartPage()));
     const auto& c = sheet.ChartPage()->GetControls();
     c.periodicity->setCurrentIndex(2);
-    c.dataLength->setText("52");
-    emit c.dataLength->editingFinished();
+    c.dataLength->Edit()->setText("52");
+    emit c.dataLength->Edit()->editingFinished();
     c.periodicity->setCurrentIndex(3);
     c.useAll->click();
     ASSERT_TRUE(sheet.PressOk());

@@ -172,36 +172,36 @@ TEST_F(CorrSheet, OptionNumbersStayWithinTheirBounds)
     EXPECT_TRUE(page.FieldName()->text().endsWith(": Sig"));
 
     struct Case {
-        const dialogs::StepEdit* edit;
+        dialogs::NumberEntry* edit;
         void (dialogs::CCorrOptionsPage::*left)();
         QString typed;
         QString from, to, portion;
     };
-    page.LagTo().edit->setText("3");
-    for (const Case& k : {Case{&page.LagFrom(), &dialogs::CCorrOptionsPage::OnLagFromLeft, "5", "5", "5", ""},
-                          Case{&page.LagTo(), &dialogs::CCorrOptionsPage::OnLagToLeft, "2", "2", "2", ""},
-                          Case{&page.LagFrom(), &dialogs::CCorrOptionsPage::OnLagFromLeft, "-3", "0", "2", ""},
-                          Case{&page.Portion(), &dialogs::CCorrOptionsPage::OnPortionLeft, "0", "0", "2", "1"},
-                          Case{&page.Portion(), &dialogs::CCorrOptionsPage::OnPortionLeft, "250", "0", "2", "100"}}) {
+    page.LagTo()->Edit()->setText("3");
+    for (const Case& k : {Case{page.LagFrom(), &dialogs::CCorrOptionsPage::OnLagFromLeft, "5", "5", "5", ""},
+                          Case{page.LagTo(), &dialogs::CCorrOptionsPage::OnLagToLeft, "2", "2", "2", ""},
+                          Case{page.LagFrom(), &dialogs::CCorrOptionsPage::OnLagFromLeft, "-3", "0", "2", ""},
+                          Case{page.Portion(), &dialogs::CCorrOptionsPage::OnPortionLeft, "0", "0", "2", "1"},
+                          Case{page.Portion(), &dialogs::CCorrOptionsPage::OnPortionLeft, "250", "0", "2", "100"}}) {
         SCOPED_TRACE(k.typed.toStdString());
-        k.edit->edit->setText(k.typed);
+        k.edit->Edit()->setText(k.typed);
         (page.*k.left)();
-        EXPECT_EQ(page.LagFrom().edit->text(), k.from);
-        EXPECT_EQ(page.LagTo().edit->text(), k.to);
+        EXPECT_EQ(page.LagFrom()->Edit()->text(), k.from);
+        EXPECT_EQ(page.LagTo()->Edit()->text(), k.to);
         if (!k.portion.isEmpty()) {
-            EXPECT_EQ(page.Portion().edit->text(), k.portion);
+            EXPECT_EQ(page.Portion()->Edit()->text(), k.portion);
         }
     }
     EXPECT_EQ(sheet.Working().minimumLead, 0);
     EXPECT_EQ(sheet.Working().lead, 2);
     EXPECT_EQ(sheet.Working().percentOfRange, 100);
 
-    page.Samples().edit->setText("1");
+    page.Samples()->Edit()->setText("1");
     page.OnSamplesLeft();
     EXPECT_TRUE(page.FieldPreprocessing()->isEnabled());
     page.FieldPreprocessing()->setCurrentIndex(dialogs::CCorrOptionsPage::kChangeItem);
     EXPECT_EQ(sheet.Working().flags & CCorrAnalysisSheet::kPreprocessingMask, 1);
-    page.Samples().edit->setText("0");
+    page.Samples()->Edit()->setText("0");
     page.OnSamplesLeft();
     EXPECT_EQ(page.FieldPreprocessing()->currentIndex(), dialogs::CCorrOptionsPage::kNoneItem);
     EXPECT_EQ(sheet.Working().flags & CCorrAnalysisSheet::kPreprocessingMask, 0);

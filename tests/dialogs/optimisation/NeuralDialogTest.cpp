@@ -1,13 +1,13 @@
 // The network dialog of a prediction field edit: the topology in words and as a picture, a page
 // per component, and that changing a component's size marks the field for retraining.
 
-#include "TestPaths.h"
 #include "dialogs/optimisation/NeuralDialog.h"
 #include "ScriptedDialogs.h"
+#include "TestPaths.h"
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/optimisation/NeuralBreadboard.h"
 #include "dialogs/optimisation/NeuralComponentPage.h"
 #include "dialogs/optimisation/NeuralOverallPage.h"
-#include "dialogs/optimisation/StepEdit.h"
 #include "dialogs/sheet/PropertySheet.h"
 #include "fieldmodel/edit/FieldEdit.h"
 

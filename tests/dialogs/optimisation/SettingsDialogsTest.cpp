@@ -10,6 +10,7 @@
 #include "database/portfolio/DefaultOptimizationRanges.h"
 #include "database/portfolio/tables/UDBFieldGeneticTable.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/optimisation/GeneticSettingsDialog.h"
 #include "dialogs/optimisation/OptimizationDefaultRangeDialog.h"
 #include "dialogs/optimisation/OptimizationPostprocDialog.h"
@@ -17,7 +18,6 @@
 #include "dialogs/optimisation/OptimizationTrainingDialog.h"
 #include "dialogs/optimisation/PredictionSettingsDialog.h"
 #include "dialogs/optimisation/SeedDialog.h"
-#include "dialogs/optimisation/StepEdit.h"
 #include "fieldmodel/FieldModelServices.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/dao/DaoRecordset.h"
@@ -86,7 +86,7 @@ protected:
         edit.m_firstCommonInputDate = DateTime(1980, 1, 2);
     }
 
-    static void Leave(StepEdit* edit, const QString& text)
+    static void Leave(NumberEntry* edit, const QString& text)
     {
         edit->SetText(text);
         edit->onLeave();
@@ -172,7 +172,7 @@ TEST_F(SettingsDialogs, GeneticDefaultsEditorShowsComputedDefaultsAndClampsEdits
     EXPECT_EQ(w.improvement->Text(), "100");
 
     struct Case {
-        StepEdit* edit;
+        NumberEntry* edit;
         QString typed;
         QString after;
     };

@@ -3,13 +3,13 @@
 
 #include "PredictionFieldFixture.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/fields/EditFieldSheet.h"
 #include "dialogs/fields/prediction/AddPredictionInputDialog.h"
 #include "dialogs/fields/prediction/EditFieldPredictionOutputsPage.h"
 #include "dialogs/fields/prediction/FieldPredictionInputsPage.h"
 #include "dialogs/fields/prediction/FieldPredictionModelPage.h"
 #include "dialogs/fields/prediction/FieldPredictionTrainingPage.h"
-#include "dialogs/optimisation/StepEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
