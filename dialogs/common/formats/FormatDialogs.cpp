@@ -3,6 +3,7 @@
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/formats/DisplayFormat.h"
 #include "dialogs/common/formats/FormatStore.h"
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "foundation/AppServices.h"
 #include "foundation/text/StringHelpers.h"
 #include "foundation/time/DateTime.h"
@@ -232,7 +233,7 @@ void CFormatPropertiesDialog::SetDigits(int digits)
 
 int CFormatPropertiesDialog::PlacesFromEdit() const
 {
-    const double number = foundation::StringToDouble(m_controls.places->text().toStdString());
+    const double number = ReadTypedNumber(m_controls.places->text()).value_or(0);
     return number < 0.0 || number > kMaxDigits ? kMaxDigits : static_cast<int>(number);
 }
 

@@ -189,7 +189,7 @@ void NumberEntry::SetValue(double value)
                                                      : QString::number(static_cast<long long>(std::trunc(value))));
 }
 
-std::optional<double> NumberEntry::Read(const QString& text) const
+std::optional<double> ReadTypedNumber(const QString& text)
 {
     const QString trimmed = text.trimmed();
     bool ok = false;
@@ -198,6 +198,11 @@ std::optional<double> NumberEntry::Read(const QString& text) const
         return value;
     // Texts the program itself writes (settings, defaults) use "." under every locale.
     return foundation::ParseNumber(trimmed.toStdString());
+}
+
+std::optional<double> NumberEntry::Read(const QString& text) const
+{
+    return ReadTypedNumber(text);
 }
 
 QString NumberEntry::RefusalOf(const QString& text) const

@@ -99,6 +99,10 @@ private:
     QToolButton* m_down = nullptr;
 };
 
+// A number as a user types it: the user's locale (without thousands separators), or "." as the
+// decimal point; finite only. For the few fields whose own check and message stand.
+std::optional<double> ReadTypedNumber(const QString& text);
+
 // Checks every number entry of the page that is enabled and shown: the first refused one gets its
 // message and the focus, and the answer is false. Pages call it before they may be left or stored.
 bool CheckNumberEntries(QWidget* page, DialogServices* dialogs, const std::string& caption);

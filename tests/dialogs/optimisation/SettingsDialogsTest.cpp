@@ -124,21 +124,21 @@ TEST_F(SettingsDialogs, SeedDialogShowsRandomAndReadsTheEdit)
         {foundation::kRandomSeedEveryRun, true, "", "random", foundation::kRandomSeedEveryRun},
         {42, false, "", "42", 42},
         {42, false, "1234", "42", 1234},
-        {42, false, "seed", "42", 0},
+        {42, false, "seed", "42", 42}, // refused: the dialog stays open and keeps the seed
     };
     for (const Case& c : cases) {
         CSeedDialog dialog;
         dialog.m_seed = c.seed;
         dialog.show();
         const auto& w = dialog.GetControls();
-        EXPECT_EQ(w.seed->text(), c.shown);
+        EXPECT_EQ(w.seed->Edit()->text(), c.shown);
         EXPECT_EQ(w.seed->isEnabled(), c.seed != foundation::kRandomSeedEveryRun);
         if (c.untick) {
             w.random->click();
-            EXPECT_EQ(w.seed->text(), "2147483647") << "the opener's value shows again";
+            EXPECT_EQ(w.seed->Edit()->text(), "2147483647") << "the opener's value shows again";
         }
         if (!c.typed.isEmpty())
-            w.seed->setText(c.typed);
+            w.seed->Edit()->setText(c.typed);
         dialog.accept();
         EXPECT_EQ(dialog.m_seed, c.result) << c.typed.toStdString();
     }
@@ -148,7 +148,7 @@ TEST_F(SettingsDialogs, SeedDialogShowsRandomAndReadsTheEdit)
     jog.m_drawSeed = [] { return 31337; };
     jog.show();
     jog.GetControls().jog->click();
-    EXPECT_EQ(jog.GetControls().seed->text(), "31337");
+    EXPECT_EQ(jog.GetControls().seed->Edit()->text(), "31337");
 
     CSeedDialog locked;
     locked.m_seed = 7;
