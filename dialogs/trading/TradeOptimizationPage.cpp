@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace dialogs {
 
@@ -146,35 +147,36 @@ void CTradeOptimizationPage::OnMinimumLeft(int group)
 {
     RangeGroup& r = m_groups[static_cast<size_t>(group)];
     double min = r.minimum->ValueOr(0);
-    const double max = r.maximum->ValueOr(0);
+    // A refused maximum is left for the user to correct; the sheet names it.
+    const std::optional<double> max = r.maximum->Value();
     if (group == kLengthGroup) {
         const int low = std::max(1, static_cast<int>(min));
         r.minimum->Edit()->setText(QString::number(low));
-        if (max < low)
+        if (max && *max < low)
             r.maximum->Edit()->setText(QString::number(low + 1));
         return;
     }
     min = std::max(0.0, min);
     r.minimum->Edit()->setText(TradeNumber(min));
-    if (max < min)
+    if (max && *max < min)
         r.maximum->Edit()->setText(TradeNumber(min + 1));
 }
 
 void CTradeOptimizationPage::OnMaximumLeft(int group)
 {
     RangeGroup& r = m_groups[static_cast<size_t>(group)];
-    const double min = r.minimum->ValueOr(0);
+    const std::optional<double> min = r.minimum->Value();
     double max = r.maximum->ValueOr(0);
     if (group == kLengthGroup) {
         const int high = std::max(1, static_cast<int>(max));
         r.maximum->Edit()->setText(QString::number(high));
-        if (min > high)
+        if (min && *min > high)
             r.minimum->Edit()->setText(QString::number(high == 1 ? 1 : high - 1));
         return;
     }
     max = std::max(0.0, max);
     r.maximum->Edit()->setText(TradeNumber(max));
-    if (min > max)
+    if (min && *min > max)
         r.minimum->Edit()->setText(TradeNumber(max > 1 ? max - 1 : max));
 }
 

@@ -2,6 +2,7 @@
 // record mode, and the rules of its five pages.
 
 #include "BuildDir.h"
+#include "EntryWalk.h"
 #include "TradingTestFixture.h"
 #include "database/common/MarketType.h"
 #include "dialogs/trading/TradeFieldsDialog.h"
@@ -15,6 +16,7 @@
 #include "dialogs/trading/TradeStrategyPage.h"
 #include "foundation/numeric/MissingValue.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -544,6 +546,37 @@ TEST_F(TradeSheet, EveryPageDrawsForALookByEye)
     }
     sheet.PressCancel();
     EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+// Every number a page of the sheet takes, found by walking the pages: what its stored column or
+// its range cannot hold is refused on OK by the field's name, and nothing is stored.
+TEST_F(TradeSheet, EveryNumberEntryOfEveryPageRefusesWhatCannotBeStored)
+{
+    const long id = AddStyle("Alpha", kMarketFutures);
+    CTradePropertiesDialog sheet(Context(), nullptr, id, kMarketFutures);
+    sheet.show();
+    QApplication::setActiveWindow(&sheet);
+    const auto snapshot = [this] { return entrywalk::Snapshot(m_db); };
+    std::vector<std::string> walked;
+    for (int i = 0; i < sheet.PageCount(); ++i) {
+        ASSERT_TRUE(sheet.SetActivePage(i)) << i;
+        if (sheet.ActivePage() == sheet.StrategyPage()) {
+            // Each stop's own value is typed only where the stop is in use.
+            const auto& c = sheet.StrategyPage()->GetControls();
+            for (QComboBox* list : {c.entryLimits, c.lossProtection, c.profitTaking, c.lengthRestriction})
+                list->setCurrentIndex(1);
+        }
+        SCOPED_TRACE(sheet.ActivePage()->Title().toStdString());
+        const std::vector<std::string> fields = entrywalk::ExpectRefusals(
+            sheet.ActivePage(), m_boxes, [&sheet] { return sheet.PressOk(); }, snapshot);
+        walked.insert(walked.end(), fields.begin(), fields.end());
+    }
+    std::string names;
+    for (const std::string& field : walked)
+        names += field + ";";
+    for (const char* field : {"Initial Account Size", "Position Size", "Stop Length", "Slippage on Trades"})
+        EXPECT_NE(names.find(std::string(field) + ";"), std::string::npos) << field << " not in " << names;
+    EXPECT_TRUE(sheet.PressOk()) << "the typed-back values store";
 }
 
 } // namespace
