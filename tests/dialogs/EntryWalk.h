@@ -71,8 +71,10 @@ inline std::vector<NumberEntry*> TypedEntries(QWidget* page)
     return entries;
 }
 
+// As a user does: into the entry (leaving the one before), over its whole text.
 inline void Retype(NumberEntry* entry, const QString& text)
 {
+    entry->Edit()->setFocus(Qt::MouseFocusReason);
     entry->Edit()->selectAll();
     entry->Edit()->del();
     QTest::keyClicks(entry->Edit(), text);

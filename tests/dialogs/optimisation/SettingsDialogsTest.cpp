@@ -3,6 +3,7 @@
 // Cancel leaves everything as it was, and that what the defaults editors store is what a new field
 // of each periodicity reads through the field edit model.
 
+#include "EntryWalk.h"
 #include "ScriptedDialogs.h"
 #include "database/UDBGroupsTestFixture.h"
 #include "database/common/FieldTypes.h"
@@ -23,6 +24,7 @@
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/numeric/RandomSeed.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -594,6 +596,34 @@ TEST_F(SettingsDialogs, SignalOptimisationDefaultsAndFieldChecks)
     m_boxes.QueueAnswer(Answer::Yes);
     restore.reject();
     EXPECT_DOUBLE_EQ(edit.m_optimizationStart.Value(), DateTime(2005, 1, 3).Value()) << "Cancel keeps the field";
+}
+
+// Every number of the program-wide defaults dialogs, found by walking them with every limit in
+// use: what its column or range cannot hold keeps the dialog open, names the field and stores nothing.
+TEST_F(SettingsDialogs, EveryNumberEntryOfTheDefaultsDialogsRefusesWhatCannotBeStored)
+{
+    const auto snapshot = [this] { return entrywalk::Snapshot(m_db); };
+    std::vector<std::unique_ptr<QDialog>> opened;
+    opened.push_back(std::make_unique<CGeneticSettingsDialog>(CGeneticSettingsDialog::kTypeSignal, nullptr, Context(),
+                                                              nullptr, false));
+    opened.push_back(std::make_unique<CPredictionSettingsDialog>(nullptr, Context()));
+    opened.push_back(std::make_unique<COptimizationDefaultRangeDialog>(database::kDefaultRangeSignal, Context()));
+    for (const auto& dialog : opened) {
+        SCOPED_TRACE(dialog->windowTitle().toStdString());
+        dialog->show();
+        QApplication::setActiveWindow(dialog.get());
+        for (QCheckBox* box : dialog->findChildren<QCheckBox*>())
+            if (box->isEnabled() && !box->isChecked())
+                box->click();
+        const std::vector<std::string> walked = entrywalk::ExpectRefusals(
+            dialog.get(), m_boxes,
+            [&dialog] {
+                dialog->accept();
+                return !dialog->isVisible();
+            },
+            snapshot);
+        EXPECT_FALSE(walked.empty());
+    }
 }
 
 } // namespace
