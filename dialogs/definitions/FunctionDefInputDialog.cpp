@@ -2,6 +2,7 @@
 
 #include "definitions/FunctionDefInputEdit.h"
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/common/widgets/NameLength.h"
 #include "dialogs/common/widgets/NumberEntry.h"
 #include "foundation/text/StringHelpers.h"
 
@@ -91,6 +92,7 @@ CFunctionDefInputDialog::CFunctionDefInputDialog(CFunctionDefInputEdit& input, s
 
     auto* group = new QGroupBox("Modify this input to the function definition.", this);
     m_name = new QLineEdit(QString::fromStdString(input.GetName()), group);
+    dialogs::LimitToNameColumn(m_name);
     m_name->setObjectName("name");
     m_type = new QComboBox(group);
     m_type->setObjectName("type");

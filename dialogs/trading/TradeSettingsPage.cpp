@@ -7,6 +7,7 @@
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "database/portfolio/tables/UDBTradingStylesTable.h"
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/common/widgets/NameLength.h"
 #include "dialogs/trading/TradePropertiesDialog.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoRecordset.h"
@@ -61,6 +62,7 @@ CTradeSettingsPage::CTradeSettingsPage() : CTradePage("General Settings")
 
     auto* general = new QGridLayout;
     c.name = new QLineEdit(this);
+    dialogs::LimitToNameColumn(c.name);
     c.nameLabel = AddRow(general, 0, "Style Name:", c.name);
     c.marketType = new QComboBox(this);
     c.marketLabel = AddRow(general, 1, "Market Type:", c.marketType);

@@ -3,6 +3,7 @@
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/formats/DisplayFormat.h"
 #include "dialogs/common/formats/FormatStore.h"
+#include "dialogs/common/widgets/NameLength.h"
 #include "dialogs/common/widgets/NumberEntry.h"
 #include "foundation/AppServices.h"
 #include "foundation/text/StringHelpers.h"
@@ -85,6 +86,7 @@ void CFormatPropertiesDialog::Build()
     auto* nameRow = new QHBoxLayout;
     nameRow->addWidget(new QLabel("Format Name:", this));
     c.name = new QLineEdit(this);
+    dialogs::LimitToNameColumn(c.name);
     nameRow->addWidget(c.name);
     layout->addLayout(nameRow);
 

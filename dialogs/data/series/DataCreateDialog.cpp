@@ -9,6 +9,7 @@
 #include "database/portfolio/tables/UDBExchangesTable.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/common/widgets/NameLength.h"
 #include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/common/widgets/WaitCursor.h"
 #include "dialogs/data/DataGroupPage.h"
@@ -97,7 +98,9 @@ CDataCreateDialog::CDataCreateDialog(DataDialogHost& host, long groupId, QWidget
     layout->addWidget(note);
     auto* form = new QFormLayout;
     m_ticker = new QLineEdit(this);
+    dialogs::LimitToNameColumn(m_ticker);
     m_name = new QLineEdit(this);
+    dialogs::LimitToNameColumn(m_name);
     m_marketTypes = new QComboBox(this);
     m_exchanges = new QComboBox(this);
     m_sources = new QComboBox(this);

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -577,6 +578,19 @@ TEST_F(TradeSheet, EveryNumberEntryOfEveryPageRefusesWhatCannotBeStored)
     for (const char* field : {"Initial Account Size", "Position Size", "Stop Length", "Slippage on Trades"})
         EXPECT_NE(names.find(std::string(field) + ";"), std::string::npos) << field << " not in " << names;
     EXPECT_TRUE(sheet.PressOk()) << "the typed-back values store";
+}
+
+// A name typed longer than its column is held at the column's length, and stored so.
+TEST_F(TradeSheet, AStyleNameTypedBeyondItsColumnIsHeldAtTheColumnsLength)
+{
+    const long id = AddStyle("Alpha", kMarketStockEtf);
+    CTradePropertiesDialog sheet(Context(), nullptr, id, kMarketStockEtf);
+    QLineEdit* name = sheet.SettingsPage()->GetControls().name;
+    name->clear();
+    QTest::keyClicks(name, QString(300, 'n'));
+    EXPECT_EQ(name->text().size(), 255);
+    ASSERT_TRUE(sheet.PressOk());
+    EXPECT_EQ(StylesNamed(std::string(255, 'n')), 1);
 }
 
 } // namespace
