@@ -48,6 +48,7 @@ CTradePropertiesDialog::CTradePropertiesDialog(const TradingContext& context, QW
     : PropertySheet(Mode::Tabbed, "Modify Trading Style", parent), m_context(context), m_callerStyle(callerStyle),
       m_style(std::make_unique<CUDBTradingStyleData>()), m_noteShown(noteNotNeeded)
 {
+    SetDialogServices(m_context.dialogs);
     m_hold = std::make_unique<processing::PortfolioHold>(m_context.pool, m_context.given, kOwnerTag);
     if (m_callerStyle)
         m_style->Assign(*m_callerStyle, false);

@@ -218,6 +218,7 @@ COptionsChartPage::COptionsChartPage(COptionsSheet& sheet) : COptionsPage("Chart
     c.periodicity = new QComboBox(data);
     c.barSizeLabel = new QLabel("Bar Size:", data);
     c.barSize = new NumberEntry(NumberColumn::Integer, data, NumberEntry::Arrows::Hidden);
+    c.barSize->SetField("Bar Size");
     c.barSizeUp = Arrow(data, Qt::UpArrow);
     c.barSizeDown = Arrow(data, Qt::DownArrow);
     c.minutesLabel = new QLabel("minutes", data);
@@ -233,6 +234,7 @@ COptionsChartPage::COptionsChartPage(COptionsSheet& sheet) : COptionsPage("Chart
     dataGroup->addButton(c.useLast);
     dataGroup->addButton(c.useAll);
     c.dataLength = new NumberEntry(NumberColumn::Integer, data, NumberEntry::Arrows::Hidden);
+    c.dataLength->SetField("Use data for last");
     c.dataUp = Arrow(data, Qt::UpArrow);
     c.dataDown = Arrow(data, Qt::DownArrow);
     c.dataUnit = new QComboBox(data);
@@ -244,6 +246,7 @@ COptionsChartPage::COptionsChartPage(COptionsSheet& sheet) : COptionsPage("Chart
     grid->addWidget(c.useAll, 2, 0);
     grid->addWidget(new QLabel("Display chart for last:", data), 3, 0);
     c.displayLength = new NumberEntry(NumberColumn::Integer, data, NumberEntry::Arrows::Hidden);
+    c.displayLength->SetField("Display chart for last");
     c.displayUp = Arrow(data, Qt::UpArrow);
     c.displayDown = Arrow(data, Qt::DownArrow);
     c.displayUnit = new QComboBox(data);

@@ -43,6 +43,7 @@ COptionsSheet::COptionsSheet(const Context& context, const AnalysisField& field,
       m_context(context), m_seriesId(field.seriesId), m_groupId(field.groupId), m_hasField(true), m_field(field),
       m_external(external), m_style(std::make_unique<CUDBTradingStyleData>())
 {
+    SetDialogServices(m_context.dialogs);
     AddPages(pageSet);
 }
 

@@ -140,6 +140,7 @@ COptionsStylePage::COptionsStylePage(COptionsSheet& sheet) : COptionsPage("Tradi
     c.dollar = new QLabel("$", c.overrides);
     grid->addWidget(c.dollar, row, 5);
     addValue(c.positionSize, "");
+    c.positionSize.entry->SetField("Position Size");
     addValue(c.slippage, "Slippage:");
     c.reset = new QPushButton("Reset Values To Base Style", c.overrides);
     c.allOverrides = new QPushButton("Access All Override Settings...", c.overrides);

@@ -2,6 +2,7 @@
 // stores on OK (and not on Cancel), the analysis range and the trading-style overrides.
 
 #include "dialogs/common/options/OptionsSheet.h"
+#include "EntryWalk.h"
 #include "ScriptedDialogs.h"
 #include "database/UDBGroupsTestFixture.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
@@ -12,6 +13,7 @@
 #include "dialogs/common/options/OptionsStylePage.h"
 #include "dialogs/common/widgets/NumberEntry.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -447,4 +449,51 @@ TEST_F(OptionsSheet, DataSourcesPageOpensTheVendorSettingsDialogs)
     c.iqFeedSettings->click();
     EXPECT_EQ(m_options.vendors, (std::vector<dialogs::VendorSettings>{dialogs::VendorSettings::Prophet,
                                                                        dialogs::VendorSettings::IQFeed}));
+}
+
+// Every number of the options sheet's pages, for the program and for an analysed field with its
+// overrides in use, found by walking the pages: what its column cannot hold is refused on OK by name,
+// and neither the portfolio nor a setting is written.
+TEST_F(OptionsSheet, EveryNumberEntryOfEveryPageRefusesWhatCannotBeStored)
+{
+    const long series = AddSeries("AAA");
+    CUDBTradingStyleData external;
+    external.m_parentFieldId = 77;
+    external.m_flags = kTradeLong | kTradeShort | kAnalysisStyle;
+    const COptionsSheet::AnalysisField field{77, "Sig", series, 0, kFieldTypeSignal, kOriginEntryExit};
+    const auto snapshot = [this] {
+        std::string out = entrywalk::Snapshot(m_db);
+        for (const auto& [key, value] : m_options.settings)
+            out += key + "=" + value + "\n";
+        return out + std::to_string(m_options.viewWrites.size());
+    };
+    std::vector<std::string> walked;
+    for (const bool forField : {false, true}) {
+        SCOPED_TRACE(forField ? "a field's analysis" : "the program");
+        const auto sheet =
+            forField ? std::make_unique<COptionsSheet>(Context(), field, &external, COptionsSheet::kAnalysisPages)
+                     : std::make_unique<COptionsSheet>(Context());
+        sheet->show();
+        QApplication::setActiveWindow(sheet.get());
+        for (int i = 0; i < sheet->PageCount(); ++i) {
+            ASSERT_TRUE(sheet->SetActivePage(i)) << i;
+            if (sheet->ActivePage() == sheet->StylePage()) {
+                const auto& c = sheet->StylePage()->GetControls();
+                if (!c.override->isChecked())
+                    c.override->click();
+                for (QCheckBox* box : {c.limit.check, c.stopLoss.check, c.takeProfit.check, c.stopLength.check})
+                    if (box->isEnabled() && !box->isChecked())
+                        box->click();
+            }
+            SCOPED_TRACE(sheet->ActivePage()->Title().toStdString());
+            const std::vector<std::string> fields = entrywalk::ExpectRefusals(
+                sheet->ActivePage(), m_boxes, [&sheet] { return sheet->PressOk(); }, snapshot);
+            walked.insert(walked.end(), fields.begin(), fields.end());
+        }
+    }
+    std::string names;
+    for (const std::string& name : walked)
+        names += name + ";";
+    for (const char* name : {"Stop Length", "Slippage", "Display"})
+        EXPECT_NE(names.find(name), std::string::npos) << name << " not in " << names;
 }
