@@ -258,13 +258,15 @@ bool NumberEntry::Check(DialogServices* dialogs, const std::string& caption)
 
 void NumberEntry::Step(int delta)
 {
+    // The arrows step an accepted number only: a refused text stays for the user to correct (and
+    // the page's step handler never reads it as 0).
+    const std::optional<double> value = Value();
+    if (!value)
+        return;
     if (onStep) {
         onStep(delta);
         return;
     }
-    const std::optional<double> value = Value();
-    if (!value)
-        return;
     SetValue(std::clamp(*value + (delta > 0 ? 1 : -1), m_minimum, m_maximum));
 }
 

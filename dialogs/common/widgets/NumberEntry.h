@@ -74,8 +74,8 @@ public:
     // focus and the selection on the edit, and false.
     bool Check(DialogServices* dialogs, const std::string& caption);
 
-    // Called with +1 for the up arrow and -1 for the down arrow; without it an arrow steps the
-    // accepted value by one inside the range.
+    // Called with +1 for the up arrow and -1 for the down arrow while the text is accepted; without
+    // it an arrow steps the accepted value by one inside the range.
     std::function<void(int delta)> onStep;
     // Called when the edit loses the focus or Return is pressed with an accepted text.
     std::function<void()> onLeave;

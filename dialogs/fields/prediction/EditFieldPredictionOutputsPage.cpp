@@ -164,6 +164,9 @@ void CEditFieldPredictionOutputsPage::ApplySamples(short previous, short value)
 
 void CEditFieldPredictionOutputsPage::OnSamplesLeft()
 {
+    // A refused text stays for the user to correct; the sheet names the field.
+    if (!m_controls.samples->Value())
+        return;
     const short previous = static_cast<short>(m_samplesText.toInt());
     ApplySamples(previous, ReadSamples());
 }

@@ -330,7 +330,7 @@ void CFieldPredictionModelPage::OnCharacteristicsChosen()
 void CFieldPredictionModelPage::OnMemoryLeft()
 {
     CFieldEdit* edit = Edit();
-    if (!edit)
+    if (!edit || !m_controls.memory->Value())
         return;
     auto depth = static_cast<short>(m_controls.memory->ValueOr(0));
     if (depth < edit->GetMinimumMemoryDepth()) {

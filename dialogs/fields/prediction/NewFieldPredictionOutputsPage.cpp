@@ -150,6 +150,9 @@ void CNewFieldPredictionOutputsPage::ApplySamples(short value)
 
 void CNewFieldPredictionOutputsPage::OnSamplesLeft()
 {
+    // A refused text stays for the user to correct; the sheet names the field.
+    if (!m_controls.samples->Value())
+        return;
     ApplySamples(ReadSamples());
 }
 

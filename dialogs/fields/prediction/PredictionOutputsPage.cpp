@@ -147,10 +147,12 @@ void CPredictionOutputsPage::ShowOutputList(bool shown)
 
 short CPredictionOutputsPage::ReadSamples()
 {
-    // The typed number in 16 bits, as the stored column holds it: 40000 reads as negative.
-    auto value = static_cast<short>(m_controls.samples->ValueOr(0));
-    if (value < 0)
-        value = 0;
+    // A refused text (40000 is beyond the 16-bit column) keeps the samples shown before; the sheet
+    // names the field when the page is left.
+    const std::optional<double> typed = m_controls.samples->Value();
+    if (!typed)
+        return static_cast<short>(m_samplesText.toInt());
+    const auto value = static_cast<short>(std::max(0.0, *typed));
     m_samplesText = QString::number(value);
     m_controls.samples->SetText(m_samplesText);
     return value;
