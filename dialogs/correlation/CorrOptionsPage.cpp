@@ -105,6 +105,8 @@ CCorrOptionsPage::CCorrOptionsPage(const TradingContext& context)
         OnLagToLeft();
     });
     og->addWidget(new QLabel("Input Lags to Analyze:", options), 4, 0);
+    m_lagFrom->SetField("Input lags from");
+    m_lagTo->SetField("Input lags to");
     og->addWidget(m_lagFrom, 4, 1);
     og->addWidget(new QLabel("to", options), 4, 2);
     og->addWidget(m_lagTo, 4, 3);

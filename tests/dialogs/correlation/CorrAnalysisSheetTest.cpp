@@ -3,6 +3,7 @@
 // output (the recalculation mark only after a change).
 
 #include "dialogs/correlation/CorrAnalysisSheet.h"
+#include "EntryWalk.h"
 #include "ScriptedDialogs.h"
 #include "database/UDBGroupsTestFixture.h"
 #include "dialogs/correlation/CorrFieldsPage.h"
@@ -10,6 +11,7 @@
 #include "dialogs/correlation/CorrOptionsPage.h"
 #include "fieldmodel/edit/FieldEdit.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -206,6 +208,30 @@ TEST_F(CorrSheet, OptionNumbersStayWithinTheirBounds)
     EXPECT_EQ(page.FieldPreprocessing()->currentIndex(), dialogs::CCorrOptionsPage::kNoneItem);
     EXPECT_EQ(sheet.Working().flags & CCorrAnalysisSheet::kPreprocessingMask, 0);
     EXPECT_FALSE(page.FieldPreprocessing()->isEnabled());
+}
+
+// The analysis options' numbers, found by walking the page: lags, portion and samples beyond their
+// 16-bit columns, text, NaN and infinity keep the sheet open by name, and neither the output's
+// settings nor the portfolio change.
+TEST_F(CorrSheet, EveryOptionNumberRefusesWhatCannotBeStored)
+{
+    Output().m_correlationFields = {{static_cast<std::int32_t>(m_bClose), 1}};
+    Output().m_correlation.flags = 0x0002;
+    Output().m_correlation.samplesInAdvance = 1;
+    CCorrAnalysisSheet sheet(Context(), nullptr, m_edit);
+    sheet.show();
+    QApplication::setActiveWindow(&sheet);
+    auto& page = *sheet.OptionsPage();
+    ASSERT_TRUE(sheet.SetActivePage(sheet.PageIndex(&page)));
+    const auto snapshot = [this, &sheet] {
+        const auto& w = sheet.Working();
+        return entrywalk::Snapshot(m_db) + std::to_string(w.minimumLead) + "," + std::to_string(w.lead) + "," +
+               std::to_string(w.percentOfRange) + "," + std::to_string(w.samplesInAdvance);
+    };
+    const std::vector<std::string> walked = entrywalk::ExpectRefusals(
+        &page, m_boxes, [&sheet] { return sheet.PressOk(); }, snapshot);
+    EXPECT_EQ(walked, (std::vector<std::string>{"Portion to Analyze", "Prediction Samples in Advance",
+                                                "Input lags from", "Input lags to"}));
 }
 
 } // namespace
