@@ -73,9 +73,13 @@ CDataTradingPage::CDataTradingPage(DataDialogHost& host) : CDataGroupPage(host, 
     form->addRow("Market Type:", m_marketType);
     form->addRow("Exchange:", m_exchange);
     inner->addLayout(form);
-    for (NumberEntry*& edit : m_edits) {
-        edit = new NumberEntry(NumberColumn::Double, box, NumberEntry::Arrows::Hidden);
-        edit->SetBlankAllowed(true);
+    // The names of the values in messages, in the order of Value.
+    const char* const names[kValueCount] = {"Pip Size",   "Bid/Ask Spread", "Minimum Price Movement (Tick)",
+                                            "Tick Value", "Initial Margin", "Maintenance Margin"};
+    for (int value = 0; value < kValueCount; ++value) {
+        m_edits[value] = new NumberEntry(NumberColumn::Double, box, NumberEntry::Arrows::Hidden);
+        m_edits[value]->SetBlankAllowed(true);
+        m_edits[value]->SetField(names[value]);
     }
     // An edit with its up and down arrows.
     auto spun = [this](Value value, QWidget* parent) {
