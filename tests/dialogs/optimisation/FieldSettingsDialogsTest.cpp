@@ -18,6 +18,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -110,6 +111,9 @@ protected:
 
 TEST_F(Postprocessing, ThresholdsAreCheckedBeforeAnythingIsWritten)
 {
+    // "1,5" is no number where the decimal point is "." (the user's German locale reads it as 1.5).
+    const QLocale userLocale;
+    QLocale::setDefault(QLocale(QLocale::English));
     struct Case {
         std::array<const char*, 4> texts;
         const char* refusal; // caption of the warning, or null when OK passes
@@ -143,6 +147,7 @@ TEST_F(Postprocessing, ThresholdsAreCheckedBeforeAnythingIsWritten)
             EXPECT_EQ(m_output->m_definitionProcessingFlags & 0x1000u, 0x1000u);
         }
     }
+    QLocale::setDefault(userLocale);
 }
 
 TEST_F(Postprocessing, OffsetModeAndUnsetValues)
