@@ -1,8 +1,11 @@
 #include "app/CommandLine.h"
 
+#include "app/OrvantaApp.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <ostream>
 
 namespace app {
 
@@ -16,6 +19,26 @@ std::string Lower(std::string text)
 
 constexpr const char* kWorkDirOption = "--work-dir";
 constexpr const char* kSkipQuestionsOption = "--no-first-start-questions";
+constexpr const char* kHelpOption = "--help";
+constexpr const char* kVersionOption = "--version";
+
+constexpr const char* kUsage =
+    "Usage: orvanta [option...] [bwmode | resetwindow | screenshot | video]\n"
+    "Analyse market data with neural networks, genetic optimisation and trading systems.\n"
+    "\n"
+    "  --work-dir DIR                open the work directory DIR (created when missing)\n"
+    "  --no-first-start-questions    take the default work directory on the first start\n"
+    "  -embedding, -automation       started by an automation client on the session bus\n"
+    "  /regserver, /unregserver      register or unregister the automation server and end\n"
+    "  --help                        show this text and end\n"
+    "  --version                     show the program's version and end\n"
+    "\n"
+    "  bwmode        diagnostic mode\n"
+    "  resetwindow   start with the default window layout\n"
+    "  screenshot    start with the layout for pictures of the program\n"
+    "  video         start with the layout for recording videos\n"
+    "\n"
+    "Environment: ORVANTA_WORK_DIR (as --work-dir), ORVANTA_NO_FIRST_START_QUESTIONS=1.\n";
 
 } // namespace
 
@@ -62,6 +85,65 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& arguments, bool r
         }
     }
     return line;
+}
+
+namespace {
+
+// The options QApplication takes for itself, and whether each is followed by a value.
+struct QtOption {
+    const char* name;
+    bool hasValue;
+};
+constexpr QtOption kQtOptions[] = {
+    {"-platform", true},  {"-platformpluginpath", true}, {"-platformtheme", true}, {"-plugin", true},
+    {"-qmljsdebugger", true}, {"-style", true},          {"-stylesheet", true},   {"-session", true},
+    {"-display", true},   {"-geometry", true},           {"-qwindowgeometry", true}, {"-qwindowtitle", true},
+    {"-qwindowicon", true}, {"-name", true},             {"-title", true},         {"-visual", true},
+    {"-reverse", false},  {"-widgetcount", false},       {"-nograb", false},       {"-dograb", false},
+    {"-sync", false},
+};
+
+// The arguments without Qt's own options and their values.
+std::vector<std::string> WithoutQtOptions(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        std::string name = Lower(arguments[i]);
+        if (name.rfind("--", 0) == 0)
+            name.erase(0, 1);
+        const auto qt = std::find_if(std::begin(kQtOptions), std::end(kQtOptions),
+                                     [&](const QtOption& option) { return name == option.name; });
+        if (qt == std::end(kQtOptions)) {
+            rest.push_back(arguments[i]);
+            continue;
+        }
+        if (qt->hasValue)
+            ++i;
+    }
+    return rest;
+}
+
+} // namespace
+
+std::optional<int> CommandLine::AnswerBeforeStart(const std::vector<std::string>& arguments, std::ostream& out,
+                                                  std::ostream& error)
+{
+    for (const std::string& argument : arguments) {
+        const std::string lower = Lower(argument);
+        if (lower == kHelpOption || lower == "-h") {
+            out << kUsage;
+            return 0;
+        }
+        if (lower == kVersionOption) {
+            out << "Orvanta " << COrvantaApp::kVersionText << "\n";
+            return 0;
+        }
+    }
+    const CommandLine line = Parse(WithoutQtOptions(arguments), false);
+    if (line.unknown.empty())
+        return std::nullopt;
+    error << "orvanta: unknown option \"" << line.unknown.front() << "\" (see orvanta --help)\n";
+    return kUsageExitCode;
 }
 
 } // namespace app

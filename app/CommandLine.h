@@ -1,5 +1,7 @@
 #pragma once
 
+#include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,11 +23,18 @@ struct CommandLine {
     // "--no-first-start-questions" or ORVANTA_NO_FIRST_START_QUESTIONS=1: the first start takes the
     // default work directory without asking.
     bool skipFirstStartQuestions = false;
-    // An option the program does not know (reported, the start goes on).
+    // Options the program does not know (the start is refused, see AnswerBeforeStart).
     std::vector<std::string> unknown;
 
     // arguments without the program name.
     static CommandLine Parse(const std::vector<std::string>& arguments, bool readEnvironment = true);
+
+    // Before anything starts (no display is needed): "--help" and "--version" print their text
+    // and end the program with 0; an option neither the program nor Qt knows ends it with one line
+    // on the error stream and exit code 2. Nothing when the start goes on.
+    static constexpr int kUsageExitCode = 2;
+    static std::optional<int> AnswerBeforeStart(const std::vector<std::string>& arguments, std::ostream& out,
+                                                std::ostream& error);
 
     bool IsDiagnostic() const { return ownSwitch == OwnSwitch::Diagnostic; }
     bool IsScreenshot() const { return ownSwitch == OwnSwitch::Screenshot; }

@@ -5,11 +5,16 @@
 #include <QApplication>
 
 #include <clocale>
+#include <iostream>
 #include <string>
 #include <vector>
 
 int main(int argc, char* argv[])
 {
+    // Answered before the application object exists, so that they need no display.
+    if (const auto answered = app::CommandLine::AnswerBeforeStart({argv + 1, argv + argc}, std::cout, std::cerr))
+        return *answered;
+
     QApplication application(argc, argv);
     // The application object applies the user's LC_NUMERIC; the C library's number calls (and the
     // engines') keep "." so that files and settings read the same everywhere. What the user sees
@@ -18,10 +23,10 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName("Orvanta");
     QApplication::setOrganizationName("Brelwick");
 
+    // Qt has taken its own options (-platform, -style, ...) out of the list by now.
     std::vector<std::string> arguments;
     for (const QString& argument : QApplication::arguments().mid(1))
         arguments.push_back(argument.toStdString());
-
     app::COrvantaApp orvanta(app::AppEnvironment::ForProgram(), app::CommandLine::Parse(arguments));
     if (!orvanta.InitInstance())
         return orvanta.ExitInstance();

@@ -10,6 +10,8 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <sstream>
 
 namespace apptest {
 namespace {
@@ -236,6 +238,43 @@ TEST(CommandLineTest, SwitchesAndOptions)
     EXPECT_EQ(CommandLine::Parse({"--work-dir=/data/x"}, false).workDirectory, "/data/x");
     EXPECT_TRUE(CommandLine::Parse({"-Embedding"}, false).automationStart);
     EXPECT_EQ(CommandLine::Parse({"resetwindow"}, false).ownSwitch, CommandLine::OwnSwitch::ResetWindow);
+}
+
+// What the command line answers before anything starts: the exit code (none: the start goes on),
+// and the text on each stream.
+TEST(CommandLineTest, InformationAndUnknownOptionsAreAnsweredBeforeTheStart)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::optional<int> exitCode;
+        const char* out;   // text the standard output must hold ("" for none)
+        const char* error; // text the error stream must hold ("" for none)
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "Usage: orvanta", ""},
+        {{"bwmode", "-h"}, 0, "--work-dir DIR", ""},
+        {{"--version"}, 0, "Orvanta 4.0", ""},
+        {{"--bogus"}, 2, "", "unknown option \"--bogus\""},
+        {{"/frobnicate", "--help"}, 0, "Usage", ""},
+        // Qt's own options and their values pass to the application object.
+        {{"-platform", "offscreen", "-style", "fusion", "--work-dir", "/tmp/w", "screenshot"}, std::nullopt, "", ""},
+        {{"-reverse", "-Embedding"}, std::nullopt, "", ""},
+        {{}, std::nullopt, "", ""},
+    };
+    for (const Case& test : cases) {
+        std::ostringstream out;
+        std::ostringstream error;
+        const std::optional<int> code = app::CommandLine::AnswerBeforeStart(test.arguments, out, error);
+        const std::string label = test.arguments.empty() ? "(none)" : test.arguments.front();
+        const std::string printed = out.str();
+        const std::string complaint = error.str();
+        EXPECT_EQ(code, test.exitCode) << label;
+        EXPECT_EQ(printed.empty(), !*test.out) << label;
+        EXPECT_NE(printed.find(test.out), std::string::npos) << label;
+        EXPECT_EQ(complaint.empty(), !*test.error) << label;
+        EXPECT_NE(complaint.find(test.error), std::string::npos) << label;
+        EXPECT_LE(std::count(complaint.begin(), complaint.end(), '\n'), 1) << "one line: " << label;
+    }
 }
 
 } // namespace
