@@ -6,7 +6,6 @@
 // dialog open, name the field and its range in one box, put the focus on the entry and write
 // nothing (the whole portfolio file's tables are compared before and after).
 
-#include "ScriptedDialogs.h"
 #include "database/SchemaDump.h"
 #include "dialogs/common/widgets/NumberEntry.h"
 
@@ -83,10 +82,10 @@ inline void Retype(NumberEntry* entry, const QString& text)
 // For every typed entry of the page (shown in an active window) and each text it must refuse:
 // pressOk (the dialog's OK; true when it closed) refuses, one box names the field, the focus is on
 // the entry and the snapshot stays. The entry's own text is typed back afterwards. The entries
-// walked, by field name.
-inline std::vector<std::string> ExpectRefusals(QWidget* page, dialogs::test::ScriptedDialogs& boxes,
-                                               const std::function<bool()>& pressOk,
-                                               const std::function<std::string()>& snapshot)
+// walked, by field name. Boxes is the tests' dialog services (their Boxes() each with a text).
+template <typename Boxes>
+std::vector<std::string> ExpectRefusals(QWidget* page, Boxes& boxes, const std::function<bool()>& pressOk,
+                                        const std::function<std::string()>& snapshot)
 {
     std::vector<std::string> walked;
     const std::string before = snapshot();
