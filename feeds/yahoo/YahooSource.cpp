@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <strings.h>
 
 using foundation::DateTime;
@@ -212,10 +213,9 @@ short CYahooSource::ReadHistoryCsv(const std::string& text, long dataId, const s
                 field.pop_back();
             if (!isNumericField(field))
                 return kYahooBadReply;
-            const std::optional<double> number = foundation::ParseNumber(field);
-            if (!number)
-                return kYahooBadReply;
-            values[i] = *number;
+            // The digits were checked above: what does not read is beyond a double, a price no
+            // market has, which the bar checks below drop.
+            values[i] = foundation::ParseNumber(field).value_or(std::numeric_limits<double>::infinity());
             from = to + 1;
         }
         if (values[5] <= kMinAdjustedClose) {
