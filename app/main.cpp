@@ -4,6 +4,7 @@
 
 #include <QApplication>
 
+#include <clocale>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -15,6 +16,10 @@ int main(int argc, char* argv[])
         return *answered;
 
     QApplication application(argc, argv);
+    // The application object applies the user's LC_NUMERIC; the C library's number calls (and the
+    // engines') keep "." so that files and settings read the same everywhere. What the user sees
+    // and types follows QLocale.
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName("Orvanta");
     QApplication::setOrganizationName("Brelwick");
     QApplication::setApplicationVersion(app::COrvantaApp::kVersionText);

@@ -1,5 +1,6 @@
 #include "views/spreadsheet/SeriesGridView.h"
 
+#include "foundation/text/NumberText.h"
 #include "views/spreadsheet/SeriesGridDoc.h"
 
 #include "database/common/FieldTypes.h"
@@ -486,7 +487,8 @@ bool CSeriesGridView::ConfirmAndStoreValue(int row, int column, const std::strin
             m_pasteError = true;
         return false;
     }
-    const double value = parsed->empty() ? foundation::kMissingValue : std::strtod(parsed->c_str(), nullptr);
+    const double value = parsed->empty() ? foundation::kMissingValue
+                                         : foundation::ParseNumber(*parsed).value_or(foundation::kMissingValue);
     if (!WriteValue(field, date, value)) {
         if (m_pasting)
             m_pasteError = true;
