@@ -18,6 +18,7 @@
 #include "foundation/time/DateTime.h"
 #include "foundation/time/ExchangeInfo.h"
 #include "foundation/time/Period.h"
+#include "views/grid/FormattedEditControl.h"
 #include "views/viewdialogs/ViewSaveDialog.h"
 #include "views/viewmodel/ViewField.h"
 #include "views/viewmodel/ViewModelTypes.h"
@@ -456,7 +457,8 @@ bool CSeriesGridView::ConfirmAndStoreValue(int row, int column, const std::strin
     }
     const std::string name = Quoted(field.GetValueName(0));
     const bool numericField = field.GetTypeInfo().type == kFieldTypeValue && IsEditableField(field);
-    const std::optional<std::string> parsed = dialogs::ParseEditedNumber(text);
+    const std::optional<std::string> parsed =
+        dialogs::ParseEditedNumber(text, CFormattedEditControl::TypedDecimalPoint());
     if (!parsed) {
         if (!m_pasting)
             m_dialogs.Warn(this, "Orvanta",
