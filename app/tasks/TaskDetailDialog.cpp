@@ -173,8 +173,13 @@ TaskDetailDialog::TaskDetailDialog(processing::CTaskManager& manager, int taskId
         UpdateCancelButton();
     });
     connect(m_stop, &QPushButton::clicked, this, [this] {
-        if (processing::CTask* task = m_manager.GetTask(m_taskId))
-            task->RequestStopQuestion();
+        processing::CTask* task = m_manager.GetTask(m_taskId);
+        if (!task)
+            return;
+        // Training and genetic searches run as a child of the field's task and ask from there.
+        task->RequestStopQuestion();
+        if (processing::CTask* charted = task->GetChild())
+            charted->RequestStopQuestion();
     });
 
     if (processing::CTask* task = m_manager.GetTask(m_taskId))

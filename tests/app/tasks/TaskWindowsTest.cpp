@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -19,12 +20,28 @@ namespace {
 
 using namespace processing;
 
-// A host whose streaming can be switched on.
+// A host whose streaming can be switched on; the user's answers to the detail dialogs' questions
+// are scripted.
 class StreamingHost : public HeadlessTaskHost {
 public:
     bool IsStreaming() const override { return m_streaming; }
+    int Ask(const std::string&, const std::string& caption, int) override
+    {
+        m_questions.push_back(caption);
+        return m_answer;
+    }
     bool m_streaming = false;
+    int m_answer = TaskHost::kAnswerNo;
+    std::vector<std::string> m_questions;
 };
+
+QPushButton* buttonNamed(QWidget& parent, const QString& text)
+{
+    for (QPushButton* button : parent.findChildren<QPushButton*>())
+        if (button->text() == text)
+            return button;
+    return nullptr;
+}
 
 class CurrentTasks : public ::testing::Test {
 protected:
@@ -362,6 +379,94 @@ TEST_F(CurrentTasks, DialogClosedAndReopenedWhileAWorkerReports)
     m_manager->CompleteTask(id);
     Pump();
     EXPECT_EQ(m_display->Dialog(id), nullptr);
+}
+
+// A field's training runs as a child of the field's task: "Stop Training" in the field's detail
+// dialog reaches it. "No" stops the pass it was asked in, and the next pass runs; "Yes" stops every
+// pass. Each pass shows its own progress and learning curve.
+TEST_F(CurrentTasks, StopTrainingReachesTheTrainingOfTheFieldAndEachPassStartsAfresh)
+{
+    constexpr int kEpochs = 50;
+    // The field's task (here a progress task: processing stays stopped) and its training.
+    const int field = m_manager->AddTask(0, kKindProcessing, "Net One", 1);
+    const int training = m_manager->AddFieldTask(field, kKindTraining, 7, kEpochs, 0);
+    Pump();
+    app::TaskDetailDialog* dialog = m_display->Dialog(field);
+    ASSERT_NE(dialog, nullptr);
+    dialog->Refresh();
+    ASSERT_TRUE(dialog->IsChartShown());
+    QPushButton* stop = buttonNamed(*dialog, "Stop Training");
+    ASSERT_NE(stop, nullptr);
+
+    // Pass 1 runs to its end: 100 % of the pass, its curve drawn.
+    m_manager->BeginTaskPass(training, kEpochs);
+    for (int epoch = 0; epoch < kEpochs; ++epoch) {
+        m_manager->AdvanceTaskProgress(training, 1);
+        m_manager->AddTaskLearningCurvePoint(training, 1.0 / (epoch + 1), -1.0, -1.0);
+    }
+    Pump();
+    EXPECT_EQ(m_manager->GetTask(training)->GetPercent(), 100);
+    EXPECT_EQ(dialog->TrainingPointCount(), kEpochs);
+
+    // Pass 2 starts from nothing; the user presses Stop Training and answers No.
+    m_manager->BeginTaskPass(training, kEpochs);
+    Pump();
+    EXPECT_EQ(m_manager->GetTask(training)->GetPercent(), 0);
+    EXPECT_EQ(dialog->TrainingPointCount(), 0) << "the curve of the new pass only";
+    m_manager->AdvanceTaskProgress(training, 10);
+    QTest::mouseClick(stop, Qt::LeftButton);
+    EXPECT_TRUE(m_manager->ShouldStopCurrentPass(training)) << "the epoch callback is told to end the pass";
+    EXPECT_EQ(m_host.m_questions, std::vector<std::string>{"Stop Training"});
+    EXPECT_FALSE(m_manager->ShouldStopAllPasses(training));
+
+    // Pass 3 runs: the No was for pass 2 only, and the question is not asked again.
+    m_manager->BeginTaskPass(training, kEpochs);
+    EXPECT_FALSE(m_manager->ShouldStopCurrentPass(training));
+    EXPECT_EQ(m_host.m_questions.size(), 1u);
+
+    // Yes stops this pass and every later one.
+    m_host.m_answer = TaskHost::kAnswerYes;
+    QTest::mouseClick(stop, Qt::LeftButton);
+    EXPECT_TRUE(m_manager->ShouldStopCurrentPass(training));
+    m_manager->BeginTaskPass(training, kEpochs);
+    EXPECT_TRUE(m_manager->ShouldStopCurrentPass(training));
+    EXPECT_TRUE(m_manager->ShouldStopAllPasses(training));
+    EXPECT_EQ(m_host.m_questions.size(), 2u);
+    EXPECT_FALSE(m_manager->ShouldStopCurrentPass(field)) << "the field's own processing goes on";
+}
+
+// When the last task ends the list says that nothing needs processing, not "Tasks: ".
+TEST_F(CurrentTasks, TheEmptyListSaysSoOnceTheLastTaskEnds)
+{
+    const int id = m_manager->AddTask(0, kKindImporting, "Import", 10);
+    Pump();
+    EXPECT_FALSE(m_list.IsEmptyNoticeShown());
+    m_manager->CompleteTask(id);
+    Pump();
+    EXPECT_EQ(m_list.Model().Count(), 0);
+    EXPECT_TRUE(m_list.IsEmptyNoticeShown()) << m_list.StatusText();
+}
+
+// Display Task Details with a progress task first in line opens that task's dialog, also while
+// processing is stopped; without one, the general dialog.
+TEST_F(CurrentTasks, DisplayTaskDetailsOpensTheFirstProgressTasksDialog)
+{
+    const int id = m_manager->AddTask(0, kKindImporting, "Import", 10);
+    Pump();
+    m_display->CloseTaskDetailDialog(id);
+    Pump();
+    ASSERT_EQ(m_display->Dialog(id), nullptr);
+    ASSERT_TRUE(m_manager->IsStopped());
+    m_display->ShowTaskDetails(0);
+    Pump();
+    EXPECT_NE(m_display->Dialog(id), nullptr);
+    EXPECT_EQ(m_display->Dialog(0), nullptr);
+
+    m_manager->CompleteTask(id);
+    Pump();
+    m_display->ShowTaskDetails(0);
+    Pump();
+    EXPECT_NE(m_display->Dialog(0), nullptr) << "no progress task: the general dialog";
 }
 
 } // namespace
