@@ -596,4 +596,30 @@ TEST_F(SettingsDialogs, SignalOptimisationDefaultsAndFieldChecks)
     EXPECT_DOUBLE_EQ(edit.m_optimizationStart.Value(), DateTime(2005, 1, 3).Value()) << "Cancel keeps the field";
 }
 
+// OK without a change in a defaults dialog stores the defaults of its own search: the brief
+// training search keeps 15 minutes and 10 generations, entry/exit signals 5 minutes and 500.
+TEST_F(SettingsDialogs, OkWithoutAChangeKeepsTheDefaultsOfTheSearch)
+{
+    struct Case {
+        long fieldId;
+        short type;
+        std::int32_t minutes, generations, improvement;
+    };
+    COptimizationTrainingDialog brief(nullptr, Context());
+    brief.m_briefSearch = true;
+    brief.show();
+    brief.accept();
+    COptimizationSignalDialog signal(nullptr, Context());
+    signal.show();
+    signal.accept();
+    for (const Case& c : {Case{-1, CGeneticSettingsDialog::kTypeTraining, 15, 10, 5},
+                          Case{0, CGeneticSettingsDialog::kTypeSignal, 5, 500, 100}}) {
+        const auto row = GeneticRow(c.fieldId, c.type);
+        ASSERT_TRUE(row) << "type " << c.type;
+        EXPECT_EQ(row->m_maximumTime, c.minutes) << "type " << c.type;
+        EXPECT_EQ(row->m_maximumGenerations, c.generations) << "type " << c.type;
+        EXPECT_EQ(row->m_improvementGenerations, c.improvement) << "type " << c.type;
+    }
+}
+
 } // namespace
