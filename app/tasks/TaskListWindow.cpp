@@ -2,6 +2,7 @@
 
 #include "processing/tasks/Task.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -167,6 +168,7 @@ TaskListWindow::TaskListWindow(QWidget* parent) : QWidget(parent)
     statusLayout->addWidget(general);
     layout->addWidget(m_statusRow);
     m_statusRow->hide();
+    m_statusLabel->installEventFilter(this);
 
     m_table = new QTableView(this);
     m_table->setModel(&m_model);
@@ -252,6 +254,15 @@ bool TaskListWindow::IsEmptyNoticeShown() const
     return !m_emptyLabel->isHidden();
 }
 
+bool TaskListWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_statusLabel && event->type() == QEvent::MouseButtonDblClick && m_stopped) {
+        emit ToggleProcessingRequested();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void TaskListWindow::ShowContextMenu(const QPoint& at)
 {
     const QModelIndex index = m_table->indexAt(at);
@@ -266,6 +277,11 @@ void TaskListWindow::FillContextMenu(QMenu& menu, int row)
 {
     const int taskId = row >= 0 && row < m_model.Count() ? m_model.Row(row).taskId : 0;
     menu.addAction("&Display Detail Window...", this, [=, this] { emit DetailsRequested(taskId); });
+    const long fieldId = row >= 0 && row < m_model.Count() ? m_model.Row(row).fieldId : 0;
+    QAction* modify = menu.addAction("&Modify Field...", this, [=, this] { emit ModifyFieldRequested(fieldId); });
+    QAction* remove = menu.addAction("De&lete Field...", this, [=, this] { emit DeleteFieldRequested(fieldId); });
+    modify->setEnabled(fieldId > 0);
+    remove->setEnabled(fieldId > 0);
     QAction* toggle = menu.addAction("&Stop/Restart Processing", this, [this] { emit ToggleProcessingRequested(); });
     toggle->setCheckable(true);
     toggle->setChecked(m_stopped);

@@ -23,7 +23,7 @@ constexpr int kGeneralRequest = -5;
 TaskRow RowOf(processing::CTask& task)
 {
     task.StampDisplay();
-    return {task.GetId(), task.GetStatusText(true), task.GetNameText(), task.GetState()};
+    return {task.GetId(), task.GetStatusText(true), task.GetNameText(), task.GetState(), task.GetFieldId()};
 }
 
 } // namespace

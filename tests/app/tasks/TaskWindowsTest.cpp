@@ -6,6 +6,7 @@
 #include "processing/tasks/TaskManager.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
@@ -467,6 +468,52 @@ TEST_F(CurrentTasks, DisplayTaskDetailsOpensTheFirstProgressTasksDialog)
     m_display->ShowTaskDetails(0);
     Pump();
     EXPECT_NE(m_display->Dialog(0), nullptr) << "no progress task: the general dialog";
+}
+
+// The task menu offers "Modify Field..." and "Delete Field..." on the row of a field's task only,
+// and asks for that field.
+TEST_F(CurrentTasks, FieldItemsOfTheTaskMenuNameTheRowsField)
+{
+    m_manager->AttachWindow(true);
+    ASSERT_NE(m_manager->AddFieldProcessingTask(7, nullptr, false, false, false), 0);
+    m_manager->AddTask(0, kKindImporting, "Import", 10, true);
+    m_display->RefreshTaskList();
+    Pump();
+    ASSERT_EQ(m_list.Model().Count(), 2);
+    std::vector<long> modified, deleted;
+    QObject::connect(&m_list, &app::TaskListWindow::ModifyFieldRequested, [&](long id) { modified.push_back(id); });
+    QObject::connect(&m_list, &app::TaskListWindow::DeleteFieldRequested, [&](long id) { deleted.push_back(id); });
+    for (int row = 0; row < m_list.Model().Count(); ++row) {
+        const bool fieldRow = m_list.Model().Row(row).fieldId == 7;
+        QMenu menu;
+        m_list.FillContextMenu(menu, row);
+        for (QAction* action : menu.actions())
+            if (action->text() == "&Modify Field..." || action->text() == "De&lete Field...") {
+                EXPECT_EQ(action->isEnabled(), fieldRow) << "row " << row;
+                if (action->isEnabled())
+                    action->trigger();
+            }
+    }
+    EXPECT_EQ(modified, std::vector<long>{7});
+    EXPECT_EQ(deleted, std::vector<long>{7});
+}
+
+// A double click on the status row restarts processing while it is stopped, and does nothing
+// while it runs.
+TEST_F(CurrentTasks, DoubleClickOnTheStatusRowRestartsStoppedProcessing)
+{
+    m_manager->AddTask(0, kKindImporting, "Import", 10, true);
+    Pump();
+    ASSERT_TRUE(m_manager->IsStopped());
+    QLabel* status = nullptr;
+    for (QLabel* label : m_list.findChildren<QLabel*>())
+        if (label->text().startsWith("Tasks:"))
+            status = label;
+    ASSERT_NE(status, nullptr);
+    QTest::mouseDClick(status, Qt::LeftButton);
+    EXPECT_FALSE(m_manager->IsStopped());
+    QTest::mouseDClick(status, Qt::LeftButton);
+    EXPECT_FALSE(m_manager->IsStopped()) << "running: the double click leaves it running";
 }
 
 } // namespace
