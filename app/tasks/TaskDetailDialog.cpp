@@ -9,6 +9,7 @@
 #include "processing/tasks/TaskHost.h"
 #include "processing/tasks/TaskManager.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -324,6 +325,17 @@ void TaskDetailDialog::SetPercentComplete(int percent)
     m_remaining->setText(underSecond && m_percent < kRemainingKnownFromPercent
                              ? QString("unknown")
                              : Q(foundation::FormatDuration(remaining)));
+}
+
+void TaskDetailDialog::LetInputThrough()
+{
+    static bool serving = false; // an event served here may report progress again
+    if (!isModal() || !isVisible() || serving)
+        return;
+    serving = true;
+    repaint();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    serving = false;
 }
 
 void TaskDetailDialog::UpdateCancelButton()

@@ -17,6 +17,7 @@ namespace {
 
 constexpr int kGeneralDialog = 0;
 constexpr int kGeneralRequest = -5;
+constexpr int kMainThreadTask = -1; // the user's slot: operations of the main thread, shown modally
 
 // The row of a task's line, drawn now: the task's display is stamped first, so that its progress
 // asks for the line again only once its percent and the second have changed.
@@ -106,6 +107,16 @@ public:
 private:
     void Run(std::function<void(TaskDetailDialog&)> work)
     {
+        // The modal dialog of a main-thread operation is served at once: a posted update would
+        // only run after the operation.
+        if (m_taskId == kMainThreadTask && QtMainThreadDispatcher::IsMainThread()) {
+            if (!m_alive.expired())
+                if (TaskDetailDialog* dialog = m_owner->Dialog(m_taskId)) {
+                    work(*dialog);
+                    dialog->LetInputThrough();
+                }
+            return;
+        }
         QtMainThreadDispatcher::Post([alive = m_alive, owner = m_owner, id = m_taskId, work = std::move(work)] {
             if (alive.expired())
                 return;

@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -514,6 +516,47 @@ TEST_F(CurrentTasks, DoubleClickOnTheStatusRowRestartsStoppedProcessing)
     EXPECT_FALSE(m_manager->IsStopped());
     QTest::mouseDClick(status, Qt::LeftButton);
     EXPECT_FALSE(m_manager->IsStopped()) << "running: the double click leaves it running";
+}
+
+// An operation of the main thread (Check All, Remove Checked, an export, an import of functions)
+// shows its progress in the modal dialog while it runs, and "Cancel Task" pressed meanwhile
+// reaches it: the operation stops at its next step.
+TEST_F(CurrentTasks, AMainThreadOperationShowsProgressAndCanBeCancelledWhileItRuns)
+{
+    constexpr int kSteps = 60;
+    const int id = m_manager->AddTask(0, kKindImporting, "Check All", kSteps);
+    ASSERT_EQ(id, -1);
+    Pump();
+    app::TaskDetailDialog* dialog = m_display->Dialog(id);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->isModal());
+    QProgressBar* bar = dialog->findChild<QProgressBar*>();
+    QPushButton* cancel = buttonNamed(*dialog, "Cancel Task");
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(cancel, nullptr);
+    ASSERT_TRUE(cancel->isVisible());
+
+    int shownAtHalf = -1;
+    int steps = 0;
+    for (; steps < kSteps; ++steps) {
+        if (m_manager->IsTaskCancelled(id, false))
+            break;
+        m_manager->AdvanceTaskProgress(id, 1);
+        if (steps + 1 == kSteps / 2) {
+            shownAtHalf = bar->value();
+            // The user presses Cancel Task: the click waits in the queue like any input.
+            const QPoint centre = cancel->rect().center();
+            QCoreApplication::postEvent(cancel,
+                                        new QMouseEvent(QEvent::MouseButtonPress, centre, cancel->mapToGlobal(centre),
+                                                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+            QCoreApplication::postEvent(cancel,
+                                        new QMouseEvent(QEvent::MouseButtonRelease, centre, cancel->mapToGlobal(centre),
+                                                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        }
+    }
+    EXPECT_EQ(shownAtHalf, 50) << "the bar moved while the operation ran";
+    EXPECT_LT(steps, kSteps) << "the operation was cancelled";
+    EXPECT_GE(steps, kSteps / 2);
 }
 
 } // namespace
