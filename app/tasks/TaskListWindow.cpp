@@ -23,6 +23,7 @@ const QColor kPendingBack(192, 192, 192);
 const QColor kRunningBack(255, 255, 255);
 const QColor kPausedBack(192, 128, 128);
 const QColor kOtherBack(128, 128, 128);
+constexpr int kDetailsColumnWidth = 16; // the "?" of each row
 
 QString Q(const std::string& text)
 {
@@ -78,8 +79,15 @@ QVariant TaskListModel::data(const QModelIndex& index, int role) const
     const TaskRow& row = Row(index.row());
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
+        if (index.column() == kColumnDetails)
+            return QStringLiteral("?");
         return Q(index.column() == kColumnStatus ? row.status : row.name);
+    case Qt::ToolTipRole:
+        if (index.column() == kColumnDetails)
+            return QStringLiteral("Task details");
+        return Q(index.column() == kColumnStatus ? row.status : row.name);
+    case Qt::TextAlignmentRole:
+        return index.column() == kColumnDetails ? QVariant(Qt::AlignCenter) : QVariant();
     case Qt::BackgroundRole:
         return StateColour(row.state);
     case Qt::UserRole:
@@ -93,6 +101,8 @@ QVariant TaskListModel::headerData(int section, Qt::Orientation orientation, int
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
+    if (section == kColumnDetails)
+        return QVariant(QString());
     return section == kColumnStatus ? QVariant("Status") : QVariant("Task");
 }
 
@@ -175,14 +185,21 @@ TaskListWindow::TaskListWindow(QWidget* parent) : QWidget(parent)
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->verticalHeader()->hide();
-    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->horizontalHeader()->setStretchLastSection(false);
+    m_table->horizontalHeader()->setSectionResizeMode(TaskListModel::kColumnName, QHeaderView::Stretch);
+    m_table->horizontalHeader()->setSectionResizeMode(TaskListModel::kColumnDetails, QHeaderView::Fixed);
+    m_table->setColumnWidth(TaskListModel::kColumnDetails, kDetailsColumnWidth);
     m_table->setWordWrap(false);
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(m_table, 1);
 
     connect(general, &QPushButton::clicked, this, [this] { emit DetailsRequested(0); });
+    connect(m_table, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        if (index.isValid() && index.column() == TaskListModel::kColumnDetails)
+            emit DetailsRequested(m_model.Row(index.row()).taskId);
+    });
     connect(m_table, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (index.isValid())
+        if (index.isValid() && index.column() != TaskListModel::kColumnDetails)
             emit DetailsRequested(m_model.Row(index.row()).taskId);
     });
     connect(m_table, &QWidget::customContextMenuRequested, this, &TaskListWindow::ShowContextMenu);

@@ -24,7 +24,7 @@ struct TaskRow {
 class TaskListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column : int { kColumnStatus = 0, kColumnName, kColumnCount };
+    enum Column : int { kColumnStatus = 0, kColumnName, kColumnDetails, kColumnCount }; // details: the "?" of the row
     explicit TaskListModel(QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;

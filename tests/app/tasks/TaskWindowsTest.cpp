@@ -559,4 +559,20 @@ TEST_F(CurrentTasks, AMainThreadOperationShowsProgressAndCanBeCancelledWhileItRu
     EXPECT_GE(steps, kSteps / 2);
 }
 
+// A click on the "?" of a task's row opens that task's details.
+TEST_F(CurrentTasks, TheQuestionMarkOfARowOpensItsTasksDetails)
+{
+    const int id = m_manager->AddTask(0, kKindImporting, "Import", 10, true);
+    Pump();
+    ASSERT_EQ(m_display->Dialog(id), nullptr);
+    m_list.resize(400, 200);
+    m_list.show();
+    QTableView* table = m_list.Table();
+    const QModelIndex mark = table->model()->index(0, app::TaskListModel::kColumnDetails);
+    ASSERT_EQ(mark.data().toString(), "?");
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualRect(mark).center());
+    Pump();
+    EXPECT_NE(m_display->Dialog(id), nullptr);
+}
+
 } // namespace
