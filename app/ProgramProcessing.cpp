@@ -277,7 +277,7 @@ std::string ProgramProcessing::GetRunningTaskText() const
 bool ProgramProcessing::HasTasks() const
 {
     const processing::CTaskManager& manager = m_runtime->TaskManager();
-    return m_taskManagerRunning && (manager.GetRunningWorkerCount() > 0 || manager.GetProgressTaskCount() > 0);
+    return m_taskManagerRunning && (manager.GetProcessingTaskCount() > 0 || manager.GetProgressTaskCount() > 0);
 }
 
 long ProgramProcessing::GetTaskTableHighWater() const
@@ -374,7 +374,7 @@ void ProgramProcessing::RefreshManagerWindows()
 void ProgramProcessing::ShowTaskDetails()
 {
     if (m_panes && m_panes->taskDisplay)
-        m_panes->taskDisplay->ShowProcessingDetails();
+        m_panes->taskDisplay->ShowTaskDetails(0);
 }
 
 void ProgramProcessing::CloseAllTaskDetailDialogs()

@@ -16,6 +16,7 @@
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBFieldComponentsTable.h"
 #include "database/portfolio/tables/UDBFieldInputsTable.h"
+#include "database/portfolio/tables/UDBFieldOptimizationTable.h"
 #include "database/portfolio/tables/UDBFieldTrainingTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
@@ -47,6 +48,7 @@ constexpr int kBars = 1500;
 constexpr short kInputSamples = 8; // Close of this bar and the seven before
 constexpr short kEpochs = 500;     // a new field's epochs per pass
 constexpr int kHiddenElements = 6;
+constexpr short kHeldOutPercent = 20; // a new field's cross-validation and testing shares
 constexpr short kTopology = 0x0210;
 constexpr int kLearningNetwork = 2;
 constexpr int kUpdateEveryExemplar = 0;
@@ -162,6 +164,15 @@ struct Portfolio {
         training.m_seedTraining = 7;
         training.m_weightUpdateSamples = 1;
         training.Update();
+        // The division a new field gets: a fifth of the bars each held out for cross validation
+        // and for testing.
+        CUDBFieldOptimizationSet division(&db);
+        division.Open();
+        division.AddNew();
+        division.m_fieldID = static_cast<std::int32_t>(fieldId);
+        division.m_crossValPercent = kHeldOutPercent;
+        division.m_testingPercent = kHeldOutPercent;
+        division.Update();
         CMDBComponentsSet rows(&seed);
         rows.SetFilterId(CMDBComponentsTable::kTopology, kTopology);
         rows.SetSortOrder(CMDBComponentsTable::kParameterOrder);
@@ -224,10 +235,12 @@ private:
     void* m_library = nullptr;
 };
 
-// Trains a network of the program's sizes on the samples the program prepared.
+// Trains a network of the program's sizes on the samples the program prepared, checking each
+// epoch on the cross-validation samples as the program does.
 template <typename Value>
 void trainDirectly(Engine& engine, const CPredictionFunction& function, const std::vector<Value>& inputs,
-                   const std::vector<Value>& desired, int samples)
+                   const std::vector<Value>& desired, int samples, const std::vector<Value>& cvInputs,
+                   const std::vector<Value>& cvDesired, int cvSamples)
 {
     void* net = nullptr;
     if (engine.Call("createNetwork", &net, kLearningNetwork, kAccess) != 0)
@@ -240,9 +253,9 @@ void trainDirectly(Engine& engine, const CPredictionFunction& function, const st
         if (component->IsHiddenLayer() && component->GetHiddenLayer() != 0)
             engine.Call("setNumberOfHiddenLayerPEs", net, component->GetHiddenLayer(), component->GetPEs());
     engine.Call("resetNetwork", net);
-    const Value* none = nullptr;
-    if (engine.Call("train", net, static_cast<int>(kEpochs), samples, inputs.data(), desired.data(), 0, none, none) !=
-        0)
+    engine.Call("setCrossValidationEnabled", net, cvSamples > 0);
+    if (engine.Call("train", net, static_cast<int>(kEpochs), samples, inputs.data(), desired.data(), cvSamples,
+                    cvInputs.data(), cvDesired.data()) != 0)
         throw std::runtime_error("train failed");
     engine.Call("destroyNetwork", net);
 }
@@ -261,12 +274,20 @@ void BM_PredictionTrainingVsEngine(benchmark::State& state)
         return;
     }
     const auto& training = reference.GetSamples(0);
+    const auto& validation = reference.GetSamples(1);
     const int samples = training.counters[CPredictionFunction::kSamplesAccepted];
+    const int cvSamples = validation.counters[CPredictionFunction::kSamplesAccepted];
+    if (cvSamples == 0) {
+        state.SkipWithError("the division was not honoured: no cross-validation samples");
+        return;
+    }
     const auto direct = [&] {
         if (reference.IsDoublePrecision())
-            trainDirectly(engine, reference, training.inputDoubles, training.desiredDoubles, samples);
+            trainDirectly(engine, reference, training.inputDoubles, training.desiredDoubles, samples,
+                          validation.inputDoubles, validation.desiredDoubles, cvSamples);
         else
-            trainDirectly(engine, reference, training.inputFloats, training.desiredFloats, samples);
+            trainDirectly(engine, reference, training.inputFloats, training.desiredFloats, samples,
+                          validation.inputFloats, validation.desiredFloats, cvSamples);
     };
     double epochs = 0;
     double preAnalysis = 0;

@@ -146,6 +146,8 @@ public:
     // Optimisation progress of a task: its step count, the iteration shown, a learning-curve point
     // (the missing value marks a value not given) and whether the user asked to stop the search.
     virtual void SetTaskStepCount(TaskHandle task, long long steps) { (void)task, (void)steps; }
+    // One pass of a multi-pass run begins: the task's progress restarts from 0 of steps.
+    virtual void BeginTaskPass(TaskHandle task, long long steps) { SetTaskStepCount(task, steps); }
     // The length of the task's learning curve (its progress target) and its progress in percent
     // of its steps (100 when a search or training ends without using all of them).
     virtual void SetTaskProgressTarget(TaskHandle task, int count) { (void)task, (void)count; }

@@ -289,9 +289,6 @@ void CPredictionFunction::Initialize(CFunctionInputPtrList& inputs, CFunctionOut
                 m_passes = training.m_passes;
                 m_seed = training.m_seedTraining;
                 m_targetRatio = training.m_targetRatio;
-                SetTrainingSplit(training.m_crossValPercent, training.m_testingPercent, training.m_testSetOrder);
-                m_trainingStart = training.m_start;
-                m_trainingEnd = training.m_end;
             }
             training.Close();
         });
@@ -947,22 +944,26 @@ int CPredictionFunction::GatherTrainingData(CUDBDatabase* database, CFunctionInp
         CNumericVector inputVector(static_cast<int>(inputs.size()));
         CNumericVector desiredVector(static_cast<int>(outputs.size()));
         CUDBSeriesSet& driving = *series[0];
-        foundation::DateTime periodStart = m_trainingStart;
-        foundation::DateTime readingStart = m_trainingStart;
-        if (isEmptyDate(m_trainingStart)) {
+        // The range and split the user set live in the field's optimisation row, read by the base;
+        // the training row's copies of those columns are only a source for upgrading old portfolios.
+        const foundation::DateTime& trainingStart = m_optimizationStart;
+        const foundation::DateTime& trainingEnd = m_optimizationEnd;
+        foundation::DateTime periodStart = trainingStart;
+        foundation::DateTime readingStart = trainingStart;
+        if (isEmptyDate(trainingStart)) {
             periodStart = readingStart = driving.GetFirstDate();
         } else {
-            readingStart = driving.GetDateBefore(m_trainingStart, GetLag());
+            readingStart = driving.GetDateBefore(trainingStart, GetLag());
             if (!readingStart.IsValid())
                 readingStart = driving.GetFirstDate();
         }
-        const foundation::DateTime end = isEmptyDate(m_trainingEnd) ? driving.GetLastDate() : m_trainingEnd;
+        const foundation::DateTime end = isEmptyDate(trainingEnd) ? driving.GetLastDate() : trainingEnd;
         const int bars = driving.CountRowsInRange(periodStart, end);
         if (bars <= 0 || !AllocateSampleStore(bars, includeTesting)) {
             result = kGatherNothing;
             return;
         }
-        if (!isEmptyDate(m_trainingStart) && driving.CountRowsBefore(m_trainingStart) < GetLag())
+        if (!isEmptyDate(trainingStart) && driving.CountRowsBefore(trainingStart) < GetLag())
             app.AddFieldMessage(GetOutputFieldId(),
                                 "The training range for this field starts before the beginning of the data.",
                                 foundation::kMessageWarning, 0);
@@ -1139,7 +1140,16 @@ bool CPredictionFunction::Train(bool learningCurve)
     const std::string bestPass = m_weightFilePath + kBestPassSuffix;
     int pass = 0;
     for (; pass < m_passes; ++pass) {
-        if (stop || app.IsTaskStopRequested(task))
+        if (stop)
+            break;
+        // Each pass shows its own progress and learning curve, and "No" to Stop Training ends only
+        // the pass it was given in: the new pass starts before the stop request is read.
+        const bool resuming = m_continueTraining;
+        if (learningCurve && !resuming) {
+            app.BeginTaskPass(task, m_epochs);
+            app.SetTaskIterationInfo(task, pass + 1, m_passes);
+        }
+        if (app.IsTaskStopRequested(task))
             break;
         ResetEpochTracking();
         int epochs = m_epochs;
@@ -1154,8 +1164,10 @@ bool CPredictionFunction::Train(bool learningCurve)
         if (stop) {
             app.AdvanceTaskProgress(task, m_resumedEpochs);
         } else if (learningCurve) {
-            app.SetTaskStepCount(task, epochs);
-            app.SetTaskIterationInfo(task, pass + 1, m_passes);
+            if (resuming) { // the saved state could not be loaded: a fresh pass
+                app.BeginTaskPass(task, epochs);
+                app.SetTaskIterationInfo(task, pass + 1, m_passes);
+            }
         } else {
             app.AdvanceTaskProgress(task, 1);
             app.SetTaskIterationInfo(task, m_passes == 0 ? 0 : pass + 1, m_passes);

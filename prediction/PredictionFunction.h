@@ -427,12 +427,10 @@ private:
     double m_bestCost = 0.0;
     std::vector<double> m_costHistory;
     std::array<SampleSubset, kSubsetCount> m_samples;
-    int m_runningBars = 0;                     // bars of the training period seen while gathering
-    foundation::DateTime m_trainingStart{0.0}; // the training period; empty: the series' first bar
-    foundation::DateTime m_trainingEnd{0.0};   // empty: the series' last bar
-    bool m_learningCurve = false;              // the current training records learning curves
-    double m_previousEpochCost = 0.0;          // the cost after the previous epoch of the pass
-    int m_epochsSeen = 0;                      // epochs the callback has seen in the pass
+    int m_runningBars = 0;            // bars of the training period seen while gathering
+    bool m_learningCurve = false;     // the current training records learning curves
+    double m_previousEpochCost = 0.0; // the cost after the previous epoch of the pass
+    int m_epochsSeen = 0;             // epochs the callback has seen in the pass
     int m_passesRun = 0;
     std::vector<CNumericVector> m_sampleOutputs; // per stored sample: network outputs, then its date
     bool m_networkOptimizationRunning = false;

@@ -80,6 +80,23 @@ void MessageDetails::Show(long messageId, bool sourceOnly, bool performAction)
         long groupId = row.groupId;
         CUDBFieldTypeInfo info;
         foundation::Guarded([&] { database.GetFieldNameAndTypeInfo(row.fieldId, info, &dataId, &groupId); });
+        // An alert is about what its alert field watches: the alert's first input is opened.
+        if ((info.originFlags & kOriginAlert) &&
+            (row.type == foundation::kMessageAlert || row.type == foundation::kMessageAlertOld)) {
+            CIDList inputs;
+            foundation::Guarded([&] { database.GetFieldInputIds(row.fieldId, &inputs, 0); });
+            if (!inputs.empty() && database.FieldExists(inputs.front(), true)) {
+                CUDBFieldTypeInfo input;
+                long inputData = dataId;
+                long inputGroup = groupId;
+                foundation::Guarded(
+                    [&] { database.GetFieldNameAndTypeInfo(inputs.front(), input, &inputData, &inputGroup); });
+                row.fieldId = facts.fieldId = inputs.front();
+                dataId = inputData;
+                groupId = inputGroup;
+                info = input;
+            }
+        }
         row.dataId = dataId;
         row.groupId = groupId;
         facts.fieldType = info.type;

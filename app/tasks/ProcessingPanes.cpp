@@ -1,11 +1,16 @@
 #include "app/tasks/ProcessingPanes.h"
 
+#include "app/frame/FieldCommands.h"
 #include "app/frame/FramePanes.h"
 #include "app/frame/MainFrame.h"
 #include "app/messages/MessageListWindow.h"
 #include "app/tasks/TaskListWindow.h"
 #include "app/tasks/TaskWindows.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "dialogs/common/DialogQuestions.h"
 #include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
+#include "processing/PortfolioHold.h"
 #include "processing/messages/MessageManager.h"
 
 #include <QComboBox>
@@ -40,6 +45,17 @@ ProcessingPanes InstallProcessingPanes(CMainFrame& frame, processing::CTaskManag
                 box->addItem(QString::fromStdString(line));
             box->setCurrentIndex(0);
         };
+        TaskListWindow* list = panes.tasks;
+        QObject::connect(list, &TaskListWindow::ModifyFieldRequested, list,
+                         [&frame, list](long fieldId) { frame.Fields().ModifyField(fieldId, 0, 0, 0, list); });
+        QObject::connect(list, &TaskListWindow::DeleteFieldRequested, list, [&frame, &dialogs, list](long fieldId) {
+            const dialogs::FieldContext context = frame.Fields().Context();
+            processing::PortfolioHold held(context.pool, context.given, "TLGW:OTMDF");
+            if (CUDBDatabase* database = held.get()) {
+                dialogs::DialogQuestions questions(dialogs, list);
+                foundation::GuardedAll([&] { database->DeleteFieldsWithConfirmation({fieldId}, true, &questions); });
+            }
+        });
         taskManager->SetDisplay(panes.taskDisplay.get());
         panes.taskDisplay->RefreshTaskList();
     }

@@ -9,6 +9,7 @@
 #include "processing/tasks/TaskHost.h"
 #include "processing/tasks/TaskManager.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -173,8 +174,13 @@ TaskDetailDialog::TaskDetailDialog(processing::CTaskManager& manager, int taskId
         UpdateCancelButton();
     });
     connect(m_stop, &QPushButton::clicked, this, [this] {
-        if (processing::CTask* task = m_manager.GetTask(m_taskId))
-            task->RequestStopQuestion();
+        processing::CTask* task = m_manager.GetTask(m_taskId);
+        if (!task)
+            return;
+        // Training and genetic searches run as a child of the field's task and ask from there.
+        task->RequestStopQuestion();
+        if (processing::CTask* charted = task->GetChild())
+            charted->RequestStopQuestion();
     });
 
     if (processing::CTask* task = m_manager.GetTask(m_taskId))
@@ -319,6 +325,17 @@ void TaskDetailDialog::SetPercentComplete(int percent)
     m_remaining->setText(underSecond && m_percent < kRemainingKnownFromPercent
                              ? QString("unknown")
                              : Q(foundation::FormatDuration(remaining)));
+}
+
+void TaskDetailDialog::LetInputThrough()
+{
+    static bool serving = false; // an event served here may report progress again
+    if (!isModal() || !isVisible() || serving)
+        return;
+    serving = true;
+    repaint();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    serving = false;
 }
 
 void TaskDetailDialog::UpdateCancelButton()

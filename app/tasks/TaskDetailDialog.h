@@ -47,6 +47,9 @@ public:
     // Re-reads texts, percent and times.
     void Refresh();
     void SetPercentComplete(int percent);
+    // The modal dialog of a main-thread operation repaints and lets the pending input through, so
+    // that "Cancel Task" can be pressed while the operation runs.
+    void LetInputThrough();
     void ResetLearningCurve();
     void AddLearningCurvePoint(double training, double crossValidation, bool more);
     void UpdateCancelButton();

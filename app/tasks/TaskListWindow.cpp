@@ -2,6 +2,7 @@
 
 #include "processing/tasks/Task.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -22,6 +23,7 @@ const QColor kPendingBack(192, 192, 192);
 const QColor kRunningBack(255, 255, 255);
 const QColor kPausedBack(192, 128, 128);
 const QColor kOtherBack(128, 128, 128);
+constexpr int kDetailsColumnWidth = 16; // the "?" of each row
 
 QString Q(const std::string& text)
 {
@@ -77,8 +79,15 @@ QVariant TaskListModel::data(const QModelIndex& index, int role) const
     const TaskRow& row = Row(index.row());
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
+        if (index.column() == kColumnDetails)
+            return QStringLiteral("?");
         return Q(index.column() == kColumnStatus ? row.status : row.name);
+    case Qt::ToolTipRole:
+        if (index.column() == kColumnDetails)
+            return QStringLiteral("Task details");
+        return Q(index.column() == kColumnStatus ? row.status : row.name);
+    case Qt::TextAlignmentRole:
+        return index.column() == kColumnDetails ? QVariant(Qt::AlignCenter) : QVariant();
     case Qt::BackgroundRole:
         return StateColour(row.state);
     case Qt::UserRole:
@@ -92,6 +101,8 @@ QVariant TaskListModel::headerData(int section, Qt::Orientation orientation, int
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
+    if (section == kColumnDetails)
+        return QVariant(QString());
     return section == kColumnStatus ? QVariant("Status") : QVariant("Task");
 }
 
@@ -167,20 +178,28 @@ TaskListWindow::TaskListWindow(QWidget* parent) : QWidget(parent)
     statusLayout->addWidget(general);
     layout->addWidget(m_statusRow);
     m_statusRow->hide();
+    m_statusLabel->installEventFilter(this);
 
     m_table = new QTableView(this);
     m_table->setModel(&m_model);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->verticalHeader()->hide();
-    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->horizontalHeader()->setStretchLastSection(false);
+    m_table->horizontalHeader()->setSectionResizeMode(TaskListModel::kColumnName, QHeaderView::Stretch);
+    m_table->horizontalHeader()->setSectionResizeMode(TaskListModel::kColumnDetails, QHeaderView::Fixed);
+    m_table->setColumnWidth(TaskListModel::kColumnDetails, kDetailsColumnWidth);
     m_table->setWordWrap(false);
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(m_table, 1);
 
     connect(general, &QPushButton::clicked, this, [this] { emit DetailsRequested(0); });
+    connect(m_table, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        if (index.isValid() && index.column() == TaskListModel::kColumnDetails)
+            emit DetailsRequested(m_model.Row(index.row()).taskId);
+    });
     connect(m_table, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (index.isValid())
+        if (index.isValid() && index.column() != TaskListModel::kColumnDetails)
             emit DetailsRequested(m_model.Row(index.row()).taskId);
     });
     connect(m_table, &QWidget::customContextMenuRequested, this, &TaskListWindow::ShowContextMenu);
@@ -252,6 +271,15 @@ bool TaskListWindow::IsEmptyNoticeShown() const
     return !m_emptyLabel->isHidden();
 }
 
+bool TaskListWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_statusLabel && event->type() == QEvent::MouseButtonDblClick && m_stopped) {
+        emit ToggleProcessingRequested();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void TaskListWindow::ShowContextMenu(const QPoint& at)
 {
     const QModelIndex index = m_table->indexAt(at);
@@ -266,6 +294,11 @@ void TaskListWindow::FillContextMenu(QMenu& menu, int row)
 {
     const int taskId = row >= 0 && row < m_model.Count() ? m_model.Row(row).taskId : 0;
     menu.addAction("&Display Detail Window...", this, [=, this] { emit DetailsRequested(taskId); });
+    const long fieldId = row >= 0 && row < m_model.Count() ? m_model.Row(row).fieldId : 0;
+    QAction* modify = menu.addAction("&Modify Field...", this, [=, this] { emit ModifyFieldRequested(fieldId); });
+    QAction* remove = menu.addAction("De&lete Field...", this, [=, this] { emit DeleteFieldRequested(fieldId); });
+    modify->setEnabled(fieldId > 0);
+    remove->setEnabled(fieldId > 0);
     QAction* toggle = menu.addAction("&Stop/Restart Processing", this, [this] { emit ToggleProcessingRequested(); });
     toggle->setCheckable(true);
     toggle->setChecked(m_stopped);

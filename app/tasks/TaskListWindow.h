@@ -18,12 +18,13 @@ struct TaskRow {
     std::string status;
     std::string name;
     int state = 0;
+    long fieldId = 0; // the field the task processes; 0 for other work
 };
 
 class TaskListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column : int { kColumnStatus = 0, kColumnName, kColumnCount };
+    enum Column : int { kColumnStatus = 0, kColumnName, kColumnDetails, kColumnCount }; // details: the "?" of the row
     explicit TaskListModel(QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -79,9 +80,16 @@ signals:
     // The user asks for a task's details; 0 for processing as a whole.
     void DetailsRequested(int taskId);
     void ToggleProcessingRequested();
+    // "Modify Field..." and "Delete Field..." on the row of a field's task.
+    void ModifyFieldRequested(long fieldId);
+    void DeleteFieldRequested(long fieldId);
     // The window's help topic, or the help videos of a named help context.
     void HelpRequested(unsigned long topic);
     void VideoHelpRequested(const QString& context);
+
+protected:
+    // A double click on the status row while processing is stopped restarts it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void UpdateStatusRow(bool force);

@@ -5,6 +5,7 @@
 #include "app/tasks/TaskListWindow.h"
 #include "processing/tasks/TaskHost.h"
 
+#include <QApplication>
 #include <QScreen>
 #include <QWidget>
 
@@ -16,13 +17,14 @@ namespace {
 
 constexpr int kGeneralDialog = 0;
 constexpr int kGeneralRequest = -5;
+constexpr int kMainThreadTask = -1; // the user's slot: operations of the main thread, shown modally
 
 // The row of a task's line, drawn now: the task's display is stamped first, so that its progress
 // asks for the line again only once its percent and the second have changed.
 TaskRow RowOf(processing::CTask& task)
 {
     task.StampDisplay();
-    return {task.GetId(), task.GetStatusText(true), task.GetNameText(), task.GetState()};
+    return {task.GetId(), task.GetStatusText(true), task.GetNameText(), task.GetState(), task.GetFieldId()};
 }
 
 } // namespace
@@ -105,6 +107,16 @@ public:
 private:
     void Run(std::function<void(TaskDetailDialog&)> work)
     {
+        // The modal dialog of a main-thread operation is served at once: a posted update would
+        // only run after the operation.
+        if (m_taskId == kMainThreadTask && QtMainThreadDispatcher::IsMainThread()) {
+            if (!m_alive.expired())
+                if (TaskDetailDialog* dialog = m_owner->Dialog(m_taskId)) {
+                    work(*dialog);
+                    dialog->LetInputThrough();
+                }
+            return;
+        }
         QtMainThreadDispatcher::Post([alive = m_alive, owner = m_owner, id = m_taskId, work = std::move(work)] {
             if (alive.expired())
                 return;
@@ -229,7 +241,14 @@ void TaskWindows::UpdateStatusText()
     input.overflow = m_manager.IsOverflowing();
     m_overallStatus = TaskOverallLine(input);
     m_list.SetProcessingState(input.overflow, input.stopped, input.suspended);
-    m_list.RefreshStatusRow();
+    // The status row stands in for an empty list only while the manager is suspended; otherwise an
+    // empty list shows its notice.
+    if (input.suspended) {
+        m_list.RefreshStatusRow();
+    } else {
+        m_list.BeginUpdate(false);
+        m_list.EndUpdate(false);
+    }
     if (m_onStatusLines)
         m_onStatusLines(TaskStatusLines(input));
 }
@@ -253,8 +272,18 @@ void TaskWindows::ShowTaskDetails(int taskId)
         OnMain([this, taskId] { ShowTaskDetails(taskId); });
         return;
     }
+    if (m_isFrameMinimised && m_isFrameMinimised())
+        return;
+    if (taskId == 0) {
+        // The first task in order: a progress task shows its own dialog, anything else the general one.
+        taskId = kGeneralRequest;
+        const std::vector<int> order = m_manager.GetDisplayOrder();
+        if (!order.empty())
+            if (const processing::CTask* first = m_manager.GetTask(order.front()); first && !first->IsProcessingTask())
+                taskId = first->GetId();
+    }
     int key = kGeneralDialog;
-    if (taskId != kGeneralRequest && taskId != 0) {
+    if (taskId != kGeneralRequest) {
         processing::CTask* task = m_manager.GetTask(taskId);
         if (!task)
             return;
@@ -296,6 +325,10 @@ void TaskWindows::ShowTaskDetails(int taskId)
 void TaskWindows::ShowProcessingDetails()
 {
     if (m_manager.IsStopped() || m_manager.GetProgressTaskCount() > 0)
+        return;
+    // Never over the user's own dialogs and message boxes.
+    const QWidget* modal = QApplication::activeModalWidget();
+    if ((modal && !qobject_cast<const TaskDetailDialog*>(modal)) || QApplication::activePopupWidget())
         return;
     ShowTaskDetails(kGeneralRequest);
 }

@@ -8,6 +8,7 @@
 #include "dialogs/common/widgets/WaitCursor.h"
 #include "dialogs/fields/FieldHost.h"
 #include "dialogs/fields/FieldPage.h"
+#include "dialogs/optimisation/PostprocessingDialog.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "processing/PortfolioHold.h"
 
@@ -292,6 +293,14 @@ bool CFieldSheet::ConfirmResumeTraining()
     edit->ResetOutputAnalyses();
     RefreshAnalysisPages();
     return true;
+}
+
+void CFieldSheet::ShowPostprocessing()
+{
+    if (!m_edit)
+        return;
+    CPostprocessingDialog dialog(*m_edit, OptimisationOf(m_context), this);
+    m_context.RunModal(dialog);
 }
 
 bool CFieldSheet::ConfirmRetrain()

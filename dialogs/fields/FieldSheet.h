@@ -90,6 +90,8 @@ public:
     bool ValidateAndSave() override { return ApplyChanges(); }
     bool ConfirmRetrain() override;
     bool ConfirmResumeTraining() override;
+    // "View Postprocessing..." of the prediction analysis: the postprocessing dialog on this edit.
+    void ShowPostprocessing() override;
     void ShowHelpContext(const std::string& context) override;
 
 protected:

@@ -81,6 +81,11 @@ COptimizationSignalDialog::COptimizationSignalDialog(CFieldEdit* edit, const Opt
         m_opened = {m_edit->m_optimizationStart, m_edit->m_optimizationEnd,        m_edit->m_crossValidationPercent,
                     m_edit->m_testingPercent,    m_edit->m_optimizationFlags,      m_edit->m_changeLevel,
                     m_edit->m_settingsChanged,   m_edit->m_trainingSettingsChanged};
+    if (m_edit)
+        if (const CFieldOutputEdit* output = m_edit->GetCurrentOutput()) {
+            m_opened.hasOutput = true;
+            m_opened.genetic.CopyFrom(output->m_genetic);
+        }
 }
 
 COptimizationSignalDialog::~COptimizationSignalDialog() = default;
@@ -237,6 +242,8 @@ void COptimizationSignalDialog::reject()
         changed = changed || !sameDate(start, m_edit->m_optimizationStart) ||
                   !sameDate(end, m_edit->m_optimizationEnd) ||
                   CollectGeneticFlags() != m_edit->GetOutputGeneticFlags(false);
+        if (const CFieldOutputEdit* output = m_edit->GetCurrentOutput(); output && m_opened.hasOutput)
+            changed = changed || !output->m_genetic.IsEqual(m_opened.genetic);
     } else {
         // Without a stored row the dialog showed the flags it falls back to.
         changed = changed || CollectGeneticFlags() != ReadStoredFlags(kDefaultFlags);
@@ -254,6 +261,9 @@ void COptimizationSignalDialog::reject()
         m_edit->m_changeLevel = m_opened.changeLevel;
         m_edit->m_settingsChanged = m_opened.settingsChanged;
         m_edit->m_trainingSettingsChanged = m_opened.trainingSettingsChanged;
+        // What the nested genetic dialog wrote goes back with the change marks.
+        if (CFieldOutputEdit* output = m_edit->GetCurrentOutput(); output && m_opened.hasOutput)
+            output->m_genetic.CopyFrom(m_opened.genetic);
     }
     QDialog::reject();
 }

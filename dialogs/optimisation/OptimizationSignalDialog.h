@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/portfolio/tables/UDBFieldGeneticData.h"
+
 #include "dialogs/common/daterange/DateRangeHandler.h"
 #include "dialogs/optimisation/OptimisationContext.h"
 
@@ -71,6 +73,9 @@ private:
         int changeLevel = 0;
         bool settingsChanged = false;
         bool trainingSettingsChanged = false;
+        // The current output's genetic settings: "Genetic Algorithm Settings..." writes them.
+        bool hasOutput = false;
+        CUDBFieldGeneticData genetic;
     };
     void Initialize();
     void LoadControls(bool restore);

@@ -1,11 +1,18 @@
 #include "dialogs/optimisation/StoredGeneticRows.h"
 
 #include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBFieldGeneticData.h"
 #include "database/portfolio/tables/UDBFieldGeneticTable.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoRecordset.h"
 
 namespace dialogs {
+
+namespace {
+
+constexpr long kBriefSearchId = -1; // the defaults row of the brief training search
+
+} // namespace
 
 std::optional<StoredGeneticRow> ReadStoredGeneticRow(CUDBDatabase* database, long fieldId, short type)
 {
@@ -32,8 +39,19 @@ void StoreGeneticRowFlags(CUDBDatabase* database, long fieldId, short type, std:
         row.SetFilterTwoIds(CUDBFieldGeneticTable::kFieldID, fieldId, CUDBFieldGeneticTable::kType, type);
         row.Open(kDaoForwardOnly | kDaoFirstRowOnly);
         if (row.EditOrAddNew()) {
+            // A new row starts from the defaults of its own search (a brief one for id -1), not
+            // the columns' full-search defaults: only what the user changed differs from them.
+            CUDBFieldGeneticData defaults;
+            defaults.SetDefaultsFor(type, fieldId == kBriefSearchId, false);
             row.m_fieldID = static_cast<std::int32_t>(fieldId);
             row.m_type = type;
+            row.m_populationSize = defaults.m_populationSize;
+            row.m_mutation = defaults.m_mutation;
+            row.m_crossover = defaults.m_crossover;
+            row.m_maximumGenerations = defaults.m_maximumGenerations;
+            row.m_maximumTime = defaults.m_maximumTime;
+            row.m_improvementGenerations = defaults.m_improvementGenerations;
+            row.m_seed = defaults.m_seed;
         }
         row.m_flags = flags;
         if (topologies) {

@@ -253,6 +253,7 @@ void CTask::ResetToPending()
     m_childSteps = 0;
     m_stopRequested = false;
     m_stopLevel = kStopNone;
+    m_passElapsed = 0.0;
     delete m_child.exchange(nullptr);
     if (const std::shared_ptr<TaskDetailView> view = GetDetailView())
         view->Refresh();
@@ -271,6 +272,19 @@ void CTask::ResetProgress()
     m_stopLevel.compare_exchange_strong(level, kStopNone);
     if (const std::shared_ptr<TaskDetailView> dialog = GetRootDialog())
         dialog->ResetChart();
+}
+
+void CTask::BeginPass(int steps)
+{
+    ResetProgress();
+    m_stepTotal = steps;
+    m_stepsDone = 0;
+    m_childSteps = 0;
+    m_lastDisplayedPercent = 0;
+    for (CTask* t = this; t; t = t->m_parent)
+        t->m_passElapsed = t->GetElapsedTime();
+    if (const std::shared_ptr<TaskDetailView> view = GetDetailView())
+        view->Refresh();
 }
 
 void CTask::AddOpenSeries(long seriesId)
@@ -333,7 +347,7 @@ double CTask::GetElapsedTime() const
 
 double CTask::GetRemainingTime() const
 {
-    const long long s = wholeSeconds(GetElapsedTime());
+    const long long s = wholeSeconds(GetElapsedTime() - m_passElapsed.load());
     const double f = GetFraction();
     double e = 0.0;
     if (s != 0 && f != 0.0)
@@ -660,14 +674,38 @@ const char* const kStopNote = "\n\nNote: Other processing will continue as norma
 
 } // namespace
 
+// The dialog flags the task it shows and the task whose curve it charts; the work asks from the
+// task it runs under, which may lie deeper (a candidate's training under a genetic search).
+bool CTask::HasStopRequestInChain() const
+{
+    for (const CTask* t = this; t; t = t->m_parent)
+        if (t->m_stopRequested)
+            return true;
+    return false;
+}
+
+void CTask::ClearStopRequestInChain()
+{
+    for (CTask* t = this; t; t = t->m_parent)
+        t->m_stopRequested = false;
+}
+
+// "Stop all" holds for the enclosing searches too, up to but not including the field's own task,
+// which stays free to finish its processing.
+void CTask::SetStopAllPasses()
+{
+    for (CTask* t = this; t && (t == this || t->m_parent); t = t->m_parent)
+        t->m_stopLevel = kStopAllPasses;
+}
+
 bool CTask::ShouldStopPass()
 {
     if (CheckCancel(true) || m_stopLevel > kStopNone)
         return true;
     CTask* root = GetRoot();
-    if (!m_stopRequested || !root->HasDetailView() || m_lastDisplayedPercent >= 100)
+    if (!HasStopRequestInChain() || !root->HasDetailView() || m_lastDisplayedPercent >= 100)
         return false;
-    m_stopRequested = false;
+    ClearStopRequestInChain();
     Pause();
     if (m_kind == kKindTraining) {
         const int answer =
@@ -675,7 +713,7 @@ bool CTask::ShouldStopPass()
                                  "Stop Training", TaskHost::kButtonsYesNoCancel)
                    : TaskHost::kAnswerCancel;
         if (answer == TaskHost::kAnswerYes)
-            m_stopLevel = kStopAllPasses;
+            SetStopAllPasses();
         else if (answer == TaskHost::kAnswerNo)
             m_stopLevel = kStopPass;
     } else {
@@ -684,7 +722,7 @@ bool CTask::ShouldStopPass()
                                  "Stop Genetic", TaskHost::kButtonsYesNo)
                    : TaskHost::kAnswerNo;
         if (answer == TaskHost::kAnswerYes)
-            m_stopLevel = kStopAllPasses;
+            SetStopAllPasses();
     }
     Resume();
     return m_stopLevel > kStopNone;
@@ -695,9 +733,9 @@ bool CTask::ShouldStopAllPasses()
     if (CheckCancel(true) || m_stopLevel == kStopAllPasses)
         return true;
     CTask* root = GetRoot();
-    if (!m_stopRequested || !root->HasDetailView() || m_lastDisplayedPercent >= 100)
+    if (!HasStopRequestInChain() || !root->HasDetailView() || m_lastDisplayedPercent >= 100)
         return false;
-    m_stopRequested = false;
+    ClearStopRequestInChain();
     Pause();
     if (m_kind == kKindTraining) {
         const int answer =
@@ -705,14 +743,14 @@ bool CTask::ShouldStopAllPasses()
                                  "Stop Training", TaskHost::kButtonsYesNoCancel)
                    : TaskHost::kAnswerCancel;
         if (answer == TaskHost::kAnswerYes)
-            m_stopLevel = kStopAllPasses;
+            SetStopAllPasses();
     } else {
         const int answer =
             m_host ? m_host->Ask(std::string("Would you like to stop the optimization of this field?") + kStopNote,
                                  "Stop Genetic", TaskHost::kButtonsYesNo)
                    : TaskHost::kAnswerNo;
         if (answer == TaskHost::kAnswerYes)
-            m_stopLevel = kStopAllPasses;
+            SetStopAllPasses();
     }
     Resume();
     return m_stopLevel == kStopAllPasses;

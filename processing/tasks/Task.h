@@ -137,6 +137,9 @@ public:
     void SetIterationInfo(int iteration, int iterationCount, int test, int testCount, int pass, int passCount);
     void ResetToPending();
     void ResetProgress();
+    // A new pass of a multi-pass run: progress, learning curve and a stop-this-pass answer start
+    // over, and the remaining time of the task and its parents is measured from here.
+    void BeginPass(int steps);
     void AddOpenSeries(long seriesId);
     void RemoveOpenSeries(long seriesId);
     std::vector<long> GetOpenSeries() const;
@@ -191,7 +194,8 @@ public:
     bool IsCancelAllowed() const { return GetRoot()->m_cancelAllowed.load(); }
     // The detail dialog's buttons.
     void RequestCancelQuestion() { GetRoot()->m_cancelRequested = true; }
-    void RequestStopQuestion() { GetRoot()->m_stopRequested = true; }
+    // The dialog flags the task it shows and the task it charts (Stop Training, Stop Genetic).
+    void RequestStopQuestion() { m_stopRequested = true; }
     int GetStopLevel() const { return m_stopLevel.load(); }
 
     // ---- change notifications ----
@@ -237,6 +241,9 @@ public:
 private:
     friend class CTaskManager;
 
+    bool HasStopRequestInChain() const;
+    void ClearStopRequestInChain();
+    void SetStopAllPasses();
     void SetVerbFromKind();
     void ApplyCaption(std::string& secondary) const;
     int GetIterationNumber() const { return m_iteration.load(); }
@@ -282,6 +289,8 @@ private:
     std::atomic<double> m_startTime{0.0};
     std::atomic<double> m_pauseTime{0.0};
     std::atomic<double> m_pausedSpan{0.0};
+    // Elapsed time (days) when the current pass began; the remaining time counts from it.
+    std::atomic<double> m_passElapsed{0.0};
     // When the task's line was last drawn (main thread), read by the worker at every bar.
     std::atomic<double> m_lastDisplayTime{0.0};
     std::atomic<int> m_lastDisplayedPercent{0};

@@ -117,6 +117,13 @@ void TaskForwarders::SetTaskStepCount(foundation::TaskHandle task, long long ste
         use.Manager()->SetTaskStepCount(toId(task), static_cast<int>(steps));
 }
 
+void TaskForwarders::BeginTaskPass(foundation::TaskHandle task, long long steps)
+{
+    const Use use(*this);
+    if (use.Manager())
+        use.Manager()->BeginTaskPass(toId(task), static_cast<int>(steps));
+}
+
 void TaskForwarders::SetTaskProgressTarget(foundation::TaskHandle task, int count)
 {
     const Use use(*this);

@@ -39,6 +39,7 @@ public:
     void AdvanceTaskProgress(foundation::TaskHandle task, int steps) override;
     void CompleteTask(foundation::TaskHandle task, bool failed) override;
     void SetTaskStepCount(foundation::TaskHandle task, long long steps) override;
+    void BeginTaskPass(foundation::TaskHandle task, long long steps) override;
     void SetTaskProgressTarget(foundation::TaskHandle task, int count) override;
     void SetTaskProgressPercent(foundation::TaskHandle task, int percent) override;
     void SetTaskIterationInfo(foundation::TaskHandle task, int iteration, int count) override;

@@ -745,6 +745,16 @@ void CTaskManager::SetTaskStepCount(int id, int steps)
     }
 }
 
+void CTaskManager::BeginTaskPass(int id, int steps)
+{
+    if (CTask* t = GetTask(id)) {
+        t->BeginPass(steps);
+        t->HasVisibleProgressChange();
+        if (m_display)
+            m_display->UpdateTaskRow(*t);
+    }
+}
+
 void CTaskManager::SetTaskChildProgressMode(int id, bool on)
 {
     if (CTask* t = GetTask(id))

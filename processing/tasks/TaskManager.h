@@ -117,6 +117,7 @@ public:
     void SetTaskProgressPercent(int id, int percent);
     void AdvanceTaskProgress(int id, int steps);
     void SetTaskStepCount(int id, int steps);
+    void BeginTaskPass(int id, int steps);
     void SetTaskChildProgressMode(int id, bool on);
     void SetTaskIterationInfo(int id, int iteration, int iterationCount, int test, int testCount, int pass,
                               int passCount);

@@ -7,6 +7,7 @@
 #include "app/frame/FrameCommands.h"
 #include "app/messages/MessageListWindow.h"
 #include "app/tasks/ProcessingPanes.h"
+#include "app/tasks/TaskDetailDialog.h"
 #include "app/tasks/TaskListWindow.h"
 #include "app/tasks/TaskWindows.h"
 #include "database/common/FieldTypes.h"
@@ -223,6 +224,29 @@ TEST_F(ProgramManagers, TaskForwardersAnswerFromTheTaskManager)
     Processing().TaskManager().CompleteTask(import);
     EXPECT_TRUE(PumpUntil([&] { return !Processing().IsTaskDetailDialogModal(); }));
     EXPECT_FALSE(Processing().IsSystemTaskActive(3));
+}
+
+// Processing > Display Task Details, with processing stopped and an import running in a system
+// slot: the command is offered and opens the import's own dialog. When the import ends, Current
+// Tasks says that nothing needs processing.
+TEST_F(ProcessingAsTheUserDoes, DisplayTaskDetailsOpensTheRunningTasksDialogAndTheEmptyListSaysSo)
+{
+    ASSERT_TRUE(Trigger(app::kCmdToggleProcessing));
+    ASSERT_TRUE(Processing().IsProcessingStopped());
+    const int import = Processing().TaskManager().AddTask(processing::kProgressSlotBase + 3, processing::kKindImporting,
+                                                          "Prices", kTaskSteps, true);
+    ASSERT_EQ(import, -3);
+    app::TaskWindows& windows = *Processing().Panes()->taskDisplay;
+    ASSERT_EQ(windows.Dialog(import), nullptr);
+    ASSERT_TRUE(Trigger(app::kCmdDisplayTaskDetails));
+    ASSERT_TRUE(PumpUntil([&] { return windows.Dialog(import) != nullptr; }));
+    EXPECT_TRUE(windows.Dialog(import)->isVisible());
+
+    Processing().TaskManager().CompleteTask(import);
+    auto* tasks = dynamic_cast<app::TaskListWindow*>(Frame().PaneContent(app::kPaneTasks));
+    ASSERT_NE(tasks, nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return tasks->Model().Count() == 0 && tasks->IsEmptyNoticeShown(); }))
+        << tasks->StatusText();
 }
 
 TEST(LongTask, OnlyATaskThatRanAWholeMinuteIsNamedBeforeClosing)

@@ -17,6 +17,7 @@
 #include "fieldmodel/parts/FieldInputEdit.h"
 #include "fieldmodel/parts/FieldOutputEdit.h"
 #include "foundation/AppServices.h"
+#include "foundation/time/DateTime.h"
 #include "import/request/ImportRequest.h"
 #include "tools/sampleport/SampleSeriesGenerator.h"
 
@@ -149,6 +150,10 @@ long AddPrediction(CUDBDatabase& db, long dataId, const std::string& name, std::
         edit.AddInput(FieldOf(db, dataId, 0, input), input, 0, 1, 1, 0);
     edit.m_epochs = kPredictionEpochs;
     edit.m_geneticTrainingOn = false;
+    // Trained on the first two years, after the RSI has its first value; the last year is left
+    // for judging the network on bars it did not learn from.
+    edit.m_optimizationStart = foundation::DateTime(kFirstYear, 3, 1);
+    edit.m_optimizationEnd = foundation::DateTime(kLastYear - 1, 12, 31);
     if (CFieldOutputEdit* output = edit.GetCurrentOutput()) {
         output->m_name = name;
         output->m_nameChanged = true;

@@ -12,6 +12,8 @@
 #include "dialogs/data/series/DataDialog.h"
 #include "dialogs/data/series/DataSheet.h"
 #include "dialogs/data/series/SplitAdjustSheet.h"
+#include "dialogs/fields/FieldSheet.h"
+#include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/time/Period.h"
 #include "processing/messages/MessageManager.h"
@@ -247,6 +249,30 @@ TEST_F(SeriesMessages, AMessageAboutASeriesOpensItsDataDialogOnThePageItIsAbout)
         EXPECT_TRUE(onPage);
         EXPECT_EQ(m_program->m_dialogs->CountTitled("Message Details"), 0);
     }
+}
+
+// An alert of an alert field opens what the alert watches: the field sheet of its first input.
+TEST_F(SeriesMessages, AnAlertOpensTheFieldSheetOfTheAlertsFirstInput)
+{
+    CUDBDatabase* db = Pool().AcquirePortfolioDatabase("TEST", kAcquireNoMessageBox);
+    ASSERT_NE(db, nullptr);
+    const long close = portfoliorows::AddField(*db, {.dataId = m_series, .name = "Close", .origin = 0x1});
+    const long alert = portfoliorows::AddField(
+        *db, {.dataId = m_series, .name = "Watch", .origin = kOriginAlert | kOriginPrimaryOutput | kOriginHasInputs});
+    portfoliorows::AddInput(*db, alert, close, 0, 1);
+    Pool().ReleaseDatabase("TEST", db);
+    Processing().MessageManager().AddMessage(
+        {alert, m_series, 0, "Close crossed 40", foundation::kMessageAlert, 0, foundation::DateTime::Null()});
+    const long id = Scalar("SELECT MAX([Message ID]) FROM [Messages]");
+
+    long opened = 0;
+    EXPECT_TRUE(Perform(id, false, [&](QDialog& dialog) {
+        auto* sheet = dynamic_cast<dialogs::CFieldSheet*>(&dialog);
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_NE(sheet->GetFieldEdit(), nullptr);
+        opened = sheet->GetFieldEdit()->GetPrimaryOutputFieldID(false);
+    }));
+    EXPECT_EQ(opened, close);
 }
 
 TEST_F(SeriesMessages, AMessageOfASeriesThatIsGoneShowsItsTextInstead)

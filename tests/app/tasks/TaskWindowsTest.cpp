@@ -6,9 +6,13 @@
 #include "processing/tasks/TaskManager.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -19,12 +23,28 @@ namespace {
 
 using namespace processing;
 
-// A host whose streaming can be switched on.
+// A host whose streaming can be switched on; the user's answers to the detail dialogs' questions
+// are scripted.
 class StreamingHost : public HeadlessTaskHost {
 public:
     bool IsStreaming() const override { return m_streaming; }
+    int Ask(const std::string&, const std::string& caption, int) override
+    {
+        m_questions.push_back(caption);
+        return m_answer;
+    }
     bool m_streaming = false;
+    int m_answer = TaskHost::kAnswerNo;
+    std::vector<std::string> m_questions;
 };
+
+QPushButton* buttonNamed(QWidget& parent, const QString& text)
+{
+    for (QPushButton* button : parent.findChildren<QPushButton*>())
+        if (button->text() == text)
+            return button;
+    return nullptr;
+}
 
 class CurrentTasks : public ::testing::Test {
 protected:
@@ -362,6 +382,197 @@ TEST_F(CurrentTasks, DialogClosedAndReopenedWhileAWorkerReports)
     m_manager->CompleteTask(id);
     Pump();
     EXPECT_EQ(m_display->Dialog(id), nullptr);
+}
+
+// A field's training runs as a child of the field's task: "Stop Training" in the field's detail
+// dialog reaches it. "No" stops the pass it was asked in, and the next pass runs; "Yes" stops every
+// pass. Each pass shows its own progress and learning curve.
+TEST_F(CurrentTasks, StopTrainingReachesTheTrainingOfTheFieldAndEachPassStartsAfresh)
+{
+    constexpr int kEpochs = 50;
+    // The field's task (here a progress task: processing stays stopped) and its training.
+    const int field = m_manager->AddTask(0, kKindProcessing, "Net One", 1);
+    const int training = m_manager->AddFieldTask(field, kKindTraining, 7, kEpochs, 0);
+    Pump();
+    app::TaskDetailDialog* dialog = m_display->Dialog(field);
+    ASSERT_NE(dialog, nullptr);
+    dialog->Refresh();
+    ASSERT_TRUE(dialog->IsChartShown());
+    QPushButton* stop = buttonNamed(*dialog, "Stop Training");
+    ASSERT_NE(stop, nullptr);
+
+    // Pass 1 runs to its end: 100 % of the pass, its curve drawn.
+    m_manager->BeginTaskPass(training, kEpochs);
+    for (int epoch = 0; epoch < kEpochs; ++epoch) {
+        m_manager->AdvanceTaskProgress(training, 1);
+        m_manager->AddTaskLearningCurvePoint(training, 1.0 / (epoch + 1), -1.0, -1.0);
+    }
+    Pump();
+    EXPECT_EQ(m_manager->GetTask(training)->GetPercent(), 100);
+    EXPECT_EQ(dialog->TrainingPointCount(), kEpochs);
+
+    // Pass 2 starts from nothing; the user presses Stop Training and answers No.
+    m_manager->BeginTaskPass(training, kEpochs);
+    Pump();
+    EXPECT_EQ(m_manager->GetTask(training)->GetPercent(), 0);
+    EXPECT_EQ(dialog->TrainingPointCount(), 0) << "the curve of the new pass only";
+    m_manager->AdvanceTaskProgress(training, 10);
+    QTest::mouseClick(stop, Qt::LeftButton);
+    EXPECT_TRUE(m_manager->ShouldStopCurrentPass(training)) << "the epoch callback is told to end the pass";
+    EXPECT_EQ(m_host.m_questions, std::vector<std::string>{"Stop Training"});
+    EXPECT_FALSE(m_manager->ShouldStopAllPasses(training));
+
+    // Pass 3 runs: the No was for pass 2 only, and the question is not asked again.
+    m_manager->BeginTaskPass(training, kEpochs);
+    EXPECT_FALSE(m_manager->ShouldStopCurrentPass(training));
+    EXPECT_EQ(m_host.m_questions.size(), 1u);
+
+    // Yes stops this pass and every later one.
+    m_host.m_answer = TaskHost::kAnswerYes;
+    QTest::mouseClick(stop, Qt::LeftButton);
+    EXPECT_TRUE(m_manager->ShouldStopCurrentPass(training));
+    m_manager->BeginTaskPass(training, kEpochs);
+    EXPECT_TRUE(m_manager->ShouldStopCurrentPass(training));
+    EXPECT_TRUE(m_manager->ShouldStopAllPasses(training));
+    EXPECT_EQ(m_host.m_questions.size(), 2u);
+    EXPECT_FALSE(m_manager->ShouldStopCurrentPass(field)) << "the field's own processing goes on";
+}
+
+// When the last task ends the list says that nothing needs processing, not "Tasks: ".
+TEST_F(CurrentTasks, TheEmptyListSaysSoOnceTheLastTaskEnds)
+{
+    const int id = m_manager->AddTask(0, kKindImporting, "Import", 10);
+    Pump();
+    EXPECT_FALSE(m_list.IsEmptyNoticeShown());
+    m_manager->CompleteTask(id);
+    Pump();
+    EXPECT_EQ(m_list.Model().Count(), 0);
+    EXPECT_TRUE(m_list.IsEmptyNoticeShown()) << m_list.StatusText();
+}
+
+// Display Task Details with a progress task first in line opens that task's dialog, also while
+// processing is stopped; without one, the general dialog.
+TEST_F(CurrentTasks, DisplayTaskDetailsOpensTheFirstProgressTasksDialog)
+{
+    const int id = m_manager->AddTask(0, kKindImporting, "Import", 10);
+    Pump();
+    m_display->CloseTaskDetailDialog(id);
+    Pump();
+    ASSERT_EQ(m_display->Dialog(id), nullptr);
+    ASSERT_TRUE(m_manager->IsStopped());
+    m_display->ShowTaskDetails(0);
+    Pump();
+    EXPECT_NE(m_display->Dialog(id), nullptr);
+    EXPECT_EQ(m_display->Dialog(0), nullptr);
+
+    m_manager->CompleteTask(id);
+    Pump();
+    m_display->ShowTaskDetails(0);
+    Pump();
+    EXPECT_NE(m_display->Dialog(0), nullptr) << "no progress task: the general dialog";
+}
+
+// The task menu offers "Modify Field..." and "Delete Field..." on the row of a field's task only,
+// and asks for that field.
+TEST_F(CurrentTasks, FieldItemsOfTheTaskMenuNameTheRowsField)
+{
+    m_manager->AttachWindow(true);
+    ASSERT_NE(m_manager->AddFieldProcessingTask(7, nullptr, false, false, false), 0);
+    m_manager->AddTask(0, kKindImporting, "Import", 10, true);
+    m_display->RefreshTaskList();
+    Pump();
+    ASSERT_EQ(m_list.Model().Count(), 2);
+    std::vector<long> modified, deleted;
+    QObject::connect(&m_list, &app::TaskListWindow::ModifyFieldRequested, [&](long id) { modified.push_back(id); });
+    QObject::connect(&m_list, &app::TaskListWindow::DeleteFieldRequested, [&](long id) { deleted.push_back(id); });
+    for (int row = 0; row < m_list.Model().Count(); ++row) {
+        const bool fieldRow = m_list.Model().Row(row).fieldId == 7;
+        QMenu menu;
+        m_list.FillContextMenu(menu, row);
+        for (QAction* action : menu.actions())
+            if (action->text() == "&Modify Field..." || action->text() == "De&lete Field...") {
+                EXPECT_EQ(action->isEnabled(), fieldRow) << "row " << row;
+                if (action->isEnabled())
+                    action->trigger();
+            }
+    }
+    EXPECT_EQ(modified, std::vector<long>{7});
+    EXPECT_EQ(deleted, std::vector<long>{7});
+}
+
+// A double click on the status row restarts processing while it is stopped, and does nothing
+// while it runs.
+TEST_F(CurrentTasks, DoubleClickOnTheStatusRowRestartsStoppedProcessing)
+{
+    m_manager->AddTask(0, kKindImporting, "Import", 10, true);
+    Pump();
+    ASSERT_TRUE(m_manager->IsStopped());
+    QLabel* status = nullptr;
+    for (QLabel* label : m_list.findChildren<QLabel*>())
+        if (label->text().startsWith("Tasks:"))
+            status = label;
+    ASSERT_NE(status, nullptr);
+    QTest::mouseDClick(status, Qt::LeftButton);
+    EXPECT_FALSE(m_manager->IsStopped());
+    QTest::mouseDClick(status, Qt::LeftButton);
+    EXPECT_FALSE(m_manager->IsStopped()) << "running: the double click leaves it running";
+}
+
+// An operation of the main thread (Check All, Remove Checked, an export, an import of functions)
+// shows its progress in the modal dialog while it runs, and "Cancel Task" pressed meanwhile
+// reaches it: the operation stops at its next step.
+TEST_F(CurrentTasks, AMainThreadOperationShowsProgressAndCanBeCancelledWhileItRuns)
+{
+    constexpr int kSteps = 60;
+    const int id = m_manager->AddTask(0, kKindImporting, "Check All", kSteps);
+    ASSERT_EQ(id, -1);
+    Pump();
+    app::TaskDetailDialog* dialog = m_display->Dialog(id);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->isModal());
+    QProgressBar* bar = dialog->findChild<QProgressBar*>();
+    QPushButton* cancel = buttonNamed(*dialog, "Cancel Task");
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(cancel, nullptr);
+    ASSERT_TRUE(cancel->isVisible());
+
+    int shownAtHalf = -1;
+    int steps = 0;
+    for (; steps < kSteps; ++steps) {
+        if (m_manager->IsTaskCancelled(id, false))
+            break;
+        m_manager->AdvanceTaskProgress(id, 1);
+        if (steps + 1 == kSteps / 2) {
+            shownAtHalf = bar->value();
+            // The user presses Cancel Task: the click waits in the queue like any input.
+            const QPoint centre = cancel->rect().center();
+            QCoreApplication::postEvent(cancel,
+                                        new QMouseEvent(QEvent::MouseButtonPress, centre, cancel->mapToGlobal(centre),
+                                                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+            QCoreApplication::postEvent(cancel,
+                                        new QMouseEvent(QEvent::MouseButtonRelease, centre, cancel->mapToGlobal(centre),
+                                                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        }
+    }
+    EXPECT_EQ(shownAtHalf, 50) << "the bar moved while the operation ran";
+    EXPECT_LT(steps, kSteps) << "the operation was cancelled";
+    EXPECT_GE(steps, kSteps / 2);
+}
+
+// A click on the "?" of a task's row opens that task's details.
+TEST_F(CurrentTasks, TheQuestionMarkOfARowOpensItsTasksDetails)
+{
+    const int id = m_manager->AddTask(0, kKindImporting, "Import", 10, true);
+    Pump();
+    ASSERT_EQ(m_display->Dialog(id), nullptr);
+    m_list.resize(400, 200);
+    m_list.show();
+    QTableView* table = m_list.Table();
+    const QModelIndex mark = table->model()->index(0, app::TaskListModel::kColumnDetails);
+    ASSERT_EQ(mark.data().toString(), "?");
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualRect(mark).center());
+    Pump();
+    EXPECT_NE(m_display->Dialog(id), nullptr);
 }
 
 } // namespace

@@ -20,10 +20,17 @@
 #include "dialogs/analysis/PreAnalysisSignalMatrixPage.h"
 #include "dialogs/analysis/PreAnalysisTabSheet.h"
 #include "dialogs/common/formats/DisplayFormat.h"
+#include "dialogs/optimisation/OptimizationRangeDialog.h"
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "engine/processing/FieldProcessing.h"
 #include "prediction/PredictionFunction.h"
 #include "prediction/PredictionServices.h"
 #include "prediction/PredictionTestFixture.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QRadioButton>
+#include <QTest>
 
 #include <algorithm>
 #include <array>
@@ -245,6 +252,76 @@ TEST_F(TrainedPredictionAnalysis, ASignalPredictionsMatrixCountsWhatTheRunStored
     }
     EXPECT_EQ(matrix.CellText(9, 2).toStdString(),
               FormatNumber(stored[0].GetCorrectDirectionRatio(false, true), 0x10B2));
+}
+
+// The range and the division the user types in "Modify Optimization Range" are what the field
+// trains on: the training period only, its cross-validation and testing bars held out, and the
+// analysis judges each set on its own bars.
+TEST_F(TrainedPredictionAnalysis, TheRangeAndDivisionTypedInTheRangeDialogAreWhatTrains)
+{
+    ASSERT_NO_FATAL_FAILURE(Build(kValue));
+    // The field's edit as the field sheet holds it for the range dialog.
+    CFieldEdit edit;
+    edit.m_dataID = m_series;
+    edit.m_dataPeriodicity = 0x20001;
+    edit.m_firstCommonInputDate = Day(0);
+    edit.m_dataLastDate = Day(kBars - 1);
+    (edit.GetOutputs().empty() ? edit.AddOutput() : edit.SetCurrentOutput(0))->m_fieldId = m_field;
+    {
+        dialogs::COptimizationRangeDialog dialog(edit, {nullptr, &m_db, nullptr, &m_boxes});
+        dialog.SkipModelUpdateQuestion = true;
+        dialog.show();
+        const auto& range = dialog.GetControls();
+        const auto& division = dialog.GetWidgets();
+        ASSERT_NE(range.startDate, nullptr);
+        ASSERT_NE(range.endDate, nullptr);
+        auto type = [](QDateEdit* edit, const QDate& date) {
+            edit->setFocus();
+            QFocusEvent in(QEvent::FocusIn);
+            QApplication::sendEvent(edit, &in);
+            edit->setDate(date);
+            QFocusEvent out(QEvent::FocusOut);
+            QApplication::sendEvent(edit, &out);
+        };
+        type(range.startDate, QDate(2004, 1, 11));
+        type(range.endDate, QDate(2004, 2, 19));
+        for (auto [check, percent] : {std::pair{division.crossValCheck, division.crossVal},
+                                      std::pair{division.testingCheck, division.testing}}) {
+            if (!check->isChecked())
+                QTest::mouseClick(check, Qt::LeftButton);
+            percent->SetText("25");
+            if (percent->onLeave)
+                percent->onLeave();
+        }
+        dialog.accept();
+    }
+    ASSERT_EQ(edit.m_crossValidationPercent, 25);
+    ASSERT_EQ(edit.m_testingPercent, 25);
+    edit.SaveOptimizationSettings(m_db);
+
+    std::array<CUDBFieldAnalysisData, 3> stored;
+    ASSERT_NO_FATAL_FAILURE(Run(stored));
+    // 1/11 to 2/19/2004: 40 bars, a quarter each held out for cross validation and testing, in
+    // that order; each set's analysis counts the bars after its first.
+    constexpr int kPeriodBars = 40;
+    constexpr int kHeldOut = kPeriodBars * 25 / 100;
+    EXPECT_EQ(stored[0].m_samples[0], kPeriodBars - 2 * kHeldOut - 1);
+    EXPECT_EQ(stored[1].m_samples[0], kHeldOut - 1);
+    EXPECT_EQ(stored[2].m_samples[0], kHeldOut - 1);
+    const int first = 10; // 1/11/2004
+    const std::array<std::pair<int, int>, 3> sets{
+        std::pair{first, first + 19}, {first + 20, first + 29}, {first + 30, first + 39}};
+    for (std::size_t set = 0; set < sets.size(); ++set) {
+        EXPECT_EQ(stored[set].m_startDate.Value(), Day(sets[set].first).Value()) << "set " << set;
+        EXPECT_EQ(stored[set].m_endDate.Value(), Day(sets[set].second).Value()) << "set " << set;
+    }
+
+    CFieldEdit shown;
+    dialogs::CFieldPredictionAnalysisPage page({nullptr, &m_db, &m_boxes, &m_settings, nullptr, false});
+    Open(page, shown, CFieldOutputEdit::kTypeValue);
+    auto& overview = page.TabSheet().OverviewPage().Grid();
+    EXPECT_EQ(overview.CellText(1, 2).toStdString(), "Testing Summary");
+    EXPECT_EQ(overview.CellText(2, 4).toStdString(), FormatNumber(stored[2].m_error[0], 0xC36));
 }
 
 } // namespace

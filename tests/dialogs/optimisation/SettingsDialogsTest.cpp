@@ -626,4 +626,67 @@ TEST_F(SettingsDialogs, EveryNumberEntryOfTheDefaultsDialogsRefusesWhatCannotBeS
     }
 }
 
+// OK without a change in a defaults dialog stores the defaults of its own search: the brief
+// training search keeps 15 minutes and 10 generations, entry/exit signals 5 minutes and 500.
+TEST_F(SettingsDialogs, OkWithoutAChangeKeepsTheDefaultsOfTheSearch)
+{
+    struct Case {
+        long fieldId;
+        short type;
+        std::int32_t minutes, generations, improvement;
+    };
+    COptimizationTrainingDialog brief(nullptr, Context());
+    brief.m_briefSearch = true;
+    brief.show();
+    brief.accept();
+    COptimizationSignalDialog signal(nullptr, Context());
+    signal.show();
+    signal.accept();
+    for (const Case& c : {Case{-1, CGeneticSettingsDialog::kTypeTraining, 15, 10, 5},
+                          Case{0, CGeneticSettingsDialog::kTypeSignal, 5, 500, 100}}) {
+        const auto row = GeneticRow(c.fieldId, c.type);
+        ASSERT_TRUE(row) << "type " << c.type;
+        EXPECT_EQ(row->m_maximumTime, c.minutes) << "type " << c.type;
+        EXPECT_EQ(row->m_maximumGenerations, c.generations) << "type " << c.type;
+        EXPECT_EQ(row->m_improvementGenerations, c.improvement) << "type " << c.type;
+    }
+}
+
+// Cancel of the signal optimisation after OK in its "Genetic Algorithm Settings..." asks, and takes
+// the new population back together with the change marks: the field sheet then has nothing to save.
+TEST_F(SettingsDialogs, SignalOptimisationCancelTakesBackWhatTheGeneticDialogChanged)
+{
+    CFieldEdit edit;
+    CFieldOutputEdit* output = edit.AddOutput();
+    output->m_genetic.SetDefaultsFor(CGeneticSettingsDialog::kTypeSignal, false, false);
+    output->m_genetic.m_flags = 0x5 | COptimizationSignalDialog::kOptimiseValues;
+    edit.m_geneticTrainingOn = true;
+    PlaceOnData(edit, 0x20001);
+    edit.m_optimizationStart = DateTime(2005, 1, 3);
+    edit.m_optimizationEnd = DateTime(2010, 6, 30);
+    edit.m_changeLevel = kChangeNone;
+    const short population = output->m_genetic.m_populationSize;
+
+    COptimizationSignalDialog dialog(&edit, Context());
+    dialog.m_runDialog = [](QDialog& nested) {
+        auto& genetic = dynamic_cast<CGeneticSettingsDialog&>(nested);
+        genetic.show();
+        genetic.GetControls().population->SetText("40");
+        if (genetic.GetControls().population->onLeave)
+            genetic.GetControls().population->onLeave();
+        genetic.accept();
+        return static_cast<int>(QDialog::Accepted);
+    };
+    dialog.show();
+    dialog.GetWidgets().genetic->click();
+    ASSERT_EQ(output->m_genetic.m_populationSize, 40) << "the nested OK wrote the population";
+
+    m_boxes.QueueAnswer(Answer::Yes);
+    dialog.reject();
+    ASSERT_FALSE(m_boxes.Titles().empty());
+    EXPECT_EQ(m_boxes.Titles().back(), "Discard changes?") << "the change is asked about";
+    EXPECT_EQ(output->m_genetic.m_populationSize, population);
+    EXPECT_EQ(edit.m_changeLevel, kChangeNone);
+}
+
 } // namespace

@@ -4,6 +4,13 @@
 
 #include "TaskProcessingFixture.h"
 
+#include "database/portfolio/tables/UDBDataTradingTable.h"
+#include "database/portfolio/tables/UDBFieldSignalAnalysisTable.h"
+#include "database/portfolio/tables/UDBTradingFieldsTable.h"
+#include "database/portfolio/tables/UDBTradingFitnessTable.h"
+#include "database/portfolio/tables/UDBTradingStylesTable.h"
+#include "database/portfolio/tables/UDBTradingUsageTable.h"
+
 #include <condition_variable>
 #include <set>
 #include <thread>
@@ -426,6 +433,52 @@ TEST_F(TaskProcessingTest, SeriesChangeRestartsTheRunningTaskAfterwards)
 
     m_manager->EndSeriesChange(series, 0);
     ASSERT_TRUE(RunUntilIdle());
+    EXPECT_EQ(Code(fields[0]), 0);
+}
+
+// A signal field left at the analysis stage (as a saved optimal signal is) is analysed by the
+// program's own signal analysis under the task manager: its row is written, its code cleared, and
+// processing goes on with later changes instead of requeueing the field until it stops itself.
+TEST_F(TaskProcessingTest, SignalAnalysisStageCompletesAndProcessingKeepsRunning)
+{
+    CUDBFieldSigAnalTable analysis(&m_db);
+    CUDBTradingStylesTable styles(&m_db);
+    CUDBTradingFieldsTable tradingFields(&m_db);
+    CUDBTradingFitnessTable fitness(&m_db);
+    CUDBTradingUsageTable usage(&m_db);
+    CUDBDataTradingTable dataTrading(&m_db);
+    CreateTables({&analysis, &styles, &tradingFields, &fitness, &usage, &dataTrading});
+    m_db.CreateDefaultTradingStyles();
+    engine::InstallProcessingOperations(nullptr);
+
+    std::vector<long> fields;
+    AddSeriesWithFields(60, fields);
+    for (long f : fields)
+        SetPending(f);
+    m_manager->AttachWindow(false);
+    for (long f : fields)
+        m_manager->AddFieldProcessingTask(f, &m_db, false, false, false);
+    ASSERT_TRUE(RunUntilIdle()) << MessageTexts();
+    const long signal = fields[4]; // a sign of the momentum, analysed after its recalculation
+    m_db.Execute("UPDATE [Fields] SET [Processing Type] = ? WHERE [Field ID] = ?",
+                 {DbValue(static_cast<int>(kProcessAnalyzeSignal)), DbValue(static_cast<std::int32_t>(signal))});
+    m_db.Execute("DELETE FROM [Field Signal Analysis]");
+    m_manager->AddFieldProcessingTask(signal, &m_db, false, false, false);
+    ASSERT_TRUE(RunUntilIdle(std::chrono::seconds(20))) << MessageTexts();
+
+    EXPECT_EQ(Code(signal), 0);
+    CUDBFieldSigAnalSet row(&m_db);
+    row.SetFilterId(CUDBFieldSigAnalTable::kFieldID, signal);
+    row.Open();
+    EXPECT_FALSE(row.IsEOF()) << "the analysis was stored";
+    row.Close();
+    EXPECT_FALSE(m_manager->IsStopped()) << MessageTexts();
+    EXPECT_EQ(MessageTexts().find("consecutive requeue"), std::string::npos) << MessageTexts();
+
+    // A later change is still processed.
+    SetPending(fields[0]);
+    m_manager->AddFieldProcessingTask(fields[0], &m_db, false, false, false);
+    ASSERT_TRUE(RunUntilIdle(std::chrono::seconds(20))) << MessageTexts();
     EXPECT_EQ(Code(fields[0]), 0);
 }
 

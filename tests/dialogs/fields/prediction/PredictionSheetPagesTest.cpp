@@ -2,6 +2,9 @@
 // the training settings, each on a prediction edit of the series "ACME".
 
 #include "PredictionFieldFixture.h"
+#include "dialogs/analysis/FieldPredictionAnalysisPage.h"
+#include "dialogs/analysis/PreAnalysisOverviewPage.h"
+#include "dialogs/analysis/PreAnalysisTabSheet.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/fields/EditFieldSheet.h"
@@ -10,6 +13,7 @@
 #include "dialogs/fields/prediction/FieldPredictionInputsPage.h"
 #include "dialogs/fields/prediction/FieldPredictionModelPage.h"
 #include "dialogs/fields/prediction/FieldPredictionTrainingPage.h"
+#include "dialogs/optimisation/PostprocessingDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -341,6 +345,30 @@ TEST_F(PredictionSheetPages, TheReoptimiseBoxReachesTheEditOnlyWhenThePageIsLeft
     page->OnKillActive();
     EXPECT_TRUE(Edit().m_geneticTrainingOn);
     EXPECT_EQ(Edit().m_changeLevel, kChangeRetrain);
+}
+
+// "View Postprocessing..." on the analysis overview of a signal prediction opens the postprocessing
+// dialog of the sheet.
+TEST_F(PredictionSheetPages, ViewPostprocessingOpensThePostprocessingDialog)
+{
+    Open<dialogs::CFieldPage>(FieldPageId::PredictionModel);
+    CFieldOutputEdit* output = Edit().GetCurrentOutput();
+    ASSERT_NE(output, nullptr);
+    output->m_type = CFieldOutputEdit::kTypeSignal;
+    output->m_definitionProcessingFlags |= 0x100;
+    dialogs::CFieldPredictionAnalysisPage page({nullptr, &m_db, &m_boxes, nullptr, nullptr, false});
+    page.Attach(m_sheet.get(), &Edit(), false);
+    page.OnSetActive();
+    QPushButton* view = page.TabSheet().OverviewPage().PostprocessingButton();
+    ASSERT_TRUE(view->isEnabled());
+
+    int shown = 0;
+    m_runModal = [&](QDialog& dialog) {
+        shown += dynamic_cast<dialogs::CPostprocessingDialog*>(&dialog) != nullptr;
+        return int(QDialog::Rejected);
+    };
+    view->click();
+    EXPECT_EQ(shown, 1);
 }
 
 } // namespace
