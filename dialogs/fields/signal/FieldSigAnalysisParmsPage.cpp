@@ -7,6 +7,7 @@
 #include "dialogs/common/selection/SelectionDialogs.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/fields/FieldSheet.h"
+#include "dialogs/fields/signal/AnalysisRangeDialog.h"
 #include "dialogs/fields/signal/CustomAnalysisDialog.h"
 #include "dialogs/fields/signal/SignalContexts.h"
 #include "dialogs/sheet/PropertySheet.h"
@@ -45,6 +46,8 @@ constexpr std::uint32_t kCurrentSignalValue = 0xA0000;
 constexpr std::uint32_t kValueBits = 0xF0000;
 constexpr short kTestingSubset = 2;
 constexpr std::uint32_t kSelectionAnalysisFields = 0x8000008;
+// Item data of the range list's last entry, which opens the custom range dialog.
+constexpr int kCreateCustomRange = -1;
 
 const char* UnitName(short units)
 {
@@ -92,8 +95,6 @@ CFieldSigAnalysisParmsPage::CFieldSigAnalysisParmsPage(const FieldContext& conte
     m_styleSettings = new QPushButton("Style Settings...", frame);
     m_range = new QComboBox(frame);
     m_customRange = new QPushButton("Custom Range...", frame);
-    // The custom range dialog is not part of the program yet: its button stays hidden.
-    m_customRange->hide();
     grid->addWidget(new QLabel("Entry/Exit Signal:", frame), 0, 0);
     grid->addWidget(m_signal, 0, 1, 1, 2);
     grid->addWidget(new QLabel("Trading Style:", frame), 1, 0);
@@ -138,6 +139,7 @@ CFieldSigAnalysisParmsPage::CFieldSigAnalysisParmsPage(const FieldContext& conte
     connect(m_addCustom, &QPushButton::clicked, this, [this] { OnAddCustom(); });
     connect(m_copy, &QPushButton::clicked, this, [this] { OnCopyAnalysis(); });
     connect(m_remove, &QPushButton::clicked, this, [this] { OnRemoveSelection(); });
+    connect(m_customRange, &QPushButton::clicked, this, [this] { OnCustomRange(); });
     connect(m_useOriginal, &QCheckBox::clicked, this, [this] { OnUseOriginalSettings(); });
     connect(m_styleSettings, &QPushButton::clicked, this, [this] { OnStyleSettings(); });
     connect(m_override, &QCheckBox::clicked, this, [this] { OnOverrideStyle(); });
@@ -323,6 +325,7 @@ void CFieldSigAnalysisParmsPage::FillRangeList()
         AddRangeEntry(current, match, text, current.m_startOffsetUnits, current.m_startOffset, current.m_startDate,
                       current.m_endDate);
     }
+    m_range->addItem("Create custom range...", kCreateCustomRange);
     m_range->setCurrentIndex(match);
     m_filling = false;
 }
@@ -332,8 +335,10 @@ int CFieldSigAnalysisParmsPage::ApplyRangeSelection()
     const int index = std::max(0, m_range->currentIndex());
     if (index < m_range->count()) {
         const int entry = m_range->itemData(index).toInt();
-        if (entry >= 0 && entry < static_cast<int>(m_ranges.size()) &&
-            !m_ranges[static_cast<std::size_t>(entry)]->IsEqual(Edit()->m_tradingUsageDates)) {
+        if (entry == kCreateCustomRange) {
+            OnCustomRange();
+        } else if (entry >= 0 && entry < static_cast<int>(m_ranges.size()) &&
+                   !m_ranges[static_cast<std::size_t>(entry)]->IsEqual(Edit()->m_tradingUsageDates)) {
             Edit()->m_tradingUsageDates.CopyFrom(*m_ranges[static_cast<std::size_t>(entry)]);
             Edit()->SetChangeLevel(kChangeReprocess);
         }
@@ -520,6 +525,23 @@ void CFieldSigAnalysisParmsPage::OnRangeChange()
 {
     ApplyRangeSelection();
     RefreshAnalysisOutputs(false, true);
+}
+
+void CFieldSigAnalysisParmsPage::OnCustomRange()
+{
+    CAnalysisRangeDialog dialog(this, *Edit(), m_trading);
+    const long signal = m_signal->currentIndex() >= 0 ? m_signal->currentData().toInt() : 0;
+    if (signal != 0)
+        dialog.SetCopyField(signal);
+    const bool accepted = m_trading.RunModal(dialog) == QDialog::Accepted;
+    if (accepted && !dialog.Range().IsEqual(Edit()->m_tradingUsageDates)) {
+        Edit()->m_tradingUsageDates.CopyFrom(dialog.Range());
+        Edit()->SetChangeLevel(kChangeReprocess);
+    }
+    // Refilled after a cancel too, so that "Create custom range..." does not stay chosen.
+    FillRangeList();
+    if (accepted)
+        RefreshAnalysisOutputs(false, true);
 }
 
 void CFieldSigAnalysisParmsPage::OnAddSelection()

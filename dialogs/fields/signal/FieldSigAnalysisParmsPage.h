@@ -55,6 +55,7 @@ public:
     void OnEditStyles();
     void OnUseOriginalSettings();
     void OnRangeChange();
+    void OnCustomRange();
     void OnAddSelection();
     void OnAddCustom();
     void OnRemoveSelection();
