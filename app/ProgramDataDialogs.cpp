@@ -217,10 +217,11 @@ bool ProgramDataDialogs::CanOpenFieldSheets() const
     return true; // each runner does nothing before the frame exists
 }
 
-long ProgramDataDialogs::RunNewFieldSheet(QWidget* parent, long dataId, long groupId, int kindPreset)
+long ProgramDataDialogs::RunNewFieldSheet(QWidget* parent, long dataId, long groupId, int kindPreset,
+                                          long presetFieldId)
 {
     CMainFrame* frame = m_app.Frame();
-    return frame ? frame->Fields().AddField(dataId, groupId, kindPreset, parent) : 0;
+    return frame ? frame->Fields().AddField(dataId, groupId, kindPreset, parent, presetFieldId) : 0;
 }
 
 void ProgramDataDialogs::RunEditFieldSheet(QWidget* parent, long fieldId, long dataId, long groupId, int pageCode)
