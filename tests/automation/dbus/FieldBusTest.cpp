@@ -77,6 +77,8 @@ protected:
         FieldTest::SetUp();
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";
         m_program = std::make_unique<ProgramServices>(m_application);
+        // Network weights, state and quantiset files go into the test's folder, never the current one.
+        m_program->SetWorkDirectory(m_dir.string() + "/");
         engine::SetFunctionDatabaseAccess({[this](const std::string&) -> CKDBDatabase* { return &m_functions; },
                                            [](const std::string&, CKDBDatabase*) {}});
         engine::RegisterCalculationFunction();
@@ -736,8 +738,7 @@ long FieldBusTest::StoreQuantiset(long fieldId, CDatabaseManager& pool)
 
 TEST_F(FieldBusTest, ClientAppliesAQuantisetAndExportsOne)
 {
-    // The quantiset's files and the pool's connections live in the work directory.
-    foundation::App().SetWorkDirectory(m_dir.string() + "/");
+    // The quantiset's files and the pool's connections live in the work directory (the test's folder).
     CDatabaseManager pool;
     CUDBDatabase* held = pool.AcquirePortfolioDatabase("T", kAcquireNoMessageBox | CUDBDatabase::kOpenCheckSchema);
     ASSERT_NE(held, nullptr);
