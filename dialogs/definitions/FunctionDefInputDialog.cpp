@@ -4,11 +4,14 @@
 #include "dialogs/common/DialogServices.h"
 #include "foundation/text/StringHelpers.h"
 
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -38,6 +41,52 @@ double Read(const QLineEdit* edit)
 bool IsWhole(double value)
 {
     return std::trunc(value) == value;
+}
+
+// The up and down arrows beside a number edit: each step goes to the edit, and the arrows are
+// usable exactly when the edit is.
+class EditArrows : public QAbstractSpinBox {
+public:
+    EditArrows(QLineEdit* edit, QWidget* parent) : QAbstractSpinBox(parent), m_edit(edit)
+    {
+        setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+        setFocusPolicy(Qt::NoFocus);
+        lineEdit()->setReadOnly(true);
+        setFixedWidth(kArrowsWidth);
+        setEnabled(edit->isEnabled());
+        edit->installEventFilter(this);
+    }
+    void stepBy(int steps) override
+    {
+        if (m_edit->isEnabled() && steps != 0)
+            CFunctionDefInputDialog::Step(m_edit, steps > 0);
+    }
+
+protected:
+    StepEnabled stepEnabled() const override
+    {
+        return m_edit->isEnabled() ? StepUpEnabled | StepDownEnabled : StepNone;
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_edit && event->type() == QEvent::EnabledChange)
+            setEnabled(m_edit->isEnabled());
+        return QAbstractSpinBox::eventFilter(watched, event);
+    }
+
+private:
+    static constexpr int kArrowsWidth = 20;
+    QLineEdit* m_edit;
+};
+
+// An edit with its arrows, as one cell of the grid.
+QHBoxLayout* WithArrows(QLineEdit* edit, QAbstractSpinBox* arrows)
+{
+    auto* row = new QHBoxLayout;
+    row->setSpacing(0);
+    row->addWidget(edit);
+    row->addWidget(arrows);
+    return row;
 }
 
 } // namespace
@@ -103,13 +152,16 @@ CFunctionDefInputDialog::CFunctionDefInputDialog(CFunctionDefInputEdit& input, s
     grid->addWidget(new QLabel("Type of Values:", group), 1, 0);
     grid->addWidget(m_type, 1, 1, 1, 3);
     grid->addWidget(new QLabel("Default Numeric Value:", group), 2, 0);
-    grid->addWidget(m_default, 2, 1);
+    m_defaultArrows = new EditArrows(m_default, group);
+    m_minimumArrows = new EditArrows(m_minimum, group);
+    m_maximumArrows = new EditArrows(m_maximum, group);
+    grid->addLayout(WithArrows(m_default, m_defaultArrows), 2, 1);
     grid->addWidget(m_numericDefault, 2, 2, 1, 2);
     grid->addWidget(m_optimise, 3, 0, 1, 4);
     grid->addWidget(m_rangeLabel, 4, 0);
-    grid->addWidget(m_minimum, 4, 1);
+    grid->addLayout(WithArrows(m_minimum, m_minimumArrows), 4, 1);
     grid->addWidget(m_toLabel, 4, 2);
-    grid->addWidget(m_maximum, 4, 3);
+    grid->addLayout(WithArrows(m_maximum, m_maximumArrows), 4, 3);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

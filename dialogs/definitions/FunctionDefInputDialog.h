@@ -10,6 +10,7 @@ class CFunctionDefInputEdit;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QAbstractSpinBox;
 class QLineEdit;
 
 // "Modify Input": the name, type of values, default value and optimisation range of one input of
@@ -37,6 +38,10 @@ public:
     QCheckBox* OptimiseBox() const { return m_optimise; }
     QLineEdit* MinimumEdit() const { return m_minimum; }
     QLineEdit* MaximumEdit() const { return m_maximum; }
+    // The arrows beside the default value, minimum and maximum.
+    QAbstractSpinBox* DefaultArrows() const { return m_defaultArrows; }
+    QAbstractSpinBox* MinimumArrows() const { return m_minimumArrows; }
+    QAbstractSpinBox* MaximumArrows() const { return m_maximumArrows; }
     const std::vector<short>& OfferedTypes() const { return m_offered; }
     short CurrentType() const { return m_currentType; }
     // The spin arrows: the number in the edit, cut to a whole number, one up or down.
@@ -58,6 +63,9 @@ private:
     QLabel* m_toLabel;
     QLineEdit* m_minimum;
     QLineEdit* m_maximum;
+    QAbstractSpinBox* m_defaultArrows = nullptr;
+    QAbstractSpinBox* m_minimumArrows = nullptr;
+    QAbstractSpinBox* m_maximumArrows = nullptr;
     std::vector<short> m_offered;
     short m_currentType = 0;
     short m_restriction = 0;
