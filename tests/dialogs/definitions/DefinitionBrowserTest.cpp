@@ -101,6 +101,29 @@ TEST_F(DefinitionBrowserTest, NewGroupsTakeTheProposedNamesInTurn)
     EXPECT_EQ(m_browser->Handler()->SelectedGroupId(), GroupId("Even More Of My Functions"));
 }
 
+TEST_F(DefinitionBrowserTest, AGroupThatCannotBeStoredSaysSoAndStaysOpen)
+{
+    Open();
+    const auto before = GroupNames();
+    // The groups' table is out of reach while the sheet saves.
+    m_db->Execute("ALTER TABLE [Function Groups] RENAME TO [Held Groups]");
+    bool stayedOpen = false;
+    QueueDialog([&](QDialog& dialog) {
+        auto& sheet = dynamic_cast<CFunctionGroupSheet&>(dialog);
+        stayedOpen = !sheet.PressOk();
+        m_db->Execute("ALTER TABLE [Held Groups] RENAME TO [Function Groups]");
+        return static_cast<int>(QDialog::Rejected);
+    });
+    m_browser->NewGroup();
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(m_dialogs.Titles(), std::vector<std::string>{"Group Not Saved"});
+    EXPECT_EQ(m_dialogs.Boxes()[0].text, "The definition group \"My Functions\" could not be saved.\n\nPlease try "
+                                         "again. If the problem continues, check that the function database can be "
+                                         "written.");
+    EXPECT_EQ(GroupNames(), before);
+    EXPECT_EQ(GroupId("My Functions"), 0);
+}
+
 TEST_F(DefinitionBrowserTest, RenameRefusesANameOfAnyKindsGroup)
 {
     Open();
