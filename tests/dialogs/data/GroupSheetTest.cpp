@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -121,6 +122,43 @@ TEST_F(GroupSheetTest, TheServiceGroupsButtonUpdatesTheSolutionServiceOthersImpo
         EXPECT_EQ(m_host.m_serviceUpdates, service ? 1 : 0);
         EXPECT_EQ(m_host.m_importGroups, service ? std::vector<long>{} : std::vector<long>{group});
     }
+}
+
+TEST_F(GroupSheetTest, TheDiagnosticModesTestsShowAndRemoveTheGroupsLastDate)
+{
+    const long group = addGroup("Tech", kRoot);
+    const std::vector<foundation::DateTime> days = {foundation::DateTime(2024, 1, 2), foundation::DateTime(2024, 1, 3)};
+    std::vector<long> series;
+    for (const char* ticker : {"AAA", "BBB"}) {
+        series.push_back(addSeries(ticker, kDaily, days));
+        portfoliorows::Insert(m_db, "Data Groups", {{"Data ID", DbValue(series.back())}, {"Group ID", DbValue(group)}});
+    }
+    m_db.UpdateGroupDateRange(group, 0, 0, true, foundation::DateTime(0.0)); // as the data manager does
+    {
+        CGroupDialog plain(m_host, group, 0, nullptr);
+        EXPECT_FALSE(plain.Sheet().NamePage()->DiagnosticBox()->isVisibleTo(plain.Sheet().NamePage()));
+    }
+    m_host.m_diagnostic = true;
+    CGroupDialog dialog(m_host, group, 0, nullptr);
+    dialogs::CGroupNamePage& page = *dialog.Sheet().NamePage();
+    ASSERT_TRUE(page.DiagnosticBox()->isVisibleTo(&page));
+    const std::string aaa = "SELECT COUNT(*) FROM [Data Series:" + std::to_string(series[0]) + "]";
+
+    m_host.m_boxes.QueueAnswer(Answer::Cancel);
+    page.RemoveLastDateButton()->click();
+    EXPECT_EQ(rows(aaa), "2\n") << "Cancel removes nothing";
+    m_host.m_boxes.QueueAnswer(Answer::Ok);
+    page.RemoveLastDateButton()->click();
+    ASSERT_EQ(titles(), (std::vector<std::string>{"BWMode: Remove Last Date", "BWMode: Remove Last Date"}));
+    EXPECT_EQ(m_host.m_boxes.Boxes()[0].text, "This BWMode test will remove the last date for all data in this "
+                                              "group.\n\nContinue to remove 01/03/2024 12:00:00AM?");
+    EXPECT_EQ(rows(aaa), "1\n");
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM [Data Series:" + std::to_string(series[1]) + "]"), "1\n");
+
+    // "Cancel: Skip it".
+    m_host.m_boxes.QueueAnswer(Answer::Cancel);
+    page.FindBestButton()->click();
+    EXPECT_EQ(titles().back(), "BWMode: Find Best");
 }
 
 TEST_F(GroupSheetTest, CommonPropertiesShowMixedValuesAndApplyOnlyDefiniteOnes)
