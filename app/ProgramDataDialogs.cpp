@@ -184,6 +184,23 @@ bool ProgramDataDialogs::RunImportWizard(long groupId)
     return m_app.RunImportWizard(groupId);
 }
 
+bool ProgramDataDialogs::ImportFromDataSource(long groupId, long sourceId, const std::vector<std::string>& symbols,
+                                              std::int32_t periodicity, const foundation::DateTime& first,
+                                              const foundation::DateTime& last)
+{
+    ImportSetup* import = m_app.Import();
+    CImportManager* manager = import ? import->Manager() : nullptr;
+    return manager && manager->ImportFromDataSource(groupId, sourceId, symbols, periodicity, first, last);
+}
+
+bool ProgramDataDialogs::ImportDataFromFile(long groupId, const std::vector<std::string>& files, bool overwrite,
+                                            long seriesId)
+{
+    ImportSetup* import = m_app.Import();
+    CImportManager* manager = import ? import->Manager() : nullptr;
+    return manager && manager->ImportDataFromFile(groupId, files, overwrite, seriesId);
+}
+
 bool ProgramDataDialogs::OpenSeriesView(long dataId, long groupId, bool chart)
 {
     CMainFrame* frame = m_app.Frame();

@@ -87,6 +87,21 @@ public:
         m_importGroups.push_back(groupId);
         return true;
     }
+    bool ImportFromDataSource(long groupId, long sourceId, const std::vector<std::string>& symbols,
+                              std::int32_t periodicity, const foundation::DateTime& first,
+                              const foundation::DateTime& last) override
+    {
+        m_queuedImports.push_back("group " + std::to_string(groupId) + " source " + std::to_string(sourceId) + " " +
+                                  symbols.front() + " " + std::to_string(periodicity) + " " + first.Format("%Y-%m-%d") +
+                                  ".." + last.Format("%Y-%m-%d"));
+        return !m_importsRefused;
+    }
+    bool ImportDataFromFile(long groupId, const std::vector<std::string>& files, bool overwrite, long seriesId) override
+    {
+        m_queuedImports.push_back("group " + std::to_string(groupId) + " file " + files.front() +
+                                  (overwrite ? " overwrite" : "") + " into " + std::to_string(seriesId));
+        return !m_importsRefused;
+    }
     bool CanChangeSignalOptions() const override { return m_signalOptions != SignalOptions::None; }
     bool RunSignalOptions(QWidget*, long dataId, long groupId) override
     {
@@ -135,6 +150,8 @@ public:
     bool m_serviceDialogs = false; // the program offers the service's account dialogs
     int m_serviceConfigurations = 0;
     std::vector<long> m_importGroups;
+    std::vector<std::string> m_queuedImports; // what the program was asked to import
+    bool m_importsRefused = false;            // the import queue refuses
     // The new-field wizard as the program runs it (data, group, kind preset, proposed field): the
     // created field's id. None: the program offers no field sheets.
     std::function<long(long, long, int, long)> m_newFieldSheet;
