@@ -5,10 +5,12 @@
 
 #include "SignalPageFixture.h"
 
+#include "database/common/MarketType.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "dialogs/fields/signal/AnalysisRangeDialog.h"
 #include "dialogs/fields/signal/CustomAnalysisDialog.h"
 #include "dialogs/fields/signal/FieldSigAnalysisParmsPage.h"
+#include "dialogs/trading/TradeSelectionDialog.h"
 #include "engine/processing/FieldProcessing.h"
 
 #include <QCheckBox>
@@ -286,6 +288,45 @@ TEST_F(SigAnalysisParmsPage, TheCustomRangeDialogSetsTheAnalysedPeriodThatTheFie
     EXPECT_EQ(range.m_startDate.Value(), 0.0);
     EXPECT_EQ(range.m_endDate.Value(), 0.0);
     EXPECT_EQ(page.RangeCombo()->currentText().toStdString(), "Since beginning of data");
+}
+
+TEST_F(SigAnalysisParmsPage, MakingAnotherStyleTheMarketDefaultMarksTheAnalysesThatFollowIt)
+{
+    // An analysis of the signal with the style the signal was made with: the series' default.
+    StartNew();
+    m_page->SignalCombo()->setCurrentIndex(2);
+    m_page->OnSignalChange();
+    Pick(m_page->StatisticsList(), "Number of Trades");
+    m_page->OnAddSelection();
+    ASSERT_TRUE(m_sheet->PressFinish());
+    ASSERT_TRUE(New().Save(0, 3, nullptr)) << New().m_errorText;
+    const std::string analysis = std::to_string(New().GetPrimaryOutputFieldID(false));
+    const std::string signal = std::to_string(m_signal);
+    m_db.Execute("UPDATE [Fields] SET [Processing Type] = 0");
+    auto processing = [&](const std::string& field) {
+        return Value("SELECT [Processing Type] FROM [Fields] WHERE [Field ID] = " + field);
+    };
+
+    // "Define Trading Styles": a copy of the built-in default becomes the market's default.
+    dialogs::CTradeSelectionDialog styles(dialogs::TradingOf(Fields()), nullptr, kMarketStockEtf, 0);
+    auto select = [&](const std::string& prefix) {
+        styles.List()->clearSelection();
+        for (int row = 0; row < styles.List()->count(); ++row)
+            if (styles.List()->item(row)->text().toStdString().rfind(prefix, 0) == 0) {
+                styles.List()->item(row)->setSelected(true);
+                styles.List()->setCurrentItem(styles.List()->item(row), QItemSelectionModel::Select);
+                return true;
+            }
+        return false;
+    };
+    ASSERT_TRUE(select("Default Stock/ETF Trading Style   <Default>"));
+    styles.CopyButton()->click();
+    EXPECT_EQ(processing(analysis), "0") << "a new style changes nothing that is stored";
+    ASSERT_TRUE(select("Default Stock/ETF Trading Style #2"));
+    styles.DefaultButton()->click();
+    EXPECT_NE(styles.List()->currentItem()->text().toStdString().find("<Default>"), std::string::npos);
+    EXPECT_NE(processing(analysis), "0") << "the analysis follows the default and is calculated again";
+    EXPECT_NE(processing(signal), "0") << "so is the signal's own analysis";
 }
 
 TEST_F(SigAnalysisParmsPage, TheModifySheetAsksOnceBeforeRenamingAndKeepsTheLastOutput)
