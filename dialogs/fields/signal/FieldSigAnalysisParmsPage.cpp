@@ -106,6 +106,12 @@ CFieldSigAnalysisParmsPage::CFieldSigAnalysisParmsPage(const FieldContext& conte
     grid->addWidget(new QLabel("Analysis Range:", frame), 4, 0);
     grid->addWidget(m_range, 4, 1);
     grid->addWidget(m_customRange, 4, 2);
+    // Why an analysis over a range that starts before the data will show no values.
+    m_rangeNote = new QLabel(frame);
+    m_rangeNote->setWordWrap(true);
+    m_rangeNote->setTextFormat(Qt::PlainText);
+    m_rangeNote->hide();
+    grid->addWidget(m_rangeNote, 6, 0, 1, 3);
 
     auto* lists = new QHBoxLayout;
     auto* available = new QGroupBox("Select Analysis Fields To Create", frame);
@@ -328,6 +334,37 @@ void CFieldSigAnalysisParmsPage::FillRangeList()
     m_range->addItem("Create custom range...", kCreateCustomRange);
     m_range->setCurrentIndex(match);
     m_filling = false;
+    UpdateRangeNote();
+}
+
+void CFieldSigAnalysisParmsPage::UpdateRangeNote()
+{
+    // A range that counts back from the last bar past the first holds no bars: the analysis
+    // produces no values at all, which the user would otherwise see without a reason.
+    const CUDBTradingUsageDateInfo& range = Edit()->m_tradingUsageDates;
+    std::string note;
+    if (range.m_startOffsetUnits != CUDBTradingUsageDateInfo::kNone &&
+        range.m_startOffsetUnits != CUDBTradingUsageDateInfo::kBars && range.m_startOffset > 0 &&
+        Edit()->m_dataID != 0) {
+        processing::PortfolioHold db(m_trading.pool, m_trading.given, "FSAPP:RN");
+        if (db)
+            foundation::GuardedAll([&] {
+                const foundation::DateTime first = Edit()->GetDataFirstDate(db.get());
+                const foundation::DateTime last = Edit()->GetDataLastDate(db.get());
+                if (!IsSet(first) || !IsSet(last))
+                    return;
+                CUDBTradingUsageDateInfo resolved = range;
+                resolved.m_endDate = IsSet(range.m_endDate) ? range.m_endDate : last;
+                resolved.ResolveStartDate();
+                if (IsSet(resolved.m_startDate) && resolved.m_startDate < first)
+                    note = "The selected range begins on " + FormatDate(resolved.m_startDate) +
+                           ", before the first bar of the data (" + FormatDate(first) +
+                           "): the analysis will produce no values. Choose a shorter range or \"Since beginning "
+                           "of data\".";
+            });
+    }
+    m_rangeNote->setText(QString::fromStdString(note));
+    m_rangeNote->setVisible(!note.empty());
 }
 
 int CFieldSigAnalysisParmsPage::ApplyRangeSelection()
@@ -524,6 +561,7 @@ void CFieldSigAnalysisParmsPage::OnUseOriginalSettings()
 void CFieldSigAnalysisParmsPage::OnRangeChange()
 {
     ApplyRangeSelection();
+    UpdateRangeNote();
     RefreshAnalysisOutputs(false, true);
 }
 

@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -128,6 +129,22 @@ TEST_F(SigAnalysisParmsPage, AFieldMadeOnThePageAnalysesItsSignalThroughTheDrive
         Value("SELECT [Name] FROM [Fields] WHERE [Field ID] = " + std::to_string(stored.GetOutputs()[1]->m_fieldId)) +
         "]";
     EXPECT_GE(std::stod(Value("SELECT MAX(" + trades + ") FROM " + table)), 3.0);
+}
+
+TEST_F(SigAnalysisParmsPage, ARangeThatBeginsBeforeTheDataSaysWhyNoValuesWillCome)
+{
+    // The wizard's default, the most recent year, on 300 days of data.
+    StartNew();
+    ASSERT_EQ(m_page->RangeCombo()->currentText().toStdString(), "Most recent one year (adjusted)");
+    ASSERT_TRUE(m_page->RangeNote()->isVisibleTo(m_page));
+    EXPECT_EQ(m_page->RangeNote()->text().toStdString(),
+              "The selected range begins on 10/30/2009, before the first bar of the data (01/04/2010): the analysis "
+              "will produce no values. Choose a shorter range or \"Since beginning of data\".");
+    for (const char* range : {"Most recent three months (adjusted)", "Since beginning of data"}) {
+        m_page->RangeCombo()->setCurrentIndex(m_page->RangeCombo()->findText(range));
+        m_page->OnRangeChange();
+        EXPECT_FALSE(m_page->RangeNote()->isVisibleTo(m_page)) << range;
+    }
 }
 
 TEST_F(SigAnalysisParmsPage, CustomCodesFollowTypeScopeAndValue)
