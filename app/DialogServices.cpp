@@ -73,6 +73,16 @@ std::string QtDialogServices::ChooseOpenFile(QWidget* parent, const std::string&
         .toStdString();
 }
 
+std::vector<std::string> QtDialogServices::ChooseOpenFiles(QWidget* parent, const std::string& title,
+                                                           const std::string& folder, const std::string& filter)
+{
+    std::vector<std::string> paths;
+    for (const QString& path : QFileDialog::getOpenFileNames(
+             parent, QString::fromStdString(title), QString::fromStdString(folder), QString::fromStdString(filter)))
+        paths.push_back(path.toStdString());
+    return paths;
+}
+
 std::string QtDialogServices::ChooseSaveFile(QWidget* parent, const std::string& title, const std::string& path,
                                              const std::string& filter)
 {

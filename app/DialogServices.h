@@ -14,6 +14,8 @@ class QtDialogServices : public DialogServices {
 public:
     Answer Ask(QWidget* parent, const std::string& title, const std::string& text, Icon icon, Buttons buttons) override;
     std::string ChooseFolder(QWidget* parent, const std::string& title, const std::string& startFolder) override;
+    std::vector<std::string> ChooseOpenFiles(QWidget* parent, const std::string& title, const std::string& folder,
+                                             const std::string& filter) override;
     std::string ChooseOpenFile(QWidget* parent, const std::string& title, const std::string& folder,
                                const std::string& filter) override;
     std::string ChooseSaveFile(QWidget* parent, const std::string& title, const std::string& path,

@@ -184,6 +184,23 @@ bool ProgramDataDialogs::RunImportWizard(long groupId)
     return m_app.RunImportWizard(groupId);
 }
 
+bool ProgramDataDialogs::ImportFromDataSource(long groupId, long sourceId, const std::vector<std::string>& symbols,
+                                              std::int32_t periodicity, const foundation::DateTime& first,
+                                              const foundation::DateTime& last)
+{
+    ImportSetup* import = m_app.Import();
+    CImportManager* manager = import ? import->Manager() : nullptr;
+    return manager && manager->ImportFromDataSource(groupId, sourceId, symbols, periodicity, first, last);
+}
+
+bool ProgramDataDialogs::ImportDataFromFile(long groupId, const std::vector<std::string>& files, bool overwrite,
+                                            long seriesId)
+{
+    ImportSetup* import = m_app.Import();
+    CImportManager* manager = import ? import->Manager() : nullptr;
+    return manager && manager->ImportDataFromFile(groupId, files, overwrite, seriesId);
+}
+
 bool ProgramDataDialogs::OpenSeriesView(long dataId, long groupId, bool chart)
 {
     CMainFrame* frame = m_app.Frame();
@@ -217,10 +234,11 @@ bool ProgramDataDialogs::CanOpenFieldSheets() const
     return true; // each runner does nothing before the frame exists
 }
 
-long ProgramDataDialogs::RunNewFieldSheet(QWidget* parent, long dataId, long groupId, int kindPreset)
+long ProgramDataDialogs::RunNewFieldSheet(QWidget* parent, long dataId, long groupId, int kindPreset,
+                                          long presetFieldId)
 {
     CMainFrame* frame = m_app.Frame();
-    return frame ? frame->Fields().AddField(dataId, groupId, kindPreset, parent) : 0;
+    return frame ? frame->Fields().AddField(dataId, groupId, kindPreset, parent, presetFieldId) : 0;
 }
 
 void ProgramDataDialogs::RunEditFieldSheet(QWidget* parent, long fieldId, long dataId, long groupId, int pageCode)

@@ -47,7 +47,12 @@ public:
     bool RunViewRename(QWidget* parent, long dataId, short source, const std::string& current,
                        std::string& entered) override;
     bool CanOpenFieldSheets() const override;
-    long RunNewFieldSheet(QWidget* parent, long dataId, long groupId, int kindPreset) override;
+    bool ImportFromDataSource(long groupId, long sourceId, const std::vector<std::string>& symbols,
+                              std::int32_t periodicity, const foundation::DateTime& first,
+                              const foundation::DateTime& last) override;
+    bool ImportDataFromFile(long groupId, const std::vector<std::string>& files, bool overwrite,
+                            long seriesId) override;
+    long RunNewFieldSheet(QWidget* parent, long dataId, long groupId, int kindPreset, long presetFieldId) override;
     void RunEditFieldSheet(QWidget* parent, long fieldId, long dataId, long groupId, int pageCode) override;
     void RunMultiFieldDialog(QWidget* parent, const std::vector<long>& fieldIds) override;
     bool CanChangeSignalOptions() const override { return true; }

@@ -1,6 +1,7 @@
 #include "app/ScriptedDialogServices.h"
 
 #include <algorithm>
+#include <sstream>
 
 namespace app {
 
@@ -53,6 +54,17 @@ std::string ScriptedDialogServices::ChooseOpenFile(QWidget*, const std::string& 
                                                    const std::string&)
 {
     return NextChoice(title);
+}
+
+std::vector<std::string> ScriptedDialogServices::ChooseOpenFiles(QWidget*, const std::string& title, const std::string&,
+                                                                 const std::string&)
+{
+    std::vector<std::string> paths;
+    std::istringstream lines(NextChoice(title));
+    for (std::string path; std::getline(lines, path);)
+        if (!path.empty())
+            paths.push_back(path);
+    return paths;
 }
 
 std::string ScriptedDialogServices::ChooseSaveFile(QWidget*, const std::string& title, const std::string&,

@@ -36,6 +36,9 @@ public:
                                const std::string& filter) override;
     std::string ChooseSaveFile(QWidget* parent, const std::string& title, const std::string& path,
                                const std::string& filter) override;
+    // One queued choice answers for several files: its paths one a line.
+    std::vector<std::string> ChooseOpenFiles(QWidget* parent, const std::string& title, const std::string& folder,
+                                             const std::string& filter) override;
 
 private:
     std::string NextChoice(const std::string& title);

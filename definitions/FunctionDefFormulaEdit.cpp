@@ -286,6 +286,10 @@ bool CFunctionDefFormulaEdit::SaveSteps(CMDBDatabase& database, std::int32_t fun
         if (child->m_function != 0)
             saved = child->SaveSteps(database, functionDefId, counter) && saved;
     m_stepOrder = ++counter;
+    // A formula that is only a number or an input (a generated rule set or system that never
+    // signals) has no call of its own: it is stored as Identity of that value, since a step that
+    // calls nothing evaluates to missing.
+    const bool bareRoot = m_parent == nullptr && m_function == 0;
 
     std::int32_t stepId = 0;
     foundation::GuardedAll([&] {
@@ -296,7 +300,7 @@ bool CFunctionDefFormulaEdit::SaveSteps(CMDBDatabase& database, std::int32_t fun
         step.EditOrAddNew();
         step.m_functionDefId = functionDefId;
         step.m_order = static_cast<short>(m_stepOrder);
-        step.m_performFunctionDefId = m_function;
+        step.m_performFunctionDefId = bareRoot ? Id(Primitive::Identity) : m_function;
         if (m_currentValue)
             step.m_flags = kFunctionStepBufferProp;
         else if (HasUnshieldedArrayProcessing() && !IsCounter(m_function))
@@ -309,6 +313,8 @@ bool CFunctionDefFormulaEdit::SaveSteps(CMDBDatabase& database, std::int32_t fun
     // Arguments of a step that was not written would hang on no step.
     if (stepId == 0)
         return false;
+    if (bareRoot)
+        return SaveStepInput(database, stepId, 1);
     for (std::size_t i = 0; i < m_children.size(); ++i)
         saved = m_children[i]->SaveStepInput(database, stepId, static_cast<int>(i) + 1) && saved;
     return saved;

@@ -52,13 +52,13 @@ dialogs::FieldContext FieldCommands::Context()
     return context;
 }
 
-long FieldCommands::AddField(long dataId, long groupId, int kindPreset, QWidget* parent)
+long FieldCommands::AddField(long dataId, long groupId, int kindPreset, QWidget* parent, long presetFieldId)
 {
     if (dataId <= 0 && groupId <= 0)
         return 0;
     if (dataId > 0)
         groupId = 0;
-    dialogs::CNewFieldSheet wizard(Context(), parent ? parent : &m_frame, dataId, groupId, kindPreset);
+    dialogs::CNewFieldSheet wizard(Context(), parent ? parent : &m_frame, dataId, groupId, kindPreset, presetFieldId);
     if (wizard.Run() == QDialog::Rejected)
         return 0;
     return wizard.GetCreatedFieldID();

@@ -33,7 +33,7 @@ public:
     dialogs::FieldContext Context();
     // The new-field wizard on the series (its field belongs to the series alone) or group; the
     // created field's id, 0 when none. Without a parent the dialogs sit on the frame.
-    long AddField(long dataId, long groupId, int kindPreset, QWidget* parent = nullptr);
+    long AddField(long dataId, long groupId, int kindPreset, QWidget* parent = nullptr, long presetFieldId = 0);
     // The modify-field sheet on a field, opened on the page of the code.
     void ModifyField(long fieldId, long dataId, long groupId, int pageCode, QWidget* parent = nullptr);
     // "Modify Multiple Fields" on the fields.

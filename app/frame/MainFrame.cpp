@@ -171,6 +171,7 @@ dialogs::DefinitionContext MakeDefinitionContext(CMainFrame& frame, COrvantaApp&
     context.confirmScreenshotChange = [&frame, &app] {
         return !app.Options().IsScreenshot() || frame.ConfirmScreenshotChange();
     };
+    context.diagnosticMode = app.Options().IsDiagnostic();
     return context;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -28,6 +29,14 @@ public:
                                        const std::string& filter) = 0;
     virtual std::string ChooseSaveFile(QWidget* parent, const std::string& title, const std::string& path,
                                        const std::string& filter) = 0;
+    // Several existing files at once; none when cancelled. Without a chooser of its own, the
+    // single-file chooser's answer.
+    virtual std::vector<std::string> ChooseOpenFiles(QWidget* parent, const std::string& title,
+                                                     const std::string& folder, const std::string& filter)
+    {
+        std::string path = ChooseOpenFile(parent, title, folder, filter);
+        return path.empty() ? std::vector<std::string>{} : std::vector<std::string>{std::move(path)};
+    }
 
     // Shorthands for the common boxes.
     void Tell(QWidget* parent, const std::string& title, const std::string& text, Icon icon = Icon::Information)

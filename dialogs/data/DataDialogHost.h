@@ -1,8 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace foundation {
+class DateTime;
+}
 
 class CTDBDatabase;
 class CTimeZonePtrList;
@@ -76,6 +81,19 @@ public:
     virtual std::string LookupSymbol(const std::string& ticker, short& marketType, long exchangeId, long sourceId);
     // Shows the import wizard for the group; false when it cannot run.
     virtual bool RunImportWizard(long groupId) { return (void)groupId, false; }
+    // Queues an import into the group of the symbols from the data source over the dates, or of
+    // the files (overwrite: existing dates take the file's values; seriesId: the series the file
+    // goes into, 0 any); false when it could not be queued.
+    virtual bool ImportFromDataSource(long groupId, long sourceId, const std::vector<std::string>& symbols,
+                                      std::int32_t periodicity, const foundation::DateTime& first,
+                                      const foundation::DateTime& last)
+    {
+        return (void)groupId, (void)sourceId, (void)symbols, (void)periodicity, (void)first, (void)last, false;
+    }
+    virtual bool ImportDataFromFile(long groupId, const std::vector<std::string>& files, bool overwrite, long seriesId)
+    {
+        return (void)groupId, (void)files, (void)overwrite, (void)seriesId, false;
+    }
     // Displays a saved chart or spreadsheet view of a series; false when it did not open.
     virtual bool OpenView(long dataId, long viewId, bool chart)
     {
@@ -96,11 +114,12 @@ public:
     }
     // ---- the field dialogs, when the program offers them ----
     virtual bool CanOpenFieldSheets() const { return false; }
-    // The new-field wizard (kind preset: -1 any, -2 signal fields, 5 predictions); the created
-    // field's id, 0 for none.
-    virtual long RunNewFieldSheet(QWidget* parent, long dataId, long groupId, int kindPreset)
+    // The new-field wizard (kind preset: -1 any, -2 signal fields, 5 predictions, 6 signal
+    // analyses), with the field its first page proposes (0 none); the created field's id, 0 for
+    // none.
+    virtual long RunNewFieldSheet(QWidget* parent, long dataId, long groupId, int kindPreset, long presetFieldId = 0)
     {
-        return (void)parent, (void)dataId, (void)groupId, (void)kindPreset, 0;
+        return (void)parent, (void)dataId, (void)groupId, (void)kindPreset, (void)presetFieldId, 0;
     }
     // The field's sheet, opened on the page of the code (0 first, 4 prediction analysis, 5 signal
     // analysis).

@@ -1,5 +1,7 @@
 #include "dialogs/data/DataGroupPage.h"
 
+#include "database/common/FieldTypes.h"
+
 #include "database/common/IDList.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataTradingData.h"
@@ -8,12 +10,14 @@
 #include "dialogs/common/widgets/WaitCursor.h"
 #include "dialogs/data/DataDialogHost.h"
 #include "dialogs/data/DataGroupDialog.h"
+
 #include "dialogs/data/DataGroupSheet.h"
 #include "dialogs/data/exchanges/ExchangeSelectionDialog.h"
 #include "foundation/Guarded.h"
 #include "foundation/text/StringHelpers.h"
 #include "foundation/time/ExchangeInfo.h"
 #include "foundation/time/Period.h"
+#include <algorithm>
 
 #include <QApplication>
 #include <QComboBox>
@@ -182,9 +186,9 @@ bool CDataGroupPage::ApplyDataTradingChange(const CUDBDataTradingData& settings,
         {
             WaitCursor wait;
             foundation::GuardedAll([&] {
-                database->FindFieldsWithInvalidTrading(m_dataId, invalid.ids, 0);
-                database->FindFieldsWithInvalidTrading(m_dataId, previous.ids, 1);
-                database->FindFieldsWithInvalidTrading(m_dataId, other.ids, 2);
+                FindFieldsToRecalculateForTrading(*database, m_dataId, invalid.ids, 0);
+                FindFieldsToRecalculateForTrading(*database, m_dataId, previous.ids, 1);
+                FindFieldsToRecalculateForTrading(*database, m_dataId, other.ids, 2);
             });
         }
         const std::string head = "You are changing settings which can affect how fields are calculated.\n\n";
@@ -227,6 +231,18 @@ CUDBDataTradingData& CopyDataTradingSettings(CUDBDataTradingData& destination, c
 {
     destination.CopyFrom(source);
     return destination;
+}
+
+void FindFieldsToRecalculateForTrading(CUDBDatabase& database, long dataId, CIDList& ids, int mode)
+{
+    CIDList found;
+    database.FindFieldsWithInvalidTrading(dataId, found, mode);
+    for (long id : found) {
+        CUDBFieldTypeInfo info;
+        if (!database.GetFieldNameAndTypeInfo(id, info).empty() && !(info.originFlags & kOriginRawData) &&
+            std::find(ids.begin(), ids.end(), id) == ids.end())
+            ids.push_back(id);
+    }
 }
 
 bool CheckSeriesNames(DialogServices& boxes, QWidget* parent, const std::string& ticker, const std::string& name)

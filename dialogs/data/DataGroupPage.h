@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/common/IDList.h"
 #include "dialogs/sheet/PropertyPage.h"
 
 #include <cstdint>
@@ -68,6 +69,11 @@ CUDBDataTradingData& CopyDataTradingSettings(CUDBDataTradingData& destination, c
 
 // A series' ticker (no commas) and display name: true when both are valid names, else the first
 // refusal is shown over parent.
+// The series' fields whose trading settings are in the state of the mode (as
+// CUDBDatabase::FindFieldsWithInvalidTrading), without its raw data fields: imported values are
+// never calculated with trading settings, so there is nothing of them to recalculate.
+void FindFieldsToRecalculateForTrading(CUDBDatabase& database, long dataId, CIDList& ids, int mode);
+
 bool CheckSeriesNames(DialogServices& boxes, QWidget* parent, const std::string& ticker, const std::string& name);
 
 // The item data of the current entry of a list box, or fallback when nothing is selected.

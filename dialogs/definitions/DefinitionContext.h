@@ -30,6 +30,8 @@ struct DefinitionContext {
     // Asked before a command that changes what a screen shot shows: false when the program runs
     // in its screen-shot mode and the user declines. Empty: always true.
     std::function<bool()> confirmScreenshotChange;
+    // The program runs in its diagnostic mode (extra checks and messages).
+    bool diagnosticMode = false;
 
     int RunModal(QDialog& dialog) const;
     bool HasHelp() const { return static_cast<bool>(showHelp); }

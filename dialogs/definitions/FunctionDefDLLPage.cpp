@@ -16,6 +16,7 @@
 #include "foundation/text/PathHelpers.h"
 #include "platform/ProgramRunner.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -409,6 +410,14 @@ void CFunctionDefDLLPage::OnRefreshStatus()
 {
     m_initializerFailed = false;
     std::int32_t status = RefreshStatus();
+    if (m_context.diagnosticMode && m_context.dialogs) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const std::int32_t plain = m_edit->GetDLLStatus(false);
+        QApplication::restoreOverrideCursor();
+        if (plain & kDllStatusMissing)
+            m_context.dialogs->Tell(this, "BWMode: File Not Found",
+                                    "BWMode: Could not find file: \n" + m_edit->GetDLLFileName());
+    }
     if (status & kDllStatusUnusable)
         return;
     // The library's own set-up runs only when the user allows loading it.

@@ -41,6 +41,10 @@ public:
     QCheckBox* OptimiseBox() const { return m_optimise; }
     QLineEdit* MinimumEdit() const;
     QLineEdit* MaximumEdit() const;
+    // The entries of the default value, minimum and maximum, with their arrows.
+    dialogs::NumberEntry* DefaultEntry() const { return m_default; }
+    dialogs::NumberEntry* MinimumEntry() const { return m_minimum; }
+    dialogs::NumberEntry* MaximumEntry() const { return m_maximum; }
     const std::vector<short>& OfferedTypes() const { return m_offered; }
     short CurrentType() const { return m_currentType; }
 

@@ -21,9 +21,12 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <cstdlib>
 
 using definitions::DefinitionCatalog;
 
@@ -97,6 +100,7 @@ CFunctionDefSelectDialog::CFunctionDefSelectDialog(short kind, const dialogs::De
             CFunctionDefSelectHandler::kOfferFunctionOnly | CFunctionDefSelectHandler::kOfferSystemOnly,
         context, this);
     m_handler->GroupList()->SetDragEnabled(true);
+    m_handler->DefinitionList()->viewport()->installEventFilter(this);
     auto* box = new QGroupBox(texts.box, this);
     m_newGroup = MakeButton("New...", "newGroup", box);
     m_editGroup = MakeButton("Edit...", "editGroup", box);
@@ -390,10 +394,91 @@ bool CFunctionDefSelectDialog::DropDefinitionOnGroup(int groupRow)
     const std::int32_t id = m_handler->SelectedDefinitionId();
     if (id == 0)
         return false;
+    const bool isProtected = m_handler->IsDefinitionProtected();
     m_handler->BeginGroupHover();
     m_handler->HoverGroupAt(groupRow);
+    const bool accepted = FileDefinition(id, isProtected);
+    m_handler->EndGroupHover(accepted);
+    return accepted;
+}
+
+bool CFunctionDefSelectDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_handler->DefinitionList()->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton) {
+                m_drag = kDragPending;
+                m_dragStart = mouse->globalPosition().toPoint();
+            }
+            break;
+        }
+        case QEvent::MouseMove: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (m_drag != kDragNone && (mouse->buttons() & Qt::LeftButton)) {
+                TrackDefinitionDrag(mouse->globalPosition().toPoint());
+                if (m_drag >= kDragOutside)
+                    return true; // no rubber-band selection while a definition is carried
+            }
+            break;
+        }
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && m_drag != kDragNone)
+                EndDefinitionDrag();
+            break;
+        default:
+            break;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CFunctionDefSelectDialog::TrackDefinitionDrag(const QPoint& global)
+{
+    if (m_drag == kDragPending) {
+        if (std::abs(global.x() - m_dragStart.x()) <= COrderListBox::kDragThreshold &&
+            std::abs(global.y() - m_dragStart.y()) <= COrderListBox::kDragThreshold)
+            return;
+        // The press selected the definition that is carried.
+        m_draggedId = m_handler->SelectedDefinitionId();
+        m_draggedProtected = m_handler->IsDefinitionProtected();
+        if (m_draggedId == 0) {
+            m_drag = kDragNone;
+            return;
+        }
+        m_drag = kDragOutside;
+        m_handler->BeginGroupHover();
+    }
+    COrderListBox* groups = m_handler->GroupList();
+    const QPoint local = groups->viewport()->mapFromGlobal(global);
+    const int row = groups->viewport()->rect().contains(local) ? groups->ItemFromPoint(local) : -1;
+    if (row >= 0) {
+        m_handler->HoverGroupAt(row);
+        m_drag = kDragOverGroups;
+    } else {
+        m_drag = kDragOutside;
+    }
+    m_handler->DefinitionList()->viewport()->setCursor(m_drag == kDragOverGroups ? Qt::DragMoveCursor
+                                                                                 : Qt::ForbiddenCursor);
+}
+
+void CFunctionDefSelectDialog::EndDefinitionDrag()
+{
+    const int state = m_drag;
+    m_drag = kDragNone;
+    if (state < kDragOutside)
+        return;
+    m_handler->DefinitionList()->viewport()->unsetCursor();
+    const bool accepted = state == kDragOverGroups && FileDefinition(m_draggedId, m_draggedProtected);
+    m_handler->EndGroupHover(accepted);
+    m_draggedId = 0;
+}
+
+bool CFunctionDefSelectDialog::FileDefinition(std::int32_t id, bool isProtected)
+{
     bool accepted = false;
-    if (m_handler->IsDefinitionProtected()) {
+    if (isProtected) {
         const auto& names = definitions::KindName(m_kind);
         if (m_context.dialogs)
             m_context.dialogs->Warn(this, std::string(names.capital) + " Locked",
@@ -403,6 +488,5 @@ bool CFunctionDefSelectDialog::DropDefinitionOnGroup(int groupRow)
         accepted = DefinitionCatalog(*m_database).MoveDefinitionToGroup(id, m_handler->SelectedGroupId());
         m_handler->SetSelectedDefinitionId(id);
     }
-    m_handler->EndGroupHover(accepted);
     return accepted;
 }

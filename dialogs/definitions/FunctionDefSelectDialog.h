@@ -3,6 +3,7 @@
 #include "dialogs/definitions/DefinitionContext.h"
 
 #include <QDialog>
+#include <QPoint>
 
 #include <cstdint>
 #include <memory>
@@ -37,13 +38,21 @@ public:
     void DeleteGroup();
     // False only when no real group is selected.
     bool MoveGroup(bool up);
-    // Drops the selected definition on the group list's row index (a drag of the user).
+    // Files the selected definition in the group of the group list's row (a drag of the user).
     bool DropDefinitionOnGroup(int groupRow);
 
     CFunctionDefSelectHandler* Handler() const { return m_handler; }
     QPushButton* Button(const char* name) const;
 
+protected:
+    // Dragging a definition from its list onto a group: press, move past the threshold, release.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    enum DefinitionDrag { kDragNone = 0, kDragPending = 1, kDragOutside = 2, kDragOverGroups = 3 };
+    void TrackDefinitionDrag(const QPoint& global);
+    void EndDefinitionDrag();
+    bool FileDefinition(std::int32_t id, bool isProtected);
     void UpdateGroupButtons();
     void UpdateDefinitionButtons();
     std::string Label() const;
@@ -60,4 +69,8 @@ private:
     QPushButton* m_newDefinition;
     QPushButton* m_editDefinition;
     QPushButton* m_deleteDefinition;
+    int m_drag = kDragNone;
+    QPoint m_dragStart;
+    std::int32_t m_draggedId = 0;
+    bool m_draggedProtected = false;
 };

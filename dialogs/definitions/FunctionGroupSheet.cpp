@@ -100,13 +100,21 @@ bool CFunctionGroupPropertyPage::OnKillActive()
 
 bool CFunctionGroupPropertyPage::OnApply()
 {
-    if (!m_database)
+    const std::string name = m_nameEdit->text().toStdString();
+    const std::int32_t id =
+        m_database ? DefinitionCatalog(*m_database)
+                         .SaveGroup(m_groupId, m_kind, name, m_descriptionEdit->toPlainText().toStdString(),
+                                    m_protectBox->isChecked())
+                   : 0;
+    if (id == 0) {
+        // The sheet stays open with what was typed, so the user can try again or cancel.
+        if (m_context.dialogs)
+            m_context.dialogs->Warn(this, "Group Not Saved",
+                                    "The definition group " + foundation::QuoteText(name) +
+                                        " could not be saved.\n\nPlease try again. If the problem continues, "
+                                        "check that the function database can be written.");
         return false;
-    const std::int32_t id = DefinitionCatalog(*m_database)
-                                .SaveGroup(m_groupId, m_kind, m_nameEdit->text().toStdString(),
-                                           m_descriptionEdit->toPlainText().toStdString(), m_protectBox->isChecked());
-    if (id == 0)
-        return false;
+    }
     m_groupId = id;
     return true;
 }

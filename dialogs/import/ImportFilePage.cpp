@@ -167,11 +167,13 @@ void CImportFilePage::OnSelectNewFiles()
 {
     const std::string folder = Services().GetUserSetting(
         UserSettingKeys::kDataDirectory, UserSettingKeys::FolderDefault(UserSettingKeys::kDataDirectory));
-    const std::string path = Dialogs().ChooseOpenFile(this, "Select Files with Data to Import", folder, kFileFilter);
-    if (path.empty())
+    const std::vector<std::string> paths =
+        Dialogs().ChooseOpenFiles(this, "Select Files with Data to Import", folder, kFileFilter);
+    if (paths.empty())
         return;
-    AddFile(path, foundation::DateTime(0.0), 0);
-    std::string parent = std::filesystem::path(path).parent_path().string();
+    for (const std::string& path : paths)
+        AddFile(path, foundation::DateTime(0.0), 0);
+    std::string parent = std::filesystem::path(paths.front()).parent_path().string();
     if (!parent.empty() && parent.back() != '/')
         parent += '/';
     Services().SetUserSetting(UserSettingKeys::kDataDirectory, parent);

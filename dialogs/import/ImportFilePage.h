@@ -36,6 +36,7 @@ public:
     QCheckBox* SelectItemsBox() const { return m_selectItems; }
     QCheckBox* OverwriteBox() const { return m_overwrite; }
     QComboBox* ExchangeCombo() const { return m_exchanges; }
+    QPushButton* SelectNewButton() const { return m_selectNew; }
     QPushButton* PreviousButton() const { return m_previous; }
     QPushButton* RemoveButton() const { return m_remove; }
 

@@ -6,6 +6,7 @@
 #include "dialogs/common/selection/SelectionDialogs.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/data/exchanges/ExchangeSelectionDialog.h"
+#include "dialogs/data/exchanges/SourceSelectionDialog.h"
 #include "dialogs/import/ImportFilePage.h"
 #include "dialogs/import/ImportSelectPage.h"
 #include "dialogs/import/ImportSourcePage.h"
@@ -97,6 +98,16 @@ bool CImportPage::RunExchangeList()
     if (!host)
         return false;
     CExchangeSelectionDialog dialog(*host, this);
+    dialog.exec();
+    return true;
+}
+
+bool CImportPage::RunDataSourceList()
+{
+    DataDialogHost* host = Services().DataDialogs();
+    if (!host)
+        return false;
+    CSourceSelectionDialog dialog(*host, this);
     dialog.exec();
     return true;
 }

@@ -92,6 +92,8 @@ public:
     void FillExchangeChoice(QComboBox* box, long& exchangeId) const;
     // Runs the exchange list when the program offers the data dialogs; true when it ran.
     bool RunExchangeList();
+    // Runs the data-source list ("Configure Data Sources") likewise.
+    bool RunDataSourceList();
 
     bool OnSetActive() override;
     WizardMove OnWizardBack() override;

@@ -116,7 +116,11 @@ CImportSourcePage::CImportSourcePage() : CImportPage(kPageCaption), CDateRangeHa
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     m_sources = new QComboBox(this);
-    form->addRow("Data Source:", m_sources);
+    m_dataSources = new QPushButton("Data Sources...", this);
+    auto* sourceRow = new QHBoxLayout;
+    sourceRow->addWidget(m_sources, 1);
+    sourceRow->addWidget(m_dataSources);
+    form->addRow("Data Source:", sourceRow);
     m_periods = new QComboBox(this);
     form->addRow("Periodicity:", m_periods);
     auto* barRow = new QHBoxLayout;
@@ -151,6 +155,11 @@ CImportSourcePage::CImportSourcePage() : CImportPage(kPageCaption), CDateRangeHa
     layout->addStretch(1);
 
     connect(m_sources, &QComboBox::activated, this, [this] { OnDataSourceChanged(); });
+    // The sources configured or installed there are offered at once.
+    connect(m_dataSources, &QPushButton::clicked, this, [this] {
+        if (RunDataSourceList())
+            FillDataSources();
+    });
     connect(m_periods, &QComboBox::activated, this, [this] { OnPeriodicityChanged(); });
     // The first activation sets the bar size from the settings itself; only later edits count.
     connect(m_barSize, &QSpinBox::valueChanged, this, [this](int minutes) {
@@ -186,6 +195,7 @@ bool CImportSourcePage::OnSetActive()
         CImportRequest* request = Request();
         InitControls(this, 0, request ? request->GetGroupId() : 0);
     }
+    m_dataSources->setEnabled(Services().DataDialogs() != nullptr);
     FillDataSources();
     return CImportPage::OnSetActive();
 }

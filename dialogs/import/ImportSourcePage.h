@@ -14,6 +14,7 @@ class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QSpinBox;
 
 namespace dialogs {
@@ -52,6 +53,7 @@ public:
     long DataSourceType() const { return m_type; }
     long Periodicity() const { return m_periodicity; }
     QComboBox* SourceCombo() const { return m_sources; }
+    QPushButton* DataSourcesButton() const { return m_dataSources; }
     QComboBox* PeriodCombo() const { return m_periods; }
     QSpinBox* BarSizeSpin() const { return m_barSize; }
     QDateEdit* StartEdit() const { return GetControls().startDate; }
@@ -72,6 +74,7 @@ private:
     bool m_alreadyDisplayed = false;
     bool m_brokerWarned = false;
     QComboBox* m_sources = nullptr;
+    QPushButton* m_dataSources = nullptr;
     QComboBox* m_periods = nullptr;
     QLabel* m_barSizeLabel = nullptr;
     QSpinBox* m_barSize = nullptr;

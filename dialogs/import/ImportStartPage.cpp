@@ -11,6 +11,8 @@
 #include "platform/SqliteConnection.h"
 #include "platform/SqliteStatement.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -71,6 +73,9 @@ CImportStartPage::CImportStartPage() : CImportPage(kPageCaption)
     m_list->setSortingEnabled(true);
     m_list->sortByColumn(0, Qt::AscendingOrder);
     layout->addWidget(m_list, 1);
+    m_externalDownloader = new QCheckBox("Invoke external data downloader to request any missing data.", this);
+    m_externalDownloader->hide();
+    layout->addWidget(m_externalDownloader);
     layout->addWidget(new QLabel("Press the \"Finish\" button to start the import.", this));
 }
 
@@ -90,6 +95,15 @@ bool CImportStartPage::OnSetActive()
     if (options.skippedUnmarked)
         note("Data is set to not update with group. See Help.");
     CImportRequest* request = Request();
+    // Sources whose own downloader program fetches missing data first offer to run it.
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const bool external = request && request->CheckDataSourceUpdates();
+        QApplication::restoreOverrideCursor();
+        m_externalDownloader->setVisible(external);
+        if (external)
+            m_externalDownloader->setChecked(request->IsUpdateNeeded());
+    }
     if (request && request->GetTree())
         CollectRows(request->GetTree()->GetFirstChild(), m_list);
     m_list->setSortingEnabled(true);
@@ -150,6 +164,8 @@ bool CImportStartPage::OnWizardFinish()
     if (CheckOverwriteOfRawFields())
         return false;
     CImportRequest* request = Request();
+    if (request && request->CheckDataSourceUpdates())
+        request->SetUpdateNeeded(m_externalDownloader->isChecked());
     if (request && request->GetWizardChoice() == CImportSheet::kKindUpdate)
         Services().SetUserSetting(UserSettingKeys::kImportUpdateFlags.key,
                                   std::to_string(ImportSheet()->UpdateFlags()));

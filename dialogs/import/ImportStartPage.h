@@ -2,6 +2,7 @@
 
 #include "dialogs/import/ImportSheet.h"
 
+class QCheckBox;
 class QLabel;
 class QTreeWidget;
 
@@ -21,10 +22,12 @@ public:
 
     QTreeWidget* Summary() const { return m_list; }
     QLabel* TargetGroupLabel() const { return m_targetGroup; }
+    QCheckBox* ExternalDownloaderBox() const { return m_externalDownloader; }
 
 private:
     QLabel* m_targetGroup = nullptr;
     QTreeWidget* m_list = nullptr;
+    QCheckBox* m_externalDownloader = nullptr;
 };
 
 } // namespace dialogs

@@ -4,9 +4,12 @@
 #include "database/common/MarketType.h"
 #include "database/common/UDBSettingsKeys.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBDataTable.h"
+#include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "database/portfolio/tables/UDBTradingStylesTable.h"
+#include "database/portfolio/tables/UDBTradingUsageTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/trading/TradePropertiesDialog.h"
 #include "foundation/Guarded.h"
@@ -37,6 +40,57 @@ const QString kNoStyles = "No trading styles defined for market type.";
 long ItemId(const QListWidgetItem* item)
 {
     return item ? item->data(Qt::UserRole).toLongLong() : 0;
+}
+
+// The style each series trades with by default (its own usage, else its market's default).
+std::vector<std::pair<long, long>> SeriesDefaultStyles(CUDBDatabase& db)
+{
+    std::vector<long> series;
+    foundation::Guarded([&] {
+        CUDBDataSet set(&db);
+        set.Open(kScan);
+        for (; !set.IsEOF(); set.MoveNext())
+            series.push_back(set.m_dataId);
+    });
+    std::vector<std::pair<long, long>> styles;
+    for (long dataId : series) {
+        CUDBTradingStyleData style;
+        foundation::Guarded([&] { db.GetDefaultTradingStyle(dataId, 0, style); });
+        styles.emplace_back(dataId, style.m_tradingStyleId);
+    }
+    return styles;
+}
+
+// A series whose default style changed: what it analysed with the default is stale, as after an
+// edit of the default style. Its signals' own analyses, the fields whose trading names no style of
+// their own (they follow the series' default) and the fields that take their style from those are
+// processed again.
+void MarkDefaultStyleUsers(CUDBDatabase& db, long dataId)
+{
+    db.MarkSeriesDefaultStyleUsers(dataId, false);
+    std::vector<long> fields;
+    foundation::Guarded([&] {
+        CUDBFieldsSet set(&db);
+        set.SetFilterId(CUDBFieldsTable::kDataID, dataId);
+        set.Open(kScan);
+        for (; !set.IsEOF(); set.MoveNext())
+            fields.push_back(set.m_fieldID);
+    });
+    for (long field : fields) {
+        bool followsDefault = false;
+        foundation::Guarded([&] {
+            CUDBTradingUsageSet set(&db);
+            set.SetFilterTwoIds(CUDBTradingUsageSet::kFieldId, field, CUDBTradingUsageSet::kType,
+                                CUDBTradingUsageSet::kUsageTrading);
+            set.Open(kScan);
+            followsDefault = set.IsEOF() || set.m_tradingStyleId == 0;
+        });
+        if (!followsDefault)
+            continue;
+        db.MarkFieldForTradingChange(field, false);
+        db.MarkChildStyleFollowers(field, false);
+        db.MarkChildStyleFollowers(field, true);
+    }
 }
 
 } // namespace
@@ -362,6 +416,7 @@ void CTradeSelectionDialog::OnMakeDefault()
     if (!db || id <= 0 || id == m_defaultId)
         return;
     const long oldDefault = m_defaultId;
+    const std::vector<std::pair<long, long>> before = SeriesDefaultStyles(*db);
     // Both marks change together, so the market never has two defaults or none.
     const bool done = WriteAsOneTransaction(*db, kOwnerTag, [&] {
         auto mark = [&](long styleId, bool on) {
@@ -379,8 +434,14 @@ void CTradeSelectionDialog::OnMakeDefault()
             mark(oldDefault, false);
         return mark(id, true);
     });
-    if (!done)
+    if (!done) {
         m_context.dialogs->Warn(this, "Default Not Changed", "The default trading style could not be changed.");
+    } else {
+        const std::vector<std::pair<long, long>> after = SeriesDefaultStyles(*db);
+        for (const auto& [dataId, style] : before)
+            if (std::find(after.begin(), after.end(), std::make_pair(dataId, style)) == after.end())
+                MarkDefaultStyleUsers(*db, dataId);
+    }
     RefreshList(id);
 }
 

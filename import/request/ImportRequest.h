@@ -62,9 +62,12 @@ public:
     bool AddUpdateFileNode(const std::string& path, const std::string& symbol, const std::string& name, long seriesId,
                            std::int32_t periodicity);
     CImportDataTreeNode* AddGapFillNode(CUDBDatabase* database, long seriesId);
-    // Whether a request node uses a source that keeps local data; asks the sources once.
+    // Whether a request node uses a source whose external downloader keeps local data; asks the
+    // sources once and presets the update-needed flag when one's data are behind.
     bool CheckDataSourceUpdates();
     bool IsUpdateNeeded() const { return m_updateNeeded; }
+    // The user's choice whether the sources' external downloader runs before the download.
+    void SetUpdateNeeded(bool needed) { m_updateNeeded = needed; }
     CExchangeInfo* GetExchangeInfo(CUDBDatabase* database, long exchangeId);
     bool CreateForDataSource(long sourceType, const std::vector<std::string>& symbols, std::int32_t periodicity,
                              foundation::DateTime start, foundation::DateTime end);

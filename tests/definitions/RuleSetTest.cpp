@@ -4,6 +4,7 @@
 
 #include "definitions/AlertEdit.h"
 #include "definitions/EntryExitSystemEdit.h"
+#include "engine/formula/FunctionDefinition.h"
 
 using namespace definitions_test;
 
@@ -50,7 +51,7 @@ TEST_F(RuleSetTest, NewAlertAndSystemStartEmpty)
     system.Save();
     ASSERT_GE(system.GetID(), kFirstUserFunctionDefId);
     CFunctionDefEdit stored(system.GetID(), 0, true, nullptr, nullptr, &m_db);
-    EXPECT_EQ(stored.GetFormulaText(), "0");
+    EXPECT_EQ(stored.GetFormulaText(), "Identity (0)") << "a bare number is stored as a call";
     EXPECT_EQ(Value("SELECT COUNT(*) FROM [Function Defs] WHERE [Primary Function Def ID] = " +
                     std::to_string(system.GetID())),
               4);
@@ -114,6 +115,34 @@ TEST_F(RuleSetTest, ModesCombineRulesAsTheyName)
     }
 }
 
+// What the formula engine makes of a stored definition on one input value.
+double EvaluateStored(CMDBDatabase& database, std::int32_t id, double input)
+{
+    CFunctionDefinition definition;
+    EXPECT_TRUE(definition.Load(&database, id) && definition.ComputeLags(CNumericVector(2))) << id;
+    definition.ClearState();
+    return definition.Evaluate(&input, 1);
+}
+
+TEST_F(RuleSetTest, ARuleSetThatNeverFiresIsStoredAsANumberTheEngineEvaluates)
+{
+    // An alert whose rules are combined "never." does not fire: 0, not missing.
+    auto alert = AlertWithTwoRules(kRuleCombinationNever);
+    alert->Save();
+    ASSERT_GE(alert->GetID(), kFirstUserFunctionDefId);
+    EXPECT_EQ(EvaluateStored(m_db, alert->GetRuleSet().GetID(), 5.0), 0.0);
+    EXPECT_EQ(EvaluateStored(m_db, alert->GetID(), 5.0), 0.0);
+    CFunctionDefEdit stored(alert->GetRuleSet().GetID(), 0, true, nullptr, nullptr, &m_db);
+    EXPECT_EQ(stored.GetFormulaText(), "Identity (0)");
+
+    // A system whose four rule sets never signal holds its position: 0.
+    CEntryExitSystemEdit system(0, 0, &m_db);
+    system.SetNameInSelection("Idle");
+    system.Save();
+    ASSERT_GE(system.GetID(), kFirstUserFunctionDefId);
+    EXPECT_EQ(EvaluateStored(m_db, system.GetID(), 5.0), 0.0);
+}
+
 TEST_F(RuleSetTest, DeletingTheCurrentRuleMovesBackFromTheEnd)
 {
     CAlertEdit alert(0, 0, &m_db);
@@ -153,8 +182,7 @@ TEST_F(RuleSetTest, ClickInTheRulesDisplaySelectsThatRule)
     set.RenderRules(display);
     EXPECT_EQ(display.m_text, "1. Identity ( Price ) \n2. Add ( Price , 2 ) ");
     EXPECT_EQ(display.EffectsOf("2. "), definitions::kFormulaTextBold);
-    EXPECT_EQ(display.m_text.substr(display.m_selStart, display.m_selEnd - display.m_selStart),
-              "Add ( Price , 2 ) ");
+    EXPECT_EQ(display.m_text.substr(display.m_selStart, display.m_selEnd - display.m_selStart), "Add ( Price , 2 ) ");
     EXPECT_EQ(set.SelectRuleAtPosition(static_cast<int>(display.m_text.find("Add"))), 1);
     EXPECT_EQ(set.SelectRuleAtPosition(3), 0);
     EXPECT_EQ(set.SelectRuleAtPosition(1000), -1);

@@ -6,6 +6,7 @@
 
 #include "dialogs/common/DialogServices.h"
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -57,6 +58,20 @@ public:
     std::string ChooseFolder(QWidget*, const std::string& title, const std::string& start) override
     {
         return Choose(title, start);
+    }
+    // One queued choice answers for several files: its paths one a line.
+    std::vector<std::string> ChooseOpenFiles(QWidget*, const std::string& title, const std::string& folder,
+                                             const std::string&) override
+    {
+        std::vector<std::string> paths;
+        const std::string choice = Choose(title, folder);
+        for (std::size_t start = 0; start < choice.size();) {
+            const std::size_t end = std::min(choice.find('\n', start), choice.size());
+            if (end > start)
+                paths.push_back(choice.substr(start, end - start));
+            start = end + 1;
+        }
+        return paths;
     }
     std::string ChooseSaveFile(QWidget*, const std::string& title, const std::string& path, const std::string&) override
     {

@@ -6,7 +6,9 @@
 #include "database/portfolio/tables/UDBGroupsTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
+#include "dialogs/common/selection/SelectionTreeModel.h"
 #include "dialogs/data/DataDialogHost.h"
+#include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoSavepoint.h"
 #include "foundation/text/StringHelpers.h"
@@ -27,6 +29,8 @@ constexpr int kInheritedRole = Qt::UserRole + 1;
 constexpr std::uint32_t kDisplayContent = 0x30004;
 constexpr unsigned kDisplayChanged = 0x4000000;
 constexpr short kSignalType = 40;
+// The new-field wizard's signal-analysis kind.
+constexpr int kWizardSignalAnalysisPreset = 6;
 // Groups above a group are few; a deeper chain can only be a loop in damaged rows.
 constexpr int kMaxDepth = 64;
 
@@ -69,10 +73,12 @@ CGroupDisplayPage::CGroupDisplayPage(DataDialogHost& host) : CDataGroupPage(host
     connect(m_up, &QPushButton::clicked, this, [this] { OnSlide(true); });
     connect(m_down, &QPushButton::clicked, this, [this] { OnSlide(false); });
     connect(m_list, &QListWidget::itemSelectionChanged, this, &CGroupDisplayPage::UpdateButtons);
-    connect(m_tree, &QTreeWidget::itemSelectionChanged, this,
-            [this] { m_add->setEnabled(m_tree->GetSelectedFieldId() != 0); });
+    connect(m_tree, &QTreeWidget::itemSelectionChanged, this, [this] {
+        m_add->setEnabled(m_tree->GetSelectedFieldId() != 0 ||
+                          m_tree->GetSelectedItemKind() == kSelectionCreateAnalysis);
+    });
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this] {
-        if (m_tree->GetSelectedFieldId() != 0)
+        if (m_tree->GetSelectedFieldId() != 0 || m_tree->GetSelectedItemKind() == kSelectionCreateAnalysis)
             OnAddToDisplay();
     });
 }
@@ -263,7 +269,40 @@ void CGroupDisplayPage::OnAddToDisplay()
     if (!m_host.ConfirmScreenshotChange())
         return;
     const int position = m_placeholder ? 0 : m_list->count();
+    if (m_tree->GetSelectedItemKind() == kSelectionCreateAnalysis) {
+        CreateSignalAnalysis(position);
+        return;
+    }
     AddDisplayEntry(m_tree->GetSelectedFieldId(), position);
+}
+
+void CGroupDisplayPage::CreateSignalAnalysis(int position)
+{
+    // The entry stands in its signal's folder, after the signal's own entry.
+    long signal = 0;
+    const QList<QTreeWidgetItem*> selected = m_tree->selectedItems();
+    if (!selected.isEmpty() && selected.front()->parent() && selected.front()->parent()->childCount() > 0)
+        if (const SelectionNode* node = m_tree->NodeOf(selected.front()->parent()->child(0)))
+            signal = node->data.id;
+    const long created = m_host.RunNewFieldSheet(this, 0, m_groupId, kWizardSignalAnalysisPreset, signal);
+    if (created > 0) {
+        std::vector<long> outputs;
+        {
+            HeldPortfolio held(m_host, "GDP:CA");
+            if (CUDBDatabase* database = held.get())
+                foundation::GuardedAll([&] {
+                    CFieldEdit made;
+                    if (made.Load(database, created, 0, 0, 0))
+                        for (const auto& output : made.GetOutputs())
+                            if (output->m_fieldId != 0)
+                                outputs.push_back(output->m_fieldId);
+                });
+        }
+        for (long output : outputs)
+            AddDisplayEntry(output, position);
+    }
+    m_tree->Reload(true);
+    EndIfCloseRequested();
 }
 
 void CGroupDisplayPage::AddDisplayEntry(long fieldId, int position)

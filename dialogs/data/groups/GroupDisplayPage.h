@@ -44,6 +44,9 @@ public:
 private:
     using OwnRows = std::vector<std::pair<long, short>>; // field id, width
 
+    // The tree's "(Create an analysis of this signal...)": the new analysis' outputs join the
+    // display at the position.
+    void CreateSignalAnalysis(int position);
     void FillDisplayList(CUDBDatabase* database);
     void Compose(CUDBDatabase* database, long groupId, int depth);
     OwnRows ReadOwnRows(CUDBDatabase* database) const;

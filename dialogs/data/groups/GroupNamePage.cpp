@@ -12,6 +12,7 @@
 #include "dialogs/data/DataDialogHost.h"
 #include "dialogs/data/DataGroupDialog.h"
 #include "dialogs/data/DataGroupSheet.h"
+#include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/text/StringHelpers.h"
 #include "foundation/time/Period.h"
@@ -21,9 +22,12 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <cstdio>
 
 namespace dialogs {
 
@@ -36,6 +40,21 @@ constexpr std::int32_t kUpdateEndOfDay = 0x20;
 constexpr std::int32_t kStreaming = 0x01;
 constexpr short kServiceGroup = 0x1000;
 constexpr short kAdmitsService = 0x2000;
+// The group's latest first and last dates.
+constexpr int kLatestDatesMode = 0x20;
+constexpr long kPrimarySignal = 10;
+constexpr long kSecondarySignal = 11;
+constexpr int kGroupTaskKind = 2;
+
+// "%m/%d/%Y %#I:%M:%S%p": 01/03/2024 4:05:00PM.
+std::string DiagnosticDate(const foundation::DateTime& date)
+{
+    const int hour = date.GetHour() % 12 == 0 ? 12 : date.GetHour() % 12;
+    char text[48];
+    std::snprintf(text, sizeof text, "%02d/%02d/%04d %d:%02d:%02d%s", date.GetMonth(), date.GetDay(), date.GetYear(),
+                  hour, date.GetMinute(), date.GetSecond(), date.GetHour() < 12 ? "AM" : "PM");
+    return text;
+}
 
 // Folds one series' value into the common value: the first seen is taken, a different one
 // makes it "several" (-1).
@@ -110,7 +129,18 @@ CGroupNamePage::CGroupNamePage(DataDialogHost& host) : CDataGroupPage(host, "Pro
     grid->addWidget(display, 1, 0);
     grid->addWidget(m_import, 1, 1);
     layout->addWidget(actions);
+    // Tests of the program's diagnostic mode.
+    m_diagnostic = new QGroupBox("BW Mode", this);
+    auto* diagnostic = new QHBoxLayout(m_diagnostic);
+    m_removeLastDate = new QPushButton("BW:XLastDate", m_diagnostic);
+    m_findBest = new QPushButton("BW:FindBest", m_diagnostic);
+    diagnostic->addWidget(m_removeLastDate);
+    diagnostic->addWidget(m_findBest);
+    m_diagnostic->setVisible(m_host.IsDiagnosticMode());
+    layout->addWidget(m_diagnostic);
     layout->addStretch();
+    connect(m_removeLastDate, &QPushButton::clicked, this, &CGroupNamePage::OnTestRemoveLastDate);
+    connect(m_findBest, &QPushButton::clicked, this, &CGroupNamePage::OnTestFindBestSignal);
 
     connect(m_name, &QLineEdit::textChanged, this, &CGroupNamePage::OnValuesChanged);
     connect(m_marketType, &QComboBox::currentIndexChanged, this, &CGroupNamePage::OnValuesChanged);
@@ -443,6 +473,57 @@ void CGroupNamePage::ApplyUnderlyingProperties(CUDBDatabase* database)
     }
     if (exchangeChanged)
         ConfirmExchangeChange(wanted.exchangeId, oldExchange, m_exchange, m_periodFlags, false);
+}
+
+void CGroupNamePage::OnTestRemoveLastDate()
+{
+    HeldPortfolio held(m_host, "GNP:OBWMDLD");
+    CUDBDatabase* database = held.get();
+    if (!database)
+        return;
+    foundation::DateTime first(0.0), last(0.0);
+    std::int32_t period = 0;
+    foundation::GuardedAll([&] { database->MergeGroupDateRange(m_groupId, first, last, period, kLatestDatesMode); });
+    if (!last.IsValid() || last.Value() == 0.0)
+        return;
+    if (m_host.Dialogs().Ask(this, "BWMode: Remove Last Date",
+                             "This BWMode test will remove the last date for all data in this group.\n\nContinue to "
+                             "remove " +
+                                 DiagnosticDate(last) + "?",
+                             DialogServices::Icon::Information,
+                             DialogServices::Buttons::OkCancel) != DialogServices::Answer::Ok)
+        return;
+    foundation::GuardedAll([&] { database->DeleteSeriesValuesInRange(0, m_groupId, last, last); });
+}
+
+void CGroupNamePage::OnTestFindBestSignal()
+{
+    const DialogServices::Answer answer =
+        m_host.Dialogs().Ask(this, "BWMode: Find Best",
+                             "This BWMode test will set the primary or secondary signal\nof each data series to the "
+                             "non-optimal signal with the\nhighest return over the current analysis range.\n\nYes: "
+                             "Set Primary, No: Set Secondary, Cancel: Skip it",
+                             DialogServices::Icon::Information, DialogServices::Buttons::YesNoCancel);
+    if (answer == DialogServices::Answer::Cancel)
+        return;
+    const long which = answer == DialogServices::Answer::Yes ? kPrimarySignal : kSecondarySignal;
+    HeldPortfolio held(m_host, "GNP:OBWMFB");
+    CUDBDatabase* database = held.get();
+    if (!database)
+        return;
+    CIDList series;
+    foundation::GuardedAll([&] { database->GetGroupSeriesIds(m_groupId, series, true); });
+    if (series.empty())
+        return;
+    auto& app = foundation::App();
+    const foundation::TaskHandle task =
+        app.AddGroupTask(0, kGroupTaskKind, m_groupId, static_cast<int>(series.size()), "BWMode: Find Best");
+    bool failed = false;
+    for (const long id : series) {
+        failed = !foundation::GuardedAll([&] { database->SelectBestSignalField(which, id); }) || failed;
+        app.AdvanceTaskProgress(task, 1);
+    }
+    app.CompleteTask(task, failed);
 }
 
 void CGroupNamePage::OnImportData()

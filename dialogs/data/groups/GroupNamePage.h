@@ -7,6 +7,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLineEdit;
 class QPushButton;
 
@@ -29,6 +30,9 @@ public:
     void OnDataSourceChanged();
     void OnApplyChanges();
     void OnImportData();
+    // The diagnostic mode's tests: the group's last date removed; the best signal of each series.
+    void OnTestRemoveLastDate();
+    void OnTestFindBestSignal();
 
     QLineEdit* NameEdit() const { return m_name; }
     QComboBox* MarketTypeList() const { return m_marketType; }
@@ -38,6 +42,9 @@ public:
     QCheckBox* StreamingBox() const { return m_streaming; }
     QPushButton* ApplyButton() const { return m_apply; }
     QPushButton* ImportButton() const { return m_import; }
+    QGroupBox* DiagnosticBox() const { return m_diagnostic; }
+    QPushButton* RemoveLastDateButton() const { return m_removeLastDate; }
+    QPushButton* FindBestButton() const { return m_findBest; }
 
 private:
     struct Values {
@@ -75,6 +82,9 @@ private:
     QCheckBox* m_streaming = nullptr;
     QPushButton* m_apply = nullptr;
     QPushButton* m_import = nullptr;
+    QGroupBox* m_diagnostic = nullptr;
+    QPushButton* m_removeLastDate = nullptr;
+    QPushButton* m_findBest = nullptr;
 };
 
 } // namespace dialogs

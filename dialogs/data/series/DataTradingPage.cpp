@@ -235,7 +235,7 @@ void CDataTradingPage::UpdateControls()
         if (CUDBDatabase* database = held.get())
             foundation::GuardedAll([&] {
                 CIDList ids;
-                database->FindFieldsWithInvalidTrading(m_dataId, ids, kAnyButAgreeMode);
+                FindFieldsToRecalculateForTrading(*database, m_dataId, ids, kAnyButAgreeMode);
                 recalculable = !ids.empty();
             });
     }
@@ -429,8 +429,8 @@ void CDataTradingPage::OnRecalculateFields()
     {
         WaitCursor wait;
         foundation::GuardedAll([&] {
-            database->FindFieldsWithInvalidTrading(m_dataId, invalid, kInvalidMode);
-            database->FindFieldsWithInvalidTrading(m_dataId, other, kOtherSettingsMode);
+            FindFieldsToRecalculateForTrading(*database, m_dataId, invalid, kInvalidMode);
+            FindFieldsToRecalculateForTrading(*database, m_dataId, other, kOtherSettingsMode);
         });
     }
     if (invalid.empty() && other.empty()) {

@@ -1,10 +1,14 @@
 #include "dialogs/data/series/SplitAdjustValuePage.h"
 
+#include "database/common/IDList.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataTable.h"
+#include "database/portfolio/tables/UDBGroupsTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/widgets/NumberEntry.h"
+#include "dialogs/data/DataDialogHost.h"
 #include "dialogs/data/series/SplitAdjustSheet.h"
+#include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 
 #include <QDateTimeEdit>
@@ -82,8 +86,6 @@ CSplitAdjustValuePage::CSplitAdjustValuePage(CSplitAdjustSheet& sheet)
     grid->addWidget(m_lastButton, 1, 6);
     layout->addLayout(grid);
     layout->addStretch(1);
-    // Re-importing goes through the import engine's queue, which this wizard cannot reach yet.
-    m_reimport->setEnabled(false);
 
     connect(m_reimport, &QRadioButton::toggled, this, &CSplitAdjustValuePage::UpdateControls);
     connect(m_manual, &QRadioButton::toggled, this, &CSplitAdjustValuePage::UpdateControls);
@@ -109,6 +111,9 @@ bool CSplitAdjustValuePage::OnSetActive()
                 m_firstDate = set.m_startDate.Value();
                 m_lastAvailable = set.m_endDate.Value();
                 period = set.m_periodFlags;
+                m_dataSourceId = set.m_dataSourceId;
+                m_lastFilePath = set.m_lastFilePath;
+                m_ticker = set.m_ticker;
             }
             set.Close();
         });
@@ -116,7 +121,10 @@ bool CSplitAdjustValuePage::OnSetActive()
     const bool intraday = (period & kIntradayBit) != 0;
     m_lastDate->setDisplayFormat(intraday ? "yyyy-MM-dd HH:mm" : "yyyy-MM-dd");
     m_lastDate->setDateTime(ToQt(m_sheet.SplitDate().Value()));
-    m_manual->setChecked(true);
+    m_periodFlags = period;
+    // Without a source or a file there is nothing to import again from.
+    m_reimport->setEnabled(m_dataSourceId != 0 || !m_lastFilePath.empty());
+    (m_dataSourceId != 0 ? m_reimport : m_manual)->setChecked(true);
     m_newShares->SetText(QString::number(m_sheet.NewShares()));
     m_oldShares->SetText(QString::number(m_sheet.OldShares()));
     UpdateControls();
@@ -142,6 +150,50 @@ void CSplitAdjustValuePage::OnSpin(NumberEntry* edit, int direction)
 {
     if (edit->Value())
         edit->SetText(QString::number(std::max(1L, Ratio(edit) + (direction > 0 ? 1 : -1))));
+}
+
+bool CSplitAdjustValuePage::OnWizardFinish()
+{
+    CUDBDatabase* database = m_sheet.Database();
+    if (!m_reimport->isChecked() || !database || m_sheet.DataId() == 0)
+        return false;
+    DialogServices& boxes = m_sheet.Host().Dialogs();
+    CIDList groups;
+    foundation::GuardedAll([&] { database->GetSeriesGroupIds(m_sheet.DataId(), groups, false); });
+    const long group = groups.empty() ? CUDBGroupsSet::kTopGroupId : groups.front();
+    auto& app = foundation::App();
+    const std::string first = app.FormatDate(foundation::DateTime(m_firstDate), 0);
+    const std::string last = app.FormatDate(foundation::DateTime(m_lastAvailable), 0);
+    bool started = false;
+    if (m_dataSourceId != 0) {
+        if (boxes.Ask(this, "Re-import Data For " + m_ticker,
+                      "Orvanta will re-import the data for " + m_ticker + " from " + first + " to " + last +
+                          ".\n\nNote: If this entire date range is not available from the current data source,\na "
+                          "message may indicate further adjustment is required for older data in your "
+                          "portfolio.\nIf this occurs, use the manual adjustment option for the remaining data.",
+                      DialogServices::Icon::Information,
+                      DialogServices::Buttons::OkCancel) != DialogServices::Answer::Ok)
+            return false;
+        started = m_sheet.Host().ImportFromDataSource(group, m_dataSourceId, {m_ticker}, m_periodFlags,
+                                                      foundation::DateTime(m_firstDate),
+                                                      foundation::DateTime(m_lastAvailable));
+    } else {
+        if (boxes.Ask(this, "Re-importing Data From File",
+                      "Orvanta will re-import all of the available data from the file:\n\t" + m_lastFilePath +
+                          "\n\nNote: If the entire date range is not available from this file, a message\nmay "
+                          "indicate further adjustment is required for older data in your portfolio.\nIf this "
+                          "occurs, use the manual adjustment option for the remaining data.",
+                      DialogServices::Icon::Information,
+                      DialogServices::Buttons::OkCancel) != DialogServices::Answer::Ok)
+            return false;
+        started = m_sheet.Host().ImportDataFromFile(group, {m_lastFilePath}, true, m_sheet.DataId());
+    }
+    if (!started)
+        boxes.Tell(this, "Import Could Not Be Started",
+                   "The import could not be started.\n\nYou can try importing this data manually for the dates:\n" +
+                       first + " to " + last + "\n\nOr, you can use the manual adjustment feature of this wizard.",
+                   DialogServices::Icon::Error);
+    return started;
 }
 
 PropertyPage::WizardMove CSplitAdjustValuePage::OnWizardNext()

@@ -2,6 +2,9 @@
 
 #include "dialogs/sheet/PropertyPage.h"
 
+#include <cstdint>
+#include <string>
+
 class QDateTimeEdit;
 class QLineEdit;
 class QRadioButton;
@@ -22,6 +25,8 @@ public:
 
     bool OnSetActive() override;
     WizardMove OnWizardNext() override;
+    // The re-import method: the whole stored range again from the series' source or last file.
+    bool OnWizardFinish() override;
 
     // Leaving a ratio edit: its integer value, at least 1.
     void OnRatioKillFocus(NumberEntry* edit);
@@ -45,6 +50,10 @@ private:
     QToolButton* m_lastButton = nullptr;
     double m_firstDate = 0;
     double m_lastAvailable = 0;
+    long m_dataSourceId = 0;
+    std::string m_lastFilePath;
+    std::int32_t m_periodFlags = 0;
+    std::string m_ticker;
 };
 
 } // namespace dialogs

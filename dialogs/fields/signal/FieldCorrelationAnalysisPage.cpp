@@ -1,19 +1,25 @@
 #include "dialogs/fields/signal/FieldCorrelationAnalysisPage.h"
 
+#include "database/common/FieldTypes.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/formats/DisplayFormat.h"
+#include "dialogs/fields/EditFieldSheet.h"
+#include "dialogs/fields/FieldDialogTypes.h"
 #include "dialogs/fields/FieldSheet.h"
+#include "dialogs/fields/NewFieldSheet.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoRecordset.h"
+#include "foundation/text/StringHelpers.h"
 #include "processing/PortfolioHold.h"
 
 #include <QFont>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -29,6 +35,18 @@ namespace {
 constexpr std::uint32_t kCountFormat = 0x0D10;
 constexpr std::uint32_t kCorrelationFormat = 0x0C34;
 constexpr int kShowCode = 0;
+// A prediction of a signal predicts its position.
+constexpr std::uint32_t kPredictSignalProcessing = 0x1100;
+// Input processing of the single input of an "as input" analysis and of the correlated inputs.
+constexpr std::uint32_t kSingleInputFlags = 0x1000;
+constexpr std::uint32_t kCorrelatedInputFlags = 0x2000000;
+int LagOf(const CorrelationGridModel::Row& row)
+{
+    return row.lag.empty() ? 0 : foundation::StringToInt(row.lag);
+}
+
+// Save without asking, as the sheet's own apply does.
+constexpr int kSaveOptions = 3;
 
 } // namespace
 
@@ -136,9 +154,6 @@ CFieldCorrelationAnalysisPage::CFieldCorrelationAnalysisPage(const FieldContext&
     m_grid->verticalHeader()->hide();
     m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_create = new QPushButton("Create a New Prediction from the Selected Fields...", m_frame);
-    // The new-field wizard and the modify sheet that this button opens are not part of the
-    // program yet: the button stays hidden until they are.
-    m_create->hide();
     m_change = new QPushButton("Change Analysis...", m_frame);
     m_delete = new QPushButton("Delete Analysis", m_frame);
     auto* buttons = new QHBoxLayout;
@@ -149,6 +164,7 @@ CFieldCorrelationAnalysisPage::CFieldCorrelationAnalysisPage(const FieldContext&
     inner->addWidget(m_grid);
     inner->addLayout(buttons);
     layout->addWidget(m_frame);
+    connect(m_create, &QPushButton::clicked, this, [this] { OnCreatePrediction(); });
     connect(m_change, &QPushButton::clicked, this, [this] { OnChangeAnalysis(); });
     connect(m_delete, &QPushButton::clicked, this, [this] { OnDeleteOrRerun(); });
 }
@@ -221,6 +237,8 @@ void CFieldCorrelationAnalysisPage::FillGrid()
     else
         m_create->setText(asInput ? "Create a New Prediction for the Selected Field..."
                                   : "Create a New Prediction from the Selected Fields...");
+    m_grid->setSelectionMode(group || asInput ? QAbstractItemView::SingleSelection
+                                              : QAbstractItemView::ExtendedSelection);
     SetColumnWidths();
     if (flags & kStale) {
         std::vector<CorrelationGridModel::Row> rows(4);
@@ -293,6 +311,149 @@ void CFieldCorrelationAnalysisPage::SortGrid()
 {
     if (Edit() && Edit()->GetCurrentOutput() && !(Edit()->GetCurrentOutput()->m_correlation.flags & kStale))
         m_model.SortByAbsoluteValue();
+}
+
+std::vector<int> CFieldCorrelationAnalysisPage::SelectedRows() const
+{
+    std::vector<int> rows;
+    for (const QModelIndex& index : m_grid->selectionModel()->selectedRows())
+        if (index.row() < static_cast<int>(m_model.Rows().size()) &&
+            !m_model.Rows()[static_cast<std::size_t>(index.row())].message)
+            rows.push_back(index.row());
+    return rows;
+}
+
+void CFieldCorrelationAnalysisPage::OnCreatePrediction()
+{
+    CFieldOutputEdit* output = Edit() ? Edit()->GetCurrentOutput() : nullptr;
+    const std::vector<int> selected = SelectedRows();
+    if (!output || selected.empty() || (output->m_correlation.flags & kStale))
+        return;
+    if (Edit()->m_dataID == 0)
+        DisplaySeriesCorrelation(m_model.Rows()[static_cast<std::size_t>(selected.front())].fieldId);
+    else
+        CreatePrediction(selected);
+}
+
+void CFieldCorrelationAnalysisPage::CreatePrediction(const std::vector<int>& selected)
+{
+    const CFieldOutputEdit& analysis = *Edit()->GetCurrentOutput();
+    const FieldCorrelationSettings& settings = analysis.m_correlation;
+    const bool asInput = (settings.flags & kAsInput) != 0;
+    const auto& rows = m_model.Rows();
+    const CorrelationGridModel::Row& first = rows[static_cast<std::size_t>(selected.front())];
+    // What is predicted and with which processing; the inputs as (field, processing, lag).
+    long predicted = asInput ? first.comparedId : analysis.m_fieldId;
+    const int processing = (asInput ? first.flags : settings.flags) & kProcessingMask;
+    const short advance = asInput ? short(1) : settings.samplesInAdvance;
+    struct Input {
+        long fieldId;
+        int processing;
+        int lag;
+    };
+    std::vector<Input> inputs;
+    if (asInput) {
+        inputs.push_back({first.fieldId, settings.flags & kProcessingMask, LagOf(first)});
+    } else {
+        for (int row : selected) {
+            const CorrelationGridModel::Row& r = rows[static_cast<std::size_t>(row)];
+            if (r.comparedId != 0)
+                inputs.push_back({r.comparedId, r.flags & kProcessingMask, LagOf(r)});
+        }
+    }
+    if (predicted == 0)
+        return;
+
+    long dataId = Edit()->m_dataID;
+    long groupId = Edit()->m_groupID;
+    short predictedType = 0;
+    std::vector<std::pair<Input, std::string>> named;
+    {
+        processing::PortfolioHold db(Context().pool, Context().given, "FCAP:CP");
+        if (!db)
+            return;
+        foundation::GuardedAll([&] {
+            CUDBFieldTypeInfo info;
+            long seriesId = 0, ownGroupId = 0;
+            db.get()->GetFieldNameAndTypeInfo(predicted, info, &seriesId, &ownGroupId);
+            predictedType = info.type;
+            dataId = seriesId;
+            groupId = ownGroupId != 0 ? ownGroupId : Edit()->m_groupID;
+            // Rows whose compared field is gone are skipped.
+            for (const Input& input : inputs) {
+                const std::string name = db.get()->GetQualifiedFieldName(input.fieldId, false, true);
+                if (!name.empty())
+                    named.emplace_back(input, name);
+            }
+        });
+    }
+    if (named.empty())
+        return;
+
+    long created = 0;
+    std::string createdName;
+    {
+        CNewFieldSheet wizard(Context(), this, dataId, groupId, kWizardPrediction);
+        CFieldEdit* edit = wizard.GetFieldEdit();
+        if (!edit)
+            return;
+        edit->ConvertToPrediction();
+        edit->SetOutputDefinitionFieldID(predicted);
+        std::uint32_t type = processing == 1 ? 2u : processing == 2 ? 4u : 0u;
+        if (predictedType == kFieldTypeSignal)
+            type |= kPredictSignalProcessing;
+        edit->SetOutputProcessingType(type, true);
+        edit->SetSamplesInAdvance(advance);
+        edit->SetOptimizationStartDate(settings.startDate);
+        edit->SetOptimizationEndDate(settings.endDate);
+        edit->UpdateDefaultOutputName(nullptr, true, false);
+        for (const auto& [input, name] : named) {
+            const std::uint32_t base = asInput ? kSingleInputFlags : kCorrelatedInputFlags;
+            const std::uint32_t flags = base | (input.processing == 1 ? 2u : input.processing == 2 ? 4u : 0u);
+            edit->AddInput(input.fieldId, name, flags, input.processing != 0 ? 1 : 0, 1,
+                           static_cast<short>(-input.lag));
+        }
+        edit->SetTrainingToDefaults();
+        if (wizard.Run() == QDialog::Rejected)
+            return;
+        created = wizard.GetCreatedFieldID();
+        if (const CFieldOutputEdit* made = edit->GetCurrentOutput())
+            createdName = made->m_name;
+    }
+    if (created != 0)
+        Dialogs().Tell(this, "Prediction Created",
+                       foundation::QuoteText(createdName) + " has been created\nand is currently being trained.");
+}
+
+void CFieldCorrelationAnalysisPage::DisplaySeriesCorrelation(long fieldId)
+{
+    if (fieldId == 0)
+        return;
+    CFieldEdit* edit = Edit();
+    if (edit->m_changeLevel > kChangeNone) {
+        edit->m_saveRequested = true;
+        if (!edit->Save({}, kSaveOptions, nullptr)) {
+            if (FieldSheet())
+                FieldSheet()->ShowSaveFailed();
+            return;
+        }
+    }
+    long dataId = 0, groupId = 0;
+    {
+        processing::PortfolioHold db(Context().pool, Context().given, "FCAP:DC");
+        if (!db)
+            return;
+        CUDBFieldTypeInfo info;
+        foundation::GuardedAll([&] { db.get()->GetFieldNameAndTypeInfo(fieldId, info, &dataId, &groupId); });
+    }
+    CEditFieldSheet sheet(Context(), this, fieldId, dataId, groupId);
+    if (CFieldEdit* shown = sheet.GetFieldEdit()) {
+        shown->SetCurrentOutput(edit->GetCurrentOutputIndex());
+        if (CFieldOutputEdit* output = shown->GetCurrentOutput())
+            output->CopyCorrelation(*edit->GetCurrentOutput());
+    }
+    sheet.ShowPage(kEditPageCorrelation);
+    sheet.Run();
 }
 
 void CFieldCorrelationAnalysisPage::OnChangeAnalysis()

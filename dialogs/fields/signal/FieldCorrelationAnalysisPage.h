@@ -69,6 +69,9 @@ public:
     void SortGrid();
     void OnChangeAnalysis();
     void OnDeleteOrRerun();
+    // "Create a New Prediction..." (a series' field) or "Display Correlation for Selected Data
+    // Field Only..." (a group's field), on the selected rows.
+    void OnCreatePrediction();
 
     CorrelationGridModel& Grid() { return m_model; }
     QLabel* Description() const { return m_description; }
@@ -76,9 +79,13 @@ public:
     QPushButton* CreateButton() const { return m_create; }
     QPushButton* ChangeButton() const { return m_change; }
     QPushButton* DeleteButton() const { return m_delete; }
+    QTableView* GridView() const { return m_grid; }
 
 private:
     void SetColumnWidths();
+    std::vector<int> SelectedRows() const;
+    void CreatePrediction(const std::vector<int>& selected);
+    void DisplaySeriesCorrelation(long fieldId);
 
     CorrelationGridModel m_model;
     QGroupBox* m_frame;

@@ -7,6 +7,7 @@
 #include "dialogs/common/selection/SelectionDialogs.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/fields/FieldSheet.h"
+#include "dialogs/fields/signal/AnalysisRangeDialog.h"
 #include "dialogs/fields/signal/CustomAnalysisDialog.h"
 #include "dialogs/fields/signal/SignalContexts.h"
 #include "dialogs/sheet/PropertySheet.h"
@@ -45,6 +46,8 @@ constexpr std::uint32_t kCurrentSignalValue = 0xA0000;
 constexpr std::uint32_t kValueBits = 0xF0000;
 constexpr short kTestingSubset = 2;
 constexpr std::uint32_t kSelectionAnalysisFields = 0x8000008;
+// Item data of the range list's last entry, which opens the custom range dialog.
+constexpr int kCreateCustomRange = -1;
 
 const char* UnitName(short units)
 {
@@ -92,8 +95,6 @@ CFieldSigAnalysisParmsPage::CFieldSigAnalysisParmsPage(const FieldContext& conte
     m_styleSettings = new QPushButton("Style Settings...", frame);
     m_range = new QComboBox(frame);
     m_customRange = new QPushButton("Custom Range...", frame);
-    // The custom range dialog is not part of the program yet: its button stays hidden.
-    m_customRange->hide();
     grid->addWidget(new QLabel("Entry/Exit Signal:", frame), 0, 0);
     grid->addWidget(m_signal, 0, 1, 1, 2);
     grid->addWidget(new QLabel("Trading Style:", frame), 1, 0);
@@ -105,6 +106,12 @@ CFieldSigAnalysisParmsPage::CFieldSigAnalysisParmsPage(const FieldContext& conte
     grid->addWidget(new QLabel("Analysis Range:", frame), 4, 0);
     grid->addWidget(m_range, 4, 1);
     grid->addWidget(m_customRange, 4, 2);
+    // Why an analysis over a range that starts before the data will show no values.
+    m_rangeNote = new QLabel(frame);
+    m_rangeNote->setWordWrap(true);
+    m_rangeNote->setTextFormat(Qt::PlainText);
+    m_rangeNote->hide();
+    grid->addWidget(m_rangeNote, 6, 0, 1, 3);
 
     auto* lists = new QHBoxLayout;
     auto* available = new QGroupBox("Select Analysis Fields To Create", frame);
@@ -138,6 +145,7 @@ CFieldSigAnalysisParmsPage::CFieldSigAnalysisParmsPage(const FieldContext& conte
     connect(m_addCustom, &QPushButton::clicked, this, [this] { OnAddCustom(); });
     connect(m_copy, &QPushButton::clicked, this, [this] { OnCopyAnalysis(); });
     connect(m_remove, &QPushButton::clicked, this, [this] { OnRemoveSelection(); });
+    connect(m_customRange, &QPushButton::clicked, this, [this] { OnCustomRange(); });
     connect(m_useOriginal, &QCheckBox::clicked, this, [this] { OnUseOriginalSettings(); });
     connect(m_styleSettings, &QPushButton::clicked, this, [this] { OnStyleSettings(); });
     connect(m_override, &QCheckBox::clicked, this, [this] { OnOverrideStyle(); });
@@ -323,8 +331,40 @@ void CFieldSigAnalysisParmsPage::FillRangeList()
         AddRangeEntry(current, match, text, current.m_startOffsetUnits, current.m_startOffset, current.m_startDate,
                       current.m_endDate);
     }
+    m_range->addItem("Create custom range...", kCreateCustomRange);
     m_range->setCurrentIndex(match);
     m_filling = false;
+    UpdateRangeNote();
+}
+
+void CFieldSigAnalysisParmsPage::UpdateRangeNote()
+{
+    // A range that counts back from the last bar past the first holds no bars: the analysis
+    // produces no values at all, which the user would otherwise see without a reason.
+    const CUDBTradingUsageDateInfo& range = Edit()->m_tradingUsageDates;
+    std::string note;
+    if (range.m_startOffsetUnits != CUDBTradingUsageDateInfo::kNone &&
+        range.m_startOffsetUnits != CUDBTradingUsageDateInfo::kBars && range.m_startOffset > 0 &&
+        Edit()->m_dataID != 0) {
+        processing::PortfolioHold db(m_trading.pool, m_trading.given, "FSAPP:RN");
+        if (db)
+            foundation::GuardedAll([&] {
+                const foundation::DateTime first = Edit()->GetDataFirstDate(db.get());
+                const foundation::DateTime last = Edit()->GetDataLastDate(db.get());
+                if (!IsSet(first) || !IsSet(last))
+                    return;
+                CUDBTradingUsageDateInfo resolved = range;
+                resolved.m_endDate = IsSet(range.m_endDate) ? range.m_endDate : last;
+                resolved.ResolveStartDate();
+                if (IsSet(resolved.m_startDate) && resolved.m_startDate < first)
+                    note = "The selected range begins on " + FormatDate(resolved.m_startDate) +
+                           ", before the first bar of the data (" + FormatDate(first) +
+                           "): the analysis will produce no values. Choose a shorter range or \"Since beginning "
+                           "of data\".";
+            });
+    }
+    m_rangeNote->setText(QString::fromStdString(note));
+    m_rangeNote->setVisible(!note.empty());
 }
 
 int CFieldSigAnalysisParmsPage::ApplyRangeSelection()
@@ -332,8 +372,10 @@ int CFieldSigAnalysisParmsPage::ApplyRangeSelection()
     const int index = std::max(0, m_range->currentIndex());
     if (index < m_range->count()) {
         const int entry = m_range->itemData(index).toInt();
-        if (entry >= 0 && entry < static_cast<int>(m_ranges.size()) &&
-            !m_ranges[static_cast<std::size_t>(entry)]->IsEqual(Edit()->m_tradingUsageDates)) {
+        if (entry == kCreateCustomRange) {
+            OnCustomRange();
+        } else if (entry >= 0 && entry < static_cast<int>(m_ranges.size()) &&
+                   !m_ranges[static_cast<std::size_t>(entry)]->IsEqual(Edit()->m_tradingUsageDates)) {
             Edit()->m_tradingUsageDates.CopyFrom(*m_ranges[static_cast<std::size_t>(entry)]);
             Edit()->SetChangeLevel(kChangeReprocess);
         }
@@ -519,7 +561,25 @@ void CFieldSigAnalysisParmsPage::OnUseOriginalSettings()
 void CFieldSigAnalysisParmsPage::OnRangeChange()
 {
     ApplyRangeSelection();
+    UpdateRangeNote();
     RefreshAnalysisOutputs(false, true);
+}
+
+void CFieldSigAnalysisParmsPage::OnCustomRange()
+{
+    CAnalysisRangeDialog dialog(this, *Edit(), m_trading);
+    const long signal = m_signal->currentIndex() >= 0 ? m_signal->currentData().toInt() : 0;
+    if (signal != 0)
+        dialog.SetCopyField(signal);
+    const bool accepted = m_trading.RunModal(dialog) == QDialog::Accepted;
+    if (accepted && !dialog.Range().IsEqual(Edit()->m_tradingUsageDates)) {
+        Edit()->m_tradingUsageDates.CopyFrom(dialog.Range());
+        Edit()->SetChangeLevel(kChangeReprocess);
+    }
+    // Refilled after a cancel too, so that "Create custom range..." does not stay chosen.
+    FillRangeList();
+    if (accepted)
+        RefreshAnalysisOutputs(false, true);
 }
 
 void CFieldSigAnalysisParmsPage::OnAddSelection()

@@ -12,6 +12,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QListWidget;
 class QPushButton;
 
@@ -46,6 +47,8 @@ public:
     void AddAnalysisOutput(std::uint32_t code);
     void RefreshAnalysisOutputs(bool selectNewest, bool rename);
     void UpdateControlStates();
+    // Says when the field's range begins before the data, so that no values will come.
+    void UpdateRangeNote();
     bool ValidateSettings();
 
     void OnSignalChange();
@@ -55,6 +58,7 @@ public:
     void OnEditStyles();
     void OnUseOriginalSettings();
     void OnRangeChange();
+    void OnCustomRange();
     void OnAddSelection();
     void OnAddCustom();
     void OnRemoveSelection();
@@ -76,6 +80,7 @@ public:
     QPushButton* CustomRangeButton() const { return m_customRange; }
     QPushButton* RemoveButton() const { return m_remove; }
     QPushButton* CopyButton() const { return m_copy; }
+    QLabel* RangeNote() const { return m_rangeNote; }
 
 private:
     void AddRangeEntry(const CUDBTradingUsageDateInfo& current, int& match, const std::string& text, short units,
@@ -90,6 +95,7 @@ private:
     QPushButton* m_styleSettings;
     QComboBox* m_range;
     QPushButton* m_customRange;
+    QLabel* m_rangeNote = nullptr;
     QListWidget* m_statistics;
     QPushButton* m_addSelection;
     QPushButton* m_addCustom;

@@ -8,6 +8,7 @@
 #include "dialogs/data/DataDialogHost.h"
 #include "import/ImportFixture.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -73,6 +74,11 @@ public:
         marketType = it->second.second;
         return it->second.first;
     }
+    bool CanOpenFieldSheets() const override { return static_cast<bool>(m_newFieldSheet); }
+    long RunNewFieldSheet(QWidget*, long dataId, long groupId, int kindPreset, long presetFieldId) override
+    {
+        return m_newFieldSheet ? m_newFieldSheet(dataId, groupId, kindPreset, presetFieldId) : 0;
+    }
     void UpdateSolutionService() override { ++m_serviceUpdates; }
     bool CanConfigureSolutionService() const override { return m_serviceDialogs; }
     void ConfigureSolutionService(QWidget*) override { ++m_serviceConfigurations; }
@@ -80,6 +86,21 @@ public:
     {
         m_importGroups.push_back(groupId);
         return true;
+    }
+    bool ImportFromDataSource(long groupId, long sourceId, const std::vector<std::string>& symbols,
+                              std::int32_t periodicity, const foundation::DateTime& first,
+                              const foundation::DateTime& last) override
+    {
+        m_queuedImports.push_back("group " + std::to_string(groupId) + " source " + std::to_string(sourceId) + " " +
+                                  symbols.front() + " " + std::to_string(periodicity) + " " + first.Format("%Y-%m-%d") +
+                                  ".." + last.Format("%Y-%m-%d"));
+        return !m_importsRefused;
+    }
+    bool ImportDataFromFile(long groupId, const std::vector<std::string>& files, bool overwrite, long seriesId) override
+    {
+        m_queuedImports.push_back("group " + std::to_string(groupId) + " file " + files.front() +
+                                  (overwrite ? " overwrite" : "") + " into " + std::to_string(seriesId));
+        return !m_importsRefused;
     }
     bool CanChangeSignalOptions() const override { return m_signalOptions != SignalOptions::None; }
     bool RunSignalOptions(QWidget*, long dataId, long groupId) override
@@ -129,6 +150,11 @@ public:
     bool m_serviceDialogs = false; // the program offers the service's account dialogs
     int m_serviceConfigurations = 0;
     std::vector<long> m_importGroups;
+    std::vector<std::string> m_queuedImports; // what the program was asked to import
+    bool m_importsRefused = false;            // the import queue refuses
+    // The new-field wizard as the program runs it (data, group, kind preset, proposed field): the
+    // created field's id. None: the program offers no field sheets.
+    std::function<long(long, long, int, long)> m_newFieldSheet;
     // What the signal-analysis options answer: not offered, closed without a change, or changed.
     enum class SignalOptions { None, Unchanged, Changed } m_signalOptions = SignalOptions::None;
     std::vector<Notice> m_signalOptionCalls; // series, group

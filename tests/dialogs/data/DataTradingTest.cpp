@@ -47,6 +47,7 @@ protected:
 TEST_F(DataTradingTest, ForexPipSizeIsTheTickSizeAndSpinsStayInBounds)
 {
     const long id = portfoliorows::AddSeries(m_db, "EURUSD", 0x20001);
+    portfoliorows::AddField(m_db, {.dataId = id, .name = "Avg", .origin = kOriginFunction});
     CDataDialog dialog(m_host, id, 0, CDataSheet::kTradingPage, nullptr);
     CDataTradingPage& page = open(dialog);
     EXPECT_EQ(page.MarketTypeList()->itemText(0), "Unknown") << "offered while no type is stored";
@@ -72,10 +73,13 @@ TEST_F(DataTradingTest, ForexPipSizeIsTheTickSizeAndSpinsStayInBounds)
     EXPECT_FALSE(page.RecalculateButton()->isEnabled()) << "never while edits are pending";
 
     // Saved exactly as entered, then shown in the tick edit too.
-    // The series' Close field had no settings: the trading check offers to recalculate it.
+    // The series' calculated field had no settings: the trading check offers to recalculate it, and
+    // not the imported Close, which no trading setting computes.
     m_host.m_boxes.QueueAnswer(dialogs::DialogServices::Answer::No);
     page.ApplyButton()->click();
     EXPECT_EQ(titles(), (std::vector<std::string>{"Recalculate Fields That Used Invalid Settings?"}));
+    EXPECT_NE(m_host.m_boxes.Boxes()[0].text.find("Avg"), std::string::npos);
+    EXPECT_EQ(m_host.m_boxes.Boxes()[0].text.find("Close"), std::string::npos) << m_host.m_boxes.Boxes()[0].text;
     CUDBDataTradingData stored;
     ASSERT_TRUE(m_db.GetDataTrading(stored, id, 0));
     EXPECT_EQ(stored.m_marketType, kMarketForexSpot);

@@ -4,17 +4,22 @@
 #include "dialogs/data/groups/GroupSheet.h"
 #include "DataDialogFixture.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
+#include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/data/groups/GroupDialog.h"
 #include "dialogs/data/groups/GroupDisplayPage.h"
 #include "dialogs/data/groups/GroupNamePage.h"
 #include "dialogs/data/groups/GroupSubgroupPage.h"
 #include "dialogs/data/groups/NewGroupDialog.h"
+#include "fieldmodel/FieldModelServices.h"
+#include "fieldmodel/edit/FieldEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTreeWidgetItem>
 
 namespace {
 
@@ -117,6 +122,43 @@ TEST_F(GroupSheetTest, TheServiceGroupsButtonUpdatesTheSolutionServiceOthersImpo
         EXPECT_EQ(m_host.m_serviceUpdates, service ? 1 : 0);
         EXPECT_EQ(m_host.m_importGroups, service ? std::vector<long>{} : std::vector<long>{group});
     }
+}
+
+TEST_F(GroupSheetTest, TheDiagnosticModesTestsShowAndRemoveTheGroupsLastDate)
+{
+    const long group = addGroup("Tech", kRoot);
+    const std::vector<foundation::DateTime> days = {foundation::DateTime(2024, 1, 2), foundation::DateTime(2024, 1, 3)};
+    std::vector<long> series;
+    for (const char* ticker : {"AAA", "BBB"}) {
+        series.push_back(addSeries(ticker, kDaily, days));
+        portfoliorows::Insert(m_db, "Data Groups", {{"Data ID", DbValue(series.back())}, {"Group ID", DbValue(group)}});
+    }
+    m_db.UpdateGroupDateRange(group, 0, 0, true, foundation::DateTime(0.0)); // as the data manager does
+    {
+        CGroupDialog plain(m_host, group, 0, nullptr);
+        EXPECT_FALSE(plain.Sheet().NamePage()->DiagnosticBox()->isVisibleTo(plain.Sheet().NamePage()));
+    }
+    m_host.m_diagnostic = true;
+    CGroupDialog dialog(m_host, group, 0, nullptr);
+    dialogs::CGroupNamePage& page = *dialog.Sheet().NamePage();
+    ASSERT_TRUE(page.DiagnosticBox()->isVisibleTo(&page));
+    const std::string aaa = "SELECT COUNT(*) FROM [Data Series:" + std::to_string(series[0]) + "]";
+
+    m_host.m_boxes.QueueAnswer(Answer::Cancel);
+    page.RemoveLastDateButton()->click();
+    EXPECT_EQ(rows(aaa), "2\n") << "Cancel removes nothing";
+    m_host.m_boxes.QueueAnswer(Answer::Ok);
+    page.RemoveLastDateButton()->click();
+    ASSERT_EQ(titles(), (std::vector<std::string>{"BWMode: Remove Last Date", "BWMode: Remove Last Date"}));
+    EXPECT_EQ(m_host.m_boxes.Boxes()[0].text, "This BWMode test will remove the last date for all data in this "
+                                              "group.\n\nContinue to remove 01/03/2024 12:00:00AM?");
+    EXPECT_EQ(rows(aaa), "1\n");
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM [Data Series:" + std::to_string(series[1]) + "]"), "1\n");
+
+    // "Cancel: Skip it".
+    m_host.m_boxes.QueueAnswer(Answer::Cancel);
+    page.FindBestButton()->click();
+    EXPECT_EQ(titles().back(), "BWMode: Find Best");
 }
 
 TEST_F(GroupSheetTest, CommonPropertiesShowMixedValuesAndApplyOnlyDefiniteOnes)
@@ -284,6 +326,63 @@ TEST_F(GroupDisplayTest, InheritedEntriesAreShownFixedAndOwnOnesMoveAroundThem)
     // The portfolio itself inherits nothing.
     CGroupDialog top(m_host, parent, 3, nullptr);
     EXPECT_EQ(top.Sheet().DisplayPage()->InheritedCount(), 0);
+}
+
+TEST_F(GroupDisplayTest, CreatingAnAnalysisOfASignalAddsItsOutputsToTheDisplay)
+{
+    const long group = addGroup("Tech", kRoot);
+    const long member = addSeries("AAA", kDaily, {foundation::DateTime(2024, 1, 2), foundation::DateTime(2024, 1, 3)});
+    portfoliorows::Insert(m_db, "Data Groups", {{"Data ID", DbValue(member)}, {"Group ID", DbValue(group)}});
+    m_db.CreateDefaultSignalAnalysisSettings();
+    // The field model reaches the portfolio through the program's access.
+    struct Access : fieldmodel::DatabaseAccess {
+        CUDBDatabase* portfolio = nullptr;
+        CUDBDatabase* AcquirePortfolio(const std::string&) override { return portfolio; }
+        CMDBDatabase* AcquireFunctions(const std::string&) override { return nullptr; }
+        void Release(const std::string&, CKDBDatabase*) override {}
+    } access;
+    access.portfolio = &m_db;
+    struct Installed {
+        fieldmodel::DatabaseAccess* previous;
+        ~Installed() { fieldmodel::InstallDatabaseAccess(previous); }
+    } installed{fieldmodel::InstallDatabaseAccess(&access)};
+    std::vector<std::vector<long>> runs;
+    long created = 0;
+    // The wizard as the program runs it: a signal analysis of the proposed signal, two statistics.
+    m_host.m_newFieldSheet = [&](long dataId, long groupId, int preset, long proposed) -> long {
+        runs.push_back({dataId, groupId, preset, proposed});
+        CFieldEdit edit;
+        EXPECT_TRUE(edit.Load(&m_db, 0, dataId, groupId, proposed));
+        edit.ConvertToSignalAnalysis();
+        edit.SetOutputDefinitionFieldID(proposed);
+        edit.AddSignalAnalysisOutput(0x111F05);
+        edit.AddSignalAnalysisOutput(0x11F02);
+        edit.m_saveRequested = true;
+        EXPECT_TRUE(edit.Save(0, 3, &m_db)) << edit.m_errorText;
+        created = edit.GetPrimaryOutputFieldID(false);
+        return created;
+    };
+    CGroupDialog dialog(m_host, group, 3, nullptr);
+    dialogs::CGroupDisplayPage& page = *dialog.Sheet().DisplayPage();
+    ASSERT_EQ(dialog.Sheet().ActivePage(), &page);
+    QTreeWidgetItem* create = page.Tree()->FindItem("(Create an analysis of this signal...)");
+    ASSERT_NE(create, nullptr);
+    page.Tree()->clearSelection();
+    create->setSelected(true);
+    ASSERT_TRUE(page.AddButton()->isEnabled());
+    page.AddButton()->click();
+
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0], (std::vector<long>{0, group, 6, -10})) << "the group's analysis of its primary signal";
+    ASSERT_NE(created, 0);
+    CFieldEdit stored;
+    ASSERT_TRUE(stored.Load(&m_db, created, 0, 0, 0));
+    ASSERT_EQ(stored.GetOutputs().size(), 2u);
+    const long first = stored.GetOutputs()[0]->m_fieldId, second = stored.GetOutputs()[1]->m_fieldId;
+    // Each output joins the display at the end, in output order: the last one added comes first.
+    EXPECT_EQ(display(group), "1|" + std::to_string(second) + "|75\n2|" + std::to_string(first) + "|75\n");
+    EXPECT_EQ(page.List()->count(), 2);
+    EXPECT_NE(page.Tree()->FindItem(stored.GetOutputs()[0]->m_name), nullptr) << "the tree shows the new analysis";
 }
 
 } // namespace

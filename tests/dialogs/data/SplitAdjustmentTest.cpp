@@ -111,13 +111,14 @@ TEST_F(SplitAdjustmentTest, FailureMidPassLeavesTheSeriesAndARetryIsExact)
 namespace {
 
 using dialogs::CSplitAdjustSheet;
+using Answer = dialogs::DialogServices::Answer;
 
 TEST_F(SplitAdjustmentTest, WizardRefusesAnEvenRatioAndAdjustsTheChosenFields)
 {
     CSplitAdjustSheet sheet(m_host, m_series, DateTime(2010, 1, 5), 2, 2);
     sheet.show();
     dialogs::CSplitAdjustValuePage* values = sheet.ValuePage();
-    EXPECT_FALSE(values->ReimportRadio()->isEnabled());
+    EXPECT_FALSE(values->ReimportRadio()->isEnabled()) << "no source and no file to import again from";
     EXPECT_TRUE(values->ManualRadio()->isChecked());
     EXPECT_FALSE(sheet.PressNext());
     EXPECT_EQ(m_host.m_boxes.Boxes().back().text, "A 2-for-2 split does not require adjustment.");
@@ -153,6 +154,55 @@ TEST_F(SplitAdjustmentTest, WizardRefusesAnEvenRatioAndAdjustsTheChosenFields)
     EXPECT_EQ(rows("SELECT [Open], [Close], [Volume] FROM \"Data Series:" + std::to_string(m_series) +
                    "\" ORDER BY [Date] LIMIT 3"),
               "10.0|5.0|100.0\n11.0|5.5|100.0\n12.0|12.0|100.0\n");
+}
+
+TEST_F(SplitAdjustmentTest, TheReimportMethodQueuesTheWholeRangeFromTheSourceOrTheLastFile)
+{
+    // From the series' data source, into the group it is in (none: the portfolio).
+    m_db.Connection()->Exec("UPDATE [Data] SET [Data Source ID] = 2 WHERE [Data ID] = " + std::to_string(m_series));
+    {
+        CSplitAdjustSheet sheet(m_host, m_series, DateTime(2010, 1, 5), 2, 1);
+        sheet.show();
+        dialogs::CSplitAdjustValuePage* values = sheet.ValuePage();
+        ASSERT_TRUE(values->ReimportRadio()->isChecked()) << "a series with a source starts on the re-import";
+        EXPECT_FALSE(values->NewSharesEdit()->isEnabled());
+        m_host.m_boxes.QueueAnswer(Answer::Cancel);
+        EXPECT_FALSE(sheet.PressFinish());
+        EXPECT_TRUE(m_host.m_queuedImports.empty()) << "Cancel stays and starts nothing";
+        m_host.m_boxes.QueueAnswer(Answer::Ok);
+        EXPECT_TRUE(sheet.PressFinish());
+        EXPECT_EQ(m_host.m_boxes.Boxes().back().title, "Re-import Data For SPLT");
+        EXPECT_EQ(m_host.m_boxes.Boxes().back().text,
+                  "Orvanta will re-import the data for SPLT from 01/04/2010 to 01/07/2010.\n\nNote: If this entire "
+                  "date range is not available from the current data source,\na message may indicate further "
+                  "adjustment is required for older data in your portfolio.\nIf this occurs, use the manual "
+                  "adjustment option for the remaining data.");
+        EXPECT_EQ(m_host.m_queuedImports, std::vector<std::string>{"group 1 source 2 SPLT " + std::to_string(kDaily) +
+                                                                   " 2010-01-04..2010-01-07"});
+    }
+    EXPECT_EQ(bars().substr(0, 4), "10.0") << "the stored bars wait for the import";
+
+    // From the last file; a queue that refuses keeps the wizard open and says so.
+    m_host.m_queuedImports.clear();
+    m_db.Connection()->Exec("UPDATE [Data] SET [Data Source ID] = 0, [Last File Path] = '/data/splt.txt' WHERE "
+                            "[Data ID] = " +
+                            std::to_string(m_series));
+    m_host.m_importsRefused = true;
+    CSplitAdjustSheet sheet(m_host, m_series, DateTime(2010, 1, 5), 2, 1);
+    sheet.show();
+    dialogs::CSplitAdjustValuePage* values = sheet.ValuePage();
+    EXPECT_TRUE(values->ManualRadio()->isChecked()) << "without a source the manual method comes first";
+    ASSERT_TRUE(values->ReimportRadio()->isEnabled());
+    values->ReimportRadio()->click();
+    m_host.m_boxes.QueueAnswer(Answer::Ok);
+    EXPECT_FALSE(sheet.PressFinish());
+    const auto& boxes = m_host.m_boxes.Boxes();
+    ASSERT_GE(boxes.size(), 2u);
+    EXPECT_EQ(boxes[boxes.size() - 2].title, "Re-importing Data From File");
+    EXPECT_NE(boxes[boxes.size() - 2].text.find("from the file:\n\t/data/splt.txt\n\n"), std::string::npos);
+    EXPECT_EQ(boxes.back().title, "Import Could Not Be Started");
+    EXPECT_EQ(m_host.m_queuedImports,
+              std::vector<std::string>{"group 1 file /data/splt.txt overwrite into " + std::to_string(m_series)});
 }
 
 } // namespace

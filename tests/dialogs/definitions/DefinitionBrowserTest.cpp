@@ -20,7 +20,9 @@
 #include "dialogs/definitions/FunctionGroupSheet.h"
 #include "foundation/text/StringHelpers.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -99,6 +101,29 @@ TEST_F(DefinitionBrowserTest, NewGroupsTakeTheProposedNamesInTurn)
     EXPECT_EQ(m_browser->Handler()->SelectedGroupId(), GroupId("Even More Of My Functions"));
 }
 
+TEST_F(DefinitionBrowserTest, AGroupThatCannotBeStoredSaysSoAndStaysOpen)
+{
+    Open();
+    const auto before = GroupNames();
+    // The groups' table is out of reach while the sheet saves.
+    m_db->Execute("ALTER TABLE [Function Groups] RENAME TO [Held Groups]");
+    bool stayedOpen = false;
+    QueueDialog([&](QDialog& dialog) {
+        auto& sheet = dynamic_cast<CFunctionGroupSheet&>(dialog);
+        stayedOpen = !sheet.PressOk();
+        m_db->Execute("ALTER TABLE [Held Groups] RENAME TO [Function Groups]");
+        return static_cast<int>(QDialog::Rejected);
+    });
+    m_browser->NewGroup();
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(m_dialogs.Titles(), std::vector<std::string>{"Group Not Saved"});
+    EXPECT_EQ(m_dialogs.Boxes()[0].text, "The definition group \"My Functions\" could not be saved.\n\nPlease try "
+                                         "again. If the problem continues, check that the function database can be "
+                                         "written.");
+    EXPECT_EQ(GroupNames(), before);
+    EXPECT_EQ(GroupId("My Functions"), 0);
+}
+
 TEST_F(DefinitionBrowserTest, RenameRefusesANameOfAnyKindsGroup)
 {
     Open();
@@ -137,6 +162,89 @@ TEST_F(DefinitionBrowserTest, GroupsSlideWithinTheirKind)
     EXPECT_FALSE(m_browser->MoveGroup(true));
     SelectGroup(names[1]);
     EXPECT_FALSE(m_browser->Button("upGroup")->isEnabled());
+}
+
+// Presses the left button on the item of the source list, carries it to the points (global
+// positions) and releases it at the last one, as the mouse does.
+void DragItem(QTreeWidget* source, QTreeWidgetItem* item, const std::vector<QPoint>& path)
+{
+    QWidget* viewport = source->viewport();
+    const QPoint start = source->visualItemRect(item).center();
+    QMouseEvent press(QEvent::MouseButtonPress, start, viewport->mapToGlobal(start), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &press);
+    for (const QPoint& global : path) {
+        QMouseEvent move(QEvent::MouseMove, viewport->mapFromGlobal(global), global, Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &move);
+    }
+    const QPoint end = path.empty() ? viewport->mapToGlobal(start) : path.back();
+    QMouseEvent release(QEvent::MouseButtonRelease, viewport->mapFromGlobal(end), end, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &release);
+}
+
+TEST_F(DefinitionBrowserTest, ADefinitionDraggedOntoAGroupIsFiledThere)
+{
+    Open();
+    for (int i = 0; i < 2; ++i) {
+        QueueGroupSheet();
+        m_browser->NewGroup();
+    }
+    CFunctionDefEdit edit(0, GroupId("My Functions"), true, nullptr, nullptr, m_db);
+    edit.SetNameInSelection("Mine");
+    edit.SetNameInFormula("Mine");
+    ASSERT_TRUE(edit.SetCurrentNumber(1));
+    ASSERT_TRUE(edit.Store());
+    const int mine = edit.GetID();
+    m_browser->resize(760, 520);
+    m_browser->show();
+    QCoreApplication::processEvents();
+    auto* groups = m_browser->Handler()->GroupList();
+    QTreeWidget* definitions = m_browser->Handler()->DefinitionList();
+    auto groupPoint = [&](const std::string& name) {
+        const auto found = groups->findItems(QString::fromStdString(name), Qt::MatchExactly, 0);
+        EXPECT_EQ(found.size(), 1);
+        return groups->viewport()->mapToGlobal(groups->visualItemRect(found.front()).center());
+    };
+    auto definitionItem = [&](const std::string& name) -> QTreeWidgetItem* {
+        const auto found = definitions->findItems(QString::fromStdString(name), Qt::MatchExactly, 0);
+        return found.size() == 1 ? found.front() : nullptr;
+    };
+    auto groupOf = [&](int id) {
+        return Value("SELECT [Function Group ID] FROM [Function Defs] WHERE [Function Def ID] = ?", {id});
+    };
+    SelectGroup("My Functions");
+    QTreeWidgetItem* item = definitionItem("Mine");
+    ASSERT_NE(item, nullptr);
+    const QPoint inside = definitions->viewport()->mapToGlobal(definitions->visualItemRect(item).center());
+
+    // Released outside the groups: nothing is stored and the group chosen before stays.
+    DragItem(definitions, item, {inside + QPoint(0, 40)});
+    EXPECT_EQ(groupOf(mine), GroupId("My Functions"));
+    EXPECT_EQ(m_browser->Handler()->SelectedGroupId(), GroupId("My Functions"));
+
+    // Carried over one group to another and let go there: filed in the last one, and still chosen.
+    item = definitionItem("Mine");
+    ASSERT_NE(item, nullptr);
+    DragItem(definitions, item, {inside + QPoint(0, 40), groupPoint("Arithmetic"), groupPoint("More Of My Functions")});
+    EXPECT_EQ(groupOf(mine), GroupId("More Of My Functions"));
+    EXPECT_EQ(m_browser->Handler()->SelectedGroupId(), GroupId("More Of My Functions"));
+    EXPECT_EQ(m_browser->Handler()->SelectedDefinitionId(), mine);
+    EXPECT_TRUE(m_dialogs.Titles().empty());
+
+    // A built-in definition is protected: refused with a box, left where it was.
+    SelectGroup("Arithmetic");
+    ASSERT_GT(definitions->topLevelItemCount(), 0);
+    QTreeWidgetItem* builtIn = definitions->topLevelItem(0);
+    const std::string builtInName = builtIn->text(0).toStdString();
+    const int before =
+        Value("SELECT [Function Group ID] FROM [Function Defs] WHERE [Name In Selection] = ?", {builtInName});
+    DragItem(definitions, builtIn, {inside + QPoint(0, 40), groupPoint("More Of My Functions")});
+    EXPECT_EQ(m_dialogs.Titles(), std::vector<std::string>{"Function Locked"});
+    EXPECT_EQ(Value("SELECT [Function Group ID] FROM [Function Defs] WHERE [Name In Selection] = ?", {builtInName}),
+              before);
+    EXPECT_EQ(m_browser->Handler()->SelectedGroupId(), GroupId("Arithmetic"));
 }
 
 TEST_F(DefinitionBrowserTest, DeletingGroupsChecksProtectionAndUsers)

@@ -2,8 +2,8 @@
 // its wizard, the template is generated, the project opened with an argument list, the library
 // loaded only with the user's consent; the generate dialog's options follow the inputs.
 
-#include "TestPaths.h"
 #include "DefinitionDialogFixture.h"
+#include "TestPaths.h"
 
 #include "database/functiondb/MDBFunctionDefsTable.h"
 #include "definitions/FunctionDefEdit.h"
@@ -349,6 +349,31 @@ TEST_F(ExternalLibraryPageTest, TypedNamesBecomeSafeAndProtectedDefinitionsAreRe
                                                       page.DebugButton(), page.RefreshButton()})
         EXPECT_FALSE(w->isEnabled());
     EXPECT_FALSE(page.StatusText()->text().isEmpty());
+}
+
+TEST_F(ExternalLibraryPageTest, InTheDiagnosticModeRefreshNamesTheMissingLibraryFile)
+{
+    auto edit = Edit({{"Close", 1}});
+    edit->SetFunctionPrefix("Sum");
+    edit->SetDLLName("Absent");
+    edit->SetDLLFlags(kExternalDllDevelop);
+    edit->SetDLLPath(foundation::App().GetUserFunctionDllDirectory() + "Nowhere/Release");
+    for (const bool diagnostic : {false, true}) {
+        m_context.diagnosticMode = diagnostic;
+        m_dialogs = {};
+        CFunctionDefDLLPage page(m_context);
+        page.SetDefinition(edit.get());
+        page.OnSetActive();
+        ASSERT_TRUE(page.RefreshButton()->isEnabled());
+        page.RefreshButton()->click();
+        EXPECT_EQ(page.StatusText()->text().toStdString().rfind("DLL file not found.\n", 0), 0u);
+        if (!diagnostic) {
+            EXPECT_TRUE(m_dialogs.Boxes().empty());
+            continue;
+        }
+        ASSERT_EQ(m_dialogs.Titles(), std::vector<std::string>{"BWMode: File Not Found"});
+        EXPECT_EQ(m_dialogs.Boxes()[0].text, "BWMode: Could not find file: \n" + edit->GetDLLFileName());
+    }
 }
 
 TEST_F(ExternalLibraryPageTest, LoadingTheLibraryForDebuggingAsksTheUserFirst)

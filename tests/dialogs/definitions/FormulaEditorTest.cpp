@@ -5,6 +5,7 @@
 
 #include "definitions/EntryExitSystemEdit.h"
 #include "definitions/FunctionDefEdit.h"
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/common/widgets/OrderListBox.h"
 #include "dialogs/definitions/FormulaDialog.h"
 #include "dialogs/definitions/FormulaFunctionPage.h"
@@ -17,11 +18,16 @@
 #include "dialogs/definitions/FunctionDefInputDialog.h"
 #include "dialogs/definitions/FunctionDefSelectHandler.h"
 
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 using namespace definitions_dialogs_test;
@@ -141,6 +147,45 @@ TEST_F(FormulaEditorTest, MyAvgIsBuiltByChoosingFunctionsAndInputs)
     ASSERT_TRUE(m_edit->Store());
     EXPECT_EQ(Value("SELECT COUNT(*) FROM [Function Def Inputs] WHERE [Function Def ID] = ?", {m_edit->GetID()}), 2);
     EXPECT_EQ(Value("SELECT COUNT(*) FROM [Function Steps] WHERE [Function Def ID] = ?", {m_edit->GetID()}), 2);
+}
+
+TEST_F(FormulaEditorTest, TheInputDialogsArrowsStepItsNumbersByWholeUnits)
+{
+    Open();
+    ChooseFunction("Arithmetic", "Divide"); // "Dividend" takes a series or a number
+    ShowPage(m_handler->InputPage());
+    std::vector<std::string> seen;
+    bool seriesArrowsOff = false;
+    QueueDialog([&](QDialog& dialog) {
+        auto& input = dynamic_cast<CFunctionDefInputDialog&>(dialog);
+        input.NameEdit()->setText("Span");
+        input.TypeCombo()->setCurrentIndex(input.TypeCombo()->findText("Constant (any number)"));
+        input.DefaultEdit()->selectAll();
+        QTest::keyClicks(input.DefaultEdit(), "2.7");
+        input.DefaultEntry()->Up()->click();
+        seen.push_back(input.DefaultEdit()->text().toStdString());
+        input.DefaultEntry()->Down()->click();
+        input.DefaultEntry()->Down()->click();
+        seen.push_back(input.DefaultEdit()->text().toStdString());
+        input.OptimiseBox()->click();
+        input.MinimumEdit()->setText("0.5");
+        input.MinimumEntry()->Down()->click();
+        input.MaximumEdit()->setText("4");
+        input.MaximumEntry()->Up()->click();
+        seen.push_back(input.MinimumEdit()->text().toStdString() + ".." + input.MaximumEdit()->text().toStdString());
+        // A data series has no number: its arrows are off with the edits.
+        input.TypeCombo()->setCurrentIndex(input.TypeCombo()->findText("Data Series"));
+        seriesArrowsOff = !input.DefaultEntry()->Up()->isEnabled() && !input.MinimumEntry()->Down()->isEnabled();
+        input.DefaultEntry()->Up()->click();
+        seen.push_back(input.DefaultEdit()->text().toStdString());
+        input.TypeCombo()->setCurrentIndex(input.TypeCombo()->findText("Constant (any number)"));
+        input.OptimiseBox()->setChecked(true);
+        input.accept();
+        return input.result();
+    });
+    m_handler->InputPage()->CreateButton()->click();
+    EXPECT_EQ(seen, (std::vector<std::string>{"3", "1", "-1..5", "n/a"}));
+    EXPECT_TRUE(seriesArrowsOff);
 }
 
 TEST_F(FormulaEditorTest, PictureOfTheEditorIsSaved)

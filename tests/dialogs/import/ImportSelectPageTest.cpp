@@ -6,6 +6,7 @@
 #include "ScriptedDialogs.h"
 #include "dialogs/import/ImportSheet.h"
 #include "dialogs/import/ImportSourcePage.h"
+#include "dialogs/import/ImportStartPage.h"
 #include "import/ImportFixture.h"
 #include "import/request/ImportRequest.h"
 #include "import/tree/ImportDataTreeNode.h"
@@ -272,6 +273,31 @@ TEST_F(ImportSelectPageTest, PickedSymbolsReachTheRequestWithTheirKinds)
     for (const CImportDataTreeNode* node = top->GetFirstChild(); node; node = node->GetNextSibling())
         nodes.push_back(node->GetSymbol() + ":" + std::to_string(node->data().marketType));
     EXPECT_EQ(nodes, (std::vector<std::string>{"AAPL:1", "$INDU:3", "ES #F:5", "EUR A0-FX:4"}));
+}
+
+TEST_F(ImportSelectPageTest, ASourceWithAnExternalDownloaderOffersToRunIt)
+{
+    constexpr long kRunsDownloader = 0x10000;
+    for (const bool external : {false, true}) {
+        m_db.Connection()->Exec(std::string("UPDATE [Data Sources] SET [Flags] = ") +
+                                (external ? "[Flags] | " : "[Flags] & ~") + std::to_string(kRunsDownloader) +
+                                " WHERE [Data Source ID] = " + std::to_string(kESignal));
+        CImportSelectPage* page = openPage(kESignal);
+        choose(page, CImportSelectPage::kStocks, 1);
+        selectAvailable(page, "Apple Inc");
+        page->OnAddSymbol();
+        for (int i = 0; i < 3 && m_sheet->ActivePage() != m_sheet->StartPage(); ++i)
+            ASSERT_TRUE(m_sheet->PressNext()) << ::testing::PrintToString(m_boxes.Titles());
+        ASSERT_EQ(m_sheet->ActivePage(), m_sheet->StartPage());
+        QCheckBox* box = m_sheet->StartPage()->ExternalDownloaderBox();
+        ASSERT_EQ(box->isVisibleTo(m_sheet->StartPage()), external);
+        if (external) {
+            EXPECT_EQ(box->text().toStdString(), "Invoke external data downloader to request any missing data.");
+            box->setChecked(true);
+        }
+        ASSERT_TRUE(m_sheet->PressFinish());
+        EXPECT_EQ(m_request->IsUpdateNeeded(), external) << "the downloader runs only when offered and ticked";
+    }
 }
 
 TEST_F(ImportSelectPageTest, FuturesAndForexPicksTakeTheDataSourcesSymbolForm)

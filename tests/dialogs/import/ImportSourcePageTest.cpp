@@ -4,18 +4,25 @@
 
 #include "dialogs/import/ImportSourcePage.h"
 #include "ScriptedDialogs.h"
+#include "data/DataDialogFixture.h"
 #include "database/common/UDBSettingsKeys.h"
+#include "database/portfolio/tables/UDBDataSourcesTable.h"
+#include "dialogs/data/exchanges/SourceSelectionDialog.h"
 #include "dialogs/import/ImportSelectPage.h"
 #include "dialogs/import/ImportSheet.h"
 #include "import/ImportFixture.h"
 #include "import/request/ImportRequest.h"
 #include "import/tree/ImportDataTreeNode.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
 
 #include <memory>
 
@@ -144,6 +151,64 @@ TEST_F(ImportSourcePageTest, NextHandsTheRangeOnAndRemembersTheAmountUnderItsPer
     // The remembered amount is what the page shows next time.
     EXPECT_EQ(shown(open(kDaily)), "4 Weeks: 2010-05-19 to 2010-06-15");
     EXPECT_TRUE(m_boxes.Boxes().empty()) << ::testing::PrintToString(m_boxes.Titles());
+}
+
+// The program behind the data-source dialogs: the portfolio and the test's boxes.
+class SourcesHost : public datatest::RecordingHost {
+public:
+    using RecordingHost::RecordingHost;
+};
+
+class SourcesServices : public OneSourceServices {
+public:
+    dialogs::DataDialogHost* DataDialogs() override { return host; }
+    dialogs::DataDialogHost* host = nullptr;
+};
+
+TEST_F(ImportSourcePageTest, DataSourcesConfiguredThroughItsButtonAreOfferedAtOnce)
+{
+    // The only source wants a server that is not set yet.
+    m_db.Connection()->Exec(
+        "UPDATE [Data Sources] SET [Flags] = " + std::to_string(kSourceFlags | CUDBDataSourcesSet::kFlagNeedsServer) +
+        ", [Server] = '' WHERE [Data Source ID] = " + std::to_string(kSourceId));
+    SourcesHost host(m_db);
+    SourcesServices services;
+    services.host = &host;
+    m_db.SetSetting(UDBSettingsKeys::kLastImportPeriodicity.key, std::to_string(kDaily));
+    m_request = std::make_unique<CImportRequest>(1, &m_db);
+    m_sheet = std::make_unique<CImportSheet>(nullptr, m_request.get(), m_boxes, &services);
+    m_sheet->show();
+    ASSERT_TRUE(m_sheet->SetImportType(CImportSheet::kKindDownload));
+    CImportSourcePage* page = m_sheet->SourcePage();
+    page->SetToday(m_today);
+    ASSERT_TRUE(m_sheet->SetActivePage(page));
+    EXPECT_EQ(page->SourceCombo()->currentText().toStdString(), "None Configured");
+    EXPECT_EQ(m_sheet->WizardButtons(), dialogs::PropertySheet::WizardBack);
+    ASSERT_TRUE(page->DataSourcesButton()->isEnabled());
+
+    // In "Configure Data Sources" the user sets the source's server in its settings and closes.
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<dialogs::CSourceSelectionDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        shown = true;
+        dialog->SetSettingsRunner([&](long sourceId, QWidget*) {
+            m_db.Connection()->Exec("UPDATE [Data Sources] SET [Server] = 'quotes.example' WHERE [Data Source ID] = " +
+                                    std::to_string(sourceId));
+        });
+        QTreeWidget* list = dialog->List();
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (list->topLevelItem(i)->data(0, Qt::UserRole).toLongLong() == kSourceId)
+                list->setCurrentItem(list->topLevelItem(i));
+        dialog->ModifyButton()->click();
+        dialog->accept();
+    });
+    QTest::mouseClick(page->DataSourcesButton(), Qt::LeftButton);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(page->DataSourceType(), kSourceId);
+    EXPECT_TRUE(page->SourceCombo()->isEnabled());
+    EXPECT_EQ(m_sheet->WizardButtons(), dialogs::PropertySheet::WizardBack | dialogs::PropertySheet::WizardNext);
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <functional>
@@ -123,6 +124,33 @@ TEST_F(ImportWizardTest, AFileImportGoesFromTheFirstPageToFinishAndIsQueued)
 
     host.drive = [](CImportSheet& sheet) { return !sheet.PressCancel(); };
     EXPECT_FALSE(manager.RunImportWizard(1)) << "Cancel queues nothing";
+    EXPECT_TRUE(manager.Shutdown(0, false));
+}
+
+TEST_F(ImportWizardTest, SeveralFilesChosenAtOnceAreAllImported)
+{
+    const std::string first = writeFile("ddd.txt", "Date,Close\n01/02/2003,4\n01/03/2003,5\n");
+    const std::string second = writeFile("eee.txt", "Date,Close\n01/02/2003,6\n");
+    ScriptedHost host;
+    std::vector<std::string> listed;
+    host.drive = [&](CImportSheet& sheet) {
+        EXPECT_TRUE(sheet.PressNext());
+        dialogs::CImportFilePage* files = sheet.FilePage();
+        EXPECT_EQ(sheet.ActivePage(), files);
+        host.boxes.QueueChoice(first + "\n" + second); // both picked in the one open-file dialog
+        QTest::mouseClick(files->SelectNewButton(), Qt::LeftButton);
+        for (int i = 0; i < files->FileList()->count(); ++i)
+            listed.push_back(files->FileList()->item(i)->text().toStdString());
+        EXPECT_TRUE(sheet.PressNext());
+        EXPECT_EQ(sheet.ActivePage(), sheet.StartPage());
+        return sheet.PressFinish();
+    };
+    CImportManager manager(nullptr, &m_db, &host);
+    ASSERT_TRUE(manager.RunImportWizard(1)) << ::testing::PrintToString(host.boxes.Titles());
+    manager.WaitForWorker();
+    EXPECT_EQ(listed, (std::vector<std::string>{first, second}));
+    EXPECT_EQ(closes("DDD"), "4.0\n5.0\n");
+    EXPECT_EQ(closes("EEE"), "6.0\n");
     EXPECT_TRUE(manager.Shutdown(0, false));
 }
 

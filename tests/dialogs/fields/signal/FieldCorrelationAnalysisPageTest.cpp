@@ -4,12 +4,21 @@
 
 #include "SignalPageFixture.h"
 
+#include "dialogs/fields/FieldDialogTypes.h"
+#include "dialogs/fields/NewFieldSheet.h"
+#include "dialogs/fields/prediction/NewFieldPredictionEndPage.h"
+#include "dialogs/fields/prediction/NewFieldPredictionTrainingPage.h"
+#include "dialogs/fields/prediction/PredictionFieldPages.h"
 #include "dialogs/fields/signal/FieldCorrelationAnalysisPage.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFont>
 #include <QGroupBox>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableView>
 
 namespace {
 
@@ -68,7 +77,78 @@ TEST_F(FieldCorrelationPage, ShowsTheAnalysisSortedByAbsoluteCorrelation)
     EXPECT_EQ(grid.Text(3, 4), "Change in AAA:Open");
     EXPECT_EQ(grid.Text(3, 5), "2");
     EXPECT_EQ(page.Frame()->title().toStdString(), "Analyze correlations between this field and other fields.");
-    EXPECT_FALSE(page.CreateButton()->isVisibleTo(&page)) << "its wizard is not part of the program yet";
+    EXPECT_EQ(page.CreateButton()->text().toStdString(), "Create a New Prediction from the Selected Fields...");
+}
+
+TEST_F(FieldCorrelationPage, ANewPredictionFromTheSelectedRowsIsMadeInTheWizard)
+{
+    dialogs::RegisterCoreFieldPages(m_pages);
+    dialogs::RegisterPredictionFieldPages(m_pages);
+    const long open = Id("Open"), low = Id("Low");
+    AddRow(m_signal, open, 2, 0.25, 1);
+    AddRow(m_signal, Id("High"), 1, -0.75, 2);
+    AddRow(m_signal, low, 0, 0.5);
+    AddRow(m_signal, 999999, 0, 0.1); // a compared field that no longer exists
+    AddRow(0, 0, 95, 0.6);
+    auto& page = Page();
+    // Rows sorted by absolute value: High, confidence, Low, Open, the lost field.
+    ASSERT_EQ(page.Grid().Text(2, 4), "AAA:Low");
+    ASSERT_EQ(page.Grid().Text(3, 4), "Change in AAA:Open");
+    QItemSelectionModel* selection = page.GridView()->selectionModel();
+    for (int row : {2, 3, 4})
+        selection->select(page.Grid().index(row, 3), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+
+    std::vector<std::pair<long, std::uint32_t>> prepared;
+    std::vector<short> leads;
+    std::uint32_t processing = 0;
+    long predicted = 0;
+    m_runs.push_back([&](QDialog& shown) {
+        auto* wizard = qobject_cast<dialogs::CNewFieldSheet*>(&shown);
+        EXPECT_NE(wizard, nullptr);
+        if (!wizard)
+            return int(QDialog::Rejected);
+        EXPECT_EQ(wizard->KindPreset(), dialogs::kWizardPrediction);
+        CFieldEdit& edit = *wizard->GetFieldEdit();
+        predicted = edit.GetCurrentOutput()->m_definitionFieldId;
+        processing = edit.GetCurrentOutput()->m_definitionProcessingFlags;
+        for (const auto& input : edit.GetInputs()) {
+            prepared.emplace_back(input->m_sourceFieldId, input->m_processingFlags);
+            leads.push_back(input->m_lead);
+        }
+        // Through the wizard's pages to its end.
+        for (int step = 0; step < 6 && !dynamic_cast<dialogs::CNewFieldPredictionEndPage*>(wizard->ActivePage());
+             ++step) {
+            if (auto* training = dynamic_cast<dialogs::CNewFieldPredictionTrainingPage*>(wizard->ActivePage()))
+                training->PageControls().viewModel->setChecked(false);
+            EXPECT_TRUE(wizard->PressNext()) << ::testing::PrintToString(m_boxes.Titles());
+        }
+        auto* end = dynamic_cast<dialogs::CNewFieldPredictionEndPage*>(wizard->ActivePage());
+        EXPECT_NE(end, nullptr);
+        if (!end)
+            return int(QDialog::Rejected);
+        end->GetControls().names->setCurrentText("Sig Forecast");
+        EXPECT_TRUE(wizard->PressFinish());
+        return wizard->result();
+    });
+    m_boxes.QueueAnswer(Answer::Yes); // a series without trading settings: go on
+    page.CreateButton()->click();
+
+    EXPECT_EQ(predicted, m_signal) << "this field is predicted";
+    EXPECT_EQ(processing & 0xFFFF, 0x1104u) << "percent change of a signal";
+    EXPECT_EQ(prepared, (std::vector<std::pair<long, std::uint32_t>>{{low, 0x2000000u}, {open, 0x2000002u}}))
+        << "one input per selected row, the lost field skipped";
+    EXPECT_EQ(leads, (std::vector<short>{0, -2}));
+    const long created = m_db.FindFieldId("Sig Forecast", m_series, 0);
+    ASSERT_NE(created, 0) << ::testing::PrintToString(m_boxes.Titles());
+    EXPECT_EQ(m_boxes.Titles().back(), "Prediction Created");
+    EXPECT_EQ(m_boxes.Boxes().back().text, "\"Sig Forecast\" has been created\nand is currently being trained.");
+    CFieldEdit stored;
+    ASSERT_TRUE(stored.Load(&m_db, created, 0, 0, 0));
+    EXPECT_TRUE(stored.IsPrediction());
+    EXPECT_EQ(stored.GetCurrentOutput()->m_definitionFieldId, m_signal);
+    ASSERT_EQ(stored.GetInputs().size(), 2u);
+    EXPECT_EQ(stored.GetInputs()[0]->m_sourceFieldId, low);
+    EXPECT_EQ(stored.GetInputs()[1]->m_sourceFieldId, open);
 }
 
 TEST_F(FieldCorrelationPage, LongAnalysesShowOnlyTheirEnds)

@@ -5,18 +5,26 @@
 
 #include "SignalPageFixture.h"
 
+#include "database/common/MarketType.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
+#include "dialogs/fields/signal/AnalysisRangeDialog.h"
 #include "dialogs/fields/signal/CustomAnalysisDialog.h"
 #include "dialogs/fields/signal/FieldSigAnalysisParmsPage.h"
+#include "dialogs/trading/TradeSelectionDialog.h"
 #include "engine/processing/FieldProcessing.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
 
 namespace {
 
+using dialogs::CAnalysisRangeDialog;
 using dialogs::CCustomAnalysisDialog;
 using dialogs::CFieldSigAnalysisParmsPage;
 using signaltest::Answer;
@@ -123,6 +131,22 @@ TEST_F(SigAnalysisParmsPage, AFieldMadeOnThePageAnalysesItsSignalThroughTheDrive
     EXPECT_GE(std::stod(Value("SELECT MAX(" + trades + ") FROM " + table)), 3.0);
 }
 
+TEST_F(SigAnalysisParmsPage, ARangeThatBeginsBeforeTheDataSaysWhyNoValuesWillCome)
+{
+    // The wizard's default, the most recent year, on 300 days of data.
+    StartNew();
+    ASSERT_EQ(m_page->RangeCombo()->currentText().toStdString(), "Most recent one year (adjusted)");
+    ASSERT_TRUE(m_page->RangeNote()->isVisibleTo(m_page));
+    EXPECT_EQ(m_page->RangeNote()->text().toStdString(),
+              "The selected range begins on 10/30/2009, before the first bar of the data (01/04/2010): the analysis "
+              "will produce no values. Choose a shorter range or \"Since beginning of data\".");
+    for (const char* range : {"Most recent three months (adjusted)", "Since beginning of data"}) {
+        m_page->RangeCombo()->setCurrentIndex(m_page->RangeCombo()->findText(range));
+        m_page->OnRangeChange();
+        EXPECT_FALSE(m_page->RangeNote()->isVisibleTo(m_page)) << range;
+    }
+}
+
 TEST_F(SigAnalysisParmsPage, CustomCodesFollowTypeScopeAndValue)
 {
     CCustomAnalysisDialog dialog;
@@ -175,20 +199,151 @@ TEST_F(SigAnalysisParmsPage, RangesOfferPresetsTestingSetsAndTheFieldsOwn)
     m_page = &m_sheet->Add<CFieldSigAnalysisParmsPage>(FieldPageId::SigAnalysisParms);
 
     const auto texts = Texts(m_page->RangeCombo());
-    ASSERT_EQ(texts.size(), 10u);
+    ASSERT_EQ(texts.size(), 11u);
     EXPECT_EQ(texts[0], "Since beginning of data");
     EXPECT_EQ(texts[1], "Since beginning of most recent year (year-to-date)");
     EXPECT_EQ(texts[7], "Since beginning of testing set");
     EXPECT_EQ(texts[8], "Since end of testing set");
     EXPECT_EQ(texts[9], "Since beginning of most recent quarter");
+    EXPECT_EQ(texts[10], "Create custom range...");
     EXPECT_EQ(m_page->RangeCombo()->currentIndex(), 9) << "the field's own range is selected";
-    EXPECT_FALSE(m_page->CustomRangeButton()->isVisibleTo(m_page)) << "its dialog does not exist yet";
 
     m_page->RangeCombo()->setCurrentIndex(8);
     m_page->ApplyRangeSelection();
     EXPECT_EQ(New().m_tradingUsageDates.m_startDate, foundation::DateTime(2010, 9, 1));
     EXPECT_EQ(New().m_tradingUsageDates.m_startOffsetUnits, 0);
     EXPECT_EQ(New().m_changeLevel, kChangeReprocess);
+}
+
+TEST_F(SigAnalysisParmsPage, TheCustomRangeDialogSetsTheAnalysedPeriodThatTheFieldStores)
+{
+    StartNew();
+    m_page->SignalCombo()->setCurrentIndex(2);
+    m_page->OnSignalChange();
+    Pick(m_page->StatisticsList(), "Number of Trades");
+    m_page->OnAddSelection();
+
+    // "Custom Range...": the wizard's one-year default opens in the fixed-length mode; daily data
+    // offer neither hours nor minutes, and no day among the period starts.
+    std::vector<std::string> units, periods;
+    m_runs.push_back([&](QDialog& shown) {
+        auto& dialog = dynamic_cast<CAnalysisRangeDialog&>(shown);
+        EXPECT_EQ(dialog.windowTitle().toStdString(), "Custom Analysis Range");
+        EXPECT_TRUE(dialog.FixedLengthRadio()->isChecked());
+        EXPECT_FALSE(dialog.PeriodCombo()->isEnabled());
+        units = Texts(dialog.UnitCombo());
+        periods = Texts(dialog.PeriodCombo());
+        EXPECT_EQ(dialog.UnitCombo()->currentText().toStdString(), "Years");
+        QSpinBox* number = dialog.NumberEdit();
+        EXPECT_EQ(number->value(), 1);
+        QTest::keyClick(number, Qt::Key_Down);
+        EXPECT_EQ(number->value(), 1) << "never below one";
+        number->selectAll();
+        QTest::keyClicks(number, "2");
+        dialog.UnitCombo()->setCurrentIndex(dialog.UnitCombo()->findText("Quarters"));
+        dialog.accept();
+        return dialog.result();
+    });
+    m_page->CustomRangeButton()->click();
+    EXPECT_EQ(units, (std::vector<std::string>{"Years", "Quarters", "Months", "Weeks", "Days*", "Bars"}));
+    EXPECT_EQ(periods, (std::vector<std::string>{"Beginning of Year", "Beginning of Quarter", "Beginning of Month",
+                                                 "Beginning of Week"}));
+    EXPECT_EQ(New().m_tradingUsageDates.m_startOffsetUnits, 6);
+    EXPECT_EQ(New().m_tradingUsageDates.m_startOffset, 2);
+    EXPECT_EQ(m_page->RangeCombo()->currentText().toStdString(), "Most recent 2 quarters (adjusted)");
+
+    // Cancel changes nothing and leaves the field's range chosen, not the entry that opened it.
+    const int create = m_page->RangeCombo()->findText("Create custom range...");
+    ASSERT_EQ(create, m_page->RangeCombo()->count() - 1);
+    m_page->RangeCombo()->setCurrentIndex(create);
+    m_page->OnRangeChange(); // no answer queued: the dialog is cancelled
+    EXPECT_EQ(New().m_tradingUsageDates.m_startOffset, 2);
+    EXPECT_EQ(m_page->RangeCombo()->currentText().toStdString(), "Most recent 2 quarters (adjusted)");
+
+    // "Create custom range..." in the list: the stored range reopens as it was; the period start
+    // of the most recent month is chosen.
+    m_runs.push_back([&](QDialog& shown) {
+        auto& dialog = dynamic_cast<CAnalysisRangeDialog&>(shown);
+        EXPECT_EQ(dialog.NumberEdit()->value(), 2);
+        EXPECT_EQ(dialog.UnitCombo()->currentText().toStdString(), "Quarters");
+        dialog.PeriodStartRadio()->click();
+        EXPECT_FALSE(dialog.NumberEdit()->isEnabled());
+        dialog.PeriodCombo()->setCurrentIndex(dialog.PeriodCombo()->findText("Beginning of Month"));
+        dialog.accept();
+        return dialog.result();
+    });
+    m_page->RangeCombo()->setCurrentIndex(m_page->RangeCombo()->count() - 1);
+    m_page->OnRangeChange();
+    EXPECT_EQ(m_page->RangeCombo()->currentText().toStdString(), "Since beginning of most recent month");
+    EXPECT_EQ(New().m_changeLevel, kChangeReprocess);
+
+    ASSERT_TRUE(m_sheet->PressFinish());
+    ASSERT_TRUE(New().Save(0, 3, nullptr)) << New().m_errorText;
+    const std::string field = std::to_string(New().GetPrimaryOutputFieldID(false));
+    EXPECT_EQ(Value("SELECT [Start Offset] FROM [Trading Usage] WHERE [Field ID] = " + field), "-1");
+    EXPECT_EQ(Value("SELECT [Start Offset Units] FROM [Trading Usage] WHERE [Field ID] = " + field), "5");
+
+    // Reopened, the stored range is in the period-start mode; fixed dates from the start of the
+    // data to its end store both dates empty.
+    HostSheet sheet(false, Fields(), New().GetPrimaryOutputFieldID(false), 0, 0);
+    auto& page = sheet.Add<CFieldSigAnalysisParmsPage>(FieldPageId::SigAnalysisParms);
+    m_runs.push_back([&](QDialog& shown) {
+        auto& dialog = dynamic_cast<CAnalysisRangeDialog&>(shown);
+        EXPECT_TRUE(dialog.PeriodStartRadio()->isChecked());
+        EXPECT_EQ(dialog.PeriodCombo()->currentText().toStdString(), "Beginning of Month");
+        dialog.FixedDatesRadio()->click();
+        dialog.GetControls().startBeginningRadio->click();
+        dialog.GetControls().endLastRadio->click();
+        dialog.accept();
+        return dialog.result();
+    });
+    m_boxes.QueueAnswer(Answer::No); // keep the names
+    page.CustomRangeButton()->click();
+    const CUDBTradingUsageDateInfo& range = sheet.GetFieldEdit()->m_tradingUsageDates;
+    EXPECT_EQ(range.m_startOffsetUnits, 0);
+    EXPECT_EQ(range.m_startOffset, 0);
+    EXPECT_EQ(range.m_startDate.Value(), 0.0);
+    EXPECT_EQ(range.m_endDate.Value(), 0.0);
+    EXPECT_EQ(page.RangeCombo()->currentText().toStdString(), "Since beginning of data");
+}
+
+TEST_F(SigAnalysisParmsPage, MakingAnotherStyleTheMarketDefaultMarksTheAnalysesThatFollowIt)
+{
+    // An analysis of the signal with the style the signal was made with: the series' default.
+    StartNew();
+    m_page->SignalCombo()->setCurrentIndex(2);
+    m_page->OnSignalChange();
+    Pick(m_page->StatisticsList(), "Number of Trades");
+    m_page->OnAddSelection();
+    ASSERT_TRUE(m_sheet->PressFinish());
+    ASSERT_TRUE(New().Save(0, 3, nullptr)) << New().m_errorText;
+    const std::string analysis = std::to_string(New().GetPrimaryOutputFieldID(false));
+    const std::string signal = std::to_string(m_signal);
+    m_db.Execute("UPDATE [Fields] SET [Processing Type] = 0");
+    auto processing = [&](const std::string& field) {
+        return Value("SELECT [Processing Type] FROM [Fields] WHERE [Field ID] = " + field);
+    };
+
+    // "Define Trading Styles": a copy of the built-in default becomes the market's default.
+    dialogs::CTradeSelectionDialog styles(dialogs::TradingOf(Fields()), nullptr, kMarketStockEtf, 0);
+    auto select = [&](const std::string& prefix) {
+        styles.List()->clearSelection();
+        for (int row = 0; row < styles.List()->count(); ++row)
+            if (styles.List()->item(row)->text().toStdString().rfind(prefix, 0) == 0) {
+                styles.List()->item(row)->setSelected(true);
+                styles.List()->setCurrentItem(styles.List()->item(row), QItemSelectionModel::Select);
+                return true;
+            }
+        return false;
+    };
+    ASSERT_TRUE(select("Default Stock/ETF Trading Style   <Default>"));
+    styles.CopyButton()->click();
+    EXPECT_EQ(processing(analysis), "0") << "a new style changes nothing that is stored";
+    ASSERT_TRUE(select("Default Stock/ETF Trading Style #2"));
+    styles.DefaultButton()->click();
+    EXPECT_NE(styles.List()->currentItem()->text().toStdString().find("<Default>"), std::string::npos);
+    EXPECT_NE(processing(analysis), "0") << "the analysis follows the default and is calculated again";
+    EXPECT_NE(processing(signal), "0") << "so is the signal's own analysis";
 }
 
 TEST_F(SigAnalysisParmsPage, TheModifySheetAsksOnceBeforeRenamingAndKeepsTheLastOutput)
