@@ -325,7 +325,9 @@ bool CDataNamePage::SaveChanges()
         changes |= 0x200000;
     if (changes == 0)
         return true;
-    if (!ConfirmExchangeChange(m_current.exchangeId, m_stored.exchangeId, m_exchange, m_periodFlags, true))
+    // Every check and question comes first; nothing is written until all of them let the save go ahead.
+    bool removeBars = false;
+    if (!ConfirmExchangeChange(m_current.exchangeId, m_stored.exchangeId, m_exchange, m_periodFlags, true, removeBars))
         return false;
     DialogServices& boxes = m_host.Dialogs();
     if (!CheckSeriesNames(boxes, this, m_current.ticker, m_current.name))
@@ -350,8 +352,10 @@ bool CDataNamePage::SaveChanges()
                             "Continue with this change?"))
             return false;
     }
-    if (m_current.marketType != m_stored.marketType) {
-        CUDBDataTradingData settings;
+    const bool tradingChanged = m_current.marketType != m_stored.marketType;
+    CUDBDataTradingData settings;
+    TradingRecalculation recalculation;
+    if (tradingChanged) {
         settings.Clear();
         foundation::GuardedAll([&] { database->GetDataTrading(settings, m_dataId, 0); });
         settings.m_marketType = m_current.marketType;
@@ -388,10 +392,12 @@ bool CDataNamePage::SaveChanges()
                                                       "Continue with change to market type?",
                                                       DialogServices::Icon::Information))
             return false;
-        if (!ApplyDataTradingChange(settings, false))
+        if (!ConfirmDataTradingChange(settings, recalculation))
             return false;
     }
-    const bool stored = foundation::GuardedAll([&] {
+    const bool stored = StoreAsOne(*database, "DNP:SC", [&] {
+        if (tradingChanged)
+            StoreDataTradingChange(*database, settings, false, recalculation);
         database->Execute("UPDATE [Data] SET [Name] = ?, [Ticker] = ?, [Exchange ID] = ?, [Data Source ID] = ?, "
                           "[Flags] = ? WHERE [Data ID] = ?",
                           {foundation::DbValue(m_current.name), foundation::DbValue(m_current.ticker),
@@ -399,6 +405,8 @@ bool CDataNamePage::SaveChanges()
                            foundation::DbValue(static_cast<std::int32_t>(m_current.sourceId)),
                            foundation::DbValue(m_current.flags),
                            foundation::DbValue(static_cast<std::int32_t>(m_dataId))});
+        if (removeBars)
+            RemoveBarsOutsideExchange(*database, m_current.exchangeId);
     });
     if (!stored) {
         // The edits stay on the page for another try.
