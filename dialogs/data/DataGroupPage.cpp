@@ -247,9 +247,9 @@ void CDataGroupPage::StoreDataTradingChange(CUDBDatabase& database, const CUDBDa
 {
     WaitCursor wait;
     database.SetSeriesDataTrading(m_dataId, settings, storeAsEntered);
-    for (const auto& [ids, recalculate] : {std::pair{&plan.invalid, plan.recalculateInvalid},
-                                           std::pair{&plan.previous, plan.recalculatePrevious},
-                                           std::pair{&plan.other, plan.recalculateOther}})
+    for (const auto& [ids, recalculate] :
+         {std::pair{&plan.invalid, plan.recalculateInvalid}, std::pair{&plan.previous, plan.recalculatePrevious},
+          std::pair{&plan.other, plan.recalculateOther}})
         if (recalculate)
             database.SetFieldsDataTrading(*ids, settings);
 }

@@ -368,14 +368,16 @@ bool CGroupNamePage::SaveChanges()
                 {foundation::DbValue(m_currentName), foundation::DbValue(static_cast<std::int32_t>(m_groupId))});
         if (underlying)
             WriteUnderlyingProperties(*database, plan, tradingChanged);
-        if (removeBars)
-            RemoveBarsOutsideExchange(*database, m_current.exchangeId);
     });
     if (!stored) {
         // The edits stay on the page for another try.
         boxes.Warn(this, "Group Not Saved", "The changes to this group could not be saved.");
         return false;
     }
+    // The bars go once the new exchange is stored (the removal is all-or-nothing itself): inside the
+    // save's transaction its series message, written through another connection, would wait on it.
+    if (removeBars)
+        RemoveBarsOutsideExchange(*database, m_current.exchangeId);
     if (renamed) {
         m_host.NotifySeriesChanged(0, m_groupId, 4);
         if (m_owner && m_owner->OwningDialog())

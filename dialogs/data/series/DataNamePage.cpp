@@ -405,14 +405,16 @@ bool CDataNamePage::SaveChanges()
                            foundation::DbValue(static_cast<std::int32_t>(m_current.sourceId)),
                            foundation::DbValue(m_current.flags),
                            foundation::DbValue(static_cast<std::int32_t>(m_dataId))});
-        if (removeBars)
-            RemoveBarsOutsideExchange(*database, m_current.exchangeId);
     });
     if (!stored) {
         // The edits stay on the page for another try.
         boxes.Warn(this, "Data Series Not Saved", "The changes to this data series could not be saved.");
         return false;
     }
+    // The bars go once the new exchange is stored (the removal is all-or-nothing itself): inside the
+    // save's transaction its series message, written through another connection, would wait on it.
+    if (removeBars)
+        RemoveBarsOutsideExchange(*database, m_current.exchangeId);
     m_host.NotifySeriesChanged(m_dataId, m_groupId, changes);
     if (m_owner && m_owner->OwningDialog())
         m_owner->OwningDialog()->SetTitleName(m_current.name);

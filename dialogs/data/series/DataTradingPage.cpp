@@ -377,21 +377,23 @@ bool CDataTradingPage::SaveChanges()
     CUDBDatabase* database = held.get();
     // A refused write keeps the page's edits (nothing is announced as saved).
     const bool stored = database && StoreAsOne(*database, "DTP:SC", [&] {
-        if (m_settingsChanged)
-            StoreDataTradingChange(*database, m_working, true, recalculation);
-        if (m_exchangeChanged) {
-            database->Execute("UPDATE [Data] SET [Exchange ID] = ? WHERE [Data ID] = ?",
-                              {foundation::DbValue(static_cast<std::int32_t>(m_exchangeId)),
-                               foundation::DbValue(static_cast<std::int32_t>(m_dataId))});
-            if (removeBars)
-                RemoveBarsOutsideExchange(*database, m_exchangeId);
-        }
-    });
+                            if (m_settingsChanged)
+                                StoreDataTradingChange(*database, m_working, true, recalculation);
+                            if (m_exchangeChanged)
+                                database->Execute("UPDATE [Data] SET [Exchange ID] = ? WHERE [Data ID] = ?",
+                                                  {foundation::DbValue(static_cast<std::int32_t>(m_exchangeId)),
+                                                   foundation::DbValue(static_cast<std::int32_t>(m_dataId))});
+                        });
     if (!stored) {
-        m_host.Dialogs().Ask(this, "Data Series Not Saved", "The trading settings of this data series could not be saved.",
+        m_host.Dialogs().Ask(this, "Data Series Not Saved",
+                             "The trading settings of this data series could not be saved.",
                              DialogServices::Icon::Warning, DialogServices::Buttons::Ok);
         return false;
     }
+    // The bars go once the new exchange is stored (the removal is all-or-nothing itself): inside the
+    // save's transaction its series message, written through another connection, would wait on it.
+    if (removeBars)
+        RemoveBarsOutsideExchange(*database, m_exchangeId);
     m_host.NotifySeriesChanged(m_dataId, 0, kTradingChanged);
     m_stored = m_working;
     m_storedExchange = m_exchangeId;
