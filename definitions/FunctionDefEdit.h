@@ -210,6 +210,8 @@ public:
     short GetOrder() const { return m_order; }
     void SetParent(std::int32_t parentId, short order);
     bool IsLocked() const { return m_locked != 0; }
+    // A definition the program itself installed and protects (the row's bit 0x2).
+    bool IsProgramProtected() const { return m_flag2 != 0; }
     void SetLocked(bool locked);
     std::int32_t GetDefaultFormatID() const { return m_defaultFormatId; }
     short GetDefaultPreprocessing() const { return m_defaultPreprocessing; }
