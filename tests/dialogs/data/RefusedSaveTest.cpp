@@ -2,7 +2,10 @@
 // dialogs asks all of its questions before it removes bars or stores an exchange, and the dialog
 // stays open with the user's edits when the save it was told to make is refused.
 
+#include "app/frame/FrameCommands.h"
 #include "dialogs/data/DataGroupDialog.h"
+#include "dialogs/data/exchanges/ExchangePropertiesDialog.h"
+#include "dialogs/data/exchanges/ExchangeSelectionDialog.h"
 #include "dialogs/data/groups/GroupDialog.h"
 #include "dialogs/data/groups/GroupNamePage.h"
 #include "dialogs/data/groups/GroupSheet.h"
@@ -10,12 +13,19 @@
 #include "dialogs/data/series/DataNamePage.h"
 #include "dialogs/data/series/DataSheet.h"
 #include "dialogs/data/series/DataTradingPage.h"
+#include "dialogs/trading/TradePropertiesDialog.h"
+#include "dialogs/trading/TradeSelectionDialog.h"
+#include "dialogs/trading/TradeSettingsPage.h"
 #include "userpath/UserPath.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -236,6 +246,138 @@ TEST_F(RefusedSave, NoRefusalOfASeriesOrGroupPageChangesTheFile)
                    dialog.CloseButton());
         });
     EXPECT_TRUE(userpath::SameTables(before, SnapshotPortfolio()));
+}
+
+// A click on a check box's mark, as the mouse gives it.
+void clickBox(QCheckBox* box)
+{
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(box->height() / 2, box->height() / 2));
+}
+
+QPushButton* buttonNamed(QWidget& dialog, const QString& text)
+{
+    for (QPushButton* button : dialog.findChildren<QPushButton*>())
+        if (button->text().remove('&') == text && button->isVisible())
+            return button;
+    return nullptr;
+}
+
+void choose(QListWidget* list, const std::string& text)
+{
+    const auto found = list->findItems(QString::fromStdString(text), Qt::MatchExactly);
+    ASSERT_FALSE(found.isEmpty()) << text;
+    list->setCurrentItem(found.front());
+}
+
+TEST_F(RefusedSave, NoRefusalOfTheExchangeOrTradingStyleDialogsChangesTheFile)
+{
+    const long id = ImportTextSeries("ABC", kBarsWithASaturday);
+    ASSERT_GT(id, 0);
+    const std::string exchange =
+        ReadRow("SELECT e.[Name] FROM [Data] d JOIN [Exchanges] e ON e.[Exchange ID] = d.[Exchange ID] "
+                "WHERE d.[Data ID] = ?",
+                std::to_string(id));
+    ASSERT_FALSE(exchange.empty()) << "an imported series trades on the default exchange";
+    const userpath::PortfolioSnapshot before = SnapshotPortfolio();
+    const std::set<std::string> remembered{"UDB Settings"};
+    const userpath::PortfolioSnapshot beforeButSettings = SnapshotPortfolio(remembered);
+
+    using dialogs::CExchangePropertiesDialog;
+    const std::vector<Refusal> exchangeRefusals = {
+        {"an empty name",
+         [](QWidget& w) { userpath::TypeInto(dynamic_cast<CExchangePropertiesDialog&>(w).NameEdit(), ""); },
+         {Answer::Ok},
+         {"Exchange Name Required"}},
+        {"another exchange's name",
+         [](QWidget& w) { userpath::TypeInto(dynamic_cast<CExchangePropertiesDialog&>(w).NameEdit(), "NASDAQ"); },
+         {Answer::Ok},
+         {"Exchange Name In Use"}},
+        {"no trading day after Yes to removing the bars",
+         [](QWidget& w) {
+             auto& dialog = dynamic_cast<CExchangePropertiesDialog&>(w);
+             for (int day = 0; day < 7; ++day)
+                 if (dialog.DayBox(day)->isChecked())
+                     clickBox(dialog.DayBox(day));
+         },
+         {Answer::Yes, Answer::Ok},
+         {"Exchange In Use", "Enter Days of Week"}},
+    };
+    const userpath::DialogWatch exchanges =
+        WhenOpens<dialogs::CExchangeSelectionDialog>([&](dialogs::CExchangeSelectionDialog& list) {
+            for (const Refusal& refusal : exchangeRefusals) {
+                SCOPED_TRACE(refusal.what);
+                choose(list.List(), exchange);
+                const userpath::DialogWatch properties =
+                    WhenOpens<CExchangePropertiesDialog>([&](CExchangePropertiesDialog& dialog) {
+                        Dialogs().Clear();
+                        for (Answer answer : refusal.answers)
+                            Dialogs().QueueAnswer(answer);
+                        refusal.edit(dialog);
+                        userpath::Click(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok));
+                        EXPECT_EQ(titles(), refusal.shown);
+                        EXPECT_TRUE(dialog.isVisible()) << "the entries stay for another try";
+                        EXPECT_TRUE(userpath::SameTables(before, SnapshotPortfolio()));
+                        userpath::Click(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel));
+                    });
+                userpath::Click(list.EditButton());
+                EXPECT_TRUE(properties.Ran());
+            }
+            Dialogs().Clear();
+            choose(list.List(), exchange);
+            Dialogs().QueueAnswer(Answer::No); // "Delete Exchange"
+            if (list.DeleteButton()->isEnabled())
+                userpath::Click(list.DeleteButton());
+            EXPECT_TRUE(userpath::SameTables(before, SnapshotPortfolio()));
+            userpath::Click(buttonNamed(list, "Done"));
+        });
+    ASSERT_TRUE(Trigger(app::kCmdDefineExchanges));
+    EXPECT_TRUE(exchanges.Ran());
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_TRUE(userpath::SameTables(before, SnapshotPortfolio()));
+
+    using dialogs::CTradePropertiesDialog;
+    const auto styleName = [](const char* name) {
+        return [=](QWidget& w) {
+            userpath::TypeInto(dynamic_cast<CTradePropertiesDialog&>(w).SettingsPage()->GetControls().name, name);
+        };
+    };
+    const userpath::DialogWatch styles =
+        WhenOpens<dialogs::CTradeSelectionDialog>([&](dialogs::CTradeSelectionDialog& list) {
+            ASSERT_GE(list.List()->count(), 2);
+            const std::string other = list.List()->item(1)->text().toStdString();
+            const std::vector<Refusal> styleRefusals = {
+                {"an empty name", styleName(""), {Answer::Ok}, {"Trading Style Name Needed"}},
+                {"another style's name, Cancel to keeping the default",
+                 styleName(other.c_str()),
+                 {Answer::Cancel},
+                 {"Keeping Original Default"}},
+            };
+            for (const Refusal& refusal : styleRefusals) {
+                SCOPED_TRACE(refusal.what);
+                list.List()->setCurrentRow(0);
+                const userpath::DialogWatch sheet =
+                    WhenOpens<CTradePropertiesDialog>([&](CTradePropertiesDialog& dialog) {
+                        Dialogs().Clear();
+                        for (Answer answer : refusal.answers)
+                            Dialogs().QueueAnswer(answer);
+                        refusal.edit(dialog);
+                        userpath::Click(dialog.OkButton());
+                        EXPECT_EQ(titles(), refusal.shown);
+                        EXPECT_TRUE(dialog.isVisible()) << "the entries stay for another try";
+                        EXPECT_TRUE(userpath::SameTables(before, SnapshotPortfolio()));
+                        Dialogs().QueueAnswer(Answer::Yes);
+                        userpath::Click(dialog.CancelButton());
+                    });
+                userpath::Click(list.EditButton());
+                EXPECT_TRUE(sheet.Ran());
+            }
+            userpath::Click(buttonNamed(list, "Done"));
+        });
+    ASSERT_TRUE(Trigger(app::kCmdDefineTradingStyles));
+    EXPECT_TRUE(styles.Ran());
+    ASSERT_TRUE(WaitUntilIdle());
+    // Closing the list remembers its market type among the settings; nothing else changed.
+    EXPECT_TRUE(userpath::SameTables(beforeButSettings, SnapshotPortfolio(remembered)));
 }
 
 } // namespace
