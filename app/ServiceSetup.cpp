@@ -103,7 +103,8 @@ public:
         case 'p':
             return QSysInfo::productType().toStdString();
         default:
-            return QCoreApplication::applicationVersion().toStdString();
+            // The program's version: the service tells the program's editions apart by it.
+            return COrvantaApp::kVersionText;
         }
     }
     std::string PublisherKey() override

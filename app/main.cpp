@@ -4,6 +4,7 @@
 
 #include <QApplication>
 
+#include <clocale>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -15,8 +16,13 @@ int main(int argc, char* argv[])
         return *answered;
 
     QApplication application(argc, argv);
+    // The application object applies the user's LC_NUMERIC; the C library's number calls (and the
+    // engines') keep "." so that files and settings read the same everywhere. What the user sees
+    // and types follows QLocale.
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName("Orvanta");
     QApplication::setOrganizationName("Brelwick");
+    QApplication::setApplicationVersion(app::COrvantaApp::kVersionText);
 
     // Qt has taken its own options (-platform, -style, ...) out of the list by now.
     std::vector<std::string> arguments;

@@ -40,6 +40,8 @@ void CAlertEdit::BuildFormula()
 void CAlertEdit::Save()
 {
     SaveDefinition();
+    if (IsBuiltIn())
+        return;
     m_ruleSet->PrepareAsPart(m_id, 0);
     m_ruleSet->Save();
     const bool processingChanged = m_processingChanged;

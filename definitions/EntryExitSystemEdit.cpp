@@ -129,6 +129,8 @@ void CEntryExitSystemEdit::BuildFormula()
 void CEntryExitSystemEdit::Save()
 {
     SaveDefinition();
+    if (IsBuiltIn())
+        return;
     for (short order = 0; order < kSystemRuleSetCount; ++order) {
         m_ruleSets[order]->PrepareAsPart(m_id, order);
         m_ruleSets[order]->Save();

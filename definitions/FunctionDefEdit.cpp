@@ -1,5 +1,6 @@
 #include "definitions/FunctionDefEdit.h"
 
+#include "database/common/TableNames.h"
 #include "database/common/UserSettingKeys.h"
 #include "database/functiondb/MDBDatabase.h"
 #include "database/functiondb/MDBFunctionDLLsTable.h"
@@ -549,6 +550,11 @@ std::string CFunctionDefEdit::GetGuidanceText() const
 
 // ---- saving ----
 
+bool CFunctionDefEdit::IsBuiltIn() const
+{
+    return m_id > 0 && m_id < kFirstUserFunctionDefId;
+}
+
 void CFunctionDefEdit::SaveDefinition()
 {
     if (!m_database)
@@ -606,7 +612,11 @@ void CFunctionDefEdit::SaveDefinition()
         return;
 
     const bool children = foundation::GuardedAll([&] {
-        m_database->DeleteFunctionDefChildren(m_id);
+        if (IsBuiltIn())
+            m_database->DeleteWhere(tables::kFunctionDefInputs, CMDBFunctionDefInputsTable::kFunctionDefId,
+                                    foundation::DbValue(m_id));
+        else
+            m_database->DeleteFunctionDefChildren(m_id);
         if (!m_ownsInputs)
             return;
         for (const auto& input : *m_inputs) {

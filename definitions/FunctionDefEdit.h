@@ -212,6 +212,9 @@ public:
     bool IsLocked() const { return m_locked != 0; }
     // A definition the program itself installed and protects (the row's bit 0x2).
     bool IsProgramProtected() const { return m_flag2 != 0; }
+    // A definition delivered with the program (an id below the user ids): its formula, rule sets
+    // and rules come with it and are never rewritten by a save.
+    bool IsBuiltIn() const;
     void SetLocked(bool locked);
     std::int32_t GetDefaultFormatID() const { return m_defaultFormatId; }
     short GetDefaultPreprocessing() const { return m_defaultPreprocessing; }

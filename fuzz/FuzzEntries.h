@@ -15,6 +15,8 @@ int FieldText(const std::uint8_t* data, std::size_t size);
 int FunctionFile(const std::uint8_t* data, std::size_t size);
 int IQFeedLines(const std::uint8_t* data, std::size_t size);
 int MetaStockFolder(const std::uint8_t* data, std::size_t size);
+int NotesFile(const std::uint8_t* data, std::size_t size);
+int ProjectEditor(const std::uint8_t* data, std::size_t size);
 int ProphetRecords(const std::uint8_t* data, std::size_t size);
 int QuantisetFile(const std::uint8_t* data, std::size_t size);
 int SchemaSection(const std::uint8_t* data, std::size_t size);

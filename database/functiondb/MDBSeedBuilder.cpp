@@ -1,5 +1,6 @@
 #include "database/functiondb/MDBSeedBuilder.h"
 
+#include "database/common/TableNames.h"
 #include "database/functiondb/MDBComponentsTable.h"
 #include "database/functiondb/MDBDatabase.h"
 #include "database/functiondb/MDBFunctionDLLsTable.h"
@@ -12,7 +13,6 @@
 #include "database/functiondb/MDBSolutionInfoTable.h"
 #include "database/functiondb/MDBTextLines.h"
 #include "database/functiondb/MDBTopologiesTable.h"
-#include "database/common/TableNames.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DaoTableDef.h"
 #include "foundation/text/StringHelpers.h"
@@ -509,9 +509,13 @@ private:
 
     void ReadChild(std::istream& in, const std::string& line, short type, const std::string& value, std::int32_t parent)
     {
-        const int order = foundation::StringToInt(value);
-        if (order <= 0)
+        // Orders count from 0, as the definition editor numbers a system's four rule sets and the
+        // rules of a set.
+        const bool digits = !value.empty() && value.size() <= 4 &&
+                            std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (!digits)
             Fail("\"" + line + "\": a rule set or rule needs its order");
+        const int order = foundation::StringToInt(value);
         while (m_explicitIds.count(m_nextChildId))
             ++m_nextChildId;
         const std::int32_t id = m_nextChildId++;

@@ -13,6 +13,7 @@
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/numeric/MissingValue.h"
+#include "foundation/text/NumberText.h"
 #include "foundation/text/StringHelpers.h"
 
 #include <cmath>
@@ -32,6 +33,12 @@ constexpr struct {
     short level;
     double t;
 } kCriticalLevels[] = {{90, 1.645}, {95, 1.96}, {99, 2.576}};
+
+// A trimming bound cut to its fifteen decimals, as its text reads back under every locale.
+double RoundedBound(double value)
+{
+    return foundation::ParseNumber(foundation::FormatDouble(value, kBoundDecimals, false)).value_or(value);
+}
 
 // One field's bars over a range: dates and values, oldest first.
 struct Bars {
@@ -215,9 +222,8 @@ void CUDBDatabase::RunCorrelationAnalysis(long fieldId)
                         CUDBFieldCorrelationDataSet::kDefFieldId + " = ? AND " +
                         CUDBFieldCorrelationDataSet::kCorrelation + " > ? AND " +
                         CUDBFieldCorrelationDataSet::kCorrelation + " < ?",
-                    {foundation::DbValue(static_cast<std::int32_t>(fieldId)),
-                     foundation::DbValue(std::stod(foundation::FormatDouble(lower, kBoundDecimals, false))),
-                     foundation::DbValue(std::stod(foundation::FormatDouble(upper, kBoundDecimals, false)))});
+                    {foundation::DbValue(static_cast<std::int32_t>(fieldId)), foundation::DbValue(RoundedBound(lower)),
+                     foundation::DbValue(RoundedBound(upper))});
     });
     if (rowsWritten > 0) {
         const long average = countSum / rowsWritten;

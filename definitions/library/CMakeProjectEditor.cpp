@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace definitions {
 
@@ -57,16 +59,21 @@ bool CMakeProjectEditor::Update(const std::string& projectFile, const std::strin
     bool sourceGroup = false;
     bool headerGroup = false;
     const bool written = foundation::GuardedAllOr(false, [&] {
-        std::string line;
-        while (std::getline(in, line)) {
-            for (auto at = line.find(kNameToken); at != std::string::npos; at = line.find(kNameToken))
-                line.replace(at, std::string(kNameToken).size(), dllName);
+        // The whole file first: an entry already listed further down is not added again above.
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) {
+            // The search goes on after each replacement: a name that holds the token itself
+            // would otherwise be replaced again without end.
+            const std::string token = kNameToken;
+            for (auto at = line.find(token); at != std::string::npos; at = line.find(token, at + dllName.size()))
+                line.replace(at, token.size(), dllName);
             // Entries are compared without their indentation, which the user may change.
             const std::string bare = line.substr(std::min(line.find_first_not_of(" \t"), line.size()));
-            if (bare == codeEntry)
-                hasCode = true;
-            else if (bare == headerEntry)
-                hasHeader = true;
+            hasCode = hasCode || bare == codeEntry;
+            hasHeader = hasHeader || bare == headerEntry;
+            lines.push_back(std::move(line));
+        }
+        for (const std::string& line : lines) {
             if (LongerAndStartsWith(line, kGroupStart)) {
                 ++depth;
             } else if (line == kGroupEnd) {

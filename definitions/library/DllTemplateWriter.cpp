@@ -1158,6 +1158,32 @@ std::string DllTemplateWriter::Write(const DllTemplateOptions& options)
     return Writer(options).Run();
 }
 
+namespace {
+
+// The words of C++ (keywords and alternative tokens) that the compiler refuses as names.
+bool IsCppKeyword(const std::string& word)
+{
+    static const std::set<std::string> kKeywords = {
+        "alignas",     "alignof",   "and",        "and_eq",    "asm",      "auto",         "bitand",
+        "bitor",       "bool",      "break",      "case",      "catch",    "char",         "char8_t",
+        "char16_t",    "char32_t",  "class",      "compl",     "concept",  "const",        "consteval",
+        "constexpr",   "constinit", "const_cast", "continue",  "co_await", "co_return",    "co_yield",
+        "decltype",    "default",   "delete",     "do",        "double",   "dynamic_cast", "else",
+        "enum",        "explicit",  "export",     "extern",    "false",    "float",        "for",
+        "friend",      "goto",      "if",         "inline",    "int",      "long",         "mutable",
+        "namespace",   "new",       "noexcept",   "not",       "not_eq",   "nullptr",      "operator",
+        "or",          "or_eq",     "private",    "protected", "public",   "register",     "reinterpret_cast",
+        "requires",    "return",    "short",      "signed",    "sizeof",   "static",       "static_assert",
+        "static_cast", "struct",    "switch",     "template",  "this",     "thread_local", "throw",
+        "true",        "try",       "typedef",    "typeid",    "typename", "union",        "unsigned",
+        "using",       "virtual",   "void",       "volatile",  "wchar_t",  "while",        "xor",
+        "xor_eq",
+    };
+    return kKeywords.count(word) != 0;
+}
+
+} // namespace
+
 std::vector<std::string> DllTemplateWriter::MakeIdentifiers(const std::vector<std::string>& names)
 {
     std::vector<std::string> result;
@@ -1166,6 +1192,10 @@ std::vector<std::string> DllTemplateWriter::MakeIdentifiers(const std::vector<st
         std::string base = CFunctionDefEdit::MakeSafeIdentifier(name);
         if (base.empty())
             base = "Input";
+        // An input named like a word of the language ("int", "double") keeps its name readable
+        // with a trailing underscore.
+        if (IsCppKeyword(base))
+            base += "_";
         std::string id = base;
         for (int n = 2; taken.count(id); ++n)
             id = base + "_" + std::to_string(n);

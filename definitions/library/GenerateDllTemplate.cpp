@@ -8,6 +8,7 @@
 #include "foundation/Guarded.h"
 #include "foundation/text/PathHelpers.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -58,6 +59,25 @@ bool WriteReplacing(const std::string& path, const std::string& text)
     std::error_code error;
     fs::rename(temporary, path, error);
     return !error;
+}
+
+// Whether a path can stand between the quotes of an #include: the preprocessor knows no escapes
+// there, so a quote or a line break (or any other control character) cannot be written at all.
+bool FitsInclude(const std::string& path)
+{
+    return !path.empty() && std::none_of(path.begin(), path.end(), [](char c) {
+        return c == '"' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    });
+}
+
+// The path that the code file beside codeFolder includes header by: the full path where it can be
+// written, else the path relative to the code file; empty when neither can.
+std::string IncludePath(const std::string& header, const std::string& codeFolder)
+{
+    if (FitsInclude(header))
+        return header;
+    const std::string relative = fs::path(header).lexically_relative(fs::path(codeFolder)).generic_string();
+    return FitsInclude(relative) ? relative : std::string();
 }
 
 bool CopyReplacing(const std::string& from, const std::string& to)
@@ -127,7 +147,9 @@ int CFunctionDefEdit::GenerateDllTemplate(int bufferChoice, int bufferInputPosit
 
     const std::string parent = foundation::GetParentDirectory(m_projectPath);
     const bool besideHeader = parent == userFolder;
-    options.headerInclude = besideHeader ? std::string("../") + kHeaderName : userHeader;
+    options.headerInclude = besideHeader ? std::string("../") + kHeaderName : IncludePath(userHeader, m_projectPath);
+    if (options.headerInclude.empty())
+        return kDllTemplateInternalError;
     if (!foundation::GuardedAllOr(false,
                                   [&] { return WriteReplacing(GetCodeFileName(), DllTemplateWriter::Write(options)); }))
         return kDllTemplateCodeFailed;

@@ -2,6 +2,7 @@
 
 #include "dialogs/common/formats/DisplayFormat.h"
 #include "foundation/numeric/MissingValue.h"
+#include "foundation/text/NumberText.h"
 
 #include <QApplication>
 #include <QFont>
@@ -147,8 +148,7 @@ void AnalysisGrid::SetPlainValue(int row, int column, double value, std::uint32_
     cell.value = value;
     cell.numeric = true;
     // Stored as thirteen significant digits, as the cells of every analysis grid keep numbers.
-    char stored[40];
-    std::snprintf(stored, sizeof stored, "%.13g", value);
+    const std::string stored = foundation::FormatSignificant(value, 13);
     if (foundation::IsMissing(value))
         cell.text = (format & kFormatMissingAsNa) ? QStringLiteral("n/a") : QString();
     else

@@ -5,6 +5,7 @@
 #include "engine/trading/TradeBarRecord.h"
 #include "engine/trading/TradeRecord.h"
 #include "foundation/numeric/MissingValue.h"
+#include "foundation/text/NumberText.h"
 
 #include <QFont>
 
@@ -451,9 +452,7 @@ QString EquityGridModel::CopyText(int row, int column) const
         // A signal cell copies its number, not its icon.
         if (IsMissing(c.value))
             return {};
-        char stored[40];
-        std::snprintf(stored, sizeof stored, "%.13g", c.value);
-        return QString::fromLatin1(stored);
+        return QString::fromStdString(foundation::FormatSignificant(c.value, 13));
     }
     return DisplayText(row, column);
 }

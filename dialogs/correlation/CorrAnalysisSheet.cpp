@@ -52,6 +52,7 @@ CCorrAnalysisSheet::CCorrAnalysisSheet(const TradingContext& context, QWidget* p
     : PropertySheet(HasNoAnalysis(fieldEdit) ? Mode::Wizard : Mode::Tabbed, {}, parent), m_context(context),
       m_fieldEdit(fieldEdit), m_newAnalysis(HasNoAnalysis(fieldEdit))
 {
+    SetDialogServices(m_context.dialogs);
     const CFieldOutputEdit* output = fieldEdit.GetCurrentOutput();
     m_hold = std::make_unique<processing::PortfolioHold>(m_context.pool, m_context.given, kOwnerTag);
     setWindowTitle(QString::fromStdString("Correlation Analysis: " + fieldEdit.GetOutputName(true)));

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace dialogs {
 
@@ -30,9 +31,10 @@ constexpr short kChange = 1;
 constexpr int kMaxPortion = 100;
 constexpr int kNoLimit = 0x7FFF;
 
-short ReadShort(const QLineEdit* edit)
+// The entries hold 16-bit counts; the page's own clamps keep them in their ranges.
+short ReadShort(const NumberEntry* edit)
 {
-    return static_cast<short>(std::clamp(edit->text().trimmed().toInt(), -kNoLimit, kNoLimit));
+    return static_cast<short>(edit->ValueOr(0));
 }
 } // namespace
 
@@ -62,12 +64,12 @@ CCorrOptionsPage::CCorrOptionsPage(const TradingContext& context)
     rg->addWidget(new QLabel("Size:", range), 2, 0);
     rg->addWidget(c.sizeEdit, 2, 1);
     rg->addWidget(c.unitCombo, 2, 2);
-    m_portion = MakeStepEdit(range, [this](int d) {
+    m_portion = MakeStepEdit(range, NumberColumn::SmallInt, -kNoLimit, kNoLimit, [this](int d) {
         StepValue(m_portion, d, 1, kMaxPortion);
         OnPortionLeft();
     });
     rg->addWidget(new QLabel("Portion to Analyze:", range), 3, 0);
-    rg->addWidget(m_portion.box, 3, 1);
+    rg->addWidget(m_portion, 3, 1);
     rg->addWidget(new QLabel("%", range), 3, 2);
     rg->addWidget(c.copyButton, 4, 0, 1, 4);
     if (c.startTime)
@@ -88,31 +90,33 @@ CCorrOptionsPage::CCorrOptionsPage(const TradingContext& context)
     m_preprocessing = new QComboBox(options);
     og->addWidget(new QLabel("Field Preprocessing:", options), 2, 0);
     og->addWidget(m_preprocessing, 2, 1);
-    m_samples = MakeStepEdit(options, [this](int d) {
+    m_samples = MakeStepEdit(options, NumberColumn::SmallInt, -kNoLimit, kNoLimit, [this](int d) {
         StepValue(m_samples, d, 0, kNoLimit);
         OnSamplesLeft();
     });
     og->addWidget(new QLabel("Prediction Samples in Advance:", options), 3, 0);
-    og->addWidget(m_samples.box, 3, 1);
-    m_lagFrom = MakeStepEdit(options, [this](int d) {
+    og->addWidget(m_samples, 3, 1);
+    m_lagFrom = MakeStepEdit(options, NumberColumn::SmallInt, -kNoLimit, kNoLimit, [this](int d) {
         StepValue(m_lagFrom, d, 0, kNoLimit);
         OnLagFromLeft();
     });
-    m_lagTo = MakeStepEdit(options, [this](int d) {
+    m_lagTo = MakeStepEdit(options, NumberColumn::SmallInt, -kNoLimit, kNoLimit, [this](int d) {
         StepValue(m_lagTo, d, 0, kNoLimit);
         OnLagToLeft();
     });
     og->addWidget(new QLabel("Input Lags to Analyze:", options), 4, 0);
-    og->addWidget(m_lagFrom.box, 4, 1);
+    m_lagFrom->SetField("Input lags from");
+    m_lagTo->SetField("Input lags to");
+    og->addWidget(m_lagFrom, 4, 1);
     og->addWidget(new QLabel("to", options), 4, 2);
-    og->addWidget(m_lagTo.box, 4, 3);
+    og->addWidget(m_lagTo, 4, 3);
     layout->addWidget(options);
     layout->addStretch(1);
 
-    connect(m_lagFrom.edit, &QLineEdit::editingFinished, this, [this] { OnLagFromLeft(); });
-    connect(m_lagTo.edit, &QLineEdit::editingFinished, this, [this] { OnLagToLeft(); });
-    connect(m_portion.edit, &QLineEdit::editingFinished, this, [this] { OnPortionLeft(); });
-    connect(m_samples.edit, &QLineEdit::editingFinished, this, [this] { OnSamplesLeft(); });
+    connect(m_lagFrom->Edit(), &QLineEdit::editingFinished, this, [this] { OnLagFromLeft(); });
+    connect(m_lagTo->Edit(), &QLineEdit::editingFinished, this, [this] { OnLagToLeft(); });
+    connect(m_portion->Edit(), &QLineEdit::editingFinished, this, [this] { OnPortionLeft(); });
+    connect(m_samples->Edit(), &QLineEdit::editingFinished, this, [this] { OnSamplesLeft(); });
     connect(m_preprocessing, &QComboBox::currentIndexChanged, this, [this] {
         if (!m_loading)
             OnPreprocessingChange();
@@ -130,12 +134,15 @@ std::string CCorrOptionsPage::FormatTitle() const
     return "Correlation Analysis: " + FieldEdit().GetOutputName(true) + ": Analysis Options";
 }
 
-void CCorrOptionsPage::StepValue(const StepEdit& edit, int delta, int low, int high)
+void CCorrOptionsPage::StepValue(NumberEntry* edit, int delta, int low, int high)
 {
     if (delta == 0)
         return;
-    const int value = std::clamp(edit.edit->text().trimmed().toInt() + (delta > 0 ? 1 : -1), low, high);
-    edit.edit->setText(QString::number(value));
+    const std::optional<double> typed = edit->Value();
+    if (!typed)
+        return;
+    const int value = std::clamp(static_cast<int>(*typed) + (delta > 0 ? 1 : -1), low, high);
+    edit->Edit()->setText(QString::number(value));
 }
 
 bool CCorrOptionsPage::OnSetActive()
@@ -164,10 +171,10 @@ bool CCorrOptionsPage::OnSetActive()
         m_preprocessing->setCurrentIndex(code == 0 ? kNoneItem : code == kChange ? kChangeItem : kPercentChangeItem);
         m_preprocessing->setEnabled(
             !(!(s.flags & CCorrAnalysisSheet::kDirectionOtherFields) && s.samplesInAdvance == 0));
-        m_lagFrom.edit->setText(QString::number(s.minimumLead));
-        m_lagTo.edit->setText(QString::number(s.lead));
-        m_portion.edit->setText(QString::number(s.percentOfRange));
-        m_samples.edit->setText(QString::number(s.samplesInAdvance));
+        m_lagFrom->Edit()->setText(QString::number(s.minimumLead));
+        m_lagTo->Edit()->setText(QString::number(s.lead));
+        m_portion->Edit()->setText(QString::number(s.percentOfRange));
+        m_samples->Edit()->setText(QString::number(s.samplesInAdvance));
     }
     m_loading = false;
     OnAnalysisTypeChange();
@@ -178,12 +185,12 @@ bool CCorrOptionsPage::OnSetActive()
 void CCorrOptionsPage::OnLagFromLeft()
 {
     CCorrAnalysisSheet::Settings& s = CorrSheet().Working();
-    short from = std::max<short>(0, ReadShort(m_lagFrom.edit));
-    short to = ReadShort(m_lagTo.edit);
-    m_lagFrom.edit->setText(QString::number(from));
+    short from = std::max<short>(0, ReadShort(m_lagFrom));
+    short to = ReadShort(m_lagTo);
+    m_lagFrom->Edit()->setText(QString::number(from));
     if (to < from) {
         to = from;
-        m_lagTo.edit->setText(QString::number(to));
+        m_lagTo->Edit()->setText(QString::number(to));
     }
     s.minimumLead = from;
     s.lead = to;
@@ -192,12 +199,12 @@ void CCorrOptionsPage::OnLagFromLeft()
 void CCorrOptionsPage::OnLagToLeft()
 {
     CCorrAnalysisSheet::Settings& s = CorrSheet().Working();
-    short to = std::max<short>(0, ReadShort(m_lagTo.edit));
-    short from = ReadShort(m_lagFrom.edit);
-    m_lagTo.edit->setText(QString::number(to));
+    short to = std::max<short>(0, ReadShort(m_lagTo));
+    short from = ReadShort(m_lagFrom);
+    m_lagTo->Edit()->setText(QString::number(to));
     if (from > to) {
         from = to;
-        m_lagFrom.edit->setText(QString::number(from));
+        m_lagFrom->Edit()->setText(QString::number(from));
     }
     s.minimumLead = from;
     s.lead = to;
@@ -205,16 +212,16 @@ void CCorrOptionsPage::OnLagToLeft()
 
 void CCorrOptionsPage::OnPortionLeft()
 {
-    const short portion = static_cast<short>(std::clamp<int>(ReadShort(m_portion.edit), 1, kMaxPortion));
-    m_portion.edit->setText(QString::number(portion));
+    const short portion = static_cast<short>(std::clamp<int>(ReadShort(m_portion), 1, kMaxPortion));
+    m_portion->Edit()->setText(QString::number(portion));
     CorrSheet().Working().percentOfRange = portion;
 }
 
 void CCorrOptionsPage::OnSamplesLeft()
 {
     CCorrAnalysisSheet::Settings& s = CorrSheet().Working();
-    const short samples = std::max<short>(0, ReadShort(m_samples.edit));
-    m_samples.edit->setText(QString::number(samples));
+    const short samples = std::max<short>(0, ReadShort(m_samples));
+    m_samples->Edit()->setText(QString::number(samples));
     s.samplesInAdvance = samples;
     if (!(s.flags & CCorrAnalysisSheet::kDirectionOtherFields)) {
         if (samples == 0 && m_preprocessing->currentIndex() != kNoneItem) {

@@ -31,10 +31,10 @@ public:
 
     QComboBox* AnalysisType() const { return m_analysisType; }
     QComboBox* FieldPreprocessing() const { return m_preprocessing; }
-    const StepEdit& LagFrom() const { return m_lagFrom; }
-    const StepEdit& LagTo() const { return m_lagTo; }
-    const StepEdit& Portion() const { return m_portion; }
-    const StepEdit& Samples() const { return m_samples; }
+    NumberEntry* LagFrom() const { return m_lagFrom; }
+    NumberEntry* LagTo() const { return m_lagTo; }
+    NumberEntry* Portion() const { return m_portion; }
+    NumberEntry* Samples() const { return m_samples; }
     QLabel* FieldName() const { return m_fieldName; }
 
     void OnLagFromLeft();
@@ -46,13 +46,13 @@ public:
 
 private:
     void CommitRange();
-    void StepValue(const StepEdit& edit, int delta, int low, int high);
+    void StepValue(NumberEntry* edit, int delta, int low, int high);
 
     std::unique_ptr<PortfolioDateRangeStorage> m_storage;
-    StepEdit m_lagFrom;
-    StepEdit m_lagTo;
-    StepEdit m_portion;
-    StepEdit m_samples;
+    NumberEntry* m_lagFrom = nullptr;
+    NumberEntry* m_lagTo = nullptr;
+    NumberEntry* m_portion = nullptr;
+    NumberEntry* m_samples = nullptr;
     QComboBox* m_analysisType = nullptr;
     QComboBox* m_preprocessing = nullptr;
     QLabel* m_fieldName = nullptr;

@@ -16,6 +16,7 @@ void CDataGroupDialog::InstallSheet()
 {
     CDataGroupSheet& sheet = GetSheet();
     sheet.SetOwningDialog(this);
+    sheet.SetDialogServices(&m_host.Dialogs());
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(&sheet, 1);
     auto* buttons = new QDialogButtonBox(this);

@@ -2,6 +2,7 @@
 
 #include "definitions/FunctionDefEdit.h"
 #include "dialogs/common/DialogServices.h"
+#include "foundation/text/NumberText.h"
 #include "foundation/text/StringHelpers.h"
 
 #include <QGroupBox>
@@ -11,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <cctype>
+#include <optional>
 
 namespace {
 
@@ -86,8 +88,11 @@ bool CFormulaNumberPage::Insert()
         return warn(invalid);
     if (integer && text.find('.') != std::string::npos)
         return warn(invalid);
-    const double value = foundation::StringToDouble(text);
+    // Formula numbers are written with "." in every locale; one beyond a double ("1e400") is none.
+    const std::optional<double> value = foundation::ParseNumber(text);
+    if (!value)
+        return warn(invalid);
     m_edited = false;
-    InsertAndAdvance(m_edit->SetCurrentNumber(value));
+    InsertAndAdvance(m_edit->SetCurrentNumber(*value));
     return true;
 }

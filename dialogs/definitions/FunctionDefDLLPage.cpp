@@ -4,6 +4,7 @@
 #include "definitions/FolderPathTokens.h"
 #include "definitions/FunctionDefEdit.h"
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/common/widgets/NameLength.h"
 #include "dialogs/common/widgets/WaitCursor.h"
 #include "dialogs/definitions/DllEditorDialog.h"
 #include "dialogs/definitions/GenerateDialog.h"
@@ -48,6 +49,7 @@ CFunctionDefDLLPage::CFunctionDefDLLPage(const dialogs::DefinitionContext& conte
     auto* box = new QGroupBox("Specify the External DLL Information", this);
     m_prefix = new QLineEdit(box);
     m_name = new QLineEdit(box);
+    dialogs::LimitToNameColumn(m_name);
     m_nameBrowse = new QPushButton("Browse...", box);
     m_develop = new QCheckBox("Develop External DLL (generated CMake project)", box);
     m_group = new QGroupBox("External DLL Development", box);

@@ -2,6 +2,8 @@
 
 #include "definitions/FunctionDefInputEdit.h"
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/common/widgets/NameLength.h"
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "foundation/text/StringHelpers.h"
 
 #include <QCheckBox>
@@ -16,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -30,9 +33,17 @@ QString Number(double value)
     return QString::fromStdString(foundation::FormatDouble(value, 15, true));
 }
 
-double Read(const QLineEdit* edit)
+// Commit runs only on accepted entries; a disabled one may hold "n/a".
+double Read(const dialogs::NumberEntry* edit)
 {
-    return foundation::StringToDouble(edit->text().toStdString());
+    return edit->ValueOr(0);
+}
+
+// The spin arrows: the number in the edit, cut to a whole number, one up or down.
+void Step(dialogs::NumberEntry* edit, int delta)
+{
+    if (const std::optional<double> value = edit->Value())
+        edit->SetText(QString::number(static_cast<long long>(std::trunc(*value)) + (delta > 0 ? 1 : -1)));
 }
 
 bool IsWhole(double value)
@@ -81,22 +92,28 @@ CFunctionDefInputDialog::CFunctionDefInputDialog(CFunctionDefInputEdit& input, s
 
     auto* group = new QGroupBox("Modify this input to the function definition.", this);
     m_name = new QLineEdit(QString::fromStdString(input.GetName()), group);
+    dialogs::LimitToNameColumn(m_name);
     m_name->setObjectName("name");
     m_type = new QComboBox(group);
     m_type->setObjectName("type");
     for (const short type : m_offered)
         m_type->addItem(TypeName(type));
-    m_default = new QLineEdit(group);
-    m_default->setObjectName("default");
+    // The default and the range are stored as doubles; the integer type's own check stands.
+    m_default = new dialogs::NumberEntry(dialogs::NumberColumn::Double, group);
+    m_default->Edit()->setObjectName("default");
     m_numericDefault = new QCheckBox("Use numeric value by default.", group);
     m_optimise = new QCheckBox("Include this input during optimization.", group);
     m_optimise->setObjectName("optimise");
     m_rangeLabel = new QLabel("Optimization Range:", group);
     m_toLabel = new QLabel("to", group);
-    m_minimum = new QLineEdit(group);
-    m_minimum->setObjectName("minimum");
-    m_maximum = new QLineEdit(group);
-    m_maximum->setObjectName("maximum");
+    m_minimum = new dialogs::NumberEntry(dialogs::NumberColumn::Double, group);
+    m_minimum->Edit()->setObjectName("minimum");
+    m_minimum->SetField("Optimization range from");
+    m_maximum = new dialogs::NumberEntry(dialogs::NumberColumn::Double, group);
+    m_maximum->Edit()->setObjectName("maximum");
+    m_maximum->SetField("Optimization range to");
+    for (dialogs::NumberEntry* entry : {m_default, m_minimum, m_maximum})
+        entry->onStep = [entry](int delta) { Step(entry, delta); };
     auto* grid = new QGridLayout(group);
     grid->addWidget(new QLabel("Default Name:", group), 0, 0);
     grid->addWidget(m_name, 0, 1, 1, 3);
@@ -188,11 +205,11 @@ void CFunctionDefInputDialog::OnTypeChanged()
         m_optimise->setEnabled(false);
         m_optimise->setChecked(false);
         m_default->setEnabled(false);
-        m_default->setText("n/a");
+        m_default->SetText("n/a");
     } else {
         m_optimise->setEnabled(!m_readOnly);
         m_default->setEnabled(!m_readOnly);
-        m_default->setText(Number(m_input.GetDefaultValue()));
+        m_default->SetText(Number(m_input.GetDefaultValue()));
     }
     m_changing = false;
     UpdateOptimisation();
@@ -205,18 +222,29 @@ void CFunctionDefInputDialog::UpdateOptimisation()
                             static_cast<QWidget*>(m_minimum), static_cast<QWidget*>(m_maximum)})
         widget->setEnabled(on && !m_readOnly);
     const bool series = m_currentType == kSeries;
-    m_minimum->setText(!on && series ? "n/a" : Number(m_input.GetOptMin()));
-    m_maximum->setText(!on && series ? "n/a" : Number(m_input.GetOptMax()));
+    m_minimum->SetText(!on && series ? "n/a" : Number(m_input.GetOptMin()));
+    m_maximum->SetText(!on && series ? "n/a" : Number(m_input.GetOptMax()));
 }
 
-void CFunctionDefInputDialog::Step(QLineEdit* edit, bool up)
+QLineEdit* CFunctionDefInputDialog::DefaultEdit() const
 {
-    const long value = static_cast<long>(std::trunc(Read(edit))) + (up ? 1 : -1);
-    edit->setText(QString::number(value));
+    return m_default->Edit();
+}
+
+QLineEdit* CFunctionDefInputDialog::MinimumEdit() const
+{
+    return m_minimum->Edit();
+}
+
+QLineEdit* CFunctionDefInputDialog::MaximumEdit() const
+{
+    return m_maximum->Edit();
 }
 
 bool CFunctionDefInputDialog::Commit()
 {
+    if (!dialogs::CheckNumberEntries(this, m_context.dialogs, windowTitle().toStdString()))
+        return false;
     std::string name = m_name->text().toStdString();
     if (name.empty()) {
         Warn("Input Field Error",

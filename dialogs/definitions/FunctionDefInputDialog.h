@@ -12,6 +12,10 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 
+namespace dialogs {
+class NumberEntry;
+}
+
 // "Modify Input": the name, type of values, default value and optimisation range of one input of
 // a definition. The input is written only on OK.
 class CFunctionDefInputDialog : public QDialog {
@@ -32,15 +36,13 @@ public:
 
     QLineEdit* NameEdit() const { return m_name; }
     QComboBox* TypeCombo() const { return m_type; }
-    QLineEdit* DefaultEdit() const { return m_default; }
+    QLineEdit* DefaultEdit() const;
     QCheckBox* NumericDefaultBox() const { return m_numericDefault; }
     QCheckBox* OptimiseBox() const { return m_optimise; }
-    QLineEdit* MinimumEdit() const { return m_minimum; }
-    QLineEdit* MaximumEdit() const { return m_maximum; }
+    QLineEdit* MinimumEdit() const;
+    QLineEdit* MaximumEdit() const;
     const std::vector<short>& OfferedTypes() const { return m_offered; }
     short CurrentType() const { return m_currentType; }
-    // The spin arrows: the number in the edit, cut to a whole number, one up or down.
-    static void Step(QLineEdit* edit, bool up);
 
 private:
     void OnTypeChanged();
@@ -51,13 +53,13 @@ private:
     dialogs::DefinitionContext m_context;
     QLineEdit* m_name;
     QComboBox* m_type;
-    QLineEdit* m_default;
+    dialogs::NumberEntry* m_default;
     QCheckBox* m_numericDefault;
     QCheckBox* m_optimise;
     QLabel* m_rangeLabel;
     QLabel* m_toLabel;
-    QLineEdit* m_minimum;
-    QLineEdit* m_maximum;
+    dialogs::NumberEntry* m_minimum;
+    dialogs::NumberEntry* m_maximum;
     std::vector<short> m_offered;
     short m_currentType = 0;
     short m_restriction = 0;

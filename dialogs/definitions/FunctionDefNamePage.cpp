@@ -4,6 +4,7 @@
 #include "definitions/DefinitionCatalog.h"
 #include "definitions/DefinitionKindNames.h"
 #include "definitions/FunctionDefEdit.h"
+#include "dialogs/common/widgets/NameLength.h"
 #include "dialogs/definitions/DefinitionSheet.h"
 #include "foundation/AppServices.h"
 
@@ -34,13 +35,16 @@ CFunctionDefNamePage::CFunctionDefNamePage(const dialogs::DefinitionContext& con
     m_shortLabel = new QLabel("Short Name:", m_box);
     m_groupLabel = new QLabel("Function Group:", m_box);
     m_displayName = new QLineEdit(m_box);
+    dialogs::LimitToNameColumn(m_displayName);
     m_displayName->setObjectName("displayName");
     m_shortName = new QLineEdit(m_box);
+    dialogs::LimitToNameColumn(m_shortName);
     m_shortName->setObjectName("shortName");
     m_group = new QComboBox(m_box);
     m_group->setObjectName("group");
     m_protect = new QCheckBox("Protect function definition from changes and deletion.", m_box);
     m_description = new QLineEdit(m_box);
+    dialogs::LimitToNameColumn(m_description);
     m_description->setObjectName("description");
     m_formulaAsDescription = new QCheckBox("Display the formula instead of a description.", m_box);
     m_copy = new QPushButton("Copy another Function Definition...", m_box);

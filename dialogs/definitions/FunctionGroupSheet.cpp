@@ -5,6 +5,7 @@
 #include "definitions/DefinitionCatalog.h"
 #include "definitions/DefinitionKindNames.h"
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/common/widgets/NameLength.h"
 #include "foundation/text/StringHelpers.h"
 
 #include <QCheckBox>
@@ -25,6 +26,7 @@ CFunctionGroupPropertyPage::CFunctionGroupPropertyPage(std::int32_t groupId, sho
         m_database = m_context.pool->AcquireFunctionDatabase(kOwnerTag);
     m_box = new QGroupBox("Modify characteristics of this function group.", this);
     m_nameEdit = new QLineEdit(m_box);
+    dialogs::LimitToNameColumn(m_nameEdit);
     m_nameEdit->setObjectName("name");
     m_protectBox = new QCheckBox("Protect group from changes and deletion.", m_box);
     m_descriptionEdit = new QPlainTextEdit(m_box);

@@ -5,6 +5,7 @@
 #include "definitions/FunctionDefEdit.h"
 #include "definitions/library/DllTemplateWriter.h"
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "foundation/AppServices.h"
 
 #include <QButtonGroup>
@@ -19,6 +20,8 @@
 #include <QRadioButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace {
 
@@ -73,7 +76,7 @@ CGenerateDialog::CGenerateDialog(CFunctionDefEdit* edit, const dialogs::Definiti
     m_byInput = new QRadioButton("Set buffer size based on this input:", options);
     m_inputs = new QComboBox(options);
     m_fixed = new QRadioButton("Use constant buffer size:", options);
-    m_size = new QLineEdit(options);
+    m_size = new dialogs::NumberEntry(dialogs::NumberColumn::Integer, options, dialogs::NumberEntry::Arrows::Hidden);
     auto* up = new QToolButton(options);
     up->setArrowType(Qt::UpArrow);
     auto* down = new QToolButton(options);
@@ -131,7 +134,7 @@ CGenerateDialog::CGenerateDialog(CFunctionDefEdit* edit, const dialogs::Definiti
         if (m_hasIntegerConstants)
             m_inputs->setCurrentIndex(0);
     }
-    m_size->setText(QString::number(kDefaultSize));
+    m_size->SetText(QString::number(kDefaultSize));
     UpdateControls();
 }
 
@@ -160,16 +163,21 @@ void CGenerateDialog::UpdateControls()
 
 void CGenerateDialog::OnDeltaPosBufferSize(int delta)
 {
-    int size = m_size->text().trimmed().toInt();
+    const std::optional<double> typed = m_size->Value();
+    if (!typed)
+        return;
+    int size = static_cast<int>(*typed);
     if (delta > 0)
         ++size;
     else if (size > kSmallestSize)
         --size;
-    m_size->setText(QString::number(size));
+    m_size->SetText(QString::number(size));
 }
 
 void CGenerateDialog::accept()
 {
+    if (!dialogs::CheckNumberEntries(this, m_context.dialogs, windowTitle().toStdString()))
+        return;
     m_bufferChoice = definitions::kDllBufferNone;
     m_bufferInputPosition = -1;
     m_sample = false;
@@ -181,10 +189,9 @@ void CGenerateDialog::accept()
         } else if (m_all->isChecked()) {
             m_bufferChoice = definitions::kDllBufferGrowing;
         } else {
-            bool number = false;
-            const int size = m_size->text().trimmed().toInt(&number);
-            m_bufferChoice = number && size >= kSmallestSize ? size : kDefaultSize;
-            m_size->setText(QString::number(m_bufferChoice));
+            const int size = static_cast<int>(m_size->ValueOr(kDefaultSize));
+            m_bufferChoice = size >= kSmallestSize ? size : kDefaultSize;
+            m_size->SetText(QString::number(m_bufferChoice));
         }
         // A ticked but disabled sample box (growing buffers) asks for nothing.
         m_sample = m_sampleBox->isChecked() && m_sampleBox->isEnabled();
@@ -199,4 +206,9 @@ void CGenerateDialog::accept()
                                                         : dialogs::DialogServices::Icon::Error);
     }
     QDialog::accept();
+}
+
+QLineEdit* CGenerateDialog::SizeText() const
+{
+    return m_size->Edit();
 }

@@ -11,6 +11,10 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
+namespace dialogs {
+class NumberEntry;
+}
+
 // "Generate Template": names the files the library generator writes for the definition, offers
 // the optional code (a buffer of recent values with its size rule, the moving-average sample),
 // runs the generator on OK and reports its outcome.
@@ -35,7 +39,7 @@ public:
     QRadioButton* ByInputButton() const { return m_byInput; }
     QComboBox* InputList() const { return m_inputs; }
     QRadioButton* FixedButton() const { return m_fixed; }
-    QLineEdit* SizeText() const { return m_size; }
+    QLineEdit* SizeText() const;
     QRadioButton* AllValuesButton() const { return m_all; }
     QCheckBox* SampleBox() const { return m_sampleBox; }
     // Null when the program offers no help.
@@ -58,7 +62,7 @@ private:
     QRadioButton* m_byInput;
     QComboBox* m_inputs;
     QRadioButton* m_fixed;
-    QLineEdit* m_size;
+    dialogs::NumberEntry* m_size;
     QRadioButton* m_all;
     QCheckBox* m_sampleBox;
     QPushButton* m_help = nullptr;

@@ -3,6 +3,7 @@
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/fields/FieldDialogTypes.h"
 #include "dialogs/fields/FieldFunctionPage.h"
 #include "dialogs/fields/FieldSheet.h"
@@ -25,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <optional>
 
 namespace dialogs {
 
@@ -40,14 +42,21 @@ std::string ValueText(double value)
     return foundation::FormatDouble(value, 15, true);
 }
 
-bool ParseNumber(const QString& text, bool integerOnly, double& value)
+// The page's own checks name these values, so the entries leave their refusal to it.
+bool ParseNumber(const NumberEntry* entry, bool integerOnly, double& value)
 {
-    const std::string plain = text.trimmed().toStdString();
-    if (plain.empty() || !foundation::IsNumericText(plain, '.') ||
-        (integerOnly && plain.find('.') != std::string::npos))
+    const std::optional<double> typed = entry->Value();
+    if (!typed || (integerOnly && std::trunc(*typed) != *typed))
         return false;
-    value = std::strtod(plain.c_str(), nullptr);
+    value = *typed;
     return true;
+}
+
+NumberEntry* MakeEntry()
+{
+    auto* entry = new NumberEntry(NumberColumn::Double, nullptr, NumberEntry::Arrows::Hidden);
+    entry->SetOwnCheck(true);
+    return entry;
 }
 
 std::string Escaped(const std::string& text)
@@ -90,8 +99,9 @@ CFieldFunctionInputsPage::CFieldFunctionInputsPage(const FieldContext& context, 
     auto* value = new QGridLayout(valueBox);
     m_fieldRadio = new QRadioButton(tr("Use the values in a selected field: "));
     m_constantRadio = new QRadioButton(tr("Use a constant value:"));
-    m_constant = new QLineEdit;
-    auto stepper = [this](QLineEdit* box) {
+    m_constant = MakeEntry();
+    auto stepper = [this](NumberEntry* entry) {
+        QLineEdit* box = entry->Edit();
         auto* steps = new QWidget;
         auto* row = new QVBoxLayout(steps);
         row->setContentsMargins(0, 0, 0, 0);
@@ -110,8 +120,8 @@ CFieldFunctionInputsPage::CFieldFunctionInputsPage(const FieldContext& context, 
     m_optimize = new QCheckBox(tr("Include this value in optimization."));
     m_rangeLabel = new QLabel(tr("Range:"));
     m_toLabel = new QLabel(tr("to"));
-    m_minimum = new QLineEdit;
-    m_maximum = new QLineEdit;
+    m_minimum = MakeEntry();
+    m_maximum = MakeEntry();
     m_minimumSteps = stepper(m_minimum);
     m_maximumSteps = stepper(m_maximum);
     m_nextInput = new QPushButton(tr("Next Input"));
@@ -173,12 +183,12 @@ CFieldFunctionInputsPage::CFieldFunctionInputsPage(const FieldContext& context, 
         SetTreeScope(true);
         m_mode = kModePortfolio;
     });
-    connect(m_constant, &QLineEdit::textEdited, this, [this] { m_changed = true; });
-    connect(m_minimum, &QLineEdit::textEdited, this, [this] {
+    connect(m_constant->Edit(), &QLineEdit::textEdited, this, [this] { m_changed = true; });
+    connect(m_minimum->Edit(), &QLineEdit::textEdited, this, [this] {
         m_changed = true;
         FixRangeOrder(true);
     });
-    connect(m_maximum, &QLineEdit::textEdited, this, [this] {
+    connect(m_maximum->Edit(), &QLineEdit::textEdited, this, [this] {
         m_changed = true;
         FixRangeOrder(false);
     });
@@ -279,7 +289,7 @@ void CFieldFunctionInputsPage::ShowCurrentInput(bool fixedMode)
     const bool locked = edit->m_inUseBySolutionService;
     if (input && m_inputs->currentRow() != edit->GetCurrentInputIndex())
         m_inputs->setCurrentRow(edit->GetCurrentInputIndex());
-    m_constant->setText(QString::fromStdString(ValueText(input ? input->m_value : 0.0)));
+    m_constant->SetText(QString::fromStdString(ValueText(input ? input->m_value : 0.0)));
     m_changed = false;
     bool fieldsAllowed = editable;
     bool constantAllowed = editable;
@@ -287,7 +297,7 @@ void CFieldFunctionInputsPage::ShowCurrentInput(bool fixedMode)
     const bool quantiset = output && output->IsQuantiset();
     if (type == kInputTypeSeriesOnly || quantiset) {
         constantAllowed = false;
-        m_constant->setText(tr("N/A"));
+        m_constant->SetText(tr("N/A"));
         m_mode = kModeSeries;
     } else if (type == kInputTypeInteger || type == kInputTypeConstant) {
         fieldsAllowed = false;
@@ -300,12 +310,12 @@ void CFieldFunctionInputsPage::ShowCurrentInput(bool fixedMode)
     const bool optimizable = edit->IsCurrentInputOptimizable();
     if (optimizable && input) {
         m_optimize->setChecked(input->IsOptimized());
-        m_minimum->setText(QString::fromStdString(ValueText(input->m_optimizationMinimum)));
-        m_maximum->setText(QString::fromStdString(ValueText(input->m_optimizationMaximum)));
+        m_minimum->SetText(QString::fromStdString(ValueText(input->m_optimizationMinimum)));
+        m_maximum->SetText(QString::fromStdString(ValueText(input->m_optimizationMaximum)));
     } else {
         m_optimize->setChecked(false);
-        m_minimum->setText(tr("N/A"));
-        m_maximum->setText(tr("N/A"));
+        m_minimum->SetText(tr("N/A"));
+        m_maximum->SetText(tr("N/A"));
     }
     if (!fixedMode && input && input->m_valid && type != kInputTypeSeriesOnly && type != kInputTypeInteger &&
         type != kInputTypeConstant) {
@@ -403,7 +413,7 @@ bool CFieldFunctionInputsPage::StoreCurrentInput()
     const bool integerOnly = input->m_inputType == kInputTypeInteger;
     if (m_mode == kModeConstant) {
         double value = 0.0;
-        if (!ParseNumber(m_constant->text(), integerOnly, value)) {
+        if (!ParseNumber(m_constant, integerOnly, value)) {
             Dialogs().Warn(this, "Constant Value Error",
                            std::string("Please specify a valid ") + (integerOnly ? "integer" : "number") +
                                " to insert into the function.");
@@ -414,8 +424,7 @@ bool CFieldFunctionInputsPage::StoreCurrentInput()
         if (edit->IsCurrentInputOptimizable() && input->IsOptimized()) {
             double minimum = 0.0;
             double maximum = 0.0;
-            if (!ParseNumber(m_minimum->text(), integerOnly, minimum) ||
-                !ParseNumber(m_maximum->text(), integerOnly, maximum)) {
+            if (!ParseNumber(m_minimum, integerOnly, minimum) || !ParseNumber(m_maximum, integerOnly, maximum)) {
                 Dialogs().Warn(this, "Optimization Value Error",
                                std::string("Please specify valid ") + (integerOnly ? "integers" : "numbers") +
                                    " for the range.");
@@ -510,26 +519,43 @@ void CFieldFunctionInputsPage::ApplyOptimizeNow()
 void CFieldFunctionInputsPage::StepNumber(QLineEdit* box, int direction)
 {
     double value = 0.0;
-    ParseNumber(box->text(), false, value);
+    const auto* entry = qobject_cast<const NumberEntry*>(box->parentWidget());
+    if (entry == nullptr || !ParseNumber(entry, false, value))
+        return;
     value = std::ceil(value) + (direction > 0 ? 1.0 : -1.0);
     box->setText(QString::fromStdString(ValueText(value)));
     m_changed = true;
-    if (box == m_minimum)
+    if (box == m_minimum->Edit())
         FixRangeOrder(true);
-    else if (box == m_maximum)
+    else if (box == m_maximum->Edit())
         FixRangeOrder(false);
+}
+
+QLineEdit* CFieldFunctionInputsPage::ConstantEdit() const
+{
+    return m_constant->Edit();
+}
+
+QLineEdit* CFieldFunctionInputsPage::MinimumEdit() const
+{
+    return m_minimum->Edit();
+}
+
+QLineEdit* CFieldFunctionInputsPage::MaximumEdit() const
+{
+    return m_maximum->Edit();
 }
 
 void CFieldFunctionInputsPage::FixRangeOrder(bool minimumEdited)
 {
-    const auto minimum = static_cast<std::int16_t>(m_minimum->text().toInt());
-    const auto maximum = static_cast<std::int16_t>(m_maximum->text().toInt());
-    if (minimum <= maximum)
+    const std::optional<double> minimum = m_minimum->Value();
+    const std::optional<double> maximum = m_maximum->Value();
+    if (!minimum || !maximum || *minimum <= *maximum)
         return;
     if (minimumEdited)
-        m_maximum->setText(QString::number(minimum));
+        m_maximum->SetText(m_minimum->Text());
     else
-        m_minimum->setText(QString::number(maximum));
+        m_minimum->SetText(m_maximum->Text());
 }
 
 void CFieldFunctionInputsPage::OnOptimizeClicked(bool checked)

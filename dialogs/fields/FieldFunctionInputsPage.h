@@ -12,6 +12,8 @@ class QRadioButton;
 
 namespace dialogs {
 
+class NumberEntry;
+
 class CSelectionTreeCtrl;
 
 // The values of the inputs of the chosen definition, one input at a time (the edit's current
@@ -39,9 +41,9 @@ public:
 
     // The controls, for the sheet's tests.
     QListWidget* InputList() const { return m_inputs; }
-    QLineEdit* ConstantEdit() const { return m_constant; }
-    QLineEdit* MinimumEdit() const { return m_minimum; }
-    QLineEdit* MaximumEdit() const { return m_maximum; }
+    QLineEdit* ConstantEdit() const;
+    QLineEdit* MinimumEdit() const;
+    QLineEdit* MaximumEdit() const;
     QCheckBox* OptimizeBox() const { return m_optimize; }
     QRadioButton* FieldRadio() const { return m_fieldRadio; }
     QRadioButton* ConstantRadio() const { return m_constantRadio; }
@@ -76,12 +78,12 @@ private:
     QListWidget* m_inputs;
     QRadioButton* m_fieldRadio;
     QRadioButton* m_constantRadio;
-    QLineEdit* m_constant;
+    NumberEntry* m_constant;
     QCheckBox* m_optimize;
     QLabel* m_rangeLabel;
     QLabel* m_toLabel;
-    QLineEdit* m_minimum;
-    QLineEdit* m_maximum;
+    NumberEntry* m_minimum;
+    NumberEntry* m_maximum;
     QWidget* m_constantSteps;
     QWidget* m_minimumSteps;
     QWidget* m_maximumSteps;

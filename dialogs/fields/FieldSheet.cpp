@@ -27,12 +27,14 @@ CFieldSheet::CFieldSheet(Mode mode, const FieldContext& context, QWidget* parent
                          long groupId, long presetDefinitionFieldId)
     : PropertySheet(mode, tr("Modify Field"), parent), m_context(context)
 {
+    SetDialogServices(m_context.dialogs);
     Load(fieldId, dataId, groupId, presetDefinitionFieldId);
 }
 
 CFieldSheet::CFieldSheet(Mode mode, const FieldContext& context, QWidget* parent, CFieldEdit& parentEdit)
     : PropertySheet(mode, tr("Modify Field"), parent), m_context(context)
 {
+    SetDialogServices(m_context.dialogs);
     m_edit = std::make_unique<CFieldEdit>(parentEdit);
     m_edit->AttachParent(&parentEdit);
     m_loadedCleanly = true;

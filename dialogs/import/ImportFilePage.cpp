@@ -6,6 +6,7 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/DialogServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/text/NumberText.h"
 #include "import/request/ImportRequest.h"
 #include "platform/SqliteConnection.h"
 #include "platform/SqliteStatement.h"
@@ -43,13 +44,6 @@ std::string Lower(std::string text)
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
-}
-
-long ParseLong(const std::string& text, long fallback)
-{
-    long value = fallback;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() ? value : fallback;
 }
 
 foundation::DateTime FileTime(const std::filesystem::path& path)
@@ -114,9 +108,10 @@ bool CImportFilePage::OnSetActive()
 {
     CUDBDatabase* database = GetDatabase();
     if (!IsActivated() && database) {
-        m_defaultExchangeId = ParseLong(database->GetSetting(UDBSettingsKeys::kLastImportExchange,
-                                                             std::to_string(database->GetDefaultExchangeId())),
-                                        0);
+        m_defaultExchangeId =
+            foundation::WholeNumberOr(database->GetSetting(UDBSettingsKeys::kLastImportExchange,
+                                                           std::to_string(database->GetDefaultExchangeId())),
+                                      0);
         FillExchanges();
     }
     if (CImportRequest* request = Request())

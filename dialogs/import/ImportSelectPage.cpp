@@ -5,6 +5,7 @@
 #include "database/portfolio/tables/UDBDataSourcesTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "foundation/AppServices.h"
+#include "foundation/text/NumberText.h"
 #include "foundation/time/ExchangeInfo.h"
 #include "import/request/ImportRequest.h"
 
@@ -128,13 +129,6 @@ std::vector<std::string> Tokens(const std::string& text, char separator)
     }
     tokens.push_back(Trim(token));
     return tokens;
-}
-
-long ParseLong(const std::string& text, long fallback)
-{
-    long value = fallback;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() ? value : fallback;
 }
 
 std::string TwoDigits(long value)
@@ -273,9 +267,10 @@ bool CImportSelectPage::OnSetActive()
     if (!IsActivated()) {
         FillBaseCurrencies();
         if (database) {
-            m_exchangeId = ParseLong(database->GetSetting(UDBSettingsKeys::kLastImportExchange,
-                                                          std::to_string(database->GetDefaultExchangeId())),
-                                     0);
+            m_exchangeId =
+                foundation::WholeNumberOr(database->GetSetting(UDBSettingsKeys::kLastImportExchange,
+                                                               std::to_string(database->GetDefaultExchangeId())),
+                                          0);
             FillExchanges();
         }
     }
@@ -556,7 +551,7 @@ void CImportSelectPage::OnAddSymbol()
 
 std::string CImportSelectPage::FormFuturesSymbol(const std::string& root) const
 {
-    long year = ParseLong(Trim(m_year->text().toStdString()), 0);
+    long year = foundation::WholeNumberOr(Trim(m_year->text().toStdString()), 0);
     if (year < kCentury)
         year += year <= kCenturyPivot ? kThisCentury : kLastCentury;
     const int month = std::max(0, m_month->currentIndex()) + 1;
@@ -613,7 +608,7 @@ void CImportSelectPage::OnContractChanged()
 
 void CImportSelectPage::OnYearSpin(int steps)
 {
-    long year = ParseLong(Trim(m_year->text().toStdString()), 0) + steps;
+    long year = foundation::WholeNumberOr(Trim(m_year->text().toStdString()), 0) + steps;
     if (year < 0)
         year += kCentury;
     else if (year >= kCentury && year < kFourDigitYears)

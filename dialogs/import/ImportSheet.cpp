@@ -15,6 +15,7 @@
 #include "dialogs/import/ImportTypePage.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/text/NumberText.h"
 #include "import/ImportServices.h"
 #include "import/request/ImportRequest.h"
 #include "import/tree/ImportDataTreeNode.h"
@@ -31,13 +32,6 @@ namespace {
 
 constexpr const char* kSheetCaption = "Import File Wizard";
 constexpr const char* kNoGroupName = "~error~";
-
-long ParseLong(const std::string& text, long fallback)
-{
-    long value = fallback;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() ? value : fallback;
-}
 
 } // namespace
 
@@ -169,6 +163,7 @@ CImportSheet::CImportSheet(QWidget* owner, CImportRequest* request, DialogServic
                            ImportWizardServices* services)
     : PropertySheet(Mode::Wizard, kSheetCaption, owner), m_services(services), m_dialogs(dialogs), m_request(request)
 {
+    SetDialogServices(&m_dialogs);
     if (!m_services) {
         m_ownServices = std::make_unique<ImportWizardServices>();
         m_services = m_ownServices.get();
@@ -184,12 +179,12 @@ CImportSheet::CImportSheet(QWidget* owner, CImportRequest* request, DialogServic
     // Update options kept from an earlier update; without the keep bit the value is ignored.
     const std::string flagsText = m_services->GetUserSetting(kUpdateFlagsKey, "");
     if (!flagsText.empty()) {
-        const auto flags = static_cast<unsigned long>(ParseLong(flagsText, 0));
+        const auto flags = static_cast<unsigned long>(foundation::WholeNumberOr(flagsText, 0));
         if ((flags & kUpdateKeepSettings) != 0) {
             m_options.keepSettings = true;
             m_options.includeUnmarked = (flags & kUpdateIncludeUnmarked) != 0;
             if ((flags & kUpdateOverwrite) != 0)
-                m_options.overwriteBars = ParseLong(m_services->GetUserSetting(kOverwriteKey, "1"), 0);
+                m_options.overwriteBars = foundation::WholeNumberOr(m_services->GetUserSetting(kOverwriteKey, "1"), 0);
         }
     }
 

@@ -5,6 +5,7 @@
 #include "database/portfolio/tables/UDBDataSourcesTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/text/NumberText.h"
 #include "foundation/text/StringHelpers.h"
 #include "foundation/time/DateTime.h"
 #include "import/request/ImportRequest.h"
@@ -60,13 +61,6 @@ constexpr double kDailyYears = 5.0;
 constexpr double kBrokerDailyYears = 1.0;
 // The built-in field of the streaming tick price in a group's display.
 constexpr long kStreamingTickField = -15;
-
-long ParseLong(const std::string& text, long fallback)
-{
-    long value = fallback;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() ? value : fallback;
-}
 
 // The amount of data a download of this periodicity offers before the user chose one.
 void DefaultAmount(long periodicity, long type, double& amount, int& unit)
@@ -175,8 +169,9 @@ bool CImportSourcePage::OnSetActive()
     CUDBDatabase* database = GetDatabase();
     if (!IsActivated()) {
         if (database) {
-            m_type = ParseLong(database->GetSetting(UDBSettingsKeys::kLastImportDataSource.key, ""), 0);
-            m_periodicity = ParseLong(database->GetSetting(UDBSettingsKeys::kLastImportPeriodicity.key, ""), 0);
+            m_type = foundation::WholeNumberOr(database->GetSetting(UDBSettingsKeys::kLastImportDataSource.key, ""), 0);
+            m_periodicity =
+                foundation::WholeNumberOr(database->GetSetting(UDBSettingsKeys::kLastImportPeriodicity.key, ""), 0);
             const long minutes = m_periodicity & kLengthMask;
             m_barSize->setValue(minutes == 0 ? 1 : static_cast<int>(std::min<long>(minutes, kMaxBarMinutes)));
             m_brokerWarned = m_type == kTypeInteractiveBrokers;
@@ -327,7 +322,8 @@ void CImportSourcePage::StoredAmount(double& amount, int& unit) const
         foundation::StringToDouble(database->GetSetting(UDBSettingsKeys::LastImportSizeKey(m_periodicity), ""));
     if (value > 0.0)
         amount = value;
-    const long code = ParseLong(database->GetSetting(UDBSettingsKeys::LastImportUnitKey(m_periodicity), ""), -1);
+    const long code =
+        foundation::WholeNumberOr(database->GetSetting(UDBSettingsKeys::LastImportUnitKey(m_periodicity), ""), -1);
     const std::vector<std::string> units = UnitTexts();
     if (code >= 0 && code < kSizeUnitCount) {
         const int item = ItemOfUnit(static_cast<int>(code));

@@ -3,8 +3,8 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldGeneticTable.h"
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/optimisation/SeedDialog.h"
-#include "dialogs/optimisation/StepEdit.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoRecordset.h"
@@ -40,14 +40,15 @@ QString number(double value)
     return QString::fromStdString(foundation::FormatDouble(value, 15, true));
 }
 
-double valueOf(const StepEdit* edit)
+// The dialog's checks run only on accepted texts: OK refuses any other before anything is read.
+double valueOf(const NumberEntry* edit)
 {
-    return foundation::StringToDouble(edit->Text().toStdString());
+    return edit->ValueOr(0);
 }
 
-int intOf(const StepEdit* edit)
+int intOf(const NumberEntry* edit)
 {
-    return foundation::StringToInt(edit->Text().toStdString());
+    return static_cast<int>(edit->ValueOr(0));
 }
 
 const char* purposeText(short type)
@@ -80,9 +81,9 @@ void CGeneticSettingsDialog::Build()
     auto* evolution = new QGroupBox("Evolution Characteristics", c.outer);
     auto* termination = new QGroupBox("Termination Criteria", c.outer);
     c.algorithm = new QComboBox(evolution);
-    c.population = new StepEdit(evolution);
-    c.crossover = new StepEdit(evolution);
-    c.mutation = new StepEdit(evolution);
+    c.population = new NumberEntry(NumberColumn::SmallInt, evolution);
+    c.crossover = new NumberEntry(NumberColumn::Double, evolution);
+    c.mutation = new NumberEntry(NumberColumn::Double, evolution);
     auto* evolutionGrid = new QGridLayout(evolution);
     evolutionGrid->addWidget(c.algorithm, 0, 0, 1, 2);
     evolutionGrid->addWidget(new QLabel("Population Size:", evolution), 1, 0);
@@ -93,11 +94,11 @@ void CGeneticSettingsDialog::Build()
     evolutionGrid->addWidget(c.mutation, 3, 1);
 
     c.timeCheck = new QCheckBox("Maximum Time (minutes):", termination);
-    c.time = new StepEdit(termination);
+    c.time = new NumberEntry(NumberColumn::Integer, termination);
     c.generationsCheck = new QCheckBox("Maximum Generations:", termination);
-    c.generations = new StepEdit(termination);
+    c.generations = new NumberEntry(NumberColumn::Integer, termination);
     c.improvementCheck = new QCheckBox("Max. Generations w/o Improvement:", termination);
-    c.improvement = new StepEdit(termination);
+    c.improvement = new NumberEntry(NumberColumn::Integer, termination);
     auto* terminationGrid = new QGridLayout(termination);
     terminationGrid->addWidget(c.timeCheck, 0, 0);
     terminationGrid->addWidget(c.time, 0, 1);
@@ -262,7 +263,7 @@ void CGeneticSettingsDialog::ShowSettings(const CUDBFieldGeneticData& record, bo
 {
     const CUDBFieldGeneticData placeholder = ComputedDefaults();
     Controls& c = m_controls;
-    auto showCriterion = [this](QCheckBox* check, StepEdit* edit, std::int32_t value, std::int32_t fallback) {
+    auto showCriterion = [this](QCheckBox* check, NumberEntry* edit, std::int32_t value, std::int32_t fallback) {
         check->setChecked(value != 0);
         edit->SetText(QString::number(value != 0 ? value : fallback));
         UpdateCriterion(check, edit);
@@ -281,7 +282,7 @@ void CGeneticSettingsDialog::ShowSettings(const CUDBFieldGeneticData& record, bo
         m_brief = record.IsSearchTooShort();
 }
 
-void CGeneticSettingsDialog::UpdateCriterion(QCheckBox* check, StepEdit* edit)
+void CGeneticSettingsDialog::UpdateCriterion(QCheckBox* check, NumberEntry* edit)
 {
     edit->setEnabled(check->isChecked() && !IsLocked());
 }
@@ -412,6 +413,8 @@ void CGeneticSettingsDialog::OnAdjustSeed()
 
 void CGeneticSettingsDialog::accept()
 {
+    if (!CheckNumberEntries(this, m_context.dialogs, windowTitle().toStdString()))
+        return;
     const CUDBFieldGeneticData record = CollectSettings();
     if (record.m_maximumGenerations == 0 && record.m_maximumTime == 0) {
         std::string text = "You have not selected any absolute termination criteria.\n\n"

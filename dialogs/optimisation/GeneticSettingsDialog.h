@@ -21,7 +21,7 @@ class PortfolioHold;
 
 namespace dialogs {
 
-class StepEdit;
+class NumberEntry;
 
 // "Modify Genetic Algorithm Settings": how the genetic algorithm runs for one purpose (a
 // prediction's training optimisation, its postprocessing, or signal optimisation), for one field
@@ -50,15 +50,15 @@ public:
     struct Controls {
         QGroupBox* outer = nullptr;
         QComboBox* algorithm = nullptr;
-        StepEdit* population = nullptr;
-        StepEdit* crossover = nullptr;
-        StepEdit* mutation = nullptr;
+        NumberEntry* population = nullptr;
+        NumberEntry* crossover = nullptr;
+        NumberEntry* mutation = nullptr;
         QCheckBox* timeCheck = nullptr;
-        StepEdit* time = nullptr;
+        NumberEntry* time = nullptr;
         QCheckBox* generationsCheck = nullptr;
-        StepEdit* generations = nullptr;
+        NumberEntry* generations = nullptr;
         QCheckBox* improvementCheck = nullptr;
-        StepEdit* improvement = nullptr;
+        NumberEntry* improvement = nullptr;
         QPushButton* adjustSeed = nullptr;
         QPushButton* restore = nullptr;
     };
@@ -80,7 +80,7 @@ private:
     void ShowSettings(const CUDBFieldGeneticData& record, bool wholeForm);
     void RestoreDefaults(bool wholeForm, std::uint32_t algorithmBit);
     void OnAlgorithmChange();
-    void UpdateCriterion(QCheckBox* check, StepEdit* edit);
+    void UpdateCriterion(QCheckBox* check, NumberEntry* edit);
     CUDBFieldGeneticData CollectSettings();
     void ReadControls(CUDBFieldGeneticData& record) const;
     bool SaveSettings(const CUDBFieldGeneticData& record);

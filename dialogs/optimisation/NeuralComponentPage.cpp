@@ -1,6 +1,6 @@
 #include "dialogs/optimisation/NeuralComponentPage.h"
 
-#include "dialogs/optimisation/StepEdit.h"
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/text/StringHelpers.h"
 
@@ -66,7 +66,7 @@ CNeuralComponentPage::CNeuralComponentPage(CFieldEdit& edit, int index, QWidget*
     layout->addLayout(grid);
     int row = 0;
     if (m_kind == Kind::Processing || m_kind == Kind::Memory || m_kind == Kind::MemoryOnly) {
-        c.size = new StepEdit(this);
+        c.size = new NumberEntry(NumberColumn::SmallInt, this);
         grid->addWidget(new QLabel(m_kind == Kind::Processing ? "Processing Elements (PE's):" : "Memory Taps:", this),
                         row, 0);
         grid->addWidget(c.size, row++, 1);
@@ -74,8 +74,8 @@ CNeuralComponentPage::CNeuralComponentPage(CFieldEdit& edit, int index, QWidget*
         c.size->onStep = [this](int delta) { OnSizeStep(delta); };
     }
     if (m_kind == Kind::Processing || m_kind == Kind::Momentum || m_kind == Kind::Memory) {
-        c.momentum = new StepEdit(this);
-        c.stepSize = new StepEdit(this);
+        c.momentum = new NumberEntry(NumberColumn::Double, this);
+        c.stepSize = new NumberEntry(NumberColumn::Double, this);
         grid->addWidget(new QLabel("Momentum:", this), row, 0);
         grid->addWidget(c.momentum, row++, 1);
         grid->addWidget(new QLabel("Step Size:", this), row, 0);
@@ -127,8 +127,8 @@ bool CNeuralComponentPage::OnSetActive()
 bool CNeuralComponentPage::OnKillActive()
 {
     // A half-typed value is taken before the page is left.
-    for (StepEdit* edit : {m_controls.size, m_controls.momentum, m_controls.stepSize})
-        if (edit && edit->Edit()->hasFocus() && edit->onLeave)
+    for (NumberEntry* edit : {m_controls.size, m_controls.momentum, m_controls.stepSize})
+        if (edit && edit->Edit()->hasFocus() && edit->Value() && edit->onLeave)
             edit->onLeave();
     return true;
 }
@@ -182,7 +182,7 @@ bool CNeuralComponentPage::ApplySize(int value)
 
 void CNeuralComponentPage::OnSizeLeave()
 {
-    int value = foundation::StringToInt(m_controls.size->Text().toStdString());
+    int value = static_cast<int>(m_controls.size->ValueOr(0));
     if (value < 1) {
         value = 1;
         m_controls.size->SetText("1");
@@ -195,7 +195,7 @@ void CNeuralComponentPage::OnSizeLeave()
 
 void CNeuralComponentPage::OnSizeStep(int delta)
 {
-    const int value = std::max(1, foundation::StringToInt(m_controls.size->Text().toStdString()) + delta);
+    const int value = std::max(1, static_cast<int>(m_controls.size->ValueOr(0)) + delta);
     if (ApplySize(value))
         m_controls.size->SetText(QString::number(value));
     else if (m_kind == Kind::Processing)
@@ -218,11 +218,11 @@ void CNeuralComponentPage::StoreRate(bool momentum, double value)
 
 void CNeuralComponentPage::OnRateLeave(bool momentum)
 {
-    StepEdit* edit = momentum ? m_controls.momentum : m_controls.stepSize;
+    NumberEntry* edit = momentum ? m_controls.momentum : m_controls.stepSize;
     QString& shown = m_shownRates[momentum ? 0 : 1];
     if (edit->Text() == shown)
         return;
-    const double value = std::clamp(foundation::StringToDouble(edit->Text().toStdString()), 0.0, 1.0);
+    const double value = std::clamp(edit->ValueOr(0), 0.0, 1.0);
     StoreRate(momentum, value);
     shown = number15(value);
     edit->SetText(shown);
@@ -230,8 +230,8 @@ void CNeuralComponentPage::OnRateLeave(bool momentum)
 
 void CNeuralComponentPage::OnRateStep(bool momentum, int delta)
 {
-    StepEdit* edit = momentum ? m_controls.momentum : m_controls.stepSize;
-    double value = foundation::StringToDouble(edit->Text().toStdString());
+    NumberEntry* edit = momentum ? m_controls.momentum : m_controls.stepSize;
+    double value = edit->ValueOr(0);
     if (momentum) {
         value = std::clamp(value + (delta > 0 ? kMomentumStep : -kMomentumStep), 0.0, 1.0);
     } else {

@@ -12,7 +12,7 @@ class QLabel;
 
 namespace dialogs {
 
-class StepEdit;
+class NumberEntry;
 
 // A page of the network dialog for one network component of a prediction field: its processing
 // elements or memory taps, its momentum and step size, or the learning criteria. Values go into
@@ -32,9 +32,9 @@ public:
     void RefreshControls(bool locked);
 
     struct Controls {
-        StepEdit* size = nullptr; // processing elements or memory taps
-        StepEdit* momentum = nullptr;
-        StepEdit* stepSize = nullptr;
+        NumberEntry* size = nullptr; // processing elements or memory taps
+        NumberEntry* momentum = nullptr;
+        NumberEntry* stepSize = nullptr;
         std::array<QCheckBox*, 4> criteria{};
     };
     const Controls& GetControls() const { return m_controls; }

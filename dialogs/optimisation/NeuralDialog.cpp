@@ -1,5 +1,6 @@
 #include "dialogs/optimisation/NeuralDialog.h"
 
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/optimisation/NeuralBreadboard.h"
 #include "dialogs/optimisation/NeuralComponentPage.h"
 #include "dialogs/optimisation/NeuralOverallPage.h"
@@ -119,6 +120,7 @@ CNeuralDialog::CNeuralDialog(CFieldEdit& edit, const OptimisationContext& contex
     topologyLayout->addWidget(m_automatic);
 
     m_sheet = std::make_unique<PropertySheet>(PropertySheet::Mode::Embedded, "Neural Tab Sheet", this);
+    m_sheet->SetDialogServices(context.dialogs);
     const int family = (static_cast<std::uint16_t>(edit.m_topologyCode) >> 12) & 0xF;
     m_overall = std::make_unique<CNeuralOverallPage>(edit, family == 3 || family == 4, context);
     m_overall->onActivated = [this] { m_picture->update(); };
@@ -145,6 +147,15 @@ CNeuralDialog::~CNeuralDialog()
     // The pages belong to the dialog: hand them back before the sheet goes.
     while (m_sheet->PageCount() > 0)
         m_sheet->RemovePage(0);
+}
+
+void CNeuralDialog::accept()
+{
+    // The pages store as they are left; a refused entry on the open page keeps the dialog.
+    if (PropertyPage* page = m_sheet->ActivePage();
+        page && !CheckNumberEntries(page, m_context.dialogs, windowTitle().toStdString()))
+        return;
+    QDialog::accept();
 }
 
 CNeuralComponentPage* CNeuralDialog::ComponentPage(int index) const

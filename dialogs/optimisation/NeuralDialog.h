@@ -28,6 +28,8 @@ public:
     CNeuralDialog(CFieldEdit& edit, const OptimisationContext& context, QWidget* parent = nullptr);
     ~CNeuralDialog() override;
 
+    void accept() override;
+
     // The words for a topology code (family, hidden layers, variant).
     static std::string DescribeTopology(std::uint16_t code);
 

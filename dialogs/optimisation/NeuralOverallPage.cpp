@@ -1,7 +1,7 @@
 #include "dialogs/optimisation/NeuralOverallPage.h"
 
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/optimisation/SeedDialog.h"
-#include "dialogs/optimisation/StepEdit.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/text/StringHelpers.h"
 
@@ -19,9 +19,9 @@ namespace {
 
 constexpr std::uint32_t kOriginFixedOnSeries = 0x200000;
 
-int intOf(const StepEdit* edit)
+int intOf(const NumberEntry* edit)
 {
-    return foundation::StringToInt(edit->Text().toStdString());
+    return static_cast<int>(edit->ValueOr(0));
 }
 
 } // namespace
@@ -32,7 +32,7 @@ CNeuralOverallPage::CNeuralOverallPage(CFieldEdit& edit, bool dynamic, const Opt
       m_dynamic(dynamic), m_context(context)
 {
     Controls& c = m_controls;
-    c.bump = new StepEdit(this);
+    c.bump = new NumberEntry(NumberColumn::Integer, this);
     c.plus = new QPushButton("+", this);
     c.minus = new QPushButton("-", this);
     c.seed = new QPushButton("Adjust Seed...", this);
@@ -44,7 +44,7 @@ CNeuralOverallPage::CNeuralOverallPage(CFieldEdit& edit, bool dynamic, const Opt
     grid->addWidget(c.minus, 0, 4);
     grid->addWidget(c.seed, 1, 0);
     if (m_dynamic) {
-        c.samples = new StepEdit(this);
+        c.samples = new NumberEntry(NumberColumn::SmallInt, this);
         grid->addWidget(new QLabel("Samples Per Exemplar:", this), 2, 0);
         grid->addWidget(c.samples, 2, 1);
         c.samples->onLeave = [this] {

@@ -11,7 +11,7 @@ class QRadioButton;
 
 namespace dialogs {
 
-class StepEdit;
+class NumberEntry;
 
 // The "Overall" page of the network dialog: bumping every learning component's step size, the
 // random seed, and how weights are updated (samples per exemplar of a dynamic network, batch or
@@ -26,11 +26,11 @@ public:
     void OnAdjustSeed();
 
     struct Controls {
-        StepEdit* bump = nullptr;
+        NumberEntry* bump = nullptr;
         QPushButton* plus = nullptr;
         QPushButton* minus = nullptr;
         QPushButton* seed = nullptr;
-        StepEdit* samples = nullptr;    // dynamic networks
+        NumberEntry* samples = nullptr; // dynamic networks
         QRadioButton* batch = nullptr;  // static networks
         QRadioButton* online = nullptr; // static networks
     };

@@ -1,7 +1,7 @@
 #include "dialogs/optimisation/OptimalAdvancedDialog.h"
 
 #include "dialogs/common/DialogServices.h"
-#include "dialogs/optimisation/StepEdit.h"
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/text/StringHelpers.h"
 
@@ -68,7 +68,9 @@ COptimalAdvancedDialog::COptimalAdvancedDialog(CFieldEdit& edit, DialogServices&
     Controls& c = m_controls;
     c.type = new QComboBox(this);
     c.noiseCheck = new QCheckBox("Add random noise to signal:", this);
-    c.noise = new StepEdit(this);
+    c.noise = new NumberEntry(NumberColumn::Double, this);
+    // The noise has its own check and message: anything but a percentage above 0 is out of range.
+    c.noise->SetOwnCheck(true);
     c.percent = new QLabel("%", this);
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel("Optimal Signal Type:", this), 0, 0);
@@ -86,7 +88,7 @@ COptimalAdvancedDialog::COptimalAdvancedDialog(CFieldEdit& edit, DialogServices&
     connect(c.noiseCheck, &QCheckBox::clicked, this, [this] { UpdateNoiseControls(); });
     // Up goes to the next whole percent; down to the previous one, and below 1 it halves.
     c.noise->onStep = [noise = c.noise](int delta) {
-        const double value = foundation::StringToDouble(noise->Text().toStdString());
+        const double value = noise->ValueOr(0);
         double next = 0.0;
         if (delta > 0)
             next = std::floor(value) + 1.0;
@@ -129,10 +131,12 @@ void COptimalAdvancedDialog::UpdateNoiseControls()
 
 void COptimalAdvancedDialog::accept()
 {
+    if (!CheckNumberEntries(this, &m_dialogs, windowTitle().toStdString()))
+        return;
     const short type = TypeOfItem(m_controls.type->currentIndex());
     double noise = 0.0;
     if (m_controls.noiseCheck->isChecked()) {
-        noise = foundation::StringToDouble(m_controls.noise->Text().toStdString());
+        noise = m_controls.noise->ValueOr(0);
         if (!(noise > 0.0)) {
             m_dialogs.Warn(this, "Noise Percentage Out Of Range",
                            "The noise percentage must be above 0%.\n\nIt is typically set to 10% or less when it is "

@@ -11,7 +11,7 @@ class QLabel;
 
 namespace dialogs {
 
-class StepEdit;
+class NumberEntry;
 
 // "Optimal Signal Advanced Settings": which kind of optimal signal the current output of a field
 // edit generates and how much random noise is added to it. OK writes into the field edit; Cancel
@@ -27,7 +27,7 @@ public:
     struct Controls {
         QComboBox* type = nullptr;
         QCheckBox* noiseCheck = nullptr;
-        StepEdit* noise = nullptr;
+        NumberEntry* noise = nullptr;
         QLabel* percent = nullptr;
     };
     const Controls& GetControls() const { return m_controls; }

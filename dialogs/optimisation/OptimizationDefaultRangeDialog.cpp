@@ -1,7 +1,7 @@
 #include "dialogs/optimisation/OptimizationDefaultRangeDialog.h"
 
 #include "dialogs/common/DialogServices.h"
-#include "dialogs/optimisation/StepEdit.h"
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "foundation/Guarded.h"
 #include "foundation/text/StringHelpers.h"
 #include "processing/PortfolioHold.h"
@@ -45,9 +45,9 @@ bool sameRange(const database::DefaultOptimizationRange& a, const database::Defa
            a.testingPercent == b.testingPercent && a.flags == b.flags;
 }
 
-int intOf(const StepEdit* edit)
+int intOf(const NumberEntry* edit)
 {
-    return foundation::StringToInt(edit->Text().toStdString());
+    return static_cast<int>(edit->ValueOr(0));
 }
 
 } // namespace
@@ -89,14 +89,14 @@ void COptimizationDefaultRangeDialog::Build()
     CreateControls(this);
     c.periodicity = new QComboBox(this);
     c.barSizeLabel = new QLabel("Bar Size:", this);
-    c.barSize = new StepEdit(this);
+    c.barSize = new NumberEntry(NumberColumn::Integer, this);
     c.minutesLabel = new QLabel("minutes", this);
     c.training = new QLineEdit(this);
     c.training->setReadOnly(true);
     c.crossValCheck = new QCheckBox("Cross Validation:", this);
-    c.crossVal = new StepEdit(this);
+    c.crossVal = new NumberEntry(NumberColumn::SmallInt, this);
     c.testingCheck = new QCheckBox("Accuracy Testing:", this);
-    c.testing = new StepEdit(this);
+    c.testing = new NumberEntry(NumberColumn::SmallInt, this);
     c.ordering = new QComboBox(this);
     c.restore = new QPushButton("Restore Defaults", this);
 
@@ -244,7 +244,7 @@ void COptimizationDefaultRangeDialog::OnBarSizeStep(int delta)
 void COptimizationDefaultRangeDialog::RefreshPercentControls()
 {
     Widgets& c = m_widgets;
-    auto show = [](QCheckBox* check, StepEdit* edit, short percent) {
+    auto show = [](QCheckBox* check, NumberEntry* edit, short percent) {
         check->setChecked(percent != 0);
         edit->SetText(QString::number(percent != 0 ? percent : kDefaultPercent));
         edit->setEnabled(percent != 0);
@@ -266,7 +266,7 @@ void COptimizationDefaultRangeDialog::OnPercentCheck(bool crossValidation)
     short& edited = crossValidation ? m_shown.crossValPercent : m_shown.testingPercent;
     short& other = crossValidation ? m_shown.testingPercent : m_shown.crossValPercent;
     const QCheckBox* check = crossValidation ? m_widgets.crossValCheck : m_widgets.testingCheck;
-    const StepEdit* edit = crossValidation ? m_widgets.crossVal : m_widgets.testing;
+    const NumberEntry* edit = crossValidation ? m_widgets.crossVal : m_widgets.testing;
     if (check->isChecked()) {
         if (other >= kMaxHeldOut) {
             other = static_cast<short>(other - 1);
@@ -324,6 +324,8 @@ void COptimizationDefaultRangeDialog::OnRestoreDefaults()
 
 void COptimizationDefaultRangeDialog::accept()
 {
+    if (!CheckNumberEntries(this, m_context.dialogs, windowTitle().toStdString()))
+        return;
     StoreShownRange();
     if (CUDBDatabase* db = m_hold->get()) {
         if (m_deleteStoredOnOk)

@@ -22,7 +22,7 @@ class PortfolioHold;
 
 namespace dialogs {
 
-class StepEdit;
+class NumberEntry;
 
 // The texts of the ordering combo of a range division: six items whose index is the order of the
 // training, cross-validation and testing sets; fewer sets merge the texts.
@@ -45,13 +45,13 @@ public:
     struct Widgets {
         QComboBox* periodicity = nullptr;
         QLabel* barSizeLabel = nullptr;
-        StepEdit* barSize = nullptr;
+        NumberEntry* barSize = nullptr;
         QLabel* minutesLabel = nullptr;
         QLineEdit* training = nullptr;
         QCheckBox* crossValCheck = nullptr;
-        StepEdit* crossVal = nullptr;
+        NumberEntry* crossVal = nullptr;
         QCheckBox* testingCheck = nullptr;
-        StepEdit* testing = nullptr;
+        NumberEntry* testing = nullptr;
         QComboBox* ordering = nullptr;
         QPushButton* restore = nullptr;
     };

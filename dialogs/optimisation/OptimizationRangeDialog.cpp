@@ -2,8 +2,8 @@
 
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/optimisation/OptimizationDefaultRangeDialog.h"
-#include "dialogs/optimisation/StepEdit.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/Guarded.h"
 #include "foundation/text/StringHelpers.h"
@@ -35,9 +35,9 @@ constexpr int kDefaultPercent = 20;
 constexpr std::int32_t kOrderMask = 0xF;
 constexpr int kGroupLastDateMode = 0x20;
 
-int intOf(const StepEdit* edit)
+int intOf(const NumberEntry* edit)
 {
-    return foundation::StringToInt(edit->Text().toStdString());
+    return static_cast<int>(edit->ValueOr(0));
 }
 
 bool sameDate(const DateTime& a, const DateTime& b)
@@ -60,9 +60,9 @@ COptimizationRangeDialog::COptimizationRangeDialog(CFieldEdit& edit, const Optim
     c.training = new QLineEdit(this);
     c.training->setReadOnly(true);
     c.crossValCheck = new QCheckBox("Cross Validation:", this);
-    c.crossVal = new StepEdit(this);
+    c.crossVal = new NumberEntry(NumberColumn::SmallInt, this);
     c.testingCheck = new QCheckBox("Accuracy Testing:", this);
-    c.testing = new StepEdit(this);
+    c.testing = new NumberEntry(NumberColumn::SmallInt, this);
     c.trainingSize = new QLabel(this);
     c.crossValSize = new QLabel(this);
     c.testingSize = new QLabel(this);
@@ -169,7 +169,7 @@ void COptimizationRangeDialog::RefreshDivisionControls()
 {
     Widgets& c = m_widgets;
     const bool locked = m_edit.m_inUseBySolutionService || RangeReadOnly;
-    auto show = [locked](QCheckBox* check, StepEdit* edit, short percent) {
+    auto show = [locked](QCheckBox* check, NumberEntry* edit, short percent) {
         check->setChecked(percent != 0);
         edit->SetText(QString::number(percent != 0 ? percent : kDefaultPercent));
         edit->setEnabled(percent != 0 && !locked);
@@ -261,6 +261,8 @@ void COptimizationRangeDialog::OnOrderingChange(int item)
 
 void COptimizationRangeDialog::accept()
 {
+    if (!CheckNumberEntries(this, m_context.dialogs, windowTitle().toStdString()))
+        return;
     CommitPendingEdits();
     if (m_edit.m_sizingIncomplete && !SkipModelUpdateQuestion) {
         if (m_context.dialogs->AskYesNo(this, "Update Model?",

@@ -13,7 +13,7 @@ class QLineEdit;
 
 namespace dialogs {
 
-class StepEdit;
+class NumberEntry;
 
 // "Modify Optimization Range": the date range of one field's training or optimisation and its
 // division into training, cross-validation and testing sets, with the approximate number of bars
@@ -29,9 +29,9 @@ public:
     struct Widgets {
         QLineEdit* training = nullptr;
         QCheckBox* crossValCheck = nullptr;
-        StepEdit* crossVal = nullptr;
+        NumberEntry* crossVal = nullptr;
         QCheckBox* testingCheck = nullptr;
-        StepEdit* testing = nullptr;
+        NumberEntry* testing = nullptr;
         QLabel* trainingSize = nullptr;
         QLabel* crossValSize = nullptr;
         QLabel* testingSize = nullptr;

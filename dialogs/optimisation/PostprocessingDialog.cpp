@@ -1,6 +1,7 @@
 #include "dialogs/optimisation/PostprocessingDialog.h"
 
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/optimisation/OptimizationPostprocDialog.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/numeric/MissingValue.h"
@@ -186,9 +187,10 @@ bool CPostprocessingDialog::SaveSettings()
                 anyUnset = true;
                 continue;
             }
-            if (!foundation::IsNumericText(text, '.'))
+            const std::optional<double> typed = ReadTypedNumber(QString::fromStdString(text));
+            if (!typed)
                 return Fail("Invalid Value", "Postprocessing values must be numbers.", i);
-            values[static_cast<std::size_t>(i)] = foundation::StringToDouble(text);
+            values[static_cast<std::size_t>(i)] = *typed;
         }
         if (!anyUnset) {
             if (processing & kOffsetBit) {

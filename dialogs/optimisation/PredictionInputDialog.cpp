@@ -2,7 +2,7 @@
 
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/DialogServices.h"
-#include "dialogs/optimisation/StepEdit.h"
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/Guarded.h"
 #include "foundation/text/StringHelpers.h"
@@ -70,8 +70,10 @@ CPredictionInputDialog::CPredictionInputDialog(CFieldEdit& edit, const Optimisat
         label->setTextFormat(Qt::PlainText);
     c.preprocessing = new QComboBox(this);
     c.lag = new QCheckBox("Lag Input:", this);
-    c.from = new StepEdit(this);
-    c.to = new StepEdit(this);
+    c.from = new NumberEntry(NumberColumn::SmallInt, this);
+    c.to = new NumberEntry(NumberColumn::SmallInt, this);
+    c.from->SetField("Lag from");
+    c.to->SetField("Lag to");
     c.split = new QPushButton("Split into separate inputs...", this);
     c.training = new QCheckBox("Include in training.", this);
     c.optimisation = new QCheckBox("Allow optimization to include/exclude this input.", this);
@@ -99,7 +101,7 @@ CPredictionInputDialog::CPredictionInputDialog(CFieldEdit& edit, const Optimisat
     connect(c.preprocessing, &QComboBox::activated, this, [this] { OnPreprocessingChanged(); });
     connect(c.lag, &QCheckBox::clicked, this, [this] { UpdateLagControls(); });
     connect(c.split, &QPushButton::clicked, this, [this] { OnSplitLaggedInput(); });
-    for (StepEdit* edit : {c.from, c.to}) {
+    for (NumberEntry* edit : {c.from, c.to}) {
         const bool fromEdit = edit == c.from;
         edit->onStep = [this, edit, fromEdit](int delta) {
             edit->SetText(QString::number(std::max(0, LagOf(edit) + (delta > 0 ? 1 : -1))));
@@ -114,10 +116,10 @@ bool CPredictionInputDialog::IsLocked() const
     return m_edit.m_inUseBySolutionService;
 }
 
-int CPredictionInputDialog::LagOf(const StepEdit* edit) const
+int CPredictionInputDialog::LagOf(const NumberEntry* edit) const
 {
     // A lag beyond the 16-bit range is held at its end rather than wrapped.
-    const long value = foundation::StringToLong(edit->Text().toStdString());
+    const long value = static_cast<long>(edit->ValueOr(0));
     return static_cast<int>(std::clamp<long>(value, SHRT_MIN, SHRT_MAX));
 }
 
@@ -323,6 +325,8 @@ void CPredictionInputDialog::SplitLaggedInput()
 
 void CPredictionInputDialog::OnSplitLaggedInput()
 {
+    if (!CheckNumberEntries(this, m_context.dialogs, windowTitle().toStdString()))
+        return;
     const int from = LagOf(m_controls.from);
     const int to = LagOf(m_controls.to);
     if (from < 0 || from >= to)
@@ -338,6 +342,8 @@ void CPredictionInputDialog::OnSplitLaggedInput()
 
 void CPredictionInputDialog::accept()
 {
+    if (!CheckNumberEntries(this, m_context.dialogs, windowTitle().toStdString()))
+        return;
     const int from = LagOf(m_controls.from);
     const int to = LagOf(m_controls.to);
     if (m_controls.preprocessing->currentIndex() == kConditional && m_controls.lag->isChecked() && from >= 0 &&

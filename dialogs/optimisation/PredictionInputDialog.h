@@ -14,7 +14,7 @@ class QPushButton;
 
 namespace dialogs {
 
-class StepEdit;
+class NumberEntry;
 
 // "Modify Prediction Input": the preprocessing, lag range, training and optimisation switches of
 // one or several inputs of a prediction field edit, and the split of a lagged input into one input
@@ -34,8 +34,8 @@ public:
         QLabel* seriesName = nullptr;
         QComboBox* preprocessing = nullptr;
         QCheckBox* lag = nullptr;
-        StepEdit* from = nullptr;
-        StepEdit* to = nullptr;
+        NumberEntry* from = nullptr;
+        NumberEntry* to = nullptr;
         QPushButton* split = nullptr;
         QCheckBox* training = nullptr;
         QCheckBox* optimisation = nullptr;
@@ -58,7 +58,7 @@ private:
     void Initialize();
     void UpdatePreprocessingControls();
     void UpdateSplitButton();
-    int LagOf(const StepEdit* edit) const;
+    int LagOf(const NumberEntry* edit) const;
     bool IsLocked() const;
 
     CFieldEdit& m_edit;

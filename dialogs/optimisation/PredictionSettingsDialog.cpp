@@ -3,8 +3,8 @@
 #include "database/common/UDBSettingsKeys.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/optimisation/OptimizationTrainingDialog.h"
-#include "dialogs/optimisation/StepEdit.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/text/StringHelpers.h"
 #include "processing/PortfolioHold.h"
@@ -28,9 +28,9 @@ const std::string kTag = "PSD";
 constexpr std::uint32_t kOriginExcludeDisabled = 0x100000;
 constexpr std::uint32_t kOriginOptimised = 0x400000;
 
-int intOf(const StepEdit* edit)
+int intOf(const NumberEntry* edit)
 {
-    return foundation::StringToInt(edit->Text().toStdString());
+    return static_cast<int>(edit->ValueOr(0));
 }
 
 } // namespace
@@ -48,13 +48,13 @@ CPredictionSettingsDialog::CPredictionSettingsDialog(CFieldEdit* edit, const Opt
     }
     Controls& c = m_controls;
     c.outer = new QGroupBox("Modify the settings for training this prediction.", this);
-    c.ratio = new StepEdit(c.outer);
+    c.ratio = new NumberEntry(NumberColumn::SmallInt, c.outer);
     c.setGroup = new QGroupBox("Modify the values for a default set.", c.outer);
     c.defaultSet = new QComboBox(c.setGroup);
     (new QVBoxLayout(c.setGroup))->addWidget(c.defaultSet);
-    c.passes = new StepEdit(c.outer);
-    c.epochs = new StepEdit(c.outer);
-    c.improvementEpochs = new StepEdit(c.outer);
+    c.passes = new NumberEntry(NumberColumn::Integer, c.outer);
+    c.epochs = new NumberEntry(NumberColumn::Integer, c.outer);
+    c.improvementEpochs = new NumberEntry(NumberColumn::SmallInt, c.outer);
     c.includeDisabled = new QCheckBox("Include disabled inputs in neural network input allocation.", c.outer);
     c.optimization = new QPushButton("Optimization Settings...", c.outer);
     auto* grid = new QGridLayout(c.outer);
@@ -85,7 +85,8 @@ CPredictionSettingsDialog::CPredictionSettingsDialog(CFieldEdit* edit, const Opt
 
     // Spins step by their own amounts and never go below 1; leaving an edit other than the ratio
     // turns a value below 1 into 1.
-    const std::pair<StepEdit*, int> steps[] = {{c.passes, 1}, {c.epochs, 100}, {c.improvementEpochs, 50}, {c.ratio, 1}};
+    const std::pair<NumberEntry*, int> steps[] = {
+        {c.passes, 1}, {c.epochs, 100}, {c.improvementEpochs, 50}, {c.ratio, 1}};
     for (const auto& [edit, step] : steps) {
         edit->onStep = [edit = edit, step = step](int delta) {
             edit->SetText(QString::number(std::max(1, intOf(edit) + delta * step)));
@@ -224,6 +225,12 @@ void CPredictionSettingsDialog::StoreValues()
 
 void CPredictionSettingsDialog::OnDefaultSetChanged()
 {
+    // The set shown is stored before the next one is shown; a refused entry keeps the set.
+    if (!CheckNumberEntries(this, m_context.dialogs, windowTitle().toStdString())) {
+        const QSignalBlocker blocker(m_controls.defaultSet);
+        m_controls.defaultSet->setCurrentIndex(m_set);
+        return;
+    }
     StoreValues();
     m_set = std::max(0, m_controls.defaultSet->currentIndex());
     LoadValues(false);
@@ -240,6 +247,8 @@ void CPredictionSettingsDialog::OnOptimizationSettings()
 
 void CPredictionSettingsDialog::accept()
 {
+    if (!CheckNumberEntries(this, m_context.dialogs, windowTitle().toStdString()))
+        return;
     StoreValues();
     QDialog::accept();
 }

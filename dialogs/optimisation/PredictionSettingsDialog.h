@@ -20,7 +20,7 @@ class PortfolioHold;
 
 namespace dialogs {
 
-class StepEdit;
+class NumberEntry;
 
 // The portfolio's three default sets of prediction training.
 enum PredictionDefaultSet : int { kDefaultsNoOptimization = 0, kDefaultsBrief = 1, kDefaultsFull = 2 };
@@ -43,12 +43,12 @@ public:
 
     struct Controls {
         QGroupBox* outer = nullptr;
-        StepEdit* ratio = nullptr;
+        NumberEntry* ratio = nullptr;
         QGroupBox* setGroup = nullptr;
         QComboBox* defaultSet = nullptr;
-        StepEdit* passes = nullptr;
-        StepEdit* epochs = nullptr;
-        StepEdit* improvementEpochs = nullptr;
+        NumberEntry* passes = nullptr;
+        NumberEntry* epochs = nullptr;
+        NumberEntry* improvementEpochs = nullptr;
         QCheckBox* includeDisabled = nullptr;
         QPushButton* optimization = nullptr;
         QPushButton* restore = nullptr;

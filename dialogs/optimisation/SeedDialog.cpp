@@ -1,5 +1,6 @@
 #include "dialogs/optimisation/SeedDialog.h"
 
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "foundation/numeric/RandomSeed.h"
 #include "foundation/text/StringHelpers.h"
 
@@ -30,7 +31,7 @@ CSeedDialog::CSeedDialog(QWidget* parent) : QDialog(parent), m_drawSeed([] { ret
     setWindowTitle("Adjust Random Number Seed");
     auto* group = new QGroupBox("Set the random number seed for this operation.", this);
     auto* grid = new QGridLayout(group);
-    m_controls.seed = new QLineEdit(group);
+    m_controls.seed = new NumberEntry(NumberColumn::Integer, group, NumberEntry::Arrows::Hidden);
     m_controls.jog = new QPushButton("Jog", group);
     m_controls.random = new QCheckBox("Use a random seed every time.", group);
     grid->addWidget(new QLabel("Current Seed:", group), 0, 0);
@@ -60,7 +61,7 @@ void CSeedDialog::Initialize()
     m_initialized = true;
     const bool random = m_seed == foundation::kRandomSeedEveryRun;
     m_controls.random->setChecked(random);
-    m_controls.seed->setText(random ? kRandomText : seedText(m_seed));
+    m_controls.seed->SetText(random ? kRandomText : seedText(m_seed));
     m_controls.seed->setEnabled(!random);
     m_controls.jog->setEnabled(!random);
     if (m_readOnly) {
@@ -73,22 +74,25 @@ void CSeedDialog::Initialize()
 void CSeedDialog::OnRandomClicked()
 {
     const bool random = m_controls.random->isChecked();
-    m_controls.seed->setText(random ? kRandomText : seedText(m_seed));
+    m_controls.seed->SetText(random ? kRandomText : seedText(m_seed));
     m_controls.seed->setEnabled(!random);
     m_controls.jog->setEnabled(!random);
 }
 
 void CSeedDialog::OnJog()
 {
-    m_controls.seed->setText(seedText(m_drawSeed()));
+    m_controls.seed->SetText(seedText(m_drawSeed()));
 }
 
 void CSeedDialog::accept()
 {
     if (!m_initialized)
         Initialize();
+    // The dialog has no boxes of its own: a refused seed keeps it open with the focus on it.
+    if (!CheckNumberEntries(this, nullptr, windowTitle().toStdString()))
+        return;
     m_seed = m_controls.random->isChecked() ? foundation::kRandomSeedEveryRun
-                                            : foundation::StringToInt(m_controls.seed->text().toStdString());
+                                            : static_cast<int>(m_controls.seed->ValueOr(0));
     QDialog::accept();
 }
 

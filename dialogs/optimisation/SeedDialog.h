@@ -11,6 +11,8 @@ class QPushButton;
 
 namespace dialogs {
 
+class NumberEntry;
+
 // "Adjust Random Number Seed": one seed of an optimisation or a network, or a new random seed on
 // every run (the largest 32-bit integer). The opener sets the seed and the read-only flag before
 // the dialog is shown and reads the seed after OK.
@@ -25,7 +27,7 @@ public:
     std::function<std::int32_t()> m_drawSeed;
 
     struct Controls {
-        QLineEdit* seed = nullptr;
+        NumberEntry* seed = nullptr;
         QCheckBox* random = nullptr;
         QPushButton* jog = nullptr;
     };

@@ -153,7 +153,8 @@ bool CServiceIntroPage::OnWizardFinish()
     }
     m_dialogs.Tell(this, "Registration Successful", "Thank you for registering with the Solution Service.");
     account.registered = true;
-    account.Save(host);
+    if (!account.Save(host))
+        m_dialogs.Warn(this, "Password Not Stored", CServiceManager::kPasswordNotStored);
     return true;
 }
 

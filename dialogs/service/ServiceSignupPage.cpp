@@ -102,7 +102,8 @@ bool CServiceSignupPage::OnWizardFinish()
     account.password = password;
     m_dialogs.Tell(this, "Registration Successful", "Thank you for registering with the Solution Service.");
     account.registered = true;
-    account.Save(host);
+    if (!account.Save(host))
+        m_dialogs.Warn(this, "Password Not Stored", CServiceManager::kPasswordNotStored);
     return true;
 }
 

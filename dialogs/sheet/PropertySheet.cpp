@@ -1,5 +1,6 @@
 #include "dialogs/sheet/PropertySheet.h"
 
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/sheet/PropertyPage.h"
 
 #include <QHBoxLayout>
@@ -289,7 +290,7 @@ bool PropertySheet::PressFinish()
     if (m_mode != Mode::Wizard || (m_wizardButtons & WizardFinish) == 0)
         return false;
     PropertyPage* active = ActivePage();
-    if (active != nullptr && (!active->OnKillActive() || !active->OnWizardFinish()))
+    if (active != nullptr && (!EntriesAccepted(active) || !active->OnKillActive() || !active->OnWizardFinish()))
         return false;
     QDialog::accept();
     return true;
@@ -318,7 +319,12 @@ bool PropertySheet::Enter(int index)
 bool PropertySheet::LeaveActive()
 {
     PropertyPage* active = ActivePage();
-    return active == nullptr || active->OnKillActive();
+    return active == nullptr || (EntriesAccepted(active) && active->OnKillActive());
+}
+
+bool PropertySheet::EntriesAccepted(PropertyPage* page)
+{
+    return CheckNumberEntries(page, m_dialogs, windowTitle().toStdString());
 }
 
 bool PropertySheet::CommitPages()
@@ -342,7 +348,7 @@ bool PropertySheet::CommitPages()
 bool PropertySheet::WizardMove(int direction)
 {
     PropertyPage* from = ActivePage();
-    if (from == nullptr)
+    if (from == nullptr || !EntriesAccepted(from))
         return false;
     const PropertyPage::WizardMove move = direction == kForward ? from->OnWizardNext() : from->OnWizardBack();
     if (move.kind == PropertyPage::WizardMove::Kind::Stay || !from->OnKillActive())

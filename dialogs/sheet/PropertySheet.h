@@ -12,6 +12,7 @@ class QLabel;
 
 namespace dialogs {
 
+class DialogServices;
 class PropertyPage;
 
 // The one property-sheet layer under every sheet and wizard of the program: a tabbed sheet with
@@ -63,6 +64,10 @@ public:
     unsigned WizardButtons() const { return m_wizardButtons; }
     void SetFinishText(const QString& text);
 
+    // Where the refusal of a typed number is shown. A page whose number entries hold a refused
+    // value cannot be left and OK does not close; without services only the focus says which.
+    void SetDialogServices(DialogServices* dialogs) { m_dialogs = dialogs; }
+
     // Sheets that store only on OK show no Apply button.
     void SetApplyButtonShown(bool shown);
     // The Help button (hidden until shown); pressing it emits HelpRequested.
@@ -107,6 +112,7 @@ private:
     };
 
     bool Enter(int index);
+    bool EntriesAccepted(PropertyPage* page);
     bool LeaveActive();
     bool CommitPages();
     bool WizardMove(int direction);
@@ -132,6 +138,7 @@ private:
     QPushButton* m_finish = nullptr;
     QPushButton* m_help = nullptr;
     bool m_applyShown = true;
+    DialogServices* m_dialogs = nullptr; // borrowed
 };
 
 } // namespace dialogs

@@ -53,10 +53,13 @@ CTradeFitnessPage::CTradeFitnessPage() : CTradePage("Signal Optimization")
     for (int k = 0; k < kRanges; ++k) {
         Range& r = m_ranges[static_cast<size_t>(k)];
         r.check = new QCheckBox(kRangeInfo[static_cast<size_t>(k)].check, this);
-        r.minimum = new QLineEdit(this);
+        r.minimum = new NumberEntry(NumberColumn::Double, this, NumberEntry::Arrows::Hidden);
         r.to = new QLabel("to", this);
-        r.maximum = new QLineEdit(this);
+        r.maximum = new NumberEntry(NumberColumn::Double, this, NumberEntry::Arrows::Hidden);
         r.unit = new QLabel(kRangeInfo[static_cast<size_t>(k)].unit, this);
+        const QString name = QString(kRangeInfo[static_cast<size_t>(k)].check).remove(':');
+        r.minimum->SetField(name + " from");
+        r.maximum->SetField(name + " to");
         r.minimum->setMaximumWidth(80);
         r.maximum->setMaximumWidth(80);
         limits->addWidget(r.check, k, 0);
@@ -92,8 +95,8 @@ bool CTradeFitnessPage::OnSetActive()
         const double min = s.m_fitnessMin[static_cast<size_t>(k)];
         const double max = s.m_fitnessMax[static_cast<size_t>(k)];
         r.check->setChecked(!foundation::IsMissing(min) || !foundation::IsMissing(max));
-        r.minimum->setText(TradeNumber(foundation::IsMissing(min) ? kRangeInfo[static_cast<size_t>(k)].min : min));
-        r.maximum->setText(TradeNumber(foundation::IsMissing(max) ? kRangeInfo[static_cast<size_t>(k)].max : max));
+        r.minimum->SetText(TradeNumber(foundation::IsMissing(min) ? kRangeInfo[static_cast<size_t>(k)].min : min));
+        r.maximum->SetText(TradeNumber(foundation::IsMissing(max) ? kRangeInfo[static_cast<size_t>(k)].max : max));
     }
     OnLimitCheck();
     m_initialised = true;
@@ -132,8 +135,8 @@ bool CTradeFitnessPage::OnKillActive()
         double min = foundation::kMissingValue;
         double max = foundation::kMissingValue;
         if (r.check->isChecked()) {
-            min = ReadTradeNumber(r.minimum);
-            max = ReadTradeNumber(r.maximum);
+            min = r.minimum->ValueOr(0);
+            max = r.maximum->ValueOr(0);
             if (min > max) {
                 Dialogs().Warn(this, "Value Incorrect",
                                "Please verify the minimum and maximum length and frequency values.");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/trading/TradePage.h"
 
 #include <array>
@@ -19,9 +20,9 @@ public:
     static constexpr int kRanges = 4;
     struct Range {
         QCheckBox* check = nullptr;
-        QLineEdit* minimum = nullptr;
+        NumberEntry* minimum = nullptr;
         QLabel* to = nullptr;
-        QLineEdit* maximum = nullptr;
+        NumberEntry* maximum = nullptr;
         QLabel* unit = nullptr;
     };
 

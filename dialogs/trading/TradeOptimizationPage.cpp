@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace dialogs {
 
@@ -52,22 +53,27 @@ CTradeOptimizationPage::CTradeOptimizationPage() : CTradePage("Strategy Optimiza
         r.usage = new QCheckBox("Usage", stops);
         r.value = new QCheckBox("Value", stops);
         r.rangeLabel = new QLabel("Range:", stops);
-        r.minimum = MakeStepEdit(stops, [this, k](int d) { OnSpin(k, false, d); });
+        // Stop lengths are stored as 16-bit bar counts; the other ranges as percentages.
+        const NumberColumn column = k == kLengthGroup ? NumberColumn::SmallInt : NumberColumn::Double;
+        const QString name = QString(kGroupInfo[static_cast<size_t>(k)].label).remove(':');
+        r.minimum = MakeStepEdit(stops, column, 0, kNoBound, [this, k](int d) { OnSpin(k, false, d); });
+        r.minimum->SetField(name + " range from");
         r.to = new QLabel("to", stops);
-        r.maximum = MakeStepEdit(stops, [this, k](int d) { OnSpin(k, true, d); });
+        r.maximum = MakeStepEdit(stops, column, 0, kNoBound, [this, k](int d) { OnSpin(k, true, d); });
+        r.maximum->SetField(name + " range to");
         r.unit = new QLabel(k == kLengthGroup ? "bars" : "%", stops);
         g->addWidget(r.label, row, 0);
         g->addWidget(r.usage, row, 1);
         g->addWidget(r.value, row, 2);
         g->addWidget(r.rangeLabel, row + 1, 1);
-        g->addWidget(r.minimum.box, row + 1, 2);
+        g->addWidget(r.minimum, row + 1, 2);
         g->addWidget(r.to, row + 1, 3);
-        g->addWidget(r.maximum.box, row + 1, 4);
+        g->addWidget(r.maximum, row + 1, 4);
         g->addWidget(r.unit, row + 1, 5);
         connect(r.usage, &QCheckBox::clicked, this, [this] { UpdateControls(); });
         connect(r.value, &QCheckBox::clicked, this, [this] { UpdateControls(); });
-        connect(r.minimum.edit, &QLineEdit::editingFinished, this, [this, k] { OnMinimumLeft(k); });
-        connect(r.maximum.edit, &QLineEdit::editingFinished, this, [this, k] { OnMaximumLeft(k); });
+        connect(r.minimum->Edit(), &QLineEdit::editingFinished, this, [this, k] { OnMinimumLeft(k); });
+        connect(r.maximum->Edit(), &QLineEdit::editingFinished, this, [this, k] { OnMaximumLeft(k); });
     }
     m_reentry = new QCheckBox("Re-entry Type", stops);
     g->addWidget(new QLabel("Stop Re-entry:", stops), kGroups * 2, 0);
@@ -105,15 +111,15 @@ void CTradeOptimizationPage::LoadControls()
     m_direction->setChecked(flags & kOptDirection);
     m_enterTimes->setChecked(flags & kOptEnterStart);
     m_exitTime->setChecked(flags & kOptExitTime);
-    auto show = [](const StepEdit& e, double v) { e.edit->setText(TradeNumber(v)); };
+    auto show = [](NumberEntry* e, double v) { e->Edit()->setText(TradeNumber(v)); };
     show(m_groups[kLimitGroup].minimum, s.m_limitOptMin);
     show(m_groups[kLimitGroup].maximum, s.m_limitOptMax);
     show(m_groups[kLossGroup].minimum, s.m_stopLossOptMin);
     show(m_groups[kLossGroup].maximum, s.m_stopLossOptMax);
     show(m_groups[kProfitGroup].minimum, s.m_stopProfitOptMin);
     show(m_groups[kProfitGroup].maximum, s.m_stopProfitOptMax);
-    m_groups[kLengthGroup].minimum.edit->setText(QString::number(s.m_stopLengthOptMin));
-    m_groups[kLengthGroup].maximum.edit->setText(QString::number(s.m_stopLengthOptMax));
+    m_groups[kLengthGroup].minimum->Edit()->setText(QString::number(s.m_stopLengthOptMin));
+    m_groups[kLengthGroup].maximum->Edit()->setText(QString::number(s.m_stopLengthOptMax));
     UpdateControls();
 }
 
@@ -130,8 +136,8 @@ void CTradeOptimizationPage::UpdateControls()
         const bool range = valueOn && r.value->isChecked();
         for (QWidget* w : std::initializer_list<QWidget*>{r.rangeLabel, r.to, r.unit})
             w->setEnabled(range);
-        r.minimum.SetEnabled(range);
-        r.maximum.SetEnabled(range);
+        r.minimum->setEnabled(range);
+        r.maximum->setEnabled(range);
         if (k != kLengthGroup)
             r.unit->setText(unit);
     }
@@ -140,37 +146,38 @@ void CTradeOptimizationPage::UpdateControls()
 void CTradeOptimizationPage::OnMinimumLeft(int group)
 {
     RangeGroup& r = m_groups[static_cast<size_t>(group)];
-    double min = ReadTradeNumber(r.minimum.edit);
-    const double max = ReadTradeNumber(r.maximum.edit);
+    double min = r.minimum->ValueOr(0);
+    // A refused maximum is left for the user to correct; the sheet names it.
+    const std::optional<double> max = r.maximum->Value();
     if (group == kLengthGroup) {
         const int low = std::max(1, static_cast<int>(min));
-        r.minimum.edit->setText(QString::number(low));
-        if (max < low)
-            r.maximum.edit->setText(QString::number(low + 1));
+        r.minimum->Edit()->setText(QString::number(low));
+        if (max && *max < low)
+            r.maximum->Edit()->setText(QString::number(low + 1));
         return;
     }
     min = std::max(0.0, min);
-    r.minimum.edit->setText(TradeNumber(min));
-    if (max < min)
-        r.maximum.edit->setText(TradeNumber(min + 1));
+    r.minimum->Edit()->setText(TradeNumber(min));
+    if (max && *max < min)
+        r.maximum->Edit()->setText(TradeNumber(min + 1));
 }
 
 void CTradeOptimizationPage::OnMaximumLeft(int group)
 {
     RangeGroup& r = m_groups[static_cast<size_t>(group)];
-    const double min = ReadTradeNumber(r.minimum.edit);
-    double max = ReadTradeNumber(r.maximum.edit);
+    const std::optional<double> min = r.minimum->Value();
+    double max = r.maximum->ValueOr(0);
     if (group == kLengthGroup) {
         const int high = std::max(1, static_cast<int>(max));
-        r.maximum.edit->setText(QString::number(high));
-        if (min > high)
-            r.minimum.edit->setText(QString::number(high == 1 ? 1 : high - 1));
+        r.maximum->Edit()->setText(QString::number(high));
+        if (min && *min > high)
+            r.minimum->Edit()->setText(QString::number(high == 1 ? 1 : high - 1));
         return;
     }
     max = std::max(0.0, max);
-    r.maximum.edit->setText(TradeNumber(max));
-    if (min > max)
-        r.minimum.edit->setText(TradeNumber(max > 1 ? max - 1 : max));
+    r.maximum->Edit()->setText(TradeNumber(max));
+    if (min && *min > max)
+        r.minimum->Edit()->setText(TradeNumber(max > 1 ? max - 1 : max));
 }
 
 void CTradeOptimizationPage::OnSpin(int group, bool maximum, int delta)
@@ -178,9 +185,11 @@ void CTradeOptimizationPage::OnSpin(int group, bool maximum, int delta)
     if (delta == 0)
         return;
     RangeGroup& r = m_groups[static_cast<size_t>(group)];
-    QLineEdit* edit = maximum ? r.maximum.edit : r.minimum.edit;
-    const double value = std::max(1.0, ReadTradeNumber(edit) + (delta > 0 ? 1 : -1));
-    edit->setText(group == kLengthGroup ? QString::number(static_cast<int>(value)) : TradeNumber(value));
+    NumberEntry* edit = maximum ? r.maximum : r.minimum;
+    if (!edit->Value())
+        return;
+    const double value = std::max(1.0, edit->ValueOr(0) + (delta > 0 ? 1 : -1));
+    edit->SetText(group == kLengthGroup ? QString::number(static_cast<int>(value)) : TradeNumber(value));
     if (maximum)
         OnMaximumLeft(group);
     else
@@ -207,14 +216,14 @@ void CTradeOptimizationPage::SaveControls()
     if (m_exitTime->isChecked())
         flags |= kOptExitTime;
     s.m_optimizationFlags = flags;
-    s.m_limitOptMin = ReadTradeNumber(m_groups[kLimitGroup].minimum.edit);
-    s.m_limitOptMax = ReadTradeNumber(m_groups[kLimitGroup].maximum.edit);
-    s.m_stopLossOptMin = ReadTradeNumber(m_groups[kLossGroup].minimum.edit);
-    s.m_stopLossOptMax = ReadTradeNumber(m_groups[kLossGroup].maximum.edit);
-    s.m_stopProfitOptMin = ReadTradeNumber(m_groups[kProfitGroup].minimum.edit);
-    s.m_stopProfitOptMax = ReadTradeNumber(m_groups[kProfitGroup].maximum.edit);
-    s.m_stopLengthOptMin = static_cast<short>(ReadTradeNumber(m_groups[kLengthGroup].minimum.edit));
-    s.m_stopLengthOptMax = static_cast<short>(ReadTradeNumber(m_groups[kLengthGroup].maximum.edit));
+    s.m_limitOptMin = m_groups[kLimitGroup].minimum->ValueOr(0);
+    s.m_limitOptMax = m_groups[kLimitGroup].maximum->ValueOr(0);
+    s.m_stopLossOptMin = m_groups[kLossGroup].minimum->ValueOr(0);
+    s.m_stopLossOptMax = m_groups[kLossGroup].maximum->ValueOr(0);
+    s.m_stopProfitOptMin = m_groups[kProfitGroup].minimum->ValueOr(0);
+    s.m_stopProfitOptMax = m_groups[kProfitGroup].maximum->ValueOr(0);
+    s.m_stopLengthOptMin = static_cast<short>(m_groups[kLengthGroup].minimum->ValueOr(0));
+    s.m_stopLengthOptMax = static_cast<short>(m_groups[kLengthGroup].maximum->ValueOr(0));
 }
 
 bool CTradeOptimizationPage::OnKillActive()

@@ -20,9 +20,9 @@ public:
         QCheckBox* value = nullptr;
         QLabel* label = nullptr;
         QLabel* rangeLabel = nullptr;
-        StepEdit minimum;
+        NumberEntry* minimum = nullptr;
         QLabel* to = nullptr;
-        StepEdit maximum;
+        NumberEntry* maximum = nullptr;
         QLabel* unit = nullptr;
     };
 

@@ -29,6 +29,7 @@ CTradePropertiesDialog::CTradePropertiesDialog(const TradingContext& context, QW
     : PropertySheet(Mode::Tabbed, "Modify Trading Style", parent), m_context(context), m_styleId(styleId),
       m_style(std::make_unique<CUDBTradingStyleData>())
 {
+    SetDialogServices(m_context.dialogs);
     m_style->m_tradingStyleId = static_cast<std::int32_t>(styleId);
     m_hold = std::make_unique<processing::PortfolioHold>(m_context.pool, m_context.given, kOwnerTag);
     bool loaded = false;
@@ -47,6 +48,7 @@ CTradePropertiesDialog::CTradePropertiesDialog(const TradingContext& context, QW
     : PropertySheet(Mode::Tabbed, "Modify Trading Style", parent), m_context(context), m_callerStyle(callerStyle),
       m_style(std::make_unique<CUDBTradingStyleData>()), m_noteShown(noteNotNeeded)
 {
+    SetDialogServices(m_context.dialogs);
     m_hold = std::make_unique<processing::PortfolioHold>(m_context.pool, m_context.given, kOwnerTag);
     if (m_callerStyle)
         m_style->Assign(*m_callerStyle, false);

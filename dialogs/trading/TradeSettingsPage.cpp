@@ -7,6 +7,7 @@
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "database/portfolio/tables/UDBTradingStylesTable.h"
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/common/widgets/NameLength.h"
 #include "dialogs/trading/TradePropertiesDialog.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoRecordset.h"
@@ -61,6 +62,7 @@ CTradeSettingsPage::CTradeSettingsPage() : CTradePage("General Settings")
 
     auto* general = new QGridLayout;
     c.name = new QLineEdit(this);
+    dialogs::LimitToNameColumn(c.name);
     c.nameLabel = AddRow(general, 0, "Style Name:", c.name);
     c.marketType = new QComboBox(this);
     c.marketLabel = AddRow(general, 1, "Market Type:", c.marketType);
@@ -70,42 +72,48 @@ CTradeSettingsPage::CTradeSettingsPage() : CTradePage("General Settings")
     auto* bg = new QGridLayout(broker);
     c.tradingUnits = new QComboBox(broker);
     AddRow(bg, 0, "Trading Units:", c.tradingUnits);
-    c.lotSize = MakeStepEdit(broker, [this](int d) { StepNumber(m_controls.lotSize, d, 1, false, 0); });
+    c.lotSize = MakeStepEdit(broker, NumberColumn::Double, 0, kNoBound,
+                             [this](int d) { StepNumber(m_controls.lotSize, d, 1, false, 0); });
     c.lotUnit = new QLabel(broker);
-    c.lotLabel = AddRow(bg, 1, "Lot Size:", c.lotSize.box, c.lotUnit);
+    c.lotLabel = AddRow(bg, 1, "Lot Size:", c.lotSize, c.lotUnit);
     c.lotUnit->hide(); // set but never shown
     c.commissionType = new QComboBox(broker);
     AddRow(bg, 2, "Commission Type:", c.commissionType);
-    c.commission = MakeStepEdit(broker, [this](int d) { StepNumber(m_controls.commission, d, 0, false, 0); });
+    c.commission = MakeStepEdit(broker, NumberColumn::Double, 0, kNoBound,
+                                [this](int d) { StepNumber(m_controls.commission, d, 0, false, 0); });
     c.perTrade = new QLabel("per trade", broker);
-    c.commissionLabel = AddRow(bg, 3, "Amount: $", c.commission.box, c.perTrade);
+    c.commissionLabel = AddRow(bg, 3, "Amount: $", c.commission, c.perTrade);
     c.perTrade->hide(); // set but never shown
-    c.percentage = MakeStepEdit(broker, [this](int d) { StepNumber(m_controls.percentage, d, 0, false, 0); });
+    c.percentage = MakeStepEdit(broker, NumberColumn::Double, 0, kNoBound,
+                                [this](int d) { StepNumber(m_controls.percentage, d, 0, false, 0); });
     c.percentSign = new QLabel("%", broker);
-    c.percentageLabel = AddRow(bg, 4, "Percentage:", c.percentage.box, c.percentSign);
-    c.leverage = MakeStepEdit(broker, [this](int d) { StepNumber(m_controls.leverage, d, 1, true, 0); });
+    c.percentageLabel = AddRow(bg, 4, "Percentage:", c.percentage, c.percentSign);
+    c.leverage = MakeStepEdit(broker, NumberColumn::SmallInt, 1, kNoBound,
+                              [this](int d) { StepNumber(m_controls.leverage, d, 1, true, 0); });
     c.toOne = new QLabel("-to-1", broker);
-    c.leverageLabel = AddRow(bg, 5, "Maximum Leverage:", c.leverage.box, c.toOne);
+    c.leverageLabel = AddRow(bg, 5, "Maximum Leverage:", c.leverage, c.toOne);
     bg->setColumnStretch(3, 1);
     layout->addWidget(broker);
 
     auto* sizing = new QGroupBox("Position Types and Sizing", this);
     auto* sg = new QGridLayout(sizing);
-    c.account = MakeStepEdit(sizing, [this](int d) { StepNumber(m_controls.account, d, 1, false, 0); });
-    AddRow(sg, 0, "Initial Account Size:", c.account.box, new QLabel("$", sizing));
+    c.account = MakeStepEdit(sizing, NumberColumn::Double, 0, kNoBound,
+                             [this](int d) { StepNumber(m_controls.account, d, 1, false, 0); });
+    AddRow(sg, 0, "Initial Account Size:", c.account, new QLabel("$", sizing));
     c.tradeTypes = new QComboBox(sizing);
     AddRow(sg, 1, "Types of Trades:", c.tradeTypes);
     c.positionSizing = new QComboBox(sizing);
     AddRow(sg, 2, "Position Size:", c.positionSizing);
-    c.positionSize = MakeStepEdit(sizing, [this](int d) {
+    c.positionSize = MakeStepEdit(sizing, NumberColumn::Double, 0, kNoBound, [this](int d) {
         const bool percent = m_controls.positionSizing->currentIndex() == kPercentOfAccountItem;
         StepNumber(m_controls.positionSize, d, 1, false, percent ? kMaxPercentPosition : 0);
     });
+    c.positionSize->SetField("Position Size");
     c.positionDollar = new QLabel("$", sizing);
     c.positionUnit = new QLabel(sizing);
     auto* sizeRow = new QHBoxLayout;
     sizeRow->addWidget(c.positionDollar);
-    sizeRow->addWidget(c.positionSize.box);
+    sizeRow->addWidget(c.positionSize);
     sizeRow->addWidget(c.positionUnit);
     sizeRow->addStretch(1);
     sg->addLayout(sizeRow, 3, 1, 1, 2);
@@ -168,7 +176,7 @@ void CTradeSettingsPage::UpdateControls(bool refill)
 {
     Controls& c = m_controls;
     const bool forex = m_marketType == kMarketForexSpot;
-    c.leverage.SetEnabled(forex);
+    c.leverage->setEnabled(forex);
     c.leverageLabel->setEnabled(forex);
     c.toOne->setEnabled(forex);
     if (refill) {
@@ -176,19 +184,19 @@ void CTradeSettingsPage::UpdateControls(bool refill)
         c.lotUnit->setText(QString::fromStdString(UnitText()));
     }
     const bool lots = c.tradingUnits->currentIndex() == kWholeLots;
-    c.lotSize.SetEnabled(lots);
+    c.lotSize->setEnabled(lots);
     c.lotLabel->setEnabled(lots);
     c.lotUnit->setEnabled(lots);
 
     const int commission = c.commissionType->currentIndex();
     const bool percent = commission == kPercentOfTrade;
     c.commissionLabel->setText(percent ? "Minimum: $" : "Amount: $");
-    c.percentage.box->setVisible(percent);
+    c.percentage->setVisible(percent);
     c.percentageLabel->setVisible(percent);
     c.percentSign->setVisible(percent);
-    c.percentage.SetEnabled(percent);
+    c.percentage->setEnabled(percent);
     const bool charged = commission != kNoCommission;
-    c.commission.SetEnabled(charged);
+    c.commission->setEnabled(charged);
     c.commissionLabel->setEnabled(charged);
     c.perTrade->setEnabled(charged);
 
@@ -221,7 +229,7 @@ double CTradeSettingsPage::GetLotSize() const
     case kWholeUnits:
         return 1.0;
     case kWholeLots: {
-        const double lots = ReadTradeNumber(m_controls.lotSize.edit);
+        const double lots = m_controls.lotSize->ValueOr(0);
         return lots == 0.0 ? kDefaultLots : lots;
     }
     default:
@@ -235,10 +243,10 @@ void CTradeSettingsPage::SetTradingUnits(double lotSize)
     m_loading = true;
     if (lotSize > 1.0) {
         m_controls.tradingUnits->setCurrentIndex(kWholeLots);
-        m_controls.lotSize.edit->setText(TradeNumber(lotSize));
+        m_controls.lotSize->Edit()->setText(TradeNumber(lotSize));
     } else {
         m_controls.tradingUnits->setCurrentIndex(lotSize == 1.0 ? kWholeUnits : kFractionalUnits);
-        m_controls.lotSize.edit->setText(TradeNumber(kDefaultLots));
+        m_controls.lotSize->Edit()->setText(TradeNumber(kDefaultLots));
     }
     m_loading = wasLoading;
 }
@@ -247,8 +255,8 @@ CTradeSettingsPage::Commission CTradeSettingsPage::GetCommission() const
 {
     const int type = m_controls.commissionType->currentIndex();
     Commission result;
-    result.amount = type == kNoCommission ? 0.0 : ReadTradeNumber(m_controls.commission.edit);
-    result.percent = type == kPercentOfTrade ? ReadTradeNumber(m_controls.percentage.edit) : 0.0;
+    result.amount = type == kNoCommission ? 0.0 : m_controls.commission->ValueOr(0);
+    result.percent = type == kPercentOfTrade ? m_controls.percentage->ValueOr(0) : 0.0;
     result.perLot = type == kPerUnit;
     return result;
 }
@@ -258,15 +266,15 @@ void CTradeSettingsPage::SetCommission(const CUDBTradingStyleData& style)
     const bool wasLoading = m_loading;
     m_loading = true;
     Controls& c = m_controls;
-    c.commission.edit->setText(TradeNumber(style.m_commissionMinimum));
-    c.percentage.edit->setText(TradeNumber(style.m_commissionPercent));
+    c.commission->Edit()->setText(TradeNumber(style.m_commissionMinimum));
+    c.percentage->Edit()->setText(TradeNumber(style.m_commissionPercent));
     if (style.m_commissionPercent != 0.0) {
         c.commissionType->setCurrentIndex(kPercentOfTrade);
     } else if (style.m_commissionMinimum != 0.0) {
         c.commissionType->setCurrentIndex((style.m_flags & kCommissionPerLot) ? kPerUnit : kPerTrade);
     } else {
         c.commissionType->setCurrentIndex(kNoCommission);
-        c.commission.edit->setText(TradeNumber(kDefaultCommissionShown));
+        c.commission->Edit()->setText(TradeNumber(kDefaultCommissionShown));
     }
     m_loading = wasLoading;
 }
@@ -296,7 +304,7 @@ void CTradeSettingsPage::SetTradeTypes(std::int32_t flags)
 
 std::int32_t CTradeSettingsPage::GetPositionSizing(double& size) const
 {
-    size = ReadTradeNumber(m_controls.positionSize.edit);
+    size = m_controls.positionSize->ValueOr(0);
     const int item = std::clamp(m_controls.positionSizing->currentIndex(), 0, 3);
     return kSizingBits[item];
 }
@@ -320,7 +328,7 @@ void CTradeSettingsPage::SetPositionSizing(std::int32_t flags, double size)
         break;
     }
     m_controls.positionSizing->setCurrentIndex(item);
-    m_controls.positionSize.edit->setText(TradeNumber(size));
+    m_controls.positionSize->Edit()->setText(TradeNumber(size));
     m_loading = wasLoading;
 }
 
@@ -336,8 +344,8 @@ void CTradeSettingsPage::LoadControls()
     SetTradingUnits(s.m_lotSize);
     FillCombos(); // the per-lot commission item follows the trading units
     SetCommission(s);
-    c.leverage.edit->setText(QString::number(s.m_maximumLeverage));
-    c.account.edit->setText(TradeNumber(s.m_investment));
+    c.leverage->Edit()->setText(QString::number(s.m_maximumLeverage));
+    c.account->Edit()->setText(TradeNumber(s.m_investment));
     SetTradeTypes(s.m_flags);
     SetPositionSizing(s.m_flags, s.m_positionSize);
     m_loading = false;
@@ -358,8 +366,8 @@ void CTradeSettingsPage::SaveControls()
         s.m_flags |= kCommissionPerLot;
     else
         s.m_flags &= ~kCommissionPerLot;
-    s.m_maximumLeverage = static_cast<short>(ReadTradeNumber(m_controls.leverage.edit));
-    s.m_investment = ReadTradeNumber(m_controls.account.edit);
+    s.m_maximumLeverage = static_cast<short>(m_controls.leverage->ValueOr(0));
+    s.m_investment = m_controls.account->ValueOr(0);
     s.m_flags = (s.m_flags & ~kTradeDirectionMask) | GetTradeTypes();
     double size = 0;
     const std::int32_t sizing = GetPositionSizing(size);

@@ -62,16 +62,19 @@ CTradeStrategyPage::CTradeStrategyPage() : CTradePage("Entry/Exit Strategy")
 
     auto* stops = new QGroupBox("Limits and Stops", this);
     auto* g = new QGridLayout(stops);
-    auto group = [&](int row, const char* listLabel, QComboBox*& list, const char* valueLabel, StepEdit& edit,
+    auto group = [&](int row, const char* listLabel, QComboBox*& list, const char* valueLabel, NumberEntry*& edit,
                      QLabel*& label, QLabel*& unit, double floor, bool integer) {
         list = new QComboBox(stops);
         g->addWidget(new QLabel(listLabel, stops), row, 0);
         g->addWidget(list, row, 1);
-        edit = MakeStepEdit(stops, [&edit, floor, integer](int d) { StepNumber(edit, d, floor, integer); });
+        // Stop lengths are stored as 16-bit bar counts.
+        const NumberColumn column = integer ? NumberColumn::SmallInt : NumberColumn::Double;
+        edit = MakeStepEdit(stops, column, floor, kNoBound,
+                            [&edit, floor, integer](int d) { StepNumber(edit, d, floor, integer); });
         label = new QLabel(valueLabel, stops);
         unit = new QLabel("%", stops);
         g->addWidget(label, row, 2);
-        g->addWidget(edit.box, row, 3);
+        g->addWidget(edit, row, 3);
         g->addWidget(unit, row, 4);
         connect(list, &QComboBox::currentIndexChanged, this, [this] {
             if (!m_loading)
@@ -124,10 +127,11 @@ CTradeStrategyPage::CTradeStrategyPage() : CTradePage("Entry/Exit Strategy")
 
     auto* penalty = new QGroupBox("Timing Penalty", this);
     auto* p = new QGridLayout(penalty);
-    c.slippage = MakeStepEdit(penalty, [this](int d) { StepNumber(m_controls.slippage, d, 0, false); });
+    c.slippage = MakeStepEdit(penalty, NumberColumn::Double, 0, kNoBound,
+                              [this](int d) { StepNumber(m_controls.slippage, d, 0, false); });
     c.slippageUnit = new QLabel("%", penalty);
     p->addWidget(new QLabel("Slippage on Trades:", penalty), 0, 0);
-    p->addWidget(c.slippage.box, 0, 1);
+    p->addWidget(c.slippage, 0, 1);
     p->addWidget(c.slippageUnit, 0, 2);
     c.restrictSlippage = new QCheckBox("Restrict slippage to trading range.", penalty);
     p->addWidget(c.restrictSlippage, 1, 0, 1, 3);
@@ -175,12 +179,12 @@ void CTradeStrategyPage::LoadControls()
     if (s.m_flags & kLimitOrders)
         limitItem = limit > 0.0 ? 1 : 2;
     c.entryLimits->setCurrentIndex(limitItem);
-    c.limit.edit->setText(TradeNumber(std::fabs(limit)));
-    c.stop.edit->setText(TradeNumber(Unset(s.m_stop) ? kShownStop : s.m_stop));
+    c.limit->Edit()->setText(TradeNumber(std::fabs(limit)));
+    c.stop->Edit()->setText(TradeNumber(Unset(s.m_stop) ? kShownStop : s.m_stop));
     c.lossProtection->setCurrentIndex((s.m_flags & kFixedStopLoss) ? 1 : (s.m_flags & kTrailingStopLoss) ? 2 : 0);
-    c.profit.edit->setText(TradeNumber(Unset(s.m_stopProfit) ? kShownProfit : s.m_stopProfit));
+    c.profit->Edit()->setText(TradeNumber(Unset(s.m_stopProfit) ? kShownProfit : s.m_stopProfit));
     c.profitTaking->setCurrentIndex((s.m_flags & kProfitStop) ? 1 : 0);
-    c.length.edit->setText(QString::number(s.m_stopLength == 0 ? kShownLength : s.m_stopLength));
+    c.length->Edit()->setText(QString::number(s.m_stopLength == 0 ? kShownLength : s.m_stopLength));
     c.lengthRestriction->setCurrentIndex((s.m_flags & kFixedStopLength)      ? 1
                                          : (s.m_flags & kTrailingStopLength) ? 2
                                                                              : 0);
@@ -195,7 +199,7 @@ void CTradeStrategyPage::LoadControls()
     const bool exit = CUDBTradingStyleData::IsTimeSet(s.m_exitTime);
     c.exitAtEnd->setChecked(exit);
     c.exitTime->setTime(exit ? ToTime(s.m_exitTime) : QTime(15, 0));
-    c.slippage.edit->setText(TradeNumber(foundation::IsMissing(s.m_slippage) ? 0.0 : s.m_slippage));
+    c.slippage->Edit()->setText(TradeNumber(foundation::IsMissing(s.m_slippage) ? 0.0 : s.m_slippage));
     c.restrictSlippage->setChecked((s.m_flags & kRestrictSlippage) != 0);
     m_loading = false;
 }
@@ -209,9 +213,9 @@ void CTradeStrategyPage::UpdateControls()
         unit = market == kMarketForexSpot ? "pips" : market == kMarketFutures ? "ticks" : "points";
     for (QLabel* label : {c.limitUnit, c.stopUnit, c.profitUnit, c.slippageUnit})
         label->setText(unit);
-    auto enable = [](QComboBox* list, const StepEdit& edit, QLabel* label, QLabel* unitLabel) {
+    auto enable = [](QComboBox* list, NumberEntry* edit, QLabel* label, QLabel* unitLabel) {
         const bool on = list->currentIndex() > 0;
-        edit.SetEnabled(on);
+        edit->setEnabled(on);
         label->setEnabled(on);
         unitLabel->setEnabled(on);
         return on;
@@ -240,23 +244,23 @@ bool CTradeStrategyPage::SaveControls()
     flags &= ~kLimitOrders;
     if (c.entryLimits->currentIndex() > 0) {
         flags |= kLimitOrders;
-        const double value = ReadTradeNumber(c.limit.edit);
+        const double value = c.limit->ValueOr(0);
         s.m_limit = c.entryLimits->currentIndex() == 2 ? -value : value;
     }
     flags &= ~kStopLossMask;
     if (c.lossProtection->currentIndex() > 0) {
         flags |= c.lossProtection->currentIndex() == 1 ? kFixedStopLoss : kTrailingStopLoss;
-        s.m_stop = ReadTradeNumber(c.stop.edit);
+        s.m_stop = c.stop->ValueOr(0);
     }
     flags &= ~kProfitStop;
     if (c.profitTaking->currentIndex() == 1) {
         flags |= kProfitStop;
-        s.m_stopProfit = ReadTradeNumber(c.profit.edit);
+        s.m_stopProfit = c.profit->ValueOr(0);
     }
     flags &= ~kStopLengthMask;
     if (c.lengthRestriction->currentIndex() > 0) {
         flags |= c.lengthRestriction->currentIndex() == 1 ? kFixedStopLength : kTrailingStopLength;
-        s.m_stopLength = static_cast<short>(std::trunc(ReadTradeNumber(c.length.edit)));
+        s.m_stopLength = static_cast<short>(std::trunc(c.length->ValueOr(0)));
     }
     flags &= ~(kStopsAsExitSignals | kReentryMask | kOffsetsInPoints | kRestrictSlippage);
     if (c.stopExecution->currentIndex() == 1)
@@ -272,7 +276,7 @@ bool CTradeStrategyPage::SaveControls()
         s.m_enterEnd = foundation::DateTime(0.0);
     }
     s.m_exitTime = c.exitAtEnd->isChecked() ? FromTime(c.exitTime->time()) : foundation::DateTime(0.0);
-    s.m_slippage = ReadTradeNumber(c.slippage.edit);
+    s.m_slippage = c.slippage->ValueOr(0);
     if (c.restrictSlippage->isChecked())
         flags |= kRestrictSlippage;
     s.m_flags = flags;

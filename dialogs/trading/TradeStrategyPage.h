@@ -16,19 +16,19 @@ class CTradeStrategyPage : public CTradePage {
 public:
     struct Controls {
         QComboBox* entryLimits = nullptr;
-        StepEdit limit;
+        NumberEntry* limit = nullptr;
         QLabel* limitLabel = nullptr;
         QLabel* limitUnit = nullptr;
         QComboBox* lossProtection = nullptr;
-        StepEdit stop;
+        NumberEntry* stop = nullptr;
         QLabel* stopLabel = nullptr;
         QLabel* stopUnit = nullptr;
         QComboBox* profitTaking = nullptr;
-        StepEdit profit;
+        NumberEntry* profit = nullptr;
         QLabel* profitLabel = nullptr;
         QLabel* profitUnit = nullptr;
         QComboBox* lengthRestriction = nullptr;
-        StepEdit length;
+        NumberEntry* length = nullptr;
         QLabel* lengthLabel = nullptr;
         QLabel* barsLabel = nullptr;
         QComboBox* stopExecution = nullptr;
@@ -43,7 +43,7 @@ public:
         QCheckBox* exitAtEnd = nullptr;
         QTimeEdit* exitTime = nullptr;
         QLabel* exitLabel = nullptr;
-        StepEdit slippage;
+        NumberEntry* slippage = nullptr;
         QLabel* slippageUnit = nullptr;
         QCheckBox* restrictSlippage = nullptr;
     };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/functiondb/MDBFunctionDefsTable.h"
+#include "engine/formula/PrimitiveFunctionTable.h"
 
 #include <cstdint>
 #include <string>
@@ -38,9 +39,10 @@ enum FunctionInputType : short {
     kInputNumericDefaultConstant = 4,
 };
 
-// Composite definition IDs lie above this; IDs up to it name a built-in primitive. The first id a
-// user definition gets is composite.
-inline constexpr std::int32_t kLastPrimitiveDefinitionId = kFirstUserFunctionDefId - 1;
+// IDs up to this name a built-in primitive, computed by the primitive table; every other
+// definition is composite (or external), the seed's built-in indicators, systems and alerts below
+// kFirstUserFunctionDefId as much as the user's own definitions.
+inline constexpr std::int32_t kLastPrimitiveDefinitionId = kPrimitiveFunctionCount - 1;
 
 // The columns of one "Function Defs" row that compiling a definition needs.
 struct FunctionDefRow {

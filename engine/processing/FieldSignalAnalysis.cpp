@@ -326,11 +326,12 @@ int RunSignalAnalysis(CUDBDatabase& database, long fieldId, CTradeSimulator& sim
             subTask = app.AddFieldTask(task, kSignalAnalysisTaskKind, fieldId, static_cast<int>(values.size()));
         SubTaskProgress progress(subTask);
         simulator.Run(values, barList, tradeList, subTask != 0 ? &progress : nullptr);
+        // Asked before the progress task is completed: the task manager forgets a completed task
+        // and would answer "stop" for it, so that the analysis could never finish.
+        const bool stopped = app.ShouldTaskStop(task, true) || (subTask != 0 && app.ShouldTaskStop(subTask, true));
         if (subTask != 0)
             app.CompleteTask(subTask, false);
-        if (app.ShouldTaskStop(task, true) || (subTask != 0 && app.ShouldTaskStop(subTask, true)))
-            return kProcessStopped;
-        return kProcessDone;
+        return stopped ? kProcessStopped : kProcessDone;
     });
     return answer ? *answer : kProcessFailed;
 }

@@ -1,10 +1,12 @@
 #include "feeds/yahoo/YahooSource.h"
+#include "foundation/text/NumberText.h"
 
 #include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <strings.h>
 
 using foundation::DateTime;
@@ -211,7 +213,9 @@ short CYahooSource::ReadHistoryCsv(const std::string& text, long dataId, const s
                 field.pop_back();
             if (!isNumericField(field))
                 return kYahooBadReply;
-            values[i] = std::strtod(field.c_str(), nullptr);
+            // The digits were checked above: what does not read is beyond a double, a price no
+            // market has, which the bar checks below drop.
+            values[i] = foundation::ParseNumber(field).value_or(std::numeric_limits<double>::infinity());
             from = to + 1;
         }
         if (values[5] <= kMinAdjustedClose) {

@@ -50,14 +50,19 @@ void CServiceAccount::Load(files::ServiceHost& host)
     FromProfileText(host.GetProfileText(kProfileKey));
     std::string user;
     std::string secret;
-    if (host.ReadServiceSecret(user, secret))
+    if (host.ReadServiceSecret(user, secret) && !secret.empty())
         password = secret;
+    else
+        host.SessionSecret(email, password);
 }
 
-void CServiceAccount::Save(files::ServiceHost& host) const
+bool CServiceAccount::Save(files::ServiceHost& host) const
 {
     host.SetProfileText(kProfileKey, ToProfileText());
-    host.WriteServiceSecret(email, password);
+    if (host.WriteServiceSecret(email, password))
+        return true;
+    host.KeepSessionSecret(email, password);
+    return password.empty();
 }
 
 bool CServiceAccount::IsEqual(const CServiceAccount& other) const

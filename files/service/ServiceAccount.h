@@ -21,8 +21,10 @@ struct CServiceAccount {
     // The profile value "Settings"/"Controls" of the account.
     static constexpr const char* kProfileKey = "Controls";
 
+    // The password comes from the keyring, or else from what this session kept of it.
     void Load(files::ServiceHost& host);
-    void Save(files::ServiceHost& host) const;
+    // False when the keyring did not take the password: it is then kept for the session only.
+    bool Save(files::ServiceHost& host) const;
     bool IsEqual(const CServiceAccount& other) const;
 
     // The profile text (scrambled), without the password.

@@ -12,6 +12,7 @@
 #include "files/quantiset/SolutionFileImport.h"
 #include "files/service/ServiceHost.h"
 #include "files/service/ServiceManager.h"
+#include "files/service/ServiceNotesReader.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "import/table/UDBImportDataTable.h"
@@ -363,51 +364,14 @@ bool CServiceManager::ApplyNotes(CServiceItem& item, foundation::TaskHandle task
         m_lastError = "Internal Error. Could not process notes files";
         ok = false;
     }
-    DateTime date(0.0);
-    bool inText = false;
-    std::string text;
-    std::string line;
-    while (ok && database::ReadTextLine(in, line)) {
-        if (inText) {
-            if (line == CUDBNotesSet::kTextEnd) {
-                inText = false;
+    if (ok)
+        ok = files::ReadServiceNotes(
+            in,
+            [&](const DateTime& date, const std::string& text) {
                 StoreNote(item.seriesId, item.groupId, date, text);
                 ++notes;
-                date = DateTime(0.0);
-                continue;
-            }
-            if (!text.empty())
-                text += "\r\n";
-            text += line;
-            if (!text.empty() && text.back() == '\r')
-                text.pop_back();
-            continue;
-        }
-        const size_t colon = line.find(": ");
-        const std::string key = colon == std::string::npos ? line : line.substr(0, colon + 2);
-        if (key == CUDBNotesSet::kDateTimeKeyword) {
-            date = DateTime();
-            if (!date.ParseDateTime(line.substr(colon + 2)) || date.Value() == 0.0) {
-                m_lastError = "Internal Error. Notes date invalid";
-                ok = false;
-            }
-        } else if (key == CUDBNotesSet::kTextStart) {
-            if (date.IsValid() && date.Value() != 0.0) {
-                inText = true;
-                text.clear();
-            } else {
-                m_lastError = "Internal Error. Notes date missing";
-                ok = false;
-            }
-        } else {
-            m_lastError = "Internal Error. Invalid notes file";
-            ok = false;
-        }
-    }
-    if (ok && inText) {
-        m_lastError = "Internal Error. Incomplete notes file";
-        ok = false;
-    }
+            },
+            m_lastError);
     app.AdvanceTaskProgress(sub, 1);
     app.CompleteTask(sub, !ok);
     if (ok) {

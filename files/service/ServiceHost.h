@@ -1,5 +1,6 @@
 #pragma once
 
+#include <mutex>
 #include <string>
 
 class CMDBDatabase;
@@ -27,6 +28,23 @@ public:
     // The service account's e-mail address and password in the keyring; false when none.
     virtual bool ReadServiceSecret(std::string& email, std::string& password) = 0;
     virtual bool WriteServiceSecret(const std::string& email, const std::string& password) = 0;
+    // The password that the keyring would not take, kept in memory for the rest of the session
+    // (never written anywhere), so that the account works until the program ends.
+    void KeepSessionSecret(const std::string& email, const std::string& password)
+    {
+        const std::lock_guard<std::mutex> guard(m_sessionLock);
+        m_sessionEmail = email;
+        m_sessionPassword = password;
+    }
+    // The password kept for email this session; false when none is.
+    bool SessionSecret(const std::string& email, std::string& password) const
+    {
+        const std::lock_guard<std::mutex> guard(m_sessionLock);
+        if (m_sessionPassword.empty() || m_sessionEmail != email)
+            return false;
+        password = m_sessionPassword;
+        return true;
+    }
 
     // ---- user settings ----
     virtual std::string GetSetting(const std::string& key, const std::string& defaultValue) = 0;
@@ -53,6 +71,11 @@ public:
     virtual void SelectServiceGroup(long groupId) { (void)groupId; }
     // Runs the sign-up wizard over the main window, working on the engine.
     virtual void RunSignupWizard(CServiceManager& engine) { (void)engine; }
+
+private:
+    mutable std::mutex m_sessionLock;
+    std::string m_sessionEmail;
+    std::string m_sessionPassword;
 };
 
 } // namespace files

@@ -38,6 +38,9 @@ const char* const kSchemaLines[] = {
 };
 
 // Whether a path below the folder passes through a symbolic link (or is one).
+// Beside a download's target: its checked copy until it replaces the target.
+constexpr const char* kCheckedSuffix = "_NEW";
+
 bool passesThroughLink(const fs::path& folder, const std::string& relative)
 {
     fs::path current = folder;
@@ -203,8 +206,8 @@ bool CServiceManager::DownloadServiceFile(const std::string& path)
         ok = false;
     }
     const fs::path folder(m_downloadFolder);
-    if (ok &&
-        (!IsSafeServicePath(path) || passesThroughLink(folder, path) || passesThroughLink(folder, path + "_DL"))) {
+    if (ok && (!IsSafeServicePath(path) || passesThroughLink(folder, path) || passesThroughLink(folder, path + "_DL") ||
+               passesThroughLink(folder, path + kCheckedSuffix))) {
         error = "The update file could not be copied.";
         ok = false;
     }
@@ -226,13 +229,17 @@ bool CServiceManager::DownloadServiceFile(const std::string& path)
         }
     }
     if (ok) {
+        // The checked copy is written beside the target and takes its place only once every
+        // library in it has passed its signature check and the version line was found: a file
+        // that fails keeps the target as the last good update left it.
+        const std::string checked = DataFolderPath(path) + kCheckedSuffix;
         std::ifstream in(DataFolderPath(path) + "_DL", std::ios::binary);
         std::ofstream out;
         if (!in) {
             error = "The update file could not be processed.";
             ok = false;
         } else {
-            out.open(DataFolderPath(path), std::ios::binary | std::ios::trunc);
+            out.open(checked, std::ios::binary | std::ios::trunc);
             if (!out) {
                 error = "The update file could not be copied.";
                 ok = false;
@@ -260,11 +267,28 @@ bool CServiceManager::DownloadServiceFile(const std::string& path)
                 out << line << '\n';
             }
         }
+        out.flush();
+        if (ok && !out) {
+            error = "The update file could not be copied.";
+            ok = false;
+        }
         out.close();
         if (ok && !tagFound) {
             error = "The update file was not up-to-date. This typically occurs while the service is being updated. "
                     "Please try again in a few minutes.";
             ok = false;
+        }
+        std::error_code renameError;
+        if (ok) {
+            fs::rename(checked, DataFolderPath(path), renameError);
+            if (renameError) {
+                error = "The update file could not be copied.";
+                ok = false;
+            }
+        }
+        if (!ok) {
+            std::error_code ignored;
+            fs::remove(checked, ignored);
         }
     }
     if (!ok)
@@ -323,6 +347,10 @@ bool CServiceManager::StartUpdate()
             failed = true;
         } else if (m_items.GetTotalStepCount() == 0) {
             ReportMessage("The Solution Service is currently up-to-date.", 0, m_serviceGroup, false);
+        } else if (m_account.password.empty()) {
+            // The program lost the password (no keyring at this start): asking the server with
+            // none would only have it answer that this machine is not registered.
+            ReportMessage(kPasswordUnavailable, 0, 0, true);
         } else {
             std::string message;
             const int code = VerifyUser(m_account.email, m_account.password, m_host.MachineValue('s'),

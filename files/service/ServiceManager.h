@@ -46,6 +46,16 @@ public:
     static constexpr const char* kLibraryPassage = "_Import_KLVDLL.tmp";
     static constexpr const char* kSourceOverrideKey = "Service Source Override";
     static constexpr const char* kHideIntroKey = "Hide Intro Service";
+    // An update that has no password to verify the account with: the registration stays.
+    static constexpr const char* kPasswordUnavailable =
+        "The Solution Service password is not available: the desktop keyring could not be read.\n\n"
+        "Please make sure the keyring is available and unlocked, then try again. The registration is kept.";
+    // What the registration wizard says after it could not store the password.
+    static constexpr const char* kPasswordNotStored =
+        "Your Solution Service password could not be stored in the desktop keyring, so Orvanta keeps it only "
+        "until it closes.\n\nPlease make sure the keyring is available and unlocked. Should the password be "
+        "missing at a later start, press \"Remind Me\" on the first page of the registration to have it sent "
+        "to you by e-mail, and enter it there.";
     // Names of the "Service Dates" types.
     static constexpr short kDateData = 1;
     static constexpr short kDateSolution = 2;

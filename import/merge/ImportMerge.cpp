@@ -53,6 +53,8 @@ constexpr unsigned kNotifyNewSeries = 0x10001;
 constexpr int kNotifyFieldValues = 0x200;
 constexpr int kMessageTradingNotice = 0x80000;
 constexpr int kCreateFieldMode = 5;
+// The series' date field, as every series has it.
+constexpr const char* kDateFieldName = "Date";
 // Import events of a download's gaps.
 constexpr int kEventGapAfterExisting = 7;
 constexpr int kEventLateStart = 8;
@@ -612,17 +614,22 @@ void CUDBImportDataTable::postImport(MergeState& s)
         suspended = true;
     }
 
-    // Field rows of the imported columns.
+    // Field rows of the imported columns. The date column's row is the series' "Date" field
+    // (its value-table column is named so whatever the file's header), which the buy-and-hold
+    // analysis and the signals page run on; a series imported without one gets it now.
     bool created = false;
     for (int i = 0; i < node->GetChildCount() && !s.failed && !s.cancelled; ++i) {
         const CImportDataTreeNode* column = node->GetChild(i);
-        if (column->IsChecked() && column->GetState() != kImportColumnDate) {
-            long fieldId = s.tableExists ? m_portfolio->FindSeriesFieldId(s.seriesId, column->GetLabel(), true) : 0;
+        if (column->IsChecked()) {
+            const bool dateColumn = column->GetState() == kImportColumnDate;
+            const std::string fieldName = dateColumn ? std::string(kDateFieldName) : column->GetLabel();
+            long fieldId =
+                s.tableExists || dateColumn ? m_portfolio->FindSeriesFieldId(s.seriesId, fieldName, true) : 0;
             if (fieldId == 0) {
                 CUDBFieldTypeInfo info;
                 info.originFlags = kOriginRawData;
-                info.type = column->data().importCode;
-                fieldId = m_portfolio->FindOrCreateSeriesField(s.seriesId, column->GetLabel(), kCreateFieldMode, info);
+                info.type = dateColumn ? static_cast<short>(kFieldTypeMarker) : column->data().importCode;
+                fieldId = m_portfolio->FindOrCreateSeriesField(s.seriesId, fieldName, kCreateFieldMode, info);
                 created = true;
                 if (fieldId == 0) {
                     SetError("Internal error. Failed to create field entry.");

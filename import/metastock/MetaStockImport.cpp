@@ -3,6 +3,7 @@
 
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/Guarded.h"
+#include "foundation/text/NumberText.h"
 #include "foundation/text/StringHelpers.h"
 #include "import/ImportServices.h"
 #include "import/metastock/MetaStockFolder.h"
@@ -84,10 +85,9 @@ double MetaStockFloatToDouble(float x)
 {
     // The float as written with seven significant digits: 1.1F reads back as 1.1, not
     // 1.100000023841858.
-    char text[32];
-    std::snprintf(text, sizeof text, "%.*e", kFloatDigits - 1, static_cast<double>(x));
-    const double decimal = std::strtod(text, nullptr);
     const double widened = static_cast<double>(x);
+    const double decimal =
+        foundation::ParseNumber(foundation::FormatSignificant(widened, kFloatDigits)).value_or(widened);
     if (std::fabs(decimal - widened) > std::fabs(widened) * kFloatAgreement)
         return widened;
     return decimal;

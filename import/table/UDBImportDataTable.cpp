@@ -8,6 +8,7 @@
 #include "foundation/dao/DaoSchema.h"
 #include "foundation/dao/DaoSql.h"
 #include "foundation/text/StringHelpers.h"
+#include "import/text/HeaderCase.h"
 #include "import/text/TextTableLoader.h"
 #include "import/tree/ImportDataTreeNode.h"
 #include "platform/SqliteConnection.h"
@@ -268,7 +269,7 @@ void CUDBImportDataTable::AnalyzeFields()
                 name.erase(0, 1);
             if (!name.empty() && name.back() == '>')
                 name.pop_back();
-            foundation::CapitalizeWords(name);
+            name = import::CapitalizeWords(name);
             m_columnNames[index] = name;
             if (isNumericAdo(info.type)) {
                 m_sourceTypes[index] = kSourceTypeNumber;

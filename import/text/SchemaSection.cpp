@@ -4,6 +4,7 @@
 
 #include "foundation/AppServices.h"
 #include "foundation/text/StringHelpers.h"
+#include "import/text/HeaderCase.h"
 #include "platform/FileLock.h"
 
 #include <algorithm>
@@ -409,9 +410,8 @@ bool CTextFileValidator::ReadSchemaSection(bool report)
                 width = 0;
             }
             typePart = trimBlanks(typePart);
-            name = upper(name);
-            const std::string nameUpper = name;
-            foundation::CapitalizeWords(name);
+            const std::string nameUpper = import::UpperCase(name);
+            name = import::CapitalizeWords(name);
             std::string type;
             if (typePart == "double" || typePart == "float" || typePart == "integer") {
                 type = "Numeric";

@@ -498,6 +498,11 @@ bool CTextFileValidator::ValidateAndPrepareFile(bool reportIgnoredFields)
         const bool copied = PrepareWorkingCopy(records, false);
         m_nodeResult.recordCount = records;
         m_nodeResult.warnings = m_headerWarnings;
+        // A column left out is always named, whether or not the caller asked about it above.
+        for (int c = 1; c <= m_columnCount; ++c)
+            if (m_columnTypes[c] == "Ignored")
+                m_nodeResult.warnings.push_back("Column " + std::to_string(c) + " (\"" + m_columnNames[c] +
+                                                "\") was not imported.");
         if (!m_skippedLines.empty())
             m_nodeResult.warnings.push_back(skippedLinesWarning(m_skippedLines));
         if (!copied)

@@ -2,6 +2,7 @@
 
 #include "foundation/dao/DaoSql.h"
 #include "foundation/text/StringHelpers.h"
+#include "import/text/HeaderCase.h"
 
 #include <algorithm>
 #include <cctype>
@@ -33,12 +34,13 @@ constexpr int kLongTimeDigits = 7;
 constexpr int kShortTimeDigits = 5;
 // Fewest sample lines for a column to count as holding one value throughout.
 constexpr size_t kMinEqualLines = 3;
+// Share of a named column's cells that must be numbers for it to be a column of numbers whose
+// other cells are unreadable values, not a column of text.
+constexpr double kMostlyNumbersShare = 0.9;
 
-std::string upper(std::string text)
+std::string upper(const std::string& text)
 {
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
+    return import::UpperCase(text);
 }
 
 std::string trim(const std::string& text)
@@ -113,11 +115,31 @@ bool sameShape(const std::string& a, const std::string& b)
     return true;
 }
 
+// The fields of a line that hold something.
+size_t filledFields(const std::string& line, char separator)
+{
+    const int count = foundation::CountTokens(line, separator, true) + 1;
+    size_t filled = 0;
+    for (int i = 0; i < count; ++i)
+        if (!trim(foundation::GetToken(line, separator, i, true)).empty())
+            ++filled;
+    return filled;
+}
+
+// A line of words written like the run's lines was held after the run's first line, before any
+// data, and the line after it fits both: the held line starts the data when it is a header at
+// least as complete as that first line (a title above the header); a line of mostly empty fields
+// below the header ("Note,,,,,") does not.
+bool heldLineStartsData(const std::string& first, const std::string& held, char separator)
+{
+    return filledFields(held, separator) >= filledFields(first, separator);
+}
+
 } // namespace
 
 std::string CTextFileValidator::HeaderSynonym(const std::string& header)
 {
-    // Swedish headers are matched in their UTF-8 capitals.
+    // Swedish headers are matched in their capitals, whatever their case in the file.
     static const std::pair<const char*, const char*> kSynonyms[] = {
         {"C", "Close"},
         {"LAST", "Close"},
@@ -268,11 +290,12 @@ void CTextFileValidator::DetectDelimiter()
         // for the next line to decide whether they stood inside the data.
         bool held = false;
         int lastLine = -1;
-        // A data line with more separators than the run's (a value written with a thousands
-        // separator) is held: the next line says whether the layout changed there or the line
-        // was a stray one among the rows.
+        // A line that does not fit the run is held: the next line says whether the layout
+        // changed there or the line was a stray one among the rows.
         int odd = -1;
         int oddCount = 0;
+        // Lines of data (not words) follow the run's first line.
+        bool rows = false;
     };
     std::array<Run, kCandidateCount> runs{};
     std::vector<std::string> lines = readLines(0, kDelimiterProbeLines);
@@ -333,6 +356,7 @@ void CTextFileValidator::DetectDelimiter()
             } else {
                 count = foundation::CountTokens(line, kCandidates[c], true);
             }
+            const bool separated = c < kBlankCandidate;
             if (count == 0) {
                 const bool tolerant = (c == 0 || c == 1) && r.count > 0;
                 // A line of words without the separators ("Trading halted" among comma-separated
@@ -344,16 +368,30 @@ void CTextFileValidator::DetectDelimiter()
                     ++r.length;
                 else
                     r = Run{0, 0, i};
-            } else if (count == r.count) {
-                // A held line counts as one of the run's (it lies inside the data).
-                r.length += r.odd >= 0 ? 2 : 1;
-                r.odd = -1;
-            } else if ((c == 0 || c == 1) && !textLine && r.odd < 0 && r.length >= 2 && count > r.count) {
+            } else if (separated && r.count > 0 && r.odd < 0 && (count != r.count || textLine)) {
+                // A line that does not fit the run (another number of separators, or a line of
+                // words where data stood: "Halted at 10:30, resumed 11:00", "Note,,,,,") is held:
+                // the next line says whether the layout changed there (it is written like the
+                // held line) or the held line was a stray one among the rows, which restarting
+                // at it would cut off together with every row above it.
                 r.odd = i;
                 r.oddCount = count;
                 continue;
+            } else if (r.odd >= 0 && count == r.count && !textLine &&
+                       !(count == r.oddCount && !r.rows &&
+                         heldLineStartsData(lines[static_cast<size_t>(r.start)], lines[static_cast<size_t>(r.odd)],
+                                            kCandidates[c]))) {
+                // The held line lay inside the data; one with more fields (a value written with a
+                // thousands separator) counts as one of its lines.
+                r.length += !textLines[r.odd] && r.oddCount > r.count ? 2 : 1;
+                r.odd = -1;
+                r.rows = true;
             } else if (r.odd >= 0 && count == r.oddCount) {
                 r = Run{2, count, r.odd};
+                r.rows = !textLine;
+            } else if (count == r.count) {
+                ++r.length;
+                r.rows = r.rows || !textLine;
             } else {
                 r = Run{1, count, i};
             }
@@ -407,6 +445,19 @@ int CTextFileValidator::testLineIndex() const
         ++index;
     if (m_firstRowHasNames && index < count && m_sampleLines[index].empty())
         ++index;
+    // Nor does a note with the separators that is not written like the header ("Halted at 10:30,
+    // resumed 11:00" right below it): the first line with the header's fields is taken instead.
+    if (m_firstRowHasNames && !m_fieldDelimiter.empty() && index < count) {
+        const size_t named = splitFields(m_sampleLines.front()).size();
+        if (splitFields(m_sampleLines[index]).size() != named)
+            for (int i = index + 1; i < count; ++i)
+                if (!isHeaderCopy(static_cast<size_t>(i)) && splitFields(m_sampleLines[i]).size() == named &&
+                    std::any_of(m_sampleLines[i].begin(), m_sampleLines[i].end(),
+                                [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+                    index = i;
+                    break;
+                }
+    }
     return index < count ? index : -1;
 }
 
@@ -795,6 +846,8 @@ void CTextFileValidator::ParseSample(bool overwriteIgnored)
         bool anyCell = false, allDates = true, allTimes = true, anyTimeNonZero = false, allNumbers = true;
         bool anyDecimal = false, anyNonZero = false, anyBlank = false, allEqual = lineCount >= kMinEqualLines;
         const std::string* firstCell = nullptr;
+        size_t numberCells = 0;
+        size_t otherCells = 0;
         for (size_t i = firstData; i < cells.size(); ++i) {
             const std::string& cell = cells[i];
             if (cell.empty() || headerCopies[i])
@@ -811,6 +864,7 @@ void CTextFileValidator::ParseSample(bool overwriteIgnored)
             if (cell != "-" && cell != "*") {
                 const bool number = foundation::IsNumericText(cell, decimal);
                 allNumbers = allNumbers && number;
+                ++(number ? numberCells : otherCells);
                 if (number) {
                     anyDecimal = anyDecimal || cell.find(decimal) != std::string::npos;
                     std::string dotted = cell;
@@ -829,8 +883,6 @@ void CTextFileValidator::ParseSample(bool overwriteIgnored)
             if (!taken)
                 header = synonym;
         }
-        std::string capitalised = upper(header);
-        foundation::CapitalizeWords(capitalised);
         const bool valueName = isValueName(header);
         const std::string headerUpper = upper(header);
 
@@ -881,6 +933,13 @@ void CTextFileValidator::ParseSample(bool overwriteIgnored)
                     }
                 }
             }
+        } else if (!header.empty() && headerUpper != "TICKER" && headerUpper != "DATA NAME" &&
+                   static_cast<double>(numberCells) >=
+                       kMostlyNumbersShare * static_cast<double>(numberCells + otherCells)) {
+            // A column of numbers but for a few unreadable cells ("12.5x") is imported with those
+            // cells empty, and the import counts them in a warning; ignoring it would drop every
+            // value of a new series' column.
+            type = "Numeric";
         } else if (tickerSeen) {
             if (!dataNameSeen && anyBlank && (header.empty() || headerUpper == "DATA NAME")) {
                 type = "Data Name";

@@ -10,11 +10,11 @@
 #include "database/common/FieldTypes.h"
 #include "dialogs/common/options/OptionsPages.h"
 #include "dialogs/common/options/OptionsSheet.h"
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/optimisation/GeneticSettingsDialog.h"
 #include "dialogs/optimisation/OptimizationDefaultRangeDialog.h"
 #include "dialogs/optimisation/OptimizationPostprocDialog.h"
 #include "dialogs/optimisation/PredictionSettingsDialog.h"
-#include "dialogs/optimisation/StepEdit.h"
 #include "fieldmodel/edit/FieldEdit.h"
 
 #include <QApplication>
@@ -47,7 +47,7 @@ void OnNextModal(std::function<void(QDialog&)> work)
     });
 }
 
-void Type(dialogs::StepEdit* edit, const QString& text)
+void Type(dialogs::NumberEntry* edit, const QString& text)
 {
     edit->SetText(text);
     edit->onLeave();

@@ -111,6 +111,13 @@ TEST_F(SolutionServiceQuietUpdate, StartsWithoutAWindowAndRefusesASecondWhileRun
     ASSERT_TRUE(m_server->SlowStarted()) << "the worker downloads the data file";
     const std::vector<std::string> before = CheckedTargets();
     EXPECT_EQ(std::count(before.begin(), before.end(), "/service/ss.def"), 1);
+    // The account check names the program's version, never an empty one.
+    const std::vector<std::string> asked = m_server->Targets();
+    const auto verify = std::find_if(asked.begin(), asked.end(), [](const std::string& t) {
+        return t.find("func=verifyuser") != std::string::npos;
+    });
+    ASSERT_NE(verify, asked.end());
+    EXPECT_TRUE(verify->ends_with(std::string("&ed=") + app::COrvantaApp::kVersionText)) << *verify;
 
     EXPECT_FALSE(service.UpdateQuietly()) << "an update is already running";
     EXPECT_EQ(CheckedTargets().size(), before.size()) << "the refused call asked nothing of the service";

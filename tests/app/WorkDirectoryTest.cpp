@@ -174,7 +174,11 @@ TEST_F(WorkDirectory, ChangingToAnotherFolderAndBack)
     const fs::path second = m_scratch / "Second";
     TestProgram program(m_scratch, {"--work-dir", first.string()});
     ASSERT_TRUE(program.App().InitInstance());
+    // A new folder: the program offers the sample portfolio, and Yes brings it.
+    program.m_dialogs->QueueAnswer(DialogServices::Answer::Yes);
     EXPECT_TRUE(program.App().ChangeWorkDirectory(second.string(), app::kAskToConvert, false, false, false));
+    EXPECT_EQ(program.m_dialogs->CountTitled("Preload Sample Data?"), 1);
+    EXPECT_TRUE(fs::exists(second / "BWVQPort.mdb"));
     EXPECT_EQ(program.App().GetWorkDirectory(), second.string() + "/");
     EXPECT_TRUE(HasDatabases(second));
     EXPECT_FALSE(program.App().AreManagersStopped());

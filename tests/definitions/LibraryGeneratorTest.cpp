@@ -279,6 +279,9 @@ TEST_F(LibraryGeneratorTest, CodeTextFollowsTheOptions)
     // Input names become unique C identifiers; Date belongs to the date buffer.
     EXPECT_EQ(DllTemplateWriter::MakeIdentifiers({"Close Price", "a-b", "ab", "Date", "1st", "+"}),
               (std::vector<std::string>{"Close_Price", "ab", "ab_2", "Date_2", "_1st", "Input"}));
+    // Words of the language keep their names with an underscore.
+    EXPECT_EQ(DllTemplateWriter::MakeIdentifiers({"int", "double", "int_", "Return"}),
+              (std::vector<std::string>{"int_", "double_", "int__2", "Return"}));
 }
 
 class GenerateDllTemplateTest : public LibraryGeneratorTest {
@@ -351,6 +354,54 @@ TEST_F(GenerateDllTemplateTest, FailuresGiveTheirResultCodes)
     std::ofstream(m_root / "file") << "x";
     m_edit->SetProjectPath((m_root / "file/sub").string());
     EXPECT_EQ(m_edit->GenerateDllTemplate(10, -1, false), definitions::kDllTemplateNoFolder);
+}
+
+TEST_F(GenerateDllTemplateTest, TokenNamesQuotedFoldersAndKeywordInputsStillGiveAProjectAndCodeThatCompiles)
+{
+    // The user's folders lie in a folder whose name holds a quote and a line break; the project
+    // lies elsewhere in it, so the code cannot include the header by its full path.
+    const fs::path odd = m_root / "Odd \"Q\"\nX";
+    const fs::path work = odd / "work";
+    fs::create_directories(work);
+    foundation::App().SetWorkDirectory(work.string());
+    const std::string userFolder = foundation::App().GetUserFunctionDllDirectory();
+    CFunctionDefEdit edit(0, 0, true, nullptr, nullptr, &m_db);
+    edit.SetNameInFormula("Kw");
+    for (const auto& [name, type] : {std::pair<const char*, short>{"int", 1}, {"double", 2}, {"Date", 3}}) {
+        auto input = std::make_unique<CFunctionDefInputEdit>(name, static_cast<short>(edit.GetInputs().size() + 1));
+        input->SetType(type);
+        edit.AddInput(std::move(input));
+    }
+    edit.SetExternalDLL(true);
+    // A library name that holds the project template's name token (from a function file's
+    // "DLLNAME:" or the user) is written once wherever the token stood.
+    edit.SetDLLName("xPROJECTNAME");
+    edit.SetProjectPath((odd / "Projects/Kw").string());
+    ASSERT_EQ(edit.GenerateDllTemplate(definitions::kDllBufferByInput, 1, true), definitions::kDllTemplateDone);
+    const std::string project = Read(edit.GetProjectFileName());
+    const std::string original = Read(m_install / "Function DLLs/VQDLLProject_CMakeLists.txt");
+    EXPECT_EQ(Count(project, "xPROJECTNAME"), Count(original, "PROJECTNAME"));
+    EXPECT_NE(project.find("add_library(xPROJECTNAME MODULE)"), std::string::npos) << project;
+    EXPECT_FALSE(fs::exists(edit.GetProjectPath() + "xPROJECTNAME.tmp"));
+
+    const std::string code = Read(edit.GetCodeFileName());
+    EXPECT_EQ(code.find("#include \"" + userFolder), std::string::npos) << "no full path that cannot be written";
+    EXPECT_NE(code.find("#include \"../../work/Functions/vqdll.h\""), std::string::npos);
+    EXPECT_NE(code.find("constant_double_"), std::string::npos);
+    // A header that no include can name gives no code at all.
+    edit.SetProjectPath((m_root / "Plain/Kw").string());
+    EXPECT_EQ(edit.GenerateDllTemplate(definitions::kDllBufferNone, -1, false), definitions::kDllTemplateInternalError);
+    EXPECT_FALSE(fs::exists(edit.GetCodeFileName()));
+    edit.SetProjectPath((odd / "Projects/Kw").string());
+    foundation::App().SetWorkDirectory(m_work.string());
+
+    const std::string compiler = Compiler();
+    if (compiler.empty())
+        GTEST_SKIP() << "no C++ compiler (g++) on PATH: the generated code cannot be compiled here";
+    std::string output;
+    EXPECT_TRUE(Run({compiler, "-std=c++17", "-fsyntax-only", "-Wall", "-Wextra", "-Werror", edit.GetCodeFileName()},
+                    m_root / "syntax.log", output))
+        << output;
 }
 
 TEST_F(LibraryGeneratorTest, ProjectEditorAddsOnlyWhatIsMissingToOutermostGroups)

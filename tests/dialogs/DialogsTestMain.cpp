@@ -1,14 +1,8 @@
-// The main of the dialog tests: one QApplication (offscreen under ctest) for every test.
+// The main of the dialog tests.
 
-#include <QApplication>
-
-#include <gtest/gtest.h>
+#include "WidgetTestMain.h"
 
 int main(int argc, char* argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return RunWidgetTests(argc, argv);
 }

@@ -1,5 +1,5 @@
-// The seed corpora of the function and quantiset file imports, replayed through their fuzzing
-// harnesses.
+// The seed corpora of the function and quantiset file imports and of the notes readers, replayed
+// through their fuzzing harnesses.
 
 #include "FuzzReplay.h"
 
@@ -8,6 +8,11 @@
 TEST(FuzzCorpusReplay, FunctionFile)
 {
     testsupport::ReplayFuzzCorpus("function_file", fuzz::FunctionFile);
+}
+
+TEST(FuzzCorpusReplay, NotesFile)
+{
+    testsupport::ReplayFuzzCorpus("notes_file", fuzz::NotesFile);
 }
 
 TEST(FuzzCorpusReplay, QuantisetFile)

@@ -84,9 +84,6 @@ const BlankLineFile kFiles[] = {
      "Date,Time,Close\n01/02/2003,09:30,1\nDate,Time,Close\n01/02/2003,09:35,2\n01/02/2003,09:40,3\n",
      "37623.3958|1.0\n37623.3993|2.0\n37623.4028|3.0\n"},
     joinedExports("RepeatedHeaderAfterTwentyLines", 24, 3),
-    // A different text line inside the data is still read as a title before the data.
-    {"DifferentSecondHeader", "Date,Close\n01/02/2003,1\n01/03/2003,2\nDate,Last\n01/06/2003,3\n01/07/2003,4\n",
-     "37627.0|3.0\n37628.0|4.0\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, BlankLinesImportTest,

@@ -55,7 +55,7 @@ TEST_F(ImportRequestTest, TextFileCreatesTheSeriesWithTheFileRows)
     // 37623 is 2 January 2003.
     EXPECT_EQ(bars(id), "37623.0|10.5|1200.0\n37624.0|10.75|1500.0\n37627.0|11.125|900.0\n");
     EXPECT_EQ(rows("SELECT [Name] FROM [Fields] WHERE [Data ID] = " + std::to_string(id) + " ORDER BY [Name]"),
-              "Close\nHigh\nLow\nOpen\nVolume\n");
+              "Close\nDate\nHigh\nLow\nOpen\nVolume\n");
     EXPECT_EQ(
         rows("SELECT count(*) FROM [Data Groups] WHERE [Data ID] = " + std::to_string(id) + " AND [Group ID] = 1"),
         "1\n");

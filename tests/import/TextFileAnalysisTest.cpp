@@ -96,8 +96,10 @@ TEST_F(TextFileAnalysisTest, HeaderSynonymsAndAngleBrackets)
     EXPECT_EQ(names(), (std::vector<std::string>{"TICKER", "Date", "Close", "C", "Volume"}));
     EXPECT_EQ(v.GetColumnType(1), "Ticker");
     EXPECT_EQ(v.GetColumnType(2), "Date");
-    EXPECT_EQ(CTextFileValidator::HeaderSynonym("högsta"), "");
+    // Compared in capitals letter by letter, whatever the case of the letters beyond ASCII.
+    EXPECT_EQ(CTextFileValidator::HeaderSynonym("högsta"), "High");
     EXPECT_EQ(CTextFileValidator::HeaderSynonym("HÖGSTA"), "High");
+    EXPECT_EQ(CTextFileValidator::HeaderSynonym("Lägst"), "Low");
     EXPECT_EQ(CTextFileValidator::HeaderSynonym("oms (antal)"), "Volume");
 }
 
@@ -216,8 +218,9 @@ TEST(TextFileAnalysisBlankLines, DataStartsAtTheFirstDataOrHeaderLine)
         {"fixed length with a copy of the header",
          "Date        Close\n01/02/2003  10.50\n01/03/2003  10.25\nDate        Close\n01/06/2003  12.00\n", 0, "",
          true},
+        // A different text line inside the data is a stray line: the rows above it stay.
         {"a different text line inside the data",
-         "Date,Close\n01/02/2003,1\n01/03/2003,2\nDate,Last\n01/06/2003,3\n01/07/2003,4\n", 3, ",", true},
+         "Date,Close\n01/02/2003,1\n01/03/2003,2\nDate,Last\n01/06/2003,3\n01/07/2003,4\n", 0, ",", true},
     };
     const auto dir = std::filesystem::temp_directory_path() /
                      ("orvanta_import_blank_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));

@@ -52,17 +52,18 @@ const char* const kDailyBars = "37623.00000|10.0|11.0|9.0|10.5|1200.0\n37624.000
 const char* const kDailyColumns = "Open,High,Low,Close,Volume";
 
 // More rows than the analysis reads, then what the caller appends; open and close count from 1,
-// and from row `badFrom` on two closes cannot be read.
-UnevenFile longFile(const char* label, const std::string& tail, const char* warning, int badFrom)
+// and from row `badFrom` on `badCount` closes read `badText`.
+UnevenFile longFile(const char* label, const std::string& tail, const char* warning, int badFrom, int badCount = 2,
+                    const char* badText = "n/a", int rows = 520)
 {
-    constexpr int kRows = 520;
+    const int kRows = rows;
     constexpr int kFirstDay = 37623;
     UnevenFile file{label, "long.csv", "Date,Open,Close\n", "LONG", "Open,Close", "", warning};
     for (int row = 1; row <= kRows; ++row) {
         const foundation::DateTime day(kFirstDay + row);
-        const bool bad = badFrom != 0 && row >= badFrom && row < badFrom + 2;
+        const bool bad = badFrom != 0 && row >= badFrom && row < badFrom + badCount;
         const std::string value = std::to_string(row);
-        file.text += day.Format("%m/%d/%Y") + "," + value + "," + (bad ? std::string("n/a") : value) + "\n";
+        file.text += day.Format("%m/%d/%Y") + "," + value + "," + (bad ? std::string(badText) : value) + "\n";
         file.bars += std::to_string(kFirstDay + row) + ".00000|" + value + ".0|" + (bad ? "NULL" : value + ".0") + "\n";
     }
     file.text += tail;
@@ -76,20 +77,29 @@ class UnevenTextImportTest : public PortfolioFixture,
                              public ::testing::WithParamInterface<std::tuple<UnevenFile, bool, bool>> {
 protected:
     // The series' rows after the seed's bars.
-    std::string bars(const UnevenFile& file)
+    std::string bars(const UnevenFile& file) { return seriesRows(file, file.columns, -1); }
+    // The seed's rows: its dates, and its prices where it is the usual seed.
+    std::string seedRows(const UnevenFile& file)
+    {
+        const bool usual = std::string(file.seed).rfind("Date,Open,High,Low,Close,Volume\n", 0) == 0;
+        return seriesRows(file, usual ? "Open,High,Low,Close,Volume" : "", file.seedLast + kAfterSeed);
+    }
+    // The series' rows in the columns: after the seed's bars (until -1), or before `until`.
+    std::string seriesRows(const UnevenFile& file, const std::string& columns, double until)
     {
         const auto ids = query("SELECT [Data ID] FROM [Data] WHERE [Ticker] = '" + std::string(file.ticker) + "'");
         if (ids.size() != 1)
             return "no series " + std::string(file.ticker) + "\n";
         std::string select = "SELECT printf('%.5f', [Date])";
-        std::string list = file.columns;
-        for (size_t start = 0; start <= list.size();) {
+        const std::string list = columns;
+        for (size_t start = 0; !list.empty() && start <= list.size();) {
             const size_t comma = std::min(list.find(',', start), list.size());
             select += ", quote([" + list.substr(start, comma - start) + "])";
             start = comma + 1;
         }
-        return rows(select + " FROM [Data Series:" + ids[0][0] + "] WHERE [Date] > " +
-                    std::to_string(file.seedLast + kAfterSeed) + " ORDER BY [Date]");
+        const std::string range =
+            until < 0 ? "[Date] > " + std::to_string(file.seedLast + kAfterSeed) : "[Date] < " + std::to_string(until);
+        return rows(select + " FROM [Data Series:" + ids[0][0] + "] WHERE " + range + " ORDER BY [Date]");
     }
 };
 
@@ -107,6 +117,12 @@ TEST_P(UnevenTextImportTest, SeriesHoldsTheReadableRowsAndTheWarningSaysWhatWasL
             << ::testing::PrintToString(messages());
         m_services.ClearMessages();
     }
+    // The existing series' own rows and fields, before the import.
+    const std::string seriesFilter =
+        "[Data ID] = (SELECT [Data ID] FROM [Data] WHERE [Ticker] = '" + std::string(file.ticker) + "')";
+    const std::string seedBefore = existing ? seedRows(file) : "";
+    const std::string fieldsBefore =
+        rows("SELECT [Name], [Type] FROM [Fields] WHERE " + seriesFilter + " ORDER BY [Field ID]");
     CImportRequest request(1, &m_db);
     request.SetDeferTextRows(deferRows);
     ASSERT_TRUE(request.CreateForFiles({writeFile(file.fileName, file.text)}, false, 0)) << request.GetFirstError();
@@ -114,6 +130,30 @@ TEST_P(UnevenTextImportTest, SeriesHoldsTheReadableRowsAndTheWarningSaysWhatWasL
     request.Run(0);
 
     EXPECT_EQ(bars(file), file.bars) << ::testing::PrintToString(messages());
+    // No column went into a field that the file does not name (Volume into a new "Open
+    // Interest"), and the series has its date field.
+    const auto fields = query("SELECT [Name] FROM [Fields] WHERE [Data ID] = (SELECT [Data ID] FROM [Data] WHERE "
+                              "[Ticker] = '" +
+                              std::string(file.ticker) + "')");
+    EXPECT_NE(std::find(fields.begin(), fields.end(), std::vector<std::string>{"Date"}), fields.end());
+    EXPECT_EQ(std::find(fields.begin(), fields.end(), std::vector<std::string>{"Open Interest"}), fields.end());
+    if (existing) {
+        // The rows the series had stay as they were; a file of the seed's columns adds no field.
+        EXPECT_EQ(seedRows(file), seedBefore);
+        const std::string seedHeader = "," + std::string(file.seed).substr(0, std::string(file.seed).find('\n')) + ",";
+        bool seedColumns = true;
+        const std::string list = file.columns;
+        for (size_t start = 0; start <= list.size();) {
+            const size_t comma = std::min(list.find(',', start), list.size());
+            seedColumns =
+                seedColumns && seedHeader.find("," + list.substr(start, comma - start) + ",") != std::string::npos;
+            start = comma + 1;
+        }
+        if (seedColumns) {
+            EXPECT_EQ(rows("SELECT [Name], [Type] FROM [Fields] WHERE " + seriesFilter + " ORDER BY [Field ID]"),
+                      fieldsBefore);
+        }
+    }
     const std::vector<std::string> all = messages();
     for (const std::string& text : messages(foundation::kMessageError))
         ADD_FAILURE() << "error: " << text;
@@ -146,6 +186,28 @@ const UnevenFile kFiles[] = {
      "Date,Open,High,Low,Close,Volume\n01/02/2003,10,11,9,10.5,1200\n01/03/2003,10.5,11,10,10.75,1500\n"
      "Trading halted\n01/06/2003,10.75,12,10.5,11.125,900\n",
      "HALT", kDailyColumns, kDailyBars, "(line 4)"},
+    // Notes with the file's separators, among the first lines or right below the header: skipped
+    // and named, the rows above them kept and no column moved.
+    {"HaltNoteWithSeparators", "halt2.csv",
+     "Date,Open,High,Low,Close,Volume\n01/02/2003,10,11,9,10.5,1200\nHalted at 10:30, resumed 11:00\n"
+     "01/03/2003,10.5,11,10,10.75,1500\n01/06/2003,10.75,12,10.5,11.125,900\n",
+     "HALT2", kDailyColumns, kDailyBars, "(line 3)"},
+    {"NoteWithEmptyFields", "note.csv",
+     "Date,Open,High,Low,Close,Volume\n01/02/2003,10,11,9,10.5,1200\n01/03/2003,10.5,11,10,10.75,1500\n"
+     "Note,,,,,\n01/06/2003,10.75,12,10.5,11.125,900\n",
+     "NOTE", kDailyColumns, kDailyBars, "(line 4)"},
+    {"NoteRightBelowTheHeader", "below.csv",
+     "Date,Open,High,Low,Close,Volume\nNote,,,,,\n01/02/2003,10,11,9,10.5,1200\n01/03/2003,10.5,11,10,10.75,1500\n"
+     "01/06/2003,10.75,12,10.5,11.125,900\n",
+     "BELOW", kDailyColumns, kDailyBars, "(line 2)"},
+    {"HaltRightBelowTheHeader", "halt3.csv",
+     "Date,Open,High,Low,Close,Volume\nHalted at 10:30, resumed 11:00\n01/02/2003,10,11,9,10.5,1200\n"
+     "01/03/2003,10.5,11,10,10.75,1500\n01/06/2003,10.75,12,10.5,11.125,900\n",
+     "HALT3", kDailyColumns, kDailyBars, "(line 2)"},
+    // A different header inside the data (two exports joined): skipped, the rows above it kept.
+    {"DifferentSecondHeader", "second.csv",
+     "Date,Close\n01/02/2003,1\n01/03/2003,2\nDate,Last\n01/06/2003,3\n01/07/2003,4\n", "SECOND", "Close",
+     "37623.00000|1.0\n37624.00000|2.0\n37627.00000|3.0\n37628.00000|4.0\n", "(line 4)"},
     // A line with a value written with a thousands separator has one field too many.
     {"ThousandsSeparator", "thou.csv",
      "Date,Open,Close\n01/02/2003,10,10.5\n01/03/2003,1,234.50,1,240.25\n01/06/2003,10.75,11.125\n"
@@ -157,6 +219,8 @@ const UnevenFile kFiles[] = {
      "Open,Close", "37641.00000|10.5|11.25\n37642.00000|10.75|11.5\n37643.00000|11.25|12.5\n", "(line 5)"},
     longFile("TotalLineBeyondTheSample", "Total,,135460\n", "(line 522)", 0),
     longFile("UnreadableValuesBeyondTheSample", "", "2 values could not be read", 505),
+    // An unreadable value among the analysed lines leaves its cell empty, not its column out.
+    longFile("UnreadableValueInTheSample", "", "1 value could not be read", 5, 1, "12.5x", 700),
     // Headers that the database cannot take as column names.
     {"ReservedHeader", "resv.csv",
      "Date,Open,High,Low,sqlite_close\n01/02/2003,10,11,9,10.5\n01/03/2003,10.5,11,10,10.75\n"

@@ -4,6 +4,7 @@
 #include "views/grid/GridCells.h"
 
 #include <QLineEdit>
+#include <QLocale>
 #include <QValidator>
 
 namespace {
@@ -14,15 +15,23 @@ public:
     using QValidator::QValidator;
     State validate(QString& input, int&) const override
     {
-        return dialogs::ParseEditedNumber(input.toStdString()) ? Acceptable : Intermediate;
+        return dialogs::ParseEditedNumber(input.toStdString(), CFormattedEditControl::TypedDecimalPoint())
+                   ? Acceptable
+                   : Intermediate;
     }
 };
 
 } // namespace
 
+char CFormattedEditControl::TypedDecimalPoint()
+{
+    const QString point = QLocale().decimalPoint();
+    return point.size() == 1 && point[0].unicode() < 0x80 ? point[0].toLatin1() : '.';
+}
+
 bool CFormattedEditControl::ConvertControlTextToValue(const QString& typed, QString& stored)
 {
-    const std::optional<std::string> value = dialogs::ParseEditedNumber(typed.toStdString());
+    const std::optional<std::string> value = dialogs::ParseEditedNumber(typed.toStdString(), TypedDecimalPoint());
     if (!value)
         return false;
     stored = QString::fromStdString(*value);

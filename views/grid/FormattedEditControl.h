@@ -18,6 +18,8 @@ public:
 
     // The stored value text of a typed text, or nothing when the edit is refused.
     static bool ConvertControlTextToValue(const QString& typed, QString& stored);
+    // The decimal separator that the user types numbers with (the locale's, e.g. "," in German).
+    static char TypedDecimalPoint();
 
 signals:
     void EditRejected(const QModelIndex& index, const QString& typed) const;

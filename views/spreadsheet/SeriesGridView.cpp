@@ -1,5 +1,6 @@
 #include "views/spreadsheet/SeriesGridView.h"
 
+#include "foundation/text/NumberText.h"
 #include "views/spreadsheet/SeriesGridDoc.h"
 
 #include "database/common/FieldTypes.h"
@@ -17,6 +18,7 @@
 #include "foundation/time/DateTime.h"
 #include "foundation/time/ExchangeInfo.h"
 #include "foundation/time/Period.h"
+#include "views/grid/FormattedEditControl.h"
 #include "views/viewdialogs/ViewSaveDialog.h"
 #include "views/viewmodel/ViewField.h"
 #include "views/viewmodel/ViewModelTypes.h"
@@ -458,7 +460,8 @@ bool CSeriesGridView::ConfirmAndStoreValue(int row, int column, const std::strin
     }
     const std::string name = Quoted(field.GetValueName(0));
     const bool numericField = field.GetTypeInfo().type == kFieldTypeValue && IsEditableField(field);
-    const std::optional<std::string> parsed = dialogs::ParseEditedNumber(text);
+    const std::optional<std::string> parsed =
+        dialogs::ParseEditedNumber(text, CFormattedEditControl::TypedDecimalPoint());
     if (!parsed) {
         if (!m_pasting)
             m_dialogs.Warn(this, "Orvanta",
@@ -489,7 +492,8 @@ bool CSeriesGridView::ConfirmAndStoreValue(int row, int column, const std::strin
             m_pasteError = true;
         return false;
     }
-    const double value = parsed->empty() ? foundation::kMissingValue : std::strtod(parsed->c_str(), nullptr);
+    const double value = parsed->empty() ? foundation::kMissingValue
+                                         : foundation::ParseNumber(*parsed).value_or(foundation::kMissingValue);
     if (!WriteValue(field, date, value)) {
         if (m_pasting)
             m_pasteError = true;

@@ -1,6 +1,7 @@
 #include "views/viewdialogs/ViewFieldValuePage.h"
 
 #include "database/common/FieldTypes.h"
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "views/viewdialogs/ViewFieldSheet.h"
 #include "views/viewmodel/ViewField.h"
 
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 using namespace viewmodel;
 
@@ -48,13 +50,16 @@ CViewFieldValuePage::CViewFieldValuePage(CViewFieldSheet& sheet) : dialogs::Prop
     for (int i = 0; i < 3; ++i) {
         Number& n = m_numbers[i];
         n.label = new QLabel(tr(labels[i]), this);
-        n.edit = new QLineEdit(this);
+        // The counts are stored as 16-bit bar counts.
+        n.entry = new dialogs::NumberEntry(dialogs::NumberColumn::SmallInt, this, dialogs::NumberEntry::Arrows::Hidden);
+        n.entry->SetField(tr(labels[i]));
+        n.edit = n.entry->Edit();
         n.up = new QToolButton(this);
         n.up->setArrowType(Qt::UpArrow);
         n.down = new QToolButton(this);
         n.down->setArrowType(Qt::DownArrow);
         layout->addWidget(n.label, 2 + i, 0);
-        layout->addWidget(n.edit, 2 + i, 1);
+        layout->addWidget(n.entry, 2 + i, 1);
         layout->addWidget(n.up, 2 + i, 2);
         layout->addWidget(n.down, 2 + i, 3);
         const auto which = static_cast<Which>(i);
@@ -107,7 +112,11 @@ void CViewFieldValuePage::Commit(Which which, int step)
 {
     CViewField& field = m_sheet.WorkingCopy();
     auto& s = field.MutableSettings();
-    int value = std::atoi(m_numbers[which].edit->text().toStdString().c_str());
+    // A refused text changes nothing; the sheet names the field when it is left.
+    const std::optional<double> typed = m_numbers[which].entry->Value();
+    if (!typed)
+        return;
+    int value = static_cast<int>(*typed);
     const int floor = which == kShift ? 0 : 1;
     if (step > 0)
         value = std::max(value, floor) + 1;

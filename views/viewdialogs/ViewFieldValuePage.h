@@ -7,6 +7,10 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+
+namespace dialogs {
+class NumberEntry;
+}
 class QToolButton;
 
 // "Value" of the display properties sheet: which value of the field is shown (value, change,
@@ -18,7 +22,8 @@ public:
     // A number edit with its up and down arrows.
     struct Number {
         QLabel* label = nullptr;
-        QLineEdit* edit = nullptr;
+        dialogs::NumberEntry* entry = nullptr;
+        QLineEdit* edit = nullptr; // the entry's
         QToolButton* up = nullptr;
         QToolButton* down = nullptr;
     };

@@ -2,6 +2,7 @@
 
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/daterange/DateRangeStorage.h"
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "foundation/text/StringHelpers.h"
 
 #include <QButtonGroup>
@@ -17,6 +18,7 @@
 #include <QTime>
 #include <QTimeEdit>
 #include <QToolButton>
+#include <optional>
 
 using foundation::DateTime;
 
@@ -511,8 +513,9 @@ void CDateRangeHandler::HandleSizeControlChange()
 {
     if (!m_controls.sizeEdit)
         return;
-    const double size = foundation::StringToDouble(m_controls.sizeEdit->text().toStdString());
-    if (ApplySize(size))
+    // A size that is no number, or one the range cannot take, gives way to the size in force.
+    const std::optional<double> size = ReadTypedNumber(m_controls.sizeEdit->text());
+    if (size && ApplySize(*size))
         UpdateControls();
     else
         UpdateSizeControls();
@@ -522,7 +525,7 @@ void CDateRangeHandler::OnSizeSpin(int delta)
 {
     if (!m_controls.sizeEdit)
         return;
-    const double value = foundation::StringToDouble(m_controls.sizeEdit->text().toStdString());
+    const double value = ReadTypedNumber(m_controls.sizeEdit->text()).value_or(0);
     m_controls.sizeEdit->setText(
         QString::fromStdString(foundation::FormatDouble(SpinStep(value, delta), kSpinDecimals, true)));
     HandleSizeControlChange();

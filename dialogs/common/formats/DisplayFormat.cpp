@@ -3,6 +3,7 @@
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/text/StringHelpers.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -259,13 +260,16 @@ std::string SignalCellDescription(double value, std::uint32_t flags)
     return std::string(kind) + " Signal (" + FormatNumber(value, flags) + ")";
 }
 
-std::optional<std::string> ParseEditedNumber(std::string_view typed)
+std::optional<std::string> ParseEditedNumber(std::string_view typed, char decimalPoint)
 {
     constexpr std::string_view kBlanks = " \t";
     const size_t first = typed.find_first_not_of(kBlanks);
     if (first == std::string_view::npos)
         return std::string();
-    std::string_view text = typed.substr(first, typed.find_last_not_of(kBlanks) - first + 1);
+    std::string written(typed.substr(first, typed.find_last_not_of(kBlanks) - first + 1));
+    if (decimalPoint != '.')
+        std::replace(written.begin(), written.end(), decimalPoint, '.');
+    std::string_view text = written;
 
     bool negative = false;
     bool percent = false;

@@ -69,7 +69,9 @@ std::string FormattedCellText(const std::string& stored, std::uint32_t flags);
 // The value text to store for a number typed into a formatted cell, or nothing to reject the edit.
 // Reads an optional "-" or "(...)", "$" and a trailing "%", then a decimal number or a fraction
 // ("1 3/4", "17/32"); "," is ignored. An empty (or blank) text is accepted and stored empty.
-std::optional<std::string> ParseEditedNumber(std::string_view typed);
+// Under a locale whose decimal separator is not "." (decimalPoint), that separator is the decimal
+// point beside "." and nothing is ignored: "7,5" is 7.5 there, never 75.
+std::optional<std::string> ParseEditedNumber(std::string_view typed, char decimalPoint = '.');
 // The cell's text colour for its value, or nothing when the cell keeps its own.
 std::optional<CellColour> FormattedCellColour(double value, std::uint32_t flags);
 // The signal icon (0 strong long ... 6 strong short) of a value, or -1 when the cell draws none.

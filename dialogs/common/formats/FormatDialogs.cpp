@@ -3,6 +3,8 @@
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/formats/DisplayFormat.h"
 #include "dialogs/common/formats/FormatStore.h"
+#include "dialogs/common/widgets/NameLength.h"
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "foundation/AppServices.h"
 #include "foundation/text/StringHelpers.h"
 #include "foundation/time/DateTime.h"
@@ -84,6 +86,7 @@ void CFormatPropertiesDialog::Build()
     auto* nameRow = new QHBoxLayout;
     nameRow->addWidget(new QLabel("Format Name:", this));
     c.name = new QLineEdit(this);
+    dialogs::LimitToNameColumn(c.name);
     nameRow->addWidget(c.name);
     layout->addLayout(nameRow);
 
@@ -232,7 +235,7 @@ void CFormatPropertiesDialog::SetDigits(int digits)
 
 int CFormatPropertiesDialog::PlacesFromEdit() const
 {
-    const double number = foundation::StringToDouble(m_controls.places->text().toStdString());
+    const double number = ReadTypedNumber(m_controls.places->text()).value_or(0);
     return number < 0.0 || number > kMaxDigits ? kMaxDigits : static_cast<int>(number);
 }
 

@@ -4,6 +4,7 @@
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/daterange/DateRangeModel.h"
 #include "dialogs/common/options/OptionsServices.h"
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "foundation/text/StringHelpers.h"
 
 #include <QButtonGroup>
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 namespace dialogs {
 
@@ -215,7 +217,8 @@ COptionsChartPage::COptionsChartPage(COptionsSheet& sheet) : COptionsPage("Chart
     auto* grid = new QGridLayout(data);
     c.periodicity = new QComboBox(data);
     c.barSizeLabel = new QLabel("Bar Size:", data);
-    c.barSize = new QLineEdit(data);
+    c.barSize = new NumberEntry(NumberColumn::Integer, data, NumberEntry::Arrows::Hidden);
+    c.barSize->SetField("Bar Size");
     c.barSizeUp = Arrow(data, Qt::UpArrow);
     c.barSizeDown = Arrow(data, Qt::DownArrow);
     c.minutesLabel = new QLabel("minutes", data);
@@ -230,7 +233,8 @@ COptionsChartPage::COptionsChartPage(COptionsSheet& sheet) : COptionsPage("Chart
     c.useAll = new QRadioButton("Use all available data.", data);
     dataGroup->addButton(c.useLast);
     dataGroup->addButton(c.useAll);
-    c.dataLength = new QLineEdit(data);
+    c.dataLength = new NumberEntry(NumberColumn::Integer, data, NumberEntry::Arrows::Hidden);
+    c.dataLength->SetField("Use data for last");
     c.dataUp = Arrow(data, Qt::UpArrow);
     c.dataDown = Arrow(data, Qt::DownArrow);
     c.dataUnit = new QComboBox(data);
@@ -241,7 +245,8 @@ COptionsChartPage::COptionsChartPage(COptionsSheet& sheet) : COptionsPage("Chart
     grid->addLayout(dataRow, 1, 1);
     grid->addWidget(c.useAll, 2, 0);
     grid->addWidget(new QLabel("Display chart for last:", data), 3, 0);
-    c.displayLength = new QLineEdit(data);
+    c.displayLength = new NumberEntry(NumberColumn::Integer, data, NumberEntry::Arrows::Hidden);
+    c.displayLength->SetField("Display chart for last");
     c.displayUp = Arrow(data, Qt::UpArrow);
     c.displayDown = Arrow(data, Qt::DownArrow);
     c.displayUnit = new QComboBox(data);
@@ -260,7 +265,7 @@ COptionsChartPage::COptionsChartPage(COptionsSheet& sheet) : COptionsPage("Chart
         if (!m_loading)
             LoadValues();
     });
-    QObject::connect(c.barSize, &QLineEdit::editingFinished, this, [this] {
+    QObject::connect(c.barSize->Edit(), &QLineEdit::editingFinished, this, [this] {
         if (!m_loading)
             LoadValues();
     });
@@ -274,8 +279,8 @@ COptionsChartPage::COptionsChartPage(COptionsSheet& sheet) : COptionsPage("Chart
     });
     QObject::connect(c.dataUnit, &QComboBox::currentIndexChanged, this, record);
     QObject::connect(c.displayUnit, &QComboBox::currentIndexChanged, this, record);
-    QObject::connect(c.dataLength, &QLineEdit::editingFinished, this, record);
-    QObject::connect(c.displayLength, &QLineEdit::editingFinished, this, record);
+    QObject::connect(c.dataLength->Edit(), &QLineEdit::editingFinished, this, record);
+    QObject::connect(c.displayLength->Edit(), &QLineEdit::editingFinished, this, record);
     for (auto [button, edit, delta] :
          {std::tuple{c.dataUp, c.dataLength, 1}, std::tuple{c.dataDown, c.dataLength, -1},
           std::tuple{c.displayUp, c.displayLength, 1}, std::tuple{c.displayDown, c.displayLength, -1}})
@@ -290,10 +295,10 @@ COptionsChartPage::COptionsChartPage(COptionsSheet& sheet) : COptionsPage("Chart
         });
 }
 
-void COptionsChartPage::Step(QLineEdit* edit, int delta)
+void COptionsChartPage::Step(NumberEntry* edit, int delta)
 {
-    const long value = foundation::StringToLong(edit->text().toStdString()) + (delta > 0 ? 1 : -1);
-    edit->setText(QString::number(std::max(1L, value)));
+    if (const std::optional<double> typed = edit->Value())
+        edit->SetText(QString::number(std::max(1L, static_cast<long>(*typed) + (delta > 0 ? 1 : -1))));
 }
 
 void COptionsChartPage::EnableDataControls()
@@ -308,8 +313,8 @@ foundation::PeriodicityCode COptionsChartPage::CurrentCode() const
 {
     switch (m_controls.periodicity->currentIndex()) {
     case kIntradayItem:
-        return foundation::kPeriodIntradayBit | static_cast<foundation::PeriodicityCode>(
-                                                    foundation::StringToLong(m_controls.barSize->text().toStdString()));
+        return foundation::kPeriodIntradayBit |
+               static_cast<foundation::PeriodicityCode>(static_cast<long>(m_controls.barSize->ValueOr(0)));
     case kWeeklyItem:
         return foundation::kPeriodWeekly;
     case kMonthlyItem:
@@ -364,8 +369,8 @@ void COptionsChartPage::LoadValues()
     EnableDataControls();
     c.dataUnit->setCurrentIndex(IndexOfUnit(values.dataUnit));
     c.displayUnit->setCurrentIndex(IndexOfUnit(values.displayUnit));
-    c.dataLength->setText(QString::number(std::labs(values.dataLength)));
-    c.displayLength->setText(QString::number(values.displayLength));
+    c.dataLength->SetText(QString::number(std::labs(values.dataLength)));
+    c.displayLength->SetText(QString::number(values.displayLength));
     m_loading = false;
 }
 
@@ -381,8 +386,8 @@ void COptionsChartPage::Record()
     }
     entry->dataUnit = UnitOfIndex(c.dataUnit->currentIndex());
     entry->displayUnit = UnitOfIndex(c.displayUnit->currentIndex());
-    entry->dataLength = c.useAll->isChecked() ? -1 : foundation::StringToLong(c.dataLength->text().toStdString());
-    entry->displayLength = foundation::StringToLong(c.displayLength->text().toStdString());
+    entry->dataLength = c.useAll->isChecked() ? -1 : static_cast<long>(c.dataLength->ValueOr(0));
+    entry->displayLength = static_cast<long>(c.displayLength->ValueOr(0));
 }
 
 bool COptionsChartPage::OnSetActive()
@@ -392,7 +397,7 @@ bool COptionsChartPage::OnSetActive()
     if (!m_visited) {
         m_visited = true;
         m_loading = true;
-        c.barSize->setText("1");
+        c.barSize->SetText("1");
         c.periodicity->clear();
         c.periodicity->addItems({"Intraday", "End-of-day", "Weekly", "Monthly"});
         c.periodicity->setCurrentIndex(kEndOfDayItem);

@@ -20,6 +20,8 @@ class QToolButton;
 
 namespace dialogs {
 
+class NumberEntry;
+
 // "General": start-up, restoring views, the portfolio view's format, and the information panels.
 class COptionsGeneralPage : public COptionsPage {
 public:
@@ -79,18 +81,18 @@ public:
         QCheckBox* volume = nullptr;
         QCheckBox* secondary = nullptr;
         QComboBox* periodicity = nullptr;
-        QLineEdit* barSize = nullptr;
+        NumberEntry* barSize = nullptr;
         QToolButton* barSizeUp = nullptr;
         QToolButton* barSizeDown = nullptr;
         QLabel* barSizeLabel = nullptr;
         QLabel* minutesLabel = nullptr;
         QRadioButton* useLast = nullptr;
         QRadioButton* useAll = nullptr;
-        QLineEdit* dataLength = nullptr;
+        NumberEntry* dataLength = nullptr;
         QToolButton* dataUp = nullptr;
         QToolButton* dataDown = nullptr;
         QComboBox* dataUnit = nullptr;
-        QLineEdit* displayLength = nullptr;
+        NumberEntry* displayLength = nullptr;
         QToolButton* displayUp = nullptr;
         QToolButton* displayDown = nullptr;
         QComboBox* displayUnit = nullptr;
@@ -98,7 +100,7 @@ public:
     const Controls& GetControls() const { return m_controls; }
 
 private:
-    void Step(QLineEdit* edit, int delta);
+    void Step(NumberEntry* edit, int delta);
     void FillUnits(QComboBox* combo, bool intraday);
     int UnitOfIndex(int index) const;
     int IndexOfUnit(int unit) const;

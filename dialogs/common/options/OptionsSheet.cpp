@@ -25,6 +25,7 @@ COptionsSheet::COptionsSheet(const Context& context, QWidget* parent)
     : PropertySheet(Mode::Tabbed, "Modify Options", parent), m_context(context), m_groupId(CUDBGroupsSet::kTopGroupId),
       m_style(std::make_unique<CUDBTradingStyleData>())
 {
+    SetDialogServices(m_context.dialogs);
     AddPages(kProgramPages);
 }
 
@@ -32,6 +33,7 @@ COptionsSheet::COptionsSheet(const Context& context, long seriesId, long groupId
     : PropertySheet(Mode::Tabbed, "Signal Analysis Options", parent), m_context(context), m_seriesId(seriesId),
       m_groupId(groupId), m_style(std::make_unique<CUDBTradingStyleData>())
 {
+    SetDialogServices(m_context.dialogs);
     AddPages(pageSet);
 }
 
@@ -41,6 +43,7 @@ COptionsSheet::COptionsSheet(const Context& context, const AnalysisField& field,
       m_context(context), m_seriesId(field.seriesId), m_groupId(field.groupId), m_hasField(true), m_field(field),
       m_external(external), m_style(std::make_unique<CUDBTradingStyleData>())
 {
+    SetDialogServices(m_context.dialogs);
     AddPages(pageSet);
 }
 

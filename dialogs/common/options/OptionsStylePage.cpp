@@ -7,6 +7,7 @@
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/options/OptionsServices.h"
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/common/widgets/StyleComboList.h"
 #include "foundation/Guarded.h"
 #include "foundation/text/StringHelpers.h"
@@ -49,9 +50,10 @@ QString Number(double value)
     return QString::fromStdString(foundation::FormatDouble(value, kNumberDecimals, true));
 }
 
-double Read(const QLineEdit* edit)
+// A refused text stores nothing: the stored value stays until the page's check names the field.
+double Read(const NumberEntry* edit, double stored)
 {
-    return foundation::StringToDouble(edit->text().toStdString());
+    return edit->ValueOr(stored);
 }
 
 } // namespace
@@ -64,17 +66,22 @@ COptionsStylePage::ValueControls COptionsStylePage::MakeValue(QWidget* parent, c
         v.check = new QCheckBox(check, parent);
         QObject::connect(v.check, &QCheckBox::clicked, this, [this] { UpdateControls(); });
     }
-    v.edit = new QLineEdit(parent);
+    // Stop lengths are 16-bit bar counts; the others amounts and percentages.
+    v.entry =
+        new NumberEntry(integer ? NumberColumn::SmallInt : NumberColumn::Double, parent, NumberEntry::Arrows::Hidden);
+    v.edit = v.entry->Edit();
     v.up = new QToolButton(parent);
     v.up->setArrowType(Qt::UpArrow);
     v.down = new QToolButton(parent);
     v.down->setArrowType(Qt::DownArrow);
     v.unit = new QLabel(unit, parent);
     for (auto [button, delta] : {std::pair{v.up, 1.0}, std::pair{v.down, -1.0}})
-        QObject::connect(button, &QToolButton::clicked, this, [edit = v.edit, delta = delta, floor, integer] {
-            double value = Read(edit) + delta;
+        QObject::connect(button, &QToolButton::clicked, this, [entry = v.entry, delta = delta, floor, integer] {
+            if (!entry->Value())
+                return;
+            double value = Read(entry, 0) + delta;
             value = std::max(value, floor);
-            edit->setText(integer ? QString::number(static_cast<long>(value)) : Number(value));
+            entry->SetText(integer ? QString::number(static_cast<long>(value)) : Number(value));
         });
     return v;
 }
@@ -109,7 +116,7 @@ COptionsStylePage::COptionsStylePage(COptionsSheet& sheet) : COptionsPage("Tradi
     int row = 0;
     auto addValue = [&](const ValueControls& v, const char* label) {
         grid->addWidget(v.check ? static_cast<QWidget*>(v.check) : new QLabel(label, c.overrides), row, 0);
-        grid->addWidget(v.edit, row, 1);
+        grid->addWidget(v.entry, row, 1);
         grid->addWidget(v.up, row, 2);
         grid->addWidget(v.down, row, 3);
         grid->addWidget(v.unit, row, 4);
@@ -133,6 +140,7 @@ COptionsStylePage::COptionsStylePage(COptionsSheet& sheet) : COptionsPage("Tradi
     c.dollar = new QLabel("$", c.overrides);
     grid->addWidget(c.dollar, row, 5);
     addValue(c.positionSize, "");
+    c.positionSize.entry->SetField("Position Size");
     addValue(c.slippage, "Slippage:");
     c.reset = new QPushButton("Reset Values To Base Style", c.overrides);
     c.allOverrides = new QPushButton("Access All Override Settings...", c.overrides);
@@ -269,7 +277,7 @@ void COptionsStylePage::UpdateControls()
     c.overrides->setEnabled(overriding);
     for (const ValueControls* v : {&c.limit, &c.stopLoss, &c.takeProfit, &c.stopLength}) {
         const bool on = v->check->isChecked();
-        for (QWidget* w : std::initializer_list<QWidget*>{v->edit, v->up, v->down, v->unit})
+        for (QWidget* w : std::initializer_list<QWidget*>{v->entry, v->up, v->down, v->unit})
             w->setEnabled(on);
     }
     const bool reentry =
@@ -333,15 +341,15 @@ void COptionsStylePage::ReadOverrides()
             m_styleChanged = true;
         }
     };
-    store(style.m_investment, Read(c.account.edit));
+    store(style.m_investment, Read(c.account.entry, style.m_investment));
     std::int32_t flags = style.m_flags & ~(kTradeDirectionMask | kSizingMask | kReentryMask);
     const int trades = c.tradeTypes->currentIndex();
     flags |= trades == kLongItem ? kTradeLong : trades == kShortItem ? kTradeShort : (kTradeLong | kTradeShort);
     flags |= kSizingModes[static_cast<size_t>(std::max(0, c.sizing->currentIndex()))];
-    store(style.m_positionSize, Read(c.positionSize.edit));
+    store(style.m_positionSize, Read(c.positionSize.entry, style.m_positionSize));
     if (c.limit.check->isChecked()) {
         flags |= kLimitOrders;
-        const double shown = Read(c.limit.edit);
+        const double shown = Read(c.limit.entry, std::fabs(style.m_limit));
         store(style.m_limit, style.m_limit < 0.0 ? -shown : shown);
     } else {
         flags &= ~kLimitOrders;
@@ -349,25 +357,25 @@ void COptionsStylePage::ReadOverrides()
     if (c.stopLoss.check->isChecked()) {
         if (!(flags & kStopLossMask))
             flags |= kFixedStopLoss;
-        store(style.m_stop, Read(c.stopLoss.edit));
+        store(style.m_stop, Read(c.stopLoss.entry, style.m_stop));
     } else {
         flags &= ~kStopLossMask;
     }
     if (c.takeProfit.check->isChecked()) {
         flags |= kProfitStop;
-        store(style.m_stopProfit, Read(c.takeProfit.edit));
+        store(style.m_stopProfit, Read(c.takeProfit.entry, style.m_stopProfit));
     } else {
         flags &= ~kProfitStop;
     }
     if (c.stopLength.check->isChecked()) {
         if (!(flags & kStopLengthMask))
             flags |= kFixedStopLength;
-        store(style.m_stopLength, static_cast<short>(Read(c.stopLength.edit)));
+        store(style.m_stopLength, static_cast<short>(Read(c.stopLength.entry, style.m_stopLength)));
     } else {
         flags &= ~kStopLengthMask;
     }
     flags |= kReentryModes[static_cast<size_t>(std::max(0, c.reenter->currentIndex()))];
-    store(style.m_slippage, Read(c.slippage.edit));
+    store(style.m_slippage, Read(c.slippage.entry, style.m_slippage));
     style.m_flags = flags;
     if (flags != flagsBefore)
         m_styleChanged = true;

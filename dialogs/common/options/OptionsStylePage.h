@@ -15,6 +15,8 @@ class QToolButton;
 
 namespace dialogs {
 
+class NumberEntry;
+
 // "Trading Style": the base trading style of an analysis and, for a field, the common overrides of
 // it, all on the sheet's working trading-style record.
 class COptionsStylePage : public COptionsPage {
@@ -22,7 +24,8 @@ public:
     // A value with its check box (or none), edit, spin arrows and unit label.
     struct ValueControls {
         QCheckBox* check = nullptr;
-        QLineEdit* edit = nullptr;
+        NumberEntry* entry = nullptr;
+        QLineEdit* edit = nullptr; // the entry's
         QToolButton* up = nullptr;
         QToolButton* down = nullptr;
         QLabel* unit = nullptr;

@@ -6,6 +6,7 @@
 #include "database/symboldb/TDBDatabase.h"
 #include "database/symboldb/TDBSymbolSourceGroupsSet.h"
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/common/widgets/NameLength.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 
@@ -94,6 +95,7 @@ void CExchangePropertiesDialog::BuildControls()
     auto* top = new QGroupBox("Specify the name and characteristics for this exchange.", this);
     auto* form = new QGridLayout(top);
     m_nameEdit = new QLineEdit(top);
+    dialogs::LimitToNameColumn(m_nameEdit);
     m_groupCombo = new QComboBox(top);
     m_zoneCombo = new QComboBox(top);
     form->addWidget(new QLabel("Exchange:", top), 0, 0);

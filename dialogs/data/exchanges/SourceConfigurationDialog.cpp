@@ -3,6 +3,7 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataSourcesTable.h"
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/common/widgets/NameLength.h"
 #include "foundation/Guarded.h"
 
 #include <QCheckBox>
@@ -63,6 +64,7 @@ CSourceConfigurationDialog::CSourceConfigurationDialog(DataDialogHost& host, lon
     layout->addWidget(new QLabel("Configure the information for this data source.", this));
     auto* form = new QGridLayout;
     m_nameEdit = new QLineEdit(this);
+    dialogs::LimitToNameColumn(m_nameEdit);
     m_notesEdit = new QPlainTextEdit(this);
     form->addWidget(new QLabel("Name:", this), 0, 0);
     form->addWidget(m_nameEdit, 0, 1);

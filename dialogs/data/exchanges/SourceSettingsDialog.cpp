@@ -3,6 +3,7 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataSourcesTable.h"
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/common/widgets/NameLength.h"
 #include "dialogs/data/exchanges/SourceConfigurationDialog.h"
 #include "foundation/Guarded.h"
 
@@ -36,6 +37,7 @@ CSourceSettingsDialog::CSourceSettingsDialog(DataDialogHost& host, long sourceId
     layout->addWidget(new QLabel("Modify the settings for this data source.", this));
     auto* grid = new QGridLayout;
     m_nameEdit = new QLineEdit(this);
+    dialogs::LimitToNameColumn(m_nameEdit);
     m_nameEdit->setReadOnly(true);
     m_userLabel = new QLabel("Username:", this);
     m_userEdit = new QLineEdit(this);

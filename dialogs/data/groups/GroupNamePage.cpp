@@ -8,6 +8,7 @@
 #include "database/portfolio/tables/UDBDataTradingData.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/common/widgets/NameLength.h"
 #include "dialogs/data/DataDialogHost.h"
 #include "dialogs/data/DataGroupDialog.h"
 #include "dialogs/data/DataGroupSheet.h"
@@ -73,6 +74,7 @@ CGroupNamePage::CGroupNamePage(DataDialogHost& host) : CDataGroupPage(host, "Pro
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     m_name = new QLineEdit(this);
+    dialogs::LimitToNameColumn(m_name);
     m_period = new QLineEdit(this);
     m_period->setReadOnly(true);
     form->addRow("Group Name:", m_name);

@@ -9,6 +9,8 @@
 #include "database/portfolio/tables/UDBExchangesTable.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/common/widgets/NameLength.h"
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/common/widgets/WaitCursor.h"
 #include "dialogs/data/DataGroupPage.h"
 #include "foundation/AppServices.h"
@@ -81,16 +83,6 @@ QVariant ItemId(long id)
     return QVariant::fromValue<qlonglong>(id);
 }
 
-// The number at the start of the text; 0 when there is none.
-int LeadingNumber(const QString& text)
-{
-    const QString trimmed = text.trimmed();
-    int end = 0;
-    while (end < trimmed.size() && end < 9 && trimmed.at(end).isDigit())
-        ++end;
-    return end == 0 ? 0 : trimmed.left(end).toInt();
-}
-
 } // namespace
 
 CDataCreateDialog::CDataCreateDialog(DataDialogHost& host, long groupId, QWidget* parent)
@@ -106,7 +98,9 @@ CDataCreateDialog::CDataCreateDialog(DataDialogHost& host, long groupId, QWidget
     layout->addWidget(note);
     auto* form = new QFormLayout;
     m_ticker = new QLineEdit(this);
+    dialogs::LimitToNameColumn(m_ticker);
     m_name = new QLineEdit(this);
+    dialogs::LimitToNameColumn(m_name);
     m_marketTypes = new QComboBox(this);
     m_exchanges = new QComboBox(this);
     m_sources = new QComboBox(this);
@@ -120,7 +114,7 @@ CDataCreateDialog::CDataCreateDialog(DataDialogHost& host, long groupId, QWidget
     auto* bar = new QHBoxLayout;
     bar->setSpacing(1);
     m_barLabel = new QLabel("Bar Size:", this);
-    m_barSize = new QLineEdit(this);
+    m_barSize = new NumberEntry(NumberColumn::Integer, this, NumberEntry::Arrows::Hidden);
     m_barSize->setMaximumWidth(m_barSize->fontMetrics().horizontalAdvance("00000") + 12);
     m_barUp = new QToolButton(this);
     m_barUp->setArrowType(Qt::UpArrow);
@@ -157,14 +151,14 @@ CDataCreateDialog::CDataCreateDialog(DataDialogHost& host, long groupId, QWidget
     connect(m_exchanges, &QComboBox::currentIndexChanged, this, &CDataCreateDialog::OnExchangeChanged);
     connect(m_sources, &QComboBox::currentIndexChanged, this, &CDataCreateDialog::OnDataSourceChanged);
     connect(m_periods, &QComboBox::currentIndexChanged, this, &CDataCreateDialog::OnPeriodicityChanged);
-    connect(m_barSize, &QLineEdit::textChanged, this, &CDataCreateDialog::OnBarSizeChanged);
+    connect(m_barSize->Edit(), &QLineEdit::textChanged, this, &CDataCreateDialog::OnBarSizeChanged);
     connect(m_barUp, &QToolButton::clicked, this, [this] { OnBarSizeSpin(true); });
     connect(m_barDown, &QToolButton::clicked, this, [this] { OnBarSizeSpin(false); });
 
     m_ok->setEnabled(false);
     if (!m_database)
         return; // nothing to list or create into
-    m_barSize->setText("1");
+    m_barSize->SetText("1");
     m_streaming->setChecked(true);
     {
         const QSignalBlocker quiet(m_marketTypes);
@@ -287,7 +281,7 @@ void CDataCreateDialog::OnBarSizeChanged()
 {
     if (!m_initialised || !IsIntraday())
         return;
-    const int minutes = std::clamp(LeadingNumber(m_barSize->text()), kShortestBar, kLongestBar);
+    const int minutes = std::clamp(static_cast<int>(m_barSize->ValueOr(0)), kShortestBar, kLongestBar);
     m_periodicity = foundation::kPeriodIntradayBit + minutes;
 }
 
@@ -295,16 +289,16 @@ void CDataCreateDialog::OnBarSizeSpin(bool up)
 {
     if (!m_initialised)
         return;
-    int minutes = LeadingNumber(m_barSize->text());
+    int minutes = static_cast<int>(m_barSize->ValueOr(0));
     if (minutes < kShortestBar || minutes > kLongestBar) {
         minutes = std::clamp(minutes, kShortestBar, kLongestBar);
-        m_barSize->setText(QString::number(minutes));
+        m_barSize->SetText(QString::number(minutes));
     }
     if (up && minutes < kLongestBar)
         ++minutes;
     else if (!up && minutes > kShortestBar)
         --minutes;
-    m_barSize->setText(QString::number(minutes));
+    m_barSize->SetText(QString::number(minutes));
     m_periodicity = foundation::kPeriodIntradayBit + minutes;
 }
 
@@ -345,6 +339,8 @@ void CDataCreateDialog::OnExchangeChanged()
 void CDataCreateDialog::accept()
 {
     if (!m_database || !m_ok->isEnabled())
+        return;
+    if (!CheckNumberEntries(this, &m_host.Dialogs(), windowTitle().toStdString()))
         return;
     std::string name = m_name->text().trimmed().toStdString();
     std::string ticker = m_ticker->text().trimmed().toStdString();
@@ -440,6 +436,11 @@ long CDataCreateDialog::CreateSeries(const std::string& ticker, const std::strin
     if (!complete)
         foundation::GuardedAll([&] { database->RefreshTableDefs(); });
     return complete ? id : 0;
+}
+
+QLineEdit* CDataCreateDialog::BarSizeEdit() const
+{
+    return m_barSize->Edit();
 }
 
 } // namespace dialogs

@@ -16,6 +16,8 @@ class QToolButton;
 
 namespace dialogs {
 
+class NumberEntry;
+
 // "Create Empty Data Series": a new series in a group with its "Data" and "Data Trading" rows, its
 // value table and the six raw fields, so that bars can be typed in or streamed. The opener reads
 // CreatedDataId() after the dialog ended.
@@ -47,7 +49,7 @@ public:
     QComboBox* ExchangeList() const { return m_exchanges; }
     QComboBox* SourceList() const { return m_sources; }
     QComboBox* PeriodicityList() const { return m_periods; }
-    QLineEdit* BarSizeEdit() const { return m_barSize; }
+    QLineEdit* BarSizeEdit() const;
     QCheckBox* StreamingBox() const { return m_streaming; }
     QPushButton* OkButton() const { return m_ok; }
 
@@ -76,7 +78,7 @@ private:
     QComboBox* m_sources = nullptr;
     QComboBox* m_periods = nullptr;
     QLabel* m_barLabel = nullptr;
-    QLineEdit* m_barSize = nullptr;
+    NumberEntry* m_barSize = nullptr;
     QToolButton* m_barUp = nullptr;
     QToolButton* m_barDown = nullptr;
     QLabel* m_barUnit = nullptr;

@@ -10,6 +10,7 @@
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/daterange/DateRangeDialogs.h"
 #include "dialogs/common/daterange/PortfolioDateRangeStorage.h"
+#include "dialogs/common/widgets/NameLength.h"
 #include "dialogs/data/DataDialogHost.h"
 #include "dialogs/data/DataGroupDialog.h"
 #include "dialogs/data/DataGroupSheet.h"
@@ -65,7 +66,9 @@ CDataNamePage::CDataNamePage(DataDialogHost& host) : CDataGroupPage(host, "Prope
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     m_name = new QLineEdit(this);
+    dialogs::LimitToNameColumn(m_name);
     m_ticker = new QLineEdit(this);
+    dialogs::LimitToNameColumn(m_ticker);
     m_marketType = new QComboBox(this);
     m_exchange = new QComboBox(this);
     m_source = new QComboBox(this);

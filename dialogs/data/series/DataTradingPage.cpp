@@ -7,6 +7,7 @@
 #include "database/portfolio/tables/UDBSeriesSet.h"
 #include "database/symboldb/TDBDatabase.h"
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/common/widgets/WaitCursor.h"
 #include "dialogs/data/DataDialogHost.h"
 #include "foundation/Guarded.h"
@@ -48,10 +49,10 @@ std::string Number(double value)
     return foundation::IsMissing(value) ? std::string() : foundation::FormatDouble(value, 15, true);
 }
 
-double Read(const QLineEdit* edit)
+// A blank entry is an unset value, read as 0; the sheet lets no other refused text through.
+double Read(const NumberEntry* edit)
 {
-    // Text that is not a number reads as 0.
-    return std::atof(edit->text().trimmed().toStdString().c_str());
+    return edit->ValueOr(0);
 }
 
 bool IsMissingOrZero(double value)
@@ -72,8 +73,14 @@ CDataTradingPage::CDataTradingPage(DataDialogHost& host) : CDataGroupPage(host, 
     form->addRow("Market Type:", m_marketType);
     form->addRow("Exchange:", m_exchange);
     inner->addLayout(form);
-    for (QLineEdit*& edit : m_edits)
-        edit = new QLineEdit(box);
+    // The names of the values in messages, in the order of Value.
+    const char* const names[kValueCount] = {"Pip Size",   "Bid/Ask Spread", "Minimum Price Movement (Tick)",
+                                            "Tick Value", "Initial Margin", "Maintenance Margin"};
+    for (int value = 0; value < kValueCount; ++value) {
+        m_edits[value] = new NumberEntry(NumberColumn::Double, box, NumberEntry::Arrows::Hidden);
+        m_edits[value]->SetBlankAllowed(true);
+        m_edits[value]->SetField(names[value]);
+    }
     // An edit with its up and down arrows.
     auto spun = [this](Value value, QWidget* parent) {
         auto* row = new QHBoxLayout;
@@ -129,8 +136,8 @@ CDataTradingPage::CDataTradingPage(DataDialogHost& host) : CDataGroupPage(host, 
     connect(m_marketType, &QComboBox::currentIndexChanged, this, &CDataTradingPage::OnMarketTypeChanged);
     connect(m_exchange, &QComboBox::currentIndexChanged, this, &CDataTradingPage::ReadControls);
     connect(m_localization, &QComboBox::currentIndexChanged, this, &CDataTradingPage::ReadControls);
-    for (QLineEdit* edit : m_edits)
-        connect(edit, &QLineEdit::editingFinished, this, &CDataTradingPage::ReadControls);
+    for (NumberEntry* edit : m_edits)
+        connect(edit->Edit(), &QLineEdit::editingFinished, this, &CDataTradingPage::ReadControls);
     connect(m_apply, &QPushButton::clicked, this, [this] { SaveChanges(); });
     connect(m_recalculate, &QPushButton::clicked, this, &CDataTradingPage::OnRecalculateFields);
 }
@@ -181,12 +188,12 @@ void CDataTradingPage::ShowValues(CUDBDatabase* database)
     m_marketType->setCurrentIndex(m_working.m_marketType - m_firstMarketType);
     if (database)
         FillExchangeList(m_exchange, m_exchangeId, database);
-    m_edits[kPipSize]->setText(QString::fromStdString(Number(m_working.m_minPriceMovement)));
-    m_edits[kTickSize]->setText(QString::fromStdString(Number(m_working.m_minPriceMovement)));
-    m_edits[kSpread]->setText(QString::fromStdString(Number(m_working.m_bidAskSpread)));
-    m_edits[kTickValue]->setText(QString::fromStdString(Number(m_working.m_minPriceEquivalent)));
-    m_edits[kInitialMargin]->setText(QString::fromStdString(Number(m_working.m_marginInitial)));
-    m_edits[kMaintenanceMargin]->setText(QString::fromStdString(Number(m_working.m_marginMaint)));
+    m_edits[kPipSize]->SetText(QString::fromStdString(Number(m_working.m_minPriceMovement)));
+    m_edits[kTickSize]->SetText(QString::fromStdString(Number(m_working.m_minPriceMovement)));
+    m_edits[kSpread]->SetText(QString::fromStdString(Number(m_working.m_bidAskSpread)));
+    m_edits[kTickValue]->SetText(QString::fromStdString(Number(m_working.m_minPriceEquivalent)));
+    m_edits[kInitialMargin]->SetText(QString::fromStdString(Number(m_working.m_marginInitial)));
+    m_edits[kMaintenanceMargin]->SetText(QString::fromStdString(Number(m_working.m_marginMaint)));
     m_localization->setCurrentIndex((m_working.m_flags & kMyCurrencySecond) ? 1 : 0);
     m_filling = filling;
 }
@@ -291,7 +298,9 @@ void CDataTradingPage::StepValue(Value value, bool up)
 {
     if (!m_initialised)
         return;
-    QLineEdit* edit = m_edits[value];
+    NumberEntry* edit = m_edits[value];
+    if (!edit->Text().trimmed().isEmpty() && !edit->Value())
+        return;
     double number = Read(edit);
     switch (value) {
     case kPipSize:
@@ -307,7 +316,7 @@ void CDataTradingPage::StepValue(Value value, bool up)
         break;
     }
     }
-    edit->setText(QString::fromStdString(foundation::FormatDouble(number, 15, true)));
+    edit->SetText(QString::fromStdString(foundation::FormatDouble(number, 15, true)));
     ReadControls();
 }
 
@@ -352,8 +361,15 @@ void CDataTradingPage::OnMarketTypeChanged()
     ReadControls();
 }
 
+QLineEdit* CDataTradingPage::Edit(Value value) const
+{
+    return m_edits[value]->Edit();
+}
+
 bool CDataTradingPage::SaveChanges()
 {
+    if (!CheckNumberEntries(this, &m_host.Dialogs(), "Trading Settings"))
+        return false;
     if (!HasPendingChanges())
         return true;
     // Every question comes first; nothing is written until all of them let the save go ahead.

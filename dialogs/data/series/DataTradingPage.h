@@ -10,6 +10,10 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+
+namespace dialogs {
+class NumberEntry;
+}
 class QPushButton;
 
 namespace dialogs {
@@ -38,7 +42,7 @@ public:
     QComboBox* MarketTypeList() const { return m_marketType; }
     QComboBox* ExchangeList() const { return m_exchange; }
     QComboBox* LocalizationList() const { return m_localization; }
-    QLineEdit* Edit(Value value) const { return m_edits[value]; }
+    QLineEdit* Edit(Value value) const;
     QLabel* PipText() const { return m_pipText; }
     QPushButton* ApplyButton() const { return m_apply; }
     QPushButton* RecalculateButton() const { return m_recalculate; }
@@ -68,7 +72,7 @@ private:
     QComboBox* m_marketType = nullptr;
     QComboBox* m_exchange = nullptr;
     QComboBox* m_localization = nullptr;
-    QLineEdit* m_edits[kValueCount] = {};
+    NumberEntry* m_edits[kValueCount] = {};
     QLabel* m_pipText = nullptr;
     QGroupBox* m_forex = nullptr;
     QGroupBox* m_futures = nullptr;

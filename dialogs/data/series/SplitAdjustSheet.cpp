@@ -17,6 +17,7 @@ CSplitAdjustSheet::CSplitAdjustSheet(DataDialogHost& host, long dataId, foundati
     : PropertySheet(Mode::Wizard, {}, parent), m_host(host), m_database(host, kOwnerTag), m_dataId(dataId),
       m_splitDate(splitDate), m_newShares(newShares), m_oldShares(oldShares)
 {
+    SetDialogServices(&host.Dialogs());
     m_title = "Stock Split Adjustment Wizard: ";
     if (CUDBDatabase* database = m_database.get()) {
         foundation::GuardedAll([&] {

@@ -3,6 +3,7 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/data/series/SplitAdjustSheet.h"
 #include "foundation/Guarded.h"
 
@@ -34,12 +35,10 @@ double FromQt(const QDateTime& value)
     return QDateTime(kDayZero, QTime(0, 0)).secsTo(value) / 86400.0;
 }
 
-// The integer at the start of the text, cut to 16 bits; at least 1.
-long Ratio(const QString& text)
+// The entry's share count, at least 1; the wizard goes on only with accepted entries.
+long Ratio(const NumberEntry* edit)
 {
-    const long value =
-        std::clamp<long>(text.trimmed().toLong(), std::numeric_limits<short>::min(), std::numeric_limits<short>::max());
-    return std::max(1L, value);
+    return std::max(1L, static_cast<long>(edit->ValueOr(1)));
 }
 
 QToolButton* Arrow(Qt::ArrowType type, QWidget* parent)
@@ -60,8 +59,8 @@ CSplitAdjustValuePage::CSplitAdjustValuePage(CSplitAdjustSheet& sheet)
     layout->addWidget(m_reimport);
     layout->addWidget(m_manual);
     auto* grid = new QGridLayout;
-    m_newShares = new QLineEdit(this);
-    m_oldShares = new QLineEdit(this);
+    m_newShares = new NumberEntry(NumberColumn::SmallInt, this, NumberEntry::Arrows::Hidden);
+    m_oldShares = new NumberEntry(NumberColumn::SmallInt, this, NumberEntry::Arrows::Hidden);
     QToolButton* newUp = Arrow(Qt::UpArrow, this);
     QToolButton* newDown = Arrow(Qt::DownArrow, this);
     QToolButton* oldUp = Arrow(Qt::UpArrow, this);
@@ -88,8 +87,8 @@ CSplitAdjustValuePage::CSplitAdjustValuePage(CSplitAdjustSheet& sheet)
 
     connect(m_reimport, &QRadioButton::toggled, this, &CSplitAdjustValuePage::UpdateControls);
     connect(m_manual, &QRadioButton::toggled, this, &CSplitAdjustValuePage::UpdateControls);
-    connect(m_newShares, &QLineEdit::editingFinished, this, [this] { OnRatioKillFocus(m_newShares); });
-    connect(m_oldShares, &QLineEdit::editingFinished, this, [this] { OnRatioKillFocus(m_oldShares); });
+    connect(m_newShares->Edit(), &QLineEdit::editingFinished, this, [this] { OnRatioKillFocus(m_newShares); });
+    connect(m_oldShares->Edit(), &QLineEdit::editingFinished, this, [this] { OnRatioKillFocus(m_oldShares); });
     connect(newUp, &QToolButton::clicked, this, [this] { OnSpin(m_newShares, 1); });
     connect(newDown, &QToolButton::clicked, this, [this] { OnSpin(m_newShares, -1); });
     connect(oldUp, &QToolButton::clicked, this, [this] { OnSpin(m_oldShares, 1); });
@@ -118,8 +117,8 @@ bool CSplitAdjustValuePage::OnSetActive()
     m_lastDate->setDisplayFormat(intraday ? "yyyy-MM-dd HH:mm" : "yyyy-MM-dd");
     m_lastDate->setDateTime(ToQt(m_sheet.SplitDate().Value()));
     m_manual->setChecked(true);
-    m_newShares->setText(QString::number(m_sheet.NewShares()));
-    m_oldShares->setText(QString::number(m_sheet.OldShares()));
+    m_newShares->SetText(QString::number(m_sheet.NewShares()));
+    m_oldShares->SetText(QString::number(m_sheet.OldShares()));
     UpdateControls();
     return true;
 }
@@ -134,28 +133,39 @@ void CSplitAdjustValuePage::UpdateControls()
         Sheet()->SetWizardButtons(manual ? PropertySheet::WizardNext : PropertySheet::WizardFinish);
 }
 
-void CSplitAdjustValuePage::OnRatioKillFocus(QLineEdit* edit)
+void CSplitAdjustValuePage::OnRatioKillFocus(NumberEntry* edit)
 {
-    edit->setText(QString::number(Ratio(edit->text())));
+    edit->SetText(QString::number(Ratio(edit)));
 }
 
-void CSplitAdjustValuePage::OnSpin(QLineEdit* edit, int direction)
+void CSplitAdjustValuePage::OnSpin(NumberEntry* edit, int direction)
 {
-    edit->setText(QString::number(std::max(1L, Ratio(edit->text()) + (direction > 0 ? 1 : -1))));
+    if (edit->Value())
+        edit->SetText(QString::number(std::max(1L, Ratio(edit) + (direction > 0 ? 1 : -1))));
 }
 
 PropertyPage::WizardMove CSplitAdjustValuePage::OnWizardNext()
 {
-    const long newShares = Ratio(m_newShares->text());
-    const long oldShares = Ratio(m_oldShares->text());
+    const long newShares = Ratio(m_newShares);
+    const long oldShares = Ratio(m_oldShares);
     if (newShares == oldShares) {
         m_sheet.Host().Dialogs().Warn(this, "Split Adjustment Error",
-                                      "A " + m_newShares->text().toStdString() + "-for-" +
-                                          m_oldShares->text().toStdString() + " split does not require adjustment.");
+                                      "A " + m_newShares->Text().toStdString() + "-for-" +
+                                          m_oldShares->Text().toStdString() + " split does not require adjustment.");
         return WizardMove::Stay();
     }
     m_sheet.SetSplit(foundation::DateTime(FromQt(m_lastDate->dateTime())), newShares, oldShares);
     return WizardMove::Default();
+}
+
+QLineEdit* CSplitAdjustValuePage::NewSharesEdit() const
+{
+    return m_newShares->Edit();
+}
+
+QLineEdit* CSplitAdjustValuePage::OldSharesEdit() const
+{
+    return m_oldShares->Edit();
 }
 
 } // namespace dialogs

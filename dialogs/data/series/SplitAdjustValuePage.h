@@ -9,6 +9,8 @@ class QToolButton;
 
 namespace dialogs {
 
+class NumberEntry;
+
 class CSplitAdjustSheet;
 
 // The split wizard's first page: the method, the ratio (new shares for old shares) and the last
@@ -22,11 +24,11 @@ public:
     WizardMove OnWizardNext() override;
 
     // Leaving a ratio edit: its integer value, at least 1.
-    void OnRatioKillFocus(QLineEdit* edit);
-    void OnSpin(QLineEdit* edit, int direction);
+    void OnRatioKillFocus(NumberEntry* edit);
+    void OnSpin(NumberEntry* edit, int direction);
 
-    QLineEdit* NewSharesEdit() const { return m_newShares; }
-    QLineEdit* OldSharesEdit() const { return m_oldShares; }
+    QLineEdit* NewSharesEdit() const;
+    QLineEdit* OldSharesEdit() const;
     QDateTimeEdit* LastDateEdit() const { return m_lastDate; }
     QRadioButton* ReimportRadio() const { return m_reimport; }
     QRadioButton* ManualRadio() const { return m_manual; }
@@ -37,8 +39,8 @@ private:
     CSplitAdjustSheet& m_sheet;
     QRadioButton* m_reimport = nullptr;
     QRadioButton* m_manual = nullptr;
-    QLineEdit* m_newShares = nullptr;
-    QLineEdit* m_oldShares = nullptr;
+    NumberEntry* m_newShares = nullptr;
+    NumberEntry* m_oldShares = nullptr;
     QDateTimeEdit* m_lastDate = nullptr;
     QToolButton* m_lastButton = nullptr;
     double m_firstDate = 0;

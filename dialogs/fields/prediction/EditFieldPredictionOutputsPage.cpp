@@ -1,7 +1,7 @@
 #include "dialogs/fields/prediction/EditFieldPredictionOutputsPage.h"
 
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/fields/FieldSheet.h"
-#include "dialogs/optimisation/StepEdit.h"
 #include "fieldmodel/edit/FieldEdit.h"
 
 #include <QCheckBox>
@@ -164,6 +164,9 @@ void CEditFieldPredictionOutputsPage::ApplySamples(short previous, short value)
 
 void CEditFieldPredictionOutputsPage::OnSamplesLeft()
 {
+    // A refused text stays for the user to correct; the sheet names the field.
+    if (!m_controls.samples->Value())
+        return;
     const short previous = static_cast<short>(m_samplesText.toInt());
     ApplySamples(previous, ReadSamples());
 }

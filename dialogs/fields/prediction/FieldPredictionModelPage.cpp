@@ -1,11 +1,11 @@
 #include "dialogs/fields/prediction/FieldPredictionModelPage.h"
 
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/fields/FieldHost.h"
 #include "dialogs/fields/prediction/PredictionTopology.h"
 #include "dialogs/optimisation/NeuralBreadboard.h"
 #include "dialogs/optimisation/NeuralDialog.h"
 #include "dialogs/optimisation/SeedDialog.h"
-#include "dialogs/optimisation/StepEdit.h"
 #include "dialogs/sheet/PropertySheet.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/text/StringHelpers.h"
@@ -57,7 +57,7 @@ CFieldPredictionModelPage::CFieldPredictionModelPage(const FieldContext& context
     c.twoLayers = new QRadioButton("Two", topology);
     c.characteristics = new QComboBox(topology);
     c.memoryLabel = new QLabel("Memory Depth:", topology);
-    c.memory = new StepEdit(topology);
+    c.memory = new NumberEntry(NumberColumn::SmallInt, topology);
     c.advanced = new QPushButton("Advanced Topology Settings...", topology);
     auto* topologyLayout = new QGridLayout(topology);
     topologyLayout->addWidget(new QLabel("Neural Model:", topology), 0, 0);
@@ -330,9 +330,9 @@ void CFieldPredictionModelPage::OnCharacteristicsChosen()
 void CFieldPredictionModelPage::OnMemoryLeft()
 {
     CFieldEdit* edit = Edit();
-    if (!edit)
+    if (!edit || !m_controls.memory->Value())
         return;
-    auto depth = static_cast<short>(foundation::StringToLong(m_controls.memory->Text().toStdString()));
+    auto depth = static_cast<short>(m_controls.memory->ValueOr(0));
     if (depth < edit->GetMinimumMemoryDepth()) {
         depth = edit->GetMinimumMemoryDepth();
         m_controls.memory->SetText(QString::number(depth));
@@ -352,7 +352,7 @@ void CFieldPredictionModelPage::OnMemoryStep(int delta)
         return;
     const int step = delta > 0 ? 1 : -1;
     const short minimum = edit->GetMinimumMemoryDepth();
-    const long typed = foundation::StringToLong(m_controls.memory->Text().toStdString());
+    const long typed = static_cast<long>(m_controls.memory->ValueOr(0));
     auto depth = static_cast<short>(std::max<long>(minimum, typed + step));
     if (ConfirmRetraining()) {
         const short effective = edit->GetEffectiveMemoryDepth();

@@ -13,7 +13,7 @@ class QRadioButton;
 namespace dialogs {
 
 class CNeuralBreadboard;
-class StepEdit;
+class NumberEntry;
 
 // The "Model" page of a prediction, in the modify-field sheet and the new-field wizard: the
 // built-in network chosen by neural model, hidden layers and characteristics (which make the
@@ -32,7 +32,7 @@ public:
         QRadioButton* twoLayers = nullptr;
         QComboBox* characteristics = nullptr;
         QLabel* memoryLabel = nullptr;
-        StepEdit* memory = nullptr;
+        NumberEntry* memory = nullptr;
         QGroupBox* ratioBox = nullptr; // "Data Ratio" or "Auto Data Ratio"
         QLabel* samples = nullptr;
         QLabel* weights = nullptr;

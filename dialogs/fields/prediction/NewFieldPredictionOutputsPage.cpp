@@ -3,7 +3,7 @@
 #include "dialogs/fields/FieldDialogTypes.h"
 #include "dialogs/fields/NewFieldSheet.h"
 
-#include "dialogs/optimisation/StepEdit.h"
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "fieldmodel/edit/FieldEdit.h"
 
 #include <QCheckBox>
@@ -150,6 +150,9 @@ void CNewFieldPredictionOutputsPage::ApplySamples(short value)
 
 void CNewFieldPredictionOutputsPage::OnSamplesLeft()
 {
+    // A refused text stays for the user to correct; the sheet names the field.
+    if (!m_controls.samples->Value())
+        return;
     ApplySamples(ReadSamples());
 }
 

@@ -1,8 +1,8 @@
 #include "dialogs/fields/prediction/PredictionOutputsPage.h"
 
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/fields/FieldSheet.h"
 #include "dialogs/optimisation/PostprocessingDialog.h"
-#include "dialogs/optimisation/StepEdit.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/text/StringHelpers.h"
 #include "processing/PortfolioHold.h"
@@ -34,7 +34,7 @@ CPredictionOutputsPage::CPredictionOutputsPage(FieldPageId id, const QString& ca
     Controls& c = m_controls;
     auto* frame = new QGroupBox("Select the desired output for this prediction.", this);
     c.values = new QComboBox(frame);
-    c.samples = new StepEdit(frame);
+    c.samples = new NumberEntry(NumberColumn::SmallInt, frame);
     c.preprocessing = new QComboBox(frame);
     c.preprocessing->addItems({"Percent Change", "Change", "None"});
     c.preDifferenced = new QCheckBox("Desired output is pre-differenced.", frame);
@@ -147,10 +147,12 @@ void CPredictionOutputsPage::ShowOutputList(bool shown)
 
 short CPredictionOutputsPage::ReadSamples()
 {
-    // The typed number in 16 bits, as the stored column holds it: 40000 reads as negative.
-    auto value = static_cast<short>(foundation::StringToLong(m_controls.samples->Text().trimmed().toStdString()));
-    if (value < 0)
-        value = 0;
+    // A refused text (40000 is beyond the 16-bit column) keeps the samples shown before; the sheet
+    // names the field when the page is left.
+    const std::optional<double> typed = m_controls.samples->Value();
+    if (!typed)
+        return static_cast<short>(m_samplesText.toInt());
+    const auto value = static_cast<short>(std::max(0.0, *typed));
     m_samplesText = QString::number(value);
     m_controls.samples->SetText(m_samplesText);
     return value;

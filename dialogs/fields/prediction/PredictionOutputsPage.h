@@ -16,7 +16,7 @@ class QPushButton;
 
 namespace dialogs {
 
-class StepEdit;
+class NumberEntry;
 
 // Bit of the field edit's criterion flags: the desired output is pre-differenced.
 inline constexpr short kPreDifferencedBit = 0x8;
@@ -34,7 +34,7 @@ public:
     struct Controls {
         QComboBox* values = nullptr;           // "Value to Predict:"
         QPushButton* createField = nullptr;    // "Create Field..." (the wizard only)
-        StepEdit* samples = nullptr;           // "Samples in Advance:"
+        NumberEntry* samples = nullptr;        // "Samples in Advance:"
         QComboBox* preprocessing = nullptr;    // "Percent Change", "Change", "None"
         QCheckBox* preDifferenced = nullptr;   // "Desired output is pre-differenced."
         QPushButton* postprocessing = nullptr; // "Signal Postprocessing Settings..."

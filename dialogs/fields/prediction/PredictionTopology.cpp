@@ -1,4 +1,5 @@
 #include "dialogs/fields/prediction/PredictionTopology.h"
+#include "foundation/text/StringHelpers.h"
 
 #include <array>
 #include <cstdio>
@@ -57,12 +58,7 @@ const std::vector<Row>& Rows(int model)
 // A ratio with one decimal, trailing zeros dropped ("3.3", "1").
 std::string OneDecimal(double value)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", value);
-    std::string result = text;
-    if (result.size() > 2 && result.compare(result.size() - 2, 2, ".0") == 0)
-        result.resize(result.size() - 2);
-    return result;
+    return foundation::FormatDouble(value, 1, true);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "database/common/FieldTypes.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/fields/FieldSheet.h"
 #include "dialogs/fields/signal/ModifyCommitteeDialog.h"
 #include "dialogs/fields/signal/SignalContexts.h"
@@ -33,11 +34,6 @@ constexpr std::uint32_t kMember = 0x10;
 constexpr std::uint32_t kHoldBits = 0x60;
 constexpr int kNoMember = 0;
 
-int VotesOf(const QLineEdit* edit)
-{
-    return static_cast<short>(edit->text().trimmed().toInt());
-}
-
 } // namespace
 
 CFieldCommitteePage::CFieldCommitteePage(const FieldContext& context, QWidget* parent)
@@ -54,7 +50,8 @@ CFieldCommitteePage::CFieldCommitteePage(const FieldContext& context, QWidget* p
     m_tree = new CSelectionTreeCtrl(context.pool, context.given, available);
     m_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_votesLabel = new QLabel("Number of Votes:", available);
-    m_votes = new QLineEdit("1", available);
+    m_votes = new NumberEntry(NumberColumn::SmallInt, available, NumberEntry::Arrows::Hidden);
+    m_votes->SetText("1");
     m_votesUp = new QToolButton(available);
     m_votesUp->setArrowType(Qt::UpArrow);
     m_votesDown = new QToolButton(available);
@@ -94,7 +91,7 @@ CFieldCommitteePage::CFieldCommitteePage(const FieldContext& context, QWidget* p
     connect(m_tree, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateAddButton(); });
     connect(m_seriesRadio, &QRadioButton::clicked, this, [this] { OnSeries(); });
     connect(m_portfolioRadio, &QRadioButton::clicked, this, [this] { OnEntirePortfolio(); });
-    connect(m_votes, &QLineEdit::editingFinished, this, [this] { OnVotesTyped(); });
+    connect(m_votes->Edit(), &QLineEdit::editingFinished, this, [this] { OnVotesTyped(); });
     connect(m_votesUp, &QToolButton::clicked, this, [this] { OnVotesStep(1); });
     connect(m_votesDown, &QToolButton::clicked, this, [this] { OnVotesStep(-1); });
     connect(m_members, &QListWidget::itemSelectionChanged, this, [this] { OnMemberSelectionChange(); });
@@ -141,7 +138,7 @@ bool CFieldCommitteePage::OnSetActive()
             excluded.push_back(output->m_fieldId);
     m_tree->SetContentFlags(kOwnFieldContent, false);
     m_tree->Reload(false);
-    m_votes->setText("1");
+    m_votes->SetText("1");
     m_optimizeTouched = false;
     const bool locked = IsLocked();
     for (QWidget* control :
@@ -231,9 +228,11 @@ void CFieldCommitteePage::OnAddSelected()
     CFieldEdit* edit = Edit();
     if (m_tree->GetSelectionKind() <= 0)
         return;
+    if (!m_votes->Check(&Dialogs(), "Committee"))
+        return;
     const bool allSignalsBefore = edit->HasOnlySignalInputs();
     const bool optimiseBefore = edit->m_postProcessingOn;
-    const int votes = std::max(1, VotesOf(m_votes));
+    const int votes = std::max(1, static_cast<int>(m_votes->ValueOr(0)));
     const std::vector<long> ids = m_tree->CollectSelection();
     if (ids.empty())
         return;
@@ -307,13 +306,13 @@ void CFieldCommitteePage::OnEntirePortfolio()
 
 void CFieldCommitteePage::OnVotesTyped()
 {
-    if (VotesOf(m_votes) <= 0)
-        m_votes->setText("1");
+    if (static_cast<int>(m_votes->ValueOr(0)) <= 0)
+        m_votes->SetText("1");
 }
 
 void CFieldCommitteePage::OnVotesStep(int delta)
 {
-    m_votes->setText(QString::number(std::max(1, VotesOf(m_votes) + delta)));
+    m_votes->SetText(QString::number(std::max(1, static_cast<int>(m_votes->ValueOr(0)) + delta)));
 }
 
 void CFieldCommitteePage::OnMemberSelectionChange()
@@ -456,6 +455,11 @@ PropertyPage::WizardMove CFieldCommitteePage::OnWizardNext()
     if (FieldSheet())
         FieldSheet()->RebuildPagesAfterCurrent();
     return WizardMove::Default();
+}
+
+QLineEdit* CFieldCommitteePage::VotesEdit() const
+{
+    return m_votes->Edit();
 }
 
 } // namespace dialogs

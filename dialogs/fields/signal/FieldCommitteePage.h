@@ -14,6 +14,8 @@ class QToolButton;
 
 namespace dialogs {
 
+class NumberEntry;
+
 class CModifyCommitteeDialog;
 class CSelectionTreeCtrl;
 
@@ -50,7 +52,7 @@ public:
     std::function<int(CModifyCommitteeDialog&)> runModify;
 
     CSelectionTreeCtrl* Tree() const { return m_tree; }
-    QLineEdit* VotesEdit() const { return m_votes; }
+    QLineEdit* VotesEdit() const;
     QListWidget* Members() const { return m_members; }
     QPushButton* AddButton() const { return m_add; }
     QPushButton* RemoveButton() const { return m_remove; }
@@ -69,7 +71,7 @@ private:
     QLabel* m_fromLabel;
     CSelectionTreeCtrl* m_tree;
     QLabel* m_votesLabel;
-    QLineEdit* m_votes;
+    NumberEntry* m_votes;
     QToolButton* m_votesUp;
     QToolButton* m_votesDown;
     QPushButton* m_add;

@@ -5,6 +5,7 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/fields/FieldSheet.h"
 #include "dialogs/fields/signal/SignalContexts.h"
 #include "dialogs/optimisation/OptimalAdvancedDialog.h"
@@ -46,11 +47,10 @@ std::string NumberText(double value)
     return foundation::FormatDouble(value, kDecimals, true);
 }
 
-double Read(const QLineEdit* edit)
+// The page reads only accepted entries: the sheet refuses to leave it with any other.
+double Read(const NumberEntry* edit)
 {
-    bool ok = false;
-    const double value = edit->text().trimmed().toDouble(&ok);
-    return ok ? value : 0.0;
+    return edit->ValueOr(0);
 }
 
 QToolButton* Arrow(QWidget* parent, Qt::ArrowType type)
@@ -85,16 +85,17 @@ CFieldOptimalPage::CFieldOptimalPage(const FieldContext& context, QWidget* paren
 
     auto* rules = new QGroupBox("Settings to use to identify previous profit opportunities.", frame);
     auto* grid = new QGridLayout(rules);
-    m_profit = new QLineEdit(rules);
+    m_profit = new NumberEntry(NumberColumn::Double, rules, NumberEntry::Arrows::Hidden);
     m_profitUp = Arrow(rules, Qt::UpArrow);
     m_profitDown = Arrow(rules, Qt::DownArrow);
     m_profitUnit = new QLabel("%", rules);
     m_drawdownBox = new QCheckBox("Maximum drawdown before profit:", rules);
-    m_drawdown = new QLineEdit(rules);
+    m_drawdown = new NumberEntry(NumberColumn::Double, rules, NumberEntry::Arrows::Hidden);
     m_drawdownUp = Arrow(rules, Qt::UpArrow);
     m_drawdownDown = Arrow(rules, Qt::DownArrow);
     m_drawdownUnit = new QLabel("%", rules);
-    m_bars = new QLineEdit(rules);
+    m_bars = new NumberEntry(NumberColumn::SmallInt, rules, NumberEntry::Arrows::Hidden);
+    m_bars->SetField("Maximum number of bars to look into the future for profit");
     m_barsUp = Arrow(rules, Qt::UpArrow);
     m_barsDown = Arrow(rules, Qt::DownArrow);
     m_units = new QComboBox(rules);
@@ -189,12 +190,12 @@ bool CFieldOptimalPage::OnSetActive()
     m_units->setCurrentIndex(output && (output->m_optimalType & kTargetsInUnits) ? 1 : 0);
     SetDefaultTargets();
     if (output) {
-        m_bars->setText(QString::number(output->m_optimalLeadSize));
-        m_profit->setText(QString::fromStdString(NumberText(output->m_optimalMinimumProfit)));
+        m_bars->SetText(QString::number(output->m_optimalLeadSize));
+        m_profit->SetText(QString::fromStdString(NumberText(output->m_optimalMinimumProfit)));
     }
     if (!output || !foundation::IsMissing(output->m_optimalMaximumDrawdown)) {
         if (output)
-            m_drawdown->setText(QString::fromStdString(NumberText(output->m_optimalMaximumDrawdown)));
+            m_drawdown->SetText(QString::fromStdString(NumberText(output->m_optimalMaximumDrawdown)));
         m_drawdownBox->setChecked(true);
     } else {
         m_drawdownBox->setChecked(false);
@@ -220,8 +221,8 @@ void CFieldOptimalPage::SetDefaultTargets()
         profit = kIntradayProfit;
         drawdown = kIntradayDrawdown;
     }
-    m_profit->setText(QString::fromStdString(NumberText(profit)));
-    m_drawdown->setText(QString::fromStdString(NumberText(drawdown)));
+    m_profit->SetText(QString::fromStdString(NumberText(profit)));
+    m_drawdown->SetText(QString::fromStdString(NumberText(drawdown)));
 }
 
 void CFieldOptimalPage::ShowTargetUnits()
@@ -325,14 +326,14 @@ void CFieldOptimalPage::OnTargetUnitsChange()
     SetDefaultTargets();
 }
 
-void CFieldOptimalPage::OnStepValue(QLineEdit* edit, int direction)
+void CFieldOptimalPage::OnStepValue(NumberEntry* edit, int direction)
 {
     double value = std::max(0.0, Read(edit));
     if (direction > 0)
         value += m_step;
     else if (value > 0.0)
         value = std::max(0.0, value - m_step);
-    edit->setText(QString::fromStdString(NumberText(value)));
+    edit->SetText(QString::fromStdString(NumberText(value)));
 }
 
 void CFieldOptimalPage::OnStepBars(int direction)
@@ -342,7 +343,22 @@ void CFieldOptimalPage::OnStepBars(int direction)
         ++bars;
     else if (bars > 1)
         --bars;
-    m_bars->setText(QString::number(bars));
+    m_bars->SetText(QString::number(bars));
+}
+
+QLineEdit* CFieldOptimalPage::ProfitEdit() const
+{
+    return m_profit->Edit();
+}
+
+QLineEdit* CFieldOptimalPage::DrawdownEdit() const
+{
+    return m_drawdown->Edit();
+}
+
+QLineEdit* CFieldOptimalPage::BarsEdit() const
+{
+    return m_bars->Edit();
 }
 
 void CFieldOptimalPage::OnAdvanced()

@@ -14,6 +14,8 @@ class QToolButton;
 
 namespace dialogs {
 
+class NumberEntry;
+
 // "Signal Parameters" of an optimal signal: the trading style its trades are simulated with and
 // the rules that find past profit opportunities (minimum profit per trade, an optional maximum
 // drawdown before the profit, the bars to look ahead, and targets in percent or in price units).
@@ -39,15 +41,15 @@ public:
     void OnDrawdownCheck();
     void OnTargetUnitsChange();
     // A step of the minimum profit or drawdown spinner (by the page's step), or of the bars.
-    void OnStepValue(QLineEdit* edit, int direction);
+    void OnStepValue(NumberEntry* edit, int direction);
     void OnStepBars(int direction);
     void OnAdvanced();
 
     QComboBox* StyleCombo() const { return m_style; }
     QCheckBox* OverrideBox() const { return m_override; }
-    QLineEdit* ProfitEdit() const { return m_profit; }
-    QLineEdit* DrawdownEdit() const { return m_drawdown; }
-    QLineEdit* BarsEdit() const { return m_bars; }
+    QLineEdit* ProfitEdit() const;
+    QLineEdit* DrawdownEdit() const;
+    QLineEdit* BarsEdit() const;
     QCheckBox* DrawdownBox() const { return m_drawdownBox; }
     QComboBox* UnitsCombo() const { return m_units; }
     QLabel* ProfitUnit() const { return m_profitUnit; }
@@ -65,16 +67,16 @@ private:
     QCheckBox* m_override;
     QPushButton* m_styleSettings;
     QCheckBox* m_useOriginal;
-    QLineEdit* m_profit;
+    NumberEntry* m_profit;
     QToolButton* m_profitUp;
     QToolButton* m_profitDown;
     QLabel* m_profitUnit;
     QCheckBox* m_drawdownBox;
-    QLineEdit* m_drawdown;
+    NumberEntry* m_drawdown;
     QToolButton* m_drawdownUp;
     QToolButton* m_drawdownDown;
     QLabel* m_drawdownUnit;
-    QLineEdit* m_bars;
+    NumberEntry* m_bars;
     QToolButton* m_barsUp;
     QToolButton* m_barsDown;
     QComboBox* m_units;

@@ -5,6 +5,7 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/fields/signal/SignalContexts.h"
 #include "dialogs/optimisation/OptimizationSignalDialog.h"
 #include "dialogs/optimisation/PostprocessingDialog.h"
@@ -64,11 +65,10 @@ std::string NumberText(double value)
     return foundation::FormatDouble(value, kDecimals, true);
 }
 
-double ReadNumber(const QLineEdit* edit)
+// A refused text stores nothing: the stored value stays until the page's check names the field.
+double ReadNumber(const NumberEntry* edit, double stored)
 {
-    bool ok = false;
-    const double value = edit->text().trimmed().toDouble(&ok);
-    return ok ? value : 0.0;
+    return edit->ValueOr(stored);
 }
 
 } // namespace
@@ -113,7 +113,7 @@ CFieldStylePage::CFieldStylePage(const FieldContext& context, QWidget* parent)
     int row = 0;
     for (const ValueControls* value : {&m_limit, &m_stopLoss, &m_takeProfit, &m_stopLength}) {
         stops->addWidget(value->box, row, 0);
-        stops->addWidget(value->edit, row, 1);
+        stops->addWidget(value->entry, row, 1);
         stops->addWidget(value->up, row, 2);
         stops->addWidget(value->down, row, 3);
         stops->addWidget(value->unit, row, 4);
@@ -167,7 +167,11 @@ CFieldStylePage::ValueControls CFieldStylePage::MakeValue(QWidget* parent, const
 {
     ValueControls value;
     value.box = new QCheckBox(label, parent);
-    value.edit = new QLineEdit(parent);
+    // Stop lengths are 16-bit bar counts; the others percentages.
+    value.entry =
+        new NumberEntry(wholeBars ? NumberColumn::SmallInt : NumberColumn::Double, parent, NumberEntry::Arrows::Hidden);
+    value.entry->SetField(QString(label).remove(':'));
+    value.edit = value.entry->Edit();
     value.up = new QToolButton(parent);
     value.up->setArrowType(Qt::UpArrow);
     value.down = new QToolButton(parent);
@@ -304,7 +308,7 @@ void CFieldStylePage::StoreStyleControls()
     };
     if (m_limit.box->isChecked()) {
         style->m_flags |= kLimitOrders;
-        const double value = ReadNumber(m_limit.edit);
+        const double value = ReadNumber(m_limit.entry, std::fabs(style->m_limit));
         store(style->m_limit, style->m_limit < 0 ? -value : value);
     } else {
         style->m_flags &= ~kLimitOrders;
@@ -312,20 +316,20 @@ void CFieldStylePage::StoreStyleControls()
     if (m_stopLoss.box->isChecked()) {
         if (!(style->m_flags & kStopLossMask))
             style->m_flags |= kFixedStopLoss;
-        store(style->m_stop, ReadNumber(m_stopLoss.edit));
+        store(style->m_stop, ReadNumber(m_stopLoss.entry, style->m_stop));
     } else {
         style->m_flags &= ~kStopLossMask;
     }
     if (m_takeProfit.box->isChecked()) {
         style->m_flags |= kProfitStop;
-        store(style->m_stopProfit, ReadNumber(m_takeProfit.edit));
+        store(style->m_stopProfit, ReadNumber(m_takeProfit.entry, style->m_stopProfit));
     } else {
         style->m_flags &= ~kProfitStop;
     }
     if (m_stopLength.box->isChecked()) {
         if (!(style->m_flags & kStopLengthMask))
             style->m_flags |= kFixedStopLength;
-        const auto bars = static_cast<short>(ReadNumber(m_stopLength.edit));
+        const auto bars = static_cast<short>(ReadNumber(m_stopLength.entry, style->m_stopLength));
         if (bars != style->m_stopLength) {
             style->m_stopLength = bars;
             changed = true;
@@ -403,7 +407,7 @@ void CFieldStylePage::UpdateStyleControls()
     for (const ValueControls* value : {&m_limit, &m_stopLoss, &m_takeProfit, &m_stopLength}) {
         value->box->setEnabled(window);
         const bool on = window && value->box->isChecked();
-        for (QWidget* part : std::initializer_list<QWidget*>{value->edit, value->up, value->down, value->unit})
+        for (QWidget* part : std::initializer_list<QWidget*>{value->entry, value->up, value->down, value->unit})
             part->setEnabled(on);
         if (value != &m_limit)
             anyStop = anyStop || value->box->isChecked();
@@ -530,7 +534,9 @@ void CFieldStylePage::OnStopCheck()
 
 void CFieldStylePage::OnSpinValue(const ValueControls& value, int delta, bool wholeBars)
 {
-    double number = ReadNumber(value.edit);
+    if (!value.entry->Value())
+        return;
+    double number = ReadNumber(value.entry, 0);
     if (wholeBars)
         number = std::trunc(number);
     number = std::max(1.0, number + delta);

@@ -17,6 +17,8 @@ class QToolButton;
 
 namespace dialogs {
 
+class NumberEntry;
+
 // "Trading Style": the shared base trading style with which a signal field's trades are
 // simulated, optionally overridden by a custom style the field owns; with the override on, the
 // most used settings of that style (limit, stops, re-entry, trade types, intraday times, fitness)
@@ -26,7 +28,8 @@ public:
     // One setting with its box, value edit, step buttons and unit label.
     struct ValueControls {
         QCheckBox* box = nullptr;
-        QLineEdit* edit = nullptr;
+        NumberEntry* entry = nullptr;
+        QLineEdit* edit = nullptr; // the entry's
         QToolButton* up = nullptr;
         QToolButton* down = nullptr;
         QLabel* unit = nullptr;

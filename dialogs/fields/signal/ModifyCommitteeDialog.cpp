@@ -1,5 +1,7 @@
 #include "dialogs/fields/signal/ModifyCommitteeDialog.h"
 
+#include "dialogs/common/widgets/NumberEntry.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -21,11 +23,6 @@ constexpr std::uint32_t kDecay = 0x40;
 constexpr int kMaxVotes = 100;
 constexpr int kMaxHold = 99;
 
-int Number(const QLineEdit* edit)
-{
-    return edit->text().trimmed().toInt();
-}
-
 } // namespace
 
 CModifyCommitteeDialog::CModifyCommitteeDialog(const Values& values, QWidget* parent)
@@ -37,7 +34,8 @@ CModifyCommitteeDialog::CModifyCommitteeDialog(const Values& values, QWidget* pa
     auto* grid = new QGridLayout(group);
     m_name = new QLabel(QString::fromStdString(values.caption), group);
     m_name->setTextFormat(Qt::PlainText);
-    m_votes = new QLineEdit(QString::fromStdString(values.votes), group);
+    m_votes = new NumberEntry(NumberColumn::SmallInt, group, NumberEntry::Arrows::Hidden);
+    m_votes->SetText(QString::fromStdString(values.votes));
     m_votesUp = new QToolButton(group);
     m_votesUp->setArrowType(Qt::UpArrow);
     m_votesDown = new QToolButton(group);
@@ -45,7 +43,7 @@ CModifyCommitteeDialog::CModifyCommitteeDialog(const Values& values, QWidget* pa
     m_signalLabel = new QLabel("Signal:", group);
     m_holdKind = new QComboBox(group);
     m_holdKind->addItems({"No Hold Processing", "Hold Signal Value", "Hold % of Value", "Decay Value by %"});
-    m_hold = new QLineEdit(group);
+    m_hold = new NumberEntry(NumberColumn::SmallInt, group, NumberEntry::Arrows::Hidden);
     m_holdUp = new QToolButton(group);
     m_holdUp->setArrowType(Qt::UpArrow);
     m_holdDown = new QToolButton(group);
@@ -73,10 +71,10 @@ CModifyCommitteeDialog::CModifyCommitteeDialog(const Values& values, QWidget* pa
     int entry = kDecayPercent;
     if (hold == "100" || hold == "0") {
         entry = hold == "100" ? kHoldSignal : kNoHold;
-        m_hold->setText("50");
+        m_hold->SetText("50");
     } else {
         entry = (values.processing & kHold) ? kHoldPercent : kDecayPercent;
-        m_hold->setText(QString::fromStdString(hold));
+        m_hold->SetText(QString::fromStdString(hold));
     }
     m_holdKind->setCurrentIndex(entry);
     OnHoldKindChange();
@@ -93,16 +91,20 @@ CModifyCommitteeDialog::CModifyCommitteeDialog(const Values& values, QWidget* pa
             control->setEnabled(false);
 
     connect(m_holdKind, &QComboBox::currentIndexChanged, this, [this] { OnHoldKindChange(); });
-    connect(m_votes, &QLineEdit::editingFinished, this, [this] { OnVotesTyped(); });
-    connect(m_hold, &QLineEdit::editingFinished, this, [this] { OnHoldTyped(); });
-    connect(m_votesUp, &QToolButton::clicked, this,
-            [this] { m_votes->setText(QString::number(std::clamp(Number(m_votes) + 1, 1, kMaxVotes))); });
-    connect(m_votesDown, &QToolButton::clicked, this,
-            [this] { m_votes->setText(QString::number(std::clamp(Number(m_votes) - 1, 1, kMaxVotes))); });
-    connect(m_holdUp, &QToolButton::clicked, this,
-            [this] { m_hold->setText(QString::number(std::clamp(Number(m_hold) + 1, 1, kMaxHold))); });
-    connect(m_holdDown, &QToolButton::clicked, this,
-            [this] { m_hold->setText(QString::number(std::clamp(Number(m_hold) - 1, 1, kMaxHold))); });
+    connect(m_votes->Edit(), &QLineEdit::editingFinished, this, [this] { OnVotesTyped(); });
+    connect(m_hold->Edit(), &QLineEdit::editingFinished, this, [this] { OnHoldTyped(); });
+    connect(m_votesUp, &QToolButton::clicked, this, [this] {
+        m_votes->SetText(QString::number(std::clamp(static_cast<int>(m_votes->ValueOr(0)) + 1, 1, kMaxVotes)));
+    });
+    connect(m_votesDown, &QToolButton::clicked, this, [this] {
+        m_votes->SetText(QString::number(std::clamp(static_cast<int>(m_votes->ValueOr(0)) - 1, 1, kMaxVotes)));
+    });
+    connect(m_holdUp, &QToolButton::clicked, this, [this] {
+        m_hold->SetText(QString::number(std::clamp(static_cast<int>(m_hold->ValueOr(0)) + 1, 1, kMaxHold)));
+    });
+    connect(m_holdDown, &QToolButton::clicked, this, [this] {
+        m_hold->SetText(QString::number(std::clamp(static_cast<int>(m_hold->ValueOr(0)) - 1, 1, kMaxHold)));
+    });
 }
 
 void CModifyCommitteeDialog::OnHoldKindChange()
@@ -114,25 +116,28 @@ void CModifyCommitteeDialog::OnHoldKindChange()
 
 void CModifyCommitteeDialog::OnVotesTyped()
 {
-    if (Number(m_votes) <= 0)
-        m_votes->setText("1");
+    if (static_cast<int>(m_votes->ValueOr(0)) <= 0)
+        m_votes->SetText("1");
 }
 
 void CModifyCommitteeDialog::OnHoldTyped()
 {
-    const int value = Number(m_hold);
+    const int value = static_cast<int>(m_hold->ValueOr(0));
     if (value <= 0)
-        m_hold->setText("1");
+        m_hold->SetText("1");
     else if (value >= 100)
-        m_hold->setText(QString::number(kMaxHold));
+        m_hold->SetText(QString::number(kMaxHold));
 }
 
 void CModifyCommitteeDialog::accept()
 {
+    // The dialog has no boxes of its own: a refused entry keeps it open with the focus on it.
+    if (!CheckNumberEntries(this, nullptr, windowTitle().toStdString()))
+        return;
     OnVotesTyped();
     OnHoldTyped();
-    m_values.votes = m_votes->text().toStdString();
-    m_values.hold = m_hold->text().toStdString();
+    m_values.votes = m_votes->Text().toStdString();
+    m_values.hold = m_hold->Text().toStdString();
     m_values.processing = kMember;
     if (m_values.holdApplies) {
         switch (m_holdKind->currentIndex()) {
@@ -152,6 +157,16 @@ void CModifyCommitteeDialog::accept()
         }
     }
     QDialog::accept();
+}
+
+QLineEdit* CModifyCommitteeDialog::VotesEdit() const
+{
+    return m_votes->Edit();
+}
+
+QLineEdit* CModifyCommitteeDialog::HoldEdit() const
+{
+    return m_hold->Edit();
 }
 
 } // namespace dialogs

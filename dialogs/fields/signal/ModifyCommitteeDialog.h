@@ -12,6 +12,8 @@ class QToolButton;
 
 namespace dialogs {
 
+class NumberEntry;
+
 // "Modify Committee Member": the votes of one or several committee members and, when they share
 // their signal settings, the hold processing of their signal.
 class CModifyCommitteeDialog : public QDialog {
@@ -32,8 +34,8 @@ public:
     CModifyCommitteeDialog(const Values& values, QWidget* parent = nullptr);
 
     const Values& GetValues() const { return m_values; }
-    QLineEdit* VotesEdit() const { return m_votes; }
-    QLineEdit* HoldEdit() const { return m_hold; }
+    QLineEdit* VotesEdit() const;
+    QLineEdit* HoldEdit() const;
     QComboBox* HoldCombo() const { return m_holdKind; }
     QToolButton* VotesUp() const { return m_votesUp; }
     QToolButton* VotesDown() const { return m_votesDown; }
@@ -46,12 +48,12 @@ public:
 private:
     Values m_values;
     QLabel* m_name;
-    QLineEdit* m_votes;
+    NumberEntry* m_votes;
     QToolButton* m_votesUp;
     QToolButton* m_votesDown;
     QLabel* m_signalLabel;
     QComboBox* m_holdKind;
-    QLineEdit* m_hold;
+    NumberEntry* m_hold;
     QToolButton* m_holdUp;
     QToolButton* m_holdDown;
     QLabel* m_percent;

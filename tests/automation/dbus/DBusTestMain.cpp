@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
+    // As in the program: numbers in the C library's calls keep "." whatever the user's locale.
+    std::setlocale(LC_NUMERIC, "C");
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

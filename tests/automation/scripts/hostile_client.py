@@ -76,6 +76,22 @@ def wait_idle(app, seconds):
         time.sleep(0.2)
 
 
+def settled_snapshot(app, portfolio, seconds):
+    """The tables once the program has no task left and they stay the same for a moment: work
+    that an earlier call set going (a deletion's follow-up) must not be blamed on the next call."""
+    end = time.monotonic() + seconds
+    wait_idle(app, seconds)
+    before = snapshot(portfolio)
+    while True:
+        time.sleep(0.3)
+        wait_idle(app, seconds)
+        now = snapshot(portfolio)
+        if now == before:
+            return now
+        check(time.monotonic() < end, "the portfolio's tables kept changing for %d s" % seconds)
+        before = now
+
+
 class Hostile:
     def __init__(self, scratch, process, bus, app, portfolio):
         self.scratch = scratch
@@ -95,8 +111,7 @@ class Hostile:
 
     def refused(self, what, call, error):
         """The call answers the named error, quickly, and writes nothing."""
-        wait_idle(self.app, 120)
-        before = snapshot(self.portfolio)
+        before = settled_snapshot(self.app, self.portfolio, 120)
         start = time.monotonic()
         try:
             call()
@@ -110,8 +125,7 @@ class Hostile:
         check(took <= SLOWEST_REFUSAL, "%s took %.3f s before it was refused" % (what, took))
         if took > self.slowest[0]:
             self.slowest = (took, what)
-        wait_idle(self.app, 120)
-        changed = changed_tables(before, snapshot(self.portfolio))
+        changed = changed_tables(before, settled_snapshot(self.app, self.portfolio, 120))
         check(not changed, "%s changed the tables %s" % (what, changed))
         self.count += 1
 
@@ -231,17 +245,10 @@ def main(program, grab, artifacts):
         hostile.refused("a default exchange that does not exist",
                         lambda: app.SetDefaultExchange(dbus.ObjectPath(ROOT + "/Exchange/999999")),
                         error("InvalidArgument"))
-        try:
-            has_date = bool(series.FindField("Date"))
-        except dbus.DBusException:
-            has_date = False
-        try:
-            analysis = str(series.GetBuyAndHoldAnalysis())
-            check(has_date and analysis.startswith(ROOT + "/SignalAnalysis/"), "GetBuyAndHoldAnalysis: " + analysis)
-        except dbus.DBusException as failure:
-            # A series without a "Date" field has no buy-and-hold analysis.
-            check(not has_date and failure.get_dbus_name() == error("Fail"),
-                  "GetBuyAndHoldAnalysis: " + failure.get_dbus_name())
+        # The import gave the series its "Date" field (which the field list does not show), and
+        # the buy-and-hold analysis runs on it.
+        analysis = str(series.GetBuyAndHoldAnalysis())
+        check(analysis.startswith(ROOT + "/SignalAnalysis/"), "GetBuyAndHoldAnalysis: " + analysis)
         run_loop_until(lambda: True, 1, "")
         forged = [member for member, _ in heard.seen if member in ("Alert", "Message", "MessageEx")]
         check(not forged, "the listener received forged or oversized events: %r" % forged)

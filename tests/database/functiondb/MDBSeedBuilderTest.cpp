@@ -197,6 +197,9 @@ TEST_F(MDBSeed, MalformedSourcesFailTheBuildAndKeepTheOutput)
         {"definitions.vqf", "Orvanta Function Seed File v.2\nIFUNCTION: 5|A\n   FORMULA: A\n\n" + end,
          "before the first group"},
         {"definitions.vqf", head + " RULESET: 1\n\n" + end, "outside an entry/exit system"},
+        // Places count from 0 (a system's Enter Long rule set); a word is no place.
+        {"definitions.vqf", head + "SYSTEM: 300|S\n   FORMULA: S\n\n RULESET: first\n\n" + end, "needs its order"},
+        {"definitions.vqf", head + "SYSTEM: 300|S\n   FORMULA: S\n\n RULESET: -1\n\n" + end, "needs its order"},
         {"definitions.vqf", head, "END OF FUNCTION FILE"},
         {"definitions.vqf", "GROUP: G\n\n" + end, "header"},
         {"topologies.csv", "TopologyID,Name\n1,A\n", "lacks the column \"Flags\""},

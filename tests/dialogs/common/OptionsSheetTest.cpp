@@ -2,6 +2,7 @@
 // stores on OK (and not on Cancel), the analysis range and the trading-style overrides.
 
 #include "dialogs/common/options/OptionsSheet.h"
+#include "EntryWalk.h"
 #include "ScriptedDialogs.h"
 #include "database/UDBGroupsTestFixture.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
@@ -10,7 +11,9 @@
 #include "dialogs/common/options/OptionsServices.h"
 #include "dialogs/common/options/OptionsSignalPage.h"
 #include "dialogs/common/options/OptionsStylePage.h"
+#include "dialogs/common/widgets/NumberEntry.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -172,17 +175,17 @@ TEST_F(OptionsSheet, ChartPageKeepsViewSizesPerPeriodicityUntilOk)
         EXPECT_FALSE(c.barSize->isVisibleTo(sheet.ChartPage()));
 
         c.periodicity->setCurrentIndex(2); // Weekly
-        c.dataLength->setText("52");
-        emit c.dataLength->editingFinished();
+        c.dataLength->Edit()->setText("52");
+        emit c.dataLength->Edit()->editingFinished();
         c.periodicity->setCurrentIndex(3); // Monthly
-        EXPECT_EQ(c.dataLength->text(), "100");
+        EXPECT_EQ(c.dataLength->Edit()->text(), "100");
         c.useAll->click();
         c.periodicity->setCurrentIndex(2);
-        EXPECT_EQ(c.dataLength->text(), "52") << "the pending edit comes back";
+        EXPECT_EQ(c.dataLength->Edit()->text(), "52") << "the pending edit comes back";
         c.displayDown->click();
-        c.displayLength->setText("1");
+        c.displayLength->Edit()->setText("1");
         c.displayDown->click();
-        EXPECT_EQ(c.displayLength->text(), "1") << "never below 1";
+        EXPECT_EQ(c.displayLength->Edit()->text(), "1") << "never below 1";
         sheet.PressCancel();
     }
     EXPECT_TRUE(m_options.views.empty()) << "Cancel stores nothing";
@@ -192,8 +195,8 @@ TEST_F(OptionsSheet, ChartPageKeepsViewSizesPerPeriodicityUntilOk)
     ASSERT_TRUE(sheet.SetActivePage(sheet.ChartPage()));
     const auto& c = sheet.ChartPage()->GetControls();
     c.periodicity->setCurrentIndex(2);
-    c.dataLength->setText("52");
-    emit c.dataLength->editingFinished();
+    c.dataLength->Edit()->setText("52");
+    emit c.dataLength->Edit()->editingFinished();
     c.periodicity->setCurrentIndex(3);
     c.useAll->click();
     ASSERT_TRUE(sheet.PressOk());
@@ -446,4 +449,51 @@ TEST_F(OptionsSheet, DataSourcesPageOpensTheVendorSettingsDialogs)
     c.iqFeedSettings->click();
     EXPECT_EQ(m_options.vendors, (std::vector<dialogs::VendorSettings>{dialogs::VendorSettings::Prophet,
                                                                        dialogs::VendorSettings::IQFeed}));
+}
+
+// Every number of the options sheet's pages, for the program and for an analysed field with its
+// overrides in use, found by walking the pages: what its column cannot hold is refused on OK by name,
+// and neither the portfolio nor a setting is written.
+TEST_F(OptionsSheet, EveryNumberEntryOfEveryPageRefusesWhatCannotBeStored)
+{
+    const long series = AddSeries("AAA");
+    CUDBTradingStyleData external;
+    external.m_parentFieldId = 77;
+    external.m_flags = kTradeLong | kTradeShort | kAnalysisStyle;
+    const COptionsSheet::AnalysisField field{77, "Sig", series, 0, kFieldTypeSignal, kOriginEntryExit};
+    const auto snapshot = [this] {
+        std::string out = entrywalk::Snapshot(m_db);
+        for (const auto& [key, value] : m_options.settings)
+            out += key + "=" + value + "\n";
+        return out + std::to_string(m_options.viewWrites.size());
+    };
+    std::vector<std::string> walked;
+    for (const bool forField : {false, true}) {
+        SCOPED_TRACE(forField ? "a field's analysis" : "the program");
+        const auto sheet =
+            forField ? std::make_unique<COptionsSheet>(Context(), field, &external, COptionsSheet::kAnalysisPages)
+                     : std::make_unique<COptionsSheet>(Context());
+        sheet->show();
+        QApplication::setActiveWindow(sheet.get());
+        for (int i = 0; i < sheet->PageCount(); ++i) {
+            ASSERT_TRUE(sheet->SetActivePage(i)) << i;
+            if (sheet->ActivePage() == sheet->StylePage()) {
+                const auto& c = sheet->StylePage()->GetControls();
+                if (!c.override->isChecked())
+                    c.override->click();
+                for (QCheckBox* box : {c.limit.check, c.stopLoss.check, c.takeProfit.check, c.stopLength.check})
+                    if (box->isEnabled() && !box->isChecked())
+                        box->click();
+            }
+            SCOPED_TRACE(sheet->ActivePage()->Title().toStdString());
+            const std::vector<std::string> fields = entrywalk::ExpectRefusals(
+                sheet->ActivePage(), m_boxes, [&sheet] { return sheet->PressOk(); }, snapshot);
+            walked.insert(walked.end(), fields.begin(), fields.end());
+        }
+    }
+    std::string names;
+    for (const std::string& name : walked)
+        names += name + ";";
+    for (const char* name : {"Stop Length", "Slippage", "Display"})
+        EXPECT_NE(names.find(name), std::string::npos) << name << " not in " << names;
 }

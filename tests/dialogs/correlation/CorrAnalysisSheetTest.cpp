@@ -3,6 +3,7 @@
 // output (the recalculation mark only after a change).
 
 #include "dialogs/correlation/CorrAnalysisSheet.h"
+#include "EntryWalk.h"
 #include "ScriptedDialogs.h"
 #include "database/UDBGroupsTestFixture.h"
 #include "dialogs/correlation/CorrFieldsPage.h"
@@ -10,6 +11,7 @@
 #include "dialogs/correlation/CorrOptionsPage.h"
 #include "fieldmodel/edit/FieldEdit.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -172,40 +174,64 @@ TEST_F(CorrSheet, OptionNumbersStayWithinTheirBounds)
     EXPECT_TRUE(page.FieldName()->text().endsWith(": Sig"));
 
     struct Case {
-        const dialogs::StepEdit* edit;
+        dialogs::NumberEntry* edit;
         void (dialogs::CCorrOptionsPage::*left)();
         QString typed;
         QString from, to, portion;
     };
-    page.LagTo().edit->setText("3");
-    for (const Case& k : {Case{&page.LagFrom(), &dialogs::CCorrOptionsPage::OnLagFromLeft, "5", "5", "5", ""},
-                          Case{&page.LagTo(), &dialogs::CCorrOptionsPage::OnLagToLeft, "2", "2", "2", ""},
-                          Case{&page.LagFrom(), &dialogs::CCorrOptionsPage::OnLagFromLeft, "-3", "0", "2", ""},
-                          Case{&page.Portion(), &dialogs::CCorrOptionsPage::OnPortionLeft, "0", "0", "2", "1"},
-                          Case{&page.Portion(), &dialogs::CCorrOptionsPage::OnPortionLeft, "250", "0", "2", "100"}}) {
+    page.LagTo()->Edit()->setText("3");
+    for (const Case& k : {Case{page.LagFrom(), &dialogs::CCorrOptionsPage::OnLagFromLeft, "5", "5", "5", ""},
+                          Case{page.LagTo(), &dialogs::CCorrOptionsPage::OnLagToLeft, "2", "2", "2", ""},
+                          Case{page.LagFrom(), &dialogs::CCorrOptionsPage::OnLagFromLeft, "-3", "0", "2", ""},
+                          Case{page.Portion(), &dialogs::CCorrOptionsPage::OnPortionLeft, "0", "0", "2", "1"},
+                          Case{page.Portion(), &dialogs::CCorrOptionsPage::OnPortionLeft, "250", "0", "2", "100"}}) {
         SCOPED_TRACE(k.typed.toStdString());
-        k.edit->edit->setText(k.typed);
+        k.edit->Edit()->setText(k.typed);
         (page.*k.left)();
-        EXPECT_EQ(page.LagFrom().edit->text(), k.from);
-        EXPECT_EQ(page.LagTo().edit->text(), k.to);
+        EXPECT_EQ(page.LagFrom()->Edit()->text(), k.from);
+        EXPECT_EQ(page.LagTo()->Edit()->text(), k.to);
         if (!k.portion.isEmpty()) {
-            EXPECT_EQ(page.Portion().edit->text(), k.portion);
+            EXPECT_EQ(page.Portion()->Edit()->text(), k.portion);
         }
     }
     EXPECT_EQ(sheet.Working().minimumLead, 0);
     EXPECT_EQ(sheet.Working().lead, 2);
     EXPECT_EQ(sheet.Working().percentOfRange, 100);
 
-    page.Samples().edit->setText("1");
+    page.Samples()->Edit()->setText("1");
     page.OnSamplesLeft();
     EXPECT_TRUE(page.FieldPreprocessing()->isEnabled());
     page.FieldPreprocessing()->setCurrentIndex(dialogs::CCorrOptionsPage::kChangeItem);
     EXPECT_EQ(sheet.Working().flags & CCorrAnalysisSheet::kPreprocessingMask, 1);
-    page.Samples().edit->setText("0");
+    page.Samples()->Edit()->setText("0");
     page.OnSamplesLeft();
     EXPECT_EQ(page.FieldPreprocessing()->currentIndex(), dialogs::CCorrOptionsPage::kNoneItem);
     EXPECT_EQ(sheet.Working().flags & CCorrAnalysisSheet::kPreprocessingMask, 0);
     EXPECT_FALSE(page.FieldPreprocessing()->isEnabled());
+}
+
+// The analysis options' numbers, found by walking the page: lags, portion and samples beyond their
+// 16-bit columns, text, NaN and infinity keep the sheet open by name, and neither the output's
+// settings nor the portfolio change.
+TEST_F(CorrSheet, EveryOptionNumberRefusesWhatCannotBeStored)
+{
+    Output().m_correlationFields = {{static_cast<std::int32_t>(m_bClose), 1}};
+    Output().m_correlation.flags = 0x0002;
+    Output().m_correlation.samplesInAdvance = 1;
+    CCorrAnalysisSheet sheet(Context(), nullptr, m_edit);
+    sheet.show();
+    QApplication::setActiveWindow(&sheet);
+    auto& page = *sheet.OptionsPage();
+    ASSERT_TRUE(sheet.SetActivePage(sheet.PageIndex(&page)));
+    const auto snapshot = [this, &sheet] {
+        const auto& w = sheet.Working();
+        return entrywalk::Snapshot(m_db) + std::to_string(w.minimumLead) + "," + std::to_string(w.lead) + "," +
+               std::to_string(w.percentOfRange) + "," + std::to_string(w.samplesInAdvance);
+    };
+    const std::vector<std::string> walked = entrywalk::ExpectRefusals(
+        &page, m_boxes, [&sheet] { return sheet.PressOk(); }, snapshot);
+    EXPECT_EQ(walked, (std::vector<std::string>{"Portion to Analyze", "Prediction Samples in Advance",
+                                                "Input lags from", "Input lags to"}));
 }
 
 } // namespace

@@ -141,10 +141,10 @@ TEST_F(DataCreate, SourcesOfferTheirPeriodicitiesAndStreaming)
     EXPECT_EQ(Entries(dialog->PeriodicityList()), (std::vector<std::string>{"Intraday", "End-of-day"}));
     EXPECT_EQ(dialog->PeriodicityList()->currentText().toStdString(), "End-of-day");
     EXPECT_EQ(dialog->Periodicity(), 0x20001);
-    EXPECT_TRUE(dialog->BarSizeEdit()->isHidden());
+    EXPECT_FALSE(dialog->BarSizeEdit()->isVisibleTo(dialog.get()));
 
     Choose(dialog->PeriodicityList(), "Intraday");
-    EXPECT_FALSE(dialog->BarSizeEdit()->isHidden());
+    EXPECT_TRUE(dialog->BarSizeEdit()->isVisibleTo(dialog.get()));
     EXPECT_EQ(dialog->Periodicity(), 0x10001);
     EXPECT_TRUE(dialog->StreamingBox()->isHidden()) << "files do not stream";
 

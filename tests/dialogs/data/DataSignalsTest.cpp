@@ -6,9 +6,12 @@
 #include "dialogs/data/series/DataSheet.h"
 #include "dialogs/data/series/DataSignalsGrid.h"
 #include "dialogs/data/series/DataSignalsPage.h"
+#include "import/request/ImportRequest.h"
 
 #include <QLabel>
 #include <QPushButton>
+
+#include <cctype>
 
 namespace {
 
@@ -19,7 +22,6 @@ using Notice = datatest::RecordingHost::Notice;
 using foundation::DbValue;
 
 constexpr std::int32_t kDaily = 0x20001;
-constexpr std::int32_t kIntraday5 = 0x10005;
 constexpr short kSignalType = 40;
 
 class DataSignalsTest : public datatest::DataDialogFixture {
@@ -27,11 +29,28 @@ protected:
     void SetUp() override
     {
         DataDialogFixture::SetUp();
-        m_series = portfoliorows::AddSeries(m_db, "ABC", kDaily);
-        // The buy-and-hold row reads the "Date" field's stored analysis.
-        m_date =
-            portfoliorows::AddField(m_db, {.dataId = m_series, .name = "Date", .origin = kOriginRawData, .type = 10});
+        // The series comes in as the program brings it in: the import gives it its "Date" field,
+        // whose stored analysis the buy-and-hold row reads.
+        m_series = importSeries("abc.csv", "Date,Open,High,Low,Close,Volume\n01/02/2003,10,11,9,10.5,1200\n"
+                                           "01/03/2003,10.5,11,10,10.75,1500\n01/06/2003,10.75,12,10.5,11.125,900\n");
+        m_date = m_db.FindSeriesFieldId(m_series, "Date", true);
+        ASSERT_GT(m_date, 0);
         analysis(m_date, 0.05, 1, 1.0);
+    }
+    // Imports the file through the import request; the series' ID.
+    long importSeries(const std::string& name, const std::string& text)
+    {
+        CImportRequest request(1, &m_db);
+        EXPECT_TRUE(request.CreateForFiles({writeFile(name, text)}, false, 0)) << request.GetFirstError();
+        request.SetState(kRequestReady);
+        request.Run(0);
+        const std::string ticker = name.substr(0, name.find('.'));
+        std::string upper;
+        for (const char c : ticker)
+            upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const auto ids = query("SELECT [Data ID] FROM [Data] WHERE [Ticker] = '" + upper + "'");
+        EXPECT_EQ(ids.size(), 1u) << ::testing::PrintToString(messages());
+        return ids.empty() ? 0 : std::stol(ids[0][0]);
     }
     long signal(const std::string& name, short processing = 0, std::uint32_t origin = 0, long dataId = 0)
     {
@@ -117,9 +136,10 @@ TEST_F(DataSignalsTest, RowsComeBestReturnFirstWithBuyHoldAndStatuses)
 
 TEST_F(DataSignalsTest, IntradaySeriesShowOverallFiguresAndSeriesWithoutSignalsBuyHoldOnly)
 {
-    const long intraday = portfoliorows::AddSeries(m_db, "MIN", kIntraday5);
-    const long date =
-        portfoliorows::AddField(m_db, {.dataId = intraday, .name = "Date", .origin = kOriginRawData, .type = 10});
+    const long intraday = importSeries("min.csv", "Date,Time,Close\n01/02/2003,09:30,10\n01/02/2003,09:35,11\n"
+                                                  "01/02/2003,09:40,12\n01/02/2003,09:45,13\n");
+    const long date = m_db.FindSeriesFieldId(intraday, "Date", true);
+    ASSERT_GT(date, 0);
     analysis(date, 0.05, 1, 1.0);
     CDataDialog dialog(m_host, intraday, 0, CDataSheet::kSignalsPage, nullptr);
     dialogs::CDataSignalsGrid& grid = dialog.Sheet().SignalsPage()->Grid();
@@ -129,6 +149,21 @@ TEST_F(DataSignalsTest, IntradaySeriesShowOverallFiguresAndSeriesWithoutSignalsB
               "Overall\nTrades");
     // Percent gain instead of the annual one; one trade.
     EXPECT_EQ(shown(grid), (std::vector<std::string>{"Buy/Hold|15.0%|1.0|100.0%"}));
+}
+
+TEST_F(DataSignalsTest, AnImportedSeriesWithoutAnyAnalysisShowsTheBuyHoldItsBarsGive)
+{
+    // Nothing analysed yet: the page runs the buy-and-hold analysis on the series' "Date" field.
+    const long fresh = importSeries("new.csv", "Date,Close\n01/02/2003,10\n01/03/2003,11\n01/06/2003,12\n"
+                                               "01/07/2003,13\n01/08/2003,14\n");
+    ASSERT_GT(fresh, 0);
+    CDataDialog dialog(m_host, fresh, 0, CDataSheet::kSignalsPage, nullptr);
+    const std::vector<std::string> rows = shown(dialog.Sheet().SignalsPage()->Grid());
+    ASSERT_EQ(rows.size(), 1u) << ::testing::PrintToString(rows);
+    EXPECT_EQ(rows[0].rfind("Buy/Hold|", 0), 0u) << rows[0];
+    EXPECT_EQ(portfoliorows::ScalarLong(m_db, "SELECT COUNT(*) FROM [Field Signal Analysis]", "[Field ID] = ?",
+                                        {DbValue(m_db.FindSeriesFieldId(fresh, "Date", true))}),
+              1);
 }
 
 TEST_F(DataSignalsTest, ChangeRunsTheProgramsAnalysisOptionsAndReloadsOnlyAfterAChange)
@@ -146,8 +181,9 @@ TEST_F(DataSignalsTest, ChangeRunsTheProgramsAnalysisOptionsAndReloadsOnlyAfterA
         // Renamed behind the page's back: only a reload shows it.
         m_db.Execute("UPDATE [Fields] SET [Name] = 'Beta' WHERE [Field ID] = ?", {DbValue(alpha)});
         page.ChangeButton()->click();
-        const std::string top = page.Grid().Model().CellText(0, CDataSignalsModel::kNameColumn).toStdString();
-        EXPECT_EQ(top, options == Options::Changed ? "Beta" : "Alpha");
+        const std::string name =
+            page.Grid().Model().CellText(rowOf(page.Grid(), alpha), CDataSignalsModel::kNameColumn).toStdString();
+        EXPECT_EQ(name, options == Options::Changed ? "Beta" : "Alpha");
         const std::vector<Notice> calls =
             options == Options::None ? std::vector<Notice>{} : std::vector<Notice>{{m_series, 0, 0}};
         EXPECT_EQ(m_host.m_signalOptionCalls, calls);

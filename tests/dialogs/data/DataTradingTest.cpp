@@ -2,12 +2,14 @@
 // pip worth text, and saving a new market type with its notice.
 
 #include "DataDialogFixture.h"
+#include "EntryWalk.h"
 #include "database/common/MarketType.h"
 #include "database/portfolio/tables/UDBDataTradingData.h"
 #include "dialogs/data/series/DataDialog.h"
 #include "dialogs/data/series/DataSheet.h"
 #include "dialogs/data/series/DataTradingPage.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -101,6 +103,28 @@ TEST_F(DataTradingTest, IncompleteSettingsAskBeforeSavingAndNoKeepsTheEdits)
     m_db.GetDataTrading(stored, id, 0);
     EXPECT_NE(stored.m_marketType, kMarketFutures);
     EXPECT_TRUE(m_host.m_notices.empty());
+}
+
+// The trading numbers of a series, found by walking the page for each market that takes them: what
+// a double cannot hold, text, NaN and infinity are refused by name, and nothing is saved.
+TEST_F(DataTradingTest, EveryTradingNumberRefusesWhatCannotBeStored)
+{
+    const long id = portfoliorows::AddSeries(m_db, "EURUSD", 0x20001);
+    CDataDialog dialog(m_host, id, 0, CDataSheet::kTradingPage, nullptr);
+    CDataTradingPage& page = open(dialog);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    const auto snapshot = [this] { return entrywalk::Snapshot(m_db); };
+    std::vector<std::string> walked;
+    for (const int market : {kMarketForexSpot, kMarketFutures}) {
+        choose(page, market);
+        const std::vector<std::string> fields = entrywalk::ExpectRefusals(
+            &page, m_host.m_boxes, [&page] { return page.SaveChanges(); }, snapshot);
+        walked.insert(walked.end(), fields.begin(), fields.end());
+    }
+    dialog.hide(); // the focus leaves the page while it is whole
+    EXPECT_EQ(walked, (std::vector<std::string>{"Pip Size", "Bid/Ask Spread", "Minimum Price Movement (Tick)",
+                                                "Tick Value", "Initial Margin", "Maintenance Margin"}));
 }
 
 } // namespace

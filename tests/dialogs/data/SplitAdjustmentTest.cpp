@@ -122,7 +122,7 @@ TEST_F(SplitAdjustmentTest, WizardRefusesAnEvenRatioAndAdjustsTheChosenFields)
     EXPECT_FALSE(sheet.PressNext());
     EXPECT_EQ(m_host.m_boxes.Boxes().back().text, "A 2-for-2 split does not require adjustment.");
     values->OldSharesEdit()->setText("-3");
-    values->OnRatioKillFocus(values->OldSharesEdit());
+    emit values->OldSharesEdit()->editingFinished();
     EXPECT_EQ(values->OldSharesEdit()->text(), "1");
     ASSERT_TRUE(sheet.PressNext());
 

@@ -99,6 +99,36 @@ TEST_F(EditFieldSheetTest, AFractionInAnIntegerInputIsRefused)
     EXPECT_EQ(StoredConstant(), 10.0);
 }
 
+// An integer input's constant: what is no finite number is refused with the input's own message and
+// nothing is saved; an exponent that makes a whole number ("1e3") is the number it writes.
+TEST_F(EditFieldSheetTest, AnIntegerInputTakesAWholeExponentAndRefusesWhatIsNoFiniteNumber)
+{
+    CEditFieldSheet sheet(Context(), nullptr, m_field, 0, 0);
+    auto* inputs = qobject_cast<dialogs::CFieldFunctionInputsPage*>(sheet.Page(2));
+    ASSERT_NE(inputs, nullptr);
+    const int result = Run(sheet, [&] {
+        EXPECT_TRUE(sheet.SetActivePage(inputs));
+        inputs->InputList()->setCurrentRow(1);
+        for (const char* refused : {"ten", "nan", "inf", "1e400", "7,5", ""}) {
+            SCOPED_TRACE(refused);
+            inputs->ConstantEdit()->setText(refused);
+            inputs->ConstantEdit()->textEdited(refused);
+            const std::size_t shown = m_boxes.Boxes().size();
+            EXPECT_FALSE(sheet.PressOk());
+            EXPECT_EQ(m_boxes.Boxes().size(), shown + 1);
+            EXPECT_EQ(m_boxes.Titles().back(), "Constant Value Error");
+        }
+        inputs->ConstantEdit()->setText("1e3");
+        inputs->ConstantEdit()->textEdited("1e3");
+        m_boxes.QueueAnswer(Answer::No); // keep the name "Average"
+        EXPECT_TRUE(sheet.PressOk()) << ::testing::PrintToString(m_boxes.Titles());
+        return sheet.result();
+    });
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(m_locks->saves, 1);
+    EXPECT_EQ(StoredConstant(), 1000.0);
+}
+
 TEST_F(EditFieldSheetTest, CancelAfterAChangeAsksAndKeepsTheField)
 {
     CEditFieldSheet sheet(Context(), nullptr, m_field, 0, 0);

@@ -4,11 +4,11 @@
 
 #include "ScriptedDialogs.h"
 #include "database/UDBGroupsTestFixture.h"
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/optimisation/OptimalAdvancedDialog.h"
 #include "dialogs/optimisation/OptimizationRangeDialog.h"
 #include "dialogs/optimisation/PostprocessingDialog.h"
 #include "dialogs/optimisation/PredictionInputDialog.h"
-#include "dialogs/optimisation/StepEdit.h"
 #include "fieldmodel/FieldModelServices.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/numeric/MissingValue.h"
@@ -18,6 +18,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -64,7 +65,7 @@ TEST(OptimalAdvanced, TypesAndNoise)
     output->m_optimalNoise = 3.0;
     COptimalAdvancedDialog dialog(edit, boxes);
     dialog.show();
-    StepEdit* noise = dialog.GetControls().noise;
+    NumberEntry* noise = dialog.GetControls().noise;
     EXPECT_EQ(noise->Text(), "3");
     const std::array<QString, 5> downs = {"2", "1", "0.5", "0.25", "0.125"};
     for (const QString& expected : downs) {
@@ -110,6 +111,9 @@ protected:
 
 TEST_F(Postprocessing, ThresholdsAreCheckedBeforeAnythingIsWritten)
 {
+    // "1,5" is no number where the decimal point is "." (the user's German locale reads it as 1.5).
+    const QLocale userLocale;
+    QLocale::setDefault(QLocale(QLocale::English));
     struct Case {
         std::array<const char*, 4> texts;
         const char* refusal; // caption of the warning, or null when OK passes
@@ -143,6 +147,7 @@ TEST_F(Postprocessing, ThresholdsAreCheckedBeforeAnythingIsWritten)
             EXPECT_EQ(m_output->m_definitionProcessingFlags & 0x1000u, 0x1000u);
         }
     }
+    QLocale::setDefault(userLocale);
 }
 
 TEST_F(Postprocessing, OffsetModeAndUnsetValues)
@@ -234,12 +239,15 @@ TEST_F(PredictionInputs, LagRangeEditsClampAndApply)
     EXPECT_EQ(w.to->Text(), "1");
     EXPECT_FALSE(w.lag->isChecked());
     w.lag->click();
-    // A From above To moves To up; a huge number is held at the 16-bit end, not wrapped.
+    // A From above To moves To up; a number beyond the 16-bit lag is refused by name, not wrapped.
     w.from->SetText("4");
     w.from->onLeave();
     EXPECT_EQ(w.to->Text(), "4");
     w.to->SetText("70000");
-    w.to->onLeave();
+    dialog.accept();
+    EXPECT_EQ(m_boxes.Boxes().back().text, "Lag to must be a whole number from -32768 to 32767.");
+    EXPECT_TRUE(dialog.isVisible()) << "the dialog stays open";
+    EXPECT_EQ(input.m_samples, 1) << "nothing applied";
     w.to->SetText("2");
     w.to->onLeave();
     EXPECT_EQ(w.from->Text(), "2");

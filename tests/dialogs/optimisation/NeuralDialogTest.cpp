@@ -1,16 +1,18 @@
 // The network dialog of a prediction field edit: the topology in words and as a picture, a page
 // per component, and that changing a component's size marks the field for retraining.
 
-#include "TestPaths.h"
 #include "dialogs/optimisation/NeuralDialog.h"
+#include "EntryWalk.h"
 #include "ScriptedDialogs.h"
+#include "TestPaths.h"
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/optimisation/NeuralBreadboard.h"
 #include "dialogs/optimisation/NeuralComponentPage.h"
 #include "dialogs/optimisation/NeuralOverallPage.h"
-#include "dialogs/optimisation/StepEdit.h"
 #include "dialogs/sheet/PropertySheet.h"
 #include "fieldmodel/edit/FieldEdit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QImage>
@@ -124,6 +126,41 @@ TEST(NeuralDialog, ShowsThePictureAndAComponentChangeMarksRetraining)
     EXPECT_FALSE(page.GetControls().size->isEnabled());
     dialog.Sheet()->SetActivePage(6);
     EXPECT_TRUE(dialog.ComponentPage(5)->GetControls().criteria[1]->isEnabled());
+}
+
+// Every number of every page of the network dialog, found by walking its sheet: processing
+// elements beyond their 16-bit column, text, NaN or infinity keep the dialog open by name and
+// change nothing in the field edit.
+TEST(NeuralDialog, EveryNumberEntryOfEveryPageRefusesWhatCannotBeStored)
+{
+    test::ScriptedDialogs boxes;
+    CFieldEdit edit;
+    BuildNetwork(edit);
+    edit.m_changeLevel = kChangeNone;
+    CNeuralDialog dialog(edit, {nullptr, nullptr, nullptr, &boxes});
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    const auto snapshot = [&edit] {
+        std::string out = std::to_string(edit.m_changeLevel);
+        for (const auto& component : edit.m_components)
+            out += ";" + std::to_string(component->m_pes) + "," + std::to_string(component->m_memoryTaps) + "," +
+                   std::to_string(component->m_momentum) + "," + std::to_string(component->m_stepSize);
+        return out;
+    };
+    std::vector<std::string> walked;
+    for (int i = 0; i < dialog.Sheet()->PageCount(); ++i) {
+        ASSERT_TRUE(dialog.Sheet()->SetActivePage(i)) << i;
+        const std::vector<std::string> fields = entrywalk::ExpectRefusals(
+            dialog.Sheet()->ActivePage(), boxes,
+            [&dialog] {
+                dialog.accept();
+                return !dialog.isVisible();
+            },
+            snapshot);
+        walked.insert(walked.end(), fields.begin(), fields.end());
+    }
+    for (const char* field : {"Processing Elements (PE's)", "Momentum", "Step Size", "Bump Step Sizes"})
+        EXPECT_NE(std::find(walked.begin(), walked.end(), field), walked.end()) << field;
 }
 
 TEST(NeuralDialog, AFieldWithItsOwnEngineLibraryHasNoPicture)

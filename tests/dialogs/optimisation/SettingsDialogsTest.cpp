@@ -3,6 +3,7 @@
 // Cancel leaves everything as it was, and that what the defaults editors store is what a new field
 // of each periodicity reads through the field edit model.
 
+#include "EntryWalk.h"
 #include "ScriptedDialogs.h"
 #include "database/UDBGroupsTestFixture.h"
 #include "database/common/FieldTypes.h"
@@ -10,6 +11,7 @@
 #include "database/portfolio/DefaultOptimizationRanges.h"
 #include "database/portfolio/tables/UDBFieldGeneticTable.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/optimisation/GeneticSettingsDialog.h"
 #include "dialogs/optimisation/OptimizationDefaultRangeDialog.h"
 #include "dialogs/optimisation/OptimizationPostprocDialog.h"
@@ -17,12 +19,12 @@
 #include "dialogs/optimisation/OptimizationTrainingDialog.h"
 #include "dialogs/optimisation/PredictionSettingsDialog.h"
 #include "dialogs/optimisation/SeedDialog.h"
-#include "dialogs/optimisation/StepEdit.h"
 #include "fieldmodel/FieldModelServices.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/numeric/RandomSeed.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -86,7 +88,7 @@ protected:
         edit.m_firstCommonInputDate = DateTime(1980, 1, 2);
     }
 
-    static void Leave(StepEdit* edit, const QString& text)
+    static void Leave(NumberEntry* edit, const QString& text)
     {
         edit->SetText(text);
         edit->onLeave();
@@ -124,21 +126,21 @@ TEST_F(SettingsDialogs, SeedDialogShowsRandomAndReadsTheEdit)
         {foundation::kRandomSeedEveryRun, true, "", "random", foundation::kRandomSeedEveryRun},
         {42, false, "", "42", 42},
         {42, false, "1234", "42", 1234},
-        {42, false, "seed", "42", 0},
+        {42, false, "seed", "42", 42}, // refused: the dialog stays open and keeps the seed
     };
     for (const Case& c : cases) {
         CSeedDialog dialog;
         dialog.m_seed = c.seed;
         dialog.show();
         const auto& w = dialog.GetControls();
-        EXPECT_EQ(w.seed->text(), c.shown);
+        EXPECT_EQ(w.seed->Edit()->text(), c.shown);
         EXPECT_EQ(w.seed->isEnabled(), c.seed != foundation::kRandomSeedEveryRun);
         if (c.untick) {
             w.random->click();
-            EXPECT_EQ(w.seed->text(), "2147483647") << "the opener's value shows again";
+            EXPECT_EQ(w.seed->Edit()->text(), "2147483647") << "the opener's value shows again";
         }
         if (!c.typed.isEmpty())
-            w.seed->setText(c.typed);
+            w.seed->Edit()->setText(c.typed);
         dialog.accept();
         EXPECT_EQ(dialog.m_seed, c.result) << c.typed.toStdString();
     }
@@ -148,7 +150,7 @@ TEST_F(SettingsDialogs, SeedDialogShowsRandomAndReadsTheEdit)
     jog.m_drawSeed = [] { return 31337; };
     jog.show();
     jog.GetControls().jog->click();
-    EXPECT_EQ(jog.GetControls().seed->text(), "31337");
+    EXPECT_EQ(jog.GetControls().seed->Edit()->text(), "31337");
 
     CSeedDialog locked;
     locked.m_seed = 7;
@@ -172,7 +174,7 @@ TEST_F(SettingsDialogs, GeneticDefaultsEditorShowsComputedDefaultsAndClampsEdits
     EXPECT_EQ(w.improvement->Text(), "100");
 
     struct Case {
-        StepEdit* edit;
+        NumberEntry* edit;
         QString typed;
         QString after;
     };
@@ -594,6 +596,34 @@ TEST_F(SettingsDialogs, SignalOptimisationDefaultsAndFieldChecks)
     m_boxes.QueueAnswer(Answer::Yes);
     restore.reject();
     EXPECT_DOUBLE_EQ(edit.m_optimizationStart.Value(), DateTime(2005, 1, 3).Value()) << "Cancel keeps the field";
+}
+
+// Every number of the program-wide defaults dialogs, found by walking them with every limit in
+// use: what its column or range cannot hold keeps the dialog open, names the field and stores nothing.
+TEST_F(SettingsDialogs, EveryNumberEntryOfTheDefaultsDialogsRefusesWhatCannotBeStored)
+{
+    const auto snapshot = [this] { return entrywalk::Snapshot(m_db); };
+    std::vector<std::unique_ptr<QDialog>> opened;
+    opened.push_back(std::make_unique<CGeneticSettingsDialog>(CGeneticSettingsDialog::kTypeSignal, nullptr, Context(),
+                                                              nullptr, false));
+    opened.push_back(std::make_unique<CPredictionSettingsDialog>(nullptr, Context()));
+    opened.push_back(std::make_unique<COptimizationDefaultRangeDialog>(database::kDefaultRangeSignal, Context()));
+    for (const auto& dialog : opened) {
+        SCOPED_TRACE(dialog->windowTitle().toStdString());
+        dialog->show();
+        QApplication::setActiveWindow(dialog.get());
+        for (QCheckBox* box : dialog->findChildren<QCheckBox*>())
+            if (box->isEnabled() && !box->isChecked())
+                box->click();
+        const std::vector<std::string> walked = entrywalk::ExpectRefusals(
+            dialog.get(), m_boxes,
+            [&dialog] {
+                dialog->accept();
+                return !dialog->isVisible();
+            },
+            snapshot);
+        EXPECT_FALSE(walked.empty());
+    }
 }
 
 } // namespace

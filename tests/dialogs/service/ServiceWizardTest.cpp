@@ -46,6 +46,8 @@ public:
     }
     bool WriteServiceSecret(const std::string& email, const std::string& password) override
     {
+        if (noKeyring)
+            return false;
         secretUser = email;
         secret = password;
         return true;
@@ -65,6 +67,7 @@ public:
     std::map<std::string, std::string> profile, settings;
     std::string secretUser, secret, baseUrl;
     std::vector<std::string> errors;
+    bool noKeyring = false; // the desktop has no keyring: it stores nothing
 };
 
 class ServiceWizardTest : public ::testing::Test {
@@ -138,6 +141,52 @@ TEST_F(ServiceWizardTest, NewUserRegistersThroughTheWizard)
     std::string profile = m_host.profile[CServiceAccount::kProfileKey];
     foundation::ScrambleText(profile);
     EXPECT_EQ(profile.find("srv.pw1"), std::string::npos);
+}
+
+TEST_F(ServiceWizardTest, WithoutAKeyringTheWizardSaysThePasswordIsKeptOnlyForTheSession)
+{
+    WriteTerms();
+    m_host.noKeyring = true;
+    {
+        // A new user: the server assigns the password.
+        CServiceManager engine(m_host);
+        dialogs::CServiceSheet sheet(engine, m_dialogs);
+        sheet.SetActivePage(2);
+        sheet.SignupPage()->Email()->setText("ann@example.com");
+        ASSERT_TRUE(sheet.PressFinish());
+    }
+    EXPECT_EQ(m_dialogs.Titles(), (std::vector<std::string>{"Registration Successful", "Password Not Stored"}));
+    EXPECT_TRUE(m_host.secret.empty());
+    // The session goes on with the password: the next update has it to verify the account with.
+    CServiceAccount session;
+    session.Load(m_host);
+    EXPECT_TRUE(session.registered);
+    EXPECT_EQ(session.password, "srv.pw1");
+
+    // An existing user signing in is told the same.
+    ScriptedDialogs signIn;
+    m_server = std::make_unique<FakeServiceServer>([](const std::string&) {
+        return FakeServiceServer::Reply{200,
+                                        {{"ReturnCode", "0"},
+                                         {"Prefix", "Ms."},
+                                         {"FirstName", "Ann"},
+                                         {"LastName", "Lee"},
+                                         {"PhoneNumber", "555"},
+                                         {"NotifyOfUpdates", "true"}},
+                                        "",
+                                        false};
+    });
+    m_host.baseUrl = m_server->BaseUrl();
+    CServiceManager engine(m_host);
+    dialogs::CServiceSheet sheet(engine, signIn);
+    sheet.SetActivePage(0);
+    sheet.IntroPage()->RegisteredBox()->setChecked(true);
+    sheet.IntroPage()->Email()->setText("ann@example.com");
+    sheet.IntroPage()->Password()->setText("pw.2");
+    ASSERT_TRUE(sheet.PressFinish());
+    EXPECT_EQ(signIn.Titles(), (std::vector<std::string>{"Registration Successful", "Password Not Stored"}));
+    session.Load(m_host);
+    EXPECT_EQ(session.password, "pw.2");
 }
 
 TEST_F(ServiceWizardTest, MissingTermsKeepTheWizardOnItsPage)

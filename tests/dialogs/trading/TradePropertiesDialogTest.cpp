@@ -2,6 +2,7 @@
 // record mode, and the rules of its five pages.
 
 #include "BuildDir.h"
+#include "EntryWalk.h"
 #include "TradingTestFixture.h"
 #include "database/common/MarketType.h"
 #include "dialogs/trading/TradeFieldsDialog.h"
@@ -15,12 +16,14 @@
 #include "dialogs/trading/TradeStrategyPage.h"
 #include "foundation/numeric/MissingValue.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -67,7 +70,7 @@ TEST_F(TradeSheet, ANewStyleOpensOnItsMarketDefaultsWithoutApply)
     const auto& c = sheet.SettingsPage()->GetControls();
     EXPECT_EQ(Text(c.tradingUnits), "Whole Contracts");
     EXPECT_EQ(Text(c.commissionType), "Fixed Price Per Contract");
-    EXPECT_EQ(c.positionSize.edit->text(), "50");
+    EXPECT_EQ(c.positionSize->Edit()->text(), "50");
 }
 
 TEST_F(TradeSheet, WithTheNineProposedNamesTakenANewStyleIsNamedNewTradingStyle)
@@ -90,18 +93,18 @@ TEST_F(TradeSheet, SwitchingMarketTypeReplacesOnlyWhatStillHoldsTheOldDefaults)
         CTradeSettingsPage& page = *sheet.SettingsPage();
         const auto& c = page.GetControls();
         if (k.typeCommission)
-            c.commission.edit->setText("7");
+            c.commission->Edit()->setText("7");
         Choose(c.marketType, "Futures");
         EXPECT_EQ(c.name->text().toStdString(), "My Futures Trading Style");
         EXPECT_EQ(Text(c.tradingUnits), "Whole Contracts");
         EXPECT_EQ(page.GetLotSize(), 1.0);
         EXPECT_EQ(Text(c.positionSizing), "Percent of Account");
-        EXPECT_EQ(c.positionSize.edit->text(), "50");
+        EXPECT_EQ(c.positionSize->Edit()->text(), "50");
         EXPECT_EQ(Text(c.commissionType), k.commissionShown);
-        EXPECT_EQ(c.commission.edit->text(), k.typeCommission ? "7" : "10");
-        EXPECT_TRUE(c.leverage.edit->isEnabled() == false);
+        EXPECT_EQ(c.commission->Edit()->text(), k.typeCommission ? "7" : "10");
+        EXPECT_TRUE(c.leverage->Edit()->isEnabled() == false);
         Choose(c.marketType, "FOREX Spot");
-        EXPECT_TRUE(c.leverage.edit->isEnabled());
+        EXPECT_TRUE(c.leverage->Edit()->isEnabled());
         EXPECT_EQ(c.name->text().toStdString(), "My FOREX Spot Trading Style");
     }
 }
@@ -111,20 +114,20 @@ TEST_F(TradeSheet, SettingsSpinsAndLotSizesFollowTheirRules)
     CTradePropertiesDialog sheet(Context(), nullptr, 0, kMarketStockEtf);
     CTradeSettingsPage& page = *sheet.SettingsPage();
     const auto& c = page.GetControls();
-    c.positionSize.edit->setText("100");
-    c.positionSize.up->click();
-    EXPECT_EQ(c.positionSize.edit->text(), "100") << "percent of account stops at 100";
+    c.positionSize->Edit()->setText("100");
+    c.positionSize->Up()->click();
+    EXPECT_EQ(c.positionSize->Edit()->text(), "100") << "percent of account stops at 100";
     Choose(c.positionSizing, "Fixed Amount");
-    c.positionSize.up->click();
-    EXPECT_EQ(c.positionSize.edit->text(), "101");
-    c.leverage.edit->setText("1");
-    c.leverage.down->click();
-    EXPECT_EQ(c.leverage.edit->text(), "1");
+    c.positionSize->Up()->click();
+    EXPECT_EQ(c.positionSize->Edit()->text(), "101");
+    c.leverage->Edit()->setText("1");
+    c.leverage->Down()->click();
+    EXPECT_EQ(c.leverage->Edit()->text(), "1");
 
     Choose(c.tradingUnits, "Whole Lots");
     EXPECT_EQ(c.commissionType->itemText(2).toStdString(), "Fixed Price Per Lot");
     for (const auto& [typed, stored] : std::vector<std::pair<QString, double>>{{"500", 500.0}, {"0", 100.0}}) {
-        c.lotSize.edit->setText(typed);
+        c.lotSize->Edit()->setText(typed);
         EXPECT_EQ(page.GetLotSize(), stored) << typed.toStdString();
     }
 }
@@ -146,13 +149,13 @@ TEST_F(TradeSheet, OkStoresAnEditedStyleAndRefusalsKeepTheSheetOpen)
          [](CTradePropertiesDialog& s) { s.SettingsPage()->GetControls().name->setText("  "); },
          {"Trading Style Name Needed"}},
         {"no account for percent sizing",
-         [](CTradePropertiesDialog& s) { s.SettingsPage()->GetControls().account.edit->setText("0"); },
+         [](CTradePropertiesDialog& s) { s.SettingsPage()->GetControls().account->Edit()->setText("0"); },
          {"Account Size Needed"}},
         {"fixed amount above the account",
          [](CTradePropertiesDialog& s) {
              const auto& c = s.SettingsPage()->GetControls();
              c.positionSizing->setCurrentIndex(1);
-             c.positionSize.edit->setText("20000");
+             c.positionSize->Edit()->setText("20000");
          },
          {"Account Size Too Small"}},
         {"criteria mode without criteria",
@@ -172,7 +175,7 @@ TEST_F(TradeSheet, OkStoresAnEditedStyleAndRefusalsKeepTheSheetOpen)
          [](CTradePropertiesDialog& s) {
              const auto& c = s.SettingsPage()->GetControls();
              c.name->setText("Alpha Prime");
-             c.commission.edit->setText("7.5");
+             c.commission->Edit()->setText("7.5");
          },
          {}},
     };
@@ -229,7 +232,7 @@ TEST_F(TradeSheet, ABuiltInDefaultIsNeverChangedButItsEditsBecomeANewStyle)
         SCOPED_TRACE("changed under its own name, refused then accepted");
         for (const Answer answer : {Answer::No, Answer::Yes}) {
             CTradePropertiesDialog sheet(Context(), nullptr, builtIn, kMarketStockEtf);
-            sheet.SettingsPage()->GetControls().commission.edit->setText("3");
+            sheet.SettingsPage()->GetControls().commission->Edit()->setText("3");
             m_boxes.QueueAnswer(answer);
             EXPECT_EQ(sheet.PressOk(), answer == Answer::Yes);
             EXPECT_EQ(m_boxes.Titles().back(), "Save Changes As Something Else?");
@@ -248,12 +251,12 @@ TEST_F(TradeSheet, AStyleInUseIsStoredOnlyWhenTheUserAgreesOrUnderANewName)
     UseForSignalOf("AAA", used);
     CTradePropertiesDialog sheet(Context(), nullptr, used, kMarketStockEtf);
     EXPECT_FALSE(sheet.SettingsPage()->GetControls().marketType->isEnabled()) << "fields use it";
-    sheet.SettingsPage()->GetControls().commission.edit->setText("4");
+    sheet.SettingsPage()->GetControls().commission->Edit()->setText("4");
     m_boxes.QueueAnswer(Answer::No);
     m_boxes.QueueAnswer(Answer::No);
     EXPECT_FALSE(sheet.PressOk());
     EXPECT_EQ(m_boxes.Titles(), (std::vector<std::string>{"Trading Style In Use", "Save Changes As Something Else?"}));
-    EXPECT_EQ(sheet.SettingsPage()->GetControls().commission.edit->text(), "4") << "the edit is kept";
+    EXPECT_EQ(sheet.SettingsPage()->GetControls().commission->Edit()->text(), "4") << "the edit is kept";
     m_boxes.QueueAnswer(Answer::No);
     m_boxes.QueueAnswer(Answer::Yes);
     EXPECT_TRUE(sheet.PressOk());
@@ -307,7 +310,7 @@ TEST_F(TradeSheet, TheCallersRecordChangesOnlyWhenTheUserChangedSomething)
         sheet.SetActivePage(sheet.OptimizationPage());
         EXPECT_EQ(m_boxes.Titles(), std::vector<std::string>{"Optimization Settings Ignored"}) << "once per sheet";
         sheet.SetActivePage(sheet.SettingsPage());
-        sheet.SettingsPage()->GetControls().account.edit->setText("25000");
+        sheet.SettingsPage()->GetControls().account->Edit()->setText("25000");
         EXPECT_TRUE(sheet.PressOk());
         EXPECT_TRUE(sheet.Changed());
     }
@@ -327,20 +330,20 @@ TEST_F(TradeSheet, StrategyPageRoundTripsItsSettingsAndRefusesPartialTicks)
     ASSERT_TRUE(sheet.SetActivePage(&page));
     const auto& c = page.GetControls();
     EXPECT_EQ(Text(c.entryLimits), "Protect Entry against Slippage");
-    EXPECT_EQ(c.limit.edit->text(), "0.3");
-    EXPECT_EQ(c.stop.edit->text(), "5");
-    EXPECT_FALSE(c.stop.edit->isEnabled());
+    EXPECT_EQ(c.limit->Edit()->text(), "0.3");
+    EXPECT_EQ(c.stop->Edit()->text(), "5");
+    EXPECT_FALSE(c.stop->Edit()->isEnabled());
     EXPECT_EQ(Text(c.expressAs), "Ticks");
     EXPECT_EQ(c.limitUnit->text(), "ticks");
 
     EXPECT_FALSE(sheet.SetActivePage(sheet.SettingsPage())) << "-0.3 ticks is a partial unit";
     EXPECT_EQ(m_boxes.Titles().back(), "Incorrect Values");
-    c.limit.edit->setText("2");
+    c.limit->Edit()->setText("2");
     c.lossProtection->setCurrentIndex(2);
-    c.stop.edit->setText("3");
-    c.length.edit->setText("1");
-    c.length.down->click();
-    EXPECT_EQ(c.length.edit->text(), "1");
+    c.stop->Edit()->setText("3");
+    c.length->Edit()->setText("1");
+    c.length->Down()->click();
+    EXPECT_EQ(c.length->Edit()->text(), "1");
     c.limitTimes->setChecked(false);
     ASSERT_TRUE(sheet.SetActivePage(sheet.SettingsPage()));
     EXPECT_EQ(s.m_limit, -2.0);
@@ -351,7 +354,7 @@ TEST_F(TradeSheet, StrategyPageRoundTripsItsSettingsAndRefusesPartialTicks)
     c.expressAs->setCurrentIndex(0);
     sheet.SetActivePage(&page);
     c.expressAs->setCurrentIndex(0);
-    c.stop.edit->setText("2.5");
+    c.stop->Edit()->setText("2.5");
     EXPECT_TRUE(sheet.SetActivePage(sheet.SettingsPage())) << "percent may be partial";
 }
 
@@ -402,7 +405,7 @@ TEST_F(TradeSheet, FitnessPageShowsTheModeAndChecksItsRanges)
     EXPECT_FALSE(page.FitnessSettings()->isHidden());
     EXPECT_FALSE(page.RiskAdjust()->isEnabled());
     EXPECT_TRUE(page.GetRange(1).check->isChecked());
-    EXPECT_EQ(page.GetRange(1).minimum->text(), "1") << "the default minimum is shown";
+    EXPECT_EQ(page.GetRange(1).minimum->Edit()->text(), "1") << "the default minimum is shown";
     EXPECT_FALSE(page.GetRange(3).minimum->isEnabled());
 
     m_runs.push_back([](QDialog& dialog) {
@@ -414,8 +417,8 @@ TEST_F(TradeSheet, FitnessPageShowsTheModeAndChecksItsRanges)
     page.FitnessSettings()->click();
     ASSERT_EQ(s.m_fitnessList.size(), 1u);
 
-    page.GetRange(0).minimum->setText("30");
-    page.GetRange(0).maximum->setText("20");
+    page.GetRange(0).minimum->Edit()->setText("30");
+    page.GetRange(0).maximum->Edit()->setText("20");
     EXPECT_FALSE(sheet.SetActivePage(sheet.SettingsPage()));
     EXPECT_EQ(m_boxes.Titles().back(), "Value Incorrect");
     page.GetRange(0).check->setChecked(false);
@@ -496,7 +499,7 @@ TEST_F(TradeSheet, OptimizationRangesStayOrderedAndFollowTheirChecks)
     EXPECT_FALSE(limit.value->isEnabled()) << "neither the style nor the optimiser uses limits";
     limit.usage->click();
     EXPECT_TRUE(limit.value->isEnabled());
-    EXPECT_TRUE(limit.minimum.edit->isEnabled());
+    EXPECT_TRUE(limit.minimum->Edit()->isEnabled());
 
     struct Case {
         int group;
@@ -511,17 +514,17 @@ TEST_F(TradeSheet, OptimizationRangesStayOrderedAndFollowTheirChecks)
                           Case{CTradeOptimizationPage::kLimitGroup, true, "0.5", "0.5", "0.5"},
                           Case{CTradeOptimizationPage::kLimitGroup, false, "-4", "0", "0.5"}}) {
         const auto& g = page.GetGroup(k.group);
-        (k.maximum ? g.maximum : g.minimum).edit->setText(k.typed);
+        (k.maximum ? g.maximum : g.minimum)->Edit()->setText(k.typed);
         if (k.maximum)
             page.OnMaximumLeft(k.group);
         else
             page.OnMinimumLeft(k.group);
-        EXPECT_EQ(g.minimum.edit->text(), k.min) << k.typed.toStdString();
-        EXPECT_EQ(g.maximum.edit->text(), k.max) << k.typed.toStdString();
+        EXPECT_EQ(g.minimum->Edit()->text(), k.min) << k.typed.toStdString();
+        EXPECT_EQ(g.maximum->Edit()->text(), k.max) << k.typed.toStdString();
     }
-    limit.minimum.edit->setText("0.1");
-    limit.minimum.down->click();
-    EXPECT_EQ(limit.minimum.edit->text(), "1") << "spinning never goes below 1";
+    limit.minimum->Edit()->setText("0.1");
+    limit.minimum->Down()->click();
+    EXPECT_EQ(limit.minimum->Edit()->text(), "1") << "spinning never goes below 1";
 
     ASSERT_TRUE(sheet.SetActivePage(sheet.SettingsPage()));
     EXPECT_EQ(sheet.WorkingStyle().m_optimizationFlags, 0xAB);
@@ -544,6 +547,50 @@ TEST_F(TradeSheet, EveryPageDrawsForALookByEye)
     }
     sheet.PressCancel();
     EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+// Every number a page of the sheet takes, found by walking the pages: what its stored column or
+// its range cannot hold is refused on OK by the field's name, and nothing is stored.
+TEST_F(TradeSheet, EveryNumberEntryOfEveryPageRefusesWhatCannotBeStored)
+{
+    const long id = AddStyle("Alpha", kMarketFutures);
+    CTradePropertiesDialog sheet(Context(), nullptr, id, kMarketFutures);
+    sheet.show();
+    QApplication::setActiveWindow(&sheet);
+    const auto snapshot = [this] { return entrywalk::Snapshot(m_db); };
+    std::vector<std::string> walked;
+    for (int i = 0; i < sheet.PageCount(); ++i) {
+        ASSERT_TRUE(sheet.SetActivePage(i)) << i;
+        if (sheet.ActivePage() == sheet.StrategyPage()) {
+            // Each stop's own value is typed only where the stop is in use.
+            const auto& c = sheet.StrategyPage()->GetControls();
+            for (QComboBox* list : {c.entryLimits, c.lossProtection, c.profitTaking, c.lengthRestriction})
+                list->setCurrentIndex(1);
+        }
+        SCOPED_TRACE(sheet.ActivePage()->Title().toStdString());
+        const std::vector<std::string> fields = entrywalk::ExpectRefusals(
+            sheet.ActivePage(), m_boxes, [&sheet] { return sheet.PressOk(); }, snapshot);
+        walked.insert(walked.end(), fields.begin(), fields.end());
+    }
+    std::string names;
+    for (const std::string& field : walked)
+        names += field + ";";
+    for (const char* field : {"Initial Account Size", "Position Size", "Stop Length", "Slippage on Trades"})
+        EXPECT_NE(names.find(std::string(field) + ";"), std::string::npos) << field << " not in " << names;
+    EXPECT_TRUE(sheet.PressOk()) << "the typed-back values store";
+}
+
+// A name typed longer than its column is held at the column's length, and stored so.
+TEST_F(TradeSheet, AStyleNameTypedBeyondItsColumnIsHeldAtTheColumnsLength)
+{
+    const long id = AddStyle("Alpha", kMarketStockEtf);
+    CTradePropertiesDialog sheet(Context(), nullptr, id, kMarketStockEtf);
+    QLineEdit* name = sheet.SettingsPage()->GetControls().name;
+    name->clear();
+    QTest::keyClicks(name, QString(300, 'n'));
+    EXPECT_EQ(name->text().size(), 255);
+    ASSERT_TRUE(sheet.PressOk());
+    EXPECT_EQ(StylesNamed(std::string(255, 'n')), 1);
 }
 
 } // namespace

@@ -1,22 +1,23 @@
 // The built-in definitions of the generated seed function database: one per primitive, filed in
 // groups, each loading like any definition of a function database and computing what its
-// primitive computes.
+// primitive computes. The library of indicators built on them is LibraryDefinitionsTest.cpp.
 
 #include "FormulaHarness.h"
 
+#include "BuildDir.h"
 #include "database/functiondb/MDBDatabase.h"
 #include "database/functiondb/MDBFunctionDefInputsTable.h"
 #include "database/functiondb/MDBFunctionDefsTable.h"
 #include "database/functiondb/MDBFunctionGroupsTable.h"
 #include "database/functiondb/MDBFunctionStepsTable.h"
 #include "foundation/time/DateTime.h"
-#include "BuildDir.h"
 
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 
 using namespace formula_test;
@@ -75,7 +76,13 @@ protected:
     {
         const fs::path path = testsupport::BuildDataDir() / "Seed/BWVQSeed.mdb";
         ASSERT_TRUE(fs::exists(path)) << "the build makes the seed";
-        seed = std::make_unique<SeedFile>(path);
+        // A copy: opening the installation's file would leave its lock file in the Seed folder,
+        // whose every file a new work directory receives.
+        std::random_device rd;
+        folder = fs::temp_directory_path() / ("orvanta-seeddefs-" + std::to_string(rd()) + std::to_string(rd()));
+        fs::create_directories(folder);
+        fs::copy_file(path, folder / "BWVQSeed.mdb");
+        seed = std::make_unique<SeedFile>(folder / "BWVQSeed.mdb");
 
         CMDBFunctionGroupsSet groupSet(seed.get());
         groupSet.Open(kDaoReadOnly);
@@ -102,7 +109,8 @@ protected:
         CMDBFunctionStepsSet stepSet(seed.get());
         stepSet.Open(kDaoReadOnly);
         for (; !stepSet.IsEOF(); stepSet.MoveNext())
-            ++stepCount;
+            if (stepSet.m_functionDefId < kPrimitiveFunctionCount)
+                ++primitiveStepCount;
         stepSet.Close();
     }
     static void TearDownTestSuite()
@@ -110,6 +118,8 @@ protected:
         if (seed)
             seed->Close();
         seed.reset();
+        std::error_code error;
+        fs::remove_all(folder, error);
     }
 
     static std::int32_t IdOf(const std::string& formula)
@@ -120,10 +130,11 @@ protected:
         return 0;
     }
 
+    static inline fs::path folder;
     static inline std::unique_ptr<SeedFile> seed;
     static inline std::map<std::int32_t, DefinitionRow> definitions;
     static inline std::map<std::int32_t, GroupRow> groups;
-    static inline int stepCount = 0;
+    static inline int primitiveStepCount = 0;
 };
 
 } // namespace
@@ -133,16 +144,18 @@ TEST_F(SeedDefinitions, EveryPrimitiveIsABuiltInFunction)
     // Primitive 0 computes what 83 does; a definition id must be positive, so 83 stands for both.
     std::set<std::int32_t> ids;
     for (const auto& [id, def] : definitions)
-        ids.insert(id);
+        if (id < kPrimitiveFunctionCount)
+            ids.insert(id);
     std::set<std::int32_t> primitives;
     for (int id = 1; id < kPrimitiveFunctionCount; ++id)
         primitives.insert(id);
     EXPECT_EQ(ids, primitives);
-    // A definition with an id up to 10000 is computed by the primitive of that id: steps would be
-    // ignored.
-    EXPECT_EQ(stepCount, 0);
+    // A definition with a primitive's id is computed by that primitive: steps would be ignored.
+    EXPECT_EQ(primitiveStepCount, 0);
 
     for (const auto& [id, def] : definitions) {
+        if (id >= kPrimitiveFunctionCount)
+            continue; // the library built on them (LibraryDefinitionsTest.cpp)
         SCOPED_TRACE(def.name);
         EXPECT_EQ(def.type, engine::kDefinitionFunction);
         EXPECT_EQ(def.flags & (kFunctionDefLocked | kFunctionDefFromSeed), kFunctionDefLocked | kFunctionDefFromSeed);
@@ -161,7 +174,12 @@ TEST_F(SeedDefinitions, NamesAreUniqueAndEveryDefinitionStandsInAGroup)
 {
     std::set<std::string> names, formulas;
     std::map<std::int32_t, int> perGroup;
+    std::map<std::int32_t, std::set<short>> kindsPerGroup;
     for (const auto& [id, def] : definitions) {
+        kindsPerGroup[def.group].insert(def.type);
+        // Rule sets and rules are named after their system and place; they travel with it.
+        if (def.type == engine::kDefinitionRuleSet || def.type == engine::kDefinitionRule)
+            continue;
         EXPECT_TRUE(names.insert(lower(def.name)).second) << def.name;
         EXPECT_TRUE(formulas.insert(lower(def.formula)).second) << def.formula;
         // Formula texts call a definition by this name followed by its arguments in parentheses.
@@ -176,7 +194,11 @@ TEST_F(SeedDefinitions, NamesAreUniqueAndEveryDefinitionStandsInAGroup)
     for (const auto& [id, group] : groups) {
         SCOPED_TRACE(group.name);
         EXPECT_TRUE(groupNames.insert(lower(group.name)).second);
-        EXPECT_EQ(group.type, engine::kDefinitionFunction);
+        // A group holds definitions of its own kind (a system's rule sets and rules stand in its group).
+        std::set<short> kinds = kindsPerGroup[id];
+        kinds.erase(engine::kDefinitionRuleSet);
+        kinds.erase(engine::kDefinitionRule);
+        EXPECT_EQ(kinds, std::set<short>{group.type});
         EXPECT_GT(group.lock, 0);
         EXPECT_FALSE(group.description.empty());
         EXPECT_GT(perGroup[id], 0) << "no empty groups";
@@ -407,5 +429,5 @@ TEST_F(SeedDefinitions, EachDefinitionComputesItsPrimitive)
             EXPECT_TRUE(SameValue(fromPrimitive[i], fromSeed[i])) << "bar " << i;
         EXPECT_TRUE(SameValue(c.expected, fromSeed.back()));
     }
-    EXPECT_EQ(covered.size(), definitions.size()) << "every built-in definition is computed";
+    EXPECT_EQ(covered.size(), static_cast<std::size_t>(kPrimitiveFunctionCount - 1)) << "every primitive is computed";
 }

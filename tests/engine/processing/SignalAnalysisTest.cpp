@@ -164,6 +164,41 @@ TEST_F(SignalAnalysisTest, CrossoverIsAnalysedThroughTheDriver)
     EXPECT_EQ(fields.m_processingType, 0);
 }
 
+// The program's task manager forgets a progress task once it is complete and answers "stop" when
+// asked about it afterwards: the analysis asks before completing it, or it never finishes.
+class ForgettingTasks : public LockServices {
+public:
+    static constexpr foundation::TaskHandle kProgress = 42;
+    foundation::TaskHandle AddFieldTask(foundation::TaskHandle, int, long long, int) override
+    {
+        m_open = true;
+        return kProgress;
+    }
+    void CompleteTask(foundation::TaskHandle task, bool) override
+    {
+        if (task == kProgress)
+            m_open = false;
+    }
+    bool ShouldTaskStop(foundation::TaskHandle task, bool) const override { return task == kProgress && !m_open; }
+    bool m_open = false;
+};
+
+TEST_F(SignalAnalysisTest, TheAnalysisFinishesUnderAProgressTask)
+{
+    const long field = AddCrossover();
+    ForgettingTasks tasks;
+    foundation::AppServices* previous = foundation::InstallAppServices(&tasks);
+    std::int32_t wait = 0;
+    const int result = engine::ProcessField(m_db, static_cast<std::int32_t>(field), kTask, wait);
+    foundation::InstallAppServices(previous);
+    EXPECT_EQ(result, engine::kProcessDone);
+    EXPECT_EQ(tasks.HeldReadLocks(), 0);
+    CUDBFieldsSet fields(&m_db);
+    fields.SetFilterId(CUDBFieldsTable::kFieldID, field);
+    fields.Open();
+    EXPECT_EQ(fields.m_processingType, 0) << "nothing left pending";
+}
+
 // Analysed again after another worker's portfolio object rewrote the bars (the trend mirrored, the
 // crossover's column written as its recalculation would), the row follows the new bars: nothing
 // kept in memory from the earlier analyses is used.

@@ -207,16 +207,39 @@ TEST_F(SignedLibraryTest, SignedLibraryKeepsItsBytesThroughTheCopy)
     EXPECT_EQ(copy, "S_NAME: Q\nS_KLVDLL: lib.so\n14\r\n" + bytes + "S_KLVDLL_END\nS_END\n");
 }
 
-TEST_F(SignedLibraryTest, UnsignedForeignOrUnendedLibrariesFailTheFile)
+TEST_F(SignedLibraryTest, UnsignedForeignOrUnendedLibrariesFailTheFileAndKeepTheLastGoodCopy)
 {
     const std::string bytes = "library";
+    ASSERT_TRUE(Fetch(Download(bytes, Sign("lib.so\n" + bytes)))) << m_error;
+    const std::string target = m_host.m_downloadFolder + "Solutions/Q";
+    const auto read = [&] {
+        std::ifstream in(target, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string good = read();
+    ASSERT_FALSE(good.empty());
+
     const std::string dllFailed = "Solutions/Q: Internal Error. DLL processing failed.";
-    EXPECT_FALSE(Fetch(Download(bytes, "")));
-    EXPECT_EQ(m_error, dllFailed);
-    EXPECT_FALSE(Fetch(Download(bytes, Sign("other.so\n" + bytes))));
-    EXPECT_EQ(m_error, dllFailed);
-    EXPECT_FALSE(Fetch(Download(bytes, Sign("lib.so\n" + bytes), false)));
-    EXPECT_EQ(m_error, dllFailed);
+    const std::string withoutVersion = Download("other", Sign("lib.so\nother"));
+    const struct {
+        const char* name;
+        std::string body;
+        std::string error;
+    } cases[] = {
+        {"unsigned", Download(bytes, ""), dllFailed},
+        {"signed for another name", Download(bytes, Sign("other.so\n" + bytes)), dllFailed},
+        {"without its end line", Download(bytes, Sign("lib.so\n" + bytes), false), dllFailed},
+        {"without the version line", withoutVersion.substr(0, withoutVersion.find("VERSION:")),
+         "Solutions/Q: The update file was not up-to-date. This typically occurs while the service is being "
+         "updated. Please try again in a few minutes."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(Fetch(c.body)) << c.name;
+        EXPECT_EQ(m_error, c.error) << c.name;
+        // The file that failed never replaced the good one, nor left a part of itself behind.
+        EXPECT_EQ(read(), good) << c.name;
+        EXPECT_FALSE(fs::exists(target + "_NEW")) << c.name;
+    }
 }
 
 } // namespace

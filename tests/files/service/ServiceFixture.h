@@ -41,6 +41,8 @@ public:
     }
     bool WriteServiceSecret(const std::string& email, const std::string& password) override
     {
+        if (m_noKeyring)
+            return false;
         m_secretUser = email;
         m_secret = password;
         return true;
@@ -69,6 +71,7 @@ public:
     std::string m_publisherKey;
     std::thread::id m_mainThread = std::this_thread::get_id();
     std::vector<std::string> m_errorsShown;
+    bool m_noKeyring = false; // the desktop has no keyring: nothing can be stored in it
 };
 
 class ServiceFixture : public ::testing::Test {
@@ -120,13 +123,14 @@ protected:
         }
         return out;
     }
-    void Register()
+    // True when the keyring took the password.
+    bool Register()
     {
         CServiceAccount account;
         account.registered = true;
         account.email = "ann@example.com";
         account.password = "pw.1";
-        account.Save(m_host);
+        return account.Save(m_host);
     }
 
     fs::path m_root;

@@ -5,10 +5,12 @@
 #include "FakeServiceServer.h"
 #include "ServiceFixture.h"
 
+#include "database/portfolio/tables/UDBNotesTable.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "fieldmodel/FieldModelServices.h"
 
 #include <chrono>
+#include <sstream>
 
 namespace servicetest {
 namespace {
@@ -130,6 +132,78 @@ TEST_F(ServiceUpdateTest, UpdateAppliesDataAndNotesThenFindsNothingDue)
     EXPECT_EQ(std::count_if(targets.begin(), targets.end(),
                             [](const std::string& t) { return t.find("func=verifyuser") != std::string::npos; }),
               1);
+}
+
+TEST_F(ServiceUpdateTest, WithoutAKeyringThePasswordServesItsSessionAndItsLossNeverUnregisters)
+{
+    Serve(StandardFiles());
+    m_host.m_noKeyring = true;
+    EXPECT_FALSE(Register()) << "the keyring took nothing";
+    EXPECT_TRUE(m_host.m_secret.empty());
+
+    // A later start on the same desktop: the password is gone, the work is due.
+    TestServiceHost later;
+    later.m_portfolio = &m_portfolio;
+    later.m_functions = &m_functions;
+    later.m_profile = m_host.m_profile;
+    later.m_baseUrl = m_host.m_baseUrl;
+    later.m_downloadFolder = m_host.m_downloadFolder;
+    {
+        CServiceManager engine(later);
+        EXPECT_TRUE(engine.Account().registered);
+        EXPECT_FALSE(engine.StartUpdate());
+        EXPECT_TRUE(engine.Account().registered) << "the program's own loss is no answer of the service";
+    }
+    const auto first = m_server->Targets();
+    EXPECT_TRUE(std::none_of(first.begin(), first.end(), [](const std::string& t) {
+        return t.find("func=verifyuser") != std::string::npos;
+    })) << "no request with an empty password";
+    EXPECT_EQ(Messages(foundation::kMessageError), std::vector<std::string>{CServiceManager::kPasswordUnavailable});
+    CServiceAccount stored;
+    stored.Load(later);
+    EXPECT_TRUE(stored.registered);
+
+    // The session that registered keeps the password until it ends: its update verifies with it.
+    m_services.ClearMessages();
+    {
+        CServiceManager engine(m_host);
+        ASSERT_TRUE(engine.StartUpdate()) << ::testing::PrintToString(Messages(foundation::kMessageError));
+        engine.WaitForWorker();
+    }
+    const auto asked = m_server->Targets();
+    const auto verify = std::find_if(asked.begin(), asked.end(), [](const std::string& t) {
+        return t.find("func=verifyuser") != std::string::npos;
+    });
+    ASSERT_NE(verify, asked.end());
+    EXPECT_NE(verify->find("&pw=pw.1&"), std::string::npos) << *verify;
+    EXPECT_TRUE(Messages(foundation::kMessageError).empty()) << ::testing::PrintToString(Messages(0));
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM \"Notes\""), "2\n");
+}
+
+TEST_F(ServiceUpdateTest, NotesWithLinesThatReadAsTheEndMarkerArriveWhole)
+{
+    // The notes as the notes table exports them: a line of a note may read "TEXT_END".
+    const std::string note = "Buy\r\nTEXT_END\r\n~TEXT_END\r\nend";
+    std::ostringstream exported;
+    const std::pair<int, std::string> notes[] = {{15, note}, {16, "later note"}};
+    for (const auto& [day, text] : notes) {
+        CUDBNotesSet block(nullptr);
+        block.m_dateTime = foundation::DateTime(2026, 12, day, 9, 30, 0);
+        block.m_text = text;
+        block.WriteText(exported);
+    }
+    ServiceFiles files = StandardFiles();
+    files.files["Notes/MSFT"].body = exported.str() + kTag + "\r\n";
+    Serve(files);
+    Register();
+    {
+        CServiceManager engine(m_host);
+        ASSERT_TRUE(engine.StartUpdate());
+        engine.WaitForWorker();
+    }
+    EXPECT_TRUE(Messages(foundation::kMessageError).empty()) << ::testing::PrintToString(Messages(0));
+    EXPECT_EQ(Rows("SELECT \"Text\" FROM \"Notes\" WHERE \"Data ID\" <> 0 ORDER BY \"Date Time\""),
+              note + "\nlater note\n");
 }
 
 // The field model reaches the fixture's databases, as the program's pool gives them to it.

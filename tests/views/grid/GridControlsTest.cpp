@@ -11,6 +11,7 @@
 #include "views/grid/GridTreeControl.h"
 #include "views/grid/NoteEditControl.h"
 
+#include <QLocale>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -125,6 +126,12 @@ TEST(GridControls, NegativeValuesTakeTheirFormatsColour)
 
 TEST(GridControls, TypedNumbersAreStoredAndBadOnesKeepTheOldValue)
 {
+    // Typed as a user of a "." locale types them (the comma locale's own cases are in DisplayFormat).
+    struct UsLocale {
+        QLocale previous;
+        UsLocale() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+        ~UsLocale() { QLocale::setDefault(previous); }
+    } locale;
     Grid grid(1);
     grid.Set(0, "5", kFourDecimals, kFormattedEditControl);
     int rejected = 0;

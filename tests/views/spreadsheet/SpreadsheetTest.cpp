@@ -10,6 +10,7 @@
 #include "views/spreadsheet/SeriesGridDoc.h"
 #include "views/spreadsheet/SeriesGridView.h"
 
+#include <QLocale>
 #include <QApplication>
 #include <QBrush>
 #include <QClipboard>
@@ -241,6 +242,14 @@ TEST_F(SpreadsheetTest, EditingAsksOnceStoresAndRefusesBadText)
                                          {m_calc, 0x200, day, day}, {FieldId("AAA.Close"), 0x200, day, day}}));
     // Asked twice (No, then Yes), never again in this window.
     EXPECT_EQ(m_dialogs.Titles(), (std::vector<std::string>{"Confirm Modify", "Confirm Modify"}));
+    {
+        // A German user types the decimal comma: 55,25 is stored as 55.25, not 5525.
+        const QLocale previous;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        EXPECT_TRUE(model.setData(model.index(3, 1), "55,25", Qt::EditRole));
+        QLocale::setDefault(previous);
+        EXPECT_DOUBLE_EQ(Stored("Close")[3], 55.25);
+    }
 
     struct Case {
         const char* text;

@@ -102,12 +102,16 @@ TEST_F(DisplayPropertiesTest, ValuePageNormalisesNumbersAndRetitlesTheSheet)
     } cases[] = {{CViewFieldValuePage::kSmoothing, "0", 0, "1"},  {CViewFieldValuePage::kSmoothing, "-4", 0, "1"},
                  {CViewFieldValuePage::kSmoothing, "5", -1, "4"}, {CViewFieldValuePage::kSmoothing, "1", -1, "1"},
                  {CViewFieldValuePage::kShift, "-3", 0, "0"},     {CViewFieldValuePage::kShift, "0", 1, "1"},
-                 {CViewFieldValuePage::kShift, "0", -1, "0"},     {CViewFieldValuePage::kSmoothing, "x", 0, "1"}};
+                 {CViewFieldValuePage::kShift, "0", -1, "0"},     {CViewFieldValuePage::kSmoothing, "x", 0, "x"}};
     for (const auto& c : cases) {
         page->Edit(c.which).edit->setText(c.typed);
         page->Commit(c.which, c.step);
         EXPECT_EQ(page->Edit(c.which).edit->text().toStdString(), c.shown) << c.typed << " " << c.step;
     }
+    // Text that is no number stays for the user to correct: the sheet does not close on it.
+    EXPECT_FALSE(sheet.PressOk());
+    EXPECT_EQ(close->GetSettings().smoothingSize, 1);
+    page->Edit(CViewFieldValuePage::kSmoothing).edit->setText("1");
     page->SubValueCombo()->setCurrentIndex(2);
     EXPECT_TRUE(offset.edit->isEnabled());
     EXPECT_EQ(sheet.windowTitle().toStdString(), "Change Display Properties: " + sheet.WorkingCopy().GetDisplayName());

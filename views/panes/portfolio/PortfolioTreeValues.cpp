@@ -2,6 +2,7 @@
 // series column cache, written into the cells with their formats and colours, and kept in the
 // value cache for the same display date.
 
+#include "foundation/text/NumberText.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 
 #include "database/common/FieldTypes.h"
@@ -56,9 +57,7 @@ bool IsMissing(double value)
 
 std::string NumberText(double value)
 {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.13g", value);
-    return text;
+    return foundation::FormatSignificant(value, 13);
 }
 
 // After the shown bar, whether the signal is followed by an opposite entry or exit before it is

@@ -187,6 +187,9 @@ TEST_F(UDBNotes, NoteBlocksAreWrittenAndReadBack)
         {foundation::DateTime(2005, 3, 3, 9, 5, 0), "Line one\nLine two",
          "DATETIME: 03/03/2005 9:5:00\nTEXT_START\nLine one\nLine two\nTEXT_END\n"},
         {foundation::DateTime(2010, 12, 31, 23, 59, 58), "", "DATETIME: 12/31/2010 23:59:58\nTEXT_START\n\nTEXT_END\n"},
+        // A line of the note that reads as the end marker is stuffed with one "~" more.
+        {foundation::DateTime(2005, 3, 3, 9, 5, 0), "before\nTEXT_END\n~TEXT_END\nafter",
+         "DATETIME: 03/03/2005 9:5:00\nTEXT_START\nbefore\n~TEXT_END\n~~TEXT_END\nafter\nTEXT_END\n"},
     };
     CUDBNotesSet set(&m_db);
     for (const auto& c : cases) {
@@ -201,6 +204,22 @@ TEST_F(UDBNotes, NoteBlocksAreWrittenAndReadBack)
         ASSERT_TRUE(CUDBNotesSet::ReadText(in, date, text));
         EXPECT_EQ(date, c.date);
         EXPECT_EQ(text, c.text);
+    }
+    // Every note of an export reads back, the ones after a stuffed line too.
+    {
+        std::ostringstream file;
+        for (const char* text : {"one\nTEXT_END\ntwo", "next"}) {
+            set.m_dateTime = foundation::DateTime(2005, 3, 3, 9, 5, 0);
+            set.m_text = text;
+            set.WriteText(file);
+        }
+        std::istringstream in(file.str());
+        foundation::DateTime date;
+        std::string text;
+        ASSERT_TRUE(CUDBNotesSet::ReadText(in, date, text));
+        EXPECT_EQ(text, "one\nTEXT_END\ntwo");
+        ASSERT_TRUE(CUDBNotesSet::ReadText(in, date, text));
+        EXPECT_EQ(text, "next");
     }
     std::istringstream truncated("DATETIME: 03/03/2005 9:5:00\nTEXT_START\nno end\n");
     foundation::DateTime date;

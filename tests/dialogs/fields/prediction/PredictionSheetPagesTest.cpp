@@ -3,13 +3,13 @@
 
 #include "PredictionFieldFixture.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/fields/EditFieldSheet.h"
 #include "dialogs/fields/prediction/AddPredictionInputDialog.h"
 #include "dialogs/fields/prediction/EditFieldPredictionOutputsPage.h"
 #include "dialogs/fields/prediction/FieldPredictionInputsPage.h"
 #include "dialogs/fields/prediction/FieldPredictionModelPage.h"
 #include "dialogs/fields/prediction/FieldPredictionTrainingPage.h"
-#include "dialogs/optimisation/StepEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -115,15 +115,18 @@ TEST_F(PredictionSheetPages, SamplesInAdvanceAtZeroDropsThePreprocessingAndResto
     EXPECT_EQ(Edit().GetCurrentOutput()->m_definitionProcessingFlags & 0xFF, 4u);
     struct Case {
         const char* typed;
+        const char* shown;
         short stored;
         bool preprocessing;
         std::uint32_t low;
     };
-    const Case cases[] = {{"-5", 0, false, 0}, {"2", 2, true, 4}, {"40000", 0, false, 0}, {"1", 1, true, 4}};
+    // 40000 does not fit the 16-bit column: it stays typed and the samples stored before stay.
+    const Case cases[] = {
+        {"-5", "0", 0, false, 0}, {"2", "2", 2, true, 4}, {"40000", "40000", 2, true, 4}, {"1", "1", 1, true, 4}};
     for (const Case& step : cases) {
         c.samples->SetText(step.typed);
         c.samples->onLeave();
-        EXPECT_EQ(c.samples->Text(), QString::number(step.stored)) << step.typed;
+        EXPECT_EQ(c.samples->Text(), step.shown) << step.typed;
         EXPECT_EQ(Edit().GetCurrentOutput()->m_samplesInAdvance, step.stored) << step.typed;
         EXPECT_EQ(c.preprocessing->isEnabled(), step.preprocessing) << step.typed;
         EXPECT_EQ(Edit().GetCurrentOutput()->m_definitionProcessingFlags & 0xFF, step.low) << step.typed;

@@ -4,6 +4,7 @@
 #include "BuildDir.h"
 #include "PredictionFieldFixture.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/fields/FieldDialogTypes.h"
 #include "dialogs/fields/FieldPageRegistry.h"
 #include "dialogs/fields/NewFieldManualPage.h"
@@ -13,7 +14,6 @@
 #include "dialogs/fields/prediction/NewFieldPredictionEndPage.h"
 #include "dialogs/fields/prediction/NewFieldPredictionOutputsPage.h"
 #include "dialogs/fields/prediction/NewFieldPredictionTrainingPage.h"
-#include "dialogs/optimisation/StepEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>

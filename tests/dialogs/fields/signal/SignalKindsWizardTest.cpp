@@ -4,6 +4,8 @@
 
 #include "SignalPageFixture.h"
 
+#include "EntryWalk.h"
+
 #include "database/common/MarketType.h"
 #include "database/portfolio/tables/UDBDataTradingData.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
@@ -18,6 +20,7 @@
 #include "dialogs/fields/signal/FieldStylePage.h"
 #include "engine/processing/FieldProcessing.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -142,6 +145,31 @@ TEST_F(SignalKindsWizard, AnOptimalSignalIsSavedWithItsTarget)
     EXPECT_EQ(Value("SELECT [Minimum Profit] FROM [Field Perfect] WHERE [Field ID] = ?",
                     {DbValue(static_cast<std::int32_t>(created))}),
               "4");
+    EXPECT_EQ(Value("SELECT [Lead Size] FROM [Field Perfect] WHERE [Field ID] = ?",
+                    {DbValue(static_cast<std::int32_t>(created))}),
+              "12");
+}
+
+// The optimal signal's parameters as the wizard shows them: a minimum profit that is no number or a
+// look-ahead beyond its 16-bit column keeps the wizard on the page by name, and nothing is saved.
+TEST_F(SignalKindsWizard, AnOptimalSignalsParametersRefuseWhatCannotBeStored)
+{
+    const auto snapshot = [this] { return entrywalk::Snapshot(m_db); };
+    std::vector<std::string> walked;
+    const long created = RunWizard(dialogs::kWizardOptimalSignal, [&](CNewFieldSheet& wizard) {
+        auto* page = Active<dialogs::CFieldOptimalPage>(wizard);
+        ASSERT_NE(page, nullptr);
+        wizard.show();
+        QApplication::setActiveWindow(&wizard);
+        walked = entrywalk::ExpectRefusals(
+            page, m_boxes, [&wizard, page] { return wizard.PressNext() || wizard.ActivePage() != page; }, snapshot);
+        page->BarsEdit()->setText("12");
+        ASSERT_TRUE(wizard.PressNext());
+        FinishWithName(wizard, "Best Trades");
+    });
+    EXPECT_EQ(walked, (std::vector<std::string>{"Minimum profit per trade", "Maximum drawdown before profit",
+                                                "Maximum number of bars to look into the future for profit"}));
+    ASSERT_NE(created, 0);
     EXPECT_EQ(Value("SELECT [Lead Size] FROM [Field Perfect] WHERE [Field ID] = ?",
                     {DbValue(static_cast<std::int32_t>(created))}),
               "12");

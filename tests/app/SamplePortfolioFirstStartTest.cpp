@@ -1,0 +1,156 @@
+// The first start in the default work directory, with the program's own background managers: the
+// sample portfolio is preloaded, its fields are computed without a message, the chart of a sample
+// stock shows its crossover system's signals and a chart of its moving average the indicator
+// (build/test-artifacts/sample-chart.png and sample-indicator-chart.png, for a look by eye).
+
+#include "AppTestFixture.h"
+
+#include "app/frame/ChartWindow.h"
+#include "database/pool/DatabaseManager.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "foundation/Guarded.h"
+#include "foundation/dao/DaoRecordset.h"
+#include "views/charts/SeriesChartDoc.h"
+#include "views/charts/SeriesChartView.h"
+#include "views/viewdialogs/ViewSelectDialog.h"
+#include "views/viewmodel/ViewModelTypes.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+#include <thread>
+
+namespace apptest {
+namespace {
+
+// The first computation of every sample field, the prediction's training included, at most.
+constexpr int kComputeLimitMs = 60000;
+
+class SampleFirstStart : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_scratch = ScratchFolder("orvanta-sample-");
+        // The application's default work directory, where the first start always preloads.
+        m_work = m_scratch / "data/orvanta/Work";
+        m_program = std::make_unique<TestProgram>(m_scratch, std::vector<std::string>{"--work-dir", m_work.string()},
+                                                  fs::path(), fs::path(), TestProgram::Managers::Program);
+        ASSERT_TRUE(m_program->App().InitInstance());
+        ASSERT_TRUE(m_program->App().IsWorkDirectoryOpen());
+    }
+    void TearDown() override
+    {
+        m_program.reset();
+        fs::remove_all(m_scratch);
+    }
+
+    // A number the portfolio answers to the query, -1 when it cannot be read now.
+    long long Count(const std::string& sql)
+    {
+        CDatabaseManager& pool = *m_program->App().Pool();
+        CUDBDatabase* db = pool.AcquirePortfolioDatabase("TEST", kAcquireNoMessageBox);
+        if (!db)
+            return -1;
+        long long n = -1;
+        foundation::GuardedAll([&] {
+            CDaoRecordset set(db);
+            set.Open(kDaoReadOnly | kDaoForwardOnly, sql);
+            if (set.IsOpen() && !set.IsEOF())
+                n = set.GetFieldVariantByIndex(0).AsInt();
+        });
+        pool.ReleaseDatabase("TEST", db);
+        return n;
+    }
+
+    bool PumpUntil(const std::function<bool()>& done, int limitMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done()) {
+            if (timer.elapsed() > limitMs)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+    fs::path m_scratch;
+    fs::path m_work;
+    std::unique_ptr<TestProgram> m_program;
+};
+
+} // namespace
+
+TEST_F(SampleFirstStart, ThePreloadedFieldsComputeAndChartsShowTheSystemAndTheIndicator)
+{
+    ASSERT_TRUE(fs::exists(m_work / "BWVQPort.mdb"));
+    EXPECT_EQ(Count("SELECT count(*) FROM [Data]"), 6);
+    // The prediction's training needs the engine libraries beside the program, which this test
+    // binary is not; the program's own run under Xvfb (sample-portfolio-xvfb.sh) trains it.
+    const std::string computed = "[Function Def ID] <> 0";
+    EXPECT_TRUE(PumpUntil(
+        [&] { return Count("SELECT count(*) FROM [Fields] WHERE [Processing Type] <> 0 AND " + computed) == 0; },
+        kComputeLimitMs))
+        << "the sample fields are computed";
+    EXPECT_EQ(Count("SELECT count(*) FROM [Messages] WHERE [Field ID] IN (SELECT [Field ID] FROM [Fields] WHERE " +
+                    computed + ")"),
+              0)
+        << "without a message";
+    EXPECT_EQ(Count("SELECT count(*) FROM [Field Signal Analysis] WHERE [Field ID] IN (SELECT [Field ID] FROM "
+                    "[Fields] WHERE " +
+                    computed + ")"),
+              3)
+        << "each stock's system is analysed";
+    EXPECT_GT(Count("SELECT count(*) FROM [Field Signal Analysis] WHERE [Field ID] IN (SELECT [Field ID] FROM "
+                    "[Fields] WHERE [Name] = 'Date')"),
+              0)
+        << "and the buy-and-hold of the series' dates";
+
+    const long acme = static_cast<long>(Count("SELECT [Data ID] FROM [Data] WHERE [Ticker] = 'ACMX'"));
+    ASSERT_GT(acme, 0);
+    ASSERT_TRUE(m_program->Frame().OpenChartView(0, acme, 0, viewmodel::kDefaultViewId));
+    app::ChartWindow* chart = nullptr;
+    for (QMdiSubWindow* sub : m_program->Frame().MdiArea()->subWindowList())
+        if (auto* c = qobject_cast<app::ChartWindow*>(sub->widget()))
+            chart = c;
+    ASSERT_NE(chart, nullptr);
+    // The close, the crossover system as the series' primary signal, and the volume.
+    EXPECT_EQ(chart->View().GetLegendNames(), (std::vector<std::string>{"Close", "<Primary Signal>", "Volume"}));
+    EXPECT_GT(chart->View().GetDoc().GetBarCount(), 700);
+
+    QCoreApplication::processEvents();
+    const fs::path artifacts = testsupport::BuildDir() / "test-artifacts";
+    fs::create_directories(artifacts);
+    chart->resize(1000, 640);
+    EXPECT_TRUE(chart->grab().save(QString::fromStdString((artifacts / "sample-chart.png").string())));
+
+    // A chart of the moving average, as New Chart opens it for that field of the portfolio grid.
+    const long average = static_cast<long>(
+        Count("SELECT [Field ID] FROM [Fields] WHERE [Name] = 'SMA 20' AND [Data ID] = " + std::to_string(acme)));
+    ASSERT_GT(average, 0);
+    // The view selection opens with the field chosen; the user accepts it.
+    QTimer::singleShot(0, [] {
+        if (auto* dialog = qobject_cast<CViewSelectDialog*>(QApplication::activeModalWidget()))
+            dialog->accept();
+    });
+    ASSERT_TRUE(m_program->Frame().OpenChartView(average, acme, 0, 0));
+    app::ChartWindow* indicator = nullptr;
+    for (QMdiSubWindow* sub : m_program->Frame().MdiArea()->subWindowList())
+        if (auto* c = qobject_cast<app::ChartWindow*>(sub->widget()); c && c != chart)
+            indicator = c;
+    ASSERT_NE(indicator, nullptr);
+    const std::vector<std::string> legend = indicator->View().GetLegendNames();
+    EXPECT_NE(std::find(legend.begin(), legend.end(), "SMA 20"), legend.end());
+    QCoreApplication::processEvents();
+    indicator->resize(1000, 640);
+    EXPECT_TRUE(indicator->grab().save(QString::fromStdString((artifacts / "sample-indicator-chart.png").string())));
+}
+
+} // namespace apptest
