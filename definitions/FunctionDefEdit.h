@@ -210,6 +210,8 @@ public:
     short GetOrder() const { return m_order; }
     void SetParent(std::int32_t parentId, short order);
     bool IsLocked() const { return m_locked != 0; }
+    // A definition the program itself installed and protects (the row's bit 0x2).
+    bool IsProgramProtected() const { return m_flag2 != 0; }
     // A definition delivered with the program (an id below the user ids): its formula, rule sets
     // and rules come with it and are never rewritten by a save.
     bool IsBuiltIn() const;

@@ -35,11 +35,13 @@ void CDataGroupDialog::OnOK()
     if (m_closing)
         return;
     m_closing = true;
-    // Cancel is not offered: a refused save has shown its message and the dialog closes anyway.
-    if (auto* page = dynamic_cast<CDataGroupPage*>(GetSheet().ActivePage()))
-        page->ConfirmPendingChanges(false);
-    QDialog::accept();
+    // Cancel is not offered; a save refused after Yes has shown its message and keeps the dialog
+    // open with the user's edits.
+    auto* page = dynamic_cast<CDataGroupPage*>(GetSheet().ActivePage());
+    const bool close = !page || page->ConfirmPendingChanges(false);
     m_closing = false;
+    if (close)
+        QDialog::accept();
 }
 
 void CDataGroupDialog::accept()

@@ -12,8 +12,8 @@ class CDataGroupSheet;
 class DataDialogHost;
 
 // The modal dialog around a data-series or group sheet: the sheet, "Help" and "Close". Closing
-// (also with Escape) asks the active page about edits not yet applied, without Cancel, and then
-// closes whatever the answer.
+// (also with Escape) asks the active page about edits not yet applied, without Cancel; it closes
+// unless the page refused the save the user asked for.
 class CDataGroupDialog : public QDialog {
     Q_OBJECT
 public:

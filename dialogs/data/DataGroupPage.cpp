@@ -14,6 +14,7 @@
 #include "dialogs/data/DataGroupSheet.h"
 #include "dialogs/data/exchanges/ExchangeSelectionDialog.h"
 #include "foundation/Guarded.h"
+#include "foundation/dao/DaoSavepoint.h"
 #include "foundation/text/StringHelpers.h"
 #include "foundation/time/ExchangeInfo.h"
 #include "foundation/time/Period.h"
@@ -100,8 +101,9 @@ void CDataGroupPage::FillExchangeList(QComboBox* list, long selectedId, CUDBData
 }
 
 bool CDataGroupPage::ConfirmExchangeChange(long newId, long oldId, QComboBox* list, std::int32_t periodFlags,
-                                           bool allowCancel)
+                                           bool allowCancel, bool& removeBars)
 {
+    removeBars = false;
     if (newId == oldId)
         return true;
     DialogServices& boxes = m_host.Dialogs();
@@ -157,18 +159,41 @@ bool CDataGroupPage::ConfirmExchangeChange(long newId, long oldId, QComboBox* li
     const Answer answer = boxes.Ask(this, "Remove Times For New Exchange?", text, Icon::Warning, buttons);
     if (answer == Answer::Cancel)
         return false;
-    if (answer == Answer::Yes)
-        foundation::GuardedAll([&] {
-            if (m_dataId != 0)
-                database->RemoveBarsOutsideExchangeHours(m_dataId, newId);
-            else
-                database->RemoveGroupBarsOutsideExchangeHours(m_groupId, newId);
-        });
+    removeBars = answer == Answer::Yes;
     return true;
 }
 
-bool CDataGroupPage::ApplyDataTradingChange(const CUDBDataTradingData& settings, bool storeAsEntered)
+void CDataGroupPage::RemoveBarsOutsideExchange(CUDBDatabase& database, long exchangeId)
 {
+    if (m_dataId != 0)
+        database.RemoveBarsOutsideExchangeHours(m_dataId, exchangeId);
+    else
+        database.RemoveGroupBarsOutsideExchangeHours(m_groupId, exchangeId);
+}
+
+bool CDataGroupPage::StoreAsOne(CUDBDatabase& database, const std::string& owner, const std::function<void()>& writes)
+{
+    bool begun = false;
+    const bool stored = foundation::GuardedAll([&] {
+        database.BeginTrans(owner);
+        begun = true;
+        {
+            // Leaving the scope unfinished (a write threw) gives every write back.
+            CDaoSavepoint scope(database, "data_group_save");
+            writes();
+            scope.Finish(true);
+        }
+        begun = false;
+        database.CommitTrans(owner);
+    });
+    if (begun)
+        foundation::GuardedAll([&] { database.EndTrans(owner); });
+    return stored;
+}
+
+bool CDataGroupPage::ConfirmDataTradingChange(const CUDBDataTradingData& settings, TradingRecalculation& plan)
+{
+    plan = {};
     if (m_dataId == 0)
         return false;
     HeldPortfolio held(m_host, "DGP:HDTSC");
@@ -176,12 +201,12 @@ bool CDataGroupPage::ApplyDataTradingChange(const CUDBDataTradingData& settings,
     if (!database)
         return false;
     struct Question {
-        CIDList ids;
-        bool recalculate = false;
+        CIDList& ids;
+        bool& recalculate;
     };
-    Question invalid;
-    Question previous;
-    Question other;
+    Question invalid{plan.invalid, plan.recalculateInvalid};
+    Question previous{plan.previous, plan.recalculatePrevious};
+    Question other{plan.other, plan.recalculateOther};
     if (settings.IsComplete()) {
         {
             WaitCursor wait;
@@ -218,13 +243,19 @@ bool CDataGroupPage::ApplyDataTradingChange(const CUDBDataTradingData& settings,
                  "a previous change to the settings."))
             return false;
     }
+    return true;
+}
+
+void CDataGroupPage::StoreDataTradingChange(CUDBDatabase& database, const CUDBDataTradingData& settings,
+                                            bool storeAsEntered, const TradingRecalculation& plan)
+{
     WaitCursor wait;
-    return foundation::GuardedAll([&] {
-        database->SetSeriesDataTrading(m_dataId, settings, storeAsEntered);
-        for (const Question* question : {&invalid, &previous, &other})
-            if (question->recalculate)
-                database->SetFieldsDataTrading(question->ids, settings);
-    });
+    database.SetSeriesDataTrading(m_dataId, settings, storeAsEntered);
+    for (const auto& [ids, recalculate] :
+         {std::pair{&plan.invalid, plan.recalculateInvalid}, std::pair{&plan.previous, plan.recalculatePrevious},
+          std::pair{&plan.other, plan.recalculateOther}})
+        if (recalculate)
+            database.SetFieldsDataTrading(*ids, settings);
 }
 
 CUDBDataTradingData& CopyDataTradingSettings(CUDBDataTradingData& destination, const CUDBDataTradingData& source)

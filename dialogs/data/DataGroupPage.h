@@ -3,6 +3,8 @@
 #include "database/common/IDList.h"
 #include "dialogs/sheet/PropertyPage.h"
 
+#include "database/common/IDList.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -36,12 +38,29 @@ public:
     bool ConfirmPendingChanges(bool allowCancel);
     bool OnKillActive() override { return ConfirmPendingChanges(true); }
 
-    // Stores new trading settings of the series after offering to recalculate the fields computed
-    // with others; false when cancelled or without a database (nothing stored).
-    bool ApplyDataTradingChange(const CUDBDataTradingData& settings, bool storeAsEntered);
+    // The fields the user chose to recalculate with new trading settings.
+    struct TradingRecalculation {
+        CIDList invalid, previous, other;
+        bool recalculateInvalid = false, recalculatePrevious = false, recalculateOther = false;
+    };
+    // Asks about the fields computed with other settings before new trading settings are stored;
+    // false when cancelled or without a database. Stores nothing: a save asks every question
+    // first and writes only when all of them let it go ahead.
+    bool ConfirmDataTradingChange(const CUDBDataTradingData& settings, TradingRecalculation& plan);
+    // Stores the settings and gives the chosen fields the new ones (inside the caller's transaction).
+    void StoreDataTradingChange(CUDBDatabase& database, const CUDBDataTradingData& settings, bool storeAsEntered,
+                                const TradingRecalculation& plan);
     // After the user chose another exchange: false keeps the old one (the change to "none" never
-    // saves); may remove the bars the new exchange does not trade.
-    bool ConfirmExchangeChange(long newId, long oldId, QComboBox* list, std::int32_t periodFlags, bool allowCancel);
+    // saves); removeBars tells whether the user wants the bars the new exchange does not trade
+    // removed. Removes nothing itself: RemoveBarsOutsideExchange does that when the save goes ahead.
+    bool ConfirmExchangeChange(long newId, long oldId, QComboBox* list, std::int32_t periodFlags, bool allowCancel,
+                               bool& removeBars);
+    // Removes the series' (or, on a group page, every series of the group's) bars outside the
+    // exchange's hours.
+    void RemoveBarsOutsideExchange(CUDBDatabase& database, long exchangeId);
+    // Runs the writes of a save in one transaction: all of them are kept, or on a failure none
+    // (the failure is reported and false returned).
+    static bool StoreAsOne(CUDBDatabase& database, const std::string& owner, const std::function<void()>& writes);
     // The exchanges by name ("<Multiple Exchanges>" on a group page) and "<none or not listed>".
     void FillExchangeList(QComboBox* list, long selectedId, CUDBDatabase* database);
 

@@ -6,6 +6,7 @@
 #include "definitions/FunctionDefEdit.h"
 #include "dialogs/common/widgets/NameLength.h"
 #include "dialogs/definitions/DefinitionSheet.h"
+#include "foundation/AppServices.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -90,7 +91,9 @@ bool CFunctionDefNamePage::OnSetActive()
         m_nameLabel->setText(formulaDefinition ? "Display Name:" : QString(names.shortLabel) + " Name:");
         m_groupLabel->setText(QString(names.shortLabel) + " Group:");
         m_box->setTitle(QString("Modify characteristics of the ") + names.lower + ".");
-        m_protect->setText(QString("Protect ") + names.lower + " from changes and deletion.");
+        m_protect->setText(m_edit->IsProgramProtected()
+                               ? QString("Orvanta protected ") + names.lower + "."
+                               : QString("Protect ") + names.lower + " from changes and deletion.");
         m_copy->setText(QString("Copy another ") + names.lower + "...");
         m_shortName->setVisible(formulaDefinition);
         m_shortLabel->setVisible(formulaDefinition);
@@ -105,7 +108,9 @@ bool CFunctionDefNamePage::OnSetActive()
         m_formulaAsDescription->setChecked(m_edit->GetUseFormulaAsDescription());
     }
     m_formulaAsDescription->setVisible(formulaDefinition);
-    m_protect->setEnabled(!m_edit->IsViewOnly());
+    // Only the diagnostic mode may unlock what the program protects.
+    m_protect->setEnabled(!m_edit->IsViewOnly() &&
+                          (!m_edit->IsProgramProtected() || foundation::App().IsDiagnosticMode()));
     UpdateProtection();
     m_description->setReadOnly(m_edit->IsLocked() || m_edit->IsViewOnly() || m_edit->GetUseFormulaAsDescription());
     return CFunctionDefPropertyPage::OnSetActive();

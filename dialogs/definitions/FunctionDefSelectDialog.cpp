@@ -334,7 +334,7 @@ void CFunctionDefSelectDialog::DeleteGroup()
     int users = 0;
     std::string userNames;
     for (const auto& row : members) {
-        if ((row.flags & kFunctionDefLocked) && locked < DefinitionCatalog::kMaxListedNames) {
+        if (IsProtectedDefinition(row.flags) && locked < DefinitionCatalog::kMaxListedNames) {
             lockedNames += (locked > 0 ? ",\n\t" : "\n\t") + row.name;
             ++locked;
         }

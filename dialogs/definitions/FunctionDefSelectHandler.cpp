@@ -7,6 +7,7 @@
 #include "definitions/DefinitionKindNames.h"
 #include "dialogs/common/widgets/OrderListBox.h"
 #include "dialogs/definitions/FunctionDefMoreDialog.h"
+#include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/text/StringHelpers.h"
 
@@ -28,6 +29,12 @@ QString Text(const std::string& text)
 }
 
 } // namespace
+
+bool IsProtectedDefinition(std::int32_t flags)
+{
+    return (flags & kFunctionDefLocked) != 0 ||
+           ((flags & kFunctionDefFromSeed) != 0 && !foundation::App().IsDiagnosticMode());
+}
 
 CFunctionDefSelectHandler::CFunctionDefSelectHandler(short kind, unsigned flags,
                                                      const dialogs::DefinitionContext& context, QWidget* parent)
@@ -327,7 +334,7 @@ void CFunctionDefSelectHandler::OnDefinitionSelected()
         m_selectedDefinitionId = row.id;
         m_definitionName = row.name;
         m_definitionDescription = row.description;
-        m_definitionProtected = (row.flags & kFunctionDefLocked) != 0;
+        m_definitionProtected = IsProtectedDefinition(row.flags);
         hasNotes = !row.notes.empty();
     } else {
         m_definitionDescription = "Internal Error. Definition Not Found.";

@@ -17,6 +17,10 @@ class QLabel;
 class QPushButton;
 class QTreeWidget;
 
+// Whether a definition of these [Flags] may be neither changed nor deleted: locked by the user,
+// or installed and protected by the program (which only the diagnostic mode lets go).
+bool IsProtectedDefinition(std::int32_t flags);
+
 // The chooser of one definition of the function database: the groups of a kind (with
 // "<All Groups>" and the quantisets of a source series as pseudo-groups) beside the definitions of
 // the selected group, each with its description, a "MORE" button and "Display Descriptions",

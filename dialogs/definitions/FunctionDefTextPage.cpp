@@ -42,3 +42,9 @@ bool CFunctionDefTextPage::OnKillActive()
         m_edit->SetNotes(m_notes->toPlainText().toStdString());
     return true;
 }
+
+bool CFunctionDefTextPage::OnQueryCancel()
+{
+    OnKillActive();
+    return CFunctionDefPropertyPage::OnQueryCancel();
+}

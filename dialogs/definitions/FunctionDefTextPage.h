@@ -14,6 +14,8 @@ public:
     void FormatCreateTitle() override;
     bool OnSetActive() override;
     bool OnKillActive() override;
+    // Notes typed just before Cancel count as a change: the question comes for them too.
+    bool OnQueryCancel() override;
     QPlainTextEdit* NotesEdit() const { return m_notes; }
 
 private:

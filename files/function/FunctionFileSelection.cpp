@@ -125,7 +125,7 @@ bool LoadFunctionFileTree(CMDBDatabase& database, FunctionTreeNode& fileNode)
                     if (stored.type != type) {
                         definition->Fail("Name Used For Another Type");
                     } else if (!seed) {
-                        if (stored.flags & kFunctionDefLocked) {
+                        if (stored.flags & (kFunctionDefLocked | kFunctionDefFromSeed)) {
                             definition->SetProtected(true);
                             definition->Fail("Protected");
                         } else {
@@ -144,7 +144,7 @@ bool LoadFunctionFileTree(CMDBDatabase& database, FunctionTreeNode& fileNode)
                 const auto stored = findDefinition(database, CMDBFunctionDefsTable::kNameInFormula,
                                                    UnescapeLineValue(value));
                 if (stored.found) {
-                    if (stored.flags & kFunctionDefLocked)
+                    if (stored.flags & (kFunctionDefLocked | kFunctionDefFromSeed))
                         definition->Fail("Protected");
                     else
                         definition->SetExists();

@@ -127,8 +127,11 @@ CSeriesGridView::~CSeriesGridView()
 bool CSeriesGridView::IsEditableField(const CViewField& field) const
 {
     const CUDBFieldTypeInfo& type = field.GetTypeInfo();
+    // A shifted column shows an earlier bar's value in each row: it is read-only, so that no
+    // typed value lands in the bar of the row it stands in.
     return (type.originFlags & kOriginRawData) && field.GetMode() == 0 && !field.IsPriceStyle() &&
-           field.GetDataId() == m_doc->GetDataId() && type.type != kFieldTypeSignal;
+           field.GetSettings().indexOffset == 0 && field.GetDataId() == m_doc->GetDataId() &&
+           type.type != kFieldTypeSignal;
 }
 
 void CSeriesGridView::LoadRows(bool rebuild)

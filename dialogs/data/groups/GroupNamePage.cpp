@@ -380,99 +380,123 @@ bool CGroupNamePage::SaveChanges()
                       DialogServices::Buttons::OkCancel) == DialogServices::Answer::Cancel)
             return false;
     }
-    if (m_currentName != m_storedName) {
-        const bool renamed = foundation::GuardedAll([&] {
+    // Every question comes first; nothing is written until all of them let the save go ahead.
+    const bool renamed = m_currentName != m_storedName;
+    const bool underlying = UnderlyingChanged();
+    UnderlyingPlan plan;
+    if (underlying)
+        PlanUnderlyingProperties(database, plan);
+    bool removeBars = false;
+    // Cancel is offered: nothing has been written yet, so the save can still be refused.
+    if (plan.exchangeChanged &&
+        !ConfirmExchangeChange(m_current.exchangeId, m_stored.exchangeId, m_exchange, m_periodFlags, true, removeBars))
+        return false;
+    std::vector<long> tradingChanged;
+    const bool stored = StoreAsOne(*database, "GNP:SC", [&] {
+        tradingChanged.clear();
+        if (renamed)
             database->Execute(
                 "UPDATE [Groups & Portfolios] SET [Name] = ? WHERE [Group ID] = ?",
                 {foundation::DbValue(m_currentName), foundation::DbValue(static_cast<std::int32_t>(m_groupId))});
-        });
-        if (!renamed) {
-            boxes.Warn(this, "Group Not Saved", "The new name of this group could not be saved.");
-            return false;
-        }
+        if (underlying)
+            WriteUnderlyingProperties(*database, plan, tradingChanged);
+    });
+    if (!stored) {
+        // The edits stay on the page for another try.
+        boxes.Warn(this, "Group Not Saved", "The changes to this group could not be saved.");
+        return false;
+    }
+    // The bars go once the new exchange is stored (the removal is all-or-nothing itself): inside the
+    // save's transaction its series message, written through another connection, would wait on it.
+    if (removeBars)
+        RemoveBarsOutsideExchange(*database, m_current.exchangeId);
+    if (renamed) {
         m_host.NotifySeriesChanged(0, m_groupId, 4);
         if (m_owner && m_owner->OwningDialog())
             m_owner->OwningDialog()->SetTitleName(m_currentName);
         m_storedName = m_currentName;
     }
-    if (UnderlyingChanged())
-        ApplyUnderlyingProperties(database);
+    if (underlying) {
+        m_stored = m_current;
+        for (const SeriesRow& row : plan.rows) {
+            const bool trading = ContainsId(tradingChanged, row.id);
+            if (row.changed)
+                m_host.NotifySeriesChanged(row.id, 0, 0x200000);
+            if (row.changed || trading)
+                m_host.NotifySeriesChanged(row.id, 0, 0x200000);
+        }
+        if (plan.heldBack) {
+            LoadUnderlyingProperties(database);
+            SetBox(m_updateWithGroup, kMixed);
+        }
+    }
     m_apply->setEnabled(false);
     return true;
 }
 
-void CGroupNamePage::ApplyUnderlyingProperties(CUDBDatabase* database)
+void CGroupNamePage::PlanUnderlyingProperties(CUDBDatabase* database, UnderlyingPlan& plan)
 {
-    const long oldExchange = m_stored.exchangeId;
     const Values wanted = m_current;
-    m_stored = m_current;
-    bool heldBack = false;
-    bool exchangeChanged = false;
     CIDList ids;
     foundation::GuardedAll([&] { database->GetGroupSeriesIds(m_groupId, ids, true); });
     for (long id : ids) {
-        bool rowChanged = false;
         foundation::GuardedAll([&] {
             CUDBDataSet set(database);
             set.SetFilterId(CUDBDataSet::kDataId, id);
             set.Open(kFirstRowReadOnly);
             if (set.IsEOF())
                 return;
-            std::int32_t exchange = set.m_exchangeId;
-            std::int32_t source = set.m_dataSourceId;
-            std::int32_t flags = set.m_flags;
+            SeriesRow row{id, set.m_exchangeId, set.m_dataSourceId, set.m_flags, false};
             bool holdBack = false;
-            if (wanted.updateWithGroup == 1 && source == 0 && !(flags & kUpdateWithGroup) && set.m_ticker == "KRB" &&
-                set.m_periodFlags == foundation::kPeriodDaily &&
+            if (wanted.updateWithGroup == 1 && row.sourceId == 0 && !(row.flags & kUpdateWithGroup) &&
+                set.m_ticker == "KRB" && set.m_periodFlags == foundation::kPeriodDaily &&
                 !m_host.Dialogs().AskYesNo(this, "Update Main Tutorial Stock?",
                                            "The stock symbol KRB is used as a basis for most of the tutorials.\n\n"
                                            "If you perform the tutorials after updating KRB data,\n"
                                            "adjusted default settings may cause different results.\n\n"
                                            "Are you sure you want to include this stock in data updates?")) {
                 holdBack = true;
-                heldBack = true;
+                plan.heldBack = true;
             }
-            set.Close();
-            if (wanted.exchangeId != -1 && wanted.exchangeId != exchange) {
-                exchange = static_cast<std::int32_t>(wanted.exchangeId);
-                exchangeChanged = true;
+            if (wanted.exchangeId != -1 && wanted.exchangeId != row.exchangeId) {
+                row.exchangeId = static_cast<std::int32_t>(wanted.exchangeId);
+                plan.exchangeChanged = true;
             }
             if (wanted.sourceId != -1)
-                source = static_cast<std::int32_t>(wanted.sourceId);
-            auto setBit = [&flags](std::int32_t bit, int state) {
+                row.sourceId = static_cast<std::int32_t>(wanted.sourceId);
+            auto setBit = [&row](std::int32_t bit, int state) {
                 if (state != kMixed)
-                    flags = state == 1 ? (flags | bit) : (flags & ~bit);
+                    row.flags = state == 1 ? (row.flags | bit) : (row.flags & ~bit);
             };
             setBit(kUpdateEndOfDay, wanted.endOfDay);
             if (!holdBack)
                 setBit(kUpdateWithGroup, wanted.updateWithGroup);
             setBit(kStreaming, wanted.streaming);
-            rowChanged = exchange != set.m_exchangeId || source != set.m_dataSourceId || flags != set.m_flags;
-            if (rowChanged)
-                database->Execute("UPDATE [Data] SET [Exchange ID] = ?, [Data Source ID] = ?, [Flags] = ? "
-                                  "WHERE [Data ID] = ?",
-                                  {foundation::DbValue(exchange), foundation::DbValue(source),
-                                   foundation::DbValue(flags), foundation::DbValue(static_cast<std::int32_t>(id))});
+            row.changed =
+                row.exchangeId != set.m_exchangeId || row.sourceId != set.m_dataSourceId || row.flags != set.m_flags;
+            set.Close();
+            plan.rows.push_back(row);
         });
-        if (rowChanged)
-            m_host.NotifySeriesChanged(id, 0, 0x200000);
-        bool tradingChanged = false;
-        if (wanted.marketType != -1)
-            foundation::GuardedAll([&] {
-                CUDBDataTradingData settings;
-                settings.Clear();
-                settings.m_marketType = wanted.marketType;
-                tradingChanged = database->SetSeriesDataTrading(id, settings, false);
-            });
-        if (rowChanged || tradingChanged)
-            m_host.NotifySeriesChanged(id, 0, 0x200000);
     }
-    if (heldBack) {
-        LoadUnderlyingProperties(database);
-        SetBox(m_updateWithGroup, kMixed);
+}
+
+void CGroupNamePage::WriteUnderlyingProperties(CUDBDatabase& database, const UnderlyingPlan& plan,
+                                               std::vector<long>& tradingChanged)
+{
+    for (const SeriesRow& row : plan.rows) {
+        if (row.changed)
+            database.Execute("UPDATE [Data] SET [Exchange ID] = ?, [Data Source ID] = ?, [Flags] = ? "
+                             "WHERE [Data ID] = ?",
+                             {foundation::DbValue(row.exchangeId), foundation::DbValue(row.sourceId),
+                              foundation::DbValue(row.flags), foundation::DbValue(static_cast<std::int32_t>(row.id))});
+        if (m_current.marketType != -1) {
+            CUDBDataTradingData settings;
+            settings.Clear();
+            settings.m_marketType = m_current.marketType;
+            if (database.SetSeriesDataTrading(row.id, settings, false))
+                tradingChanged.push_back(row.id);
+        }
     }
-    if (exchangeChanged)
-        ConfirmExchangeChange(wanted.exchangeId, oldExchange, m_exchange, m_periodFlags, false);
 }
 
 void CGroupNamePage::OnTestRemoveLastDate()

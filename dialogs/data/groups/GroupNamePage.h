@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -56,8 +57,27 @@ private:
         int streaming = 0;
     };
 
+    // One series' "Data" row as the save will leave it.
+    struct SeriesRow {
+        long id = 0;
+        std::int32_t exchangeId = 0;
+        std::int32_t sourceId = 0;
+        std::int32_t flags = 0;
+        bool changed = false;
+    };
+    // What "Apply Changes" writes into the group's series, worked out (with the tutorial-stock
+    // question) before anything is written.
+    struct UnderlyingPlan {
+        std::vector<SeriesRow> rows;
+        bool heldBack = false;
+        bool exchangeChanged = false;
+    };
+
     void LoadUnderlyingProperties(CUDBDatabase* database);
-    void ApplyUnderlyingProperties(CUDBDatabase* database);
+    void PlanUnderlyingProperties(CUDBDatabase* database, UnderlyingPlan& plan);
+    // Inside the save's transaction: the series whose trading settings changed are added to tradingChanged.
+    void WriteUnderlyingProperties(CUDBDatabase& database, const UnderlyingPlan& plan,
+                                   std::vector<long>& tradingChanged);
     void FillSourceList(CUDBDatabase* database);
     void SetBox(QCheckBox* box, int state);
     bool UnderlyingChanged() const;

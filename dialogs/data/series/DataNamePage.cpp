@@ -328,7 +328,9 @@ bool CDataNamePage::SaveChanges()
         changes |= 0x200000;
     if (changes == 0)
         return true;
-    if (!ConfirmExchangeChange(m_current.exchangeId, m_stored.exchangeId, m_exchange, m_periodFlags, true))
+    // Every check and question comes first; nothing is written until all of them let the save go ahead.
+    bool removeBars = false;
+    if (!ConfirmExchangeChange(m_current.exchangeId, m_stored.exchangeId, m_exchange, m_periodFlags, true, removeBars))
         return false;
     DialogServices& boxes = m_host.Dialogs();
     if (!CheckSeriesNames(boxes, this, m_current.ticker, m_current.name))
@@ -353,8 +355,10 @@ bool CDataNamePage::SaveChanges()
                             "Continue with this change?"))
             return false;
     }
-    if (m_current.marketType != m_stored.marketType) {
-        CUDBDataTradingData settings;
+    const bool tradingChanged = m_current.marketType != m_stored.marketType;
+    CUDBDataTradingData settings;
+    TradingRecalculation recalculation;
+    if (tradingChanged) {
         settings.Clear();
         foundation::GuardedAll([&] { database->GetDataTrading(settings, m_dataId, 0); });
         settings.m_marketType = m_current.marketType;
@@ -391,10 +395,12 @@ bool CDataNamePage::SaveChanges()
                                                       "Continue with change to market type?",
                                                       DialogServices::Icon::Information))
             return false;
-        if (!ApplyDataTradingChange(settings, false))
+        if (!ConfirmDataTradingChange(settings, recalculation))
             return false;
     }
-    const bool stored = foundation::GuardedAll([&] {
+    const bool stored = StoreAsOne(*database, "DNP:SC", [&] {
+        if (tradingChanged)
+            StoreDataTradingChange(*database, settings, false, recalculation);
         database->Execute("UPDATE [Data] SET [Name] = ?, [Ticker] = ?, [Exchange ID] = ?, [Data Source ID] = ?, "
                           "[Flags] = ? WHERE [Data ID] = ?",
                           {foundation::DbValue(m_current.name), foundation::DbValue(m_current.ticker),
@@ -408,6 +414,10 @@ bool CDataNamePage::SaveChanges()
         boxes.Warn(this, "Data Series Not Saved", "The changes to this data series could not be saved.");
         return false;
     }
+    // The bars go once the new exchange is stored (the removal is all-or-nothing itself): inside the
+    // save's transaction its series message, written through another connection, would wait on it.
+    if (removeBars)
+        RemoveBarsOutsideExchange(*database, m_current.exchangeId);
     m_host.NotifySeriesChanged(m_dataId, m_groupId, changes);
     if (m_owner && m_owner->OwningDialog())
         m_owner->OwningDialog()->SetTitleName(m_current.name);

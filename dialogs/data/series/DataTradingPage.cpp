@@ -372,8 +372,12 @@ bool CDataTradingPage::SaveChanges()
         return false;
     if (!HasPendingChanges())
         return true;
-    if (m_exchangeChanged && !ConfirmExchangeChange(m_exchangeId, m_storedExchange, m_exchange, m_periodFlags, true))
+    // Every question comes first; nothing is written until all of them let the save go ahead.
+    bool removeBars = false;
+    if (m_exchangeChanged &&
+        !ConfirmExchangeChange(m_exchangeId, m_storedExchange, m_exchange, m_periodFlags, true, removeBars))
         return false;
+    TradingRecalculation recalculation;
     if (m_settingsChanged) {
         if (!m_working.IsComplete() &&
             m_host.Dialogs().Ask(this, "Trading Settings Not Valid",
@@ -382,28 +386,30 @@ bool CDataTradingPage::SaveChanges()
                                  DialogServices::Icon::Warning,
                                  DialogServices::Buttons::YesNo) != DialogServices::Answer::Yes)
             return false;
-        if (!ApplyDataTradingChange(m_working, true))
+        if (!ConfirmDataTradingChange(m_working, recalculation))
             return false;
     }
-    if (m_exchangeChanged) {
-        HeldPortfolio held(m_host, "DTP:SC");
-        CUDBDatabase* database = held.get();
-        // A refused row update keeps the page's edits (nothing is announced as saved).
-        const bool stored = database && foundation::GuardedAllOr(false, [&] {
+    HeldPortfolio held(m_host, "DTP:SC");
+    CUDBDatabase* database = held.get();
+    // A refused write keeps the page's edits (nothing is announced as saved).
+    const bool stored = database && StoreAsOne(*database, "DTP:SC", [&] {
+                            if (m_settingsChanged)
+                                StoreDataTradingChange(*database, m_working, true, recalculation);
+                            if (m_exchangeChanged)
                                 database->Execute("UPDATE [Data] SET [Exchange ID] = ? WHERE [Data ID] = ?",
                                                   {foundation::DbValue(static_cast<std::int32_t>(m_exchangeId)),
                                                    foundation::DbValue(static_cast<std::int32_t>(m_dataId))});
-                                return true;
-                            });
-        if (!stored) {
-            m_host.Dialogs().Ask(this, "Data Series Not Saved", "The exchange of this data series could not be saved.",
-                                 DialogServices::Icon::Warning, DialogServices::Buttons::Ok);
-            m_stored = m_working;
-            m_settingsChanged = false;
-            UpdateControls();
-            return false;
-        }
+                        });
+    if (!stored) {
+        m_host.Dialogs().Ask(this, "Data Series Not Saved",
+                             "The trading settings of this data series could not be saved.",
+                             DialogServices::Icon::Warning, DialogServices::Buttons::Ok);
+        return false;
     }
+    // The bars go once the new exchange is stored (the removal is all-or-nothing itself): inside the
+    // save's transaction its series message, written through another connection, would wait on it.
+    if (removeBars)
+        RemoveBarsOutsideExchange(*database, m_exchangeId);
     m_host.NotifySeriesChanged(m_dataId, 0, kTradingChanged);
     m_stored = m_working;
     m_storedExchange = m_exchangeId;

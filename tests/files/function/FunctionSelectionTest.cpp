@@ -158,12 +158,15 @@ TEST_F(FunctionSelection, TheScanMarksWhatExistsAndWhatCannotBeImported)
     const auto group = AddGroup(m_db, "Mine", kFunctionDefFunction);
     AddDefinition(m_db, group, kFunctionDefFunction, "Plain", "Plain");
     AddDefinition(m_db, group, kFunctionDefFunction, "Locked", "Locked", 0, 0, kFunctionDefLocked);
+    // The program's own protection holds even where the user's lock was lost.
+    AddDefinition(m_db, group, kFunctionDefFunction, "Built In", "BuiltIn", 0, 0, kFunctionDefFromSeed);
     AddDefinition(m_db, group, kFunctionDefSystem, "Other Kind", "OtherKind");
     const std::string text = "Orvanta Function File v.2\n"
                              "FUNCTION: Before Any Group\n   FORMULA: Early\n\n"
                              "GROUP: Mine\n   G_TYPE: system\n\n"
                              "FUNCTION: Plain\n   FORMULA: Plain\n\n"
                              "FUNCTION: Locked\n   FORMULA: LockedToo\n\n"
+                             "FUNCTION: Built In\n   FORMULA: BuiltInToo\n\n"
                              "FUNCTION: Other Kind\n   FORMULA: Other\n\n"
                              "FUNCTION: Fresh\n   FORMULA: Fresh\n\n"
                              "END OF FUNCTION FILE\n";
@@ -189,6 +192,7 @@ TEST_F(FunctionSelection, TheScanMarksWhatExistsAndWhatCannotBeImported)
         };
         for (const auto& e :
              {Expect{"Plain", files::kTreeUnchecked, ""}, Expect{"Locked", files::kTreeFailed, "Protected"},
+              Expect{"Built In", files::kTreeFailed, "Protected"},
               Expect{"Other Kind", files::kTreeFailed, "Name Used For Another Type"},
               Expect{"Fresh", files::kTreeChecked, ""}}) {
             const auto* def = node->FindNode(files::kTreeDefinition, e.name);
