@@ -5,6 +5,8 @@
 #include "foundation/dao/DaoSupport.h"
 #include "platform/SqliteStatement.h"
 
+#include <sqlite3.h>
+
 #include <cassert>
 
 namespace foundation {
@@ -285,7 +287,7 @@ void DaoCursor::EnsureRow()
     m_rowLoaded = true;
 }
 
-const DbValue& DaoCursor::Value(int column)
+const DbValue& DaoCursor::LoadValue(int column)
 {
     // The record set resolves the column before it asks.
     assert(column >= 0 && static_cast<std::size_t>(column) < m_columns.size());
@@ -298,6 +300,49 @@ const DbValue& DaoCursor::Value(int column)
     }
     EnsureRow();
     return m_row[c];
+}
+
+void DaoCursor::ReadNumbers(int first, int count, double* out, double missing)
+{
+    assert(first >= 0 && count >= 0 && static_cast<std::size_t>(first + count) <= m_columns.size());
+    const bool onStreamRow = m_mode == Mode::None && !m_rowLoaded && m_stream && m_stream->HasRow() &&
+                             m_pos == m_frontier - 1 && !IsBOF() && !IsEOF();
+    if (onStreamRow) {
+        sqlite3_stmt* statement = m_stream->Handle();
+        for (int i = 0; i < count; ++i) {
+            const int column = first + i;
+            sqlite3_value* cell = sqlite3_column_value(statement, column + m_streamOffset);
+            const int stored = sqlite3_value_type(cell);
+            if (stored != SQLITE_FLOAT && stored != SQLITE_INTEGER) {
+                out[i] = missing;
+                continue;
+            }
+            const double number = sqlite3_value_double(cell);
+            if (m_columns[static_cast<std::size_t>(column)].type.kind == DbValue::Kind::Bool)
+                out[i] = number != 0.0 ? -1.0 : 0.0;
+            else
+                out[i] = number;
+        }
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        const DbValue& value = Value(first + i);
+        switch (value.GetKind()) {
+        case DbValue::Kind::Bool:
+            out[i] = value.IntRef() ? -1.0 : 0.0;
+            break;
+        case DbValue::Kind::Int:
+            out[i] = static_cast<double>(value.IntRef());
+            break;
+        case DbValue::Kind::Double:
+        case DbValue::Kind::Date:
+            out[i] = value.DoubleRef();
+            break;
+        default:
+            out[i] = missing;
+            break;
+        }
+    }
 }
 
 void DaoCursor::FinishPendingChange()
