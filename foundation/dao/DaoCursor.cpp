@@ -158,8 +158,25 @@ int DaoCursor::FindColumn(std::string_view name) const
 void DaoCursor::ReadRow(const platform::SqliteStatement& statement, int offset, std::vector<DbValue>& row) const
 {
     row.resize(m_columns.size());
-    for (std::size_t i = 0; i < m_columns.size(); ++i)
-        dao::ReadColumn(statement, static_cast<int>(i) + offset, m_columns[i].type.kind, row[i]);
+    sqlite3_stmt* handle = statement.Handle();
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        const int column = static_cast<int>(i) + offset;
+        const DbValue::Kind kind = m_columns[i].type.kind;
+        // Numbers in number columns, nearly every cell of a value table, here; the rest as
+        // ReadColumn reads them.
+        if (kind == DbValue::Kind::Double || kind == DbValue::Kind::Date) {
+            sqlite3_value* cell = sqlite3_column_value(handle, column);
+            const int stored = sqlite3_value_type(cell);
+            if (stored == SQLITE_FLOAT || stored == SQLITE_INTEGER) {
+                if (kind == DbValue::Kind::Double)
+                    row[i].SetDouble(sqlite3_value_double(cell));
+                else
+                    row[i].SetDate(sqlite3_value_double(cell));
+                continue;
+            }
+        }
+        dao::ReadColumn(statement, column, kind, row[i]);
+    }
 }
 
 bool DaoCursor::StepStream()

@@ -203,16 +203,26 @@ int CDaoRecordset::ResolveColumn(std::string_view name, const char* operation)
     return column;
 }
 
-int CDaoRecordset::ExchangeColumn(std::string_view name)
+inline int CDaoRecordset::ExchangeColumn(std::string_view name)
 {
-    // DoFieldExchange names the same columns in the same order on every pass.
+    // DoFieldExchange names the same columns in the same order on every pass: the column found
+    // on the pass before, while the name is the same.
+    const auto index = static_cast<std::size_t>(m_fieldIndex);
+    if (index < m_slots.size()) {
+        const ExchangeSlot& slot = m_slots[index];
+        if (slot.column >= 0 && slot.name.size() == name.size() &&
+            std::char_traits<char>::compare(slot.name.data(), name.data(), name.size()) == 0)
+            return slot.column;
+    }
+    return ResolveExchangeColumn(name);
+}
+
+int CDaoRecordset::ResolveExchangeColumn(std::string_view name)
+{
     const auto index = static_cast<std::size_t>(m_fieldIndex);
     if (m_slots.size() <= index)
         m_slots.resize(index + 1);
     ExchangeSlot& slot = m_slots[index];
-    if (slot.column >= 0 && slot.name.size() == name.size() &&
-        std::char_traits<char>::compare(slot.name.data(), name.data(), name.size()) == 0)
-        return slot.column;
     slot.column = ResolveColumn(name, "DRGetFVN");
     slot.name.assign(name);
     return slot.column;

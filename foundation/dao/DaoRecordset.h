@@ -152,6 +152,7 @@ private:
 
     int ResolveColumn(std::string_view name, const char* operation);
     int ExchangeColumn(std::string_view name);
+    int ResolveExchangeColumn(std::string_view name);
     // One bound column of the current pass: the value loaded into the cache (null when the set
     // has no cursor or the field is not bound), or the member's value stored when it changed.
     const foundation::DbValue* LoadExchanged(std::string_view name);
