@@ -96,8 +96,11 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
     const bool detail = Full && (required & kStatDetail) != 0;
     const bool excursions = Full && (required & kStatExcursions) != 0;
     const bool drawdowns = Full && (required & kStatDrawdowns) != 0;
-    Excursions& excursion = m_excursions;
-    DetailCounters& counters = m_detail;
+    // Copies for the loop, written back after it: the excursions and the detail change on every
+    // bar of a trade, and as members they would be stored and loaded again around every write to
+    // the groups or the trade.
+    Excursions excursion = m_excursions;
+    DetailCounters counters = m_detail;
 
     // The running state: what the general step keeps in m_position, m_orders, m_stops and m_trade
     // and changes on ordinary bars. Rarer figures (the trade's record, the groups) stay in members.
@@ -344,9 +347,8 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
         const double requirement = 0.0;
         m_trade.initialMarginRequirement = requirement;
         m_trade.initialMarginLeft = m_trade.minMarginLeft = account + openValue(price) - requirement;
-        m_excursions.maxEquityGain = m_excursions.minEquityGain = m_excursions.maxEquityDrop = 0.0;
-        m_excursions.maxValueGain = m_excursions.minValueGain = m_excursions.maxValueDrop =
-            m_excursions.maxValueDropFraction = 0.0;
+        excursion.maxEquityGain = excursion.minEquityGain = excursion.maxEquityDrop = 0.0;
+        excursion.maxValueGain = excursion.minValueGain = excursion.maxValueDrop = excursion.maxValueDropFraction = 0.0;
         if (excursions) {
             excursion.bestSignal = excursion.worstSignal = s;
             excursion.newHigh = 1;
@@ -596,6 +598,8 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
         }
     }
 
+    m_excursions = excursion;
+    m_detail = counters;
     m_position.account = account;
     m_position.units = units;
     m_position.direction = direction;

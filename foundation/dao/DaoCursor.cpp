@@ -5,6 +5,8 @@
 #include "foundation/dao/DaoSupport.h"
 #include "platform/SqliteStatement.h"
 
+#include <sqlite3.h>
+
 #include <cassert>
 
 namespace foundation {
@@ -156,8 +158,25 @@ int DaoCursor::FindColumn(std::string_view name) const
 void DaoCursor::ReadRow(const platform::SqliteStatement& statement, int offset, std::vector<DbValue>& row) const
 {
     row.resize(m_columns.size());
-    for (std::size_t i = 0; i < m_columns.size(); ++i)
-        dao::ReadColumn(statement, static_cast<int>(i) + offset, m_columns[i].type.kind, row[i]);
+    sqlite3_stmt* handle = statement.Handle();
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        const int column = static_cast<int>(i) + offset;
+        const DbValue::Kind kind = m_columns[i].type.kind;
+        // Numbers in number columns, nearly every cell of a value table, here; the rest as
+        // ReadColumn reads them.
+        if (kind == DbValue::Kind::Double || kind == DbValue::Kind::Date) {
+            sqlite3_value* cell = sqlite3_column_value(handle, column);
+            const int stored = sqlite3_value_type(cell);
+            if (stored == SQLITE_FLOAT || stored == SQLITE_INTEGER) {
+                if (kind == DbValue::Kind::Double)
+                    row[i].SetDouble(sqlite3_value_double(cell));
+                else
+                    row[i].SetDate(sqlite3_value_double(cell));
+                continue;
+            }
+        }
+        dao::ReadColumn(statement, column, kind, row[i]);
+    }
 }
 
 bool DaoCursor::StepStream()
@@ -285,7 +304,7 @@ void DaoCursor::EnsureRow()
     m_rowLoaded = true;
 }
 
-const DbValue& DaoCursor::Value(int column)
+const DbValue& DaoCursor::LoadValue(int column)
 {
     // The record set resolves the column before it asks.
     assert(column >= 0 && static_cast<std::size_t>(column) < m_columns.size());
@@ -298,6 +317,49 @@ const DbValue& DaoCursor::Value(int column)
     }
     EnsureRow();
     return m_row[c];
+}
+
+void DaoCursor::ReadNumbers(int first, int count, double* out, double missing)
+{
+    assert(first >= 0 && count >= 0 && static_cast<std::size_t>(first + count) <= m_columns.size());
+    const bool onStreamRow = m_mode == Mode::None && !m_rowLoaded && m_stream && m_stream->HasRow() &&
+                             m_pos == m_frontier - 1 && !IsBOF() && !IsEOF();
+    if (onStreamRow) {
+        sqlite3_stmt* statement = m_stream->Handle();
+        for (int i = 0; i < count; ++i) {
+            const int column = first + i;
+            sqlite3_value* cell = sqlite3_column_value(statement, column + m_streamOffset);
+            const int stored = sqlite3_value_type(cell);
+            if (stored != SQLITE_FLOAT && stored != SQLITE_INTEGER) {
+                out[i] = missing;
+                continue;
+            }
+            const double number = sqlite3_value_double(cell);
+            if (m_columns[static_cast<std::size_t>(column)].type.kind == DbValue::Kind::Bool)
+                out[i] = number != 0.0 ? -1.0 : 0.0;
+            else
+                out[i] = number;
+        }
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        const DbValue& value = Value(first + i);
+        switch (value.GetKind()) {
+        case DbValue::Kind::Bool:
+            out[i] = value.IntRef() ? -1.0 : 0.0;
+            break;
+        case DbValue::Kind::Int:
+            out[i] = static_cast<double>(value.IntRef());
+            break;
+        case DbValue::Kind::Double:
+        case DbValue::Kind::Date:
+            out[i] = value.DoubleRef();
+            break;
+        default:
+            out[i] = missing;
+            break;
+        }
+    }
 }
 
 void DaoCursor::FinishPendingChange()

@@ -59,7 +59,17 @@ public:
     void Move(long long count);
 
     // The value of a column of the current row (or of the pending change).
-    const DbValue& Value(int column);
+    const DbValue& Value(int column)
+    {
+        if (m_mode == Mode::None && m_rowLoaded)
+            return m_row[static_cast<std::size_t>(column)];
+        return LoadValue(column);
+    }
+
+    // The columns first .. first + count - 1 of the current row as numbers, straight from the
+    // statement where it stands on the row: numbers as they are (true of a yes/no column as -1),
+    // anything else (null, text, bytes) as missing.
+    void ReadNumbers(int first, int count, double* out, double missing);
 
     void AddNew();
     void SetValue(int column, const DbValue& value);
@@ -77,6 +87,7 @@ private:
     enum class Mode { None, Edit, Add };
 
     void Execute();
+    const DbValue& LoadValue(int column);
     void ReadColumns(const platform::SqliteStatement& statement, int offset, bool writable);
     bool StepStream();
     void GoTo(long long target);

@@ -7,6 +7,7 @@
 #include "foundation/dao/DaoSupport.h"
 #include "platform/SqliteConnection.h"
 
+#include <algorithm>
 #include <cassert>
 
 using foundation::DaoCursor;
@@ -202,30 +203,52 @@ int CDaoRecordset::ResolveColumn(std::string_view name, const char* operation)
     return column;
 }
 
-int CDaoRecordset::ExchangeColumn(std::string_view name)
+inline int CDaoRecordset::ExchangeColumn(std::string_view name)
 {
-    // DoFieldExchange names the same columns in the same order on every pass.
+    // DoFieldExchange names the same columns in the same order on every pass: the column found
+    // on the pass before, while the name is the same.
+    const auto index = static_cast<std::size_t>(m_fieldIndex);
+    if (index < m_slots.size()) {
+        const ExchangeSlot& slot = m_slots[index];
+        if (slot.column >= 0 && slot.name.size() == name.size() &&
+            std::char_traits<char>::compare(slot.name.data(), name.data(), name.size()) == 0)
+            return slot.column;
+    }
+    return ResolveExchangeColumn(name);
+}
+
+int CDaoRecordset::ResolveExchangeColumn(std::string_view name)
+{
     const auto index = static_cast<std::size_t>(m_fieldIndex);
     if (m_slots.size() <= index)
         m_slots.resize(index + 1);
     ExchangeSlot& slot = m_slots[index];
-    if (slot.column < 0 || slot.name != name) {
-        slot.column = ResolveColumn(name, "DRGetFVN");
-        slot.name.assign(name);
-    }
+    slot.column = ResolveColumn(name, "DRGetFVN");
+    slot.name.assign(name);
     return slot.column;
 }
 
-void CDaoRecordset::ExchangeField(CDaoFieldExchange& fx, std::string_view name, DbValue& value, bool storeAllowed)
+const DbValue* CDaoRecordset::LoadExchanged(std::string_view name)
 {
+    const DbValue* loaded = nullptr;
     if (m_fieldIndex >= 0 && m_fieldIndex < m_fields && m_cursor) {
         const auto index = static_cast<std::size_t>(m_fieldIndex);
         assert(index < m_cache.size()); // sized by RunFieldExchange before every pass
-        if (fx.m_operation == CDaoFieldExchange::kLoad) {
-            const int column = ExchangeColumn(name);
-            value = dao::Guarded("DRGetFVN", [&]() -> const DbValue& { return m_cursor->Value(column); });
-            m_cache[index] = value;
-        } else if (fx.m_operation == CDaoFieldExchange::kStore && storeAllowed && !(value == m_cache[index])) {
+        const int column = ExchangeColumn(name);
+        DbValue& cached = m_cache[index];
+        cached = dao::Guarded("DRGetFVN", [&]() -> const DbValue& { return m_cursor->Value(column); });
+        loaded = &cached;
+    }
+    ++m_fieldIndex;
+    return loaded;
+}
+
+void CDaoRecordset::StoreExchanged(std::string_view name, const DbValue& value, bool storeAllowed)
+{
+    if (m_fieldIndex >= 0 && m_fieldIndex < m_fields && m_cursor) {
+        const auto index = static_cast<std::size_t>(m_fieldIndex);
+        assert(index < m_cache.size());
+        if (storeAllowed && !(value == m_cache[index])) {
             const int column = ExchangeColumn(name);
             dao::WithRetries(dao::RetrySet::A, &m_retried, [&] { SetValueAt(column, value, "DRSetFVN"); });
         }
@@ -233,22 +256,46 @@ void CDaoRecordset::ExchangeField(CDaoFieldExchange& fx, std::string_view name, 
     ++m_fieldIndex;
 }
 
+void CDaoRecordset::ExchangeField(CDaoFieldExchange& fx, std::string_view name, DbValue& value, bool storeAllowed)
+{
+    if (fx.m_operation == CDaoFieldExchange::kLoad) {
+        if (const DbValue* loaded = LoadExchanged(name))
+            value = *loaded;
+    } else if (fx.m_operation == CDaoFieldExchange::kStore) {
+        StoreExchanged(name, value, storeAllowed);
+    } else {
+        ++m_fieldIndex;
+    }
+}
+
+// The typed exchanges read the loaded value where the cache holds it and store through a scratch
+// value; a column the set has no row for (or a pass of no kind) leaves the member as it is.
+template <class FromValue>
+void CDaoRecordset::ExchangeTyped(CDaoFieldExchange& fx, std::string_view name, bool storeAllowed,
+                                  FromValue&& fromValue)
+{
+    if (fx.m_operation == CDaoFieldExchange::kLoad) {
+        if (const DbValue* loaded = LoadExchanged(name))
+            fromValue(*loaded);
+    } else if (fx.m_operation == CDaoFieldExchange::kStore) {
+        StoreExchanged(name, m_scratch, storeAllowed);
+    } else {
+        ++m_fieldIndex;
+    }
+}
+
 void CDaoRecordset::ExchangeLongNoStore(CDaoFieldExchange& fx, std::string_view name, std::int32_t& value)
 {
     if (fx.m_operation == CDaoFieldExchange::kStore)
         m_scratch.SetInt(value);
-    ExchangeField(fx, name, m_scratch, false);
-    if (fx.m_operation == CDaoFieldExchange::kLoad)
-        value = static_cast<std::int32_t>(m_scratch.AsInt());
+    ExchangeTyped(fx, name, false, [&](const DbValue& v) { value = static_cast<std::int32_t>(v.AsInt()); });
 }
 
 void CDaoRecordset::ExchangeLong(CDaoFieldExchange& fx, std::string_view name, std::int32_t& value)
 {
     if (fx.m_operation == CDaoFieldExchange::kStore)
         m_scratch.SetInt(value);
-    ExchangeField(fx, name, m_scratch, true);
-    if (fx.m_operation == CDaoFieldExchange::kLoad)
-        value = static_cast<std::int32_t>(m_scratch.AsInt());
+    ExchangeTyped(fx, name, true, [&](const DbValue& v) { value = static_cast<std::int32_t>(v.AsInt()); });
 }
 
 void CDaoRecordset::ExchangeLongCopy(CDaoFieldExchange& fx, std::string_view name, std::int32_t& value)
@@ -260,27 +307,21 @@ void CDaoRecordset::ExchangeShort(CDaoFieldExchange& fx, std::string_view name, 
 {
     if (fx.m_operation == CDaoFieldExchange::kStore)
         m_scratch.SetInt(value);
-    ExchangeField(fx, name, m_scratch, true);
-    if (fx.m_operation == CDaoFieldExchange::kLoad)
-        value = static_cast<short>(m_scratch.AsInt());
+    ExchangeTyped(fx, name, true, [&](const DbValue& v) { value = static_cast<short>(v.AsInt()); });
 }
 
 void CDaoRecordset::ExchangeBool(CDaoFieldExchange& fx, std::string_view name, int& value)
 {
     if (fx.m_operation == CDaoFieldExchange::kStore)
         m_scratch.SetBool((value & 0xFFFF) != 0);
-    ExchangeField(fx, name, m_scratch, true);
-    if (fx.m_operation == CDaoFieldExchange::kLoad)
-        value = m_scratch.AsBool() ? 1 : 0;
+    ExchangeTyped(fx, name, true, [&](const DbValue& v) { value = v.AsBool() ? 1 : 0; });
 }
 
 void CDaoRecordset::ExchangeDouble(CDaoFieldExchange& fx, std::string_view name, double& value)
 {
     if (fx.m_operation == CDaoFieldExchange::kStore)
         m_scratch.SetDouble(value);
-    ExchangeField(fx, name, m_scratch, true);
-    if (fx.m_operation == CDaoFieldExchange::kLoad)
-        value = m_scratch.AsDouble();
+    ExchangeTyped(fx, name, true, [&](const DbValue& v) { value = v.AsDouble(); });
 }
 
 void CDaoRecordset::ExchangeDateTime(CDaoFieldExchange& fx, std::string_view name, foundation::DateTime& value)
@@ -291,22 +332,21 @@ void CDaoRecordset::ExchangeDateTime(CDaoFieldExchange& fx, std::string_view nam
         else
             m_scratch.SetNull();
     }
-    ExchangeField(fx, name, m_scratch, true);
-    if (fx.m_operation == CDaoFieldExchange::kLoad)
-        value = m_scratch.HasValue() ? foundation::DateTime(m_scratch.AsDouble()) : foundation::DateTime::Invalid();
+    ExchangeTyped(fx, name, true, [&](const DbValue& v) {
+        value = v.HasValue() ? foundation::DateTime(v.AsDouble()) : foundation::DateTime::Invalid();
+    });
 }
 
 void CDaoRecordset::ExchangeText(CDaoFieldExchange& fx, std::string_view name, std::string& value)
 {
     if (fx.m_operation == CDaoFieldExchange::kStore)
         m_scratch.SetText(value);
-    ExchangeField(fx, name, m_scratch, true);
-    if (fx.m_operation == CDaoFieldExchange::kLoad) {
-        if (m_scratch.GetKind() == DbValue::Kind::Text)
-            value = m_scratch.TextRef();
+    ExchangeTyped(fx, name, true, [&](const DbValue& v) {
+        if (v.GetKind() == DbValue::Kind::Text)
+            value = v.TextRef();
         else
-            value = m_scratch.AsText();
-    }
+            value = v.AsText();
+    });
 }
 
 void CDaoRecordset::AddNew()
@@ -459,6 +499,29 @@ void CDaoRecordset::GetFieldValueByIndex(int index, DbValue& value)
     if (index < 0 || index >= static_cast<int>(m_cursor->Columns().size()))
         ThrowDaoException(jet::kItemNotFound, foundation::jettext::kItemNotFound, "DRGetFVI");
     value = dao::Guarded("DRGetFVI", [&]() -> const DbValue& { return m_cursor->Value(index); });
+}
+
+const DbValue& CDaoRecordset::GetFieldValueRef(int index)
+{
+    static const DbValue kNoValue;
+    m_retried = false;
+    if (!m_cursor)
+        return kNoValue;
+    if (index < 0 || index >= static_cast<int>(m_cursor->Columns().size()))
+        ThrowDaoException(jet::kItemNotFound, foundation::jettext::kItemNotFound, "DRGetFVI");
+    return dao::Guarded("DRGetFVI", [&]() -> const DbValue& { return m_cursor->Value(index); });
+}
+
+void CDaoRecordset::GetFieldNumbers(int first, int count, double* out, double missing)
+{
+    m_retried = false;
+    if (!m_cursor) {
+        std::fill_n(out, count, missing);
+        return;
+    }
+    if (first < 0 || count < 0 || first + count > static_cast<int>(m_cursor->Columns().size()))
+        ThrowDaoException(jet::kItemNotFound, foundation::jettext::kItemNotFound, "DRGetFVI");
+    dao::Guarded("DRGetFVI", [&] { m_cursor->ReadNumbers(first, count, out, missing); });
 }
 
 DbValue CDaoRecordset::GetFieldVariantByIndex(int index)

@@ -83,6 +83,13 @@ public:
     virtual void GetFieldValueByName(std::string_view name, foundation::DbValue& value);
     virtual void GetFieldValueByIndex(int index, foundation::DbValue& value);
     virtual foundation::DbValue GetFieldVariantByIndex(int index);
+    // The value at index of the current row without a copy, valid until the set moves or
+    // changes; throws as GetFieldValueByIndex does, and a set without a cursor gives Empty.
+    const foundation::DbValue& GetFieldValueRef(int index);
+    // The fields first .. first + count - 1 of the current row as numbers (numbers as they are, a
+    // yes/no field's true as -1, anything else missing) without a value object between; throws as
+    // GetFieldValueByIndex does. Without a cursor every one is missing.
+    void GetFieldNumbers(int first, int count, double* out, double missing);
     virtual foundation::DbValue GetFieldVariantByName(std::string_view name);
     virtual long GetRecordCount();
     // Up to rows rows (-1: all remaining) from the current row; start must be 0 (the current row).
@@ -145,6 +152,13 @@ private:
 
     int ResolveColumn(std::string_view name, const char* operation);
     int ExchangeColumn(std::string_view name);
+    int ResolveExchangeColumn(std::string_view name);
+    // One bound column of the current pass: the value loaded into the cache (null when the set
+    // has no cursor or the field is not bound), or the member's value stored when it changed.
+    const foundation::DbValue* LoadExchanged(std::string_view name);
+    void StoreExchanged(std::string_view name, const foundation::DbValue& value, bool storeAllowed);
+    template <class FromValue>
+    void ExchangeTyped(CDaoFieldExchange& fx, std::string_view name, bool storeAllowed, FromValue&& fromValue);
     void ReleaseCursor();
     void SetValueAt(int column, const foundation::DbValue& value, const char* operation);
 

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 namespace foundation::dao {
@@ -58,6 +59,14 @@ void RetrySleep(int milliseconds)
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
+double CoarseTimeSeconds()
+{
+    timespec now{};
+    if (clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0)
+        return GetCurrentTimeSeconds();
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 void Bind(platform::SqliteStatement& statement, int index, const DbValue& value)
 {
     switch (value.GetKind()) {
@@ -93,33 +102,37 @@ int BindAll(platform::SqliteStatement& statement, int first, const std::vector<D
 
 void ReadColumn(const platform::SqliteStatement& statement, int column, DbValue::Kind kind, DbValue& out)
 {
-    const int stored = statement.ColumnType(column);
+    // One look-up of the column's value, then the cheap value accessors: each sqlite3_column_*
+    // call checks the statement and its index again.
+    sqlite3_value* cell = sqlite3_column_value(statement.Handle(), column);
+    const int stored = sqlite3_value_type(cell);
     if (stored == SQLITE_NULL) {
         out.SetNull();
         return;
     }
+    const bool number = stored == SQLITE_INTEGER || stored == SQLITE_FLOAT;
     switch (kind) {
     case DbValue::Kind::Bool:
-        if (stored == SQLITE_INTEGER || stored == SQLITE_FLOAT) {
-            out.SetBool(statement.ColumnDouble(column) != 0.0);
+        if (number) {
+            out.SetBool(sqlite3_value_double(cell) != 0.0);
             return;
         }
         break;
     case DbValue::Kind::Int:
         if (stored == SQLITE_INTEGER) {
-            out.SetInt(statement.ColumnInt64(column));
+            out.SetInt(sqlite3_value_int64(cell));
             return;
         }
         break;
     case DbValue::Kind::Double:
-        if (stored == SQLITE_INTEGER || stored == SQLITE_FLOAT) {
-            out.SetDouble(statement.ColumnDouble(column));
+        if (number) {
+            out.SetDouble(sqlite3_value_double(cell));
             return;
         }
         break;
     case DbValue::Kind::Date:
-        if (stored == SQLITE_INTEGER || stored == SQLITE_FLOAT) {
-            out.SetDate(statement.ColumnDouble(column));
+        if (number) {
+            out.SetDate(sqlite3_value_double(cell));
             return;
         }
         break;
@@ -129,17 +142,24 @@ void ReadColumn(const platform::SqliteStatement& statement, int column, DbValue:
     // By the stored class: expressions, and values that do not fit their column's type.
     switch (stored) {
     case SQLITE_INTEGER:
-        out.SetInt(statement.ColumnInt64(column));
+        out.SetInt(sqlite3_value_int64(cell));
         break;
     case SQLITE_FLOAT:
-        out.SetDouble(statement.ColumnDouble(column));
+        out.SetDouble(sqlite3_value_double(cell));
         break;
-    case SQLITE_TEXT:
-        out.SetText(statement.ColumnText(column));
+    case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(cell));
+        const int size = sqlite3_value_bytes(cell);
+        out.SetText(text ? std::string_view(text, static_cast<std::size_t>(size)) : std::string_view());
         break;
-    default:
-        out.SetBinary(statement.ColumnBlob(column));
+    }
+    default: {
+        const void* bytes = sqlite3_value_blob(cell);
+        const int size = sqlite3_value_bytes(cell);
+        out.SetBinary(bytes ? std::string_view(static_cast<const char*>(bytes), static_cast<std::size_t>(size))
+                            : std::string_view());
         break;
+    }
     }
 }
 

@@ -86,12 +86,21 @@ template <class Attempt> auto WithRetries(RetrySet set, bool* retried, Attempt&&
     return WithRetries(set, retried, std::forward<Attempt>(attempt), [] {});
 }
 
+// Seconds since the epoch from the coarse clock (a few milliseconds of resolution, a fraction of
+// the cost of the precise one): the record sets time every row they load.
+double CoarseTimeSeconds();
+
 // Notes the start of a timed operation; Done() (called only on normal completion) passes the start
-// and the tag to the application's slow-processing report.
+// and the tag to the application's slow-processing report once the operation took long enough to
+// be reported.
 class SlowOperationTimer {
 public:
-    explicit SlowOperationTimer(const char* tag) : m_tag(tag), m_start(GetCurrentTimeSeconds()) {}
-    void Done() const { App().ReportSlowProcessing(m_start, m_tag); }
+    explicit SlowOperationTimer(const char* tag) : m_tag(tag), m_start(CoarseTimeSeconds()) {}
+    void Done() const
+    {
+        if (CoarseTimeSeconds() - m_start >= AppServices::kSlowSeconds)
+            App().ReportSlowProcessing(m_start, m_tag);
+    }
 
 private:
     const char* m_tag;

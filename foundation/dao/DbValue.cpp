@@ -62,7 +62,7 @@ DbValue DbValue::Binary(std::string bytes)
     return value;
 }
 
-long long DbValue::AsInt() const
+long long DbValue::ConvertToInt() const
 {
     switch (m_kind) {
     case Kind::Bool:
@@ -86,7 +86,7 @@ long long DbValue::AsInt() const
     }
 }
 
-double DbValue::AsDouble() const
+double DbValue::ConvertToDouble() const
 {
     switch (m_kind) {
     case Kind::Bool:

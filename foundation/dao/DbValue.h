@@ -37,6 +37,43 @@ public:
     DbValue(std::string value) : m_kind(Kind::Text), m_text(std::move(value)) {}
     DbValue(std::string_view value) : m_kind(Kind::Text), m_text(value) {}
     DbValue(const char* value) : m_kind(Kind::Text), m_text(value ? value : "") {}
+    // Copies touch the text only for the kinds that carry one: the record sets copy a value per
+    // column per row, nearly all of them numbers.
+    DbValue(const DbValue& other) : m_kind(other.m_kind)
+    {
+        m_int = other.m_int;
+        if (other.CarriesText())
+            m_text = other.m_text;
+    }
+    DbValue(DbValue&& other) noexcept : m_kind(other.m_kind)
+    {
+        m_int = other.m_int;
+        if (other.CarriesText())
+            m_text = std::move(other.m_text);
+    }
+    DbValue& operator=(const DbValue& other)
+    {
+        if (this != &other) {
+            m_kind = other.m_kind;
+            m_int = other.m_int;
+            if (other.CarriesText())
+                m_text = other.m_text;
+            else if (!m_text.empty())
+                m_text.clear();
+        }
+        return *this;
+    }
+    DbValue& operator=(DbValue&& other) noexcept
+    {
+        m_kind = other.m_kind;
+        m_int = other.m_int;
+        if (other.CarriesText())
+            m_text = std::move(other.m_text);
+        else if (!m_text.empty())
+            m_text.clear();
+        return *this;
+    }
+    ~DbValue() = default;
 
     static DbValue Null();
     static DbValue Date(double days);
@@ -61,8 +98,8 @@ public:
     void SetText(std::string_view value) { SetKind(Kind::Text), m_text.assign(value); }
     void SetBinary(std::string_view bytes) { SetKind(Kind::Binary), m_text.assign(bytes); }
 
-    long long AsInt() const;
-    double AsDouble() const;
+    long long AsInt() const { return m_kind == Kind::Int ? m_int : ConvertToInt(); }
+    double AsDouble() const { return m_kind == Kind::Double || m_kind == Kind::Date ? m_double : ConvertToDouble(); }
     bool AsBool() const;
     // Invalid for Empty, Null and values that do not convert; Null status is not used.
     DateTime AsDate() const;
@@ -78,10 +115,13 @@ public:
     bool operator!=(const DbValue& other) const { return !(*this == other); }
 
 private:
+    long long ConvertToInt() const;
+    double ConvertToDouble() const;
+    bool CarriesText() const { return m_kind == Kind::Text || m_kind == Kind::Binary; }
     void SetKind(Kind kind)
     {
         m_kind = kind;
-        if (kind != Kind::Text && kind != Kind::Binary)
+        if (kind != Kind::Text && kind != Kind::Binary && !m_text.empty())
             m_text.clear();
     }
 

@@ -161,6 +161,32 @@ bool DateTime::parts(Parts& out) const
     return true;
 }
 
+DateTime DateTime::AtWholeSecond() const
+{
+    if (m_status == Status::Valid && m_dt >= 0.0 && m_dt <= kMaxValue) {
+        // From 30 December 1899 on the value is the day plus the time of day: the rounding of
+        // parts() without the calendar (the bars' ends are worked out for every row read).
+        double day = std::trunc(m_dt);
+        long long seconds = std::llround((m_dt - day) * kSecondsPerDay);
+        if (seconds >= 86400) {
+            seconds -= 86400;
+            day += 1.0;
+        }
+        DateTime rounded;
+        rounded.m_dt = day + static_cast<double>(seconds) / kSecondsPerDay;
+        if (rounded.m_dt > kMaxValue) {
+            rounded.m_dt = 0.0;
+            rounded.m_status = Status::Invalid;
+        }
+        return rounded;
+    }
+    // The components worked out once, not once for each of them.
+    Parts p;
+    if (!parts(p))
+        return DateTime(-1, -1, -1, -1, -1, -1);
+    return DateTime(p.year, p.month, p.day, p.hour, p.minute, p.second);
+}
+
 int DateTime::GetYear() const
 {
     Parts p;

@@ -62,6 +62,10 @@ public:
     int GetDayOfWeek() const; // 1 = Sunday ... 7 = Saturday
     int GetDayOfYear() const; // 1 = 1 January
 
+    // The same moment rebuilt from its components (so at a whole second); for a value that is
+    // not valid, what the constructor makes of components of -1.
+    DateTime AtWholeSecond() const;
+
     // Midnight of the same day, and the time of day alone (0 <= t < 1).
     DateTime DatePart() const;
     double TimePart() const;

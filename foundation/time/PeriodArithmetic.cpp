@@ -11,7 +11,7 @@ namespace {
 // Rebuilds the date from its civil parts at whole seconds.
 DateTime rebuilt(const DateTime& d)
 {
-    return DateTime(d.GetYear(), d.GetMonth(), d.GetDay(), d.GetHour(), d.GetMinute(), d.GetSecond());
+    return d.AtWholeSecond();
 }
 
 } // namespace

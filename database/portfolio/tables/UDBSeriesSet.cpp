@@ -465,10 +465,12 @@ bool CUDBSeriesSet::ReadAllRowsIntoCache()
                 }
                 double* cells = rows.Row(row++);
                 for (int c = 0; c < columns; ++c) {
-                    const int type = sqlite3_column_type(handle, c);
+                    // One look-up of the cell, then its type and number from the value itself.
+                    sqlite3_value* cell = sqlite3_column_value(handle, c);
+                    const int type = sqlite3_value_type(cell);
                     // Null is a missing value; text is no number either.
-                    cells[c] = type == SQLITE_FLOAT || type == SQLITE_INTEGER ? sqlite3_column_double(handle, c)
-                                                                              : kMissingValue;
+                    cells[c] =
+                        type == SQLITE_FLOAT || type == SQLITE_INTEGER ? sqlite3_value_double(cell) : kMissingValue;
                 }
             }
             select->Reset();
@@ -509,7 +511,7 @@ DateTime CUDBSeriesSet::NormalizeDate(const DateTime& date, foundation::Periodic
     return m_udbDatabase ? m_udbDatabase->GetBarEndTime(date, flags) : DateTime(0.0);
 }
 
-double CUDBSeriesSet::GetValueAt(int index, bool fromRecord)
+double CUDBSeriesSet::GetValueAtOtherwise(int index, bool fromRecord)
 {
     if (m_rowBuffers[0] && !fromRecord) {
         if (m_lagCountdown > 0 || index < 0 || index >= m_selectedCount)
@@ -1169,11 +1171,16 @@ void CUDBSeriesSet::LoadCurrentRow()
                 return true;
             }
         } else if (CDaoRecordset::IsOpen() && !CDaoRecordset::IsEOF() && !CDaoRecordset::IsBOF()) {
-            const DbValue date = GetFieldVariantByIndex(0);
-            m_rowDates[b] = date.HasValue() ? DateTime(date.AsDouble()) : DateTime(0.0);
+            // Straight from the statement: the row buffers take numbers only.
+            double day = 0.0;
+            GetFieldNumbers(0, 1, &day, kMissingValue);
+            if (foundation::IsMissing(day)) {
+                const DbValue& date = GetFieldValueRef(0); // null, or a date written as text
+                day = date.HasValue() ? date.AsDouble() : 0.0;
+            }
             if (values)
-                for (int i = 0; i < m_selectedCount; ++i)
-                    (*values)[i] = toDouble(GetFieldVariantByIndex(i + 1));
+                GetFieldNumbers(1, m_selectedCount, values->Data(), kMissingValue);
+            m_rowDates[b] = DateTime(day);
             return true;
         }
         return false;

@@ -86,7 +86,13 @@ public:
     foundation::DateTime NormalizeDate(const foundation::DateTime& date, foundation::PeriodicityCode flags) const;
     // Value index from the value row buffer (missing while the lag count-down runs), or, with
     // fromRecord or without buffers, the field at that record position (0 is [Date]).
-    double GetValueAt(int index, bool fromRecord = false);
+    double GetValueAt(int index, bool fromRecord = false)
+    {
+        // Read for every value of every bar: the row buffer's answer stays inline.
+        if (m_rowBuffers[0] && !fromRecord && m_lagCountdown <= 0 && index >= 0 && index < m_selectedCount)
+            return m_rowBuffers[m_valueBuffer]->Data()[index];
+        return GetValueAtOtherwise(index, fromRecord);
+    }
     double GetValueByName(const std::string& name);
     // While cached: the lower-cased name of value column index; empty otherwise.
     std::string GetCachedColumnName(int index) const;
@@ -181,6 +187,7 @@ private:
 
     // The selection's SQL from the parsed column list: each name through the one bracket quoting.
     void BuildSelection();
+    double GetValueAtOtherwise(int index, bool fromRecord);
     // [Date] alone, the first entry of every explicit selection.
     void SelectDateOnly();
     void DropCache();

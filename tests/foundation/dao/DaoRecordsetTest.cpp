@@ -99,6 +99,70 @@ TEST_F(RecordsetFixture, OpenBuildsTheStatementFromTableFilterAndSort)
     EXPECT_EQ(set.m_name, "bob");
 }
 
+// The numbers of a row as the series row buffers take them, read straight from the statement while
+// it stands on the row and from the loaded row otherwise: both give the same.
+TEST_F(RecordsetFixture, FieldNumbersOfTheCurrentRow)
+{
+    db.Execute("UPDATE [People] SET [Score] = NULL, [Active] = 1, [Born] = 36526.5 WHERE [Name] = \"bob\"");
+    db.Execute("UPDATE [People] SET [Score] = 'high', [Active] = 0 WHERE [Name] = \"carol\"");
+    constexpr double kMissing = -1e300;
+    const std::vector<std::vector<double>> expected = {
+        {kMissing, kMissing, 0.0},  // carol: text score
+        {1.0, kMissing, 0.0},       // Alice: nothing born, the flag false by default
+        {kMissing, 36526.5, -1.0}}; // bob: null score, true as -1
+    for (const unsigned options : {unsigned(kDaoReadOnly), unsigned(kScan), 0u}) {
+        CDaoRecordset set(&db);
+        set.Open(options, "SELECT [Score], [Born], [Active] FROM [People]");
+        std::vector<std::vector<double>> rows;
+        for (; !set.IsEOF(); set.MoveNext()) {
+            std::vector<double> row(3);
+            set.GetFieldNumbers(0, 3, row.data(), kMissing);
+            if (rows.size() == 1) {
+                // Once a value object has loaded the row, the numbers come from it.
+                EXPECT_EQ(set.GetFieldValueRef(0), DbValue(1.0));
+                std::vector<double> again(3);
+                set.GetFieldNumbers(0, 3, again.data(), kMissing);
+                EXPECT_EQ(again, row);
+            }
+            rows.push_back(row);
+        }
+        EXPECT_EQ(rows, expected) << "options " << options;
+        set.MoveFirst();
+        double outside = 0;
+        EXPECT_EQ(CatchDao([&] { set.GetFieldNumbers(2, 2, &outside, kMissing); }).GetErrorCode(), 3265)
+            << "no such field";
+    }
+    CDaoRecordset closed(&db);
+    double none[2] = {0, 0};
+    closed.GetFieldNumbers(0, 2, none, kMissing);
+    EXPECT_EQ(none[0], kMissing);
+    EXPECT_EQ(none[1], kMissing);
+}
+
+// A field exchange that names another column at the same place on a later pass reads that column.
+TEST_F(RecordsetFixture, ExchangeFollowsANameThatChanges)
+{
+    class OneColumnSet : public CDaoRecordset {
+    public:
+        explicit OneColumnSet(CDaoDatabase* db) : CDaoRecordset(db) { m_fields = 1; }
+        std::string GetDefaultSQL() override { return "[People]"; }
+        void DoFieldExchange(CDaoFieldExchange& fx) override { ExchangeText(fx, m_column, m_text); }
+        std::string m_column = "[Name]";
+        std::string m_text;
+    };
+    db.Execute("UPDATE [People] SET [Born] = 36526.5");
+    OneColumnSet set(&db);
+    set.m_sort = "[Name]";
+    set.Open(kDaoReadOnly);
+    EXPECT_EQ(set.m_text, "Alice");
+    set.m_column = "[Born]"; // as long as the name before, in the same buffer
+    set.MoveNext();
+    EXPECT_EQ(set.m_text, "36526.5");
+    set.m_column = "[Name]";
+    set.MoveNext();
+    EXPECT_EQ(set.m_text, "carol");
+}
+
 TEST_F(RecordsetFixture, TableOrderHoldsWhenAnIndexServesTheFilter)
 {
     PeopleSet set(&db);

@@ -38,3 +38,40 @@ TEST(DbValue, LenientConversionsWithoutLocale)
     EXPECT_EQ(v.TextRef(), "") << "no text left behind";
     EXPECT_EQ(v, DbValue(1.5));
 }
+
+// The record sets copy a value per column per row; a copy keeps kind, number and text, and a
+// number copied over a text leaves no text behind (it would make two equal numbers differ).
+TEST(DbValue, CopiesAndMovesCarryKindNumberAndText)
+{
+    const DbValue values[] = {DbValue(),
+                              DbValue::Null(),
+                              DbValue(true),
+                              DbValue(-7),
+                              DbValue(2.5),
+                              DbValue::Date(36526.5),
+                              DbValue("some text"),
+                              DbValue::Binary("\x01\x02"),
+                              DbValue(""),
+                              DbValue(std::string(100, 'x'))};
+    for (const DbValue& original : values) {
+        DbValue copied(original);
+        EXPECT_EQ(copied, original);
+        EXPECT_EQ(copied.TextRef(), original.TextRef());
+        DbValue assigned("earlier text");
+        assigned = original;
+        EXPECT_EQ(assigned, original);
+        EXPECT_EQ(assigned.TextRef(), original.TextRef());
+        DbValue source(original);
+        DbValue moved(std::move(source));
+        EXPECT_EQ(moved, original);
+        DbValue moveAssigned("earlier text");
+        DbValue again(original);
+        moveAssigned = std::move(again);
+        EXPECT_EQ(moveAssigned, original);
+        EXPECT_EQ(moveAssigned.TextRef(), original.TextRef());
+    }
+    DbValue self("kept");
+    const DbValue& alias = self;
+    self = alias;
+    EXPECT_EQ(self, DbValue("kept"));
+}

@@ -60,6 +60,38 @@ TEST(DateTime, RoundsToTheNearestSecond)
     EXPECT_EQ(almostMidnight.GetSecond(), 0);
 }
 
+// The whole-second rebuild is the value the components give back, on both sides of the epoch,
+// at the rounding edges and at the end of the range.
+TEST(DateTime, AtWholeSecondIsTheRebuildFromTheComponents)
+{
+    const auto rebuilt = [](const DateTime& d) {
+        return DateTime(d.GetYear(), d.GetMonth(), d.GetDay(), d.GetHour(), d.GetMinute(), d.GetSecond());
+    };
+    const double values[] = {0.0,
+                             1.0 - 0.4 / 86400.0,
+                             1.0 - 0.6 / 86400.0,
+                             36526.0 + 1439.0 / 1440.0,
+                             45000.123456789,
+                             46372.75 + 0.49 / 86400.0,
+                             46372.75 + 0.51 / 86400.0,
+                             -1.25,
+                             -36500.3333,
+                             2958465.0 + 86399.4 / 86400.0,
+                             2958465.0 + 86399.6 / 86400.0};
+    for (const double value : values) {
+        const DateTime date(value);
+        const DateTime expected = rebuilt(date);
+        const DateTime got = date.AtWholeSecond();
+        EXPECT_EQ(got.GetStatus(), expected.GetStatus()) << value;
+        EXPECT_EQ(got.Value(), expected.Value()) << value;
+    }
+    for (int i = 0; i < 20000; ++i) {
+        const DateTime date(i * 7.31 + i * 0.000173);
+        EXPECT_EQ(date.AtWholeSecond().Value(), rebuilt(date).Value()) << date.Value();
+    }
+    EXPECT_EQ(DateTime::Null().AtWholeSecond().GetStatus(), rebuilt(DateTime::Null()).GetStatus());
+}
+
 #include "CommaLocale.h"
 
 TEST(DateTime, FormatTable)
