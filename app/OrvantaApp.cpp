@@ -990,7 +990,7 @@ bool COrvantaApp::ChangeWorkDirectory(std::string folder, unsigned mode, bool at
     if (!wereStopped) {
         StartManagers();
         if (m_frame && m_frame->isVisible())
-            m_frame->RunStartOfDayTasks(true);
+            m_frame->RunStartOfDayTasks(quiet, quiet);
     }
     return result;
 }

@@ -42,7 +42,7 @@ public:
                              std::string& reason) override;
 
     // ---- start of day ----
-    void RunStartOfDayTasks(bool skipFunctionUpdate);
+    void RunStartOfDayTasks(bool skipFunctionUpdate, bool quiet);
 
 private:
     struct Adapters;
