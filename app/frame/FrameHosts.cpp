@@ -441,6 +441,12 @@ bool FrameHosts::ClosePortfolioViews(CMainFrame& frame, bool saveWorkspace, bool
            m_adapters->controller.ClosePortfolioViews(saveWorkspace, forWorkDirectory, quiet, reason);
 }
 
+void FrameHosts::OfferNewToolbarButtons(CMainFrame& frame)
+{
+    if (&frame == &m_frame)
+        m_adapters->controller.OfferNewToolbarButtons(true);
+}
+
 // ---- start of day ----
 
 void FrameHosts::RunStartOfDayTasks(bool skipFunctionUpdate, bool quiet)

@@ -324,11 +324,12 @@ void CMainFrame::CreateMenus()
             }
         }
         connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
-        if (QString::fromLatin1(info.title) == QLatin1String("&Window"))
+        if (QString::fromLatin1(info.title) == QLatin1String("Window"))
             windowMenu = menu->menuAction();
     }
     // The active chart's commands, before the Window menu while a chart is the active window.
-    m_chartMenu = new QMenu(tr("&Chart"), this);
+    // Alt+C is "Display New Chart".
+    m_chartMenu = new QMenu(tr("Chart"), this);
     m_chartMenu->setObjectName("ChartMenu");
     menuBar()->insertMenu(windowMenu, m_chartMenu);
     m_chartMenu->menuAction()->setVisible(false);
@@ -490,6 +491,11 @@ void CMainFrame::StartInterface()
     CreatePanes();
     if (m_app.Options().RestoresWorkspace())
         LoadWorkspace();
+    // The portfolio's upgrade asks for it once; the answer is given for this start.
+    if (m_workspace && m_app.Services().NewToolbarButtonsRequested()) {
+        m_app.Services().ClearNewToolbarButtonsRequest();
+        m_workspace->OfferNewToolbarButtons(*this);
+    }
     ShowPane(kPanePortfolio, true);
     if (m_app.Options().RestoresWorkspace())
         RestoreViews(false);
