@@ -7,6 +7,7 @@
 #include "app/LibraryLoadConsent.h"
 #include "app/OrvantaApp.h"
 #include "app/ProcessingControl.h"
+#include "app/Profile.h"
 #include "app/ShellServices.h"
 #include "app/frame/MainFrame.h"
 #include "automation/AutomationHost.h"
@@ -28,6 +29,10 @@ namespace {
 
 // The message source of client messages.
 constexpr int kExternalSource = automation::CAutoVQApplication::kExternalMessageSource;
+// The setting that lets clients raise the application's events for every other client ("1"; off
+// when missing): a client could otherwise forge alerts and messages.
+constexpr const char* kAutomationSection = "Automation";
+constexpr const char* kClientEventsSetting = "Clients Raise Events";
 
 } // namespace
 
@@ -95,6 +100,11 @@ public:
             return false;
         manager->SetDefaultExchange(exchangeId);
         return true;
+    }
+    long GetDefaultExchange() override
+    {
+        CImportManager* manager = ImportManager();
+        return manager ? manager->GetDefaultExchange() : 0;
     }
     bool ImportDataFromFile(long groupId, const std::vector<std::string>& files, bool overwrite) override
     {
@@ -197,6 +207,8 @@ void AutomationSetup::Stop()
 
 bool AutomationSetup::Start()
 {
+    m_server->SetClientEventsAllowed(m_app.GetProfile().GetString(kAutomationSection, kClientEventsSetting, "0") ==
+                                     "1");
     return m_server->Start(QDBusConnection::sessionBus());
 }
 

@@ -21,7 +21,9 @@ constexpr std::array<ResultText, 15> kResults = {{
     {E_POINTER, "Pointer", "No place was given for the result."},
     {E_FAIL, "Fail", "The operation failed."},
     {E_PENDING, "Pending", "The values wait for processing."},
-    {E_HANDLE, "Handle", "The work directory or its databases are not available, or the object is not this client's."},
+    {E_HANDLE, "Handle",
+     "The work directory or its databases are not available, the object is not this client's, or the field is "
+     "locked against changes."},
     {E_ACCESSDENIED, "AccessDenied", "The user did not allow it, or no user is there to ask."},
     {E_OUTOFMEMORY, "OutOfMemory", "Not enough memory."},
     {E_INVALIDARG, "InvalidArgument", "An argument was rejected."},

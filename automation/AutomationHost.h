@@ -70,6 +70,8 @@ public:
         (void)exchangeId;
         return false;
     }
+    // The exchange that SetDefaultExchange made the default (the portfolio's until then); 0: none.
+    virtual long GetDefaultExchange() { return 0; }
     // Imports queued with the import manager into the group; true when queued.
     virtual bool ImportDataFromFile(long groupId, const std::vector<std::string>& files, bool overwrite)
     {

@@ -3,8 +3,9 @@
 // calls from the benchmark's thread and waits for each reply.
 //  - A version call (Application.GetVersion) against a bare QtDBus echo object served on the same
 //    connection and thread: what the object tree adds to one round trip. Target: at most 1.3x.
-//  - GetData of 100,000 bars x 5 fields over the bus against the same GetData of the object model
-//    called in process on a connection of its own. Target: at most 2x.
+//  - GetData of 5,550 bars (a daily series of 22 years) and of 100,000 bars x 5 fields over the bus
+//    against the same GetData of the object model called in process on a connection of its own.
+//    Target: at most 2x.
 // The benchmark starts itself under dbus-run-session when no session bus is there.
 
 #include "BenchPortfolio.h"
@@ -36,6 +37,8 @@
 
 namespace {
 
+// The bars of the two series: a long daily history, and a very long one.
+constexpr int kShortRows = 5550;
 constexpr int kRows = 100000;
 constexpr double kFirstDay = 36526.0;
 const char* const kColumns[] = {"Open", "High", "Low", "Close", "Volume"};
@@ -80,12 +83,13 @@ public:
     }
 };
 
-// A portfolio of one daily series of kRows bars with five raw data fields.
+// A portfolio of two daily series, of kShortRows and kRows bars, with five raw data fields each.
 struct Portfolio {
     bench::TempDir dir{"orvanta-automation"};
     std::string path;
     bench::GrantingServices services;
     long id = 0;
+    long shortId = 0;
     Portfolio()
     {
         foundation::InstallAppServices(&services);
@@ -93,7 +97,13 @@ struct Portfolio {
         bench::PortfolioFile db;
         db.CreateFile(path);
         bench::CreateTables<CUDBDataTable, CUDBFieldsTable>(db);
-        id = bench::AddDailySeries(db, "ACME");
+        id = AddSeries(db, "ACME", kRows);
+        shortId = AddSeries(db, "SHORT", kShortRows);
+        db.Close();
+    }
+    static long AddSeries(bench::PortfolioFile& db, const char* ticker, int rows)
+    {
+        const long id = bench::AddDailySeries(db, ticker);
         CUDBSeriesTable table(&db, id, 0);
         table.OpenOrCreate(true, 0);
         for (const char* column : kColumns) {
@@ -108,7 +118,7 @@ struct Portfolio {
             "\" (\"Date\", \"Open\", \"High\", \"Low\", \"Close\", \"Volume\") VALUES (?, ?, ?, ?, ?, ?)";
         sqlite3_prepare_v2(raw, sql.c_str(), -1, &insert, nullptr);
         sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        for (int row = 0; row < kRows; ++row) {
+        for (int row = 0; row < rows; ++row) {
             sqlite3_bind_double(insert, 1, kFirstDay + row);
             for (int c = 0; c < 5; ++c)
                 sqlite3_bind_double(insert, c + 2, 100.0 + row * 0.01 + c);
@@ -117,7 +127,7 @@ struct Portfolio {
         }
         sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_finalize(insert);
-        db.Close();
+        return id;
     }
 };
 
@@ -227,20 +237,23 @@ void BM_VersionCallVsEcho(benchmark::State& state)
 void BM_GetDataVsInProcess(benchmark::State& state)
 {
     Fixture& f = Shared();
-    const long id = f.portfolio.id;
+    const int rows = static_cast<int>(state.range(0));
+    const long id = rows == kRows ? f.portfolio.id : f.portfolio.shortId;
     const QString path = QStringLiteral("/com/brelwick/Orvanta/DataSeries/%1").arg(id);
     const QStringList names = {"Open", "High", "Low", "Close", "Volume"};
     const std::vector<std::string> plain = {"Open", "High", "Low", "Close", "Volume"};
     double bus = 0.0;
     double local = 0.0;
+    double carried = 0.0;
     int runs = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         automation::CAutoVQDataSeries series(*f.host);
         series.SetID(id);
         automation::SeriesValues values;
-        if (series.GetData(plain, 0.0, 0.0, values) != automation::S_OK || values.dates.size() != kRows ||
-            values.values[kRows * 5 - 1] != 100.0 + (kRows - 1) * 0.01 + 4)
+        if (series.GetData(plain, 0.0, 0.0, values) != automation::S_OK ||
+            values.dates.size() != static_cast<std::size_t>(rows) ||
+            values.values[static_cast<std::size_t>(rows) * 5 - 1] != 100.0 + (rows - 1) * 0.01 + 4)
             std::abort();
         local += Seconds(start);
         start = std::chrono::steady_clock::now();
@@ -249,18 +262,29 @@ void BM_GetDataVsInProcess(benchmark::State& state)
         if (reply.type() != QDBusMessage::ReplyMessage)
             std::abort();
         const auto received = qdbus_cast<QList<double>>(reply.arguments().value(1));
-        if (received.size() != kRows * 5)
+        if (received.size() != rows * 5)
             std::abort();
         bus += Seconds(start);
+        // What the bus itself costs: the same two arrays there and back through the echo, read
+        // as the client reads them.
+        start = std::chrono::steady_clock::now();
+        const QDBusMessage echoed = f.Call("/bench/echo", "bench.Echo", "Echo", reply.arguments());
+        if (qdbus_cast<QList<double>>(echoed.arguments().value(1)).size() != rows * 5)
+            std::abort();
+        carried += Seconds(start);
         ++runs;
     }
     state.counters["in_process_ms"] = benchmark::Counter(local * 1000 / runs);
     state.counters["bus_ms"] = benchmark::Counter(bus * 1000 / runs);
     state.counters["ratio"] = benchmark::Counter(bus / local);
+    // The echo carries the answer both ways, the call only back: half of it is the least the
+    // bus adds to the read.
+    state.counters["echo_ms"] = benchmark::Counter(carried * 1000 / runs);
 }
 
 BENCHMARK(BM_VersionCallVsEcho)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_GetDataVsInProcess)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_GetDataVsInProcess)->Arg(kShortRows)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_GetDataVsInProcess)->Arg(kRows)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 

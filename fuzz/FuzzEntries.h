@@ -13,7 +13,9 @@ namespace fuzz {
 int DateParsing(const std::uint8_t* data, std::size_t size);
 int FieldText(const std::uint8_t* data, std::size_t size);
 int FunctionFile(const std::uint8_t* data, std::size_t size);
+int IQFeedLines(const std::uint8_t* data, std::size_t size);
 int MetaStockFolder(const std::uint8_t* data, std::size_t size);
+int ProphetRecords(const std::uint8_t* data, std::size_t size);
 int QuantisetFile(const std::uint8_t* data, std::size_t size);
 int SchemaSection(const std::uint8_t* data, std::size_t size);
 int SeedReader(const std::uint8_t* data, std::size_t size);
@@ -22,6 +24,7 @@ int StringHelpers(const std::uint8_t* data, std::size_t size);
 int TextFile(const std::uint8_t* data, std::size_t size);
 int TextTable(const std::uint8_t* data, std::size_t size);
 int TradingStyle(const std::uint8_t* data, std::size_t size);
+int TwsMessages(const std::uint8_t* data, std::size_t size);
 int WeightFile(const std::uint8_t* data, std::size_t size);
 int WorkspaceFile(const std::uint8_t* data, std::size_t size);
 

@@ -11,6 +11,7 @@
 #include "automation/objects/AutoVQGroup.h"
 #include "automation/objects/AutoVQTradingStyle.h"
 #include "automation/objects/RowCollection.h"
+#include "automation/objects/RowExists.h"
 #include "automation/objects/RowQueries.h"
 #include "database/common/FieldAutomationClass.h"
 #include "database/common/IDList.h"
@@ -76,8 +77,15 @@ CAutoVQApplication::CAutoVQApplication(AutomationHost& host) : m_host(host) {}
 
 CAutoVQApplication::~CAutoVQApplication() = default;
 
+void CAutoVQApplication::SetEventSink(AutoEventSink* sink)
+{
+    std::lock_guard lock(m_sinkMutex);
+    m_sink = sink;
+}
+
 bool CAutoVQApplication::HasClients() const
 {
+    std::lock_guard lock(m_sinkMutex);
     return m_sink && m_sink->HasClients();
 }
 
@@ -122,13 +130,8 @@ HRESULT CAutoVQApplication::get_DefaultExchange(std::shared_ptr<CAutoVQExchange>
     exchange.reset();
     if (Guard() != S_OK)
         return E_HANDLE;
-    long id = 0;
-    {
-        PortfolioLease db(m_host, "VQA:GDX");
-        if (!db)
-            return E_HANDLE;
-        id = foundation::GuardedOr(0L, [&] { return db->GetDefaultExchangeId(); });
-    }
+    // The import manager's default, which put_DefaultExchange sets.
+    const long id = m_host.GetDefaultExchange();
     auto made = std::make_shared<CAutoVQExchange>(m_host);
     if (made->SetID(id) != S_OK)
         return E_FAIL;
@@ -140,7 +143,8 @@ HRESULT CAutoVQApplication::put_DefaultExchange(const CAutoVQObject* exchange)
 {
     if (Guard() != S_OK)
         return E_HANDLE;
-    if (!exchange || exchange->ClassId() != AutoClassId::kExchange || exchange->BoundId() == 0)
+    if (!exchange || exchange->ClassId() != AutoClassId::kExchange || exchange->BoundId() == 0 ||
+        !RowExists(m_host, RowKind::kExchange, exchange->BoundId()))
         return E_INVALIDARG;
     return m_host.SetDefaultExchange(exchange->BoundId()) ? S_OK : E_FAIL;
 }
@@ -418,7 +422,8 @@ HRESULT CAutoVQApplication::AddMessage(const std::string& text, long type)
 {
     if (Guard() != S_OK)
         return E_HANDLE;
-    if (text.empty())
+    // The message is stored and sent to every client: it must fit the message column.
+    if (text.empty() || !FitsColumn(text, kMaxMessageLength))
         return E_INVALIDARG;
     m_host.AddMessage(text, static_cast<int>(type));
     return S_OK;

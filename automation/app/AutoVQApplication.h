@@ -5,6 +5,7 @@
 #include "automation/objects/AutoVQObject.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace automation {
@@ -47,8 +48,10 @@ public:
     long BoundId() const override { return 0; }
 
     AutomationHost& Host() { return m_host; }
-    // The receiver of the events (not owned; null: nobody listens).
-    void SetEventSink(AutoEventSink* sink) { m_sink = sink; }
+    // The receiver of the events (not owned; null: nobody listens). Set on the main thread; once it
+    // returns, no other thread uses the sink it replaced.
+    void SetEventSink(AutoEventSink* sink);
+    // Any thread (the event queue asks it on the workers that raise events).
     bool HasClients() const;
     bool IsBusy() const { return m_busy; }
 
@@ -122,6 +125,7 @@ private:
 
     AutomationHost& m_host;
     AutoEventSink* m_sink = nullptr;
+    mutable std::mutex m_sinkMutex; // guards m_sink against the workers' HasClients
     bool m_busy = false;
 };
 

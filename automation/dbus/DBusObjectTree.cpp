@@ -9,6 +9,7 @@
 #include "automation/objects/AutoVQConstants.h"
 #include "automation/objects/AutoVQDataSeries.h"
 #include "automation/objects/AutoVQExchange.h"
+#include "automation/objects/AutoVQField.h"
 #include "automation/objects/AutoVQFunction.h"
 #include "automation/objects/AutoVQGroup.h"
 #include "automation/objects/AutoVQTradingStyle.h"
@@ -18,6 +19,7 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 
+#include <cmath>
 #include <memory>
 
 namespace automation::dbus {
@@ -87,6 +89,23 @@ int TypeCount(const QString& signature)
         if (signature[i] == 'a')
             ++i;
     return count;
+}
+
+// The index of the first double argument that is NaN or infinite; -1 when there is none.
+int FirstNonFiniteArgument(const QDBusMessage& message)
+{
+    const QVariantList arguments = message.arguments();
+    for (int i = 0; i < arguments.size(); ++i)
+        if (arguments[i].metaType().id() == QMetaType::Double && !std::isfinite(arguments[i].toDouble()))
+            return i;
+    return -1;
+}
+
+// The methods that change an object's unsaved state.
+bool ChangesTheObject(const QString& method)
+{
+    return method.startsWith(QLatin1String("Set")) || method.startsWith(QLatin1String("Add")) ||
+           method == QLatin1String("ResetName");
 }
 
 } // namespace
@@ -504,6 +523,12 @@ void DBusObjectTree::BuildRowObjects()
                  const HRESULT result = series(call.id).get_ParentGroups(groups);
                  return Outcome{result, {PathList(groups)}};
              }});
+    Add(DS, {"GetBuyAndHoldAnalysis", "", "o", {"analysis"}, [this, series](const Call& call) {
+                 auto object = series(call.id);
+                 std::shared_ptr<CAutoVQFieldAnalysis> analysis;
+                 const HRESULT result = object.get_BuyAndHoldAnalysis(analysis);
+                 return Outcome{result, {PathValue(Hand(call, analysis))}};
+             }});
     Add(DS, {"GetForexConversionDataSeries", "", "o", {"series"}, [series](const Call& call) {
                  std::shared_ptr<CAutoVQDataSeries> other;
                  const HRESULT result = series(call.id).get_ForexConversionDataSeries(other);
@@ -637,6 +662,8 @@ QString DBusObjectTree::introspect(const QString& path) const
         return {};
     QString xml = QStringLiteral("  <interface name=\"%1\">\n").arg(QString::fromStdString(InterfaceName(classId)));
     for (const Method& method : methods) {
+        if (!Offered(classId, method))
+            continue;
         xml += QStringLiteral("    <method name=\"%1\">\n").arg(method.name);
         xml += XmlArgs(method.in, method.argNames, 0, "in");
         xml += XmlArgs(method.out, method.argNames, TypeCount(method.in), "out");
@@ -646,6 +673,45 @@ QString DBusObjectTree::introspect(const QString& path) const
         xml += ApplicationSignals();
     xml += QStringLiteral("  </interface>\n");
     return xml;
+}
+
+DBusObjectTree::Outcome DBusObjectTree::LimitsExceeded()
+{
+    return Outcome{E_OUTOFMEMORY,
+                   {},
+                   QStringLiteral("the answer would exceed the bus's message limit; ask for fewer bars or fields"),
+                   QStringLiteral("org.freedesktop.DBus.Error.LimitsExceeded")};
+}
+
+DBusObjectTree::Outcome DBusObjectTree::Serve(const Method& method, const Call& call)
+{
+    // Marks the object as served for the whole call, nested event loops included.
+    class Serving {
+    public:
+        Serving(DBusObjectTree& tree, const Call& served) : m_tree(tree)
+        {
+            m_tree.m_servingPaths.append(served.message.path());
+            m_tree.m_servingObjects.append(served.object.get());
+        }
+        ~Serving()
+        {
+            m_tree.m_servingPaths.removeLast();
+            m_tree.m_servingObjects.removeLast();
+        }
+        Serving(const Serving&) = delete;
+        Serving& operator=(const Serving&) = delete;
+
+    private:
+        DBusObjectTree& m_tree;
+    } serving(*this, call);
+    // A call served while this one waits has a mark of its own.
+    const bool outer = m_handsRefused;
+    m_handsRefused = false;
+    Outcome outcome = method.run(call);
+    if (m_handsRefused)
+        outcome = Outcome{E_OUTOFMEMORY, {}};
+    m_handsRefused = outer;
+    return outcome;
 }
 
 bool DBusObjectTree::handleMessage(const QDBusMessage& message, const QDBusConnection& connection)
@@ -668,7 +734,12 @@ bool DBusObjectTree::handleMessage(const QDBusMessage& message, const QDBusConne
     if (!found)
         return false;
     QDBusMessage reply;
-    if (message.signature() != found->in) {
+    if (!Offered(classId, *found)) {
+        reply = message.createErrorReply(
+            QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
+            QStringLiteral("%1 is not offered: the program's settings do not let clients raise events")
+                .arg(found->name));
+    } else if (message.signature() != found->in) {
         reply = message.createErrorReply(
             QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
             QStringLiteral("%1 takes (%2), not (%3)").arg(found->name, found->in, message.signature()));
@@ -683,21 +754,35 @@ bool DBusObjectTree::handleMessage(const QDBusMessage& message, const QDBusConne
             m_server.Connect(message.service());
         AutoObjectPtr object;
         const HRESULT bound = ObjectFor(message.path(), message.service(), object);
-        m_handsRefused = false;
-        Outcome outcome = Failed(bound) ? Outcome{bound, {}} : found->run(Call{message, id, object});
-        if (m_handsRefused)
-            outcome = Outcome{E_OUTOFMEMORY, {}};
-        if (Failed(outcome.result))
-            reply = message.createErrorReply(ErrorName(outcome.result),
-                                             QString::fromStdString(ResultCodeText(outcome.result)) + ": " +
-                                                 ResultDescription(outcome.result));
-        else if (MarshalledSize(outcome.values) > m_replyLimit)
-            // The bus would drop the reply and leave the client waiting.
-            reply = message.createErrorReply(
-                QStringLiteral("org.freedesktop.DBus.Error.LimitsExceeded"),
-                QString::fromStdString(ResultCodeText(E_OUTOFMEMORY)) +
-                    ": the answer would exceed the bus's message limit; ask for fewer bars or fields");
+        Outcome outcome;
+        if (Failed(bound))
+            outcome = Outcome{bound, {}};
+        else if (const int bad = FirstNonFiniteArgument(message); bad >= 0)
+            // No number the program stores or computes with is NaN or infinite.
+            outcome =
+                Outcome{E_INVALIDARG, {}, QStringLiteral("%1 is not a finite number").arg(found->argNames.value(bad))};
+        else if (!handlePath && object && ChangesTheObject(found->name))
+            // The object of a stored field's path lives for one call: a change would be dropped.
+            outcome = Outcome{E_NOTIMPL,
+                              {},
+                              QStringLiteral("a stored field's path only reads; change the field through a handle "
+                                             "(FindField or GetFields of its series or group)")};
+        else if (m_servingPaths.contains(message.path()) || (object && m_servingObjects.contains(object.get())))
+            outcome = Outcome{RPC_E_CALL_REJECTED, {}, QStringLiteral("the object is still busy with an earlier call")};
         else
+            outcome = Serve(*found, Call{message, id, object});
+        if (Failed(outcome.result))
+            reply = message.createErrorReply(
+                outcome.errorName.isEmpty() ? ErrorName(outcome.result) : outcome.errorName,
+                QString::fromStdString(ResultCodeText(outcome.result)) + ": " +
+                    (outcome.detail.isEmpty() ? QString::fromLatin1(ResultDescription(outcome.result))
+                                              : outcome.detail));
+        else if (MarshalledSize(outcome.values) > m_replyLimit) {
+            // The bus would drop the reply and leave the client waiting.
+            const Outcome limits = LimitsExceeded();
+            reply = message.createErrorReply(limits.errorName, QString::fromStdString(ResultCodeText(limits.result)) +
+                                                                   ": " + limits.detail);
+        } else
             reply = message.createReply(outcome.values);
     }
     connection.send(reply);

@@ -44,6 +44,8 @@ public:
     // the protocol's own limits (an array of 64 MiB, a message of 128 MiB).
     static constexpr qint64 kDefaultReplyLimit = 64LL * 1024 * 1024;
     void SetReplyLimit(qint64 bytes) { m_replyLimit = bytes; }
+    // The event raisers of the application are served only when allowed (off at first).
+    void SetClientEventsAllowed(bool allowed) { m_clientEventsAllowed = allowed; }
     // What the values take on the bus (close from above: alignment counted in full).
     static qint64 MarshalledSize(const QVariantList& values);
 
@@ -57,9 +59,20 @@ private:
         AutoObjectPtr object;
     };
     struct Outcome {
+        Outcome() = default;
+        Outcome(HRESULT code, QVariantList answer, QString text = {}, QString name = {})
+            : result(code), values(std::move(answer)), detail(std::move(text)), errorName(std::move(name))
+        {
+        }
         HRESULT result = S_OK;
         QVariantList values;
+        // What the error message says after the code; empty: the code's own description.
+        QString detail;
+        // The error's name; empty: the code's own.
+        QString errorName;
     };
+    // The error of an answer too large for the bus.
+    static Outcome LimitsExceeded();
     struct Method {
         QString name;
         QString in;  // D-Bus signature of the arguments
@@ -69,6 +82,8 @@ private:
     };
 
     void Add(AutoClassId classId, Method method);
+    // Runs the method with its object marked as served.
+    Outcome Serve(const Method& method, const Call& call);
     void BuildApplication();
     void BuildConstants();
     void BuildRowObjects();
@@ -95,8 +110,21 @@ private:
     QHash<int, QVector<Method>> m_methods; // by class id
     DBusHandleTable m_handles;
     qint64 m_replyLimit = kDefaultReplyLimit;
+    bool m_clientEventsAllowed = false;
+    // Whether the method is on the bus now: the application's event raisers send their event to
+    // every client, and only the user's settings let clients do that.
+    bool Offered(AutoClassId classId, const Method& method) const
+    {
+        return m_clientEventsAllowed || classId != AutoClassId::kApplication ||
+               !method.name.startsWith(QLatin1String("Raise"));
+    }
     // Set when a call could not hand out an object because its client holds too many handles.
     bool m_handsRefused = false;
+    // The paths and objects of the calls in progress. A call that waits in a nested event loop (the
+    // user's answer to a question) lets the bus deliver further calls; one on an object that is
+    // still being served is refused as busy, so that no call changes an object under another.
+    QVector<QString> m_servingPaths;
+    QVector<const CAutoVQObject*> m_servingObjects;
 };
 
 } // namespace dbus

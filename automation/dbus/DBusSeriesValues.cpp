@@ -117,20 +117,41 @@ void DBusObjectTree::BuildSeriesValues()
                                                               arg(call, 4), arg(call, 5), arg(call, 6)),
                                 {}};
              }});
-    Add(DS, {"GetData", "asdd", "adad", {"names", "start", "end", "dates", "values"}, [series, arg](const Call& call) {
-                 SeriesValues values;
-                 const HRESULT result = series(call.id).GetData(Texts(call.Arg(0)), arg(call, 1), arg(call, 2), values);
-                 return Outcome{result, {Doubles(values.dates), Doubles(values.values)}};
-             }});
+    // A read is refused before it is done when its answer could not cross the bus.
+    auto bounded = [this, series](long id) {
+        CAutoVQDataSeries object = series(id);
+        object.SetValueLimit(static_cast<std::size_t>(m_replyLimit) / sizeof(double));
+        return object;
+    };
+    auto answer = [](HRESULT result, QVariantList values) {
+        return result == E_OUTOFMEMORY ? LimitsExceeded() : Outcome{result, std::move(values)};
+    };
+    Add(DS,
+        {"GetData",
+         "asdd",
+         "adad",
+         {"names", "start", "end", "dates", "values"},
+         [bounded, answer, arg](const Call& call) {
+             // Counted before a single name is converted.
+             if (call.Arg(0).toStringList().size() > static_cast<qsizetype>(CAutoVQDataSeries::kMaxNamesPerRead))
+                 return Outcome{
+                     E_INVALIDARG, {}, QStringLiteral("more than %1 names").arg(CAutoVQDataSeries::kMaxNamesPerRead)};
+             SeriesValues values;
+             const HRESULT result = bounded(call.id).GetData(Texts(call.Arg(0)), arg(call, 1), arg(call, 2), values);
+             return answer(result, {Doubles(values.dates), Doubles(values.values)});
+         }});
     auto listed = [&](const char* name, HRESULT (CAutoVQDataSeries::*read)(double, double, SeriesValues&,
                                                                            std::vector<std::string>&) const) {
-        Add(DS,
-            {name, "dd", "adadas", {"start", "end", "dates", "values", "names"}, [series, arg, read](const Call& call) {
-                 SeriesValues values;
-                 std::vector<std::string> names;
-                 const HRESULT result = (series(call.id).*read)(arg(call, 0), arg(call, 1), values, names);
-                 return Outcome{result, {Doubles(values.dates), Doubles(values.values), Names(names)}};
-             }});
+        Add(DS, {name,
+                 "dd",
+                 "adadas",
+                 {"start", "end", "dates", "values", "names"},
+                 [bounded, answer, arg, read](const Call& call) {
+                     SeriesValues values;
+                     std::vector<std::string> names;
+                     const HRESULT result = (bounded(call.id).*read)(arg(call, 0), arg(call, 1), values, names);
+                     return answer(result, {Doubles(values.dates), Doubles(values.values), Names(names)});
+                 }});
     };
     listed("GetAllData", &CAutoVQDataSeries::GetAllData);
     listed("GetRawData", &CAutoVQDataSeries::GetRawData);

@@ -64,6 +64,11 @@ void DBusServer::SetReplyLimit(qint64 bytes)
     m_tree->SetReplyLimit(bytes);
 }
 
+void DBusServer::SetClientEventsAllowed(bool allowed)
+{
+    m_tree->SetClientEventsAllowed(allowed);
+}
+
 void DBusServer::Stop()
 {
     if (!m_started)
@@ -74,6 +79,7 @@ void DBusServer::Stop()
     delete m_watcher;
     m_watcher = nullptr;
     m_clients.clear();
+    m_clientCount.store(0, std::memory_order_release);
     m_started = false;
 }
 
@@ -82,6 +88,7 @@ void DBusServer::Connect(const QString& client)
     if (client.isEmpty() || m_clients.contains(client))
         return;
     m_clients.insert(client);
+    m_clientCount.store(static_cast<int>(m_clients.size()), std::memory_order_release);
     if (m_watcher)
         m_watcher->addWatchedService(client);
     emit clientsChanged(ClientCount());
@@ -93,6 +100,7 @@ void DBusServer::Disconnect(const QString& client)
     m_tree->DropClient(client);
     if (!m_clients.remove(client))
         return;
+    m_clientCount.store(static_cast<int>(m_clients.size()), std::memory_order_release);
     if (m_watcher)
         m_watcher->removeWatchedService(client);
     emit clientsChanged(ClientCount());

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 class QDBusServiceWatcher;
@@ -38,6 +39,9 @@ public:
     QDBusConnection Connection() const { return m_connection; }
     // The largest reply in bytes (tests lower it); see DBusObjectTree.
     void SetReplyLimit(qint64 bytes);
+    // Whether clients may raise the application's events, which reach every other client (an alert
+    // or a message of the client's own text): off unless the user's settings turn it on.
+    void SetClientEventsAllowed(bool allowed);
 
     // ---- clients ----
     void Connect(const QString& client);
@@ -45,7 +49,8 @@ public:
     int ClientCount() const { return static_cast<int>(m_clients.size()); }
 
     // ---- AutoEventSink ----
-    bool HasClients() const override { return !m_clients.isEmpty(); }
+    // Any thread: the event raisers of the workers ask it while clients come and go.
+    bool HasClients() const override { return m_clientCount.load(std::memory_order_acquire) > 0; }
     void Alert(const std::string& text, AutoObjectRef field, double date, short latest) override;
     void ImportEvent(long code, AutoObjectRef series, double date) override;
     void Message(const std::string& text, double date, AutoObjectRef series, AutoObjectRef group) override;
@@ -67,7 +72,8 @@ private:
     std::unique_ptr<DBusObjectTree> m_tree;
     QDBusConnection m_connection;
     QDBusServiceWatcher* m_watcher = nullptr;
-    QSet<QString> m_clients;
+    QSet<QString> m_clients;           // main thread only
+    std::atomic<int> m_clientCount{0}; // the size of m_clients, for other threads
     bool m_started = false;
 };
 

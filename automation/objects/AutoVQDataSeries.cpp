@@ -2,11 +2,15 @@
 
 #include "automation/DatabaseLease.h"
 #include "automation/objects/AutoVQExchange.h"
+#include "automation/objects/AutoVQField.h"
+#include "automation/objects/AutoVQFieldFactory.h"
 #include "automation/objects/AutoVQGroup.h"
 #include "automation/objects/PortfolioOperation.h"
 #include "automation/objects/RowCollection.h"
+#include "automation/objects/RowExists.h"
 #include "automation/objects/RowQueries.h"
 #include "database/common/IDList.h"
+#include "database/common/MarketType.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBDataTradingData.h"
@@ -15,6 +19,7 @@
 #include "foundation/Guarded.h"
 
 #include <cfloat>
+#include <cmath>
 
 namespace automation {
 
@@ -109,6 +114,11 @@ HRESULT CAutoVQDataSeries::get_DataSource(long& id) const
 
 HRESULT CAutoVQDataSeries::put_DataSource(long id)
 {
+    if (m_dataId <= 0)
+        return E_NOTIMPL;
+    // 0 stands for no source; any other id must name one of the portfolio's sources.
+    if (id < 0 || (id > 0 && !RowExists(m_host, RowKind::kDataSource, id)))
+        return E_INVALIDARG;
     return WriteColumn("VQDS:PDS", Data::kDataSourceId, id);
 }
 
@@ -136,6 +146,8 @@ HRESULT CAutoVQDataSeries::put_Exchange(const CAutoVQObject* exchange)
         return E_INVALIDARG;
     if (exchange->ClassId() != AutoClassId::kExchange)
         return E_FAIL;
+    if (!RowExists(m_host, RowKind::kExchange, exchange->BoundId()))
+        return E_INVALIDARG;
     return WriteColumn("VQDS:PX", Data::kExchangeId, exchange->BoundId());
 }
 
@@ -199,6 +211,8 @@ template <typename Change> HRESULT CAutoVQDataSeries::ChangeTrading(const char* 
 
 HRESULT CAutoVQDataSeries::PutTradingValue(TradingValueIndex index, double value)
 {
+    if (m_dataId > 0 && !std::isfinite(value))
+        return E_INVALIDARG;
     return ChangeTrading("VQDS:PTV", [&](CUDBDataTradingData& data) {
         TradingValue(data, index) = value;
         return true;
@@ -235,6 +249,8 @@ HRESULT CAutoVQDataSeries::get_MarketType(long& value) const
 
 HRESULT CAutoVQDataSeries::put_MarketType(long value)
 {
+    if (m_dataId > 0 && (value < kMarketUnknown || value > kHighestMarketType))
+        return E_INVALIDARG;
     return ChangeTrading("VQDS:PMT", [&](CUDBDataTradingData& data) {
         if (data.m_marketType == value)
             return false;
@@ -252,7 +268,7 @@ HRESULT CAutoVQDataSeries::put_Name(const std::string& name)
 {
     if (m_dataId <= 0)
         return E_NOTIMPL;
-    if (name.empty())
+    if (name.empty() || !FitsColumn(name, kMaxSeriesNameLength))
         return E_INVALIDARG;
     const HRESULT result = WriteColumn("VQDS:PN", Data::kName, name);
     if (result == S_OK)
@@ -316,7 +332,7 @@ HRESULT CAutoVQDataSeries::put_Symbol(const std::string& symbol)
 {
     if (m_dataId <= 0)
         return E_NOTIMPL;
-    if (symbol.empty())
+    if (symbol.empty() || !FitsColumn(symbol, kMaxSymbolLength))
         return E_INVALIDARG;
     long found = 0;
     {
@@ -366,6 +382,8 @@ HRESULT CAutoVQDataSeries::get_LastImportFilePath(std::string& path) const
 
 HRESULT CAutoVQDataSeries::put_LastImportFilePath(const std::string& path)
 {
+    if (m_dataId > 0 && !FitsColumn(path, kMaxFilePathLength))
+        return E_INVALIDARG;
     return WriteColumn("VQDS:PLIFP", Data::kLastFilePath, path);
 }
 
@@ -381,6 +399,8 @@ HRESULT CAutoVQDataSeries::get_LastImportFileDate(double& date) const
 
 HRESULT CAutoVQDataSeries::put_LastImportFileDate(double date)
 {
+    if (m_dataId > 0 && !foundation::DateTime(date).IsValid())
+        return E_INVALIDARG;
     return WriteColumn("VQDS:PLIFD", Data::kLastFileTime, foundation::DbValue::Date(date));
 }
 
@@ -394,12 +414,19 @@ HRESULT CAutoVQDataSeries::get_ParentGroups(std::shared_ptr<CAutoVQGroupCollecti
 
 HRESULT CAutoVQDataSeries::Delete()
 {
+    // The portfolio would report the deletion of a series that is not there.
+    if (m_dataId > 0 && !RowExists(m_host, RowKind::kSeries, m_dataId))
+        return E_OBJECT_REQUIRED;
     return RunPortfolioOperation(m_host, "VQDS:DEL", m_dataId,
                                  [&](CUDBDatabase& db) { return db.DeleteSeries(m_dataId, 0, true); });
 }
 
 HRESULT CAutoVQDataSeries::RemoveDateRange(double start, double end)
 {
+    // 0.0 stands for an open end; anything else must be a date.
+    for (const double bound : {start, end})
+        if (bound != 0.0 && !foundation::DateTime(bound).IsValid())
+            return m_dataId > 0 ? E_INVALIDARG : E_NOTIMPL;
     return RunPortfolioOperation(m_host, "VQDS:RDR", m_dataId, [&](CUDBDatabase& db) {
         return db.DeleteSeriesValuesInRange(m_dataId, 0, foundation::DateTime(start), foundation::DateTime(end), 0,
                                             true);
@@ -416,6 +443,31 @@ HRESULT CAutoVQDataSeries::SetID(long id)
 {
     m_dataId = id;
     return id < 0 ? E_FAIL : S_OK;
+}
+
+HRESULT CAutoVQDataSeries::get_BuyAndHoldAnalysis(std::shared_ptr<CAutoVQFieldAnalysis>& analysis)
+{
+    analysis.reset();
+    if (m_host.IsExiting())
+        return E_FAIL;
+    if (m_dataId <= 0)
+        return E_NOTIMPL;
+    if (m_buyAndHoldAnalysis) {
+        analysis = m_buyAndHoldAnalysis;
+        return S_OK;
+    }
+    long dateField = 0;
+    {
+        PortfolioLease db(m_host, "VQDS:GBHA");
+        if (!db)
+            return E_HANDLE;
+        dateField = foundation::GuardedOr(0L, [&] { return db->FindSeriesFieldId(m_dataId, "Date", true); });
+    }
+    m_buyAndHoldAnalysis = MakeSignalAnalysisObject(m_host);
+    if (!m_buyAndHoldAnalysis || Failed(m_buyAndHoldAnalysis->SetFieldID(dateField)))
+        return E_FAIL;
+    analysis = m_buyAndHoldAnalysis;
+    return S_OK;
 }
 
 HRESULT CAutoVQDataSeries::get_ForexConversionDataSeries(std::shared_ptr<CAutoVQDataSeries>& series) const
@@ -443,6 +495,10 @@ HRESULT CAutoVQDataSeries::SetForexConversionDataSeries(const CAutoVQObject* ser
         return E_NOTIMPL;
     if (series && series->ClassId() != AutoClassId::kDataSeries)
         return E_FAIL;
+    // A series converts through another one that exists, never through itself.
+    const long other = series ? series->BoundId() : 0;
+    if (other != 0 && (other == m_dataId || !RowExists(m_host, RowKind::kSeries, other)))
+        return E_INVALIDARG;
     return WriteColumn("VQDS:SFCDS", Data::kBaseConversionDataId, series ? series->BoundId() : 0L);
 }
 

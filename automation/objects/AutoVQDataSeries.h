@@ -13,6 +13,7 @@ namespace automation {
 
 class AutomationHost;
 class CAutoVQExchange;
+class CAutoVQFieldAnalysis;
 class CAutoVQGroupCollection;
 
 // The bars GetData reads: their dates in ascending order and, row by row, one value per name asked
@@ -95,7 +96,13 @@ public:
     // The values of the named fields between the dates inclusive (0.0: open end). A name is a
     // field of the series (any case), "<Primary Signal>" and kin, or the column as the client
     // knows it; only columns the value table has are read.
+    // More than kMaxNamesPerRead names are refused (E_INVALIDARG) before any is looked up; a read of
+    // more values than the value limit answers E_OUTOFMEMORY before any value is read.
     HRESULT GetData(const std::vector<std::string>& names, double start, double end, SeriesValues& values) const;
+    // A value table holds at most SQLite's 2,000 columns: no read needs more names.
+    static constexpr std::size_t kMaxNamesPerRead = 2000;
+    // The most values (dates included) one read hands out; 0: no limit.
+    void SetValueLimit(std::size_t values) { m_valueLimit = values; }
     // GetData of every listed field, or of the raw data fields, with their names.
     HRESULT GetAllData(double start, double end, SeriesValues& values, std::vector<std::string>& names) const;
     HRESULT GetRawData(double start, double end, SeriesValues& values, std::vector<std::string>& names) const;
@@ -106,6 +113,10 @@ public:
     HRESULT ExportAllData(const std::string& file, double start, double end);
     HRESULT ExportData(const std::string& file, const std::vector<std::string>& names, double start, double end);
     HRESULT ExportRawData(const std::string& file, double start, double end);
+
+    // The signal analysis of the series' "Date" field, kept by the object once made; E_FAIL when
+    // the series has no such field (the analysis stays kept, unbound).
+    HRESULT get_BuyAndHoldAnalysis(std::shared_ptr<CAutoVQFieldAnalysis>& analysis);
 
     // Null when the series has no conversion series.
     HRESULT get_ForexConversionDataSeries(std::shared_ptr<CAutoVQDataSeries>& series) const;
@@ -127,6 +138,8 @@ private:
 
     AutomationHost& m_host;
     long m_dataId = 0;
+    std::size_t m_valueLimit = 0;
+    std::shared_ptr<CAutoVQFieldAnalysis> m_buyAndHoldAnalysis;
 };
 
 // Data series found by number, ticker or name; a ticker match wins over a name match.

@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace automation {
@@ -60,13 +62,31 @@ struct ResolvedColumn {
     int position = -1; // in the selection; 0 is [Date]
 };
 
+// A date a client gives for a bar: a valid date other than 0.0 (which stands for none).
+bool IsBarDate(double date)
+{
+    return date != 0.0 && DateTime(date).IsValid();
+}
+
+// A value a client gives for a cell: a finite number (the missing value empties the cell).
+bool IsCellValue(double value)
+{
+    return std::isfinite(value);
+}
+
+// A bound of a date range: 0.0 for an open end, else a valid date.
+bool IsRangeDate(double date)
+{
+    return date == 0.0 || DateTime(date).IsValid();
+}
+
 } // namespace
 
 HRESULT CAutoVQDataSeries::AddDate(double date)
 {
     if (m_dataId <= 0)
         return E_NOTIMPL;
-    if (date == 0.0)
+    if (!IsBarDate(date))
         return E_INVALIDARG;
     PortfolioLease db(m_host, "VQDS:AD");
     if (!db)
@@ -84,7 +104,8 @@ HRESULT CAutoVQDataSeries::AddBar(const char* tag, double date, const double (&v
 {
     if (m_dataId <= 0)
         return E_NOTIMPL;
-    if (date == 0.0)
+    // Checked before anything is written: a refused bar leaves no row behind.
+    if (!IsBarDate(date) || !std::all_of(std::begin(values), std::end(values), IsCellValue))
         return E_INVALIDARG;
     PortfolioLease db(m_host, tag);
     if (!db)
@@ -126,6 +147,8 @@ HRESULT CAutoVQDataSeries::GetData(const std::vector<std::string>& names, double
     values = SeriesValues{};
     if (m_dataId <= 0)
         return E_NOTIMPL;
+    if (names.size() > kMaxNamesPerRead || !IsRangeDate(start) || !IsRangeDate(end))
+        return E_INVALIDARG;
     PortfolioLease db(m_host, "VQDS:GD");
     if (!db)
         return E_HANDLE;
@@ -139,10 +162,17 @@ HRESULT CAutoVQDataSeries::GetData(const std::vector<std::string>& names, double
     if (table.empty())
         return S_OK; // no value table yet: no bars
     std::vector<ResolvedColumn> columns(names.size());
+    // A name asked for more than once is looked up once.
+    std::unordered_map<std::string, std::size_t> resolved;
     bool resolving = true;
     for (std::size_t c = 0; c < names.size() && resolving; ++c) {
         if (names[c].empty())
             continue;
+        if (const auto earlier = resolved.find(names[c]); earlier != resolved.end()) {
+            columns[c] = columns[earlier->second];
+            continue;
+        }
+        resolved.emplace(names[c], c);
         resolving = foundation::Guarded([&] {
             const long fieldId = portfolio.FindSeriesFieldId(m_dataId, names[c], true);
             if (fieldId == 0)
@@ -181,6 +211,11 @@ HRESULT CAutoVQDataSeries::GetData(const std::vector<std::string>& names, double
         if (opened != CUDBSeriesSet::kOpened)
             return;
         const auto rows = static_cast<std::size_t>(std::max(set.GetRecordCount(), 0L));
+        if (m_valueLimit != 0 && rows * (columns.size() + 1) > m_valueLimit) {
+            set.Close();
+            result = E_OUTOFMEMORY;
+            return;
+        }
         values.dates.assign(rows, 0.0);
         values.values.assign(rows * columns.size(), 0.0);
         std::size_t r = 0;
@@ -196,7 +231,7 @@ HRESULT CAutoVQDataSeries::GetData(const std::vector<std::string>& names, double
         set.Close();
         result = anyUnreadable && rows > 0 ? E_SUBSCRIPT_OUT_OF_RANGE : S_OK;
     });
-    if (result == E_FAIL || result == E_HANDLE)
+    if (result == E_FAIL || result == E_HANDLE || result == E_OUTOFMEMORY)
         values = SeriesValues{};
     return result;
 }
@@ -236,7 +271,7 @@ HRESULT CAutoVQDataSeries::SetRawFieldValue(const std::string& field, double dat
 {
     if (m_dataId <= 0)
         return E_NOTIMPL;
-    if (field.empty() || date == 0.0)
+    if (field.empty() || !IsBarDate(date) || !IsCellValue(value))
         return E_INVALIDARG;
     PortfolioLease db(m_host, "VQDS:SRFV");
     if (!db)

@@ -8,6 +8,7 @@
 #include "automation/objects/AutoVQFunction.h"
 #include "automation/objects/AutoVQGroup.h"
 #include "automation/objects/QuantisetExport.h"
+#include "automation/objects/RowExists.h"
 #include "automation/objects/RowQueries.h"
 #include "database/common/IDList.h"
 #include "database/portfolio/UDBDatabase.h"
@@ -332,11 +333,30 @@ void CAutoVQField::PrepareSave()
     }
 }
 
+HRESULT CAutoVQField::OwnerGuard() const
+{
+    const CFieldEdit& edit = *Edit();
+    if (edit.m_dataID > 0)
+        return RowExists(m_host, RowKind::kSeries, edit.m_dataID) ? S_OK : E_OBJECT_REQUIRED;
+    if (edit.m_groupID > 0)
+        return RowExists(m_host, RowKind::kGroup, edit.m_groupID) ? S_OK : E_OBJECT_REQUIRED;
+    return E_OBJECT_REQUIRED;
+}
+
+bool CAutoVQField::IsEditLocked() const
+{
+    const CFieldEdit* edit = Edit();
+    return edit && edit->m_inUseBySolutionService;
+}
+
 // The save itself and what follows it. A save the edit model refuses (it has told the user why)
 // is an error for the client: answering success would let a script go on with a field that is
 // not there.
 HRESULT CAutoVQField::SaveEdit()
 {
+    // A field of a series deleted meanwhile would be stored for nobody.
+    if (const HRESULT owner = OwnerGuard(); Failed(owner))
+        return owner;
     CFieldEdit& edit = *Edit();
     bool saved = false;
     foundation::Guarded([&] {
@@ -365,6 +385,8 @@ HRESULT CAutoVQField::Save()
         return result;
     if (IsCurrentOutputFixed())
         return E_NOTIMPL;
+    if (IsEditLocked())
+        return E_HANDLE;
     if (!Edit()->IsReadyToSave())
         return E_INVALIDARG;
     PrepareSave();
@@ -378,6 +400,9 @@ HRESULT CAutoVQField::SaveUnique()
     if (!edit || !edit->GetCurrentOutput() || edit->GetCurrentOutput()->IsFixed() ||
         !edit->GetCurrentOutput()->HasInputs())
         return E_NOTIMPL;
+    // A locked field is saved only as a new one, which the preparation unlocks.
+    if (IsEditLocked() && !m_saveAsNew)
+        return E_HANDLE;
     if (m_saveAsNew) {
         edit->PrepareSaveAsNew();
         m_saveAsNew = false;
@@ -403,6 +428,8 @@ HRESULT CAutoVQField::SaveUnique()
             return S_OK;
         }
     }
+    if (IsEditLocked())
+        return E_HANDLE;
     if (!edit->IsReadyToSave())
         return E_INVALIDARG;
     PrepareSave();
@@ -456,6 +483,8 @@ HRESULT CAutoVQField::ResetName()
     if (!edit || !edit->GetCurrentOutput() || !edit->GetCurrentOutput()->HasInputs() ||
         edit->GetCurrentOutput()->IsFixed())
         return E_NOTIMPL;
+    if (IsEditLocked())
+        return E_HANDLE;
     foundation::Guarded([&] { edit->UpdateDefaultOutputName(nullptr, true, false); });
     m_nameFollowsDefault = false;
     return S_OK;
@@ -711,6 +740,8 @@ HRESULT CAutoVQField::put_Name(const std::string& name)
         return E_NOTIMPL;
     if (name.empty() || name.size() > kMaxClientNameLength)
         return E_INVALIDARG;
+    if (IsEditLocked())
+        return E_HANDLE;
     bool unique = false;
     foundation::Guarded([&] {
         PortfolioLease db(m_host, "FE:INU");

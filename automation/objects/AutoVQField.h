@@ -133,6 +133,9 @@ public:
     HRESULT EnsureFieldEdit();
     // True while the current output is there and is fixed (most setters then answer E_NOTIMPL).
     bool IsCurrentOutputFixed() const;
+    // The edit's lock mark: the field serves the solution service's series and the user interface
+    // keeps it as it is; the setters, the renames and the saves answer E_HANDLE.
+    bool IsEditLocked() const;
     // Gives the cached analysis objects the field id (0 detaches them).
     void TellAnalyses(long fieldId);
 
@@ -151,6 +154,8 @@ private:
     template <typename Parent> HRESULT ParentObject(long CAutoVQField::*id, std::shared_ptr<Parent>& parent);
     HRESULT SaveEdit();
     void PrepareSave();
+    // E_OBJECT_REQUIRED when the series or group the edit belongs to is gone.
+    HRESULT OwnerGuard() const;
 
     AutomationHost& m_host;
     AutoClassId m_classId;

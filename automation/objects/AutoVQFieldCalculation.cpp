@@ -49,6 +49,8 @@ HRESULT FieldFunctionMethods::put_Function(CAutoVQField& field, const CAutoVQObj
     CFieldOutputEdit* output = edit.GetCurrentOutput();
     if (!output || !output->HasInputs())
         return E_NOTIMPL;
+    if (field.IsEditLocked())
+        return E_HANDLE;
     long type = 0;
     long id = 0;
     if (definition && Succeeded(definition->get_Type(type))) {

@@ -10,6 +10,8 @@
 #include "automation/objects/AutoVQSolutionApplier.h"
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "fieldmodel/edit/FieldEdit.h"
+#include "fieldmodel/parts/FieldOutputEdit.h"
 #include "foundation/Guarded.h"
 
 namespace automation {
@@ -128,6 +130,16 @@ bool StoredFieldExists(AutomationHost& host, long fieldId)
         return false;
     PortfolioLease db(host, "VQF:FE");
     return db && foundation::GuardedOr(false, [&] { return db->FieldExists(fieldId, true); });
+}
+
+bool IsOwnOutput(const CFieldEdit& edit, long fieldId)
+{
+    if (fieldId <= 0)
+        return false;
+    for (const auto& output : edit.GetOutputs())
+        if (output && output->m_fieldId == fieldId)
+            return true;
+    return false;
 }
 
 std::shared_ptr<CAutoVQFieldAnalysis> MakeSignalAnalysisObject(AutomationHost& host)

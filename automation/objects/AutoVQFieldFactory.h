@@ -7,6 +7,8 @@
 
 class CUDBDatabase;
 
+class CFieldEdit;
+
 namespace automation {
 
 class AutomationHost;
@@ -29,6 +31,8 @@ std::shared_ptr<CAutoVQField> MakeStoredFieldObject(AutomationHost& host, CUDBDa
 // True when a field row of that id exists and is not being deleted: ids that come from a client are
 // checked before an edit or a series takes them.
 bool StoredFieldExists(AutomationHost& host, long fieldId);
+// True when the id is one of the edit's own stored outputs: a field never takes itself as input.
+bool IsOwnOutput(const CFieldEdit& edit, long fieldId);
 // A new signal analysis object for a field object to cache; null while the server has none.
 std::shared_ptr<CAutoVQFieldAnalysis> MakeSignalAnalysisObject(AutomationHost& host);
 

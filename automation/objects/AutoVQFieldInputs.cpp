@@ -71,9 +71,10 @@ HRESULT CAutoVQCalculationFieldInput::put_Field(const CAutoVQObject* field)
     source->get_FieldID(id);
     // A client names fields by path: one that does not exist is refused rather than stored as a
     // source that processing would trip over. Built-in sources (negative ids) are the edit's to judge.
-    if (id == 0 || (id > 0 && !StoredFieldExists(m_host, id)))
-        return E_INVALIDARG;
     CFieldEdit& edit = *m_edit.Get();
+    const CFieldEdit& owner = edit.m_parent ? *edit.m_parent : edit;
+    if (id == 0 || (id > 0 && !StoredFieldExists(m_host, id)) || IsOwnOutput(owner, id))
+        return E_INVALIDARG;
     foundation::Guarded([&] {
         edit.SetCurrentInput(m_position);
         edit.SetCurrentInputField(id);

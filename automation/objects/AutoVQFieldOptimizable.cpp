@@ -32,7 +32,7 @@ HRESULT CAutoVQOptimizableField::Guard()
     const CFieldOutputEdit* output = Edit()->GetCurrentOutput();
     if (!output || !output->HasInputs())
         return E_NOTIMPL;
-    return S_OK;
+    return IsEditLocked() ? E_HANDLE : S_OK;
 }
 
 HRESULT CAutoVQOptimizableField::get_CrossValidationPercent(short& percent)
@@ -231,6 +231,8 @@ HRESULT PutFieldUseOriginalDataTrading(CAutoVQField& field, bool value)
     const HRESULT loaded = field.EnsureFieldEdit();
     if (Failed(loaded))
         return loaded;
+    if (field.IsEditLocked())
+        return E_HANDLE;
     CFieldEdit& edit = *field.Edit();
     if (edit.m_hasOwnTradingSettings != value) {
         edit.m_hasOwnTradingSettings = value;
@@ -302,6 +304,8 @@ HRESULT CAutoVQOptimizableField::put_GeneticOptimization(bool value)
     const HRESULT loaded = EnsureFieldEdit();
     if (Failed(loaded))
         return loaded;
+    if (IsEditLocked())
+        return E_HANDLE;
     CFieldEdit& edit = *Edit();
     if (edit.m_geneticTrainingOn != value) {
         edit.m_geneticTrainingOn = value;
@@ -320,6 +324,8 @@ HRESULT CAutoVQOptimizableField::Optimize()
     const HRESULT loaded = EnsureFieldEdit();
     if (Failed(loaded))
         return loaded;
+    if (IsEditLocked())
+        return E_HANDLE;
     CFieldEdit& edit = *Edit();
     foundation::Guarded([&] { edit.SetOptimizationEndDate(edit.GetDataLastDate()); });
     if (!edit.m_geneticTrainingOn) {
@@ -380,6 +386,10 @@ CFieldOutputEdit* CAutoVQOptimalSignalField::GuardedOutput(HRESULT& result)
     CFieldOutputEdit* output = Edit()->GetCurrentOutput();
     if (!output || !output->HasInputs()) {
         result = E_NOTIMPL;
+        return nullptr;
+    }
+    if (IsEditLocked()) {
+        result = E_HANDLE;
         return nullptr;
     }
     return output;

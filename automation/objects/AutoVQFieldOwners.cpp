@@ -5,10 +5,21 @@
 #include "automation/objects/AutoVQField.h"
 #include "automation/objects/AutoVQFieldCollection.h"
 #include "automation/objects/AutoVQFieldFactory.h"
+#include "automation/objects/RowExists.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/Guarded.h"
 
 namespace automation {
+
+namespace {
+
+// The series (or, without one, the group) a new field is made for.
+bool OwnerExists(AutomationHost& host, long dataId, long groupId)
+{
+    return dataId > 0 ? RowExists(host, RowKind::kSeries, dataId) : RowExists(host, RowKind::kGroup, groupId);
+}
+
+} // namespace
 
 HRESULT GetOwnerFields(AutomationHost& host, long dataId, long groupId, bool rawOnly,
                        std::shared_ptr<CAutoVQFieldCollection>& fields)
@@ -37,6 +48,8 @@ HRESULT NewOwnerField(AutomationHost& host, long dataId, long groupId, long kind
         return E_FAIL;
     if (dataId <= 0 && groupId <= 0)
         return E_NOTIMPL;
+    if (!OwnerExists(host, dataId, groupId))
+        return E_OBJECT_REQUIRED;
     auto object = MakeFieldObject(host, FieldClassForKind(kindCode));
     if (!object || Failed(object->Initialize(0, dataId, groupId, kindCode)))
         return E_FAIL;
@@ -65,6 +78,8 @@ HRESULT NewOwnerFieldOfKind(AutomationHost& host, long dataId, long groupId, lon
         return E_FAIL;
     if (dataId <= 0 && groupId <= 0)
         return E_NOTIMPL;
+    if (!OwnerExists(host, dataId, groupId))
+        return E_OBJECT_REQUIRED;
     auto object = MakeFieldObject(host, AutoClassId::kField);
     const HRESULT result = object->Initialize(0, dataId, groupId, kindCode);
     if (Failed(result))

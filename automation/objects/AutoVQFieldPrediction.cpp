@@ -300,9 +300,14 @@ HRESULT CAutoVQPredictionField::put_PredictionDLL(const std::string& path)
     const fs::path given(path);
     if (!given.is_absolute() || !fs::is_regular_file(given, error))
         return E_INVALIDARG;
+    // The question waits in a nested event loop: the edit asked about must still be the one held.
+    const CFieldEdit* asked = Edit();
     if (!Host().ConfirmClientLibrary(fs::weakly_canonical(given, error).string()))
         return E_ACCESSDENIED;
-    foundation::Guarded([&] { Edit()->SetPredictionDllName(path); });
+    CFieldEdit* edit = Edit();
+    if (!edit || edit != asked)
+        return E_FAIL;
+    foundation::Guarded([&] { edit->SetPredictionDllName(path); });
     return S_OK;
 }
 
@@ -848,7 +853,7 @@ HRESULT CAutoVQPredictionField::AddInput(const CAutoVQObject* field,
     long id = 0;
     if (!FieldIdOf(field, id))
         return S_OK;
-    if (id == 0 || (id > 0 && !StoredFieldExists(Host(), id)))
+    if (id == 0 || (id > 0 && !StoredFieldExists(Host(), id)) || IsOwnOutput(*Edit(), id))
         return E_INVALIDARG;
     std::string name;
     // The argument is the client's own object; reading its name may load its information.

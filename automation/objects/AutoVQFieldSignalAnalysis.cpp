@@ -10,6 +10,9 @@
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/Guarded.h"
 
+#include <cstdint>
+#include <limits>
+
 namespace automation {
 
 namespace {
@@ -81,7 +84,9 @@ HRESULT CAutoVQSignalAnalysisField::Editable()
     if (Failed(loaded))
         return loaded;
     const CFieldOutputEdit* output = Edit()->GetCurrentOutput();
-    return output && output->HasInputs() ? S_OK : E_NOTIMPL;
+    if (!output || !output->HasInputs())
+        return E_NOTIMPL;
+    return IsEditLocked() ? E_HANDLE : S_OK;
 }
 
 HRESULT CAutoVQSignalAnalysisField::get_StartDate(double& date)
@@ -161,7 +166,10 @@ HRESULT CAutoVQSignalAnalysisField::put_StartUnits(long units)
     const HRESULT editable = Editable();
     if (Failed(editable))
         return editable;
-    const auto value = static_cast<short>(units & 0xFFFF);
+    // Stored in 16 bits: a wider number would be stored as another one.
+    if (units < std::numeric_limits<std::int16_t>::min() || units > std::numeric_limits<std::int16_t>::max())
+        return E_INVALIDARG;
+    const auto value = static_cast<short>(units);
     if (Edit()->m_tradingUsageDates.m_startOffsetUnits != value) {
         Edit()->m_tradingUsageDates.m_startOffsetUnits = value;
         Edit()->SetChangeLevel(kChangeReprocess);
@@ -211,7 +219,7 @@ HRESULT CAutoVQSignalAnalysisField::put_Signal(const CAutoVQObject* field)
         return S_OK;
     long id = 0;
     signal->get_FieldID(id);
-    if (id == 0 || (id > 0 && !StoredFieldExists(Host(), id)))
+    if (id == 0 || (id > 0 && !StoredFieldExists(Host(), id)) || IsOwnOutput(*Edit(), id))
         return E_INVALIDARG;
     bool isSignal = false;
     if (Failed(signal->get_IsSignal(isSignal)))

@@ -53,7 +53,7 @@ HRESULT CAutoVQCommitteeField::AddInput(const CAutoVQObject* field,
         return E_FAIL;
     long id = 0;
     member->get_FieldID(id);
-    if (id == 0 || (id > 0 && !StoredFieldExists(Host(), id)))
+    if (id == 0 || (id > 0 && !StoredFieldExists(Host(), id)) || IsOwnOutput(edit, id))
         return E_INVALIDARG;
     std::string name;
     if (Failed(member->get_Name(name)))

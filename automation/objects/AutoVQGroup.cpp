@@ -5,6 +5,7 @@
 #include "automation/objects/AutoVQDataSeries.h"
 #include "automation/objects/PortfolioOperation.h"
 #include "automation/objects/RowCollection.h"
+#include "automation/objects/RowExists.h"
 #include "automation/objects/RowQueries.h"
 #include "database/common/IDList.h"
 #include "database/portfolio/UDBDatabase.h"
@@ -43,7 +44,7 @@ HRESULT CAutoVQGroup::put_Name(const std::string& name)
 {
     if (m_groupId <= 0)
         return E_NOTIMPL;
-    if (name.empty())
+    if (name.empty() || !FitsColumn(name, kMaxGroupNameLength))
         return E_INVALIDARG;
     PortfolioLease db(m_host, "VQG:PN");
     if (!db)
@@ -153,12 +154,21 @@ HRESULT CAutoVQGroup::get_Groups(std::shared_ptr<CAutoVQGroupCollection>& groups
 
 HRESULT CAutoVQGroup::Delete()
 {
+    // The portfolio's root holds everything: the portfolio pane never deletes it either.
+    if (m_groupId == kRootGroupId)
+        return E_NOTIMPL;
+    if (m_groupId > 0 && !RowExists(m_host, RowKind::kGroup, m_groupId))
+        return E_OBJECT_REQUIRED;
     return RunPortfolioOperation(m_host, "VQG:DEL", m_groupId,
                                  [&](CUDBDatabase& db) { return db.DeleteGroup(m_groupId, 0, true); });
 }
 
 HRESULT CAutoVQGroup::RemoveDateRange(double start, double end)
 {
+    // 0.0 stands for an open end; anything else must be a date.
+    for (const double bound : {start, end})
+        if (bound != 0.0 && !foundation::DateTime(bound).IsValid())
+            return m_groupId > 0 ? E_INVALIDARG : E_NOTIMPL;
     return RunPortfolioOperation(m_host, "VQG:RDR", m_groupId, [&](CUDBDatabase& db) {
         return db.DeleteSeriesValuesInRange(0, m_groupId, foundation::DateTime(start), foundation::DateTime(end), 0,
                                             true);
@@ -172,7 +182,7 @@ HRESULT CAutoVQGroup::CreateSubgroup(const std::string& name, std::shared_ptr<CA
         return E_FAIL;
     if (m_groupId <= 0)
         return E_NOTIMPL;
-    if (name.empty())
+    if (name.empty() || !FitsColumn(name, kMaxGroupNameLength))
         return E_INVALIDARG;
     long id = 0;
     {

@@ -363,20 +363,25 @@ short CESignalSource::CloseChannel(ESignalChannelKind kind)
         channel.worker.join();
     }
     short code = kOk;
-    std::lock_guard<std::recursive_mutex> lock(m_historyLock);
-    switch (kind) {
-    case ESignalChannelKind::Streaming:
+    if (kind == ESignalChannelKind::Streaming) {
+        // Not under the history lock: a streaming worker holds the stream list while its tick
+        // asks for a gap fill (the history lock), and the stop takes the stream list.
         CDataSourceBase::StopStreaming();
-        break;
-    case ESignalChannelKind::Daily:
-        code = CDataSourceBase::ClearDailyRequests();
-        break;
-    case ESignalChannelKind::DomesticTick:
-        code = CDataSourceBase::ClearIntradayRequests();
-        break;
-    case ESignalChannelKind::InternationalTick:
-        code = CDataSourceBase::ClearSecondaryIntradayRequests();
-        break;
+    } else {
+        std::lock_guard<std::recursive_mutex> lock(m_historyLock);
+        switch (kind) {
+        case ESignalChannelKind::Daily:
+            code = CDataSourceBase::ClearDailyRequests();
+            break;
+        case ESignalChannelKind::DomesticTick:
+            code = CDataSourceBase::ClearIntradayRequests();
+            break;
+        case ESignalChannelKind::InternationalTick:
+            code = CDataSourceBase::ClearSecondaryIntradayRequests();
+            break;
+        case ESignalChannelKind::Streaming:
+            break;
+        }
     }
     if (channel.handle != 0 && !channel.lost && m_library)
         m_library->CloseChannel(channel.handle);
@@ -568,14 +573,12 @@ void CESignalSource::ForEachStreamOf(const std::string& symbol, const std::funct
     for (const auto& [streamSymbol, dataId] : m_streamList) {
         if (streamSymbol != symbol)
             continue;
-        StreamRecord* stream = FindFeedStream(dataId);
-        if (stream == nullptr) {
+        const HeldStream stream = HoldFeedStream(dataId);
+        if (!stream) {
             Message(kErrUnknownStream, dataId, std::string(), kUnknownStreamText);
             continue;
         }
-        ++stream->useCount;
         action(*stream);
-        --stream->useCount;
     }
 }
 
@@ -609,17 +612,21 @@ void CESignalSource::StreamingMessage(const std::uint8_t* b, const std::string& 
             DateTime exchange;
             if (!UtcToZoneTime(utc, stream.zone, exchange))
                 return;
-            stream.tickTime = exchange;
-            stream.tickPrice = last;
-            if (bit(flags, 21))
-                stream.tickVolume = u32(b + 48);
-            else if (formTrade && bit(flags, 29) && bit(flags, 30))
-                stream.tickVolume = bid == stream.bid && ask == stream.ask ? 0 : 1;
-            else
-                stream.tickVolume = 1;
-            stream.trade = true;
-            OnTick(stream, true);
-            StreamUpdated(stream.dataId);
+            {
+                // An open chart reads the last trade under the guard.
+                std::lock_guard<std::mutex> lock(stream.guard);
+                stream.tickTime = exchange;
+                stream.tickPrice = last;
+                if (bit(flags, 21))
+                    stream.tickVolume = u32(b + 48);
+                else if (formTrade && bit(flags, 29) && bit(flags, 30))
+                    stream.tickVolume = bid == stream.bid && ask == stream.ask ? 0 : 1;
+                else
+                    stream.tickVolume = 1;
+                stream.trade = true;
+            }
+            if (OnTick(stream, true))
+                StreamUpdated(stream.dataId);
         });
     }
     if (quote && baseBits(false)) {

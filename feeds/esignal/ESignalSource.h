@@ -62,6 +62,9 @@ public:
     static feeds::ESignalLibrary::AppBlock ApplicationBlock(int version, int month, int day, int year);
     static std::string ErrorText(int code);
 
+protected:
+    const char* SourceName() const override { return "eSignal"; }
+
 private:
     struct Channel;
     Channel& ChannelOf(feeds::ESignalChannelKind kind) const;

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <random>
 
 using foundation::DateTime;
@@ -192,8 +194,10 @@ void CInteractiveBrokersSource::WorkerProc()
         m_connected = true;
     } else {
         m_stop = true;
+        const std::string why = client->ConnectFailure();
         if (!m_failureReported.exchange(true))
-            Message(kIbConnectFailed, 0, std::string(), kConnectFailedText);
+            Message(kIbConnectFailed, 0, std::string(),
+                    why.empty() ? kConnectFailedText : "Connection failed.  " + why);
         ClearAllRequests();
         StopStreaming();
     }
@@ -415,8 +419,8 @@ short CInteractiveBrokersSource::QueueHistoryChunk(long dataId)
 
 short CInteractiveBrokersSource::QueueMarketDataRequest(long dataId)
 {
-    StreamRecord* stream = FindFeedStream(dataId);
-    if (stream == nullptr)
+    const HeldStream stream = HoldFeedStream(dataId);
+    if (!stream)
         return kErrUnknownDataId;
     CIbCommand command;
     const short code = ParseIbSymbol(stream->symbol, stream->marketType, command.contract);
@@ -532,39 +536,55 @@ void CInteractiveBrokersSource::QuoteChanged(StreamRecord& stream)
 
 void CInteractiveBrokersSource::Tick(StreamRecord& stream, double price, double size)
 {
-    stream.tickVolume = size;
-    stream.tickPrice = price;
-    stream.tickTime = ExchangeTimeNow(stream.zone);
-    stream.trade = true;
-    OnTick(stream, true);
-    StreamUpdated(stream.dataId);
+    const DateTime now = ExchangeTimeNow(stream.zone);
+    {
+        // The import manager reads the last trade under the guard.
+        std::lock_guard<std::mutex> lock(stream.guard);
+        stream.tickVolume = size;
+        stream.tickPrice = price;
+        stream.tickTime = now;
+        stream.trade = true;
+    }
+    if (OnTick(stream, true))
+        StreamUpdated(stream.dataId);
 }
 
 void CInteractiveBrokersSource::OnTickPrice(long id, int field, double price)
 {
-    StreamRecord* stream = id > kMarketDataIdOffset ? FindFeedStream(id - kMarketDataIdOffset) : nullptr;
-    if (stream == nullptr || field <= 0)
+    if (id <= kMarketDataIdOffset || field <= 0)
         return;
-    ++stream->useCount;
+    const HeldStream stream = HoldFeedStream(id - kMarketDataIdOffset);
+    if (!stream)
+        return;
     if (field == 1 || field == 2) {
-        (field == 1 ? stream->bid : stream->ask) = price;
+        if (!IsMarketValue(price))
+            return; // "no quote" (-1) or nothing a market quotes: the last quote stands
+        {
+            std::lock_guard<std::mutex> lock(stream->guard);
+            (field == 1 ? stream->bid : stream->ask) = price;
+        }
         QuoteChanged(*stream);
         if (stream->marketType == 4 && stream->bid > 0 && stream->ask > 0)
             Tick(*stream, (stream->bid + stream->ask) / 2, 0);
     } else if (field == 4) {
         Tick(*stream, price, 0);
     }
-    --stream->useCount;
 }
 
 void CInteractiveBrokersSource::OnTickSize(long id, int field, long long size)
 {
-    StreamRecord* stream = id > kMarketDataIdOffset ? FindFeedStream(id - kMarketDataIdOffset) : nullptr;
-    if (stream == nullptr)
+    if (id <= kMarketDataIdOffset)
         return;
-    ++stream->useCount;
+    const HeldStream stream = HoldFeedStream(id - kMarketDataIdOffset);
+    if (!stream)
+        return;
     if (field == 0 || field == 3) {
-        (field == 0 ? stream->bidSize : stream->askSize) = static_cast<long>(size);
+        if (size < 0 || size > std::numeric_limits<std::int32_t>::max())
+            return; // a size no market quotes
+        {
+            std::lock_guard<std::mutex> lock(stream->guard);
+            (field == 0 ? stream->bidSize : stream->askSize) = static_cast<long>(size);
+        }
         QuoteChanged(*stream);
     } else if (field == 8) {
         const double cumulative = static_cast<double>(size) * 100;
@@ -576,7 +596,6 @@ void CInteractiveBrokersSource::OnTickSize(long id, int field, long long size)
             Tick(*stream, stream->tickPrice, traded);
         }
     }
-    --stream->useCount;
 }
 
 void CInteractiveBrokersSource::OnHistoricalData(long id, const std::string& date, double open, double high, double low,
@@ -664,7 +683,7 @@ void CInteractiveBrokersSource::OnError(long id, int code, const std::string& te
     HistoryRecord* request = hasId && id <= kMarketDataIdOffset ? FindRequest(id) : nullptr;
     std::string symbol;
     if (hasId && id > kMarketDataIdOffset) {
-        if (const StreamRecord* stream = FindFeedStream(id - kMarketDataIdOffset))
+        if (const HeldStream stream = HoldFeedStream(id - kMarketDataIdOffset))
             symbol = stream->symbol;
     } else if (request != nullptr) {
         symbol = request->symbol;

@@ -96,6 +96,9 @@ public:
     void OnWinError(const std::string& text, int code) override;
     void OnConnectionClosed() override;
 
+protected:
+    const char* SourceName() const override { return "Trader Workstation"; }
+
 private:
     short StartWorker();
     void StopWorker();

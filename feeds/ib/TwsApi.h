@@ -30,6 +30,8 @@ class TwsApiCalls {
 public:
     virtual ~TwsApiCalls() = default;
     virtual bool Connect(const std::string& host, unsigned short port, int clientId) = 0;
+    // Why the last Connect failed, when the client knows more than that it failed.
+    virtual std::string ConnectFailure() const { return {}; }
     virtual bool IsConnected() const = 0;
     // Delivers the callbacks of what has arrived; never waits for more.
     virtual void ProcessMessages() = 0;

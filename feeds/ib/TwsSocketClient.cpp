@@ -122,6 +122,7 @@ std::string TwsSocketClient::BarSizeText(int code)
 bool TwsSocketClient::Connect(const std::string& host, unsigned short port, int clientId)
 {
     Disconnect();
+    m_failure.clear();
     asio::error_code error;
     const asio::ip::address address = asio::ip::make_address(host, error);
     asio::ip::tcp::endpoint endpoint;
@@ -184,6 +185,8 @@ bool TwsSocketClient::Connect(const std::string& host, unsigned short port, int 
     m_serverVersion = static_cast<int>(toInteger(field(answer, 0)));
     if (m_serverVersion < kMinServerVersion) {
         Disconnect();
+        m_failure = "Trader Workstation speaks API version " + std::to_string(m_serverVersion) + "; version " +
+                    std::to_string(kMinServerVersion) + " or later is needed. Please update Trader Workstation.";
         return false;
     }
     m_pending = received.substr(4 + length);
@@ -207,6 +210,7 @@ void TwsSocketClient::Disconnect()
     }
     m_impl->connected = false;
     m_pending.clear();
+    ++m_closes;
 }
 
 void TwsSocketClient::Closed(const std::string& error, int code)
@@ -266,23 +270,8 @@ void TwsSocketClient::ProcessMessages()
         if (n < chunk.size())
             break;
     }
-    std::size_t at = 0;
-    while (m_impl->connected && m_pending.size() - at >= 4) {
-        const std::uint32_t length = readLength(m_pending, at);
-        if (length > kMaxMessageLength) {
-            m_pending.clear();
-            Closed("Trader Workstation sent a message longer than allowed.", static_cast<int>(length & 0x7FFFFFFF));
-            return;
-        }
-        if (m_pending.size() - at - 4 < length)
-            break;
-        const std::vector<std::string> fields = splitFields(m_pending.substr(at + 4, length));
-        at += 4 + length;
-        Dispatch(fields);
-    }
-    if (!m_impl->connected)
+    if (!DispatchPending())
         return;
-    m_pending.erase(0, at);
     // A closed peer shows as a readable socket with nothing to read.
     asio::error_code error;
     char probe = 0;
@@ -291,8 +280,38 @@ void TwsSocketClient::ProcessMessages()
         Closed("", 0);
 }
 
+bool TwsSocketClient::TakeBytes(std::string_view bytes)
+{
+    m_pending.append(bytes);
+    return DispatchPending();
+}
+
+bool TwsSocketClient::DispatchPending()
+{
+    const unsigned closes = m_closes;
+    std::size_t at = 0;
+    while (m_closes == closes && m_pending.size() - at >= 4) {
+        const std::uint32_t length = readLength(m_pending, at);
+        if (length > kMaxMessageLength) {
+            m_pending.clear();
+            Closed("Trader Workstation sent a message longer than allowed.", static_cast<int>(length & 0x7FFFFFFF));
+            return false;
+        }
+        if (m_pending.size() - at - 4 < length)
+            break;
+        const std::vector<std::string> fields = splitFields(m_pending.substr(at + 4, length));
+        at += 4 + length;
+        Dispatch(fields);
+    }
+    if (m_closes != closes)
+        return false; // a handler closed the connection: what is left belongs to it no more
+    m_pending.erase(0, at);
+    return true;
+}
+
 void TwsSocketClient::Dispatch(const std::vector<std::string>& fields)
 {
+    const unsigned closes = m_closes;
     switch (toInteger(field(fields, 0))) {
     case kTickPrice:
         // id, version, request id, field, price, size, attributes
@@ -321,7 +340,7 @@ void TwsSocketClient::Dispatch(const std::vector<std::string>& fields)
             const std::size_t b = 5 + i * kBarFields;
             m_handler.OnHistoricalData(id, fields[b], toDouble(fields[b + 1]), toDouble(fields[b + 2]),
                                        toDouble(fields[b + 3]), toDouble(fields[b + 4]), toInteger(fields[b + 5]));
-            if (!m_impl->connected)
+            if (m_closes != closes)
                 return;
         }
         m_handler.OnHistoricalData(id, "finished-" + field(fields, 2) + "-" + field(fields, 3), -1, -1, -1, -1, -1);

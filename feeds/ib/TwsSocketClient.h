@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace feeds {
@@ -18,7 +19,9 @@ namespace feeds {
 class TwsSocketClient : public TwsApiCalls {
 public:
     static constexpr std::uint32_t kMaxMessageLength = 0xFFFFFF;
-    static constexpr int kMinServerVersion = 100;
+    // The messages are read and written in the layouts of server version 124 on (a historical
+    // data reply without its version and gaps fields, a request without its version field).
+    static constexpr int kMinServerVersion = 124;
     static constexpr int kMaxClientVersion = 176;
     // Message ids of the protocol.
     enum Outgoing {
@@ -37,6 +40,7 @@ public:
     TwsSocketClient& operator=(const TwsSocketClient&) = delete;
 
     bool Connect(const std::string& host, unsigned short port, int clientId) override;
+    std::string ConnectFailure() const override { return m_failure; }
     bool IsConnected() const override;
     void ProcessMessages() override;
     void RequestHistoricalData(long id, const TwsContract& contract, const std::string& end,
@@ -48,6 +52,10 @@ public:
     void Disconnect() override;
 
     int ServerVersion() const { return m_serverVersion; }
+    // Bytes as they came from the socket: every whole message is handed to the handler, the start
+    // of the next is kept. False when the connection was closed meanwhile (a frame longer than
+    // allowed, or a handler that disconnected).
+    bool TakeBytes(std::string_view bytes);
     // The protocol's text of a bar size code ("" for an unknown code).
     static std::string BarSizeText(int code);
     // One frame: the length and the fields, each followed by a NUL.
@@ -56,6 +64,7 @@ public:
 private:
     struct Impl;
     void Send(const std::vector<std::string>& fields);
+    bool DispatchPending();
     void Dispatch(const std::vector<std::string>& fields);
     void Closed(const std::string& error, int code);
 
@@ -64,6 +73,8 @@ private:
     std::unique_ptr<Impl> m_impl;
     std::string m_pending; // received bytes of messages not yet whole
     int m_serverVersion = 0;
+    std::string m_failure;
+    unsigned m_closes = 0; // Disconnects so far: a dispatch stops when one happens under it
 };
 
 } // namespace feeds

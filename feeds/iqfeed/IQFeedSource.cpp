@@ -6,7 +6,9 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -20,13 +22,11 @@ constexpr double kSecondsPerDay = 86400.0;
 constexpr double kUnixEpochDays = 25569.0;
 constexpr int kLevel1Block = 1023;
 constexpr int kHistoryBlock = 4095;
-constexpr std::size_t kMaxLineLength = 4096; // a longer unfinished line is dropped, not kept growing
 constexpr int kConnectWaitSteps = 200;
 constexpr auto kConnectWaitStep = std::chrono::milliseconds(100);
 constexpr auto kQueueWait = std::chrono::milliseconds(3000);
 constexpr int kHistoryIdleLimit = 30; // silent receive waits before a transfer is given up
 constexpr std::size_t kLevel1Fields = 49;
-constexpr const char* kEndMessage = "!ENDMSG!";
 constexpr const char* kProduct = "ORVANTA";
 constexpr const char* kProductVersion = "2.1";
 
@@ -77,6 +77,12 @@ bool parseNumber(std::string_view text, double& value)
         ++begin;
     const auto [end, error] = std::from_chars(begin, cleaned.data() + cleaned.size(), value);
     return error == std::errc() && end == cleaned.data() + cleaned.size() && std::isfinite(value);
+}
+
+// A quote size that fits the stream's record.
+bool isQuoteSize(double size)
+{
+    return size >= 0 && size <= static_cast<double>(std::numeric_limits<std::int32_t>::max());
 }
 
 bool parseDigits(std::string_view text, int& value)
@@ -263,8 +269,11 @@ bool CIQFeedSource::ConnectHistory()
 
 short CIQFeedSource::Disconnect()
 {
-    const short code = CDataSourceBase::Disconnect();
+    // Ticks of the reader and rounds of the gap-fill timer may ask for history while the source
+    // closes: no worker starts again once the stop has begun, and the reader stops first.
+    m_closing = true;
     StopWorker(m_level1Reader, m_level1);
+    const short code = CDataSourceBase::Disconnect();
     StopWorker(m_historyThread, m_history);
     {
         std::lock_guard lock(m_symbolLock);
@@ -276,6 +285,7 @@ short CIQFeedSource::Disconnect()
     }
     m_level1.Close();
     m_history.Close();
+    m_closing = false;
     return code;
 }
 
@@ -285,8 +295,13 @@ short CIQFeedSource::StartWorker(Worker& worker, void (CIQFeedSource::*proc)())
 {
     if (worker.running)
         return kOk;
+    std::lock_guard lock(m_workerLock);
+    if (m_closing)
+        return kErrThread;
+    if (worker.running)
+        return kOk;
     if (worker.thread.joinable())
-        worker.thread.join();
+        worker.thread.join(); // it has ended: its running flag is down
     worker.run = true;
     worker.running = true;
     try {
@@ -304,41 +319,40 @@ short CIQFeedSource::StartWorker(Worker& worker, void (CIQFeedSource::*proc)())
 
 void CIQFeedSource::StopWorker(Worker& worker, TimedSocket& socket)
 {
-    worker.run = false;
-    if (!worker.thread.joinable())
-        return;
-    // A worker that stops itself (from a callback) only clears its flag.
-    if (worker.thread.get_id() == std::this_thread::get_id())
-        return;
+    std::thread stopping;
+    {
+        std::lock_guard lock(m_workerLock);
+        worker.run = false;
+        if (!worker.thread.joinable())
+            return;
+        // A worker that stops itself (from a callback) only clears its flag.
+        if (worker.thread.get_id() == std::this_thread::get_id())
+            return;
+        stopping = std::move(worker.thread);
+    }
     socket.Interrupt();
     {
         std::lock_guard lock(m_queueLock);
         m_queueSignalled = true;
     }
     m_queueEvent.notify_all();
-    worker.thread.join();
+    // Joined outside the lock: the worker may ask for a start (and find its own flag) meanwhile.
+    stopping.join();
 }
 
 void CIQFeedSource::Level1ReaderProc()
 {
-    std::string pending; // the start of a line whose end has not arrived
+    IQFeedLineReader lines(m_overlongLines);
     char block[kLevel1Block];
     while (m_level1Reader.run) {
         const TimedSocket::Result r = m_level1.Receive(block, kLevel1Block);
         if (!m_level1Reader.run)
             break;
         if (r.status == TimedSocket::Status::Data) {
-            pending.append(block, static_cast<std::size_t>(r.count));
-            std::size_t start = 0;
-            for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n', start)) {
-                const std::string line = trim(std::string_view(pending).substr(start, end - start));
-                start = end + 1;
+            lines.Take(std::string_view(block, static_cast<std::size_t>(r.count)), [this](const std::string& line) {
                 if (!line.empty())
                     ProcessLevel1Line(line);
-            }
-            pending.erase(0, start);
-            if (pending.size() > kMaxLineLength)
-                pending.clear();
+            });
         } else if (r.status == TimedSocket::Status::Closed) {
             m_level1Lost = true;
             Message(kErrEmptyRead, -1, std::string(), kEmptyStreamText);
@@ -351,6 +365,54 @@ void CIQFeedSource::Level1ReaderProc()
     }
 }
 
+IQFeedLevel1 CIQFeedSource::ParseLevel1Update(const std::string& line, const foundation::TimeZoneInformation& zone)
+{
+    IQFeedLevel1 update;
+    const std::vector<std::string_view> f = splitFields(line);
+    if (f.size() < kLevel1Fields || f[0] != "Q")
+        return update;
+    const std::string time = upper(std::string(f[17]));
+    update.when = ParseLevel1Timestamp(std::string(f[30]), time, zone);
+    if (time.size() != 6 || !update.when.IsValid())
+        return update;
+    update.symbol = std::string(f[1]);
+    if (time[5] == 'T') {
+        if (parseNumber(f[3], update.price) && parseNumber(f[7], update.size))
+            update.kind = IQFeedLevel1::Kind::Trade;
+        return update;
+    }
+    // A quote no market can have leaves the last quote standing.
+    if (parseNumber(f[10], update.bid) && parseNumber(f[11], update.ask) && parseNumber(f[12], update.bidSize) &&
+        parseNumber(f[13], update.askSize) && IsMarketValue(update.bid) && IsMarketValue(update.ask) &&
+        isQuoteSize(update.bidSize) && isQuoteSize(update.askSize))
+        update.kind = IQFeedLevel1::Kind::Quote;
+    return update;
+}
+
+bool CIQFeedSource::ApplyLevel1Update(StreamRecord& stream, const IQFeedLevel1& update)
+{
+    if (update.kind == IQFeedLevel1::Kind::Trade) {
+        {
+            std::lock_guard guard(stream.guard);
+            stream.tickTime = update.when;
+            stream.tickPrice = update.price;
+            stream.tickVolume = update.size;
+            stream.trade = true;
+        }
+        return OnTick(stream, false);
+    }
+    if (update.kind != IQFeedLevel1::Kind::Quote)
+        return false;
+    std::lock_guard guard(stream.guard);
+    stream.bidAskTime = update.when;
+    stream.bid = update.bid;
+    stream.ask = update.ask;
+    stream.bidSize = static_cast<long>(update.bidSize);
+    stream.askSize = static_cast<long>(update.askSize);
+    stream.quoteUpdated = true;
+    return true;
+}
+
 void CIQFeedSource::ProcessLevel1Line(const std::string& line)
 {
     const std::vector<std::string_view> f = splitFields(line);
@@ -360,46 +422,14 @@ void CIQFeedSource::ProcessLevel1Line(const std::string& line)
     for (const auto& [dataId, symbol] : m_symbols) {
         if (symbol != f[1])
             continue;
-        StreamRecord* stream = FindFeedStream(dataId);
+        const HeldStream stream = HoldFeedStream(dataId);
         if (!stream) {
             Message(kErrUnknownStream, dataId, std::string(), kUnknownIdText);
             continue;
         }
-        ++stream->useCount;
-        const std::string time = upper(std::string(f[17]));
-        const DateTime when = ParseLevel1Timestamp(std::string(f[30]), time, stream->zone);
-        if (time.size() == 6 && when.IsValid()) {
-            if (time[5] == 'T') {
-                double price = 0;
-                double size = 0;
-                if (parseNumber(f[3], price) && parseNumber(f[7], size)) {
-                    {
-                        std::lock_guard guard(stream->guard);
-                        stream->tickTime = when;
-                        stream->tickPrice = price;
-                        stream->tickVolume = size;
-                        stream->trade = true;
-                    }
-                    OnTick(*stream, false);
-                }
-            } else {
-                double bid = 0, ask = 0, bidSize = 0, askSize = 0;
-                const bool ok = parseNumber(f[10], bid) && parseNumber(f[11], ask) && parseNumber(f[12], bidSize) &&
-                                parseNumber(f[13], askSize);
-                if (ok) {
-                    std::lock_guard guard(stream->guard);
-                    stream->bidAskTime = when;
-                    stream->bid = bid;
-                    stream->ask = ask;
-                    stream->bidSize = static_cast<long>(bidSize);
-                    stream->askSize = static_cast<long>(askSize);
-                    stream->quoteUpdated = true;
-                }
-            }
-            if (m_streamUpdate)
-                m_streamUpdate(this, dataId);
-        }
-        --stream->useCount;
+        // Only what reached the stream is reported as an update.
+        if (ApplyLevel1Update(*stream, ParseLevel1Update(line, stream->zone)) && m_streamUpdate)
+            m_streamUpdate(this, dataId);
     }
 }
 
@@ -656,7 +686,7 @@ void CIQFeedSource::ReadHistoryReply(const HistoryCommand& command, HistoryRecor
         lose(kErrSocket, socketErrorText(kHistorySocketErrorFormat, m_history.SendError()), command.dataId);
         return;
     }
-    std::string buffer;
+    IQFeedLineReader reader(m_overlongLines);
     long total = 0;
     float reported = 0;
     int idle = 0;
@@ -666,9 +696,9 @@ void CIQFeedSource::ReadHistoryReply(const HistoryCommand& command, HistoryRecor
         const TimedSocket::Result r = m_history.Receive(block, kHistoryBlock);
         if (r.status == TimedSocket::Status::Data) {
             idle = 0;
-            buffer.append(block, static_cast<std::size_t>(r.count));
-            ended = buffer.find(kEndMessage) != std::string::npos;
-            total += ParseHistoryLines(buffer, request);
+            const std::string_view bytes(block, static_cast<std::size_t>(r.count));
+            total += ParseHistoryLines(reader, bytes, request);
+            ended = reader.SawEnd();
             if (command.expectedLines > 0) {
                 const float progress =
                     std::min(100.0f, static_cast<float>(total) / static_cast<float>(command.expectedLines) * 100.0f);
@@ -693,21 +723,15 @@ void CIQFeedSource::ReadHistoryReply(const HistoryCommand& command, HistoryRecor
     }
 }
 
-long CIQFeedSource::ParseHistoryLines(std::string& buffer, HistoryRecord& request)
+long CIQFeedSource::ParseHistoryLines(IQFeedLineReader& reader, std::string_view bytes, HistoryRecord& request)
 {
     long lines = 0;
-    std::size_t start = 0;
-    for (auto end = buffer.find('\n'); end != std::string::npos; end = buffer.find('\n', start)) {
-        const std::string line = trim(std::string_view(buffer).substr(start, end - start));
-        start = end + 1;
-        if (line.empty() || line == kEndMessage)
-            continue;
+    reader.Take(bytes, [&](const std::string& line) {
+        if (line.empty())
+            return;
         ParseHistoryLine(line, request);
         ++lines;
-    }
-    buffer.erase(0, start);
-    if (buffer.size() > kMaxLineLength)
-        buffer.clear();
+    });
     return lines;
 }
 

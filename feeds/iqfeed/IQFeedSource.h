@@ -1,6 +1,7 @@
 #pragma once
 
 #include "feeds/iqfeed/IQFeedClient.h"
+#include "feeds/iqfeed/IQFeedLineReader.h"
 #include "feeds/iqfeed/TimedSocket.h"
 #include "feeds/source/DataSourceBase.h"
 
@@ -13,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace feeds {
@@ -27,6 +29,16 @@ struct IQFeedSettings {
     std::string historyHost = "127.0.0.1";
     std::uint16_t historyPort = 9100;
     std::string registrationKey; // empty: the client cannot be started by the program
+};
+
+// What one level-1 line says: a trade, a quote, or nothing the source takes.
+struct IQFeedLevel1 {
+    enum class Kind { None, Trade, Quote };
+    Kind kind = Kind::None;
+    std::string symbol;
+    foundation::DateTime when{0.0};
+    double price = 0, size = 0;                        // a trade
+    double bid = 0, ask = 0, bidSize = 0, askSize = 0; // a quote: market values, sizes that fit 32 bits
 };
 
 } // namespace feeds
@@ -69,8 +81,17 @@ public:
     std::string MakeHistoryCommand(const feeds::HistoryRecord& request, long& expectedLines);
     // One line of the level-1 socket.
     void ProcessLevel1Line(const std::string& line);
+    // A level-1 line read for a stream in the given zone.
+    static feeds::IQFeedLevel1 ParseLevel1Update(const std::string& line, const foundation::TimeZoneInformation& zone);
+    // Hands a trade to the bar builder or stores a quote; false when the stream took nothing.
+    bool ApplyLevel1Update(feeds::StreamRecord& stream, const feeds::IQFeedLevel1& update);
+    // Bytes of a history reply, cut into lines by the reader: answers how many bar lines it took.
+    long ParseHistoryLines(feeds::IQFeedLineReader& reader, std::string_view bytes, feeds::HistoryRecord& request);
+    // Lines of either socket skipped for their length.
+    long SkippedLines() const { return m_overlongLines.load(); }
 
 protected:
+    const char* SourceName() const override { return "IQFeed"; }
     foundation::DateTime LocalNow() override;
     bool LocalToExchangeTime(const foundation::DateTime& local, const foundation::TimeZoneInformation& zone,
                              foundation::DateTime& exchange) override;
@@ -98,7 +119,6 @@ private:
     void HistoryThreadProc();
     void RunHistoryCommand(const HistoryCommand& command, feeds::HistoryRecord& request);
     void ReadHistoryReply(const HistoryCommand& command, feeds::HistoryRecord& request);
-    long ParseHistoryLines(std::string& buffer, feeds::HistoryRecord& request);
     void ParseHistoryLine(const std::string& line, feeds::HistoryRecord& request);
     short RemoveStreamLocked(long dataId);
     void Progress(long dataId, float percent);
@@ -123,4 +143,7 @@ private:
     long m_fillingId = 0; // the data id the history thread fills now (0: none)
     std::atomic<bool> m_registered{false};
     std::atomic<bool> m_connected{false}; // set by the client library's status report
+    std::mutex m_workerLock;              // starts and stops of the two workers
+    std::atomic<bool> m_closing{false};   // Disconnect has begun: no worker starts
+    std::atomic<long> m_overlongLines{0};
 };

@@ -426,12 +426,11 @@ void CProphetSource::ForEachStreamOf(const std::string& symbol, const std::funct
     for (const auto& [id, streamSymbol] : m_streamSymbols) {
         if (streamSymbol != symbol)
             continue;
-        StreamRecord* stream = FindFeedStream(id);
+        const HeldStream stream = HoldFeedStream(id);
         if (!stream) {
             Message(kErrUnknownStream, id, streamSymbol, kUnknownDataIdText);
             continue;
         }
-        StreamUseGuard use(*stream);
         update(*stream);
         if (m_callbacks.streamUpdate)
             m_callbacks.streamUpdate(this, id);
@@ -468,8 +467,11 @@ void CProphetSource::OnQuoteChanged(int index)
     ForEachStreamOf(symbol, [&](StreamRecord& stream) {
         std::lock_guard guard(stream.guard);
         stream.bidAskTime = UtcToExchangeTime(quote.lastTradeTime, stream.zone);
-        stream.bid = quote.bid;
-        stream.ask = quote.ask;
+        // A price no market quotes leaves the last one standing.
+        if (IsMarketValue(quote.bid))
+            stream.bid = quote.bid;
+        if (IsMarketValue(quote.ask))
+            stream.ask = quote.ask;
         stream.bidSize = quote.bidSize;
         stream.askSize = quote.askSize;
         stream.quoteUpdated = true;

@@ -70,6 +70,9 @@ public:
     std::string StreamSymbols() const;
     int StreamingWorkerState() const;
 
+protected:
+    const char* SourceName() const override { return "Prophet"; }
+
 private:
     struct PendingDownload {
         long expected = 0;

@@ -188,10 +188,12 @@ bool CSecurity::MergeQuote(QuoteFields& stored, const QuoteFields& incoming)
             *to = from;
             changed = true;
         }
-    if (in.volume != -1.0) {
-        const auto difference = static_cast<long long>(in.volume - stored.volume);
+    // A volume no market can have (not a number, infinite, below 0) is no volume.
+    if (in.volume != -1.0 && std::isfinite(in.volume) && in.volume >= 0) {
+        const double difference = in.volume - stored.volume;
         if (difference > 0 && stored.volume != -1.0 && in.tradeSize == -1)
-            in.tradeSize = static_cast<std::int32_t>(std::min<long long>(difference, INT32_MAX));
+            in.tradeSize =
+                difference >= static_cast<double>(INT32_MAX) ? INT32_MAX : static_cast<std::int32_t>(difference);
         stored.volume = in.volume;
         changed = true;
     }

@@ -39,6 +39,9 @@ public:
     static std::string UpdaterPath(const std::string& programFolder);
     const std::string& ProgramPath() const { return m_programPath; }
 
+protected:
+    const char* SourceName() const override { return "Quotes Plus"; }
+
 private:
     // 1 a security, 2 a fund, 0 unknown.
     int GetSymbolKind(feeds::QuotesPlusLibrary& library, const std::string& symbol);

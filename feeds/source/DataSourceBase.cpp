@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 using foundation::DateTime;
@@ -73,6 +74,23 @@ long long CDataSourceBase::SecondsBetween(const DateTime& a, const DateTime& b)
 bool CDataSourceBase::IsSameSecond(const DateTime& a, const DateTime& b)
 {
     return SecondsBetween(a, b) == 0;
+}
+
+int CDataSourceBase::SecondsOfSpan(double days)
+{
+    // A hair above the span, so that a whole second stored as days is not truncated below it.
+    const double seconds = days * kSecondsPerDay + 0.5 / kSecondsPerDay;
+    if (!(seconds > static_cast<double>(std::numeric_limits<int>::min())))
+        return std::numeric_limits<int>::min();
+    if (!(seconds < static_cast<double>(std::numeric_limits<int>::max())))
+        return std::numeric_limits<int>::max();
+    return static_cast<int>(seconds);
+}
+
+bool CDataSourceBase::IsMarketBar(double open, double high, double low, double close, double volume)
+{
+    return IsMarketValue(open) && IsMarketValue(high) && IsMarketValue(low) && IsMarketValue(close) &&
+           IsMarketValue(volume) && low <= high && low <= open && open <= high && low <= close && close <= high;
 }
 
 double CDataSourceBase::RoundToDecimals(double value, int decimals)
@@ -535,6 +553,15 @@ bool CDataSourceBase::AddHistoricalBar(HistoryRecord& request, const DateTime& d
 {
     if (!IsBarInRequest(request, dateTime))
         return false;
+    if (!IsMarketBar(open, high, low, close, volume) || !std::isfinite(openInterest) || openInterest < 0) {
+        if (request.refusedBars++ == 0)
+            Message(kErrRefusedValue, request.dataId, request.symbol,
+                    std::string(SourceName()) + " sent a bar for " + request.symbol + " dated " +
+                        dateTime.Format("%m/%d/%Y %H:%M:%S") +
+                        " that no market can have (a price or volume below 0 or not a number, or an open or close "
+                        "outside the low and high); it was ignored.");
+        return false;
+    }
     if (request.capacity == 0 || request.bars.received >= request.capacity) {
         request.capacity += kBarGrowth;
         request.bars.bars.resize(static_cast<size_t>(request.capacity), CStreamBar{});

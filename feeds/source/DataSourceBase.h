@@ -7,6 +7,7 @@
 #include "foundation/time/TimeZone.h"
 #include "import/source/DataSource.h"
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -82,8 +83,9 @@ public:
 
     // ---- streams ----
     // Entry of one trade tick: the vendor fills tickTime (exchange time), tickPrice and tickVolume
-    // of the record first. `smooth` says whether the clock offset starts smoothed.
-    void OnTick(feeds::StreamRecord& stream, bool smooth);
+    // of the record first. `smooth` says whether the clock offset starts smoothed. False when the
+    // tick was refused (no market sends it): the stream's last trade is then as it was.
+    bool OnTick(feeds::StreamRecord& stream, bool smooth);
     // Answers 0, kErrUnknownDataId or kErrGapFillState.
     short ProcessGapFillResult(long dataId);
     short StartGapFillTimer();
@@ -91,6 +93,8 @@ public:
     void BarTimerProc();
     void GapFillTimerProc();
     feeds::StreamRecord* FindFeedStream(long dataId);
+    // The stream of a data id, held for a vendor thread that works on it (see HeldStream).
+    feeds::HeldStream HoldFeedStream(long dataId);
 
     // ---- settings ----
     void SetLateTickMerge(bool merge) { m_lateTickMerge = merge; }
@@ -103,6 +107,12 @@ public:
     static long long SecondsBetween(const foundation::DateTime& a, const foundation::DateTime& b); // a - b
     static bool IsSameSecond(const foundation::DateTime& a, const foundation::DateTime& b);
     static double RoundToDecimals(double value, int decimals);
+    // A price or size a market can have: finite and not negative.
+    static bool IsMarketValue(double value) { return std::isfinite(value) && value >= 0; }
+    // A bar a market can send: market values, with the open and close inside its low and high.
+    static bool IsMarketBar(double open, double high, double low, double close, double volume);
+    // Whole seconds of a span of days, held to the range of an int.
+    static int SecondsOfSpan(double days);
     static long DateToYyyymmdd(const foundation::DateTime& date);
     static foundation::DateTime YyyymmddToDate(long value);
     static foundation::DateTime UnixSecondsToDate(long long seconds);
@@ -131,6 +141,8 @@ protected:
     virtual void StopTimer(Timer timer);
     virtual bool IsTimerRunning(Timer timer) const;
 
+    // The vendor's name in warnings about what it sent.
+    virtual const char* SourceName() const { return "The data source"; }
     void Message(short code, long dataId, const std::string& symbol, const std::string& text);
     // The stream-update and request-progress callbacks, for vendors that report them.
     void StreamUpdated(long dataId);
@@ -146,6 +158,9 @@ private:
     short ClearRequestsWhere(bool (*match)(const feeds::HistoryRecord&));
     void Reset();
     void DeleteStream(std::unique_ptr<feeds::StreamRecord> stream);
+    // False, with the source's warning, for a tick no market can send or one stamped too far
+    // from the clock; the stream's last trade then stays as it was.
+    bool AcceptTick(feeds::StreamRecord& stream, const foundation::DateTime& now);
     void ProcessTick(feeds::StreamRecord& stream);
     void UpdateBar(feeds::StreamRecord& stream, const foundation::DateTime& barStart);
     void CompleteBar(feeds::StreamRecord& stream);
@@ -158,6 +173,8 @@ private:
     void ReportGapFillFailure(feeds::StreamRecord& stream, short code);
     foundation::DateTime ExchangeNow(const foundation::TimeZoneInformation& zone);
     void PopBarUnlocked(feeds::StreamRecord& stream);
+    // The in-session flag, which an open chart reads under the stream's guard.
+    static void SetInSession(feeds::StreamRecord& stream, bool inSession);
 
     bool m_initialised = false;
     std::string m_user;

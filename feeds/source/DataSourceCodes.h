@@ -37,6 +37,8 @@ inline constexpr DataSourceErrorCode kErrRequestPending = -10037;
 inline constexpr DataSourceErrorCode kErrClockWarning = -10041;
 inline constexpr DataSourceErrorCode kErrPreviousBarTick = -10043;
 inline constexpr DataSourceErrorCode kErrMissingMarketType = -10045;
+// A tick or bar that no market can send (a value, or a time far from the clock) was ignored.
+inline constexpr DataSourceErrorCode kErrRefusedValue = -10046;
 
 // BarPeriodicity
 inline constexpr int kDaily = 0;

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -17,6 +19,11 @@ constexpr auto kWaitStep = std::chrono::milliseconds(100);
 constexpr auto kTimerPeriod = std::chrono::milliseconds(1000);
 constexpr int kClockWarningSeconds = 300;
 constexpr int kGapFillDelaySeconds = 5;
+// How far a tick's time may lie from the exchange's clock: a little ahead (vendors' clocks differ
+// by seconds), and behind by as much as the most delayed feed.
+constexpr double kMaxTickLeadSeconds = 300;
+constexpr double kMaxTickLagSeconds = 3600;
+const char* const kWarningTimeFormat = "%m/%d/%Y %H:%M:%S";
 
 const char* const kGapFillFailedText = "Gap fill failed. Streaming bars will not be generated. To fix the problem, try "
                                        "stopping then restarting streaming for this symbol.";
@@ -35,6 +42,13 @@ DateTime wholeSeconds(const DateTime& dt)
 {
     const double day = std::floor(dt.Value());
     return DateTime(day + std::round((dt.Value() - day) * kSecondsPerDay) / kSecondsPerDay);
+}
+
+std::string formatValue(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
 }
 
 int nextSlot(int index)
@@ -154,6 +168,16 @@ StreamRecord* CDataSourceBase::FindFeedStream(long dataId)
     return found == m_streams.end() ? nullptr : found->second.get();
 }
 
+HeldStream CDataSourceBase::HoldFeedStream(long dataId)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_sourceLock);
+    auto found = m_streams.find(dataId);
+    if (found == m_streams.end())
+        return HeldStream();
+    ++found->second->useCount;
+    return HeldStream(found->second.get());
+}
+
 CStreamRecord* CDataSourceBase::FindStream(long dataId)
 {
     return FindFeedStream(dataId);
@@ -161,7 +185,7 @@ CStreamRecord* CDataSourceBase::FindStream(long dataId)
 
 bool CDataSourceBase::IsStreamCurrent(long dataId)
 {
-    StreamRecord* stream = FindFeedStream(dataId);
+    HeldStream stream = HoldFeedStream(dataId);
     if (!stream)
         return false;
     if (stream->state == kStreamFirstStage)
@@ -180,26 +204,58 @@ short CDataSourceBase::StartGapFillTimer()
 
 // ---------------------------------------------------------------- ticks and bars
 
-void CDataSourceBase::OnTick(StreamRecord& stream, bool smooth)
+bool CDataSourceBase::AcceptTick(StreamRecord& stream, const DateTime& now)
+{
+    const DateTime& tick = stream.tickTime;
+    std::string problem;
+    if (!tick.IsValid() || WeekdayIndex(tick) < 0) {
+        problem = " without a valid time";
+    } else if (!IsMarketValue(stream.tickPrice) || !IsMarketValue(stream.tickVolume)) {
+        problem = " with a price or size no market can have (price " + formatValue(stream.tickPrice) + ", size " +
+                  formatValue(stream.tickVolume) + ")";
+    } else {
+        // A tick from the future, or older than any delayed feed, is mis-stamped: it would open
+        // a bar far from the clock or move the clock offset that closes the bars.
+        const double lag = (now.Value() - tick.Value()) * kSecondsPerDay;
+        if (!(lag <= kMaxTickLagSeconds && -lag <= kMaxTickLeadSeconds))
+            problem = " stamped " + tick.Format(kWarningTimeFormat) + ", too far from this computer's clock (" +
+                      now.Format(kWarningTimeFormat) + ")";
+    }
+    if (problem.empty())
+        return true;
+    {
+        std::lock_guard<std::mutex> lock(stream.guard);
+        stream.tickTime = stream.previousTickTime;
+        stream.tickPrice = stream.previousPrice;
+        stream.tickVolume = stream.previousSize;
+    }
+    // One warning per stream: a vendor that keeps sending such ticks does not flood the messages.
+    if (stream.refusedTicks++ == 0)
+        Message(kErrRefusedValue, stream.dataId, stream.symbol,
+                std::string(SourceName()) + " sent a tick for " + stream.symbol + problem + "; it was ignored.");
+    return false;
+}
+
+bool CDataSourceBase::OnTick(StreamRecord& stream, bool smooth)
 {
     StreamUseGuard use(stream);
+    const DateTime now = ExchangeNow(stream.zone);
+    if (!AcceptTick(stream, now))
+        return false;
+    std::lock_guard<std::mutex> builder(stream.builder);
     if (stream.firstBar) {
-        const DateTime now = ExchangeNow(stream.zone);
-        const int x = static_cast<int>((now.Value() - stream.tickTime.Value()) * kSecondsPerDay + 0.5 / kSecondsPerDay);
+        const int x = SecondsOfSpan(now.Value() - stream.tickTime.Value());
         if (!stream.offsetInitialised) {
             stream.clockOffset = x;
             stream.offsetInitialised = smooth;
         } else {
-            stream.clockOffset = static_cast<int>(x * 0.1 + stream.clockOffset * 0.9);
+            stream.clockOffset = static_cast<int>(x * 0.1 + stream.clockOffset * 0.9); // both within the tick bounds
         }
         if (!m_clockWarned && std::abs(stream.clockOffset) > kClockWarningSeconds) {
             m_clockWarned = true;
             Message(kErrClockWarning, stream.dataId, stream.symbol, kClockText);
         }
     }
-    while (stream.timerWorking.load())
-        std::this_thread::sleep_for(kWaitStep);
-    stream.tickInProgress = true;
     if (stream.state == kStreamFirstStage && !stream.gapFillStarted) {
         const short code = StartGapFill(&stream);
         if (code != kOk)
@@ -214,7 +270,7 @@ void CDataSourceBase::OnTick(StreamRecord& stream, bool smooth)
     stream.previousTickTime = stream.tickTime;
     stream.previousPrice = stream.tickPrice;
     stream.previousSize = stream.tickVolume;
-    stream.tickInProgress = false;
+    return true;
 }
 
 void CDataSourceBase::ReportGapFillFailure(StreamRecord& stream, short code)
@@ -227,12 +283,14 @@ void CDataSourceBase::ProcessTick(StreamRecord& stream)
     const DateTime& tick = stream.tickTime;
     const int s = SecondsOfDay(tick);
     const int w = WeekdayIndex(tick);
+    if (w < 0)
+        return; // no valid time (AcceptTick refuses it first)
     const int open = stream.openSeconds[w];
     const int close = stream.closeSeconds[w];
     if (open <= s && s < close && IsTradingDay(stream.mask, tick)) {
         if (std::floor(tick.Value()) <= std::floor(stream.lastSessionDay.Value()))
             return;
-        stream.inSession = true;
+        SetInSession(stream, true);
         const long interval = stream.barSeconds;
         const DateTime b = DateTime(std::floor(tick.Value()) +
                                     static_cast<double>(open + interval * ((s - open) / interval)) / kSecondsPerDay);
@@ -258,9 +316,9 @@ void CDataSourceBase::ProcessTick(StreamRecord& stream)
         if (IsTradingDay(stream.mask, tick))
             CloseSession(stream);
         else
-            stream.inSession = false;
+            SetInSession(stream, false);
     } else {
-        stream.inSession = false;
+        SetInSession(stream, false);
     }
 }
 
@@ -297,6 +355,12 @@ void CDataSourceBase::UpdateBar(StreamRecord& stream, const DateTime& barStart)
     }
 }
 
+void CDataSourceBase::SetInSession(StreamRecord& stream, bool inSession)
+{
+    std::lock_guard<std::mutex> lock(stream.guard);
+    stream.inSession = inSession;
+}
+
 void CDataSourceBase::PopBarUnlocked(StreamRecord& stream)
 {
     if (stream.count == 0)
@@ -311,6 +375,7 @@ void CDataSourceBase::CompleteBar(StreamRecord& stream)
     bool overflowed = false;
     bool retained = false;
     DateTime completedDate;
+    DateTime refreshStart;
     {
         std::lock_guard<std::mutex> lock(stream.guard);
         const int completed = stream.writeIndex;
@@ -329,13 +394,16 @@ void CDataSourceBase::CompleteBar(StreamRecord& stream)
         retained = SecondsBetween(bar.date, stream.firstLiveBarStart) >= 0 && (stream.barHasTicks || stream.count > 1);
         if (!retained && completed == stream.readIndex)
             PopBarUnlocked(stream);
+        refreshStart = stream.lastRequestedBarEnd;
+        stream.barHasTicks = false;
+        stream.barDatePreset = false;
     }
     if (overflowed)
         Message(kErrRingOverflow, stream.dataId, stream.symbol, kOverflowText);
     if (retained) {
         if (stream.state == kStreamLive) {
             if (m_streamingBarMode == kBarsFromHistory || m_streamingBarMode == kBarsFromBoth)
-                RequestForStream(stream, stream.lastRequestedBarEnd, plusSeconds(completedDate, stream.barSeconds),
+                RequestForStream(stream, refreshStart, plusSeconds(completedDate, stream.barSeconds),
                                  kBarRefreshRequest);
             if ((m_streamingBarMode == kBarsFromTicks || m_streamingBarMode == kBarsFromBoth) &&
                 m_callbacks.streamingBarDataReady)
@@ -350,13 +418,11 @@ void CDataSourceBase::CompleteBar(StreamRecord& stream)
             stream.barPending = true;
         }
     }
-    stream.barHasTicks = false;
-    stream.barDatePreset = false;
 }
 
 void CDataSourceBase::CloseSession(StreamRecord& stream)
 {
-    stream.inSession = false;
+    SetInSession(stream, false);
     if (stream.barOpen) {
         CompleteBar(stream);
         stream.lastSessionDay = DateTime(std::floor(stream.tickTime.Value()));
@@ -375,23 +441,36 @@ void CDataSourceBase::BarTimerProc()
         }
     }
     for (StreamRecord* stream : streams) {
-        stream->timerWorking = true;
-        if (!stream->tickInProgress.load()) {
-            long long endSeconds = stream->barSeconds + m_barCloseDelay;
+        // A tick in progress has the stream: this round leaves it alone.
+        std::unique_lock<std::mutex> builder(stream->builder, std::try_to_lock);
+        if (builder.owns_lock()) {
+            long long offset = m_barCloseDelay;
             if (stream->offsetInitialised)
-                endSeconds += stream->clockOffset;
+                offset += stream->clockOffset;
             const DateTime barDate = stream->ring[static_cast<size_t>(stream->writeIndex)].date;
-            const DateTime end = plusSeconds(barDate, endSeconds);
             const DateTime now = ExchangeNow(stream->zone);
-            if (stream->barOpen && SecondsBetween(now, end) >= 0) {
+            if (stream->barOpen && now.IsValid() && WeekdayIndex(barDate) >= 0) {
                 const DateTime n = wholeSeconds(plusSeconds(barDate, stream->barSeconds));
-                if (SecondsOfDay(n) < stream->closeSeconds[WeekdayIndex(n)]) {
-                    CompleteBar(*stream);
-                    std::lock_guard<std::mutex> lock(stream->guard);
-                    stream->ring[static_cast<size_t>(stream->writeIndex)].date = n;
-                    stream->barDatePreset = true;
-                } else {
-                    CloseSession(*stream);
+                // The session ends at its close even when the bar would run past it.
+                const DateTime sessionClose =
+                    DateTime(std::floor(barDate.Value()) +
+                             static_cast<double>(stream->closeSeconds[WeekdayIndex(barDate)]) / kSecondsPerDay);
+                const bool barOver = SecondsBetween(now, plusSeconds(n, offset)) >= 0;
+                const bool sessionOver = SecondsBetween(now, plusSeconds(sessionClose, offset - m_barCloseDelay)) >= 0;
+                if (barOver || sessionOver) {
+                    const int w = WeekdayIndex(n);
+                    const int ns = SecondsOfDay(n);
+                    // The next bar is preset only inside a session: not past the close, not into
+                    // a day the exchange does not trade (a 24-hour exchange's weekend).
+                    if (!sessionOver && IsTradingDay(stream->mask, n) && stream->openSeconds[w] <= ns &&
+                        ns < stream->closeSeconds[w]) {
+                        CompleteBar(*stream);
+                        std::lock_guard<std::mutex> lock(stream->guard);
+                        stream->ring[static_cast<size_t>(stream->writeIndex)].date = n;
+                        stream->barDatePreset = true;
+                    } else {
+                        CloseSession(*stream);
+                    }
                 }
             }
             if (stream->barPending && stream->state == kStreamLive && m_streamingBarMode != kBarsFromHistory) {
@@ -405,7 +484,8 @@ void CDataSourceBase::BarTimerProc()
                     ReportGapFillFailure(*stream, code);
             }
         }
-        stream->timerWorking = false;
+        if (builder.owns_lock())
+            builder.unlock();
         --stream->useCount;
     }
 }
@@ -434,17 +514,14 @@ short CDataSourceBase::StartGapFill(StreamRecord* stream)
 {
     if (!stream)
         return kErrNoZone;
-    if (stream->gapFillStarted)
+    if (stream->gapFillStarted.exchange(true))
         return kOk;
-    stream->gapFillStarted = true;
     const DateTime now = ExchangeNow(stream->zone);
     const int s = SecondsOfDay(now);
     const int w = WeekdayIndex(now);
     const int interval = static_cast<int>(stream->barSeconds);
     DateTime firstLive = plusSeconds(now, interval);
     AlignToBarStart(firstLive, stream->openSeconds, stream->closeSeconds, interval);
-    stream->firstLiveBarStart = firstLive;
-    stream->lastRequestedBarEnd = firstLive;
     DateTime a = plusSeconds(stream->lastStoredBar, interval);
     AlignToBarStart(a, stream->openSeconds, stream->closeSeconds, interval);
     DateTime b = now;
@@ -453,8 +530,14 @@ short CDataSourceBase::StartGapFill(StreamRecord* stream)
     AlignToBarStart(secondStart, stream->openSeconds, stream->closeSeconds, interval);
     DateTime secondEnd = plusSeconds(now, interval);
     AlignToBarEnd(secondEnd, stream->openSeconds, stream->closeSeconds, interval);
-    stream->secondStageStart = secondStart;
-    stream->secondStageEnd = secondEnd;
+    {
+        // The history thread reads them when it finishes the first stage.
+        std::lock_guard<std::mutex> lock(stream->guard);
+        stream->firstLiveBarStart = firstLive;
+        stream->lastRequestedBarEnd = firstLive;
+        stream->secondStageStart = secondStart;
+        stream->secondStageEnd = secondEnd;
+    }
     const bool inSession = stream->openSeconds[w] <= s && s < stream->closeSeconds[w];
     if (SecondsBetween(b, a) > 0 && stream->lastStoredBar.Value() != 0.0) {
         stream->state = kStreamFirstStage;
@@ -478,12 +561,14 @@ short CDataSourceBase::StartGapFill(StreamRecord* stream)
 
 bool CDataSourceBase::IsGapFillDue(StreamRecord& stream)
 {
+    const DateTime now = ExchangeNow(stream.zone);
+    std::lock_guard<std::mutex> lock(stream.guard);
     DateTime t = stream.ring[static_cast<size_t>(stream.writeIndex)].date;
     if (!stream.barHasTicks && !stream.barDatePreset) {
         long long back = m_gapFillMargin;
         if (stream.offsetInitialised)
             back += stream.clockOffset;
-        t = plusSeconds(ExchangeNow(stream.zone), -back);
+        t = plusSeconds(now, -back);
     }
     return SecondsBetween(t, stream.secondStageEnd) >= 0;
 }
@@ -492,9 +577,15 @@ short CDataSourceBase::ContinueGapFill(StreamRecord* stream)
 {
     if (!stream)
         return kErrNoZone;
-    if (IsGapFillDue(*stream) && !stream->secondStageRequested) {
-        stream->secondStageRequested = true;
-        return RequestForStream(*stream, stream->secondStageStart, stream->secondStageEnd, kGapFillRequest);
+    if (IsGapFillDue(*stream) && !stream->secondStageRequested.exchange(true)) {
+        DateTime start;
+        DateTime end;
+        {
+            std::lock_guard<std::mutex> lock(stream->guard);
+            start = stream->secondStageStart;
+            end = stream->secondStageEnd;
+        }
+        return RequestForStream(*stream, start, end, kGapFillRequest);
     }
     return kOk;
 }
@@ -520,17 +611,16 @@ short CDataSourceBase::ProcessGapFillResult(long dataId)
     }
     if (kind == kOrdinaryRequest)
         return kOk;
-    StreamRecord* stream = FindFeedStream(dataId);
+    HeldStream stream = HoldFeedStream(dataId);
     if (!stream)
         return kErrUnknownDataId;
-    StreamUseGuard use(*stream);
     short answer = kOk;
     if (kind == kGapFillRequest) {
         if (stream->state == kStreamFirstStage) {
             stream->gapFillStarted = false;
             if (stream->openAtStart) {
                 stream->state = kStreamSecondStage;
-                answer = ContinueGapFill(stream);
+                answer = ContinueGapFill(stream.get());
                 if (answer != kOk)
                     ReportGapFillFailure(*stream, answer);
             } else {
@@ -543,6 +633,7 @@ short CDataSourceBase::ProcessGapFillResult(long dataId)
             answer = kErrGapFillState;
         }
     } else if (kind == kBarRefreshRequest && hasBars) {
+        std::lock_guard<std::mutex> lock(stream->guard);
         stream->lastRequestedBarEnd = t;
     }
     return answer;
@@ -562,13 +653,16 @@ void CDataSourceBase::GapFillTimerProc()
     }
     const DateTime now = LocalNow();
     for (StreamRecord* stream : streams) {
-        const int elapsed =
-            static_cast<int>((now.Value() - stream->added.Value()) * kSecondsPerDay + 0.5 / kSecondsPerDay);
-        if (elapsed >= kGapFillDelaySeconds) {
+        const int elapsed = SecondsOfSpan(now.Value() - stream->added.Value());
+        // A stream whose tick is in progress starts its gap fill there.
+        std::unique_lock<std::mutex> builder(stream->builder, std::try_to_lock);
+        if (builder.owns_lock() && elapsed >= kGapFillDelaySeconds) {
             const short code = StartGapFill(stream);
             if (code != kOk)
                 ReportGapFillFailure(*stream, code);
         }
+        if (builder.owns_lock())
+            builder.unlock();
         --stream->useCount;
     }
     if (streams.empty())

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@ struct HistoryRecord {
     int retryCount = 0;
     bool retryPending = false;
     std::vector<std::string> splitNotices; // what the split check found, for the caller to show
+    long refusedBars = 0;                  // bars no market can send, warned about once
 };
 
 // Tick counters of a streamed bar, kept beside the ring slot they belong to.
@@ -74,16 +76,18 @@ struct StreamRecord : CStreamRecord {
     int mask = 0;
     foundation::DateTime lastStoredBar{0.0};
     foundation::DateTime added{0.0}; // local time of AddStream
-    bool gapFillStarted = false;
-    bool openAtStart = false; // the exchange was in session when the first stage began
+    // The gap fill's flags: the tick thread, the timers and the history thread all test and set them.
+    std::atomic<bool> gapFillStarted{false};
+    std::atomic<bool> openAtStart{false}; // the exchange was in session when the first stage began
     foundation::DateTime secondStageStart{0.0};
     foundation::DateTime secondStageEnd{0.0};
-    bool secondStageRequested = false;
+    std::atomic<bool> secondStageRequested{false};
     foundation::DateTime firstLiveBarStart{0.0}; // earlier bars are not delivered
     foundation::DateTime lastSessionDay{0.0};    // ticks of this day are ignored once it closed
     std::atomic<bool> barPending{false};         // completed while the stream was not yet live
-    std::atomic<bool> tickInProgress{false};
-    std::atomic<bool> timerWorking{false};
+    // Held by the tick in progress, and tried by the timers (a round skips a stream that is busy):
+    // the builder's state belongs to one of them at a time.
+    std::mutex builder;
     bool barHasTicks = false;
     bool barDatePreset = false;
     int clockOffset = 0; // seconds
@@ -91,6 +95,7 @@ struct StreamRecord : CStreamRecord {
     foundation::DateTime lastRequestedBarEnd{0.0};
     std::atomic<int> useCount{0}; // timer or vendor threads working on the record
     double lastCumulativeVolume = 0;
+    long refusedTicks = 0; // ticks no market can send, warned about once
 };
 
 // Keeps a stream record alive while a thread works on it (removal waits for the count to drop).
@@ -103,6 +108,31 @@ public:
 
 private:
     StreamRecord& m_stream;
+};
+
+// A stream whose use count was raised while the source's stream map was locked, so that it cannot
+// be freed between its look-up and its use; empty when the data id has no stream.
+class HeldStream {
+public:
+    HeldStream() = default;
+    explicit HeldStream(StreamRecord* stream) : m_stream(stream) {}
+    ~HeldStream()
+    {
+        if (m_stream)
+            --m_stream->useCount;
+    }
+    HeldStream(HeldStream&& other) noexcept : m_stream(other.m_stream) { other.m_stream = nullptr; }
+    HeldStream& operator=(HeldStream&&) = delete;
+    HeldStream(const HeldStream&) = delete;
+    HeldStream& operator=(const HeldStream&) = delete;
+
+    StreamRecord* get() const { return m_stream; }
+    StreamRecord* operator->() const { return m_stream; }
+    StreamRecord& operator*() const { return *m_stream; }
+    explicit operator bool() const { return m_stream != nullptr; }
+
+private:
+    StreamRecord* m_stream = nullptr;
 };
 
 } // namespace feeds

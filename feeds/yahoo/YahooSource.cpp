@@ -258,12 +258,20 @@ void CYahooSource::AdjustPrices(std::vector<YahooEntry>& entries)
         e.upper = 0.2;
         e.lower = -0.1;
     }
-    if (entries.empty())
+    // A bar whose ratio is no ratio (a close of 0, numbers beyond a double) says nothing about a
+    // split: it takes no part in the walk, so that it cannot scale the bars around it.
+    const auto usable = [](const YahooEntry& e) { return std::isfinite(e.ratio) && e.ratio > 0; };
+    std::size_t oldest = entries.size();
+    while (oldest > 0 && !usable(entries[oldest - 1]))
+        --oldest;
+    if (oldest == 0)
         return;
     // Newest first in the file: walk from the oldest (the last entry) towards the newest.
-    double p = entries.back().ratio;
-    for (std::size_t k = entries.size() - 1; k-- > 0;) {
+    double p = entries[oldest - 1].ratio;
+    for (std::size_t k = oldest - 1; k-- > 0;) {
         YahooEntry& e = entries[k];
+        if (!usable(e))
+            continue;
         e.difference = RoundToDecimals(e.ratio - p, 1);
         if (e.difference >= e.upper || e.difference <= e.lower) {
             const double f = SnapRatio(e.ratio / p);

@@ -54,6 +54,9 @@ public:
     static void AdjustPrices(std::vector<feeds::YahooEntry>& entries);
     static double SnapRatio(double x);
 
+protected:
+    const char* SourceName() const override { return "Yahoo"; }
+
 private:
     short CheckInternet() const;
     short OpenHistoryUrl(const std::string& url, std::string& body) const;

@@ -37,6 +37,8 @@ constexpr short kCodeLateTick = -10043;
 constexpr short kCodeDelayedAccount = -10041;
 constexpr short kCodeTooManyBars = -10020;
 constexpr short kCodeTruncated = -15005;
+// A bar or tick that no market can send was left out; the rest of the request stands.
+constexpr short kCodeRefusedValue = -10046;
 constexpr short kCodeInvalidSymbol = -10034;
 
 std::string initialisationText(short code, const std::string& name)
@@ -214,7 +216,7 @@ void CImportManager::OnDataSourceMessage(long sourceType, short code, long dataI
         request && dataId != 0 && request->GetTree() ? request->GetTree()->FindRequestById(dataId) : nullptr;
     if (request && node) {
         if (request->GetState() != kRequestCancelled) {
-            if (code == kCodeTooManyBars || code == kCodeTruncated) {
+            if (code == kCodeTooManyBars || code == kCodeTruncated || code == kCodeRefusedValue) {
                 if (!node->GetNote().empty() && node->GetNote() != message)
                     ReportMessage(dataId, node->GetNote(), foundation::kMessageWarning);
                 node->SetNote(message);

@@ -3,11 +3,13 @@
 
 #include "AppTestFixture.h"
 #include "feeds/ProphetPeers.h"
+#include "userpath/UserPath.h"
 
 #include "app/AppSettings.h"
 #include "app/ImportSetup.h"
 #include "app/frame/FrameCommands.h"
 #include "database/common/UserSettingKeys.h"
+#include "database/portfolio/tables/UDBSeriesTable.h"
 #include "dialogs/import/ImportSheet.h"
 #include "import/ImportServices.h"
 #include "import/manager/ImportManager.h"
@@ -23,29 +25,46 @@ namespace apptest {
 namespace {
 
 class ImportInTheProgram : public StartedProgram {};
+class ImportAsTheUserDoes : public userpath::UserPathTest {};
 
-TEST_F(ImportInTheProgram, ImportDataOpensTheWizardAndCancelQueuesNothing)
+// The user's Import Data: the wizard opens on the portfolio's top group; Cancel queues and writes
+// nothing.
+TEST_F(ImportAsTheUserDoes, ImportDataOpensTheWizardAndCancelQueuesNothing)
 {
-    ASSERT_NE(m_program->App().Import(), nullptr);
+    ASSERT_NE(App().Import(), nullptr);
     EXPECT_NE(import::GetSymbolLookup(), nullptr);
     EXPECT_NE(import::GetImportEventSink(), nullptr);
-    EXPECT_EQ(m_program->App().Import()->Existing(), nullptr) << "the manager is made on first use";
+    EXPECT_EQ(App().Import()->Existing(), nullptr) << "the manager is made on first use";
+    const userpath::PortfolioSnapshot before = SnapshotPortfolio();
 
     std::string caption;
     std::string group;
-    QTimer::singleShot(0, [&] {
-        auto* sheet = qobject_cast<dialogs::CImportSheet*>(QApplication::activeModalWidget());
-        ASSERT_NE(sheet, nullptr);
-        caption = sheet->windowTitle().toStdString();
-        group = sheet->GetTargetGroupName();
-        sheet->PressCancel();
+    const userpath::DialogWatch wizard = WhenOpens<dialogs::CImportSheet>([&](dialogs::CImportSheet& sheet) {
+        caption = sheet.windowTitle().toStdString();
+        group = sheet.GetTargetGroupName();
+        userpath::Click(sheet.CancelButton());
     });
-    Frame().UpdateCommandStates();
-    ASSERT_TRUE(Frame().RunCommand(app::kCmdImportData));
+    ASSERT_TRUE(Trigger(app::kCmdImportData));
+    EXPECT_TRUE(wizard.Ran());
     EXPECT_EQ(caption, "Import File Wizard");
     EXPECT_NE(group, "~error~") << "the portfolio's top group is the target";
-    ASSERT_NE(m_program->App().Import()->Existing(), nullptr);
-    EXPECT_EQ(m_program->App().Import()->Existing()->QueueLength(), 0u);
+    ASSERT_NE(App().Import()->Existing(), nullptr);
+    EXPECT_EQ(App().Import()->Existing()->QueueLength(), 0u);
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_TRUE(userpath::SameTables(before, SnapshotPortfolio())) << "Cancel writes nothing";
+}
+
+// A text file taken through the wizard to Finish becomes a series of its bars, shown in the pane.
+TEST_F(ImportAsTheUserDoes, AFileTakenThroughTheWizardBecomesASeriesWithItsBars)
+{
+    const long id = ImportTextSeries("XYZ", "Date,Open,High,Low,Close,Volume\n"
+                                            "01/02/2025,10,11,9,10.5,1000\n"
+                                            "01/03/2025,10.5,12,10,11.5,1200\n");
+    ASSERT_GT(id, 0);
+    const userpath::PortfolioSnapshot after = SnapshotPortfolio();
+    EXPECT_EQ(after.Rows(CUDBSeriesTable::TableNameFor(id, 0)).size(), 2u);
+    EXPECT_GT(PortfolioRow(id, 1), 0) << "the pane shows the new series in the portfolio";
+    EXPECT_EQ(Dialogs().Boxes().size(), 0u);
 }
 
 // The import timer stops also when its stop comes from the import worker (a request ended there).

@@ -2,6 +2,7 @@
 // any thread, its loading steps, the user's input and the selection; the import takes its group.
 
 #include "AppTestFixture.h"
+#include "userpath/UserPath.h"
 
 #include "app/ImportSetup.h"
 #include "app/ShellServices.h"
@@ -15,11 +16,14 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QInputDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 
-#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -36,6 +40,8 @@ bool WaitFor(const std::function<bool()>& condition)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return condition();
 }
+
+class PortfolioPaneAsTheUserSeesIt : public userpath::UserPathTest {};
 
 class PortfolioPaneInTheProgram : public StartedProgram {
 protected:
@@ -93,21 +99,20 @@ TEST_F(PortfolioPaneInTheProgram, NoticesOfAnyThreadReachTheTreeThroughTheFrame)
     EXPECT_FALSE(Tree().IsLiveTimerRunning());
 }
 
-TEST_F(PortfolioPaneInTheProgram, TheFramesDayCommandsMoveThePanesDisplayDate)
+TEST_F(PortfolioPaneAsTheUserSeesIt, TheFramesDayCommandsMoveThePanesDisplayDate)
 {
-    ASSERT_TRUE(WaitFor([&] { return !Tree().IsLoading(); }));
-    Frame().UpdateCommandStates();
+    views::CPortfolioTreeWindow& tree = PortfolioTree();
     const foundation::DateTime today = foundation::DateTime::Now().DatePart();
-    ASSERT_TRUE(Frame().RunCommand(app::kCmdViewPreviousDay));
-    ASSERT_TRUE(Frame().RunCommand(app::kCmdViewPreviousDay));
-    EXPECT_EQ(Tree().DisplayDate(), today - 2.0);
-    ASSERT_TRUE(Frame().RunCommand(app::kCmdViewNextDay));
-    EXPECT_EQ(Tree().DisplayDate(), today - 1.0);
-    ASSERT_TRUE(Frame().RunCommand(app::kCmdViewToday));
-    EXPECT_EQ(Tree().DisplayDate(), today);
-    EXPECT_TRUE(Frame().Command(app::kCmdExportData)->isEnabled());
+    ASSERT_TRUE(Trigger(app::kCmdViewPreviousDay));
+    ASSERT_TRUE(Trigger(app::kCmdViewPreviousDay));
+    EXPECT_EQ(tree.DisplayDate(), today - 2.0);
+    ASSERT_TRUE(Trigger(app::kCmdViewNextDay));
+    EXPECT_EQ(tree.DisplayDate(), today - 1.0);
+    ASSERT_TRUE(Trigger(app::kCmdViewToday));
+    EXPECT_EQ(tree.DisplayDate(), today);
+    EXPECT_TRUE(Action(app::kCmdExportData)->isEnabled());
     // Cut and Paste act in the pane's name editor only while the pane has the focus.
-    EXPECT_FALSE(Frame().Command(app::kCmdEditPaste)->isEnabled());
+    EXPECT_FALSE(Action(app::kCmdEditPaste)->isEnabled());
 }
 
 TEST_F(PortfolioPaneInTheProgram, KeysAndMouseEventsCountAsPendingInputForAMoment)
@@ -120,42 +125,43 @@ TEST_F(PortfolioPaneInTheProgram, KeysAndMouseEventsCountAsPendingInputForAMomen
     EXPECT_FALSE(Frame().IsUserInputPending());
 }
 
-TEST_F(PortfolioPaneInTheProgram, ImportDataTakesTheGroupSelectedInThePane)
+TEST_F(PortfolioPaneAsTheUserSeesIt, ImportDataTakesTheGroupSelectedInThePane)
 {
-    const long energy = AddGroup("Energy");
-    ASSERT_TRUE(WaitFor([&] { return RowOfGroup(energy) > 0; }));
-    Frame().SelectInPortfolioPane(0, energy);
+    // A subgroup of the portfolio from the pane's menu, its name typed into the box that asks.
+    const userpath::DialogWatch ask = WhenOpens<QInputDialog>([](QInputDialog& box) {
+        userpath::TypeInto(box.findChild<QLineEdit*>(), "Energy");
+        userpath::Click(box.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok));
+    });
+    ASSERT_TRUE(ChoosePaneMenuItem(0, 1, views::CPortfolioTreeWindow::kCmdAddSubgroup));
+    EXPECT_TRUE(ask.Ran());
+    ASSERT_TRUE(WaitUntilIdle());
+    const long energy = GroupId("Energy");
+    ASSERT_GT(energy, 1);
+    ASSERT_TRUE(ClickPortfolioRow(0, energy));
     EXPECT_EQ(Frame().GetCurrentSelection(true).groupId, energy);
 
     // The frame's command opens the wizard on the selected group.
     std::string target;
-    QTimer::singleShot(0, [&] {
-        auto* sheet = qobject_cast<dialogs::CImportSheet*>(QApplication::activeModalWidget());
-        ASSERT_NE(sheet, nullptr);
-        target = sheet->GetTargetGroupName();
-        sheet->PressCancel();
+    const userpath::DialogWatch wizard = WhenOpens<dialogs::CImportSheet>([&](dialogs::CImportSheet& sheet) {
+        target = sheet.GetTargetGroupName();
+        userpath::Click(sheet.CancelButton());
     });
-    Frame().UpdateCommandStates();
-    ASSERT_TRUE(Frame().RunCommand(app::kCmdImportData));
+    ASSERT_TRUE(Trigger(app::kCmdImportData));
+    EXPECT_TRUE(wizard.Ran());
     EXPECT_EQ(target, "Energy");
 
     // A file imported for "the selected group" lands in Energy.
-    const fs::path file = m_scratch / "XYZ.csv";
-    {
-        std::ofstream out(file);
-        out << "Date,Open,High,Low,Close,Volume\n"
-               "01/02/2025,10,11,9,10.5,1000\n"
-               "01/03/2025,10.5,12,10,11.5,1200\n";
-    }
-    ASSERT_TRUE(m_program->App().Import()->Manager()->ImportDataFromFile(0, {file.string()}, false, 0));
-    auto members = [&] {
-        CUDBDatabase* db = m_program->App().Pool()->AcquirePortfolioDatabase("TEST:M", 0);
-        CIDList ids;
-        db->GetGroupSeriesIds(energy, ids, false);
-        m_program->App().Pool()->ReleaseDatabase("TEST:M", db);
-        return ids.size();
-    };
-    EXPECT_TRUE(WaitFor([&] { return members() == 1; }));
+    const long xyz = ImportTextSeries("XYZ", "Date,Open,High,Low,Close,Volume\n"
+                                             "01/02/2025,10,11,9,10.5,1000\n"
+                                             "01/03/2025,10.5,12,10,11.5,1200\n");
+    ASSERT_GT(xyz, 0);
+    CUDBDatabase* db = App().Pool()->AcquirePortfolioDatabase("TEST:M", 0);
+    ASSERT_NE(db, nullptr);
+    CIDList members;
+    db->GetGroupSeriesIds(energy, members, false);
+    App().Pool()->ReleaseDatabase("TEST:M", db);
+    EXPECT_EQ(members.size(), 1u);
+    EXPECT_GT(PortfolioRow(xyz, energy), 0);
 }
 
 } // namespace

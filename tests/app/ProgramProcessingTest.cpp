@@ -1,4 +1,5 @@
 #include "AppTestFixture.h"
+#include "userpath/UserPath.h"
 
 #include "app/ImportSetup.h"
 #include "app/ProgramProcessing.h"
@@ -71,6 +72,8 @@ protected:
         return dynamic_cast<app::TaskListWindow*>(Frame().PaneContent(app::kPaneTasks));
     }
 };
+
+class ProcessingAsTheUserDoes : public userpath::UserPathTest {};
 
 TEST_F(ProgramManagers, AMessageAddedFromAWorkerThroughTheServicesAppearsInTheMessagesWindow)
 {
@@ -178,23 +181,22 @@ TEST_F(ProgramManagers, MidnightMovesTheMessagesPaneOnToTheNewDay)
 }
 
 // Stop/Restart Task Processing says that processing stopped; the restart says nothing.
-TEST_F(ProgramManagers, StoppingProcessingSaysSoAndRestartingIsSilent)
+TEST_F(ProcessingAsTheUserDoes, StoppingProcessingSaysSoAndRestartingIsSilent)
 {
     ASSERT_FALSE(Processing().IsProcessingStopped());
-    m_program->m_dialogs->Clear();
-    Frame().RunCommand(app::kCmdToggleProcessing);
+    ASSERT_TRUE(Trigger(app::kCmdToggleProcessing));
     EXPECT_TRUE(Processing().IsProcessingStopped());
-    ASSERT_EQ(m_program->m_dialogs->Boxes().size(), 1u);
-    EXPECT_EQ(m_program->m_dialogs->Boxes()[0].title, "Processing Stopped");
-    EXPECT_EQ(m_program->m_dialogs->Boxes()[0].icon, app::DialogServices::Icon::Information);
+    ASSERT_EQ(Dialogs().Boxes().size(), 1u);
+    EXPECT_EQ(Dialogs().Boxes()[0].title, "Processing Stopped");
+    EXPECT_EQ(Dialogs().Boxes()[0].icon, app::DialogServices::Icon::Information);
     // Stopping what is stopped, or quietly, shows nothing.
     EXPECT_TRUE(Processing().StopProcessing(false));
-    Frame().RunCommand(app::kCmdToggleProcessing);
+    ASSERT_TRUE(Trigger(app::kCmdToggleProcessing));
     EXPECT_FALSE(Processing().IsProcessingStopped());
     EXPECT_TRUE(Processing().StopProcessing(true));
     EXPECT_TRUE(Processing().RestartProcessing(true));
     EXPECT_FALSE(Processing().IsProcessingStopped());
-    EXPECT_EQ(m_program->m_dialogs->Boxes().size(), 1u);
+    EXPECT_EQ(Dialogs().Boxes().size(), 1u);
 }
 
 // What the frame asks of the task manager through the application: a modal detail dialog, the

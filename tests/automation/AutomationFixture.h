@@ -44,6 +44,7 @@ public:
         m_defaultExchange = exchangeId;
         return true;
     }
+    long GetDefaultExchange() override { return m_defaultExchange; }
     bool ImportDataFromFile(long groupId, const std::vector<std::string>& files, bool overwrite) override
     {
         std::string line = "files " + std::to_string(groupId);
@@ -72,6 +73,9 @@ public:
     bool ConfirmClientLibrary(const std::string& path) override
     {
         m_libraryQuestions.push_back(path);
+        // The question waits in a nested event loop, where further calls can arrive.
+        if (m_whileAsking)
+            m_whileAsking();
         return m_libraryConsent;
     }
 
@@ -80,6 +84,7 @@ public:
     // The user's answer to a library a client names, and the paths asked about.
     bool m_libraryConsent = false;
     std::vector<std::string> m_libraryQuestions;
+    std::function<void()> m_whileAsking;
     std::string m_workDirectory;
     bool m_open = true;
     bool m_exiting = false;

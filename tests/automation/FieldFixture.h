@@ -31,6 +31,8 @@ protected:
     {
         AutomationTest::SetUp();
         m_locks = std::make_unique<ReadLockServices>();
+        // What the fields write beside the portfolio stays in the test's folder.
+        m_locks->SetWorkDirectory(m_dir.string() + "/");
         m_series = AddSeries("ACME");
         CUDBSeriesTable table(&m_db, m_series, 0);
         ASSERT_TRUE(table.OpenOrCreate(true, 0));

@@ -212,7 +212,7 @@ struct Fixture {
     TestESignalSource source{library, manager};
 };
 
-// A type-23 trade/quote block at 2026-03-04 15:00:00 UTC.
+// A type-23 trade/quote block at 2026-03-04 11:45:00 UTC.
 Bytes quoteBlock(std::uint32_t flags, int last, int bid, int ask, std::uint32_t size, bool quote)
 {
     Bytes b(202, 0);
@@ -222,8 +222,8 @@ Bytes quoteBlock(std::uint32_t flags, int last, int bid, int ask, std::uint32_t 
     put32(b, 16, static_cast<std::uint32_t>(ask));
     put32(b, 48, size);
     b[87] = 0;
-    b[88] = 0;
-    b[89] = 15;
+    b[88] = 45;
+    b[89] = 11;
     b[90] = 4;
     b[91] = 3;
     b[92] = 2026 & 0xFF;
@@ -279,8 +279,10 @@ TEST(ESignalSource, DailyHistoryArrivesInReplyMessages)
     for (int i = 0; i < 2; ++i) {
         const std::size_t b = 172 + static_cast<size_t>(i) * 96;
         put32(reply, b, i == 0 ? 20260202 : 20260209);
-        for (int k = 0; k < 5; ++k)
-            putDouble(reply, b + 8 + static_cast<size_t>(k) * 8, 10 + k);
+        // Open, high, low, close and volume of a bar a market can have.
+        const double values[] = {11, 14, 10, 13, 12};
+        for (std::size_t k = 0; k < 5; ++k)
+            putDouble(reply, b + 8 + k * 8, values[k]);
         putDouble(reply, b + 48, 5); // open interest, dropped for weekly bars
     }
     f.library->Push(4, {38, 0, "ACME", reply});
@@ -288,7 +290,7 @@ TEST(ESignalSource, DailyHistoryArrivesInReplyMessages)
     put32(stray, 168, 99);
     f.library->Push(4, {38, 0, "ACME", stray});
     ASSERT_TRUE(eventually([&] { return f.source.recorder.CountNotes(-10025) == 1; }));
-    ASSERT_EQ(f.source.recorder.historyReady, std::vector<long>{4});
+    ASSERT_EQ(f.source.recorder.Snapshot(f.source.recorder.historyReady), std::vector<long>{4});
     const CHistoryRequest* bars = f.source.FindHistory(4);
     ASSERT_NE(bars, nullptr);
     ASSERT_EQ(bars->received, 2);
@@ -324,11 +326,14 @@ TEST(ESignalSource, StreamingStartsTheDataManagerAndTurnsMessagesIntoTicks)
     f.library->Push(1, {23, 0, "ACME", quoteBlock(kTradeFlags, 1234, 0, 0, 300, false)});
     f.library->Push(
         1, {23, 0, "ACME", quoteBlock((kTradeFlags & ~(1u << 31)) | 1u << 30 | 1u << 18, 0, 1230, 0, 0, true)});
-    ASSERT_TRUE(eventually([&] { return f.source.recorder.updates.size() == 2; }));
-    EXPECT_EQ(record->tickPrice, 12.34);
-    EXPECT_EQ(record->tickVolume, 300);
-    EXPECT_EQ(record->bid, 12.30);
-    EXPECT_EQ(record->tickTime.Value(), DateTime(2026, 3, 4, 15, 0, 0).Value());
+    ASSERT_TRUE(eventually([&] { return f.source.recorder.Snapshot(f.source.recorder.updates).size() == 2; }));
+    {
+        std::lock_guard<std::mutex> lock(record->guard);
+        EXPECT_EQ(record->tickPrice, 12.34);
+        EXPECT_EQ(record->tickVolume, 300);
+        EXPECT_EQ(record->bid, 12.30);
+        EXPECT_EQ(record->tickTime.Value(), DateTime(2026, 3, 4, 11, 45, 0).Value());
+    }
 
     // The Data Manager already runs: nothing is started again; removing a stream drops its symbol.
     f.manager->running = true;

@@ -2,6 +2,7 @@
 
 #include "feeds/source/DataSourceBase.h"
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,11 +21,16 @@ public:
     CDataSourceCallbacks Callbacks()
     {
         CDataSourceCallbacks c;
-        c.streamUpdate = [this](CDataSource*, long id) { updates.push_back(id); };
-        c.streamingBarDataReady = [this](CDataSource*, long id) { barsReady.push_back(id); };
-        c.historicalBarDataReady = [this](CDataSource*, long id) { historyReady.push_back(id); };
-        c.requestProgress = [this](long, float percent) { progress.push_back(percent); };
+        // The sources call back on their own threads: every record is kept under the lock.
+        c.streamUpdate = [this](CDataSource*, long id) { Add(updates, id); };
+        c.streamingBarDataReady = [this](CDataSource*, long id) { Add(barsReady, id); };
+        c.historicalBarDataReady = [this](CDataSource*, long id) { Add(historyReady, id); };
+        c.requestProgress = [this](long, float percent) {
+            std::lock_guard<std::mutex> hold(lock);
+            progress.push_back(percent);
+        };
         c.message = [this](short code, long id, const std::string&, const std::string& text) {
+            std::lock_guard<std::mutex> hold(lock);
             notes.push_back({code, id, text});
         };
         return c;
@@ -38,12 +44,26 @@ public:
 
     int CountNotes(short code) const
     {
+        std::lock_guard<std::mutex> hold(lock);
         int n = 0;
         for (const Note& note : notes)
             n += note.code == code ? 1 : 0;
         return n;
     }
 
+    // A record as it stands now, for a test whose source calls back on another thread.
+    std::vector<long> Snapshot(const std::vector<long>& list) const
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return list;
+    }
+    std::vector<Note> Notes() const
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return notes;
+    }
+
+    mutable std::mutex lock;
     foundation::DateTime now{2026, 3, 4, 12, 0, 0}; // a Wednesday
     bool barTimer = false;
     bool gapFillTimer = false;
@@ -53,6 +73,11 @@ public:
     std::vector<CHistoryRequestArgs> requests;
 
 protected:
+    void Add(std::vector<long>& list, long id)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        list.push_back(id);
+    }
     bool ResolveZone(const std::string& name, foundation::TimeZoneInformation& zone) override
     {
         zone = {};

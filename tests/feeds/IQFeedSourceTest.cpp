@@ -405,3 +405,159 @@ TEST(IQFeedSource, WithoutARunningClientTheSourceStaysUninitialised)
         EXPECT_EQ(fake.removed, 1);
     }
 }
+
+namespace {
+
+// The line with one field replaced.
+std::string WithField(const std::string& line, std::size_t index, const std::string& value)
+{
+    std::vector<std::string> f;
+    std::size_t start = 0;
+    const std::string body = line.substr(0, line.size() - 1); // without its "\n"
+    for (std::size_t comma; (comma = body.find(',', start)) != std::string::npos; start = comma + 1)
+        f.push_back(body.substr(start, comma - start));
+    f.push_back(body.substr(start));
+    f[index] = value;
+    std::string out;
+    for (std::size_t i = 0; i < f.size(); ++i)
+        out += (i ? "," : "") + f[i];
+    return out + "\n";
+}
+
+// A live stream of ACME on a peer whose gap fills find nothing, with one quote line taken, so
+// that the test can tell by the next quote that the lines before it were read.
+struct LiveIQFeedStream {
+    explicit LiveIQFeedStream(IQFeedPeer::Reply reply = {})
+        : peer(reply ? std::move(reply) : [](const std::string&) { return std::vector<std::string>{"!ENDMSG!\n"}; }),
+          source(peer)
+    {
+        EXPECT_EQ(source.Start(), kOk);
+        CStreamRequestArgs args;
+        args.symbol = "ACME";
+        args.dataId = 4;
+        args.barSeconds = 60;
+        args.lastBar = DateTime(0.0);
+        args.exchange = StockWeek();
+        EXPECT_EQ(source.AddStream(args), kOk);
+        EXPECT_TRUE(Eventually([&] { return peer.Level1Received() == "wACME\n"; }));
+        stream = source.FindFeedStream(4);
+    }
+    // Sends the lines and then a quote with the given bid, and waits until that quote is read.
+    void SendThenQuote(const std::string& lines, const std::string& bid)
+    {
+        peer.SendLevel1(lines + WithField(QuoteLine("ACME", "0", "0", "09:30b"), 10, bid));
+        EXPECT_TRUE(Eventually([&] {
+            std::lock_guard lock(stream->guard);
+            return stream->bid == std::stod(bid);
+        }));
+    }
+    std::size_t Updates() { return source.Count(source.updates); }
+
+    IQFeedPeer peer;
+    TestIQFeed source;
+    StreamRecord* stream = nullptr;
+};
+
+} // namespace
+
+// The tail of a line too long to keep is never read as a line of its own.
+TEST(IQFeedSource, AnOverlongLineIsSkippedToItsEndOnBothSockets)
+{
+    const std::string junk(8190, 'x');
+    LiveIQFeedStream live([&](const std::string& command) -> std::vector<std::string> {
+        if (command.rfind("HD,", 0) != 0)
+            return {"!ENDMSG!\n"};
+        return {junk + "2026-03-03 00:00:00,99,98,98.5,99,1,0\n", "2026-03-02 00:00:00,10.75,9.5,10,10.5,9000,0\n",
+                "!ENDMSG!\n"};
+    });
+    live.SendThenQuote(std::string(5115, 'y') + QuoteLine("ACME", "10.0", "100", "09:30t"), "9.91");
+    EXPECT_EQ(live.stream->tickPrice, 0) << "the trade at the end of the junk was not taken";
+    EXPECT_EQ(live.Updates(), 1u);
+    EXPECT_EQ(live.source.SkippedLines(), 1);
+    live.SendThenQuote(QuoteLine("ACME", "10.0", "100", "09:30t"), "9.92");
+    EXPECT_DOUBLE_EQ(live.stream->tickPrice, 10.0) << "the next line is read";
+
+    ASSERT_EQ(live.source.RequestHistory(DailyRequest(7, DateTime(2026, 3, 2), DateTime(2026, 3, 3))), kOk);
+    ASSERT_TRUE(Eventually([&] { return live.source.FindHistory(7) != nullptr; }));
+    const CHistoryRequest& bars = *live.source.FindHistory(7);
+    ASSERT_EQ(bars.received, 1) << "only the real bar";
+    EXPECT_DOUBLE_EQ(bars.bars[0].close, 10.5);
+    EXPECT_EQ(live.source.SkippedLines(), 2);
+}
+
+// Trades, quotes and bars that no market can send are refused (with one warning naming the source
+// and the symbol); a trade whose price does not parse reports no update.
+TEST(IQFeedSource, ValuesNoMarketCanHaveNeverReachTheStreamOrTheBars)
+{
+    LiveIQFeedStream live([](const std::string& command) -> std::vector<std::string> {
+        if (command.rfind("HD,", 0) != 0)
+            return {"!ENDMSG!\n"};
+        return {"2026-03-03 00:00:00,9,10.25,10.5,11.25,12345,0\n" // high below low
+                "2026-03-02 00:00:00,10.75,9.5,10,10.5,-9000,0\n"  // volume below 0
+                "2026-02-27 00:00:00,10.75,9.5,12,10.5,9000,0\n"   // open above the high
+                "2026-02-26 00:00:00,10.75,9.5,10,10.5,9000,0\n",  // a bar
+                "!ENDMSG!\n"};
+    });
+    live.SendThenQuote(QuoteLine("ACME", "10.0", "100", "09:30t"), "9.91");
+    ASSERT_DOUBLE_EQ(live.stream->tickPrice, 10.0);
+    const std::size_t updates = live.Updates();
+
+    live.SendThenQuote(QuoteLine("ACME", "x", "100", "09:30t"), "9.92");
+    EXPECT_EQ(live.Updates(), updates + 1) << "only the quote";
+    live.SendThenQuote(QuoteLine("ACME", "-10.0", "100", "09:30t") + QuoteLine("ACME", "10.0", "-5", "09:30t"), "9.93");
+    EXPECT_DOUBLE_EQ(live.stream->tickPrice, 10.0);
+    EXPECT_EQ(live.Updates(), updates + 2);
+    live.SendThenQuote(WithField(QuoteLine("ACME", "0", "0", "09:30b"), 12, "1e300") +
+                           WithField(QuoteLine("ACME", "0", "0", "09:30b"), 11, "-1"),
+                       "9.94");
+    {
+        std::lock_guard lock(live.stream->guard);
+        EXPECT_EQ(live.stream->bidSize, 300);
+        EXPECT_DOUBLE_EQ(live.stream->ask, 10.05);
+    }
+    ASSERT_EQ(live.source.CountNotes(kErrRefusedValue), 1);
+    const auto warning = [&] {
+        std::lock_guard lock(live.source.m_lock);
+        for (const auto& note : live.source.notes)
+            if (note.code == kErrRefusedValue)
+                return note.text;
+        return std::string();
+    };
+    EXPECT_EQ(warning().rfind("IQFeed sent a tick for ACME with a price or size no market can have", 0), 0u)
+        << warning();
+
+    ASSERT_EQ(live.source.RequestHistory(DailyRequest(7, DateTime(2026, 2, 26), DateTime(2026, 3, 3))), kOk);
+    ASSERT_TRUE(Eventually([&] { return live.source.FindHistory(7) != nullptr; }));
+    const CHistoryRequest& bars = *live.source.FindHistory(7);
+    ASSERT_EQ(bars.received, 1);
+    EXPECT_TRUE(CDataSourceBase::IsSameSecond(bars.bars[0].date, DateTime(2026, 2, 26)));
+    EXPECT_EQ(live.source.CountNotes(kErrRefusedValue), 2) << "one more for the request";
+}
+
+// Streaming stops while ticks arrive and their gap fills are due: the reader, which starts the
+// history worker, is stopped before the history worker, and no worker starts once the stop began.
+TEST(IQFeedSource, DisconnectWhileTicksStartGapFillsLeavesNoWorkerBehind)
+{
+    for (int round = 0; round < 5; ++round) {
+        IQFeedPeer peer([](const std::string&) { return std::vector<std::string>{"!ENDMSG!\n"}; });
+        TestIQFeed source(peer);
+        ASSERT_EQ(source.Start(), kOk);
+        std::string trades;
+        for (long id = 1; id <= 20; ++id) {
+            CStreamRequestArgs args;
+            args.symbol = "S" + std::to_string(id);
+            args.dataId = id;
+            args.lastBar = DateTime(2026, 3, 3, 15, 0, 0);
+            args.exchange = StockWeek();
+            ASSERT_EQ(source.AddStream(args), kOk);
+            for (int i = 0; i < 20; ++i)
+                trades += QuoteLine(args.symbol, "10.0", "100", "09:30t");
+        }
+        ASSERT_TRUE(Eventually([&] { return peer.Level1Received().size() >= 20 * 4; }));
+        peer.SendLevel1(trades);
+        std::this_thread::sleep_for(std::chrono::milliseconds(round));
+        EXPECT_EQ(source.Disconnect(), kOk);
+        EXPECT_FALSE(source.HasStreams());
+        EXPECT_FALSE(source.HasRequests());
+    }
+}

@@ -9,7 +9,9 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
+#include <thread>
 
 using foundation::DateTime;
 using namespace feeds;
@@ -168,7 +170,7 @@ TEST(InteractiveBrokersSource, HistoryIsAskedBackwardsInPacedChunks)
         ASSERT_TRUE(eventually([&] { return historyCount(*shared) == static_cast<size_t>(3 + i); }));
     }
     source.OnHistoricalData(1, "finished-x-y", -1, -1, -1, -1, -1);
-    EXPECT_EQ(source.recorder.historyReady, std::vector<long>{1});
+    EXPECT_EQ(source.recorder.Snapshot(source.recorder.historyReady), std::vector<long>{1});
     const std::vector<std::pair<long, std::string>> expected = {{1, "5 D"}, {2, "10800 S"}, {1, "5 D"}, {1, "2 D"}};
     EXPECT_EQ(shared->history, expected);
 }
@@ -233,7 +235,7 @@ TEST(InteractiveBrokersSource, TheSocketClientSendsChunksTenSecondsApartAndReads
     EXPECT_EQ(peer.Message(0)[0], "71"); // the client id follows the handshake
     EXPECT_EQ(peer.Message(0)[2], "7");
 
-    ASSERT_TRUE(eventually([&] { return source.recorder.historyReady.size() == 1; }));
+    ASSERT_TRUE(eventually([&] { return source.recorder.Snapshot(source.recorder.historyReady).size() == 1; }));
     const CHistoryRequest* bars = source.FindHistory(1);
     ASSERT_NE(bars, nullptr);
     ASSERT_EQ(bars->received, 2);
@@ -258,7 +260,7 @@ TEST(InteractiveBrokersSource, NoDataBeforeTheStartFinishesTheRequest)
     TestIbSource source(peer.Port());
     ASSERT_EQ(source.Start(), kOk);
     ASSERT_EQ(source.RequestHistory(DailyRequest(1, DateTime(2026, 3, 2), DateTime(2026, 3, 4))), kOk);
-    ASSERT_TRUE(eventually([&] { return source.recorder.historyReady.size() == 1; }));
+    ASSERT_TRUE(eventually([&] { return source.recorder.Snapshot(source.recorder.historyReady).size() == 1; }));
     EXPECT_EQ(source.recorder.CountNotes(-10039), 1);
     const CHistoryRequest* bars = source.FindHistory(1);
     ASSERT_NE(bars, nullptr);
@@ -274,9 +276,9 @@ TEST(InteractiveBrokersSource, AClosedSocketIsReportedOnceAndEndsTheRequests)
     ASSERT_TRUE(eventually([&] { return peer.Of(20).size() == 1; }));
     peer.Close();
     ASSERT_TRUE(eventually([&] { return !source.IsWorkerRunning(); }));
-    ASSERT_EQ(source.recorder.notes.size(), 1u);
-    EXPECT_EQ(source.recorder.notes[0].code, kIbConnectionLost);
-    EXPECT_EQ(source.recorder.notes[0].text, "Socket connection with Trader Workstation is closed.");
+    ASSERT_EQ(source.recorder.Notes().size(), 1u);
+    EXPECT_EQ(source.recorder.Notes()[0].code, kIbConnectionLost);
+    EXPECT_EQ(source.recorder.Notes()[0].text, "Socket connection with Trader Workstation is closed.");
     EXPECT_FALSE(source.IsRequested(1));
 }
 
@@ -292,9 +294,9 @@ TEST(InteractiveBrokersSource, FailuresToConnectAndOversizedFramesAreReported)
     }
     TestIbSource refused(port);
     ASSERT_EQ(refused.Start(), kOk);
-    ASSERT_TRUE(eventually([&] { return !refused.recorder.notes.empty(); }));
-    EXPECT_EQ(refused.recorder.notes[0].code, kIbConnectFailed);
-    EXPECT_EQ(refused.recorder.notes[0].text,
+    ASSERT_TRUE(eventually([&] { return !refused.recorder.Notes().empty(); }));
+    EXPECT_EQ(refused.recorder.Notes()[0].code, kIbConnectFailed);
+    EXPECT_EQ(refused.recorder.Notes()[0].text,
               "Connection failed.  Make sure Interactive Brokers Trader Workstation is open and enabled for API.");
 
     TwsPeer peer([](const Fields& f, asio::ip::tcp::socket& s) {
@@ -304,7 +306,123 @@ TEST(InteractiveBrokersSource, FailuresToConnectAndOversizedFramesAreReported)
     TestIbSource source(peer.Port());
     ASSERT_EQ(source.Start(), kOk);
     ASSERT_EQ(source.RequestHistory(DailyRequest(1, DateTime(2026, 3, 2), DateTime(2026, 3, 4))), kOk);
-    ASSERT_TRUE(eventually([&] { return !source.recorder.notes.empty(); }));
-    EXPECT_EQ(source.recorder.notes[0].code, kIbSystemError);
+    ASSERT_TRUE(eventually([&] { return !source.recorder.Notes().empty(); }));
+    EXPECT_EQ(source.recorder.Notes()[0].code, kIbSystemError);
     EXPECT_FALSE(source.IsRequested(1));
+}
+
+// The messages are laid out as servers of version 124 on read and write them: an older server is
+// refused at the handshake, with a message that says why.
+TEST(InteractiveBrokersSource, AServerOlderThanTheMessageLayoutsIsRefusedWithItsReason)
+{
+    TwsPeer peer({}, "123");
+    TestIbSource source(peer.Port());
+    ASSERT_EQ(source.Start(), kOk);
+    ASSERT_TRUE(eventually([&] { return !source.recorder.Notes().empty(); }));
+    EXPECT_EQ(source.recorder.Notes()[0].code, kIbConnectFailed);
+    EXPECT_EQ(source.recorder.Notes()[0].text, "Connection failed.  Trader Workstation speaks API version 123; version "
+                                               "124 or later is needed. Please update Trader Workstation.");
+    EXPECT_FALSE(source.IsConnected());
+    EXPECT_TRUE(peer.Of(71).empty()) << "nothing is sent to a server that would misread it";
+}
+
+// Quotes and trades no market can have leave the stream's last quote and bars as they were.
+TEST(InteractiveBrokersSource, QuotesAndTradesNoMarketCanHaveAreIgnored)
+{
+    auto shared = std::make_shared<RecordingClient::Shared>();
+    TestIbSource source(1);
+    source.SetClientFactory([shared](TwsHandler&) { return std::make_unique<RecordingClient>(shared); });
+    ASSERT_EQ(source.Start(), kOk);
+    CStreamRequestArgs stream;
+    stream.symbol = "ACME";
+    stream.dataId = 9;
+    stream.exchange = StockWeek();
+    ASSERT_EQ(source.AddStream(stream), kOk);
+    const long id = 9 + CInteractiveBrokersSource::kMarketDataIdOffset;
+    StreamRecord& record = *source.FindFeedStream(9);
+    source.OnTickPrice(id, 1, 10.5);
+    source.OnTickSize(id, 0, 300);
+    source.OnTickPrice(id, 4, 10.75);
+    const std::size_t updates = source.recorder.updates.size();
+
+    source.OnTickPrice(id, 1, std::numeric_limits<double>::quiet_NaN());
+    source.OnTickPrice(id, 1, -1); // "no quote"
+    source.OnTickSize(id, 0, -5);
+    source.OnTickSize(id, 0, 1LL << 40);
+    EXPECT_EQ(record.bid, 10.5);
+    EXPECT_EQ(record.bidSize, 300);
+    source.OnTickPrice(id, 4, std::numeric_limits<double>::infinity());
+    source.OnTickPrice(id, 4, -2);
+    EXPECT_EQ(record.tickPrice, 10.75);
+    EXPECT_EQ(source.recorder.CountNotes(kErrRefusedValue), 1) << "one warning for the stream";
+    const CStreamBar& bar = record.ring[static_cast<size_t>(record.writeIndex)];
+    EXPECT_DOUBLE_EQ(bar.high, 10.75);
+    EXPECT_DOUBLE_EQ(bar.low, 10.75);
+    EXPECT_EQ(source.recorder.updates.size(), updates);
+}
+
+// Ticks arrive on the worker while the user stops and starts the symbol's stream on the main
+// thread: a tick never works on a record that its removal frees.
+TEST(InteractiveBrokersSource, TicksForAStreamBeingRemovedNeverTouchItsFreedRecord)
+{
+    auto shared = std::make_shared<RecordingClient::Shared>();
+    TestIbSource source(1);
+    source.SetClientFactory([shared](TwsHandler&) { return std::make_unique<RecordingClient>(shared); });
+    ASSERT_EQ(source.Start(), kOk);
+    CStreamRequestArgs stream;
+    stream.symbol = "ACME";
+    stream.dataId = 9;
+    stream.exchange = StockWeek();
+    const long id = 9 + CInteractiveBrokersSource::kMarketDataIdOffset;
+    std::atomic<bool> done{false};
+    std::thread ticks([&] {
+        // Mostly sizes of a kind the source keeps no record of: the stream is held only briefly,
+        // so that removals run often and meet a look-up in flight.
+        for (int i = 0; !done; ++i) {
+            source.OnTickSize(id, 5, 100);
+            if (i % 64 == 0)
+                source.OnTickPrice(id, 4, 10.0 + i % 7);
+        }
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    for (int round = 0; round < 20000 && std::chrono::steady_clock::now() < until; ++round) {
+        ASSERT_EQ(source.AddStream(stream), kOk);
+        ASSERT_EQ(source.RemoveStream(9), kOk);
+    }
+    done = true;
+    ticks.join();
+    EXPECT_FALSE(source.IsStreamed(9));
+}
+
+// The worker writes quotes and trades while an open chart reads them under the stream's guard.
+TEST(InteractiveBrokersSource, QuotesAreWrittenUnderTheGuardAChartReadsThemUnder)
+{
+    auto shared = std::make_shared<RecordingClient::Shared>();
+    TestIbSource source(1);
+    source.SetClientFactory([shared](TwsHandler&) { return std::make_unique<RecordingClient>(shared); });
+    ASSERT_EQ(source.Start(), kOk);
+    CStreamRequestArgs stream;
+    stream.symbol = "ACME";
+    stream.dataId = 9;
+    stream.exchange = StockWeek();
+    ASSERT_EQ(source.AddStream(stream), kOk);
+    const long id = 9 + CInteractiveBrokersSource::kMarketDataIdOffset;
+    CStreamRecord& record = *source.FindStream(9);
+    std::thread worker([&] {
+        for (int i = 1; i <= 2000; ++i) {
+            source.OnTickPrice(id, 1 + i % 2, 10.0 + i % 7);
+            source.OnTickSize(id, i % 2 == 0 ? 0 : 3, i);
+            source.OnTickPrice(id, 4, 10.0 + i % 5);
+        }
+    });
+    double seen = 0;
+    for (int i = 0; i < 2000; ++i) {
+        std::lock_guard<std::mutex> lock(record.guard);
+        seen += record.bid + record.ask + static_cast<double>(record.bidSize + record.askSize) + record.tickPrice;
+    }
+    worker.join();
+    std::lock_guard<std::mutex> lock(record.guard);
+    EXPECT_EQ(record.askSize, 1999);
+    EXPECT_EQ(record.bidSize, 2000);
+    EXPECT_GE(seen, 0);
 }

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -247,4 +249,53 @@ TEST(ProphetSource, NoTokenOrRefusedLoginLeavesItUninitialised)
         EXPECT_EQ(source.RequestHistory(DailyRequest(11, DateTime(2026, 2, 2), DateTime(2026, 2, 6))),
                   kErrNotInitialised);
     }
+}
+
+// A hostile streaming server: a tick stamped 1 January 1970 and volumes beyond any count. The
+// mis-stamped tick is refused with one warning and moves neither the last trade nor the clock.
+TEST(ProphetSource, StreamedTicksFarFromTheClockAndHugeVolumesAreRefused)
+{
+    const std::string now = std::to_string(std::time(nullptr));
+    Servers servers([](const SeenRequest&) { return HttpOk("R|ACME|ACME.N|1|Acme|x|1770300000|10|12|9|11\n"); }, 1,
+                    [&](asio::ip::tcp::socket& s) {
+                        FakePeer::Write(s, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nOK\n"
+                                           "ACME.N|s11.75:300:1:" +
+                                               now +
+                                               ":9\n"
+                                               "ACME.N|s99.5:300:1:0:9\n"
+                                               "ACME.N|v1e300\nACME.N|vnan\nACME.N|v99999999999999999999\n"
+                                               "ACME.N|b10.5|a10.75|B5|A6\n");
+                        DrainUntilClosed(s);
+                    });
+    Reports reports;
+    TestProphetSource source(servers.settings);
+    ASSERT_EQ(source.Initialise("trader", kPassword, 1, 1, 1, 2026, reports.Callbacks()), kOk);
+    ASSERT_EQ(source.AddStream(Stream(12, "ACME")), kOk);
+    const CStreamRecord* stream = source.FindStream(12);
+    ASSERT_NE(stream, nullptr);
+    // Polled, not waited for under the reports' lock: the worker reports while it holds its own.
+    bool quoted = false;
+    for (int i = 0; i < 1000 && !quoted; ++i) {
+        {
+            std::lock_guard guard(stream->guard);
+            quoted = stream->bid == 10.5;
+        }
+        FakePeer::Pause(10);
+    }
+    ASSERT_TRUE(quoted);
+    {
+        std::lock_guard guard(stream->guard);
+        EXPECT_DOUBLE_EQ(stream->tickPrice, 11.75);
+    }
+    const StreamRecord& record = *source.FindFeedStream(12);
+    EXPECT_LE(std::abs(record.clockOffset), 5);
+    source.Disconnect(); // the worker reports no more
+    std::lock_guard lock(reports.m_lock);
+    int refused = 0;
+    for (const auto& [code, text] : reports.messages)
+        if (code == kErrRefusedValue) {
+            ++refused;
+            EXPECT_EQ(text.rfind("Prophet sent a tick for ACME stamped 01/01/1970", 0), 0u) << text;
+        }
+    EXPECT_EQ(refused, 1);
 }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <limits>
+#include <thread>
+
 using foundation::DateTime;
 using namespace feeds;
 
@@ -189,4 +193,157 @@ TEST(StreamBuilder, StreamWithoutStoredBarsSkipsTheFirstStage)
     EXPECT_TRUE(source.requests.empty());
     EXPECT_EQ(source.historyReady, std::vector<long>{3});
     EXPECT_EQ(stream.state, kStreamLive);
+}
+
+// A tick no market can send, or one stamped far from the clock, is refused with one warning:
+// it moves neither the clock offset nor a bar, and the bars around it are those of the ticks
+// alone.
+TEST(StreamBuilder, HostileTicksAreRefusedAndLeaveTheBarsAroundThemAsTheyWere)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        DateTime time;
+        double price;
+        double size;
+    };
+    const Case cases[] = {
+        {"stamped 09:45:00 at 09:31:30", At(9, 45, 0), 10.3, 100},
+        {"stamped 1 January 1970", DateTime(1970, 1, 1, 10, 0, 0), 10.3, 100},
+        {"stamped 80 years back", DateTime(1946, 3, 4, 10, 0, 0), 10.3, 100},
+        {"stamped in 2100", DateTime(2100, 3, 3, 10, 0, 0), 10.3, 100},
+        {"without a valid time", DateTime::Invalid(), 10.3, 100},
+        {"price not a number", At(9, 31, 30), nan, 100},
+        {"price infinite", At(9, 31, 30), inf, 100},
+        {"price below 0", At(9, 31, 30), -10.3, 100},
+        {"size below 0", At(9, 31, 30), 10.3, -100},
+        {"size not a number", At(9, 31, 30), 10.3, nan},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FeedTestSource source;
+        StreamRecord& stream = LiveStream(source, 5);
+        source.now = At(9, 30, 10);
+        Tick(source, stream, At(9, 30, 10), 10.0, 100);
+        source.now = At(9, 30, 40);
+        Tick(source, stream, At(9, 30, 40), 10.5, 50);
+        source.now = At(9, 31, 30);
+        Tick(source, stream, c.time, c.price, c.size);
+        EXPECT_EQ(source.CountNotes(kErrRefusedValue), 1);
+        EXPECT_EQ(stream.clockOffset, 0);
+        EXPECT_DOUBLE_EQ(stream.tickPrice, 10.5) << "the last trade stands";
+        Tick(source, stream, At(9, 31, 30), 10.2, 10);
+        Tick(source, stream, c.time, c.price, c.size);
+        EXPECT_EQ(source.CountNotes(kErrRefusedValue), 1) << "one warning per stream";
+        source.now = At(9, 32, 1);
+        source.BarTimerProc();
+        source.now = At(9, 32, 20);
+        Tick(source, stream, At(9, 32, 20), 10.4, 20);
+
+        EXPECT_EQ(stream.count, 2);
+        if (stream.count != 2)
+            continue;
+        const CStreamBar& first = stream.ring[static_cast<size_t>(stream.readIndex)];
+        EXPECT_TRUE(CDataSourceBase::IsSameSecond(first.date, At(9, 30, 0)));
+        EXPECT_DOUBLE_EQ(first.high, 10.5);
+        EXPECT_DOUBLE_EQ(first.low, 10.0);
+        EXPECT_DOUBLE_EQ(first.close, 10.5);
+        EXPECT_DOUBLE_EQ(first.volume, 150);
+        const CStreamBar& second = stream.ring[static_cast<size_t>((stream.readIndex + 1) % CStreamRecord::kSlots)];
+        EXPECT_TRUE(CDataSourceBase::IsSameSecond(second.date, At(9, 31, 0)));
+        EXPECT_DOUBLE_EQ(second.open, 10.2);
+        EXPECT_DOUBLE_EQ(second.high, 10.2);
+        EXPECT_DOUBLE_EQ(second.volume, 10);
+        const CStreamBar& current = stream.ring[static_cast<size_t>(stream.writeIndex)];
+        EXPECT_TRUE(CDataSourceBase::IsSameSecond(current.date, At(9, 32, 0)));
+        EXPECT_DOUBLE_EQ(current.open, 10.4);
+        EXPECT_EQ(source.CountNotes(kErrPreviousBarTick), 0);
+    }
+}
+
+// The session ends at the close time, whatever the bar's length: with four-hour bars the 13:30
+// bar of a 09:30-16:00 session is completed by the first timer round at 16:00.
+TEST(StreamBuilder, TheTimerEndsTheSessionAtTheCloseEvenInsideALongBar)
+{
+    FeedTestSource source;
+    CStreamRequestArgs args = OneMinuteStream(7, At(9, 29, 0));
+    args.barSeconds = 14400;
+    ASSERT_EQ(source.AddStream(args), kOk);
+    StreamRecord& stream = *source.FindFeedStream(7);
+    stream.state = kStreamLive;
+    source.now = At(13, 35, 0);
+    Tick(source, stream, At(13, 35, 0), 10.0);
+    source.now = At(15, 59, 59);
+    source.BarTimerProc();
+    EXPECT_EQ(stream.count, 0);
+    EXPECT_TRUE(stream.inSession);
+    source.now = At(16, 0, 0);
+    source.BarTimerProc();
+    ASSERT_EQ(stream.count, 1);
+    EXPECT_TRUE(CDataSourceBase::IsSameSecond(stream.ring[static_cast<size_t>(stream.readIndex)].date, At(13, 30, 0)));
+    EXPECT_FALSE(stream.inSession);
+    EXPECT_FALSE(stream.barOpen);
+    EXPECT_EQ(source.barsReady, std::vector<long>{7});
+}
+
+// An exchange open around the clock on weekdays: after Friday's last bar the timer presets no
+// empty bar through the weekend.
+TEST(StreamBuilder, AroundTheClockExchangesPresetNoBarsThroughTheWeekend)
+{
+    FeedTestSource source;
+    CStreamRequestArgs args = OneMinuteStream(8, DateTime(2026, 3, 6, 23, 58, 0));
+    for (int i = 0; i < 7; ++i) {
+        args.exchange.opens[static_cast<size_t>(i)] = DateTime(0.0);
+        args.exchange.closes[static_cast<size_t>(i)] = DateTime(86399.0 / 86400);
+    }
+    ASSERT_EQ(source.AddStream(args), kOk);
+    StreamRecord& stream = *source.FindFeedStream(8);
+    stream.state = kStreamLive;
+    const DateTime friday(2026, 3, 6, 23, 59, 10);
+    source.now = friday;
+    Tick(source, stream, friday, 10.0);
+    for (int minute = 1; minute <= 5; ++minute) {
+        source.now = DateTime(friday.Value() + minute * 60 / 86400.0);
+        source.BarTimerProc();
+    }
+    EXPECT_EQ(stream.count, 1);
+    EXPECT_FALSE(stream.barOpen);
+    EXPECT_EQ(stream.writeIndex, 1) << "no empty bar was preset and dropped";
+    EXPECT_EQ(source.barsReady, std::vector<long>{8});
+}
+
+// A vendor's thread delivers ticks while the bar timer runs its rounds and an open chart reads the
+// bar in progress: each side meets the stream only through its guard or the builder's hand-over.
+TEST(StreamBuilder, TicksTheBarTimerAndAChartsReaderMeetSafely)
+{
+    FeedTestSource source;
+    StreamRecord& stream = LiveStream(source, 5);
+    source.now = At(9, 30, 30);
+    std::atomic<bool> done{false};
+    std::thread vendor([&] {
+        for (int i = 0; i < 3000; ++i)
+            Tick(source, stream, At(9, 30, i % 30), 10.0 + i % 10, 1);
+        done = true;
+    });
+    std::thread timer([&] {
+        while (!done) {
+            source.BarTimerProc();
+            source.GapFillTimerProc();
+        }
+    });
+    int inSession = 0;
+    while (!done) {
+        std::lock_guard<std::mutex> lock(stream.guard);
+        const CStreamBar& building = stream.ring[static_cast<size_t>(stream.writeIndex)];
+        inSession += stream.inSession && building.valid ? 1 : 0;
+    }
+    vendor.join();
+    timer.join();
+    EXPECT_TRUE(source.IsStreamCurrent(5));
+    const CStreamBar& bar = stream.ring[static_cast<size_t>(stream.writeIndex)];
+    EXPECT_EQ(stream.count, 0);
+    EXPECT_DOUBLE_EQ(bar.volume, 3000);
+    EXPECT_DOUBLE_EQ(bar.high, 19.0);
+    EXPECT_GE(inSession, 0);
 }

@@ -19,8 +19,10 @@ class TwsPeer {
 public:
     using Responder = std::function<void(const TwsFields&, asio::ip::tcp::socket&)>;
 
-    explicit TwsPeer(Responder respond = {})
-        : m_respond(std::move(respond)), m_peer([this](asio::ip::tcp::socket& s) { Serve(s); })
+    // serverVersion: what the peer answers the handshake with.
+    explicit TwsPeer(Responder respond = {}, std::string serverVersion = "176")
+        : m_respond(std::move(respond)), m_serverVersion(std::move(serverVersion)),
+          m_peer([this](asio::ip::tcp::socket& s) { Serve(s); })
     {
     }
     ~TwsPeer() { Close(); }
@@ -63,7 +65,7 @@ private:
             else
                 FakePeer::Pause(5);
         s.non_blocking(false);
-        Send(s, {"176", "20260304 12:00:00 EST"});
+        Send(s, {m_serverVersion, "20260304 12:00:00 EST"});
         s.non_blocking(true);
         std::string body;
         while (!m_closed) {
@@ -110,6 +112,7 @@ private:
     }
 
     Responder m_respond;
+    std::string m_serverVersion;
     std::mutex m_lock;
     std::vector<TwsFields> m_received;
     std::string m_buffer;

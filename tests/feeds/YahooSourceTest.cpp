@@ -176,3 +176,40 @@ TEST(YahooSource, AnUnknownSymbolIsToldFromAServerFault)
     Recorder recorder;
     EXPECT_EQ(offline.Initialise("", "", 1, 1, 1, 2026, recorder.Callbacks()), kYahooNoInternet);
 }
+
+// A bar whose close is 0, or whose price is beyond a double, says nothing about splits: the
+// bars around it keep their prices, and a price no market can have never reaches the series.
+TEST(YahooSource, ABarWithoutARatioLeavesTheOthersPricesAlone)
+{
+    std::vector<YahooEntry> entries(4);
+    const double closes[] = {21, 0, 19, 18}; // newest first
+    for (size_t i = 0; i < 4; ++i) {
+        entries[i].bar.open = entries[i].bar.close = closes[i];
+        entries[i].adjustedClose = closes[i] == 0 ? 20 : closes[i];
+    }
+    CYahooSource::AdjustPrices(entries);
+    EXPECT_DOUBLE_EQ(entries[0].bar.close, 21);
+    EXPECT_DOUBLE_EQ(entries[0].bar.open, 21);
+    EXPECT_DOUBLE_EQ(entries[2].bar.close, 19);
+    EXPECT_DOUBLE_EQ(entries[3].bar.close, 18);
+
+    const std::string huge(400, '9');
+    HistoryServer server({HttpReply(200, "Date,Open,High,Low,Close,Volume,Adj Close\n"
+                                         "2026-02-05,20,22,19,21,1000,21\n"
+                                         "2026-02-04,20," +
+                                             huge + ",19,21,1000,21\n" + "2026-02-03,20,21,19,20,900,20\n")});
+    CYahooSource source(server.Url());
+    Recorder recorder;
+    ASSERT_EQ(source.Initialise("", "", 1, 1, 1, 2026, recorder.Callbacks()), kOk);
+    ASSERT_EQ(source.RequestHistory(Daily("ACME")), kOk);
+    const CHistoryRequest* history = source.FindHistory(11);
+    ASSERT_NE(history, nullptr);
+    ASSERT_EQ(history->received, 2);
+    EXPECT_TRUE(history->bars[0].date == DateTime(2026, 2, 5));
+    EXPECT_DOUBLE_EQ(history->bars[0].close, 21);
+    EXPECT_DOUBLE_EQ(history->bars[1].close, 20);
+    ASSERT_EQ(recorder.notes.size(), 1u);
+    EXPECT_EQ(recorder.notes[0].first, kErrRefusedValue);
+    EXPECT_EQ(recorder.notes[0].second.rfind("Yahoo sent a bar for ACME dated 02/04/2026", 0), 0u)
+        << recorder.notes[0].second;
+}

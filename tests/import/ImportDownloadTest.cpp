@@ -166,6 +166,18 @@ TEST_F(ImportDownloadTest, ResultCodesSettleNodesAsTheirOutcomeSays)
     EXPECT_NE(top->GetState(), kStateFailed);
 }
 
+TEST_F(ImportDownloadTest, ARefusedBarIsANoteAndTheOtherBarsAreStored)
+{
+    ASSERT_TRUE(download(kYahoo, {"MSFT"}, DateTime(2003, 1, 2), DateTime(2003, 1, 3)));
+    FakeSource* source = m_factory.m_made[kYahoo];
+    const long placeholder = source->m_requests.at(0).dataId;
+    // The source left out a bar no market can send and says so before it hands over the rest.
+    m_manager->OnDataSourceMessage(kYahoo, -10046, placeholder, "MSFT", "A bar of MSFT was refused.");
+    source->Deliver(placeholder, {{DateTime(2003, 1, 2), 10}, {DateTime(2003, 1, 3), 11}});
+    EXPECT_EQ(closes("MSFT"), "37623.0|10.0\n37624.0|11.0\n");
+    EXPECT_EQ(m_manager->QueueLength(), 0u);
+}
+
 TEST_F(ImportDownloadTest, NoDataForOneDayNamesThatDay)
 {
     m_factory.m_codes = {-15006};

@@ -113,12 +113,22 @@ TEST_F(ApplicationTest, DefaultExchangeTakesOnlyABoundExchangeObject)
     exchange.SetID(xetra);
     EXPECT_EQ(m_application.put_DefaultExchange(&exchange), S_OK);
     EXPECT_EQ(m_host.m_defaultExchange, xetra);
+    // Read back from where it was set (the import manager's default), not from the portfolio.
+    std::shared_ptr<CAutoVQExchange> current;
+    ASSERT_EQ(m_application.get_DefaultExchange(current), S_OK);
+    long currentId = 0;
+    current->GetID(currentId);
+    EXPECT_EQ(currentId, xetra);
     CAutoVQExchange unbound(m_host);
     CAutoVQGroup group(m_host);
     group.SetID(xetra);
+    CAutoVQExchange missing(m_host);
+    missing.SetID(xetra + 100);
     EXPECT_EQ(m_application.put_DefaultExchange(nullptr), E_INVALIDARG);
     EXPECT_EQ(m_application.put_DefaultExchange(&unbound), E_INVALIDARG);
     EXPECT_EQ(m_application.put_DefaultExchange(&group), E_INVALIDARG);
+    EXPECT_EQ(m_application.put_DefaultExchange(&missing), E_INVALIDARG);
+    EXPECT_EQ(m_host.m_defaultExchange, xetra);
 
     std::shared_ptr<CAutoVQExchangeCollection> exchanges;
     ASSERT_EQ(m_application.get_Exchanges(exchanges), S_OK);

@@ -1,5 +1,6 @@
 #include "AutomationFixture.h"
 
+#include "automation/app/AutoEventQueue.h"
 #include "automation/dbus/DBusServer.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,8 @@
 #include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
+
+#include <thread>
 
 namespace automationtest {
 namespace {
@@ -189,8 +192,14 @@ TEST_F(DBusServerTest, CallersAreClientsThatReceiveTheEventsAsSignalsUntilTheyLe
     EXPECT_FALSE(m_application.HasClients());
     // Nothing is sent while no client is there.
     m_application.RaiseProcessingStateEvent(4);
-    App("RaiseDataChangedEvent", {3, 0, 0x20000, 40000.0, 40010.0});
+    App("Connect");
     EXPECT_TRUE(m_application.HasClients());
+    // A worker's change notice, as the program raises it: queued, then fired on this thread.
+    int posts = 0;
+    CAutoEventQueue queue(m_application, [&posts] { ++posts; });
+    std::thread([&queue] { queue.FireDataChanged(3, 0, 0x20000, 40000.0, 40010.0); }).join();
+    EXPECT_EQ(posts, 1);
+    queue.FireQueuedEvents();
     SpinUntil([&] { return recorder.m_signals.size() >= 2; });
     ASSERT_EQ(recorder.m_signals.size(), 2);
     EXPECT_EQ(recorder.m_signals[0].member(), "SeriesChanged");
@@ -213,6 +222,36 @@ TEST_F(DBusServerTest, CallersAreClientsThatReceiveTheEventsAsSignalsUntilTheyLe
     EXPECT_FALSE(m_application.HasClients());
     App("Connect");
     EXPECT_EQ(m_server->ClientCount(), 1);
+}
+
+TEST_F(DBusServerTest, ClientsRaiseEventsForOtherClientsOnlyWhereTheSettingAllowsIt)
+{
+    SignalRecorder recorder;
+    QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("listener"));
+    ASSERT_TRUE(other.connect(kBusName, kApp, kAppInterface, QString(), &recorder, SLOT(Record(QDBusMessage))));
+    CallOn(other, kApp, kAppInterface, "Connect");
+    // By default a forged alert or message is no method of the application.
+    const QDBusMessage alert =
+        App("RaiseAlertEvent", {0, 45000.0, QStringLiteral("Sell everything"), QVariant::fromValue(qint16(1))});
+    EXPECT_EQ(alert.errorName(), "org.freedesktop.DBus.Error.UnknownMethod");
+    EXPECT_EQ(
+        App("RaiseMessageEvent2", {QStringLiteral("Forged"), QVariant::fromValue(qint16(0)), 45000.0, 0, 0}).type(),
+        QDBusMessage::ErrorMessage);
+    const QString xml = Call(kApp, "org.freedesktop.DBus.Introspectable", "Introspect").arguments().value(0).toString();
+    EXPECT_FALSE(xml.contains("Raise")) << "not described either";
+    App("GetVersion");
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(recorder.m_signals.isEmpty());
+
+    // The user's setting puts them on the interface.
+    m_server->SetClientEventsAllowed(true);
+    const QDBusMessage allowed =
+        App("RaiseAlertEvent", {0, 45000.0, QStringLiteral("Crossed"), QVariant::fromValue(qint16(1))});
+    EXPECT_EQ(allowed.type(), QDBusMessage::ReplyMessage) << allowed.errorMessage().toStdString();
+    SpinUntil([&] { return !recorder.m_signals.isEmpty(); });
+    ASSERT_EQ(recorder.m_signals.size(), 1);
+    EXPECT_EQ(recorder.m_signals[0].member(), "Alert");
+    QDBusConnection::disconnectFromBus(QStringLiteral("listener"));
 }
 
 TEST_F(DBusServerTest, CallsDuringALongOperationAreRefusedAsBusy)

@@ -77,6 +77,8 @@ protected:
         FieldTest::SetUp();
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";
         m_program = std::make_unique<ProgramServices>(m_application);
+        // Network weights, state and quantiset files go into the test's folder, never the current one.
+        m_program->SetWorkDirectory(m_dir.string() + "/");
         engine::SetFunctionDatabaseAccess({[this](const std::string&) -> CKDBDatabase* { return &m_functions; },
                                            [](const std::string&, CKDBDatabase*) {}});
         engine::RegisterCalculationFunction();
@@ -384,6 +386,28 @@ TEST_F(FieldBusTest, FieldIdsNamedByAClientAreChecked)
     EXPECT_EQ(Call(PathOf(source), "GetFieldID").arguments().value(0).toInt(), m_close);
 }
 
+TEST_F(FieldBusTest, AStoredFieldsPathReadsButRefusesChangesItWouldDrop)
+{
+    const QString field = BuildSum(1.0, "Kept");
+    ASSERT_EQ(Call(field, "Save").type(), QDBusMessage::ReplyMessage);
+    const int id = Call(field, "GetFieldID").arguments().value(0).toInt();
+    const QString stored = kRoot + "/CalculationField/" + QString::number(id);
+    EXPECT_EQ(Call(stored, "GetName").arguments().value(0).toString(), "Kept");
+    const QDBusMessage renamed = Call(stored, "SetName", {QStringLiteral("Dropped")});
+    EXPECT_EQ(Error(renamed), "com.brelwick.Orvanta.Error.NotImplemented");
+    EXPECT_TRUE(renamed.errorMessage().contains("handle")) << renamed.errorMessage().toStdString();
+    EXPECT_EQ(Call(stored, "GetName").arguments().value(0).toString(), "Kept");
+}
+
+TEST_F(FieldBusTest, TheBuyAndHoldAnalysisOfASeriesIsOnTheBus)
+{
+    const QDBusMessage analysis = Call(SeriesPath(), "GetBuyAndHoldAnalysis");
+    ASSERT_EQ(analysis.type(), QDBusMessage::ReplyMessage) << Error(analysis);
+    EXPECT_TRUE(PathOf(analysis).startsWith(kRoot + "/SignalAnalysis/h")) << PathOf(analysis).toStdString();
+    const QDBusMessage missing = CallOn(*m_client, kRoot + "/DataSeries/999999", "GetBuyAndHoldAnalysis");
+    EXPECT_EQ(Error(missing), "com.brelwick.Orvanta.Error.Fail") << "no series, no \"Date\" field";
+}
+
 TEST_F(FieldBusTest, HandlesDescribeTheirKindsMethods)
 {
     const QString signal = PathOf(Call(SeriesPath(), "NewOptimalSignalField"));
@@ -672,6 +696,28 @@ TEST_F(FieldBusTest, AClientNamedLibraryIsLoadedOnlyWithTheUsersConsent)
     EXPECT_EQ(Call(prediction, "GetNetworkType").arguments().value(0).toInt(), 0) << "a library of its own";
 }
 
+TEST_F(FieldBusTest, CallsOnAFieldThatWaitsForTheUsersAnswerAreRefusedAsBusy)
+{
+    CountingProber prober;
+    const QString prediction = PathOf(Call(SeriesPath(), "NewPredictionField"));
+    const std::string library = (m_dir / "libnetwork.so").string();
+    std::ofstream(library) << "not a library";
+    // While the question is open the same client unloads the field and another reads the version.
+    QDBusMessage unload;
+    QDBusMessage version;
+    m_host.m_whileAsking = [&] {
+        unload = Call(prediction, "Unload");
+        version = CallOn(*m_other, kRoot + "/Application", "GetVersion");
+    };
+    m_host.m_libraryConsent = true;
+    const QDBusMessage taken = Call(prediction, "SetPredictionDLL", {QString::fromStdString(library)});
+    m_host.m_whileAsking = nullptr;
+    EXPECT_EQ(Error(unload), "com.brelwick.Orvanta.Error.Busy");
+    EXPECT_EQ(version.type(), QDBusMessage::ReplyMessage) << Error(version);
+    EXPECT_EQ(taken.type(), QDBusMessage::ReplyMessage) << Error(taken);
+    EXPECT_EQ(Call(prediction, "GetPredictionDLL").arguments().value(0).toString().toStdString(), library);
+}
+
 // A quantiset of the field, stored as the program's import would store it; its id.
 long FieldBusTest::StoreQuantiset(long fieldId, CDatabaseManager& pool)
 {
@@ -692,8 +738,7 @@ long FieldBusTest::StoreQuantiset(long fieldId, CDatabaseManager& pool)
 
 TEST_F(FieldBusTest, ClientAppliesAQuantisetAndExportsOne)
 {
-    // The quantiset's files and the pool's connections live in the work directory.
-    foundation::App().SetWorkDirectory(m_dir.string() + "/");
+    // The quantiset's files and the pool's connections live in the work directory (the test's folder).
     CDatabaseManager pool;
     CUDBDatabase* held = pool.AcquirePortfolioDatabase("T", kAcquireNoMessageBox | CUDBDatabase::kOpenCheckSchema);
     ASSERT_NE(held, nullptr);

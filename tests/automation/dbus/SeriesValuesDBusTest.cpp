@@ -1,3 +1,4 @@
+#include "PortfolioSnapshot.h"
 #include "SeriesValuesFixture.h"
 
 #include "automation/dbus/DBusServer.h"
@@ -11,6 +12,7 @@
 #include <QDeadlineTimer>
 
 #include <cfloat>
+#include <limits>
 
 namespace automationtest {
 namespace {
@@ -68,6 +70,37 @@ TEST_F(SeriesValuesDBusTest, GetDataAnswersDatesAndRowsOfValues)
     const QDBusMessage raw = Series("GetRawData", {QVariant(kDay1), QVariant(kDay1)});
     ASSERT_EQ(raw.type(), QDBusMessage::ReplyMessage) << raw.errorMessage().toStdString();
     EXPECT_EQ(raw.arguments().value(2).toStringList(), (QStringList{"Open", "High", "Low", "Close", "Volume"}));
+}
+
+TEST_F(SeriesValuesDBusTest, DatesThatAreNoDatesAndOversizedReadsAreRefusedBeforeAnyWork)
+{
+    const std::string before = PortfolioSnapshot(m_db);
+    struct Case {
+        double date;
+        double close;
+        const char* detail;
+    };
+    const Case cases[] = {{std::numeric_limits<double>::quiet_NaN(), 1.0, "date is not a finite number"},
+                          {45003.0, std::numeric_limits<double>::infinity(), "close is not a finite number"},
+                          {3.0e6, 1.0, "An argument was rejected."},
+                          {-7.0e5, 1.0, "An argument was rejected."}};
+    for (const Case& c : cases) {
+        const QDBusMessage refused = Series("AddDateWithStockData", {c.date, 1.0, 2.0, 0.5, c.close, 10.0});
+        EXPECT_EQ(refused.errorName(), "com.brelwick.Orvanta.Error.InvalidArgument") << c.date;
+        EXPECT_TRUE(refused.errorMessage().endsWith(QLatin1String(c.detail))) << refused.errorMessage().toStdString();
+    }
+    EXPECT_EQ(PortfolioSnapshot(m_db), before) << "no bar, no stored range";
+
+    // More names than a value table can have columns: refused before a single one is looked up.
+    const QStringList many(200000, QStringLiteral("Close"));
+    const QDBusMessage names = Series("GetData", {many, QVariant(0.0), QVariant(0.0)});
+    EXPECT_EQ(names.errorName(), "com.brelwick.Orvanta.Error.InvalidArgument");
+    // An answer that could not cross the bus is refused before the values are read.
+    m_server->SetReplyLimit(8 * 8);
+    const QDBusMessage large = Series("GetData", {QStringList{"Close", "High"}, QVariant(0.0), QVariant(0.0)});
+    EXPECT_EQ(large.errorName(), "org.freedesktop.DBus.Error.LimitsExceeded");
+    const QDBusMessage fits = Series("GetData", {QStringList{"Close"}, QVariant(kDay1), QVariant(kDay2)});
+    EXPECT_EQ(fits.type(), QDBusMessage::ReplyMessage) << fits.errorMessage().toStdString();
 }
 
 TEST_F(SeriesValuesDBusTest, AHostileClientGetsErrorsAndChangesNothing)

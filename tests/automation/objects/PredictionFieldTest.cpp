@@ -7,6 +7,8 @@
 #include "automation/objects/AutoVQPredictionAnalysis.h"
 #include "foundation/numeric/MissingValue.h"
 
+#include <fstream>
+
 namespace automationtest {
 namespace {
 
@@ -40,9 +42,11 @@ TEST_F(PredictionFieldTest, NetworkTypesMapOntoTopologiesBothWays)
         long read = -1;
         EXPECT_EQ(field->get_NetworkType(read), S_OK);
         EXPECT_EQ(read, type);
-        for (const auto& [which, code] : some)
-            if (which == type)
+        for (const auto& [which, code] : some) {
+            if (which == type) {
                 EXPECT_EQ(edit.m_topologyCode, code) << type;
+            }
+        }
     }
     // A type beyond the table: refused, and the field falls back to the plain perceptron.
     ASSERT_EQ(field->put_NetworkType(7), S_OK);
@@ -88,6 +92,20 @@ TEST_F(PredictionFieldTest, ACustomLibraryHasNoNetworkStructure)
     EXPECT_EQ(field->put_PredictionDLL(""), E_INVALIDARG);
     EXPECT_EQ(field->put_PredictionDLL("VQB_0100.so"), E_INVALIDARG);
     EXPECT_TRUE(m_host.m_libraryQuestions.empty());
+}
+
+TEST_F(PredictionFieldTest, AnEditDroppedWhileTheUserIsAskedAboutALibraryIsNotWritten)
+{
+    auto field = NewPrediction();
+    const std::string library = (m_dir / "libnetwork.so").string();
+    std::ofstream(library) << "not a library";
+    // The client unloads the field while the question waits; the user then says yes.
+    m_host.m_libraryConsent = true;
+    m_host.m_whileAsking = [&] { field->Unload(); };
+    EXPECT_EQ(field->put_PredictionDLL(library), E_FAIL);
+    m_host.m_whileAsking = nullptr;
+    EXPECT_EQ(m_host.m_libraryQuestions.size(), 1U);
+    EXPECT_EQ(field->Edit(), nullptr) << "nothing was written into the dropped edit";
 }
 
 TEST_F(PredictionFieldTest, TrainingSettingsRaiseTheChangeLevelOnlyWhenTheyChange)

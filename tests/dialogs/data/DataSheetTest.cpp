@@ -12,6 +12,9 @@
 #include "dialogs/data/series/DataDialog.h"
 #include "dialogs/data/series/DataFieldsPage.h"
 #include "dialogs/data/series/DataNamePage.h"
+#include "userpath/UserPath.h"
+#include "views/panes/portfolio/PortfolioTreeModel.h"
+#include "views/panes/portfolio/PortfolioTreeWindow.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -27,7 +30,6 @@ using Answer = dialogs::DialogServices::Answer;
 using Notice = datatest::RecordingHost::Notice;
 
 constexpr std::int32_t kDaily = 0x20001;
-constexpr std::int32_t kWeekly = 0x20007;
 
 class DataSheetTest : public datatest::DataDialogFixture {
 protected:
@@ -38,52 +40,137 @@ protected:
     }
 };
 
-TEST_F(DataSheetTest, RenameIsStoredAnnouncedAndCaptioned)
+// The sheet as the user opens it: Properties on the series' row of the portfolio pane, over
+// series imported through the wizard.
+class DataSheetFromThePane : public userpath::UserPathTest {
+protected:
+    // The series' name and ticker as stored.
+    std::string nameAndTicker(long id)
+    {
+        return ReadRow("SELECT [Name], [Ticker] FROM [Data] WHERE [Data ID] = ?", std::to_string(id));
+    }
+    std::vector<std::string> titles()
+    {
+        std::vector<std::string> shown;
+        for (const auto& box : Dialogs().Boxes())
+            shown.push_back(box.title);
+        return shown;
+    }
+    // Opens the series' properties from the pane and answers the sheet with the script.
+    void openProperties(long id, std::function<void(CDataDialog&)> script)
+    {
+        const userpath::DialogWatch sheet = WhenOpens<CDataDialog>(std::move(script));
+        ASSERT_TRUE(ChoosePaneMenuItem(id, 1, views::CPortfolioTreeWindow::kCmdProperties));
+        EXPECT_TRUE(sheet.Ran());
+        ASSERT_TRUE(WaitUntilIdle());
+    }
+    static std::string paneText(userpath::UserProgram& user, long id)
+    {
+        const int row = user.PortfolioRow(id, 1);
+        return row < 0 ? "<no row>" : user.PortfolioTree().Model().Row(row).tree.text;
+    }
+};
+
+constexpr const char* kDailyBars = "Date,Open,High,Low,Close,Volume\n01/06/2025,10,11,9,10.5,1000\n"
+                                   "01/07/2025,10.5,12,10,11.5,1200\n01/08/2025,11.5,12,11,11.75,900\n";
+constexpr const char* kWeeklyBars = "Date,Close\n01/03/2025,1\n01/10/2025,2\n01/17/2025,3\n01/24/2025,4\n"
+                                    "01/31/2025,5\n";
+
+TEST_F(DataSheetFromThePane, RenameIsStoredAnnouncedAndCaptioned)
 {
-    const long id = portfoliorows::AddSeries(m_db, "ABC", kWeekly);
-    CDataDialog dialog(m_host, id, 7, 0, nullptr);
-    EXPECT_TRUE(dialog.windowTitle().startsWith("Modify Data Series: ABC")) << dialog.windowTitle().toStdString();
-    EXPECT_TRUE(dialog.windowTitle().contains("Weekly")) << dialog.windowTitle().toStdString();
-    dialogs::CDataNamePage& page = *dialog.Sheet().NamePage();
-    ASSERT_EQ(dialog.Sheet().ActivePage(), &page);
-    EXPECT_FALSE(page.ApplyButton()->isEnabled());
-    page.NameEdit()->setText("  Alpha Beta  ");
-    EXPECT_TRUE(page.ApplyButton()->isEnabled());
-    page.ApplyButton()->click();
-    EXPECT_EQ(dataRow(id), "Alpha Beta|ABC|0|0\n");
-    EXPECT_EQ(m_host.m_notices, (std::vector<Notice>{{id, 7, 4}}));
-    EXPECT_EQ(dialog.windowTitle().toStdString(), "Modify Data Series: Alpha Beta");
-    EXPECT_FALSE(page.ApplyButton()->isEnabled());
-    EXPECT_TRUE(titles().empty());
+    const long id = ImportTextSeries("ABC", kWeeklyBars);
+    ASSERT_GT(id, 0);
+    const std::string importedName = nameAndTicker(id).substr(0, nameAndTicker(id).find('|'));
+    openProperties(id, [&](CDataDialog& dialog) {
+        EXPECT_TRUE(dialog.windowTitle().startsWith(QString::fromStdString("Modify Data Series: " + importedName)))
+            << dialog.windowTitle().toStdString();
+        EXPECT_TRUE(dialog.windowTitle().contains("Weekly")) << dialog.windowTitle().toStdString();
+        dialogs::CDataNamePage& page = *dialog.Sheet().NamePage();
+        ASSERT_EQ(dialog.Sheet().ActivePage(), &page);
+        EXPECT_FALSE(page.ApplyButton()->isEnabled());
+        userpath::TypeInto(page.NameEdit(), "  Alpha Beta  ");
+        EXPECT_TRUE(page.ApplyButton()->isEnabled());
+        userpath::Click(page.ApplyButton());
+        EXPECT_EQ(nameAndTicker(id), "Alpha Beta|ABC");
+        EXPECT_EQ(dialog.windowTitle().toStdString(), "Modify Data Series: Alpha Beta");
+        EXPECT_FALSE(page.ApplyButton()->isEnabled());
+        userpath::Click(dialog.CloseButton());
+    });
+    EXPECT_TRUE(titles().empty()) << ::testing::PrintToString(titles());
+    // Announced: the pane shows the new name.
+    EXPECT_NE(paneText(*this, id).find("Alpha Beta"), std::string::npos) << paneText(*this, id);
 }
 
-TEST_F(DataSheetTest, TickerOfAnotherSeriesIsRefusedButAnotherPeriodicityIsFree)
+TEST_F(DataSheetFromThePane, TickerOfAnotherSeriesIsRefusedButAnotherPeriodicityIsFree)
 {
-    const long id = portfoliorows::AddSeries(m_db, "ABC", kDaily);
-    portfoliorows::AddSeries(m_db, "XYZ", kDaily);
-    portfoliorows::AddSeries(m_db, "WWW", kWeekly);
-    CDataDialog dialog(m_host, id, 0, 0, nullptr);
-    dialogs::CDataNamePage& page = *dialog.Sheet().NamePage();
-    page.TickerEdit()->setText("XYZ");
-    EXPECT_FALSE(page.SaveChanges());
-    EXPECT_EQ(titles(), std::vector<std::string>{"Duplicate Ticker Name"});
-    EXPECT_EQ(dataRow(id), "ABC|ABC|0|0\n");
-    EXPECT_TRUE(page.HasPendingChanges());
+    const long id = ImportTextSeries("ABC", kDailyBars);
+    ASSERT_GT(ImportTextSeries("XYZ", kDailyBars), 0);
+    ASSERT_GT(ImportTextSeries("WWW", kWeeklyBars), 0);
+    ASSERT_GT(id, 0);
+    const userpath::PortfolioSnapshot before = SnapshotPortfolio();
+    openProperties(id, [&](CDataDialog& dialog) {
+        dialogs::CDataNamePage& page = *dialog.Sheet().NamePage();
+        userpath::TypeInto(page.TickerEdit(), "XYZ");
+        userpath::Click(page.ApplyButton());
+        EXPECT_EQ(titles(), std::vector<std::string>{"Duplicate Ticker Name"});
+        EXPECT_TRUE(userpath::SameTables(before, SnapshotPortfolio())) << "a refused save changes nothing";
+        EXPECT_TRUE(page.HasPendingChanges());
 
-    page.TickerEdit()->setText("WWW");
-    m_host.m_boxes.QueueAnswer(Answer::No); // "Ticker Name Changed"
-    EXPECT_FALSE(page.SaveChanges());
-    EXPECT_EQ(dataRow(id), "ABC|ABC|0|0\n");
-    m_host.m_boxes.QueueAnswer(Answer::Yes);
-    EXPECT_TRUE(page.SaveChanges());
-    EXPECT_EQ(dataRow(id), "ABC|WWW|0|0\n");
-    EXPECT_EQ(titles(),
-              (std::vector<std::string>{"Duplicate Ticker Name", "Ticker Name Changed", "Ticker Name Changed"}));
+        userpath::TypeInto(page.TickerEdit(), "WWW");
+        Dialogs().QueueAnswer(Answer::No); // "Ticker Name Changed"
+        userpath::Click(page.ApplyButton());
+        EXPECT_TRUE(userpath::SameTables(before, SnapshotPortfolio())) << "No to the question changes nothing";
+        Dialogs().QueueAnswer(Answer::Yes);
+        userpath::Click(page.ApplyButton());
+        EXPECT_EQ(nameAndTicker(id).substr(nameAndTicker(id).find('|')), "|WWW");
+        EXPECT_EQ(titles(),
+                  (std::vector<std::string>{"Duplicate Ticker Name", "Ticker Name Changed", "Ticker Name Changed"}));
 
-    // A ticker that only names itself is no duplicate; empty and invalid names are refused.
-    page.TickerEdit()->setText("");
-    EXPECT_FALSE(page.SaveChanges());
-    EXPECT_EQ(dataRow(id), "ABC|WWW|0|0\n");
+        // A ticker that only names itself is no duplicate; empty and invalid names are refused.
+        const userpath::PortfolioSnapshot renamed = SnapshotPortfolio();
+        userpath::TypeInto(page.TickerEdit(), "");
+        userpath::Click(page.ApplyButton());
+        EXPECT_TRUE(userpath::SameTables(renamed, SnapshotPortfolio()));
+        // Closing with the refused edit pending: not kept.
+        Dialogs().QueueAnswer(Answer::No);
+        userpath::Click(dialog.CloseButton());
+    });
+    EXPECT_EQ(nameAndTicker(id).substr(nameAndTicker(id).find('|')), "|WWW");
+}
+
+TEST_F(DataSheetFromThePane, ClosingWithPendingEditsAsksWithoutCancel)
+{
+    const long id = ImportTextSeries("ABC", kDailyBars);
+    ASSERT_GT(id, 0);
+    const userpath::PortfolioSnapshot before = SnapshotPortfolio();
+    openProperties(id, [&](CDataDialog& dialog) {
+        userpath::TypeInto(dialog.Sheet().NamePage()->NameEdit(), "Dropped");
+        Dialogs().QueueAnswer(Answer::No);
+        userpath::Click(dialog.CloseButton());
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    ASSERT_EQ(Dialogs().Boxes().size(), 1u);
+    EXPECT_EQ(Dialogs().Boxes()[0].title, "Changes Pending");
+    EXPECT_EQ(Dialogs().Boxes()[0].buttons, dialogs::DialogServices::Buttons::YesNo);
+    EXPECT_TRUE(userpath::SameTables(before, SnapshotPortfolio())) << "No keeps nothing";
+
+    openProperties(id, [&](CDataDialog& dialog) {
+        userpath::TypeInto(dialog.Sheet().NamePage()->NameEdit(), "Kept");
+        Dialogs().QueueAnswer(Answer::Yes);
+        userpath::Click(dialog.CloseButton());
+    });
+    EXPECT_EQ(nameAndTicker(id), "Kept|ABC");
+
+    // Leaving the page offers Cancel, which keeps it.
+    openProperties(id, [&](CDataDialog& dialog) {
+        userpath::TypeInto(dialog.Sheet().NamePage()->NameEdit(), "Stay");
+        Dialogs().QueueAnswer(Answer::Cancel);
+        EXPECT_FALSE(dialog.Sheet().SetActivePage(1));
+        EXPECT_EQ(dialog.Sheet().ActivePage(), dialog.Sheet().NamePage());
+        Dialogs().QueueAnswer(Answer::No);
+        userpath::Click(dialog.CloseButton());
+    });
+    EXPECT_EQ(nameAndTicker(id), "Kept|ABC");
 }
 
 TEST_F(DataSheetTest, MarketTypeNeedingSettingsAsksAndStoresOnlyOnYes)
@@ -104,35 +191,6 @@ TEST_F(DataSheetTest, MarketTypeNeedingSettingsAsksAndStoresOnlyOnYes)
     EXPECT_EQ(m_db.GetMarketType(id, 0), kMarketFutures);
     EXPECT_EQ(m_host.m_notices, (std::vector<Notice>{{id, 0, 0x200000}}));
     EXPECT_EQ(titles(), (std::vector<std::string>{"Change Market Type?", "Change Market Type?"}));
-}
-
-TEST_F(DataSheetTest, ClosingWithPendingEditsAsksWithoutCancel)
-{
-    const long id = portfoliorows::AddSeries(m_db, "ABC", kDaily);
-    {
-        CDataDialog dialog(m_host, id, 0, 0, nullptr);
-        dialog.Sheet().NamePage()->NameEdit()->setText("Dropped");
-        m_host.m_boxes.QueueAnswer(Answer::No);
-        dialog.CloseButton()->click();
-        EXPECT_FALSE(dialog.isVisible());
-        ASSERT_EQ(m_host.m_boxes.Boxes().size(), 1u);
-        EXPECT_EQ(m_host.m_boxes.Boxes()[0].title, "Changes Pending");
-        EXPECT_EQ(m_host.m_boxes.Boxes()[0].buttons, dialogs::DialogServices::Buttons::YesNo);
-    }
-    EXPECT_EQ(dataRow(id), "ABC|ABC|0|0\n");
-    {
-        CDataDialog dialog(m_host, id, 0, 0, nullptr);
-        dialog.Sheet().NamePage()->NameEdit()->setText("Kept");
-        m_host.m_boxes.QueueAnswer(Answer::Yes);
-        dialog.CloseButton()->click();
-    }
-    EXPECT_EQ(dataRow(id), "Kept|ABC|0|0\n");
-    // Leaving the page offers Cancel, which keeps it.
-    CDataDialog dialog(m_host, id, 0, 0, nullptr);
-    dialog.Sheet().NamePage()->NameEdit()->setText("Stay");
-    m_host.m_boxes.QueueAnswer(Answer::Cancel);
-    EXPECT_FALSE(dialog.Sheet().SetActivePage(1));
-    EXPECT_EQ(dialog.Sheet().ActivePage(), dialog.Sheet().NamePage());
 }
 
 TEST_F(DataSheetTest, ExchangeChangedToNoneNeverSaves)

@@ -2,6 +2,9 @@
 // the root displaying Close and the end date.
 
 #include "PortfolioTreeFixture.h"
+#include "dialogs/data/series/DataCreateDialog.h"
+#include "dialogs/import/ImportSheet.h"
+#include "userpath/UserPath.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -9,10 +12,12 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QTest>
 
 #include <thread>
 
@@ -89,19 +94,6 @@ TEST_F(PortfolioTree, ColumnWidthsTheUserSetsAreStored)
     // A double click on the border fits the column and stores "fit to contents".
     emit Tree().horizontalHeader()->sectionHandleDoubleClicked(5);
     EXPECT_EQ(width(2), -1);
-}
-
-TEST_F(PortfolioTree, CollapsingAGroupHidesItsRowsAndStoresItsFlag)
-{
-    const int tech = RowOf(0, m_tech);
-    Tree().ToggleNode(tech);
-    EXPECT_TRUE(Tree().IsRowHidden(tech + 1));
-    EXPECT_TRUE(Tree().IsRowHidden(tech + 2));
-    EXPECT_FALSE(Tree().IsRowHidden(RowOf(0, m_energy)));
-    EXPECT_EQ(ScalarLong("SELECT [Flags] FROM [Groups & Portfolios] WHERE [Group ID] = ?", {DbValue(m_tech)}) & 1, 0);
-    Tree().ToggleNode(tech);
-    EXPECT_FALSE(Tree().IsRowHidden(tech + 1));
-    EXPECT_EQ(ScalarLong("SELECT [Flags] FROM [Groups & Portfolios] WHERE [Group ID] = ?", {DbValue(m_tech)}) & 1, 1);
 }
 
 TEST_F(PortfolioTree, AnotherDisplayDateRefillsTheCellsWithThatDaysValues)
@@ -309,20 +301,6 @@ TEST_F(PortfolioTree, CopyAndMoveIntoAChosenGroup)
     EXPECT_TRUE(m_host->m_dialogs.Boxes().empty());
 }
 
-TEST_F(PortfolioTree, RenamingAGroupToASiblingsNameIsRefused)
-{
-    const int energy = RowOf(0, m_energy);
-    EXPECT_FALSE(Tree().RenameRow(energy, "Tech"));
-    ASSERT_EQ(m_host->m_dialogs.Titles(), std::vector<std::string>{"Duplicate Group Name"});
-    EXPECT_EQ(m_host->m_dialogs.Boxes().back().text,
-              "That name is already being used by another data group in this portfolio.\n"
-              "Please enter a unique name for this data group.");
-    // A quote in the name is a value like any other.
-    EXPECT_TRUE(Tree().RenameRow(energy, "O'Neil"));
-    EXPECT_EQ(ScalarLong("SELECT [Group ID] FROM [Groups & Portfolios] WHERE [Name] = ?", {DbValue("O'Neil")}),
-              m_energy);
-}
-
 TEST_F(PortfolioTree, CutPasteAndUndoWorkInTheNameEditorOnly)
 {
     using W = CPortfolioTreeWindow;
@@ -354,35 +332,108 @@ TEST_F(PortfolioTree, CutPasteAndUndoWorkInTheNameEditorOnly)
     EXPECT_FALSE(Tree().IsCommandEnabled(W::kCmdEditCut)) << "nothing selected";
 }
 
-TEST_F(PortfolioTree, ImportDataImportsIntoTheSelectedGroup)
+// ---- the pane of the started program, driven as the user drives it ----
+
+// "Tech" (AAA, BBB) and "Energy", made from the pane's menu and filled through the import wizard.
+class PortfolioPaneOfTheProgram : public userpath::UserPathTest {
+protected:
+    void SetUp() override
+    {
+        UserPathTest::SetUp();
+        m_tech = AddGroup("Tech");
+        m_energy = AddGroup("Energy");
+        ASSERT_GT(m_tech, 1);
+        ASSERT_GT(m_energy, 1);
+        m_aaa = ImportTextSeries("AAA", "Date,Close\n03/03/2025,11\n03/04/2025,12\n03/05/2025,13\n", m_tech);
+        m_bbb = ImportTextSeries("BBB", "Date,Close\n03/03/2025,21.5\n03/04/2025,22.5\n03/05/2025,23.5\n", m_tech);
+        ASSERT_GT(m_aaa, 0);
+        ASSERT_GT(m_bbb, 0);
+    }
+    long groupFlags(long group)
+    {
+        return ReadNumber("SELECT [Flags] FROM [Groups & Portfolios] WHERE [Group ID] = ?", std::to_string(group));
+    }
+    std::vector<std::string> titles()
+    {
+        std::vector<std::string> shown;
+        for (const auto& box : Dialogs().Boxes())
+            shown.push_back(box.title);
+        return shown;
+    }
+    // The key on the pane's current cell, as typed.
+    void press(Qt::Key key, const QString& text = {})
+    {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(&PortfolioTree(), &event);
+    }
+
+    long m_tech = 0, m_energy = 0, m_aaa = 0, m_bbb = 0;
+};
+
+TEST_F(PortfolioPaneOfTheProgram, CollapsingAGroupHidesItsRowsAndStoresItsFlag)
 {
-    Tree().setCurrentIndex(Tree().Model().index(RowOf(0, m_energy), 3));
-    Tree().SyncCurrentCell();
-    Tree().RunCommand(CPortfolioTreeWindow::kCmdImportData);
-    EXPECT_EQ(m_host->m_importGroup, m_energy);
+    ASSERT_TRUE(ClickPortfolioRow(0, m_tech));
+    const int tech = PortfolioRow(0, m_tech);
+    ASSERT_EQ(groupFlags(m_tech) & 1, 1) << "a new group is shown expanded";
+    press(Qt::Key_Minus, "-");
+    EXPECT_TRUE(PortfolioTree().IsRowHidden(PortfolioRow(m_aaa, m_tech)));
+    EXPECT_TRUE(PortfolioTree().IsRowHidden(PortfolioRow(m_bbb, m_tech)));
+    EXPECT_FALSE(PortfolioTree().IsRowHidden(PortfolioRow(0, m_energy)));
+    EXPECT_EQ(groupFlags(m_tech) & 1, 0);
+    press(Qt::Key_Plus, "+");
+    EXPECT_FALSE(PortfolioTree().IsRowHidden(tech + 1));
+    EXPECT_EQ(groupFlags(m_tech) & 1, 1);
 }
 
-TEST_F(PortfolioTree, ACreatedEmptySeriesAppearsInItsGroupSelected)
+TEST_F(PortfolioPaneOfTheProgram, RenamingAGroupToASiblingsNameIsRefused)
 {
-    using W = CPortfolioTreeWindow;
-    EXPECT_FALSE(Tree().RunCommand(W::kCmdCreateEmptySeries)) << "disabled without the program's dialog";
-    long created = 0;
-    std::vector<long> groups;
-    m_host->m_createSeries = [&](long group) {
-        groups.push_back(group);
-        created = AddSeries("NEW");
-        EXPECT_TRUE(m_db.AddSeriesToGroup(created, group));
-        return created;
+    const userpath::PortfolioSnapshot before = SnapshotPortfolio();
+    const auto rename = [&](const QString& name) {
+        ASSERT_TRUE(ClickPortfolioRow(0, m_energy));
+        press(Qt::Key_F2);
+        QLineEdit* editor = PortfolioTree().NameEditor();
+        ASSERT_NE(editor, nullptr) << "F2 opens the name's editor";
+        userpath::TypeInto(editor, name);
+        QTest::keyClick(editor, Qt::Key_Return);
+        ASSERT_TRUE(WaitUntilIdle());
     };
-    Tree().setCurrentIndex(Tree().Model().index(RowOf(0, m_energy), 3));
-    Tree().SyncCurrentCell();
-    EXPECT_TRUE(Tree().RunCommand(W::kCmdCreateEmptySeries));
-    EXPECT_EQ(groups, std::vector<long>{m_energy});
-    Tree().Notices().m_rebuildNeeded = true;
-    Reload();
-    const int row = RowOf(created, m_energy);
+    rename("Tech");
+    ASSERT_EQ(titles(), std::vector<std::string>{"Duplicate Group Name"});
+    EXPECT_EQ(Dialogs().Boxes().back().text,
+              "That name is already being used by another data group in this portfolio.\n"
+              "Please enter a unique name for this data group.");
+    EXPECT_TRUE(userpath::SameTables(before, SnapshotPortfolio())) << "a refused name changes nothing";
+    // A quote in the name is a value like any other.
+    rename("O'Neil");
+    EXPECT_EQ(GroupId("O'Neil"), m_energy);
+}
+
+TEST_F(PortfolioPaneOfTheProgram, ImportDataImportsIntoTheSelectedGroup)
+{
+    std::string target;
+    const userpath::DialogWatch wizard = WhenOpens<dialogs::CImportSheet>([&](dialogs::CImportSheet& sheet) {
+        target = sheet.GetTargetGroupName();
+        userpath::Click(sheet.CancelButton());
+    });
+    ASSERT_TRUE(ChoosePaneMenuItem(0, m_energy, CPortfolioTreeWindow::kCmdImportData));
+    EXPECT_TRUE(wizard.Ran());
+    EXPECT_EQ(target, "Energy");
+}
+
+TEST_F(PortfolioPaneOfTheProgram, ACreatedEmptySeriesAppearsInItsGroupSelected)
+{
+    const userpath::DialogWatch create = WhenOpens<dialogs::CDataCreateDialog>([&](dialogs::CDataCreateDialog& dialog) {
+        userpath::TypeInto(dialog.TickerEdit(), "NEW");
+        userpath::Click(dialog.OkButton());
+    });
+    ASSERT_TRUE(ChoosePaneMenuItem(0, m_energy, CPortfolioTreeWindow::kCmdCreateEmptySeries));
+    EXPECT_TRUE(create.Ran());
+    ASSERT_TRUE(WaitUntilIdle());
+    const long created = SeriesId("NEW");
+    ASSERT_GT(created, 0);
+    const int row = PortfolioRow(created, m_energy);
     ASSERT_GE(row, 0);
-    EXPECT_EQ(Tree().CurrentRow(), row);
+    EXPECT_EQ(PortfolioTree().CurrentRow(), row);
 }
 
 TEST_F(PortfolioTree, CommandsWithoutTheirDialogsAreInTheMenusDisabled)

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// The checks of what a client writes: an id names an existing row, a text fits its column.
+namespace automation {
+
+class AutomationHost;
+
+// The rows a client can name by id.
+enum class RowKind { kSeries, kGroup, kExchange, kDataSource };
+
+// True when id is above 0 and the portfolio holds that row (false also without a database).
+bool RowExists(AutomationHost& host, RowKind kind, long id);
+
+// The longest texts a client may store, each the length of the column it goes into (in
+// characters); the dialogs hold the user to the same lengths.
+inline constexpr std::size_t kMaxSeriesNameLength = 255; // "Data" [Name]
+inline constexpr std::size_t kMaxSymbolLength = 255;     // "Data" [Ticker]
+inline constexpr std::size_t kMaxFilePathLength = 255;   // "Data" [Last File Path]
+inline constexpr std::size_t kMaxGroupNameLength = 255;  // "Groups & Portfolios" [Name]
+inline constexpr std::size_t kMaxMessageLength = 65535;  // "Messages" [Text], a memo
+
+// Whether the UTF-8 text has at most limit characters.
+bool FitsColumn(const std::string& text, std::size_t limit);
+
+} // namespace automation

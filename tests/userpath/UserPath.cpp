@@ -1,0 +1,578 @@
+#include "UserPath.h"
+
+#include "app/ImportSetup.h"
+#include "app/ProgramProcessing.h"
+#include "app/QtMainThreadDispatcher.h"
+#include "app/frame/FrameCommands.h"
+#include "app/frame/PortfolioPane.h"
+#include "app/welcome/WelcomeDialog.h"
+#include "dialogs/import/ImportFilePage.h"
+#include "dialogs/import/ImportSheet.h"
+#include "dialogs/import/ImportStartPage.h"
+#include "dialogs/import/ImportTypePage.h"
+#include "import/manager/ImportManager.h"
+#include "processing/ProcessingRuntime.h"
+#include "processing/data/DataManager.h"
+#include "processing/tasks/TaskManager.h"
+#include "views/panes/portfolio/PortfolioTreeTypes.h"
+#include "views/panes/portfolio/PortfolioTreeWindow.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace userpath {
+namespace {
+
+constexpr int kPollMs = 10;
+
+// The watches still waiting: cancelled when a program stops, so that none answers a window of a
+// later test with the closed-over state of an earlier one.
+std::vector<QPointer<QTimer>>& PendingWatches()
+{
+    static std::vector<QPointer<QTimer>> watches;
+    return watches;
+}
+
+void CancelWatches()
+{
+    for (const QPointer<QTimer>& timer : PendingWatches())
+        if (timer) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    PendingWatches().clear();
+}
+
+void PumpOnce()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents, kPollMs);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+QString Plain(QString text)
+{
+    text.remove('&');
+    const int tab = text.indexOf('\t');
+    if (tab >= 0)
+        text.truncate(tab);
+    text = text.trimmed();
+    if (text.endsWith("..."))
+        text.chop(3);
+    return text.trimmed();
+}
+
+} // namespace
+
+DialogWatch WatchForWindow(std::function<QWidget*(QWidget*)> match, std::function<void(QWidget&)> answer,
+                           std::chrono::milliseconds deadline)
+{
+    auto ran = std::make_shared<bool>(false);
+    auto* timer = new QTimer(QCoreApplication::instance());
+    timer->setInterval(kPollMs);
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    QObject::connect(timer, &QTimer::timeout, timer,
+                     [timer, ran, clock, deadline, match = std::move(match), answer = std::move(answer)] {
+                         QWidget* found = nullptr;
+                         if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible())
+                             found = match(modal);
+                         if (!found)
+                             for (QWidget* window : QApplication::topLevelWidgets())
+                                 if (window->isVisible() && (found = match(window)) != nullptr)
+                                     break;
+                         if (!found && clock->elapsed() < deadline.count())
+                             return;
+                         // Once only: the handler may run event loops of its own.
+                         timer->stop();
+                         timer->deleteLater();
+                         if (found) {
+                             *ran = true;
+                             answer(*found);
+                         }
+                     });
+    PendingWatches().emplace_back(timer);
+    timer->start();
+    return DialogWatch(ran);
+}
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > deadline.count())
+            return condition();
+        PumpOnce();
+    }
+    return true;
+}
+
+void TypeInto(QWidget* control, const QString& text)
+{
+    if (!control) {
+        ADD_FAILURE() << "no control to type into";
+        return;
+    }
+    control->setFocus();
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        edit->selectAll();
+    } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(control)) {
+        spin->selectAll();
+    } else if (auto* combo = qobject_cast<QComboBox*>(control); combo && combo->lineEdit()) {
+        combo->lineEdit()->selectAll();
+        control = combo->lineEdit();
+    } else {
+        QTest::keyClick(control, Qt::Key_A, Qt::ControlModifier);
+    }
+    if (text.isEmpty())
+        QTest::keyClick(control, Qt::Key_Delete);
+    else
+        QTest::keyClicks(control, text);
+}
+
+bool Click(QAbstractButton* button)
+{
+    if (!button || !button->isVisible() || !button->isEnabled()) {
+        ADD_FAILURE() << "cannot click " << (button ? button->text().toStdString() : std::string("<no button>"))
+                      << (button && !button->isEnabled() ? ": disabled" : ": not shown");
+        return false;
+    }
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+    return true;
+}
+
+bool ChooseItem(QComboBox* list, const QString& text)
+{
+    const int index = list ? list->findText(text) : -1;
+    if (index < 0) {
+        ADD_FAILURE() << "no item " << text.toStdString() << " to choose";
+        return false;
+    }
+    list->setCurrentIndex(index);
+    emit list->activated(index);
+    return true;
+}
+
+UserProgram::UserProgram() = default;
+
+UserProgram::~UserProgram()
+{
+    Stop();
+}
+
+bool UserProgram::Start()
+{
+    Stop();
+    m_scratch = apptest::ScratchFolder("orvanta-user-");
+    // The program's own folders of the user lie in the scratch folder too (the data folder is set
+    // by the test program).
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+        const fs::path folder = m_scratch / (std::string(variable).substr(4));
+        fs::create_directories(folder);
+        setenv(variable, folder.c_str(), 1);
+    }
+    m_program = std::make_unique<apptest::TestProgram>(m_scratch, std::vector<std::string>{}, fs::path(), fs::path(),
+                                                       apptest::TestProgram::Managers::Program);
+    // The first start asks where the work directory goes: the default folder.
+    Dialogs().QueueAnswer(app::DialogServices::Answer::Yes);
+    if (!App().InitInstance()) {
+        ADD_FAILURE() << "the program did not start";
+        return false;
+    }
+    if (!App().IsWorkDirectoryOpen() || !App().Frame() || !Frame().IsInterfaceReady()) {
+        ADD_FAILURE() << "the program started without its work directory or interface";
+        return false;
+    }
+    if (Dialogs().CountTitled("Choose a Work Directory") != 1) {
+        ADD_FAILURE() << "not a first start";
+        return false;
+    }
+    if (!StartWorking() || !WaitUntilIdle())
+        return false;
+    // What the test sees is what its own commands showed.
+    Dialogs().Clear();
+    return true;
+}
+
+bool UserProgram::StartWorking()
+{
+    // The welcome screen holds the frame disabled: its splash runs out (as its timer would end it)
+    // and the user chooses "Start Working" on the welcome menu.
+    auto* welcome = Frame().findChild<CWelcomeDialog*>();
+    if (!welcome)
+        return Frame().isEnabled();
+    if (welcome->IsSplashRunning())
+        welcome->FinishSplash();
+    if (welcome->CurrentPage() == CWelcomeDialog::kPageWelcome) {
+        // The mouse over the entry makes it hot; the click chooses it.
+        QRect entry;
+        for (const auto& menu : welcome->Menus())
+            for (const CFancyDialogMenuEntry& item : menu->entries)
+                if (item.text == "Start Working")
+                    entry = item.rect;
+        if (entry.isNull()) {
+            ADD_FAILURE() << "the welcome menu has no Start Working";
+            return false;
+        }
+        QMouseEvent move(QEvent::MouseMove, entry.center(), welcome->mapToGlobal(entry.center()), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(welcome, &move);
+        QTest::mouseClick(welcome, Qt::LeftButton, Qt::NoModifier, entry.center());
+    }
+    if (!WaitFor([&] { return Frame().findChild<CWelcomeDialog*>() == nullptr && Frame().isEnabled(); })) {
+        ADD_FAILURE() << "the welcome screen did not give the frame back";
+        return false;
+    }
+    return true;
+}
+
+void UserProgram::Stop()
+{
+    CancelWatches();
+    if (m_program) {
+        m_program.reset();
+        // Deferred deletions of the closed windows.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    if (!m_scratch.empty()) {
+        std::error_code ignored;
+        fs::remove_all(m_scratch, ignored);
+        m_scratch.clear();
+    }
+}
+
+app::ProgramProcessing& UserProgram::Processing()
+{
+    return dynamic_cast<app::ProgramProcessing&>(App().Processing());
+}
+
+fs::path UserProgram::WorkDirectory() const
+{
+    return fs::path(m_program->m_app->GetWorkDirectory());
+}
+
+// ---- data ----
+
+long UserProgram::ImportTextSeries(const std::string& ticker, const std::string& text, long groupId)
+{
+    const fs::path folder = m_scratch / "import";
+    fs::create_directories(folder);
+    const fs::path file = folder / (ticker + ".csv");
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << text;
+    }
+    if (groupId > 0 && !ClickPortfolioRow(0, groupId))
+        return 0;
+
+    bool finished = false;
+    const DialogWatch wizard = WhenOpens<dialogs::CImportSheet>([&](dialogs::CImportSheet& sheet) {
+        if (!Click(sheet.TypePage()->FilesRadio()) || !Click(sheet.NextButton()))
+            return (void)sheet.PressCancel();
+        if (sheet.ActivePage() != sheet.FilePage()) {
+            ADD_FAILURE() << "the wizard did not come to its file page";
+            return (void)sheet.PressCancel();
+        }
+        QPushButton* select = nullptr;
+        for (QPushButton* button : sheet.FilePage()->findChildren<QPushButton*>())
+            if (Plain(button->text()) == "Select New Files")
+                select = button;
+        Dialogs().QueueChoice(file.string());
+        if (!Click(select) || !Click(sheet.NextButton()))
+            return (void)sheet.PressCancel();
+        if (sheet.ActivePage() != sheet.StartPage()) {
+            ADD_FAILURE() << "the wizard stopped before its last page on " << file.filename() << "; boxes:\n"
+                          << [&] {
+                                 std::string shown;
+                                 for (const auto& box : Dialogs().Boxes())
+                                     shown += box.title + ": " + box.text + "\n";
+                                 return shown;
+                             }();
+            return (void)sheet.PressCancel();
+        }
+        finished = Click(sheet.FinishButton());
+    });
+    if (!Trigger(app::kCmdImportData))
+        return 0;
+    if (!wizard.Ran() || !finished) {
+        ADD_FAILURE() << "the import wizard " << (wizard.Ran() ? "was not finished" : "did not open");
+        return 0;
+    }
+    if (!WaitUntilIdle())
+        return 0;
+    const long id = SeriesId(ticker);
+    if (id == 0) {
+        std::string shown;
+        for (const auto& box : Dialogs().Boxes())
+            shown += box.title + ": " + box.text + "\n";
+        ADD_FAILURE() << "the import of " << ticker << " made no series; boxes:\n" << shown;
+    }
+    return id;
+}
+
+long UserProgram::SeriesId(const std::string& ticker) const
+{
+    return ReadNumber("SELECT [Data ID] FROM [Data] WHERE [Ticker] = ? ORDER BY [Data ID] DESC LIMIT 1", ticker);
+}
+
+long UserProgram::GroupId(const std::string& name) const
+{
+    return ReadNumber("SELECT [Group ID] FROM [Groups & Portfolios] WHERE [Name] = ? ORDER BY [Group ID] DESC LIMIT 1",
+                      name);
+}
+
+long UserProgram::ReadNumber(const std::string& select, const std::string& parameter) const
+{
+    const std::string row = ReadRow(select, parameter);
+    return row.empty() || row == "NULL" ? 0 : std::stol(row.substr(0, row.find('|')));
+}
+
+std::string UserProgram::ReadRow(const std::string& select, const std::string& parameter) const
+{
+    sqlite3* db = nullptr;
+    std::string row;
+    if (sqlite3_open_v2(PortfolioFile().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, select.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
+            if (sqlite3_bind_parameter_count(statement) > 0)
+                sqlite3_bind_text(statement, 1, parameter.c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(statement) == SQLITE_ROW)
+                for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+                    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
+                    row += (c ? "|" : "") + std::string(text ? text : "NULL");
+                }
+        } else {
+            ADD_FAILURE() << sqlite3_errmsg(db) << " in " << select;
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return row;
+}
+
+// ---- commands ----
+
+QAction* UserProgram::Action(int commandId)
+{
+    Frame().UpdateCommandStates();
+    return Frame().Command(commandId);
+}
+
+QAction* UserProgram::ActionNamed(const QString& text)
+{
+    Frame().UpdateCommandStates();
+    const QString wanted = Plain(text);
+    for (QAction* action : Frame().actions())
+        if (Plain(action->text()) == wanted)
+            return action;
+    return nullptr;
+}
+
+namespace {
+
+bool TriggerAction(QAction* action, const std::string& what)
+{
+    if (!action) {
+        ADD_FAILURE() << "the frame has no command " << what;
+        return false;
+    }
+    if (!action->isEnabled()) {
+        ADD_FAILURE() << "the command " << action->text().toStdString() << " is disabled";
+        return false;
+    }
+    action->trigger();
+    return true;
+}
+
+} // namespace
+
+bool UserProgram::Trigger(int commandId)
+{
+    return TriggerAction(Action(commandId), std::to_string(commandId));
+}
+
+bool UserProgram::Trigger(const QString& text)
+{
+    return TriggerAction(ActionNamed(text), text.toStdString());
+}
+
+// ---- the portfolio pane ----
+
+views::CPortfolioTreeWindow& UserProgram::PortfolioTree()
+{
+    app::PortfolioPane* pane = Frame().PortfolioPaneWindow();
+    if (!pane)
+        throw std::logic_error("the frame has no portfolio pane");
+    return pane->Tree();
+}
+
+int UserProgram::PortfolioRow(long dataId, long groupId)
+{
+    views::CPortfolioTreeWindow& tree = PortfolioTree();
+    WaitFor([&] { return !tree.IsLoading(); });
+    for (int row = views::kRootRow; row < tree.Model().RowCount(); ++row)
+        if (tree.GetRowSeriesId(row) == dataId && tree.GetRowGroupId(row) == groupId)
+            return row;
+    return -1;
+}
+
+namespace {
+
+// The centre of the row's name in the tree's viewport, scrolled into view; null when no row.
+QPoint NamePoint(views::CPortfolioTreeWindow& tree, int row)
+{
+    const QModelIndex index = tree.Model().index(row, views::kTreeColumn);
+    tree.scrollTo(index);
+    return tree.visualRect(index).center();
+}
+
+} // namespace
+
+bool UserProgram::ClickPortfolioRow(long dataId, long groupId)
+{
+    const int row = PortfolioRow(dataId, groupId);
+    if (row < 0) {
+        ADD_FAILURE() << "the portfolio pane shows no row of series " << dataId << " in group " << groupId;
+        return false;
+    }
+    views::CPortfolioTreeWindow& tree = PortfolioTree();
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, Qt::NoModifier, NamePoint(tree, row));
+    if (tree.CurrentRow() != row) {
+        ADD_FAILURE() << "the click did not select row " << row << " (current " << tree.CurrentRow() << ")";
+        return false;
+    }
+    return true;
+}
+
+long UserProgram::AddGroup(const std::string& name, long parentGroupId)
+{
+    const DialogWatch ask = WhenOpens<QInputDialog>([&](QInputDialog& box) {
+        TypeInto(box.findChild<QLineEdit*>(), QString::fromStdString(name));
+        if (auto* buttons = box.findChild<QDialogButtonBox*>())
+            Click(buttons->button(QDialogButtonBox::Ok));
+    });
+    if (!ChoosePaneMenuItem(0, parentGroupId, views::CPortfolioTreeWindow::kCmdAddSubgroup) || !ask.Ran() ||
+        !WaitUntilIdle())
+        return 0;
+    const long id = GroupId(name);
+    if (id == 0)
+        ADD_FAILURE() << "no group " << name << " was made";
+    return id;
+}
+
+bool UserProgram::ChoosePaneMenuItem(long dataId, long groupId, int commandId)
+{
+    if (!ClickPortfolioRow(dataId, groupId))
+        return false;
+    views::CPortfolioTreeWindow& tree = PortfolioTree();
+    bool chosen = false;
+    const DialogWatch menu =
+        WatchForWindow([](QWidget* candidate) -> QWidget* { return qobject_cast<QMenu*>(candidate); },
+                       [&](QWidget& window) {
+                           auto& shown = static_cast<QMenu&>(window);
+                           QAction* item = nullptr;
+                           for (QAction* action : shown.actions())
+                               if (action->data().toInt() == commandId && !action->isSeparator())
+                                   item = action;
+                           if (!item || !item->isEnabled()) {
+                               ADD_FAILURE()
+                                   << "the pane's menu has " << (item ? "a disabled" : "no") << " item " << commandId;
+                               shown.close();
+                               return;
+                           }
+                           chosen = true;
+                           shown.setActiveAction(item);
+                           QTest::keyClick(&shown, Qt::Key_Return);
+                       });
+    const QPoint point = NamePoint(tree, PortfolioRow(dataId, groupId));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, point, tree.viewport()->mapToGlobal(point));
+    QCoreApplication::sendEvent(tree.viewport(), &event);
+    if (!menu.Ran())
+        ADD_FAILURE() << "no context menu opened";
+    return chosen;
+}
+
+// ---- waiting ----
+
+bool UserProgram::IsIdle()
+{
+    if (app::ImportSetup* import = App().Import())
+        if (CImportManager* manager = import->Existing(); manager && manager->QueueLength() > 0)
+            return false;
+    if (App().AreManagersStopped())
+        return true;
+    processing::CTaskManager& tasks = Processing().TaskManager();
+    if (tasks.GetProcessingTaskCount() > 0 || tasks.GetRunningWorkerCount() > 0)
+        return false;
+    CDataManager& data = Processing().Runtime().DataManager();
+    for (int thread = 0; thread < CDataManager::kThreadCount; ++thread)
+        if (data.GetThreadState(thread) != CDataManager::kThreadStopped)
+            return false;
+    if (data.QueuedEntryCount(CDataManager::kUpdateThread) > 0 ||
+        data.QueuedEntryCount(CDataManager::kSeriesThread) > 0 || data.QueuedSeriesCount() > 0)
+        return false;
+    if (app::PortfolioPane* pane = Frame().PortfolioPaneWindow(); pane && pane->Tree().IsLoading())
+        return false;
+    return true;
+}
+
+bool UserProgram::WaitUntilIdle(std::chrono::milliseconds deadline)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() <= deadline.count()) {
+        if (!IsIdle()) {
+            PumpOnce();
+            continue;
+        }
+        // Everything posted to the main thread before this marker runs before it.
+        auto reached = std::make_shared<bool>(false);
+        app::QtMainThreadDispatcher::Post([reached] { *reached = true; });
+        while (!*reached && clock.elapsed() <= deadline.count())
+            PumpOnce();
+        if (*reached && IsIdle())
+            return true;
+    }
+    std::ostringstream busy;
+    if (app::ImportSetup* import = App().Import(); import && import->Existing())
+        busy << " imports queued " << import->Existing()->QueueLength() << ";";
+    if (!App().AreManagersStopped()) {
+        processing::CTaskManager& tasks = Processing().TaskManager();
+        busy << " processing tasks " << tasks.GetProcessingTaskCount() << ", workers " << tasks.GetRunningWorkerCount()
+             << ";";
+        CDataManager& data = Processing().Runtime().DataManager();
+        for (int thread = 0; thread < CDataManager::kThreadCount; ++thread)
+            busy << " data thread " << thread << " state " << data.GetThreadState(thread) << ";";
+    }
+    ADD_FAILURE() << "the program was still busy after " << deadline.count() << " ms:" << busy.str();
+    return false;
+}
+
+PortfolioSnapshot UserProgram::SnapshotPortfolio(const std::set<std::string>& ignoredTables) const
+{
+    return PortfolioSnapshot::Take(PortfolioFile(), ignoredTables);
+}
+
+} // namespace userpath

@@ -1,0 +1,199 @@
+#pragma once
+
+// The user's path through the program, for tests.
+//
+// Every test of a user-facing behaviour stands on this fixture: a command of the main frame or of
+// a pane, a dialog the program opens, what a window shows, what a command leaves in the portfolio.
+// It starts the real program (app::COrvantaApp and its CMainFrame, offscreen) the way a first
+// start does: a new work directory made from the seed in a scratch folder of its own, with the
+// program's own task, data, message and import managers running. Series come in as the user
+// brings them in, through the import wizard; commands are the frame's QActions and the pane's
+// context menu; dialogs are answered as they open; values are typed into controls. A test that
+// writes rows, reloads a tree or adds a field itself instead hides the fault it should catch.
+//
+// Tests of one class in isolation (a model, a calculation, a parser) keep their own small
+// fixtures; anything the user reaches through a window uses this one.
+//
+//     class RenameSeries : public userpath::UserPathTest {};
+//     TEST_F(RenameSeries, ...)
+//     {
+//         const long abc = ImportTextSeries("ABC", "Date,Close\n01/06/2025,10\n01/07/2025,11\n");
+//         const userpath::PortfolioSnapshot before = SnapshotPortfolio();
+//         auto dialog = WhenOpens<dialogs::CDataDialog>([&](dialogs::CDataDialog& d) { ... });
+//         ASSERT_TRUE(ChoosePaneMenuItem(abc, 1, views::CPortfolioTreeWindow::kCmdProperties));
+//         EXPECT_TRUE(dialog.Ran());
+//         ASSERT_TRUE(WaitUntilIdle());
+//         EXPECT_TRUE(userpath::SameTables(before, SnapshotPortfolio()));
+//     }
+
+#include "PortfolioSnapshot.h"
+#include "app/AppTestFixture.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QAction;
+class QWidget;
+
+namespace app {
+class ProgramProcessing;
+}
+namespace views {
+class CPortfolioTreeWindow;
+}
+
+namespace userpath {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The wait for work the program runs on its own (imports, field processing, posted steps). Far
+// above what any of it takes: a slow machine only waits longer, it never fails early.
+inline constexpr std::chrono::milliseconds kIdleDeadline = 60s;
+// How long a watch waits for its dialog before it gives up.
+inline constexpr std::chrono::milliseconds kDialogDeadline = 60s;
+
+// A dialog watch: its handler runs once, on the first visible window of its kind that opens (from
+// inside the dialog's own event loop, so modal dialogs are answered while they run).
+class DialogWatch {
+public:
+    DialogWatch() = default;
+    explicit DialogWatch(std::shared_ptr<bool> ran) : m_ran(std::move(ran)) {}
+    bool Ran() const { return m_ran && *m_ran; }
+
+private:
+    std::shared_ptr<bool> m_ran;
+};
+
+// Finds the window on each poll (the active modal widget first, then the visible top-level
+// windows) and answers it; stops after the deadline.
+DialogWatch WatchForWindow(std::function<QWidget*(QWidget* candidate)> match, std::function<void(QWidget&)> answer,
+                           std::chrono::milliseconds deadline = kDialogDeadline);
+
+// Runs the event loop until the condition holds or the deadline passes; whether it holds.
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline = kIdleDeadline);
+
+// Types the text into the control as keys (QTest::keyClicks), replacing what it held.
+void TypeInto(QWidget* control, const QString& text);
+// A left click on the button, as the mouse gives it; false when it is hidden or disabled.
+bool Click(QAbstractButton* button);
+// Picks the item of the list with the text, as the user's choice does (current and activated);
+// false (with a test failure) when the list has no such item.
+bool ChooseItem(QComboBox* list, const QString& text);
+
+// The started program and the user's means to drive it. Start() makes a new scratch folder with
+// its own data, configuration and cache folders (the XDG variables point there) and a profile
+// file, and starts the program in it.
+class UserProgram {
+public:
+    UserProgram();
+    ~UserProgram();
+    UserProgram(const UserProgram&) = delete;
+    UserProgram& operator=(const UserProgram&) = delete;
+
+    // The first start: the work directory question is answered Yes (the default folder below the
+    // data folder), which the program makes from the seed. False when the start failed.
+    bool Start();
+    // Closes the program (managers stopped, windows gone) and removes the scratch folder.
+    void Stop();
+
+    app::COrvantaApp& App() { return m_program->App(); }
+    app::CMainFrame& Frame() { return m_program->Frame(); }
+    // Every message box and file chooser goes through these: queue answers before the command,
+    // read what was shown after it.
+    app::ScriptedDialogServices& Dialogs() { return *m_program->m_dialogs; }
+    app::ProgramProcessing& Processing();
+    apptest::TestProgram& Program() { return *m_program; }
+    const fs::path& Scratch() const { return m_scratch; }
+    fs::path WorkDirectory() const;
+    fs::path PortfolioFile() const { return WorkDirectory() / "BWVQPort.mdb"; }
+
+    // ---- data, brought in as the user brings it ----
+    // Writes "<ticker>.csv" with the text and imports it through the import wizard of the frame's
+    // Import Data command (Files, Select New Files, Next, Finish) into the group (0: the group the
+    // portfolio pane has selected, else the portfolio), and waits until the import is over.
+    // The new series' id; 0 (with a test failure) when none came of it.
+    long ImportTextSeries(const std::string& ticker, const std::string& text, long groupId = 0);
+    // The id of the newest series with the ticker, read from the portfolio file; 0 when none.
+    long SeriesId(const std::string& ticker) const;
+    // The id of the newest group of the name; 0 when none.
+    long GroupId(const std::string& name) const;
+    // The first column of the first row the query (one text parameter bound) reads from the
+    // portfolio file; 0 when none.
+    long ReadNumber(const std::string& select, const std::string& parameter) const;
+    // The first row the query reads, its columns joined by "|" ("NULL" for a null); empty when none.
+    std::string ReadRow(const std::string& select, const std::string& parameter) const;
+
+    // ---- commands ----
+    // The frame's command (states updated first, as the menu does before it shows); null when
+    // the frame has no such command.
+    QAction* Action(int commandId);
+    // The frame's command whose text (without "&" and "...") is the given one.
+    QAction* ActionNamed(const QString& text);
+    // Triggers the command as a menu click does; false (with a test failure) when it is missing
+    // or disabled.
+    bool Trigger(int commandId);
+    bool Trigger(const QString& text);
+
+    // ---- the portfolio pane ----
+    views::CPortfolioTreeWindow& PortfolioTree();
+    // The pane's row of the series in the group (dataId 0: the group's own row); -1 when none.
+    // Waits for the pane to finish loading what it was told to load.
+    int PortfolioRow(long dataId, long groupId);
+    // A left click on the row's name, which selects it as the user's click does.
+    bool ClickPortfolioRow(long dataId, long groupId);
+    // A subgroup made from the pane's menu (Add Subgroup on the parent's row, the name typed into
+    // the box that asks for it); its id, 0 (with a test failure) when none was made.
+    long AddGroup(const std::string& name, long parentGroupId = 1);
+    // Right-clicks the row's name and chooses the command from the context menu that opens; false
+    // (with a test failure) when the row, the menu or an enabled item of the command is missing.
+    bool ChoosePaneMenuItem(long dataId, long groupId, int commandId);
+
+    // ---- dialogs ----
+    // Answers the first window of the class that opens (see DialogWatch).
+    template <class Dialog>
+    DialogWatch WhenOpens(std::function<void(Dialog&)> answer, std::chrono::milliseconds deadline = kDialogDeadline)
+    {
+        return WatchForWindow([](QWidget* candidate) -> QWidget* { return dynamic_cast<Dialog*>(candidate); },
+                              [answer = std::move(answer)](QWidget& window) { answer(dynamic_cast<Dialog&>(window)); },
+                              deadline);
+    }
+
+    // ---- waiting ----
+    // Whether the program has nothing pending: no import queued, no processing task and no
+    // worker, no data-manager thread or queued update, the portfolio pane loaded.
+    bool IsIdle();
+    // Runs the event loop until the program is idle and what was posted to the main thread before
+    // has run; false (with a test failure) at the deadline.
+    bool WaitUntilIdle(std::chrono::milliseconds deadline = kIdleDeadline);
+
+    // ---- the portfolio file ----
+    PortfolioSnapshot SnapshotPortfolio(const std::set<std::string>& ignoredTables = {}) const;
+
+private:
+    // Closes the welcome screen of the start as the user does (Start Working).
+    bool StartWorking();
+
+    fs::path m_scratch;
+    std::unique_ptr<apptest::TestProgram> m_program;
+};
+
+// The gtest fixture: the program started before each test and closed after it.
+class UserPathTest : public testing::Test, public UserProgram {
+protected:
+    void SetUp() override { ASSERT_TRUE(Start()); }
+    void TearDown() override { Stop(); }
+};
+
+} // namespace userpath
