@@ -425,6 +425,7 @@ bool COrvantaApp::InitInstance()
         StartManagers();
         if (m_options.RestoresWorkspace())
             m_frame->LoadWorkspace();
+        m_frame->OfferNewToolbarButtons();
         m_frame->ShowPane(kPanePortfolio, true);
         if (m_options.RestoresWorkspace())
             m_frame->RestoreViews(false);

@@ -491,15 +491,20 @@ void CMainFrame::StartInterface()
     CreatePanes();
     if (m_app.Options().RestoresWorkspace())
         LoadWorkspace();
+    OfferNewToolbarButtons();
+    ShowPane(kPanePortfolio, true);
+    if (m_app.Options().RestoresWorkspace())
+        RestoreViews(false);
+    m_panesPending = false;
+}
+
+void CMainFrame::OfferNewToolbarButtons()
+{
     // The portfolio's upgrade asks for it once; the answer is given for this start.
     if (m_workspace && m_app.Services().NewToolbarButtonsRequested()) {
         m_app.Services().ClearNewToolbarButtonsRequest();
         m_workspace->OfferNewToolbarButtons(*this);
     }
-    ShowPane(kPanePortfolio, true);
-    if (m_app.Options().RestoresWorkspace())
-        RestoreViews(false);
-    m_panesPending = false;
 }
 
 void CMainFrame::SetPaneContent(int index, QWidget* content)

@@ -115,6 +115,8 @@ public:
     long ImportFunctionFiles();
     long ImportSolutionFiles();
     void ClearPanesPending() { m_panesPending = false; }
+    // After the workspace loaded: "Update Toolbar Buttons?" when an upgrade brought new buttons.
+    void OfferNewToolbarButtons();
     // Replaces a pane's content (the panes of the other subsystems plug in here); the frame owns it.
     void SetPaneContent(int index, QWidget* content);
     QWidget* PaneContent(int index) const;
