@@ -5,6 +5,7 @@
 #include "app/Profile.h"
 #include "app/ProgramDataDialogs.h"
 #include "app/QtMainThreadDispatcher.h"
+#include "app/ShellServices.h"
 #include "app/frame/MainFrame.h"
 #include "database/common/UserSettingKeys.h"
 #include "database/pool/DatabaseManager.h"
@@ -31,6 +32,8 @@
 #include "import/ImportServices.h"
 #include "import/manager/ImportManager.h"
 #include "import/request/ImportRequest.h"
+#include "processing/MainThreadDispatcher.h"
+#include "processing/services/NotificationCenter.h"
 
 #include <algorithm>
 #include <charconv>
@@ -429,15 +432,46 @@ struct ImportSetup::Parts {
     import::ImportEventSink* previousEvents = nullptr;
 };
 
+// The import manager's place among the program's change listeners: a streamed series that is
+// unmarked, deleted or given another source stops or restarts its stream. Notices come on any
+// thread; the manager's streams are started and stopped on the main thread.
+class ImportSetup::SeriesListener : public processing::ChangeListener {
+public:
+    explicit SeriesListener(ImportSetup& setup) : m_setup(setup) {}
+
+    void OnSeriesChanged(long long dataId, long long groupId, unsigned changeFlags, foundation::DateTime,
+                         foundation::DateTime, long long) override
+    {
+        if (dataId <= 0)
+            return;
+        m_setup.m_dispatcher.Post([this, alive = std::weak_ptr<int>(m_alive), dataId, groupId, changeFlags] {
+            if (alive.expired())
+                return;
+            if (CImportManager* manager = m_setup.Existing())
+                manager->OnSeriesChanged(static_cast<long>(dataId), static_cast<long>(groupId), changeFlags);
+        });
+    }
+
+private:
+    ImportSetup& m_setup;
+    // Posted calls that arrive after the listener went find it expired.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+};
+
 ImportSetup::ImportSetup(COrvantaApp& app, CDatabaseManager& pool, processing::MainThreadDispatcher& dispatcher)
     : m_app(app), m_pool(pool), m_dispatcher(dispatcher), m_parts(std::make_unique<Parts>(app, pool))
 {
     m_parts->previousLookup = import::InstallSymbolLookup(&m_parts->lookup);
     m_parts->previousEvents = import::InstallImportEventSink(&m_parts->events);
+    m_seriesListener = std::make_unique<SeriesListener>(*this);
+    m_app.Services().Notifications().AddListener(m_seriesListener.get(),
+                                                 processing::NotificationCenter::kOrderImportManager);
 }
 
 ImportSetup::~ImportSetup()
 {
+    m_app.Services().Notifications().RemoveListener(m_seriesListener.get());
+    m_seriesListener.reset();
     if (m_manager) {
         m_manager->Shutdown(0, false);
         m_manager.reset();

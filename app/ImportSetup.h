@@ -70,6 +70,8 @@ private:
     processing::MainThreadDispatcher& m_dispatcher;
     std::unique_ptr<Parts> m_parts;
     std::unique_ptr<CImportManager> m_manager;
+    class SeriesListener;
+    std::unique_ptr<SeriesListener> m_seriesListener;
 };
 
 } // namespace app

@@ -44,7 +44,32 @@ int OrderOf(const QString& pattern)
     return kOrderMonthDayYear;
 }
 
-// The first character between two fields of a pattern that is no letter.
+// The separator that follows the first numeric field of a short date pattern ("dd.MM.yy" gives
+// "."). Only a mark that the date reader takes counts: a pattern with a month name ("d MMM yyyy",
+// the C locale's) or a blank between its fields gives the fallback, so a date never reads as
+// three loose numbers.
+std::string NumericDateSeparator(const QString& pattern, const std::string& fallback)
+{
+    constexpr qsizetype kNumericRun = 2;
+    for (qsizetype at = 0; at < pattern.size();) {
+        const QChar letter = pattern[at];
+        if (letter != 'd' && letter != 'M' && letter != 'y') {
+            ++at;
+            continue;
+        }
+        qsizetype end = at;
+        while (end < pattern.size() && pattern[end] == letter)
+            ++end;
+        if (letter != 'y' && end - at > kNumericRun)
+            return fallback;
+        if (end < pattern.size() && QString("/.-").contains(pattern[end]))
+            return QString(pattern[end]).toStdString();
+        return fallback;
+    }
+    return fallback;
+}
+
+// The first character after a field of a pattern that is no letter.
 std::string SeparatorAfter(const QString& pattern, QChar field, const std::string& fallback)
 {
     auto at = pattern.indexOf(field);
@@ -85,7 +110,7 @@ LocaleFormats::Texts LocaleFormats::FromLocale(const QLocale& locale)
     const QString time = locale.timeFormat(QLocale::ShortFormat);
     texts.hour24 = !time.contains(QLatin1String("AP"), Qt::CaseInsensitive);
     texts.leadingZero = time.contains(QLatin1String("HH")) || time.contains(QLatin1String("hh"));
-    texts.dateSeparator = SeparatorAfter(shortDate, 'd', "/");
+    texts.dateSeparator = NumericDateSeparator(shortDate, "/");
     texts.timeSeparator = SeparatorAfter(time, texts.hour24 ? 'H' : 'h', ":");
     return texts;
 }

@@ -425,6 +425,7 @@ bool COrvantaApp::InitInstance()
         StartManagers();
         if (m_options.RestoresWorkspace())
             m_frame->LoadWorkspace();
+        m_frame->OfferNewToolbarButtons();
         m_frame->ShowPane(kPanePortfolio, true);
         if (m_options.RestoresWorkspace())
             m_frame->RestoreViews(false);
@@ -990,7 +991,7 @@ bool COrvantaApp::ChangeWorkDirectory(std::string folder, unsigned mode, bool at
     if (!wereStopped) {
         StartManagers();
         if (m_frame && m_frame->isVisible())
-            m_frame->RunStartOfDayTasks(true);
+            m_frame->RunStartOfDayTasks(quiet, quiet);
     }
     return result;
 }

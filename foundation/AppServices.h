@@ -257,6 +257,7 @@ public:
     virtual void EndProgress() {}
     virtual void RequestNewToolbarButtons() { m_offerNewToolbarButtons = true; }
     bool NewToolbarButtonsRequested() const { return m_offerNewToolbarButtons; }
+    void ClearNewToolbarButtonsRequest() { m_offerNewToolbarButtons = false; }
 
 protected:
     mutable std::mutex m_mutex;

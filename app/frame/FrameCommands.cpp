@@ -169,19 +169,22 @@ const std::vector<ToolbarInfo>& DefaultToolbars()
 const std::vector<MenuInfo>& FrameMenus()
 {
     constexpr int S = kToolbarSeparator;
+    // A menu's mnemonic never takes the letter of a command's Alt shortcut (Alt+D, Alt+E, Alt+O,
+    // Alt+P, Alt+W...): the command wins, as the frame's accelerators always have; a menu whose
+    // letters are all taken has none.
     static const std::vector<MenuInfo> kMenus = {
         {"&File",
          {kCmdBrowseWorkDirectory, S, kCmdImportData, kCmdExportData, S, kCmdImportFunctions, kCmdExportFunctions,
           kCmdImportQuantiset, kCmdExportQuantiset, S, kCmdCompactPortfolio, kCmdRepairPortfolio, S, kCmdExit}},
-        {"&Edit", {kCmdEditCut, kCmdEditCopy, kCmdEditPaste}},
+        {"Edit", {kCmdEditCut, kCmdEditCopy, kCmdEditPaste}},
         {"&View",
          {kCmdToggleAllDockedViews, kCmdTogglePortfolioView, kCmdToggleInformationView, kCmdToggleCurrentTasks,
           kCmdToggleMessages, S, kCmdNewChart, kCmdNewSpreadsheet}},
-        {"&Data", {kCmdStreamIntradayData, S, kCmdConfigureDataSources, kCmdDefineExchanges, S, kCmdLocateData}},
-        {"&Processing",
+        {"Data", {kCmdStreamIntradayData, S, kCmdConfigureDataSources, kCmdDefineExchanges, S, kCmdLocateData}},
+        {"P&rocessing",
          {kCmdToggleProcessing, kCmdDisplayTaskDetails, S, kCmdPerformMessageAction, kCmdCheckMessage, S,
           kCmdUpdateSolutionService}},
-        {"P&ortfolio",
+        {"Portfolio",
          {kCmdAddNewField, kCmdAddAlertField, kCmdAddCalculationField, kCmdAddCommitteeField, kCmdAddRawDataField,
           kCmdAddOptimalSignalField, kCmdAddPredictionField, kCmdAddSignalAnalysisFields, kCmdAddCompleteQuantiset,
           kCmdAddEntryExitField, S, kCmdModifyField, kCmdAnalyzeField, S, kCmdModifyDisplayFields, kCmdViewToday,
@@ -189,7 +192,7 @@ const std::vector<MenuInfo>& FrameMenus()
         {"&Tools",
          {kCmdDefineFunctions, kCmdDefineEntryExitSystems, kCmdDefineAlertDefinitions, kCmdDefineQuantisets,
           kCmdDefineTradingStyles, kCmdDefineFieldFormats, S, kCmdCustomizeToolbars, kCmdOptions}},
-        {"&Window", {kCmdCloseAllWindows, kCmdResizeForHelpPanel}},
+        {"Window", {kCmdCloseAllWindows, kCmdResizeForHelpPanel}},
         {"&Help",
          {kCmdGettingStarted, kCmdHelpTopics, kCmdDisplayWelcome, kCmdVideoHelp, kCmdTutorials, S, kCmdLocateData,
           kCmdVisitProductSite, kCmdVisitMakerSite, S, kCmdAbout}},

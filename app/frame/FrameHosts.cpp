@@ -347,7 +347,7 @@ FrameHosts::FrameHosts(COrvantaApp& app, CMainFrame& frame, DialogServices& dial
     : m_app(app), m_frame(frame), m_dialogs(dialogs), m_adapters(std::make_unique<Adapters>(app, frame, dialogs, *this))
 {
     QObject::connect(&frame, &CMainFrame::welcomeResult, &frame, [this](int item) { OnWelcomeResult(item); });
-    frame.SetStartOfDayTasks([this](bool skip) { RunStartOfDayTasks(skip); });
+    frame.SetStartOfDayTasks([this](bool skip, bool quiet) { RunStartOfDayTasks(skip, quiet); });
 }
 
 FrameHosts::~FrameHosts()
@@ -441,11 +441,17 @@ bool FrameHosts::ClosePortfolioViews(CMainFrame& frame, bool saveWorkspace, bool
            m_adapters->controller.ClosePortfolioViews(saveWorkspace, forWorkDirectory, quiet, reason);
 }
 
+void FrameHosts::OfferNewToolbarButtons(CMainFrame& frame)
+{
+    if (&frame == &m_frame)
+        m_adapters->controller.OfferNewToolbarButtons(true);
+}
+
 // ---- start of day ----
 
-void FrameHosts::RunStartOfDayTasks(bool skipFunctionUpdate)
+void FrameHosts::RunStartOfDayTasks(bool skipFunctionUpdate, bool quiet)
 {
-    m_adapters->tasks.RunStartOfDayTasks(skipFunctionUpdate);
+    m_adapters->tasks.RunStartOfDayTasks(skipFunctionUpdate, quiet);
 }
 
 } // namespace app

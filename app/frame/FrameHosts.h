@@ -40,9 +40,10 @@ public:
     void CloseAllViews(CMainFrame& frame, bool record, bool forWorkDirectory, bool quiet) override;
     bool ClosePortfolioViews(CMainFrame& frame, bool saveWorkspace, bool forWorkDirectory, bool quiet,
                              std::string& reason) override;
+    void OfferNewToolbarButtons(CMainFrame& frame) override;
 
     // ---- start of day ----
-    void RunStartOfDayTasks(bool skipFunctionUpdate);
+    void RunStartOfDayTasks(bool skipFunctionUpdate, bool quiet);
 
 private:
     struct Adapters;

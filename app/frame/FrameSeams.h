@@ -44,6 +44,8 @@ public:
     // false, with the reason, when the portfolio may not be closed now.
     virtual bool ClosePortfolioViews(CMainFrame& frame, bool saveWorkspace, bool forWorkDirectory, bool quiet,
                                      std::string& reason) = 0;
+    // After an upgrade that brought new toolbar buttons: offers the default toolbars.
+    virtual void OfferNewToolbarButtons(CMainFrame& frame) { (void)frame; }
 };
 
 } // namespace app

@@ -27,7 +27,11 @@
 #include "database/functiondb/MDBFunctionDefsTable.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "dialogs/common/formats/FormatDialogs.h"
+#include "dialogs/common/formats/FormatStore.h"
 #include "dialogs/common/options/OptionsSheet.h"
+#include "dialogs/common/selection/SelectionDialogs.h"
+#include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/data/exchanges/ExchangeSelectionDialog.h"
 #include "dialogs/data/exchanges/SourceSelectionDialog.h"
 #include "dialogs/data/series/DataSheet.h"
@@ -77,6 +81,11 @@
 namespace app {
 
 namespace {
+
+// "Modify Group" opens on its fields page.
+constexpr int kGroupFieldsPage = 1;
+// The owner tag of the formats dialog's portfolio object.
+constexpr const char* kFormatsTag = "FSD";
 
 // Frame commands that the portfolio pane carries out on its own selection and display date (and,
 // while it has the focus, in its name editor); 0 for the others.
@@ -316,11 +325,12 @@ void CMainFrame::CreateMenus()
             }
         }
         connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
-        if (QString::fromLatin1(info.title) == QLatin1String("&Window"))
+        if (QString::fromLatin1(info.title) == QLatin1String("Window"))
             windowMenu = menu->menuAction();
     }
     // The active chart's commands, before the Window menu while a chart is the active window.
-    m_chartMenu = new QMenu(tr("&Chart"), this);
+    // Alt+C is "Display New Chart".
+    m_chartMenu = new QMenu(tr("Chart"), this);
     m_chartMenu->setObjectName("ChartMenu");
     menuBar()->insertMenu(windowMenu, m_chartMenu);
     m_chartMenu->menuAction()->setVisible(false);
@@ -482,10 +492,20 @@ void CMainFrame::StartInterface()
     CreatePanes();
     if (m_app.Options().RestoresWorkspace())
         LoadWorkspace();
+    OfferNewToolbarButtons();
     ShowPane(kPanePortfolio, true);
     if (m_app.Options().RestoresWorkspace())
         RestoreViews(false);
     m_panesPending = false;
+}
+
+void CMainFrame::OfferNewToolbarButtons()
+{
+    // The portfolio's upgrade asks for it once; the answer is given for this start.
+    if (m_workspace && m_app.Services().NewToolbarButtonsRequested()) {
+        m_app.Services().ClearNewToolbarButtonsRequest();
+        m_workspace->OfferNewToolbarButtons(*this);
+    }
 }
 
 void CMainFrame::SetPaneContent(int index, QWidget* content)
@@ -677,6 +697,11 @@ void CMainFrame::InstallHandlers()
     m_handlers[kCmdImportQuantiset] = [this] { ImportSolutionFiles(); };
     m_handlers[kCmdExportQuantiset] = [this] { FileCommands().ExportQuantiset(); };
     m_handlers[kCmdCustomizeToolbars] = [this] { CustomizeToolbars(); };
+    m_handlers[kCmdDefineFieldFormats] = [this] {
+        dialogs::PortfolioFormatStore store(m_app.Pool(), nullptr, kFormatsTag);
+        dialogs::CFormatSelectionDialog dialog(store, m_dialogs, this);
+        dialog.exec();
+    };
     m_handlers[kCmdOptions] = [this] {
         dialogs::COptionsSheet sheet({m_app.Pool(), nullptr, &m_app.LowerLayers().Options(), &m_dialogs}, this);
         sheet.exec();
@@ -688,6 +713,14 @@ void CMainFrame::InstallHandlers()
     m_handlers[kCmdCloseAllWindows] = [this] { CloseAllViews(false, false, false); };
     m_handlers[kCmdNewChart] = [this] {
         const CCurrentSelection selection = GetCurrentSelection(false);
+        if (selection.viewKind == CCurrentSelection::kChart) {
+            // From a chart the command changes that chart's fields instead of opening another.
+            QTimer::singleShot(0, this, [this] {
+                if (ChartWindow* chart = ActiveChart())
+                    chart->View().RunCommand(CSeriesChartView::kCmdAddChangeFields);
+            });
+            return;
+        }
         OpenChartView(selection.fieldId, selection.dataId, selection.groupId,
                       selection.fieldId != 0 ? 0 : viewmodel::kDefaultViewId);
     };
@@ -736,12 +769,37 @@ void CMainFrame::InstallHandlers()
             };
     m_handlers[kCmdModifyField] = [this] {
         const CCurrentSelection selection = GetCurrentSelection(false);
-        Fields().ModifyField(selection.fieldId, selection.dataId, selection.groupId, dialogs::kEditPageFirst);
+        if (selection.fieldId > 0)
+            Fields().ModifyField(selection.fieldId, selection.dataId, selection.groupId, dialogs::kEditPageFirst);
+        else if (selection.dataId > 0)
+            m_app.DataDialogs().RunSeriesDialog(this, selection.dataId, selection.groupId,
+                                                dialogs::CDataSheet::kFieldsPage);
+        else if (selection.groupId > 0)
+            m_app.DataDialogs().RunGroupDialog(this, selection.groupId, kGroupFieldsPage);
     };
-    m_handlers[kCmdAnalyzeField] = [this] {
-        const CCurrentSelection selection = GetCurrentSelection(false);
-        Fields().ModifyField(selection.fieldId, selection.dataId, selection.groupId, dialogs::kEditPageAnalysis);
-    };
+    m_handlers[kCmdAnalyzeField] = [this] { AnalyzeField(); };
+}
+
+void CMainFrame::AnalyzeField()
+{
+    CCurrentSelection selection = GetCurrentSelection(false);
+    if (selection.fieldId <= 0) {
+        dialogs::CSelectionDialog chooser(tr("Select a Field to Analyze"), tr("Select a field to analyze."),
+                                          m_app.Pool(), nullptr, this);
+        chooser.SetSource(selection.dataId, selection.groupId);
+        chooser.Tree()->SetContentFlags(selection.dataId > 0 ? dialogs::kSelectSignals | dialogs::kSelectOneSource
+                                                             : dialogs::kSelectPortfolio,
+                                        false);
+        if (chooser.exec() != QDialog::Accepted || chooser.GetSelection().fieldId <= 0)
+            return;
+        const dialogs::CSelectionDialog::Selection& chosen = chooser.GetSelection();
+        selection.fieldId = chosen.fieldId;
+        if (selection.dataId <= 0) {
+            selection.dataId = chosen.seriesId;
+            selection.groupId = chosen.groupId;
+        }
+    }
+    Fields().ModifyField(selection.fieldId, selection.dataId, selection.groupId, dialogs::kEditPageAnalysis);
 }
 
 FieldCommands& CMainFrame::Fields()
@@ -777,6 +835,7 @@ bool CMainFrame::IsCommandEnabled(int id) const
     case kCmdRepairPortfolio:
         return m_app.IsWorkDirectoryOpen() && m_app.Pool() && !m_app.IsRepairing();
     case kCmdOptions:
+    case kCmdDefineFieldFormats:
     case kCmdDefineTradingStyles:
     case kCmdImportFunctions:
     case kCmdExportFunctions:
@@ -823,9 +882,14 @@ bool CMainFrame::IsCommandEnabled(int id) const
         return m_app.IsWorkDirectoryOpen() && m_app.Pool() &&
                (selection.dataId > 0 || (id != kCmdAddRawDataField && selection.groupId > 0));
     }
-    case kCmdModifyField:
+    case kCmdModifyField: {
+        // A field, a series or a group: each has its properties.
+        const CCurrentSelection selection = GetCurrentSelection(false);
+        return m_app.IsWorkDirectoryOpen() && m_app.Pool() &&
+               (selection.fieldId > 0 || selection.dataId > 0 || selection.groupId > 0);
+    }
     case kCmdAnalyzeField:
-        return m_app.IsWorkDirectoryOpen() && m_app.Pool() && GetCurrentSelection(false).fieldId > 0;
+        return m_app.IsWorkDirectoryOpen() && m_app.Pool() && GetCurrentSelection(false).dataId > 0;
     case kCmdAbout:
     case kCmdDisplayWelcome:
     case kCmdTutorials:
@@ -1490,10 +1554,10 @@ void CMainFrame::PlayWelcomeVideo(QWidget* owner)
     m_helpContexts->PlayWelcomeVideo(owner ? owner : this);
 }
 
-void CMainFrame::RunStartOfDayTasks(bool skipFunctionUpdate)
+void CMainFrame::RunStartOfDayTasks(bool skipFunctionUpdate, bool quiet)
 {
     if (m_startOfDay)
-        m_startOfDay(skipFunctionUpdate);
+        m_startOfDay(skipFunctionUpdate, quiet);
 }
 
 bool CMainFrame::LoadWorkspace()

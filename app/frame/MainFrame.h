@@ -97,10 +97,10 @@ public:
     bool IsHiddenInTray() const { return m_hiddenInTray; }
     void SetWelcomeHost(WelcomeScreenHost* host) { m_welcome = host; }
     void SetWorkspaceHost(WorkspaceHost* host) { m_workspace = host; }
-    // The start-of-day chain, run once the work directory is open (argument: skip the offer of
-    // the system functions).
-    void SetStartOfDayTasks(std::function<void(bool)> tasks) { m_startOfDay = std::move(tasks); }
-    void RunStartOfDayTasks(bool skipFunctionUpdate);
+    // The start-of-day chain, run once the work directory is open (skip the offer of the system
+    // functions; quiet: ask nothing at all).
+    void SetStartOfDayTasks(std::function<void(bool, bool)> tasks) { m_startOfDay = std::move(tasks); }
+    void RunStartOfDayTasks(bool skipFunctionUpdate, bool quiet = false);
     // Set when the panes were made and not yet shown for a work directory opened from the
     // welcome screen.
     bool ArePanesPending() const { return m_panesPending; }
@@ -108,11 +108,15 @@ public:
     FunctionFileCommands& FileCommands();
     // The field dialogs' openers (Add ... Field, Modify Field Properties, Analyze Field).
     FieldCommands& Fields();
+    // "Analyze Field": the selection's field, or one the user chooses from its series or the portfolio.
+    void AnalyzeField();
     // Import Functions: the last definition imported; Import Quantiset: the last file's result.
     // Both answer 0 while the interface is not ready.
     long ImportFunctionFiles();
     long ImportSolutionFiles();
     void ClearPanesPending() { m_panesPending = false; }
+    // After the workspace loaded: "Update Toolbar Buttons?" when an upgrade brought new buttons.
+    void OfferNewToolbarButtons();
     // Replaces a pane's content (the panes of the other subsystems plug in here); the frame owns it.
     void SetPaneContent(int index, QWidget* content);
     QWidget* PaneContent(int index) const;
@@ -286,7 +290,7 @@ private:
     DialogServices& m_dialogs;
     WelcomeScreenHost* m_welcome = nullptr;
     WorkspaceHost* m_workspace = nullptr;
-    std::function<void(bool)> m_startOfDay;
+    std::function<void(bool, bool)> m_startOfDay;
     std::unique_ptr<CHelpContextManager> m_helpContexts;
     std::unique_ptr<FunctionFileCommands> m_fileCommands;
     std::unique_ptr<FieldCommands> m_fieldCommands;

@@ -241,6 +241,16 @@ void PortfolioPaneServices::OpenSeriesProperties(QWidget* parent, long dataId, l
     m_app.DataDialogs().RunSeriesDialog(parent, dataId, groupId, startPage);
 }
 
+void PortfolioPaneServices::ShowHelp(const std::string& context)
+{
+    m_frame.ShowHelpContext(&m_frame, context);
+}
+
+void PortfolioPaneServices::ShowHelpTopic(long helpId)
+{
+    m_app.WinHelp(static_cast<unsigned long>(helpId), COrvantaApp::kHelpContext);
+}
+
 void PortfolioPaneServices::OpenGroupProperties(QWidget* parent, long groupId, int startPage)
 {
     m_app.DataDialogs().RunGroupDialog(parent, groupId, startPage);

@@ -65,6 +65,8 @@ public:
     bool CanOpenViews() const override { return true; }
     void OpenChartView(long fieldId, long dataId, long groupId, long viewId) override;
     void OpenSpreadsheetView(long fieldId, long dataId, long groupId, long viewId) override;
+    void ShowHelp(const std::string& context) override;
+    void ShowHelpTopic(long helpId) override;
 
 private:
     COrvantaApp& m_app;

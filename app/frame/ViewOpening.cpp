@@ -6,6 +6,7 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -42,18 +43,53 @@ bool SelectInitialView(CViewFieldController& doc, dialogs::DialogServices& dialo
     return selected && !doc.GetViewFields().empty();
 }
 
+namespace {
+
+// The window a new one cascades from: the active one, else the newest shown one.
+QMdiSubWindow* CascadeOrigin(QMdiArea* area, QMdiSubWindow* window)
+{
+    QMdiSubWindow* active = area->activeSubWindow();
+    if (active && active != window && active->isVisible() && !active->isMinimized() && !active->isMaximized())
+        return active;
+    const QList<QMdiSubWindow*> windows = area->subWindowList(QMdiArea::CreationOrder);
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+        if (*it != window && (*it)->isVisible() && !(*it)->isMinimized() && !(*it)->isMaximized())
+            return *it;
+    return nullptr;
+}
+
+} // namespace
+
+QRect NewViewWindowRect(const QRect& area, const QRect* origin, int step)
+{
+    QSize size(std::max(kNewViewMinWidth, area.width() * 3 / 4), std::max(kNewViewMinHeight, area.height() * 3 / 4));
+    size = size.boundedTo(area.size());
+    QPoint at = area.topLeft();
+    if (origin) {
+        at = origin->topLeft() + QPoint(step, step);
+        // Past the area's edge the cascade starts again at its corner.
+        if (at.x() + size.width() > area.right() + 1 || at.y() + size.height() > area.bottom() + 1 ||
+            at.x() < area.left() || at.y() < area.top())
+            at = area.topLeft();
+    }
+    QRect rect(at, size);
+    // A window that would stand narrower than tall reaches to the area's right edge instead.
+    if (rect.width() < rect.height())
+        rect.setRight(area.right());
+    return rect;
+}
+
 void PlaceViewWindow(QMdiSubWindow* window, QMdiArea* area, const ViewWindowPlacement& placement)
 {
+    const QRect visible = area->viewport()->rect();
     const QRect stored(QPoint(placement.left, placement.top), QPoint(placement.right - 1, placement.bottom - 1));
     if (placement.showCommand != 0 && stored.isValid())
-        window->setGeometry(views::PlaceOnVisibleArea(stored, area->viewport()->rect()));
+        window->setGeometry(views::PlaceOnVisibleArea(stored, visible));
     else {
-        QSize size(std::max(480, area->width() * 3 / 4), std::max(320, area->height() * 3 / 4));
-        // A window that would stand narrower than tall reaches across the window area (beside
-        // the docked panes) instead.
-        if (size.width() < size.height())
-            size.setWidth(std::max(size.width(), area->viewport()->width()));
-        window->resize(size);
+        const QMdiSubWindow* from = CascadeOrigin(area, window);
+        const QRect origin = from ? from->geometry() : QRect();
+        const int step = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+        window->setGeometry(NewViewWindowRect(visible, from ? &origin : nullptr, std::max(step, kNewViewMinStep)));
     }
     if (placement.showCommand == 3)
         window->showMaximized();

@@ -3,6 +3,7 @@
 #include <functional>
 
 struct ViewWindowPlacement;
+class QRect;
 class CViewFieldController;
 class QMdiArea;
 class QMdiSubWindow;
@@ -35,8 +36,17 @@ bool SelectInitialView(CViewFieldController& doc, dialogs::DialogServices& dialo
 // The view select dialog's "Manage Views" for the controller's series (none for a group).
 std::function<void()> ManageViewsOf(std::function<void(long, long)> manage, CViewFieldController& controller);
 
-// Places a new view window by the stored placement (moved onto the visible area), else at three
-// quarters of the area, and shows it.
+// Where a new view window without a stored placement stands: three quarters of the area, one
+// title bar's step below and right of the window it cascades from (at the area's corner when
+// there is none or the step would leave the area), wholly inside the area; a window narrower
+// than tall reaches to the area's right edge.
+QRect NewViewWindowRect(const QRect& area, const QRect* origin, int step);
+inline constexpr int kNewViewMinWidth = 480;
+inline constexpr int kNewViewMinHeight = 320;
+inline constexpr int kNewViewMinStep = 20;
+
+// Places a new view window by the stored placement (moved onto the visible area), else cascaded
+// from the active one, and shows it.
 void PlaceViewWindow(QMdiSubWindow* window, QMdiArea* area, const ViewWindowPlacement& placement);
 
 } // namespace app

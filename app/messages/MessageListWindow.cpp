@@ -423,6 +423,19 @@ void MessageListWindow::EndFill()
 void MessageListWindow::SetComboItems(const std::vector<std::string>& items)
 {
     m_comboItems = items;
+    if (!m_comboTarget)
+        return;
+    m_comboTarget->clear();
+    for (const std::string& item : m_comboItems)
+        m_comboTarget->addItem(QString::fromStdString(item));
+    m_comboTarget->setCurrentIndex(0);
+}
+
+void MessageListWindow::SetComboTarget(QComboBox* combo)
+{
+    m_comboTarget = combo;
+    if (!m_comboItems.empty())
+        SetComboItems(m_comboItems);
 }
 
 void MessageListWindow::SortMessages(int choice)

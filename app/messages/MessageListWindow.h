@@ -7,6 +7,8 @@
 #endif
 
 #include <QAbstractTableModel>
+#include <QComboBox>
+#include <QPointer>
 #include <QWidget>
 
 #include <string>
@@ -120,6 +122,8 @@ public:
     std::string StatusText() const;
     bool IsNarrowLayout() const { return m_narrow; }
     const std::vector<std::string>& ComboItems() const { return m_comboItems; }
+    // Where the lines go as well: the toolbar's message list.
+    void SetComboTarget(QComboBox* combo);
 
     // The help topic of the window ("Messages and Alerts Window").
     static constexpr unsigned long kHelpTopic = 0x20257;
@@ -154,6 +158,7 @@ private:
     QWidget* m_secondButtonRow = nullptr;
     QTableView* m_table = nullptr;
     std::vector<std::string> m_comboItems;
+    QPointer<QComboBox> m_comboTarget;
     std::vector<processing::MessageRow> m_fillRows;
     int m_sortChoice = kSortWhenGenerated;
     bool m_filling = false;

@@ -30,6 +30,7 @@ ProcessingPanes InstallProcessingPanes(CMainFrame& frame, processing::CTaskManag
     frame.SetPaneContent(kPaneTasks, panes.tasks);
     panes.messages = new MessageListWindow(dialogs);
     panes.messages->SetWorkDirectory(foundation::App().GetWorkDirectory());
+    panes.messages->SetComboTarget(frame.MessageCombo());
     frame.SetPaneContent(kPaneMessages, panes.messages);
 
     if (taskManager) {

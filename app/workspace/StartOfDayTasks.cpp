@@ -68,10 +68,10 @@ std::optional<std::string> ReminderText(const std::string& setting, const std::s
     return preface + text;
 }
 
-void StartOfDayTasks::RunStartOfDayTasks(bool skipFunctionUpdate)
+void StartOfDayTasks::RunStartOfDayTasks(bool skipFunctionUpdate, bool quiet)
 {
-    bool shown = false;
-    if (!skipFunctionUpdate)
+    bool shown = quiet;
+    if (!skipFunctionUpdate && !quiet)
         shown = CheckSystemFunctionUpdate();
     if (!m_host.AcquirePortfolioDatabase())
         return;

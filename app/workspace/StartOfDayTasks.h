@@ -42,8 +42,9 @@ public:
 
     // Offers the system functions, refreshes the exchanges' zones, reminds of the solution
     // service, lets the portfolio recommend compacting and reminds of unhandled messages; at most
-    // one of the three questions per run.
-    void RunStartOfDayTasks(bool skipFunctionUpdate);
+    // one of the three questions per run. A quiet run (a change of work directory that no user
+    // watches, such as a client's) asks nothing: it skips the function offer and the reminders.
+    void RunStartOfDayTasks(bool skipFunctionUpdate, bool quiet = false);
     // Each answers whether it showed its question (the messages reminder always answers false).
     bool CheckSystemFunctionUpdate();
     bool RemindSolutionService();

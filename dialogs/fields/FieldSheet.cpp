@@ -6,6 +6,7 @@
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/widgets/WaitCursor.h"
+#include "dialogs/data/DataGroupDialog.h"
 #include "dialogs/fields/FieldHost.h"
 #include "dialogs/fields/FieldPage.h"
 #include "dialogs/optimisation/PostprocessingDialog.h"
@@ -118,9 +119,14 @@ void CFieldSheet::ShowSaveFailed()
 void CFieldSheet::CloseWithCancel(bool enclosing)
 {
     PressCancel();
-    if (!enclosing)
+    if (!enclosing || !parentWidget())
         return;
-    if (auto* outer = qobject_cast<CFieldSheet*>(parentWidget()))
+    // The window that opened the sheet: a data-series or group dialog closes once the page that
+    // opened the sheet sees its request; an enclosing field sheet closes the same way.
+    QWidget* opener = parentWidget()->window();
+    if (auto* data = qobject_cast<CDataGroupDialog*>(opener))
+        data->RequestClose();
+    else if (auto* outer = qobject_cast<CFieldSheet*>(opener))
         outer->CloseWithCancel(true);
 }
 

@@ -214,6 +214,29 @@ TEST(LocaleFormatsTest, DatesAreFormattedWithAndWithoutTime)
     EXPECT_EQ(us.FormatDateWithMonthName(date, 6, false, 0), "03/15");
 }
 
+// The C locale's short date names its month ("d MMM yyyy"): its numeric dates take a real
+// separator and read back, as do the locales whose short date has one of its own.
+TEST(LocaleFormatsTest, NumericDatesAlwaysHaveASeparatorTheReaderTakes)
+{
+    struct Case {
+        QLocale locale;
+        const char* format;
+        const char* text;
+    };
+    const foundation::DateTime date(2024, 1, 2);
+    for (const Case& c : {Case{QLocale::c(), "%d/%m/%Y", "02/01/2024"},
+                          Case{QLocale(QLocale::German, QLocale::Germany), "%d.%m.%Y", "02.01.2024"},
+                          Case{QLocale(QLocale::Swedish, QLocale::Sweden), "%Y-%m-%d", "2024-01-02"},
+                          Case{QLocale(QLocale::English, QLocale::UnitedStates), "%m/%d/%Y", "01/02/2024"}}) {
+        const app::LocaleFormats formats(app::LocaleFormats::FromLocale(c.locale));
+        EXPECT_EQ(formats.DateFormat(false), c.format) << c.locale.name().toStdString();
+        EXPECT_EQ(formats.FormatDate(date, 0), c.text) << c.locale.name().toStdString();
+        foundation::DateTime read;
+        ASSERT_TRUE(formats.ParseDate(c.text, read)) << c.text;
+        EXPECT_EQ(read, date) << c.text;
+    }
+}
+
 TEST(LocaleFormatsTest, DatesAreReadInTheUsersOrder)
 {
     const app::LocaleFormats german(app::LocaleFormats::FromLocale(QLocale(QLocale::German, QLocale::Germany)));

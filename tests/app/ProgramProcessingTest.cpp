@@ -20,6 +20,7 @@
 #include "processing/tasks/Task.h"
 #include "processing/tasks/TaskManager.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -97,6 +98,12 @@ TEST_F(ProgramManagers, AMessageAddedFromAWorkerThroughTheServicesAppearsInTheMe
     // Kept in the portfolio's Messages table, unchecked, and announced with the warning sound.
     EXPECT_EQ(Processing().MessageManager().CountMessages(false, nullptr), window->Model().CountUnchecked());
     EXPECT_TRUE(PumpUntil([&] { return !m_program->m_sounds->m_played.empty(); }));
+    // The toolbar's message list shows it too, with its type and source.
+    QComboBox* combo = Frame().MessageCombo();
+    ASSERT_NE(combo, nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return combo->findText("Series refreshed", Qt::MatchContains) >= 0; }))
+        << (combo->count() ? combo->itemText(0).toStdString() : "the list is empty");
+    EXPECT_EQ(combo->currentIndex(), 0);
 }
 
 long Scalar(CUDBDatabase& database, const std::string& select)

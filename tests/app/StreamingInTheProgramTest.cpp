@@ -6,12 +6,16 @@
 #include "AppTestFixture.h"
 #include "app/AppSettings.h"
 #include "app/ImportSetup.h"
+#include "app/ProgramDataDialogs.h"
 #include "app/frame/ChartWindow.h"
 #include "app/frame/FrameCommands.h"
 #include "database/PortfolioRows.h"
 #include "database/common/UserSettingKeys.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
+#include "dialogs/data/series/DataDialog.h"
+#include "dialogs/data/series/DataNamePage.h"
+#include "dialogs/data/series/DataSheet.h"
 #include "feeds/IQFeedPeer.h"
 #include "feeds/TwsPeer.h"
 #include "feeds/ib/InteractiveBrokersSource.h"
@@ -27,8 +31,10 @@
 #include "views/viewmodel/ViewModelTypes.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTimer>
 
 #include <atomic>
 #include <functional>
@@ -272,10 +278,27 @@ TEST_F(StreamingInTheProgram, TraderWorkstationGetsTheMarkedSeriesMarketDataAndI
     constexpr int kBidPrice = 18;
     EXPECT_TRUE(Eventually([&] { return manager->GetStreamingQuoteValue(m_series, kBidPrice) == 10.5; }));
 
-    ASSERT_TRUE(Frame().RunCommand(app::kCmdStreamIntradayData));
-    EXPECT_FALSE(app.Import()->IsStreaming());
-    ASSERT_TRUE(Eventually([&] { return !peer.Of(2).empty(); }));
+    // Unmarking the series in Modify Data Series (Yes to save the pending change) stops its
+    // stream: the workstation hears the cancel.
+    QTimer::singleShot(0, [] {
+        auto* dialog = dynamic_cast<dialogs::CDataDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto& sheet = dynamic_cast<dialogs::CDataSheet&>(dialog->GetSheet());
+        QCheckBox* streaming = sheet.NamePage()->StreamingBox();
+        ASSERT_TRUE(streaming->isChecked());
+        streaming->click();
+        dialog->OnOK();
+    });
+    m_program->m_dialogs->QueueAnswer(app::DialogServices::Answer::Yes);
+    app.DataDialogs().RunSeriesDialog(&Frame(), m_series, 0, dialogs::CDataSheet::kPropertiesPage);
+    ASSERT_TRUE(Eventually([&] { return !peer.Of(2).empty(); })) << "the unmarked series' market data is cancelled";
     EXPECT_EQ(peer.Of(2).front()[2], marketDataId);
+    EXPECT_EQ(manager->GetStreamingSourceType(m_series), 0) << "the series streams no more";
+
+    // The only streamed series gone, streaming may have ended with it; the command ends it else.
+    if (app.Import()->IsStreaming())
+        ASSERT_TRUE(Frame().RunCommand(app::kCmdStreamIntradayData));
+    EXPECT_FALSE(app.Import()->IsStreaming());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "AppTestFixture.h"
 
+#include "app/ShellServices.h"
 #include "app/WorkDirectoryLock.h"
 
 #include <fstream>
@@ -194,6 +195,40 @@ TEST_F(WorkDirectory, ChangingToAnotherFolderAndBack)
     // The most recent list changes back to the first folder.
     program.App().OnOpenRecentFile(1);
     EXPECT_EQ(program.App().GetWorkDirectory(), first.string() + "/");
+}
+
+// A client's change of work directory (quiet) asks nothing of a user who may not be there; the
+// user's own change runs the start of day with its questions.
+TEST_F(WorkDirectory, AQuietChangeRunsTheStartOfDayWithoutAQuestion)
+{
+    TestProgram program(m_scratch, {"--work-dir", (m_scratch / "First").string()});
+    ASSERT_TRUE(program.App().InitInstance());
+    program.Frame().show();
+    program.m_dialogs->Clear();
+    EXPECT_TRUE(
+        program.App().ChangeWorkDirectory((m_scratch / "Second").string(), app::kAskToConvert, false, false, true));
+    EXPECT_TRUE(program.m_dialogs->Boxes().empty()) << program.m_dialogs->Boxes().front().title;
+    EXPECT_TRUE(
+        program.App().ChangeWorkDirectory((m_scratch / "Third").string(), app::kAskToConvert, false, false, false));
+    EXPECT_FALSE(program.m_dialogs->Boxes().empty()) << "the user's change reminds as a start does";
+}
+
+// The portfolio's upgrade asks for the new toolbar buttons while the work directory opens: the
+// start offers the default toolbars once.
+TEST_F(WorkDirectory, AnUpgradeWithNewToolbarButtonsOffersTheDefaultToolbars)
+{
+    const fs::path work = m_scratch / "Work";
+    {
+        TestProgram program(m_scratch, {"--work-dir", work.string()});
+        ASSERT_TRUE(program.App().InitInstance());
+        EXPECT_EQ(program.m_dialogs->CountTitled("Update Toolbar Buttons?"), 0) << "nothing new without an upgrade";
+    }
+    TestProgram program(m_scratch, {"--work-dir", work.string()});
+    program.App().Services().RequestNewToolbarButtons();
+    program.m_dialogs->QueueAnswer(DialogServices::Answer::Yes);
+    ASSERT_TRUE(program.App().InitInstance());
+    EXPECT_EQ(program.m_dialogs->CountTitled("Update Toolbar Buttons?"), 1);
+    EXPECT_FALSE(program.App().Services().NewToolbarButtonsRequested()) << "asked once";
 }
 
 TEST_F(WorkDirectory, ADefaultFolderThatCannotBeMadeFallsBackToTheInstallationsWorkFolder)

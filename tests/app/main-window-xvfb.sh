@@ -3,7 +3,9 @@
 # window, and saves a picture of the screen to <artifacts>/main-window.png. Fails when the window
 # does not appear, the program ends early, or the picture is blank.
 # A second copy started on the same work directory must say that the folder is in use.
-# Usage: main-window-xvfb.sh <orvanta> <orvanta_screengrab> <artifacts folder>
+# With the app test binary, the program of its user-path test then opens two charts and a
+# spreadsheet one after another on the same screen and saves <artifacts>/three-windows.png.
+# Usage: main-window-xvfb.sh <orvanta> <orvanta_screengrab> <artifacts folder> [<app_tests>]
 set -eu
 if [ -z "${INSIDE_XVFB:-}" ]; then
     export INSIDE_XVFB=1
@@ -13,6 +15,7 @@ fi
 program=$1
 grab=$2
 artifacts=$3
+tests=${4:-}
 mkdir -p "$artifacts"
 picture="$artifacts/main-window.png"
 rm -f "$picture"
@@ -91,3 +94,21 @@ if ! kill -0 "$pid" 2>/dev/null; then
     exit 1
 fi
 echo "a second copy on the same work directory was refused"
+
+if [ -n "$tests" ]; then
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    windows="$artifacts/three-windows.png"
+    rm -f "$windows"
+    if ! QT_QPA_PLATFORM=xcb ORVANTA_TEST_PICTURE="$windows" "$tests" \
+        --gtest_filter='MainWindowUse.WindowsOpenedOneAfterAnotherLieInsideTheWindowArea' >"$scratch/windows.log" 2>&1; then
+        echo "the three windows did not open inside the window area:" >&2
+        cat "$scratch/windows.log" >&2
+        exit 1
+    fi
+    if [ ! -s "$windows" ]; then
+        echo "no picture of the three windows" >&2
+        exit 1
+    fi
+    echo "saved $windows"
+fi

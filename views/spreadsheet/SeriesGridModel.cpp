@@ -3,11 +3,13 @@
 #include "dialogs/common/formats/DisplayFormat.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/time/DateTime.h"
+#include "views/grid/GridCells.h"
 
 #include <QBrush>
 #include <QColor>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <numeric>
 
@@ -120,6 +122,32 @@ std::string SeriesGridModel::CellText(int row, int column) const
     return dialogs::FormatNumber(x, static_cast<std::uint32_t>(ColumnAt(column).format));
 }
 
+std::string SeriesGridModel::ValueText(int row, int column) const
+{
+    if (column == 0 || !IsLoaded(row))
+        return CellText(row, column);
+    const double x = Value(row, column);
+    if (foundation::IsMissing(x) || std::isinf(x) || std::isnan(x))
+        return CellText(row, column);
+    constexpr int kValueDigits = 13;
+    char buffer[32];
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::general, kValueDigits);
+    return error == std::errc() ? std::string(buffer, end) : CellText(row, column);
+}
+
+bool SeriesGridModel::IsSignalColumn(int column) const
+{
+    constexpr std::uint32_t kSignalBits = dialogs::kFormatSignal | dialogs::kFormatSignalIconOnly;
+    return column > 0 && column <= FieldColumns() &&
+           (static_cast<std::uint32_t>(ColumnAt(column).format) & kSignalBits) != 0;
+}
+
+std::string SeriesGridModel::CopyText(int row, int column) const
+{
+    return IsSignalColumn(column) ? ValueText(row, column) : CellText(row, column);
+}
+
 int SeriesGridModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(m_dates.size());
@@ -138,6 +166,13 @@ QVariant SeriesGridModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
     case Qt::EditRole:
         return QString::fromStdString(CellText(index.row(), index.column()));
+    case views::kValueTextRole:
+        return QString::fromStdString(ValueText(index.row(), index.column()));
+    case views::kFormatFlagsRole:
+        return index.column() > 0 ? QVariant(static_cast<quint32>(ColumnAt(index.column()).format)) : QVariant();
+    case views::kControlRole:
+        // Signal columns draw their icons; the other cells are the view's own text cells.
+        return IsSignalColumn(index.column()) ? views::kFormattedStaticControl : views::kStandardControl;
     case Qt::TextAlignmentRole:
         return index.column() == 0 ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
                                    : QVariant(Qt::AlignRight | Qt::AlignVCenter);

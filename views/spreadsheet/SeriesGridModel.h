@@ -54,6 +54,12 @@ public:
     bool IsFinished() const { return m_finished; }
     const Column& ColumnAt(int column) const { return m_columns[static_cast<std::size_t>(column - 1)]; }
     std::string CellText(int row, int column) const;
+    // The stored value as text ("%.13g"; status texts and the date column as shown).
+    std::string ValueText(int row, int column) const;
+    // What a copy takes: the shown text, except the raw value of a signal-icon column.
+    std::string CopyText(int row, int column) const;
+    // A field column drawn with signal icons.
+    bool IsSignalColumn(int column) const;
     // The stored row behind a shown row (sorting permutes them).
     int StoredRow(int row) const { return m_order.empty() ? row : m_order[static_cast<std::size_t>(row)]; }
 

@@ -18,7 +18,11 @@
 #include "foundation/time/DateTime.h"
 #include "foundation/time/ExchangeInfo.h"
 #include "foundation/time/Period.h"
+#include "views/charts/WindowPlacement.h"
 #include "views/grid/FormattedEditControl.h"
+#include "views/grid/FormattedStaticControl.h"
+#include "views/grid/GridCells.h"
+#include "views/grid/GridControlDispatcher.h"
 #include "views/viewdialogs/ViewSaveDialog.h"
 #include "views/viewmodel/ViewField.h"
 #include "views/viewmodel/ViewModelTypes.h"
@@ -59,6 +63,10 @@ CSeriesGridView::CSeriesGridView(std::unique_ptr<CSeriesGridDoc> doc, dialogs::D
     : QTableView(parent), m_doc(std::move(doc)), m_dialogs(dialogs)
 {
     setModel(&m_model);
+    m_cells = new CGridControlDispatcher(this);
+    m_signalCells = new CFormattedStaticControl(this);
+    m_cells->RegisterControl(views::kFormattedStaticControl, m_signalCells);
+    setItemDelegate(m_cells);
     setWindowTitle(QString::fromStdString(m_doc->GetTitle()));
     // Fixed row heights: the view never measures rows.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -668,12 +676,17 @@ bool CSeriesGridView::RemoveData()
 
 long CSeriesGridView::SaveCurrentView(bool keepPlacement, const std::string& name)
 {
-    (void)keepPlacement;
     const QModelIndex left = indexAt(QPoint(0, 0));
     m_doc->SetSheetLeftColumn(static_cast<short>(left.isValid() ? left.column() : 0));
     if (m_doc->GetViewFields().empty())
         return 0;
+    m_doc->StoreWindowPlacement(this, keepPlacement, false);
     return m_doc->SaveView(name);
+}
+
+ViewWindowPlacement CSeriesGridView::GetPlacement() const
+{
+    return views::PlacementOfFrame(this);
 }
 
 void CSeriesGridView::keyPressEvent(QKeyEvent* event)
@@ -943,7 +956,7 @@ std::string CSeriesGridView::SelectionText() const
     const QItemSelection selection = selectionModel() ? selectionModel()->selection() : QItemSelection();
     if (selection.isEmpty()) {
         const QModelIndex at = currentIndex();
-        return at.isValid() ? m_model.CellText(at.row(), at.column()) : std::string();
+        return at.isValid() ? m_model.CopyText(at.row(), at.column()) : std::string();
     }
     const QItemSelectionRange& range = selection.first();
     std::string text;
@@ -951,7 +964,7 @@ std::string CSeriesGridView::SelectionText() const
         for (int column = range.left(); column <= range.right(); ++column) {
             if (column > range.left())
                 text += '\t';
-            text += m_model.CellText(row, column);
+            text += m_model.CopyText(row, column);
         }
         text += '\n';
     }

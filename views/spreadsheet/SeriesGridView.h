@@ -4,6 +4,7 @@
 
 #include "database/portfolio/tables/UDBSeriesColumns.h"
 #include "foundation/time/DateTime.h"
+#include "views/viewmodel/ViewFieldController.h"
 
 #include <QTableView>
 #include <QTimer>
@@ -12,6 +13,9 @@
 #include <memory>
 #include <string>
 #include <utility>
+
+class CFormattedStaticControl;
+class CGridControlDispatcher;
 
 class CSeriesGridDoc;
 class CViewField;
@@ -27,7 +31,7 @@ class DialogServices;
 // on a 10 ms timer, the rows around the top row first, then those above. Values of the series'
 // own raw fields are edited in place: each edit, paste or removal is one transaction, is asked
 // for once per window ("Confirm Modify"), and marks the dependent fields for processing.
-class CSeriesGridView : public QTableView {
+class CSeriesGridView : public QTableView, public IViewWindow {
     Q_OBJECT
 public:
     static constexpr int kBlockRows = 500;
@@ -88,6 +92,8 @@ public:
 
     CSeriesGridDoc& Document() { return *m_doc; }
     SeriesGridModel& Model() { return m_model; }
+    // Where the window stands (its window-area frame), as a saved view records it.
+    ViewWindowPlacement GetPlacement() const override;
 
     // Builds (rebuild) or refreshes the table and starts filling.
     void LoadRows(bool rebuild);
@@ -174,6 +180,9 @@ private:
     std::unique_ptr<CSeriesGridDoc> m_doc;
     dialogs::DialogServices& m_dialogs;
     SeriesGridModel m_model;
+    // Signal columns draw their icons through the formatted cell control.
+    CGridControlDispatcher* m_cells = nullptr;
+    CFormattedStaticControl* m_signalCells = nullptr;
     QTimer m_timer;
     Plan m_plan;
     bool m_loading = false;

@@ -239,6 +239,8 @@ CViewSelectDialog::CViewSelectDialog(CViewFieldController& controller, dialogs::
     m_newRadio->setChecked(newFields);
     m_previousRadio->setChecked(!newFields);
     ApplyRadios();
+    // The tree loads when the dialog opens; later content words reload it.
+    m_tree->Reload(true);
 
     // Answers that need no user.
     if (m_request.viewId == kDefaultViewId && !m_previous.empty() && m_selected.empty())

@@ -7,6 +7,8 @@
 #include "database/portfolio/tables/UDBSeriesColumns.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "foundation/numeric/MissingValue.h"
+#include "views/grid/FormattedStaticControl.h"
+#include "views/grid/GridControlDispatcher.h"
 #include "views/spreadsheet/SeriesGridDoc.h"
 #include "views/spreadsheet/SeriesGridView.h"
 
@@ -783,6 +785,72 @@ TEST_F(SpreadsheetTest, DatesInTheUsersFormatAndSubsetsTinted)
                           {3, 1, QColor()}};
     for (const Case& c : cases)
         EXPECT_EQ(background(c.row, c.column), c.colour) << c.row << "," << c.column;
+}
+
+// A signal column draws its signal icons through the formatted cell and copies its raw values;
+// the other columns copy what they show.
+TEST_F(SpreadsheetTest, SignalColumnsDrawTheirIconsAndCopyTheirRawValues)
+{
+    CUDBSeriesTable table(m_db, m_aaa, 0);
+    ASSERT_TRUE(table.OpenOrCreate(true, 0));
+    ASSERT_TRUE(table.AddFieldColumn("Sig", kFieldTypeSignal));
+    const long signal = portfoliorows::AddField(*m_db, {.dataId = m_aaa, .name = "Sig", .type = kFieldTypeSignal});
+    AddBars(m_aaa, {"Close", "Sig"}, 4, [](const std::string& c, int i) {
+        if (c == "Sig")
+            return i % 2 ? 0.2 : -1.0;
+        return 100.25 + i;
+    });
+    auto doc = std::make_unique<CSeriesGridDoc>(m_pool.get());
+    doc->OpenSeries(m_aaa, 0);
+    doc->GetViewFields().Add(std::make_unique<CViewField>(doc.get(), FieldId("AAA.Close"), kModeValue, m_aaa));
+    doc->GetViewFields().Add(std::make_unique<CViewField>(doc.get(), signal, kModeValue, m_aaa));
+    CSeriesGridView view(std::move(doc), m_dialogs);
+    view.resize(500, 300);
+    view.show();
+    view.LoadRows(true);
+    FillAll(view);
+    const SeriesGridModel& model = view.Model();
+    const QModelIndex sig = model.index(1, 2);
+    auto* cells = dynamic_cast<CGridControlDispatcher*>(view.itemDelegate());
+    ASSERT_NE(cells, nullptr);
+    EXPECT_NE(dynamic_cast<CFormattedStaticControl*>(cells->Control(sig)), nullptr) << "the signal cell's control";
+    EXPECT_EQ(CFormattedStaticControl::SignalIcon(sig), 1) << "0.2 is an exit-short signal";
+    EXPECT_EQ(cells->Control(model.index(1, 1)), nullptr) << "a price cell stays the view's own";
+
+    struct Case {
+        int column;
+        const char* copied;
+    };
+    for (const Case& c : {Case{2, "0.2\n"}, Case{1, (model.CellText(1, 1) + "\n").c_str()}}) {
+        const std::string expected = c.copied;
+        view.selectionModel()->select(model.index(1, c.column), QItemSelectionModel::ClearAndSelect);
+        view.SetContextCell(1, c.column);
+        ASSERT_TRUE(view.RunCommand(CSeriesGridView::kCmdCopy));
+        EXPECT_EQ(QApplication::clipboard()->text().toStdString(), expected) << c.column;
+    }
+}
+
+// "Save this Spreadsheet" records where the window stands, as the chart's save does.
+TEST_F(SpreadsheetTest, SavingASpreadsheetRecordsItsPlacement)
+{
+    AddHistory(5);
+    auto view = Open();
+    FillAll(*view);
+    view->setGeometry(40, 30, 480, 260);
+    CSeriesGridView::Host host;
+    host.saveView = [](std::string& name) {
+        name = "Placed";
+        return true;
+    };
+    view->SetHost(host);
+    ASSERT_TRUE(view->SaveThisSpreadsheet());
+    const ViewWindowPlacement placement = view->Document().GetWindowPlacement();
+    const QRect at = view->geometry();
+    EXPECT_EQ(placement.showCommand, 1);
+    EXPECT_EQ(placement.left, at.left());
+    EXPECT_EQ(placement.top, at.top());
+    EXPECT_EQ(placement.right, at.right() + 1);
+    EXPECT_EQ(placement.bottom, at.bottom() + 1);
 }
 
 TEST_F(SpreadsheetTest, ADeletedSeriesClosesItsWindowAndKeepsNoView)

@@ -345,7 +345,6 @@ TEST_F(ViewSelectDialogTest, AddingTreeFieldsShowsTheirProgress)
     {
         CViewSelectDialog dialog(doc, m_dialogs, {});
         dialog.NewRadio()->setChecked(true);
-        dialog.Tree()->Reload(false);
         const QList<QTreeWidgetItem*> close = dialog.Tree()->findItems("Close", Qt::MatchExactly | Qt::MatchRecursive);
         ASSERT_FALSE(close.isEmpty());
         dialog.Tree()->setCurrentItem(close.front());

@@ -132,7 +132,9 @@ public:
         (void)fieldId, (void)dataId, (void)groupId, (void)viewId;
     }
     virtual void UpdateSolutionService() {}
+    // A help-context name (the video help) and a numbered help topic.
     virtual void ShowHelp(const std::string& context) { (void)context; }
+    virtual void ShowHelpTopic(long helpId) { (void)helpId; }
 };
 
 } // namespace views

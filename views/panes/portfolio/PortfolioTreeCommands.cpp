@@ -446,6 +446,9 @@ bool CPortfolioTreeWindow::RunCommand(int id)
         m_host.UpdateSolutionService();
         return true;
     case kCmdHelp:
+        m_host.ShowHelpTopic(kPortfolioViewHelpId);
+        return true;
+    case kCmdVideoHelp:
         m_host.ShowHelp("PortViewMenu");
         return true;
     case kCmdViewToday:

@@ -255,6 +255,8 @@ public:
         kCmdEditPaste = 57637,
         kCmdEditUndo = 57643,
     };
+    // The help topic of "Portfolio View Help".
+    static constexpr long kPortfolioViewHelpId = 131201;
     // The open editor of a tree name, or null.
     class QLineEdit* NameEditor() const;
 
