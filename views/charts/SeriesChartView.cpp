@@ -965,12 +965,19 @@ void CSeriesChartView::LayOutLegend()
     if (!legend || legend->itemCount() == 0)
         return;
     int widest = 1;
+    int items = 0;
+    // A wrapped legend's grid may hold empty cells, which have no item.
     for (int i = 0; i < legend->itemCount(); ++i)
-        widest = std::max(widest, legend->item(i)->minimumOuterSizeHint().width());
+        if (QCPAbstractLegendItem* item = legend->item(i)) {
+            widest = std::max(widest, item->minimumOuterSizeHint().width());
+            ++items;
+        }
+    if (items == 0)
+        return;
     const QMargins margins = legend->margins();
     const int room = m_plot->viewport().width() - margins.left() - margins.right();
     const int columns =
-        std::clamp((room + legend->columnSpacing()) / (widest + legend->columnSpacing()), 1, legend->itemCount());
+        std::clamp((room + legend->columnSpacing()) / (widest + legend->columnSpacing()), 1, items);
     if (columns == m_legendColumns)
         return;
     m_legendColumns = columns;

@@ -324,6 +324,22 @@ TEST_F(ChartTest, MovingAverageAddsItsLineAndLegendEntry)
     EXPECT_FALSE(foundation::IsMissing(points[0][19]));
 }
 
+// Three entries in two columns leave an empty cell in the legend's grid: laying it out again, at
+// any width, passes over the empty cell.
+TEST_F(ChartTest, ALegendWithAnEmptyCellIsLaidOutAgainAtAnyWidth)
+{
+    AddWave(m_aaa, 100, DateTime(2023, 1, 2), 1.0);
+    auto view = OpenChart(m_aaa);
+    view->AddMovingAverage(view->GetDoc().GetViewFields()[0], 20);
+    QCPLegend* legend = view->GetPlot()->legend;
+    for (const int width : {900, 330, 220, 330, 900}) {
+        view->resize(width, 560);
+        view->GetPlot()->replot();
+        EXPECT_GE(legend->rowCount(), 1) << width;
+    }
+    EXPECT_EQ(legend->rowCount(), 1) << "wide again: one row";
+}
+
 TEST_F(ChartTest, ExportsDecodeAtTheWindowSizeAndFailuresSaySo)
 {
     AddWave(m_aaa, 120, DateTime(2023, 1, 2), 1.0);
