@@ -3,6 +3,7 @@
 #include "app/ShellServices.h"
 #include "app/WorkDirectoryLock.h"
 
+#include <algorithm>
 #include <fstream>
 
 namespace apptest {
@@ -208,9 +209,15 @@ TEST_F(WorkDirectory, AQuietChangeRunsTheStartOfDayWithoutAQuestion)
     EXPECT_TRUE(
         program.App().ChangeWorkDirectory((m_scratch / "Second").string(), app::kAskToConvert, false, false, true));
     EXPECT_TRUE(program.m_dialogs->Boxes().empty()) << program.m_dialogs->Boxes().front().title;
+    // The user's change into a new folder first offers the sample portfolio.
+    program.m_dialogs->QueueAnswer(DialogServices::Answer::No);
     EXPECT_TRUE(
         program.App().ChangeWorkDirectory((m_scratch / "Third").string(), app::kAskToConvert, false, false, false));
-    EXPECT_FALSE(program.m_dialogs->Boxes().empty()) << "the user's change reminds as a start does";
+    EXPECT_EQ(program.m_dialogs->CountTitled("Preload Sample Data?"), 1);
+    const auto& boxes = program.m_dialogs->Boxes();
+    EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [](const auto& box) {
+        return box.title != "Preload Sample Data?";
+    })) << "the user's change reminds as a start does";
 }
 
 // The portfolio's upgrade asks for the new toolbar buttons while the work directory opens: the

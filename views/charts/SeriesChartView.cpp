@@ -976,8 +976,7 @@ void CSeriesChartView::LayOutLegend()
         return;
     const QMargins margins = legend->margins();
     const int room = m_plot->viewport().width() - margins.left() - margins.right();
-    const int columns =
-        std::clamp((room + legend->columnSpacing()) / (widest + legend->columnSpacing()), 1, items);
+    const int columns = std::clamp((room + legend->columnSpacing()) / (widest + legend->columnSpacing()), 1, items);
     if (columns == m_legendColumns)
         return;
     m_legendColumns = columns;
