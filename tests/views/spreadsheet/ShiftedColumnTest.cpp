@@ -90,7 +90,9 @@ TEST_F(ShiftedColumn, TypingIntoAShiftedCloseWritesNoOtherBar)
     const int row = rowOf(grid, foundation::DateTime(2025, 1, 7));
     ASSERT_GE(row, 0);
     const QModelIndex cell = grid.Model().index(row, close);
-    EXPECT_EQ(cell.data(Qt::DisplayRole).toString().toDouble(), 50.0);
+    // The shift reaches the window through its notice, which may come after the wait above.
+    EXPECT_TRUE(userpath::WaitFor([&] { return cell.data(Qt::DisplayRole).toString().toDouble() == 50.0; }))
+        << cell.data(Qt::DisplayRole).toString().toStdString();
 
     const userpath::PortfolioSnapshot before = SnapshotPortfolio();
     Dialogs().QueueAnswer(Answer::Yes); // "Confirm Modify", should it come
