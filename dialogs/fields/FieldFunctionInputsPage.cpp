@@ -59,11 +59,6 @@ NumberEntry* MakeEntry()
     return entry;
 }
 
-std::string Escaped(const std::string& text)
-{
-    return foundation::EscapeAmpersands(text);
-}
-
 } // namespace
 
 CFieldFunctionInputsPage::CFieldFunctionInputsPage(const FieldContext& context, QWidget* parent)
@@ -293,7 +288,7 @@ void CFieldFunctionInputsPage::ShowCurrentInput(bool fixedMode)
     m_changed = false;
     bool fieldsAllowed = editable;
     bool constantAllowed = editable;
-    const short type = input ? input->m_inputType : kInputTypeSeriesOrConstant;
+    const short type = input ? input->m_inputType : static_cast<short>(kInputTypeSeriesOrConstant);
     const bool quantiset = output && output->IsQuantiset();
     if (type == kInputTypeSeriesOnly || quantiset) {
         constantAllowed = false;

@@ -69,13 +69,14 @@ CFieldFunctionPage::~CFieldFunctionPage() = default;
 
 void CFieldFunctionPage::SetWizardTitle()
 {
-    const int category = Edit() ? Edit()->m_definitionCategory : kCategoryFunction;
+    const int category = Edit() ? Edit()->m_definitionCategory : static_cast<int>(kCategoryFunction);
     SetTitleText(QString::fromStdString(GetWizardTitlePrefix() + "Select " + KindNamesOf(category).capitalised));
 }
 
 void CFieldFunctionPage::SetCaptions()
 {
-    const DefinitionKindNames& names = KindNamesOf(Edit() ? Edit()->m_definitionCategory : kCategoryFunction);
+    const DefinitionKindNames& names =
+        KindNamesOf(Edit() ? Edit()->m_definitionCategory : static_cast<int>(kCategoryFunction));
     m_frame->setTitle(QString("Select %1%2 to apply.").arg(names.article, names.lower));
     m_create->setText(QString("Create %1%2...").arg(names.shortArticle, names.shortName));
     m_import->setText(QString("Import %1%2...").arg(names.shortArticle, names.shortName));

@@ -333,7 +333,7 @@ bool CFieldPage::CheckDefinitionUsable(long definitionId)
     }
     if (problem.empty())
         return true;
-    const int category = m_edit ? m_edit->m_definitionCategory : kCategoryFunction;
+    const int category = m_edit ? m_edit->m_definitionCategory : static_cast<int>(kCategoryFunction);
     return Dialogs().AskYesNo(this, std::string("Selected ") + DefinitionCategoryName(category, true) + " Not Valid",
                               std::string("The selected ") + DefinitionCategoryName(category, false) + " " +
                                   foundation::QuoteText(definition.GetNameInSelection()) +

@@ -78,9 +78,16 @@ COptimizationSignalDialog::COptimizationSignalDialog(CFieldEdit* edit, const Opt
     connect(c.adjustRange, &QPushButton::clicked, this, [this] { OnAdjustRange(); });
     connect(c.styleSettings, &QCheckBox::clicked, this, [this] { OnTradingStyleCheck(); });
     if (m_edit)
-        m_opened = {m_edit->m_optimizationStart, m_edit->m_optimizationEnd,        m_edit->m_crossValidationPercent,
-                    m_edit->m_testingPercent,    m_edit->m_optimizationFlags,      m_edit->m_changeLevel,
-                    m_edit->m_settingsChanged,   m_edit->m_trainingSettingsChanged};
+        m_opened = {m_edit->m_optimizationStart,
+                    m_edit->m_optimizationEnd,
+                    m_edit->m_crossValidationPercent,
+                    m_edit->m_testingPercent,
+                    m_edit->m_optimizationFlags,
+                    m_edit->m_changeLevel,
+                    m_edit->m_settingsChanged,
+                    m_edit->m_trainingSettingsChanged,
+                    false,
+                    {}};
     if (m_edit)
         if (const CFieldOutputEdit* output = m_edit->GetCurrentOutput()) {
             m_opened.hasOutput = true;

@@ -47,7 +47,8 @@ protected:
         for (int i = 0; i < 30; ++i)
             db->Execute("INSERT INTO [" + CUDBSeriesTable::TableNameFor(m_series, 0) +
                             "] ([Date], [Close]) VALUES (?, ?)",
-                        {foundation::DbValue(foundation::DateTime(2024, 1, 2) + i), foundation::DbValue(10.0 + i)});
+                        {foundation::DbValue(foundation::DateTime(2024, 1, 2) + static_cast<double>(i)),
+                         foundation::DbValue(10.0 + i)});
         pool.ReleaseDatabase("TEST", db);
     }
     std::vector<app::ChartWindow*> Charts()

@@ -296,8 +296,9 @@ TEST_F(StreamingInTheProgram, TraderWorkstationGetsTheMarkedSeriesMarketDataAndI
     EXPECT_EQ(manager->GetStreamingSourceType(m_series), 0) << "the series streams no more";
 
     // The only streamed series gone, streaming may have ended with it; the command ends it else.
-    if (app.Import()->IsStreaming())
+    if (app.Import()->IsStreaming()) {
         ASSERT_TRUE(Frame().RunCommand(app::kCmdStreamIntradayData));
+    }
     EXPECT_FALSE(app.Import()->IsStreaming());
 }
 

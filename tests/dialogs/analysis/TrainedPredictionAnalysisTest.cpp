@@ -205,8 +205,9 @@ TEST_F(TrainedPredictionAnalysis, EveryPageShowsWhatTheRunStored)
     ASSERT_TRUE(tabs.SetActivePage(&genetic));
     dialogs::WithChartDisplay(genetic.Chart(), [&](CDialogChartDisplay& display) {
         for (std::size_t g = 0; g < generations.size(); ++g)
-            if (std::isfinite(generations[g].first))
+            if (std::isfinite(generations[g].first)) {
                 EXPECT_EQ(display.PointValue(0, static_cast<int>(g)), generations[g].first) << "generation " << g;
+            }
     });
 
     // The value grids: the training row holds the three statistics of each figure; the periods

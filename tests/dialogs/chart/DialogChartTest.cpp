@@ -43,7 +43,7 @@ struct ShownChart {
     void FillDaily(int days, const DateTime& first = DateTime(2020, 1, 1))
     {
         for (int i = 0; i < days; ++i) {
-            chart.SetValue(0, i, (first + i).Value());
+            chart.SetValue(0, i, (first + static_cast<double>(i)).Value());
             chart.SetValue(1, i, 100.0 + i);
             chart.SetValue(2, i, 100.0);
         }
@@ -265,9 +265,9 @@ TEST(DialogChart, PresetsAtTheEndAndYearToDate)
         int command;
         DateTime start;
     };
-    const DateTime last = DateTime(2020, 1, 1) + 799;
+    const DateTime last = DateTime(2020, 1, 1) + 799.0;
     const Case cases[] = {
-        {CDialogChart::kLastMonth, last - 30},
+        {CDialogChart::kLastMonth, last - 30.0},
         {CDialogChart::kYearToDate, DateTime(last.GetYear(), 1, 1)},
         {CDialogChart::kLastFiveYears, DateTime(2020, 1, 1)}, // longer than the data: all of it
     };
@@ -346,7 +346,7 @@ TEST(DialogChart, DateLabelsStandWhereACalendarUnitBegins)
         ASSERT_GE(labels.size(), 2u) << c.format;
         std::vector<std::string> expected;
         for (int i = c.firstShown; i <= c.lastShown; ++i) {
-            const DateTime d = DateTime(2020, 1, 1) + i;
+            const DateTime d = DateTime(2020, 1, 1) + static_cast<double>(i);
             const bool starts = c.unitOf == 2 || (d.GetDay() == 1 && (c.unitOf == 1 || d.GetMonth() == 1));
             if (starts || i == c.firstShown)
                 expected.push_back(d.Format(c.format));

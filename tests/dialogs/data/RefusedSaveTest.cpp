@@ -113,32 +113,38 @@ TEST_F(RefusedSave, NoRefusalOfASeriesOrGroupPageChangesTheFile)
     const auto nameEdits = [](const char* ticker, const char* market, const char* exchange) {
         return [=](QWidget& widget) {
             auto& page = dynamic_cast<dialogs::CDataNamePage&>(widget);
-            if (exchange)
+            if (exchange) {
                 ASSERT_TRUE(userpath::ChooseItem(page.ExchangeList(), exchange));
+            }
             if (ticker)
                 userpath::TypeInto(page.TickerEdit(), ticker);
-            if (market)
+            if (market) {
                 ASSERT_TRUE(userpath::ChooseItem(page.MarketTypeList(), market));
+            }
         };
     };
     const auto tradingEdits = [](const char* market, const char* exchange) {
         return [=](QWidget& widget) {
             auto& page = dynamic_cast<CDataTradingPage&>(widget);
-            if (exchange)
+            if (exchange) {
                 ASSERT_TRUE(userpath::ChooseItem(page.ExchangeList(), exchange));
-            if (market)
+            }
+            if (market) {
                 ASSERT_TRUE(userpath::ChooseItem(page.MarketTypeList(), market));
+            }
         };
     };
     const auto groupEdits = [](const char* name, const char* market, const char* exchange) {
         return [=](QWidget& widget) {
             auto& page = dynamic_cast<dialogs::CGroupNamePage&>(widget);
-            if (exchange)
+            if (exchange) {
                 ASSERT_TRUE(userpath::ChooseItem(page.ExchangeList(), exchange));
+            }
             if (name)
                 userpath::TypeInto(page.NameEdit(), name);
-            if (market)
+            if (market) {
                 ASSERT_TRUE(userpath::ChooseItem(page.MarketTypeList(), market));
+            }
         };
     };
     const std::vector<Refusal> seriesName = {

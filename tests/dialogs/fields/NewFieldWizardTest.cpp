@@ -225,8 +225,9 @@ TEST_F(NewFieldWizardPagesTest, PresetOpensOnTheIntroductionUnlessItIsSwitchedOf
         CNewFieldSheet sheet(Context(), nullptr, m_series, 0, dialogs::kWizardCalculation);
         const bool onIntro = qobject_cast<dialogs::CNewFieldIntroductionPage*>(sheet.ActivePage()) != nullptr;
         EXPECT_EQ(onIntro, c.intro) << (c.setting ? c.setting : "absent");
-        if (!c.intro)
+        if (!c.intro) {
             EXPECT_NE(qobject_cast<dialogs::CFieldFunctionPage*>(sheet.ActivePage()), nullptr);
+        }
     }
 }
 

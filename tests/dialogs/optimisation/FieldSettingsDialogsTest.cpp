@@ -75,7 +75,7 @@ TEST(OptimalAdvanced, TypesAndNoise)
     noise->SetText("0.25");
     noise->Up()->click();
     EXPECT_EQ(noise->Text(), "1");
-    for (const QString& bad : {"0", "-5", ""}) {
+    for (const char* bad : {"0", "-5", ""}) {
         noise->SetText(bad);
         dialog.accept();
         EXPECT_EQ(boxes.Titles().back(), "Noise Percentage Out Of Range");

@@ -199,8 +199,9 @@ TEST_F(LibraryDefinitions, EachIndicatorGivesItsTextbookValuesBarForBar)
 
     // Every function of the library has its reference column.
     for (const auto& [formula, row] : library)
-        if (row.type == engine::kDefinitionFunction)
+        if (row.type == engine::kDefinitionFunction) {
             EXPECT_TRUE(checked.count(formula)) << formula << " has no reference values";
+        }
 }
 
 TEST_F(LibraryDefinitions, EveryDefinitionSaysWhatItComputesAndFromWhichBar)
@@ -216,9 +217,11 @@ TEST_F(LibraryDefinitions, EveryDefinitionSaysWhatItComputesAndFromWhichBar)
         std::string notes = row.notes;
         for (char& c : notes)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (row.type == engine::kDefinitionFunction)
+        if (row.type == engine::kDefinitionFunction) {
             EXPECT_NE(notes.find("defined from"), std::string::npos) << "the notes name the first defined bar";
-        if (row.type == engine::kDefinitionEntryExitSystem)
+        }
+        if (row.type == engine::kDefinitionEntryExitSystem) {
             EXPECT_NE(notes.find("first signal can come on bar"), std::string::npos);
+        }
     }
 }

@@ -131,8 +131,9 @@ TEST_F(LibrarySystems, MovingAverageCrossoverTradesAsWorkedOutByHand)
     for (std::size_t t = 0; t < signals.size(); ++t) {
         if (t < 4)
             EXPECT_TRUE(foundation::IsMissing(signals[t])) << "bar " << t;
-        else if (t != 4 && t != 9 && t != 15)
+        else if (t != 4 && t != 9 && t != 15) {
             EXPECT_EQ(signals[t], 0.0) << "bar " << t;
+        }
     }
 
     // Each order fills at the next bar's open (the bars are flat: open = close).
@@ -162,8 +163,9 @@ TEST_F(LibrarySystems, MovingAverageCrossoverTradesAsWorkedOutByHand)
         EXPECT_DOUBLE_EQ(trade.m_entryDate.Value(),
                          values[static_cast<std::size_t>(expected[i].entryBar)].m_date.Value());
         EXPECT_DOUBLE_EQ(trade.m_entryPrice, expected[i].entryPrice);
-        if (i + 1 < expected.size())
+        if (i + 1 < expected.size()) {
             EXPECT_DOUBLE_EQ(trade.m_exitPrice, expected[i].exitPrice);
+        }
     }
 }
 

@@ -68,8 +68,9 @@ protected:
         const int column = Tree().Model().LastColumn();
         auto menu = Tree().BuildContextMenu(row, column);
         for (QAction* action : menu->actions())
-            if (action->data().toInt() == CPortfolioTreeWindow::kCmdAnalyzeSignals)
+            if (action->data().toInt() == CPortfolioTreeWindow::kCmdAnalyzeSignals) {
                 EXPECT_TRUE(action->isEnabled());
+            }
         EXPECT_TRUE(Tree().RunCommand(CPortfolioTreeWindow::kCmdAnalyzeSignals));
     }
 
@@ -149,8 +150,9 @@ TEST_F(PortfolioAnalyze, AnalyzeCorrelationsWithoutAFieldCellAsksForTheField)
     const int aaa = RowOf(m_aaa, m_tech);
     auto menu = Tree().BuildContextMenu(aaa, 3);
     for (QAction* action : menu->actions())
-        if (action->data().toInt() == CPortfolioTreeWindow::kCmdAnalyzeCorrelations)
+        if (action->data().toInt() == CPortfolioTreeWindow::kCmdAnalyzeCorrelations) {
             EXPECT_TRUE(action->isEnabled()) << "the chooser gives the field";
+        }
     Tree().RunCommand(CPortfolioTreeWindow::kCmdAnalyzeCorrelations);
     EXPECT_TRUE(m_host->m_fieldCalls.empty()) << "cancelled";
     m_host->m_chosenField = m_signal;

@@ -496,13 +496,15 @@ TEST_F(PortfolioTree, AnalyzeCommandsOpenTheFieldOnItsAnalysisPageOrTheSeriesOnI
     const int aaa = RowOf(m_aaa, m_tech);
     auto menu = Tree().BuildContextMenu(aaa, 4);
     for (QAction* action : menu->actions())
-        if (action->text().startsWith("Analyze"))
+        if (action->text().startsWith("Analyze")) {
             EXPECT_FALSE(action->isEnabled()) << "without the field dialogs";
+        }
     m_host->m_fieldDialogs = true;
     menu = Tree().BuildContextMenu(aaa, 4);
     for (QAction* action : menu->actions())
-        if (action->text() == "Analyze Correlations...")
+        if (action->text() == "Analyze Correlations...") {
             EXPECT_TRUE(action->isEnabled());
+        }
     // On the Close cell: the field's sheet, signal analysis on page 5, correlations on page 3.
     Tree().RunCommand(W::kCmdAnalyzeSignals);
     Tree().RunCommand(W::kCmdAnalyzeCorrelations);

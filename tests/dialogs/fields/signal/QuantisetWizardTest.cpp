@@ -53,8 +53,9 @@ TEST_F(QuantisetWizard, AnAppliedQuantisetCreatesItsFieldsOnTheSeries)
     dialogs::CNewFieldSheet wizard(Context(), nullptr, m_series, 0, dialogs::kWizardQuantiset);
     m_runModal = [&](QDialog& dialog) {
         EXPECT_EQ(&dialog, &wizard);
-        if (dynamic_cast<dialogs::CNewFieldIntroductionPage*>(wizard.ActivePage()))
+        if (dynamic_cast<dialogs::CNewFieldIntroductionPage*>(wizard.ActivePage())) {
             EXPECT_TRUE(wizard.PressNext());
+        }
         auto* function = dynamic_cast<dialogs::CFieldFunctionPage*>(wizard.ActivePage());
         EXPECT_NE(function, nullptr);
         if (!function)

@@ -53,8 +53,9 @@ protected:
         CNewFieldSheet wizard(Fields(), nullptr, m_series, 0, kind);
         m_runs.push_back([&](QDialog& dialog) {
             EXPECT_EQ(&dialog, &wizard);
-            if (dynamic_cast<dialogs::CNewFieldIntroductionPage*>(wizard.ActivePage()))
+            if (dynamic_cast<dialogs::CNewFieldIntroductionPage*>(wizard.ActivePage())) {
                 EXPECT_TRUE(wizard.PressNext());
+            }
             script(wizard);
             return wizard.result();
         });

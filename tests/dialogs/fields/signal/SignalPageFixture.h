@@ -99,8 +99,9 @@ protected:
             names.push_back(set.GetFieldVariantByIndex(0).AsText());
         set.Close();
         for (const std::string& name : names)
-            if (!table.HasField(name))
+            if (!table.HasField(name)) {
                 ASSERT_TRUE(table.AddFieldColumn(name, kFieldTypeValue));
+            }
         table.Close();
         m_db.Execute("UPDATE [Fields] SET [Pending Update Type] = 0 WHERE [Data ID] = ? AND [Pending Update Type] = 1",
                      {foundation::DbValue(static_cast<std::int32_t>(m_series))});
