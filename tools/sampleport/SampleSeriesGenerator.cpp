@@ -68,12 +68,12 @@ std::string Number(double v, int decimals)
 
 } // namespace
 
-std::vector<SampleBar> SampleSeriesGenerator::Generate(const SampleSeriesSpec& spec, int firstYear, int lastYear)
+std::vector<SampleBar> SampleSeriesGenerator::Generate(const SampleSeriesProfile& profile, int firstYear, int lastYear)
 {
-    Random random(spec.seed);
+    Random random(profile.seed);
     std::vector<SampleBar> bars;
-    double close = spec.startPrice;
-    const double sigma = spec.dailyVolatility;
+    double close = profile.startPrice;
+    const double sigma = profile.dailyVolatility;
     for (int y = firstYear; y <= lastYear; ++y) {
         for (int m = 1; m <= 12; ++m) {
             for (int d = 1; d <= DaysIn(y, m); ++d) {
@@ -84,17 +84,17 @@ std::vector<SampleBar> SampleSeriesGenerator::Generate(const SampleSeriesSpec& s
                 double gap = random.Normal() * sigma * 0.3;
                 if (random.Next() % kLargeGapOdds == 0)
                     gap += (random.Unit() < 0.5 ? -1.0 : 1.0) * kLargeGapSize * sigma;
-                const double move = spec.drift + random.Normal() * sigma * 0.95;
-                const double open = Rounded(close * std::exp(gap), spec.decimals);
-                const double newClose = Rounded(open * std::exp(move), spec.decimals);
+                const double move = profile.drift + random.Normal() * sigma * 0.95;
+                const double open = Rounded(close * std::exp(gap), profile.decimals);
+                const double newClose = Rounded(open * std::exp(move), profile.decimals);
                 const double high = Rounded(
-                    std::max(open, newClose) * std::exp(std::fabs(random.Normal()) * sigma * 0.4), spec.decimals);
+                    std::max(open, newClose) * std::exp(std::fabs(random.Normal()) * sigma * 0.4), profile.decimals);
                 const double low = Rounded(
-                    std::min(open, newClose) * std::exp(-std::fabs(random.Normal()) * sigma * 0.4), spec.decimals);
+                    std::min(open, newClose) * std::exp(-std::fabs(random.Normal()) * sigma * 0.4), profile.decimals);
                 SampleBar bar{y, m, d, open, high, low, newClose, 0};
-                if (spec.baseVolume > 0) {
+                if (profile.baseVolume > 0) {
                     const double size = std::fabs(gap + move) / sigma;
-                    bar.volume = std::round(spec.baseVolume * std::exp(random.Normal() * 0.25) * (0.7 + 0.3 * size));
+                    bar.volume = std::round(profile.baseVolume * std::exp(random.Normal() * 0.25) * (0.7 + 0.3 * size));
                 }
                 bars.push_back(bar);
                 close = newClose;
@@ -104,16 +104,16 @@ std::vector<SampleBar> SampleSeriesGenerator::Generate(const SampleSeriesSpec& s
     return bars;
 }
 
-std::string SampleSeriesGenerator::ToText(const SampleSeriesSpec& spec, const std::vector<SampleBar>& bars)
+std::string SampleSeriesGenerator::ToText(const SampleSeriesProfile& profile, const std::vector<SampleBar>& bars)
 {
-    const bool volume = spec.baseVolume > 0;
+    const bool volume = profile.baseVolume > 0;
     std::string text = volume ? "Date,Open,High,Low,Close,Volume\n" : "Date,Open,High,Low,Close\n";
     for (const SampleBar& bar : bars) {
         char date[16];
         std::snprintf(date, sizeof date, "%02d/%02d/%04d", bar.month, bar.day, bar.year);
         text += date;
         for (double v : {bar.open, bar.high, bar.low, bar.close})
-            text += "," + Number(v, spec.decimals);
+            text += "," + Number(v, profile.decimals);
         if (volume)
             text += "," + Number(bar.volume, 0);
         text += "\n";

@@ -14,7 +14,7 @@ struct SampleBar {
 };
 
 // How one fictitious series moves.
-struct SampleSeriesSpec {
+struct SampleSeriesProfile {
     std::string ticker;             // also the text file's name
     std::string name;               // shown in the portfolio; says that it is sample data
     std::string group;              // "Stocks", "Indices" or "FX"
@@ -29,14 +29,14 @@ struct SampleSeriesSpec {
 // Generates the bars of a sample series: a seeded random walk of log returns with the series'
 // volatility, overnight gaps (now and then a large one), a high and low around the open and close,
 // and a volume that grows with the size of the move. Weekdays only, from the first to the last
-// date given. Deterministic: the same spec gives the same bars on every machine (its own
+// date given. Deterministic: the same profile gives the same bars on every machine (its own
 // generator and normal deviates, no library distribution).
 class SampleSeriesGenerator {
 public:
-    static std::vector<SampleBar> Generate(const SampleSeriesSpec& spec, int firstYear, int lastYear);
+    static std::vector<SampleBar> Generate(const SampleSeriesProfile& profile, int firstYear, int lastYear);
     // The text file the import wizard reads: "Date,Open,High,Low,Close[,Volume]" and one line a
     // bar, dates as MM/DD/YYYY, numbers in the C locale.
-    static std::string ToText(const SampleSeriesSpec& spec, const std::vector<SampleBar>& bars);
+    static std::string ToText(const SampleSeriesProfile& profile, const std::vector<SampleBar>& bars);
 };
 
 } // namespace sampleport

@@ -31,7 +31,7 @@
 
 namespace fs = std::filesystem;
 using sampleport::SampleSeriesGenerator;
-using sampleport::SampleSeriesSpec;
+using sampleport::SampleSeriesProfile;
 
 namespace {
 
@@ -42,7 +42,7 @@ constexpr const char* kPortfolioFile = CMDBDatabase::kSamplePortfolioFileName;
 constexpr std::int32_t kDailyPeriod = 0x20001;
 
 // The sample series: fictitious names and tickers, each with the volatility of its kind.
-const std::vector<SampleSeriesSpec> kSeries = {
+const std::vector<SampleSeriesProfile> kSeries = {
     {"ACMX", "Acmex Tools (sample data)", "Stocks", 42.0, 0.019, 0.0004, 1200000, 2, 11},
     {"BRLN", "Berlanto Foods (sample data)", "Stocks", 87.5, 0.012, 0.0002, 650000, 2, 23},
     {"CYRD", "Cyradyne Systems (sample data)", "Stocks", 18.2, 0.028, 0.0006, 3400000, 2, 37},
@@ -213,16 +213,16 @@ bool BuildPortfolio(const fs::path& work, const std::map<std::string, std::vecto
         request.Run(0);
     }
     // The series are named after the file; give them their names, which say they are samples.
-    for (const SampleSeriesSpec& spec : kSeries) {
+    for (const SampleSeriesProfile& profile : kSeries) {
         CUDBDataSet set(&db);
-        set.SetFilterEquals(CUDBDataSet::kTicker, foundation::DbValue(spec.ticker));
+        set.SetFilterEquals(CUDBDataSet::kTicker, foundation::DbValue(profile.ticker));
         set.Open();
         if (set.IsEOF()) {
-            error = "the series " + spec.ticker + " was not imported";
+            error = "the series " + profile.ticker + " was not imported";
             return false;
         }
         set.Edit();
-        set.m_name = spec.name;
+        set.m_name = profile.name;
         set.Update();
     }
     // Every series gets the indicators a chart shows; each stock a crossover system.
@@ -235,15 +235,15 @@ bool BuildPortfolio(const fs::path& work, const std::map<std::string, std::vecto
     ToolDatabases access(db, functions);
     fieldmodel::DatabaseAccess* previous = fieldmodel::InstallDatabaseAccess(&access);
     bool ok = true;
-    for (const SampleSeriesSpec& spec : kSeries) {
-        const long dataId = db.FindOrAddSeries(spec.ticker, kDailyPeriod, false);
+    for (const SampleSeriesProfile& profile : kSeries) {
+        const long dataId = db.FindOrAddSeries(profile.ticker, kDailyPeriod, false);
         ok = ok &&
              AddComputedField(db, dataId, false, kSimpleMovingAverage, "SMA 20", {{"Close"}, {nullptr, 20}}, error);
         ok = ok &&
              AddComputedField(db, dataId, false, kRelativeStrengthIndex, "RSI 14", {{"Close"}, {nullptr, 14}}, error);
-        if (spec.ticker == kPredictedTicker)
+        if (profile.ticker == kPredictedTicker)
             ok = ok && AddPrediction(db, dataId, "Close Prediction", error);
-        if (spec.group == "Stocks") {
+        if (profile.group == "Stocks") {
             const long system = ok ? AddComputedField(db, dataId, true, kMovingAverageCrossover, "MA Crossover 10/30",
                                                       {{"Close"}, {nullptr, 10}, {nullptr, 30}}, error)
                                    : 0;
@@ -266,11 +266,11 @@ bool BuildPortfolio(const fs::path& work, const std::map<std::string, std::vecto
     functions.Close();
     // The columns of the new fields, as the program's data manager adds them, so that the file
     // ships complete: only the first computation is left to the program.
-    for (const SampleSeriesSpec& spec : kSeries) {
-        const long dataId = db.FindOrAddSeries(spec.ticker, kDailyPeriod, false);
+    for (const SampleSeriesProfile& profile : kSeries) {
+        const long dataId = db.FindOrAddSeries(profile.ticker, kDailyPeriod, false);
         CUDBSeriesTable table(&db, dataId, 0);
         if (!table.OpenOrCreate(false, 0)) {
-            error = "the bars of " + spec.ticker + " are missing";
+            error = "the bars of " + profile.ticker + " are missing";
             return false;
         }
         CUDBFieldsSet fields(&db);
@@ -280,7 +280,7 @@ bool BuildPortfolio(const fs::path& work, const std::map<std::string, std::vecto
             if (fields.m_pendingUpdateType != kPendingAdd)
                 continue;
             if (!table.HasField(fields.m_name) && !table.AddFieldColumn(fields.m_name, kFieldTypeValue)) {
-                error = "the column " + fields.m_name + " of " + spec.ticker + " could not be added";
+                error = "the column " + fields.m_name + " of " + profile.ticker + " could not be added";
                 return false;
             }
             fields.Edit();
@@ -320,14 +320,14 @@ int main(int argc, char** argv)
     fs::create_directories(data, ec);
     fs::create_directories(share / "Seed", ec);
     std::map<std::string, std::vector<std::string>> files;
-    for (const SampleSeriesSpec& spec : kSeries) {
-        const fs::path path = data / (spec.ticker + ".csv");
-        const auto bars = SampleSeriesGenerator::Generate(spec, kFirstYear, kLastYear);
-        if (!WriteText(path, SampleSeriesGenerator::ToText(spec, bars))) {
+    for (const SampleSeriesProfile& profile : kSeries) {
+        const fs::path path = data / (profile.ticker + ".csv");
+        const auto bars = SampleSeriesGenerator::Generate(profile, kFirstYear, kLastYear);
+        if (!WriteText(path, SampleSeriesGenerator::ToText(profile, bars))) {
             std::fprintf(stderr, "sampleport: cannot write %s\n", path.c_str());
             return 1;
         }
-        files[spec.group].push_back(path.string());
+        files[profile.group].push_back(path.string());
     }
 
     // Built in a scratch work directory and moved into place whole.
