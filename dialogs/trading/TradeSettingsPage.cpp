@@ -161,6 +161,8 @@ void CTradeSettingsPage::FillCombos()
         const int previous = combo->count() > 0 ? combo->currentIndex() : -1;
         combo->clear();
         combo->addItems(items);
+        // The texts change with the market type: the list widens to its longest one.
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         KeepOrFirst(combo, previous);
     };
     refill(c.tradingUnits, {"Fractional " + ws, "Whole " + ws, "Whole Lots"});
