@@ -18,6 +18,10 @@ for file in bin/orvanta lib/orvanta/Topology/VQB_0100.so share/orvanta/Seed/BWVQ
         exit 1
     fi
 done
+if [ -n "$(find "$prefix/share/orvanta" -name '*.lock' -o -name '*-wal' -o -name '*-shm' -o -name '*-journal')" ]; then
+    echo "a database lock or journal was installed" >&2
+    exit 1
+fi
 grep -q '^Exec=orvanta' "$prefix/share/applications/orvanta.desktop"
 grep -q '^Icon=orvanta' "$prefix/share/applications/orvanta.desktop"
 # The installed program finds its data folder from its own place and answers without a display.
