@@ -394,6 +394,7 @@ CSeriesChartView::CSeriesChartView(std::unique_ptr<CSeriesChartDoc> doc, dialogs
     m_axisRight = foundation::App().GetSetting(UserSettingKeys::kChartAxisRight.key,
                                                UserSettingKeys::kChartAxisRight.defaultValue) == UserSettingKeys::kTrue;
     connect(m_plot, &QCustomPlot::beforeReplot, this, &CSeriesChartView::PlaceValueLabels);
+    connect(m_plot, &QCustomPlot::afterLayout, this, &CSeriesChartView::PositionDivisorTexts);
     connect(m_plot, &QCustomPlot::afterReplot, this, [this] { m_crosshairHold = false; });
     ReadCrosshairSettings();
     m_ticker =
@@ -947,9 +948,17 @@ void CSeriesChartView::PlaceDivisorTexts()
         QCPItemText* text = m_divisorTexts[i];
         text->setVisible(divisor > 1);
         text->setText(QStringLiteral(" x%1 ").arg(divisor, 0, 'f', 0));
+    }
+    PositionDivisorTexts();
+}
+
+void CSeriesChartView::PositionDivisorTexts()
+{
+    for (std::size_t i = 0; i < m_rects.size() && i < m_divisorTexts.size(); ++i) {
+        const QCPAxisRect* rect = m_rects[i];
         // One pixel inside the plot's top corner on the value axis' side.
-        text->position->setPixelPosition(m_axisRight ? QPointF(rect->right() - 1, rect->top() + 1)
-                                                     : QPointF(rect->left() + 1, rect->top() + 1));
+        m_divisorTexts[i]->position->setPixelPosition(m_axisRight ? QPointF(rect->right() - 1, rect->top() + 1)
+                                                                  : QPointF(rect->left() + 1, rect->top() + 1));
     }
 }
 

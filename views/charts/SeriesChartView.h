@@ -356,6 +356,9 @@ private:
     // Divides each sub-chart's axis labels and value labels by a power of 1000 where the values
     // reach a million, and shows that divisor at the top of the plot.
     void PlaceDivisorTexts();
+    // Puts each divisor text into its sub-chart's corner; again once a replot has laid the
+    // sub-charts out, since a resize moves them after the texts were placed.
+    void PositionDivisorTexts();
     void CreateMenu();
     void ApplyVisibleRange(double first, double last);
     // After bars were added: a window that showed the last of the `before` bars moves with them.
