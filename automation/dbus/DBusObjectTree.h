@@ -25,7 +25,8 @@ class DBusServer;
 // Answers every call below the object root: finds the object a path stands for, checks the
 // arguments against the method's signature, runs the method of the object model and replies
 // with its values or with a named error. Row objects are made for the call from the path's id
-// and hold nothing between calls.
+// and hold nothing between calls. An object describes itself by its class's interface file, and
+// the methods registered here are checked against those files when the tree is made.
 class DBusObjectTree : public QDBusVirtualObject {
 public:
     DBusObjectTree(CAutoVQApplication& application, DBusServer& server);
@@ -34,8 +35,9 @@ public:
     QString introspect(const QString& path) const override;
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
 
-    // The signals of the application's interface (introspection data).
-    static QString ApplicationSignals();
+    // Where the served methods and the interface files disagree (a method missing on either side, a
+    // signature or an argument name that differs), one line each; empty when they agree.
+    const QStringList& InterfaceFaults() const { return m_interfaceFaults; }
     // Frees the handles of a client that disconnected or left the bus.
     void DropClient(const QString& client) { m_handles.DropClient(client); }
     const DBusHandleTable& Handles() const { return m_handles; }
@@ -113,11 +115,13 @@ private:
     bool m_clientEventsAllowed = false;
     // Whether the method is on the bus now: the application's event raisers send their event to
     // every client, and only the user's settings let clients do that.
-    bool Offered(AutoClassId classId, const Method& method) const
+    bool Offered(AutoClassId classId, const QString& method) const
     {
         return m_clientEventsAllowed || classId != AutoClassId::kApplication ||
-               !method.name.startsWith(QLatin1String("Raise"));
+               !method.startsWith(QLatin1String("Raise"));
     }
+    QStringList CheckInterfaces() const;
+    QStringList m_interfaceFaults;
     // Set when a call could not hand out an object because its client holds too many handles.
     bool m_handsRefused = false;
     // The paths and objects of the calls in progress. A call that waits in a nested event loop (the

@@ -2,6 +2,7 @@
 
 #include "TestPaths.h"
 #include "automation/app/AutoEventQueue.h"
+#include "automation/dbus/DBusObjectTree.h"
 #include "automation/dbus/DBusPaths.h"
 #include "automation/dbus/DBusServer.h"
 
@@ -348,6 +349,49 @@ TEST_F(DBusServerTest, IntrospectionOfEveryClassIsItsInterfaceFile)
     EXPECT_EQ(Members(Call(kApp, "org.freedesktop.DBus.Introspectable", "Introspect").arguments().value(0).toString(),
                       kAppInterface),
               offered);
+}
+
+// The served methods are those of the files, with the same signatures and argument names.
+TEST_F(DBusServerTest, EveryServedMethodIsTheOneItsInterfaceFileDescribes)
+{
+    const dbus::DBusObjectTree tree(m_application, *m_server);
+    EXPECT_EQ(tree.InterfaceFaults(), QStringList());
+}
+
+// Every event reaches the clients as the signal of the application's file: its name, its argument
+// types, in the file's order.
+TEST_F(DBusServerTest, EventsAreSentAsTheSignalsOfTheInterfaceFile)
+{
+    SignalRecorder recorder;
+    ASSERT_TRUE(m_client->connect(kBusName, kApp, kAppInterface, QString(), &recorder, SLOT(Record(QDBusMessage))));
+    App("Connect");
+    const AutoObjectRef field{AutoClassId::kField, 5};
+    const AutoObjectRef series{AutoClassId::kDataSeries, 3};
+    const AutoObjectRef group{AutoClassId::kGroup, 2};
+    m_server->Alert("Crossed", field, 45000.0, 1);
+    m_server->ImportEvent(1, series, 45000.0);
+    m_server->Message("Imported", 45000.0, series, group);
+    m_server->SeriesValuesChanged(series, 45000.0, 45010.0);
+    m_server->ProcessingStateChanged(2);
+    m_server->SeriesChanged(series, 4);
+    m_server->FieldChanged(field, 8);
+    m_server->GroupChanged(group, 16);
+    m_server->MessageEx("Stopped", 1, 45000.0, series, group);
+    QStringList described;
+    for (const QString& member : Members(InterfaceFile(kAppInterface), kAppInterface)) {
+        if (!member.startsWith("signal "))
+            continue;
+        QStringList parts = member.split(' ');
+        QString types;
+        for (int i = 3; i < parts.size(); i += 2)
+            types += parts[i].section(':', 0, 0);
+        described.append(parts[1] + "(" + types + ")");
+    }
+    SpinUntil([&] { return recorder.m_signals.size() >= described.size(); });
+    QStringList sent;
+    for (const QDBusMessage& signal : recorder.m_signals)
+        sent.append(signal.member() + "(" + signal.signature() + ")");
+    EXPECT_EQ(sent, described);
 }
 
 TEST_F(DBusServerTest, ASecondServerCannotTakeTheName)
