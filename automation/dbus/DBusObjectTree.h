@@ -2,6 +2,7 @@
 
 #include "automation/AutoResult.h"
 #include "automation/dbus/DBusHandleTable.h"
+#include "automation/dbus/DBusValue.h"
 #include "automation/objects/AutoVQObject.h"
 #include "automation/server/AutomationObjectMap.h"
 
@@ -13,6 +14,8 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace automation {
 
@@ -84,6 +87,58 @@ private:
     };
 
     void Add(AutoClassId classId, Method method);
+    template <typename Object> using ObjectRun = std::function<Outcome(const Call&, Object&)>;
+    // The methods of one object type on some classes: each run gets the call's object (a handle's
+    // or a stored field's) as that type, and the call answers E_OBJECT_REQUIRED when it is none.
+    template <typename Object> class Methods {
+    public:
+        Methods(DBusObjectTree& tree, std::vector<AutoClassId> classes) : m_tree(tree), m_classes(std::move(classes)) {}
+        void operator()(const QString& name, const QString& in, const QString& out, const QStringList& args,
+                        const ObjectRun<Object>& run) const
+        {
+            for (const AutoClassId classId : m_classes)
+                m_tree.Add(classId, {name, in, out, args, [run](const Call& call) {
+                                         auto object = std::dynamic_pointer_cast<Object>(call.object);
+                                         return object ? run(call, *object) : Outcome{E_OBJECT_REQUIRED, {}};
+                                     }});
+        }
+        // A getter that answers one value and a setter that takes one (named `value` on the bus);
+        // the D-Bus type is the value's.
+        template <typename Getter> void Get(const QString& name, const char* value, Getter getter) const
+        {
+            using Value = typename GetterValue<Getter>::Type;
+            (*this)(name, "", DBusValue<Value>::kType, {value}, [getter](const Call&, Object& object) {
+                Value read{};
+                const HRESULT result = (object.*getter)(read);
+                return Outcome{result, {DBusValue<Value>::To(read)}};
+            });
+        }
+        template <typename Setter> void Set(const QString& name, const char* value, Setter setter) const
+        {
+            using Value = typename SetterValue<Setter>::Type;
+            (*this)(name, DBusValue<Value>::kType, "", {value}, [setter](const Call& call, Object& object) {
+                return Outcome{(object.*setter)(DBusValue<Value>::From(call.Arg(0))), {}};
+            });
+        }
+        // "Get<name>" and "Set<name>".
+        template <typename Getter, typename Setter>
+        void GetSet(const QString& name, const char* value, Getter getter, Setter setter) const
+        {
+            Get(QStringLiteral("Get") + name, value, getter);
+            Set(QStringLiteral("Set") + name, value, setter);
+        }
+        // A method without arguments or results.
+        void Action(const QString& name, HRESULT (Object::*action)()) const
+        {
+            (*this)(name, "", "", {}, [action](const Call&, Object& object) {
+                return Outcome{(object.*action)(), {}};
+            });
+        }
+
+    private:
+        DBusObjectTree& m_tree;
+        std::vector<AutoClassId> m_classes;
+    };
     // Runs the method with its object marked as served.
     Outcome Serve(const Method& method, const Call& call);
     void BuildApplication();
