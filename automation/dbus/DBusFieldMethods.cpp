@@ -134,16 +134,8 @@ void DBusObjectTree::BuildFieldObjects()
     // The methods every field class shares.
     using Field = CAutoVQField;
     const Methods<Field> field(*this, {std::begin(kFieldClasses), std::end(kFieldClasses)});
-    auto fieldGetter = [&](const char* name, HRESULT (Field::*getter)(std::shared_ptr<Field>&)) {
-        field(name, "", "o", {"field"}, [this, getter](const Call& call, Field& object) {
-            std::shared_ptr<Field> result;
-            const HRESULT status = (object.*getter)(result);
-            return Outcome{status, {Path(Hand(call, result))}};
-        });
-    };
-
     field.Get("GetFieldID", "id", &Field::get_FieldID);
-    fieldGetter("GetDefinitionField", &Field::get_DefinitionField);
+    field.Hands("GetDefinitionField", "field", &Field::get_DefinitionField);
     field.GetSet("DeleteUnusedInputsOnSave", "value", &Field::get_DeleteUnusedInputsOnSave,
                  &Field::put_DeleteUnusedInputsOnSave);
     field.Get("GetHasChanged", "value", &Field::get_HasChanged);
@@ -154,37 +146,21 @@ void DBusObjectTree::BuildFieldObjects()
     field.Get("GetMostRecentValueDate", "value", &Field::get_MostRecentValueDate);
     field.Get("GetMostRecentValueIsCurrent", "value", &Field::get_MostRecentValueIsCurrent);
     field.GetSet("Name", "name", &Field::get_Name, &Field::put_Name);
-    field("GetParentDataSeries", "", "o", {"series"}, [](const Call&, Field& object) {
-        std::shared_ptr<CAutoVQDataSeries> series;
-        const HRESULT result = object.get_ParentDataSeries(series);
-        return Outcome{result, {Path(ObjectPath(series.get()))}};
-    });
-    field("GetParentGroup", "", "o", {"group"}, [](const Call&, Field& object) {
-        std::shared_ptr<CAutoVQGroup> group;
-        const HRESULT result = object.get_ParentGroup(group);
-        return Outcome{result, {Path(ObjectPath(group.get()))}};
-    });
-    field("GetSignalAnalysis", "", "o", {"analysis"}, [this](const Call& call, Field& object) {
-        std::shared_ptr<CAutoVQFieldAnalysis> analysis;
-        const HRESULT result = object.get_SignalAnalysis(analysis);
-        return Outcome{result, {Path(Hand(call, analysis))}};
-    });
+    field.GetsRow("GetParentDataSeries", "series", &Field::get_ParentDataSeries);
+    field.GetsRow("GetParentGroup", "group", &Field::get_ParentGroup);
+    field.Hands("GetSignalAnalysis", "analysis", &Field::get_SignalAnalysis);
     field.Get("GetSignalPosition", "value", &Field::get_SignalPosition);
     field.Get("GetSignalRequiresAction", "value", &Field::get_SignalRequiresAction);
     field.Get("GetStatus", "value", &Field::get_Status);
     field.Get("GetKind", "value", &Field::get_Kind);
     field.GetSet("SaveAsNew", "value", &Field::get_SaveAsNew, &Field::put_SaveAsNew);
-    field("GetUnderlyingFields", "", "ao", {"fields"}, [HandList](const Call& call, Field& object) {
-        std::shared_ptr<CAutoVQFieldCollection> fields;
-        const HRESULT result = object.get_UnderlyingFields(fields);
-        return Outcome{result, {HandList(call, fields)}};
-    });
+    field.HandsAll("GetUnderlyingFields", "fields", &Field::get_UnderlyingFields);
     field.Action("Delete", &Field::Delete);
     field.Action("Save", &Field::Save);
     field.Action("SaveUnique", &Field::SaveUnique);
     field.Action("ResetName", &Field::ResetName);
     field.Action("Unload", &Field::Unload);
-    fieldGetter("FindEqualField", &Field::FindEqualField);
+    field.Hands("FindEqualField", "field", &Field::FindEqualField);
     field("IsEqualTo", "o", "b", {"field", "equal"}, [this](const Call& call, Field& object) {
         AutoObjectPtr other;
         const HRESULT resolved = Resolve(call, 0, other);
@@ -233,26 +209,9 @@ void DBusObjectTree::BuildFieldObjects()
                           });
                       }});
     }
-    Add(AutoClassId::kCommitteeField, {"GetInputs", "", "ao", {"members"}, [HandList](const Call& call) {
-                                           auto object = As<CAutoVQCommitteeField>(call.object);
-                                           if (!object)
-                                               return Outcome{E_OBJECT_REQUIRED, {}};
-                                           std::shared_ptr<CAutoVQCalculationFieldInputCollection> inputs;
-                                           const HRESULT result = object->get_Inputs(inputs);
-                                           return Outcome{result, {HandList(call, inputs)}};
-                                       }});
-    Add(AutoClassId::kCommitteeField, {"AddInput", "o", "o", {"field", "member"}, [this](const Call& call) {
-                                           auto object = As<CAutoVQCommitteeField>(call.object);
-                                           if (!object)
-                                               return Outcome{E_OBJECT_REQUIRED, {}};
-                                           AutoObjectPtr member;
-                                           const HRESULT resolved = Resolve(call, 0, member);
-                                           if (Failed(resolved))
-                                               return Outcome{resolved, {}};
-                                           std::shared_ptr<CAutoVQCalculationFieldInput> input;
-                                           const HRESULT result = object->AddInput(member.get(), input);
-                                           return Outcome{result, {Path(Hand(call, input))}};
-                                       }});
+    const Methods<CAutoVQCommitteeField> committee(*this, {AutoClassId::kCommitteeField});
+    committee.HandsAll("GetInputs", "members", &CAutoVQCommitteeField::get_Inputs);
+    committee.Takes("AddInput", {"field", "member"}, &CAutoVQCommitteeField::AddInput);
 
     // The optimisation settings of committees, entry/exit systems and predictions.
     using Optimizable = CAutoVQOptimizableField;
@@ -278,18 +237,8 @@ void DBusObjectTree::BuildFieldObjects()
         method.GetSet("GeneticOptimization", "on", &Optimizable::get_GeneticOptimization,
                       &Optimizable::put_GeneticOptimization);
         method.Action("Optimize", &Optimizable::Optimize);
-        method("GetTradingStyle", "", "o", {"style"}, [](const Call&, Optimizable& object) {
-            std::shared_ptr<CAutoVQTradingStyle> style;
-            const HRESULT result = object.get_TradingStyle(style);
-            return Outcome{result, {Path(ObjectPath(style.get()))}};
-        });
-        method("SetTradingStyle", "o", "", {"style"}, [this](const Call& call, Optimizable& object) {
-            AutoObjectPtr style;
-            const HRESULT resolved = Resolve(call, 0, style);
-            if (Failed(resolved))
-                return Outcome{resolved, {}};
-            return Outcome{object.put_TradingStyle(style.get()), {}};
-        });
+        method.GetsRow("GetTradingStyle", "style", &Optimizable::get_TradingStyle);
+        method.SetsObject("SetTradingStyle", "style", &Optimizable::put_TradingStyle);
         method.GetSet("UseOriginalDataTradingSettings", "on", &Optimizable::get_UseOriginalDataTradingSettings,
                       &Optimizable::put_UseOriginalDataTradingSettings);
     }
@@ -298,18 +247,8 @@ void DBusObjectTree::BuildFieldObjects()
     for (const AutoClassId classId : {AutoClassId::kCalculationFieldInput, AutoClassId::kCommitteeFieldInput}) {
         using Input = CAutoVQCalculationFieldInput;
         const Methods<Input> input(*this, {classId});
-        input("GetField", "", "o", {"field"}, [this](const Call& call, Input& object) {
-            std::shared_ptr<CAutoVQField> source;
-            const HRESULT result = object.get_Field(source);
-            return Outcome{result, {Path(Hand(call, source))}};
-        });
-        input("SetField", "o", "", {"field"}, [this](const Call& call, Input& object) {
-            AutoObjectPtr source;
-            const HRESULT resolved = Resolve(call, 0, source);
-            if (Failed(resolved))
-                return Outcome{resolved, {}};
-            return Outcome{object.put_Field(source.get()), {}};
-        });
+        input.Hands("GetField", "field", &Input::get_Field);
+        input.SetsObject("SetField", "field", &Input::put_Field);
         input.Get("GetName", "name", &Input::get_Name);
         if (classId == AutoClassId::kCalculationFieldInput) {
             input.GetSet("Value", "value", &Input::get_Value, &Input::put_Value);
@@ -332,18 +271,8 @@ void DBusObjectTree::BuildFieldObjects()
                       &Signal::put_ProfitTargetsInPercent);
         method.GetSet("UseOriginalDataTradingSettings", "value", &Signal::get_UseOriginalDataTradingSettings,
                       &Signal::put_UseOriginalDataTradingSettings);
-        method("GetTradingStyle", "", "o", {"style"}, [](const Call&, Signal& object) {
-            std::shared_ptr<CAutoVQTradingStyle> style;
-            const HRESULT result = object.get_TradingStyle(style);
-            return Outcome{result, {Path(ObjectPath(style.get()))}};
-        });
-        method("SetTradingStyle", "o", "", {"style"}, [this](const Call& call, Signal& object) {
-            AutoObjectPtr style;
-            const HRESULT resolved = Resolve(call, 0, style);
-            if (Failed(resolved))
-                return Outcome{resolved, {}};
-            return Outcome{object.put_TradingStyle(style.get()), {}};
-        });
+        method.GetsRow("GetTradingStyle", "style", &Signal::get_TradingStyle);
+        method.SetsObject("SetTradingStyle", "style", &Signal::put_TradingStyle);
     }
 
     // The signal analysis field and its statistic outputs.
@@ -354,42 +283,12 @@ void DBusObjectTree::BuildFieldObjects()
         method.GetSet("EndDate", "date", &Analysis::get_EndDate, &Analysis::put_EndDate);
         method.GetSet("StartOffset", "offset", &Analysis::get_StartOffset, &Analysis::put_StartOffset);
         method.GetSet("StartUnits", "units", &Analysis::get_StartUnits, &Analysis::put_StartUnits);
-        method("GetSignal", "", "o", {"signal"}, [this](const Call& call, Analysis& object) {
-            std::shared_ptr<CAutoVQField> signal;
-            const HRESULT result = object.get_Signal(signal);
-            return Outcome{result, {Path(Hand(call, signal))}};
-        });
-        method("GetTradingStyle", "", "o", {"style"}, [](const Call&, Analysis& object) {
-            std::shared_ptr<CAutoVQTradingStyle> style;
-            const HRESULT result = object.get_TradingStyle(style);
-            return Outcome{result, {Path(ObjectPath(style.get()))}};
-        });
-        const std::pair<const char*, HRESULT (Analysis::*)(const CAutoVQObject*)> setters[] = {
-            {"SetSignal", &Analysis::put_Signal}, {"SetTradingStyle", &Analysis::put_TradingStyle}};
-        for (const auto& [name, setter] : setters) {
-            const auto put = setter;
-            method(name, "o", "", {"object"}, [this, put](const Call& call, Analysis& object) {
-                AutoObjectPtr argument;
-                const HRESULT resolved = Resolve(call, 0, argument);
-                if (Failed(resolved))
-                    return Outcome{resolved, {}};
-                return Outcome{(object.*put)(argument.get()), {}};
-            });
-        }
-        method("GetOutputs", "", "ao", {"outputs"}, [HandList](const Call& call, Analysis& object) {
-            std::shared_ptr<CAutoVQSignalAnalysisFieldOutputCollection> outputs;
-            const HRESULT result = object.get_Outputs(outputs);
-            return Outcome{result, {HandList(call, outputs)}};
-        });
-        method("AddOutput", "o", "o", {"statistic", "output"}, [this](const Call& call, Analysis& object) {
-            AutoObjectPtr statistic;
-            const HRESULT resolved = Resolve(call, 0, statistic);
-            if (Failed(resolved))
-                return Outcome{resolved, {}};
-            std::shared_ptr<CAutoVQSignalAnalysisFieldOutput> output;
-            const HRESULT result = object.AddOutput(statistic.get(), output);
-            return Outcome{result, {Path(Hand(call, output))}};
-        });
+        method.Hands("GetSignal", "signal", &Analysis::get_Signal);
+        method.GetsRow("GetTradingStyle", "style", &Analysis::get_TradingStyle);
+        method.SetsObject("SetSignal", "object", &Analysis::put_Signal);
+        method.SetsObject("SetTradingStyle", "object", &Analysis::put_TradingStyle);
+        method.HandsAll("GetOutputs", "outputs", &Analysis::get_Outputs);
+        method.Takes("AddOutput", {"statistic", "output"}, &Analysis::AddOutput);
         method("AddStatisticOutput", "iiib", "o",
                {"statistic", "tradeGroup", "modifier", "withCurrentPosition", "output"},
                [this](const Call& call, Analysis& object) {

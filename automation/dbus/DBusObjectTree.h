@@ -2,12 +2,15 @@
 
 #include "automation/AutoResult.h"
 #include "automation/dbus/DBusHandleTable.h"
+#include "automation/dbus/DBusPaths.h"
 #include "automation/dbus/DBusValue.h"
 #include "automation/objects/AutoVQObject.h"
 #include "automation/server/AutomationObjectMap.h"
 
+#include <QDBusObjectPath>
 #include <QDBusVirtualObject>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -127,8 +130,67 @@ private:
             Get(QStringLiteral("Get") + name, value, getter);
             Set(QStringLiteral("Set") + name, value, setter);
         }
+        // A getter of an object handed out as a handle of the caller.
+        template <typename Getter> void Hands(const QString& name, const char* value, Getter getter) const
+        {
+            DBusObjectTree& tree = m_tree;
+            (*this)(name, "", "o", {value}, [&tree, getter](const Call& call, Object& object) {
+                typename GetterValue<Getter>::Type result;
+                const HRESULT status = (object.*getter)(result);
+                return Outcome{status, {QVariant::fromValue(QDBusObjectPath(tree.Hand(call, result)))}};
+            });
+        }
+        // A getter of a row object (a series, a group, a trading style): its path, not a handle.
+        template <typename Getter> void GetsRow(const QString& name, const char* value, Getter getter) const
+        {
+            (*this)(name, "", "o", {value}, [getter](const Call&, Object& object) {
+                typename GetterValue<Getter>::Type row;
+                const HRESULT result = (object.*getter)(row);
+                return Outcome{result, {QVariant::fromValue(QDBusObjectPath(ObjectPath(row.get())))}};
+            });
+        }
+        // A getter of a collection handed out as the caller's handles on its items.
+        template <typename Getter> void HandsAll(const QString& name, const char* value, Getter getter) const
+        {
+            DBusObjectTree& tree = m_tree;
+            (*this)(name, "", "ao", {value}, [&tree, getter](const Call& call, Object& object) {
+                typename GetterValue<Getter>::Type collection;
+                const HRESULT status = (object.*getter)(collection);
+                return Outcome{status, {tree.HandAll(call, collection.get())}};
+            });
+        }
+        // A method that takes an object the argument's path names and hands out another (args: the
+        // argument's and the result's names).
+        template <typename Result, typename Owner>
+        void Takes(const QString& name, const QStringList& args,
+                   HRESULT (Owner::*method)(const CAutoVQObject*, std::shared_ptr<Result>&)) const
+        {
+            DBusObjectTree& tree = m_tree;
+            (*this)(name, "o", "o", args, [&tree, method](const Call& call, Object& object) {
+                AutoObjectPtr argument;
+                const HRESULT resolved = tree.Resolve(call, 0, argument);
+                if (Failed(resolved))
+                    return Outcome{resolved, {}};
+                std::shared_ptr<Result> result;
+                const HRESULT status = (object.*method)(argument.get(), result);
+                return Outcome{status, {QVariant::fromValue(QDBusObjectPath(tree.Hand(call, result)))}};
+            });
+        }
+        // A setter of an object that the argument's path names (see Resolve).
+        template <typename Owner>
+        void SetsObject(const QString& name, const char* value, HRESULT (Owner::*setter)(const CAutoVQObject*)) const
+        {
+            const DBusObjectTree& tree = m_tree;
+            (*this)(name, "o", "", {value}, [&tree, setter](const Call& call, Object& object) {
+                AutoObjectPtr argument;
+                const HRESULT resolved = tree.Resolve(call, 0, argument);
+                if (Failed(resolved))
+                    return Outcome{resolved, {}};
+                return Outcome{(object.*setter)(argument.get()), {}};
+            });
+        }
         // A method without arguments or results.
-        void Action(const QString& name, HRESULT (Object::*action)()) const
+        template <typename Owner> void Action(const QString& name, HRESULT (Owner::*action)()) const
         {
             (*this)(name, "", "", {}, [action](const Call&, Object& object) {
                 return Outcome{(object.*action)(), {}};
@@ -148,6 +210,15 @@ private:
     void BuildFieldObjects();
     // The path a returned object is handed out on: a new handle of the caller; "/" for none.
     QString Hand(const Call& call, AutoObjectPtr object);
+    // The paths of a collection's items as new handles of the caller (none for no collection).
+    template <typename Collection> QVariant HandAll(const Call& call, const Collection* collection)
+    {
+        QList<QDBusObjectPath> paths;
+        if (collection)
+            for (const auto& item : collection->Items())
+                paths.append(QDBusObjectPath(Hand(call, item)));
+        return QVariant::fromValue(paths);
+    }
     // The object an object-path argument names: a handle of the caller, a stored field or a row
     // object; E_HANDLE for a handle that is not the caller's, E_INVALIDARG for any other path.
     HRESULT Resolve(const Call& call, int index, AutoObjectPtr& object) const;
