@@ -181,14 +181,7 @@ const std::pair<const char*, HRESULT (CAutoVQSignalAnalysisTrade::*)(long&) cons
 
 void DBusObjectTree::BuildAnalysisObjects()
 {
-    const AutoClassId classId = AutoClassId::kSignalAnalysis;
-    auto method = [this, classId](const char* name, const char* in, const char* out, QStringList args,
-                                  std::function<Outcome(const Call&, Analysis&)> run) {
-        Add(classId, {name, in, out, args, [run](const Call& call) {
-                          auto object = As<Analysis>(call.object);
-                          return object ? run(call, *object) : Outcome{E_OBJECT_REQUIRED, {}};
-                      }});
-    };
+    const Methods<Analysis> method(*this, {AutoClassId::kSignalAnalysis});
     for (const auto& [name, getter] : kPlain)
         method(name, "", "d", {"value"}, [get = getter](const Call&, Analysis& object) {
             double value = 0.0;
@@ -226,64 +219,24 @@ void DBusObjectTree::BuildAnalysisObjects()
         const HRESULT result = object.get_SharpeRatio(call.Arg(0).toBool(), call.Arg(1).toBool(), value);
         return Outcome{result, {value}};
     });
-    method("GetInsufficientFunds", "", "b", {"value"}, [](const Call&, Analysis& object) {
-        bool value = false;
-        const HRESULT result = object.get_InsufficientFunds(value);
-        return Outcome{result, {value}};
-    });
-    method("GetUseFieldDataTradingSettings", "", "b", {"use"}, [](const Call&, Analysis& object) {
-        bool value = false;
-        const HRESULT result = object.get_UseFieldDataTradingSettings(value);
-        return Outcome{result, {value}};
-    });
-    method("SetUseFieldDataTradingSettings", "b", "", {"use"}, [](const Call& call, Analysis& object) {
-        return Outcome{object.put_UseFieldDataTradingSettings(call.Arg(0).toBool()), {}};
-    });
-    method("GetBarCount", "", "i", {"count"}, [](const Call&, Analysis& object) {
-        long value = 0;
-        const HRESULT result = object.get_BarCount(value);
-        return Outcome{result, {Int(value)}};
-    });
+    method.Get("GetInsufficientFunds", "value", &Analysis::get_InsufficientFunds);
+    method.GetSet("UseFieldDataTradingSettings", "use", &Analysis::get_UseFieldDataTradingSettings,
+                  &Analysis::put_UseFieldDataTradingSettings);
+    method.Get("GetBarCount", "count", &Analysis::get_BarCount);
     method("GetTradeCount", "i", "i", {"group", "count"}, [](const Call& call, Analysis& object) {
         long value = 0;
         const HRESULT result = object.get_TradeCount(call.Arg(0).toInt(), value);
         return Outcome{result, {Int(value)}};
     });
-    const std::pair<const char*, std::pair<HRESULT (Analysis::*)(double&), HRESULT (Analysis::*)(double)>> dates[] = {
-        {"StartDate", {&Analysis::get_StartDate, &Analysis::put_StartDate}},
-        {"EndDate", {&Analysis::get_EndDate, &Analysis::put_EndDate}}};
-    for (const auto& [name, pair] : dates) {
-        const auto [get, put] = pair;
-        method(qPrintable(QStringLiteral("Get") + name), "", "d", {"date"}, [get](const Call&, Analysis& object) {
-            double value = 0.0;
-            const HRESULT result = (object.*get)(value);
-            return Outcome{result, {value}};
-        });
-        method(qPrintable(QStringLiteral("Set") + name), "d", "", {"date"}, [put](const Call& call, Analysis& object) {
-            return Outcome{(object.*put)(call.Arg(0).toDouble()), {}};
-        });
-    }
+    method.GetSet("StartDate", "date", &Analysis::get_StartDate, &Analysis::put_StartDate);
+    method.GetSet("EndDate", "date", &Analysis::get_EndDate, &Analysis::put_EndDate);
     method("SetRange", "i", "", {"range"}, [](const Call& call, Analysis& object) {
         return Outcome{object.SetRange(call.Arg(0).toInt()), {}};
     });
-    method("UseCurrentStyleForSignal", "", "", {}, [](const Call&, Analysis& object) {
-        return Outcome{object.UseCurrentStyleForSignal(), {}};
-    });
-    method("UseDefaultStyleForSignal", "", "", {}, [](const Call&, Analysis& object) {
-        return Outcome{object.UseDefaultStyleForSignal(), {}};
-    });
-    method("GetTradingStyle", "", "o", {"style"}, [](const Call&, Analysis& object) {
-        std::shared_ptr<CAutoVQTradingStyle> style;
-        const HRESULT result = object.get_TradingStyle(style);
-        return Outcome{result, {QVariant::fromValue(QDBusObjectPath(ObjectPath(style.get())))}};
-    });
-    method("SetTradingStyle", "o", "", {"style"}, [this](const Call& call, Analysis& object) {
-        AutoObjectPtr style;
-        const HRESULT resolved = Resolve(call, 0, style);
-        if (Failed(resolved))
-            return Outcome{resolved, {}};
-        return Outcome{object.put_TradingStyle(style.get()), {}};
-    });
+    method.Action("UseCurrentStyleForSignal", &Analysis::UseCurrentStyleForSignal);
+    method.Action("UseDefaultStyleForSignal", &Analysis::UseDefaultStyleForSignal);
+    method.GetsRow("GetTradingStyle", "style", &Analysis::get_TradingStyle);
+    method.SetsObject("SetTradingStyle", "style", &Analysis::put_TradingStyle);
     // A field id written by a client must name a stored field.
     method("SetFieldID", "i", "", {"field"}, [this](const Call& call, Analysis& object) {
         const long id = call.Arg(0).toInt();
@@ -299,108 +252,36 @@ void DBusObjectTree::BuildAnalysisObjects()
                        {QVariant::fromValue(QList<double>(dates.begin(), dates.end())),
                         QVariant::fromValue(QList<double>(equities.begin(), equities.end()))}};
     });
-    auto handList = [this](const Call& call, const auto& collection) {
-        QList<QDBusObjectPath> paths;
-        if (collection)
-            for (const auto& item : collection->Items())
-                paths.append(QDBusObjectPath(Hand(call, item)));
-        return QVariant::fromValue(paths);
-    };
-    method("GetBars", "", "ao", {"bars"}, [handList](const Call& call, Analysis& object) {
-        std::shared_ptr<CAutoVQSignalAnalysisBarCollection> bars;
-        const HRESULT result = object.get_Bars(bars);
-        return Outcome{result, {handList(call, bars)}};
-    });
-    method("GetTrades", "", "ao", {"trades"}, [handList](const Call& call, Analysis& object) {
-        std::shared_ptr<CAutoVQSignalAnalysisTradeCollection> trades;
-        const HRESULT result = object.get_Trades(trades);
-        return Outcome{result, {handList(call, trades)}};
-    });
+    method.HandsAll("GetBars", "bars", &Analysis::get_Bars);
+    method.HandsAll("GetTrades", "trades", &Analysis::get_Trades);
 
     // Bars and trades: read-only views of one run.
-    auto views = [this](AutoClassId viewClass, const auto& values, const auto& counts, auto tag) {
-        using View = typename decltype(tag)::type;
+    auto views = [](const auto& methods, const auto& values, const auto& counts) {
         for (const auto& [name, getter] : values)
-            Add(viewClass, {name, "", "d", {"value"}, [get = getter](const Call& call) {
-                                auto object = As<View>(call.object);
-                                double value = 0.0;
-                                const HRESULT result = object ? (object.get()->*get)(value) : E_OBJECT_REQUIRED;
-                                return Outcome{result, {value}};
-                            }});
+            methods.Get(name, "value", getter);
         for (const auto& [name, getter] : counts)
-            Add(viewClass, {name, "", "i", {"value"}, [get = getter](const Call& call) {
-                                auto object = As<View>(call.object);
-                                long value = 0;
-                                const HRESULT result = object ? (object.get()->*get)(value) : E_OBJECT_REQUIRED;
-                                return Outcome{result, {Int(value)}};
-                            }});
+            methods.Get(name, "value", getter);
     };
-    views(AutoClassId::kSignalAnalysisBar, kBarValues, kBarCounts, std::type_identity<CAutoVQSignalAnalysisBar>{});
-    views(AutoClassId::kSignalAnalysisTrade, kTradeValues, kTradeCounts,
-          std::type_identity<CAutoVQSignalAnalysisTrade>{});
+    views(Methods<CAutoVQSignalAnalysisBar>(*this, {AutoClassId::kSignalAnalysisBar}), kBarValues, kBarCounts);
+    views(Methods<CAutoVQSignalAnalysisTrade>(*this, {AutoClassId::kSignalAnalysisTrade}), kTradeValues, kTradeCounts);
 
     // Genetic settings of committee, entry/exit-system and prediction fields.
-    for (const AutoClassId field : {AutoClassId::kOptimizableField, AutoClassId::kCommitteeField,
-                                    AutoClassId::kEntryExitSystemField, AutoClassId::kPredictionField})
-        Add(field, {"GetGeneticSettings", "", "o", {"settings"}, [this](const Call& call) {
-                        auto object = As<CAutoVQOptimizableField>(call.object);
-                        std::shared_ptr<CAutoVQGeneticSettings> settings;
-                        const HRESULT result = object ? object->get_GeneticSettings(settings) : E_OBJECT_REQUIRED;
-                        return Outcome{result, {QVariant::fromValue(QDBusObjectPath(Hand(call, settings)))}};
-                    }});
+    Methods<CAutoVQOptimizableField>(*this, {AutoClassId::kOptimizableField, AutoClassId::kCommitteeField,
+                                             AutoClassId::kEntryExitSystemField, AutoClassId::kPredictionField})
+        .Hands("GetGeneticSettings", "settings", &CAutoVQOptimizableField::get_GeneticSettings);
     using Settings = CAutoVQGeneticSettings;
-    auto setting = [this](const char* name, const char* in, const char* out,
-                          std::function<Outcome(const Call&, Settings&)> run) {
-        Add(AutoClassId::kGeneticSettings, {name, in, out, {"value"}, [run](const Call& call) {
-                                                auto object = As<Settings>(call.object);
-                                                return object ? run(call, *object) : Outcome{E_OBJECT_REQUIRED, {}};
-                                            }});
-    };
-    const std::pair<const char*, std::pair<HRESULT (Settings::*)(long&) const, HRESULT (Settings::*)(long)>> longs[] = {
-        {"AlgorithmType", {&Settings::get_AlgorithmType, &Settings::put_AlgorithmType}},
-        {"MaximumGenerations", {&Settings::get_MaximumGenerations, &Settings::put_MaximumGenerations}},
-        {"ImprovementGenerations", {&Settings::get_ImprovementGenerations, &Settings::put_ImprovementGenerations}},
-        {"Seed", {&Settings::get_Seed, &Settings::put_Seed}},
-        {"OptimizationSets", {&Settings::get_OptimizationSets, &Settings::put_OptimizationSets}}};
-    for (const auto& [name, pair] : longs) {
-        const auto [get, put] = pair;
-        setting(qPrintable(QStringLiteral("Get") + name), "", "i", [get](const Call&, Settings& object) {
-            long value = 0;
-            const HRESULT result = (object.*get)(value);
-            return Outcome{result, {Int(value)}};
-        });
-        setting(qPrintable(QStringLiteral("Set") + name), "i", "", [put](const Call& call, Settings& object) {
-            return Outcome{(object.*put)(call.Arg(0).toInt()), {}};
-        });
-    }
-    const std::pair<const char*, std::pair<HRESULT (Settings::*)(double&) const, HRESULT (Settings::*)(double)>>
-        doubles[] = {{"Mutation", {&Settings::get_Mutation, &Settings::put_Mutation}},
-                     {"Crossover", {&Settings::get_Crossover, &Settings::put_Crossover}}};
-    for (const auto& [name, pair] : doubles) {
-        const auto [get, put] = pair;
-        setting(qPrintable(QStringLiteral("Get") + name), "", "d", [get](const Call&, Settings& object) {
-            double value = 0.0;
-            const HRESULT result = (object.*get)(value);
-            return Outcome{result, {value}};
-        });
-        setting(qPrintable(QStringLiteral("Set") + name), "d", "", [put](const Call& call, Settings& object) {
-            return Outcome{(object.*put)(call.Arg(0).toDouble()), {}};
-        });
-    }
-    const std::pair<const char*, std::pair<HRESULT (Settings::*)(short&) const, HRESULT (Settings::*)(short)>>
-        shorts[] = {{"MaximumTime", {&Settings::get_MaximumTime, &Settings::put_MaximumTime}},
-                    {"PopulationSize", {&Settings::get_PopulationSize, &Settings::put_PopulationSize}}};
-    for (const auto& [name, pair] : shorts) {
-        const auto [get, put] = pair;
-        setting(qPrintable(QStringLiteral("Get") + name), "", "n", [get](const Call&, Settings& object) {
-            short value = 0;
-            const HRESULT result = (object.*get)(value);
-            return Outcome{result, {QVariant::fromValue(static_cast<qint16>(value))}};
-        });
-        setting(qPrintable(QStringLiteral("Set") + name), "n", "", [put](const Call& call, Settings& object) {
-            return Outcome{(object.*put)(static_cast<short>(call.Arg(0).toInt())), {}};
-        });
-    }
+    const Methods<Settings> settings(*this, {AutoClassId::kGeneticSettings});
+    settings.GetSet("AlgorithmType", "value", &Settings::get_AlgorithmType, &Settings::put_AlgorithmType);
+    settings.GetSet("MaximumGenerations", "value", &Settings::get_MaximumGenerations,
+                    &Settings::put_MaximumGenerations);
+    settings.GetSet("ImprovementGenerations", "value", &Settings::get_ImprovementGenerations,
+                    &Settings::put_ImprovementGenerations);
+    settings.GetSet("Seed", "value", &Settings::get_Seed, &Settings::put_Seed);
+    settings.GetSet("OptimizationSets", "value", &Settings::get_OptimizationSets, &Settings::put_OptimizationSets);
+    settings.GetSet("Mutation", "value", &Settings::get_Mutation, &Settings::put_Mutation);
+    settings.GetSet("Crossover", "value", &Settings::get_Crossover, &Settings::put_Crossover);
+    settings.GetSet("MaximumTime", "value", &Settings::get_MaximumTime, &Settings::put_MaximumTime);
+    settings.GetSet("PopulationSize", "value", &Settings::get_PopulationSize, &Settings::put_PopulationSize);
 
     for (const AutoClassId handled : {AutoClassId::kSignalAnalysis, AutoClassId::kSignalAnalysisBar,
                                       AutoClassId::kSignalAnalysisTrade, AutoClassId::kGeneticSettings})
