@@ -355,64 +355,52 @@ void DBusObjectTree::BuildRowObjects()
         object.SetID(id);
         return object;
     };
-    auto textGetter = [&](AutoClassId classId, const char* name, auto make, auto getter) {
-        Add(classId, {name, "", "s", {"value"}, [make, getter](const Call& call) {
-                          const auto object = make(call.id);
-                          std::string text;
-                          const HRESULT result = (object.*getter)(text);
-                          return Outcome{result, {FromText(text)}};
-                      }});
-    };
-    auto idGetter = [&](AutoClassId classId, const char* name, auto make, auto getter) {
-        Add(classId, {name, "", "i", {"value"}, [make, getter](const Call& call) {
-                          const auto object = make(call.id);
-                          long value = 0;
-                          const HRESULT result = (object.*getter)(value);
-                          return Outcome{result, {Int(value)}};
-                      }});
-    };
-    auto flagGetter = [&](AutoClassId classId, const char* name, auto make, auto getter) {
-        Add(classId, {name, "", "b", {"value"}, [make, getter](const Call& call) {
-                          const auto object = make(call.id);
-                          bool value = false;
-                          const HRESULT result = (object.*getter)(value);
-                          return Outcome{result, {value}};
-                      }});
+    // The methods of one row class, run on the object made for the call.
+    auto rows = [this](AutoClassId classId, auto make) {
+        using Object = decltype(make(0L));
+        return Methods<Object>(*this, {classId}, [make](const Call& call, const ObjectRun<Object>& run) {
+            Object object = make(call.id);
+            return run(call, object);
+        });
     };
 
     const auto TS = AutoClassId::kTradingStyle;
-    flagGetter(TS, "GetIsForSignal", style, &CAutoVQTradingStyle::get_IsForSignal);
-    flagGetter(TS, "GetIsCurrentForSignal", style, &CAutoVQTradingStyle::get_IsCurrentForSignal);
-    flagGetter(TS, "GetIsDefaultForSignal", style, &CAutoVQTradingStyle::get_IsDefaultForSignal);
-    textGetter(TS, "GetName", style, &CAutoVQTradingStyle::get_Name);
-    idGetter(TS, "GetMarketType", style, &CAutoVQTradingStyle::get_MarketType);
-    idGetter(TS, "GetID", style, &CAutoVQTradingStyle::get_ID);
+    const auto onStyle = rows(TS, style);
+    onStyle.Get("GetIsForSignal", "value", &CAutoVQTradingStyle::get_IsForSignal);
+    onStyle.Get("GetIsCurrentForSignal", "value", &CAutoVQTradingStyle::get_IsCurrentForSignal);
+    onStyle.Get("GetIsDefaultForSignal", "value", &CAutoVQTradingStyle::get_IsDefaultForSignal);
+    onStyle.Get("GetName", "value", &CAutoVQTradingStyle::get_Name);
+    onStyle.Get("GetMarketType", "value", &CAutoVQTradingStyle::get_MarketType);
+    onStyle.Get("GetID", "value", &CAutoVQTradingStyle::get_ID);
 
     const auto F = AutoClassId::kFunction;
-    textGetter(F, "GetName", function, &CAutoVQFunction::get_Name);
-    textGetter(F, "GetNameInFormula", function, &CAutoVQFunction::get_NameInFormula);
-    idGetter(F, "GetType", function, &CAutoVQFunction::get_Type);
-    idGetter(F, "GetID", function, &CAutoVQFunction::get_ID);
+    const auto onFunction = rows(F, function);
+    onFunction.Get("GetName", "value", &CAutoVQFunction::get_Name);
+    onFunction.Get("GetNameInFormula", "value", &CAutoVQFunction::get_NameInFormula);
+    onFunction.Get("GetType", "value", &CAutoVQFunction::get_Type);
+    onFunction.Get("GetID", "value", &CAutoVQFunction::get_ID);
     Add(F, {"Export", "s", "", {"fileName"}, [function](const Call& call) {
                 return Outcome{function(call.id).Export(Text(call.Arg(0))), {}};
             }});
 
     const auto X = AutoClassId::kExchange;
-    textGetter(X, "GetName", exchange, &CAutoVQExchange::get_Name);
-    idGetter(X, "GetID", exchange, &CAutoVQExchange::GetID);
+    const auto onExchange = rows(X, exchange);
+    onExchange.Get("GetName", "value", &CAutoVQExchange::get_Name);
+    onExchange.Get("GetID", "value", &CAutoVQExchange::GetID);
 
     const auto DS = AutoClassId::kDataSeries;
+    const auto onSeries = rows(DS, series);
     using Series = CAutoVQDataSeries;
-    textGetter(DS, "GetName", series, &Series::get_Name);
-    textGetter(DS, "GetSymbol", series, &Series::get_Symbol);
-    textGetter(DS, "GetLastImportFilePath", series, &Series::get_LastImportFilePath);
-    idGetter(DS, "GetID", series, &Series::GetID);
-    idGetter(DS, "GetDataSource", series, &Series::get_DataSource);
-    idGetter(DS, "GetForexLocalization", series, &Series::get_ForexLocalization);
-    idGetter(DS, "GetMarketType", series, &Series::get_MarketType);
-    idGetter(DS, "GetPeriodType", series, &Series::get_PeriodType);
-    idGetter(DS, "GetTotalSamples", series, &Series::get_TotalSamples);
-    flagGetter(DS, "GetStreamIntradayData", series, &Series::get_StreamIntradayData);
+    onSeries.Get("GetName", "value", &Series::get_Name);
+    onSeries.Get("GetSymbol", "value", &Series::get_Symbol);
+    onSeries.Get("GetLastImportFilePath", "value", &Series::get_LastImportFilePath);
+    onSeries.Get("GetID", "value", &Series::GetID);
+    onSeries.Get("GetDataSource", "value", &Series::get_DataSource);
+    onSeries.Get("GetForexLocalization", "value", &Series::get_ForexLocalization);
+    onSeries.Get("GetMarketType", "value", &Series::get_MarketType);
+    onSeries.Get("GetPeriodType", "value", &Series::get_PeriodType);
+    onSeries.Get("GetTotalSamples", "value", &Series::get_TotalSamples);
+    onSeries.Get("GetStreamIntradayData", "value", &Series::get_StreamIntradayData);
     auto dateGetter = [&](const char* name, HRESULT (Series::*getter)(double&) const) {
         Add(DS, {name, "", "d", {"date"}, [series, getter](const Call& call) {
                      double value = 0.0;
@@ -553,10 +541,11 @@ void DBusObjectTree::BuildRowObjects()
               }});
 
     const auto G = AutoClassId::kGroup;
+    const auto onGroup = rows(G, group);
     using Group = CAutoVQGroup;
-    textGetter(G, "GetName", group, &Group::get_Name);
-    idGetter(G, "GetID", group, &Group::GetID);
-    idGetter(G, "GetPeriodType", group, &Group::get_PeriodType);
+    onGroup.Get("GetName", "value", &Group::get_Name);
+    onGroup.Get("GetID", "value", &Group::GetID);
+    onGroup.Get("GetPeriodType", "value", &Group::get_PeriodType);
     Add(G, {"GetPeriodWidth", "", "n", {"minutes"}, [group](const Call& call) {
                 short minutes = 0;
                 const HRESULT result = group(call.id).get_PeriodWidth(minutes);

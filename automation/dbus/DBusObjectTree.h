@@ -95,15 +95,24 @@ private:
     // or a stored field's) as that type, and the call answers E_OBJECT_REQUIRED when it is none.
     template <typename Object> class Methods {
     public:
-        Methods(DBusObjectTree& tree, std::vector<AutoClassId> classes) : m_tree(tree), m_classes(std::move(classes)) {}
+        // How a run gets its object when it is not the call's (a row object made from the path's id).
+        using Serve = std::function<Outcome(const Call&, const ObjectRun<Object>&)>;
+        Methods(DBusObjectTree& tree, std::vector<AutoClassId> classes, Serve serve = {})
+            : m_tree(tree), m_classes(std::move(classes)), m_serve(std::move(serve))
+        {
+        }
         void operator()(const QString& name, const QString& in, const QString& out, const QStringList& args,
                         const ObjectRun<Object>& run) const
         {
             for (const AutoClassId classId : m_classes)
-                m_tree.Add(classId, {name, in, out, args, [run](const Call& call) {
-                                         auto object = std::dynamic_pointer_cast<Object>(call.object);
-                                         return object ? run(call, *object) : Outcome{E_OBJECT_REQUIRED, {}};
-                                     }});
+                if (m_serve)
+                    m_tree.Add(classId, {name, in, out, args,
+                                         [serve = m_serve, run](const Call& call) { return serve(call, run); }});
+                else
+                    m_tree.Add(classId, {name, in, out, args, [run](const Call& call) {
+                                             auto object = std::dynamic_pointer_cast<Object>(call.object);
+                                             return object ? run(call, *object) : Outcome{E_OBJECT_REQUIRED, {}};
+                                         }});
         }
         // A getter that answers one value and a setter that takes one (named `value` on the bus);
         // the D-Bus type is the value's.
@@ -200,6 +209,7 @@ private:
     private:
         DBusObjectTree& m_tree;
         std::vector<AutoClassId> m_classes;
+        Serve m_serve;
     };
     // Runs the method with its object marked as served.
     Outcome Serve(const Method& method, const Call& call);
