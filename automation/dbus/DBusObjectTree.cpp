@@ -58,11 +58,6 @@ template <typename Collection> QVariant PathList(const std::shared_ptr<Collectio
     return QVariant::fromValue(paths);
 }
 
-QVariant Short(long value)
-{
-    return QVariant::fromValue(static_cast<qint16>(value));
-}
-
 QVariant Int(long value)
 {
     return QVariant::fromValue(static_cast<qint32>(value));
@@ -120,23 +115,9 @@ void DBusObjectTree::BuildApplication()
 {
     CAutoVQApplication& app = m_application;
     const auto A = AutoClassId::kApplication;
-    auto flag = [&](const char* name, HRESULT (CAutoVQApplication::*getter)(bool&)) {
-        Add(A, {name, "", "b", {"value"}, [&app, getter](const Call&) {
-                    bool value = false;
-                    const HRESULT result = (app.*getter)(value);
-                    return Outcome{result, {value}};
-                }});
-    };
-    auto count = [&](const char* name, HRESULT (CAutoVQApplication::*getter)(long&)) {
-        Add(A, {name, "", "i", {"value"}, [&app, getter](const Call&) {
-                    long value = 0;
-                    const HRESULT result = (app.*getter)(value);
-                    return Outcome{result, {Int(value)}};
-                }});
-    };
-    auto action = [&](const char* name, HRESULT (CAutoVQApplication::*method)()) {
-        Add(A, {name, "", "", {}, [&app, method](const Call&) { return Outcome{(app.*method)(), {}}; }});
-    };
+    using App = CAutoVQApplication;
+    const Methods<App> onApp(*this, {A},
+                             [&app](const Call& call, const ObjectRun<App>& run) { return run(call, app); });
 
     Add(A, {"Connect", "", "", {}, [this](const Call& call) {
                 m_server.Connect(call.message.service());
@@ -146,17 +127,9 @@ void DBusObjectTree::BuildApplication()
                 m_server.Disconnect(call.message.service());
                 return Outcome{};
             }});
-    flag("GetCompactRecommended", &CAutoVQApplication::get_CompactRecommended);
-    Add(A, {"GetConstants", "", "o", {"constants"}, [&app](const Call&) {
-                std::shared_ptr<CAutoVQConstants> constants;
-                const HRESULT result = app.get_Constants(constants);
-                return Outcome{result, {PathValue(constants)}};
-            }});
-    Add(A, {"GetDefaultExchange", "", "o", {"exchange"}, [&app](const Call&) {
-                std::shared_ptr<CAutoVQExchange> exchange;
-                const HRESULT result = app.get_DefaultExchange(exchange);
-                return Outcome{result, {PathValue(exchange)}};
-            }});
+    onApp.Get("GetCompactRecommended", "value", &App::get_CompactRecommended);
+    onApp.GetsRow("GetConstants", "constants", &App::get_Constants);
+    onApp.GetsRow("GetDefaultExchange", "exchange", &App::get_DefaultExchange);
     Add(A, {"SetDefaultExchange", "o", "", {"exchange"}, [&app](const Call& call) {
                 AutoClassId classId{};
                 long id = 0;
@@ -167,77 +140,65 @@ void DBusObjectTree::BuildApplication()
                 exchange.SetID(id);
                 return Outcome{app.put_DefaultExchange(&exchange), {}};
             }});
-    Add(A, {"GetRootGroup", "", "o", {"group"}, [&app](const Call&) {
-                std::shared_ptr<CAutoVQGroup> group;
-                const HRESULT result = app.get_RootGroup(group);
-                return Outcome{result, {PathValue(group)}};
-            }});
-    flag("GetProcessingStopped", &CAutoVQApplication::get_ProcessingStopped);
-    flag("GetCanClosePortfolio", &CAutoVQApplication::get_CanClosePortfolio);
-    flag("GetStreaming", &CAutoVQApplication::get_Streaming);
-    count("GetTaskTableCount", &CAutoVQApplication::get_TaskTableCount);
+    onApp.GetsRow("GetRootGroup", "group", &App::get_RootGroup);
+    onApp.Get("GetProcessingStopped", "value", &App::get_ProcessingStopped);
+    onApp.Get("GetCanClosePortfolio", "value", &App::get_CanClosePortfolio);
+    onApp.Get("GetStreaming", "value", &App::get_Streaming);
+    onApp.Get("GetTaskTableCount", "value", &App::get_TaskTableCount);
     Add(A, {"GetVersion", "", "d", {"version"}, [&app](const Call&) {
                 float version = 0.0F;
                 const HRESULT result = app.get_Version(version);
                 return Outcome{result, {static_cast<double>(version)}};
             }});
-    Add(A, {"GetWorkDirectory", "", "s", {"folder"}, [&app](const Call&) {
-                std::string folder;
-                const HRESULT result = app.get_WorkDirectory(folder);
-                return Outcome{result, {FromText(folder)}};
-            }});
+    onApp.Get("GetWorkDirectory", "folder", &App::get_WorkDirectory);
     Add(A, {"GetClientFileDirectory", "", "s", {"folder"}, [&app](const Call&) {
                 return Outcome{S_OK, {FromText(ClientFileDirectory(app.Host()))}};
             }});
-    Add(A, {"GetBuildText", "", "s", {"text"}, [&app](const Call&) {
-                std::string text;
-                const HRESULT result = app.get_BuildText(text);
-                return Outcome{result, {FromText(text)}};
-            }});
-    count("GetTaskCount", &CAutoVQApplication::get_TaskCount);
-    flag("GetWorkDirectoryOpen", &CAutoVQApplication::get_WorkDirectoryOpen);
+    onApp.Get("GetBuildText", "text", &App::get_BuildText);
+    onApp.Get("GetTaskCount", "value", &App::get_TaskCount);
+    onApp.Get("GetWorkDirectoryOpen", "value", &App::get_WorkDirectoryOpen);
 
     // The collections: each getter answers the items' paths, each finder one item's path.
 
-#define ORVANTA_COLLECTION(ListName, FindName, Getter, CollectionType)                                                 \
-    Add(A, {ListName, "", "ao", {"objects"}, [&app](const Call&) {                                                     \
-                std::shared_ptr<CollectionType> list;                                                                  \
-                const HRESULT result = app.Getter(list);                                                               \
-                return Outcome{result, {PathList(list)}};                                                              \
-            }});                                                                                                       \
-    Add(A, {FindName, "s", "o", {"name", "object"}, [&app](const Call& call) {                                         \
-                std::shared_ptr<CollectionType> list;                                                                  \
-                HRESULT result = app.Getter(list);                                                                     \
-                if (Failed(result))                                                                                    \
-                    return Outcome{result, {}};                                                                        \
-                CollectionType::ItemPtr item;                                                                          \
-                result = list->FindByName(Text(call.Arg(0)), item);                                                    \
-                return Outcome{result, {PathValue(item)}};                                                             \
-            }});
-    ORVANTA_COLLECTION("GetAlerts", "FindAlert", get_Alerts, CAutoVQFunctionCollection)
-    ORVANTA_COLLECTION("GetCommonSignalAnalyses", "FindCommonSignalAnalysis", get_CommonSignalAnalyses,
-                       CAutoVQCommonSignalAnalysisCollection)
-    ORVANTA_COLLECTION("GetDataSeries", "FindDataSeries", get_DataSeries, CAutoVQDataSeriesCollection)
-    ORVANTA_COLLECTION("GetEntryExitSystems", "FindEntryExitSystem", get_EntryExitSystems, CAutoVQFunctionCollection)
-    ORVANTA_COLLECTION("GetExchanges", "FindExchange", get_Exchanges, CAutoVQExchangeCollection)
-    ORVANTA_COLLECTION("GetFunctions", "FindFunction", get_Functions, CAutoVQFunctionCollection)
-    ORVANTA_COLLECTION("GetGroups", "FindGroup", get_Groups, CAutoVQGroupCollection)
-    ORVANTA_COLLECTION("GetQuantisets", "FindQuantiset", get_Quantisets, CAutoVQFunctionCollection)
-    ORVANTA_COLLECTION("GetTradingStyles", "FindTradingStyle", get_TradingStyles, CAutoVQTradingStyleCollection)
-#undef ORVANTA_COLLECTION
+    auto collection = [&onApp](const char* listName, const char* findName, auto getter) {
+        using List = typename GetterValue<decltype(getter)>::Type;
+        onApp(listName, "", "ao", {"objects"}, [getter](const Call&, App& object) {
+            List list;
+            const HRESULT result = (object.*getter)(list);
+            return Outcome{result, {PathList(list)}};
+        });
+        onApp(findName, "s", "o", {"name", "object"}, [getter](const Call& call, App& object) {
+            List list;
+            HRESULT result = (object.*getter)(list);
+            if (Failed(result))
+                return Outcome{result, {}};
+            typename List::element_type::ItemPtr item;
+            result = list->FindByName(Text(call.Arg(0)), item);
+            return Outcome{result, {PathValue(item)}};
+        });
+    };
+    collection("GetAlerts", "FindAlert", &App::get_Alerts);
+    collection("GetCommonSignalAnalyses", "FindCommonSignalAnalysis", &App::get_CommonSignalAnalyses);
+    collection("GetDataSeries", "FindDataSeries", &App::get_DataSeries);
+    collection("GetEntryExitSystems", "FindEntryExitSystem", &App::get_EntryExitSystems);
+    collection("GetExchanges", "FindExchange", &App::get_Exchanges);
+    collection("GetFunctions", "FindFunction", &App::get_Functions);
+    collection("GetGroups", "FindGroup", &App::get_Groups);
+    collection("GetQuantisets", "FindQuantiset", &App::get_Quantisets);
+    collection("GetTradingStyles", "FindTradingStyle", &App::get_TradingStyles);
 
     Add(A, {"OpenWorkDirectory", "si", "", {"folder", "mode"}, [&app](const Call& call) {
                 return Outcome{app.OpenWorkDirectory(Text(call.Arg(0)), call.Arg(1).toInt()), {}};
             }});
-    action("CompactPortfolio", &CAutoVQApplication::CompactPortfolio);
+    onApp.Action("CompactPortfolio", &App::CompactPortfolio);
     Add(A, {"AddMessage", "si", "", {"text", "type"}, [&app](const Call& call) {
                 return Outcome{app.AddMessage(Text(call.Arg(0)), call.Arg(1).toInt()), {}};
             }});
-    action("RestartProcessing", &CAutoVQApplication::RestartProcessing);
-    action("StartStreaming", &CAutoVQApplication::StartStreaming);
-    action("StopProcessing", &CAutoVQApplication::StopProcessing);
-    action("StopStreaming", &CAutoVQApplication::StopStreaming);
-    action("UpdateSolutionService", &CAutoVQApplication::UpdateSolutionService);
+    onApp.Action("RestartProcessing", &App::RestartProcessing);
+    onApp.Action("StartStreaming", &App::StartStreaming);
+    onApp.Action("StopProcessing", &App::StopProcessing);
+    onApp.Action("StopStreaming", &App::StopStreaming);
+    onApp.Action("UpdateSolutionService", &App::UpdateSolutionService);
     Add(A, {"ImportQuantisetFile", "sb", "o", {"fileName", "rename", "quantiset"}, [&app](const Call& call) {
                 std::shared_ptr<CAutoVQFunction> quantiset;
                 const HRESULT result = app.ImportQuantisetFile(Text(call.Arg(0)), call.Arg(1).toBool(), quantiset);
@@ -284,46 +245,31 @@ void DBusObjectTree::BuildApplication()
                                                    call.Arg(2).toDouble(), call.Arg(3).toInt(), call.Arg(4).toInt()),
                             {}};
          }});
-    Add(A, {"GetDiagnosticBuild", "", "b", {"value"}, [&app](const Call&) {
-                bool value = false;
-                return Outcome{app.get_DiagnosticBuild(value), {value}};
-            }});
-    action("RepairPortfolio", &CAutoVQApplication::RepairPortfolio);
-    Add(A, {"GetInterfaceRevision", "", "n", {"value"}, [&app](const Call&) {
-                short value = 0;
-                return Outcome{app.get_InterfaceRevision(value), {Short(value)}};
-            }});
-    Add(A, {"GetInterfaceVersion", "", "n", {"value"}, [&app](const Call&) {
-                short value = 0;
-                return Outcome{app.get_InterfaceVersion(value), {Short(value)}};
-            }});
+    onApp.Get("GetDiagnosticBuild", "value", &App::get_DiagnosticBuild);
+    onApp.Action("RepairPortfolio", &App::RepairPortfolio);
+    onApp.Get("GetInterfaceRevision", "value", &App::get_InterfaceRevision);
+    onApp.Get("GetInterfaceVersion", "value", &App::get_InterfaceVersion);
 }
 
 void DBusObjectTree::BuildConstants()
 {
-    const auto C = AutoClassId::kConstants;
-    auto number = [&](const char* name, HRESULT (CAutoVQConstants::*getter)(double&) const) {
-        Add(C, {name, "", "d", {"value"}, [getter](const Call&) {
-                    double value = 0.0;
-                    const HRESULT result = (CAutoVQConstants().*getter)(value);
-                    return Outcome{result, {value}};
-                }});
-    };
-    number("GetEmptyValue", &CAutoVQConstants::get_EmptyValue);
-    Add(C, {"GetMaxLong", "", "i", {"value"}, [](const Call&) {
-                long value = 0;
-                const HRESULT result = CAutoVQConstants().get_MaxLong(value);
-                return Outcome{result, {Int(value)}};
-            }});
-    number("GetSignalLong", &CAutoVQConstants::get_SignalLong);
-    number("GetSignalExitShort", &CAutoVQConstants::get_SignalExitShort);
-    number("GetSignalNone", &CAutoVQConstants::get_SignalNone);
-    number("GetSignalExitLong", &CAutoVQConstants::get_SignalExitLong);
-    number("GetSignalShort", &CAutoVQConstants::get_SignalShort);
-    number("GetLongThreshold", &CAutoVQConstants::get_LongThreshold);
-    number("GetExitShortThreshold", &CAutoVQConstants::get_ExitShortThreshold);
-    number("GetExitLongThreshold", &CAutoVQConstants::get_ExitLongThreshold);
-    number("GetShortThreshold", &CAutoVQConstants::get_ShortThreshold);
+    using Constants = CAutoVQConstants;
+    const Methods<Constants> constants(*this, {AutoClassId::kConstants},
+                                       [](const Call& call, const ObjectRun<Constants>& run) {
+                                           Constants values;
+                                           return run(call, values);
+                                       });
+    constants.Get("GetEmptyValue", "value", &Constants::get_EmptyValue);
+    constants.Get("GetMaxLong", "value", &Constants::get_MaxLong);
+    constants.Get("GetSignalLong", "value", &Constants::get_SignalLong);
+    constants.Get("GetSignalExitShort", "value", &Constants::get_SignalExitShort);
+    constants.Get("GetSignalNone", "value", &Constants::get_SignalNone);
+    constants.Get("GetSignalExitLong", "value", &Constants::get_SignalExitLong);
+    constants.Get("GetSignalShort", "value", &Constants::get_SignalShort);
+    constants.Get("GetLongThreshold", "value", &Constants::get_LongThreshold);
+    constants.Get("GetExitShortThreshold", "value", &Constants::get_ExitShortThreshold);
+    constants.Get("GetExitLongThreshold", "value", &Constants::get_ExitLongThreshold);
+    constants.Get("GetShortThreshold", "value", &Constants::get_ShortThreshold);
 }
 
 void DBusObjectTree::BuildRowObjects()
@@ -401,21 +347,10 @@ void DBusObjectTree::BuildRowObjects()
     onSeries.Get("GetPeriodType", "value", &Series::get_PeriodType);
     onSeries.Get("GetTotalSamples", "value", &Series::get_TotalSamples);
     onSeries.Get("GetStreamIntradayData", "value", &Series::get_StreamIntradayData);
-    auto dateGetter = [&](const char* name, HRESULT (Series::*getter)(double&) const) {
-        Add(DS, {name, "", "d", {"date"}, [series, getter](const Call& call) {
-                     double value = 0.0;
-                     const HRESULT result = (series(call.id).*getter)(value);
-                     return Outcome{result, {value}};
-                 }});
-    };
-    dateGetter("GetFirstDate", &Series::get_FirstDate);
-    dateGetter("GetLastDate", &Series::get_LastDate);
-    dateGetter("GetLastImportFileDate", &Series::get_LastImportFileDate);
-    Add(DS, {"GetPeriodWidth", "", "n", {"minutes"}, [series](const Call& call) {
-                 short minutes = 0;
-                 const HRESULT result = series(call.id).get_PeriodWidth(minutes);
-                 return Outcome{result, {Short(minutes)}};
-             }});
+    onSeries.Get("GetFirstDate", "date", &Series::get_FirstDate);
+    onSeries.Get("GetLastDate", "date", &Series::get_LastDate);
+    onSeries.Get("GetLastImportFileDate", "date", &Series::get_LastImportFileDate);
+    onSeries.Get("GetPeriodWidth", "minutes", &Series::get_PeriodWidth);
     // The trading values, each under its own name; pip size and minimum price movement are one value.
     const std::pair<const char*, Series::TradingValueIndex> tradingValues[] = {
         {"ForexBidAskSpread", Series::kBidAskSpread},
@@ -427,55 +362,28 @@ void DBusObjectTree::BuildRowObjects()
     };
     for (const auto& [name, index] : tradingValues) {
         const Series::TradingValueIndex which = index;
-        Add(DS, {QStringLiteral("Get") + name, "", "d", {"value"}, [series, which](const Call& call) {
-                     double value = 0.0;
-                     const HRESULT result = series(call.id).GetTradingValue(which, value);
-                     return Outcome{result, {value}};
-                 }});
-        Add(DS, {QStringLiteral("Set") + name, "d", "", {"value"}, [series, which](const Call& call) {
-                     auto object = series(call.id);
-                     return Outcome{object.PutTradingValue(which, call.Arg(0).toDouble()), {}};
-                 }});
+        onSeries(QStringLiteral("Get") + name, "", "d", {"value"}, [which](const Call&, Series& object) {
+            double value = 0.0;
+            const HRESULT result = object.GetTradingValue(which, value);
+            return Outcome{result, {value}};
+        });
+        onSeries(QStringLiteral("Set") + name, "d", "", {"value"}, [which](const Call& call, Series& object) {
+            return Outcome{object.PutTradingValue(which, call.Arg(0).toDouble()), {}};
+        });
     }
-    auto intSetter = [&](const char* name, HRESULT (Series::*setter)(long)) {
-        Add(DS, {name, "i", "", {"value"}, [series, setter](const Call& call) {
-                     auto object = series(call.id);
-                     return Outcome{(object.*setter)(call.Arg(0).toInt()), {}};
-                 }});
-    };
-    intSetter("SetDataSource", &Series::put_DataSource);
-    intSetter("SetForexLocalization", &Series::put_ForexLocalization);
-    intSetter("SetMarketType", &Series::put_MarketType);
-    auto textSetter = [&](const char* name, HRESULT (Series::*setter)(const std::string&)) {
-        Add(DS, {name, "s", "", {"value"}, [series, setter](const Call& call) {
-                     auto object = series(call.id);
-                     return Outcome{(object.*setter)(Text(call.Arg(0))), {}};
-                 }});
-    };
-    textSetter("SetName", &Series::put_Name);
-    textSetter("SetSymbol", &Series::put_Symbol);
-    textSetter("SetLastImportFilePath", &Series::put_LastImportFilePath);
-    Add(DS, {"SetLastImportFileDate", "d", "", {"date"}, [series](const Call& call) {
-                 auto object = series(call.id);
-                 return Outcome{object.put_LastImportFileDate(call.Arg(0).toDouble()), {}};
-             }});
-    Add(DS, {"SetStreamIntradayData", "b", "", {"value"}, [series](const Call& call) {
-                 auto object = series(call.id);
-                 return Outcome{object.put_StreamIntradayData(call.Arg(0).toBool()), {}};
-             }});
-    Add(DS, {"Delete", "", "", {}, [series](const Call& call) {
-                 auto object = series(call.id);
-                 return Outcome{object.Delete(), {}};
-             }});
-    Add(DS, {"RemoveDateRange", "dd", "", {"start", "end"}, [series](const Call& call) {
-                 auto object = series(call.id);
-                 return Outcome{object.RemoveDateRange(call.Arg(0).toDouble(), call.Arg(1).toDouble()), {}};
-             }});
-    Add(DS, {"GetExchange", "", "o", {"exchange"}, [series](const Call& call) {
-                 std::shared_ptr<CAutoVQExchange> exchange;
-                 const HRESULT result = series(call.id).get_Exchange(exchange);
-                 return Outcome{result, {PathValue(exchange)}};
-             }});
+    onSeries.Set("SetDataSource", "value", &Series::put_DataSource);
+    onSeries.Set("SetForexLocalization", "value", &Series::put_ForexLocalization);
+    onSeries.Set("SetMarketType", "value", &Series::put_MarketType);
+    onSeries.Set("SetName", "value", &Series::put_Name);
+    onSeries.Set("SetSymbol", "value", &Series::put_Symbol);
+    onSeries.Set("SetLastImportFilePath", "value", &Series::put_LastImportFilePath);
+    onSeries.Set("SetLastImportFileDate", "date", &Series::put_LastImportFileDate);
+    onSeries.Set("SetStreamIntradayData", "value", &Series::put_StreamIntradayData);
+    onSeries.Action("Delete", &Series::Delete);
+    onSeries("RemoveDateRange", "dd", "", {"start", "end"}, [](const Call& call, Series& object) {
+        return Outcome{object.RemoveDateRange(call.Arg(0).toDouble(), call.Arg(1).toDouble()), {}};
+    });
+    onSeries.GetsRow("GetExchange", "exchange", &Series::get_Exchange);
     Add(DS, {"SetExchange", "o", "", {"exchange"}, [series, exchange](const Call& call) {
                  auto object = series(call.id);
                  AutoClassId classId{};
@@ -491,17 +399,8 @@ void DBusObjectTree::BuildRowObjects()
                  const HRESULT result = series(call.id).get_ParentGroups(groups);
                  return Outcome{result, {PathList(groups)}};
              }});
-    Add(DS, {"GetBuyAndHoldAnalysis", "", "o", {"analysis"}, [this, series](const Call& call) {
-                 auto object = series(call.id);
-                 std::shared_ptr<CAutoVQFieldAnalysis> analysis;
-                 const HRESULT result = object.get_BuyAndHoldAnalysis(analysis);
-                 return Outcome{result, {PathValue(Hand(call, analysis))}};
-             }});
-    Add(DS, {"GetForexConversionDataSeries", "", "o", {"series"}, [series](const Call& call) {
-                 std::shared_ptr<CAutoVQDataSeries> other;
-                 const HRESULT result = series(call.id).get_ForexConversionDataSeries(other);
-                 return Outcome{result, {PathValue(other)}};
-             }});
+    onSeries.Hands("GetBuyAndHoldAnalysis", "analysis", &Series::get_BuyAndHoldAnalysis);
+    onSeries.GetsRow("GetForexConversionDataSeries", "series", &Series::get_ForexConversionDataSeries);
     Add(DS, {"SetForexConversionDataSeries", "o", "", {"series"}, [series](const Call& call) {
                  auto object = series(call.id);
                  const QString path = qvariant_cast<QDBusObjectPath>(call.Arg(0)).path();
@@ -546,34 +445,13 @@ void DBusObjectTree::BuildRowObjects()
     onGroup.Get("GetName", "value", &Group::get_Name);
     onGroup.Get("GetID", "value", &Group::GetID);
     onGroup.Get("GetPeriodType", "value", &Group::get_PeriodType);
-    Add(G, {"GetPeriodWidth", "", "n", {"minutes"}, [group](const Call& call) {
-                short minutes = 0;
-                const HRESULT result = group(call.id).get_PeriodWidth(minutes);
-                return Outcome{result, {Short(minutes)}};
-            }});
-    Add(G, {"SetName", "s", "", {"name"}, [group](const Call& call) {
-                auto object = group(call.id);
-                return Outcome{object.put_Name(Text(call.Arg(0))), {}};
-            }});
-    const std::pair<const char*, HRESULT (Group::*)(double&) const> groupDates[] = {
-        {"GetEarliestFirstDate", &Group::get_EarliestFirstDate},
-        {"GetEarliestLastDate", &Group::get_EarliestLastDate},
-        {"GetLatestFirstDate", &Group::get_LatestFirstDate},
-        {"GetLatestLastDate", &Group::get_LatestLastDate},
-    };
-    for (const auto& [name, getter] : groupDates) {
-        const auto read = getter;
-        Add(G, {name, "", "d", {"date"}, [group, read](const Call& call) {
-                    double date = 0.0;
-                    const HRESULT result = (group(call.id).*read)(date);
-                    return Outcome{result, {date}};
-                }});
-    }
-    Add(G, {"GetParentGroup", "", "o", {"group"}, [group](const Call& call) {
-                std::shared_ptr<CAutoVQGroup> parent;
-                const HRESULT result = group(call.id).get_ParentGroup(parent);
-                return Outcome{result, {PathValue(parent)}};
-            }});
+    onGroup.Get("GetPeriodWidth", "minutes", &Group::get_PeriodWidth);
+    onGroup.Set("SetName", "name", &Group::put_Name);
+    onGroup.Get("GetEarliestFirstDate", "date", &Group::get_EarliestFirstDate);
+    onGroup.Get("GetEarliestLastDate", "date", &Group::get_EarliestLastDate);
+    onGroup.Get("GetLatestFirstDate", "date", &Group::get_LatestFirstDate);
+    onGroup.Get("GetLatestLastDate", "date", &Group::get_LatestLastDate);
+    onGroup.GetsRow("GetParentGroup", "group", &Group::get_ParentGroup);
     Add(G, {"GetDataSeries", "", "ao", {"series"}, [group](const Call& call) {
                 std::shared_ptr<CAutoVQDataSeriesCollection> list;
                 const HRESULT result = group(call.id).get_DataSeries(list);
@@ -584,14 +462,10 @@ void DBusObjectTree::BuildRowObjects()
                 const HRESULT result = group(call.id).get_Groups(list);
                 return Outcome{result, {PathList(list)}};
             }});
-    Add(G, {"Delete", "", "", {}, [group](const Call& call) {
-                auto object = group(call.id);
-                return Outcome{object.Delete(), {}};
-            }});
-    Add(G, {"RemoveDateRange", "dd", "", {"start", "end"}, [group](const Call& call) {
-                auto object = group(call.id);
-                return Outcome{object.RemoveDateRange(call.Arg(0).toDouble(), call.Arg(1).toDouble()), {}};
-            }});
+    onGroup.Action("Delete", &Group::Delete);
+    onGroup("RemoveDateRange", "dd", "", {"start", "end"}, [](const Call& call, Group& object) {
+        return Outcome{object.RemoveDateRange(call.Arg(0).toDouble(), call.Arg(1).toDouble()), {}};
+    });
     Add(G, {"CreateSubgroup", "s", "o", {"name", "group"}, [group](const Call& call) {
                 auto object = group(call.id);
                 std::shared_ptr<CAutoVQGroup> child;
