@@ -18,11 +18,6 @@ namespace automation::dbus {
 
 namespace {
 
-QVariant Int(long value)
-{
-    return QVariant::fromValue(static_cast<qint32>(value));
-}
-
 template <typename Object> std::shared_ptr<Object> As(const AutoObjectPtr& object)
 {
     return std::dynamic_pointer_cast<Object>(object);
@@ -226,7 +221,7 @@ void DBusObjectTree::BuildAnalysisObjects()
     method("GetTradeCount", "i", "i", {"group", "count"}, [](const Call& call, Analysis& object) {
         long value = 0;
         const HRESULT result = object.get_TradeCount(call.Arg(0).toInt(), value);
-        return Outcome{result, {Int(value)}};
+        return Outcome{result, {DBusValue<long>::To(value)}};
     });
     method.GetSet("StartDate", "date", &Analysis::get_StartDate, &Analysis::put_StartDate);
     method.GetSet("EndDate", "date", &Analysis::get_EndDate, &Analysis::put_EndDate);

@@ -29,16 +29,6 @@ namespace automation::dbus {
 
 namespace {
 
-std::string Text(const QVariant& value)
-{
-    return value.toString().toStdString();
-}
-
-QVariant FromText(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 QVariant PathValue(const QString& path)
 {
     return QVariant::fromValue(QDBusObjectPath(path));
@@ -56,11 +46,6 @@ template <typename Collection> QVariant PathList(const std::shared_ptr<Collectio
         for (const auto& item : collection->Items())
             paths.append(QDBusObjectPath(ObjectPath(item.get())));
     return QVariant::fromValue(paths);
-}
-
-QVariant Int(long value)
-{
-    return QVariant::fromValue(static_cast<qint32>(value));
 }
 
 // The index of the first double argument that is NaN or infinite; -1 when there is none.
@@ -152,7 +137,7 @@ void DBusObjectTree::BuildApplication()
             }});
     onApp.Get("GetWorkDirectory", "folder", &App::get_WorkDirectory);
     Add(A, {"GetClientFileDirectory", "", "s", {"folder"}, [&app](const Call&) {
-                return Outcome{S_OK, {FromText(ClientFileDirectory(app.Host()))}};
+                return Outcome{S_OK, {DBusValue<std::string>::To(ClientFileDirectory(app.Host()))}};
             }});
     onApp.Get("GetBuildText", "text", &App::get_BuildText);
     onApp.Get("GetTaskCount", "value", &App::get_TaskCount);
@@ -173,7 +158,7 @@ void DBusObjectTree::BuildApplication()
             if (Failed(result))
                 return Outcome{result, {}};
             typename List::element_type::ItemPtr item;
-            result = list->FindByName(Text(call.Arg(0)), item);
+            result = list->FindByName(DBusValue<std::string>::From(call.Arg(0)), item);
             return Outcome{result, {PathValue(item)}};
         });
     };
@@ -187,12 +172,13 @@ void DBusObjectTree::BuildApplication()
     collection("GetQuantisets", "FindQuantiset", &App::get_Quantisets);
     collection("GetTradingStyles", "FindTradingStyle", &App::get_TradingStyles);
 
-    Add(A, {"OpenWorkDirectory", "si", "", {"folder", "mode"}, [&app](const Call& call) {
-                return Outcome{app.OpenWorkDirectory(Text(call.Arg(0)), call.Arg(1).toInt()), {}};
-            }});
+    Add(A,
+        {"OpenWorkDirectory", "si", "", {"folder", "mode"}, [&app](const Call& call) {
+             return Outcome{app.OpenWorkDirectory(DBusValue<std::string>::From(call.Arg(0)), call.Arg(1).toInt()), {}};
+         }});
     onApp.Action("CompactPortfolio", &App::CompactPortfolio);
     Add(A, {"AddMessage", "si", "", {"text", "type"}, [&app](const Call& call) {
-                return Outcome{app.AddMessage(Text(call.Arg(0)), call.Arg(1).toInt()), {}};
+                return Outcome{app.AddMessage(DBusValue<std::string>::From(call.Arg(0)), call.Arg(1).toInt()), {}};
             }});
     onApp.Action("RestartProcessing", &App::RestartProcessing);
     onApp.Action("StartStreaming", &App::StartStreaming);
@@ -201,17 +187,20 @@ void DBusObjectTree::BuildApplication()
     onApp.Action("UpdateSolutionService", &App::UpdateSolutionService);
     Add(A, {"ImportQuantisetFile", "sb", "o", {"fileName", "rename", "quantiset"}, [&app](const Call& call) {
                 std::shared_ptr<CAutoVQFunction> quantiset;
-                const HRESULT result = app.ImportQuantisetFile(Text(call.Arg(0)), call.Arg(1).toBool(), quantiset);
+                const HRESULT result =
+                    app.ImportQuantisetFile(DBusValue<std::string>::From(call.Arg(0)), call.Arg(1).toBool(), quantiset);
                 return Outcome{result, {PathValue(quantiset)}};
             }});
     Add(A, {"ImportFunctionFile", "sb", "", {"fileName", "includeMarked"}, [&app](const Call& call) {
-                return Outcome{app.ImportFunctionFile(Text(call.Arg(0)), call.Arg(1).toBool()), {}};
+                return Outcome{app.ImportFunctionFile(DBusValue<std::string>::From(call.Arg(0)), call.Arg(1).toBool()),
+                               {}};
             }});
     Add(A, {"ReopenWorkDirectory", "i", "", {"mode"}, [&app](const Call& call) {
                 return Outcome{app.ReopenWorkDirectory(call.Arg(0).toInt()), {}};
             }});
     Add(A, {"RaiseAlertEvent", "idsn", "", {"fieldId", "date", "text", "latest"}, [&app](const Call& call) {
-                return Outcome{app.RaiseAlertEvent(call.Arg(0).toInt(), call.Arg(1).toDouble(), Text(call.Arg(2)),
+                return Outcome{app.RaiseAlertEvent(call.Arg(0).toInt(), call.Arg(1).toDouble(),
+                                                   DBusValue<std::string>::From(call.Arg(2)),
                                                    static_cast<short>(call.Arg(3).toInt())),
                                {}};
             }});
@@ -232,8 +221,8 @@ void DBusObjectTree::BuildApplication()
              return Outcome{app.RaiseImportEvent(call.Arg(0).toInt(), call.Arg(1).toInt(), call.Arg(2).toDouble()), {}};
          }});
     Add(A, {"RaiseMessageEvent", "sdii", "", {"text", "date", "seriesId", "groupId"}, [&app](const Call& call) {
-                return Outcome{app.RaiseMessageEvent(Text(call.Arg(0)), call.Arg(1).toDouble(), call.Arg(2).toInt(),
-                                                     call.Arg(3).toInt()),
+                return Outcome{app.RaiseMessageEvent(DBusValue<std::string>::From(call.Arg(0)), call.Arg(1).toDouble(),
+                                                     call.Arg(2).toInt(), call.Arg(3).toInt()),
                                {}};
             }});
     Add(A, {"RaiseProcessingStateEvent", "i", "", {"state"}, [&app](const Call& call) {
@@ -241,8 +230,9 @@ void DBusObjectTree::BuildApplication()
             }});
     Add(A,
         {"RaiseMessageEvent2", "sndii", "", {"text", "type", "date", "seriesId", "groupId"}, [&app](const Call& call) {
-             return Outcome{app.RaiseMessageEvent2(Text(call.Arg(0)), static_cast<short>(call.Arg(1).toInt()),
-                                                   call.Arg(2).toDouble(), call.Arg(3).toInt(), call.Arg(4).toInt()),
+             return Outcome{app.RaiseMessageEvent2(DBusValue<std::string>::From(call.Arg(0)),
+                                                   static_cast<short>(call.Arg(1).toInt()), call.Arg(2).toDouble(),
+                                                   call.Arg(3).toInt(), call.Arg(4).toInt()),
                             {}};
          }});
     onApp.Get("GetDiagnosticBuild", "value", &App::get_DiagnosticBuild);
@@ -326,7 +316,7 @@ void DBusObjectTree::BuildRowObjects()
     onFunction.Get("GetType", "value", &CAutoVQFunction::get_Type);
     onFunction.Get("GetID", "value", &CAutoVQFunction::get_ID);
     Add(F, {"Export", "s", "", {"fileName"}, [function](const Call& call) {
-                return Outcome{function(call.id).Export(Text(call.Arg(0))), {}};
+                return Outcome{function(call.id).Export(DBusValue<std::string>::From(call.Arg(0))), {}};
             }});
 
     const auto X = AutoClassId::kExchange;
@@ -428,7 +418,7 @@ void DBusObjectTree::BuildRowObjects()
                   std::string name;
                   if (result == S_OK)
                       result = item->get_Name(name);
-                  return Outcome{result, {FromText(name)}};
+                  return Outcome{result, {DBusValue<std::string>::To(name)}};
               }});
     Add(CSA, {"GetCode", "", "i", {"code"}, [analysis](const Call& call) {
                   CAutoVQCommonSignalAnalysisCollection::ItemPtr item;
@@ -436,7 +426,7 @@ void DBusObjectTree::BuildRowObjects()
                   long code = 0;
                   if (result == S_OK)
                       result = item->get_Code(code);
-                  return Outcome{result, {Int(code)}};
+                  return Outcome{result, {DBusValue<long>::To(code)}};
               }});
 
     const auto G = AutoClassId::kGroup;
@@ -469,7 +459,7 @@ void DBusObjectTree::BuildRowObjects()
     Add(G, {"CreateSubgroup", "s", "o", {"name", "group"}, [group](const Call& call) {
                 auto object = group(call.id);
                 std::shared_ptr<CAutoVQGroup> child;
-                const HRESULT result = object.CreateSubgroup(Text(call.Arg(0)), child);
+                const HRESULT result = object.CreateSubgroup(DBusValue<std::string>::From(call.Arg(0)), child);
                 return Outcome{result, {PathValue(child)}};
             }});
 }

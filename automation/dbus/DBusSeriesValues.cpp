@@ -15,11 +15,6 @@ namespace automation::dbus {
 
 namespace {
 
-std::string Text(const QVariant& value)
-{
-    return value.toString().toStdString();
-}
-
 std::vector<std::string> Texts(const QVariant& value)
 {
     std::vector<std::string> texts;
@@ -157,24 +152,31 @@ void DBusObjectTree::BuildSeriesValues()
     listed("GetRawData", &CAutoVQDataSeries::GetRawData);
     Add(DS, {"SetRawFieldValue", "sdd", "", {"field", "date", "value"}, [series, arg](const Call& call) {
                  auto object = series(call.id);
-                 return Outcome{object.SetRawFieldValue(Text(call.Arg(0)), arg(call, 1), arg(call, 2)), {}};
+                 return Outcome{
+                     object.SetRawFieldValue(DBusValue<std::string>::From(call.Arg(0)), arg(call, 1), arg(call, 2)),
+                     {}};
              }});
 
     // The exports of both kinds of object.
     auto exports = [&](AutoClassId classId, auto make) {
-        Add(classId, {"ExportAllData", "sdd", "", {"file", "start", "end"}, [make, arg](const Call& call) {
-                          auto object = make(call.id);
-                          return Outcome{object.ExportAllData(Text(call.Arg(0)), arg(call, 1), arg(call, 2)), {}};
-                      }});
+        Add(classId,
+            {"ExportAllData", "sdd", "", {"file", "start", "end"}, [make, arg](const Call& call) {
+                 auto object = make(call.id);
+                 return Outcome{
+                     object.ExportAllData(DBusValue<std::string>::From(call.Arg(0)), arg(call, 1), arg(call, 2)), {}};
+             }});
         Add(classId, {"ExportData", "sasdd", "", {"file", "names", "start", "end"}, [make, arg](const Call& call) {
                           auto object = make(call.id);
-                          return Outcome{
-                              object.ExportData(Text(call.Arg(0)), Texts(call.Arg(1)), arg(call, 2), arg(call, 3)), {}};
+                          return Outcome{object.ExportData(DBusValue<std::string>::From(call.Arg(0)),
+                                                           Texts(call.Arg(1)), arg(call, 2), arg(call, 3)),
+                                         {}};
                       }});
-        Add(classId, {"ExportRawData", "sdd", "", {"file", "start", "end"}, [make, arg](const Call& call) {
-                          auto object = make(call.id);
-                          return Outcome{object.ExportRawData(Text(call.Arg(0)), arg(call, 1), arg(call, 2)), {}};
-                      }});
+        Add(classId,
+            {"ExportRawData", "sdd", "", {"file", "start", "end"}, [make, arg](const Call& call) {
+                 auto object = make(call.id);
+                 return Outcome{
+                     object.ExportRawData(DBusValue<std::string>::From(call.Arg(0)), arg(call, 1), arg(call, 2)), {}};
+             }});
     };
     exports(DS, series);
     const auto G = AutoClassId::kGroup;
@@ -192,7 +194,8 @@ void DBusObjectTree::BuildSeriesValues()
             }});
     Add(G, {"ImportDataFromFile", "sb", "", {"file", "overwrite"}, [group](const Call& call) {
                 auto object = group(call.id);
-                return Outcome{object.ImportDataFromFile(Text(call.Arg(0)), call.Arg(1).toBool()), {}};
+                return Outcome{
+                    object.ImportDataFromFile(DBusValue<std::string>::From(call.Arg(0)), call.Arg(1).toBool()), {}};
             }});
     Add(G, {"ImportDataFromFiles", "asb", "", {"files", "overwrite"}, [group](const Call& call) {
                 auto object = group(call.id);

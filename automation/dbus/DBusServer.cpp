@@ -4,6 +4,7 @@
 #include "automation/dbus/DBusInterface.h"
 #include "automation/dbus/DBusObjectTree.h"
 #include "automation/dbus/DBusPaths.h"
+#include "automation/dbus/DBusValue.h"
 #include "automation/server/AutomationObjectMap.h"
 
 #include <QDBusConnectionInterface>
@@ -20,11 +21,6 @@ namespace {
 QVariant PathValue(const AutoObjectRef& ref)
 {
     return QVariant::fromValue(QDBusObjectPath(ObjectPath(ref)));
-}
-
-QVariant Int(long value)
-{
-    return QVariant::fromValue(static_cast<qint32>(value));
 }
 
 } // namespace
@@ -132,18 +128,17 @@ void DBusServer::Emit(const char* member, const QVariantList& arguments)
 
 void DBusServer::Alert(const std::string& text, AutoObjectRef field, double date, short latest)
 {
-    Emit("Alert",
-         {QString::fromStdString(text), PathValue(field), date, QVariant::fromValue(static_cast<qint16>(latest))});
+    Emit("Alert", {DBusValue<std::string>::To(text), PathValue(field), date, DBusValue<short>::To(latest)});
 }
 
 void DBusServer::ImportEvent(long code, AutoObjectRef series, double date)
 {
-    Emit("ImportEvent", {Int(code), PathValue(series), date});
+    Emit("ImportEvent", {DBusValue<long>::To(code), PathValue(series), date});
 }
 
 void DBusServer::Message(const std::string& text, double date, AutoObjectRef series, AutoObjectRef group)
 {
-    Emit("Message", {QString::fromStdString(text), date, PathValue(series), PathValue(group)});
+    Emit("Message", {DBusValue<std::string>::To(text), date, PathValue(series), PathValue(group)});
 }
 
 void DBusServer::SeriesValuesChanged(AutoObjectRef series, double first, double last)
@@ -153,27 +148,28 @@ void DBusServer::SeriesValuesChanged(AutoObjectRef series, double first, double 
 
 void DBusServer::ProcessingStateChanged(long state)
 {
-    Emit("ProcessingStateChanged", {Int(state)});
+    Emit("ProcessingStateChanged", {DBusValue<long>::To(state)});
 }
 
 void DBusServer::SeriesChanged(AutoObjectRef series, long change)
 {
-    Emit("SeriesChanged", {PathValue(series), Int(change)});
+    Emit("SeriesChanged", {PathValue(series), DBusValue<long>::To(change)});
 }
 
 void DBusServer::FieldChanged(AutoObjectRef field, long change)
 {
-    Emit("FieldChanged", {PathValue(field), Int(change)});
+    Emit("FieldChanged", {PathValue(field), DBusValue<long>::To(change)});
 }
 
 void DBusServer::GroupChanged(AutoObjectRef group, long change)
 {
-    Emit("GroupChanged", {PathValue(group), Int(change)});
+    Emit("GroupChanged", {PathValue(group), DBusValue<long>::To(change)});
 }
 
 void DBusServer::MessageEx(const std::string& text, long type, double date, AutoObjectRef series, AutoObjectRef group)
 {
-    Emit("MessageEx", {QString::fromStdString(text), Int(type), date, PathValue(series), PathValue(group)});
+    Emit("MessageEx",
+         {DBusValue<std::string>::To(text), DBusValue<long>::To(type), date, PathValue(series), PathValue(group)});
 }
 
 } // namespace automation::dbus
