@@ -96,26 +96,26 @@ private:
     template <typename Object> class Methods {
     public:
         // How a run gets its object when it is not the call's (a row object made from the path's id).
-        using Serve = std::function<Outcome(const Call&, const ObjectRun<Object>&)>;
-        Methods(DBusObjectTree& tree, std::vector<AutoClassId> classes, Serve serve = {})
-            : m_tree(tree), m_classes(std::move(classes)), m_serve(std::move(serve))
+        using Source = std::function<Outcome(const Call&, const ObjectRun<Object>&)>;
+        Methods(DBusObjectTree& tree, std::vector<AutoClassId> classes, Source source = {})
+            : m_tree(tree), m_classes(std::move(classes)), m_source(std::move(source))
         {
         }
         void operator()(const QString& name, const QString& in, const QString& out, const QStringList& args,
                         const ObjectRun<Object>& run) const
         {
             for (const AutoClassId classId : m_classes)
-                if (m_serve)
+                if (m_source)
                     m_tree.Add(classId, {name, in, out, args,
-                                         [serve = m_serve, run](const Call& call) { return serve(call, run); }});
+                                         [source = m_source, run](const Call& call) { return source(call, run); }});
                 else
                     m_tree.Add(classId, {name, in, out, args, [run](const Call& call) {
                                              auto object = std::dynamic_pointer_cast<Object>(call.object);
                                              return object ? run(call, *object) : Outcome{E_OBJECT_REQUIRED, {}};
                                          }});
         }
-        // A getter that answers one value and a setter that takes one (named `value` on the bus);
-        // the D-Bus type is the value's.
+        // A getter that answers one value and a setter that takes one, `value` naming it on the bus;
+        // its D-Bus type is the value's.
         template <typename Getter> void Get(const QString& name, const char* value, Getter getter) const
         {
             using Value = typename GetterValue<Getter>::Type;
@@ -209,7 +209,7 @@ private:
     private:
         DBusObjectTree& m_tree;
         std::vector<AutoClassId> m_classes;
-        Serve m_serve;
+        Source m_source;
     };
     // Runs the method with its object marked as served.
     Outcome Serve(const Method& method, const Call& call);
