@@ -123,14 +123,6 @@ HRESULT DBusObjectTree::Resolve(const Call& call, int index, AutoObjectPtr& obje
 void DBusObjectTree::BuildFieldObjects()
 {
     AutomationHost& host = m_application.Host();
-    // A collection handed out as the caller's handles on its items.
-    auto HandList = [this](const Call& call, const auto& collection) {
-        QList<QDBusObjectPath> paths;
-        if (collection)
-            for (const auto& item : collection->Items())
-                paths.append(QDBusObjectPath(Hand(call, item)));
-        return QVariant::fromValue(paths);
-    };
     // The methods every field class shares.
     using Field = CAutoVQField;
     const Methods<Field> field(*this, {std::begin(kFieldClasses), std::end(kFieldClasses)});
@@ -201,11 +193,11 @@ void DBusObjectTree::BuildFieldObjects()
                               return Outcome{object.put_Function(function.get()), {}};
                           });
                       }});
-        Add(classId, {"GetInputs", "", "ao", {"inputs"}, [withFunctions, HandList](const Call& call) {
-                          return withFunctions(call, [&HandList, &call](auto& object) {
+        Add(classId, {"GetInputs", "", "ao", {"inputs"}, [this, withFunctions](const Call& call) {
+                          return withFunctions(call, [this, &call](auto& object) {
                               std::shared_ptr<CAutoVQCalculationFieldInputCollection> inputs;
                               const HRESULT result = object.get_Inputs(inputs);
-                              return Outcome{result, {HandList(call, inputs)}};
+                              return Outcome{result, {HandAll(call, inputs.get())}};
                           });
                       }});
     }
@@ -327,11 +319,11 @@ void DBusObjectTree::BuildFieldObjects()
         auto ids = [series](const Call& call) {
             return std::pair<long, long>(series ? call.id : 0, series ? 0 : call.id);
         };
-        Add(owner.classId, {"GetFields", "", "ao", {"fields"}, [&host, ids, HandList](const Call& call) {
+        Add(owner.classId, {"GetFields", "", "ao", {"fields"}, [this, &host, ids](const Call& call) {
                                 std::shared_ptr<CAutoVQFieldCollection> fields;
                                 const auto [dataId, groupId] = ids(call);
                                 const HRESULT result = GetOwnerFields(host, dataId, groupId, false, fields);
-                                return Outcome{result, {HandList(call, fields)}};
+                                return Outcome{result, {HandAll(call, fields.get())}};
                             }});
         Add(owner.classId, {"GetFieldNames", "", "as", {"names"}, [&host, ids](const Call& call) {
                                 std::shared_ptr<CAutoVQFieldCollection> fields;
@@ -391,10 +383,10 @@ void DBusObjectTree::BuildFieldObjects()
                                 return Outcome{result, {Path(Hand(call, created))}};
                             }});
     }
-    Add(AutoClassId::kDataSeries, {"GetRawFields", "", "ao", {"fields"}, [&host, HandList](const Call& call) {
+    Add(AutoClassId::kDataSeries, {"GetRawFields", "", "ao", {"fields"}, [this, &host](const Call& call) {
                                        std::shared_ptr<CAutoVQFieldCollection> fields;
                                        const HRESULT result = GetOwnerFields(host, call.id, 0, true, fields);
-                                       return Outcome{result, {HandList(call, fields)}};
+                                       return Outcome{result, {HandAll(call, fields.get())}};
                                    }});
     const std::pair<const char*, long> signalSlots[] = {
         {"PrimarySignal", 10}, {"SecondarySignal", 11}, {"ServiceSignal", 12}};
