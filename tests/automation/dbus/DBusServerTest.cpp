@@ -381,7 +381,7 @@ TEST_F(DBusServerTest, EventsAreSentAsTheSignalsOfTheInterfaceFile)
     for (const QString& member : Members(InterfaceFile(kAppInterface), kAppInterface)) {
         if (!member.startsWith("signal "))
             continue;
-        QStringList parts = member.split(' ');
+        const QStringList parts = member.split(' ');
         QString types;
         for (int i = 3; i < parts.size(); i += 2)
             types += parts[i].section(':', 0, 0);
