@@ -42,21 +42,6 @@ const AutoClassId kFieldClasses[] = {
 const AutoClassId kFunctionFieldClasses[] = {AutoClassId::kAlertField, AutoClassId::kCalculationField,
                                              AutoClassId::kOptimizableFunction, AutoClassId::kEntryExitSystemField};
 
-QVariant Text(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
-std::string ArgText(const QVariant& value)
-{
-    return value.toString().toStdString();
-}
-
-QVariant Int(long value)
-{
-    return QVariant::fromValue(static_cast<qint32>(value));
-}
-
 QVariant Path(const QString& path)
 {
     return QVariant::fromValue(QDBusObjectPath(path));
@@ -146,114 +131,61 @@ void DBusObjectTree::BuildFieldObjects()
                 paths.append(QDBusObjectPath(Hand(call, item)));
         return QVariant::fromValue(paths);
     };
-    // A method of a field class: the call's object as a field (a stored field's path or a handle).
-    using FieldRun = std::function<Outcome(const Call&, CAutoVQField&)>;
-    auto field = [this](const char* name, const char* in, const char* out, QStringList args, FieldRun run) {
-        for (const AutoClassId classId : kFieldClasses)
-            Add(classId, {name, in, out, args, [run](const Call& call) {
-                              auto object = As<CAutoVQField>(call.object);
-                              return object ? run(call, *object) : Outcome{E_OBJECT_REQUIRED, {}};
-                          }});
-    };
-    auto flag = [&](const char* name, HRESULT (CAutoVQField::*getter)(bool&)) {
-        field(name, "", "b", {"value"}, [getter](const Call&, CAutoVQField& object) {
-            bool value = false;
-            const HRESULT result = (object.*getter)(value);
-            return Outcome{result, {value}};
-        });
-    };
-    auto setFlag = [&](const char* name, HRESULT (CAutoVQField::*setter)(bool)) {
-        field(name, "b", "", {"value"}, [setter](const Call& call, CAutoVQField& object) {
-            return Outcome{(object.*setter)(call.Arg(0).toBool()), {}};
-        });
-    };
-    auto number = [&](const char* name, HRESULT (CAutoVQField::*getter)(double&)) {
-        field(name, "", "d", {"value"}, [getter](const Call&, CAutoVQField& object) {
-            double value = 0.0;
-            const HRESULT result = (object.*getter)(value);
-            return Outcome{result, {value}};
-        });
-    };
-    auto count = [&](const char* name, HRESULT (CAutoVQField::*getter)(long&)) {
-        field(name, "", "i", {"value"}, [getter](const Call&, CAutoVQField& object) {
-            long value = 0;
-            const HRESULT result = (object.*getter)(value);
-            return Outcome{result, {Int(value)}};
-        });
-    };
-    auto action = [&](const char* name, HRESULT (CAutoVQField::*method)()) {
-        field(name, "", "", {}, [method](const Call&, CAutoVQField& object) {
-            return Outcome{(object.*method)(), {}};
-        });
-    };
-    auto fieldGetter = [&](const char* name, HRESULT (CAutoVQField::*getter)(std::shared_ptr<CAutoVQField>&)) {
-        field(name, "", "o", {"field"}, [this, getter](const Call& call, CAutoVQField& object) {
-            std::shared_ptr<CAutoVQField> result;
+    // The methods every field class shares.
+    using Field = CAutoVQField;
+    const Methods<Field> field(*this, {std::begin(kFieldClasses), std::end(kFieldClasses)});
+    auto fieldGetter = [&](const char* name, HRESULT (Field::*getter)(std::shared_ptr<Field>&)) {
+        field(name, "", "o", {"field"}, [this, getter](const Call& call, Field& object) {
+            std::shared_ptr<Field> result;
             const HRESULT status = (object.*getter)(result);
             return Outcome{status, {Path(Hand(call, result))}};
         });
     };
 
-    field("GetFieldID", "", "i", {"id"}, [](const Call&, CAutoVQField& object) {
-        long id = 0;
-        const HRESULT result = object.get_FieldID(id);
-        return Outcome{result, {Int(id)}};
-    });
-    fieldGetter("GetDefinitionField", &CAutoVQField::get_DefinitionField);
-    flag("GetDeleteUnusedInputsOnSave", &CAutoVQField::get_DeleteUnusedInputsOnSave);
-    setFlag("SetDeleteUnusedInputsOnSave", &CAutoVQField::put_DeleteUnusedInputsOnSave);
-    flag("GetHasChanged", &CAutoVQField::get_HasChanged);
-    flag("GetHasInputs", &CAutoVQField::get_HasInputs);
-    flag("GetIsSignal", &CAutoVQField::get_IsSignal);
-    field("GetIsPseudoField", "", "b", {"value"}, [](const Call&, CAutoVQField& object) {
-        bool value = false;
-        const HRESULT result = object.get_IsPseudoField(value);
-        return Outcome{result, {value}};
-    });
-    number("GetMostRecentValue", &CAutoVQField::get_MostRecentValue);
-    number("GetMostRecentValueDate", &CAutoVQField::get_MostRecentValueDate);
-    flag("GetMostRecentValueIsCurrent", &CAutoVQField::get_MostRecentValueIsCurrent);
-    field("GetName", "", "s", {"name"}, [](const Call&, CAutoVQField& object) {
-        std::string name;
-        const HRESULT result = object.get_Name(name);
-        return Outcome{result, {Text(name)}};
-    });
-    field("SetName", "s", "", {"name"}, [](const Call& call, CAutoVQField& object) {
-        return Outcome{object.put_Name(ArgText(call.Arg(0))), {}};
-    });
-    field("GetParentDataSeries", "", "o", {"series"}, [](const Call&, CAutoVQField& object) {
+    field.Get("GetFieldID", "id", &Field::get_FieldID);
+    fieldGetter("GetDefinitionField", &Field::get_DefinitionField);
+    field.GetSet("DeleteUnusedInputsOnSave", "value", &Field::get_DeleteUnusedInputsOnSave,
+                 &Field::put_DeleteUnusedInputsOnSave);
+    field.Get("GetHasChanged", "value", &Field::get_HasChanged);
+    field.Get("GetHasInputs", "value", &Field::get_HasInputs);
+    field.Get("GetIsSignal", "value", &Field::get_IsSignal);
+    field.Get("GetIsPseudoField", "value", &Field::get_IsPseudoField);
+    field.Get("GetMostRecentValue", "value", &Field::get_MostRecentValue);
+    field.Get("GetMostRecentValueDate", "value", &Field::get_MostRecentValueDate);
+    field.Get("GetMostRecentValueIsCurrent", "value", &Field::get_MostRecentValueIsCurrent);
+    field.GetSet("Name", "name", &Field::get_Name, &Field::put_Name);
+    field("GetParentDataSeries", "", "o", {"series"}, [](const Call&, Field& object) {
         std::shared_ptr<CAutoVQDataSeries> series;
         const HRESULT result = object.get_ParentDataSeries(series);
         return Outcome{result, {Path(ObjectPath(series.get()))}};
     });
-    field("GetParentGroup", "", "o", {"group"}, [](const Call&, CAutoVQField& object) {
+    field("GetParentGroup", "", "o", {"group"}, [](const Call&, Field& object) {
         std::shared_ptr<CAutoVQGroup> group;
         const HRESULT result = object.get_ParentGroup(group);
         return Outcome{result, {Path(ObjectPath(group.get()))}};
     });
-    field("GetSignalAnalysis", "", "o", {"analysis"}, [this](const Call& call, CAutoVQField& object) {
+    field("GetSignalAnalysis", "", "o", {"analysis"}, [this](const Call& call, Field& object) {
         std::shared_ptr<CAutoVQFieldAnalysis> analysis;
         const HRESULT result = object.get_SignalAnalysis(analysis);
         return Outcome{result, {Path(Hand(call, analysis))}};
     });
-    count("GetSignalPosition", &CAutoVQField::get_SignalPosition);
-    flag("GetSignalRequiresAction", &CAutoVQField::get_SignalRequiresAction);
-    count("GetStatus", &CAutoVQField::get_Status);
-    count("GetKind", &CAutoVQField::get_Kind);
-    flag("GetSaveAsNew", &CAutoVQField::get_SaveAsNew);
-    setFlag("SetSaveAsNew", &CAutoVQField::put_SaveAsNew);
-    field("GetUnderlyingFields", "", "ao", {"fields"}, [HandList](const Call& call, CAutoVQField& object) {
+    field.Get("GetSignalPosition", "value", &Field::get_SignalPosition);
+    field.Get("GetSignalRequiresAction", "value", &Field::get_SignalRequiresAction);
+    field.Get("GetStatus", "value", &Field::get_Status);
+    field.Get("GetKind", "value", &Field::get_Kind);
+    field.GetSet("SaveAsNew", "value", &Field::get_SaveAsNew, &Field::put_SaveAsNew);
+    field("GetUnderlyingFields", "", "ao", {"fields"}, [HandList](const Call& call, Field& object) {
         std::shared_ptr<CAutoVQFieldCollection> fields;
         const HRESULT result = object.get_UnderlyingFields(fields);
         return Outcome{result, {HandList(call, fields)}};
     });
-    action("Delete", &CAutoVQField::Delete);
-    action("Save", &CAutoVQField::Save);
-    action("SaveUnique", &CAutoVQField::SaveUnique);
-    action("ResetName", &CAutoVQField::ResetName);
-    action("Unload", &CAutoVQField::Unload);
-    fieldGetter("FindEqualField", &CAutoVQField::FindEqualField);
-    field("IsEqualTo", "o", "b", {"field", "equal"}, [this](const Call& call, CAutoVQField& object) {
+    field.Action("Delete", &Field::Delete);
+    field.Action("Save", &Field::Save);
+    field.Action("SaveUnique", &Field::SaveUnique);
+    field.Action("ResetName", &Field::ResetName);
+    field.Action("Unload", &Field::Unload);
+    fieldGetter("FindEqualField", &Field::FindEqualField);
+    field("IsEqualTo", "o", "b", {"field", "equal"}, [this](const Call& call, Field& object) {
         AutoObjectPtr other;
         const HRESULT resolved = Resolve(call, 0, other);
         if (Failed(resolved))
@@ -262,8 +194,10 @@ void DBusObjectTree::BuildFieldObjects()
         const HRESULT result = object.IsEqualTo(other.get(), equal);
         return Outcome{result, {equal}};
     });
-    field("ExportQuantisetFile", "ss", "", {"fileName", "quantisetName"}, [](const Call& call, CAutoVQField& object) {
-        return Outcome{object.ExportQuantisetFile(ArgText(call.Arg(0)), ArgText(call.Arg(1))), {}};
+    field("ExportQuantisetFile", "ss", "", {"fileName", "quantisetName"}, [](const Call& call, Field& object) {
+        return Outcome{object.ExportQuantisetFile(DBusValue<std::string>::From(call.Arg(0)),
+                                                  DBusValue<std::string>::From(call.Arg(1))),
+                       {}};
     });
 
     // The function-defined kinds (entry/exit systems carry the same three methods).
@@ -322,74 +256,28 @@ void DBusObjectTree::BuildFieldObjects()
 
     // The optimisation settings of committees, entry/exit systems and predictions.
     using Optimizable = CAutoVQOptimizableField;
-    for (const AutoClassId classId : {AutoClassId::kOptimizableField, AutoClassId::kCommitteeField,
-                                      AutoClassId::kEntryExitSystemField, AutoClassId::kPredictionField}) {
-        auto method = [this, classId](const char* name, const char* in, const char* out, QStringList args,
-                                      std::function<Outcome(const Call&, Optimizable&)> run) {
-            Add(classId, {name, in, out, args, [run](const Call& call) {
-                              auto object = As<Optimizable>(call.object);
-                              return object ? run(call, *object) : Outcome{E_OBJECT_REQUIRED, {}};
-                          }});
-        };
-        auto percent = [&](const char* getName, HRESULT (Optimizable::*getter)(short&), const char* setName,
-                           HRESULT (Optimizable::*setter)(short)) {
-            method(getName, "", "n", {"percent"}, [getter](const Call&, Optimizable& object) {
-                short value = 0;
-                const HRESULT result = (object.*getter)(value);
-                return Outcome{result, {QVariant::fromValue(static_cast<qint16>(value))}};
-            });
-            method(setName, "n", "", {"percent"}, [setter](const Call& call, Optimizable& object) {
-                return Outcome{(object.*setter)(static_cast<short>(call.Arg(0).toInt())), {}};
-            });
-        };
-        percent("GetCrossValidationPercent", &Optimizable::get_CrossValidationPercent, "SetCrossValidationPercent",
-                &Optimizable::put_CrossValidationPercent);
-        percent("GetTestingPercent", &Optimizable::get_TestingPercent, "SetTestingPercent",
-                &Optimizable::put_TestingPercent);
-        auto date = [&](const char* getName, HRESULT (Optimizable::*getter)(double&), const char* setName,
-                        HRESULT (Optimizable::*setter)(double)) {
-            method(getName, "", "d", {"date"}, [getter](const Call&, Optimizable& object) {
-                double value = 0.0;
-                const HRESULT result = (object.*getter)(value);
-                return Outcome{result, {value}};
-            });
-            method(setName, "d", "", {"date"}, [setter](const Call& call, Optimizable& object) {
-                return Outcome{(object.*setter)(call.Arg(0).toDouble()), {}};
-            });
-        };
-        date("GetOptimizationStartDate", &Optimizable::get_OptimizationStartDate, "SetOptimizationStartDate",
-             &Optimizable::put_OptimizationStartDate);
-        date("GetOptimizationEndDate", &Optimizable::get_OptimizationEndDate, "SetOptimizationEndDate",
-             &Optimizable::put_OptimizationEndDate);
-        method("GetTestSetOrder", "", "i", {"order"}, [](const Call&, Optimizable& object) {
-            long order = 0;
-            const HRESULT result = object.get_TestSetOrder(order);
-            return Outcome{result, {Int(order)}};
-        });
-        method("SetTestSetOrder", "i", "", {"order"}, [](const Call& call, Optimizable& object) {
-            return Outcome{object.put_TestSetOrder(call.Arg(0).toInt()), {}};
-        });
+    {
+        const Methods<Optimizable> method(*this, {AutoClassId::kOptimizableField, AutoClassId::kCommitteeField,
+                                                  AutoClassId::kEntryExitSystemField, AutoClassId::kPredictionField});
+        method.GetSet("CrossValidationPercent", "percent", &Optimizable::get_CrossValidationPercent,
+                      &Optimizable::put_CrossValidationPercent);
+        method.GetSet("TestingPercent", "percent", &Optimizable::get_TestingPercent, &Optimizable::put_TestingPercent);
+        method.GetSet("OptimizationStartDate", "date", &Optimizable::get_OptimizationStartDate,
+                      &Optimizable::put_OptimizationStartDate);
+        method.GetSet("OptimizationEndDate", "date", &Optimizable::get_OptimizationEndDate,
+                      &Optimizable::put_OptimizationEndDate);
+        method.GetSet("TestSetOrder", "order", &Optimizable::get_TestSetOrder, &Optimizable::put_TestSetOrder);
         method("SetOptimizationEndFromStart", "ii", "", {"count", "unit"}, [](const Call& call, Optimizable& object) {
             return Outcome{object.SetOptimizationEndFromStart(call.Arg(0).toInt(), call.Arg(1).toInt()), {}};
         });
         method("SetOptimizationStartFromEnd", "ii", "", {"count", "unit"}, [](const Call& call, Optimizable& object) {
             return Outcome{object.SetOptimizationStartFromEnd(call.Arg(0).toInt(), call.Arg(1).toInt()), {}};
         });
-        method("SetOptimizationEndToLastDate", "", "", {}, [](const Call&, Optimizable& object) {
-            return Outcome{object.SetOptimizationEndToLastDate(), {}};
-        });
-        method("SetOptimizationStartToFirstDate", "", "", {}, [](const Call&, Optimizable& object) {
-            return Outcome{object.SetOptimizationStartToFirstDate(), {}};
-        });
-        method("GetGeneticOptimization", "", "b", {"on"}, [](const Call&, Optimizable& object) {
-            bool on = false;
-            const HRESULT result = object.get_GeneticOptimization(on);
-            return Outcome{result, {on}};
-        });
-        method("SetGeneticOptimization", "b", "", {"on"}, [](const Call& call, Optimizable& object) {
-            return Outcome{object.put_GeneticOptimization(call.Arg(0).toBool()), {}};
-        });
-        method("Optimize", "", "", {}, [](const Call&, Optimizable& object) { return Outcome{object.Optimize(), {}}; });
+        method.Action("SetOptimizationEndToLastDate", &Optimizable::SetOptimizationEndToLastDate);
+        method.Action("SetOptimizationStartToFirstDate", &Optimizable::SetOptimizationStartToFirstDate);
+        method.GetSet("GeneticOptimization", "on", &Optimizable::get_GeneticOptimization,
+                      &Optimizable::put_GeneticOptimization);
+        method.Action("Optimize", &Optimizable::Optimize);
         method("GetTradingStyle", "", "o", {"style"}, [](const Call&, Optimizable& object) {
             std::shared_ptr<CAutoVQTradingStyle> style;
             const HRESULT result = object.get_TradingStyle(style);
@@ -402,26 +290,14 @@ void DBusObjectTree::BuildFieldObjects()
                 return Outcome{resolved, {}};
             return Outcome{object.put_TradingStyle(style.get()), {}};
         });
-        method("GetUseOriginalDataTradingSettings", "", "b", {"on"}, [](const Call&, Optimizable& object) {
-            bool on = false;
-            const HRESULT result = object.get_UseOriginalDataTradingSettings(on);
-            return Outcome{result, {on}};
-        });
-        method("SetUseOriginalDataTradingSettings", "b", "", {"on"}, [](const Call& call, Optimizable& object) {
-            return Outcome{object.put_UseOriginalDataTradingSettings(call.Arg(0).toBool()), {}};
-        });
+        method.GetSet("UseOriginalDataTradingSettings", "on", &Optimizable::get_UseOriginalDataTradingSettings,
+                      &Optimizable::put_UseOriginalDataTradingSettings);
     }
 
     // The input views.
     for (const AutoClassId classId : {AutoClassId::kCalculationFieldInput, AutoClassId::kCommitteeFieldInput}) {
         using Input = CAutoVQCalculationFieldInput;
-        auto input = [this, classId](const char* name, const char* in, const char* out, QStringList args,
-                                     std::function<Outcome(const Call&, Input&)> run) {
-            Add(classId, {name, in, out, args, [run](const Call& call) {
-                              auto object = As<Input>(call.object);
-                              return object ? run(call, *object) : Outcome{E_OBJECT_REQUIRED, {}};
-                          }});
-        };
+        const Methods<Input> input(*this, {classId});
         input("GetField", "", "o", {"field"}, [this](const Call& call, Input& object) {
             std::shared_ptr<CAutoVQField> source;
             const HRESULT result = object.get_Field(source);
@@ -434,91 +310,28 @@ void DBusObjectTree::BuildFieldObjects()
                 return Outcome{resolved, {}};
             return Outcome{object.put_Field(source.get()), {}};
         });
-        input("GetName", "", "s", {"name"}, [](const Call&, Input& object) {
-            std::string name;
-            const HRESULT result = object.get_Name(name);
-            return Outcome{result, {Text(name)}};
-        });
+        input.Get("GetName", "name", &Input::get_Name);
         if (classId == AutoClassId::kCalculationFieldInput) {
-            input("GetValue", "", "d", {"value"}, [](const Call&, Input& object) {
-                double value = 0.0;
-                const HRESULT result = object.get_Value(value);
-                return Outcome{result, {value}};
-            });
-            input("SetValue", "d", "", {"value"}, [](const Call& call, Input& object) {
-                return Outcome{object.put_Value(call.Arg(0).toDouble()), {}};
-            });
-            input("SetName", "s", "", {"name"}, [](const Call& call, Input& object) {
-                return Outcome{object.put_Name(ArgText(call.Arg(0))), {}};
-            });
+            input.GetSet("Value", "value", &Input::get_Value, &Input::put_Value);
+            input.Set("SetName", "name", &Input::put_Name);
         } else {
-            input("GetVotes", "", "n", {"votes"}, [](const Call&, Input& object) {
-                short votes = 0;
-                const HRESULT result = object.get_Votes(votes);
-                return Outcome{result, {QVariant::fromValue(static_cast<qint16>(votes))}};
-            });
-            input("SetVotes", "n", "", {"votes"}, [](const Call& call, Input& object) {
-                return Outcome{object.put_Votes(static_cast<short>(call.Arg(0).toInt())), {}};
-            });
-            input("Delete", "", "", {}, [](const Call&, Input& object) { return Outcome{object.Delete(), {}}; });
+            input.GetSet("Votes", "votes", &Input::get_Votes, &Input::put_Votes);
+            input.Action("Delete", &Input::Delete);
         }
     }
 
     // The optimal signal's look-ahead settings.
     {
         using Signal = CAutoVQOptimalSignalField;
-        const AutoClassId classId = AutoClassId::kOptimalSignalField;
-        auto method = [this, classId](const char* name, const char* in, const char* out, QStringList args,
-                                      std::function<Outcome(const Call&, Signal&)> run) {
-            Add(classId, {name, in, out, args, [run](const Call& call) {
-                              auto object = As<Signal>(call.object);
-                              return object ? run(call, *object) : Outcome{E_OBJECT_REQUIRED, {}};
-                          }});
-        };
-        method("GetLookAheadBars", "", "n", {"bars"}, [](const Call&, Signal& object) {
-            short bars = 0;
-            const HRESULT result = object.get_LookAheadBars(bars);
-            return Outcome{result, {QVariant::fromValue(static_cast<qint16>(bars))}};
-        });
-        method("SetLookAheadBars", "n", "", {"bars"}, [](const Call& call, Signal& object) {
-            return Outcome{object.put_LookAheadBars(static_cast<short>(call.Arg(0).toInt())), {}};
-        });
-        auto number = [&](const char* getName, HRESULT (Signal::*getter)(double&), const char* setName,
-                          HRESULT (Signal::*setter)(double)) {
-            method(getName, "", "d", {"value"}, [getter](const Call&, Signal& object) {
-                double value = 0.0;
-                const HRESULT result = (object.*getter)(value);
-                return Outcome{result, {value}};
-            });
-            method(setName, "d", "", {"value"}, [setter](const Call& call, Signal& object) {
-                return Outcome{(object.*setter)(call.Arg(0).toDouble()), {}};
-            });
-        };
-        number("GetMaximumDrawdown", &Signal::get_MaximumDrawdown, "SetMaximumDrawdown", &Signal::put_MaximumDrawdown);
-        number("GetMinimumProfit", &Signal::get_MinimumProfit, "SetMinimumProfit", &Signal::put_MinimumProfit);
-        method("GetSignalType", "", "i", {"type"}, [](const Call&, Signal& object) {
-            long type = 0;
-            const HRESULT result = object.get_SignalType(type);
-            return Outcome{result, {Int(type)}};
-        });
-        method("SetSignalType", "i", "", {"type"}, [](const Call& call, Signal& object) {
-            return Outcome{object.put_SignalType(call.Arg(0).toInt()), {}};
-        });
-        auto flagPair = [&](const char* getName, HRESULT (Signal::*getter)(bool&), const char* setName,
-                            HRESULT (Signal::*setter)(bool)) {
-            method(getName, "", "b", {"value"}, [getter](const Call&, Signal& object) {
-                bool value = false;
-                const HRESULT result = (object.*getter)(value);
-                return Outcome{result, {value}};
-            });
-            method(setName, "b", "", {"value"}, [setter](const Call& call, Signal& object) {
-                return Outcome{(object.*setter)(call.Arg(0).toBool()), {}};
-            });
-        };
-        flagPair("GetProfitTargetsInPercent", &Signal::get_ProfitTargetsInPercent, "SetProfitTargetsInPercent",
-                 &Signal::put_ProfitTargetsInPercent);
-        flagPair("GetUseOriginalDataTradingSettings", &Signal::get_UseOriginalDataTradingSettings,
-                 "SetUseOriginalDataTradingSettings", &Signal::put_UseOriginalDataTradingSettings);
+        const Methods<Signal> method(*this, {AutoClassId::kOptimalSignalField});
+        method.GetSet("LookAheadBars", "bars", &Signal::get_LookAheadBars, &Signal::put_LookAheadBars);
+        method.GetSet("MaximumDrawdown", "value", &Signal::get_MaximumDrawdown, &Signal::put_MaximumDrawdown);
+        method.GetSet("MinimumProfit", "value", &Signal::get_MinimumProfit, &Signal::put_MinimumProfit);
+        method.GetSet("SignalType", "type", &Signal::get_SignalType, &Signal::put_SignalType);
+        method.GetSet("ProfitTargetsInPercent", "value", &Signal::get_ProfitTargetsInPercent,
+                      &Signal::put_ProfitTargetsInPercent);
+        method.GetSet("UseOriginalDataTradingSettings", "value", &Signal::get_UseOriginalDataTradingSettings,
+                      &Signal::put_UseOriginalDataTradingSettings);
         method("GetTradingStyle", "", "o", {"style"}, [](const Call&, Signal& object) {
             std::shared_ptr<CAutoVQTradingStyle> style;
             const HRESULT result = object.get_TradingStyle(style);
@@ -536,43 +349,11 @@ void DBusObjectTree::BuildFieldObjects()
     // The signal analysis field and its statistic outputs.
     {
         using Analysis = CAutoVQSignalAnalysisField;
-        const AutoClassId classId = AutoClassId::kSignalAnalysisField;
-        auto method = [this, classId](const char* name, const char* in, const char* out, QStringList args,
-                                      std::function<Outcome(const Call&, Analysis&)> run) {
-            Add(classId, {name, in, out, args, [run](const Call& call) {
-                              auto object = As<Analysis>(call.object);
-                              return object ? run(call, *object) : Outcome{E_OBJECT_REQUIRED, {}};
-                          }});
-        };
-        auto date = [&](const char* getName, HRESULT (Analysis::*getter)(double&), const char* setName,
-                        HRESULT (Analysis::*setter)(double)) {
-            method(getName, "", "d", {"date"}, [getter](const Call&, Analysis& object) {
-                double value = 0.0;
-                const HRESULT result = (object.*getter)(value);
-                return Outcome{result, {value}};
-            });
-            method(setName, "d", "", {"date"}, [setter](const Call& call, Analysis& object) {
-                return Outcome{(object.*setter)(call.Arg(0).toDouble()), {}};
-            });
-        };
-        date("GetStartDate", &Analysis::get_StartDate, "SetStartDate", &Analysis::put_StartDate);
-        date("GetEndDate", &Analysis::get_EndDate, "SetEndDate", &Analysis::put_EndDate);
-        method("GetStartOffset", "", "n", {"offset"}, [](const Call&, Analysis& object) {
-            short offset = 0;
-            const HRESULT result = object.get_StartOffset(offset);
-            return Outcome{result, {QVariant::fromValue(static_cast<qint16>(offset))}};
-        });
-        method("SetStartOffset", "n", "", {"offset"}, [](const Call& call, Analysis& object) {
-            return Outcome{object.put_StartOffset(static_cast<short>(call.Arg(0).toInt())), {}};
-        });
-        method("GetStartUnits", "", "i", {"units"}, [](const Call&, Analysis& object) {
-            long units = 0;
-            const HRESULT result = object.get_StartUnits(units);
-            return Outcome{result, {Int(units)}};
-        });
-        method("SetStartUnits", "i", "", {"units"}, [](const Call& call, Analysis& object) {
-            return Outcome{object.put_StartUnits(call.Arg(0).toInt()), {}};
-        });
+        const Methods<Analysis> method(*this, {AutoClassId::kSignalAnalysisField});
+        method.GetSet("StartDate", "date", &Analysis::get_StartDate, &Analysis::put_StartDate);
+        method.GetSet("EndDate", "date", &Analysis::get_EndDate, &Analysis::put_EndDate);
+        method.GetSet("StartOffset", "offset", &Analysis::get_StartOffset, &Analysis::put_StartOffset);
+        method.GetSet("StartUnits", "units", &Analysis::get_StartUnits, &Analysis::put_StartUnits);
         method("GetSignal", "", "o", {"signal"}, [this](const Call& call, Analysis& object) {
             std::shared_ptr<CAutoVQField> signal;
             const HRESULT result = object.get_Signal(signal);
@@ -617,21 +398,15 @@ void DBusObjectTree::BuildFieldObjects()
                                                                     call.Arg(2).toInt(), call.Arg(3).toBool(), output);
                    return Outcome{result, {Path(Hand(call, output))}};
                });
-        method("GetUseOriginalDataTradingSettings", "", "b", {"on"}, [](const Call&, Analysis& object) {
-            bool on = false;
-            const HRESULT result = object.get_UseOriginalDataTradingSettings(on);
-            return Outcome{result, {on}};
-        });
-        method("SetUseOriginalDataTradingSettings", "b", "", {"on"}, [](const Call& call, Analysis& object) {
-            return Outcome{object.put_UseOriginalDataTradingSettings(call.Arg(0).toBool()), {}};
-        });
+        method.GetSet("UseOriginalDataTradingSettings", "on", &Analysis::get_UseOriginalDataTradingSettings,
+                      &Analysis::put_UseOriginalDataTradingSettings);
         Add(AutoClassId::kSignalAnalysisFieldOutput,
             {"GetName", "", "s", {"name"}, [](const Call& call) {
                  auto object = As<CAutoVQSignalAnalysisFieldOutput>(call.object);
                  std::string name;
                  if (object)
                      object->get_Name(name);
-                 return Outcome{object ? S_OK : E_OBJECT_REQUIRED, {Text(name)}};
+                 return Outcome{object ? S_OK : E_OBJECT_REQUIRED, {DBusValue<std::string>::To(name)}};
              }});
     }
 
@@ -677,7 +452,7 @@ void DBusObjectTree::BuildFieldObjects()
                                 HRESULT result = GetOwnerFields(host, dataId, groupId, false, fields);
                                 CAutoVQFieldCollection::ItemPtr item;
                                 if (Succeeded(result))
-                                    result = fields->FindByName(ArgText(call.Arg(0)), item);
+                                    result = fields->FindByName(DBusValue<std::string>::From(call.Arg(0)), item);
                                 return Outcome{result, {Path(Hand(call, item))}};
                             }});
         const std::pair<const char*, long> kinds[] = {

@@ -3,6 +3,7 @@
 #include "automation/AutomationHost.h"
 #include "automation/ClientFiles.h"
 #include "automation/app/AutoVQApplication.h"
+#include "automation/dbus/DBusInterface.h"
 #include "automation/dbus/DBusPaths.h"
 #include "automation/dbus/DBusServer.h"
 #include "automation/objects/AutoVQCommonSignalAnalysis.h"
@@ -18,6 +19,8 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDebug>
+#include <QSet>
 
 #include <cmath>
 #include <memory>
@@ -65,32 +68,6 @@ QVariant Int(long value)
     return QVariant::fromValue(static_cast<qint32>(value));
 }
 
-QString XmlArgs(const QString& signature, const QStringList& names, int firstName, const char* direction)
-{
-    QString xml;
-    int index = 0;
-    for (int i = 0; i < signature.size(); ++i) {
-        // Every signature here is made of single-character types and "ao".
-        QString type = signature.mid(i, 1);
-        if (type == "a")
-            type = signature.mid(i++, 2);
-        const int nameIndex = firstName + index;
-        const QString name = nameIndex < names.size() ? names[nameIndex] : QStringLiteral("arg%1").arg(index);
-        xml += QStringLiteral("      <arg name=\"%1\" type=\"%2\" direction=\"%3\"/>\n").arg(name, type, direction);
-        ++index;
-    }
-    return xml;
-}
-
-int TypeCount(const QString& signature)
-{
-    int count = 0;
-    for (int i = 0; i < signature.size(); ++i, ++count)
-        if (signature[i] == 'a')
-            ++i;
-    return count;
-}
-
 // The index of the first double argument that is NaN or infinite; -1 when there is none.
 int FirstNonFiniteArgument(const QDBusMessage& message)
 {
@@ -127,6 +104,9 @@ DBusObjectTree::DBusObjectTree(CAutoVQApplication& application, DBusServer& serv
     BuildAnalysisObjects();
     BuildPredictionObjects();
     BuildSolutionObjects();
+    m_interfaceFaults = CheckInterfaces();
+    for (const QString& fault : std::as_const(m_interfaceFaults))
+        qCritical("D-Bus interface: %s", qUtf8Printable(fault));
 }
 
 DBusObjectTree::~DBusObjectTree() = default;
@@ -631,48 +611,68 @@ void DBusObjectTree::BuildRowObjects()
             }});
 }
 
-QString DBusObjectTree::ApplicationSignals()
-{
-    return QStringLiteral(
-        "    <signal name=\"Alert\"><arg name=\"text\" type=\"s\"/><arg name=\"field\" type=\"o\"/>"
-        "<arg name=\"date\" type=\"d\"/><arg name=\"latest\" type=\"n\"/></signal>\n"
-        "    <signal name=\"ImportEvent\"><arg name=\"code\" type=\"i\"/><arg name=\"series\" type=\"o\"/>"
-        "<arg name=\"date\" type=\"d\"/></signal>\n"
-        "    <signal name=\"Message\"><arg name=\"text\" type=\"s\"/><arg name=\"date\" type=\"d\"/>"
-        "<arg name=\"series\" type=\"o\"/><arg name=\"group\" type=\"o\"/></signal>\n"
-        "    <signal name=\"SeriesValuesChanged\"><arg name=\"series\" type=\"o\"/><arg name=\"first\" type=\"d\"/>"
-        "<arg name=\"last\" type=\"d\"/></signal>\n"
-        "    <signal name=\"ProcessingStateChanged\"><arg name=\"state\" type=\"i\"/></signal>\n"
-        "    <signal name=\"SeriesChanged\"><arg name=\"series\" type=\"o\"/><arg name=\"change\" "
-        "type=\"i\"/></signal>\n"
-        "    <signal name=\"FieldChanged\"><arg name=\"field\" type=\"o\"/><arg name=\"change\" type=\"i\"/></signal>\n"
-        "    <signal name=\"GroupChanged\"><arg name=\"group\" type=\"o\"/><arg name=\"change\" type=\"i\"/></signal>\n"
-        "    <signal name=\"MessageEx\"><arg name=\"text\" type=\"s\"/><arg name=\"type\" type=\"i\"/>"
-        "<arg name=\"date\" type=\"d\"/><arg name=\"series\" type=\"o\"/><arg name=\"group\" type=\"o\"/></signal>\n");
-}
-
 QString DBusObjectTree::introspect(const QString& path) const
 {
     AutoClassId classId{};
     long id = 0;
     if (!DBusHandleTable::IsHandlePath(path, classId) && !ParseObjectPath(path, classId, id))
         return {};
-    const auto methods = m_methods.value(static_cast<int>(classId));
-    if (methods.isEmpty())
+    const DBusInterface* interface = DBusInterface::OfClass(classId);
+    if (!interface || !m_methods.contains(static_cast<int>(classId)))
         return {};
-    QString xml = QStringLiteral("  <interface name=\"%1\">\n").arg(QString::fromStdString(InterfaceName(classId)));
-    for (const Method& method : methods) {
-        if (!Offered(classId, method))
+    return interface->Introspection([&](const QString& method) { return Offered(classId, method); });
+}
+
+QStringList DBusObjectTree::CheckInterfaces() const
+{
+    QStringList faults;
+    for (const AutoClassEntry& entry : ObjectMap()) {
+        const QString fileName = QString::fromStdString(InterfaceName(entry.id)) + QStringLiteral(".xml");
+        const QString text = DBusInterface::FileText(entry.id);
+        const DBusInterface* interface = DBusInterface::OfClass(entry.id);
+        const QVector<Method> methods = m_methods.value(static_cast<int>(entry.id));
+        if (!text.isEmpty() && !interface) {
+            DBusInterface unread;
+            QString error;
+            DBusInterface::Parse(text, unread, error);
+            faults.append(QStringLiteral("%1 does not read: %2").arg(fileName, error));
             continue;
-        xml += QStringLiteral("    <method name=\"%1\">\n").arg(method.name);
-        xml += XmlArgs(method.in, method.argNames, 0, "in");
-        xml += XmlArgs(method.out, method.argNames, TypeCount(method.in), "out");
-        xml += QStringLiteral("    </method>\n");
+        }
+        if (methods.isEmpty()) {
+            if (interface)
+                faults.append(QStringLiteral("%1 describes a class that serves nothing").arg(fileName));
+            continue;
+        }
+        if (!interface) {
+            faults.append(
+                QStringLiteral("%1 serves methods but has no file %2").arg(QLatin1String(entry.className), fileName));
+            continue;
+        }
+        if (interface->Name() != QString::fromStdString(InterfaceName(entry.id)))
+            faults.append(QStringLiteral("%1 names the interface %2").arg(fileName, interface->Name()));
+        QSet<QString> served;
+        for (const Method& method : methods) {
+            const QString member = interface->Name() + QLatin1Char('.') + method.name;
+            if (served.contains(method.name))
+                faults.append(QStringLiteral("%1 is served twice").arg(member));
+            served.insert(method.name);
+            const DBusMember* described = interface->Method(method.name);
+            if (!described)
+                faults.append(QStringLiteral("%1 is served but not in %2").arg(member, fileName));
+            else if (described->Signature(false) != method.in || described->Signature(true) != method.out)
+                faults.append(
+                    QStringLiteral("%1 is served as (%2)->(%3), described as (%4)->(%5)")
+                        .arg(member, method.in, method.out, described->Signature(false), described->Signature(true)));
+            else if (described->ArgumentNames() != method.argNames)
+                faults.append(QStringLiteral("%1 names its arguments %2, described as %3")
+                                  .arg(member, method.argNames.join(','), described->ArgumentNames().join(',')));
+        }
+        for (const DBusMember& described : interface->Methods())
+            if (!served.contains(described.name))
+                faults.append(
+                    QStringLiteral("%1.%2 is described but not served").arg(interface->Name(), described.name));
     }
-    if (classId == AutoClassId::kApplication)
-        xml += ApplicationSignals();
-    xml += QStringLiteral("  </interface>\n");
-    return xml;
+    return faults;
 }
 
 DBusObjectTree::Outcome DBusObjectTree::LimitsExceeded()
@@ -734,7 +734,7 @@ bool DBusObjectTree::handleMessage(const QDBusMessage& message, const QDBusConne
     if (!found)
         return false;
     QDBusMessage reply;
-    if (!Offered(classId, *found)) {
+    if (!Offered(classId, found->name)) {
         reply = message.createErrorReply(
             QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
             QStringLiteral("%1 is not offered: the program's settings do not let clients raise events")

@@ -2,6 +2,7 @@
 
 #include "automation/AutoResult.h"
 #include "automation/dbus/DBusHandleTable.h"
+#include "automation/dbus/DBusValue.h"
 #include "automation/objects/AutoVQObject.h"
 #include "automation/server/AutomationObjectMap.h"
 
@@ -13,6 +14,8 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace automation {
 
@@ -25,7 +28,8 @@ class DBusServer;
 // Answers every call below the object root: finds the object a path stands for, checks the
 // arguments against the method's signature, runs the method of the object model and replies
 // with its values or with a named error. Row objects are made for the call from the path's id
-// and hold nothing between calls.
+// and hold nothing between calls. An object describes itself by its class's interface file, and
+// the methods registered here are checked against those files when the tree is made.
 class DBusObjectTree : public QDBusVirtualObject {
 public:
     DBusObjectTree(CAutoVQApplication& application, DBusServer& server);
@@ -34,8 +38,9 @@ public:
     QString introspect(const QString& path) const override;
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
 
-    // The signals of the application's interface (introspection data).
-    static QString ApplicationSignals();
+    // Where the served methods and the interface files disagree (a method missing on either side, a
+    // signature or an argument name that differs), one line each; empty when they agree.
+    const QStringList& InterfaceFaults() const { return m_interfaceFaults; }
     // Frees the handles of a client that disconnected or left the bus.
     void DropClient(const QString& client) { m_handles.DropClient(client); }
     const DBusHandleTable& Handles() const { return m_handles; }
@@ -82,6 +87,58 @@ private:
     };
 
     void Add(AutoClassId classId, Method method);
+    template <typename Object> using ObjectRun = std::function<Outcome(const Call&, Object&)>;
+    // The methods of one object type on some classes: each run gets the call's object (a handle's
+    // or a stored field's) as that type, and the call answers E_OBJECT_REQUIRED when it is none.
+    template <typename Object> class Methods {
+    public:
+        Methods(DBusObjectTree& tree, std::vector<AutoClassId> classes) : m_tree(tree), m_classes(std::move(classes)) {}
+        void operator()(const QString& name, const QString& in, const QString& out, const QStringList& args,
+                        const ObjectRun<Object>& run) const
+        {
+            for (const AutoClassId classId : m_classes)
+                m_tree.Add(classId, {name, in, out, args, [run](const Call& call) {
+                                         auto object = std::dynamic_pointer_cast<Object>(call.object);
+                                         return object ? run(call, *object) : Outcome{E_OBJECT_REQUIRED, {}};
+                                     }});
+        }
+        // A getter that answers one value and a setter that takes one (named `value` on the bus);
+        // the D-Bus type is the value's.
+        template <typename Getter> void Get(const QString& name, const char* value, Getter getter) const
+        {
+            using Value = typename GetterValue<Getter>::Type;
+            (*this)(name, "", DBusValue<Value>::kType, {value}, [getter](const Call&, Object& object) {
+                Value read{};
+                const HRESULT result = (object.*getter)(read);
+                return Outcome{result, {DBusValue<Value>::To(read)}};
+            });
+        }
+        template <typename Setter> void Set(const QString& name, const char* value, Setter setter) const
+        {
+            using Value = typename SetterValue<Setter>::Type;
+            (*this)(name, DBusValue<Value>::kType, "", {value}, [setter](const Call& call, Object& object) {
+                return Outcome{(object.*setter)(DBusValue<Value>::From(call.Arg(0))), {}};
+            });
+        }
+        // "Get<name>" and "Set<name>".
+        template <typename Getter, typename Setter>
+        void GetSet(const QString& name, const char* value, Getter getter, Setter setter) const
+        {
+            Get(QStringLiteral("Get") + name, value, getter);
+            Set(QStringLiteral("Set") + name, value, setter);
+        }
+        // A method without arguments or results.
+        void Action(const QString& name, HRESULT (Object::*action)()) const
+        {
+            (*this)(name, "", "", {}, [action](const Call&, Object& object) {
+                return Outcome{(object.*action)(), {}};
+            });
+        }
+
+    private:
+        DBusObjectTree& m_tree;
+        std::vector<AutoClassId> m_classes;
+    };
     // Runs the method with its object marked as served.
     Outcome Serve(const Method& method, const Call& call);
     void BuildApplication();
@@ -113,11 +170,13 @@ private:
     bool m_clientEventsAllowed = false;
     // Whether the method is on the bus now: the application's event raisers send their event to
     // every client, and only the user's settings let clients do that.
-    bool Offered(AutoClassId classId, const Method& method) const
+    bool Offered(AutoClassId classId, const QString& method) const
     {
         return m_clientEventsAllowed || classId != AutoClassId::kApplication ||
-               !method.name.startsWith(QLatin1String("Raise"));
+               !method.startsWith(QLatin1String("Raise"));
     }
+    QStringList CheckInterfaces() const;
+    QStringList m_interfaceFaults;
     // Set when a call could not hand out an object because its client holds too many handles.
     bool m_handsRefused = false;
     // The paths and objects of the calls in progress. A call that waits in a nested event loop (the

@@ -1,14 +1,17 @@
 #include "automation/dbus/DBusServer.h"
 
 #include "automation/app/AutoVQApplication.h"
+#include "automation/dbus/DBusInterface.h"
 #include "automation/dbus/DBusObjectTree.h"
 #include "automation/dbus/DBusPaths.h"
 #include "automation/server/AutomationObjectMap.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusServiceWatcher>
+#include <QDebug>
 
 namespace automation::dbus {
 
@@ -110,6 +113,16 @@ void DBusServer::Emit(const char* member, const QVariantList& arguments)
 {
     if (!m_started)
         return;
+    // The application's interface file defines the signals; what is sent must be what it says.
+    const DBusInterface* interface = DBusInterface::OfClass(AutoClassId::kApplication);
+    const DBusMember* described = interface ? interface->Signal(QString::fromLatin1(member)) : nullptr;
+    QString signature;
+    for (const QVariant& argument : arguments)
+        signature += QLatin1String(QDBusMetaType::typeToSignature(argument.metaType()));
+    if (!described || described->Signature(true) != signature) {
+        qCritical("D-Bus signal %s (%s) is not as the interface file describes it", member, qUtf8Printable(signature));
+        return;
+    }
     QDBusMessage signal =
         QDBusMessage::createSignal(ApplicationPath(), QString::fromStdString(InterfaceName(AutoClassId::kApplication)),
                                    QString::fromLatin1(member));

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs the build tree under a scratch prefix and checks that the installed program, its engine
-# libraries, data files and desktop entry are there and that the program runs from the prefix.
+# libraries, data files, desktop entry and D-Bus interface files are there and that the program
+# runs from the prefix.
 #   install-check.sh CMAKE BUILD_DIR
 set -eu
 cmake=$1
@@ -20,6 +21,20 @@ for file in bin/orvanta lib/orvanta/Topology/VQB_0100.so share/orvanta/Seed/BWVQ
 done
 if [ -n "$(find "$prefix/share/orvanta" -name '*.lock' -o -name '*-wal' -o -name '*-shm' -o -name '*-journal')" ]; then
     echo "a database lock or journal was installed" >&2
+    exit 1
+fi
+# Every class's D-Bus interface file, as checked in, where D-Bus tools look for them.
+source=$(cd "$(dirname "$0")/../.." && pwd)
+interfaces=0
+for file in "$source"/automation/dbus/interfaces/*.xml; do
+    interfaces=$((interfaces + 1))
+    if ! cmp -s "$file" "$prefix/share/dbus-1/interfaces/$(basename "$file")"; then
+        echo "not installed as checked in: share/dbus-1/interfaces/$(basename "$file")" >&2
+        exit 1
+    fi
+done
+if [ "$interfaces" -eq 0 ] || [ "$(ls "$prefix/share/dbus-1/interfaces" | wc -l)" -ne "$interfaces" ]; then
+    echo "the installed D-Bus interface files are not the checked-in set" >&2
     exit 1
 fi
 grep -q '^Exec=orvanta' "$prefix/share/applications/orvanta.desktop"

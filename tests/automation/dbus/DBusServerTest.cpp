@@ -1,6 +1,9 @@
 #include "AutomationFixture.h"
 
+#include "TestPaths.h"
 #include "automation/app/AutoEventQueue.h"
+#include "automation/dbus/DBusObjectTree.h"
+#include "automation/dbus/DBusPaths.h"
 #include "automation/dbus/DBusServer.h"
 
 #include <QCoreApplication>
@@ -10,8 +13,12 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QList>
 #include <QObject>
+#include <QSet>
+#include <QXmlStreamReader>
 
 #include <thread>
 
@@ -268,13 +275,123 @@ TEST_F(DBusServerTest, CallsDuringALongOperationAreRefusedAsBusy)
     EXPECT_EQ(App("GetTradingStyles").type(), QDBusMessage::ReplyMessage);
 }
 
-TEST_F(DBusServerTest, IntrospectionDescribesTheMethodsAndSignals)
+// The members of one interface of an introspection text, one line each ("method Name in s:name
+// out o:object"), in their order; empty when the text has no interface of that name.
+QStringList Members(const QString& xml, const QString& interface)
 {
-    const QDBusMessage xml = Call(kApp, "org.freedesktop.DBus.Introspectable", "Introspect");
-    const QString text = xml.arguments().value(0).toString();
-    EXPECT_TRUE(text.contains("<interface name=\"com.brelwick.Orvanta.Application\">"));
-    EXPECT_TRUE(text.contains("<method name=\"ImportFunctionFile\">"));
-    EXPECT_TRUE(text.contains("<signal name=\"FieldChanged\">"));
+    QStringList members;
+    QXmlStreamReader reader(xml);
+    bool inside = false;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        const QString element = reader.name().toString();
+        if (reader.isStartElement() && element == "interface")
+            inside = reader.attributes().value("name") == interface;
+        else if (reader.isEndElement() && element == "interface")
+            inside = false;
+        else if (inside && reader.isStartElement() && (element == "method" || element == "signal"))
+            members.append(element + " " + reader.attributes().value("name").toString());
+        else if (inside && reader.isStartElement() && element == "arg") {
+            const auto direction = reader.attributes().value("direction");
+            members.last() +=
+                QStringLiteral(" %1 %2:%3")
+                    .arg(direction.isEmpty() ? QStringLiteral("out") : direction.toString(),
+                         reader.attributes().value("type").toString(), reader.attributes().value("name").toString());
+        } else if (inside && reader.isStartElement())
+            members.append("unexpected " + element);
+    }
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    return members;
+}
+
+QString InterfaceFile(const QString& interface)
+{
+    QFile file(QString::fromLatin1(testsupport::TestSourceDir()) + "/automation/dbus/interfaces/" + interface + ".xml");
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The interface a client reads from the installed files is the one the server speaks: every class's
+// introspection names the members, arguments and signals of its file, in its order, and no more.
+TEST_F(DBusServerTest, IntrospectionOfEveryClassIsItsInterfaceFile)
+{
+    m_server->SetClientEventsAllowed(true);
+    QSet<QString> described;
+    for (const AutoClassEntry& entry : ObjectMap()) {
+        const QString interface = QString::fromStdString(InterfaceName(entry.id));
+        const QString xml = Call(dbus::ObjectPath(entry.id, 7), "org.freedesktop.DBus.Introspectable", "Introspect")
+                                .arguments()
+                                .value(0)
+                                .toString();
+        const QString file = InterfaceFile(interface);
+        if (file.isEmpty()) {
+            EXPECT_TRUE(Members(xml, interface).isEmpty()) << interface.toStdString() << " has no file";
+            continue;
+        }
+        described.insert(interface + ".xml");
+        EXPECT_EQ(Members(xml, interface), Members(file, interface)) << interface.toStdString();
+    }
+    const QDir folder(QString::fromLatin1(testsupport::TestSourceDir()) + "/automation/dbus/interfaces");
+    const QStringList files = folder.entryList({"*.xml"}, QDir::Files);
+    EXPECT_EQ(QSet<QString>(files.begin(), files.end()), described) << "a file for no class";
+
+    const QString application =
+        Call(kApp, "org.freedesktop.DBus.Introspectable", "Introspect").arguments().value(0).toString();
+    EXPECT_TRUE(application.contains("<interface name=\"com.brelwick.Orvanta.Application\">"));
+    EXPECT_TRUE(application.contains("<method name=\"ImportFunctionFile\">"));
+    EXPECT_TRUE(application.contains("<signal name=\"FieldChanged\">"));
+
+    // Without the user's setting the event raisers are left out, and only they.
+    m_server->SetClientEventsAllowed(false);
+    const QStringList all = Members(InterfaceFile(kAppInterface), kAppInterface);
+    QStringList offered = all;
+    offered.removeIf([](const QString& member) { return member.startsWith("method Raise"); });
+    EXPECT_LT(offered.size(), all.size());
+    EXPECT_EQ(Members(Call(kApp, "org.freedesktop.DBus.Introspectable", "Introspect").arguments().value(0).toString(),
+                      kAppInterface),
+              offered);
+}
+
+// The served methods are those of the files, with the same signatures and argument names.
+TEST_F(DBusServerTest, EveryServedMethodIsTheOneItsInterfaceFileDescribes)
+{
+    const dbus::DBusObjectTree tree(m_application, *m_server);
+    EXPECT_EQ(tree.InterfaceFaults(), QStringList());
+}
+
+// Every event reaches the clients as the signal of the application's file: its name, its argument
+// types, in the file's order.
+TEST_F(DBusServerTest, EventsAreSentAsTheSignalsOfTheInterfaceFile)
+{
+    SignalRecorder recorder;
+    ASSERT_TRUE(m_client->connect(kBusName, kApp, kAppInterface, QString(), &recorder, SLOT(Record(QDBusMessage))));
+    App("Connect");
+    const AutoObjectRef field{AutoClassId::kField, 5};
+    const AutoObjectRef series{AutoClassId::kDataSeries, 3};
+    const AutoObjectRef group{AutoClassId::kGroup, 2};
+    m_server->Alert("Crossed", field, 45000.0, 1);
+    m_server->ImportEvent(1, series, 45000.0);
+    m_server->Message("Imported", 45000.0, series, group);
+    m_server->SeriesValuesChanged(series, 45000.0, 45010.0);
+    m_server->ProcessingStateChanged(2);
+    m_server->SeriesChanged(series, 4);
+    m_server->FieldChanged(field, 8);
+    m_server->GroupChanged(group, 16);
+    m_server->MessageEx("Stopped", 1, 45000.0, series, group);
+    QStringList described;
+    for (const QString& member : Members(InterfaceFile(kAppInterface), kAppInterface)) {
+        if (!member.startsWith("signal "))
+            continue;
+        QStringList parts = member.split(' ');
+        QString types;
+        for (int i = 3; i < parts.size(); i += 2)
+            types += parts[i].section(':', 0, 0);
+        described.append(parts[1] + "(" + types + ")");
+    }
+    SpinUntil([&] { return recorder.m_signals.size() >= described.size(); });
+    QStringList sent;
+    for (const QDBusMessage& signal : recorder.m_signals)
+        sent.append(signal.member() + "(" + signal.signature() + ")");
+    EXPECT_EQ(sent, described);
 }
 
 TEST_F(DBusServerTest, ASecondServerCannotTakeTheName)
