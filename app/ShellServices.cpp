@@ -17,7 +17,8 @@ constexpr int kMonthsPerYear = 12;
 } // namespace
 
 ShellServices::ShellServices(COrvantaApp& app, const Parts& parts)
-    : ShellServicesBase(parts), m_app(app), m_postContext(std::make_unique<QObject>())
+    : ShellServicesBase(parts), FrameProgress([&app]() -> foundation::ProgressService* { return app.Frame(); }),
+      m_app(app), m_postContext(std::make_unique<QObject>())
 {
 }
 
@@ -158,30 +159,6 @@ bool ShellServices::IsHiddenInTray() const
 {
     const CMainFrame* frame = m_app.Frame();
     return frame && frame->IsHiddenInTray();
-}
-
-bool ShellServices::IsProgressActive() const
-{
-    const CMainFrame* frame = m_app.Frame();
-    return frame && frame->IsProgressShown();
-}
-
-void ShellServices::BeginProgress(const std::string& text, int steps)
-{
-    if (CMainFrame* frame = m_app.Frame(); frame && QtMainThreadDispatcher::IsMainThread() && steps > 0)
-        frame->BeginProgress(text, static_cast<unsigned>(steps));
-}
-
-void ShellServices::StepProgress()
-{
-    if (CMainFrame* frame = m_app.Frame(); frame && QtMainThreadDispatcher::IsMainThread())
-        frame->StepProgress();
-}
-
-void ShellServices::EndProgress()
-{
-    if (CMainFrame* frame = m_app.Frame(); frame && QtMainThreadDispatcher::IsMainThread())
-        frame->EndProgress();
 }
 
 } // namespace app

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/frame/FrameProgress.h"
 #include "processing/ProcessingServices.h"
 
 #include <atomic>
@@ -20,7 +21,7 @@ class COrvantaApp;
 // message manager.
 using ShellServicesBase = processing::ProcessingServices;
 
-class ShellServices : public ShellServicesBase {
+class ShellServices : public ShellServicesBase, public FrameProgress {
 public:
     // The parts are the managers' (borrowed; the pool must outlive the services).
     ShellServices(COrvantaApp& app, const Parts& parts);
@@ -58,10 +59,8 @@ public:
     bool IsInterfaceReady() const override;
     bool HasDockingPanes() const override;
     bool IsHiddenInTray() const override;
-    bool IsProgressActive() const override;
-    void BeginProgress(const std::string& text, int steps) override;
-    void StepProgress() override;
-    void EndProgress() override;
+    // The storage layers' progress calls (int counts) beside the role's.
+    using ShellServicesBase::BeginProgress;
 
     // How many messages the plain record keeps at most before it starts over.
     static constexpr int kRecordLimit = 1000;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/ProgressService.h"
 #include "foundation/time/DateTime.h"
 
 #include <cstdint>
@@ -54,7 +55,7 @@ struct RecordedMessage {
 // changed: the open views read them again.
 inline constexpr int kProcessingDisplaySettingsChanged = 1;
 
-class AppServices {
+class AppServices : public virtual ProgressService {
 public:
     AppServices() = default;
     AppServices(const AppServices&) = delete;
@@ -251,10 +252,15 @@ public:
     virtual bool IsInterfaceReady() const { return false; }
     virtual bool HasDockingPanes() const { return false; }
     virtual bool IsHiddenInTray() const { return false; }
-    virtual bool IsProgressActive() const { return false; }
-    virtual void BeginProgress(const std::string& text, int steps) { (void)text, (void)steps; }
-    virtual void StepProgress() {}
-    virtual void EndProgress() {}
+    // The status-bar progress is the progress role's; the storage layers count in int, and a
+    // count below one shows nothing.
+    using ProgressService::BeginProgress;
+    void BeginProgress(const std::string& text, int steps)
+    {
+        if (steps > 0)
+            BeginProgress(text, static_cast<unsigned>(steps));
+    }
+    bool IsProgressActive() const { return IsProgressShown(); }
     virtual void RequestNewToolbarButtons() { m_offerNewToolbarButtons = true; }
     bool NewToolbarButtonsRequested() const { return m_offerNewToolbarButtons; }
     void ClearNewToolbarButtonsRequest() { m_offerNewToolbarButtons = false; }

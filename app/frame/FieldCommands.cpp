@@ -32,7 +32,8 @@ private:
 } // namespace
 
 FieldCommands::FieldCommands(COrvantaApp& app, CMainFrame& frame, dialogs::DialogServices& dialogs)
-    : m_app(app), m_frame(frame), m_dialogs(dialogs)
+    : FrameProgress([&frame]() -> foundation::ProgressService* { return &frame; }), m_app(app), m_frame(frame),
+      m_dialogs(dialogs)
 {
 }
 
@@ -98,21 +99,6 @@ void FieldCommands::SetSetting(const std::string& key, const std::string& value)
 void FieldCommands::ShowTaskDetails()
 {
     m_app.Processing().ShowTaskDetails();
-}
-
-void FieldCommands::BeginProgress(const std::string& label, unsigned steps)
-{
-    m_frame.BeginProgress(label, steps);
-}
-
-void FieldCommands::StepProgress()
-{
-    m_frame.StepProgress();
-}
-
-void FieldCommands::EndProgress()
-{
-    m_frame.EndProgress();
 }
 
 void FieldCommands::ShowHelp(const std::string& context)

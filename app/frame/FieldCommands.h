@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/frame/FrameProgress.h"
 #include "dialogs/fields/FieldContext.h"
 #include "dialogs/fields/FieldHost.h"
 
@@ -23,7 +24,7 @@ class CNotificationWindow;
 // database, task details, help, charts and spreadsheets, definition imports, downloads of missing
 // symbols, notifications of changed fields) and the commands that open them (Add ... Field, Modify
 // Field Properties, Analyze Field).
-class FieldCommands : public dialogs::FieldHost {
+class FieldCommands : public dialogs::FieldHost, public FrameProgress {
 public:
     FieldCommands(COrvantaApp& app, CMainFrame& frame, dialogs::DialogServices& dialogs);
     ~FieldCommands() override;
@@ -42,9 +43,6 @@ public:
     std::string GetSetting(const std::string& key, const std::string& defaultValue) override;
     void SetSetting(const std::string& key, const std::string& value) override;
     void ShowTaskDetails() override;
-    void BeginProgress(const std::string& label, unsigned steps) override;
-    void StepProgress() override;
-    void EndProgress() override;
     void ShowHelp(const std::string& context) override;
     void AddNotificationWindow(dialogs::FieldNotificationTarget* target) override;
     void RemoveNotificationWindow(dialogs::FieldNotificationTarget* target) override;

@@ -3,6 +3,7 @@
 #include "app/DialogServices.h"
 #include "app/frame/FramePanes.h"
 #include "app/frame/StatusProgress.h"
+#include "foundation/ProgressService.h"
 
 #include <QMainWindow>
 
@@ -81,7 +82,7 @@ inline constexpr const char* kProgressClosing = "Closing:";
 // menus and eleven toolbars, the four docking panes, the status bar with its progress, the tray
 // icon, the timers and the closing of the program. Main thread only; workers reach it through
 // PostFrameMessage.
-class CMainFrame : public QMainWindow {
+class CMainFrame : public QMainWindow, public virtual foundation::ProgressService {
     Q_OBJECT
 public:
     CMainFrame(COrvantaApp& app, DialogServices& dialogs);
@@ -176,12 +177,13 @@ public:
     // The group and series panes for a group and series (the series' ticker, "(All Data)" for a
     // group alone); a field's own panes (field, date, value) are the caller's.
     void ShowStatusSeries(long groupId, long dataId);
-    void BeginProgress(const std::string& label, unsigned steps);
+    // The program's one status-bar progress; the hosts' progress comes here (FrameProgress).
+    void BeginProgress(const std::string& label, unsigned steps) override;
     // Progress of work whose length is not known: the bar moves on its own, the interface stays usable.
     void BeginBusyProgress(const std::string& label);
-    void StepProgress();
-    void EndProgress();
-    bool IsProgressShown() const { return m_progressShown; }
+    void StepProgress() override;
+    void EndProgress() override;
+    bool IsProgressShown() const override { return m_progressShown; }
     QProgressBar* ProgressBar() const { return m_progressBar; }
     CCurrentSelection GetCurrentSelection(bool paneOnly) const;
     void PumpMessages();

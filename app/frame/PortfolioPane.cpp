@@ -19,6 +19,11 @@
 
 namespace app {
 
+PortfolioPaneServices::PortfolioPaneServices(COrvantaApp& app, CMainFrame& frame)
+    : FrameProgress([&frame]() -> foundation::ProgressService* { return &frame; }), m_app(app), m_frame(frame)
+{
+}
+
 void PortfolioPaneServices::UpdateSolutionService()
 {
     m_app.Service().UpdateSolutionService(&m_frame);
@@ -85,26 +90,6 @@ void PortfolioPaneServices::ShowPane(bool show)
 void PortfolioPaneServices::WidenPane(int width)
 {
     m_frame.WidenPortfolioPane(width);
-}
-
-bool PortfolioPaneServices::IsProgressShown() const
-{
-    return m_frame.IsProgressShown();
-}
-
-void PortfolioPaneServices::BeginProgress(const std::string& label, unsigned steps)
-{
-    m_frame.BeginProgress(label, steps);
-}
-
-void PortfolioPaneServices::StepProgress()
-{
-    m_frame.StepProgress();
-}
-
-void PortfolioPaneServices::EndProgress()
-{
-    m_frame.EndProgress();
 }
 
 // The two screenshot-mode warnings are given only in screenshot mode.

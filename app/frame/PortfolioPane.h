@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/frame/FrameProgress.h"
 #include "app/frame/StatusProgress.h"
 #include "views/panes/portfolio/PortfolioPaneHost.h"
 #include "views/panes/portfolio/PortfolioWindow.h"
@@ -13,9 +14,9 @@ class COrvantaApp;
 
 // The portfolio pane's view of the program: the pool, the frame's status bar, progress and panes,
 // the dialogs, the settings and the import wizard.
-class PortfolioPaneServices : public views::PortfolioPaneHost {
+class PortfolioPaneServices : public views::PortfolioPaneHost, public FrameProgress {
 public:
-    PortfolioPaneServices(COrvantaApp& app, CMainFrame& frame) : m_app(app), m_frame(frame) {}
+    PortfolioPaneServices(COrvantaApp& app, CMainFrame& frame);
 
     CUDBDatabase* AcquirePortfolio(const std::string& tag, unsigned options) override;
     void ReleasePortfolio(const std::string& tag, CUDBDatabase* database) override;
@@ -30,10 +31,6 @@ public:
     void PostInfoUpdate(bool force) override;
     void ShowPane(bool show) override;
     void WidenPane(int width) override;
-    bool IsProgressShown() const override;
-    void BeginProgress(const std::string& label, unsigned steps) override;
-    void StepProgress() override;
-    void EndProgress() override;
     bool ConfirmScreenshotChange() override;
     void WarnScreenshotChange() override;
     std::string GetSetting(const std::string& key, const std::string& defaultValue) override;

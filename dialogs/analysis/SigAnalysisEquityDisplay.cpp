@@ -5,6 +5,7 @@
 #include "dialogs/analysis/SigAnalysisDisplay.h"
 #include "engine/trading/TradeSimulator.h"
 #include "foundation/AppServices.h"
+#include "foundation/ProgressService.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -34,7 +35,7 @@ using Columns = std::vector<EquityGridModel::Column>;
 } // namespace
 
 CSigAnalysisEquityDisplay::CSigAnalysisEquityDisplay(QWidget* owner, CSigAnalysisDisplay& display,
-                                                     AnalysisProgress* progress)
+                                                     foundation::ProgressService* progress)
     : QObject(owner), m_owner(owner), m_display(display), m_progress(progress)
 {
     m_widget = new QWidget(owner);
@@ -298,7 +299,7 @@ void CSigAnalysisEquityDisplay::startFill()
     }
     m_fillPending = true;
     if (m_progress)
-        m_progress->BeginProgress("Loading:", count);
+        m_progress->BeginProgress("Loading:", static_cast<unsigned>(count));
     m_timer->start();
 }
 
@@ -317,7 +318,8 @@ void CSigAnalysisEquityDisplay::OnFillTimer()
     const int after = std::min(count, before + kRowsPerTick);
     m_model.SetLoadedRows(after);
     if (m_progress)
-        m_progress->StepProgress(after - before);
+        for (int step = before; step < after; ++step)
+            m_progress->StepProgress();
     if (after >= count)
         finishFill(false);
     m_inStep = false;
@@ -361,7 +363,7 @@ void CSigAnalysisEquityDisplay::ResumeFill()
         return;
     m_model.SetLoadedRows(0);
     if (m_progress)
-        m_progress->BeginProgress("Loading:", m_model.ElementCount());
+        m_progress->BeginProgress("Loading:", static_cast<unsigned>(m_model.ElementCount()));
     m_timer->start();
 }
 

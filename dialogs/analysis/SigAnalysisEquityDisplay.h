@@ -13,9 +13,12 @@ class QTableView;
 class QTimer;
 class QWidget;
 
+namespace foundation {
+class ProgressService;
+}
+
 namespace dialogs {
 
-class AnalysisProgress;
 class CSigAnalysisDisplay;
 
 // The bar-by-bar ("Analysis By Bar") or trade-by-trade ("Analysis By Trade") equity grid of a
@@ -29,7 +32,7 @@ public:
 
     // The grid widget is made as a child of owner; the host places it. display is the host's
     // access to the analysis (borrowed).
-    CSigAnalysisEquityDisplay(QWidget* owner, CSigAnalysisDisplay& display, AnalysisProgress* progress);
+    CSigAnalysisEquityDisplay(QWidget* owner, CSigAnalysisDisplay& display, foundation::ProgressService* progress);
     ~CSigAnalysisEquityDisplay() override;
 
     QWidget* Widget() const { return m_widget; }
@@ -75,7 +78,7 @@ private:
 
     QWidget* m_owner;
     CSigAnalysisDisplay& m_display;
-    AnalysisProgress* m_progress;
+    foundation::ProgressService* m_progress;
     QWidget* m_widget = nullptr;
     QHBoxLayout* m_groupBar = nullptr;
     QTableView* m_view = nullptr;

@@ -10,6 +10,7 @@
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/ProgressService.h"
 #include "processing/PortfolioHold.h"
 
 #include <QCheckBox>
@@ -399,9 +400,9 @@ void CEditFieldNamePage::ModifyOrMoveDefinition()
             database.GetGroupSeriesIds(edit->m_groupID, series, true);
             if (series.empty())
                 return;
-            AnalysisProgress* progress = Context().progress;
+            foundation::ProgressService* progress = Context().progress;
             if (progress)
-                progress->BeginProgress("Processing:", static_cast<long>(series.size()) + 1);
+                progress->BeginProgress("Processing:", static_cast<unsigned>(series.size()) + 1);
             const std::string name = output->m_name;
             for (long dataId : series) {
                 foundation::GuardedAll([&] {
@@ -410,7 +411,7 @@ void CEditFieldNamePage::ModifyOrMoveDefinition()
                             database.CopyFieldDefinition(each->m_fieldId, dataId, 0);
                 });
                 if (progress)
-                    progress->StepProgress(1);
+                    progress->StepProgress();
             }
             CIDList groups;
             database.GetChildGroupIds(edit->m_groupID, groups, true);
@@ -434,12 +435,12 @@ void CEditFieldNamePage::ModifyOrMoveDefinition()
                     }
                 });
                 if (progress)
-                    progress->StepProgress(1);
+                    progress->StepProgress();
             }
             for (const auto& each : edit->GetOutputs())
                 foundation::GuardedAll([&] { database.MakeGroupFieldPlaceholder(each->m_fieldId); });
             if (progress) {
-                progress->StepProgress(1);
+                progress->StepProgress();
                 progress->EndProgress();
             }
             Dialogs().Tell(this, "Move Completed", "The definition has been moved.");

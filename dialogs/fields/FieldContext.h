@@ -12,11 +12,14 @@ class CMDBDatabase;
 class CUDBDatabase;
 class QDialog;
 
+namespace foundation {
+class ProgressService;
+}
+
 namespace dialogs {
 
 class DialogServices;
 class OptionsServices;
-class AnalysisProgress;
 class FieldHost;
 class FieldPageRegistry;
 
@@ -28,11 +31,11 @@ struct FieldContext {
     CUDBDatabase* given = nullptr;     // used instead of the pool when set
     CMDBDatabase* functions = nullptr; // the function database, instead of the pool's
     DialogServices* dialogs = nullptr;
-    FieldHost* host = nullptr;                // none: the settings read empty and the frame calls do nothing
-    OptionsServices* options = nullptr;       // the analysis pages' settings (none: they read defaults)
-    AnalysisProgress* progress = nullptr;     // the frame's progress for long analysis fills
-    bool diagnosticMode = false;              // the "bwmode" switch
-    const FieldPageRegistry* pages = nullptr; // none: FieldPageRegistry::Standard()
+    FieldHost* host = nullptr;                       // none: the settings read empty and the frame calls do nothing
+    OptionsServices* options = nullptr;              // the analysis pages' settings (none: they read defaults)
+    foundation::ProgressService* progress = nullptr; // the frame's progress for long analysis fills
+    bool diagnosticMode = false;                     // the "bwmode" switch
+    const FieldPageRegistry* pages = nullptr;        // none: FieldPageRegistry::Standard()
     // Runs a nested dialog or sheet modally and answers its result; none: QDialog::exec.
     std::function<int(QDialog&)> runModal;
 

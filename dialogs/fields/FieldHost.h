@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/ProgressService.h"
 #include "foundation/time/DateTime.h"
 
 #include <cstdint>
@@ -33,11 +34,11 @@ public:
     virtual void ApplyPendingUpdates() = 0;
 };
 
-// What the field dialogs ask of the main frame: profile settings, the task details, help, the
-// notification list, charts, the import of a function file and downloads of missing symbols. The
-// program implements it once; tests record. Every call has a harmless default so that a headless
-// caller may leave it out.
-class FieldHost : public SolutionImportHost {
+// What the field dialogs ask of the main frame: profile settings, the task details, the frame's
+// progress bar (the progress role), help, the notification list, charts, the import of a function
+// file and downloads of missing symbols. The program implements it once; tests record. Every call
+// has a harmless default so that a headless caller may leave it out.
+class FieldHost : public SolutionImportHost, public virtual foundation::ProgressService {
 public:
     virtual ~FieldHost() = default;
 
@@ -50,10 +51,6 @@ public:
     virtual void SetSetting(const std::string& key, const std::string& value) { (void)key, (void)value; }
     // Brings the task window forward after work was queued.
     virtual void ShowTaskDetails() {}
-    // The main frame's progress bar: a label and a number of steps, stepped, then ended.
-    virtual void BeginProgress(const std::string& label, unsigned steps) { (void)label, (void)steps; }
-    virtual void StepProgress() {}
-    virtual void EndProgress() {}
     // Opens a help topic by its context name.
     virtual void ShowHelp(const std::string& context) { (void)context; }
     virtual void AddNotificationWindow(FieldNotificationTarget* target) { (void)target; }

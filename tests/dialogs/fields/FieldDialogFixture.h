@@ -17,6 +17,7 @@
 #include "fieldmodel/FieldModelFixture.h"
 #include "foundation/dao/DaoTableDef.h"
 #include "foundation/dao/KDBDatabase.h"
+#include "support/RecordingProgress.h"
 
 #include <QDialog>
 
@@ -28,7 +29,7 @@
 namespace fieldstest {
 
 // The frame's services as the field dialogs use them, recorded.
-class RecordingHost : public dialogs::FieldHost {
+class RecordingHost : public dialogs::FieldHost, public testsupport::RecordingProgress {
 public:
     std::string GetSetting(const std::string& key, const std::string& defaultValue) override
     {
@@ -37,12 +38,6 @@ public:
     }
     void SetSetting(const std::string& key, const std::string& value) override { settings[key] = value; }
     void ShowTaskDetails() override { ++taskDetailsShown; }
-    void BeginProgress(const std::string& label, unsigned steps) override
-    {
-        progress.push_back(label + " " + std::to_string(steps));
-    }
-    void StepProgress() override { progress.push_back("step"); }
-    void EndProgress() override { progress.push_back("end"); }
     void ShowHelp(const std::string& context) override { help.push_back(context); }
     void AddNotificationWindow(dialogs::FieldNotificationTarget* target) override { targets.push_back(target); }
     void RemoveNotificationWindow(dialogs::FieldNotificationTarget* target) override { std::erase(targets, target); }
@@ -51,7 +46,6 @@ public:
     std::vector<std::string> help;
     std::vector<dialogs::FieldNotificationTarget*> targets;
     int taskDetailsShown = 0;
-    std::vector<std::string> progress; // the frame's progress bar: "label steps", "step", "end"
 };
 
 // The model's recording services, granting the series locks a calculation takes (a read lock

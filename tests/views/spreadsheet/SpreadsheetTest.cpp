@@ -1,5 +1,6 @@
 #include "BuildDir.h"
 #include "dialogs/ScriptedDialogs.h"
+#include "support/RecordingProgress.h"
 #include "viewmodel/ViewModelFixture.h"
 
 #include "database/common/FieldTypes.h"
@@ -12,13 +13,13 @@
 #include "views/spreadsheet/SeriesGridDoc.h"
 #include "views/spreadsheet/SeriesGridView.h"
 
-#include <QLocale>
 #include <QApplication>
 #include <QBrush>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QImage>
 #include <QItemSelectionModel>
+#include <QLocale>
 #include <QMenu>
 #include <QPdfWriter>
 #include <QTest>
@@ -36,7 +37,8 @@ using viewtest::ViewModelTest;
 namespace {
 
 // The program's services with the field announcements recorded.
-class RecordingServices : public viewtest::GrantingServices {
+// The status bar's progress is recorded by the progress fake.
+class RecordingServices : public viewtest::GrantingServices, public testsupport::RecordingProgress {
 public:
     struct Announcement {
         long long fieldId;
@@ -95,22 +97,6 @@ public:
         return dateFormat.empty() ? GrantingServices::GetDateTimeFormat(withTime, flags) : dateFormat;
     }
     std::string dateFormat;
-    // The status bar's progress: "text steps" when begun, then "step" and "end".
-    bool IsProgressActive() const override { return otherProgress || progressShown; }
-    void BeginProgress(const std::string& text, int steps) override
-    {
-        progress.push_back(text + " " + std::to_string(steps));
-        progressShown = true;
-    }
-    void StepProgress() override { progress.push_back("step"); }
-    void EndProgress() override
-    {
-        progress.push_back("end");
-        progressShown = false;
-    }
-    std::vector<std::string> progress;
-    bool progressShown = false;
-    bool otherProgress = false; // another part of the program shows its progress
 };
 
 class SpreadsheetTest : public ViewModelTest {

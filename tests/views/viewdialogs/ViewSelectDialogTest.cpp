@@ -1,4 +1,5 @@
 #include "dialogs/ScriptedDialogs.h"
+#include "support/RecordingProgress.h"
 #include "viewmodel/ViewModelFixture.h"
 
 #include "views/charts/SeriesChartDoc.h"
@@ -324,16 +325,7 @@ TEST_F(ViewSelectDialogTest, EveryFieldTheWizardMadeJoinsTheList)
 }
 
 // The status bar's progress, recorded.
-class ProgressServices : public viewtest::GrantingServices {
-public:
-    void BeginProgress(const std::string& text, int steps) override
-    {
-        shown.push_back(text + " " + std::to_string(steps));
-    }
-    void StepProgress() override { shown.push_back("step"); }
-    void EndProgress() override { shown.push_back("end"); }
-    std::vector<std::string> shown;
-};
+class ProgressServices : public viewtest::GrantingServices, public testsupport::RecordingProgress {};
 
 TEST_F(ViewSelectDialogTest, AddingTreeFieldsShowsTheirProgress)
 {
@@ -352,7 +344,7 @@ TEST_F(ViewSelectDialogTest, AddingTreeFieldsShowsTheirProgress)
         EXPECT_EQ(Names(dialog.SelectedFields()), (std::vector<std::string>{"Close"}));
     }
     foundation::InstallAppServices(previous);
-    EXPECT_EQ(progress.shown, (std::vector<std::string>{"Loading: 1", "step", "end"}));
+    EXPECT_EQ(progress.progress, (std::vector<std::string>{"Loading: 1", "step", "end"}));
 }
 
 } // namespace

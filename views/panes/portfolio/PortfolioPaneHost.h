@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/ProgressService.h"
 #include "foundation/time/DateTime.h"
 
 #include <cstdint>
@@ -16,10 +17,10 @@ class DialogServices;
 namespace views {
 
 // What the portfolio pane asks of the program: the portfolio database, the main frame's status
-// bar, progress and panes, the dialogs it opens and the commands it hands on. The program
+// bar, progress (the progress role) and panes, the dialogs it opens and the commands it hands on. The program
 // implements it over its frame and pool; tests give a recording fake. Main thread only, except
 // where a member says otherwise.
-class PortfolioPaneHost {
+class PortfolioPaneHost : public virtual foundation::ProgressService {
 public:
     virtual ~PortfolioPaneHost() = default;
 
@@ -44,10 +45,6 @@ public:
     virtual void PostInfoUpdate(bool force) { (void)force; }
     virtual void ShowPane(bool show) { (void)show; }
     virtual void WidenPane(int width) { (void)width; }
-    virtual bool IsProgressShown() const { return false; }
-    virtual void BeginProgress(const std::string& label, unsigned steps) { (void)label, (void)steps; }
-    virtual void StepProgress() {}
-    virtual void EndProgress() {}
     // Screenshot mode: true when the change may go ahead.
     virtual bool ConfirmScreenshotChange() { return true; }
     virtual void WarnScreenshotChange() {}
