@@ -2,7 +2,7 @@
 // ratio, later bars stay, and a failure in the middle of the pass leaves the series as it was so
 // that another try gives exactly the adjusted values once.
 
-#include "dialogs/data/series/SplitAdjustment.h"
+#include "database/portfolio/SplitAdjustment.h"
 #include "dialogs/data/series/SplitAdjustFieldsPage.h"
 #include "dialogs/data/series/SplitAdjustSheet.h"
 #include "dialogs/data/series/SplitAdjustValuePage.h"
@@ -14,8 +14,8 @@
 
 namespace {
 
-using dialogs::AdjustSeriesForSplit;
-using dialogs::ReadSplitFields;
+using database::AdjustSeriesForSplit;
+using database::ReadSplitFields;
 using foundation::DateTime;
 
 constexpr std::int32_t kDaily = 0x20001;
@@ -47,7 +47,7 @@ protected:
 
 TEST_F(SplitAdjustmentTest, PriceVolumeAndOtherFieldsAreToldApartByName)
 {
-    const dialogs::SplitFields fields = ReadSplitFields(m_db, m_series);
+    const database::SplitFields fields = ReadSplitFields(m_db, m_series);
     auto names = [this](const CIDList& ids) {
         std::string out;
         for (long id : ids)
@@ -76,7 +76,7 @@ TEST_F(SplitAdjustmentTest, RatioChangesPricesAndVolumesThroughTheLastDateOnly)
     };
     for (const Case& c : cases) {
         m_series = makeSeries("S" + std::to_string(c.newShares) + std::to_string(c.oldShares));
-        const dialogs::SplitFields fields = ReadSplitFields(m_db, m_series);
+        const database::SplitFields fields = ReadSplitFields(m_db, m_series);
         EXPECT_TRUE(AdjustSeriesForSplit(m_db, m_series, fields, DateTime(2010, 1, 5), c.newShares, c.oldShares));
         EXPECT_EQ(bars(), c.expected) << c.newShares << " for " << c.oldShares << ::testing::PrintToString(messages());
         EXPECT_EQ(m_services.m_writeLocks[m_series], 0) << "the lock is given back";
@@ -87,7 +87,7 @@ TEST_F(SplitAdjustmentTest, RatioChangesPricesAndVolumesThroughTheLastDateOnly)
 TEST_F(SplitAdjustmentTest, FailureMidPassLeavesTheSeriesAndARetryIsExact)
 {
     const std::string before = bars();
-    const dialogs::SplitFields fields = ReadSplitFields(m_db, m_series);
+    const database::SplitFields fields = ReadSplitFields(m_db, m_series);
     const std::string table = "\"Data Series:" + std::to_string(m_series) + "\"";
     // The second bar refuses its update after the first was already written.
     m_db.Connection()->Exec("CREATE TRIGGER refuse BEFORE UPDATE ON " + table +

@@ -1,4 +1,4 @@
-#include "views/panes/portfolio/PortfolioCatalog.h"
+#include "database/portfolio/PortfolioCatalog.h"
 
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/UDBDatabase.h"
@@ -12,7 +12,7 @@
 #include <cctype>
 #include <functional>
 
-namespace views {
+namespace database {
 
 namespace {
 
@@ -235,4 +235,4 @@ std::string PortfolioCatalog::Caption(long fieldId) const
     return field ? field->name : std::string();
 }
 
-} // namespace views
+} // namespace database

@@ -9,7 +9,7 @@
 
 class CUDBDatabase;
 
-namespace views {
+namespace database {
 
 // The rows of the portfolio the tree is built and valued from, read in one pass per table instead
 // of one look-up per row or cell: groups, memberships, series, group displays and fields. A
@@ -87,4 +87,4 @@ private:
     std::size_t m_membershipCount = 0;
 };
 
-} // namespace views
+} // namespace database
