@@ -2,9 +2,9 @@
 // never write the value into the bar of the row it stands in. The bar counts of its Display
 // Properties refuse what they cannot hold.
 
-#include "dialogs/EntryWalk.h"
 #include "app/frame/MainFrame.h"
 #include "app/frame/SpreadsheetWindow.h"
+#include "dialogs/EntryWalk.h"
 #include "userpath/UserPath.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 #include "views/spreadsheet/SeriesGridDoc.h"
