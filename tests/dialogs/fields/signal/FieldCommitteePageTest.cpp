@@ -147,6 +147,28 @@ TEST_F(FieldCommitteePage, TheMemberDialogSetsVotesAndHoldProcessing)
     EXPECT_EQ(Edit().GetInputs()[1]->m_processingSize, 0);
 }
 
+// The votes of the members to add, walked as the page shows them: what their column cannot hold is
+// refused by name at "Add Selected Field" and no member is added.
+TEST_F(FieldCommitteePage, TheVotesToAddRefuseWhatTheirColumnCannotHold)
+{
+    CFieldCommitteePage& page = Open();
+    m_sheet->show();
+    QApplication::setActiveWindow(m_sheet.get());
+    QTreeWidgetItem* signal = page.Tree()->FindItem("Sig");
+    ASSERT_NE(signal, nullptr);
+    page.Tree()->setCurrentItem(signal, 0, QItemSelectionModel::Select);
+    const auto members = [this] { return std::to_string(Edit().GetInputs().size()) + entrywalk::Snapshot(m_db); };
+    const std::vector<std::string> walked = entrywalk::ExpectRefusals(
+        &page, m_boxes,
+        [&page, this] {
+            const std::size_t before = Edit().GetInputs().size();
+            page.AddButton()->click();
+            return Edit().GetInputs().size() != before;
+        },
+        members);
+    EXPECT_EQ(walked, std::vector<std::string>{"Number of Votes"});
+}
+
 // The member dialog's numbers, walked as the Modify button opens it: what a vote count or a hold
 // percent cannot hold is refused with its name, the dialog stays and the members keep theirs.
 TEST_F(FieldCommitteePage, TheMemberDialogRefusesWhatItsNumbersCannotHold)
