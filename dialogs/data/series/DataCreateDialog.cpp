@@ -113,6 +113,8 @@ CDataCreateDialog::CDataCreateDialog(DataDialogHost& host, long groupId, QWidget
     bar->setSpacing(1);
     m_barLabel = new QLabel("Bar Size:", this);
     m_barSize = new NumberEntry(NumberColumn::Integer, this, NumberEntry::Arrows::Hidden);
+    // Its label stands beside the row's inner layout, where the entry cannot find it.
+    m_barSize->SetField(m_barLabel->text());
     m_barSize->setMaximumWidth(m_barSize->fontMetrics().horizontalAdvance("00000") + 12);
     m_barUp = new QToolButton(this);
     m_barUp->setArrowType(Qt::UpArrow);

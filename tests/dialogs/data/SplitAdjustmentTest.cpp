@@ -8,6 +8,8 @@
 #include "dialogs/data/series/SplitAdjustValuePage.h"
 
 #include "DataDialogFixture.h"
+#include "EntryWalk.h"
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -154,6 +156,25 @@ TEST_F(SplitAdjustmentTest, WizardRefusesAnEvenRatioAndAdjustsTheChosenFields)
     EXPECT_EQ(rows("SELECT [Open], [Close], [Volume] FROM \"Data Series:" + std::to_string(m_series) +
                    "\" ORDER BY [Date] LIMIT 3"),
               "10.0|5.0|100.0\n11.0|5.5|100.0\n12.0|12.0|100.0\n");
+}
+
+// The split's share counts, walked as the wizard shows them: what their column cannot hold is
+// refused by name at Next and nothing is adjusted.
+TEST_F(SplitAdjustmentTest, TheShareCountsRefuseWhatTheirColumnCannotHold)
+{
+    CSplitAdjustSheet sheet(m_host, m_series, DateTime(2010, 1, 5), 2, 1);
+    sheet.show();
+    QApplication::setActiveWindow(&sheet);
+    dialogs::CSplitAdjustValuePage* values = sheet.ValuePage();
+    const std::vector<std::string> walked = entrywalk::ExpectRefusals(
+        values, m_host.m_boxes,
+        [&sheet, values] {
+            sheet.PressNext();
+            return sheet.ActivePage() != values;
+        },
+        [this] { return entrywalk::Snapshot(m_db); });
+    EXPECT_EQ(walked, (std::vector<std::string>{"New shares", "Old shares"}));
+    EXPECT_FALSE(sheet.Adjusted());
 }
 
 TEST_F(SplitAdjustmentTest, TheReimportMethodQueuesTheWholeRangeFromTheSourceOrTheLastFile)
