@@ -40,12 +40,12 @@ using userpath::PredictionAnswers;
 constexpr int kBars = 90;
 
 // Weekday closes from 1/1/2004: a rising wave.
-std::string WaveSeries()
+std::string WaveSeries(int bars = kBars)
 {
     std::ostringstream text;
     text << "Date,Close\n";
     QDate day(2004, 1, 1);
-    for (int bar = 0; bar < kBars; day = day.addDays(1)) {
+    for (int bar = 0; bar < bars; day = day.addDays(1)) {
         if (day.dayOfWeek() > 5)
             continue;
         text << day.toString("MM/dd/yyyy").toStdString() << ',' << 100.0 + 10.0 * std::sin(bar * 0.3) + bar * 0.5
@@ -163,6 +163,37 @@ TEST_F(PredictionAsTheUserMakesIt, TheRangeAndDivisionTypedInTheWizardAreWhatTra
     EXPECT_EQ(summary, "Testing Summary");
     EXPECT_EQ(samples, (std::vector<std::string>{std::to_string(training.samples), std::to_string(validation.samples),
                                                  std::to_string(testing.samples)}));
+}
+
+// The brief optimisation a new prediction starts with checks its networks on the cross-validation
+// set ("Optimize Training Set, Checking Cross Val."): with the division typed in the range dialog,
+// every generation of its curve holds the checked fitness of its best network.
+TEST_F(PredictionAsTheUserMakesIt, TheBriefOptimisationChecksEachGenerationOnTheCrossValidationSet)
+{
+    const long series = ImportTextSeries("WAVE", WaveSeries(400));
+    ASSERT_NE(series, 0);
+    PredictionAnswers answers;
+    answers.training = PredictionAnswers::Training::Brief;
+    answers.passes = 1;
+    answers.epochs = 20;
+    answers.range = PredictionAnswers::Range{QDate(2004, 1, 12), QDate(2005, 6, 30), 25, 25};
+    const long field = MakePrediction(series, answers);
+    ASSERT_NE(field, 0);
+    ASSERT_TRUE(WaitUntilIdle(std::chrono::minutes(5)));
+    EXPECT_EQ(ProcessingType(field), 0) << "the optimisation ran to its end";
+
+    // The generations below the summary row (-1) and the first population's row (0); a value that
+    // was not checked is stored as the missing value.
+    const std::string table = "[Field Progress:" + std::to_string(field) + "_T]";
+    const std::string counts = ReadRow("SELECT count(*), sum([Value 2] IS NOT NULL AND [Value 2] <> ?) FROM " +
+                                           table + " WHERE [Index] >= 1",
+                                       "2.2250738585072014e-308");
+    ASSERT_FALSE(counts.empty());
+    const long generations = std::stol(counts.substr(0, counts.find('|')));
+    EXPECT_GT(generations, 0) << "the optimisation ran generations";
+    EXPECT_EQ(counts, std::to_string(generations) + "|" + std::to_string(generations))
+        << "every generation was checked on the cross-validation set";
+    EXPECT_GT(Analysis(field, 1).samples, 0) << "the kept network was judged on the cross-validation set too";
 }
 
 // What the user sees in the detail dialog of a running training, sampled as it runs: the pass
