@@ -8,6 +8,7 @@
 #include "app/SoundPlayer.h"
 #include "app/TradingStyleDialogs.h"
 #include "database/pool/DatabaseManager.h"
+#include "database/pool/PortfolioHold.h"
 #include "dialogs/common/DialogQuestions.h"
 #include "dialogs/common/daterange/DateRangeStorage.h"
 #include "dialogs/common/options/IQFeedSettingsDialog.h"
@@ -17,7 +18,6 @@
 #include "dialogs/optimisation/DefaultsDialogs.h"
 #include "engine/formula/NativeFunctionBinder.h"
 #include "foundation/AppServices.h"
-#include "processing/PortfolioHold.h"
 #include "views/viewdialogs/SeriesChartXAxisDialog.h"
 #include "views/viewdialogs/SeriesChartYAxisDialog.h"
 
@@ -177,7 +177,7 @@ public:
                               foundation::DateTime& end) override
     {
         // The portfolio is held while the dialog runs: it reads the data limits and stored ranges.
-        processing::PortfolioHold hold(m_app.Pool(), nullptr, "DC:SR");
+        database::PortfolioHold hold(m_app.Pool(), nullptr, "DC:SR");
         CSeriesChartXAxisDialog dialog(parent, seriesId, groupId, hold.get(), &m_app.Dialogs());
         return dialog.RunForRange(start, end);
     }

@@ -12,6 +12,7 @@
 #include "app/frame/StatusProgress.h"
 #include "app/help/WebPage.h"
 #include "database/pool/DatabaseManager.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/symboldb/TDBDatabase.h"
 #include "dialogs/common/options/OptionsSheet.h"
@@ -220,7 +221,7 @@ bool ProgramDataDialogs::OpenView(long dataId, long viewId, bool chart)
 bool ProgramDataDialogs::RunViewRename(QWidget* parent, long dataId, short source, const std::string& current,
                                        std::string& entered)
 {
-    dialogs::HeldPortfolio held(*this, "DVP:VSD");
+    database::PortfolioHold held(*this, "DVP:VSD");
     CViewSaveDialog dialog(held.get(), Dialogs(), dataId, source != 0 ? 1 : 0, true, parent);
     dialog.SetViewName(current, current);
     if (dialog.exec() != QDialog::Accepted)

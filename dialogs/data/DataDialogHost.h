@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/pool/PortfolioAccess.h"
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -34,13 +36,11 @@ public:
 // What the data-series, group, exchange and data-source dialogs ask of the program: its databases,
 // its boxes, help, web pages and programs, accounts, the import wizard and change notifications.
 // The program implements it over its pool and frame; tests give a recording fake. Main thread only.
-class DataDialogHost {
+class DataDialogHost : public virtual database::PortfolioAccess {
 public:
-    virtual ~DataDialogHost() = default;
+    ~DataDialogHost() override = default;
 
     // ---- databases: every acquisition is given back under the same owner tag ----
-    virtual CUDBDatabase* AcquirePortfolio(const std::string& tag) = 0;
-    virtual void ReleasePortfolio(const std::string& tag, CUDBDatabase* database) = 0;
     virtual CTDBDatabase* AcquireSymbols(const std::string& tag) { return (void)tag, nullptr; }
     virtual void ReleaseSymbols(const std::string& tag, CTDBDatabase* database) { (void)tag, (void)database; }
 
@@ -157,29 +157,6 @@ public:
     // Open sheets register for the program's change notices while they live.
     virtual void AddChangeListener(DataChangeListener* listener) { (void)listener; }
     virtual void RemoveChangeListener(DataChangeListener* listener) { (void)listener; }
-};
-
-// Holds a portfolio acquisition of the host for a dialog's lifetime.
-class HeldPortfolio {
-public:
-    HeldPortfolio(DataDialogHost& host, std::string tag)
-        : m_host(host), m_tag(std::move(tag)), m_database(host.AcquirePortfolio(m_tag))
-    {
-    }
-    ~HeldPortfolio()
-    {
-        if (m_database)
-            m_host.ReleasePortfolio(m_tag, m_database);
-    }
-    HeldPortfolio(const HeldPortfolio&) = delete;
-    HeldPortfolio& operator=(const HeldPortfolio&) = delete;
-    CUDBDatabase* get() const { return m_database; }
-    explicit operator bool() const { return m_database != nullptr; }
-
-private:
-    DataDialogHost& m_host;
-    std::string m_tag;
-    CUDBDatabase* m_database;
 };
 
 } // namespace dialogs

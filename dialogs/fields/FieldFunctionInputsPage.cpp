@@ -1,6 +1,7 @@
 #include "dialogs/fields/FieldFunctionInputsPage.h"
 
 #include "database/common/FieldTypes.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/common/widgets/NumberEntry.h"
@@ -11,7 +12,6 @@
 #include "dialogs/optimisation/OptimizationSignalDialog.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/text/StringHelpers.h"
-#include "processing/PortfolioHold.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -320,7 +320,7 @@ void CFieldFunctionInputsPage::ShowCurrentInput(bool fixedMode)
             m_mode = kModeSeries;
         } else {
             m_mode = kModeSeries;
-            processing::PortfolioHold db(Context().pool, Context().given, kTagSource);
+            database::PortfolioHold db(Context().pool, Context().given, kTagSource);
             if (db) {
                 CUDBFieldTypeInfo info;
                 long dataId = 0;

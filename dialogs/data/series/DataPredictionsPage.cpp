@@ -1,6 +1,7 @@
 #include "dialogs/data/series/DataPredictionsPage.h"
 
 #include "database/common/UserSettingKeys.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldTrainingTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
@@ -194,7 +195,7 @@ void CDataPredictionsPage::OnRetrain()
     const std::vector<long> ids = m_grid->GetSelectedFieldIds(false, header);
     if (ids.empty())
         return;
-    HeldPortfolio held(m_host, "DPP:OR");
+    database::PortfolioHold held(m_host, "DPP:OR");
     CUDBDatabase* database = held.get();
     if (!database)
         return;
@@ -281,7 +282,7 @@ bool CDataPredictionsPage::RunCustomRangeDialog(foundation::DateTime& start, fou
     services.dialogs = &m_host.Dialogs();
     CCustomDateRangeDialog dialog(this, m_dataId, m_groupId, services);
     {
-        HeldPortfolio held(m_host, "DPP:OCR");
+        database::PortfolioHold held(m_host, "DPP:OCR");
         if (CUDBDatabase* database = held.get())
             foundation::GuardedAll([&] {
                 foundation::DateTime first(0.0), last(0.0);
