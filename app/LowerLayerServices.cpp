@@ -4,6 +4,7 @@
 #include "app/LocaleFormats.h"
 #include "app/OrvantaApp.h"
 #include "app/Profile.h"
+#include "app/ProgramSettings.h"
 #include "app/QtMainThreadDispatcher.h"
 #include "app/SoundPlayer.h"
 #include "app/TradingStyleDialogs.h"
@@ -101,23 +102,10 @@ private:
     COrvantaApp& m_app;
 };
 
-class ProgramOptionsServices : public dialogs::OptionsServices {
+class ProgramOptionsServices : public dialogs::OptionsServices, public ProgramSettings {
 public:
-    explicit ProgramOptionsServices(COrvantaApp& app) : m_app(app) {}
+    explicit ProgramOptionsServices(COrvantaApp& app) : ProgramSettings(app), m_app(app) {}
 
-    std::string GetSetting(const std::string& key, const std::string& defaultValue) override
-    {
-        CDatabaseManager* pool = m_app.Pool();
-        if (!pool || !m_app.IsWorkDirectoryOpen())
-            return defaultValue;
-        return pool->GetSetting(key, defaultValue);
-    }
-    void SetSetting(const std::string& key, const std::string& value) override
-    {
-        CDatabaseManager* pool = m_app.Pool();
-        if (pool && m_app.IsWorkDirectoryOpen())
-            pool->SetSetting(key, value);
-    }
     // The open views read the display settings again.
     void AnnounceDisplayChange() override
     {

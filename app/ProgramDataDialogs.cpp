@@ -48,18 +48,6 @@ void ProgramDataDialogs::ConfigureSolutionService(QWidget* parent)
     }
 }
 
-std::string ProgramDataDialogs::GetUserSetting(const std::string& key, const std::string& defaultValue)
-{
-    CDatabaseManager* pool = m_app.Pool();
-    return pool ? pool->GetSetting(key, defaultValue) : defaultValue;
-}
-
-void ProgramDataDialogs::SetUserSetting(const std::string& key, const std::string& value)
-{
-    if (CDatabaseManager* pool = m_app.Pool())
-        pool->SetSetting(key, value);
-}
-
 void ProgramDataDialogs::ShowTaskDetails()
 {
     m_app.Processing().ShowTaskDetails();
@@ -83,7 +71,7 @@ private:
     dialogs::DataChangeListener& m_listener;
 };
 
-ProgramDataDialogs::ProgramDataDialogs(COrvantaApp& app) : m_app(app) {}
+ProgramDataDialogs::ProgramDataDialogs(COrvantaApp& app) : ProgramSettings(app), m_app(app) {}
 
 ProgramDataDialogs::~ProgramDataDialogs() = default;
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "database/pool/PortfolioAccess.h"
+#include "foundation/HelpService.h"
+#include "foundation/SettingsService.h"
 
 #include <cstdint>
 #include <string>
@@ -36,7 +38,9 @@ public:
 // What the data-series, group, exchange and data-source dialogs ask of the program: its databases,
 // its boxes, help, web pages and programs, accounts, the import wizard and change notifications.
 // The program implements it over its pool and frame; tests give a recording fake. Main thread only.
-class DataDialogHost : public virtual database::PortfolioAccess {
+class DataDialogHost : public virtual database::PortfolioAccess,
+                       public virtual foundation::SettingsService,
+                       public virtual foundation::HelpService {
 public:
     ~DataDialogHost() override = default;
 
@@ -45,8 +49,6 @@ public:
     virtual void ReleaseSymbols(const std::string& tag, CTDBDatabase* database) { (void)tag, (void)database; }
 
     virtual DialogServices& Dialogs() = 0;
-    // The help topic of a dialog (its caption).
-    virtual void ShowHelp(const std::string& topic) { (void)topic; }
     // Opens an http:// or https:// address in the user's browser; false for anything else or when
     // the desktop refused.
     virtual bool OpenWebPage(const std::string& address) = 0;
@@ -144,12 +146,6 @@ public:
     // the user is registered, else its sign-up wizard.
     virtual bool CanConfigureSolutionService() const { return false; }
     virtual void ConfigureSolutionService(QWidget* parent) { (void)parent; }
-    // The program-wide user settings (text values); without a program, defaults and nothing stored.
-    virtual std::string GetUserSetting(const std::string& key, const std::string& defaultValue)
-    {
-        return (void)key, defaultValue;
-    }
-    virtual void SetUserSetting(const std::string& key, const std::string& value) { (void)key, (void)value; }
     // Lets the task windows follow newly marked work.
     virtual void ShowTaskDetails() {}
     // Screenshot mode: true when a change of stored data may go ahead.

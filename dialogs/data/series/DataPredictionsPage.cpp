@@ -51,7 +51,7 @@ constexpr SubsetItem kSubsets[] = {{"Pre-Optimization Data", 6},  {"Training Set
 long SettingNumber(DataDialogHost& host, const UserSettingKey& key)
 {
     try {
-        return std::stol(host.GetUserSetting(key.key, key.defaultValue));
+        return std::stol(host.GetSetting(key.key, key.defaultValue));
     } catch (const std::exception&) {
         return std::stol(key.defaultValue);
     }
@@ -145,10 +145,10 @@ bool CDataPredictionsPage::OnKillActive()
     if (m_initialised) {
         // Only the stored subsets are remembered.
         const short subset = m_grid->AnalysisSubset();
-        m_host.SetUserSetting(UserSettingKeys::kPredictionAnalysis.key,
-                              std::to_string(subset >= 0 && subset <= 2 ? subset : 2));
-        m_host.SetUserSetting(UserSettingKeys::kPredictionGroupBy.key, std::to_string(m_grid->GroupByCode()));
-        m_host.SetUserSetting(UserSettingKeys::kPredictionSortBy.key, std::to_string(m_grid->SortByCode()));
+        m_host.SetSetting(UserSettingKeys::kPredictionAnalysis.key,
+                          std::to_string(subset >= 0 && subset <= 2 ? subset : 2));
+        m_host.SetSetting(UserSettingKeys::kPredictionGroupBy.key, std::to_string(m_grid->GroupByCode()));
+        m_host.SetSetting(UserSettingKeys::kPredictionSortBy.key, std::to_string(m_grid->SortByCode()));
     }
     return CDataGroupPage::OnKillActive();
 }
