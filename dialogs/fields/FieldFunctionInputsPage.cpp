@@ -3,6 +3,7 @@
 #include "database/common/FieldTypes.h"
 #include "database/functiondb/MDBDatabase.h"
 #include "database/pool/DatabaseManager.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/common/widgets/NumberEntry.h"
@@ -15,7 +16,6 @@
 #include "engine/formula/FunctionDatabaseSource.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/text/StringHelpers.h"
-#include "processing/PortfolioHold.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -356,7 +356,7 @@ void CFieldFunctionInputsPage::ShowCurrentInput(bool fixedMode)
             m_mode = kModeSeries;
         } else {
             m_mode = kModeSeries;
-            processing::PortfolioHold db(Context().pool, Context().given, kTagSource);
+            database::PortfolioHold db(Context().pool, Context().given, kTagSource);
             if (db) {
                 CUDBFieldTypeInfo info;
                 long dataId = 0;

@@ -164,8 +164,8 @@ bool CImportFilePage::AddFile(const std::string& path, foundation::DateTime date
 
 void CImportFilePage::OnSelectNewFiles()
 {
-    const std::string folder = Services().GetUserSetting(
-        UserSettingKeys::kDataDirectory, UserSettingKeys::FolderDefault(UserSettingKeys::kDataDirectory));
+    const std::string folder = Services().GetSetting(UserSettingKeys::kDataDirectory,
+                                                     UserSettingKeys::FolderDefault(UserSettingKeys::kDataDirectory));
     const std::vector<std::string> paths =
         Dialogs().ChooseOpenFiles(this, "Select Files with Data to Import", folder, kFileFilter);
     if (paths.empty())
@@ -175,7 +175,7 @@ void CImportFilePage::OnSelectNewFiles()
     std::string parent = std::filesystem::path(paths.front()).parent_path().string();
     if (!parent.empty() && parent.back() != '/')
         parent += '/';
-    Services().SetUserSetting(UserSettingKeys::kDataDirectory, parent);
+    Services().SetSetting(UserSettingKeys::kDataDirectory, parent);
     UpdateControls();
 }
 

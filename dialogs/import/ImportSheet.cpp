@@ -40,16 +40,6 @@ const char* const CImportSheet::kOverwriteKey = UserSettingKeys::kInternetOverwr
 
 // ---- the program's services, as far as the wizard needs them ----
 
-std::string ImportWizardServices::GetUserSetting(const std::string& key, const std::string& defaultValue)
-{
-    return foundation::App().GetSetting(key, defaultValue);
-}
-
-void ImportWizardServices::SetUserSetting(const std::string& key, const std::string& value)
-{
-    (void)key, (void)value;
-}
-
 std::string ImportWizardServices::LookupSymbol(const std::string& ticker, short& marketType, long exchangeId,
                                                long sourceType)
 {
@@ -188,14 +178,14 @@ CImportSheet::CImportSheet(QWidget* owner, CImportRequest* request, DialogServic
     m_typePage = std::make_unique<CImportTypePage>();
 
     // Update options kept from an earlier update; without the keep bit the value is ignored.
-    const std::string flagsText = m_services->GetUserSetting(kUpdateFlagsKey, "");
+    const std::string flagsText = m_services->GetSetting(kUpdateFlagsKey, "");
     if (!flagsText.empty()) {
         const auto flags = static_cast<unsigned long>(foundation::WholeNumberOr(flagsText, 0));
         if ((flags & kUpdateKeepSettings) != 0) {
             m_options.keepSettings = true;
             m_options.includeUnmarked = (flags & kUpdateIncludeUnmarked) != 0;
             if ((flags & kUpdateOverwrite) != 0)
-                m_options.overwriteBars = foundation::WholeNumberOr(m_services->GetUserSetting(kOverwriteKey, "1"), 0);
+                m_options.overwriteBars = foundation::WholeNumberOr(m_services->GetSetting(kOverwriteKey, "1"), 0);
         }
     }
 

@@ -165,8 +165,7 @@ bool CImportStartPage::OnWizardFinish()
     if (request && request->CheckDataSourceUpdates())
         request->SetUpdateNeeded(m_externalDownloader->isChecked());
     if (request && request->GetWizardChoice() == CImportSheet::kKindUpdate)
-        Services().SetUserSetting(UserSettingKeys::kImportUpdateFlags.key,
-                                  std::to_string(ImportSheet()->UpdateFlags()));
+        Services().SetSetting(UserSettingKeys::kImportUpdateFlags.key, std::to_string(ImportSheet()->UpdateFlags()));
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "database/common/IDList.h"
 #include "database/common/MarketType.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataSourcesTable.h"
 #include "database/portfolio/tables/UDBDataTable.h"
@@ -161,7 +162,7 @@ bool CGroupNamePage::OnSetActive()
 {
     if (m_initialised)
         return true;
-    HeldPortfolio held(m_host, "GNP:OSA");
+    database::PortfolioHold held(m_host, "GNP:OSA");
     CUDBDatabase* database = held.get();
     if (!database)
         return true;
@@ -300,7 +301,7 @@ void CGroupNamePage::OnDataSourceChanged()
     const long source = CurrentItemId(m_source, 0);
     m_sourceFlags = 0x300;
     if (source > 0) {
-        HeldPortfolio held(m_host, "GNP:OSSC");
+        database::PortfolioHold held(m_host, "GNP:OSSC");
         if (CUDBDatabase* database = held.get())
             foundation::GuardedAll([&] {
                 CUDBDataSourcesSet set(database);
@@ -344,7 +345,7 @@ bool CGroupNamePage::SaveChanges()
         boxes.Warn(this, error.caption, error.text);
         return false;
     }
-    HeldPortfolio held(m_host, "GNP:SC");
+    database::PortfolioHold held(m_host, "GNP:SC");
     CUDBDatabase* database = held.get();
     if (!database)
         return true;
@@ -484,7 +485,7 @@ void CGroupNamePage::WriteUnderlyingProperties(CUDBDatabase& database, const Und
 
 void CGroupNamePage::OnTestRemoveLastDate()
 {
-    HeldPortfolio held(m_host, "GNP:OBWMDLD");
+    database::PortfolioHold held(m_host, "GNP:OBWMDLD");
     CUDBDatabase* database = held.get();
     if (!database)
         return;
@@ -514,7 +515,7 @@ void CGroupNamePage::OnTestFindBestSignal()
     if (answer == DialogServices::Answer::Cancel)
         return;
     const long which = answer == DialogServices::Answer::Yes ? kPrimarySignal : kSecondarySignal;
-    HeldPortfolio held(m_host, "GNP:OBWMFB");
+    database::PortfolioHold held(m_host, "GNP:OBWMFB");
     CUDBDatabase* database = held.get();
     if (!database)
         return;

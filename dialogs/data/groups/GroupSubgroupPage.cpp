@@ -1,6 +1,7 @@
 #include "dialogs/data/groups/GroupSubgroupPage.h"
 
 #include "database/common/IDList.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
 #include "dialogs/common/DialogServices.h"
@@ -94,7 +95,7 @@ CGroupSubgroupPage::CGroupSubgroupPage(DataDialogHost& host) : CDataGroupPage(ho
 
 bool CGroupSubgroupPage::OnSetActive()
 {
-    HeldPortfolio held(m_host, "GSP:OSA");
+    database::PortfolioHold held(m_host, "GSP:OSA");
     if (CUDBDatabase* database = held.get()) {
         const short flags = foundation::GuardedAllOr<short>(0, [&] { return database->GetGroupFlags(m_groupId); });
         m_new->setEnabled(!(flags & kAdmitsService));
@@ -149,7 +150,7 @@ void CGroupSubgroupPage::OnNewSubgroup()
     std::string name;
     if (!m_askName(name))
         return;
-    HeldPortfolio held(m_host, "GSP:ON");
+    database::PortfolioHold held(m_host, "GSP:ON");
     CUDBDatabase* database = held.get();
     if (!database)
         return;
@@ -176,7 +177,7 @@ void CGroupSubgroupPage::OnDeleteSubgroups()
 {
     if (m_placeholder)
         return;
-    HeldPortfolio held(m_host, "GSP:OD");
+    database::PortfolioHold held(m_host, "GSP:OD");
     CUDBDatabase* database = held.get();
     if (!database)
         return;
@@ -251,7 +252,7 @@ bool CGroupSubgroupPage::SlideEntry(CUDBDatabase* database, bool up)
 
 void CGroupSubgroupPage::OnSlide(bool up)
 {
-    HeldPortfolio held(m_host, up ? "GSP:OU" : "GSP:OD2");
+    database::PortfolioHold held(m_host, up ? "GSP:OU" : "GSP:OD2");
     if (CUDBDatabase* database = held.get()) {
         SlideEntry(database, up);
         FillSubgroupList(database);
@@ -260,7 +261,7 @@ void CGroupSubgroupPage::OnSlide(bool up)
 
 void CGroupSubgroupPage::OnItemMoved(int from, int to)
 {
-    HeldPortfolio held(m_host, "GSP:OOLOC");
+    database::PortfolioHold held(m_host, "GSP:OOLOC");
     CUDBDatabase* database = held.get();
     if (!database)
         return;

@@ -1,6 +1,7 @@
 #include "dialogs/data/series/DataNamePage.h"
 
 #include "database/common/MarketType.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataSourcesTable.h"
 #include "database/portfolio/tables/UDBDataTable.h"
@@ -134,7 +135,7 @@ CDataNamePage::CDataNamePage(DataDialogHost& host) : CDataGroupPage(host, "Prope
 bool CDataNamePage::OnSetActive()
 {
     m_loading = true;
-    HeldPortfolio held(m_host, "DNP:OSA");
+    database::PortfolioHold held(m_host, "DNP:OSA");
     CUDBDatabase* database = held.get();
     if (!database) {
         m_loading = false;
@@ -255,7 +256,7 @@ void CDataNamePage::OnDataSourceChanged()
     const long source = CurrentItemId(m_source, 0);
     std::int32_t sourceFlags = 0x300;
     if (source > 0) {
-        HeldPortfolio held(m_host, "DNP:OSSC");
+        database::PortfolioHold held(m_host, "DNP:OSSC");
         if (CUDBDatabase* database = held.get())
             foundation::GuardedAll([&] {
                 CUDBDataSourcesSet set(database);
@@ -333,7 +334,7 @@ bool CDataNamePage::SaveChanges()
     DialogServices& boxes = m_host.Dialogs();
     if (!CheckSeriesNames(boxes, this, m_current.ticker, m_current.name))
         return false;
-    HeldPortfolio held(m_host, "DNP:SC");
+    database::PortfolioHold held(m_host, "DNP:SC");
     CUDBDatabase* database = held.get();
     if (!database)
         return false;
@@ -440,7 +441,7 @@ void CDataNamePage::OnCreateModifyFields()
 
 void CDataNamePage::OnRemoveSomeData()
 {
-    HeldPortfolio held(m_host, "DNP:OAR");
+    database::PortfolioHold held(m_host, "DNP:OAR");
     CUDBDatabase* database = held.get();
     if (!database)
         return;

@@ -1,6 +1,7 @@
 #include "dialogs/fields/signal/FieldCorrelationAnalysisPage.h"
 
 #include "database/common/FieldTypes.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldCorrelationDataTable.h"
 #include "dialogs/common/DialogServices.h"
@@ -14,7 +15,6 @@
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/text/StringHelpers.h"
-#include "processing/PortfolioHold.h"
 
 #include <QFont>
 #include <QGroupBox>
@@ -255,7 +255,7 @@ void CFieldCorrelationAnalysisPage::FillGrid()
         return;
     }
     m_grid->clearSpans();
-    processing::PortfolioHold db(Context().pool, Context().given, "FCAP:AD");
+    database::PortfolioHold db(Context().pool, Context().given, "FCAP:AD");
     if (!db)
         return;
     m_delete->setText("Delete Analysis");
@@ -369,7 +369,7 @@ void CFieldCorrelationAnalysisPage::CreatePrediction(const std::vector<int>& sel
     short predictedType = 0;
     std::vector<std::pair<Input, std::string>> named;
     {
-        processing::PortfolioHold db(Context().pool, Context().given, "FCAP:CP");
+        database::PortfolioHold db(Context().pool, Context().given, "FCAP:CP");
         if (!db)
             return;
         foundation::GuardedAll([&] {
@@ -440,7 +440,7 @@ void CFieldCorrelationAnalysisPage::DisplaySeriesCorrelation(long fieldId)
     }
     long dataId = 0, groupId = 0;
     {
-        processing::PortfolioHold db(Context().pool, Context().given, "FCAP:DC");
+        database::PortfolioHold db(Context().pool, Context().given, "FCAP:DC");
         if (!db)
             return;
         CUDBFieldTypeInfo info;
@@ -474,7 +474,7 @@ void CFieldCorrelationAnalysisPage::OnDeleteOrRerun()
     if (!Dialogs().AskYesNo(this, "Delete Analysis", "Are you sure that you want to delete this correlation analysis?"))
         return;
     {
-        processing::PortfolioHold db(Context().pool, Context().given, "FCAP:DA");
+        database::PortfolioHold db(Context().pool, Context().given, "FCAP:DA");
         output->DeleteCorrelation(db.get());
     }
     if (FieldSheet()) {

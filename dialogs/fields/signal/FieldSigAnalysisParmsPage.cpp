@@ -1,6 +1,7 @@
 #include "dialogs/fields/signal/FieldSigAnalysisParmsPage.h"
 
 #include "database/common/FieldTypes.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldOptimizationRangeTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
@@ -21,7 +22,6 @@
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/text/StringHelpers.h"
-#include "processing/PortfolioHold.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -197,7 +197,7 @@ void CFieldSigAnalysisParmsPage::FillSignalList()
     long select = output ? output->m_definitionFieldId : 0;
     if (select == 0)
         select = Edit()->m_suggestedFieldID;
-    processing::PortfolioHold db(m_trading.pool, m_trading.given, "FSAPP:LSL");
+    database::PortfolioHold db(m_trading.pool, m_trading.given, "FSAPP:LSL");
     if (db) {
         m_signal->addItem("Primary Signal", static_cast<int>(kPrimarySignal));
         m_signal->addItem("Secondary Signal", static_cast<int>(kSecondarySignal));
@@ -294,7 +294,7 @@ void CFieldSigAnalysisParmsPage::FillRangeList()
 
     const long signal = m_signal->currentIndex() >= 0 ? m_signal->currentData().toInt() : 0;
     if (signal > 0) {
-        processing::PortfolioHold db(m_trading.pool, m_trading.given, "FSAPP:URL");
+        database::PortfolioHold db(m_trading.pool, m_trading.given, "FSAPP:URL");
         if (db)
             foundation::GuardedAll([&] {
                 CUDBFieldOptimizationRangeSet set(db.get());
@@ -347,7 +347,7 @@ void CFieldSigAnalysisParmsPage::UpdateRangeNote()
     if (range.m_startOffsetUnits != CUDBTradingUsageDateInfo::kNone &&
         range.m_startOffsetUnits != CUDBTradingUsageDateInfo::kBars && range.m_startOffset > 0 &&
         Edit()->m_dataID != 0) {
-        processing::PortfolioHold db(m_trading.pool, m_trading.given, "FSAPP:RN");
+        database::PortfolioHold db(m_trading.pool, m_trading.given, "FSAPP:RN");
         if (db)
             foundation::GuardedAll([&] {
                 const foundation::DateTime first = Edit()->GetDataFirstDate(db.get());
@@ -387,7 +387,7 @@ int CFieldSigAnalysisParmsPage::ApplyRangeSelection()
 void CFieldSigAnalysisParmsPage::FillAnalysisList()
 {
     m_statistics->clear();
-    processing::PortfolioHold db(m_trading.pool, m_trading.given, "FSAPP:LCL");
+    database::PortfolioHold db(m_trading.pool, m_trading.given, "FSAPP:LCL");
     if (!db)
         return;
     foundation::GuardedAll([&] {
@@ -646,7 +646,7 @@ void CFieldSigAnalysisParmsPage::OnCopyAnalysis()
         return;
     CFieldEdit source;
     {
-        processing::PortfolioHold db(m_trading.pool, m_trading.given, "FSAPP:OC");
+        database::PortfolioHold db(m_trading.pool, m_trading.given, "FSAPP:OC");
         long definition = 0;
         if (db)
             definition = foundation::GuardedAllOr(0L, [&] {
@@ -679,7 +679,7 @@ bool CFieldSigAnalysisParmsPage::ValidateSettings()
 {
     const CFieldOutputEdit* output = Edit()->GetCurrentOutput();
     {
-        processing::PortfolioHold db(m_trading.pool, m_trading.given, "FSAPP:VE");
+        database::PortfolioHold db(m_trading.pool, m_trading.given, "FSAPP:VE");
         if (db) {
             const long definition = output ? output->m_definitionFieldId : 0;
             if (definition < 0 && Edit()->m_dataID != 0 &&

@@ -1,6 +1,7 @@
 #include "dialogs/fields/signal/NewFieldSolutionDataPage.h"
 
 #include "database/common/IDList.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
@@ -11,7 +12,6 @@
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/text/StringHelpers.h"
-#include "processing/PortfolioHold.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -175,7 +175,7 @@ void CNewFieldSolutionDataPage::OnSelect()
     }
     CSolutionDataEdit& entry = *solution->m_currentData;
     if (series != entry.m_dataId) {
-        processing::PortfolioHold db(Context().pool, Context().given, "NFDP:GS");
+        database::PortfolioHold db(Context().pool, Context().given, "NFDP:GS");
         if (db) {
             entry.m_dataId = series;
             entry.m_dataName = foundation::GuardedAllOr<std::string>(
@@ -193,7 +193,7 @@ void CNewFieldSolutionDataPage::OnSelect()
 bool CNewFieldSolutionDataPage::OnKillActive()
 {
     if (CSolutionEdit* solution = Edit() ? Edit()->GetSolutionEdit() : nullptr) {
-        processing::PortfolioHold db(Context().pool, Context().given, "NFDP:KA");
+        database::PortfolioHold db(Context().pool, Context().given, "NFDP:KA");
         solution->ResolveFieldInputs(*Edit(), db.get());
     }
     return CFieldPage::OnKillActive();
@@ -224,7 +224,7 @@ void CNewFieldSolutionDataPage::OnImportUnresolved()
                             "in a custom subgroup.\n\nAny cases which do not match these requirements will\nneed to be "
                             "imported manually.\n\nWould you like to continue?"))
         return;
-    processing::PortfolioHold db(Context().pool, Context().given, "NFSP:OIU");
+    database::PortfolioHold db(Context().pool, Context().given, "NFSP:OIU");
     foundation::DateTime first(0.0), last(0.0);
     std::int32_t periodicity = 0;
     long sourceType = 0;
