@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 
 using database::kCloseSignal;
 using database::kEntrySignalLevel;
@@ -102,6 +103,23 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
     Excursions excursion = m_excursions;
     DetailCounters counters = m_detail;
 
+    // A quotient by a positive divisor never falls as its dividend rises: while the divisor stays,
+    // only a dividend below the lowest one divided so far can lower a minimum of quotients. These
+    // runs spare the divisions of the bars that cannot (most bars), with the same minima.
+    struct QuotientRun {
+        double divisor = std::numeric_limits<double>::quiet_NaN(); // never equal: the first divides
+        double lowest = 0.0;
+        bool MayLower(double dividend, double by)
+        {
+            if (by > 0.0 && by == divisor && !(dividend < lowest))
+                return false;
+            divisor = by;
+            lowest = dividend;
+            return true;
+        }
+    };
+    QuotientRun valueDropRun, drawdownRun;
+
     // The running state: what the general step keeps in m_position, m_orders, m_stops and m_trade
     // and changes on ordinary bars. Rarer figures (the trade's record, the groups) stay in members.
     double account = m_position.account;
@@ -135,17 +153,20 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
     // memory for the whole loop instead of in registers.
 
     // openValueAt and equityAtBasis of a stock.
-    auto openValue = [&](double price) __attribute__((always_inline)) {
+    auto openValue = [&](double price) __attribute__((always_inline))
+    {
         return direction < 0 ? (price - 2.0 * entryPrice) * units : price * units;
     };
-    auto equity = [&]() __attribute__((always_inline)) {
+    auto equity = [&]() __attribute__((always_inline))
+    {
         if (direction == 0)
             return account;
         return account + openValue(IsMissing(lastEquityBasis) ? entryPrice : lastEquityBasis);
     };
 
     // updateGroups: the streaks are counted without a branch on the trade's outcome.
-    auto countTrade = [&](double gain, double percent, int bars, int type) __attribute__((always_inline)) {
+    auto countTrade = [&](double gain, double percent, int bars, int type) __attribute__((always_inline))
+    {
         const bool winner = gain > 0.0;
         const bool isLong = m_trade.entrySignal > 0.0;
         const std::int32_t stop = type >= kExitStopLoss && type <= kExitStopLength ? 1 : 0;
@@ -158,7 +179,8 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
             if (hasStart && isSet(excursion.minValueGain))
                 minFraction = excursion.minValueGain / start;
         }
-        auto add = [&](int group) __attribute__((always_inline)) {
+        auto add = [&](int group) __attribute__((always_inline))
+        {
             CTradeGroupStatistics& g = m_results.groups[group];
             ++g.m_tradeCount;
             g.m_totalGain += gain;
@@ -203,7 +225,8 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
     };
 
     // addOutOfMarketStretch.
-    auto countFlatStretch = [&](int bars) __attribute__((always_inline)) {
+    auto countFlatStretch = [&](int bars) __attribute__((always_inline))
+    {
         CTradeGroupStatistics& g = m_results.groups[kGroupOutOfMarket];
         ++g.m_tradeCount;
         g.m_barsInTrades += bars;
@@ -214,7 +237,8 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
     };
 
     // exitPosition without slippage, lists or deferred exits.
-    auto exitAt = [&](double price, int type, std::int32_t barNumber) __attribute__((always_inline)) {
+    auto exitAt = [&](double price, int type, std::int32_t barNumber) __attribute__((always_inline))
+    {
         if (!usableStockPrice(price)) {
             reentryBlock = 0;
             return;
@@ -250,7 +274,9 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
     };
 
     // A stop's price: its level, or the open of a bar that opens beyond it.
-    auto stopPrice = [&](double level, bool isLoss, const CSignalAnalysisTradingValues& bar) __attribute__((always_inline)) {
+    auto stopPrice = [&](double level, bool isLoss, const CSignalAnalysisTradingValues& bar)
+        __attribute__((always_inline))
+    {
         double price = level;
         if (lastChangeBar < bar.m_barNumber && isSet(price)) {
             if (isLoss == (direction > 0)) {
@@ -271,7 +297,8 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
     };
 
     // checkLimitEntry and enterPosition of a stock without slippage.
-    auto enter = [&](double s, int wanted, const CSignalAnalysisTradingValues& bar) __attribute__((always_inline)) {
+    auto enter = [&](double s, int wanted, const CSignalAnalysisTradingValues& bar) __attribute__((always_inline))
+    {
         const double high = bar.m_tradingHigh, low = bar.m_tradingLow, open = bar.m_tradingOpen;
         if (detail) {
             m_trade.limitHeadroom = m_trade.limitHeadroomFraction = kMissingValue;
@@ -349,6 +376,7 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
         m_trade.initialMarginLeft = m_trade.minMarginLeft = account + openValue(price) - requirement;
         excursion.maxEquityGain = excursion.minEquityGain = excursion.maxEquityDrop = 0.0;
         excursion.maxValueGain = excursion.minValueGain = excursion.maxValueDrop = excursion.maxValueDropFraction = 0.0;
+        valueDropRun = QuotientRun(); // the fraction starts again with the trade
         if (excursions) {
             excursion.bestSignal = excursion.worstSignal = s;
             excursion.newHigh = 1;
@@ -377,7 +405,8 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
     };
 
     // trackStopLossDetail of a stock.
-    auto trackLossDetail = [&](const CSignalAnalysisTradingValues& bar) __attribute__((always_inline)) {
+    auto trackLossDetail = [&](const CSignalAnalysisTradingValues& bar) __attribute__((always_inline))
+    {
         const bool isLong = direction > 0;
         const double low = bar.m_tradingLow, high = bar.m_tradingHigh;
         const double extreme = isLong ? low : high;
@@ -404,7 +433,8 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
     };
 
     // trackStopProfitDetail of a stock.
-    auto trackProfitDetail = [&](const CSignalAnalysisTradingValues& bar) __attribute__((always_inline)) {
+    auto trackProfitDetail = [&](const CSignalAnalysisTradingValues& bar) __attribute__((always_inline))
+    {
         const bool isLong = direction > 0;
         const double high = bar.m_tradingHigh, low = bar.m_tradingLow;
         const double extreme = isLong ? high : low;
@@ -421,7 +451,8 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
     };
 
     // updateExcursions of a stock at a price that is set.
-    auto updateExcursionsAt = [&](double price) __attribute__((always_inline)) {
+    auto updateExcursionsAt = [&](double price) __attribute__((always_inline))
+    {
         const double gain = account + openValue(price) - equityAtEntry;
         foldMax(excursion.maxEquityGain, gain);
         foldMin(excursion.minEquityGain, gain);
@@ -440,7 +471,7 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
         const double peak = direction < 0 ? start - excursion.maxValueGain : start + excursion.maxValueGain;
         // The fraction starts at 0 with the trade and only falls: a drop that is not below 0 (or is
         // NaN) gives a quotient that cannot lower it, so only a fall pays for the division.
-        if (drop < 0.0 && peak != 0.0)
+        if (drop < 0.0 && peak != 0.0 && valueDropRun.MayLower(drop, std::fabs(peak)))
             foldMin(excursion.maxValueDropFraction, drop / std::fabs(peak));
     };
 
@@ -552,7 +583,7 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
                     const double fromHigh = gain - peakGain;
                     drawdownFromHigh = std::min(drawdownFromHigh, fromHigh);
                     const double divisor = peakGain + base;
-                    if (fromHigh < 0.0 && divisor != 0.0)
+                    if (fromHigh < 0.0 && divisor != 0.0 && drawdownRun.MayLower(fromHigh, divisor))
                         drawdownFromHighFraction = std::min(drawdownFromHighFraction, fromHigh / divisor);
                 }
             }
