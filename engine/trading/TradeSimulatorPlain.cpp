@@ -43,16 +43,64 @@ inline bool usableStockPrice(double price)
     return isSet(price) && price > 0.0;
 }
 
-void foldMax(double& accumulator, double value)
+// The general step's folds, with the comparison of two values that are set made by a minimum or
+// maximum instruction instead of a branch: whether a bar or a trade sets a new extreme is as good
+// as random in a fitness run. The answer is the same for every value (a missing value is never
+// taken, a NaN never compares); the branches left are on whether a value is set, which hardly
+// ever changes.
+inline void foldMax(double& accumulator, double value)
 {
-    if (isSet(value) && (IsMissing(accumulator) || value > accumulator))
+    if (!isSet(value))
+        return;
+    if (IsMissing(accumulator)) {
         accumulator = value;
+        return;
+    }
+    accumulator = value > accumulator ? value : accumulator;
 }
 
-void foldMin(double& accumulator, double value)
+inline void foldMin(double& accumulator, double value)
 {
-    if (isSet(value) && (IsMissing(accumulator) || value < accumulator))
+    if (!isSet(value))
+        return;
+    if (IsMissing(accumulator)) {
         accumulator = value;
+        return;
+    }
+    accumulator = value < accumulator ? value : accumulator;
+}
+
+// A quotient by a positive divisor never falls as its dividend rises: while the divisor stays, only
+// a dividend below (above) the lowest (highest) one divided so far can lower (raise) a minimum
+// (maximum) of the quotients. A run of one divisor spares the divisions of the bars that cannot
+// (most bars), with the same extremes; it starts again where its extreme does.
+struct QuotientRun {
+    double divisor = std::numeric_limits<double>::quiet_NaN(); // never equal: the first divides
+    double bound = 0.0;                                        // the lowest (highest) dividend divided by it
+
+    bool MayPass(double dividend, double by, bool lower)
+    {
+        if (by > 0.0 && by == divisor && !(lower ? dividend < bound : dividend > bound))
+            return false;
+        divisor = by;
+        bound = dividend;
+        return true;
+    }
+};
+
+// foldMin (lower) or foldMax of dividend / divisor through a run; a quotient that no fold takes (the
+// missing value) bounds nothing, and the next one divides again.
+inline void foldQuotient(bool lower, double& accumulator, double dividend, double divisor, QuotientRun& run)
+{
+    if (!run.MayPass(dividend, divisor, lower))
+        return;
+    const double quotient = dividend / divisor;
+    if (lower)
+        foldMin(accumulator, quotient);
+    else
+        foldMax(accumulator, quotient);
+    if (IsMissing(quotient))
+        run = QuotientRun();
 }
 
 } // namespace
@@ -103,22 +151,9 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
     Excursions excursion = m_excursions;
     DetailCounters counters = m_detail;
 
-    // A quotient by a positive divisor never falls as its dividend rises: while the divisor stays,
-    // only a dividend below the lowest one divided so far can lower a minimum of quotients. These
-    // runs spare the divisions of the bars that cannot (most bars), with the same minima.
-    struct QuotientRun {
-        double divisor = std::numeric_limits<double>::quiet_NaN(); // never equal: the first divides
-        double lowest = 0.0;
-        bool MayLower(double dividend, double by)
-        {
-            if (by > 0.0 && by == divisor && !(dividend < lowest))
-                return false;
-            divisor = by;
-            lowest = dividend;
-            return true;
-        }
-    };
     QuotientRun valueDropRun, drawdownRun;
+    // The detail's fractions; they start again with each trade.
+    QuotientRun lossHeadroomRun, adverseRun, trailRun, profitHeadroomRun, favourableRun;
 
     // The running state: what the general step keeps in m_position, m_orders, m_stops and m_trade
     // and changes on ordinary bars. Rarer figures (the trade's record, the groups) stay in members.
@@ -399,6 +434,7 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
             counters.stopProfitHeadroom = counters.stopProfitHeadroomFraction = kMissingValue;
             counters.favourableUnits = counters.favourableFraction = kMissingValue;
             counters.trailBest = price;
+            lossHeadroomRun = adverseRun = trailRun = profitHeadroomRun = favourableRun = QuotientRun();
             counters.highProfitBars = counters.minTrailBars = 1;
             counters.barsAtLastHigh = 0;
         }
@@ -413,18 +449,18 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
         if (stopLoss && isSet(lossLevel) && isSet(extreme) && isSet(lossReference) && lossReference != 0.0) {
             const double headroom = isLong ? low - lossLevel : lossLevel - high;
             foldMin(counters.stopLossHeadroom, headroom);
-            foldMin(counters.stopLossHeadroomFraction, headroom / lossReference);
+            foldQuotient(true, counters.stopLossHeadroomFraction, headroom, lossReference, lossHeadroomRun);
         }
         if (isSet(entryPrice) && entryPrice != 0.0) {
             const double adverse = isSet(extreme) ? (isLong ? entryPrice - low : high - entryPrice) : 0.0;
             foldMax(counters.adverseUnits, adverse);
-            foldMax(counters.adverseFraction, adverse / entryPrice);
+            foldQuotient(false, counters.adverseFraction, adverse, entryPrice, adverseRun);
         }
         const double best = counters.trailBest;
         if (isSet(best) && best != 0.0) {
             const double trail = isSet(extreme) ? (isLong ? best - low : high - best) : 0.0;
             foldMax(counters.trailUnits, trail);
-            foldMax(counters.trailFraction, trail / best);
+            foldQuotient(false, counters.trailFraction, trail, best, trailRun);
         }
         if (excursion.newHigh) {
             counters.trailUnitsAtHigh = counters.trailUnits;
@@ -441,12 +477,12 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
         if (profitStop && isSet(profitLevel) && isSet(extreme) && isSet(profitReference) && profitReference != 0.0) {
             const double headroom = isLong ? profitLevel - high : low - profitLevel;
             foldMin(counters.stopProfitHeadroom, headroom);
-            foldMin(counters.stopProfitHeadroomFraction, headroom / profitReference);
+            foldQuotient(true, counters.stopProfitHeadroomFraction, headroom, profitReference, profitHeadroomRun);
         }
         if (isSet(entryPrice) && entryPrice != 0.0) {
             const double favourable = isSet(extreme) ? (isLong ? high - entryPrice : entryPrice - low) : 0.0;
             foldMax(counters.favourableUnits, favourable);
-            foldMax(counters.favourableFraction, favourable / entryPrice);
+            foldQuotient(false, counters.favourableFraction, favourable, entryPrice, favourableRun);
         }
     };
 
@@ -471,7 +507,7 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
         const double peak = direction < 0 ? start - excursion.maxValueGain : start + excursion.maxValueGain;
         // The fraction starts at 0 with the trade and only falls: a drop that is not below 0 (or is
         // NaN) gives a quotient that cannot lower it, so only a fall pays for the division.
-        if (drop < 0.0 && peak != 0.0 && valueDropRun.MayLower(drop, std::fabs(peak)))
+        if (drop < 0.0 && peak != 0.0 && valueDropRun.MayPass(drop, std::fabs(peak), true))
             foldMin(excursion.maxValueDropFraction, drop / std::fabs(peak));
     };
 
@@ -583,7 +619,7 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
                     const double fromHigh = gain - peakGain;
                     drawdownFromHigh = std::min(drawdownFromHigh, fromHigh);
                     const double divisor = peakGain + base;
-                    if (fromHigh < 0.0 && divisor != 0.0 && drawdownRun.MayLower(fromHigh, divisor))
+                    if (fromHigh < 0.0 && divisor != 0.0 && drawdownRun.MayPass(fromHigh, divisor, true))
                         drawdownFromHighFraction = std::min(drawdownFromHighFraction, fromHigh / divisor);
                 }
             }
