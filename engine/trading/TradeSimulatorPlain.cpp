@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <limits>
 
 using database::kCloseSignal;
 using database::kEntrySignalLevel;
@@ -43,64 +42,16 @@ inline bool usableStockPrice(double price)
     return isSet(price) && price > 0.0;
 }
 
-// The general step's folds, with the comparison of two values that are set made by a minimum or
-// maximum instruction instead of a branch: whether a bar or a trade sets a new extreme is as good
-// as random in a fitness run. The answer is the same for every value (a missing value is never
-// taken, a NaN never compares); the branches left are on whether a value is set, which hardly
-// ever changes.
-inline void foldMax(double& accumulator, double value)
+void foldMax(double& accumulator, double value)
 {
-    if (!isSet(value))
-        return;
-    if (IsMissing(accumulator)) {
+    if (isSet(value) && (IsMissing(accumulator) || value > accumulator))
         accumulator = value;
-        return;
-    }
-    accumulator = value > accumulator ? value : accumulator;
 }
 
-inline void foldMin(double& accumulator, double value)
+void foldMin(double& accumulator, double value)
 {
-    if (!isSet(value))
-        return;
-    if (IsMissing(accumulator)) {
+    if (isSet(value) && (IsMissing(accumulator) || value < accumulator))
         accumulator = value;
-        return;
-    }
-    accumulator = value < accumulator ? value : accumulator;
-}
-
-// A quotient by a positive divisor never falls as its dividend rises: while the divisor stays, only
-// a dividend below (above) the lowest (highest) one divided so far can lower (raise) a minimum
-// (maximum) of the quotients. A run of one divisor spares the divisions of the bars that cannot
-// (most bars), with the same extremes; it starts again where its extreme does.
-struct QuotientRun {
-    double divisor = std::numeric_limits<double>::quiet_NaN(); // never equal: the first divides
-    double bound = 0.0;                                        // the lowest (highest) dividend divided by it
-
-    bool MayPass(double dividend, double by, bool lower)
-    {
-        if (by > 0.0 && by == divisor && !(lower ? dividend < bound : dividend > bound))
-            return false;
-        divisor = by;
-        bound = dividend;
-        return true;
-    }
-};
-
-// foldMin (lower) or foldMax of dividend / divisor through a run; a quotient that no fold takes (the
-// missing value) bounds nothing, and the next one divides again.
-inline void foldQuotient(bool lower, double& accumulator, double dividend, double divisor, QuotientRun& run)
-{
-    if (!run.MayPass(dividend, divisor, lower))
-        return;
-    const double quotient = dividend / divisor;
-    if (lower)
-        foldMin(accumulator, quotient);
-    else
-        foldMax(accumulator, quotient);
-    if (IsMissing(quotient))
-        run = QuotientRun();
 }
 
 } // namespace
@@ -139,6 +90,10 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
     const double reentryLevel = reentryThreshold(style.GetReentryMode());
     const bool winLoss = (required & kStatWinLoss) != 0;
     const bool longShort = (required & kStatLongShort) != 0;
+    // GetLimitPrice, decided once: with a percentage offset (the stock form) both limits share one
+    // distance, worked out as OffsetPrice works it out; other offsets go through the style.
+    const bool limitPercent =
+        limits && style.m_limit != 0.0 && isSet(style.m_limit) && !(style.m_flags & kOffsetsInPoints);
     // GetStopLossPrice and GetStopProfitPrice, decided once: an offset, or the price itself.
     const bool lossOffset = stopLoss && style.m_stop != 0.0;
     const bool profitOffset = profitStop && style.m_stopProfit != 0.0;
@@ -150,10 +105,6 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
     // the groups or the trade.
     Excursions excursion = m_excursions;
     DetailCounters counters = m_detail;
-
-    QuotientRun valueDropRun, drawdownRun;
-    // The detail's fractions; they start again with each trade.
-    QuotientRun lossHeadroomRun, adverseRun, trailRun, profitHeadroomRun, favourableRun;
 
     // The running state: what the general step keeps in m_position, m_orders, m_stops and m_trade
     // and changes on ordinary bars. Rarer figures (the trade's record, the groups) stay in members.
@@ -188,20 +139,17 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
     // memory for the whole loop instead of in registers.
 
     // openValueAt and equityAtBasis of a stock.
-    auto openValue = [&](double price) __attribute__((always_inline))
-    {
+    auto openValue = [&](double price) __attribute__((always_inline)) {
         return direction < 0 ? (price - 2.0 * entryPrice) * units : price * units;
     };
-    auto equity = [&]() __attribute__((always_inline))
-    {
+    auto equity = [&]() __attribute__((always_inline)) {
         if (direction == 0)
             return account;
         return account + openValue(IsMissing(lastEquityBasis) ? entryPrice : lastEquityBasis);
     };
 
     // updateGroups: the streaks are counted without a branch on the trade's outcome.
-    auto countTrade = [&](double gain, double percent, int bars, int type) __attribute__((always_inline))
-    {
+    auto countTrade = [&](double gain, double percent, int bars, int type) __attribute__((always_inline)) {
         const bool winner = gain > 0.0;
         const bool isLong = m_trade.entrySignal > 0.0;
         const std::int32_t stop = type >= kExitStopLoss && type <= kExitStopLength ? 1 : 0;
@@ -214,8 +162,7 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
             if (hasStart && isSet(excursion.minValueGain))
                 minFraction = excursion.minValueGain / start;
         }
-        auto add = [&](int group) __attribute__((always_inline))
-        {
+        auto add = [&](int group) __attribute__((always_inline)) {
             CTradeGroupStatistics& g = m_results.groups[group];
             ++g.m_tradeCount;
             g.m_totalGain += gain;
@@ -260,8 +207,7 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
     };
 
     // addOutOfMarketStretch.
-    auto countFlatStretch = [&](int bars) __attribute__((always_inline))
-    {
+    auto countFlatStretch = [&](int bars) __attribute__((always_inline)) {
         CTradeGroupStatistics& g = m_results.groups[kGroupOutOfMarket];
         ++g.m_tradeCount;
         g.m_barsInTrades += bars;
@@ -272,8 +218,7 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
     };
 
     // exitPosition without slippage, lists or deferred exits.
-    auto exitAt = [&](double price, int type, std::int32_t barNumber) __attribute__((always_inline))
-    {
+    auto exitAt = [&](double price, int type, std::int32_t barNumber) __attribute__((always_inline)) {
         if (!usableStockPrice(price)) {
             reentryBlock = 0;
             return;
@@ -309,9 +254,7 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
     };
 
     // A stop's price: its level, or the open of a bar that opens beyond it.
-    auto stopPrice = [&](double level, bool isLoss, const CSignalAnalysisTradingValues& bar)
-        __attribute__((always_inline))
-    {
+    auto stopPrice = [&](double level, bool isLoss, const CSignalAnalysisTradingValues& bar) __attribute__((always_inline)) {
         double price = level;
         if (lastChangeBar < bar.m_barNumber && isSet(price)) {
             if (isLoss == (direction > 0)) {
@@ -332,8 +275,7 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
     };
 
     // checkLimitEntry and enterPosition of a stock without slippage.
-    auto enter = [&](double s, int wanted, const CSignalAnalysisTradingValues& bar) __attribute__((always_inline))
-    {
+    auto enter = [&](double s, int wanted, const CSignalAnalysisTradingValues& bar) __attribute__((always_inline)) {
         const double high = bar.m_tradingHigh, low = bar.m_tradingLow, open = bar.m_tradingOpen;
         if (detail) {
             m_trade.limitHeadroom = m_trade.limitHeadroomFraction = kMissingValue;
@@ -411,7 +353,6 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
         m_trade.initialMarginLeft = m_trade.minMarginLeft = account + openValue(price) - requirement;
         excursion.maxEquityGain = excursion.minEquityGain = excursion.maxEquityDrop = 0.0;
         excursion.maxValueGain = excursion.minValueGain = excursion.maxValueDrop = excursion.maxValueDropFraction = 0.0;
-        valueDropRun = QuotientRun(); // the fraction starts again with the trade
         if (excursions) {
             excursion.bestSignal = excursion.worstSignal = s;
             excursion.newHigh = 1;
@@ -434,33 +375,31 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
             counters.stopProfitHeadroom = counters.stopProfitHeadroomFraction = kMissingValue;
             counters.favourableUnits = counters.favourableFraction = kMissingValue;
             counters.trailBest = price;
-            lossHeadroomRun = adverseRun = trailRun = profitHeadroomRun = favourableRun = QuotientRun();
             counters.highProfitBars = counters.minTrailBars = 1;
             counters.barsAtLastHigh = 0;
         }
     };
 
     // trackStopLossDetail of a stock.
-    auto trackLossDetail = [&](const CSignalAnalysisTradingValues& bar) __attribute__((always_inline))
-    {
+    auto trackLossDetail = [&](const CSignalAnalysisTradingValues& bar) __attribute__((always_inline)) {
         const bool isLong = direction > 0;
         const double low = bar.m_tradingLow, high = bar.m_tradingHigh;
         const double extreme = isLong ? low : high;
         if (stopLoss && isSet(lossLevel) && isSet(extreme) && isSet(lossReference) && lossReference != 0.0) {
             const double headroom = isLong ? low - lossLevel : lossLevel - high;
             foldMin(counters.stopLossHeadroom, headroom);
-            foldQuotient(true, counters.stopLossHeadroomFraction, headroom, lossReference, lossHeadroomRun);
+            foldMin(counters.stopLossHeadroomFraction, headroom / lossReference);
         }
         if (isSet(entryPrice) && entryPrice != 0.0) {
             const double adverse = isSet(extreme) ? (isLong ? entryPrice - low : high - entryPrice) : 0.0;
             foldMax(counters.adverseUnits, adverse);
-            foldQuotient(false, counters.adverseFraction, adverse, entryPrice, adverseRun);
+            foldMax(counters.adverseFraction, adverse / entryPrice);
         }
         const double best = counters.trailBest;
         if (isSet(best) && best != 0.0) {
             const double trail = isSet(extreme) ? (isLong ? best - low : high - best) : 0.0;
             foldMax(counters.trailUnits, trail);
-            foldQuotient(false, counters.trailFraction, trail, best, trailRun);
+            foldMax(counters.trailFraction, trail / best);
         }
         if (excursion.newHigh) {
             counters.trailUnitsAtHigh = counters.trailUnits;
@@ -469,26 +408,24 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
     };
 
     // trackStopProfitDetail of a stock.
-    auto trackProfitDetail = [&](const CSignalAnalysisTradingValues& bar) __attribute__((always_inline))
-    {
+    auto trackProfitDetail = [&](const CSignalAnalysisTradingValues& bar) __attribute__((always_inline)) {
         const bool isLong = direction > 0;
         const double high = bar.m_tradingHigh, low = bar.m_tradingLow;
         const double extreme = isLong ? high : low;
         if (profitStop && isSet(profitLevel) && isSet(extreme) && isSet(profitReference) && profitReference != 0.0) {
             const double headroom = isLong ? profitLevel - high : low - profitLevel;
             foldMin(counters.stopProfitHeadroom, headroom);
-            foldQuotient(true, counters.stopProfitHeadroomFraction, headroom, profitReference, profitHeadroomRun);
+            foldMin(counters.stopProfitHeadroomFraction, headroom / profitReference);
         }
         if (isSet(entryPrice) && entryPrice != 0.0) {
             const double favourable = isSet(extreme) ? (isLong ? high - entryPrice : entryPrice - low) : 0.0;
             foldMax(counters.favourableUnits, favourable);
-            foldQuotient(false, counters.favourableFraction, favourable, entryPrice, favourableRun);
+            foldMax(counters.favourableFraction, favourable / entryPrice);
         }
     };
 
     // updateExcursions of a stock at a price that is set.
-    auto updateExcursionsAt = [&](double price) __attribute__((always_inline))
-    {
+    auto updateExcursionsAt = [&](double price) __attribute__((always_inline)) {
         const double gain = account + openValue(price) - equityAtEntry;
         foldMax(excursion.maxEquityGain, gain);
         foldMin(excursion.minEquityGain, gain);
@@ -507,7 +444,7 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
         const double peak = direction < 0 ? start - excursion.maxValueGain : start + excursion.maxValueGain;
         // The fraction starts at 0 with the trade and only falls: a drop that is not below 0 (or is
         // NaN) gives a quotient that cannot lower it, so only a fall pays for the division.
-        if (drop < 0.0 && peak != 0.0 && valueDropRun.MayPass(drop, std::fabs(peak), true))
+        if (drop < 0.0 && peak != 0.0)
             foldMin(excursion.maxValueDropFraction, drop / std::fabs(peak));
     };
 
@@ -592,7 +529,17 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
         const double exitPrice = bar.m_tradingValue;
         const double basis = bar.m_limitBasis;
         double order = exitPrice;
-        if (limits) {
+        if (limitPercent) {
+            double buyLimit = kMissingValue, sellLimit = kMissingValue;
+            if (isSet(basis) && !(basis <= 0.0)) {
+                const double distance = std::fabs(basis) * style.m_limit * 0.01;
+                buyLimit = basis - distance;
+                sellLimit = basis + distance;
+                buyLimit = buyLimit < 0.0 ? 0.0 : buyLimit;
+                sellLimit = sellLimit < 0.0 ? 0.0 : sellLimit;
+            }
+            order = signal >= kEntrySignalLevel ? buyLimit : sellLimit;
+        } else if (limits) {
             const double buyLimit = style.GetLimitPrice(basis, true);
             const double sellLimit = style.GetLimitPrice(basis, false);
             order = signal >= kEntrySignalLevel ? buyLimit : sellLimit;
@@ -619,7 +566,7 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
                     const double fromHigh = gain - peakGain;
                     drawdownFromHigh = std::min(drawdownFromHigh, fromHigh);
                     const double divisor = peakGain + base;
-                    if (fromHigh < 0.0 && divisor != 0.0 && drawdownRun.MayPass(fromHigh, divisor, true))
+                    if (fromHigh < 0.0 && divisor != 0.0)
                         drawdownFromHighFraction = std::min(drawdownFromHighFraction, fromHigh / divisor);
                 }
             }
