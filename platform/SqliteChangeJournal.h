@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct sqlite3;
 
@@ -57,6 +58,14 @@ public:
     // The table's figures in the main database of the connection's file (the name compared as
     // SQLite compares names, ignoring ASCII case).
     static TableChanges Look(sqlite3* db, const std::string& table);
+    // The rowids of the table's rows written (inserted, changed or deleted) by the transactions
+    // that ended after generation since, up to the figures of now (which Look gave with no writer
+    // pending), sorted and each once; false when the journal no longer knows them all (a
+    // transaction wrote too many rows to note, or ended too long ago). A cache patches the rows
+    // named rather than reading the table again. The rows of a whole table emptied by a bare
+    // DELETE are not among them (no row change, see above).
+    static bool RowsWrittenSince(sqlite3* db, const std::string& table, std::uint64_t since, const TableChanges& now,
+                                 std::vector<std::int64_t>& rowids);
 };
 
 } // namespace platform
