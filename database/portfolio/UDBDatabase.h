@@ -669,6 +669,12 @@ public:
     // is not pending with ignoreFailed. A missing field, one pending deletion or an id below 1
     // answers !ignoreFailed.
     bool IsFieldPendingProcessing(long fieldId, bool recalculationOrAbove, bool ignoreFailed);
+    // What the task manager asks of a waiting task's input, in one read of a few columns of its
+    // row: the field that defines it and whether that field waits for recalculation or above
+    // (failed fields not counted), as GetDefinitionFieldId(fieldId, true, false) and
+    // IsFieldPendingProcessing(definition, true, true) answer. False when the row alone does not
+    // tell (a secondary output, a missing row, a failed read): the caller asks those two then.
+    bool LookUpInputProcessing(long fieldId, long& definitionField, bool& pending);
     // Whether any field has work waiting, fields pending deletion included; failed or held-back
     // fields count only with countFailed.
     bool AnyFieldPendingProcessing(bool countFailed);
