@@ -3,6 +3,7 @@
 
 #include "app/frame/MainFrame.h"
 #include "app/frame/SpreadsheetWindow.h"
+#include "support/ModelContract.h"
 #include "userpath/UserPath.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 #include "views/spreadsheet/SeriesGridDoc.h"
@@ -63,6 +64,7 @@ TEST_F(ShiftedColumn, TypingIntoAShiftedCloseWritesNoOtherBar)
     EXPECT_TRUE(fields.Ran());
     ASSERT_TRUE(userpath::WaitFor([&] { return sheet() != nullptr; }));
     CSeriesGridView& grid = sheet()->View();
+    testsupport::HoldToModelContract(grid.Model());
     ASSERT_TRUE(userpath::WaitFor([&] { return !grid.IsLoading(); }));
     const int close = columnOf(grid, "Close");
     ASSERT_GT(close, 0);
