@@ -5,6 +5,7 @@
 #include "app/frame/MainFrame.h"
 #include "app/frame/SpreadsheetWindow.h"
 #include "dialogs/EntryWalk.h"
+#include "support/ModelContract.h"
 #include "userpath/UserPath.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 #include "views/spreadsheet/SeriesGridDoc.h"
@@ -76,6 +77,7 @@ TEST_F(ShiftedColumn, TypingIntoAShiftedCloseWritesNoOtherBar)
     EXPECT_TRUE(fields.Ran());
     ASSERT_TRUE(userpath::WaitFor([&] { return sheet() != nullptr; }));
     CSeriesGridView& grid = sheet()->View();
+    testsupport::HoldToModelContract(grid.Model());
     ASSERT_TRUE(userpath::WaitFor([&] { return !grid.IsLoading(); }));
     const int close = columnOf(grid, "Close");
     ASSERT_GT(close, 0);
