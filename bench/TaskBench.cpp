@@ -378,10 +378,11 @@ double processCpuSeconds()
 }
 
 // What each thread waited on, in ms per field: the file's write lock (another connection's
-// transaction), the turn of the value bursts, the bursts' own hold of the lock, and checkpoints.
+// transaction), the turn of the value bursts, the bursts' own hold of the lock, checkpoints, and
+// (workers) the wait for the next task between two tasks.
 void reportWaits(benchmark::State& state, const std::string& phase, double fields)
 {
-    static const char* const kKinds[] = {"lock_wait", "turn_wait", "write_held", "checkpoint"};
+    static const char* const kKinds[] = {"lock_wait", "turn_wait", "write_held", "checkpoint", "next_task_wait"};
     for (const platform::WaitTotals& t : platform::WaitTotalsByThread()) {
         std::string who = t.thread;
         if (who.rfind("worker ", 0) == 0)
