@@ -10,8 +10,8 @@
 
 #include <atomic>
 #include <filesystem>
-#include <thread>
 #include <memory>
+#include <thread>
 
 using daotest::TempDir;
 using platform::SqliteChangeJournal;
