@@ -576,14 +576,18 @@ void BM_DriverOnTwoThreads(benchmark::State& state)
     Bench& b = bench();
     double one = 0.0;
     double two = 0.0;
+    double oneCpu = 0.0;
+    double twoCpu = 0.0;
     const std::size_t half = b.m_fields.size() / 2;
     for (auto _ : state) {
         state.PauseTiming();
         b.SetAllPending();
         state.ResumeTiming();
         auto start = std::chrono::steady_clock::now();
+        double cpu = processCpuSeconds();
         b.ProcessDirectly();
         one += seconds(start);
+        oneCpu += processCpuSeconds() - cpu;
 
         state.PauseTiming();
         b.SetAllPending();
@@ -601,16 +605,22 @@ void BM_DriverOnTwoThreads(benchmark::State& state)
                 }
         };
         platform::ResetWaitTotals();
+        cpu = processCpuSeconds();
         std::thread first(run, 0, half);
         std::thread second(run, half, b.m_fields.size());
         first.join();
         second.join();
         two += seconds(start);
+        twoCpu += processCpuSeconds() - cpu;
         b.Direct(false);
         reportWaits(state, "two", static_cast<double>(b.m_fields.size()));
     }
     state.counters["one_thread_s"] = one;
     state.counters["two_threads_s"] = two;
+    // CPU per field on one thread and on two: what sharing the file and the cores costs a field.
+    const double fields = static_cast<double>(b.m_fields.size()) * static_cast<double>(state.iterations());
+    state.counters["one_thread_cpu_ms_per_field"] = oneCpu * 1e3 / fields;
+    state.counters["two_threads_cpu_ms_per_field"] = twoCpu * 1e3 / fields;
     state.counters["ratio"] = one / two;
 }
 
