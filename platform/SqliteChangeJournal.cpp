@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -156,6 +157,8 @@ struct Watch {
     bool counting = false;                       // the open transaction's commit will be this process's own
     std::uint32_t commitsAtBegin = 0;            // the commit counter when its first row was written
     int busyTimeoutMs = 0;                       // how long a busy write lock is waited for
+    int deferred = 0;                            // checkpoints wait until DeferCheckpoints(false) (nesting)
+    bool checkpointDue = false;                  // one came due meanwhile
     std::chrono::steady_clock::time_point busySince; // the start of the current wait
 };
 
@@ -323,8 +326,12 @@ int onCommitted(void* context, sqlite3* db, const char* database, int frames)
     }
     // What SQLite's automatic checkpoint does, which this hook replaces.
     if (watch.autoCheckpointPages > 0 && frames >= watch.autoCheckpointPages) {
-        const WaitTimer timer(WaitKind::kCheckpoint);
-        sqlite3_wal_checkpoint(db, database);
+        if (main && watch.deferred > 0) {
+            watch.checkpointDue = true;
+        } else {
+            const WaitTimer timer(WaitKind::kCheckpoint);
+            sqlite3_wal_checkpoint(db, database);
+        }
     }
     return SQLITE_OK;
 }
@@ -390,6 +397,30 @@ void SqliteChangeJournal::Detach(sqlite3* db)
     // Nothing watches the file then: another process may change it before it opens here again.
     if (--watch->file->connections == 0)
         r.files.erase(watch->path);
+}
+
+void SqliteChangeJournal::DeferCheckpoints(sqlite3* db, bool defer)
+{
+    Watch* watch = nullptr;
+    {
+        Registry& r = registry();
+        const std::lock_guard lock(r.mutex);
+        const auto found = r.watches.find(db);
+        if (found != r.watches.end())
+            watch = found->second.get();
+    }
+    if (!watch)
+        return;
+    if (defer) {
+        ++watch->deferred;
+        return;
+    }
+    if (watch->deferred > 0 && --watch->deferred > 0)
+        return;
+    if (std::exchange(watch->checkpointDue, false)) {
+        const WaitTimer timer(WaitKind::kCheckpoint);
+        sqlite3_wal_checkpoint(db, kMainDatabase);
+    }
 }
 
 void SqliteChangeJournal::SetBusyTimeout(sqlite3* db, int milliseconds)

@@ -10,9 +10,9 @@
 
 #include <atomic>
 #include <filesystem>
-#include <thread>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using daotest::TempDir;
