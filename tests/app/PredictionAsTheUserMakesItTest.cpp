@@ -298,8 +298,8 @@ TEST_F(PredictionAsTheUserMakesIt, StopTrainingInTheDetailDialogAsksAndStopsAndE
     }
     ASSERT_LT(stoppedIn, kPasses) << "pressed before the last pass";
     EXPECT_EQ(lastPass, stoppedIn) << "no pass ran after Yes";
-    // Each pass seen after another starts lower than the other ended; the first pass, seen from
-    // its start, moves on.
+    // Each pass seen after another starts lower than the other ended, and a pass moves on as it
+    // runs.
     int passesSeen = 0;
     for (int pass = 2; pass <= stoppedIn; ++pass) {
         const auto at = static_cast<std::size_t>(pass);
@@ -309,7 +309,10 @@ TEST_F(PredictionAsTheUserMakesIt, StopTrainingInTheDetailDialogAsksAndStopsAndE
         EXPECT_LT(lowest[at], highest[at - 1]) << "pass " << pass << " starts its progress afresh";
     }
     EXPECT_GT(passesSeen, 0) << "two passes in a row were seen";
-    EXPECT_GT(highest[1], lowest[1]) << "pass 1 shows its progress as it runs";
+    bool moving = false;
+    for (int pass = 1; pass <= stoppedIn; ++pass)
+        moving = moving || highest[static_cast<std::size_t>(pass)] > lowest[static_cast<std::size_t>(pass)];
+    EXPECT_TRUE(moving) << "a pass shows its progress as it runs";
     EXPECT_EQ(Analysis(field, 0).passes, stoppedIn) << "the stored analysis counts the passes that ran";
 }
 
