@@ -18,8 +18,8 @@ namespace app {
 
 namespace {
 
-constexpr int kFrames = 24;        // one journey of the picture along the track
-constexpr int kFrameMs = 80;       // about two seconds a journey
+constexpr int kFrames = 24;  // one journey of the picture along the track
+constexpr int kFrameMs = 80; // about two seconds a journey
 constexpr int kPictureSize = 28;
 constexpr int kHeight = 32;
 constexpr int kWidth = 205;

@@ -6,7 +6,9 @@
 
 #include "app/ProgramProcessing.h"
 #include "app/frame/FrameCommands.h"
+#include "app/frame/FramePanes.h"
 #include "app/tasks/TaskDetailDialog.h"
+#include "app/tasks/TaskListWindow.h"
 #include "app/tasks/TaskWindows.h"
 #include "dialogs/analysis/AnalysisGrid.h"
 #include "dialogs/analysis/FieldPredictionAnalysisPage.h"
@@ -15,8 +17,6 @@
 #include "dialogs/common/selection/SelectionDialogs.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/fields/EditFieldSheet.h"
-#include "app/frame/FramePanes.h"
-#include "app/tasks/TaskListWindow.h"
 #include "processing/tasks/Task.h"
 #include "processing/tasks/TaskManager.h"
 
@@ -76,11 +76,11 @@ protected:
     Analysed Analysis(long field, int subset)
     {
         // The dates are stored as days since 12/30/1899.
-        const std::string row =
-            ReadRow("SELECT [Samples:0], date([Start Date] + 2415018.5), date([End Date] + 2415018.5), [Passes Completed] FROM "
-                    "[Field Analysis] WHERE [Field ID] = ? AND [Subset] = " +
-                        std::to_string(subset),
-                    std::to_string(field));
+        const std::string row = ReadRow(
+            "SELECT [Samples:0], date([Start Date] + 2415018.5), date([End Date] + 2415018.5), [Passes Completed] FROM "
+            "[Field Analysis] WHERE [Field ID] = ? AND [Subset] = " +
+                std::to_string(subset),
+            std::to_string(field));
         Analysed analysed;
         if (row.empty())
             return analysed;
@@ -122,8 +122,7 @@ TEST_F(PredictionAsTheUserMakesIt, TheRangeAndDivisionTypedInTheWizardAreWhatTra
     const Analysed testing = Analysis(field, 2);
     EXPECT_GT(validation.samples, 0) << "a cross-validation set was held out";
     EXPECT_GT(testing.samples, 0) << "a testing set was held out";
-    EXPECT_LE(training.samples + validation.samples + testing.samples, rangeBars)
-        << "only the bars of the typed range";
+    EXPECT_LE(training.samples + validation.samples + testing.samples, rangeBars) << "only the bars of the typed range";
     EXPECT_NEAR(validation.samples, rangeBars / 4, 2);
     EXPECT_NEAR(testing.samples, rangeBars / 4, 2);
     EXPECT_NEAR(training.samples, rangeBars / 2, 3);
@@ -185,9 +184,9 @@ TEST_F(PredictionAsTheUserMakesIt, TheBriefOptimisationChecksEachGenerationOnThe
     // The generations below the summary row (-1) and the first population's row (0); a value that
     // was not checked is stored as the missing value.
     const std::string table = "[Field Progress:" + std::to_string(field) + "_T]";
-    const std::string counts = ReadRow("SELECT count(*), sum([Value 2] IS NOT NULL AND [Value 2] <> ?) FROM " +
-                                           table + " WHERE [Index] >= 1",
-                                       "2.2250738585072014e-308");
+    const std::string counts =
+        ReadRow("SELECT count(*), sum([Value 2] IS NOT NULL AND [Value 2] <> ?) FROM " + table + " WHERE [Index] >= 1",
+                "2.2250738585072014e-308");
     ASSERT_FALSE(counts.empty());
     const long generations = std::stol(counts.substr(0, counts.find('|')));
     EXPECT_GT(generations, 0) << "the optimisation ran generations";

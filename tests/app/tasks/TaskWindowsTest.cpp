@@ -216,13 +216,25 @@ TEST_F(CurrentTasks, ChartCaptionsFollowTheKindOfRun)
 TEST_F(CurrentTasks, TheActivityDisplayPlaysTheClipOfTheKindOfWork)
 {
     const std::pair<int, app::ActivityClip> cases[] = {
-        {2, app::kClipAnalyzing},     {25, app::kClipAnalyzing},    {27, app::kClipAnalyzing},
-        {kKindProcessing, app::kClipCalculating}, {5, app::kClipCalculating},
-        {8, app::kClipDeleting},      {22, app::kClipDeleting},     {24, app::kClipDeleting},
-        {kKindShuttingDown, app::kClipDeleting}, {9, app::kClipDownloading},
-        {10, app::kClipSaving},       {26, app::kClipSaving},       {kKindImporting, app::kClipImporting},
-        {13, app::kClipLoading},      {14, app::kClipChecking},     {28, app::kClipChecking},
-        {1, app::kClipWorking},       {21, app::kClipWorking},      {33, app::kClipWorking},
+        {2, app::kClipAnalyzing},
+        {25, app::kClipAnalyzing},
+        {27, app::kClipAnalyzing},
+        {kKindProcessing, app::kClipCalculating},
+        {5, app::kClipCalculating},
+        {8, app::kClipDeleting},
+        {22, app::kClipDeleting},
+        {24, app::kClipDeleting},
+        {kKindShuttingDown, app::kClipDeleting},
+        {9, app::kClipDownloading},
+        {10, app::kClipSaving},
+        {26, app::kClipSaving},
+        {kKindImporting, app::kClipImporting},
+        {13, app::kClipLoading},
+        {14, app::kClipChecking},
+        {28, app::kClipChecking},
+        {1, app::kClipWorking},
+        {21, app::kClipWorking},
+        {33, app::kClipWorking},
     };
     for (const auto& [kind, clip] : cases) {
         const int id = m_manager->AddTask(0, kind, "Work", 10);
