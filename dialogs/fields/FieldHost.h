@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/common/ProgramCommands.h"
 #include "foundation/HelpService.h"
 #include "foundation/ProgressService.h"
 #include "foundation/SettingsService.h"
@@ -43,12 +44,11 @@ public:
 class FieldHost : public SolutionImportHost,
                   public virtual foundation::ProgressService,
                   public virtual foundation::SettingsService,
-                  public virtual foundation::HelpService {
+                  public virtual foundation::HelpService,
+                  public virtual ProgramCommands {
 public:
     ~FieldHost() override = default;
 
-    // Brings the task window forward after work was queued.
-    virtual void ShowTaskDetails() {}
     virtual void AddNotificationWindow(FieldNotificationTarget* target) { (void)target; }
     virtual void RemoveNotificationWindow(FieldNotificationTarget* target) { (void)target; }
     // Whether the program has the chart (or spreadsheet) view OpenFieldView opens.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/common/ProgramCommands.h"
 #include "foundation/HelpService.h"
 #include "foundation/ProgressService.h"
 #include "foundation/SettingsService.h"
@@ -24,7 +25,8 @@ namespace views {
 // where a member says otherwise.
 class PortfolioPaneHost : public virtual foundation::ProgressService,
                           public virtual foundation::SettingsService,
-                          public virtual foundation::HelpService {
+                          public virtual foundation::HelpService,
+                          public virtual dialogs::ProgramCommands {
 public:
     ~PortfolioPaneHost() override = default;
 
@@ -49,8 +51,6 @@ public:
     virtual void PostInfoUpdate(bool force) { (void)force; }
     virtual void ShowPane(bool show) { (void)show; }
     virtual void WidenPane(int width) { (void)width; }
-    // Screenshot mode: true when the change may go ahead.
-    virtual bool ConfirmScreenshotChange() { return true; }
     virtual void WarnScreenshotChange() {}
 
     // ---- texts (the settings are the settings role's) ----
@@ -81,7 +81,6 @@ public:
     virtual std::string GetInstallDirectory() { return {}; }
     // The export's save chooser: the path, empty when cancelled.
     virtual std::string ChooseExportFile(QWidget* parent, const std::string& folder, const std::string& name) = 0;
-    virtual bool RunImportWizard(long groupId) { return (void)groupId, false; }
     // The stock-split wizard of a series, when the program offers it.
     virtual bool CanAdjustForSplit() const { return false; }
     virtual void AdjustForSplit(QWidget* parent, long dataId) { (void)parent, (void)dataId; }
