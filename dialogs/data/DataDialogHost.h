@@ -36,9 +36,10 @@ public:
     virtual void ApplyPendingUpdates() {}
 };
 
-// What the data-series, group, exchange and data-source dialogs ask of the program: its databases,
-// its boxes, help, web pages and programs, accounts, the import wizard and change notifications.
-// The program implements it over its pool and frame; tests give a recording fake. Main thread only.
+// What the data-series, group, exchange and data-source dialogs ask of the program: the portfolio,
+// settings, help and program-command roles, and of its own the symbol database, its boxes, web
+// pages and programs, accounts, imports and change notifications. The program implements it over
+// its pool and frame; tests give a recording fake. Main thread only.
 class DataDialogHost : public virtual database::PortfolioAccess,
                        public virtual foundation::SettingsService,
                        public virtual foundation::HelpService,

@@ -37,10 +37,11 @@ public:
     virtual void ApplyPendingUpdates() = 0;
 };
 
-// What the field dialogs ask of the main frame: profile settings, the task details, the frame's
-// progress bar (the progress role), help, the notification list, charts, the import of a function
-// file and downloads of missing symbols. The program implements it once; tests record. Every call
-// has a harmless default so that a headless caller may leave it out.
+// What the field dialogs ask of the main frame: the progress, settings, help and program-command
+// roles (profile settings, the task details among them), and of its own the notification list,
+// charts, the import of a function file and downloads of missing symbols. The program implements
+// it once; tests record. Every call has a harmless default so that a headless caller may leave it
+// out.
 class FieldHost : public SolutionImportHost,
                   public virtual foundation::ProgressService,
                   public virtual foundation::SettingsService,

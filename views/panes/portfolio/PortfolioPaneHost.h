@@ -19,10 +19,10 @@ class DialogServices;
 
 namespace views {
 
-// What the portfolio pane asks of the program: the portfolio database, the main frame's status
-// bar, progress (the progress role) and panes, the dialogs it opens and the commands it hands on. The program
-// implements it over its frame and pool; tests give a recording fake. Main thread only, except
-// where a member says otherwise.
+// What the portfolio pane asks of the program: the progress, settings, help and program-command
+// roles, and of its own the portfolio database, the main frame's status bar and panes, the dialogs
+// it opens and the commands it hands on. The program implements it over its frame and pool; tests
+// give a recording fake. Main thread only, except where a member says otherwise.
 class PortfolioPaneHost : public virtual foundation::ProgressService,
                           public virtual foundation::SettingsService,
                           public virtual foundation::HelpService,
