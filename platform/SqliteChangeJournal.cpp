@@ -1,11 +1,15 @@
 #include "platform/SqliteChangeJournal.h"
 
+#include "platform/WaitTally.h"
+
 #include <sqlite3.h>
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -21,6 +25,9 @@ namespace {
 // SQLite's own automatic checkpoint threshold, used when the connection's cannot be read.
 constexpr int kDefaultAutoCheckpointPages = 1000;
 constexpr const char* kMainDatabase = "main";
+// A connection that finds the write lock taken looks again after this long at the latest (a
+// writer of another process, or a transaction whose end no hook reports).
+constexpr auto kBusyRecheck = std::chrono::milliseconds(1);
 
 // The header of a WAL index (the file's "-shm"): two copies of 48 bytes in the machine's byte
 // order at the start of its first region; the commit counter is the third word, the initialised
@@ -110,6 +117,7 @@ struct FileState {
     bool commitsKnown = false;                                   // the WAL index's commit counter has been read
     std::uint32_t knownCommits = 0;                              // that counter as far as this process accounts for it
     std::uint64_t otherWriters = 0;                              // commits of other processes seen so far
+    std::uint64_t endings = 0;                                   // transactions of this process ended on it
     std::deque<std::pair<std::string, std::uint64_t>> keptOrder; // the ended writes kept, oldest first
     std::size_t keptBytes = 0;                                   // what they cost
 };
@@ -169,13 +177,15 @@ struct Watch {
     std::string path;
     FileState* file = nullptr; // stays in the registry while this watch does
     int autoCheckpointPages = kDefaultAutoCheckpointPages;
-    std::vector<std::string> touched;            // folded names marked by the open transaction
-    std::vector<std::vector<std::int64_t>> rows; // per touched name, the rowids it wrote
-    std::vector<char> tooMany;                   // per touched name, more rows than noted
-    std::string last;                            // the name, as SQLite passed it, of the last row written
-    std::size_t lastIndex = 0;                   // its place in touched
-    bool counting = false;                       // the open transaction's commit will be this process's own
-    std::uint32_t commitsAtBegin = 0;            // the commit counter when its first row was written
+    std::vector<std::string> touched;                // folded names marked by the open transaction
+    std::vector<std::vector<std::int64_t>> rows;     // per touched name, the rowids it wrote
+    std::vector<char> tooMany;                       // per touched name, more rows than noted
+    std::string last;                                // the name, as SQLite passed it, of the last row written
+    std::size_t lastIndex = 0;                       // its place in touched
+    bool counting = false;                           // the open transaction's commit will be this process's own
+    std::uint32_t commitsAtBegin = 0;                // the commit counter when its first row was written
+    int busyTimeoutMs = 0;                           // how long a busy write lock is waited for
+    std::chrono::steady_clock::time_point busySince; // the start of the current wait
 };
 
 struct Registry {
@@ -183,6 +193,8 @@ struct Registry {
     std::unordered_map<std::string, FileState> files; // by the file's full path
     std::unordered_map<sqlite3*, std::unique_ptr<Watch>> watches;
     std::uint64_t lastEpoch = 0;
+    // Signalled when a transaction of this process ends.
+    std::condition_variable ended;
 };
 
 // Never destroyed: connections may close during the program's static destruction.
@@ -245,6 +257,36 @@ void noteRow(Watch& watch, std::size_t index, sqlite3_int64 rowid)
     std::vector<std::int64_t>().swap(rows);
 }
 
+// The file's write lock may be free again: the connections waiting for it look at once.
+void wake(Watch& watch)
+{
+    Registry& r = registry();
+    {
+        const std::lock_guard lock(r.mutex);
+        ++watch.file->endings;
+    }
+    r.ended.notify_all();
+}
+
+// The busy handler: instead of SQLite's sleeps of growing length (1 ms up to 100 ms a time, most
+// of them slept after the writer had long finished), the connection waits for the end of a
+// transaction of this process on the file, up to its busy timeout.
+int onBusy(void* context, int count)
+{
+    auto& watch = *static_cast<Watch*>(context);
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0)
+        watch.busySince = now;
+    if (now - watch.busySince >= std::chrono::milliseconds(watch.busyTimeoutMs))
+        return 0;
+    const WaitTimer timer(WaitKind::kWriterLock);
+    Registry& r = registry();
+    std::unique_lock lock(r.mutex);
+    const std::uint64_t seen = watch.file->endings;
+    r.ended.wait_for(lock, kBusyRecheck, [&] { return watch.file->endings != seen; });
+    return 1;
+}
+
 void onRowChange(void* context, int, const char* database, const char* table, sqlite3_int64 rowid)
 {
     auto& watch = *static_cast<Watch*>(context);
@@ -302,19 +344,25 @@ void countOwnCommit(Watch& watch)
 int onCommitted(void* context, sqlite3* db, const char* database, int frames)
 {
     auto& watch = *static_cast<Watch*>(context);
-    if (std::strcmp(database, kMainDatabase) == 0) {
+    const bool main = std::strcmp(database, kMainDatabase) == 0;
+    if (main) {
         countOwnCommit(watch);
         finish(watch);
+        wake(watch);
     }
     // What SQLite's automatic checkpoint does, which this hook replaces.
-    if (watch.autoCheckpointPages > 0 && frames >= watch.autoCheckpointPages)
+    if (watch.autoCheckpointPages > 0 && frames >= watch.autoCheckpointPages) {
+        const WaitTimer timer(WaitKind::kCheckpoint);
         sqlite3_wal_checkpoint(db, database);
+    }
     return SQLITE_OK;
 }
 
 void onRolledBack(void* context)
 {
-    finish(*static_cast<Watch*>(context));
+    auto& watch = *static_cast<Watch*>(context);
+    finish(watch);
+    wake(watch);
 }
 
 } // namespace
@@ -364,11 +412,33 @@ void SqliteChangeJournal::Detach(sqlite3* db)
     sqlite3_update_hook(db, nullptr, nullptr);
     sqlite3_wal_hook(db, nullptr, nullptr);
     sqlite3_rollback_hook(db, nullptr, nullptr);
+    sqlite3_busy_handler(db, nullptr, nullptr);
+    sqlite3_busy_timeout(db, watch->busyTimeoutMs);
     finish(*watch);
     const std::lock_guard lock(r.mutex);
     // Nothing watches the file then: another process may change it before it opens here again.
     if (--watch->file->connections == 0)
         r.files.erase(watch->path);
+}
+
+void SqliteChangeJournal::SetBusyTimeout(sqlite3* db, int milliseconds)
+{
+    Watch* watch = nullptr;
+    {
+        Registry& r = registry();
+        const std::lock_guard lock(r.mutex);
+        const auto found = r.watches.find(db);
+        if (found != r.watches.end())
+            watch = found->second.get();
+    }
+    if (!watch || milliseconds <= 0) {
+        sqlite3_busy_timeout(db, milliseconds);
+        if (watch)
+            watch->busyTimeoutMs = 0;
+        return;
+    }
+    watch->busyTimeoutMs = milliseconds;
+    sqlite3_busy_handler(db, onBusy, watch);
 }
 
 void SqliteChangeJournal::Settle(sqlite3* db)

@@ -52,6 +52,10 @@ public:
     static void Attach(sqlite3* db);
     // Ends the watch; writes still uncommitted end with it (closing rolls them back).
     static void Detach(sqlite3* db);
+    // How long the connection waits for the file's write lock (0: not at all). A watched
+    // connection waits for the end of a transaction of this process's connections to the file,
+    // which wakes it at once, instead of sleeping SQLite's steps of up to 100 ms.
+    static void SetBusyTimeout(sqlite3* db, int milliseconds);
     // Ends the marks of a connection (from its own thread) that has no transaction and no
     // statement open: whatever it wrote is committed and visible by now, or changed nothing.
     static void Settle(sqlite3* db);

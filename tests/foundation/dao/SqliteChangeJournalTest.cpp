@@ -6,7 +6,11 @@
 #include "platform/SqliteChangeJournal.h"
 #include "platform/SqliteConnection.h"
 
+#include "platform/SqliteError.h"
+
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -175,6 +179,40 @@ TEST_F(SqliteChangeJournalTest, TheAutomaticCheckpointStillHappens)
         writer->Exec("INSERT INTO pages VALUES ('" + blob + "')");
     const auto walBytes = std::filesystem::file_size(path + "-wal");
     EXPECT_LT(walBytes, std::uintmax_t{1500} * 4096) << "about one threshold of pages, not 3000";
+}
+
+// A connection that finds the write lock taken gets it once the holder of this process commits,
+// and still gives up busy after its timeout while the holder keeps it.
+TEST_F(SqliteChangeJournalTest, AWriterWaitsForTheHolderOnlyAsLongAsItsTimeout)
+{
+    writer->Exec("BEGIN IMMEDIATE");
+    writer->Exec("INSERT INTO \"Prices 1\" VALUES (1)");
+    std::atomic<bool> refused{false};
+    std::thread impatient([&] {
+        auto other = openFile(path);
+        other->SetBusyTimeout(30);
+        try {
+            other->Exec("BEGIN IMMEDIATE");
+        } catch (const platform::SqliteError&) {
+            refused = true;
+        }
+    });
+    impatient.join();
+    EXPECT_TRUE(refused) << "the lock stays taken past the timeout";
+
+    std::atomic<bool> wrote{false};
+    std::thread patient([&] {
+        auto other = openFile(path);
+        other->SetBusyTimeout(60000);
+        other->Exec("BEGIN IMMEDIATE");
+        other->Exec("INSERT INTO \"Prices 1\" VALUES (2)");
+        other->Exec("COMMIT");
+        wrote = true;
+    });
+    writer->Exec("COMMIT");
+    patient.join();
+    EXPECT_TRUE(wrote);
+    EXPECT_EQ(reader->QueryInt64("SELECT count(*) FROM \"Prices 1\""), 2);
 }
 
 } // namespace
