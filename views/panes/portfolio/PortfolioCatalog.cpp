@@ -99,7 +99,7 @@ void PortfolioCatalog::FieldNameIndex::Add(long owner, const std::vector<Field>&
                                            bool bySeries)
 {
     const Field& field = fields[index];
-    const std::size_t hash = NameHash(owner, field.name);
+    const auto hash = static_cast<std::uint32_t>(NameHash(owner, field.name));
     const std::size_t mask = m_slots.size() - 1;
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
         Slot& slot = m_slots[at];
@@ -119,7 +119,7 @@ const PortfolioCatalog::Field* PortfolioCatalog::FieldNameIndex::Find(long owner
 {
     if (m_slots.empty())
         return nullptr;
-    const std::size_t hash = NameHash(owner, name);
+    const auto hash = static_cast<std::uint32_t>(NameHash(owner, name));
     const std::size_t mask = m_slots.size() - 1;
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
         const Slot& slot = m_slots[at];

@@ -90,8 +90,9 @@ private:
         const Field* Find(long owner, const std::string& name, const std::vector<Field>& fields, bool bySeries) const;
 
     private:
+        // Eight bytes a slot: the table of twenty thousand fields stays within a core's cache.
         struct Slot {
-            std::size_t hash = 0;
+            std::uint32_t hash = 0;     // the low half of the name's hash
             std::uint32_t position = 0; // index in the field list + 1; 0 for an empty slot
         };
         std::vector<Slot> m_slots; // a power of two, at most half full
