@@ -8,7 +8,7 @@
 #include "dialogs/fields/FieldFunctionPage.h"
 #include "dialogs/fields/FieldSheet.h"
 #include "dialogs/fields/NewFieldSheet.h"
-#include "dialogs/optimisation/OptimizationSignalDialog.h"
+#include "dialogs/optimisation/genetic/OptimizationSignalDialog.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/text/StringHelpers.h"
 #include "processing/PortfolioHold.h"

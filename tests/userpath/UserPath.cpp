@@ -1,10 +1,10 @@
 #include "UserPath.h"
 
-#include "app/ImportSetup.h"
-#include "app/ProgramProcessing.h"
-#include "app/QtMainThreadDispatcher.h"
 #include "app/frame/FrameCommands.h"
 #include "app/frame/PortfolioPane.h"
+#include "app/platform/QtMainThreadDispatcher.h"
+#include "app/setup/ImportSetup.h"
+#include "app/setup/ProgramProcessing.h"
 #include "app/welcome/WelcomeDialog.h"
 #include "dialogs/import/ImportFilePage.h"
 #include "dialogs/import/ImportSheet.h"

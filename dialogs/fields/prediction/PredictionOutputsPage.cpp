@@ -2,7 +2,7 @@
 
 #include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/fields/FieldSheet.h"
-#include "dialogs/optimisation/PostprocessingDialog.h"
+#include "dialogs/optimisation/prediction/PostprocessingDialog.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/text/StringHelpers.h"
 #include "processing/PortfolioHold.h"

@@ -1,0 +1,54 @@
+#include "automation/objects/portfolio/AutoVQExchange.h"
+
+#include "automation/DatabaseLease.h"
+#include "automation/objects/RowQueries.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "foundation/Guarded.h"
+
+namespace automation {
+
+HRESULT CAutoVQExchange::get_Name(std::string& name) const
+{
+    name.clear();
+    PortfolioLease db(m_host, "VQX:GN");
+    if (!db)
+        return E_HANDLE;
+    name = foundation::GuardedOr(std::string(), [&] { return db->GetExchangeName(m_exchangeId); });
+    return name.empty() ? E_FAIL : S_OK;
+}
+
+HRESULT CAutoVQExchange::GetID(long& id) const
+{
+    id = m_exchangeId;
+    return S_OK;
+}
+
+HRESULT CAutoVQExchange::SetID(long id)
+{
+    m_exchangeId = id;
+    return id > 0 ? S_OK : E_FAIL;
+}
+
+HRESULT CAutoVQExchangeCollection::FindByName(const std::string& name, ItemPtr& item)
+{
+    item.reset();
+    if (name.empty())
+        return E_INVALIDARG;
+    long id = 0;
+    {
+        PortfolioLease db(m_host, "VQEC:F");
+        if (!db)
+            return E_HANDLE;
+        foundation::Guarded([&] {
+            const foundation::DbValue value =
+                ReadFirst(*db.Get(), "SELECT [Exchange ID] FROM [Exchanges] WHERE [Name] = ?", {name});
+            if (value.HasValue())
+                id = static_cast<long>(value.AsInt());
+        });
+    }
+    if (id == 0)
+        return E_SUBSCRIPT_OUT_OF_RANGE;
+    return FindItemById(id, item);
+}
+
+} // namespace automation
