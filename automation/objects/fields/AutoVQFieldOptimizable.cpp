@@ -1,7 +1,6 @@
 #include "automation/objects/fields/AutoVQFieldOptimizable.h"
 
 #include "automation/AutomationHost.h"
-#include "automation/DatabaseLease.h"
 #include "automation/objects/fields/AutoVQGeneticSettings.h"
 #include "automation/objects/portfolio/AutoVQTradingStyle.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
