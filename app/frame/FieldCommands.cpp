@@ -1,10 +1,10 @@
 #include "app/frame/FieldCommands.h"
 
-#include "app/ImportSetup.h"
 #include "app/OrvantaApp.h"
-#include "app/ProcessingControl.h"
 #include "app/frame/MainFrame.h"
 #include "app/frame/StatusProgress.h"
+#include "app/setup/ImportSetup.h"
+#include "app/setup/ProcessingControl.h"
 #include "database/pool/DatabaseManager.h"
 #include "dialogs/fields/EditFieldSheet.h"
 #include "dialogs/fields/NewFieldSheet.h"

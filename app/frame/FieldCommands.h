@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/AppCommands.h"
-#include "app/ProgramSettings.h"
 #include "app/frame/FrameHelp.h"
 #include "app/frame/FrameProgress.h"
+#include "app/services/ProgramSettings.h"
 #include "dialogs/fields/FieldContext.h"
 #include "dialogs/fields/FieldHost.h"
 

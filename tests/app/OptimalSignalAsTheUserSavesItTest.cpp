@@ -3,8 +3,8 @@
 
 #include "userpath/UserPath.h"
 
-#include "app/ProgramProcessing.h"
 #include "app/frame/FrameCommands.h"
+#include "app/setup/ProgramProcessing.h"
 #include "dialogs/fields/NewFieldNamePage.h"
 #include "dialogs/fields/NewFieldSheet.h"
 #include "dialogs/fields/signal/FieldOptimalPage.h"
