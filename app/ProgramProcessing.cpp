@@ -11,11 +11,11 @@
 #include "app/tasks/TaskListWindow.h"
 #include "app/tasks/TaskWindows.h"
 #include "database/pool/DatabaseManager.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/widgets/WaitCursor.h"
 #include "engine/formula/FunctionDatabaseSource.h"
 #include "foundation/Guarded.h"
-#include "processing/PortfolioHold.h"
 #include "processing/ProcessingRuntime.h"
 #include "processing/messages/MessageManager.h"
 #include "processing/tasks/Task.h"
@@ -247,7 +247,7 @@ void ProgramProcessing::UninstallPanes()
 
 bool ProgramProcessing::HasPendingProcessing()
 {
-    processing::PortfolioHold hold(m_app.Pool(), nullptr, "App:SP");
+    database::PortfolioHold hold(m_app.Pool(), nullptr, "App:SP");
     return hold && foundation::GuardedOr(false, [&] { return hold.get()->AnyFieldPendingProcessing(false); });
 }
 

@@ -59,6 +59,8 @@ namespace userpath {
 namespace {
 
 constexpr int kPollMs = 10;
+// How long a watch lets a window it found take to become the active one before it answers anyway.
+constexpr std::chrono::milliseconds kActivationWait = std::chrono::seconds(10);
 
 // The watches still waiting: cancelled when a program stops, so that none answers a window of a
 // later test with the closed-over state of an earlier one.
@@ -106,8 +108,9 @@ DialogWatch WatchForWindow(std::function<QWidget*(QWidget*)> match, std::functio
     timer->setInterval(kPollMs);
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
+    auto shown = std::make_shared<QElapsedTimer>();
     QObject::connect(timer, &QTimer::timeout, timer,
-                     [timer, ran, clock, deadline, match = std::move(match), answer = std::move(answer)] {
+                     [timer, ran, clock, shown, deadline, match = std::move(match), answer = std::move(answer)] {
                          QWidget* found = nullptr;
                          if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible())
                              found = match(modal);
@@ -117,6 +120,14 @@ DialogWatch WatchForWindow(std::function<QWidget*(QWidget*)> match, std::functio
                                      break;
                          if (!found && clock->elapsed() < deadline.count())
                              return;
+                         // A window is shown before the window system activates it: until then no
+                         // focus moves inside it, so typed text would never leave its edit.
+                         if (found && !found->isActiveWindow()) {
+                             if (!shown->isValid())
+                                 shown->start();
+                             if (shown->elapsed() < kActivationWait.count())
+                                 return;
+                         }
                          // Once only: the handler may run event loops of its own.
                          timer->stop();
                          timer->deleteLater();

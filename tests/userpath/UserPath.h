@@ -66,8 +66,9 @@ inline constexpr std::chrono::milliseconds kIdleDeadline = 60s;
 // How long a watch waits for its dialog before it gives up.
 inline constexpr std::chrono::milliseconds kDialogDeadline = 60s;
 
-// A dialog watch: its handler runs once, on the first visible window of its kind that opens (from
-// inside the dialog's own event loop, so modal dialogs are answered while they run).
+// A dialog watch: its handler runs once, on the first visible window of its kind that opens, once
+// that window is the active one as it is when a user types into it (from inside the dialog's own
+// event loop, so modal dialogs are answered while they run).
 class DialogWatch {
 public:
     DialogWatch() = default;
