@@ -9,6 +9,7 @@
 #include "database/common/CheckTreeNode.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "dialogs/ScriptedDialogs.h"
+#include "support/ModelContract.h"
 #include "views/panes/portfolio/PortfolioPaneHost.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 #include "views/panes/portfolio/PortfolioWindow.h"
@@ -44,7 +45,6 @@ public:
     dialogs::DialogServices& Dialogs() override { return m_dialogs; }
     void PostLoadingStep() override { ++m_posted; }
     void PostViewToday() override {}
-    std::string GetSetting(const std::string&, const std::string& value) override { return value; }
     std::string FormatDateWithMonthName(const DateTime& date, int, bool) override { return date.Format("%d %b %Y"); }
     std::string GetDateTimeFormat(bool, unsigned) override { return "%m/%d/%Y"; }
     bool ChooseDisplayDate(QWidget*, const DateTime&, std::int32_t, DateTime& chosen) override
@@ -198,6 +198,7 @@ protected:
             {{"Group ID", DbValue(1L)}, {"Order", DbValue(2L)}, {"Field ID", DbValue(-3L)}, {"Width", DbValue(-1L)}});
         m_host = std::make_unique<FakeHost>(m_db);
         m_pane = std::make_unique<views::CPortfolioWindow>(*m_host);
+        testsupport::HoldToModelContract(Tree().Model());
         m_pane->resize(600, 400);
         m_pane->HandleDataUpdate();
         Tree().SetDisplayDate(DateTime(2025, 3, 3), true);

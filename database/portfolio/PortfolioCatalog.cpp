@@ -1,4 +1,4 @@
-#include "views/panes/portfolio/PortfolioCatalog.h"
+#include "database/portfolio/PortfolioCatalog.h"
 
 #include "database/common/FieldTypes.h"
 #include "database/common/TableNames.h"
@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace views {
+namespace database {
 
 namespace {
 
@@ -394,4 +394,4 @@ std::string PortfolioCatalog::Caption(long fieldId) const
     return field ? field->name : std::string();
 }
 
-} // namespace views
+} // namespace database

@@ -12,7 +12,7 @@
 
 class CUDBDatabase;
 
-namespace views {
+namespace database {
 
 // The rows of the portfolio the tree is built and valued from, read in one pass per table instead
 // of one look-up per row or cell: groups, memberships, series, group displays and fields. A
@@ -125,4 +125,4 @@ private:
     std::uint64_t m_reads = 0;
 };
 
-} // namespace views
+} // namespace database
