@@ -1,6 +1,7 @@
 // What a careless or hostile client sends is refused with its error before anything is written:
 // dates that are no dates, texts longer than their columns, numbers beyond what is stored, ids of
-// rows that do not exist, the portfolio's root, and fields of owners that are gone or locked.
+// rows that do not exist, the portfolio's root, fields of owners that are gone or locked, and
+// constants a function cannot compute with.
 #include "FieldFixture.h"
 #include "PortfolioSnapshot.h"
 
@@ -11,9 +12,11 @@
 #include "automation/objects/AutoVQFieldInputs.h"
 #include "automation/objects/AutoVQFieldOwners.h"
 #include "automation/objects/AutoVQFieldSignalAnalysis.h"
+#include "automation/objects/AutoVQFunction.h"
 #include "automation/objects/AutoVQGroup.h"
 #include "database/common/FieldTypes.h"
 #include "database/common/MarketType.h"
+#include "foundation/dao/DaoRecordset.h"
 #include "foundation/numeric/MissingValue.h"
 
 #include <functional>
@@ -50,6 +53,32 @@ protected:
         field->get_FieldID(id);
         return id;
     }
+    // The definition of the function database with that name in formulas.
+    long DefinitionId(const std::string& formula)
+    {
+        CDaoRecordset set(&m_functions);
+        set.m_filterParams = {foundation::DbValue(formula)};
+        set.Open(kDaoForwardOnly | kDaoReadOnly,
+                 "SELECT [Function Def ID] FROM [Function Defs] WHERE [Name In Formula] = ?");
+        return set.IsEOF() ? 0 : static_cast<long>(set.GetFieldVariantByIndex(0).AsInt());
+    }
+    // A calculation field object of the stored field (or, for 0, a new one on the series).
+    std::shared_ptr<CAutoVQCalculationField> CalculationField(long id)
+    {
+        auto field =
+            std::dynamic_pointer_cast<CAutoVQCalculationField>(MakeFieldObject(m_host, AutoClassId::kCalculationField));
+        EXPECT_NE(field, nullptr);
+        EXPECT_EQ(id != 0 ? field->Initialize(id, 0, 0, 0)
+                          : field->Initialize(0, m_series, 0, CAutoVQField::kKindCalculation),
+                  S_OK);
+        return field;
+    }
+    static std::shared_ptr<CAutoVQCalculationFieldInput> InputOf(CAutoVQCalculationField& field, std::size_t position)
+    {
+        std::shared_ptr<CAutoVQCalculationFieldInputCollection> inputs;
+        EXPECT_EQ(field.get_Inputs(inputs), S_OK);
+        return inputs && position < inputs->Items().size() ? inputs->Items()[position] : nullptr;
+    }
 };
 
 TEST_F(ClientRefusalsTest, RefusedCallsAnswerTheirErrorAndWriteNothing)
@@ -63,6 +92,27 @@ TEST_F(ClientRefusalsTest, RefusedCallsAnswerTheirErrorAndWriteNothing)
     const CAutoVQDataSeries missingSeries = Series(999999);
     std::shared_ptr<CAutoVQGroup> child;
     std::shared_ptr<CAutoVQField> field;
+    // A moving average's period sizes its window: a new field's, a stored field's, and one kept from
+    // the function a stored field had before the client gave it the average.
+    CAutoVQFunction average(m_host);
+    ASSERT_EQ(average.put_ID(DefinitionId("SMA")), S_OK);
+    const auto newAverage = CalculationField(0);
+    ASSERT_EQ(newAverage->put_Function(&average), S_OK);
+    const auto newPeriod = InputOf(*newAverage, 1);
+    ASSERT_NE(newPeriod, nullptr);
+    ASSERT_EQ(newPeriod->put_Value(3.0), S_OK);
+    CAutoVQField close(m_host, AutoClassId::kField);
+    ASSERT_EQ(close.Initialize(m_close, 0, 0, 0), S_OK);
+    ASSERT_EQ(InputOf(*newAverage, 0)->put_Field(&close), S_OK);
+    ASSERT_EQ(newAverage->Save(), S_OK);
+    long storedAverageId = 0;
+    newAverage->get_FieldID(storedAverageId);
+    const auto storedAverage = CalculationField(storedAverageId);
+    const auto storedPeriod = InputOf(*storedAverage, 1);
+    ASSERT_NE(storedPeriod, nullptr);
+    const auto changed = CalculationField(SavedField("Plus Zero"));
+    ASSERT_EQ(InputOf(*changed, 1)->put_Value(0.0), S_OK) << "nothing is wrong with adding 0";
+    ASSERT_EQ(changed->put_Function(&average), S_OK);
     struct Case {
         const char* what;
         std::function<HRESULT()> call;
@@ -114,6 +164,14 @@ TEST_F(ClientRefusalsTest, RefusedCallsAnswerTheirErrorAndWriteNothing)
          [&] { return NewOwnerField(m_host, 0, 999999, CAutoVQField::kKindCalculation, field); }, E_OBJECT_REQUIRED},
         {"a message longer than its column", [&] { return m_application.AddMessage(std::string(65536, 'm'), 2); },
          E_INVALIDARG},
+        {"a period of 0 bars", [&] { return newPeriod->put_Value(0.0); }, E_INVALIDARG},
+        {"a negative period", [&] { return newPeriod->put_Value(-5.0); }, E_INVALIDARG},
+        {"a period beyond a formula's extent", [&] { return newPeriod->put_Value(100000.0); }, E_INVALIDARG},
+        {"a stored field's period of 0 bars", [&] { return storedPeriod->put_Value(0.0); }, E_INVALIDARG},
+        {"a stored field's period of 32768 bars", [&] { return storedPeriod->put_Value(32768.0); }, E_INVALIDARG},
+        {"a period of 0 kept from the former function", [&] { return changed->Save(); }, E_INVALIDARG},
+        {"a period of 0 kept from the former function, saved as unique", [&] { return changed->SaveUnique(); },
+         E_INVALIDARG},
     };
     for (const Case& c : cases) {
         const std::string before = PortfolioSnapshot(m_db);
@@ -123,6 +181,11 @@ TEST_F(ClientRefusalsTest, RefusedCallsAnswerTheirErrorAndWriteNothing)
     EXPECT_EQ(field, nullptr);
     EXPECT_EQ(child, nullptr);
     EXPECT_TRUE(m_host.m_messages.empty());
+    double period = 0.0;
+    EXPECT_EQ(newPeriod->get_Value(period), S_OK);
+    EXPECT_EQ(period, 3.0) << "the refused periods left the edit's";
+    EXPECT_EQ(storedPeriod->get_Value(period), S_OK);
+    EXPECT_EQ(period, 3.0);
 
     // What the columns hold is taken.
     EXPECT_EQ(Series(m_series).put_Name(std::string(255, 'n')), S_OK);
@@ -130,6 +193,18 @@ TEST_F(ClientRefusalsTest, RefusedCallsAnswerTheirErrorAndWriteNothing)
     EXPECT_EQ(Series(m_series).put_MarketType(kHighestMarketType), S_OK);
     EXPECT_EQ(Series(m_series).AddDateWithStockData(Day(40), 1, 2, 0.5, 1.5, foundation::kMissingValue), S_OK);
     EXPECT_EQ(Series(other).SetForexConversionDataSeries(&self), S_OK);
+    EXPECT_EQ(newPeriod->put_Value(1.0), S_OK);
+    EXPECT_EQ(storedPeriod->put_Value(32767.0), S_OK);
+    // Given a period it can compute with, the changed field is stored as the average.
+    long changedId = 0;
+    changed->get_FieldID(changedId);
+    ASSERT_EQ(InputOf(*changed, 1)->put_Value(4.0), S_OK);
+    EXPECT_EQ(changed->Save(), S_OK);
+    EXPECT_EQ(Count("SELECT [Function Def ID] FROM [Fields] WHERE [Field ID] = ?", {changedId}), DefinitionId("SMA"));
+    EXPECT_EQ(std::stod(Value("SELECT [Numeric Value] FROM [Field Inputs] WHERE [Primary Output Field ID] = ? AND "
+                              "[Order] = 2",
+                              {changedId})),
+              4.0);
 }
 
 TEST_F(ClientRefusalsTest, AFieldOfASeriesDeletedMeanwhileIsNotStored)
