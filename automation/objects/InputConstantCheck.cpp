@@ -49,8 +49,9 @@ bool ConstantsFit(CMDBDatabase* functions, const CFieldEdit& edit)
         if (!Fits(ranges, *input, input->m_value))
             return false;
         // Every value of the range is tried in the constant's place.
-        if (input->IsOptimized() && (!Fits(ranges, *input, input->m_optimizationMinimum) ||
-                                     !Fits(ranges, *input, input->m_optimizationMaximum)))
+        if (edit.HasOptimizableInputs() && input->IsOptimized() &&
+            (!Fits(ranges, *input, input->m_optimizationMinimum) ||
+             !Fits(ranges, *input, input->m_optimizationMaximum)))
             return false;
     }
     return true;

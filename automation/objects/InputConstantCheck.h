@@ -17,9 +17,9 @@ class AutomationHost;
 // its input's range. Without a function database there is no range to hold it to.
 HRESULT CheckInputConstant(AutomationHost& host, const CFieldEdit& edit, const CFieldInputEdit& input, double value);
 
-// The same for every constant the edit holds, and the optimisation range of each optimised one,
-// through the edits nested in its inputs: a constant set before the function changed may no
-// longer fit. Run before a save.
+// The same for every constant the edit holds and, where the edit optimises its inputs, the
+// optimisation range of each optimised one, through the edits nested in its inputs: a constant set
+// before the function changed may no longer fit. Run before a save.
 HRESULT CheckEditConstants(AutomationHost& host, const CFieldEdit& edit);
 
 } // namespace automation

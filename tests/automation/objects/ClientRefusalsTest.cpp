@@ -12,6 +12,7 @@
 #include "automation/objects/AutoVQFieldInputs.h"
 #include "automation/objects/AutoVQFieldOwners.h"
 #include "automation/objects/AutoVQFieldSignalAnalysis.h"
+#include "automation/objects/AutoVQFieldSystems.h"
 #include "automation/objects/AutoVQFunction.h"
 #include "automation/objects/AutoVQGroup.h"
 #include "database/common/FieldTypes.h"
@@ -73,7 +74,8 @@ protected:
                   S_OK);
         return field;
     }
-    static std::shared_ptr<CAutoVQCalculationFieldInput> InputOf(CAutoVQCalculationField& field, std::size_t position)
+    template <typename Kind>
+    static std::shared_ptr<CAutoVQCalculationFieldInput> InputOf(Kind& field, std::size_t position)
     {
         std::shared_ptr<CAutoVQCalculationFieldInputCollection> inputs;
         EXPECT_EQ(field.get_Inputs(inputs), S_OK);
@@ -113,6 +115,22 @@ TEST_F(ClientRefusalsTest, RefusedCallsAnswerTheirErrorAndWriteNothing)
     const auto changed = CalculationField(SavedField("Plus Zero"));
     ASSERT_EQ(InputOf(*changed, 1)->put_Value(0.0), S_OK) << "nothing is wrong with adding 0";
     ASSERT_EQ(changed->put_Function(&average), S_OK);
+    // A system that optimises the period over a stored range that reaches a window of 0 bars.
+    auto made = MakeFieldObject(m_host, AutoClassId::kEntryExitSystemField);
+    ASSERT_EQ(made->Initialize(0, m_series, 0, CAutoVQField::kKindEntryExit), S_OK);
+    auto newSystem = std::dynamic_pointer_cast<CAutoVQEntryExitSystemField>(made);
+    ASSERT_EQ(newSystem->put_Function(&average), S_OK);
+    ASSERT_EQ(InputOf(*newSystem, 0)->put_Field(&close), S_OK);
+    ASSERT_EQ(InputOf(*newSystem, 1)->put_OptimizationAllowed(true), S_OK);
+    ASSERT_EQ(newSystem->Save(), S_OK) << "the average's own range is one it can compute with";
+    long systemId = 0;
+    newSystem->get_FieldID(systemId);
+    m_db.Execute("UPDATE [Field Inputs] SET [Optimization Minimum] = 0 WHERE [Primary Output Field ID] = ? AND "
+                 "[Order] = 2",
+                 std::vector<foundation::DbValue>{static_cast<std::int32_t>(systemId)});
+    auto system = std::make_shared<CAutoVQEntryExitSystemField>(m_host);
+    ASSERT_EQ(system->Initialize(systemId, 0, 0, 0), S_OK);
+    ASSERT_EQ(InputOf(*system, 1)->put_Value(5.0), S_OK) << "the constant itself fits";
     struct Case {
         const char* what;
         std::function<HRESULT()> call;
@@ -172,6 +190,7 @@ TEST_F(ClientRefusalsTest, RefusedCallsAnswerTheirErrorAndWriteNothing)
         {"a period of 0 kept from the former function", [&] { return changed->Save(); }, E_INVALIDARG},
         {"a period of 0 kept from the former function, saved as unique", [&] { return changed->SaveUnique(); },
          E_INVALIDARG},
+        {"a period optimised from 0 bars", [&] { return system->Save(); }, E_INVALIDARG},
     };
     for (const Case& c : cases) {
         const std::string before = PortfolioSnapshot(m_db);
@@ -193,6 +212,9 @@ TEST_F(ClientRefusalsTest, RefusedCallsAnswerTheirErrorAndWriteNothing)
     EXPECT_EQ(Series(m_series).put_MarketType(kHighestMarketType), S_OK);
     EXPECT_EQ(Series(m_series).AddDateWithStockData(Day(40), 1, 2, 0.5, 1.5, foundation::kMissingValue), S_OK);
     EXPECT_EQ(Series(other).SetForexConversionDataSeries(&self), S_OK);
+    // Without optimisation the system's range no longer counts.
+    ASSERT_EQ(InputOf(*system, 1)->put_OptimizationAllowed(false), S_OK);
+    EXPECT_EQ(system->Save(), S_OK);
     EXPECT_EQ(newPeriod->put_Value(1.0), S_OK);
     EXPECT_EQ(storedPeriod->put_Value(32767.0), S_OK);
     // Given a period it can compute with, the changed field is stored as the average.
