@@ -3,12 +3,12 @@
 
 #include "userpath/UserPath.h"
 
-#include "app/AutomationSetup.h"
-#include "app/ProgramProcessing.h"
 #include "app/frame/FrameCommands.h"
-#include "automation/objects/AutoVQField.h"
-#include "automation/objects/AutoVQFieldOptimizable.h"
-#include "automation/objects/AutoVQFieldOwners.h"
+#include "app/setup/AutomationSetup.h"
+#include "app/setup/ProgramProcessing.h"
+#include "automation/objects/fields/AutoVQField.h"
+#include "automation/objects/fields/AutoVQFieldOptimizable.h"
+#include "automation/objects/fields/AutoVQFieldOwners.h"
 #include "dialogs/fields/NewFieldNamePage.h"
 #include "dialogs/fields/NewFieldSheet.h"
 #include "dialogs/fields/signal/FieldOptimalPage.h"
