@@ -205,7 +205,7 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
 
     // updateGroups: the streaks are counted without a branch on the trade's outcome.
     auto countTrade = [&](double gain, double percent, int bars, int type) __attribute__((always_inline)) {
-        const bool winner = gain > 0.0;
+        const int won = gain > 0.0 ? 1 : 0;
         const bool isLong = m_trade.entrySignal > 0.0;
         const std::int32_t stop = type >= kExitStopLoss && type <= kExitStopLength ? 1 : 0;
         const double start = m_trade.startValue;
@@ -235,8 +235,8 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
             if (g.m_shortestTrade < 0 || bars < g.m_shortestTrade)
                 g.m_shortestTrade = bars;
             // The streak that ends is 0 and lowers no maximum (they are never negative).
-            g.m_winStreak = winner ? g.m_winStreak + 1 : 0;
-            g.m_lossStreak = winner ? 0 : g.m_lossStreak + 1;
+            g.m_winStreak = (g.m_winStreak + 1) * won;
+            g.m_lossStreak = (g.m_lossStreak + 1) * (1 - won);
             g.m_maxConsecutiveWinners = std::max(g.m_maxConsecutiveWinners, g.m_winStreak);
             g.m_maxConsecutiveLosers = std::max(g.m_maxConsecutiveLosers, g.m_lossStreak);
             foldMax(g.m_maxTradeEquityGain, excursion.maxEquityGain);
@@ -251,13 +251,17 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
                     g.m_sumMaxPercentGain += maxFraction;
             }
         };
+        // The groups are picked by arithmetic: whether a trade won is a coin toss for a branch.
+        static_assert(kGroupLosers == kGroupWinners + 1 && kGroupLongWinners == kGroupLong + 1 &&
+                      kGroupLongLosers == kGroupLong + 2 && kGroupShortWinners == kGroupShort + 1 &&
+                      kGroupShortLosers == kGroupShort + 2);
         add(kGroupAll);
         if (winLoss)
-            add(winner ? kGroupWinners : kGroupLosers);
+            add(kGroupLosers - won);
         if (longShort) {
-            add(isLong ? kGroupLong : kGroupShort);
-            add(isLong ? (winner ? kGroupLongWinners : kGroupLongLosers)
-                       : (winner ? kGroupShortWinners : kGroupShortLosers));
+            const int side = isLong ? kGroupLong : kGroupShort;
+            add(side);
+            add(side + 2 - won);
         }
     };
 
