@@ -195,6 +195,10 @@ public:
     // sleeping the main thread. Tests shorten them.
     void SetRequeuePauses(int runawayMilliseconds, int recentChangeMilliseconds);
     int GetConsecutiveRequeues() const { return m_consecutiveRequeues; }
+    // How many times fields waiting for their column paused the start of tasks.
+    long GetRecentChangePauseCount() const { return m_recentChangePauses.load(); }
+    // How many times tasks were requeued because their field's column was still to be made.
+    long GetColumnUpdateRequeueCount() const { return m_columnUpdateRequeues.load(); }
     int GetRequeueFailures() const { return m_requeueFailures; }
     // The worker body, run on the worker's own thread.
     static void TaskThreadProc(std::shared_ptr<WorkerLink> link);
@@ -299,6 +303,8 @@ private:
     int m_recentChangePauseMs = 125;
     std::atomic<long long> m_pausedUntil{0};     // steady-clock milliseconds; no start before
     std::atomic<bool> m_pauseTimerPosted{false}; // the start after the pause is already posted
+    std::atomic<long> m_recentChangePauses{0};
+    std::atomic<long> m_columnUpdateRequeues{0};
     int m_cancelWaitStepMs = 100;
     int m_cancelWaitLimitMs = 2100;
 

@@ -8,9 +8,9 @@
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "engine/processing/FieldProcessing.h"
 #include "foundation/Guarded.h"
+#include "platform/WaitTally.h"
 #include "processing/tasks/TaskHost.h"
 #include "processing/tasks/TaskWorker.h"
-#include "platform/WaitTally.h"
 
 #include <algorithm>
 #include <chrono>
@@ -427,14 +427,18 @@ bool CTaskManager::OnWorkerThreadDone(int slot)
         return true;
     }
 
+    if (result == engine::kProcessColumnUpdate)
+        ++m_columnUpdateRequeues;
     const int n = ++m_consecutiveRequeues;
     const int bound = std::max(kRunawayBoundMinimum, kRunawayBoundFactor * m_processingCount.load());
     int pause = 0;
     bool stop = false;
     if (n < bound) {
         if ((result == engine::kProcessColumnUpdate || result == engine::kProcessWaiting) &&
-            n % kRecentChangeEvery == 0 && m_host.IsAnySeriesRecentlyChanged())
+            n % kRecentChangeEvery == 0 && m_host.IsAnySeriesRecentlyChanged()) {
             pause = m_recentChangePauseMs;
+            ++m_recentChangePauses;
+        }
     } else {
         std::string text = "Unexpected number of consecutive requeue requests for one or more fields. ";
         const bool dataManagerSuspended = m_host.GetDataManagerSuspendCount() > 0;
