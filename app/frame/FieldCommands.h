@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppCommands.h"
+#include "app/services/AppCommands.h"
 #include "app/frame/FrameChangeNotices.h"
 #include "app/services/ProgramSettings.h"
 #include "app/frame/FrameHelp.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/AppCommands.h"
 #include "app/frame/FrameHelp.h"
 #include "app/frame/FrameProgress.h"
 #include "app/frame/StatusProgress.h"
+#include "app/services/AppCommands.h"
 #include "app/services/ProgramSettings.h"
 #include "views/panes/portfolio/PortfolioPaneHost.h"
 #include "views/panes/portfolio/PortfolioWindow.h"

@@ -1,4 +1,4 @@
-#include "app/AppCommands.h"
+#include "app/services/AppCommands.h"
 
 #include "app/OrvantaApp.h"
 #include "app/frame/MainFrame.h"
