@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/services/AppCommands.h"
 #include "app/frame/FrameChangeNotices.h"
-#include "app/services/ProgramSettings.h"
 #include "app/frame/FrameHelp.h"
 #include "app/frame/FrameProgress.h"
+#include "app/services/AppCommands.h"
+#include "app/services/ProgramSettings.h"
 #include "dialogs/fields/FieldContext.h"
 #include "dialogs/fields/FieldHost.h"
 
