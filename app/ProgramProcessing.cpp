@@ -19,8 +19,10 @@
 #include "processing/ProcessingRuntime.h"
 #include "processing/messages/MessageManager.h"
 #include "processing/tasks/Task.h"
+#include "processing/tasks/TaskHost.h"
 #include "processing/tasks/TaskManager.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QObject>
 #include <QTimer>
@@ -148,6 +150,22 @@ ProgramProcessing::ProgramProcessing(COrvantaApp& app, processing::MainThreadDis
     options.publishSetting = [&app, pool](const std::string& key, const std::string& value) {
         if (app.IsWorkDirectoryOpen())
             foundation::Guarded([&] { pool->SetSetting(key, value); });
+    };
+    // Stop Training and Stop Genetic are asked in a box of the program.
+    options.askUser = [&app](const std::string& text, const std::string& caption, int buttons) {
+        using Host = processing::TaskHost;
+        const DialogServices::Answer answer =
+            app.Dialogs().Ask(QApplication::activeWindow(), caption, text, DialogServices::Icon::Question,
+                              buttons == Host::kButtonsYesNoCancel ? DialogServices::Buttons::YesNoCancel
+                                                                   : DialogServices::Buttons::YesNo);
+        switch (answer) {
+        case DialogServices::Answer::Yes:
+            return int(Host::kAnswerYes);
+        case DialogServices::Answer::No:
+            return int(Host::kAnswerNo);
+        default:
+            return int(Host::kAnswerCancel);
+        }
     };
     options.cancelStep = waits.cancelStep;
     options.cancelLimit = waits.cancelLimit;

@@ -225,6 +225,8 @@ QVariant MessageListModel::headerData(int section, Qt::Orientation orientation, 
 
 Qt::ItemFlags MessageListModel::flags(const QModelIndex& index) const
 {
+    if (!index.isValid())
+        return Qt::NoItemFlags; // the space outside the rows takes nothing
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (index.column() == kColumnCheck)
         f |= Qt::ItemIsUserCheckable;

@@ -49,21 +49,19 @@ HRESULT CAutoVQGroup::put_Name(const std::string& name)
     database::PortfolioHold db(m_host.Databases(), "VQG:PN");
     if (!db)
         return E_HANDLE;
-    HRESULT result = E_FAIL;
-    foundation::Guarded([&] {
-        bool found = false;
-        ReadFirst(*db.get(), "SELECT [Group ID] FROM [Groups & Portfolios] WHERE [Group ID] = ?", {m_groupId}, &found);
-        if (!found) {
-            result = E_OBJECT_REQUIRED;
-            return;
+    // The group editor's check: a valid name that no sibling carries.
+    return foundation::GuardedOr(E_FAIL, [&] {
+        switch (db->RenameGroup(m_groupId, name)) {
+        case database::GroupNameCheck::kAccepted:
+            return S_OK;
+        case database::GroupNameCheck::kGroupMissing:
+            return E_OBJECT_REQUIRED;
+        case database::GroupNameCheck::kInvalidName:
+        case database::GroupNameCheck::kNameTaken:
+            break;
         }
-        db->Execute("UPDATE [Groups & Portfolios] SET [Name] = ? WHERE [Group ID] = ?",
-                    std::vector<foundation::DbValue>{name, m_groupId});
-        foundation::App().NotifySeriesChanged(0, m_groupId, kNameChanged, foundation::DateTime(0.0),
-                                              foundation::DateTime(0.0), 0);
-        result = S_OK;
+        return E_INVALIDARG;
     });
-    return result;
 }
 
 HRESULT CAutoVQGroup::get_ParentGroup(std::shared_ptr<CAutoVQGroup>& parent) const

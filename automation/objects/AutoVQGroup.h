@@ -19,8 +19,6 @@ class CAutoVQGroupCollection;
 class CAutoVQGroup : public CAutoVQObject {
 public:
     static constexpr long kRootGroupId = 1;
-    // The group change flag of a new name.
-    static constexpr unsigned kNameChanged = 0x4;
 
     explicit CAutoVQGroup(AutomationHost& host) : m_host(host) {}
 

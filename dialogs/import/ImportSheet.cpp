@@ -2,6 +2,7 @@
 
 #include "database/common/UserSettingKeys.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBExchangesTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/selection/SelectionDialogs.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
@@ -20,8 +21,6 @@
 #include "import/ImportServices.h"
 #include "import/request/ImportRequest.h"
 #include "import/tree/ImportDataTreeNode.h"
-#include "platform/SqliteConnection.h"
-#include "platform/SqliteStatement.h"
 
 #include <QComboBox>
 
@@ -123,11 +122,12 @@ void CImportPage::FillExchangeChoice(QComboBox* box, long& exchangeId) const
     if (exchangeId == 0)
         exchangeId = database->GetDefaultExchangeId();
     foundation::Guarded([&] {
-        auto statement =
-            database->Connection()->Prepare("SELECT \"Exchange ID\", \"Name\" FROM \"Exchanges\" ORDER BY \"Name\"");
-        while (statement->Step())
-            box->addItem(QString::fromStdString(std::string(statement->ColumnText(1))),
-                         QVariant::fromValue(static_cast<qlonglong>(statement->ColumnDouble(0))));
+        CUDBExchangesSet set(database);
+        set.m_sort = CUDBExchangesSet::kName;
+        set.Open(kScan);
+        for (; !set.IsEOF(); set.MoveNext())
+            box->addItem(QString::fromStdString(set.m_name),
+                         QVariant::fromValue(static_cast<qlonglong>(set.m_exchangeId)));
     });
     const int at = box->findData(QVariant::fromValue(static_cast<qlonglong>(exchangeId)));
     if (at >= 0) {

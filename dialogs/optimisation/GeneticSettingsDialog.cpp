@@ -404,7 +404,7 @@ bool CGeneticSettingsDialog::ResetToDefaults()
 
 void CGeneticSettingsDialog::OnAdjustSeed()
 {
-    CSeedDialog seed(this);
+    CSeedDialog seed(m_context.dialogs, this);
     seed.m_seed = m_seed;
     seed.m_readOnly = IsLocked();
     if (seed.exec() == QDialog::Accepted)

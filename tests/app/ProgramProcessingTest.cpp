@@ -1,4 +1,5 @@
 #include "AppTestFixture.h"
+#include "support/ModelContract.h"
 #include "userpath/UserPath.h"
 
 #include "app/ImportSetup.h"
@@ -67,11 +68,17 @@ protected:
     }
     app::MessageListWindow* MessagesWindow()
     {
-        return dynamic_cast<app::MessageListWindow*>(Frame().PaneContent(app::kPaneMessages));
+        auto* window = dynamic_cast<app::MessageListWindow*>(Frame().PaneContent(app::kPaneMessages));
+        if (window != nullptr)
+            testsupport::HoldToModelContract(window->Model());
+        return window;
     }
     app::TaskListWindow* TasksWindow()
     {
-        return dynamic_cast<app::TaskListWindow*>(Frame().PaneContent(app::kPaneTasks));
+        auto* window = dynamic_cast<app::TaskListWindow*>(Frame().PaneContent(app::kPaneTasks));
+        if (window != nullptr)
+            testsupport::HoldToModelContract(window->Model());
+        return window;
     }
 };
 

@@ -229,6 +229,8 @@ QVariant SeriesGridModel::headerData(int section, Qt::Orientation orientation, i
 
 Qt::ItemFlags SeriesGridModel::flags(const QModelIndex& index) const
 {
+    if (!index.isValid())
+        return Qt::NoItemFlags; // the space outside the cells takes nothing
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (index.column() > 0 && m_finished && index.row() < m_dataRows && ColumnAt(index.column()).editable)
         flags |= Qt::ItemIsEditable;

@@ -11,7 +11,6 @@
 #include "dialogs/data/DataDialogHost.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/Guarded.h"
-#include "foundation/dao/DaoSavepoint.h"
 #include "foundation/text/StringHelpers.h"
 
 #include <QGroupBox>
@@ -244,20 +243,9 @@ CGroupDisplayPage::OwnRows CGroupDisplayPage::ReadOwnRows(CUDBDatabase* database
 
 bool CGroupDisplayPage::WriteOwnRows(CUDBDatabase* database, const OwnRows& rows, int parentPosition)
 {
-    // The group's own rows and the place of the inherited block change together, numbered 1.. .
-    const bool stored = foundation::GuardedAll([&] {
-        CDaoSavepoint step(*database, "group_display");
-        const foundation::DbValue group(static_cast<std::int32_t>(m_groupId));
-        database->Execute("DELETE FROM [Field Display] WHERE [Group ID] = ? AND [Field ID] <> 0", {group});
-        for (size_t i = 0; i < rows.size(); ++i)
-            database->Execute(
-                "INSERT INTO [Field Display] ([Group ID], [Order], [Field ID], [Width]) VALUES (?, ?, ?, ?)",
-                {group, foundation::DbValue(static_cast<long>(i + 1)), foundation::DbValue(rows[i].first),
-                 foundation::DbValue(static_cast<long>(rows[i].second))});
-        database->Execute("UPDATE [Groups & Portfolios] SET [Parent Display Order] = ? WHERE [Group ID] = ?",
-                          {foundation::DbValue(parentPosition), group});
-        step.Finish(true);
-    });
+    // The group's own rows and the place of the inherited block change together (announced when
+    // the page closes).
+    const bool stored = database->StoreGroupDisplayFields(m_groupId, rows, parentPosition);
     if (stored)
         m_parentPosition = parentPosition;
     else

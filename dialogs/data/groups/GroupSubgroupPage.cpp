@@ -10,7 +10,6 @@
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/TaskKinds.h"
-#include "foundation/dao/DaoSavepoint.h"
 #include "foundation/text/StringHelpers.h"
 
 #include <QGroupBox>
@@ -242,13 +241,8 @@ bool CGroupSubgroupPage::SlideEntry(CUDBDatabase* database, bool up)
         if (row < 0 || other < 0 || other >= static_cast<int>(ids.size()))
             return;
         std::swap(ids[row], ids[other]);
-        // The siblings are numbered 1.. again, in one step.
-        CDaoSavepoint step(*database, "subgroup_order");
-        for (size_t i = 0; i < ids.size(); ++i)
-            database->Execute("UPDATE [Groups & Portfolios] SET [Order] = ? WHERE [Group ID] = ?",
-                              {foundation::DbValue(static_cast<long>(i + 1)), foundation::DbValue(ids[i])});
-        step.Finish(true);
-        moved = true;
+        // Announced below, moved or not.
+        moved = database->StoreSubgroupOrder(m_groupId, ids, true);
     });
     if (moved)
         m_list->setCurrentRow(other, QItemSelectionModel::ClearAndSelect);

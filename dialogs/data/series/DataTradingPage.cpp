@@ -397,9 +397,7 @@ bool CDataTradingPage::SaveChanges()
                             if (m_settingsChanged)
                                 StoreDataTradingChange(*database, m_working, true, recalculation);
                             if (m_exchangeChanged)
-                                database->Execute("UPDATE [Data] SET [Exchange ID] = ? WHERE [Data ID] = ?",
-                                                  {foundation::DbValue(static_cast<std::int32_t>(m_exchangeId)),
-                                                   foundation::DbValue(static_cast<std::int32_t>(m_dataId))});
+                                database->StoreSeriesSettings(m_dataId, {.exchangeId = m_exchangeId}, true);
                         });
     if (!stored) {
         m_host.Dialogs().Ask(this, "Data Series Not Saved",

@@ -1,6 +1,5 @@
 #include "dialogs/data/series/DataViewsPage.h"
 
-#include "database/common/TableNames.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataViewsTable.h"
@@ -153,10 +152,7 @@ void CDataViewsPage::OnRenameView()
     if (!m_host.RunViewRename(this, m_dataId, source, name, entered) || entered == name)
         return;
     // The name is a bound value, whatever the user typed.
-    foundation::GuardedAll([&] {
-        database->Execute(std::string("UPDATE [") + tables::kDataViews + "] SET [Name] = ? WHERE [Data View ID] = ?",
-                          {foundation::DbValue(entered), foundation::DbValue(static_cast<std::int32_t>(viewId))});
-    });
+    foundation::GuardedAll([&] { database->RenameDataView(viewId, entered); });
     m_tree->Reload(true);
     UpdateViewButtons();
 }

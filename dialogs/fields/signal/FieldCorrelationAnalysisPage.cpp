@@ -3,6 +3,7 @@
 #include "database/common/FieldTypes.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBFieldCorrelationDataTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/formats/DisplayFormat.h"
 #include "dialogs/fields/EditFieldSheet.h"
@@ -260,22 +261,21 @@ void CFieldCorrelationAnalysisPage::FillGrid()
     m_delete->setText("Delete Analysis");
     std::vector<CorrelationGridModel::Row> rows;
     foundation::GuardedAll([&] {
-        CDaoRecordset set(db.get());
-        set.m_filter = "[Def Field ID] = ?";
+        CUDBFieldCorrelationDataSet set(db.get());
+        set.m_filter = std::string(CUDBFieldCorrelationDataSet::kDefFieldId) + " = ?";
         set.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(output->m_fieldId))};
-        set.m_sort = "[Correlation] DESC";
-        set.Open(kScan, "SELECT [Field ID], [Corr Field ID], [Lead], [Count], [Correlation], [Flags] FROM "
-                        "[Field Correlation Data]");
+        set.m_sort = std::string(CUDBFieldCorrelationDataSet::kCorrelation) + " DESC";
+        set.Open(kScan);
         long previousField = -1, previousCompared = -1;
         std::string fieldName, comparedName;
         for (; !set.IsEOF(); set.MoveNext()) {
             CorrelationGridModel::Row row;
-            row.fieldId = static_cast<long>(set.GetFieldVariantByIndex(0).AsDouble());
-            row.comparedId = static_cast<long>(set.GetFieldVariantByIndex(1).AsDouble());
-            const int lead = static_cast<int>(set.GetFieldVariantByIndex(2).AsDouble());
-            row.samples = static_cast<long>(set.GetFieldVariantByIndex(3).AsDouble());
-            row.correlation = set.GetFieldVariantByIndex(4).AsDouble();
-            row.flags = static_cast<int>(set.GetFieldVariantByIndex(5).AsDouble());
+            row.fieldId = set.m_fieldId;
+            row.comparedId = set.m_corrFieldId;
+            const int lead = set.m_lead;
+            row.samples = set.m_count;
+            row.correlation = set.m_correlation;
+            row.flags = set.m_flags;
             if (row.fieldId == 0 || row.comparedId == 0) {
                 row.confidence = true;
                 row.fieldId = row.comparedId = 0;

@@ -3,6 +3,9 @@
 #include "database/common/FieldTypes.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBFieldOptimizationRangeTable.h"
+#include "database/portfolio/tables/UDBFieldsTable.h"
+#include "database/portfolio/tables/UDBSigAnalSettingsTable.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/selection/SelectionDialogs.h"
@@ -204,21 +207,19 @@ void CFieldSigAnalysisParmsPage::FillSignalList()
                                      : Edit()->m_groupID == db.get()->GetServiceGroupId(0, false);
             if (service)
                 m_signal->addItem("Service Signal", static_cast<int>(kServiceSignal));
-            CDaoRecordset set(db.get());
+            CUDBFieldsSet set(db.get());
             const bool series = Edit()->m_dataID != 0;
-            set.m_filter = std::string(series ? "[Data ID]" : "[Group ID]") + " = ? AND [Type] = ?";
+            set.m_filter = std::string(series ? CUDBFieldsTable::kDataID : CUDBFieldsTable::kGroupID) + " = ? AND " +
+                           CUDBFieldsTable::kType + " = ?";
             set.m_filterParams = {
                 foundation::DbValue(static_cast<std::int32_t>(series ? Edit()->m_dataID : Edit()->m_groupID)),
                 foundation::DbValue(static_cast<std::int32_t>(kFieldTypeSignal))};
-            set.m_sort = "[Name]";
-            set.Open(kScan, "SELECT [Field ID], [Name], [Pending Update Type], [Origin Flags] FROM [Fields]");
+            set.m_sort = CUDBFieldsTable::kName;
+            set.Open(kScan);
             for (; !set.IsEOF(); set.MoveNext()) {
-                const auto pending = static_cast<short>(set.GetFieldVariantByIndex(2).AsDouble());
-                const auto origin = static_cast<std::int64_t>(set.GetFieldVariantByIndex(3).AsDouble());
-                if (pending == kPendingDeletion || (origin & kOriginFixed))
+                if (set.m_pendingUpdateType == kPendingDeletion || (set.m_originFlags & kOriginFixed))
                     continue;
-                m_signal->addItem(QString::fromStdString(set.GetFieldVariantByIndex(1).AsText()),
-                                  static_cast<int>(set.GetFieldVariantByIndex(0).AsDouble()));
+                m_signal->addItem(QString::fromStdString(set.m_name), static_cast<int>(set.m_fieldID));
             }
         });
     }
@@ -296,15 +297,15 @@ void CFieldSigAnalysisParmsPage::FillRangeList()
         database::PortfolioHold db(m_trading.pool, m_trading.given, "FSAPP:URL");
         if (db)
             foundation::GuardedAll([&] {
-                CDaoRecordset set(db.get());
+                CUDBFieldOptimizationRangeSet set(db.get());
                 set.m_filter = "[Field ID] = ? AND [Subset] = ?";
                 set.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(signal)),
                                       foundation::DbValue(static_cast<std::int32_t>(kTestingSubset))};
-                set.Open(kScan, "SELECT [Start Date], [End Date] FROM [Field OptimizationRange]");
+                set.Open(kScan);
                 if (set.IsEOF())
                     return;
-                const foundation::DateTime start(set.GetFieldVariantByIndex(0).AsDouble());
-                const foundation::DateTime end(set.GetFieldVariantByIndex(1).AsDouble());
+                const foundation::DateTime start = set.m_start;
+                const foundation::DateTime end = set.m_end;
                 if (IsSet(start))
                     AddRangeEntry(current, match, "Since beginning of testing set", 0, 0, start, zero);
                 if (IsSet(end))
@@ -390,12 +391,12 @@ void CFieldSigAnalysisParmsPage::FillAnalysisList()
     if (!db)
         return;
     foundation::GuardedAll([&] {
-        CDaoRecordset set(db.get());
+        CUDBSigAnalSettingsSet set(db.get());
         set.m_sort = "[Order]";
-        set.Open(kScan, "SELECT [Name], [Flags] FROM [SigAnal Settings]");
+        set.Open(kScan);
         for (; !set.IsEOF(); set.MoveNext()) {
-            auto* item = new QListWidgetItem(QString::fromStdString(set.GetFieldVariantByIndex(0).AsText()));
-            item->setData(Qt::UserRole, static_cast<qint64>(set.GetFieldVariantByIndex(1).AsDouble()));
+            auto* item = new QListWidgetItem(QString::fromStdString(set.m_name));
+            item->setData(Qt::UserRole, static_cast<qint64>(set.m_flags));
             m_statistics->addItem(item);
         }
     });

@@ -3,6 +3,8 @@
 #include "database/common/IDList.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBDataTable.h"
+#include "database/portfolio/tables/UDBGroupsTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "fieldmodel/edit/FieldEdit.h"
@@ -229,33 +231,31 @@ void CNewFieldSolutionDataPage::OnImportUnresolved()
     if (db)
         foundation::GuardedAll([&] {
             auto readSeries = [&](long dataId, bool datesToo, bool periodToo) {
-                CDaoRecordset set(db.get());
-                set.m_filter = "[Data ID] = ?";
-                set.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(dataId))};
-                set.Open(kScan, "SELECT [Start Date], [End Date], [Period Flags], [Data Source ID] FROM [Data]");
+                CUDBDataSet set(db.get());
+                set.SetFilterId(CUDBDataSet::kDataId, dataId);
+                set.Open(kScan);
                 if (set.IsEOF())
                     return;
                 if (datesToo) {
-                    first = foundation::DateTime(set.GetFieldVariantByIndex(0).AsDouble());
-                    last = foundation::DateTime(set.GetFieldVariantByIndex(1).AsDouble());
+                    first = set.m_startDate;
+                    last = set.m_endDate;
                 }
                 if (periodToo)
-                    periodicity = static_cast<std::int32_t>(set.GetFieldVariantByIndex(2).AsDouble());
-                sourceType = static_cast<long>(set.GetFieldVariantByIndex(3).AsDouble());
+                    periodicity = set.m_periodFlags;
+                sourceType = set.m_dataSourceId;
             };
             if (edit->m_dataID != 0) {
                 readSeries(edit->m_dataID, true, true);
                 return;
             }
-            CDaoRecordset group(db.get());
-            group.m_filter = "[Group ID] = ?";
-            group.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(edit->m_groupID))};
-            group.Open(kScan, "SELECT [Earliest First Date], [Latest Last Date], [Period Flags] FROM [Groups]");
+            CUDBGroupsSet group(db.get());
+            group.SetFilterId(CUDBGroupsTable::kGroupID, edit->m_groupID);
+            group.Open(kScan);
             if (group.IsEOF())
                 return;
-            first = foundation::DateTime(group.GetFieldVariantByIndex(0).AsDouble());
-            last = foundation::DateTime(group.GetFieldVariantByIndex(1).AsDouble());
-            periodicity = static_cast<std::int32_t>(group.GetFieldVariantByIndex(2).AsDouble());
+            first = group.m_earliestFirst;
+            last = group.m_latestLast;
+            periodicity = group.m_periodFlags;
             CIDList members;
             db.get()->GetGroupSeriesIds(edit->m_groupID, members, true);
             const bool mixed = (periodicity & kMixedFlag) || ((periodicity >> 16) & 0xFF) == kMixedKind;

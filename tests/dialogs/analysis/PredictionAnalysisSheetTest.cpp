@@ -4,6 +4,7 @@
 // statistics and sentences.
 
 #include "SignalFieldFixture.h"
+#include "support/ModelContract.h"
 
 #include "database/portfolio/tables/UDBFieldAnalysisData.h"
 #include "database/portfolio/tables/UDBFieldAnalysisTable.h"
@@ -112,6 +113,7 @@ protected:
 TEST_F(PredictionAnalysisSheet, ValuePredictionShowsItsStoredAnalysis)
 {
     dialogs::CFieldPredictionAnalysisPage page(Context());
+    testsupport::HoldGridModelsToContract(page);
     page.resize(820, 560);
     page.Attach(nullptr, &m_predictionEdit, false);
     EXPECT_EQ(page.Title(), "Training Analysis");
@@ -185,6 +187,7 @@ TEST_F(PredictionAnalysisSheet, SignalPredictionShowsErrorAnalysisAndMatrix)
 {
     m_predictionEdit.GetCurrentOutput()->m_type = CFieldOutputEdit::kTypeSignal;
     dialogs::CFieldPredictionAnalysisPage page(Context());
+    testsupport::HoldGridModelsToContract(page);
     page.resize(900, 560);
     page.Attach(nullptr, &m_predictionEdit, false);
     CPreAnalysisTabSheet& tabs = page.TabSheet();
@@ -229,6 +232,7 @@ TEST_F(PredictionAnalysisSheet, SignalPredictionShowsErrorAnalysisAndMatrix)
 TEST_F(PredictionAnalysisSheet, AFieldThatIsNoPredictionKeepsOnlyItsOptimisations)
 {
     dialogs::CFieldPredictionAnalysisPage page(Context());
+    testsupport::HoldGridModelsToContract(page);
     page.Attach(nullptr, &m_edit, false);
     EXPECT_EQ(page.Title(), "Optimization");
     EXPECT_EQ(page.TabSheet().PageCount(), 0);

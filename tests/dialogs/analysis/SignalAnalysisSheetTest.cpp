@@ -3,6 +3,7 @@
 // shows "n/a", and the detail window's stored placement comes back on a visible screen.
 
 #include "SignalFieldFixture.h"
+#include "support/ModelContract.h"
 
 #include "dialogs/analysis/AnalysisGrid.h"
 #include "dialogs/analysis/ChartDisplayAccess.h"
@@ -52,6 +53,7 @@ protected:
 TEST_F(SignalAnalysisSheet, PagesShowTheSimulatorsOwnFigures)
 {
     CSigAnalysisTabSheet tabs(Context());
+    testsupport::HoldGridModelsToContract(tabs);
     tabs.resize(900, 560);
     tabs.Attach(&m_edit);
     RunOwn(tabs);
@@ -142,6 +144,7 @@ TEST_F(SignalAnalysisSheet, PagesShowTheSimulatorsOwnFigures)
 TEST_F(SignalAnalysisSheet, TheEquityChartsRangeCommandsOpenTheProgramsRangeDialogs)
 {
     CSigAnalysisTabSheet tabs(Context());
+    testsupport::HoldGridModelsToContract(tabs);
     tabs.resize(900, 560);
     tabs.Attach(&m_edit);
     ASSERT_TRUE(tabs.SetActivePage(&tabs.ChartPage()));
@@ -172,6 +175,7 @@ TEST_F(SignalAnalysisSheet, TheEquityChartsRangeCommandsOpenTheProgramsRangeDial
 TEST_F(SignalAnalysisSheet, CopyingWhileTheGridFillsCopiesOnlyLoadedRows)
 {
     CSigAnalysisTabSheet tabs(Context());
+    testsupport::HoldGridModelsToContract(tabs);
     tabs.Attach(&m_edit);
     auto& page = tabs.EquityGridPage(1);
     ASSERT_TRUE(tabs.SetActivePage(&page));
@@ -190,6 +194,7 @@ TEST_F(SignalAnalysisSheet, CopyingWhileTheGridFillsCopiesOnlyLoadedRows)
 TEST_F(SignalAnalysisSheet, GroupsOpenAndCloseAndMarginsStayHiddenForStocks)
 {
     CSigAnalysisTabSheet tabs(Context());
+    testsupport::HoldGridModelsToContract(tabs);
     tabs.Attach(&m_edit);
     auto& page = tabs.EquityGridPage(1);
     ASSERT_TRUE(tabs.SetActivePage(&page));
@@ -217,6 +222,7 @@ TEST_F(SignalAnalysisSheet, AFailedAnalysisShowsNotAvailable)
     m_db.Execute("UPDATE [Fields] SET [Name] = 'Gone' WHERE [Field ID] = ?",
                  {foundation::DbValue(static_cast<std::int32_t>(m_signal))});
     CSigAnalysisTabSheet tabs(Context());
+    testsupport::HoldGridModelsToContract(tabs);
     tabs.Attach(&m_edit);
     tabs.ActivePage()->OnSetActive();
     EXPECT_TRUE(tabs.AnalysisFailed());
@@ -235,6 +241,7 @@ TEST_F(SignalAnalysisSheet, AFieldAwaitingProcessingSaysSo)
 {
     m_edit.m_changeLevel = kChangeReprocess;
     CSigAnalysisTabSheet tabs(Context());
+    testsupport::HoldGridModelsToContract(tabs);
     tabs.Attach(&m_edit);
     tabs.ActivePage()->OnSetActive();
     EXPECT_FALSE(tabs.IsAnalysisLoaded());

@@ -2,6 +2,7 @@
 // the primary and secondary buttons, the figure cache and the notices that reload it.
 
 #include "DataDialogFixture.h"
+#include "support/ModelContract.h"
 #include "dialogs/data/series/DataDialog.h"
 #include "dialogs/data/series/DataSheet.h"
 #include "dialogs/data/series/DataSignalsGrid.h"
@@ -86,6 +87,7 @@ protected:
     }
     dialogs::CDataSignalsPage& open(CDataDialog& dialog)
     {
+        testsupport::HoldToModelContract(dialog.Sheet().SignalsPage()->Grid().Model());
         EXPECT_TRUE(dialog.Sheet().SetActivePage(dialog.Sheet().SignalsPage()));
         return *dialog.Sheet().SignalsPage();
     }

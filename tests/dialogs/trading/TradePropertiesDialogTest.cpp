@@ -4,6 +4,7 @@
 #include "BuildDir.h"
 #include "EntryWalk.h"
 #include "TradingTestFixture.h"
+#include "support/ModelContract.h"
 #include "database/common/MarketType.h"
 #include "dialogs/trading/TradeFieldsDialog.h"
 #include "dialogs/trading/TradeFieldsPage.h"
@@ -363,6 +364,7 @@ TEST_F(TradeSheet, FitnessGridEditsTheCriteriaList)
     CUDBTradingStyleData style;
     std::vector<std::string> warnings;
     TradeFitnessModel model(style, [&](const std::string& w) { warnings.push_back(w); });
+    testsupport::HoldToModelContract(model);
     const auto set = [&](int row, int column, const QString& text) {
         return model.setData(model.index(row, column), text, Qt::EditRole);
     };
@@ -411,6 +413,7 @@ TEST_F(TradeSheet, FitnessPageShowsTheModeAndChecksItsRanges)
     m_runs.push_back([](QDialog& dialog) {
         auto& grid = dynamic_cast<dialogs::CTradeFitnessGridDialog&>(dialog);
         auto* model = grid.Grid()->Model();
+        testsupport::HoldToModelContract(*model);
         model->setData(model->index(13, TradeFitnessModel::kImportance), "Low", Qt::EditRole);
         return static_cast<int>(QDialog::Rejected); // the grid's edits stay anyway
     });

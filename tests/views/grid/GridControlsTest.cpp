@@ -2,6 +2,7 @@
 // the note cell's keys, driven through a table view as a grid uses them.
 
 #include "BuildDir.h"
+#include "support/ModelContract.h"
 #include "dialogs/common/formats/DisplayFormat.h"
 #include "views/grid/FormattedEditControl.h"
 #include "views/grid/FormattedStaticControl.h"
@@ -38,6 +39,7 @@ struct Grid {
         dispatcher.RegisterControl(kIconControl, &iconControl);
         dispatcher.RegisterControl(kTreeControl, &treeControl);
         dispatcher.RegisterControl(kNoteEditControl, &noteControl);
+        testsupport::HoldToModelContract(model);
         view.setModel(&model);
         view.setItemDelegate(&dispatcher);
         view.horizontalHeader()->hide();

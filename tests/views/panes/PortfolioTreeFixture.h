@@ -9,6 +9,7 @@
 #include "database/common/CheckTreeNode.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "dialogs/ScriptedDialogs.h"
+#include "support/ModelContract.h"
 #include "support/RecordingCommands.h"
 #include "views/panes/portfolio/PortfolioPaneHost.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
@@ -192,6 +193,7 @@ protected:
             {{"Group ID", DbValue(1L)}, {"Order", DbValue(2L)}, {"Field ID", DbValue(-3L)}, {"Width", DbValue(-1L)}});
         m_host = std::make_unique<FakeHost>(m_db);
         m_pane = std::make_unique<views::CPortfolioWindow>(*m_host);
+        testsupport::HoldToModelContract(Tree().Model());
         m_pane->resize(600, 400);
         m_pane->HandleDataUpdate();
         Tree().SetDisplayDate(DateTime(2025, 3, 3), true);

@@ -1,5 +1,6 @@
 #include "BuildDir.h"
 #include "dialogs/ScriptedDialogs.h"
+#include "support/ModelContract.h"
 #include "support/RecordingProgress.h"
 #include "viewmodel/ViewModelFixture.h"
 
@@ -141,6 +142,7 @@ protected:
         fields.Add(std::make_unique<CViewField>(doc.get(), FieldId("AAA.Volume"), kModeValue, m_aaa));
         fields.Add(std::make_unique<CViewField>(doc.get(), FieldId("AAA.Close"), kModeChange, m_aaa));
         auto view = std::make_unique<CSeriesGridView>(std::move(doc), m_dialogs);
+        testsupport::HoldToModelContract(view->Model());
         view->resize(700, 400);
         view->show();
         view->LoadRows(true);
@@ -505,6 +507,7 @@ TEST_F(SpreadsheetTest, CommandsAreGreyWhereTheirSubjectIsMissing)
     doc->GetViewFields().Add(std::make_unique<CViewField>(doc.get(), FieldId("MIN.Close"), kModeValue, minutes));
     doc->GetViewFields().Add(std::make_unique<CViewField>(doc.get(), m_calc, kModeValue, m_aaa));
     CSeriesGridView view(std::move(doc), m_dialogs);
+    testsupport::HoldToModelContract(view.Model());
     view.LoadRows(true);
     FillAll(view);
     CSeriesGridView::Host host;
@@ -668,6 +671,7 @@ TEST_F(SpreadsheetTest, ReloadsKeepTheDatesInViewOrStayAtTheEnd)
     doc->GetViewFields().Add(std::make_unique<CViewField>(doc.get(), FieldId("AAA.Close"), kModeValue, m_aaa));
     doc->SetLoadStart(DateTime(2024, 1, 2) + 1000.0);
     CSeriesGridView view(std::move(doc), m_dialogs);
+    testsupport::HoldToModelContract(view.Model());
     view.resize(500, 300);
     view.show();
     view.LoadRows(true);
@@ -748,6 +752,7 @@ TEST_F(SpreadsheetTest, DatesInTheUsersFormatAndSubsetsTinted)
     doc->GetViewFields().Add(std::make_unique<CViewField>(doc.get(), FieldId("AAA.Close"), kModeValue, m_aaa));
     doc->GetViewFields().Add(std::make_unique<CViewField>(doc.get(), prediction, kModeValue, m_aaa));
     CSeriesGridView view(std::move(doc), m_dialogs);
+    testsupport::HoldToModelContract(view.Model());
     view.LoadRows(true);
     FillAll(view);
     const SeriesGridModel& model = view.Model();
@@ -791,6 +796,7 @@ TEST_F(SpreadsheetTest, SignalColumnsDrawTheirIconsAndCopyTheirRawValues)
     doc->GetViewFields().Add(std::make_unique<CViewField>(doc.get(), FieldId("AAA.Close"), kModeValue, m_aaa));
     doc->GetViewFields().Add(std::make_unique<CViewField>(doc.get(), signal, kModeValue, m_aaa));
     CSeriesGridView view(std::move(doc), m_dialogs);
+    testsupport::HoldToModelContract(view.Model());
     view.resize(500, 300);
     view.show();
     view.LoadRows(true);
@@ -864,6 +870,7 @@ TEST_F(SpreadsheetTest, RowsFromALoadStartKeepTheirOwnDates)
     doc->GetViewFields().Add(std::make_unique<CViewField>(doc.get(), FieldId("AAA.Close"), kModeValue, m_aaa));
     doc->SetLoadStart(DateTime(2024, 1, 12));
     CSeriesGridView view(std::move(doc), m_dialogs);
+    testsupport::HoldToModelContract(view.Model());
     view.LoadRows(true);
     // Before any block is filled, a row's date is the one it will show, counted from the load start.
     ASSERT_FALSE(view.Model().IsLoaded(0));

@@ -85,7 +85,11 @@ void CPortfolioTreeWindow::RebuildTree(CUDBDatabase* database, bool widen)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     UpdateLastDataDate(database);
     ResetCatalog(*database);
-    m_formatFlags.clear();
+    // The display formats read in earlier rebuilds stand while the catalog's tables are unchanged.
+    if (m_catalog.ReadCount() != m_formatFlagsRead) {
+        m_formatFlags.clear();
+        m_formatFlagsRead = m_catalog.ReadCount();
+    }
 
     PortfolioSelection saved;
     GetSelectionInfo(saved);
@@ -533,15 +537,10 @@ void CPortfolioTreeWindow::SortGroupRows(int groupRow, CUDBDatabase* database)
     if (!db)
         return;
     const long groupId = GetRowGroupId(groupRow);
-    foundation::Guarded([&] {
-        long order = 0;
-        for (int r = first; r <= last; ++r) {
-            db->Execute(
-                "UPDATE [Data Groups] SET [Last Sort Order] = ? WHERE [Group ID] = ? AND [Data ID] = ?",
-                {foundation::DbValue(order), foundation::DbValue(groupId), foundation::DbValue(GetRowSeriesId(r))});
-            ++order;
-        }
-    });
+    std::vector<long> members;
+    for (int r = first; r <= last; ++r)
+        members.push_back(GetRowSeriesId(r));
+    foundation::Guarded([&] { db->StoreMemberSortOrder(groupId, members); });
     if (!database)
         m_host.ReleasePortfolio("PTW:SFR", db);
 }
@@ -566,11 +565,7 @@ void CPortfolioTreeWindow::SetSortColumn(int groupRow, long code)
         const long group = GetRowGroupId(r);
         foundation::Guarded([&] {
             const long field = std::labs(code) == kSortByName ? 0 : database->FindGroupFieldId(group, name);
-            database->Execute("UPDATE [Groups & Portfolios] SET [Sort Field ID] = ?, [Flags] = ([Flags] & ?) | ? "
-                              "WHERE [Group ID] = ?",
-                              {foundation::DbValue(field), foundation::DbValue(static_cast<long>(~kGroupDescending)),
-                               foundation::DbValue(static_cast<long>(code < 0 ? kGroupDescending : 0)),
-                               foundation::DbValue(group)});
+            database->StoreGroupSortField(group, field, code < 0);
         });
     }
     if (!m_loadingActive) {

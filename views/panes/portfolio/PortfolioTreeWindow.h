@@ -3,9 +3,9 @@
 // moc reads no further: the system headers these pull in are beyond its parser.
 #ifndef Q_MOC_RUN
 #include "database/common/IDList.h"
+#include "database/portfolio/PortfolioCatalog.h"
 #include "database/portfolio/tables/UDBSeriesColumns.h"
 #include "database/portfolio/tables/UDBTradingUsageDateInfo.h"
-#include "views/panes/portfolio/PortfolioCatalog.h"
 #include "views/panes/portfolio/PortfolioNotices.h"
 #include "views/panes/portfolio/PortfolioTreeModel.h"
 #endif
@@ -25,6 +25,8 @@ class QMenu;
 class QTimer;
 
 namespace views {
+
+using database::PortfolioCatalog;
 
 class PortfolioPaneHost;
 
@@ -334,7 +336,8 @@ private:
     int m_columnWidthState = 0; // 0 none, 1 waiting for the first load, 2 applied at every rebuild
     int m_lastColumnCount = 0;
     long m_portfolioFormat = 0;
-    std::unordered_map<long, std::uint32_t> m_formatFlags; // display formats read during one rebuild
+    std::unordered_map<long, std::uint32_t> m_formatFlags; // display formats read for the rebuilds
+    std::uint64_t m_formatFlagsRead = 0;                   // the catalog's read count they belong to
     std::set<int> m_userResized;                           // columns the user is dragging wider or narrower
 
     // Loading cycle.

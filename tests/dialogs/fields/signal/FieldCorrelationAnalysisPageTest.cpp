@@ -3,6 +3,7 @@
 // offering a rerun, and deleting the analysis.
 
 #include "SignalPageFixture.h"
+#include "support/ModelContract.h"
 
 #include "dialogs/fields/FieldDialogTypes.h"
 #include "dialogs/fields/NewFieldSheet.h"
@@ -51,7 +52,9 @@ protected:
     }
     CFieldCorrelationAnalysisPage& Page()
     {
-        return m_sheet->Add<CFieldCorrelationAnalysisPage>(FieldPageId::Correlation);
+        auto& page = m_sheet->Add<CFieldCorrelationAnalysisPage>(FieldPageId::Correlation);
+        testsupport::HoldToModelContract(page.Grid());
+        return page;
     }
     long Id(const std::string& name) { return m_db.FindSeriesFieldId(m_series, name, true); }
 
