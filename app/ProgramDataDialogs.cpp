@@ -48,11 +48,6 @@ void ProgramDataDialogs::ConfigureSolutionService(QWidget* parent)
     }
 }
 
-void ProgramDataDialogs::ShowTaskDetails()
-{
-    m_app.Processing().ShowTaskDetails();
-}
-
 // The frame's notices handed to an open data-series or group sheet.
 class ProgramDataDialogs::ListenerWindow : public CNotificationWindow {
 public:
@@ -71,7 +66,7 @@ private:
     dialogs::DataChangeListener& m_listener;
 };
 
-ProgramDataDialogs::ProgramDataDialogs(COrvantaApp& app) : ProgramSettings(app), m_app(app) {}
+ProgramDataDialogs::ProgramDataDialogs(COrvantaApp& app) : ProgramSettings(app), AppCommands(app), m_app(app) {}
 
 ProgramDataDialogs::~ProgramDataDialogs() = default;
 
@@ -168,11 +163,6 @@ void ProgramDataDialogs::NotifySeriesChanged(long dataId, long groupId, unsigned
                                           foundation::DateTime::Null(), 0);
 }
 
-bool ProgramDataDialogs::RunImportWizard(long groupId)
-{
-    return m_app.RunImportWizard(groupId);
-}
-
 bool ProgramDataDialogs::ImportFromDataSource(long groupId, long sourceId, const std::vector<std::string>& symbols,
                                               std::int32_t periodicity, const foundation::DateTime& first,
                                               const foundation::DateTime& last)
@@ -247,12 +237,6 @@ bool ProgramDataDialogs::RunSignalOptions(QWidget* parent, long dataId, long gro
     dialogs::COptionsSheet sheet({m_app.Pool(), nullptr, &m_app.LowerLayers().Options(), &Dialogs()}, dataId, groupId,
                                  dialogs::COptionsSheet::kAnalysisPages, parent);
     return sheet.exec() == QDialog::Accepted && (sheet.RangeChanged() || sheet.StyleChanged());
-}
-
-bool ProgramDataDialogs::ConfirmScreenshotChange()
-{
-    CMainFrame* frame = m_app.Frame();
-    return !frame || !m_app.Options().IsScreenshot() || frame->ConfirmScreenshotChange();
 }
 
 void ProgramDataDialogs::AddChangeListener(dialogs::DataChangeListener* listener)

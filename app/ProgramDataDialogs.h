@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AppCommands.h"
 #include "app/ProgramSettings.h"
 #include "dialogs/data/DataDialogHost.h"
 #include "foundation/time/DateTime.h"
@@ -14,7 +15,7 @@ class COrvantaApp;
 // The program behind the data-series, group, exchange and data-source dialogs: the pool, the
 // boxes, help, the browser, programs started without a shell, the keyring's accounts and the
 // import manager.
-class ProgramDataDialogs : public dialogs::DataDialogHost, public ProgramSettings {
+class ProgramDataDialogs : public dialogs::DataDialogHost, public ProgramSettings, public AppCommands {
 public:
     explicit ProgramDataDialogs(COrvantaApp& app);
     ~ProgramDataDialogs() override;
@@ -30,7 +31,6 @@ public:
     void UpdateSolutionService() override;
     bool CanConfigureSolutionService() const override { return true; }
     void ConfigureSolutionService(QWidget* parent) override;
-    void ShowTaskDetails() override;
     bool StartProgram(const std::string& path, const std::string& workingFolder) override;
     std::string GetInstallDirectory() const override;
     std::string GetWorkDirectory() const override;
@@ -40,7 +40,6 @@ public:
     bool IsDataSourceInstalled(long sourceId) override;
     void ReleaseDataSource(long sourceId) override;
     void NotifySeriesChanged(long dataId, long groupId, unsigned flags) override;
-    bool RunImportWizard(long groupId) override;
     bool CanOpenSeriesViews() const override { return true; }
     bool OpenSeriesView(long dataId, long groupId, bool chart) override;
     bool OpenView(long dataId, long viewId, bool chart) override;
@@ -57,7 +56,6 @@ public:
     void RunMultiFieldDialog(QWidget* parent, const std::vector<long>& fieldIds) override;
     bool CanChangeSignalOptions() const override { return true; }
     bool RunSignalOptions(QWidget* parent, long dataId, long groupId) override;
-    bool ConfirmScreenshotChange() override;
     void AddChangeListener(dialogs::DataChangeListener* listener) override;
     void RemoveChangeListener(dialogs::DataChangeListener* listener) override;
 

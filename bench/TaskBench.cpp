@@ -378,10 +378,11 @@ double processCpuSeconds()
 }
 
 // What each thread waited on, in ms per field: the file's write lock (another connection's
-// transaction), the turn of the value bursts, the bursts' own hold of the lock, and checkpoints.
+// transaction), the turn of the value bursts, the bursts' own hold of the lock, checkpoints, and
+// (workers) the wait for the next task between two tasks.
 void reportWaits(benchmark::State& state, const std::string& phase, double fields)
 {
-    static const char* const kKinds[] = {"lock_wait", "turn_wait", "write_held", "checkpoint"};
+    static const char* const kKinds[] = {"lock_wait", "turn_wait", "write_held", "checkpoint", "next_task_wait"};
     for (const platform::WaitTotals& t : platform::WaitTotalsByThread()) {
         std::string who = t.thread;
         if (who.rfind("worker ", 0) == 0)
@@ -575,14 +576,18 @@ void BM_DriverOnTwoThreads(benchmark::State& state)
     Bench& b = bench();
     double one = 0.0;
     double two = 0.0;
+    double oneCpu = 0.0;
+    double twoCpu = 0.0;
     const std::size_t half = b.m_fields.size() / 2;
     for (auto _ : state) {
         state.PauseTiming();
         b.SetAllPending();
         state.ResumeTiming();
         auto start = std::chrono::steady_clock::now();
+        double cpu = processCpuSeconds();
         b.ProcessDirectly();
         one += seconds(start);
+        oneCpu += processCpuSeconds() - cpu;
 
         state.PauseTiming();
         b.SetAllPending();
@@ -600,16 +605,22 @@ void BM_DriverOnTwoThreads(benchmark::State& state)
                 }
         };
         platform::ResetWaitTotals();
+        cpu = processCpuSeconds();
         std::thread first(run, 0, half);
         std::thread second(run, half, b.m_fields.size());
         first.join();
         second.join();
         two += seconds(start);
+        twoCpu += processCpuSeconds() - cpu;
         b.Direct(false);
         reportWaits(state, "two", static_cast<double>(b.m_fields.size()));
     }
     state.counters["one_thread_s"] = one;
     state.counters["two_threads_s"] = two;
+    // CPU per field on one thread and on two: what sharing the file and the cores costs a field.
+    const double fields = static_cast<double>(b.m_fields.size()) * static_cast<double>(state.iterations());
+    state.counters["one_thread_cpu_ms_per_field"] = oneCpu * 1e3 / fields;
+    state.counters["two_threads_cpu_ms_per_field"] = twoCpu * 1e3 / fields;
     state.counters["ratio"] = one / two;
 }
 

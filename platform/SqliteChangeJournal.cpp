@@ -11,10 +11,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -40,9 +42,14 @@ constexpr int kHeaderReadAttempts = 8;
 // The rows a transaction notes per table; beyond, it is known only to have written many (a cache
 // then reads the table again, which costs less than patching that many rows).
 constexpr std::size_t kMaxNotedRowsPerWrite = 4096;
-// What a table keeps of its ended writes: the newest, up to this many rows and writes.
+// What a table keeps of its ended writes: the newest, up to this many rows and writes; and what a
+// file keeps over all its tables, the oldest writes going first.
 constexpr std::size_t kMaxKeptRows = 16384;
 constexpr std::size_t kMaxKeptWrites = 256;
+constexpr std::size_t kMaxKeptBytesPerFile = std::size_t{4} << 20;
+constexpr std::size_t kMaxKeptWritesPerFile = 4096;
+// What one kept write costs besides its rows.
+constexpr std::size_t kEndedWriteBytes = 64;
 
 // The commit counter of the WAL index as the connection has it mapped; false when the file has no
 // WAL index (it is not in WAL mode). The index is reached through the connection's own file
@@ -104,31 +111,54 @@ struct TableState {
     std::uint64_t forgottenUpTo = 0; // the newest generation of an ended write no longer kept
 };
 
-// Keeps the write that ended the table's current generation, forgetting the oldest beyond the
-// bounds. Under the registry's mutex.
-void keepEndedWrite(TableState& table, std::vector<std::int64_t>&& rows, bool tooMany)
-{
-    table.endedRows += rows.size();
-    table.ended.push_back({table.generation, std::move(rows), tooMany});
-    std::size_t drop = 0;
-    while (drop < table.ended.size() &&
-           (table.endedRows > kMaxKeptRows || table.ended.size() - drop > kMaxKeptWrites)) {
-        table.endedRows -= table.ended[drop].rows.size();
-        table.forgottenUpTo = table.ended[drop].generation;
-        ++drop;
-    }
-    table.ended.erase(table.ended.begin(), table.ended.begin() + static_cast<std::ptrdiff_t>(drop));
-}
-
 struct FileState {
     std::uint64_t epoch = 0;
     int connections = 0;
-    std::unordered_map<std::string, TableState> tables; // by folded name
-    bool commitsKnown = false;                          // the WAL index's commit counter has been read
-    std::uint32_t knownCommits = 0;                     // that counter as far as this process accounts for it
-    std::uint64_t otherWriters = 0;                     // commits of other processes seen so far
-    std::uint64_t endings = 0;                          // transactions of this process ended on it
+    std::unordered_map<std::string, TableState> tables;          // by folded name
+    bool commitsKnown = false;                                   // the WAL index's commit counter has been read
+    std::uint32_t knownCommits = 0;                              // that counter as far as this process accounts for it
+    std::uint64_t otherWriters = 0;                              // commits of other processes seen so far
+    std::uint64_t endings = 0;                                   // transactions of this process ended on it
+    std::deque<std::pair<std::string, std::uint64_t>> keptOrder; // the ended writes kept, oldest first
+    std::size_t keptBytes = 0;                                   // what they cost
 };
+
+std::size_t costOf(const EndedWrite& write)
+{
+    return kEndedWriteBytes + write.rows.size() * sizeof(std::int64_t);
+}
+
+void forgetOldest(FileState& file, TableState& table)
+{
+    const EndedWrite& oldest = table.ended.front();
+    file.keptBytes -= costOf(oldest);
+    table.endedRows -= oldest.rows.size();
+    table.forgottenUpTo = oldest.generation;
+    table.ended.erase(table.ended.begin());
+}
+
+// Keeps the write that ended the table's current generation, forgetting the oldest beyond the
+// table's and the file's bounds. Under the registry's mutex.
+void keepEndedWrite(FileState& file, const std::string& name, TableState& table, std::vector<std::int64_t>&& rows,
+                    bool tooMany)
+{
+    table.endedRows += rows.size();
+    table.ended.push_back({table.generation, std::move(rows), tooMany});
+    file.keptBytes += costOf(table.ended.back());
+    file.keptOrder.emplace_back(name, table.generation);
+    while (!table.ended.empty() && (table.endedRows > kMaxKeptRows || table.ended.size() > kMaxKeptWrites))
+        forgetOldest(file, table);
+    // A write the table forgot already stays in the order until its turn comes: it is passed over.
+    while (!file.keptOrder.empty() &&
+           (file.keptBytes > kMaxKeptBytesPerFile || file.keptOrder.size() > kMaxKeptWritesPerFile)) {
+        const auto [oldestName, generation] = file.keptOrder.front();
+        file.keptOrder.pop_front();
+        const auto found = file.tables.find(oldestName);
+        if (found != file.tables.end() && !found->second.ended.empty() &&
+            found->second.ended.front().generation == generation)
+            forgetOldest(file, found->second);
+    }
+}
 
 // A commit counter read from the file: a move this process cannot account for is another
 // process's commit. Under the registry's mutex.
@@ -148,14 +178,16 @@ struct Watch {
     std::string path;
     FileState* file = nullptr; // stays in the registry while this watch does
     int autoCheckpointPages = kDefaultAutoCheckpointPages;
-    std::vector<std::string> touched;            // folded names marked by the open transaction
-    std::vector<std::vector<std::int64_t>> rows; // per touched name, the rowids it wrote
-    std::vector<char> tooMany;                   // per touched name, more rows than noted
-    std::string last;                            // the name, as SQLite passed it, of the last row written
-    std::size_t lastIndex = 0;                   // its place in touched
-    bool counting = false;                       // the open transaction's commit will be this process's own
-    std::uint32_t commitsAtBegin = 0;            // the commit counter when its first row was written
-    int busyTimeoutMs = 0;                       // how long a busy write lock is waited for
+    std::vector<std::string> touched;                // folded names marked by the open transaction
+    std::vector<std::vector<std::int64_t>> rows;     // per touched name, the rowids it wrote
+    std::vector<char> tooMany;                       // per touched name, more rows than noted
+    std::string last;                                // the name, as SQLite passed it, of the last row written
+    std::size_t lastIndex = 0;                       // its place in touched
+    bool counting = false;                           // the open transaction's commit will be this process's own
+    std::uint32_t commitsAtBegin = 0;                // the commit counter when its first row was written
+    int busyTimeoutMs = 0;                           // how long a busy write lock is waited for
+    int deferred = 0;                                // checkpoints wait until DeferCheckpoints(false) (nesting)
+    bool checkpointDue = false;                      // one came due meanwhile
     std::chrono::steady_clock::time_point busySince; // the start of the current wait
 };
 
@@ -205,7 +237,7 @@ void finish(Watch& watch)
             TableState& table = watch.file->tables[watch.touched[i]];
             ++table.generation;
             --table.pendingWriters;
-            keepEndedWrite(table, std::move(watch.rows[i]), watch.tooMany[i] != 0);
+            keepEndedWrite(*watch.file, watch.touched[i], table, std::move(watch.rows[i]), watch.tooMany[i] != 0);
         }
     }
     watch.touched.clear();
@@ -323,8 +355,12 @@ int onCommitted(void* context, sqlite3* db, const char* database, int frames)
     }
     // What SQLite's automatic checkpoint does, which this hook replaces.
     if (watch.autoCheckpointPages > 0 && frames >= watch.autoCheckpointPages) {
-        const WaitTimer timer(WaitKind::kCheckpoint);
-        sqlite3_wal_checkpoint(db, database);
+        if (main && watch.deferred > 0) {
+            watch.checkpointDue = true;
+        } else {
+            const WaitTimer timer(WaitKind::kCheckpoint);
+            sqlite3_wal_checkpoint(db, database);
+        }
     }
     return SQLITE_OK;
 }
@@ -390,6 +426,30 @@ void SqliteChangeJournal::Detach(sqlite3* db)
     // Nothing watches the file then: another process may change it before it opens here again.
     if (--watch->file->connections == 0)
         r.files.erase(watch->path);
+}
+
+void SqliteChangeJournal::DeferCheckpoints(sqlite3* db, bool defer)
+{
+    Watch* watch = nullptr;
+    {
+        Registry& r = registry();
+        const std::lock_guard lock(r.mutex);
+        const auto found = r.watches.find(db);
+        if (found != r.watches.end())
+            watch = found->second.get();
+    }
+    if (!watch)
+        return;
+    if (defer) {
+        ++watch->deferred;
+        return;
+    }
+    if (watch->deferred > 0 && --watch->deferred > 0)
+        return;
+    if (std::exchange(watch->checkpointDue, false)) {
+        const WaitTimer timer(WaitKind::kCheckpoint);
+        sqlite3_wal_checkpoint(db, kMainDatabase);
+    }
 }
 
 void SqliteChangeJournal::SetBusyTimeout(sqlite3* db, int milliseconds)

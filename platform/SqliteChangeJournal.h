@@ -56,6 +56,11 @@ public:
     // connection waits for the end of a transaction of this process's connections to the file,
     // which wakes it at once, instead of sleeping SQLite's steps of up to 100 ms.
     static void SetBusyTimeout(sqlite3* db, int milliseconds);
+    // While deferred (the calls nest), an automatic checkpoint that comes due waits, and runs when
+    // the last deferral ends: a writer that holds a turn of its own around its transactions ends
+    // the deferral after giving the turn up, so that the checkpoint's syncs do not hold up the next
+    // writer in line.
+    static void DeferCheckpoints(sqlite3* db, bool defer);
     // Ends the marks of a connection (from its own thread) that has no transaction and no
     // statement open: whatever it wrote is committed and visible by now, or changed nothing.
     static void Settle(sqlite3* db);

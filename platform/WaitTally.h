@@ -15,6 +15,7 @@ enum class WaitKind : int {
     kWriteTurn,      // a burst of values waited for the process's burst before it
     kWriteHeld,      // a burst of values held the file's write lock (its own writing)
     kCheckpoint,     // copying the journal back into the file (its syncs included)
+    kNextTask,       // a worker waited for its next task (the main thread's collection and start)
     kCount,
 };
 

@@ -33,7 +33,7 @@ private:
 
 FieldCommands::FieldCommands(COrvantaApp& app, CMainFrame& frame, dialogs::DialogServices& dialogs)
     : FrameProgress([&frame]() -> foundation::ProgressService* { return &frame; }), ProgramSettings(app),
-      FrameHelp(app, frame), m_app(app), m_frame(frame), m_dialogs(dialogs)
+      FrameHelp(app, frame), AppCommands(app), m_app(app), m_frame(frame), m_dialogs(dialogs)
 {
 }
 
@@ -83,11 +83,6 @@ void FieldCommands::ModifyFields(const std::vector<long>& fieldIds, QWidget* par
         return;
     dialogs::CMultiFieldDialog dialog(ids, Context(), parent ? parent : &m_frame);
     dialog.DoModal();
-}
-
-void FieldCommands::ShowTaskDetails()
-{
-    m_app.Processing().ShowTaskDetails();
 }
 
 void FieldCommands::AddNotificationWindow(dialogs::FieldNotificationTarget* target)

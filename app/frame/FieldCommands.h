@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AppCommands.h"
 #include "app/ProgramSettings.h"
 #include "app/frame/FrameHelp.h"
 #include "app/frame/FrameProgress.h"
@@ -26,7 +27,11 @@ class CNotificationWindow;
 // database, task details, help, charts and spreadsheets, definition imports, downloads of missing
 // symbols, notifications of changed fields) and the commands that open them (Add ... Field, Modify
 // Field Properties, Analyze Field).
-class FieldCommands : public dialogs::FieldHost, public FrameProgress, public ProgramSettings, public FrameHelp {
+class FieldCommands : public dialogs::FieldHost,
+                      public FrameProgress,
+                      public ProgramSettings,
+                      public FrameHelp,
+                      public AppCommands {
 public:
     FieldCommands(COrvantaApp& app, CMainFrame& frame, dialogs::DialogServices& dialogs);
     ~FieldCommands() override;
@@ -42,7 +47,6 @@ public:
     // "Modify Multiple Fields" on the fields.
     void ModifyFields(const std::vector<long>& fieldIds, QWidget* parent = nullptr);
 
-    void ShowTaskDetails() override;
     void AddNotificationWindow(dialogs::FieldNotificationTarget* target) override;
     void RemoveNotificationWindow(dialogs::FieldNotificationTarget* target) override;
     bool CanOpenFieldView(bool) override { return true; }

@@ -21,7 +21,7 @@ namespace app {
 
 PortfolioPaneServices::PortfolioPaneServices(COrvantaApp& app, CMainFrame& frame)
     : FrameProgress([&frame]() -> foundation::ProgressService* { return &frame; }), ProgramSettings(app),
-      FrameHelp(app, frame), m_app(app), m_frame(frame)
+      FrameHelp(app, frame), AppCommands(app), m_app(app), m_frame(frame)
 {
 }
 
@@ -94,10 +94,6 @@ void PortfolioPaneServices::WidenPane(int width)
 }
 
 // The two screenshot-mode warnings are given only in screenshot mode.
-bool PortfolioPaneServices::ConfirmScreenshotChange()
-{
-    return !m_app.Options().IsScreenshot() || m_frame.ConfirmScreenshotChange();
-}
 
 void PortfolioPaneServices::WarnScreenshotChange()
 {
@@ -193,11 +189,6 @@ std::string PortfolioPaneServices::ChooseExportFile(QWidget* parent, const std::
 {
     return m_app.Dialogs().ChooseSaveFile(parent, "Export Data As", folder + name,
                                           "Comma-Separated Text File (*.csv);;Text File (*.txt)");
-}
-
-bool PortfolioPaneServices::RunImportWizard(long groupId)
-{
-    return m_app.RunImportWizard(groupId);
 }
 
 void PortfolioPaneServices::AdjustForSplit(QWidget* parent, long dataId)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AppCommands.h"
 #include "app/ProgramSettings.h"
 #include "app/frame/FrameHelp.h"
 #include "app/frame/FrameProgress.h"
@@ -19,7 +20,8 @@ class COrvantaApp;
 class PortfolioPaneServices : public views::PortfolioPaneHost,
                               public FrameProgress,
                               public ProgramSettings,
-                              public FrameHelp {
+                              public FrameHelp,
+                              public AppCommands {
 public:
     PortfolioPaneServices(COrvantaApp& app, CMainFrame& frame);
 
@@ -36,7 +38,6 @@ public:
     void PostInfoUpdate(bool force) override;
     void ShowPane(bool show) override;
     void WidenPane(int width) override;
-    bool ConfirmScreenshotChange() override;
     void WarnScreenshotChange() override;
     std::string FormatDateWithMonthName(const foundation::DateTime& date, int style, bool withTime) override;
     std::string GetDateTimeFormat(bool withTime, unsigned options) override;
@@ -49,7 +50,6 @@ public:
                                foundation::DateTime& end) override;
     std::string GetInstallDirectory() override;
     std::string ChooseExportFile(QWidget* parent, const std::string& folder, const std::string& name) override;
-    bool RunImportWizard(long groupId) override;
     bool CanAdjustForSplit() const override { return true; }
     void AdjustForSplit(QWidget* parent, long dataId) override;
     bool CanCreateSeries() const override { return true; }

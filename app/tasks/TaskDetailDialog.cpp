@@ -1,5 +1,7 @@
 #include "app/tasks/TaskDetailDialog.h"
 
+#include "app/tasks/ActivityAnimation.h"
+
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/chart/DialogChart.h"
 #include "foundation/Guarded.h"
@@ -93,6 +95,9 @@ TaskDetailDialog::TaskDetailDialog(processing::CTaskManager& manager, int taskId
     setWindowTitle("Orvanta is updating calculations...");
     setModal(taskId == -1);
     auto* layout = new QVBoxLayout(this);
+    m_animation = new ActivityAnimation(this);
+    m_animation->hide();
+    layout->addWidget(m_animation);
 
     auto* chartRow = new QHBoxLayout;
     auto* bestBox = m_chartBox = new QGroupBox(this);
@@ -305,12 +310,61 @@ void TaskDetailDialog::Refresh()
         }
         ShowNotice({});
     }
-    const int kind = ChartKind();
-    m_chart->setVisible(kind != 0);
-    m_chartBox->setVisible(kind != 0);
-    if (kind != 0)
-        ShowChartCaptions(kind);
+    SelectActivityDisplay();
     SetPercentComplete(m_manager.GetProgressPercent(m_taskId));
+}
+
+bool TaskDetailDialog::IsAnimationShown() const
+{
+    return !m_animation->isHidden();
+}
+
+void TaskDetailDialog::SelectActivityDisplay()
+{
+    // The deciding kind of work: the child's, or under an import its grandchild's; else the
+    // task's own; the general dialog shows calculating.
+    int kind = processing::kKindProcessing;
+    int level = 0;
+    if (processing::CTask* task = m_taskId != 0 ? m_manager.GetTask(m_taskId) : nullptr) {
+        const processing::CTask* child = task->GetChild();
+        if (child && child->GetKind() > 0) {
+            kind = child->GetKind();
+            level = 2;
+            const processing::CTask* grandchild = child->GetChild();
+            if (kind == processing::kKindImporting && grandchild && grandchild->GetKind() > 0) {
+                kind = grandchild->GetKind();
+                level = 3;
+            }
+        } else {
+            kind = task->GetKind();
+            level = 1;
+        }
+    }
+    const ActivityClip clip = ActivityClipOfKind(kind);
+    if (clip == kClipNone) {
+        const bool switching = m_chart->isHidden();
+        m_animation->Stop();
+        m_animation->hide();
+        m_chart->show();
+        m_chartBox->show();
+        ShowChartCaptions(ChartKind() != 0 ? ChartKind() : kind);
+        if (switching && m_clip != kClipNone)
+            RebuildCurve();
+        m_clip = kClipNone;
+        m_clipLevel = 0;
+        return;
+    }
+    // A sub-step has just ended and its parent decides now: the clip showing stays.
+    if (m_clip != kClipNone && level == m_clipLevel - 1)
+        return;
+    if (clip == m_clip && !m_animation->isHidden())
+        return;
+    m_animation->Open(clip);
+    m_animation->show();
+    m_chart->hide();
+    m_chartBox->hide();
+    m_clip = clip;
+    m_clipLevel = level;
 }
 
 void TaskDetailDialog::SetPercentComplete(int percent)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/tasks/ActivityClips.h"
+
 #include <QDialog>
 
 #include <string>
@@ -17,6 +19,8 @@ class CTaskManager;
 } // namespace processing
 
 namespace app {
+
+class ActivityAnimation;
 
 // The x extent of a learning curve: 100 for training and the first genetic kind, 10 for the other
 // genetic kinds; doubled whenever the points pass it, up to the task's maximum curve length.
@@ -73,6 +77,9 @@ public:
     // The chart's title and its frame's caption ("Learning Curve" / "Best Fitness", ...).
     std::string ChartTitle() const;
     std::string ChartBoxTitle() const;
+    // The clip the activity display plays (kClipNone while the chart shows) and whether it shows.
+    ActivityClip ShownClip() const { return m_clip; }
+    bool IsAnimationShown() const;
 
 public slots:
     // Esc or the close box: "Cancel Task" on the modal dialog, "Hide Status" on any other.
@@ -92,6 +99,8 @@ private:
     std::string PendingText(const processing::CTask& task) const;
     void ShowNotice(const std::string& notice);
     void ShowChartCaptions(int kind);
+    // The chart for training and genetic runs, else the clip of the deciding kind of work.
+    void SelectActivityDisplay();
 
     processing::CTaskManager& m_manager;
     int m_taskId = 0;
@@ -113,6 +122,9 @@ private:
     QPushButton* m_cancel = nullptr;
     QPushButton* m_stop = nullptr;
     CDialogChart* m_chart = nullptr;
+    ActivityAnimation* m_animation = nullptr;
+    ActivityClip m_clip = kClipNone; // the clip showing
+    int m_clipLevel = 0;             // who chose it: 0 none, 1 the task, 2 its child, 3 its grandchild
 };
 
 // "hh:mm:ss" of a span in days, the hours counting whole days as 24 hours.

@@ -10,10 +10,10 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <memory>
-#include <vector>
-#include <mutex>
 #include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace app {
 
@@ -118,8 +118,8 @@ public:
 
 private:
     struct CurveStep {
-        bool reset = false;     // the chart starts afresh (a new pass)
-        double training = 0.0;  // else a point: its training value
+        bool reset = false;      // the chart starts afresh (a new pass)
+        double training = 0.0;   // else a point: its training value
         double validation = 0.0; // and its cross-validation value
     };
     // What waits for the main thread, shared with the posted calls.
@@ -171,15 +171,15 @@ private:
                 }
             return;
         }
-        QtMainThreadDispatcher::Post([alive = m_alive, owner = m_owner, id = m_taskId, work = std::move(work),
-                                      first = std::move(first)] {
-            if (first)
-                first();
-            if (alive.expired())
-                return;
-            if (TaskDetailDialog* dialog = owner->Dialog(id))
-                work(*dialog);
-        });
+        QtMainThreadDispatcher::Post(
+            [alive = m_alive, owner = m_owner, id = m_taskId, work = std::move(work), first = std::move(first)] {
+                if (first)
+                    first();
+                if (alive.expired())
+                    return;
+                if (TaskDetailDialog* dialog = owner->Dialog(id))
+                    work(*dialog);
+            });
     }
     TaskWindows* const m_owner;       // reached on the main thread only, while m_alive holds
     const std::weak_ptr<int> m_alive; // the windows' liveness, copied at construction

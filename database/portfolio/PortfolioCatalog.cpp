@@ -71,15 +71,25 @@ std::string Text(const platform::SqliteStatement& row, int column)
     return std::string(row.ColumnText(column));
 }
 
-// The tables the catalog is read from.
+// The tables the catalog is read from, and last the display formats, which the tree reads per field
+// and keeps while the catalog is kept.
 constexpr const char* kCatalogTables[] = {tables::kGroupsAndPortfolios, tables::kDataGroups, tables::kData,
-                                          tables::kFieldDisplay, tables::kFields};
+                                          tables::kFieldDisplay,        tables::kFields,     tables::kFormats};
 constexpr const char* kSchemaVersionSql = "PRAGMA schema_version";
 
 bool SameChanges(const platform::TableChanges& a, const platform::TableChanges& b)
 {
     return a.epoch == b.epoch && a.generation == b.generation && a.pendingWriters == b.pendingWriters &&
            a.otherWriters == b.otherWriters;
+}
+
+bool HasRows(CUDBDatabase& database, const char* table)
+{
+    auto probe = database.Connection()->Acquire(
+        foundation::daosql::Translate(std::string("SELECT 1 FROM [") + table + "]").sql.text + " LIMIT 1");
+    const bool hasRows = probe->Step();
+    probe->Reset();
+    return hasRows;
 }
 
 const std::vector<long> kNoIds;
@@ -99,7 +109,7 @@ void PortfolioCatalog::FieldNameIndex::Add(long owner, const std::vector<Field>&
                                            bool bySeries)
 {
     const Field& field = fields[index];
-    const std::size_t hash = NameHash(owner, field.name);
+    const auto hash = static_cast<std::uint32_t>(NameHash(owner, field.name));
     const std::size_t mask = m_slots.size() - 1;
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
         Slot& slot = m_slots[at];
@@ -119,7 +129,7 @@ const PortfolioCatalog::Field* PortfolioCatalog::FieldNameIndex::Find(long owner
 {
     if (m_slots.empty())
         return nullptr;
-    const std::size_t hash = NameHash(owner, name);
+    const auto hash = static_cast<std::uint32_t>(NameHash(owner, name));
     const std::size_t mask = m_slots.size() - 1;
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
         const Slot& slot = m_slots[at];
@@ -165,17 +175,9 @@ bool PortfolioCatalog::StillCurrent(CUDBDatabase& database, const Stamp& now) co
             return false;
     // A table emptied by a bare DELETE is no row change to the journal.
     return foundation::GuardedOr(false, [&] {
-        for (std::size_t t = 0; t < now.tables.size(); ++t) {
-            if (!m_stamp->hadRows[t])
-                continue;
-            auto probe = database.Connection()->Acquire(
-                foundation::daosql::Translate(std::string("SELECT 1 FROM [") + kCatalogTables[t] + "]").sql.text +
-                " LIMIT 1");
-            const bool hasRows = probe->Step();
-            probe->Reset();
-            if (!hasRows)
+        for (std::size_t t = 0; t < now.tables.size(); ++t)
+            if (m_stamp->hadRows[t] && !HasRows(database, kCatalogTables[t]))
                 return false;
-        }
         return true;
     });
 }
@@ -184,6 +186,7 @@ void PortfolioCatalog::Clear()
 {
     m_stamp.reset();
     // The containers keep their room: the tree loads the catalog again for every rebuild.
+    ++m_reads;
     m_groups.clear();
     m_subgroups.clear();
     m_members.clear();
@@ -293,8 +296,10 @@ bool PortfolioCatalog::Load(CUDBDatabase& database)
             same = SameChanges(before->tables[t], after->tables[t]);
         if (same) {
             m_stamp = before;
-            m_stamp->hadRows = {!m_groups.empty(), m_membershipCount > 0, !m_series.empty(), !m_displays.empty(),
-                                !m_fields.empty()};
+            m_stamp->hadRows = {
+                !m_groups.empty(), m_membershipCount > 0,
+                !m_series.empty(), !m_displays.empty(),
+                !m_fields.empty(), foundation::GuardedOr(true, [&] { return HasRows(database, tables::kFormats); })};
         }
     }
     return true;

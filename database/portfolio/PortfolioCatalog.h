@@ -67,6 +67,10 @@ public:
     const std::vector<DisplayEntry>& Display(long groupId) const;
     std::size_t MembershipCount() const { return m_membershipCount; }
     std::size_t SeriesCount() const { return m_series.size(); }
+    // Moves on whenever what the catalog holds is dropped, as every read of the tables begins: a
+    // count that did not move since a load means the tables, and the display formats, are as they
+    // were then.
+    std::uint64_t ReadCount() const { return m_reads; }
 
     // The field a name stands for in a series (built-in names in angle brackets give their negative
     // ids, the signal columns resolve to the series' signal fields) or in a group; 0 when none.
@@ -90,8 +94,9 @@ private:
         const Field* Find(long owner, const std::string& name, const std::vector<Field>& fields, bool bySeries) const;
 
     private:
+        // Eight bytes a slot: the table of twenty thousand fields stays within a core's cache.
         struct Slot {
-            std::size_t hash = 0;
+            std::uint32_t hash = 0;     // the low half of the name's hash
             std::uint32_t position = 0; // index in the field list + 1; 0 for an empty slot
         };
         std::vector<Slot> m_slots; // a power of two, at most half full
@@ -117,6 +122,7 @@ private:
     FieldNameIndex m_seriesFields;
     FieldNameIndex m_groupFields;
     std::size_t m_membershipCount = 0;
+    std::uint64_t m_reads = 0;
 };
 
 } // namespace database

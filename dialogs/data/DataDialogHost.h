@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/pool/PortfolioAccess.h"
+#include "dialogs/common/ProgramCommands.h"
 #include "foundation/HelpService.h"
 #include "foundation/SettingsService.h"
 
@@ -35,12 +36,14 @@ public:
     virtual void ApplyPendingUpdates() {}
 };
 
-// What the data-series, group, exchange and data-source dialogs ask of the program: its databases,
-// its boxes, help, web pages and programs, accounts, the import wizard and change notifications.
-// The program implements it over its pool and frame; tests give a recording fake. Main thread only.
+// What the data-series, group, exchange and data-source dialogs ask of the program: the portfolio,
+// settings, help and program-command roles, and of its own the symbol database, its boxes, web
+// pages and programs, accounts, imports and change notifications. The program implements it over
+// its pool and frame; tests give a recording fake. Main thread only.
 class DataDialogHost : public virtual database::PortfolioAccess,
                        public virtual foundation::SettingsService,
-                       public virtual foundation::HelpService {
+                       public virtual foundation::HelpService,
+                       public virtual ProgramCommands {
 public:
     ~DataDialogHost() override = default;
 
@@ -81,8 +84,6 @@ public:
     // The symbol database's name of a ticker; marketType goes in as the chosen type (0 lets the
     // look-up determine it) and comes back as the type found. Empty when unknown.
     virtual std::string LookupSymbol(const std::string& ticker, short& marketType, long exchangeId, long sourceId);
-    // Shows the import wizard for the group; false when it cannot run.
-    virtual bool RunImportWizard(long groupId) { return (void)groupId, false; }
     // Queues an import into the group of the symbols from the data source over the dates, or of
     // the files (overwrite: existing dates take the file's values; seriesId: the series the file
     // goes into, 0 any); false when it could not be queued.
@@ -146,10 +147,6 @@ public:
     // the user is registered, else its sign-up wizard.
     virtual bool CanConfigureSolutionService() const { return false; }
     virtual void ConfigureSolutionService(QWidget* parent) { (void)parent; }
-    // Lets the task windows follow newly marked work.
-    virtual void ShowTaskDetails() {}
-    // Screenshot mode: true when a change of stored data may go ahead.
-    virtual bool ConfirmScreenshotChange() { return true; }
     // Open sheets register for the program's change notices while they live.
     virtual void AddChangeListener(DataChangeListener* listener) { (void)listener; }
     virtual void RemoveChangeListener(DataChangeListener* listener) { (void)listener; }

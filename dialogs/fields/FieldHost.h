@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/common/ProgramCommands.h"
 #include "foundation/HelpService.h"
 #include "foundation/ProgressService.h"
 #include "foundation/SettingsService.h"
@@ -36,19 +37,19 @@ public:
     virtual void ApplyPendingUpdates() = 0;
 };
 
-// What the field dialogs ask of the main frame: profile settings, the task details, the frame's
-// progress bar (the progress role), help, the notification list, charts, the import of a function
-// file and downloads of missing symbols. The program implements it once; tests record. Every call
-// has a harmless default so that a headless caller may leave it out.
+// What the field dialogs ask of the main frame: the progress, settings, help and program-command
+// roles (profile settings, the task details among them), and of its own the notification list,
+// charts, the import of a function file and downloads of missing symbols. The program implements
+// it once; tests record. Every call has a harmless default so that a headless caller may leave it
+// out.
 class FieldHost : public SolutionImportHost,
                   public virtual foundation::ProgressService,
                   public virtual foundation::SettingsService,
-                  public virtual foundation::HelpService {
+                  public virtual foundation::HelpService,
+                  public virtual ProgramCommands {
 public:
     ~FieldHost() override = default;
 
-    // Brings the task window forward after work was queued.
-    virtual void ShowTaskDetails() {}
     virtual void AddNotificationWindow(FieldNotificationTarget* target) { (void)target; }
     virtual void RemoveNotificationWindow(FieldNotificationTarget* target) { (void)target; }
     // Whether the program has the chart (or spreadsheet) view OpenFieldView opens.

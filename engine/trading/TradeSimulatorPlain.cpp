@@ -54,6 +54,21 @@ void foldMin(double& accumulator, double value)
         accumulator = value;
 }
 
+// foldMax and foldMin of an accumulator that is never missing (the excursions start at 0 with each
+// trade and only ever take set values): the comparison becomes a maximum or minimum instruction,
+// with no branch on whether the bar made a new extreme. The same answer for every value.
+inline void foldSetMax(double& accumulator, double value)
+{
+    if (isSet(value))
+        accumulator = value > accumulator ? value : accumulator;
+}
+
+inline void foldSetMin(double& accumulator, double value)
+{
+    if (isSet(value))
+        accumulator = value < accumulator ? value : accumulator;
+}
+
 } // namespace
 
 bool CTradeSimulator::plainLoopApplies(bool lists, bool progress) const
@@ -427,9 +442,9 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
     // updateExcursions of a stock at a price that is set.
     auto updateExcursionsAt = [&](double price) __attribute__((always_inline)) {
         const double gain = account + openValue(price) - equityAtEntry;
-        foldMax(excursion.maxEquityGain, gain);
-        foldMin(excursion.minEquityGain, gain);
-        foldMin(excursion.maxEquityDrop, gain - excursion.maxEquityGain);
+        foldSetMax(excursion.maxEquityGain, gain);
+        foldSetMin(excursion.minEquityGain, gain);
+        foldSetMin(excursion.maxEquityDrop, gain - excursion.maxEquityGain);
         const double start = m_trade.startValue;
         double valueGain = price * std::fabs(units) - start;
         if (direction < 0)
@@ -438,14 +453,14 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
             excursion.maxValueGain = valueGain;
             excursion.newHigh = 1;
         }
-        foldMin(excursion.minValueGain, valueGain);
+        foldSetMin(excursion.minValueGain, valueGain);
         const double drop = valueGain - excursion.maxValueGain;
-        foldMin(excursion.maxValueDrop, drop);
+        foldSetMin(excursion.maxValueDrop, drop);
         const double peak = direction < 0 ? start - excursion.maxValueGain : start + excursion.maxValueGain;
         // The fraction starts at 0 with the trade and only falls: a drop that is not below 0 (or is
         // NaN) gives a quotient that cannot lower it, so only a fall pays for the division.
         if (drop < 0.0 && peak != 0.0)
-            foldMin(excursion.maxValueDropFraction, drop / std::fabs(peak));
+            foldSetMin(excursion.maxValueDropFraction, drop / std::fabs(peak));
     };
 
     double e0 = equity();

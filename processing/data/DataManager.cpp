@@ -457,6 +457,7 @@ void CDataManager::UpdateThreadProc()
         }
         m_phases[kUpdateThread] = kPhaseLocking;
         const long dataId = entry->DataId();
+        const unsigned long long gateSeen = m_series.ChangeCount();
         const int lock = m_series.LockSeriesForWrite(dataId, false);
         bool applied = false;
         bool changed = false;
@@ -471,7 +472,8 @@ void CDataManager::UpdateThreadProc()
         }
         if (applied && lock != processing::SeriesAccess::kBusy)
             continue; // done: the entry is freed
-        Requeue(std::move(entry), kUpdateThread, lock == processing::SeriesAccess::kBusy, failed, lastRetry);
+        const bool busy = lock == processing::SeriesAccess::kBusy;
+        Requeue(std::move(entry), kUpdateThread, busy, failed, lastRetry, busy ? &gateSeen : nullptr);
     }
 }
 
@@ -521,7 +523,7 @@ void CDataManager::SeriesThreadProc()
 }
 
 void CDataManager::Requeue(std::unique_ptr<CDataUpdateEntry> entry, int thread, bool busy,
-                           const std::vector<long>& failed, int& lastRetry)
+                           const std::vector<long>& failed, int& lastRetry, const unsigned long long* gateSeen)
 {
     const int retries = entry->AddRetry();
     if (retries % kRetryReportEvery == 0) {
@@ -554,6 +556,15 @@ void CDataManager::Requeue(std::unique_ptr<CDataUpdateEntry> entry, int thread, 
     }
     const int steps = std::max(kMinRetryPauseSteps, std::min(retries, lastRetry));
     lastRetry = retries;
+    if (gateSeen) {
+        // A series held by readers (a worker computing one of its fields) is free again the moment
+        // they give it back: the full pause (a second and more) held up the column of a field just
+        // saved, and with it the field's first values, for seconds after the readers were done.
+        m_phases[thread] = kPhasePausing;
+        m_series.WaitForChange(*gateSeen, m_pauseStep * steps, [&] { return m_stopping.load(); });
+        (void)StopRequested(thread);
+        return;
+    }
     Pause(thread, steps);
 }
 

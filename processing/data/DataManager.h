@@ -128,8 +128,10 @@ private:
     // Queues the field's update as its row reads on the given database.
     void QueueFieldUpdateOf(CUDBDatabase* database, long fieldId);
     // A failed or busy entry: counted, reported, queued again at the tail and paused for.
+    // A busy entry (its series locked by readers) pauses only until the series gate changes, given
+    // its change count before the lock was tried (gateSeen).
     void Requeue(std::unique_ptr<CDataUpdateEntry> entry, int thread, bool busy, const std::vector<long>& failed,
-                 int& lastRetry);
+                 int& lastRetry, const unsigned long long* gateSeen = nullptr);
     // Waits the number of pause steps unless the thread is asked to stop.
     void Pause(int thread, int steps);
     bool StopRequested(int thread);

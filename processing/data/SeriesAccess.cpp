@@ -47,6 +47,26 @@ void SeriesAccess::ReleaseUsageEntryIfUnused(CDataUsageEntry* entry)
     std::erase_if(m_entries, [&](const auto& e) { return e.get() == entry; });
 }
 
+unsigned long long SeriesAccess::ChangeCount()
+{
+    std::lock_guard lock(m_waitMutex);
+    return m_generation;
+}
+
+void SeriesAccess::WaitForChange(unsigned long long seen, std::chrono::milliseconds limit,
+                                 const std::function<bool()>& stop)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    std::unique_lock lock(m_waitMutex);
+    while (m_generation == seen && !stop()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= end)
+            return;
+        const auto slice = std::min<std::chrono::steady_clock::duration>(end - now, m_pauseStep);
+        m_waitChanged.wait_for(lock, slice, [&] { return m_generation != seen; });
+    }
+}
+
 void SeriesAccess::Changed()
 {
     {

@@ -74,6 +74,12 @@ public:
     void Clear();
     std::size_t EntryCount();
 
+    // How often the gate has changed (a lock given back, a series marked deleted) so far.
+    unsigned long long ChangeCount();
+    // Waits until the gate changes after seen (ChangeCount read before), or limit passes, or stop
+    // answers true (looked at every pause step).
+    void WaitForChange(unsigned long long seen, std::chrono::milliseconds limit, const std::function<bool()>& stop);
+
     // Only for tests: the clock of the five-second rule.
     void SetClockForTesting(std::function<std::chrono::steady_clock::time_point()> clock)
     {

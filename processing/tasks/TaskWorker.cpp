@@ -1,5 +1,6 @@
 #include "processing/tasks/TaskWorker.h"
 
+#include "platform/WaitTally.h"
 #include "processing/ThreadPriority.h"
 #include "processing/tasks/Task.h"
 #include "processing/tasks/TaskManager.h"
@@ -68,6 +69,7 @@ void CWorkerSlotThread::ThreadBody(std::shared_ptr<Thread> thread, std::shared_p
     while (link) {
         CTaskManager::TaskThreadProc(link);
         link.reset();
+        const platform::WaitTimer idle(platform::WaitKind::kNextTask);
         std::unique_lock lock(thread->mutex);
         thread->current.reset();
         thread->waiting = true;

@@ -32,8 +32,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QDateEdit>
 #include <QCoreApplication>
+#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QInputDialog>
@@ -52,8 +52,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <tuple>
 #include <thread>
+#include <tuple>
 
 namespace userpath {
 namespace {
@@ -433,8 +433,9 @@ void AnswerRange(dialogs::COptimizationRangeDialog& dialog, const PredictionAnsw
     TypeDate(dates.startDate, range.start);
     TypeDate(dates.endDate, range.end);
     const auto& division = dialog.GetWidgets();
-    for (auto [check, entry, percent] : {std::tuple{division.crossValCheck, division.crossVal, range.crossValidationPercent},
-                                         std::tuple{division.testingCheck, division.testing, range.testingPercent}}) {
+    for (auto [check, entry, percent] :
+         {std::tuple{division.crossValCheck, division.crossVal, range.crossValidationPercent},
+          std::tuple{division.testingCheck, division.testing, range.testingPercent}}) {
         if (percent > 0 && !check->isChecked())
             Click(check);
         else if (percent == 0 && check->isChecked())

@@ -109,14 +109,14 @@ struct PredictionAnswers {
         int crossValidationPercent = 0; // 0: its box left clear
         int testingPercent = 0;         // 0: its box left clear
     };
-    std::string name = "Forecast";              // typed on the last page
-    std::string predicted = "Close";            // chosen on the outputs page
+    std::string name = "Forecast";               // typed on the last page
+    std::string predicted = "Close";             // chosen on the outputs page
     std::vector<std::string> inputs = {"Close"}; // picked in the inputs page's tree and added, one by one
     Training training = Training::Quick;
-    int passes = 0; // typed into "Training Settings..." (0: that dialog is not opened)
-    int epochs = 0; // typed there too (0: left as it shows)
+    int passes = 0;                   // typed into "Training Settings..." (0: that dialog is not opened)
+    int epochs = 0;                   // typed there too (0: left as it shows)
     int epochsWithoutImprovement = 0; // typed there too (0: left as it shows)
-    std::optional<Range> range; // none: "Training Range..." is not opened
+    std::optional<Range> range;       // none: "Training Range..." is not opened
 };
 
 // The started program and the user's means to drive it. Start() makes a new scratch folder with

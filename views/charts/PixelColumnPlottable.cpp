@@ -2,6 +2,7 @@
 
 #include "dialogs/common/formats/DisplayFormat.h"
 #include "foundation/numeric/MissingValue.h"
+#include "views/charts/PixelColumnSpan.h"
 #include "views/viewmodel/SeriesChartDisplay.h"
 #include "views/viewmodel/SignalMarkers.h"
 
@@ -10,6 +11,11 @@
 #include <limits>
 
 namespace {
+
+using views::NextColumnBar;
+using views::PixelOfBar;
+using views::RangeOfSpan;
+using views::SpanRange;
 
 QColor ToQColor(viewmodel::Color c)
 {
@@ -476,16 +482,16 @@ void CPixelColumnPlottable::draw(QCPPainter* painter)
         };
         int lastPixel = std::numeric_limits<int>::min();
         Column* col = nullptr;
-        for (long i = first; i <= last; ++i) {
+        const auto foldBar = [&](long i) {
             const double h = highData[i];
             const double l = lowData[i];
             const double c = closeData[i];
             const bool closeOk = usable(c);
             const bool highOk = usable(h);
             if (!closeOk && !highOk)
-                continue;
+                return;
             const double x = x0 + dx * static_cast<double>(i);
-            const int pixel = static_cast<int>(std::floor(x));
+            const int pixel = PixelOfBar(x0, dx, i);
             if (pixel != lastPixel || wide) {
                 columns.emplace_back();
                 columnX.push_back(wide ? x : pixel + 0.5);
@@ -509,6 +515,41 @@ void CPixelColumnPlottable::draw(QCPPainter* painter)
                 col->hasClose = true;
             }
             col->any = col->low <= col->high;
+        };
+        if (wide || !(dx > 0)) {
+            for (long i = first; i <= last; ++i)
+                foldBar(i);
+        } else {
+            // Many bars to a column: each column's bars at once, when all of them can be drawn
+            // (the column is then what folding them one by one gives), else one by one.
+            for (long i = first; i <= last;) {
+                const long next = NextColumnBar(x0, dx, i, last + 1);
+                const auto n = static_cast<std::size_t>(next - i);
+                const SpanRange highSpan = RangeOfSpan(highData + i, n, logScale);
+                SpanRange lowSpan = highSpan, closeSpan = highSpan;
+                if (highSpan.usable && lowData != highData)
+                    lowSpan = RangeOfSpan(lowData + i, n, logScale);
+                if (highSpan.usable && lowSpan.usable && closeData != highData)
+                    closeSpan = closeData == lowData ? lowSpan : RangeOfSpan(closeData + i, n, logScale);
+                if (highSpan.usable && lowSpan.usable && closeSpan.usable) {
+                    const int pixel = PixelOfBar(x0, dx, i);
+                    Column& folded = columns.emplace_back();
+                    columnX.push_back(pixel + 0.5);
+                    lastPixel = pixel;
+                    const double o = openData ? openData[i] : closeData[i];
+                    folded.open = usable(o) ? o : closeData[i];
+                    folded.high = std::max({highSpan.high, lowSpan.high, closeSpan.high});
+                    folded.low = std::min({highSpan.low, lowSpan.low, closeSpan.low});
+                    folded.close = closeData[next - 1];
+                    folded.hasClose = true;
+                    folded.any = true;
+                    col = &folded;
+                } else {
+                    for (long k = i; k < next; ++k)
+                        foldBar(k);
+                }
+                i = next;
+            }
         }
         const double halfBody = std::max(0.0, std::min(pixelsPerBar * 0.35, 6.0));
         if (type == CSeriesChartDisplay::kGraphBars) {

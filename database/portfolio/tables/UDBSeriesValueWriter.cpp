@@ -8,6 +8,7 @@
 #include "foundation/dao/DaoSupport.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/text/StringHelpers.h"
+#include "platform/SqliteChangeJournal.h"
 #include "platform/SqliteConnection.h"
 #include "platform/WaitTally.h"
 
@@ -121,6 +122,18 @@ long long CUDBSeriesValueWriter::Flush(const std::string& owner, const std::func
     long long changed = 0;
     // A connection in a transaction already holds the file's writer: it must not wait for a
     // burst that waits for it.
+    // A checkpoint that the commit brings due runs after the turn is given up (the turn is
+    // destroyed first): its syncs took the next burst's turn for milliseconds.
+    struct CheckpointAfterTurn {
+        sqlite3* db;
+        explicit CheckpointAfterTurn(sqlite3* handle) : db(handle)
+        {
+            platform::SqliteChangeJournal::DeferCheckpoints(db, true);
+        }
+        ~CheckpointAfterTurn() { platform::SqliteChangeJournal::DeferCheckpoints(db, false); }
+        CheckpointAfterTurn(const CheckpointAfterTurn&) = delete;
+        CheckpointAfterTurn& operator=(const CheckpointAfterTurn&) = delete;
+    } const checkpoint(m_database.Connection()->Handle());
     std::unique_lock<std::mutex> turn;
     if (!m_database.Connection()->InTransaction()) {
         const platform::WaitTimer waited(platform::WaitKind::kWriteTurn);

@@ -1,4 +1,5 @@
 #include "app/tasks/TaskWindows.h"
+#include "app/tasks/ActivityAnimation.h"
 #include "app/tasks/TaskDetailDialog.h"
 #include "app/tasks/TaskListWindow.h"
 #include "foundation/AppServices.h"
@@ -208,6 +209,68 @@ TEST_F(CurrentTasks, ChartCaptionsFollowTheKindOfRun)
         m_manager->CompleteTask(id);
         Pump();
     }
+}
+
+// Every other kind of work plays its clip in place of the chart; a sub-step's clip decides while
+// it runs and stays when its parent decides again; a training sub-step brings the chart.
+TEST_F(CurrentTasks, TheActivityDisplayPlaysTheClipOfTheKindOfWork)
+{
+    const std::pair<int, app::ActivityClip> cases[] = {
+        {2, app::kClipAnalyzing},
+        {25, app::kClipAnalyzing},
+        {27, app::kClipAnalyzing},
+        {kKindProcessing, app::kClipCalculating},
+        {5, app::kClipCalculating},
+        {8, app::kClipDeleting},
+        {22, app::kClipDeleting},
+        {24, app::kClipDeleting},
+        {kKindShuttingDown, app::kClipDeleting},
+        {9, app::kClipDownloading},
+        {10, app::kClipSaving},
+        {26, app::kClipSaving},
+        {kKindImporting, app::kClipImporting},
+        {13, app::kClipLoading},
+        {14, app::kClipChecking},
+        {28, app::kClipChecking},
+        {1, app::kClipWorking},
+        {21, app::kClipWorking},
+        {33, app::kClipWorking},
+    };
+    for (const auto& [kind, clip] : cases) {
+        const int id = m_manager->AddTask(0, kind, "Work", 10);
+        Pump();
+        app::TaskDetailDialog* dialog = m_display->Dialog(id);
+        ASSERT_NE(dialog, nullptr) << kind;
+        EXPECT_EQ(dialog->ShownClip(), clip) << kind;
+        EXPECT_TRUE(dialog->IsAnimationShown()) << kind;
+        EXPECT_FALSE(dialog->IsChartShown()) << kind;
+        auto* animation = dialog->findChild<app::ActivityAnimation*>();
+        ASSERT_NE(animation, nullptr);
+        EXPECT_TRUE(animation->IsPlaying()) << kind;
+        EXPECT_TRUE(animation->HasPicture()) << "the clip's own drawing, kind " << kind;
+        m_manager->CompleteTask(id);
+        Pump();
+    }
+
+    // An import that loads: the loading sub-step decides while it runs.
+    const int import = m_manager->AddTask(0, kKindImporting, "Import", 10);
+    Pump();
+    app::TaskDetailDialog* dialog = m_display->Dialog(import);
+    ASSERT_NE(dialog, nullptr);
+    const int loading = m_manager->AddFieldTask(import, 13, 7, 10, 0);
+    dialog->Refresh();
+    EXPECT_EQ(dialog->ShownClip(), app::kClipLoading);
+    // The sub-step ends: its parent decides again, and the clip showing stays.
+    m_manager->CompleteTask(loading);
+    Pump();
+    dialog->Refresh();
+    EXPECT_EQ(dialog->ShownClip(), app::kClipLoading);
+    // A training sub-step: the chart in place of the clip.
+    m_manager->AddFieldTask(import, kKindTraining, 7, 10, 0);
+    dialog->Refresh();
+    EXPECT_EQ(dialog->ShownClip(), app::kClipNone);
+    EXPECT_FALSE(dialog->IsAnimationShown());
+    EXPECT_TRUE(dialog->IsChartShown());
 }
 
 TEST_F(CurrentTasks, MinimisedTitleSaysStreamingBeforeThePercent)

@@ -7,6 +7,7 @@
 #include "database/PortfolioRows.h"
 #include "dialogs/data/DataDialogHost.h"
 #include "import/ImportFixture.h"
+#include "support/RecordingCommands.h"
 #include "support/RecordingHelp.h"
 #include "support/RecordingPortfolioAccess.h"
 #include "support/RecordingSettings.h"
@@ -22,7 +23,8 @@ namespace datatest {
 class RecordingHost : public dialogs::DataDialogHost,
                       public testsupport::RecordingPortfolioAccess,
                       public testsupport::RecordingSettings,
-                      public testsupport::RecordingHelp {
+                      public testsupport::RecordingHelp,
+                      public testsupport::RecordingCommands {
 public:
     explicit RecordingHost(CUDBDatabase& database) : RecordingPortfolioAccess(&database), m_database(database) {}
 
@@ -82,11 +84,6 @@ public:
     void UpdateSolutionService() override { ++m_serviceUpdates; }
     bool CanConfigureSolutionService() const override { return m_serviceDialogs; }
     void ConfigureSolutionService(QWidget*) override { ++m_serviceConfigurations; }
-    bool RunImportWizard(long groupId) override
-    {
-        m_importGroups.push_back(groupId);
-        return true;
-    }
     bool ImportFromDataSource(long groupId, long sourceId, const std::vector<std::string>& symbols,
                               std::int32_t periodicity, const foundation::DateTime& first,
                               const foundation::DateTime& last) override
@@ -148,7 +145,6 @@ public:
     int m_serviceUpdates = 0;
     bool m_serviceDialogs = false; // the program offers the service's account dialogs
     int m_serviceConfigurations = 0;
-    std::vector<long> m_importGroups;
     std::vector<std::string> m_queuedImports; // what the program was asked to import
     bool m_importsRefused = false;            // the import queue refuses
     // The new-field wizard as the program runs it (data, group, kind preset, proposed field): the

@@ -29,10 +29,8 @@ public:
     {
         m_edited.emplace_back(fieldId, pageCode);
     }
-    void ShowTaskDetails() override { ++m_taskDetails; }
 
     std::vector<std::pair<long, int>> m_edited;
-    int m_taskDetails = 0;
 };
 
 class DataPredictionsTest : public datatest::DataDialogFixture {
@@ -288,7 +286,7 @@ TEST_F(DataPredictionsTest, RetrainAsksWhetherAnythingChangedAndMarksTheFields)
     };
     EXPECT_EQ(processing(fixed), 0) << "No: nothing marked";
     EXPECT_EQ(processing(random), 2688);
-    EXPECT_EQ(m_programHost.m_taskDetails, 1);
+    EXPECT_EQ(m_programHost.taskDetailsShown, 1);
 }
 
 } // namespace

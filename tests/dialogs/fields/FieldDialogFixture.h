@@ -17,6 +17,7 @@
 #include "fieldmodel/FieldModelFixture.h"
 #include "foundation/dao/DaoTableDef.h"
 #include "foundation/dao/KDBDatabase.h"
+#include "support/RecordingCommands.h"
 #include "support/RecordingHelp.h"
 #include "support/RecordingProgress.h"
 #include "support/RecordingSettings.h"
@@ -34,14 +35,13 @@ namespace fieldstest {
 class RecordingHost : public dialogs::FieldHost,
                       public testsupport::RecordingProgress,
                       public testsupport::RecordingSettings,
-                      public testsupport::RecordingHelp {
+                      public testsupport::RecordingHelp,
+                      public testsupport::RecordingCommands {
 public:
-    void ShowTaskDetails() override { ++taskDetailsShown; }
     void AddNotificationWindow(dialogs::FieldNotificationTarget* target) override { targets.push_back(target); }
     void RemoveNotificationWindow(dialogs::FieldNotificationTarget* target) override { std::erase(targets, target); }
 
     std::vector<dialogs::FieldNotificationTarget*> targets;
-    int taskDetailsShown = 0;
 };
 
 // The model's recording services, granting the series locks a calculation takes (a read lock

@@ -10,9 +10,9 @@
 
 #include <atomic>
 #include <filesystem>
-#include <thread>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using daotest::TempDir;
@@ -139,6 +139,18 @@ TEST_F(SqliteChangeJournalTest, TheRowsWrittenSinceAGenerationAreNamed)
     ASSERT_TRUE(
         SqliteChangeJournal::RowsWrittenSince(reader->Handle(), "Prices 1", later.generation - 20, later, rows));
     EXPECT_EQ(rows, (std::vector<std::int64_t>{1}));
+
+    // The file keeps a bounded number of writes over all its tables: a table written once, long
+    // ago, forgets its write once the others have written enough.
+    writer->Exec("INSERT INTO other VALUES (7)");
+    const TableChanges otherAfter = SqliteChangeJournal::Look(reader->Handle(), "other");
+    ASSERT_TRUE(
+        SqliteChangeJournal::RowsWrittenSince(reader->Handle(), "other", otherAfter.generation - 2, otherAfter, rows));
+    EXPECT_EQ(rows.size(), 1u);
+    for (int i = 0; i < 4200; ++i)
+        writer->Exec("UPDATE \"Prices 1\" SET x = " + std::to_string(i) + " WHERE rowid = 2");
+    EXPECT_FALSE(
+        SqliteChangeJournal::RowsWrittenSince(reader->Handle(), "other", otherAfter.generation - 2, otherAfter, rows));
 }
 
 TEST_F(SqliteChangeJournalTest, NothingIsKnownOnceTheFileHasNoConnectionLeft)

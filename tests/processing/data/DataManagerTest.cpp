@@ -170,6 +170,24 @@ TEST_F(DataManagerTest, EntryOfAReadSeriesWaitsAndLoopsInDiagnosticMode)
         EXPECT_EQ(m.rfind("field", 0), std::string::npos) << "a busy series is no failure: " << m;
 }
 
+// The column of a field saved while a worker reads its series is added once the reader gives the
+// series back, not after the retry pause (here ten minutes) is over.
+TEST_F(DataManagerTest, EntryOfAReadSeriesIsAppliedWhenTheReaderLeaves)
+{
+    m_manager = std::make_unique<CDataManager>(m_locks, m_pool.get(), &m_host, 1min);
+    ASSERT_EQ(m_manager->LockSeriesForRead(m_series, true), 0);
+    const long f = AddField(m_series, 0, "Delta", kPendingAdd);
+    m_manager->StartQueuedWork();
+    m_manager->QueueFieldUpdate(f);
+    // Long enough for the first attempt to find the series busy and pause.
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(HasColumn("Delta"));
+    m_manager->UnlockSeriesForRead(m_series);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(HasColumn("Delta"));
+    EXPECT_EQ(PendingType(f), 0);
+}
+
 TEST_F(DataManagerTest, PermanentFailureBecomesOneErrorNamingTheField)
 {
     const long bad = AddField(m_series, 0, "Broken", 77); // an update type nobody knows

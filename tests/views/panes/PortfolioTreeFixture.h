@@ -10,6 +10,7 @@
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "dialogs/ScriptedDialogs.h"
 #include "support/ModelContract.h"
+#include "support/RecordingCommands.h"
 #include "views/panes/portfolio/PortfolioPaneHost.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 #include "views/panes/portfolio/PortfolioWindow.h"
@@ -33,7 +34,7 @@ using views::CPortfolioTreeWindow;
 // A call that reached the host's field or properties dialogs: (what, field, series, group, kind or page).
 using Call = std::tuple<std::string, long, long, long, int>;
 
-class FakeHost : public views::PortfolioPaneHost {
+class FakeHost : public views::PortfolioPaneHost, public testsupport::RecordingCommands {
 public:
     explicit FakeHost(CUDBDatabase& db) : m_db(db) {}
     CUDBDatabase* AcquirePortfolio(const std::string& tag, unsigned) override
@@ -76,11 +77,6 @@ public:
         return path;
     }
     void AddMessage(const std::string& text) override { m_messages.push_back(text); }
-    bool RunImportWizard(long groupId) override
-    {
-        m_importGroup = groupId;
-        return true;
-    }
     bool CanEditFields() const override { return m_fieldDialogs; }
     bool CanOpenProperties() const override { return m_fieldDialogs; }
     long AddField(QWidget*, long dataId, long groupId, int kindPreset) override
@@ -134,7 +130,6 @@ public:
     DateTime m_date;
     long m_group = 0;
     std::string m_groupName;
-    long m_importGroup = -1;
     std::vector<std::string> m_selections;
     std::vector<std::string> m_messages;
     std::vector<std::string> m_proposed;

@@ -70,6 +70,17 @@ TEST_F(PortfolioTree, ARebuildShowsChangedAndEmptiedTables)
     const std::string renamed = rebuild();
     EXPECT_NE(renamed.find("  Power | Close | <End Date>\n    CCC | 32.2500"), std::string::npos) << renamed;
     EXPECT_EQ(rebuild(), renamed);
+    // Another display format for the root's Close: its cells show it (once the values kept for
+    // the display date are gone).
+    const long integer = ScalarLong("SELECT [Format ID] FROM [Formats] WHERE [Name] = ?", {DbValue("Integer")});
+    ASSERT_NE(integer, 0);
+    m_db.Execute("UPDATE [Fields] SET [Format ID] = ? WHERE [Field ID] = ?",
+                 {DbValue(integer), DbValue(m_db.FindGroupFieldId(1, "Close"))});
+    {
+        views::CPortfolioNotices::Lock lock;
+        Tree().Notices().m_values.clear();
+    }
+    EXPECT_NE(rebuild().find("    AAA | 13 | 03/03/2025"), std::string::npos) << Outline();
     m_db.Execute("DELETE FROM [Field Display]");
     EXPECT_EQ(rebuild(), "My Portfolio\n  Tech\n    AAA\n    BBB\n  Power\n    CCC\n");
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/common/ProgramCommands.h"
 #include "foundation/HelpService.h"
 #include "foundation/ProgressService.h"
 #include "foundation/SettingsService.h"
@@ -18,13 +19,14 @@ class DialogServices;
 
 namespace views {
 
-// What the portfolio pane asks of the program: the portfolio database, the main frame's status
-// bar, progress (the progress role) and panes, the dialogs it opens and the commands it hands on. The program
-// implements it over its frame and pool; tests give a recording fake. Main thread only, except
-// where a member says otherwise.
+// What the portfolio pane asks of the program: the progress, settings, help and program-command
+// roles, and of its own the portfolio database, the main frame's status bar and panes, the dialogs
+// it opens and the commands it hands on. The program implements it over its frame and pool; tests
+// give a recording fake. Main thread only, except where a member says otherwise.
 class PortfolioPaneHost : public virtual foundation::ProgressService,
                           public virtual foundation::SettingsService,
-                          public virtual foundation::HelpService {
+                          public virtual foundation::HelpService,
+                          public virtual dialogs::ProgramCommands {
 public:
     ~PortfolioPaneHost() override = default;
 
@@ -49,8 +51,6 @@ public:
     virtual void PostInfoUpdate(bool force) { (void)force; }
     virtual void ShowPane(bool show) { (void)show; }
     virtual void WidenPane(int width) { (void)width; }
-    // Screenshot mode: true when the change may go ahead.
-    virtual bool ConfirmScreenshotChange() { return true; }
     virtual void WarnScreenshotChange() {}
 
     // ---- texts (the settings are the settings role's) ----
@@ -81,7 +81,6 @@ public:
     virtual std::string GetInstallDirectory() { return {}; }
     // The export's save chooser: the path, empty when cancelled.
     virtual std::string ChooseExportFile(QWidget* parent, const std::string& folder, const std::string& name) = 0;
-    virtual bool RunImportWizard(long groupId) { return (void)groupId, false; }
     // The stock-split wizard of a series, when the program offers it.
     virtual bool CanAdjustForSplit() const { return false; }
     virtual void AdjustForSplit(QWidget* parent, long dataId) { (void)parent, (void)dataId; }

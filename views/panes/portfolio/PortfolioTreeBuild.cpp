@@ -85,7 +85,11 @@ void CPortfolioTreeWindow::RebuildTree(CUDBDatabase* database, bool widen)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     UpdateLastDataDate(database);
     ResetCatalog(*database);
-    m_formatFlags.clear();
+    // The display formats read in earlier rebuilds stand while the catalog's tables are unchanged.
+    if (m_catalog.ReadCount() != m_formatFlagsRead) {
+        m_formatFlags.clear();
+        m_formatFlagsRead = m_catalog.ReadCount();
+    }
 
     PortfolioSelection saved;
     GetSelectionInfo(saved);

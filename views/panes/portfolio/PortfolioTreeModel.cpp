@@ -236,10 +236,35 @@ void PortfolioTreeModel::EndRowUpdate()
     RowChanged(row);
 }
 
+void PortfolioTreeModel::BeginRowsUpdate()
+{
+    if (m_changedRows.depth++ == 0)
+        m_changedRows.first = 0, m_changedRows.last = -1;
+}
+
+void PortfolioTreeModel::EndRowsUpdate()
+{
+    if (m_changedRows.depth == 0 || --m_changedRows.depth > 0)
+        return;
+    const int last = std::min(m_changedRows.last, RowCount() - 1);
+    if (IsRebuilding() || m_changedRows.first > last || m_columns == 0)
+        return;
+    emit dataChanged(index(m_changedRows.first, 0), index(last, LastColumn()));
+}
+
 void PortfolioTreeModel::CellsChanged(int row, int firstColumn, int lastColumn)
 {
     if (IsRebuilding() || row == m_batchRow || row < 0 || row >= RowCount() || m_columns == 0)
         return;
+    if (m_changedRows.depth > 0) {
+        if (m_changedRows.first > m_changedRows.last) {
+            m_changedRows.first = m_changedRows.last = row;
+        } else {
+            m_changedRows.first = std::min(m_changedRows.first, row);
+            m_changedRows.last = std::max(m_changedRows.last, row);
+        }
+        return;
+    }
     emit dataChanged(index(row, std::clamp(firstColumn, 0, LastColumn())),
                      index(row, std::clamp(lastColumn, 0, LastColumn())));
 }

@@ -64,6 +64,9 @@ public:
     // While one row is filled its cells are told about once, at the end.
     void BeginRowUpdate(int row) { m_batchRow = row; }
     void EndRowUpdate();
+    // While a loading step fills rows, the views are told once, of the rows it changed.
+    void BeginRowsUpdate();
+    void EndRowsUpdate();
 
 signals:
     // An in-place rename was typed into the tree column (the window validates and stores it).
@@ -74,6 +77,12 @@ private:
     int m_columns = 0;
     int m_rebuilding = 0;
     int m_batchRow = -1;
+    // The rows changed within BeginRowsUpdate and EndRowsUpdate (first above last: none yet).
+    struct ChangedRows {
+        int depth = 0;
+        int first = 0;
+        int last = -1;
+    } m_changedRows;
 };
 
 } // namespace views

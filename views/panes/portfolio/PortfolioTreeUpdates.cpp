@@ -134,6 +134,12 @@ void CPortfolioTreeWindow::LoadNextRows()
     }
     if (m_catalogStale)
         ResetCatalog(*m_keptDatabase);
+    // The views hear of the step's rows once, at its end.
+    struct RowsUpdate {
+        PortfolioTreeModel& model;
+        explicit RowsUpdate(PortfolioTreeModel& m) : model(m) { model.BeginRowsUpdate(); }
+        ~RowsUpdate() { model.EndRowsUpdate(); }
+    } rowsUpdate(*m_model);
     int i = m_nextRow;
     const int start = i;
     int g = m_currentGroupRow;

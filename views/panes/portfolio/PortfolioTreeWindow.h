@@ -336,7 +336,8 @@ private:
     int m_columnWidthState = 0; // 0 none, 1 waiting for the first load, 2 applied at every rebuild
     int m_lastColumnCount = 0;
     long m_portfolioFormat = 0;
-    std::unordered_map<long, std::uint32_t> m_formatFlags; // display formats read during one rebuild
+    std::unordered_map<long, std::uint32_t> m_formatFlags; // display formats read for the rebuilds
+    std::uint64_t m_formatFlagsRead = 0;                   // the catalog's read count they belong to
     std::set<int> m_userResized;                           // columns the user is dragging wider or narrower
 
     // Loading cycle.

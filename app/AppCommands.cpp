@@ -1,0 +1,25 @@
+#include "app/AppCommands.h"
+
+#include "app/OrvantaApp.h"
+#include "app/ProcessingControl.h"
+#include "app/frame/MainFrame.h"
+
+namespace app {
+
+void AppCommands::ShowTaskDetails()
+{
+    m_app.Processing().ShowTaskDetails();
+}
+
+bool AppCommands::RunImportWizard(long groupId)
+{
+    return m_app.RunImportWizard(groupId);
+}
+
+bool AppCommands::ConfirmScreenshotChange()
+{
+    CMainFrame* frame = m_app.Frame();
+    return !frame || !m_app.Options().IsScreenshot() || frame->ConfirmScreenshotChange();
+}
+
+} // namespace app
