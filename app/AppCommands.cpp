@@ -1,8 +1,8 @@
 #include "app/AppCommands.h"
 
 #include "app/OrvantaApp.h"
-#include "app/ProcessingControl.h"
 #include "app/frame/MainFrame.h"
+#include "app/setup/ProcessingControl.h"
 
 namespace app {
 

@@ -1,8 +1,8 @@
 #include "app/AppSettings.h"
 
-#include "app/Profile.h"
-#include "app/SecretStore.h"
-#include "app/SoundPlayer.h"
+#include "app/platform/Profile.h"
+#include "app/platform/SecretStore.h"
+#include "app/platform/SoundPlayer.h"
 #include "database/pool/DatabaseManager.h"
 #include "foundation/AppServices.h"
 #include "foundation/text/StringHelpers.h"

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/CommandLine.h"
-#include "app/DialogServices.h"
-#include "app/LocaleFormats.h"
-#include "app/ProcessingControl.h"
-#include "app/WorkDirectoryLock.h"
+#include "app/platform/LocaleFormats.h"
+#include "app/platform/WorkDirectoryLock.h"
+#include "app/services/DialogServices.h"
+#include "app/setup/ProcessingControl.h"
 
 #include <QObject>
 

@@ -12,7 +12,7 @@
 #include "automation/AutomationHost.h"
 #include "automation/app/AutoVQApplication.h"
 #include "automation/dbus/DBusServer.h"
-#include "automation/objects/AutoVQDataSeries.h"
+#include "automation/objects/portfolio/AutoVQDataSeries.h"
 #include "automation/server/AutomationObjectMap.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "fieldmodel/FieldModelServices.h"

@@ -4,7 +4,7 @@
 
 #include "BenchQt.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
-#include "dialogs/analysis/EquityGridModel.h"
+#include "dialogs/analysis/signal/EquityGridModel.h"
 #include "engine/trading/TradeBarRecord.h"
 
 #include <QAbstractTableModel>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/DialogServices.h"
 #include "app/frame/FrameSeams.h"
+#include "app/services/DialogServices.h"
 
 #include <memory>
 

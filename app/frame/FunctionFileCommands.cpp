@@ -1,8 +1,8 @@
 #include "app/frame/FunctionFileCommands.h"
 
-#include "app/DialogServices.h"
 #include "app/OrvantaApp.h"
-#include "app/ShellServices.h"
+#include "app/services/DialogServices.h"
+#include "app/services/ShellServices.h"
 #include "database/common/CheckTreeNode.h"
 #include "database/functiondb/MDBDatabase.h"
 #include "database/pool/DatabaseManager.h"

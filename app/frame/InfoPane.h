@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/DialogServices.h"
 #include "app/frame/StatusProgress.h"
+#include "app/services/DialogServices.h"
 #include "views/panes/info/InfoWindow.h"
 
 #include <functional>

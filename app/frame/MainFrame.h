@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/DialogServices.h"
 #include "app/frame/FramePanes.h"
 #include "app/frame/StatusProgress.h"
+#include "app/services/DialogServices.h"
 #include "foundation/ProgressService.h"
 
 #include <QMainWindow>

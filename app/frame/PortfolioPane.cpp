@@ -1,12 +1,12 @@
 #include "app/frame/PortfolioPane.h"
 
-#include "app/ServiceSetup.h"
+#include "app/setup/ServiceSetup.h"
 
 #include "app/OrvantaApp.h"
-#include "app/ProgramDataDialogs.h"
-#include "app/ShellServices.h"
 #include "app/frame/FieldCommands.h"
 #include "app/frame/MainFrame.h"
+#include "app/services/ProgramDataDialogs.h"
+#include "app/services/ShellServices.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/checktree/CheckTreeDialogs.h"

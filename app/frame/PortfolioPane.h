@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/AppCommands.h"
-#include "app/ProgramSettings.h"
 #include "app/frame/FrameHelp.h"
 #include "app/frame/FrameProgress.h"
 #include "app/frame/StatusProgress.h"
+#include "app/services/ProgramSettings.h"
 #include "views/panes/portfolio/PortfolioPaneHost.h"
 #include "views/panes/portfolio/PortfolioWindow.h"
 

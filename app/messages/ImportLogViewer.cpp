@@ -1,6 +1,6 @@
 #include "app/messages/ImportLogViewer.h"
 
-#include "app/DialogServices.h"
+#include "app/services/DialogServices.h"
 #include "foundation/text/StringHelpers.h"
 
 #include <QDialogButtonBox>

@@ -1,7 +1,7 @@
 #include "app/messages/MessageListWindow.h"
 
-#include "app/DialogServices.h"
-#include "app/LocaleFormats.h"
+#include "app/platform/LocaleFormats.h"
+#include "app/services/DialogServices.h"
 #include "foundation/AppServices.h"
 #include "processing/messages/MessageManager.h"
 

@@ -2,7 +2,7 @@
 
 // moc cannot parse the standard headers the date class brings in; it needs none of them.
 #ifndef Q_MOC_RUN
-#include "app/DialogServices.h"
+#include "app/services/DialogServices.h"
 #include "processing/messages/MessageListView.h"
 #endif
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DialogServices.h"
+#include "app/services/DialogServices.h"
 #include <memory>
 
 class CMessageManager;

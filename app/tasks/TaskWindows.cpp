@@ -1,6 +1,6 @@
 #include "app/tasks/TaskWindows.h"
 
-#include "app/QtMainThreadDispatcher.h"
+#include "app/platform/QtMainThreadDispatcher.h"
 #include "app/tasks/TaskDetailDialog.h"
 #include "app/tasks/TaskListWindow.h"
 #include "processing/tasks/TaskHost.h"

@@ -5,11 +5,11 @@
 
 #include "automation/app/AutoVQApplication.h"
 #include "automation/dbus/DBusPaths.h"
-#include "automation/objects/AutoVQFieldFactory.h"
-#include "automation/objects/AutoVQFieldOptimizable.h"
-#include "automation/objects/AutoVQGeneticSettings.h"
-#include "automation/objects/AutoVQSignalAnalysis.h"
-#include "automation/objects/AutoVQTradingStyle.h"
+#include "automation/objects/analysis/AutoVQSignalAnalysis.h"
+#include "automation/objects/fields/AutoVQFieldFactory.h"
+#include "automation/objects/fields/AutoVQFieldOptimizable.h"
+#include "automation/objects/fields/AutoVQGeneticSettings.h"
+#include "automation/objects/portfolio/AutoVQTradingStyle.h"
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>

@@ -6,14 +6,14 @@
 #include "automation/dbus/DBusInterface.h"
 #include "automation/dbus/DBusPaths.h"
 #include "automation/dbus/DBusServer.h"
-#include "automation/objects/AutoVQCommonSignalAnalysis.h"
 #include "automation/objects/AutoVQConstants.h"
-#include "automation/objects/AutoVQDataSeries.h"
-#include "automation/objects/AutoVQExchange.h"
-#include "automation/objects/AutoVQField.h"
-#include "automation/objects/AutoVQFunction.h"
-#include "automation/objects/AutoVQGroup.h"
-#include "automation/objects/AutoVQTradingStyle.h"
+#include "automation/objects/fields/AutoVQCommonSignalAnalysis.h"
+#include "automation/objects/fields/AutoVQField.h"
+#include "automation/objects/portfolio/AutoVQDataSeries.h"
+#include "automation/objects/portfolio/AutoVQExchange.h"
+#include "automation/objects/portfolio/AutoVQFunction.h"
+#include "automation/objects/portfolio/AutoVQGroup.h"
+#include "automation/objects/portfolio/AutoVQTradingStyle.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -3,7 +3,7 @@
 #include "automation/AutoResult.h"
 #include "automation/app/AutoEventSink.h"
 #include "automation/objects/AutoVQObject.h"
-#include "automation/objects/AutoVQTradingStyle.h"
+#include "automation/objects/portfolio/AutoVQTradingStyle.h"
 
 #include <QStringList>
 

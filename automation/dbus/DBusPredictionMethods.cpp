@@ -3,10 +3,10 @@
 #include "automation/dbus/DBusObjectTree.h"
 
 #include "automation/app/AutoVQApplication.h"
-#include "automation/objects/AutoVQFieldInputs.h"
-#include "automation/objects/AutoVQFieldPrediction.h"
-#include "automation/objects/AutoVQGeneticSettings.h"
-#include "automation/objects/AutoVQPredictionAnalysis.h"
+#include "automation/objects/analysis/AutoVQPredictionAnalysis.h"
+#include "automation/objects/fields/AutoVQFieldInputs.h"
+#include "automation/objects/fields/AutoVQFieldPrediction.h"
+#include "automation/objects/fields/AutoVQGeneticSettings.h"
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>

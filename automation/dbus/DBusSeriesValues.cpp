@@ -3,8 +3,8 @@
 #include "automation/dbus/DBusObjectTree.h"
 
 #include "automation/app/AutoVQApplication.h"
-#include "automation/objects/AutoVQDataSeries.h"
-#include "automation/objects/AutoVQGroup.h"
+#include "automation/objects/portfolio/AutoVQDataSeries.h"
+#include "automation/objects/portfolio/AutoVQGroup.h"
 
 #include <QDBusObjectPath>
 #include <QList>

@@ -4,12 +4,12 @@
 
 #include "automation/app/AutoVQApplication.h"
 #include "automation/dbus/DBusPaths.h"
-#include "automation/objects/AutoVQDataSeries.h"
-#include "automation/objects/AutoVQFieldCollection.h"
-#include "automation/objects/AutoVQFieldInputs.h"
-#include "automation/objects/AutoVQFunction.h"
-#include "automation/objects/AutoVQSolutionApplier.h"
-#include "automation/objects/AutoVQSolutionData.h"
+#include "automation/objects/fields/AutoVQFieldCollection.h"
+#include "automation/objects/fields/AutoVQFieldInputs.h"
+#include "automation/objects/portfolio/AutoVQDataSeries.h"
+#include "automation/objects/portfolio/AutoVQFunction.h"
+#include "automation/objects/solutions/AutoVQSolutionApplier.h"
+#include "automation/objects/solutions/AutoVQSolutionData.h"
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>

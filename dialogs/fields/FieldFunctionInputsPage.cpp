@@ -11,7 +11,7 @@
 #include "dialogs/fields/FieldFunctionPage.h"
 #include "dialogs/fields/FieldSheet.h"
 #include "dialogs/fields/NewFieldSheet.h"
-#include "dialogs/optimisation/OptimizationSignalDialog.h"
+#include "dialogs/optimisation/genetic/OptimizationSignalDialog.h"
 #include "engine/formula/CountInputRanges.h"
 #include "engine/formula/FunctionDatabaseSource.h"
 #include "fieldmodel/edit/FieldEdit.h"

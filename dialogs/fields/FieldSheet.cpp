@@ -10,7 +10,7 @@
 #include "dialogs/data/DataGroupDialog.h"
 #include "dialogs/fields/FieldHost.h"
 #include "dialogs/fields/FieldPage.h"
-#include "dialogs/optimisation/PostprocessingDialog.h"
+#include "dialogs/optimisation/prediction/PostprocessingDialog.h"
 #include "fieldmodel/edit/FieldEdit.h"
 
 #include <climits>

@@ -2,9 +2,9 @@
 
 #include "database/portfolio/DefaultOptimizationRanges.h"
 #include "dialogs/optimisation/OptimizationDefaultRangeDialog.h"
-#include "dialogs/optimisation/OptimizationPostprocDialog.h"
-#include "dialogs/optimisation/OptimizationSignalDialog.h"
-#include "dialogs/optimisation/PredictionSettingsDialog.h"
+#include "dialogs/optimisation/genetic/OptimizationPostprocDialog.h"
+#include "dialogs/optimisation/genetic/OptimizationSignalDialog.h"
+#include "dialogs/optimisation/prediction/PredictionSettingsDialog.h"
 
 namespace dialogs {
 

@@ -1,7 +1,7 @@
 #include "AppTestFixture.h"
 
 #include "app/AppSettings.h"
-#include "app/LocaleFormats.h"
+#include "app/platform/LocaleFormats.h"
 
 #include <QLocale>
 

@@ -5,10 +5,10 @@
 
 #include "AppTestFixture.h"
 #include "app/AppSettings.h"
-#include "app/ImportSetup.h"
-#include "app/ProgramDataDialogs.h"
 #include "app/frame/ChartWindow.h"
 #include "app/frame/FrameCommands.h"
+#include "app/services/ProgramDataDialogs.h"
+#include "app/setup/ImportSetup.h"
 #include "database/PortfolioRows.h"
 #include "database/common/UserSettingKeys.h"
 #include "database/portfolio/UDBDatabase.h"

@@ -4,7 +4,7 @@
 // holds a few bars and its raw fields, and a data manager that grants every read lock.
 
 #include "AutomationFixture.h"
-#include "automation/objects/AutoVQField.h"
+#include "automation/objects/fields/AutoVQField.h"
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "fieldmodel/edit/FieldEdit.h"

@@ -6,7 +6,7 @@
 
 #include "AutomationFixture.h"
 
-#include "automation/objects/AutoVQDataSeries.h"
+#include "automation/objects/portfolio/AutoVQDataSeries.h"
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
 

@@ -13,7 +13,7 @@
 #include "dialogs/fields/FieldHost.h"
 #include "dialogs/fields/NewFieldSheet.h"
 #include "dialogs/fields/prediction/AddPredictionInputDialog.h"
-#include "dialogs/optimisation/PredictionInputDialog.h"
+#include "dialogs/optimisation/prediction/PredictionInputDialog.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/Guarded.h"
 

@@ -2,8 +2,8 @@
 
 #include "dialogs/fields/FieldSheet.h"
 #include "dialogs/fields/prediction/PredictionTrainingRange.h"
-#include "dialogs/optimisation/OptimizationTrainingDialog.h"
-#include "dialogs/optimisation/PredictionSettingsDialog.h"
+#include "dialogs/optimisation/genetic/OptimizationTrainingDialog.h"
+#include "dialogs/optimisation/prediction/PredictionSettingsDialog.h"
 #include "fieldmodel/edit/FieldEdit.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "database/pool/PortfolioHold.h"
 #include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/fields/FieldSheet.h"
-#include "dialogs/optimisation/PostprocessingDialog.h"
+#include "dialogs/optimisation/prediction/PostprocessingDialog.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/text/StringHelpers.h"
 

@@ -7,7 +7,7 @@
 #include "dialogs/fields/FieldSheet.h"
 #include "dialogs/fields/signal/ModifyCommitteeDialog.h"
 #include "dialogs/fields/signal/SignalContexts.h"
-#include "dialogs/optimisation/OptimizationSignalDialog.h"
+#include "dialogs/optimisation/genetic/OptimizationSignalDialog.h"
 #include "dialogs/sheet/PropertySheet.h"
 #include "fieldmodel/edit/FieldEdit.h"
 

@@ -9,7 +9,7 @@
 #include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/fields/FieldSheet.h"
 #include "dialogs/fields/signal/SignalContexts.h"
-#include "dialogs/optimisation/OptimalAdvancedDialog.h"
+#include "dialogs/optimisation/prediction/OptimalAdvancedDialog.h"
 #include "dialogs/sheet/PropertySheet.h"
 #include "dialogs/trading/TradePropertiesDialog.h"
 #include "dialogs/trading/TradeSelectionDialog.h"

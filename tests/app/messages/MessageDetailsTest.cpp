@@ -4,8 +4,8 @@
 
 #include "AppTestFixture.h"
 
-#include "app/ProgramProcessing.h"
 #include "app/messages/MessageDetails.h"
+#include "app/setup/ProgramProcessing.h"
 #include "database/PortfolioRows.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/data/DataGroupPage.h"

@@ -1,8 +1,8 @@
 #include "processing/ProcessingPortfolio.h"
 
-#include "app/ScriptedDialogServices.h"
 #include "app/messages/MessageActions.h"
 #include "app/messages/MessageListWindow.h"
+#include "app/services/ScriptedDialogServices.h"
 #include "database/common/FieldTypes.h"
 #include "dialogs/data/series/DataSheet.h"
 #include "dialogs/fields/FieldDialogTypes.h"

@@ -7,7 +7,7 @@
 #include "automation/dbus/DBusHandleTable.h"
 #include "automation/dbus/DBusServer.h"
 #include "automation/objects/AutoVQConstants.h"
-#include "automation/objects/AutoVQPredictionAnalysis.h"
+#include "automation/objects/analysis/AutoVQPredictionAnalysis.h"
 #include "database/functiondb/MDBFunctionGroupsTable.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"

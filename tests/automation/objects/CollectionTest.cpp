@@ -164,7 +164,7 @@ TEST(AutomationConstants, ValuesAreTheExactBitPatterns)
 } // namespace
 
 #include "AutomationFixture.h"
-#include "automation/objects/AutoVQCommonSignalAnalysis.h"
+#include "automation/objects/fields/AutoVQCommonSignalAnalysis.h"
 
 namespace automationtest {
 namespace {

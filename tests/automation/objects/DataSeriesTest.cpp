@@ -1,8 +1,8 @@
 #include "AutomationFixture.h"
 
-#include "automation/objects/AutoVQDataSeries.h"
-#include "automation/objects/AutoVQExchange.h"
-#include "automation/objects/AutoVQGroup.h"
+#include "automation/objects/portfolio/AutoVQDataSeries.h"
+#include "automation/objects/portfolio/AutoVQExchange.h"
+#include "automation/objects/portfolio/AutoVQGroup.h"
 
 #include <cfloat>
 

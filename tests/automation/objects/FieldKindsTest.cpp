@@ -1,13 +1,13 @@
 #include "FieldFixture.h"
 
-#include "automation/objects/AutoVQFieldCalculation.h"
-#include "automation/objects/AutoVQFieldFactory.h"
-#include "automation/objects/AutoVQFieldInputs.h"
-#include "automation/objects/AutoVQFieldOptimizable.h"
-#include "automation/objects/AutoVQFieldSignalAnalysis.h"
-#include "automation/objects/AutoVQFieldSystems.h"
-#include "automation/objects/AutoVQFunction.h"
-#include "automation/objects/AutoVQTradingStyle.h"
+#include "automation/objects/fields/AutoVQFieldCalculation.h"
+#include "automation/objects/fields/AutoVQFieldFactory.h"
+#include "automation/objects/fields/AutoVQFieldInputs.h"
+#include "automation/objects/fields/AutoVQFieldOptimizable.h"
+#include "automation/objects/fields/AutoVQFieldSignalAnalysis.h"
+#include "automation/objects/fields/AutoVQFieldSystems.h"
+#include "automation/objects/portfolio/AutoVQFunction.h"
+#include "automation/objects/portfolio/AutoVQTradingStyle.h"
 #include "foundation/numeric/MissingValue.h"
 
 namespace automationtest {

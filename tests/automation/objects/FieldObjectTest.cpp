@@ -1,9 +1,9 @@
 #include "FieldFixture.h"
 
-#include "automation/objects/AutoVQDataSeries.h"
-#include "automation/objects/AutoVQFieldCollection.h"
-#include "automation/objects/AutoVQFieldFactory.h"
-#include "automation/objects/AutoVQGroup.h"
+#include "automation/objects/fields/AutoVQFieldCollection.h"
+#include "automation/objects/fields/AutoVQFieldFactory.h"
+#include "automation/objects/portfolio/AutoVQDataSeries.h"
+#include "automation/objects/portfolio/AutoVQGroup.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/numeric/MissingValue.h"
 

@@ -1,4 +1,4 @@
-#include "automation/objects/AutoVQGeneticSettings.h"
+#include "automation/objects/fields/AutoVQGeneticSettings.h"
 #include "database/portfolio/tables/UDBFieldGeneticData.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "fieldmodel/parts/FieldOutputEdit.h"

@@ -1,7 +1,7 @@
 #include "AutomationFixture.h"
 
-#include "automation/objects/AutoVQDataSeries.h"
-#include "automation/objects/AutoVQGroup.h"
+#include "automation/objects/portfolio/AutoVQDataSeries.h"
+#include "automation/objects/portfolio/AutoVQGroup.h"
 
 namespace automationtest {
 namespace {

@@ -2,9 +2,9 @@
 // prediction analysis object's range rules.
 #include "FieldFixture.h"
 
-#include "automation/objects/AutoVQFieldFactory.h"
-#include "automation/objects/AutoVQFieldPrediction.h"
-#include "automation/objects/AutoVQPredictionAnalysis.h"
+#include "automation/objects/analysis/AutoVQPredictionAnalysis.h"
+#include "automation/objects/fields/AutoVQFieldFactory.h"
+#include "automation/objects/fields/AutoVQFieldPrediction.h"
 #include "foundation/numeric/MissingValue.h"
 
 #include <fstream>

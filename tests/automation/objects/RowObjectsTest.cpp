@@ -1,11 +1,11 @@
 #include "AutomationFixture.h"
 
 #include "automation/ClientFiles.h"
-#include "automation/objects/AutoVQDataSeries.h"
-#include "automation/objects/AutoVQExchange.h"
-#include "automation/objects/AutoVQFunction.h"
-#include "automation/objects/AutoVQGroup.h"
-#include "automation/objects/AutoVQTradingStyle.h"
+#include "automation/objects/portfolio/AutoVQDataSeries.h"
+#include "automation/objects/portfolio/AutoVQExchange.h"
+#include "automation/objects/portfolio/AutoVQFunction.h"
+#include "automation/objects/portfolio/AutoVQGroup.h"
+#include "automation/objects/portfolio/AutoVQTradingStyle.h"
 
 #include <algorithm>
 #include <fstream>

@@ -4,7 +4,7 @@
 #include "AutomationFixture.h"
 
 #include "automation/app/AutoVQApplication.h"
-#include "automation/objects/AutoVQFunction.h"
+#include "automation/objects/portfolio/AutoVQFunction.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "SeriesValuesFixture.h"
 
-#include "automation/objects/AutoVQGroup.h"
+#include "automation/objects/portfolio/AutoVQGroup.h"
 
 #include <cfloat>
 #include <fstream>

@@ -1,5 +1,5 @@
-#include "automation/objects/AutoVQSignalAnalysisBar.h"
-#include "automation/objects/AutoVQSignalAnalysisTrade.h"
+#include "automation/objects/analysis/AutoVQSignalAnalysisBar.h"
+#include "automation/objects/analysis/AutoVQSignalAnalysisTrade.h"
 #include "engine/trading/TradeBarRecord.h"
 #include "engine/trading/TradeRecord.h"
 

@@ -1,11 +1,11 @@
 // The quantiset application object's options and its data entries, on a small hand-made entry.
 #include "FieldFixture.h"
 
-#include "automation/objects/AutoVQDataSeries.h"
-#include "automation/objects/AutoVQFieldCollection.h"
-#include "automation/objects/AutoVQFieldFactory.h"
-#include "automation/objects/AutoVQSolutionApplier.h"
-#include "automation/objects/AutoVQSolutionData.h"
+#include "automation/objects/fields/AutoVQFieldCollection.h"
+#include "automation/objects/fields/AutoVQFieldFactory.h"
+#include "automation/objects/portfolio/AutoVQDataSeries.h"
+#include "automation/objects/solutions/AutoVQSolutionApplier.h"
+#include "automation/objects/solutions/AutoVQSolutionData.h"
 #include "fieldmodel/edit/SolutionEdit.h"
 
 namespace automationtest {

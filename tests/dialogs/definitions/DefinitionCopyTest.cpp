@@ -7,13 +7,13 @@
 #include "definitions/DefinitionCatalog.h"
 #include "definitions/FunctionDefEdit.h"
 #include "definitions/RuleSetEdit.h"
-#include "dialogs/definitions/AlertSheet.h"
-#include "dialogs/definitions/FunctionDefCopyDialog.h"
-#include "dialogs/definitions/FunctionDefNamePage.h"
-#include "dialogs/definitions/FunctionDefNewNamePage.h"
-#include "dialogs/definitions/FunctionDefSelectHandler.h"
-#include "dialogs/definitions/FunctionDefSheet.h"
-#include "dialogs/definitions/QuantisetSheet.h"
+#include "dialogs/definitions/quantiset/QuantisetSheet.h"
+#include "dialogs/definitions/selection/FunctionDefCopyDialog.h"
+#include "dialogs/definitions/selection/FunctionDefSelectHandler.h"
+#include "dialogs/definitions/sheets/AlertSheet.h"
+#include "dialogs/definitions/sheets/FunctionDefNamePage.h"
+#include "dialogs/definitions/sheets/FunctionDefNewNamePage.h"
+#include "dialogs/definitions/sheets/FunctionDefSheet.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -4,8 +4,8 @@
 
 #include "database/functiondb/MDBFunctionDefsTable.h"
 #include "definitions/DefinitionCatalog.h"
-#include "dialogs/definitions/FunctionDefSelectHandler.h"
-#include "dialogs/definitions/QuantisetExportDialog.h"
+#include "dialogs/definitions/quantiset/QuantisetExportDialog.h"
+#include "dialogs/definitions/selection/FunctionDefSelectHandler.h"
 
 #include <QComboBox>
 #include <QPushButton>

@@ -12,13 +12,13 @@
 #include "definitions/DefinitionCatalog.h"
 #include "definitions/QuantisetEdit.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
-#include "dialogs/definitions/FunctionDefInputPage.h"
-#include "dialogs/definitions/FunctionDefNewNamePage.h"
-#include "dialogs/definitions/FunctionDefSelectDialog.h"
-#include "dialogs/definitions/FunctionDefSelectHandler.h"
-#include "dialogs/definitions/FunctionDefSolutionPage.h"
-#include "dialogs/definitions/QuantisetExportDialog.h"
-#include "dialogs/definitions/QuantisetSheet.h"
+#include "dialogs/definitions/quantiset/FunctionDefSolutionPage.h"
+#include "dialogs/definitions/quantiset/QuantisetExportDialog.h"
+#include "dialogs/definitions/quantiset/QuantisetSheet.h"
+#include "dialogs/definitions/selection/FunctionDefSelectDialog.h"
+#include "dialogs/definitions/selection/FunctionDefSelectHandler.h"
+#include "dialogs/definitions/sheets/FunctionDefInputPage.h"
+#include "dialogs/definitions/sheets/FunctionDefNewNamePage.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -2,7 +2,7 @@
 
 #include "database/portfolio/tables/UDBSeriesSet.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
-#include "dialogs/definitions/FunctionDefSelectHandler.h"
+#include "dialogs/definitions/selection/FunctionDefSelectHandler.h"
 #include "dialogs/fields/FieldDialogTypes.h"
 #include "dialogs/fields/FieldFunctionInputsPage.h"
 #include "dialogs/fields/FieldFunctionPage.h"

@@ -7,7 +7,7 @@
 #include "dialogs/data/series/DataDialog.h"
 #include "dialogs/data/series/DataFieldsPage.h"
 #include "dialogs/data/series/DataSheet.h"
-#include "dialogs/definitions/FunctionDefSelectHandler.h"
+#include "dialogs/definitions/selection/FunctionDefSelectHandler.h"
 #include "dialogs/fields/EditFieldSheet.h"
 #include "dialogs/fields/FieldFunctionInputsPage.h"
 #include "dialogs/fields/FieldFunctionPage.h"

@@ -1,14 +1,14 @@
 // The network dialog of a prediction field edit: the topology in words and as a picture, a page
 // per component, and that changing a component's size marks the field for retraining.
 
-#include "dialogs/optimisation/NeuralDialog.h"
+#include "dialogs/optimisation/neural/NeuralDialog.h"
 #include "EntryWalk.h"
 #include "ScriptedDialogs.h"
 #include "TestPaths.h"
 #include "dialogs/common/widgets/NumberEntry.h"
-#include "dialogs/optimisation/NeuralBreadboard.h"
-#include "dialogs/optimisation/NeuralComponentPage.h"
-#include "dialogs/optimisation/NeuralOverallPage.h"
+#include "dialogs/optimisation/neural/NeuralBreadboard.h"
+#include "dialogs/optimisation/neural/NeuralComponentPage.h"
+#include "dialogs/optimisation/neural/NeuralOverallPage.h"
 #include "dialogs/sheet/PropertySheet.h"
 #include "fieldmodel/edit/FieldEdit.h"
 

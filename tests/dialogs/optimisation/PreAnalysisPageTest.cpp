@@ -1,7 +1,7 @@
 // The base of the prediction-analysis pages: lazy building through the visited flag, the page text
 // rule, and the analysis grid cells in their display formats.
 
-#include "dialogs/optimisation/PreAnalysisPage.h"
+#include "dialogs/optimisation/prediction/PreAnalysisPage.h"
 #include "database/portfolio/tables/UDBFieldAnalysisData.h"
 #include "dialogs/sheet/PropertySheet.h"
 #include "foundation/numeric/MissingValue.h"

@@ -1,6 +1,6 @@
 // The judgements of the prediction-analysis pages: failure texts, scores and the exact sentences.
 
-#include "dialogs/optimisation/PredictionJudgements.h"
+#include "dialogs/optimisation/prediction/PredictionJudgements.h"
 
 #include "database/portfolio/tables/UDBFieldAnalysisData.h"
 #include "foundation/numeric/MissingValue.h"

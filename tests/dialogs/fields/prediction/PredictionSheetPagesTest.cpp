@@ -4,9 +4,9 @@
 #include "PredictionFieldFixture.h"
 
 #include "EntryWalk.h"
-#include "dialogs/analysis/FieldPredictionAnalysisPage.h"
-#include "dialogs/analysis/PreAnalysisOverviewPage.h"
-#include "dialogs/analysis/PreAnalysisTabSheet.h"
+#include "dialogs/analysis/prediction/FieldPredictionAnalysisPage.h"
+#include "dialogs/analysis/prediction/PreAnalysisOverviewPage.h"
+#include "dialogs/analysis/prediction/PreAnalysisTabSheet.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/fields/EditFieldSheet.h"
@@ -15,7 +15,7 @@
 #include "dialogs/fields/prediction/FieldPredictionInputsPage.h"
 #include "dialogs/fields/prediction/FieldPredictionModelPage.h"
 #include "dialogs/fields/prediction/FieldPredictionTrainingPage.h"
-#include "dialogs/optimisation/PostprocessingDialog.h"
+#include "dialogs/optimisation/prediction/PostprocessingDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>

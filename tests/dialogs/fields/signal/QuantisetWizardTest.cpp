@@ -2,7 +2,7 @@
 // function page and Finish on the last page creates its fields on the series.
 
 #include "../FieldDialogFixture.h"
-#include "dialogs/definitions/FunctionDefSelectHandler.h"
+#include "dialogs/definitions/selection/FunctionDefSelectHandler.h"
 #include "dialogs/fields/FieldDialogTypes.h"
 #include "dialogs/fields/FieldFunctionPage.h"
 #include "dialogs/fields/FieldPageRegistry.h"

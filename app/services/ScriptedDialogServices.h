@@ -1,0 +1,58 @@
+#pragma once
+
+#include "app/services/DialogServices.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace app {
+
+// Dialog services for tests: every box and chooser is recorded, and answered from a script
+// queued beforehand. A box without a scripted answer gets its safe default (Cancel, No or Ok);
+// a chooser without one is cancelled.
+class ScriptedDialogServices : public DialogServices {
+public:
+    struct Shown {
+        std::string title;
+        std::string text;
+        Icon icon = Icon::Information;
+        Buttons buttons = Buttons::Ok;
+        Answer answer = Answer::Ok;
+    };
+
+    void QueueAnswer(Answer answer) { m_answers.push_back(answer); }
+    void QueueChoice(const std::string& path) { m_choices.push_back(path); }
+    // Takes back the answer queued last (a question that may not be asked after all).
+    void DropQueuedAnswer()
+    {
+        if (!m_answers.empty())
+            m_answers.pop_back();
+    }
+
+    const std::vector<Shown>& Boxes() const { return m_boxes; }
+    const std::vector<std::string>& ChooserTitles() const { return m_chooserTitles; }
+    // The recorded boxes whose title is the given one.
+    int CountTitled(const std::string& title) const;
+    void Clear();
+
+    Answer Ask(QWidget* parent, const std::string& title, const std::string& text, Icon icon, Buttons buttons) override;
+    std::string ChooseFolder(QWidget* parent, const std::string& title, const std::string& startFolder) override;
+    std::string ChooseOpenFile(QWidget* parent, const std::string& title, const std::string& folder,
+                               const std::string& filter) override;
+    std::string ChooseSaveFile(QWidget* parent, const std::string& title, const std::string& path,
+                               const std::string& filter) override;
+    // One queued choice answers for several files: its paths one a line.
+    std::vector<std::string> ChooseOpenFiles(QWidget* parent, const std::string& title, const std::string& folder,
+                                             const std::string& filter) override;
+
+private:
+    std::string NextChoice(const std::string& title);
+
+    std::deque<Answer> m_answers;
+    std::deque<std::string> m_choices;
+    std::vector<Shown> m_boxes;
+    std::vector<std::string> m_chooserTitles;
+};
+
+} // namespace app

@@ -1,0 +1,246 @@
+#include "app/setup/AutomationSetup.h"
+
+#include "app/setup/ServiceSetup.h"
+
+#include "app/AppSettings.h"
+#include "app/OrvantaApp.h"
+#include "app/frame/MainFrame.h"
+#include "app/platform/Profile.h"
+#include "app/services/LibraryLoadConsent.h"
+#include "app/services/ShellServices.h"
+#include "app/setup/ImportSetup.h"
+#include "app/setup/ProcessingControl.h"
+#include "automation/AutomationHost.h"
+#include "automation/app/AutoEventQueue.h"
+#include "automation/app/AutoVQApplication.h"
+#include "automation/dbus/DBusServer.h"
+#include "automation/server/ServerRegistration.h"
+#include "database/pool/DatabaseManager.h"
+#include "fieldmodel/FieldModelServices.h"
+#include "import/manager/ImportManager.h"
+#include "processing/services/NotificationCenter.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+
+namespace app {
+
+namespace {
+
+// The message source of client messages.
+constexpr int kExternalSource = automation::CAutoVQApplication::kExternalMessageSource;
+// The setting that lets clients raise the application's events for every other client ("1"; off
+// when missing): a client could otherwise forge alerts and messages.
+constexpr const char* kAutomationSection = "Automation";
+constexpr const char* kClientEventsSetting = "Clients Raise Events";
+
+} // namespace
+
+// The program as the automation objects see it: every call comes on the main thread and none
+// shows a dialog.
+class AutomationSetup::ProgramHost : public automation::AutomationHost {
+public:
+    explicit ProgramHost(COrvantaApp& app) : m_app(app) {}
+
+    fieldmodel::DatabaseAccess* Databases() override
+    {
+        return m_app.IsWorkDirectoryOpen() ? fieldmodel::GetDatabaseAccess() : nullptr;
+    }
+    CDatabaseManager* Pool() override { return m_app.Pool(); }
+    bool EnsureWorkDirectoryOpen() override { return m_app.EnsureWorkDirectoryOpen(kOpenCheckOnly); }
+    std::string GetWorkDirectory() const override { return m_app.GetWorkDirectory(); }
+    bool IsExiting() const override { return m_app.IsExiting(); }
+    bool IsCompactRecommended() override { return m_app.Pool() && m_app.Pool()->IsCompactRecommended(false, true); }
+    bool IsProcessingStopped() override
+    {
+        return !m_app.Processing().HasManagers() || m_app.Processing().IsProcessingStopped();
+    }
+    bool CanClosePortfolio() override { return !m_app.Frame() || m_app.Frame()->QueryClosePortfolio(true, nullptr); }
+    std::string GetBuildText() const override { return AppSettings::GetBuildText(true); }
+    bool ChangeWorkDirectory(const std::string& folder, int appMode) override
+    {
+        return m_app.ChangeWorkDirectory(folder, static_cast<unsigned>(appMode), false, false, true);
+    }
+    bool CompactPortfolio() override { return m_app.CompactPortfolio(false, true, nullptr); }
+    bool RepairPortfolio() override { return m_app.RepairPortfolio(true); }
+    bool UpdateSolutionService() override { return m_app.Service().UpdateQuietly(); }
+    // The same consent as the user's own libraries; in a copy started by a client nobody is asked.
+    bool ConfirmClientLibrary(const std::string& path) override
+    {
+        LibraryLoadConsent& consent = m_app.LibraryConsent();
+        return consent.IsAsking() && consent.AskOnMainThread(path);
+    }
+    bool RestartProcessing() override { return SetProcessing(false); }
+    bool StopProcessing() override { return SetProcessing(true); }
+    void AddMessage(const std::string& text, int type) override
+    {
+        m_app.Services().AddMessage(kExternalSource, text, type);
+    }
+    long GetTaskTableHighWater() override { return m_app.Processing().GetTaskTableHighWater(); }
+    long GetTaskCount() override { return m_app.Processing().GetReservedTaskCount(); }
+    bool IsStreaming() override
+    {
+        CImportManager* manager = m_app.Import() ? m_app.Import()->Existing() : nullptr;
+        return manager && manager->IsStreaming();
+    }
+    bool StartStreaming() override
+    {
+        CImportManager* manager = ImportManager();
+        return manager && manager->StartStreaming(false);
+    }
+    bool StopStreaming() override
+    {
+        CImportManager* manager = m_app.Import() ? m_app.Import()->Existing() : nullptr;
+        return manager && manager->StopStreaming(false, false);
+    }
+    bool SetDefaultExchange(long exchangeId) override
+    {
+        CImportManager* manager = ImportManager();
+        if (!manager)
+            return false;
+        manager->SetDefaultExchange(exchangeId);
+        return true;
+    }
+    long GetDefaultExchange() override
+    {
+        CImportManager* manager = ImportManager();
+        return manager ? manager->GetDefaultExchange() : 0;
+    }
+    bool ImportDataFromFile(long groupId, const std::vector<std::string>& files, bool overwrite) override
+    {
+        CImportManager* manager = ImportManager();
+        return manager && manager->ImportDataFromFile(groupId, files, overwrite, 0);
+    }
+    bool ImportFromDataSource(long groupId, long sourceType, const std::vector<std::string>& tickers,
+                              std::int32_t periodicity, double start, double end) override
+    {
+        CImportManager* manager = ImportManager();
+        return manager && manager->ImportFromDataSource(groupId, sourceType, tickers, periodicity,
+                                                        foundation::DateTime(start), foundation::DateTime(end));
+    }
+    bool UpdateGroupData(long groupId, bool updateAll, long barsBack) override
+    {
+        CImportManager* manager = ImportManager();
+        return manager && manager->UpdateGroupData(groupId, updateAll, static_cast<int>(barsBack));
+    }
+
+private:
+    // Made when missing, as the program's own commands do; null once shut down.
+    CImportManager* ImportManager() { return m_app.Import() ? m_app.Import()->Manager() : nullptr; }
+    bool SetProcessing(bool stopped)
+    {
+        ProcessingControl& processing = m_app.Processing();
+        if (!processing.HasManagers())
+            return false;
+        if (processing.IsProcessingStopped() != stopped)
+            processing.ToggleProcessing();
+        return processing.IsProcessingStopped() == stopped;
+    }
+
+    COrvantaApp& m_app;
+};
+
+// The program's change notifications, handed to the event queue (any thread).
+class AutomationSetup::Listener : public processing::ChangeListener {
+public:
+    explicit Listener(automation::CAutoEventQueue& queue) : m_queue(queue) {}
+    void OnSeriesChanged(long long dataId, long long groupId, unsigned changeFlags, foundation::DateTime first,
+                         foundation::DateTime last, long long) override
+    {
+        m_queue.FireDataChanged(static_cast<long>(dataId), static_cast<long>(groupId), static_cast<long>(changeFlags),
+                                first.Value(), last.Value());
+    }
+    void OnFieldChanged(long long fieldId, int changeFlags, foundation::DateTime, foundation::DateTime,
+                        long long) override
+    {
+        m_queue.FireFieldChanged(static_cast<long>(fieldId), changeFlags);
+    }
+    void OnProcessingStateChange(int code) override { m_queue.FireProcessingState(code); }
+
+private:
+    automation::CAutoEventQueue& m_queue;
+};
+
+AutomationSetup::AutomationSetup(COrvantaApp& app)
+    : m_app(app), m_host(std::make_unique<ProgramHost>(app)),
+      m_application(std::make_unique<automation::CAutoVQApplication>(*m_host))
+{
+    // Worker events are fired when the main thread gets to them, unless the server is gone then.
+    std::weak_ptr<int> alive = m_alive;
+    m_queue = std::make_unique<automation::CAutoEventQueue>(*m_application, [this, alive] {
+        COrvantaApp::PostToMainThread([this, alive] {
+            if (alive.lock())
+                m_queue->FireQueuedEvents();
+        });
+    });
+    m_server = std::make_unique<automation::dbus::DBusServer>(*m_application);
+    ShellServices& services = m_app.Services();
+    QObject::connect(m_server.get(), &automation::dbus::DBusServer::clientsChanged,
+                     [&services](int count) { services.SetAutomationClients(count > 0); });
+    m_listener = std::make_unique<Listener>(*m_queue);
+    m_app.Services().Notifications().AddListener(m_listener.get(), processing::NotificationCenter::kOrderAutomation);
+    automation::CAutoEventQueue& events = *m_queue;
+    m_app.Services().SetAlertListener(
+        [&events](long long fieldId, foundation::DateTime date, const std::string& text, bool newest) {
+            events.FireAlert(static_cast<long>(fieldId), date.Value(), text, newest);
+        });
+    if (ImportSetup* import = m_app.Import())
+        import->SetEventForwarder(
+            [&events](int code, long dataId, double date) { events.FireImport(code, dataId, date);
+});
+} // namespace app
+
+AutomationSetup::~AutomationSetup()
+{
+    if (ImportSetup* import = m_app.Import())
+        import->SetEventForwarder({});
+    m_app.Services().SetAlertListener({});
+    m_app.Services().Notifications().RemoveListener(m_listener.get());
+    Stop();
+}
+
+void AutomationSetup::Stop()
+{
+    m_server->Stop();
+    m_app.Services().SetAutomationClients(false);
+}
+
+bool AutomationSetup::Start()
+{
+    m_server->SetClientEventsAllowed(m_app.GetProfile().GetString(kAutomationSection, kClientEventsSetting, "0") ==
+                                     "1");
+    return m_server->Start(QDBusConnection::sessionBus());
+}
+
+bool AutomationSetup::IsServing() const
+{
+    return m_server->IsStarted();
+}
+
+automation::AutomationHost& AutomationSetup::Host()
+{
+    return *m_host;
+}
+
+bool AutomationSetup::HasClients() const
+{
+    return m_server->HasClients();
+}
+
+void AutomationSetup::OnMessage(const std::string& text, int type, long long dataId)
+{
+    m_queue->FireMessage(text, type, foundation::DateTime::Now().Value(), static_cast<long>(dataId), 0);
+}
+
+bool AutomationSetup::RegisterServer()
+{
+    return automation::RegisterServer(QCoreApplication::applicationFilePath().toStdString(),
+                                      automation::ServiceFileDirectory());
+}
+
+bool AutomationSetup::UnregisterServer()
+{
+    return automation::UnregisterServer(automation::ServiceFileDirectory());
+}
+
+} // namespace app

@@ -1,0 +1,518 @@
+#include "automation/objects/fields/AutoVQFieldOptimizable.h"
+
+#include "automation/AutomationHost.h"
+#include "automation/objects/fields/AutoVQGeneticSettings.h"
+#include "automation/objects/portfolio/AutoVQTradingStyle.h"
+#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "fieldmodel/edit/FieldEdit.h"
+#include "foundation/Guarded.h"
+
+namespace automation {
+
+namespace {
+
+constexpr std::int32_t kTestSetOrderBits = 0xF;
+
+// A changed optimisation setting: at least a display change, and the values marked changed.
+void MarkSettingChanged(CFieldEdit& edit)
+{
+    edit.m_settingsChanged = true;
+    edit.SetChangeLevel(kChangeDisplay);
+    edit.MarkOutputChanged();
+}
+
+} // namespace
+
+HRESULT CAutoVQOptimizableField::Guard()
+{
+    const HRESULT loaded = EnsureFieldEdit();
+    if (Failed(loaded))
+        return loaded;
+    const CFieldOutputEdit* output = Edit()->GetCurrentOutput();
+    if (!output || !output->HasInputs())
+        return E_NOTIMPL;
+    return IsEditLocked() ? E_HANDLE : S_OK;
+}
+
+HRESULT CAutoVQOptimizableField::get_CrossValidationPercent(short& percent)
+{
+    percent = 0;
+    const HRESULT loaded = EnsureFieldEdit();
+    if (Failed(loaded))
+        return loaded;
+    percent = Edit()->m_crossValidationPercent;
+    return S_OK;
+}
+
+HRESULT CAutoVQOptimizableField::put_CrossValidationPercent(short percent)
+{
+    const HRESULT guard = Guard();
+    if (Failed(guard))
+        return guard;
+    foundation::Guarded([&] { Edit()->SetCrossValidationPercent(percent); });
+    return S_OK;
+}
+
+HRESULT CAutoVQOptimizableField::get_TestingPercent(short& percent)
+{
+    percent = 0;
+    const HRESULT loaded = EnsureFieldEdit();
+    if (Failed(loaded))
+        return loaded;
+    percent = Edit()->m_testingPercent;
+    return S_OK;
+}
+
+HRESULT CAutoVQOptimizableField::put_TestingPercent(short percent)
+{
+    const HRESULT guard = Guard();
+    if (Failed(guard))
+        return guard;
+    foundation::Guarded([&] { Edit()->SetTestingPercent(percent); });
+    return S_OK;
+}
+
+HRESULT CAutoVQOptimizableField::get_OptimizationStartDate(double& date)
+{
+    date = 0.0;
+    const HRESULT loaded = EnsureFieldEdit();
+    if (Failed(loaded))
+        return loaded;
+    date = Edit()->m_optimizationStart.Value();
+    return S_OK;
+}
+
+HRESULT CAutoVQOptimizableField::put_OptimizationStartDate(double date)
+{
+    const HRESULT guard = Guard();
+    if (Failed(guard))
+        return guard;
+    foundation::Guarded([&] { Edit()->SetOptimizationStartDate(foundation::DateTime(date)); });
+    return S_OK;
+}
+
+HRESULT CAutoVQOptimizableField::get_OptimizationEndDate(double& date)
+{
+    date = 0.0;
+    const HRESULT loaded = EnsureFieldEdit();
+    if (Failed(loaded))
+        return loaded;
+    date = Edit()->m_optimizationEnd.Value();
+    return S_OK;
+}
+
+HRESULT CAutoVQOptimizableField::put_OptimizationEndDate(double date)
+{
+    const HRESULT guard = Guard();
+    if (Failed(guard))
+        return guard;
+    foundation::Guarded([&] { Edit()->SetOptimizationEndDate(foundation::DateTime(date)); });
+    return S_OK;
+}
+
+HRESULT CAutoVQOptimizableField::get_TestSetOrder(long& order)
+{
+    order = 0;
+    const HRESULT loaded = EnsureFieldEdit();
+    if (Failed(loaded))
+        return loaded;
+    order = Edit()->m_optimizationFlags & kTestSetOrderBits;
+    return S_OK;
+}
+
+HRESULT CAutoVQOptimizableField::put_TestSetOrder(long order)
+{
+    const HRESULT guard = Guard();
+    if (Failed(guard))
+        return guard;
+    CFieldEdit& edit = *Edit();
+    // Only the order's own bits change, whatever the client sends.
+    const std::int32_t word = (edit.m_optimizationFlags & ~kTestSetOrderBits) | (order & kTestSetOrderBits);
+    if (word != edit.m_optimizationFlags) {
+        edit.m_optimizationFlags = word;
+        edit.m_trainingSettingsChanged = true;
+        MarkSettingChanged(edit);
+        if (edit.IsPrediction())
+            foundation::Guarded([&] { edit.AdjustHiddenLayerSizes(true); });
+    }
+    return S_OK;
+}
+
+HRESULT CAutoVQOptimizableField::SetOptimizationEndFromStart(long count, long unit)
+{
+    const HRESULT guard = Guard();
+    if (Failed(guard))
+        return guard;
+    if (count < 0 || unit == 0)
+        return E_NOTIMPL;
+    foundation::Guarded([&] { Edit()->SetOptimizationEndFromStart(static_cast<int>(count), static_cast<int>(unit)); });
+    return S_OK;
+}
+
+HRESULT CAutoVQOptimizableField::SetOptimizationEndToLastDate()
+{
+    const HRESULT guard = Guard();
+    if (Failed(guard))
+        return guard;
+    foundation::Guarded([&] {
+        CFieldEdit& edit = *Edit();
+        edit.SetOptimizationEndDate(edit.GetDataLastDate());
+    });
+    return S_OK;
+}
+
+HRESULT CAutoVQOptimizableField::SetOptimizationStartFromEnd(long count, long unit)
+{
+    const HRESULT guard = Guard();
+    if (Failed(guard))
+        return guard;
+    if (count < 0 || unit == 0)
+        return E_NOTIMPL;
+    foundation::Guarded([&] { Edit()->SetOptimizationStartFromEnd(static_cast<int>(count), static_cast<int>(unit)); });
+    return S_OK;
+}
+
+HRESULT CAutoVQOptimizableField::SetOptimizationStartToFirstDate()
+{
+    const HRESULT guard = Guard();
+    if (Failed(guard))
+        return guard;
+    foundation::Guarded([&] {
+        CFieldEdit& edit = *Edit();
+        edit.SetOptimizationStartDate(edit.GetDataFirstDate());
+    });
+    return S_OK;
+}
+
+HRESULT GetFieldTradingStyle(CAutoVQField& field, std::shared_ptr<CAutoVQTradingStyle>& style)
+{
+    style.reset();
+    if (field.Host().IsExiting())
+        return E_FAIL;
+    const HRESULT loaded = field.EnsureFieldEdit();
+    if (Failed(loaded))
+        return loaded;
+    long id = 0;
+    if (field.Edit()->GetCurrentOutput())
+        foundation::Guarded([&] {
+            if (const CUDBTradingStyleData* data = field.Edit()->GetTradingStyle())
+                id = data->m_tradingStyleId;
+        });
+    auto object = std::make_shared<CAutoVQTradingStyle>(field.Host());
+    if (Failed(object->put_ID(id)))
+        return E_FAIL;
+    style = std::move(object);
+    return S_OK;
+}
+
+HRESULT PutFieldTradingStyle(CAutoVQField& field, const CAutoVQObject* style, bool unknownKeepsStyle)
+{
+    const auto* given = dynamic_cast<const CAutoVQTradingStyle*>(style);
+    long id = 0;
+    if (!given || Failed(given->get_ID(id)))
+        return unknownKeepsStyle ? S_OK : E_FAIL;
+    foundation::Guarded([&] { field.Edit()->SetTradingStyleID(id); });
+    return S_OK;
+}
+
+HRESULT GetFieldUseOriginalDataTrading(CAutoVQField& field, bool& value)
+{
+    value = false;
+    const HRESULT loaded = field.EnsureFieldEdit();
+    if (Failed(loaded))
+        return loaded;
+    value = field.Edit()->m_hasOwnTradingSettings;
+    return S_OK;
+}
+
+HRESULT PutFieldUseOriginalDataTrading(CAutoVQField& field, bool value)
+{
+    const HRESULT loaded = field.EnsureFieldEdit();
+    if (Failed(loaded))
+        return loaded;
+    if (field.IsEditLocked())
+        return E_HANDLE;
+    CFieldEdit& edit = *field.Edit();
+    if (edit.m_hasOwnTradingSettings != value) {
+        edit.m_hasOwnTradingSettings = value;
+        const CFieldOutputEdit* output = edit.GetCurrentOutput();
+        const bool suppliedWeights = output && (output->m_originFlags & kOriginSuppliedWeights);
+        edit.SetChangeLevel(suppliedWeights && edit.GetPrimaryOutputFieldID(false) != 0 ? kChangePostprocess
+                                                                                        : kChangeReprocess);
+    }
+    return S_OK;
+}
+
+HRESULT CAutoVQOptimizableField::get_TradingStyle(std::shared_ptr<CAutoVQTradingStyle>& style)
+{
+    return GetFieldTradingStyle(*this, style);
+}
+
+HRESULT CAutoVQOptimizableField::put_TradingStyle(const CAutoVQObject* style)
+{
+    const HRESULT guard = Guard();
+    if (Failed(guard))
+        return guard;
+    return PutFieldTradingStyle(*this, style, false);
+}
+
+HRESULT CAutoVQOptimizableField::get_UseOriginalDataTradingSettings(bool& value)
+{
+    return GetFieldUseOriginalDataTrading(*this, value);
+}
+
+HRESULT CAutoVQOptimizableField::put_UseOriginalDataTradingSettings(bool value)
+{
+    return PutFieldUseOriginalDataTrading(*this, value);
+}
+
+HRESULT CAutoVQOptimizableField::get_GeneticSettings(std::shared_ptr<CAutoVQGeneticSettings>& settings)
+{
+    settings.reset();
+    if (ClassId() == AutoClassId::kOptimizableField)
+        return E_NOTIMPL;
+    if (Host().IsExiting())
+        return E_FAIL;
+    const HRESULT loaded = EnsureFieldEdit();
+    if (Failed(loaded))
+        return loaded;
+    // The settings object shares the edit with this object and sees it go with Unload or Delete.
+    auto object = std::make_shared<CAutoVQGeneticSettings>();
+    if (Failed(object->Attach([share = EditShare()] { return share.Get(); }, GeneticSettingsSelector())))
+        return E_FAIL;
+    settings = std::move(object);
+    return S_OK;
+}
+
+HRESULT CAutoVQOptimizableField::get_GeneticOptimization(bool& value)
+{
+    value = false;
+    if (!UsesOptimizationFlag())
+        return E_NOTIMPL;
+    const HRESULT loaded = EnsureFieldEdit();
+    if (Failed(loaded))
+        return loaded;
+    value = Edit()->m_geneticTrainingOn;
+    return S_OK;
+}
+
+HRESULT CAutoVQOptimizableField::put_GeneticOptimization(bool value)
+{
+    if (!UsesOptimizationFlag())
+        return E_NOTIMPL;
+    const HRESULT loaded = EnsureFieldEdit();
+    if (Failed(loaded))
+        return loaded;
+    if (IsEditLocked())
+        return E_HANDLE;
+    CFieldEdit& edit = *Edit();
+    if (edit.m_geneticTrainingOn != value) {
+        edit.m_geneticTrainingOn = value;
+        edit.SetChangeLevel(kChangeDisplay);
+        edit.MarkOutputChanged();
+    }
+    return S_OK;
+}
+
+HRESULT CAutoVQOptimizableField::Optimize()
+{
+    if (!UsesOptimizationFlag())
+        return E_NOTIMPL;
+    if (Host().IsExiting())
+        return E_FAIL;
+    const HRESULT loaded = EnsureFieldEdit();
+    if (Failed(loaded))
+        return loaded;
+    if (IsEditLocked())
+        return E_HANDLE;
+    CFieldEdit& edit = *Edit();
+    foundation::Guarded([&] { edit.SetOptimizationEndDate(edit.GetDataLastDate()); });
+    if (!edit.m_geneticTrainingOn) {
+        edit.m_geneticTrainingOn = true;
+        edit.SetChangeLevel(kChangeDisplay);
+        edit.MarkOutputChanged();
+    }
+    return Save();
+}
+
+// ---- optimal signal ----
+
+namespace {
+
+constexpr std::uint32_t kTypeBits = 0xF;
+constexpr std::uint32_t kPointsBit = 0x100;
+
+// The flags' code of each signal type as clients number them.
+short CodeOfSignalType(long type)
+{
+    switch (type) {
+    case CAutoVQOptimalSignalField::kThresholded:
+        return 1;
+    case CAutoVQOptimalSignalField::kMaximumProfit:
+        return 2;
+    case CAutoVQOptimalSignalField::kVersion1:
+        return 0;
+    case CAutoVQOptimalSignalField::kVersion3:
+        return 8;
+    default:
+        return 4;
+    }
+}
+
+long SignalTypeOfCode(int code)
+{
+    switch (code) {
+    case 1:
+        return CAutoVQOptimalSignalField::kThresholded;
+    case 2:
+        return CAutoVQOptimalSignalField::kMaximumProfit;
+    case 0:
+        return CAutoVQOptimalSignalField::kVersion1;
+    case 8:
+        return CAutoVQOptimalSignalField::kVersion3;
+    default:
+        return CAutoVQOptimalSignalField::kAnalog;
+    }
+}
+
+} // namespace
+
+CFieldOutputEdit* CAutoVQOptimalSignalField::GuardedOutput(HRESULT& result)
+{
+    result = EnsureFieldEdit();
+    if (Failed(result))
+        return nullptr;
+    CFieldOutputEdit* output = Edit()->GetCurrentOutput();
+    if (!output || !output->HasInputs()) {
+        result = E_NOTIMPL;
+        return nullptr;
+    }
+    if (IsEditLocked()) {
+        result = E_HANDLE;
+        return nullptr;
+    }
+    return output;
+}
+
+template <typename T>
+void CAutoVQOptimalSignalField::Change(CFieldOutputEdit& output, T& member, T value, bool markOutput)
+{
+    if (member == value)
+        return;
+    member = value;
+    output.SetOptimalSignalText();
+    if (markOutput)
+        output.m_settingsChanged = true;
+    Edit()->SetChangeLevel(kChangeReprocess);
+}
+
+HRESULT CAutoVQOptimalSignalField::get_LookAheadBars(short& bars)
+{
+    bars = 0;
+    const HRESULT loaded = EnsureFieldEdit();
+    if (Succeeded(loaded) && Edit()->GetCurrentOutput())
+        bars = Edit()->GetCurrentOutput()->m_optimalLeadSize;
+    return loaded;
+}
+
+HRESULT CAutoVQOptimalSignalField::put_LookAheadBars(short bars)
+{
+    HRESULT result = S_OK;
+    if (CFieldOutputEdit* output = GuardedOutput(result))
+        Change(*output, output->m_optimalLeadSize, bars, true);
+    return result;
+}
+
+HRESULT CAutoVQOptimalSignalField::get_MaximumDrawdown(double& value)
+{
+    value = 0.0;
+    const HRESULT loaded = EnsureFieldEdit();
+    if (Succeeded(loaded) && Edit()->GetCurrentOutput())
+        value = Edit()->GetCurrentOutput()->m_optimalMaximumDrawdown;
+    return loaded;
+}
+
+HRESULT CAutoVQOptimalSignalField::put_MaximumDrawdown(double value)
+{
+    HRESULT result = S_OK;
+    if (CFieldOutputEdit* output = GuardedOutput(result))
+        Change(*output, output->m_optimalMaximumDrawdown, value, false);
+    return result;
+}
+
+HRESULT CAutoVQOptimalSignalField::get_MinimumProfit(double& value)
+{
+    value = 0.0;
+    const HRESULT loaded = EnsureFieldEdit();
+    if (Succeeded(loaded) && Edit()->GetCurrentOutput())
+        value = Edit()->GetCurrentOutput()->m_optimalMinimumProfit;
+    return loaded;
+}
+
+HRESULT CAutoVQOptimalSignalField::put_MinimumProfit(double value)
+{
+    HRESULT result = S_OK;
+    if (CFieldOutputEdit* output = GuardedOutput(result))
+        Change(*output, output->m_optimalMinimumProfit, value, false);
+    return result;
+}
+
+HRESULT CAutoVQOptimalSignalField::get_SignalType(long& type)
+{
+    type = kVersion1;
+    const HRESULT loaded = EnsureFieldEdit();
+    if (Failed(loaded)) {
+        type = 0;
+        return loaded;
+    }
+    if (const CFieldOutputEdit* output = Edit()->GetCurrentOutput())
+        type = SignalTypeOfCode(output->m_optimalType & kTypeBits);
+    return S_OK;
+}
+
+HRESULT CAutoVQOptimalSignalField::put_SignalType(long type)
+{
+    HRESULT result = S_OK;
+    if (CFieldOutputEdit* output = GuardedOutput(result)) {
+        const auto flags = static_cast<short>((output->m_optimalType & ~kTypeBits) | CodeOfSignalType(type));
+        Change(*output, output->m_optimalType, flags, true);
+    }
+    return result;
+}
+
+HRESULT CAutoVQOptimalSignalField::get_ProfitTargetsInPercent(bool& value)
+{
+    value = true;
+    const HRESULT loaded = EnsureFieldEdit();
+    if (Failed(loaded)) {
+        value = false;
+        return loaded;
+    }
+    if (const CFieldOutputEdit* output = Edit()->GetCurrentOutput())
+        value = (output->m_optimalType & kPointsBit) == 0;
+    return S_OK;
+}
+
+HRESULT CAutoVQOptimalSignalField::put_ProfitTargetsInPercent(bool value)
+{
+    const HRESULT loaded = EnsureFieldEdit();
+    if (Failed(loaded))
+        return loaded;
+    CFieldOutputEdit* output = Edit()->GetCurrentOutput();
+    if (!output)
+        return S_OK;
+    const auto flags =
+        static_cast<short>(value ? (output->m_optimalType & ~kPointsBit) : (output->m_optimalType | kPointsBit));
+    Change(*output, output->m_optimalType, flags, true);
+    return S_OK;
+}
+
+HRESULT CAutoVQOptimalSignalField::put_TradingStyle(const CAutoVQObject* style)
+{
+    HRESULT result = S_OK;
+    if (!GuardedOutput(result))
+        return result;
+    return PutFieldTradingStyle(*this, style, true);
+}
+
+} // namespace automation

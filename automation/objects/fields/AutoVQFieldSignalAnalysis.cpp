@@ -1,0 +1,351 @@
+#include "automation/objects/fields/AutoVQFieldSignalAnalysis.h"
+
+#include "automation/AutomationHost.h"
+#include "automation/objects/fields/AutoVQCommonSignalAnalysis.h"
+#include "automation/objects/fields/AutoVQFieldFactory.h"
+#include "automation/objects/fields/AutoVQFieldOptimizable.h"
+#include "automation/objects/portfolio/AutoVQTradingStyle.h"
+#include "database/pool/PortfolioHold.h"
+#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "fieldmodel/edit/FieldEdit.h"
+#include "foundation/Guarded.h"
+
+#include <cstdint>
+#include <limits>
+
+namespace automation {
+
+namespace {
+
+constexpr std::uint32_t kWithCurrentPosition = 0x1000;
+// The trade-group bits of an output's processing value by trade group.
+constexpr std::uint32_t kTradeGroupBits[] = {0xF00, 0x700, 0xB00, 0xD00, 0x500, 0x900, 0xE00, 0x600, 0xA00};
+
+} // namespace
+
+HRESULT CAutoVQSignalAnalysisFieldOutput::Attach(const FieldEditShare& edit, int position)
+{
+    if (!edit || position < 0)
+        return E_FAIL;
+    m_edit = edit;
+    m_position = position;
+    return S_OK;
+}
+
+HRESULT CAutoVQSignalAnalysisFieldOutput::get_Name(std::string& name) const
+{
+    const CFieldEdit* edit = m_edit.Get();
+    if (edit && m_position < static_cast<int>(edit->GetOutputs().size()))
+        name = edit->GetOutputs()[static_cast<std::size_t>(m_position)]->m_name;
+    return S_OK;
+}
+
+HRESULT CAutoVQSignalAnalysisFieldOutputCollection::Initialize(const FieldEditShare& edit)
+{
+    m_edit = edit;
+    m_initialized = false;
+    const CFieldEdit* owner = edit.Get();
+    if (!owner || owner->GetOutputs().empty())
+        return S_OK;
+    const auto count = static_cast<long>(owner->GetOutputs().size());
+    if (Initialize(count) != S_OK)
+        return E_FAIL;
+    m_initialized = true;
+    return Refresh();
+}
+
+HRESULT CAutoVQSignalAnalysisFieldOutputCollection::Refresh()
+{
+    if (!m_initialized)
+        return E_FAIL;
+    const CFieldEdit* owner = m_edit.Get();
+    if (!owner)
+        return E_OBJECT_REQUIRED;
+    const bool kindFits = owner->GetCurrentOutput() && owner->GetCurrentOutput()->IsSignalAnalysis();
+    const auto wanted = static_cast<long>(owner->GetOutputs().size());
+    const std::vector<ItemPtr> kept = Items();
+    Initialize(wanted);
+    for (long i = 0; i < wanted; ++i) {
+        ItemPtr item = i < static_cast<long>(kept.size()) ? kept[static_cast<std::size_t>(i)] : nullptr;
+        if (!item) {
+            if (!kindFits)
+                return E_FAIL;
+            item = std::make_shared<CAutoVQSignalAnalysisFieldOutput>();
+        }
+        if (Failed(item->Attach(m_edit, static_cast<int>(i))) || Failed(Append(item)))
+            return E_FAIL;
+    }
+    return S_OK;
+}
+
+HRESULT CAutoVQSignalAnalysisField::Editable()
+{
+    const HRESULT loaded = EnsureFieldEdit();
+    if (Failed(loaded))
+        return loaded;
+    const CFieldOutputEdit* output = Edit()->GetCurrentOutput();
+    if (!output || !output->HasInputs())
+        return E_NOTIMPL;
+    return IsEditLocked() ? E_HANDLE : S_OK;
+}
+
+HRESULT CAutoVQSignalAnalysisField::get_StartDate(double& date)
+{
+    date = 0.0;
+    const HRESULT loaded = EnsureFieldEdit();
+    if (Succeeded(loaded))
+        date = Edit()->m_tradingUsageDates.m_startDate.Value();
+    return loaded;
+}
+
+HRESULT CAutoVQSignalAnalysisField::get_EndDate(double& date)
+{
+    date = 0.0;
+    const HRESULT loaded = EnsureFieldEdit();
+    if (Succeeded(loaded))
+        date = Edit()->m_tradingUsageDates.m_endDate.Value();
+    return loaded;
+}
+
+HRESULT CAutoVQSignalAnalysisField::SetDate(bool start, double date)
+{
+    const HRESULT editable = Editable();
+    if (Failed(editable))
+        return editable;
+    foundation::DateTime& stored =
+        start ? Edit()->m_tradingUsageDates.m_startDate : Edit()->m_tradingUsageDates.m_endDate;
+    if (!stored.IsValid() || stored.Value() != date) {
+        stored = foundation::DateTime(date);
+        Edit()->SetChangeLevel(kChangeReprocess);
+    }
+    return S_OK;
+}
+
+HRESULT CAutoVQSignalAnalysisField::put_StartDate(double date)
+{
+    return SetDate(true, date);
+}
+
+HRESULT CAutoVQSignalAnalysisField::put_EndDate(double date)
+{
+    return SetDate(false, date);
+}
+
+HRESULT CAutoVQSignalAnalysisField::get_StartOffset(short& offset)
+{
+    offset = 0;
+    const HRESULT loaded = EnsureFieldEdit();
+    if (Succeeded(loaded))
+        offset = Edit()->m_tradingUsageDates.m_startOffset;
+    return loaded;
+}
+
+HRESULT CAutoVQSignalAnalysisField::put_StartOffset(short offset)
+{
+    const HRESULT editable = Editable();
+    if (Failed(editable))
+        return editable;
+    if (Edit()->m_tradingUsageDates.m_startOffset != offset) {
+        Edit()->m_tradingUsageDates.m_startOffset = offset;
+        Edit()->SetChangeLevel(kChangeReprocess);
+    }
+    return S_OK;
+}
+
+HRESULT CAutoVQSignalAnalysisField::get_StartUnits(long& units)
+{
+    units = 0;
+    const HRESULT loaded = EnsureFieldEdit();
+    if (Succeeded(loaded))
+        units = Edit()->m_tradingUsageDates.m_startOffsetUnits;
+    return loaded;
+}
+
+HRESULT CAutoVQSignalAnalysisField::put_StartUnits(long units)
+{
+    const HRESULT editable = Editable();
+    if (Failed(editable))
+        return editable;
+    // Stored in 16 bits: a wider number would be stored as another one.
+    if (units < std::numeric_limits<std::int16_t>::min() || units > std::numeric_limits<std::int16_t>::max())
+        return E_INVALIDARG;
+    const auto value = static_cast<short>(units);
+    if (Edit()->m_tradingUsageDates.m_startOffsetUnits != value) {
+        Edit()->m_tradingUsageDates.m_startOffsetUnits = value;
+        Edit()->SetChangeLevel(kChangeReprocess);
+    }
+    return S_OK;
+}
+
+HRESULT CAutoVQSignalAnalysisField::get_Signal(std::shared_ptr<CAutoVQField>& signal)
+{
+    signal.reset();
+    if (Host().IsExiting())
+        return E_FAIL;
+    const HRESULT loaded = EnsureFieldEdit();
+    if (Failed(loaded))
+        return loaded;
+    const CFieldOutputEdit* output = Edit()->GetCurrentOutput();
+    if (!output || output->m_definitionFieldId == 0)
+        return S_OK;
+    const long signalId = output->m_definitionFieldId;
+    database::PortfolioHold db(Host().Databases(), "VQSAF:GS");
+    if (!db)
+        return E_HANDLE;
+    foundation::Guarded([&] {
+        if (signalId < 0) {
+            auto pseudo = MakeFieldObject(Host(), AutoClassId::kField);
+            if (Succeeded(pseudo->Initialize(signalId, 0, 0, 0)))
+                signal = std::move(pseudo);
+        } else {
+            signal = MakeStoredFieldObject(Host(), *db.get(), signalId);
+        }
+    });
+    return S_OK;
+}
+
+HRESULT CAutoVQSignalAnalysisField::put_Signal(const CAutoVQObject* field)
+{
+    const HRESULT loaded = EnsureFieldEdit();
+    if (Failed(loaded))
+        return loaded;
+    if (!field)
+        return E_INVALIDARG;
+    const HRESULT editable = Editable();
+    if (Failed(editable))
+        return editable;
+    auto* signal = const_cast<CAutoVQField*>(dynamic_cast<const CAutoVQField*>(field));
+    if (!signal)
+        return S_OK;
+    long id = 0;
+    signal->get_FieldID(id);
+    if (id == 0 || (id > 0 && !StoredFieldExists(Host(), id)) || IsOwnOutput(*Edit(), id))
+        return E_INVALIDARG;
+    bool isSignal = false;
+    if (Failed(signal->get_IsSignal(isSignal)))
+        return S_OK;
+    if (!isSignal)
+        return E_INVALIDARG;
+    foundation::Guarded([&] { Edit()->SetOutputDefinitionFieldID(id); });
+    return S_OK;
+}
+
+HRESULT CAutoVQSignalAnalysisField::get_TradingStyle(std::shared_ptr<CAutoVQTradingStyle>& style)
+{
+    // A field without a stored style answers no object rather than a failure.
+    const HRESULT result = GetFieldTradingStyle(*this, style);
+    return result == E_FAIL && !Host().IsExiting() ? S_OK : result;
+}
+
+HRESULT CAutoVQSignalAnalysisField::put_TradingStyle(const CAutoVQObject* style)
+{
+    const HRESULT loaded = EnsureFieldEdit();
+    if (Failed(loaded))
+        return loaded;
+    if (!style)
+        return E_INVALIDARG;
+    const HRESULT editable = Editable();
+    if (Failed(editable))
+        return editable;
+    const auto* given = dynamic_cast<const CAutoVQTradingStyle*>(style);
+    long id = 0;
+    if (!given || Failed(given->get_ID(id)))
+        return S_OK;
+    if (id <= 0)
+        return E_INVALIDARG;
+    foundation::Guarded([&] { Edit()->SetTradingStyleID(id); });
+    return S_OK;
+}
+
+HRESULT CAutoVQSignalAnalysisField::get_Outputs(std::shared_ptr<CAutoVQSignalAnalysisFieldOutputCollection>& outputs)
+{
+    outputs.reset();
+    if (Host().IsExiting())
+        return E_FAIL;
+    const HRESULT loaded = EnsureFieldEdit();
+    if (Failed(loaded))
+        return loaded;
+    if (!m_outputs || m_viewedEdit != Edit()) {
+        if (!m_outputs)
+            m_outputs = std::make_shared<CAutoVQSignalAnalysisFieldOutputCollection>();
+        m_viewedEdit = Edit();
+        if (Failed(m_outputs->Initialize(EditShare())))
+            return E_FAIL;
+    }
+    outputs = m_outputs;
+    return S_OK;
+}
+
+HRESULT CAutoVQSignalAnalysisField::AddCode(std::uint32_t code,
+                                            std::shared_ptr<CAutoVQSignalAnalysisFieldOutput>& output)
+{
+    CFieldEdit& edit = *Edit();
+    CFieldOutputEdit* added = nullptr;
+    foundation::Guarded([&] { added = edit.AddSignalAnalysisOutput(code); });
+    if (!added)
+        return S_OK;
+    int position = 0;
+    for (std::size_t i = 0; i < edit.GetOutputs().size(); ++i)
+        if (edit.GetOutputs()[i].get() == added)
+            position = static_cast<int>(i);
+    auto view = std::make_shared<CAutoVQSignalAnalysisFieldOutput>();
+    if (Failed(view->Attach(EditShare(), position)))
+        return S_OK;
+    output = std::move(view);
+    if (m_outputs) {
+        if (m_viewedEdit == Edit())
+            m_outputs->Refresh();
+    }
+    return S_OK;
+}
+
+HRESULT CAutoVQSignalAnalysisField::AddOutput(const CAutoVQObject* statistic,
+                                              std::shared_ptr<CAutoVQSignalAnalysisFieldOutput>& output)
+{
+    output.reset();
+    if (Host().IsExiting())
+        return E_FAIL;
+    const HRESULT loaded = EnsureFieldEdit();
+    if (Failed(loaded))
+        return loaded;
+    if (!statistic)
+        return E_INVALIDARG;
+    const HRESULT editable = Editable();
+    if (Failed(editable))
+        return editable;
+    const auto* analysis = dynamic_cast<const CAutoVQCommonSignalAnalysis*>(statistic);
+    long code = 0;
+    if (!analysis || Failed(analysis->get_Code(code)))
+        return S_OK;
+    return AddCode(static_cast<std::uint32_t>(code), output);
+}
+
+HRESULT CAutoVQSignalAnalysisField::AddStatisticOutput(long statistic, long tradeGroup, long modifier,
+                                                       bool withCurrentPosition,
+                                                       std::shared_ptr<CAutoVQSignalAnalysisFieldOutput>& output)
+{
+    output.reset();
+    if (Host().IsExiting())
+        return E_FAIL;
+    const HRESULT editable = Editable();
+    if (Failed(editable))
+        return editable;
+    if (tradeGroup < 0 || tradeGroup > 8)
+        return S_OK;
+    std::uint32_t code = static_cast<std::uint32_t>(statistic | modifier) | kTradeGroupBits[tradeGroup];
+    if (withCurrentPosition)
+        code |= kWithCurrentPosition;
+    return AddCode(code, output);
+}
+
+HRESULT CAutoVQSignalAnalysisField::get_UseOriginalDataTradingSettings(bool& value)
+{
+    return GetFieldUseOriginalDataTrading(*this, value);
+}
+
+HRESULT CAutoVQSignalAnalysisField::put_UseOriginalDataTradingSettings(bool value)
+{
+    return PutFieldUseOriginalDataTrading(*this, value);
+}
+
+} // namespace automation

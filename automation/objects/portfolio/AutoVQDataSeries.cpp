@@ -1,0 +1,529 @@
+#include "automation/objects/portfolio/AutoVQDataSeries.h"
+
+#include "automation/AutomationHost.h"
+#include "automation/objects/PortfolioOperation.h"
+#include "automation/objects/RowCollection.h"
+#include "automation/objects/RowExists.h"
+#include "automation/objects/RowQueries.h"
+#include "automation/objects/fields/AutoVQField.h"
+#include "automation/objects/fields/AutoVQFieldFactory.h"
+#include "automation/objects/portfolio/AutoVQExchange.h"
+#include "automation/objects/portfolio/AutoVQGroup.h"
+#include "database/common/IDList.h"
+#include "database/common/MarketType.h"
+#include "database/pool/PortfolioHold.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBDataTable.h"
+#include "database/portfolio/tables/UDBDataTradingData.h"
+#include "database/portfolio/tables/UDBSeriesSet.h"
+#include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
+
+#include <cfloat>
+#include <cmath>
+
+namespace automation {
+
+namespace {
+
+using Data = CUDBDataSet;
+// Bit 0 of the Data row's flags: the series is streamed from its data source.
+constexpr long long kStreamIntraday = 0x1;
+// Bit 0 of the trading flags: the user's currency is the second of the pair.
+constexpr std::int32_t kForexCurrencySecond = 0x1;
+
+double& TradingValue(CUDBDataTradingData& data, CAutoVQDataSeries::TradingValueIndex index)
+{
+    switch (index) {
+    case CAutoVQDataSeries::kBidAskSpread:
+        return data.m_bidAskSpread;
+    case CAutoVQDataSeries::kMarginInitial:
+        return data.m_marginInitial;
+    case CAutoVQDataSeries::kMinPriceMovement:
+        return data.m_minPriceMovement;
+    case CAutoVQDataSeries::kMinPriceEquivalent:
+        return data.m_minPriceEquivalent;
+    default:
+        return data.m_marginMaint;
+    }
+}
+
+} // namespace
+
+HRESULT CAutoVQDataSeries::ReadColumn(const char* tag, const char* column, foundation::DbValue& value) const
+{
+    if (m_dataId <= 0)
+        return E_NOTIMPL;
+    database::PortfolioHold db(m_host.Databases(), tag);
+    if (!db)
+        return E_HANDLE;
+    HRESULT result = E_FAIL;
+    foundation::Guarded([&] {
+        bool found = false;
+        value = ReadFirst(*db.get(), std::string("SELECT ") + column + " FROM [Data] WHERE [Data ID] = ?", {m_dataId},
+                          &found);
+        result = found ? S_OK : E_OBJECT_REQUIRED;
+    });
+    return result;
+}
+
+HRESULT CAutoVQDataSeries::WriteColumn(const char* tag, const char* column, const foundation::DbValue& value)
+{
+    if (m_dataId <= 0)
+        return E_NOTIMPL;
+    database::PortfolioHold db(m_host.Databases(), tag);
+    if (!db)
+        return E_HANDLE;
+    HRESULT result = E_FAIL;
+    foundation::Guarded([&] {
+        bool found = false;
+        ReadFirst(*db.get(), "SELECT [Data ID] FROM [Data] WHERE [Data ID] = ?", {m_dataId}, &found);
+        if (!found) {
+            result = E_OBJECT_REQUIRED;
+            return;
+        }
+        db->Execute(std::string("UPDATE [Data] SET ") + column + " = ? WHERE [Data ID] = ?",
+                    std::vector<foundation::DbValue>{value, m_dataId});
+        result = S_OK;
+    });
+    return result;
+}
+
+HRESULT CAutoVQDataSeries::ReadText(const char* column, const char* tag, std::string& text) const
+{
+    text.clear();
+    if (m_dataId <= 0)
+        return S_OK;
+    foundation::DbValue value;
+    const HRESULT result = ReadColumn(tag, column, value);
+    if (result != S_OK && result != E_OBJECT_REQUIRED)
+        return result;
+    if (value.HasValue())
+        text = value.AsText();
+    return text.empty() ? E_OBJECT_REQUIRED : S_OK;
+}
+
+HRESULT CAutoVQDataSeries::get_DataSource(long& id) const
+{
+    id = 0;
+    foundation::DbValue value;
+    const HRESULT result = ReadColumn("VQDS:GDS", Data::kDataSourceId, value);
+    if (result == S_OK && value.HasValue())
+        id = static_cast<long>(value.AsInt());
+    return result;
+}
+
+HRESULT CAutoVQDataSeries::put_DataSource(long id)
+{
+    if (m_dataId <= 0)
+        return E_NOTIMPL;
+    // 0 stands for no source; any other id must name one of the portfolio's sources.
+    if (id < 0 || (id > 0 && !RowExists(m_host, RowKind::kDataSource, id)))
+        return E_INVALIDARG;
+    return WriteColumn("VQDS:PDS", Data::kDataSourceId, id);
+}
+
+HRESULT CAutoVQDataSeries::get_Exchange(std::shared_ptr<CAutoVQExchange>& exchange) const
+{
+    exchange.reset();
+    if (m_host.IsExiting())
+        return E_FAIL;
+    foundation::DbValue value;
+    const HRESULT result = ReadColumn("VQDS:GX", Data::kExchangeId, value);
+    if (result != S_OK)
+        return result;
+    auto made = std::make_shared<CAutoVQExchange>(m_host);
+    if (made->SetID(value.HasValue() ? static_cast<long>(value.AsInt()) : 0) != S_OK)
+        return E_FAIL;
+    exchange = std::move(made);
+    return S_OK;
+}
+
+HRESULT CAutoVQDataSeries::put_Exchange(const CAutoVQObject* exchange)
+{
+    if (m_dataId <= 0)
+        return E_NOTIMPL;
+    if (!exchange)
+        return E_INVALIDARG;
+    if (exchange->ClassId() != AutoClassId::kExchange)
+        return E_FAIL;
+    if (!RowExists(m_host, RowKind::kExchange, exchange->BoundId()))
+        return E_INVALIDARG;
+    return WriteColumn("VQDS:PX", Data::kExchangeId, exchange->BoundId());
+}
+
+HRESULT CAutoVQDataSeries::get_FirstDate(double& date) const
+{
+    date = 0.0;
+    foundation::DbValue value;
+    const HRESULT result = ReadColumn("VQDS:GFD", Data::kStartDate, value);
+    if (result == S_OK && value.HasValue())
+        date = value.AsDouble();
+    return result;
+}
+
+HRESULT CAutoVQDataSeries::get_LastDate(double& date) const
+{
+    date = 0.0;
+    foundation::DbValue value;
+    const HRESULT result = ReadColumn("VQDS:GLD", Data::kEndDate, value);
+    if (result == S_OK && value.HasValue())
+        date = value.AsDouble();
+    return result;
+}
+
+HRESULT CAutoVQDataSeries::ReadTrading(const char* tag, CUDBDataTradingData& data) const
+{
+    data.Clear();
+    if (m_dataId <= 0)
+        return E_NOTIMPL;
+    database::PortfolioHold db(m_host.Databases(), tag);
+    if (!db)
+        return E_HANDLE;
+    foundation::Guarded([&] { db->GetDataTrading(data, m_dataId, 0); });
+    return S_OK;
+}
+
+HRESULT CAutoVQDataSeries::GetTradingValue(TradingValueIndex index, double& value) const
+{
+    value = DBL_MIN;
+    CUDBDataTradingData data;
+    const HRESULT result = ReadTrading("VQDS:GTV", data);
+    if (result == S_OK)
+        value = TradingValue(data, index);
+    return result;
+}
+
+template <typename Change> HRESULT CAutoVQDataSeries::ChangeTrading(const char* tag, Change&& change)
+{
+    if (m_dataId <= 0)
+        return E_NOTIMPL;
+    database::PortfolioHold db(m_host.Databases(), tag);
+    if (!db)
+        return E_HANDLE;
+    foundation::Guarded([&] {
+        CUDBDataTradingData data;
+        db->GetDataTrading(data, m_dataId, 0);
+        if (change(data))
+            db->SetSeriesDataTrading(m_dataId, data, false);
+    });
+    return S_OK;
+}
+
+HRESULT CAutoVQDataSeries::PutTradingValue(TradingValueIndex index, double value)
+{
+    if (m_dataId > 0 && !std::isfinite(value))
+        return E_INVALIDARG;
+    return ChangeTrading("VQDS:PTV", [&](CUDBDataTradingData& data) {
+        TradingValue(data, index) = value;
+        return true;
+    });
+}
+
+HRESULT CAutoVQDataSeries::get_ForexLocalization(long& value) const
+{
+    value = 0;
+    CUDBDataTradingData data;
+    const HRESULT result = ReadTrading("VQDS:GFL", data);
+    if (result == S_OK)
+        value = (data.m_flags & kForexCurrencySecond) ? 1 : 0;
+    return result;
+}
+
+HRESULT CAutoVQDataSeries::put_ForexLocalization(long value)
+{
+    return ChangeTrading("VQDS:PFL", [&](CUDBDataTradingData& data) {
+        data.m_flags = value != 0 ? (data.m_flags | kForexCurrencySecond) : (data.m_flags & ~kForexCurrencySecond);
+        return true;
+    });
+}
+
+HRESULT CAutoVQDataSeries::get_MarketType(long& value) const
+{
+    value = 0;
+    CUDBDataTradingData data;
+    const HRESULT result = ReadTrading("VQDS:GMT", data);
+    if (result == S_OK)
+        value = data.m_marketType;
+    return result;
+}
+
+HRESULT CAutoVQDataSeries::put_MarketType(long value)
+{
+    if (m_dataId > 0 && (value < kMarketUnknown || value > kHighestMarketType))
+        return E_INVALIDARG;
+    return ChangeTrading("VQDS:PMT", [&](CUDBDataTradingData& data) {
+        if (data.m_marketType == value)
+            return false;
+        data.m_marketType = static_cast<std::int16_t>(value & 0xFFFF);
+        return true;
+    });
+}
+
+HRESULT CAutoVQDataSeries::get_Name(std::string& name) const
+{
+    return ReadText(Data::kName, "VQDS:GN", name);
+}
+
+HRESULT CAutoVQDataSeries::put_Name(const std::string& name)
+{
+    if (m_dataId <= 0)
+        return E_NOTIMPL;
+    if (name.empty() || !FitsColumn(name, kMaxSeriesNameLength))
+        return E_INVALIDARG;
+    const HRESULT result = WriteColumn("VQDS:PN", Data::kName, name);
+    if (result == S_OK)
+        foundation::App().NotifySeriesChanged(m_dataId, 0, kNameChanged, foundation::DateTime(0.0),
+                                              foundation::DateTime(0.0), 0);
+    return result;
+}
+
+HRESULT CAutoVQDataSeries::get_PeriodType(long& type) const
+{
+    type = 1;
+    foundation::DbValue value;
+    const HRESULT result = ReadColumn("VQDS:GPT", Data::kPeriodFlags, value);
+    if (result == S_OK) {
+        database::PortfolioHold db(m_host.Databases(), "VQDS:GPT");
+        if (db)
+            type = db->GetPeriodType(static_cast<std::int32_t>(value.AsInt()));
+    }
+    return result;
+}
+
+HRESULT CAutoVQDataSeries::get_PeriodWidth(short& minutes) const
+{
+    minutes = 0;
+    foundation::DbValue value;
+    const HRESULT result = ReadColumn("VQDS:GPW", Data::kPeriodFlags, value);
+    if (result == S_OK) {
+        database::PortfolioHold db(m_host.Databases(), "VQDS:GPW");
+        if (db)
+            minutes = static_cast<short>(db->GetPeriodMinutes(static_cast<std::int32_t>(value.AsInt())));
+    }
+    return result;
+}
+
+HRESULT CAutoVQDataSeries::get_StreamIntradayData(bool& value) const
+{
+    value = false;
+    foundation::DbValue flags;
+    const HRESULT result = ReadColumn("VQDS:GSID", Data::kFlags, flags);
+    if (result == S_OK && flags.HasValue())
+        value = (flags.AsInt() & kStreamIntraday) != 0;
+    return result;
+}
+
+HRESULT CAutoVQDataSeries::put_StreamIntradayData(bool value)
+{
+    foundation::DbValue flags;
+    const HRESULT read = ReadColumn("VQDS:PSID", Data::kFlags, flags);
+    if (read != S_OK)
+        return read;
+    const long long stored = flags.HasValue() ? flags.AsInt() : 0;
+    return WriteColumn("VQDS:PSID", Data::kFlags, value ? (stored | kStreamIntraday) : (stored & ~kStreamIntraday));
+}
+
+HRESULT CAutoVQDataSeries::get_Symbol(std::string& symbol) const
+{
+    return ReadText(Data::kTicker, "VQDS:GS", symbol);
+}
+
+HRESULT CAutoVQDataSeries::put_Symbol(const std::string& symbol)
+{
+    if (m_dataId <= 0)
+        return E_NOTIMPL;
+    if (symbol.empty() || !FitsColumn(symbol, kMaxSymbolLength))
+        return E_INVALIDARG;
+    long found = 0;
+    {
+        database::PortfolioHold db(m_host.Databases(), "VQDS:PS");
+        if (!db)
+            return E_HANDLE;
+        const bool read = foundation::Guarded([&] {
+            const std::int32_t period = db->GetPeriodFlags(m_dataId, 0);
+            found = db->FindOrAddSeries(symbol, period, false);
+        });
+        if (!read)
+            return E_FAIL;
+    }
+    if (found > 0)
+        return found == m_dataId ? S_OK : E_INVALIDARG;
+    const HRESULT result = WriteColumn("VQDS:PS", Data::kTicker, symbol);
+    if (result == S_OK)
+        foundation::App().NotifySeriesChanged(m_dataId, 0, kNameChanged, foundation::DateTime(0.0),
+                                              foundation::DateTime(0.0), 0);
+    return result;
+}
+
+HRESULT CAutoVQDataSeries::get_TotalSamples(long& count) const
+{
+    count = -1;
+    if (m_dataId <= 0)
+        return E_NOTIMPL;
+    database::PortfolioHold db(m_host.Databases(), "VQDS:GTS");
+    if (!db)
+        return E_HANDLE;
+    count = foundation::GuardedOr(-1L, [&] {
+        CUDBSeriesSet set(db.get(), m_dataId, 0);
+        return static_cast<long>(set.GetRowCount());
+    });
+    return count > 0 ? S_OK : E_FAIL;
+}
+
+HRESULT CAutoVQDataSeries::get_LastImportFilePath(std::string& path) const
+{
+    path.clear();
+    foundation::DbValue value;
+    const HRESULT result = ReadColumn("VQDS:GLIFP", Data::kLastFilePath, value);
+    if (result == S_OK && value.HasValue())
+        path = value.AsText();
+    return result;
+}
+
+HRESULT CAutoVQDataSeries::put_LastImportFilePath(const std::string& path)
+{
+    if (m_dataId > 0 && !FitsColumn(path, kMaxFilePathLength))
+        return E_INVALIDARG;
+    return WriteColumn("VQDS:PLIFP", Data::kLastFilePath, path);
+}
+
+HRESULT CAutoVQDataSeries::get_LastImportFileDate(double& date) const
+{
+    date = 0.0;
+    foundation::DbValue value;
+    const HRESULT result = ReadColumn("VQDS:GLIFD", Data::kLastFileTime, value);
+    if (result == S_OK && value.HasValue())
+        date = value.AsDouble();
+    return result;
+}
+
+HRESULT CAutoVQDataSeries::put_LastImportFileDate(double date)
+{
+    if (m_dataId > 0 && !foundation::DateTime(date).IsValid())
+        return E_INVALIDARG;
+    return WriteColumn("VQDS:PLIFD", Data::kLastFileTime, foundation::DbValue::Date(date));
+}
+
+HRESULT CAutoVQDataSeries::get_ParentGroups(std::shared_ptr<CAutoVQGroupCollection>& groups) const
+{
+    return BuildListedCollection(
+        m_host, "VQDS:GPG", m_dataId,
+        [&](CUDBDatabase& db, CIDList& ids) { db.GetSeriesGroupIds(m_dataId, ids, false); }, &CAutoVQGroup::SetID,
+        groups);
+}
+
+HRESULT CAutoVQDataSeries::Delete()
+{
+    // The portfolio would report the deletion of a series that is not there.
+    if (m_dataId > 0 && !RowExists(m_host, RowKind::kSeries, m_dataId))
+        return E_OBJECT_REQUIRED;
+    return RunPortfolioOperation(m_host, "VQDS:DEL", m_dataId,
+                                 [&](CUDBDatabase& db) { return db.DeleteSeries(m_dataId, 0, true); });
+}
+
+HRESULT CAutoVQDataSeries::RemoveDateRange(double start, double end)
+{
+    // 0.0 stands for an open end; anything else must be a date.
+    for (const double bound : {start, end})
+        if (bound != 0.0 && !foundation::DateTime(bound).IsValid())
+            return m_dataId > 0 ? E_INVALIDARG : E_NOTIMPL;
+    return RunPortfolioOperation(m_host, "VQDS:RDR", m_dataId, [&](CUDBDatabase& db) {
+        return db.DeleteSeriesValuesInRange(m_dataId, 0, foundation::DateTime(start), foundation::DateTime(end), 0,
+                                            true);
+    });
+}
+
+HRESULT CAutoVQDataSeries::GetID(long& id) const
+{
+    id = m_dataId;
+    return S_OK;
+}
+
+HRESULT CAutoVQDataSeries::SetID(long id)
+{
+    m_dataId = id;
+    return id < 0 ? E_FAIL : S_OK;
+}
+
+HRESULT CAutoVQDataSeries::get_BuyAndHoldAnalysis(std::shared_ptr<CAutoVQFieldAnalysis>& analysis)
+{
+    analysis.reset();
+    if (m_host.IsExiting())
+        return E_FAIL;
+    if (m_dataId <= 0)
+        return E_NOTIMPL;
+    if (m_buyAndHoldAnalysis) {
+        analysis = m_buyAndHoldAnalysis;
+        return S_OK;
+    }
+    long dateField = 0;
+    {
+        database::PortfolioHold db(m_host.Databases(), "VQDS:GBHA");
+        if (!db)
+            return E_HANDLE;
+        dateField = foundation::GuardedOr(0L, [&] { return db->FindSeriesFieldId(m_dataId, "Date", true); });
+    }
+    m_buyAndHoldAnalysis = MakeSignalAnalysisObject(m_host);
+    if (!m_buyAndHoldAnalysis || Failed(m_buyAndHoldAnalysis->SetFieldID(dateField)))
+        return E_FAIL;
+    analysis = m_buyAndHoldAnalysis;
+    return S_OK;
+}
+
+HRESULT CAutoVQDataSeries::get_ForexConversionDataSeries(std::shared_ptr<CAutoVQDataSeries>& series) const
+{
+    series.reset();
+    if (m_host.IsExiting())
+        return E_FAIL;
+    foundation::DbValue value;
+    const HRESULT result = ReadColumn("VQDS:GFCDS", Data::kBaseConversionDataId, value);
+    if (result != S_OK)
+        return result;
+    const long id = value.HasValue() ? static_cast<long>(value.AsInt()) : 0;
+    if (id == 0)
+        return S_OK;
+    auto made = std::make_shared<CAutoVQDataSeries>(m_host);
+    if (made->SetID(id) != S_OK)
+        return E_FAIL;
+    series = std::move(made);
+    return S_OK;
+}
+
+HRESULT CAutoVQDataSeries::SetForexConversionDataSeries(const CAutoVQObject* series)
+{
+    if (m_dataId <= 0)
+        return E_NOTIMPL;
+    if (series && series->ClassId() != AutoClassId::kDataSeries)
+        return E_FAIL;
+    // A series converts through another one that exists, never through itself.
+    const long other = series ? series->BoundId() : 0;
+    if (other != 0 && (other == m_dataId || !RowExists(m_host, RowKind::kSeries, other)))
+        return E_INVALIDARG;
+    return WriteColumn("VQDS:SFCDS", Data::kBaseConversionDataId, series ? series->BoundId() : 0L);
+}
+
+HRESULT CAutoVQDataSeriesCollection::FindByName(const std::string& name, ItemPtr& item)
+{
+    item.reset();
+    if (name.empty())
+        return E_INVALIDARG;
+    std::vector<long> tickerIds;
+    std::vector<long> nameIds;
+    {
+        database::PortfolioHold db(m_host.Databases(), "VQDSC:F");
+        if (!db)
+            return E_HANDLE;
+        foundation::Guarded(
+            [&] { tickerIds = ReadIds(*db.get(), "SELECT [Data ID] FROM [Data] WHERE [Ticker] = ?", {name}); });
+        foundation::Guarded(
+            [&] { nameIds = ReadIds(*db.get(), "SELECT [Data ID] FROM [Data] WHERE [Name] = ?", {name}); });
+    }
+    if (!tickerIds.empty() && FindItemByIds(tickerIds, item) == S_OK)
+        return S_OK;
+    if (!nameIds.empty() && FindItemByIds(nameIds, item) == S_OK)
+        return S_OK;
+    return E_SUBSCRIPT_OUT_OF_RANGE;
+}
+
+} // namespace automation

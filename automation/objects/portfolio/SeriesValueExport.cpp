@@ -1,0 +1,177 @@
+#include "automation/objects/portfolio/SeriesValueExport.h"
+
+#include "automation/AutomationHost.h"
+#include "database/common/FieldTypes.h"
+#include "database/pool/PortfolioHold.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "foundation/Guarded.h"
+#include "foundation/dao/DaoRecordset.h"
+#include "foundation/text/KStringPtrList.h"
+#include "foundation/time/DateTime.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <filesystem>
+
+namespace automation {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// "[Type]" of a field without a value column; "[Pending Update Type]" of a column to drop.
+constexpr long kTypeNoColumn = 10;
+constexpr long kPendingDrop = 3;
+
+// The files of a work directory that the program itself writes.
+constexpr std::array<const char*, 6> kWorkDirectoryFiles = {"BWVQPort.mdb", "BWVQMain.mdb", "Orvanta.lock",
+                                                            "BWVQWork.vqw", "BWVQSeed.mdb", "BWVQSeed.vqw"};
+constexpr std::array<const char*, 4> kJournalSuffixes = {"", "-wal", "-shm", "-journal"};
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+bool EndsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// A database (any ".mdb" with its journals), a workspace or the lock file, by name.
+bool IsProgramFileName(const std::string& name)
+{
+    const std::string lower = Lower(name);
+    if (lower == "orvanta.lock" || EndsWith(lower, ".vqw"))
+        return true;
+    for (const char* suffix : kJournalSuffixes)
+        if (EndsWith(lower, std::string(".mdb") + suffix))
+            return true;
+    return false;
+}
+
+bool IsSameAsWorkDirectoryFile(const AutomationHost& host, const fs::path& target)
+{
+    std::error_code error;
+    if (!fs::exists(target, error))
+        return false;
+    const fs::path folder = host.GetWorkDirectory();
+    for (const char* name : kWorkDirectoryFiles)
+        for (const char* suffix : kJournalSuffixes) {
+            const fs::path own = folder / (std::string(name) + suffix);
+            if (fs::exists(own, error) && fs::equivalent(own, target, error))
+                return true;
+        }
+    return false;
+}
+
+// One Fields row as the listings read it.
+struct FieldRow {
+    std::string name;
+    long long type = 0;
+    long long origin = 0;
+    long long pending = 0;
+};
+
+// Calls visit with each field row of the series or group in table order. Throws.
+template <typename Visit> void WalkFieldRows(CDaoDatabase& database, bool ofGroup, long id, Visit&& visit)
+{
+    CDaoRecordset set(&database);
+    set.m_filterParams = {id};
+    set.Open(kScan, std::string("SELECT [Name], [Type], [Origin Flags], [Pending Update Type] FROM [Fields] WHERE ") +
+                        (ofGroup ? "[Group ID]" : "[Data ID]") + " = ? ORDER BY rowid");
+    for (; !set.IsEOF(); set.MoveNext())
+        visit(FieldRow{set.GetFieldVariantByIndex(0).AsText(), set.GetFieldVariantByIndex(1).AsInt(),
+                       set.GetFieldVariantByIndex(2).AsInt(), set.GetFieldVariantByIndex(3).AsInt()});
+    set.Close();
+}
+
+// E_PENDING when a raw data field waits for a column update. Throws.
+HRESULT ListRawFieldNames(CDaoDatabase& database, bool ofGroup, long id, std::vector<std::string>& names)
+{
+    bool pending = false;
+    WalkFieldRows(database, ofGroup, id, [&](const FieldRow& row) {
+        if (row.type == kTypeNoColumn || row.pending == kPendingDrop || !(row.origin & kOriginRawData))
+            return;
+        if (row.pending != 0)
+            pending = true;
+        else
+            names.push_back(row.name);
+    });
+    return pending ? E_PENDING : S_OK;
+}
+
+} // namespace
+
+std::vector<std::string> ListFieldNames(CDaoDatabase& database, bool ofGroup, long id, bool rawOnly)
+{
+    std::vector<std::string> names;
+    WalkFieldRows(database, ofGroup, id, [&](const FieldRow& row) {
+        if (row.type == kTypeNoColumn || (row.origin & kOriginFixed) || row.pending == kPendingDrop ||
+            (rawOnly && !(row.origin & kOriginRawData)))
+            return;
+        names.push_back(row.name);
+    });
+    return names;
+}
+
+HRESULT ResolveExportTarget(const AutomationHost& host, const std::string& file, std::string& path)
+{
+    path.clear();
+    if (file.empty())
+        return E_INVALIDARG;
+    for (const char c : file)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return E_INVALIDARG;
+    fs::path target(file);
+    if (file.find('/') == std::string::npos) {
+        if (file == "." || file == ".." || host.GetWorkDirectory().empty())
+            return E_INVALIDARG;
+        target = fs::path(host.GetWorkDirectory()) / file;
+    } else if (!target.is_absolute()) {
+        // Relative to what? The server's own folder means nothing to the client.
+        return E_INVALIDARG;
+    }
+    std::error_code error;
+    const fs::path resolved = fs::weakly_canonical(target, error);
+    if (error || resolved.filename().empty() || IsProgramFileName(resolved.filename().string()) ||
+        IsProgramFileName(target.filename().string()) || IsSameAsWorkDirectoryFile(host, resolved))
+        return E_INVALIDARG;
+    if (fs::is_directory(resolved, error) || !fs::is_directory(resolved.parent_path(), error))
+        return E_INVALIDARG;
+    path = resolved.string();
+    return S_OK;
+}
+
+HRESULT ExportValues(AutomationHost& host, const char* tag, long dataId, long groupId, const std::string& file,
+                     ExportColumns columns, const std::vector<std::string>& names, double start, double end)
+{
+    std::string path;
+    if (const HRESULT target = ResolveExportTarget(host, file, path); target != S_OK)
+        return target;
+    database::PortfolioHold db(host.Databases(), tag);
+    if (!db)
+        return E_HANDLE;
+    CKStringPtrList list(names.begin(), names.end());
+    if (columns != ExportColumns::kGiven) {
+        std::vector<std::string> raw;
+        HRESULT listed = S_OK;
+        // A failed read is reported; what was read counts.
+        foundation::Guarded([&] {
+            listed = ListRawFieldNames(*db.get(), groupId != 0 && dataId == 0, dataId != 0 ? dataId : groupId, raw);
+        });
+        if (listed != S_OK)
+            return listed;
+        if (raw.empty() && columns == ExportColumns::kRawOfSeries)
+            return E_OBJECT_REQUIRED;
+        list.assign(raw.begin(), raw.end());
+    }
+    const bool written = foundation::GuardedOr(false, [&] {
+        return db->ExportData(dataId, groupId, path, list, foundation::DateTime(start), foundation::DateTime(end));
+    });
+    return written ? S_OK : E_FAIL;
+}
+
+} // namespace automation

@@ -1,0 +1,156 @@
+#include "dialogs/optimisation/prediction/OptimalAdvancedDialog.h"
+
+#include "dialogs/common/DialogServices.h"
+#include "dialogs/common/widgets/NumberEntry.h"
+#include "fieldmodel/edit/FieldEdit.h"
+#include "foundation/text/StringHelpers.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <array>
+#include <cmath>
+
+namespace dialogs {
+
+namespace {
+
+struct SignalKind {
+    const char* text;
+    short type;
+};
+constexpr std::array<SignalKind, 5> kKinds = {{{"Analog Value Signal", 4},
+                                               {"Thresholded Analog Signal", 1},
+                                               {"Maximum Profit Signal", 2},
+                                               {"(Version 3.0 Analog Signal)", 8},
+                                               {"(Version 1.0/1.1 Analog Signal)", 0}}};
+constexpr short kDefaultType = 4;
+constexpr double kShownNoise = 10.0;
+
+QString number(double value)
+{
+    return QString::fromStdString(foundation::FormatDouble(value, 15, true));
+}
+
+} // namespace
+
+int COptimalAdvancedDialog::ItemOfType(short type)
+{
+    switch (type & 0xF) {
+    case 0:
+        return 4;
+    case 1:
+        return 1;
+    case 2:
+        return 2;
+    case 8:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+short COptimalAdvancedDialog::TypeOfItem(int item)
+{
+    if (item < 0 || item >= static_cast<int>(kKinds.size()))
+        return kDefaultType;
+    return kKinds[static_cast<std::size_t>(item)].type;
+}
+
+COptimalAdvancedDialog::COptimalAdvancedDialog(CFieldEdit& edit, DialogServices& dialogs, QWidget* parent)
+    : QDialog(parent), m_edit(edit), m_dialogs(dialogs)
+{
+    setWindowTitle("Optimal Signal Advanced Settings");
+    Controls& c = m_controls;
+    c.type = new QComboBox(this);
+    c.noiseCheck = new QCheckBox("Add random noise to signal:", this);
+    c.noise = new NumberEntry(NumberColumn::Double, this);
+    // The noise has its own check and message: anything but a percentage above 0 is out of range.
+    c.noise->SetOwnCheck(true);
+    c.percent = new QLabel("%", this);
+    auto* grid = new QGridLayout;
+    grid->addWidget(new QLabel("Optimal Signal Type:", this), 0, 0);
+    grid->addWidget(c.type, 0, 1, 1, 2);
+    grid->addWidget(c.noiseCheck, 1, 0);
+    grid->addWidget(c.noise, 1, 1);
+    grid->addWidget(c.percent, 1, 2);
+    auto* buttons =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &COptimalAdvancedDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &COptimalAdvancedDialog::reject);
+    connect(c.noiseCheck, &QCheckBox::clicked, this, [this] { UpdateNoiseControls(); });
+    // Up goes to the next whole percent; down to the previous one, and below 1 it halves.
+    c.noise->onStep = [noise = c.noise](int delta) {
+        const double value = noise->ValueOr(0);
+        double next = 0.0;
+        if (delta > 0)
+            next = std::floor(value) + 1.0;
+        else
+            next = value > 1.0 ? std::ceil(value) - 1.0 : value / 2.0;
+        noise->SetText(number(next));
+    };
+}
+
+void COptimalAdvancedDialog::showEvent(QShowEvent* event)
+{
+    if (!m_initialized)
+        Initialize();
+    QDialog::showEvent(event);
+}
+
+void COptimalAdvancedDialog::Initialize()
+{
+    m_initialized = true;
+    Controls& c = m_controls;
+    for (const SignalKind& kind : kKinds)
+        c.type->addItem(kind.text);
+    const CFieldOutputEdit* output = m_edit.GetCurrentOutput();
+    c.type->setCurrentIndex(ItemOfType(output ? output->m_optimalType : 0));
+    const bool noisy = output && output->m_optimalNoise != 0.0;
+    c.noiseCheck->setChecked(noisy);
+    c.noise->SetText(number(noisy ? output->m_optimalNoise : kShownNoise));
+    UpdateNoiseControls();
+    if (m_edit.m_inUseBySolutionService)
+        for (QWidget* w : std::initializer_list<QWidget*>{c.type, c.percent, c.noise, c.noiseCheck})
+            w->setEnabled(false);
+}
+
+void COptimalAdvancedDialog::UpdateNoiseControls()
+{
+    const bool on = m_controls.noiseCheck->isChecked() && !m_edit.m_inUseBySolutionService;
+    m_controls.noise->setEnabled(on);
+    m_controls.percent->setEnabled(on);
+}
+
+void COptimalAdvancedDialog::accept()
+{
+    if (!CheckNumberEntries(this, &m_dialogs, windowTitle().toStdString()))
+        return;
+    const short type = TypeOfItem(m_controls.type->currentIndex());
+    double noise = 0.0;
+    if (m_controls.noiseCheck->isChecked()) {
+        noise = m_controls.noise->ValueOr(0);
+        if (!(noise > 0.0)) {
+            m_dialogs.Warn(this, "Noise Percentage Out Of Range",
+                           "The noise percentage must be above 0%.\n\nIt is typically set to 10% or less when it is "
+                           "used.");
+            return;
+        }
+    }
+    if (CFieldOutputEdit* output = m_edit.GetCurrentOutput()) {
+        if (output->SetOptimalSignalType(type))
+            m_edit.SetChangeLevel(kChangeReprocess);
+        if (output->SetOptimalSignalNoise(noise))
+            m_edit.SetChangeLevel(kChangeReprocess);
+    }
+    QDialog::accept();
+}
+
+} // namespace dialogs

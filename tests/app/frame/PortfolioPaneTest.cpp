@@ -1,0 +1,168 @@
+// The portfolio pane in the started program: the frame hands it the program's change notices from
+// any thread, its loading steps, the user's input and the selection; the import takes its group.
+
+#include "AppTestFixture.h"
+#include "userpath/UserPath.h"
+
+#include "app/frame/FrameCommands.h"
+#include "app/frame/PortfolioPane.h"
+#include "app/services/ShellServices.h"
+#include "app/setup/ImportSetup.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "dialogs/import/ImportSheet.h"
+#include "import/manager/ImportManager.h"
+#include "processing/services/NotificationCenter.h"
+#include "views/panes/portfolio/PortfolioTreeWindow.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+#include <thread>
+
+namespace apptest {
+namespace {
+
+constexpr int kEventWaitMs = 10000;
+
+bool WaitFor(const std::function<bool()>& condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < kEventWaitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return condition();
+}
+
+class PortfolioPaneAsTheUserSeesIt : public userpath::UserPathTest {};
+
+class PortfolioPaneInTheProgram : public StartedProgram {
+protected:
+    app::PortfolioPane& Pane()
+    {
+        app::PortfolioPane* pane = Frame().PortfolioPaneWindow();
+        EXPECT_NE(pane, nullptr);
+        return *pane;
+    }
+    views::CPortfolioTreeWindow& Tree() { return Pane().Tree(); }
+    // A group under the root, made through the portfolio and shown after the pane reloads.
+    long AddGroup(const std::string& name)
+    {
+        CUDBDatabase* db = m_program->App().Pool()->AcquirePortfolioDatabase("TEST:G", 0);
+        const long id = db->AddGroup(name, 1);
+        m_program->App().Pool()->ReleaseDatabase("TEST:G", db);
+        return id;
+    }
+    int RowOfGroup(long group)
+    {
+        for (int r = 3; r < Tree().Model().RowCount(); ++r)
+            if (Tree().GetRowGroupId(r) == group && Tree().GetRowSeriesId(r) == 0)
+                return r;
+        return -1;
+    }
+};
+
+TEST_F(PortfolioPaneInTheProgram, TheFrameLoadsThePortfolioIntoThePaneStepByStep)
+{
+    EXPECT_EQ(Pane().Caption(), "My Portfolio");
+    ASSERT_TRUE(WaitFor([&] { return !Tree().IsLoading(); })) << "the frame runs the posted loading steps";
+    EXPECT_EQ(Tree().Model().Row(3).tree.text, "My Portfolio");
+    EXPECT_EQ(Tree().Model().Row(0).tree.text, " Portfolio View");
+}
+
+TEST_F(PortfolioPaneInTheProgram, NoticesOfAnyThreadReachTheTreeThroughTheFrame)
+{
+    ASSERT_TRUE(WaitFor([&] { return !Tree().IsLoading(); }));
+    const long group = AddGroup("Energy"); // the portfolio announces the new group
+    std::thread worker([&] {
+        m_program->App().Services().NotifySeriesChanged(0, 1, 0x2000000, foundation::DateTime::Null(),
+                                                        foundation::DateTime::Null(), 0);
+    });
+    worker.join();
+    EXPECT_TRUE(Tree().Notices().m_rebuildNeeded) << "the worker's notice was recorded";
+    // The pending-updates request rebuilds the tree on the main thread.
+    ASSERT_TRUE(WaitFor([&] { return RowOfGroup(group) > 0; }));
+    EXPECT_FALSE(Tree().Notices().m_rebuildNeeded);
+
+    // Streaming starting runs the pane's live date; stopping ends it.
+    std::thread streaming([&] { m_program->App().Services().SetProcessingState(5); });
+    streaming.join();
+    ASSERT_TRUE(WaitFor([&] { return Tree().IsLiveTimerRunning(); }));
+    m_program->App().Services().SetProcessingState(6);
+    EXPECT_FALSE(Tree().IsLiveTimerRunning());
+}
+
+TEST_F(PortfolioPaneAsTheUserSeesIt, TheFramesDayCommandsMoveThePanesDisplayDate)
+{
+    views::CPortfolioTreeWindow& tree = PortfolioTree();
+    const foundation::DateTime today = foundation::DateTime::Now().DatePart();
+    ASSERT_TRUE(Trigger(app::kCmdViewPreviousDay));
+    ASSERT_TRUE(Trigger(app::kCmdViewPreviousDay));
+    EXPECT_EQ(tree.DisplayDate(), today - 2.0);
+    ASSERT_TRUE(Trigger(app::kCmdViewNextDay));
+    EXPECT_EQ(tree.DisplayDate(), today - 1.0);
+    ASSERT_TRUE(Trigger(app::kCmdViewToday));
+    EXPECT_EQ(tree.DisplayDate(), today);
+    EXPECT_TRUE(Action(app::kCmdExportData)->isEnabled());
+    // Cut and Paste act in the pane's name editor only while the pane has the focus.
+    EXPECT_FALSE(Action(app::kCmdEditPaste)->isEnabled());
+}
+
+TEST_F(PortfolioPaneInTheProgram, KeysAndMouseEventsCountAsPendingInputForAMoment)
+{
+    EXPECT_FALSE(Frame().IsUserInputPending());
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    QCoreApplication::sendEvent(&Frame(), &key);
+    EXPECT_TRUE(Frame().IsUserInputPending());
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_FALSE(Frame().IsUserInputPending());
+}
+
+TEST_F(PortfolioPaneAsTheUserSeesIt, ImportDataTakesTheGroupSelectedInThePane)
+{
+    // A subgroup of the portfolio from the pane's menu, its name typed into the box that asks.
+    const userpath::DialogWatch ask = WhenOpens<QInputDialog>([](QInputDialog& box) {
+        userpath::TypeInto(box.findChild<QLineEdit*>(), "Energy");
+        userpath::Click(box.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok));
+    });
+    ASSERT_TRUE(ChoosePaneMenuItem(0, 1, views::CPortfolioTreeWindow::kCmdAddSubgroup));
+    EXPECT_TRUE(ask.Ran());
+    ASSERT_TRUE(WaitUntilIdle());
+    const long energy = GroupId("Energy");
+    ASSERT_GT(energy, 1);
+    ASSERT_TRUE(ClickPortfolioRow(0, energy));
+    EXPECT_EQ(Frame().GetCurrentSelection(true).groupId, energy);
+
+    // The frame's command opens the wizard on the selected group.
+    std::string target;
+    const userpath::DialogWatch wizard = WhenOpens<dialogs::CImportSheet>([&](dialogs::CImportSheet& sheet) {
+        target = sheet.GetTargetGroupName();
+        userpath::Click(sheet.CancelButton());
+    });
+    ASSERT_TRUE(Trigger(app::kCmdImportData));
+    EXPECT_TRUE(wizard.Ran());
+    EXPECT_EQ(target, "Energy");
+
+    // A file imported for "the selected group" lands in Energy.
+    const long xyz = ImportTextSeries("XYZ", "Date,Open,High,Low,Close,Volume\n"
+                                             "01/02/2025,10,11,9,10.5,1000\n"
+                                             "01/03/2025,10.5,12,10,11.5,1200\n");
+    ASSERT_GT(xyz, 0);
+    CUDBDatabase* db = App().Pool()->AcquirePortfolioDatabase("TEST:M", 0);
+    ASSERT_NE(db, nullptr);
+    CIDList members;
+    db->GetGroupSeriesIds(energy, members, false);
+    App().Pool()->ReleaseDatabase("TEST:M", db);
+    EXPECT_EQ(members.size(), 1u);
+    EXPECT_GT(PortfolioRow(xyz, energy), 0);
+}
+
+} // namespace
+} // namespace apptest

@@ -1,0 +1,284 @@
+#include "AppTestFixture.h"
+
+#include "app/platform/WorkDirectoryLock.h"
+#include "app/services/ShellServices.h"
+
+#include <algorithm>
+#include <fstream>
+
+namespace apptest {
+namespace {
+
+using app::DialogServices;
+
+class WorkDirectory : public testing::Test {
+protected:
+    void SetUp() override { m_scratch = ScratchFolder("orvanta-wd-"); }
+    void TearDown() override { fs::remove_all(m_scratch); }
+    fs::path DefaultWork() const { return m_scratch / "data/orvanta/Work"; }
+    static bool HasDatabases(const fs::path& folder)
+    {
+        return fs::is_regular_file(folder / "BWVQMain.mdb") && fs::is_regular_file(folder / "BWVQPort.mdb");
+    }
+    fs::path m_scratch;
+};
+
+TEST_F(WorkDirectory, FirstStartOffersTheDefaultFolderCreatesItWithTheSeedAndTheSecondStartReopensIt)
+{
+    {
+        TestProgram program(m_scratch);
+        program.m_dialogs->QueueAnswer(DialogServices::Answer::Yes);
+        ASSERT_TRUE(program.App().InitInstance());
+        ASSERT_EQ(program.m_dialogs->CountTitled("Choose a Work Directory"), 1);
+        EXPECT_NE(program.m_dialogs->Boxes()[0].text.find(DefaultWork().string()), std::string::npos);
+        EXPECT_TRUE(program.App().IsWorkDirectoryOpen());
+        EXPECT_EQ(program.App().GetWorkDirectory(), DefaultWork().string() + "/");
+        EXPECT_TRUE(HasDatabases(DefaultWork()));
+        EXPECT_EQ(fs::status(DefaultWork()).permissions() & (fs::perms::group_all | fs::perms::others_all),
+                  fs::perms::none)
+            << "the work directory is its owner's only";
+        EXPECT_EQ(program.m_profile->GetString("Settings", "Work 4.0"), DefaultWork().string() + "/");
+        EXPECT_TRUE(program.Frame().IsInterfaceReady());
+        EXPECT_EQ(program.App().RecentWorkDirectories(), std::vector<std::string>{DefaultWork().string() + "/"});
+    }
+    TestProgram second(m_scratch);
+    ASSERT_TRUE(second.App().InitInstance());
+    EXPECT_TRUE(second.m_dialogs->Boxes().empty()) << "no question on the second start";
+    EXPECT_EQ(second.App().GetWorkDirectory(), DefaultWork().string() + "/");
+    EXPECT_TRUE(second.App().IsWorkDirectoryOpen());
+}
+
+TEST_F(WorkDirectory, FirstStartCanChooseAnotherFolderOrEnd)
+{
+    {
+        TestProgram program(m_scratch);
+        program.m_dialogs->QueueAnswer(DialogServices::Answer::Cancel);
+        EXPECT_FALSE(program.App().InitInstance());
+        EXPECT_EQ(program.App().ExitCode(), 0) << "the user's choice, not a failure";
+        EXPECT_FALSE(fs::exists(DefaultWork()));
+        EXPECT_EQ(program.App().Frame(), nullptr);
+    }
+    const fs::path chosen = m_scratch / "Chosen Work";
+    TestProgram program(m_scratch);
+    program.m_dialogs->QueueAnswer(DialogServices::Answer::No);
+    program.m_dialogs->QueueChoice(chosen.string());
+    ASSERT_TRUE(program.App().InitInstance());
+    EXPECT_EQ(program.App().GetWorkDirectory(), chosen.string() + "/");
+    EXPECT_TRUE(HasDatabases(chosen));
+    EXPECT_EQ(program.m_profile->GetString("Settings", "Work 4.0"), chosen.string() + "/");
+}
+
+TEST_F(WorkDirectory, TheNewestStoredFolderWinsAndAVanishedOneFallsBackToTheDefault)
+{
+    const fs::path older = m_scratch / "Older";
+    fs::create_directories(older);
+    {
+        TestProgram program(m_scratch);
+        program.m_profile->SetString("Settings", "Work 3.1", older.string());
+        program.m_profile->SetString("Settings", "Work 2.1", (m_scratch / "Oldest").string());
+        ASSERT_TRUE(program.App().InitInstance());
+        EXPECT_EQ(program.App().GetWorkDirectory(), older.string() + "/");
+        EXPECT_FALSE(program.m_profile->Contains("Settings", "Work 4.0")) << "an older version's folder is not copied";
+    }
+    fs::remove_all(older);
+    TestProgram program(m_scratch);
+    ASSERT_TRUE(program.App().InitInstance());
+    EXPECT_EQ(program.App().GetWorkDirectory(), DefaultWork().string() + "/");
+    EXPECT_EQ(program.m_profile->GetString("Settings", "Work 4.0"), DefaultWork().string() + "/");
+}
+
+TEST_F(WorkDirectory, ASecondCopyOnTheSameWorkDirectoryIsRefusedWithAClearMessage)
+{
+    const fs::path work = m_scratch / "Shared";
+    TestProgram first(m_scratch, {"--work-dir", work.string()});
+    ASSERT_TRUE(first.App().InitInstance());
+    const auto portfolioWritten = fs::last_write_time(work / "BWVQPort.mdb");
+
+    TestProgram second(m_scratch, {"--work-dir", work.string()});
+    second.m_dialogs->QueueAnswer(DialogServices::Answer::Cancel);
+    EXPECT_FALSE(second.App().InitInstance());
+    EXPECT_FALSE(second.App().IsWorkDirectoryOpen());
+    EXPECT_NE(second.App().ExitCode(), 0);
+    const auto& boxes = second.m_dialogs->Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].title, "Work Directory in Use");
+    EXPECT_EQ(boxes[0].text.rfind("Another copy of Orvanta is currently open.\n\nThe following Orvanta work directory "
+                                  "is currently in use:\n" +
+                                      work.string() +
+                                      "/\n\nWork directories can only be used by one copy of Orvanta "
+                                      "at a time.",
+                                  0),
+              0u)
+        << boxes[0].text;
+    EXPECT_EQ(boxes[1].text, "Orvanta was not able to open the current Work directory.\n\nIt is now going to close.");
+    EXPECT_EQ(fs::last_write_time(work / "BWVQPort.mdb"), portfolioWritten) << "the second copy wrote nothing";
+    EXPECT_TRUE(first.App().IsWorkDirectoryOpen());
+}
+
+// A portfolio file the database engine does not recognise: compacting is offered; Cancel ends
+// the start, Yes tries it and, when it cannot help, the user may pick another folder.
+TEST_F(WorkDirectory, ADamagedPortfolioOffersCompactingFirst)
+{
+    const fs::path work = m_scratch / "Damaged";
+    {
+        TestProgram program(m_scratch, {"--work-dir", work.string()});
+        ASSERT_TRUE(program.App().InitInstance());
+    }
+    for (const char* extra : {"-wal", "-shm"})
+        fs::remove(work / (std::string("BWVQPort.mdb") + extra));
+    std::ofstream(work / "BWVQPort.mdb", std::ios::binary | std::ios::trunc) << std::string(8192, 'x');
+
+    {
+        TestProgram program(m_scratch, {"--work-dir", work.string()});
+        program.m_dialogs->QueueAnswer(DialogServices::Answer::Cancel);
+        EXPECT_FALSE(program.App().InitInstance());
+        ASSERT_GE(program.m_dialogs->Boxes().size(), 1u);
+        EXPECT_EQ(program.m_dialogs->Boxes()[0].title, "Compact the Portfolio?");
+        EXPECT_EQ(program.m_dialogs->Boxes()[0].buttons, DialogServices::Buttons::YesNoCancel);
+        EXPECT_EQ(program.m_dialogs->CountTitled("Initialization Error"), 0) << "Cancel asks for no other folder";
+    }
+    {
+        TestProgram program(m_scratch, {"--work-dir", work.string()});
+        program.m_dialogs->QueueAnswer(DialogServices::Answer::Yes);
+        program.m_dialogs->QueueAnswer(DialogServices::Answer::Cancel);
+        EXPECT_FALSE(program.App().InitInstance());
+        const auto& boxes = program.m_dialogs->Boxes();
+        ASSERT_GE(boxes.size(), 2u);
+        EXPECT_EQ(boxes[0].title, "Compact the Portfolio?");
+        EXPECT_EQ(program.m_dialogs->CountTitled("Compact Successful"), 0);
+        // The compaction's own text says why, and another folder is offered.
+        EXPECT_EQ(boxes[1].title, "Initialization Error");
+        EXPECT_NE(boxes[1].text.find("Please select a new work directory"), std::string::npos) << boxes[1].text;
+    }
+}
+
+TEST_F(WorkDirectory, ARefusedCopyCanPickAnotherFolder)
+{
+    const fs::path work = m_scratch / "Shared";
+    const fs::path other = m_scratch / "Other";
+    TestProgram first(m_scratch, {"--work-dir", work.string()});
+    ASSERT_TRUE(first.App().InitInstance());
+
+    TestProgram second(m_scratch, {"--work-dir", work.string()});
+    second.m_dialogs->QueueAnswer(DialogServices::Answer::Ok);
+    second.m_dialogs->QueueChoice(other.string());
+    ASSERT_TRUE(second.App().InitInstance());
+    EXPECT_EQ(second.App().GetWorkDirectory(), other.string() + "/");
+    EXPECT_TRUE(second.App().IsWorkDirectoryOpen());
+    EXPECT_TRUE(HasDatabases(other));
+    EXPECT_TRUE(second.Frame().IsInterfaceReady());
+    EXPECT_FALSE(second.App().AreManagersStopped());
+}
+
+TEST_F(WorkDirectory, ChangingToAnotherFolderAndBack)
+{
+    const fs::path first = m_scratch / "First";
+    const fs::path second = m_scratch / "Second";
+    TestProgram program(m_scratch, {"--work-dir", first.string()});
+    ASSERT_TRUE(program.App().InitInstance());
+    // A new folder: the program offers the sample portfolio, and Yes brings it.
+    program.m_dialogs->QueueAnswer(DialogServices::Answer::Yes);
+    EXPECT_TRUE(program.App().ChangeWorkDirectory(second.string(), app::kAskToConvert, false, false, false));
+    EXPECT_EQ(program.m_dialogs->CountTitled("Preload Sample Data?"), 1);
+    EXPECT_TRUE(fs::exists(second / "BWVQPort.mdb"));
+    EXPECT_EQ(program.App().GetWorkDirectory(), second.string() + "/");
+    EXPECT_TRUE(HasDatabases(second));
+    EXPECT_FALSE(program.App().AreManagersStopped());
+    EXPECT_FALSE(app::WorkDirectoryLock::IsClaimedByOther(first.string(), nullptr)) << "the old claim is released";
+    EXPECT_TRUE(app::WorkDirectoryLock::IsClaimedByOther(second.string(), nullptr));
+    EXPECT_EQ(program.App().RecentWorkDirectories().front(), second.string() + "/");
+
+    // The current, open folder: nothing to do.
+    const int starts = program.m_processing->m_starts;
+    EXPECT_TRUE(program.App().ChangeWorkDirectory(second.string(), app::kAskToConvert, false, false, false));
+    EXPECT_EQ(program.m_processing->m_starts, starts);
+
+    // The most recent list changes back to the first folder.
+    program.App().OnOpenRecentFile(1);
+    EXPECT_EQ(program.App().GetWorkDirectory(), first.string() + "/");
+}
+
+// A client's change of work directory (quiet) asks nothing of a user who may not be there; the
+// user's own change runs the start of day with its questions.
+TEST_F(WorkDirectory, AQuietChangeRunsTheStartOfDayWithoutAQuestion)
+{
+    TestProgram program(m_scratch, {"--work-dir", (m_scratch / "First").string()});
+    ASSERT_TRUE(program.App().InitInstance());
+    program.Frame().show();
+    program.m_dialogs->Clear();
+    EXPECT_TRUE(
+        program.App().ChangeWorkDirectory((m_scratch / "Second").string(), app::kAskToConvert, false, false, true));
+    EXPECT_TRUE(program.m_dialogs->Boxes().empty()) << program.m_dialogs->Boxes().front().title;
+    // The user's change into a new folder first offers the sample portfolio.
+    program.m_dialogs->QueueAnswer(DialogServices::Answer::No);
+    EXPECT_TRUE(
+        program.App().ChangeWorkDirectory((m_scratch / "Third").string(), app::kAskToConvert, false, false, false));
+    EXPECT_EQ(program.m_dialogs->CountTitled("Preload Sample Data?"), 1);
+    const auto& boxes = program.m_dialogs->Boxes();
+    EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [](const auto& box) {
+        return box.title != "Preload Sample Data?";
+    })) << "the user's change reminds as a start does";
+}
+
+// The portfolio's upgrade asks for the new toolbar buttons while the work directory opens: the
+// start offers the default toolbars once.
+TEST_F(WorkDirectory, AnUpgradeWithNewToolbarButtonsOffersTheDefaultToolbars)
+{
+    const fs::path work = m_scratch / "Work";
+    {
+        TestProgram program(m_scratch, {"--work-dir", work.string()});
+        ASSERT_TRUE(program.App().InitInstance());
+        EXPECT_EQ(program.m_dialogs->CountTitled("Update Toolbar Buttons?"), 0) << "nothing new without an upgrade";
+    }
+    TestProgram program(m_scratch, {"--work-dir", work.string()});
+    program.App().Services().RequestNewToolbarButtons();
+    program.m_dialogs->QueueAnswer(DialogServices::Answer::Yes);
+    ASSERT_TRUE(program.App().InitInstance());
+    EXPECT_EQ(program.m_dialogs->CountTitled("Update Toolbar Buttons?"), 1);
+    EXPECT_FALSE(program.App().Services().NewToolbarButtonsRequested()) << "asked once";
+}
+
+TEST_F(WorkDirectory, ADefaultFolderThatCannotBeMadeFallsBackToTheInstallationsWorkFolder)
+{
+    // The data folder is a file, so nothing can be made below it.
+    const fs::path blocked = m_scratch / "not-a-folder";
+    std::ofstream(blocked) << "x";
+    const fs::path install = m_scratch / "install";
+    fs::copy(testsupport::BuildDataDir(), install, fs::copy_options::recursive);
+
+    TestProgram program(m_scratch, {"--no-first-start-questions"}, blocked, install);
+    ASSERT_TRUE(program.App().InitInstance());
+    EXPECT_EQ(program.App().GetWorkDirectory(), install.string() + "/Work/");
+    EXPECT_TRUE(HasDatabases(install / "Work"));
+    EXPECT_EQ(program.m_profile->GetString("Settings", "Work 4.0"), install.string() + "/Work/");
+    ASSERT_EQ(program.m_dialogs->CountTitled("Orvanta Could Not Open Portfolio"), 1);
+    const std::string& text = program.m_dialogs->Boxes()[0].text;
+    EXPECT_NE(text.find("could not be created/accessed:\n" + (blocked / "orvanta/Work").string() + "/"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("The following location is being used instead:\n" + install.string() + "/Work/"),
+              std::string::npos)
+        << text;
+}
+
+TEST(WorkDirectoryLockTest, OneHolderAtATimeAndTheClaimGoesWithItsHolder)
+{
+    const fs::path folder = ScratchFolder("orvanta-lock-");
+    {
+        app::WorkDirectoryLock first;
+        app::WorkDirectoryLock second;
+        ASSERT_TRUE(first.Claim(folder.string()));
+        EXPECT_TRUE(first.Claim(folder.string())) << "claiming again is harmless";
+        EXPECT_FALSE(app::WorkDirectoryLock::IsClaimedByOther(folder.string(), &first));
+        EXPECT_TRUE(app::WorkDirectoryLock::IsClaimedByOther(folder.string(), &second));
+        EXPECT_FALSE(second.Claim(folder.string()));
+        first.Release();
+        EXPECT_FALSE(app::WorkDirectoryLock::IsClaimedByOther(folder.string(), nullptr));
+        EXPECT_TRUE(second.Claim(folder.string()));
+    }
+    EXPECT_FALSE(app::WorkDirectoryLock::IsClaimedByOther(folder.string(), nullptr)) << "released with its holder";
+    fs::remove_all(folder);
+}
+
+} // namespace
+} // namespace apptest
