@@ -1,11 +1,11 @@
 #include "automation/objects/fields/AutoVQField.h"
 
 #include "automation/AutomationHost.h"
-#include "automation/objects/InputConstantCheck.h"
 #include "automation/objects/RowExists.h"
 #include "automation/objects/RowQueries.h"
 #include "automation/objects/fields/AutoVQFieldCollection.h"
 #include "automation/objects/fields/AutoVQFieldFactory.h"
+#include "automation/objects/fields/InputConstantCheck.h"
 #include "automation/objects/portfolio/AutoVQDataSeries.h"
 #include "automation/objects/portfolio/AutoVQFunction.h"
 #include "automation/objects/portfolio/AutoVQGroup.h"

@@ -3,7 +3,7 @@
 #include "automation/AutomationHost.h"
 #include "automation/objects/fields/AutoVQFieldCalculation.h"
 #include "automation/objects/fields/AutoVQFieldFactory.h"
-#include "automation/objects/InputConstantCheck.h"
+#include "automation/objects/fields/InputConstantCheck.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "fieldmodel/edit/FieldEdit.h"

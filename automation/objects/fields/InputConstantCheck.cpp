@@ -1,4 +1,4 @@
-#include "automation/objects/InputConstantCheck.h"
+#include "automation/objects/fields/InputConstantCheck.h"
 
 #include "automation/FunctionLease.h"
 #include "database/functiondb/MDBDatabase.h"
