@@ -13,35 +13,14 @@
 
 namespace app {
 
-namespace {
-
-// Passes the frame's field notifications on to one field sheet.
-class FieldReceiver : public CNotificationWindow {
-public:
-    explicit FieldReceiver(dialogs::FieldNotificationTarget& target) : m_target(target) {}
-    void OnFieldDataChanged(long fieldId, unsigned changeFlags, double, long long, long long) override
-    {
-        m_target.OnFieldChanged(fieldId, changeFlags);
-    }
-    void ApplyPendingUpdates() override { m_target.ApplyPendingUpdates(); }
-
-private:
-    dialogs::FieldNotificationTarget& m_target;
-};
-
-} // namespace
-
 FieldCommands::FieldCommands(COrvantaApp& app, CMainFrame& frame, dialogs::DialogServices& dialogs)
     : FrameProgress([&frame]() -> foundation::ProgressService* { return &frame; }), ProgramSettings(app),
-      FrameHelp(app, frame), AppCommands(app), m_app(app), m_frame(frame), m_dialogs(dialogs)
+      FrameHelp(app, frame), AppCommands(app), FrameChangeNotices([&frame] { return &frame; }), m_app(app),
+      m_frame(frame), m_dialogs(dialogs)
 {
 }
 
-FieldCommands::~FieldCommands()
-{
-    for (auto& [target, receiver] : m_receivers)
-        m_frame.RemoveNotificationWindow(receiver.get());
-}
+FieldCommands::~FieldCommands() = default;
 
 dialogs::FieldContext FieldCommands::Context()
 {
@@ -83,24 +62,6 @@ void FieldCommands::ModifyFields(const std::vector<long>& fieldIds, QWidget* par
         return;
     dialogs::CMultiFieldDialog dialog(ids, Context(), parent ? parent : &m_frame);
     dialog.DoModal();
-}
-
-void FieldCommands::AddNotificationWindow(dialogs::FieldNotificationTarget* target)
-{
-    if (!target || m_receivers.count(target))
-        return;
-    auto receiver = std::make_unique<FieldReceiver>(*target);
-    m_frame.AddNotificationWindow(receiver.get());
-    m_receivers[target] = std::move(receiver);
-}
-
-void FieldCommands::RemoveNotificationWindow(dialogs::FieldNotificationTarget* target)
-{
-    const auto found = m_receivers.find(target);
-    if (found == m_receivers.end())
-        return;
-    m_frame.RemoveNotificationWindow(found->second.get());
-    m_receivers.erase(found);
 }
 
 bool FieldCommands::OpenFieldView(long fieldId, long dataId, long groupId, bool spreadsheet)

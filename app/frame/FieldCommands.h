@@ -1,14 +1,13 @@
 #pragma once
 
+#include "app/services/AppCommands.h"
+#include "app/frame/FrameChangeNotices.h"
+#include "app/services/ProgramSettings.h"
 #include "app/frame/FrameHelp.h"
 #include "app/frame/FrameProgress.h"
-#include "app/services/AppCommands.h"
-#include "app/services/ProgramSettings.h"
 #include "dialogs/fields/FieldContext.h"
 #include "dialogs/fields/FieldHost.h"
 
-#include <map>
-#include <memory>
 #include <vector>
 
 class QWidget;
@@ -21,7 +20,6 @@ namespace app {
 
 class COrvantaApp;
 class CMainFrame;
-class CNotificationWindow;
 
 // The frame's side of the field dialogs: what they ask of the program (settings of the function
 // database, task details, help, charts and spreadsheets, definition imports, downloads of missing
@@ -31,7 +29,8 @@ class FieldCommands : public dialogs::FieldHost,
                       public FrameProgress,
                       public ProgramSettings,
                       public FrameHelp,
-                      public AppCommands {
+                      public AppCommands,
+                      public FrameChangeNotices {
 public:
     FieldCommands(COrvantaApp& app, CMainFrame& frame, dialogs::DialogServices& dialogs);
     ~FieldCommands() override;
@@ -47,8 +46,6 @@ public:
     // "Modify Multiple Fields" on the fields.
     void ModifyFields(const std::vector<long>& fieldIds, QWidget* parent = nullptr);
 
-    void AddNotificationWindow(dialogs::FieldNotificationTarget* target) override;
-    void RemoveNotificationWindow(dialogs::FieldNotificationTarget* target) override;
     bool CanOpenFieldView(bool) override { return true; }
     bool OpenFieldView(long fieldId, long dataId, long groupId, bool spreadsheet) override;
     long ImportDefinitionFile(QWidget* parent, bool quantisets) override;
@@ -60,7 +57,6 @@ private:
     COrvantaApp& m_app;
     CMainFrame& m_frame;
     dialogs::DialogServices& m_dialogs;
-    std::map<dialogs::FieldNotificationTarget*, std::unique_ptr<CNotificationWindow>> m_receivers;
 };
 
 } // namespace app

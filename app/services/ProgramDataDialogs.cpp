@@ -48,25 +48,10 @@ void ProgramDataDialogs::ConfigureSolutionService(QWidget* parent)
     }
 }
 
-// The frame's notices handed to an open data-series or group sheet.
-class ProgramDataDialogs::ListenerWindow : public CNotificationWindow {
-public:
-    explicit ListenerWindow(dialogs::DataChangeListener& listener) : m_listener(listener) {}
-    void OnSeriesChanged(long dataId, long groupId, unsigned changeFlags, long long) override
-    {
-        m_listener.OnSeriesChanged(dataId, groupId, changeFlags);
-    }
-    void OnFieldDataChanged(long fieldId, unsigned changeFlags, double, long long, long long) override
-    {
-        m_listener.OnFieldChanged(fieldId, changeFlags);
-    }
-    void ApplyPendingUpdates() override { m_listener.ApplyPendingUpdates(); }
-
-private:
-    dialogs::DataChangeListener& m_listener;
-};
-
-ProgramDataDialogs::ProgramDataDialogs(COrvantaApp& app) : ProgramSettings(app), AppCommands(app), m_app(app) {}
+ProgramDataDialogs::ProgramDataDialogs(COrvantaApp& app)
+    : ProgramSettings(app), AppCommands(app), FrameChangeNotices([&app] { return app.Frame(); }), m_app(app)
+{
+}
 
 ProgramDataDialogs::~ProgramDataDialogs() = default;
 
@@ -237,26 +222,6 @@ bool ProgramDataDialogs::RunSignalOptions(QWidget* parent, long dataId, long gro
     dialogs::COptionsSheet sheet({m_app.Pool(), nullptr, &m_app.LowerLayers().Options(), &Dialogs()}, dataId, groupId,
                                  dialogs::COptionsSheet::kAnalysisPages, parent);
     return sheet.exec() == QDialog::Accepted && (sheet.RangeChanged() || sheet.StyleChanged());
-}
-
-void ProgramDataDialogs::AddChangeListener(dialogs::DataChangeListener* listener)
-{
-    CMainFrame* frame = m_app.Frame();
-    if (!frame || !listener || m_listeners.count(listener))
-        return;
-    auto window = std::make_unique<ListenerWindow>(*listener);
-    frame->AddNotificationWindow(window.get());
-    m_listeners.emplace(listener, std::move(window));
-}
-
-void ProgramDataDialogs::RemoveChangeListener(dialogs::DataChangeListener* listener)
-{
-    const auto found = m_listeners.find(listener);
-    if (found == m_listeners.end())
-        return;
-    if (CMainFrame* frame = m_app.Frame())
-        frame->RemoveNotificationWindow(found->second.get());
-    m_listeners.erase(found);
 }
 
 void ProgramDataDialogs::RunSeriesDialog(QWidget* parent, long dataId, long groupId, int startPage)

@@ -2,10 +2,10 @@
 
 #include "app/services/AppCommands.h"
 #include "app/services/ProgramSettings.h"
+#include "app/frame/FrameChangeNotices.h"
 #include "dialogs/data/DataDialogHost.h"
 #include "foundation/time/DateTime.h"
 
-#include <map>
 #include <memory>
 
 namespace app {
@@ -15,7 +15,10 @@ class COrvantaApp;
 // The program behind the data-series, group, exchange and data-source dialogs: the pool, the
 // boxes, help, the browser, programs started without a shell, the keyring's accounts and the
 // import manager.
-class ProgramDataDialogs : public dialogs::DataDialogHost, public ProgramSettings, public AppCommands {
+class ProgramDataDialogs : public dialogs::DataDialogHost,
+                           public ProgramSettings,
+                           public AppCommands,
+                           public FrameChangeNotices {
 public:
     explicit ProgramDataDialogs(COrvantaApp& app);
     ~ProgramDataDialogs() override;
@@ -56,8 +59,6 @@ public:
     void RunMultiFieldDialog(QWidget* parent, const std::vector<long>& fieldIds) override;
     bool CanChangeSignalOptions() const override { return true; }
     bool RunSignalOptions(QWidget* parent, long dataId, long groupId) override;
-    void AddChangeListener(dialogs::DataChangeListener* listener) override;
-    void RemoveChangeListener(dialogs::DataChangeListener* listener) override;
 
     // Opens "Modify Data Series" (start page 0..5) or "Modify Group" (0..3) modally.
     void RunSeriesDialog(QWidget* parent, long dataId, long groupId, int startPage);
@@ -69,10 +70,7 @@ public:
     bool RunSplitAdjustSheet(QWidget* parent, long dataId, foundation::DateTime date, long newShares, long oldShares);
 
 private:
-    class ListenerWindow;
-
     COrvantaApp& m_app;
-    std::map<dialogs::DataChangeListener*, std::unique_ptr<ListenerWindow>> m_listeners;
 };
 
 } // namespace app

@@ -217,6 +217,11 @@ bool AutomationSetup::IsServing() const
     return m_server->IsStarted();
 }
 
+automation::AutomationHost& AutomationSetup::Host()
+{
+    return *m_host;
+}
+
 bool AutomationSetup::HasClients() const
 {
     return m_server->HasClients();

@@ -4,6 +4,7 @@
 #include <string>
 
 namespace automation {
+class AutomationHost;
 class CAutoEventQueue;
 class CAutoVQApplication;
 namespace dbus {
@@ -33,6 +34,8 @@ public:
     bool IsServing() const;
     // Whether automation clients are connected.
     bool HasClients() const;
+    // The program's side of the object model, as the clients' calls reach it.
+    automation::AutomationHost& Host();
     // A message of the message manager, for the clients' message events (any thread).
     void OnMessage(const std::string& text, int type, long long dataId);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/pool/PortfolioAccess.h"
+#include "dialogs/common/ChangeNotices.h"
 #include "dialogs/common/ProgramCommands.h"
 #include "foundation/HelpService.h"
 #include "foundation/SettingsService.h"
@@ -23,27 +24,15 @@ namespace dialogs {
 
 class DialogServices;
 
-// An open data-series or group sheet that wants the program's change notices. The notices may come
-// on any thread (a listener only records them); ApplyPendingUpdates comes on the main thread.
-class DataChangeListener {
-public:
-    virtual ~DataChangeListener() = default;
-    virtual void OnSeriesChanged(long dataId, long groupId, unsigned flags)
-    {
-        (void)dataId, (void)groupId, (void)flags;
-    }
-    virtual void OnFieldChanged(long fieldId, unsigned flags) { (void)fieldId, (void)flags; }
-    virtual void ApplyPendingUpdates() {}
-};
-
 // What the data-series, group, exchange and data-source dialogs ask of the program: the portfolio,
-// settings, help and program-command roles, and of its own the symbol database, its boxes, web
+// settings, help, program-command and change-notice roles, and of its own the symbol database, its boxes, web
 // pages and programs, accounts, imports and change notifications. The program implements it over
 // its pool and frame; tests give a recording fake. Main thread only.
 class DataDialogHost : public virtual database::PortfolioAccess,
                        public virtual foundation::SettingsService,
                        public virtual foundation::HelpService,
-                       public virtual ProgramCommands {
+                       public virtual ProgramCommands,
+                       public virtual ChangeNotices {
 public:
     ~DataDialogHost() override = default;
 
@@ -147,9 +136,6 @@ public:
     // the user is registered, else its sign-up wizard.
     virtual bool CanConfigureSolutionService() const { return false; }
     virtual void ConfigureSolutionService(QWidget* parent) { (void)parent; }
-    // Open sheets register for the program's change notices while they live.
-    virtual void AddChangeListener(DataChangeListener* listener) { (void)listener; }
-    virtual void RemoveChangeListener(DataChangeListener* listener) { (void)listener; }
 };
 
 } // namespace dialogs

@@ -63,7 +63,7 @@ CEditFieldSheet::CEditFieldSheet(const FieldContext& context, QWidget* parent, C
 
 CEditFieldSheet::~CEditFieldSheet()
 {
-    Context().Host().RemoveNotificationWindow(this);
+    Context().Host().RemoveChangeListener(this);
     if (m_trainingAnalysis)
         RemovePage(m_trainingAnalysis.get());
     if (m_signalAnalysis)
@@ -84,7 +84,7 @@ void CEditFieldSheet::Construct(int pageCode, bool resolveAnalysisCode)
         AddEditPages(pageCode);
         SetFieldTitle(edit->GetOutputName(false));
     }
-    Context().Host().AddNotificationWindow(this);
+    Context().Host().AddChangeListener(this);
 }
 
 bool CEditFieldSheet::HasProgressRows(long fieldId)

@@ -18,7 +18,7 @@ class CFieldSignalAnalysisPage;
 // fixed order, opened on the page the caller asks for. OK runs the apply once (checks, questions,
 // one save, then the deletion of unused former inputs); Cancel after a change asks first. It
 // hears from the frame when its field is optimised or analysed while it is open.
-class CEditFieldSheet : public CFieldSheet, public FieldNotificationTarget {
+class CEditFieldSheet : public CFieldSheet, public DataChangeListener {
     Q_OBJECT
 public:
     CEditFieldSheet(const FieldContext& context, QWidget* parent, long fieldId, long dataId, long groupId,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/common/ChangeNotices.h"
 #include "dialogs/common/ProgramCommands.h"
 #include "foundation/HelpService.h"
 #include "foundation/ProgressService.h"
@@ -25,33 +26,20 @@ public:
                                       foundation::DateTime last) = 0;
 };
 
-// A window that the main frame tells about changes of fields while it is open (the modify-field
-// sheet registers one for its lifetime).
-class FieldNotificationTarget {
-public:
-    virtual ~FieldNotificationTarget() = default;
-    // A field changed; changeFlags as the processing reports them (0x4000 optimised, 0x200 and
-    // 0x400 its analyses).
-    virtual void OnFieldChanged(long fieldId, unsigned changeFlags) = 0;
-    // Called on the main thread after the notifications were passed on.
-    virtual void ApplyPendingUpdates() = 0;
-};
-
-// What the field dialogs ask of the main frame: the progress, settings, help and program-command
-// roles (profile settings, the task details among them), and of its own the notification list,
-// charts, the import of a function file and downloads of missing symbols. The program implements
+// What the field dialogs ask of the main frame: the progress, settings, help, program-command and
+// change-notice roles (profile settings, the task details and the notification list among them),
+// and of its own charts, the import of a function file and downloads of missing symbols. The program implements
 // it once; tests record. Every call has a harmless default so that a headless caller may leave it
 // out.
 class FieldHost : public SolutionImportHost,
                   public virtual foundation::ProgressService,
                   public virtual foundation::SettingsService,
                   public virtual foundation::HelpService,
-                  public virtual ProgramCommands {
+                  public virtual ProgramCommands,
+                  public virtual ChangeNotices {
 public:
     ~FieldHost() override = default;
 
-    virtual void AddNotificationWindow(FieldNotificationTarget* target) { (void)target; }
-    virtual void RemoveNotificationWindow(FieldNotificationTarget* target) { (void)target; }
     // Whether the program has the chart (or spreadsheet) view OpenFieldView opens.
     virtual bool CanOpenFieldView(bool spreadsheet)
     {

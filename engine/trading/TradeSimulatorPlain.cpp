@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 
 using database::kCloseSignal;
 using database::kEntrySignalLevel;
@@ -150,6 +151,45 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
     double drawdownFromHigh = m_results.drawdownFromHigh;
     double drawdownFromHighFraction = m_results.drawdownFromHighFraction;
 
+    // The stop and trail detail goes only into the trade list, which a plain run does not keep: of
+    // all the trades, only the last one's figures outlast the run (for the general step that takes
+    // over and for the saved state). The loop notes where that trade began and how it ended; its
+    // detail is worked out after the loop over its own bars, with the same steps in the same order.
+    struct DetailReplay {
+        std::size_t from = SIZE_MAX;      // the trade's first bar; none when no trade was open
+        std::size_t exitIndex = SIZE_MAX; // the bar it ended on; none while it is open
+        int exitType = 0;
+        bool fresh = false; // entered in the loop: its detail starts afresh
+        int direction = 0;
+        double units = 0.0;
+        double lossLevel = kMissingValue;
+        double lossReference = kMissingValue;
+        double profitLevel = kMissingValue;
+        double profitReference = kMissingValue;
+        double entryPrice = kMissingValue;
+        std::int32_t entryBar = 0;
+        double maxValueGain = 0.0;
+        std::uint8_t newHigh = 0;
+    } replay;
+    auto noteTrade = [&](std::size_t from, bool fresh) __attribute__((always_inline)) {
+        replay.from = from;
+        replay.exitIndex = SIZE_MAX;
+        replay.fresh = fresh;
+        replay.direction = direction;
+        replay.units = units;
+        replay.lossLevel = lossLevel;
+        replay.lossReference = lossReference;
+        replay.profitLevel = profitLevel;
+        replay.profitReference = profitReference;
+        replay.entryPrice = entryPrice;
+        replay.entryBar = lastChangeBar;
+        replay.maxValueGain = excursion.maxValueGain;
+        replay.newHigh = excursion.newHigh;
+    };
+    if (detail && direction != 0)
+        noteTrade(0, false);
+    std::size_t index = 0;
+
     // The helpers below are always inlined: a call would keep every running figure they share in
     // memory for the whole loop instead of in registers.
 
@@ -165,7 +205,7 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
 
     // updateGroups: the streaks are counted without a branch on the trade's outcome.
     auto countTrade = [&](double gain, double percent, int bars, int type) __attribute__((always_inline)) {
-        const bool winner = gain > 0.0;
+        const int won = gain > 0.0 ? 1 : 0;
         const bool isLong = m_trade.entrySignal > 0.0;
         const std::int32_t stop = type >= kExitStopLoss && type <= kExitStopLength ? 1 : 0;
         const double start = m_trade.startValue;
@@ -195,8 +235,8 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
             if (g.m_shortestTrade < 0 || bars < g.m_shortestTrade)
                 g.m_shortestTrade = bars;
             // The streak that ends is 0 and lowers no maximum (they are never negative).
-            g.m_winStreak = winner ? g.m_winStreak + 1 : 0;
-            g.m_lossStreak = winner ? 0 : g.m_lossStreak + 1;
+            g.m_winStreak = (g.m_winStreak + 1) * won;
+            g.m_lossStreak = (g.m_lossStreak + 1) * (1 - won);
             g.m_maxConsecutiveWinners = std::max(g.m_maxConsecutiveWinners, g.m_winStreak);
             g.m_maxConsecutiveLosers = std::max(g.m_maxConsecutiveLosers, g.m_lossStreak);
             foldMax(g.m_maxTradeEquityGain, excursion.maxEquityGain);
@@ -211,13 +251,17 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
                     g.m_sumMaxPercentGain += maxFraction;
             }
         };
+        // The groups are picked by arithmetic: whether a trade won is a coin toss for a branch.
+        static_assert(kGroupLosers == kGroupWinners + 1 && kGroupLongWinners == kGroupLong + 1 &&
+                      kGroupLongLosers == kGroupLong + 2 && kGroupShortWinners == kGroupShort + 1 &&
+                      kGroupShortLosers == kGroupShort + 2);
         add(kGroupAll);
         if (winLoss)
-            add(winner ? kGroupWinners : kGroupLosers);
+            add(kGroupLosers - won);
         if (longShort) {
-            add(isLong ? kGroupLong : kGroupShort);
-            add(isLong ? (winner ? kGroupLongWinners : kGroupLongLosers)
-                       : (winner ? kGroupShortWinners : kGroupShortLosers));
+            const int side = isLong ? kGroupLong : kGroupShort;
+            add(side);
+            add(side + 2 - won);
         }
     };
 
@@ -251,6 +295,10 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
         lastChangeBar = barNumber;
         if (type == kExitStopLoss || type == kExitStopProfit)
             reentryBlock = position;
+        if (detail) {
+            replay.exitIndex = index;
+            replay.exitType = type;
+        }
         if (trades) {
             const double gain = account - equityAtEntry;
             const double start = m_trade.startValue;
@@ -264,8 +312,6 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
         }
         lossReference = lossLevel = kMissingValue;
         profitReference = profitLevel = kMissingValue;
-        if (Full)
-            counters.trailBest = kMissingValue;
     };
 
     // A stop's price: its level, or the open of a bar that opens beyond it.
@@ -381,18 +427,8 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
             profitReference = price;
             profitLevel = profitOffset ? style.OffsetPrice(price, style.m_stopProfit, isLong) : price;
         }
-        if (detail) {
-            // The limit headroom belongs to this entry and stays.
-            counters.stopLossHeadroom = counters.stopLossHeadroomFraction = counters.adverseUnits =
-                counters.adverseFraction = kMissingValue;
-            counters.trailUnits = counters.trailFraction = counters.trailUnitsAtHigh = counters.trailFractionAtHigh =
-                kMissingValue;
-            counters.stopProfitHeadroom = counters.stopProfitHeadroomFraction = kMissingValue;
-            counters.favourableUnits = counters.favourableFraction = kMissingValue;
-            counters.trailBest = price;
-            counters.highProfitBars = counters.minTrailBars = 1;
-            counters.barsAtLastHigh = 0;
-        }
+        if (detail)
+            noteTrade(index, true);
     };
 
     // trackStopLossDetail of a stock.
@@ -464,7 +500,7 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
     };
 
     double e0 = equity();
-    for (std::size_t index = 0; index < count; ++index) {
+    for (; index < count; ++index) {
         const CSignalAnalysisTradingValues& bar = values[index];
         const std::int32_t barNumber = bar.m_barNumber;
         if (isSet(bar.m_equityBasis))
@@ -506,26 +542,14 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
         }
 
         if (direction != 0) {
-            if (detail)
-                trackLossDetail(bar);
             if (stopLoss && isSet(lossLevel) &&
                 (direction > 0 ? isSet(bar.m_tradingLow) && bar.m_tradingLow <= lossLevel
                                : isSet(bar.m_tradingHigh) && bar.m_tradingHigh >= lossLevel))
                 exitAt(stopPrice(lossLevel, true, bar), kExitStopLoss, barNumber);
-            if (direction != 0 && detail)
-                trackProfitDetail(bar);
             if (direction != 0 && profitStop && isSet(profitLevel) &&
                 (direction > 0 ? isSet(bar.m_tradingHigh) && bar.m_tradingHigh >= profitLevel
                                : isSet(bar.m_tradingLow) && bar.m_tradingLow <= profitLevel))
                 exitAt(stopPrice(profitLevel, false, bar), kExitStopProfit, barNumber);
-            if (direction != 0 && detail && excursion.newHigh) {
-                // updateHighProfitCounters
-                const int n = barNumber - lastChangeBar;
-                counters.highProfitBars = n + 1;
-                if (n - counters.barsAtLastHigh > counters.minTrailBars)
-                    counters.minTrailBars = n - counters.barsAtLastHigh + 1;
-                counters.barsAtLastHigh = n;
-            }
             if (direction != 0 && marginCalls && isSet(entryCommission) && equity() < entryCommission) {
                 double price = lastEquityBasis;
                 if (isSet(bar.m_tradingValue) && bar.m_tradingValue > 0.0)
@@ -565,13 +589,7 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
         orderPrice = acts ? order : kMissingValue;
 
         if (Full) {
-            // updateTrailingStops (the detail's best trail basis; no trailing stops here), then
-            // updateDrawdowns.
-            const double trailBasis = bar.m_trailBasis;
-            if (direction != 0 && detail && isSet(trailBasis) &&
-                (IsMissing(counters.trailBest) ||
-                 (direction > 0 ? trailBasis > counters.trailBest : trailBasis < counters.trailBest)))
-                counters.trailBest = trailBasis;
+            // updateDrawdowns (updateTrailingStops has only the detail's trail basis to follow here).
             if (drawdowns) {
                 const double base = style.m_investment != 0.0 ? style.m_investment : m_results.baseAmount;
                 if (isSet(base)) {
@@ -625,6 +643,82 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
             }
             e0 = e1;
         }
+    }
+
+    if (detail && replay.from != SIZE_MAX) {
+        // The last trade's bars again, with the stop and trail detail the loop left out. The
+        // tracking reads the trade's direction, prices and new highs; the loop's own end state is
+        // put back afterwards.
+        const int endDirection = direction;
+        const double endUnits = units, endEntryPrice = entryPrice;
+        const double endLoss[2] = {lossLevel, lossReference}, endProfit[2] = {profitLevel, profitReference};
+        const Excursions endExcursion = excursion;
+        direction = replay.direction;
+        units = replay.units;
+        entryPrice = replay.entryPrice;
+        lossLevel = replay.lossLevel;
+        lossReference = replay.lossReference;
+        profitLevel = replay.profitLevel;
+        profitReference = replay.profitReference;
+        excursion.maxValueGain = replay.maxValueGain;
+        excursion.newHigh = replay.newHigh;
+        if (replay.fresh) {
+            // The limit headroom belongs to this entry and stays.
+            counters.stopLossHeadroom = counters.stopLossHeadroomFraction = counters.adverseUnits =
+                counters.adverseFraction = kMissingValue;
+            counters.trailUnits = counters.trailFraction = counters.trailUnitsAtHigh = counters.trailFractionAtHigh =
+                kMissingValue;
+            counters.stopProfitHeadroom = counters.stopProfitHeadroomFraction = kMissingValue;
+            counters.favourableUnits = counters.favourableFraction = kMissingValue;
+            counters.trailBest = replay.entryPrice;
+            counters.highProfitBars = counters.minTrailBars = 1;
+            counters.barsAtLastHigh = 0;
+        }
+        const bool exited = replay.exitIndex != SIZE_MAX;
+        const std::size_t last = exited ? replay.exitIndex : count - 1;
+        for (std::size_t i = replay.from; i <= last; ++i) {
+            const CSignalAnalysisTradingValues& bar = values[i];
+            // On its exit bar the trade is tracked up to the step that closed it.
+            const int exitType = i == replay.exitIndex ? replay.exitType : 0;
+            if (exitType == kExitSignal)
+                break;
+            trackLossDetail(bar);
+            if (exitType == kExitStopLoss)
+                break;
+            trackProfitDetail(bar);
+            if (exitType == kExitStopProfit)
+                break;
+            if (excursion.newHigh) {
+                // updateHighProfitCounters
+                const int n = bar.m_barNumber - replay.entryBar;
+                counters.highProfitBars = n + 1;
+                if (n - counters.barsAtLastHigh > counters.minTrailBars)
+                    counters.minTrailBars = n - counters.barsAtLastHigh + 1;
+                counters.barsAtLastHigh = n;
+            }
+            if (exitType != 0)
+                break;
+            // updateTrailingStops: the detail's best trail basis.
+            const double trailBasis = bar.m_trailBasis;
+            if (isSet(trailBasis) &&
+                (IsMissing(counters.trailBest) ||
+                 (direction > 0 ? trailBasis > counters.trailBest : trailBasis < counters.trailBest)))
+                counters.trailBest = trailBasis;
+            if (excursions && isSet(bar.m_equityBasis)) {
+                excursion.newHigh = 0;
+                updateExcursionsAt(bar.m_equityBasis);
+            }
+        }
+        if (exited)
+            counters.trailBest = kMissingValue;
+        direction = endDirection;
+        units = endUnits;
+        entryPrice = endEntryPrice;
+        lossLevel = endLoss[0];
+        lossReference = endLoss[1];
+        profitLevel = endProfit[0];
+        profitReference = endProfit[1];
+        excursion = endExcursion;
     }
 
     m_excursions = excursion;

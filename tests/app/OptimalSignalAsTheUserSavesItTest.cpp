@@ -4,7 +4,11 @@
 #include "userpath/UserPath.h"
 
 #include "app/frame/FrameCommands.h"
+#include "app/setup/AutomationSetup.h"
 #include "app/setup/ProgramProcessing.h"
+#include "automation/objects/fields/AutoVQField.h"
+#include "automation/objects/fields/AutoVQFieldOptimizable.h"
+#include "automation/objects/fields/AutoVQFieldOwners.h"
 #include "dialogs/fields/NewFieldNamePage.h"
 #include "dialogs/fields/NewFieldSheet.h"
 #include "dialogs/fields/signal/FieldOptimalPage.h"
@@ -59,7 +63,9 @@ protected:
     long Number(const std::string& select, long field) { return ReadNumber(select, std::to_string(field)); }
 };
 
-TEST_F(OptimalSignalAsTheUserSavesIt, ItIsAnalysedAndProcessingGoesOnWithTheNextChange)
+using automation::S_OK;
+
+std::string SwingSeries()
 {
     std::ostringstream text;
     text << "Date,Close\n";
@@ -67,7 +73,12 @@ TEST_F(OptimalSignalAsTheUserSavesIt, ItIsAnalysedAndProcessingGoesOnWithTheNext
     for (int bar = 0; bar < 120; day = day.addDays(1))
         if (day.dayOfWeek() <= 5)
             text << day.toString("MM/dd/yyyy").toStdString() << ',' << 50.0 + 8.0 * std::sin(bar++ * 0.25) << '\n';
-    const long series = ImportTextSeries("SWING", text.str());
+    return text.str();
+}
+
+TEST_F(OptimalSignalAsTheUserSavesIt, ItIsAnalysedAndProcessingGoesOnWithTheNextChange)
+{
+    const long series = ImportTextSeries("SWING", SwingSeries());
     ASSERT_NE(series, 0);
     processing::CTaskManager& tasks = Processing().TaskManager();
 
@@ -84,6 +95,49 @@ TEST_F(OptimalSignalAsTheUserSavesIt, ItIsAnalysedAndProcessingGoesOnWithTheNext
 
     // The next change is processed too.
     const long next = MakeOptimalSignal(series, "More Swings");
+    ASSERT_NE(next, 0);
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(Number("SELECT [Processing Type] FROM [Fields] WHERE [Field ID] = ?", next), 0);
+    EXPECT_EQ(Number("SELECT count(*) FROM [Field Signal Analysis] WHERE [Field ID] = ?", next), 1);
+    EXPECT_FALSE(tasks.IsStopped());
+    EXPECT_EQ(tasks.GetConsecutiveRequeues(), 0);
+    EXPECT_EQ(ReadNumber("SELECT count(*) FROM [Messages] WHERE [Text] LIKE ?", "%consecutive requeue%"), 0);
+}
+
+// The same field saved as an automation client saves it (a new optimal signal on the series, its
+// profit, look-ahead and name set, Save), through the program's side of the object model.
+TEST_F(OptimalSignalAsTheUserSavesIt, SavedByAnAutomationClientItIsAnalysedAndProcessingGoesOn)
+{
+    const long series = ImportTextSeries("SWING", SwingSeries());
+    ASSERT_NE(series, 0);
+    processing::CTaskManager& tasks = Processing().TaskManager();
+    app::AutomationSetup automation(App()); // the object model, without the session bus
+    const auto save = [&](const std::string& name) {
+        std::shared_ptr<automation::CAutoVQField> field;
+        EXPECT_EQ(automation::NewOwnerField(automation.Host(), series, 0, automation::CAutoVQField::kKindOptimalSignal,
+                                            field),
+                  S_OK);
+        auto* signal = dynamic_cast<automation::CAutoVQOptimalSignalField*>(field.get());
+        if (!signal) {
+            ADD_FAILURE() << "no optimal signal object";
+            return 0L;
+        }
+        EXPECT_EQ(signal->put_MinimumProfit(2.0), S_OK);
+        EXPECT_EQ(signal->put_LookAheadBars(10), S_OK);
+        EXPECT_EQ(signal->put_Name(name), S_OK);
+        EXPECT_EQ(signal->Save(), S_OK);
+        return FieldId(name);
+    };
+
+    const long signal = save("Bus Swings");
+    ASSERT_NE(signal, 0);
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(Number("SELECT [Processing Type] FROM [Fields] WHERE [Field ID] = ?", signal), 0);
+    EXPECT_EQ(Number("SELECT count(*) FROM [Field Signal Analysis] WHERE [Field ID] = ?", signal), 1);
+    EXPECT_FALSE(tasks.IsStopped());
+    EXPECT_EQ(tasks.GetConsecutiveRequeues(), 0);
+
+    const long next = save("More Bus Swings");
     ASSERT_NE(next, 0);
     ASSERT_TRUE(WaitUntilIdle());
     EXPECT_EQ(Number("SELECT [Processing Type] FROM [Fields] WHERE [Field ID] = ?", next), 0);

@@ -5,6 +5,7 @@
 #include "automation/objects/RowQueries.h"
 #include "automation/objects/fields/AutoVQFieldCollection.h"
 #include "automation/objects/fields/AutoVQFieldFactory.h"
+#include "automation/objects/fields/InputConstantCheck.h"
 #include "automation/objects/portfolio/AutoVQDataSeries.h"
 #include "automation/objects/portfolio/AutoVQFunction.h"
 #include "automation/objects/portfolio/AutoVQGroup.h"
@@ -389,6 +390,9 @@ HRESULT CAutoVQField::Save()
         return E_HANDLE;
     if (!Edit()->IsReadyToSave())
         return E_INVALIDARG;
+    // A constant the function cannot compute with is refused as the inputs page refuses it.
+    if (const HRESULT constants = CheckEditConstants(m_host, *Edit()); Failed(constants))
+        return constants;
     PrepareSave();
     return SaveEdit();
 }
@@ -403,6 +407,9 @@ HRESULT CAutoVQField::SaveUnique()
     // A locked field is saved only as a new one, which the preparation unlocks.
     if (IsEditLocked() && !m_saveAsNew)
         return E_HANDLE;
+    // Checked before the edit is prepared, so that a refused call leaves the object as it was.
+    if (const HRESULT constants = CheckEditConstants(m_host, *edit); Failed(constants))
+        return constants;
     if (m_saveAsNew) {
         edit->PrepareSaveAsNew();
         m_saveAsNew = false;

@@ -3,6 +3,7 @@
 #include "automation/AutomationHost.h"
 #include "automation/objects/fields/AutoVQFieldCalculation.h"
 #include "automation/objects/fields/AutoVQFieldFactory.h"
+#include "automation/objects/fields/InputConstantCheck.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "fieldmodel/edit/FieldEdit.h"
@@ -102,6 +103,8 @@ HRESULT CAutoVQCalculationFieldInput::put_Value(double value)
         return E_INVALIDARG;
     if (input->m_inputType == kInputTypeInteger && value != std::floor(value))
         return E_INVALIDARG;
+    if (const HRESULT fits = CheckInputConstant(m_host, *m_edit.Get(), *input, value); Failed(fits))
+        return fits;
     foundation::Guarded([&] { input->SetConstantValue(value); });
     return S_OK;
 }

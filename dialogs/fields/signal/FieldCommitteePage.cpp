@@ -23,6 +23,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 
 namespace dialogs {
 
@@ -236,6 +238,8 @@ void CFieldCommitteePage::OnAddSelected()
     const std::vector<long> ids = m_tree->CollectSelection();
     if (ids.empty())
         return;
+    if (!VotesFitChosenMembers(ids, votes))
+        return;
     CheckInputsDefined(ids, true, false);
     bool changedExisting = false;
     bool signalAdded = false;
@@ -284,6 +288,36 @@ void CFieldCommitteePage::OnAddSelected()
     }
 }
 
+bool CFieldCommitteePage::VotesFitChosenMembers(const std::vector<long>& ids, int votes)
+{
+    // A member chosen again gains the votes; its column must hold the sum.
+    using Votes = decltype(CFieldInputEdit::m_samples);
+    constexpr int kMostVotes = std::numeric_limits<Votes>::max();
+    const CFieldEdit* edit = Edit();
+    const CFieldInputEdit* fullest = nullptr;
+    for (const long id : ids) {
+        const int index = edit->FindInputIndexBySourceID(id);
+        const CFieldInputEdit* member =
+            index != -1 ? edit->GetInputs()[static_cast<std::size_t>(index)].get() : nullptr;
+        if (member && (!fullest || member->m_samples > fullest->m_samples))
+            fullest = member;
+    }
+    const int room = fullest ? kMostVotes - fullest->m_samples : kMostVotes;
+    if (votes <= room)
+        return true;
+    if (room < 1) {
+        Dialogs().Warn(this, "Committee",
+                       fullest->m_sourceText + " holds " + std::to_string(kMostVotes) +
+                           " votes, the most a committee member can hold.");
+        return false;
+    }
+    // The entry's own refusal, over the votes that are left.
+    m_votes->SetRange(1, room);
+    m_votes->Check(&Dialogs(), "Committee");
+    m_votes->SetRange(std::numeric_limits<Votes>::lowest(), kMostVotes);
+    return false;
+}
+
 void CFieldCommitteePage::OnTreeDoubleClick()
 {
     if (m_tree->GetSelectionKind() <= 0)
@@ -312,7 +346,9 @@ void CFieldCommitteePage::OnVotesTyped()
 
 void CFieldCommitteePage::OnVotesStep(int delta)
 {
-    m_votes->SetText(QString::number(std::max(1, static_cast<int>(m_votes->ValueOr(0)) + delta)));
+    // A refused text stays for the user to correct rather than stepping from nothing.
+    if (const std::optional<double> votes = m_votes->Value())
+        m_votes->SetText(QString::number(std::max(1, static_cast<int>(*votes) + delta)));
 }
 
 void CFieldCommitteePage::OnMemberSelectionChange()

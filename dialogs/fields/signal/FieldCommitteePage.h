@@ -3,6 +3,7 @@
 #include "dialogs/fields/FieldPage.h"
 
 #include <functional>
+#include <vector>
 
 class QCheckBox;
 class QLabel;
@@ -65,6 +66,9 @@ private:
     bool IsLocked() const;
     bool IsPerSeriesOptimised() const;
     std::vector<int> SelectedMemberRows() const;
+    // Whether the members among ids can gain the votes; otherwise the refusal is shown and the
+    // focus goes to the votes.
+    bool VotesFitChosenMembers(const std::vector<long>& ids, int votes);
 
     QRadioButton* m_seriesRadio;
     QRadioButton* m_portfolioRadio;

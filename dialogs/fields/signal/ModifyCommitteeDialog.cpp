@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace dialogs {
 
@@ -93,18 +94,17 @@ CModifyCommitteeDialog::CModifyCommitteeDialog(const Values& values, DialogServi
     connect(m_holdKind, &QComboBox::currentIndexChanged, this, [this] { OnHoldKindChange(); });
     connect(m_votes->Edit(), &QLineEdit::editingFinished, this, [this] { OnVotesTyped(); });
     connect(m_hold->Edit(), &QLineEdit::editingFinished, this, [this] { OnHoldTyped(); });
-    connect(m_votesUp, &QToolButton::clicked, this, [this] {
-        m_votes->SetText(QString::number(std::clamp(static_cast<int>(m_votes->ValueOr(0)) + 1, 1, kMaxVotes)));
-    });
-    connect(m_votesDown, &QToolButton::clicked, this, [this] {
-        m_votes->SetText(QString::number(std::clamp(static_cast<int>(m_votes->ValueOr(0)) - 1, 1, kMaxVotes)));
-    });
-    connect(m_holdUp, &QToolButton::clicked, this, [this] {
-        m_hold->SetText(QString::number(std::clamp(static_cast<int>(m_hold->ValueOr(0)) + 1, 1, kMaxHold)));
-    });
-    connect(m_holdDown, &QToolButton::clicked, this, [this] {
-        m_hold->SetText(QString::number(std::clamp(static_cast<int>(m_hold->ValueOr(0)) - 1, 1, kMaxHold)));
-    });
+    connect(m_votesUp, &QToolButton::clicked, this, [this] { Step(*m_votes, 1, kMaxVotes); });
+    connect(m_votesDown, &QToolButton::clicked, this, [this] { Step(*m_votes, -1, kMaxVotes); });
+    connect(m_holdUp, &QToolButton::clicked, this, [this] { Step(*m_hold, 1, kMaxHold); });
+    connect(m_holdDown, &QToolButton::clicked, this, [this] { Step(*m_hold, -1, kMaxHold); });
+}
+
+void CModifyCommitteeDialog::Step(NumberEntry& entry, int delta, int maximum)
+{
+    // A refused text stays for the user to correct rather than stepping from nothing.
+    if (const std::optional<double> value = entry.Value())
+        entry.SetText(QString::number(std::clamp(static_cast<int>(*value) + delta, 1, maximum)));
 }
 
 void CModifyCommitteeDialog::OnHoldKindChange()
@@ -137,8 +137,9 @@ void CModifyCommitteeDialog::accept()
         return;
     OnVotesTyped();
     OnHoldTyped();
-    m_values.votes = m_votes->Text().toStdString();
-    m_values.hold = m_hold->Text().toStdString();
+    // The numbers as the entries read them ("1e2" is 100), in the form the page reads back.
+    m_values.votes = std::to_string(static_cast<int>(m_votes->ValueOr(1)));
+    m_values.hold = std::to_string(static_cast<int>(m_hold->ValueOr(1)));
     m_values.processing = kMember;
     if (m_values.holdApplies) {
         switch (m_holdKind->currentIndex()) {

@@ -41,6 +41,7 @@ public:
     QComboBox* HoldCombo() const { return m_holdKind; }
     QToolButton* VotesUp() const { return m_votesUp; }
     QToolButton* VotesDown() const { return m_votesDown; }
+    QToolButton* HoldUp() const { return m_holdUp; }
 
     void OnHoldKindChange();
     void OnVotesTyped();
@@ -48,6 +49,9 @@ public:
     void accept() override;
 
 private:
+    // One arrow press on the entry, inside 1 to maximum.
+    static void Step(NumberEntry& entry, int delta, int maximum);
+
     Values m_values;
     DialogServices* m_dialogs;
     QLabel* m_name;

@@ -1,6 +1,7 @@
 #include "AppTestFixture.h"
 
 #include "app/frame/CommandIcons.h"
+#include "app/frame/FieldCommands.h"
 #include "app/frame/FrameCommands.h"
 #include "app/frame/ToolbarSheet.h"
 
@@ -290,6 +291,35 @@ TEST_F(MainFrame, NotificationsReachEachRegisteredWindowOnceAndNoneWithoutAnId)
     Frame().RemoveNotificationWindow(&receiver);
     Frame().NotifySeriesChanged(8, 2, 1, 0);
     EXPECT_EQ(receiver.m_series.size(), 1u);
+}
+
+// An open sheet registered for change notices through one of the program's hosts hears the
+// frame's series and field notices, once however often it registered, until it leaves.
+TEST_F(MainFrame, ASheetRegisteredForChangeNoticesHearsTheFrameUntilItLeaves)
+{
+    struct Sheet : dialogs::DataChangeListener {
+        void OnSeriesChanged(long dataId, long, unsigned) override { series.push_back(dataId); }
+        void OnFieldChanged(long fieldId, unsigned) override { fields.push_back(fieldId); }
+        void ApplyPendingUpdates() override { ++applied; }
+        std::vector<long> series;
+        std::vector<long> fields;
+        int applied = 0;
+    } sheet;
+    dialogs::ChangeNotices& notices = Frame().Fields();
+    notices.AddChangeListener(&sheet);
+    notices.AddChangeListener(&sheet);
+    Frame().NotifySeriesChanged(7, 2, 1, 0);
+    Frame().NotifyFieldChanged(12, 1, 0.0, 0, 0);
+    Frame().ApplyPendingUpdates();
+    EXPECT_EQ(sheet.series, std::vector<long>({7}));
+    EXPECT_EQ(sheet.fields, std::vector<long>({12}));
+    EXPECT_EQ(sheet.applied, 1);
+
+    notices.RemoveChangeListener(&sheet);
+    Frame().NotifySeriesChanged(8, 2, 1, 0);
+    Frame().NotifyFieldChanged(13, 1, 0.0, 0, 0);
+    EXPECT_EQ(sheet.series.size(), 1u);
+    EXPECT_EQ(sheet.fields.size(), 1u);
 }
 
 TEST_F(MainFrame, PostedRequestsRunOnTheMainThreadInOrderAndInformationUpdatesCoalesce)

@@ -1,6 +1,7 @@
 // Field objects driven by D-Bus clients: a calculation field built, saved, computed and read, and
 // the rules that keep one client's field handles away from another.
 #include "FieldFixture.h"
+#include "PortfolioSnapshot.h"
 
 #include "BuildDir.h"
 #include "automation/dbus/DBusHandleTable.h"
@@ -143,6 +144,7 @@ protected:
 
     static constexpr long kSubtract = 61; // the seed's difference of two inputs
     static constexpr long kSign = 58;     // the seed's sign of one input
+    static constexpr long kAverage = 200; // the seed's simple moving average of a series over a period
 
     // What the task manager does with a saved field: the column, then the values.
     static constexpr foundation::TaskHandle kTask = 7;
@@ -344,6 +346,26 @@ TEST_F(FieldBusTest, InputViewsOfADroppedEditAnswerThatTheirObjectIsGone)
     EXPECT_EQ(Error(Call(fresh[1], "SetValue", {2.2250738585072014e-308})),
               "com.brelwick.Orvanta.Error.InvalidArgument");
     EXPECT_DOUBLE_EQ(Call(fresh[1], "GetValue").arguments().value(0).toDouble(), 2.0);
+}
+
+TEST_F(FieldBusTest, APeriodTheAverageCannotComputeWithIsRefusedByName)
+{
+    const std::string invalid = "com.brelwick.Orvanta.Error.InvalidArgument";
+    const QString field = BuildSum(0.0, "Plus Nothing");
+    ASSERT_EQ(Call(field, "Save").type(), QDBusMessage::ReplyMessage);
+    // The stored sum keeps its constant 0 as the period of the average it is given.
+    const QDBusMessage set = Call(field, "SetFunction", {Object(kRoot + "/Function/" + QString::number(kAverage))});
+    ASSERT_EQ(set.type(), QDBusMessage::ReplyMessage) << Error(set);
+    const QStringList inputs = Paths(Call(field, "GetInputs"));
+    ASSERT_EQ(inputs.size(), 2);
+    const std::string before = PortfolioSnapshot(m_db);
+    EXPECT_EQ(Error(Call(field, "Save")), invalid);
+    for (const double period : {0.0, -5.0, 100000.0})
+        EXPECT_EQ(Error(Call(inputs[1], "SetValue", {period})), invalid) << period;
+    EXPECT_EQ(PortfolioSnapshot(m_db), before);
+    ASSERT_EQ(Call(inputs[1], "SetValue", {5.0}).type(), QDBusMessage::ReplyMessage);
+    const QDBusMessage saved = Call(field, "Save");
+    EXPECT_EQ(saved.type(), QDBusMessage::ReplyMessage) << Error(saved);
 }
 
 TEST_F(FieldBusTest, ClientBuildsAnEntryExitSystemAndReadsItsSignal)

@@ -1,6 +1,7 @@
 // What a careless or hostile client sends is refused with its error before anything is written:
 // dates that are no dates, texts longer than their columns, numbers beyond what is stored, ids of
-// rows that do not exist, the portfolio's root, and fields of owners that are gone or locked.
+// rows that do not exist, the portfolio's root, fields of owners that are gone or locked, and
+// constants a function cannot compute with.
 #include "FieldFixture.h"
 #include "PortfolioSnapshot.h"
 
@@ -12,8 +13,11 @@
 #include "automation/objects/portfolio/AutoVQDataSeries.h"
 #include "automation/objects/portfolio/AutoVQExchange.h"
 #include "automation/objects/portfolio/AutoVQGroup.h"
+#include "automation/objects/fields/AutoVQFieldSystems.h"
+#include "automation/objects/portfolio/AutoVQFunction.h"
 #include "database/common/FieldTypes.h"
 #include "database/common/MarketType.h"
+#include "foundation/dao/DaoRecordset.h"
 #include "foundation/numeric/MissingValue.h"
 
 #include <functional>
@@ -50,6 +54,33 @@ protected:
         field->get_FieldID(id);
         return id;
     }
+    // The definition of the function database with that name in formulas.
+    long DefinitionId(const std::string& formula)
+    {
+        CDaoRecordset set(&m_functions);
+        set.m_filterParams = {foundation::DbValue(formula)};
+        set.Open(kDaoForwardOnly | kDaoReadOnly,
+                 "SELECT [Function Def ID] FROM [Function Defs] WHERE [Name In Formula] = ?");
+        return set.IsEOF() ? 0 : static_cast<long>(set.GetFieldVariantByIndex(0).AsInt());
+    }
+    // A calculation field object of the stored field (or, for 0, a new one on the series).
+    std::shared_ptr<CAutoVQCalculationField> CalculationField(long id)
+    {
+        auto field =
+            std::dynamic_pointer_cast<CAutoVQCalculationField>(MakeFieldObject(m_host, AutoClassId::kCalculationField));
+        EXPECT_NE(field, nullptr);
+        EXPECT_EQ(id != 0 ? field->Initialize(id, 0, 0, 0)
+                          : field->Initialize(0, m_series, 0, CAutoVQField::kKindCalculation),
+                  S_OK);
+        return field;
+    }
+    template <typename Kind>
+    static std::shared_ptr<CAutoVQCalculationFieldInput> InputOf(Kind& field, std::size_t position)
+    {
+        std::shared_ptr<CAutoVQCalculationFieldInputCollection> inputs;
+        EXPECT_EQ(field.get_Inputs(inputs), S_OK);
+        return inputs && position < inputs->Items().size() ? inputs->Items()[position] : nullptr;
+    }
 };
 
 TEST_F(ClientRefusalsTest, RefusedCallsAnswerTheirErrorAndWriteNothing)
@@ -63,6 +94,43 @@ TEST_F(ClientRefusalsTest, RefusedCallsAnswerTheirErrorAndWriteNothing)
     const CAutoVQDataSeries missingSeries = Series(999999);
     std::shared_ptr<CAutoVQGroup> child;
     std::shared_ptr<CAutoVQField> field;
+    // A moving average's period sizes its window: a new field's, a stored field's, and one kept from
+    // the function a stored field had before the client gave it the average.
+    CAutoVQFunction average(m_host);
+    ASSERT_EQ(average.put_ID(DefinitionId("SMA")), S_OK);
+    const auto newAverage = CalculationField(0);
+    ASSERT_EQ(newAverage->put_Function(&average), S_OK);
+    const auto newPeriod = InputOf(*newAverage, 1);
+    ASSERT_NE(newPeriod, nullptr);
+    ASSERT_EQ(newPeriod->put_Value(3.0), S_OK);
+    CAutoVQField close(m_host, AutoClassId::kField);
+    ASSERT_EQ(close.Initialize(m_close, 0, 0, 0), S_OK);
+    ASSERT_EQ(InputOf(*newAverage, 0)->put_Field(&close), S_OK);
+    ASSERT_EQ(newAverage->Save(), S_OK);
+    long storedAverageId = 0;
+    newAverage->get_FieldID(storedAverageId);
+    const auto storedAverage = CalculationField(storedAverageId);
+    const auto storedPeriod = InputOf(*storedAverage, 1);
+    ASSERT_NE(storedPeriod, nullptr);
+    const auto changed = CalculationField(SavedField("Plus Zero"));
+    ASSERT_EQ(InputOf(*changed, 1)->put_Value(0.0), S_OK) << "nothing is wrong with adding 0";
+    ASSERT_EQ(changed->put_Function(&average), S_OK);
+    // A system that optimises the period over a stored range that reaches a window of 0 bars.
+    auto made = MakeFieldObject(m_host, AutoClassId::kEntryExitSystemField);
+    ASSERT_EQ(made->Initialize(0, m_series, 0, CAutoVQField::kKindEntryExit), S_OK);
+    auto newSystem = std::dynamic_pointer_cast<CAutoVQEntryExitSystemField>(made);
+    ASSERT_EQ(newSystem->put_Function(&average), S_OK);
+    ASSERT_EQ(InputOf(*newSystem, 0)->put_Field(&close), S_OK);
+    ASSERT_EQ(InputOf(*newSystem, 1)->put_OptimizationAllowed(true), S_OK);
+    ASSERT_EQ(newSystem->Save(), S_OK) << "the average's own range is one it can compute with";
+    long systemId = 0;
+    newSystem->get_FieldID(systemId);
+    m_db.Execute("UPDATE [Field Inputs] SET [Optimization Minimum] = 0 WHERE [Primary Output Field ID] = ? AND "
+                 "[Order] = 2",
+                 std::vector<foundation::DbValue>{static_cast<std::int32_t>(systemId)});
+    auto system = std::make_shared<CAutoVQEntryExitSystemField>(m_host);
+    ASSERT_EQ(system->Initialize(systemId, 0, 0, 0), S_OK);
+    ASSERT_EQ(InputOf(*system, 1)->put_Value(5.0), S_OK) << "the constant itself fits";
     struct Case {
         const char* what;
         std::function<HRESULT()> call;
@@ -114,6 +182,15 @@ TEST_F(ClientRefusalsTest, RefusedCallsAnswerTheirErrorAndWriteNothing)
          [&] { return NewOwnerField(m_host, 0, 999999, CAutoVQField::kKindCalculation, field); }, E_OBJECT_REQUIRED},
         {"a message longer than its column", [&] { return m_application.AddMessage(std::string(65536, 'm'), 2); },
          E_INVALIDARG},
+        {"a period of 0 bars", [&] { return newPeriod->put_Value(0.0); }, E_INVALIDARG},
+        {"a negative period", [&] { return newPeriod->put_Value(-5.0); }, E_INVALIDARG},
+        {"a period beyond a formula's extent", [&] { return newPeriod->put_Value(100000.0); }, E_INVALIDARG},
+        {"a stored field's period of 0 bars", [&] { return storedPeriod->put_Value(0.0); }, E_INVALIDARG},
+        {"a stored field's period of 32768 bars", [&] { return storedPeriod->put_Value(32768.0); }, E_INVALIDARG},
+        {"a period of 0 kept from the former function", [&] { return changed->Save(); }, E_INVALIDARG},
+        {"a period of 0 kept from the former function, saved as unique", [&] { return changed->SaveUnique(); },
+         E_INVALIDARG},
+        {"a period optimised from 0 bars", [&] { return system->Save(); }, E_INVALIDARG},
     };
     for (const Case& c : cases) {
         const std::string before = PortfolioSnapshot(m_db);
@@ -123,6 +200,11 @@ TEST_F(ClientRefusalsTest, RefusedCallsAnswerTheirErrorAndWriteNothing)
     EXPECT_EQ(field, nullptr);
     EXPECT_EQ(child, nullptr);
     EXPECT_TRUE(m_host.m_messages.empty());
+    double period = 0.0;
+    EXPECT_EQ(newPeriod->get_Value(period), S_OK);
+    EXPECT_EQ(period, 3.0) << "the refused periods left the edit's";
+    EXPECT_EQ(storedPeriod->get_Value(period), S_OK);
+    EXPECT_EQ(period, 3.0);
 
     // What the columns hold is taken.
     EXPECT_EQ(Series(m_series).put_Name(std::string(255, 'n')), S_OK);
@@ -130,6 +212,21 @@ TEST_F(ClientRefusalsTest, RefusedCallsAnswerTheirErrorAndWriteNothing)
     EXPECT_EQ(Series(m_series).put_MarketType(kHighestMarketType), S_OK);
     EXPECT_EQ(Series(m_series).AddDateWithStockData(Day(40), 1, 2, 0.5, 1.5, foundation::kMissingValue), S_OK);
     EXPECT_EQ(Series(other).SetForexConversionDataSeries(&self), S_OK);
+    // Without optimisation the system's range no longer counts.
+    ASSERT_EQ(InputOf(*system, 1)->put_OptimizationAllowed(false), S_OK);
+    EXPECT_EQ(system->Save(), S_OK);
+    EXPECT_EQ(newPeriod->put_Value(1.0), S_OK);
+    EXPECT_EQ(storedPeriod->put_Value(32767.0), S_OK);
+    // Given a period it can compute with, the changed field is stored as the average.
+    long changedId = 0;
+    changed->get_FieldID(changedId);
+    ASSERT_EQ(InputOf(*changed, 1)->put_Value(4.0), S_OK);
+    EXPECT_EQ(changed->Save(), S_OK);
+    EXPECT_EQ(Count("SELECT [Function Def ID] FROM [Fields] WHERE [Field ID] = ?", {changedId}), DefinitionId("SMA"));
+    EXPECT_EQ(std::stod(Value("SELECT [Numeric Value] FROM [Field Inputs] WHERE [Primary Output Field ID] = ? AND "
+                              "[Order] = 2",
+                              {changedId})),
+              4.0);
 }
 
 TEST_F(ClientRefusalsTest, AFieldOfASeriesDeletedMeanwhileIsNotStored)

@@ -7,6 +7,7 @@
 #include "database/PortfolioRows.h"
 #include "dialogs/data/DataDialogHost.h"
 #include "import/ImportFixture.h"
+#include "support/RecordingChangeNotices.h"
 #include "support/RecordingCommands.h"
 #include "support/RecordingHelp.h"
 #include "support/RecordingPortfolioAccess.h"
@@ -24,7 +25,8 @@ class RecordingHost : public dialogs::DataDialogHost,
                       public testsupport::RecordingPortfolioAccess,
                       public testsupport::RecordingSettings,
                       public testsupport::RecordingHelp,
-                      public testsupport::RecordingCommands {
+                      public testsupport::RecordingCommands,
+                      public testsupport::RecordingChangeNotices {
 public:
     explicit RecordingHost(CUDBDatabase& database) : RecordingPortfolioAccess(&database), m_database(database) {}
 

@@ -53,7 +53,7 @@ TEST_F(EditFieldSheetTest, ShowsTheCalculationPagesUnderTheFieldsTitle)
     EXPECT_EQ(tabs, (std::vector<std::string>{"Overview", "Function", "Function Inputs"}));
     EXPECT_EQ(sheet.windowTitle().toStdString(),
               "Modify Field: " + sheet.GetFieldEdit()->GetParentName(true) + ": Average");
-    EXPECT_EQ(m_host.targets, std::vector<dialogs::FieldNotificationTarget*>{&sheet});
+    EXPECT_EQ(m_host.listeners, std::vector<dialogs::DataChangeListener*>{&sheet});
 }
 
 TEST_F(EditFieldSheetTest, RenamingToAnExistingNameIsRefusedAndNothingIsSaved)

@@ -17,6 +17,7 @@
 #include "fieldmodel/FieldModelFixture.h"
 #include "foundation/dao/DaoTableDef.h"
 #include "foundation/dao/KDBDatabase.h"
+#include "support/RecordingChangeNotices.h"
 #include "support/RecordingCommands.h"
 #include "support/RecordingHelp.h"
 #include "support/RecordingProgress.h"
@@ -36,13 +37,8 @@ class RecordingHost : public dialogs::FieldHost,
                       public testsupport::RecordingProgress,
                       public testsupport::RecordingSettings,
                       public testsupport::RecordingHelp,
-                      public testsupport::RecordingCommands {
-public:
-    void AddNotificationWindow(dialogs::FieldNotificationTarget* target) override { targets.push_back(target); }
-    void RemoveNotificationWindow(dialogs::FieldNotificationTarget* target) override { std::erase(targets, target); }
-
-    std::vector<dialogs::FieldNotificationTarget*> targets;
-};
+                      public testsupport::RecordingCommands,
+                      public testsupport::RecordingChangeNotices {};
 
 // The model's recording services, granting the series locks a calculation takes (a read lock
 // answers 0 when granted, a write lock 1).

@@ -1,6 +1,7 @@
 // The committee page: a committee of three signals is made through the wizard page and saved;
 // votes add up for a member chosen twice; an optimal signal needs consent; removing the last value
-// member turns signal optimisation on; the member dialog sets votes and hold processing.
+// member turns signal optimisation on; the member dialog sets votes and hold processing; no vote
+// count is stored other than the one typed.
 
 #include "SignalPageFixture.h"
 
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace {
 
@@ -145,6 +147,68 @@ TEST_F(FieldCommitteePage, TheMemberDialogSetsVotesAndHoldProcessing)
     EXPECT_EQ(Edit().GetInputs()[0]->m_samples, 4);
     EXPECT_EQ(Edit().GetInputs()[0]->m_processingSize, 100) << "hold settings untouched";
     EXPECT_EQ(Edit().GetInputs()[1]->m_processingSize, 0);
+}
+
+// A member chosen again gains the typed votes: a sum its column cannot hold is refused with the
+// votes that are left, and the member keeps its own.
+TEST_F(FieldCommitteePage, AMemberChosenAgainGainsOnlyVotesItsColumnCanHold)
+{
+    CFieldCommitteePage& page = Open();
+    m_sheet->show();
+    QApplication::setActiveWindow(m_sheet.get());
+    Add(page, {"Sig"}, "32000");
+    ASSERT_EQ(Edit().GetInputs().size(), 1u);
+    const CFieldInputEdit& member = *Edit().GetInputs()[0];
+    ASSERT_EQ(member.m_samples, 32000);
+    struct Case {
+        const char* votes;
+        const char* refusal; // empty: added
+        int after;
+    };
+    for (const Case& c :
+         {Case{"1000", "Number of Votes must be a whole number from 1 to 767.", 32000}, Case{"767", "", 32767},
+          Case{"1", "Sig holds 32767 votes, the most a committee member can hold.", 32767}}) {
+        SCOPED_TRACE(c.votes);
+        const std::size_t boxes = m_boxes.Boxes().size();
+        Add(page, {"Sig"}, c.votes);
+        EXPECT_EQ(member.m_samples, c.after) << "never wrapped into the negative";
+        if (*c.refusal == '\0') {
+            EXPECT_EQ(m_boxes.Boxes().size(), boxes);
+            continue;
+        }
+        ASSERT_EQ(m_boxes.Boxes().size(), boxes + 1);
+        EXPECT_EQ(m_boxes.Boxes().back().text, c.refusal);
+        EXPECT_EQ(page.VotesEdit()->text().toStdString(), c.votes) << "the typed votes stay to be corrected";
+        EXPECT_TRUE(page.VotesEdit()->hasFocus());
+    }
+    // The entry takes what its column holds again.
+    page.VotesEdit()->setText("32767");
+    EXPECT_TRUE(page.VotesEdit()->hasAcceptableInput());
+}
+
+// The member dialog stores the numbers its entries read, not what a text reader makes of the text.
+TEST_F(FieldCommitteePage, TheMemberDialogStoresTheNumbersAsTyped)
+{
+    CFieldCommitteePage& page = Open();
+    Add(page, {"Sig"});
+    page.Members()->selectAll();
+    page.runModify = [](CModifyCommitteeDialog& dialog) {
+        dialog.VotesEdit()->setText("1e2");
+        dialog.HoldCombo()->setCurrentIndex(CModifyCommitteeDialog::kDecayPercent);
+        dialog.HoldEdit()->setText("2.5e1");
+        // An arrow does not step a refused text from nothing.
+        dialog.HoldEdit()->setText("abc");
+        dialog.HoldUp()->click();
+        EXPECT_EQ(dialog.HoldEdit()->text().toStdString(), "abc");
+        dialog.HoldEdit()->setText("2.5e1");
+        dialog.accept();
+        return dialog.result();
+    };
+    page.ModifyButton()->click();
+    const CFieldInputEdit& member = *Edit().GetInputs()[0];
+    EXPECT_EQ(member.m_samples, 100);
+    EXPECT_EQ(member.m_processingFlags, 0x50u);
+    EXPECT_EQ(member.m_processingSize, 25);
 }
 
 // The votes of the members to add, walked as the page shows them: what their column cannot hold is

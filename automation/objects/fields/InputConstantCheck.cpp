@@ -1,0 +1,74 @@
+#include "automation/objects/fields/InputConstantCheck.h"
+
+#include "automation/FunctionLease.h"
+#include "database/functiondb/MDBDatabase.h"
+#include "engine/formula/CountInputRanges.h"
+#include "engine/formula/FunctionDatabaseSource.h"
+#include "fieldmodel/edit/FieldEdit.h"
+
+#include <optional>
+#include <vector>
+
+namespace automation {
+
+namespace {
+
+constexpr const char* kTagRanges = "VQFI:CIR";
+
+using Ranges = std::vector<std::optional<engine::CountRange>>;
+
+Ranges RangesOf(CMDBDatabase* functions, const CFieldEdit& edit)
+{
+    const CFieldOutputEdit* output = edit.GetCurrentOutput();
+    if (!functions || !output || output->m_functionDefId == 0)
+        return {};
+    engine::FunctionDatabaseSource source(functions);
+    return engine::CountInputRanges(source, static_cast<std::int32_t>(output->m_functionDefId));
+}
+
+bool Fits(const Ranges& ranges, const CFieldInputEdit& input, double value)
+{
+    if (input.m_order < 1 || input.m_order > static_cast<int>(ranges.size()))
+        return true;
+    const std::optional<engine::CountRange>& range = ranges[static_cast<std::size_t>(input.m_order - 1)];
+    return !range || (value >= range->minimum && value <= range->maximum);
+}
+
+// The constants of the edit and of every edit nested in its inputs.
+bool ConstantsFit(CMDBDatabase* functions, const CFieldEdit& edit)
+{
+    const Ranges ranges = RangesOf(functions, edit);
+    for (const auto& input : edit.GetInputs()) {
+        if (input->HasNestedField()) {
+            if (!ConstantsFit(functions, *input->GetNestedField()))
+                return false;
+            continue;
+        }
+        if (!input->IsConstant())
+            continue;
+        if (!Fits(ranges, *input, input->m_value))
+            return false;
+        // Every value of the range is tried in the constant's place.
+        if (edit.HasOptimizableInputs() && input->IsOptimized() &&
+            (!Fits(ranges, *input, input->m_optimizationMinimum) ||
+             !Fits(ranges, *input, input->m_optimizationMaximum)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+HRESULT CheckInputConstant(AutomationHost& host, const CFieldEdit& edit, const CFieldInputEdit& input, double value)
+{
+    FunctionLease functions(host, kTagRanges);
+    return Fits(RangesOf(functions.get(), edit), input, value) ? S_OK : E_INVALIDARG;
+}
+
+HRESULT CheckEditConstants(AutomationHost& host, const CFieldEdit& edit)
+{
+    FunctionLease functions(host, kTagRanges);
+    return ConstantsFit(functions.get(), edit) ? S_OK : E_INVALIDARG;
+}
+
+} // namespace automation
