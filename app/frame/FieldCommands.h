@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/AppImports.h"
+#include "app/frame/FrameChangeNotices.h"
 #include "app/services/AppCommands.h"
 #include "app/services/ProgramSettings.h"
-#include "app/frame/FrameChangeNotices.h"
 #include "app/frame/FrameHelp.h"
 #include "app/frame/FrameProgress.h"
 #include "dialogs/fields/FieldContext.h"
