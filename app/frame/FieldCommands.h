@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/AppImports.h"
 #include "app/frame/FrameChangeNotices.h"
-#include "app/services/AppCommands.h"
-#include "app/services/ProgramSettings.h"
 #include "app/frame/FrameHelp.h"
 #include "app/frame/FrameProgress.h"
+#include "app/services/AppCommands.h"
+#include "app/services/AppImports.h"
+#include "app/services/ProgramSettings.h"
 #include "dialogs/fields/FieldContext.h"
 #include "dialogs/fields/FieldHost.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/AppImports.h"
-#include "app/services/AppCommands.h"
-#include "app/services/ProgramSettings.h"
 #include "app/frame/FrameChangeNotices.h"
+#include "app/services/AppCommands.h"
+#include "app/services/AppImports.h"
+#include "app/services/ProgramSettings.h"
 #include "dialogs/data/DataDialogHost.h"
 #include "foundation/time/DateTime.h"
 

@@ -1,4 +1,4 @@
-#include "app/AppImports.h"
+#include "app/services/AppImports.h"
 
 #include "app/OrvantaApp.h"
 #include "app/setup/ImportSetup.h"
