@@ -15,6 +15,7 @@
 #include "dialogs/common/widgets/WaitCursor.h"
 #include "engine/formula/FunctionDatabaseSource.h"
 #include "foundation/Guarded.h"
+#include "foundation/time/DateTime.h"
 #include "processing/PortfolioHold.h"
 #include "processing/ProcessingRuntime.h"
 #include "processing/messages/MessageManager.h"
@@ -259,8 +260,7 @@ bool ProgramProcessing::HasLiveThreads() const
 
 std::string LongTaskText(double elapsedDays, const std::string& fullText)
 {
-    constexpr double kMinutesPerDay = 1440.0;
-    return static_cast<long long>(elapsedDays * kMinutesPerDay) >= 1 ? fullText : std::string();
+    return static_cast<long long>(elapsedDays * foundation::kMinutesPerDay) >= 1 ? fullText : std::string();
 }
 
 std::string ProgramProcessing::GetRunningTaskText() const

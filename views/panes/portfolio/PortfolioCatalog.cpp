@@ -16,15 +16,6 @@ namespace views {
 
 namespace {
 
-// Names compare as the tables compare them: without regard to ASCII case.
-std::string Folded(const std::string& name)
-{
-    std::string folded = name;
-    for (char& c : folded)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return folded;
-}
-
 // Runs the select and hands every row to each; false when it could not be read. The rows go
 // straight from the statement: thousands of fields are read without a value object per cell.
 template <typename Each> bool ReadRows(CUDBDatabase& database, const std::string& select, Each&& each)
@@ -136,9 +127,9 @@ bool PortfolioCatalog::Load(CUDBDatabase& database)
                             // A field pending deletion may share its name with the one that replaced it.
                             if (field.pendingUpdateType != kPendingDelete) {
                                 if (field.dataId > 0)
-                                    m_seriesFields.try_emplace({field.dataId, Folded(field.name)}, id);
+                                    m_seriesFields.try_emplace({field.dataId, foundation::Lower(field.name)}, id);
                                 else if (field.groupId > 0)
-                                    m_groupFields.try_emplace({field.groupId, Folded(field.name)}, id);
+                                    m_groupFields.try_emplace({field.groupId, foundation::Lower(field.name)}, id);
                             }
                             m_fields[id] = std::move(field);
                         });
@@ -199,7 +190,7 @@ long PortfolioCatalog::FindSeriesFieldId(long dataId, const std::string& name) c
                        : 0;
         }
     }
-    const auto found = m_seriesFields.find({dataId, Folded(name)});
+    const auto found = m_seriesFields.find({dataId, foundation::Lower(name)});
     return found == m_seriesFields.end() ? 0 : found->second;
 }
 
@@ -212,7 +203,7 @@ long PortfolioCatalog::FindGroupFieldId(long groupId, const std::string& name) c
         if (builtIn < 0)
             return builtIn;
     }
-    const auto found = m_groupFields.find({groupId, Folded(name)});
+    const auto found = m_groupFields.find({groupId, foundation::Lower(name)});
     return found == m_groupFields.end() ? 0 : found->second;
 }
 
