@@ -26,7 +26,6 @@ using foundation::DateTime;
 
 const std::string kTag = "OSigD";
 constexpr short kType = CGeneticSettingsDialog::kTypeSignal;
-constexpr std::uint32_t kUseDefaults = 0x10000000;
 constexpr std::uint32_t kLowBits = 0xF;
 constexpr std::uint32_t kOriginCommittee = 0x400;
 constexpr std::uint32_t kOriginFixedOnSeries = 0x200000;
@@ -192,7 +191,7 @@ std::uint32_t COptimizationSignalDialog::GetSignalGeneticFlags(bool restore)
         flags = m_edit->GetOutputGeneticFlags(false);
     else if (m_edit || !restore)
         flags = ReadStoredFlags(kDefaultFlags);
-    return (flags & kUseDefaults) ? kDefaultFlags : flags;
+    return (flags & CGeneticSettingsDialog::kUseDefaults) ? kDefaultFlags : flags;
 }
 
 std::uint32_t COptimizationSignalDialog::CollectGeneticFlags()

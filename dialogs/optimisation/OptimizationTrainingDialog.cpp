@@ -25,7 +25,6 @@ namespace {
 
 const std::string kTag = "OTrainD";
 constexpr short kType = CGeneticSettingsDialog::kTypeTraining;
-constexpr std::uint32_t kUseDefaults = 0x10000000;
 constexpr std::uint32_t kKeptBits = 0xF0;
 constexpr std::uint32_t kLowBits = 0xF;
 constexpr std::uint32_t kCheckingCrossValidation = 0xB;
@@ -147,20 +146,20 @@ void COptimizationTrainingDialog::showEvent(QShowEvent* event)
 
 std::uint32_t COptimizationTrainingDialog::GetTrainingFlags(bool restore, bool withTopologies)
 {
-    std::uint32_t word = kUseDefaults;
+    std::uint32_t word = CGeneticSettingsDialog::kUseDefaults;
     if (m_edit && !restore) {
         word = m_edit->GetTrainingGeneticFlags(false);
         if (withTopologies)
             m_topologies = {m_edit->m_trainingGenetic.m_topologyMask[0], m_edit->m_trainingGenetic.m_topologyMask[1]};
     }
     CUDBDatabase* db = m_hold->get();
-    if ((word & kUseDefaults) && !(restore && !m_edit))
+    if ((word & CGeneticSettingsDialog::kUseDefaults) && !(restore && !m_edit))
         if (const auto row = ReadStoredGeneticRow(db, m_briefSearch ? -1 : 0, kType)) {
             word = row->flags;
             if (withTopologies)
                 m_topologies = row->topologies;
         }
-    if (word & kUseDefaults) {
+    if (word & CGeneticSettingsDialog::kUseDefaults) {
         word = kDefaultFlags;
         if (withTopologies)
             m_topologies = DefaultTopologies();
