@@ -3,6 +3,7 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/optimisation/GeneticSettingsDialog.h"
+#include "dialogs/optimisation/OptimisationContext.h"
 #include "dialogs/optimisation/StoredGeneticRows.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "processing/PortfolioHold.h"
@@ -20,7 +21,6 @@ namespace {
 
 const std::string kTag = "OPostD";
 constexpr std::uint32_t kAllData = 0x1000;
-constexpr std::uint32_t kLowBits = 0xF;
 constexpr std::uint32_t kStoredBits = 0x1FFF;
 constexpr std::uint32_t kKindBits = 0xF00;
 constexpr std::uint32_t kDefaultKind = 0x800;
@@ -89,7 +89,7 @@ void COptimizationPostprocDialog::ShowFlags(bool restoring)
 
 std::uint32_t COptimizationPostprocDialog::CollectFlags()
 {
-    std::uint32_t flags = GetPostprocessingFlags(false) & ~(kLowBits | kAllData);
+    std::uint32_t flags = GetPostprocessingFlags(false) & ~(kFitnessRangeBits | kAllData);
     flags |= FitnessRangeBits(m_controls.fitness->currentIndex());
     if (m_controls.allData->isChecked())
         flags |= kAllData;

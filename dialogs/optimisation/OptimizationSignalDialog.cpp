@@ -4,6 +4,7 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/optimisation/GeneticSettingsDialog.h"
+#include "dialogs/optimisation/OptimisationContext.h"
 #include "dialogs/optimisation/OptimizationDefaultRangeDialog.h"
 #include "dialogs/optimisation/OptimizationRangeDialog.h"
 #include "dialogs/optimisation/StoredGeneticRows.h"
@@ -26,7 +27,6 @@ using foundation::DateTime;
 
 const std::string kTag = "OSigD";
 constexpr short kType = CGeneticSettingsDialog::kTypeSignal;
-constexpr std::uint32_t kLowBits = 0xF;
 constexpr std::uint32_t kOriginCommittee = 0x400;
 constexpr std::uint32_t kOriginFixedOnSeries = 0x200000;
 
@@ -196,7 +196,7 @@ std::uint32_t COptimizationSignalDialog::GetSignalGeneticFlags(bool restore)
 
 std::uint32_t COptimizationSignalDialog::CollectGeneticFlags()
 {
-    std::uint32_t flags = GetSignalGeneticFlags(false) & ~kLowBits;
+    std::uint32_t flags = GetSignalGeneticFlags(false) & ~kFitnessRangeBits;
     flags |= FitnessRangeBits(m_widgets.fitness->currentIndex());
     if (m_edit) {
         flags = m_widgets.inputValues->isChecked() ? (flags | kOptimiseValues) : (flags & ~kOptimiseValues);

@@ -7,6 +7,7 @@
 #include "dialogs/common/checktree/CheckTreeDialogs.h"
 #include "dialogs/common/checktree/TopologyTree.h"
 #include "dialogs/optimisation/GeneticSettingsDialog.h"
+#include "dialogs/optimisation/OptimisationContext.h"
 #include "dialogs/optimisation/StoredGeneticRows.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "processing/PortfolioHold.h"
@@ -26,7 +27,6 @@ namespace {
 const std::string kTag = "OTrainD";
 constexpr short kType = CGeneticSettingsDialog::kTypeTraining;
 constexpr std::uint32_t kKeptBits = 0xF0;
-constexpr std::uint32_t kLowBits = 0xF;
 constexpr std::uint32_t kCheckingCrossValidation = 0xB;
 constexpr std::uint32_t kFitnessProfit = 0x100;
 constexpr std::uint32_t kFitnessCorrelation = 0x200;
@@ -186,7 +186,7 @@ void COptimizationTrainingDialog::LoadControls(bool restore)
         ratio = kRatioItemLibrary;
     c.ratio->setCurrentIndex(ratio);
     OnSamplesToWeightsChange();
-    const std::uint32_t low = word & kLowBits;
+    const std::uint32_t low = word & kFitnessRangeBits;
     c.ranges->setCurrentIndex(low == kCheckingCrossValidation || low == 0 ? 0 : FitnessRangeItem(low));
     UpdateControls();
 }
