@@ -4,6 +4,7 @@
 #include "app/OrvantaApp.h"
 #include "app/Profile.h"
 #include "app/ProgramDataDialogs.h"
+#include "app/ProgramSettings.h"
 #include "app/QtMainThreadDispatcher.h"
 #include "app/ShellServices.h"
 #include "app/frame/MainFrame.h"
@@ -287,15 +288,13 @@ private:
 };
 
 // The wizard's settings are the program-wide user settings of the function database.
-class ProgramWizardServices : public dialogs::ImportWizardServices {
+class ProgramWizardServices : public dialogs::ImportWizardServices, public ProgramSettings {
 public:
-    ProgramWizardServices(CDatabaseManager& pool, DataSourceFactory& sources) : m_pool(pool), m_sources(sources) {}
-
-    std::string GetUserSetting(const std::string& key, const std::string& defaultValue) override
+    ProgramWizardServices(COrvantaApp& app, CDatabaseManager& pool, DataSourceFactory& sources)
+        : ProgramSettings(app), m_pool(pool), m_sources(sources)
     {
-        return m_pool.GetSetting(key, defaultValue);
     }
-    void SetUserSetting(const std::string& key, const std::string& value) override { m_pool.SetSetting(key, value); }
+
     bool IsDataSourceInstalled(long sourceType) override
     {
         return CImportManager::IsDataSourceInstalled(&m_sources, sourceType);
@@ -418,7 +417,7 @@ private:
 
 struct ImportSetup::Parts {
     Parts(COrvantaApp& app, CDatabaseManager& pool)
-        : lookup(pool), sources(app, pool), wizard(pool, sources), host(app, wizard)
+        : lookup(pool), sources(app, pool), wizard(app, pool, sources), host(app, wizard)
     {
         wizard.SetDataDialogs(&app.DataDialogs());
     }

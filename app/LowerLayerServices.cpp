@@ -4,10 +4,12 @@
 #include "app/LocaleFormats.h"
 #include "app/OrvantaApp.h"
 #include "app/Profile.h"
+#include "app/ProgramSettings.h"
 #include "app/QtMainThreadDispatcher.h"
 #include "app/SoundPlayer.h"
 #include "app/TradingStyleDialogs.h"
 #include "database/pool/DatabaseManager.h"
+#include "database/pool/PortfolioHold.h"
 #include "dialogs/common/DialogQuestions.h"
 #include "dialogs/common/daterange/DateRangeStorage.h"
 #include "dialogs/common/options/IQFeedSettingsDialog.h"
@@ -17,7 +19,6 @@
 #include "dialogs/optimisation/DefaultsDialogs.h"
 #include "engine/formula/NativeFunctionBinder.h"
 #include "foundation/AppServices.h"
-#include "processing/PortfolioHold.h"
 #include "views/viewdialogs/SeriesChartXAxisDialog.h"
 #include "views/viewdialogs/SeriesChartYAxisDialog.h"
 
@@ -101,23 +102,10 @@ private:
     COrvantaApp& m_app;
 };
 
-class ProgramOptionsServices : public dialogs::OptionsServices {
+class ProgramOptionsServices : public dialogs::OptionsServices, public ProgramSettings {
 public:
-    explicit ProgramOptionsServices(COrvantaApp& app) : m_app(app) {}
+    explicit ProgramOptionsServices(COrvantaApp& app) : ProgramSettings(app), m_app(app) {}
 
-    std::string GetSetting(const std::string& key, const std::string& defaultValue) override
-    {
-        CDatabaseManager* pool = m_app.Pool();
-        if (!pool || !m_app.IsWorkDirectoryOpen())
-            return defaultValue;
-        return pool->GetSetting(key, defaultValue);
-    }
-    void SetSetting(const std::string& key, const std::string& value) override
-    {
-        CDatabaseManager* pool = m_app.Pool();
-        if (pool && m_app.IsWorkDirectoryOpen())
-            pool->SetSetting(key, value);
-    }
     // The open views read the display settings again.
     void AnnounceDisplayChange() override
     {
@@ -177,7 +165,7 @@ public:
                               foundation::DateTime& end) override
     {
         // The portfolio is held while the dialog runs: it reads the data limits and stored ranges.
-        processing::PortfolioHold hold(m_app.Pool(), nullptr, "DC:SR");
+        database::PortfolioHold hold(m_app.Pool(), nullptr, "DC:SR");
         CSeriesChartXAxisDialog dialog(parent, seriesId, groupId, hold.get(), &m_app.Dialogs());
         return dialog.RunForRange(start, end);
     }

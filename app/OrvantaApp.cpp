@@ -272,6 +272,8 @@ COrvantaApp::COrvantaApp(AppEnvironment environment, CommandLine commandLine)
     parts.sound = m_helpers->messageSound.get();
     m_services = std::make_unique<ShellServices>(*this, parts);
     m_services->SetInstallDirectory(environment.installDirectory);
+    if (!environment.topologyDirectory.empty())
+        m_services->SetTopologyDirectory(WithSlash(environment.topologyDirectory));
     m_automationServer = environment.automationServer;
     m_installDirectory = WithSlash(m_services->GetInstallDirectory());
     m_defaultWorkDirectory = WithSlash(m_services->GetDefaultWorkDirectory());

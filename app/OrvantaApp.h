@@ -70,6 +70,8 @@ struct AppEnvironment {
     ProcessingWaits processingWaits;
     // The installation's data folder; empty: the program's own.
     std::string installDirectory;
+    // The engine libraries' folder; empty: the installation's own.
+    std::string topologyDirectory;
     // Serve automation clients on the session bus and register the server there (the program;
     // tests leave the bus and the user's service files alone).
     bool automationServer = false;

@@ -12,6 +12,7 @@
 #include "app/frame/StatusProgress.h"
 #include "app/help/WebPage.h"
 #include "database/pool/DatabaseManager.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/symboldb/TDBDatabase.h"
 #include "dialogs/common/options/OptionsSheet.h"
@@ -47,18 +48,6 @@ void ProgramDataDialogs::ConfigureSolutionService(QWidget* parent)
     }
 }
 
-std::string ProgramDataDialogs::GetUserSetting(const std::string& key, const std::string& defaultValue)
-{
-    CDatabaseManager* pool = m_app.Pool();
-    return pool ? pool->GetSetting(key, defaultValue) : defaultValue;
-}
-
-void ProgramDataDialogs::SetUserSetting(const std::string& key, const std::string& value)
-{
-    if (CDatabaseManager* pool = m_app.Pool())
-        pool->SetSetting(key, value);
-}
-
 void ProgramDataDialogs::ShowTaskDetails()
 {
     m_app.Processing().ShowTaskDetails();
@@ -82,7 +71,7 @@ private:
     dialogs::DataChangeListener& m_listener;
 };
 
-ProgramDataDialogs::ProgramDataDialogs(COrvantaApp& app) : m_app(app) {}
+ProgramDataDialogs::ProgramDataDialogs(COrvantaApp& app) : ProgramSettings(app), m_app(app) {}
 
 ProgramDataDialogs::~ProgramDataDialogs() = default;
 
@@ -220,7 +209,7 @@ bool ProgramDataDialogs::OpenView(long dataId, long viewId, bool chart)
 bool ProgramDataDialogs::RunViewRename(QWidget* parent, long dataId, short source, const std::string& current,
                                        std::string& entered)
 {
-    dialogs::HeldPortfolio held(*this, "DVP:VSD");
+    database::PortfolioHold held(*this, "DVP:VSD");
     CViewSaveDialog dialog(held.get(), Dialogs(), dataId, source != 0 ? 1 : 0, true, parent);
     dialog.SetViewName(current, current);
     if (dialog.exec() != QDialog::Accepted)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ProgramSettings.h"
 #include "dialogs/data/DataDialogHost.h"
 #include "foundation/time/DateTime.h"
 
@@ -13,7 +14,7 @@ class COrvantaApp;
 // The program behind the data-series, group, exchange and data-source dialogs: the pool, the
 // boxes, help, the browser, programs started without a shell, the keyring's accounts and the
 // import manager.
-class ProgramDataDialogs : public dialogs::DataDialogHost {
+class ProgramDataDialogs : public dialogs::DataDialogHost, public ProgramSettings {
 public:
     explicit ProgramDataDialogs(COrvantaApp& app);
     ~ProgramDataDialogs() override;
@@ -23,13 +24,12 @@ public:
     CTDBDatabase* AcquireSymbols(const std::string& tag) override;
     void ReleaseSymbols(const std::string& tag, CTDBDatabase* database) override;
     dialogs::DialogServices& Dialogs() override;
+    // The help contents, whatever the topic.
     void ShowHelp(const std::string& topic) override;
     bool OpenWebPage(const std::string& address) override;
     void UpdateSolutionService() override;
     bool CanConfigureSolutionService() const override { return true; }
     void ConfigureSolutionService(QWidget* parent) override;
-    std::string GetUserSetting(const std::string& key, const std::string& defaultValue) override;
-    void SetUserSetting(const std::string& key, const std::string& value) override;
     void ShowTaskDetails() override;
     bool StartProgram(const std::string& path, const std::string& workingFolder) override;
     std::string GetInstallDirectory() const override;

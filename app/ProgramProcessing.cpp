@@ -11,17 +11,19 @@
 #include "app/tasks/TaskListWindow.h"
 #include "app/tasks/TaskWindows.h"
 #include "database/pool/DatabaseManager.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/widgets/WaitCursor.h"
 #include "engine/formula/FunctionDatabaseSource.h"
 #include "foundation/Guarded.h"
 #include "foundation/time/DateTime.h"
-#include "processing/PortfolioHold.h"
 #include "processing/ProcessingRuntime.h"
 #include "processing/messages/MessageManager.h"
 #include "processing/tasks/Task.h"
+#include "processing/tasks/TaskHost.h"
 #include "processing/tasks/TaskManager.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QObject>
 #include <QTimer>
@@ -150,6 +152,22 @@ ProgramProcessing::ProgramProcessing(COrvantaApp& app, processing::MainThreadDis
         if (app.IsWorkDirectoryOpen())
             foundation::Guarded([&] { pool->SetSetting(key, value); });
     };
+    // Stop Training and Stop Genetic are asked in a box of the program.
+    options.askUser = [&app](const std::string& text, const std::string& caption, int buttons) {
+        using Host = processing::TaskHost;
+        const DialogServices::Answer answer =
+            app.Dialogs().Ask(QApplication::activeWindow(), caption, text, DialogServices::Icon::Question,
+                              buttons == Host::kButtonsYesNoCancel ? DialogServices::Buttons::YesNoCancel
+                                                                   : DialogServices::Buttons::YesNo);
+        switch (answer) {
+        case DialogServices::Answer::Yes:
+            return int(Host::kAnswerYes);
+        case DialogServices::Answer::No:
+            return int(Host::kAnswerNo);
+        default:
+            return int(Host::kAnswerCancel);
+        }
+    };
     options.cancelStep = waits.cancelStep;
     options.cancelLimit = waits.cancelLimit;
     m_runtime = std::make_unique<processing::ProcessingRuntime>(std::move(options), app.Services());
@@ -230,7 +248,7 @@ void ProgramProcessing::UninstallPanes()
 
 bool ProgramProcessing::HasPendingProcessing()
 {
-    processing::PortfolioHold hold(m_app.Pool(), nullptr, "App:SP");
+    database::PortfolioHold hold(m_app.Pool(), nullptr, "App:SP");
     return hold && foundation::GuardedOr(false, [&] { return hold.get()->AnyFieldPendingProcessing(false); });
 }
 

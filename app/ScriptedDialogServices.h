@@ -23,6 +23,12 @@ public:
 
     void QueueAnswer(Answer answer) { m_answers.push_back(answer); }
     void QueueChoice(const std::string& path) { m_choices.push_back(path); }
+    // Takes back the answer queued last (a question that may not be asked after all).
+    void DropQueuedAnswer()
+    {
+        if (!m_answers.empty())
+            m_answers.pop_back();
+    }
 
     const std::vector<Shown>& Boxes() const { return m_boxes; }
     const std::vector<std::string>& ChooserTitles() const { return m_chooserTitles; }

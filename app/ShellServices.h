@@ -37,6 +37,12 @@ public:
     // Whether automation clients are connected, kept here so that workers can ask too.
     void SetAutomationClients(bool any) { m_automationClients.store(any); }
     bool HasAuto() const override { return m_automationClients.load(); }
+    // The engine libraries' folder: the one set (empty: the installation's own).
+    void SetTopologyDirectory(const std::string& folder) { m_topologyDirectory = folder; }
+    std::string GetTopologyDirectory() const override
+    {
+        return m_topologyDirectory.empty() ? ShellServicesBase::GetTopologyDirectory() : m_topologyDirectory;
+    }
     void FireAlertEvent(long long fieldId, foundation::DateTime date, const std::string& text, bool newest) override;
 
     // The named update operations still open, joined by ", " (empty when none).
@@ -66,6 +72,7 @@ public:
     static constexpr int kRecordLimit = 1000;
 
 private:
+    std::string m_topologyDirectory; // ends in "/"; empty: the installation's own
     // Keeps the message in the plain record of the base (what the diagnostics read), bounded.
     void Record(int source, const std::string& text, int type, int flags);
     // The message manager writes into the portfolio: only into one this copy has claimed.

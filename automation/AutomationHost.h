@@ -1,14 +1,12 @@
 #pragma once
 
+#include "fieldmodel/FieldModelServices.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 class CDatabaseManager;
-
-namespace fieldmodel {
-class DatabaseAccess;
-}
 
 // What the automation objects ask of the program around them. The program implements it over
 // its application object; tests give a small implementation over fixed databases. Every call

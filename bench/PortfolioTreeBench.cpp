@@ -47,7 +47,6 @@ public:
     dialogs::DialogServices& Dialogs() override { return m_dialogs; }
     void PostLoadingStep() override {}
     void PostViewToday() override {}
-    std::string GetSetting(const std::string&, const std::string& value) override { return value; }
     std::string FormatDateWithMonthName(const DateTime& date, int, bool) override { return date.Format("%d %b %Y"); }
     std::string GetDateTimeFormat(bool, unsigned) override { return "%m/%d/%Y"; }
     bool ChooseDisplayDate(QWidget*, const DateTime&, std::int32_t, DateTime&) override { return false; }

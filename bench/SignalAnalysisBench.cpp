@@ -1,13 +1,13 @@
 // Analyses a moving-average crossover signal field on a 250,000-bar daily series the way processing
 // code 576 does (the bars read through the series cache, simulated, the headline figures written),
 // and in the same run simulates the same bars with the trade simulator alone (the bars already in
-// memory). Reports bars per second of both and their ratio (target: the analysis within 1.5x of
-// the simulation), as an analysis repeated on unchanged bars (what the optimisation of a field
-// does) and as the first analysis after a write to the series (its bars read from the table
-// again). Also measured in the same run: the bar list loaded on its own, and the same columns read
-// row by row through the series record set (the reader the bulk column read replaced). One
-// untimed round first: the first analysis of a process pays for fresh pages of memory, which no
-// later one does.
+// memory). Reports bars per second of both and their ratio (target: the analysis within 1.5x of the
+// simulation), as an analysis repeated on unchanged bars (what the optimisation of a field does)
+// and as the first analysis after a write of one bar to the series (the written row read again and
+// the bars mended, not the whole series read; target within 3x). Also measured in the same run: the
+// bar list loaded on its own, and the same columns read row by row through the series record set
+// (the reader the bulk column read replaced). One untimed round first: the first analysis of a
+// process pays for fresh pages of memory, which no later one does.
 
 #include "BenchPortfolio.h"
 #include "database/common/FieldTypes.h"
@@ -137,10 +137,12 @@ void BM_SignalAnalysisVsSimulation(benchmark::State& state)
     simulator.SetDataPeriod(foundation::kPeriodDaily);
     simulator.SetRequiredStatistics(kStatTrades | kStatWinLoss | kStatLongShort);
 
-    // A close rewritten with its own value: the results stay, the bars held in memory do not.
-    const std::string touch =
-        "UPDATE [" + CUDBSeriesTable::TableNameFor(portfolio.dataId, 0) + "] SET [Close] = [Close] WHERE [Date] = ?";
+    // The last bar's close moved up and back again, by turns: each write changes a value, so the
+    // bars held in memory no longer stand for the table.
+    const std::string touch = "UPDATE [" + CUDBSeriesTable::TableNameFor(portfolio.dataId, 0) +
+                              "] SET [Close] = [Close] + ? WHERE [Date] = ?";
     const foundation::DbValue lastBar(foundation::DateTime(36526.0 + kBars - 1));
+    double step = 0.25;
     double analysis = 0, afterChange = 0, simulation = 0, reading = 0, recordSet = 0, sink = 0;
     int runs = 0;
     {
@@ -153,7 +155,8 @@ void BM_SignalAnalysisVsSimulation(benchmark::State& state)
         double start = cpuSeconds();
         sink += engine::AnalyzeSignalField(portfolio.db, portfolio.fieldId, 0);
         analysis += cpuSeconds() - start;
-        portfolio.db.Execute(touch, {lastBar});
+        portfolio.db.Execute(touch, {foundation::DbValue(step), lastBar});
+        step = -step;
         start = cpuSeconds();
         sink += engine::AnalyzeSignalField(portfolio.db, portfolio.fieldId, 0);
         afterChange += cpuSeconds() - start;

@@ -3,8 +3,8 @@
 // and back, so the values stay bounded. Reports the ratio of the two times. Target: at most 3x.
 
 #include "BenchPortfolio.h"
+#include "database/portfolio/SplitAdjustment.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
-#include "dialogs/data/series/SplitAdjustment.h"
 #include "foundation/AppServices.h"
 #include "platform/SqliteConnection.h"
 
@@ -76,7 +76,7 @@ struct Portfolio {
 void BM_SplitAdjustVsRawUpdate(benchmark::State& state)
 {
     Portfolio portfolio;
-    const dialogs::SplitFields fields = dialogs::ReadSplitFields(portfolio.db, portfolio.id);
+    const database::SplitFields fields = database::ReadSplitFields(portfolio.db, portfolio.id);
     const foundation::DateTime last(kFirstDay + kRows);
     sqlite3* raw = portfolio.db.Connection()->Handle();
     const std::string update = "UPDATE \"" + CUDBSeriesTable::TableNameFor(portfolio.id, 0) +
@@ -103,8 +103,8 @@ void BM_SplitAdjustVsRawUpdate(benchmark::State& state)
     int runs = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        bool ok = dialogs::AdjustSeriesForSplit(portfolio.db, portfolio.id, fields, last, 2, 1);
-        ok = dialogs::AdjustSeriesForSplit(portfolio.db, portfolio.id, fields, last, 1, 2) && ok;
+        bool ok = database::AdjustSeriesForSplit(portfolio.db, portfolio.id, fields, last, 2, 1);
+        ok = database::AdjustSeriesForSplit(portfolio.db, portfolio.id, fields, last, 1, 2) && ok;
         split += seconds(start);
         start = std::chrono::steady_clock::now();
         rawUpdate(2, 1);

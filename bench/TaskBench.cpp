@@ -35,6 +35,7 @@
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/time/Period.h"
 #include "platform/SqliteConnection.h"
+#include "platform/WaitTally.h"
 #include "processing/tasks/HeadlessTaskHost.h"
 #include "processing/tasks/TaskForwarders.h"
 #include "processing/tasks/TaskManager.h"
@@ -42,6 +43,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -59,7 +61,8 @@ using foundation::DateTime;
 using foundation::DbValue;
 
 constexpr int kSeries = 20;
-constexpr int kFieldsPerSeries = 10;
+// The fields of one block: calculations and signals over the close and over each other.
+constexpr int kBlockFields = 10;
 constexpr int kBars = 5000;
 constexpr int kMomentum = 20001;
 constexpr int kAverage = 20002;
@@ -106,7 +109,8 @@ struct SignalAnalysis : engine::FieldProcessingOperations {
 // The portfolio and function database files of one run, with every field of every series.
 class Bench {
 public:
-    Bench()
+    // series series of blocks blocks of fields each.
+    Bench(int series, int blocks) : m_blocks(blocks)
     {
         foundation::InstallAppServices(&m_services);
         m_db.CreateFile((m_dir.Path() / "BWVQPort.mdb").string());
@@ -116,17 +120,10 @@ public:
                             CUDBFieldOptimizationTable, CUDBFieldGeneticTable>(m_db);
         bench::CreateFunctionDatabase(m_functions, m_dir.Path());
         AddDefinitions();
-        const std::string functions = m_functions.GetName();
-        engine::SetFunctionDatabaseAccess({[functions](const std::string&) -> CKDBDatabase* {
-                                               auto* db = new CMDBDatabase;
-                                               db->CDaoDatabase::Open(functions);
-                                               return db;
-                                           },
-                                           [](const std::string&, CKDBDatabase* db) { delete db; }});
+        Activate();
         engine::RegisterCalculationFunction();
-        engine::InstallProcessingOperations(&m_analysis);
         m_db.BeginTrans("bench");
-        for (int s = 0; s < kSeries; ++s)
+        for (int s = 0; s < series; ++s)
             AddSeriesWithFields();
         m_db.CommitTrans("bench");
 
@@ -165,6 +162,21 @@ public:
         foundation::InstallAppServices(nullptr);
     }
 
+    // The process-wide services are this run's (two portfolios take turns).
+    void Activate()
+    {
+        foundation::InstallAppServices(&m_services);
+        const std::string functions = m_functions.GetName();
+        engine::SetFunctionDatabaseAccess({[functions](const std::string&) -> CKDBDatabase* {
+                                               auto* db = new CMDBDatabase;
+                                               db->CDaoDatabase::Open(functions);
+                                               return db;
+                                           },
+                                           [](const std::string&, CKDBDatabase* db) { delete db; }});
+        engine::InstallProcessingOperations(&m_analysis);
+    }
+    int Columns() const { return m_blocks * kBlockFields; }
+
     void SetAllPending()
     {
         m_db.Execute("UPDATE [Fields] SET [Processing Type] = ?, [Processing Start Date] = 0, [Processing End Date] "
@@ -175,7 +187,7 @@ public:
         // Every run computes and writes every value: a value equal to the stored one is not written.
         for (long series : m_series) {
             std::string columns;
-            for (int i = 1; i <= kFieldsPerSeries; ++i)
+            for (int i = 1; i <= Columns(); ++i)
                 columns += std::string(i == 1 ? "" : ", ") + "[C" + std::to_string(i) + "] = NULL";
             m_db.Execute("UPDATE " + kdb::Bracketed(CUDBSeriesTable::TableNameFor(series, 0)) + " SET " + columns);
         }
@@ -238,6 +250,8 @@ public:
     Portfolio m_db;
     CMDBDatabase m_functions;
     std::vector<long> m_fields;
+    // Per field of m_fields: its series and its column's number (Cn).
+    std::vector<std::pair<long, int>> m_fieldPlaces;
     std::vector<long> m_series;
     std::atomic<long> m_statements{0};
     // Commits of the workers' connections: each empties the page cache of every other connection.
@@ -302,7 +316,7 @@ private:
         CUDBSeriesTable table(&m_db, series, 0);
         table.OpenOrCreate(true, 0);
         table.AddFieldColumn("Close", kFieldTypeValue);
-        for (int i = 1; i <= kFieldsPerSeries; ++i)
+        for (int i = 1; i <= Columns(); ++i)
             table.AddFieldColumn("C" + std::to_string(i), kFieldTypeValue);
         const std::string name = kdb::Bracketed(CUDBSeriesTable::TableNameFor(series, 0));
         for (int i = 0; i < kBars; ++i)
@@ -320,26 +334,33 @@ private:
                 m_db.Execute("UPDATE [Fields] SET [Type] = ? WHERE [Field ID] = ?",
                              {DbValue(kSignalType), DbValue(static_cast<std::int32_t>(f))});
             m_fields.push_back(f);
+            m_fieldPlaces.push_back({series, n});
             return f;
         };
-        const long c1 = calc(1, close, kMomentum, 0, false);
-        const long c2 = calc(2, close, kAverage, 3, false);
-        calc(3, c2, kMomentum, 0, false);
-        calc(4, c1, kAverage, 5, false);
-        calc(5, close, kMomentum, 0, true);
-        calc(6, c2, kAverage, 4, true);
-        const long c7 = calc(7, close, kAverage, 10, false);
-        calc(8, c7, kMomentum, 0, true);
-        calc(9, close, kAverage, 2, false);
-        calc(10, c1, kMomentum, 0, true);
+        for (int block = 0; block < m_blocks; ++block) {
+            const int n = block * kBlockFields;
+            const long c1 = calc(n + 1, close, kMomentum, 0, false);
+            const long c2 = calc(n + 2, close, kAverage, 3 + block, false);
+            calc(n + 3, c2, kMomentum, 0, false);
+            calc(n + 4, c1, kAverage, 5 + block, false);
+            calc(n + 5, close, kMomentum, 0, true);
+            calc(n + 6, c2, kAverage, 4 + block, true);
+            const long c7 = calc(n + 7, close, kAverage, 10 + block, false);
+            calc(n + 8, c7, kMomentum, 0, true);
+            calc(n + 9, close, kAverage, 2 + block, false);
+            calc(n + 10, c1, kMomentum, 0, true);
+        }
     }
 
+    int m_blocks = 1;
     int m_lastStep = 0;
 };
 
 Bench& bench()
 {
-    static Bench b;
+    platform::NameWaitThread("driver");
+    static Bench b(kSeries, 1);
+    b.Activate();
     return b;
 }
 
@@ -354,6 +375,24 @@ double processCpuSeconds()
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// What each thread waited on, in ms per field: the file's write lock (another connection's
+// transaction), the turn of the value bursts, the bursts' own hold of the lock, and checkpoints.
+void reportWaits(benchmark::State& state, const std::string& phase, double fields)
+{
+    static const char* const kKinds[] = {"lock_wait", "turn_wait", "write_held", "checkpoint"};
+    for (const platform::WaitTotals& t : platform::WaitTotalsByThread()) {
+        std::string who = t.thread;
+        if (who.rfind("worker ", 0) == 0)
+            who = "w" + who.substr(7);
+        else if (who != "driver" && who != "checkpoints")
+            continue;
+        for (int k = 0; k < static_cast<int>(platform::WaitKind::kCount); ++k)
+            if (t.counts[static_cast<std::size_t>(k)] > 0)
+                state.counters[phase + "_" + who + "_" + kKinds[k] + "_ms"] =
+                    t.seconds[static_cast<std::size_t>(k)] * 1e3 / fields;
+    }
 }
 
 // One scheduler pass over 199 pending tasks that all wait for a pending input with a task of
@@ -426,6 +465,7 @@ void fieldsPerSecond(benchmark::State& state, bool keep)
     double direct = 0.0;
     double workersCpu = 0.0;
     double directCpu = 0.0;
+    platform::ResetWaitTotals();
     for (auto _ : state) {
         state.PauseTiming();
         b.SetAllPending();
@@ -440,6 +480,9 @@ void fieldsPerSecond(benchmark::State& state, bool keep)
         b.SetAllPending();
         b.m_manager->AttachWindow(false);
         b.m_manager->Suspend(false);
+        if (state.iterations() == 0)
+            reportWaits(state, "driver", static_cast<double>(b.m_fields.size()));
+        platform::ResetWaitTotals();
         state.ResumeTiming();
         start = std::chrono::steady_clock::now();
         cpu = processCpuSeconds();
@@ -470,6 +513,7 @@ void fieldsPerSecond(benchmark::State& state, bool keep)
     state.counters["workers_cores_busy"] = workersCpu / workers;
     state.counters["worker_commits_per_field"] = static_cast<double>(b.m_commits.load() - commits) / fields;
     state.counters["worker_connections_opened"] = static_cast<double>(b.m_opened.load() - opened);
+    reportWaits(state, "workers", fields);
     // The slots' connections end with the processing.
     b.m_manager->StopProcessing();
     b.m_host.SetKeepWorkerConnections(false);
@@ -546,6 +590,7 @@ void BM_DriverOnTwoThreads(benchmark::State& state)
         state.ResumeTiming();
         start = std::chrono::steady_clock::now();
         auto run = [&](std::size_t from, std::size_t to) {
+            platform::NameWaitThread("worker " + std::to_string(from == 0 ? 1 : 2));
             Portfolio db;
             db.OpenFile(b.m_db.GetName());
             for (int round = 0; round < 10; ++round)
@@ -554,12 +599,14 @@ void BM_DriverOnTwoThreads(benchmark::State& state)
                     engine::ProcessField(db, static_cast<std::int32_t>(b.m_fields[i]), 1, wait);
                 }
         };
+        platform::ResetWaitTotals();
         std::thread first(run, 0, half);
         std::thread second(run, half, b.m_fields.size());
         first.join();
         second.join();
         two += seconds(start);
         b.Direct(false);
+        reportWaits(state, "two", static_cast<double>(b.m_fields.size()));
     }
     state.counters["one_thread_s"] = one;
     state.counters["two_threads_s"] = two;
@@ -592,6 +639,99 @@ void BM_CpuScalingControl(benchmark::State& state)
     state.counters["ratio"] = one / two;
 }
 
+Bench& latencyBench()
+{
+    platform::NameWaitThread("driver");
+    static Bench b(10, 2);
+    b.Activate();
+    return b;
+}
+
+// One field as a Save leaves it: its values gone (every value is written again), its state gone
+// (computed from the first bar), recalculation requested; the marks the field's earlier runs left
+// on its dependants are cleared.
+void prepareField(Bench& b, std::size_t i)
+{
+    const auto [series, column] = b.m_fieldPlaces[i];
+    const auto field = static_cast<std::int32_t>(b.m_fields[i]);
+    b.m_db.Execute("UPDATE [Fields] SET [Processing Type] = 0 WHERE [Processing Type] <> 0");
+    b.m_db.Execute("UPDATE " + kdb::Bracketed(CUDBSeriesTable::TableNameFor(series, 0)) + " SET [C" +
+                   std::to_string(column) + "] = NULL");
+    b.m_db.Execute("DELETE FROM [Field Function State] WHERE [Field ID] = ?", {DbValue(field)});
+    b.m_db.Execute("UPDATE [Fields] SET [Processing Type] = ?, [Processing Start Date] = 0, [Processing End Date] = 0, "
+                   "[Origin Flags] = 50 WHERE [Field ID] = ?",
+                   {DbValue(static_cast<int>(kProcessRecalculate)), DbValue(field)});
+}
+
+// Whether the field's recalculation is committed, as another connection (the user's) reads it.
+bool fieldDone(Bench& b, long field)
+{
+    auto statement = b.m_db.Connection()->Acquire("SELECT [Processing Type] FROM [Fields] WHERE [Field ID] = ?");
+    statement->BindInt64(1, field);
+    return statement->Step() && statement->ColumnInt64(0) == 0;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// A field from its Save to its values through the task manager, against the driver called
+// directly on the same field: 200 fields over 10 series one after another, each from a quiet
+// manager (the workers idle, their connections kept, as between a user's edits).
+void BM_FieldLatency(benchmark::State& state)
+{
+    Bench& b = latencyBench();
+    b.m_host.SetKeepWorkerConnections(true);
+    b.m_manager->AttachWindow(false);
+    b.m_manager->StartProcessing();
+    std::vector<double> direct;
+    std::vector<double> managed;
+    auto quiet = [&] {
+        return b.m_host.PumpUntil(
+            [&] { return b.m_manager->GetProcessingTaskCount() == 0 && b.m_manager->GetRunningWorkerCount() == 0; },
+            std::chrono::minutes(1));
+    };
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < b.m_fields.size(); ++i) {
+            const long field = b.m_fields[i];
+            state.PauseTiming();
+            prepareField(b, i);
+            b.Direct(true);
+            state.ResumeTiming();
+            auto start = std::chrono::steady_clock::now();
+            std::int32_t wait = 0;
+            engine::ProcessField(b.m_db, static_cast<std::int32_t>(field), 1, wait);
+            direct.push_back(seconds(start));
+            b.Direct(false);
+
+            state.PauseTiming();
+            prepareField(b, i);
+            quiet();
+            state.ResumeTiming();
+            start = std::chrono::steady_clock::now();
+            // What the field's Save does once its rows are stored.
+            b.m_manager->AddFieldProcessingTask(field, &b.m_db, false, false, false);
+            b.m_host.PumpUntil([&] { return fieldDone(b, field); }, std::chrono::minutes(1));
+            managed.push_back(seconds(start));
+            state.PauseTiming();
+            quiet();
+            state.ResumeTiming();
+        }
+    }
+    const double directMedian = median(direct);
+    const double managedMedian = median(managed);
+    state.counters["direct_median_ms"] = directMedian * 1e3;
+    state.counters["managed_median_ms"] = managedMedian * 1e3;
+    state.counters["managed_max_ms"] = *std::max_element(managed.begin(), managed.end()) * 1e3;
+    state.counters["managed_max_over_median"] = *std::max_element(managed.begin(), managed.end()) / managedMedian;
+    state.counters["fixed_cost_ms"] = (managedMedian - directMedian) * 1e3;
+    state.counters["ratio"] = managedMedian / directMedian;
+    b.m_manager->StopProcessing();
+    b.m_host.SetKeepWorkerConnections(false);
+}
+
 } // namespace
 
 BENCHMARK(BM_StartPendingTasks)->Unit(benchmark::kMicrosecond)->Iterations(20);
@@ -600,4 +740,5 @@ BENCHMARK(BM_FieldsPerSecondConnectionPerTask)->Unit(benchmark::kMillisecond)->I
 BENCHMARK(BM_DriverOnTwoThreads)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DriverFreshConnectionPerField)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CpuScalingControl)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FieldLatency)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();

@@ -19,6 +19,11 @@ thread_local CUDBDatabase* t_boundPortfolio = nullptr;
 
 } // namespace
 
+void DatabaseAccess::ReleasePortfolio(const std::string& tag, CUDBDatabase* database)
+{
+    Release(tag, database);
+}
+
 DatabaseAccess* InstallDatabaseAccess(DatabaseAccess* access)
 {
     return g_access.exchange(access);

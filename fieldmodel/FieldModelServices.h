@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/pool/PortfolioAccess.h"
+
 #include <cstdint>
 #include <string>
 
@@ -14,13 +16,16 @@ namespace fieldmodel {
 // owner tag ("FE:L", "FIE:SFID", ...). The program installs the pool at start-up; tests install
 // fixed objects. Without anything installed no database can be had, and the model answers as the
 // program does when the pool refuses (an operation handed a database still uses that one).
-class DatabaseAccess {
+// Its portfolio side is the portfolio access role, so that a PortfolioHold holds one from it.
+class DatabaseAccess : public virtual database::PortfolioAccess {
 public:
-    virtual ~DatabaseAccess() = default;
+    ~DatabaseAccess() override = default;
     // Null when none can be had; a non-null one is given back with Release and the same tag.
-    virtual CUDBDatabase* AcquirePortfolio(const std::string& tag) = 0;
+    CUDBDatabase* AcquirePortfolio(const std::string& tag) override = 0;
     virtual CMDBDatabase* AcquireFunctions(const std::string& tag) = 0;
     virtual void Release(const std::string& tag, CKDBDatabase* database) = 0;
+    // The role's release is Release.
+    void ReleasePortfolio(const std::string& tag, CUDBDatabase* database) override;
     // Whether the portfolio file has grown too large for a new group field.
     virtual bool IsPortfolioTooLarge() { return false; }
 };

@@ -1,11 +1,15 @@
 #include "platform/SqliteChangeJournal.h"
 
+#include "platform/WaitTally.h"
+
 #include <sqlite3.h>
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -20,6 +24,9 @@ namespace {
 // SQLite's own automatic checkpoint threshold, used when the connection's cannot be read.
 constexpr int kDefaultAutoCheckpointPages = 1000;
 constexpr const char* kMainDatabase = "main";
+// A connection that finds the write lock taken looks again after this long at the latest (a
+// writer of another process, or a transaction whose end no hook reports).
+constexpr auto kBusyRecheck = std::chrono::milliseconds(1);
 
 // The header of a WAL index (the file's "-shm"): two copies of 48 bytes in the machine's byte
 // order at the start of its first region; the commit counter is the third word, the initialised
@@ -30,6 +37,12 @@ constexpr std::size_t kCommitCounterOffset = 8;
 constexpr std::size_t kInitialisedOffset = 12;
 // A writer between the two copies is waited out by reading again.
 constexpr int kHeaderReadAttempts = 8;
+// The rows a transaction notes per table; beyond, it is known only to have written many (a cache
+// then reads the table again, which costs less than patching that many rows).
+constexpr std::size_t kMaxNotedRowsPerWrite = 4096;
+// What a table keeps of its ended writes: the newest, up to this many rows and writes.
+constexpr std::size_t kMaxKeptRows = 16384;
+constexpr std::size_t kMaxKeptWrites = 256;
 
 // The commit counter of the WAL index as the connection has it mapped; false when the file has no
 // WAL index (it is not in WAL mode). The index is reached through the connection's own file
@@ -76,10 +89,36 @@ std::string folded(std::string_view name)
     return out;
 }
 
+// The rows one ended transaction wrote to a table.
+struct EndedWrite {
+    std::uint64_t generation = 0;   // the table's generation the transaction's end moved it to
+    std::vector<std::int64_t> rows; // empty when too many to note
+    bool tooMany = false;
+};
+
 struct TableState {
     std::uint64_t generation = 0;
     int pendingWriters = 0;
+    std::vector<EndedWrite> ended;   // oldest first
+    std::size_t endedRows = 0;       // the rows noted in ended
+    std::uint64_t forgottenUpTo = 0; // the newest generation of an ended write no longer kept
 };
+
+// Keeps the write that ended the table's current generation, forgetting the oldest beyond the
+// bounds. Under the registry's mutex.
+void keepEndedWrite(TableState& table, std::vector<std::int64_t>&& rows, bool tooMany)
+{
+    table.endedRows += rows.size();
+    table.ended.push_back({table.generation, std::move(rows), tooMany});
+    std::size_t drop = 0;
+    while (drop < table.ended.size() &&
+           (table.endedRows > kMaxKeptRows || table.ended.size() - drop > kMaxKeptWrites)) {
+        table.endedRows -= table.ended[drop].rows.size();
+        table.forgottenUpTo = table.ended[drop].generation;
+        ++drop;
+    }
+    table.ended.erase(table.ended.begin(), table.ended.begin() + static_cast<std::ptrdiff_t>(drop));
+}
 
 struct FileState {
     std::uint64_t epoch = 0;
@@ -88,6 +127,7 @@ struct FileState {
     bool commitsKnown = false;                          // the WAL index's commit counter has been read
     std::uint32_t knownCommits = 0;                     // that counter as far as this process accounts for it
     std::uint64_t otherWriters = 0;                     // commits of other processes seen so far
+    std::uint64_t endings = 0;                          // transactions of this process ended on it
 };
 
 // A commit counter read from the file: a move this process cannot account for is another
@@ -108,10 +148,15 @@ struct Watch {
     std::string path;
     FileState* file = nullptr; // stays in the registry while this watch does
     int autoCheckpointPages = kDefaultAutoCheckpointPages;
-    std::vector<std::string> touched; // folded names marked by the open transaction
-    std::string last;                 // the name, as SQLite passed it, of the last row written
-    bool counting = false;            // the open transaction's commit will be this process's own
-    std::uint32_t commitsAtBegin = 0; // the commit counter when its first row was written
+    std::vector<std::string> touched;            // folded names marked by the open transaction
+    std::vector<std::vector<std::int64_t>> rows; // per touched name, the rowids it wrote
+    std::vector<char> tooMany;                   // per touched name, more rows than noted
+    std::string last;                            // the name, as SQLite passed it, of the last row written
+    std::size_t lastIndex = 0;                   // its place in touched
+    bool counting = false;                       // the open transaction's commit will be this process's own
+    std::uint32_t commitsAtBegin = 0;            // the commit counter when its first row was written
+    int busyTimeoutMs = 0;                       // how long a busy write lock is waited for
+    std::chrono::steady_clock::time_point busySince; // the start of the current wait
 };
 
 struct Registry {
@@ -119,6 +164,8 @@ struct Registry {
     std::unordered_map<std::string, FileState> files; // by the file's full path
     std::unordered_map<sqlite3*, std::unique_ptr<Watch>> watches;
     std::uint64_t lastEpoch = 0;
+    // Signalled when a transaction of this process ends.
+    std::condition_variable ended;
 };
 
 // Never destroyed: connections may close during the program's static destruction.
@@ -154,28 +201,81 @@ void finish(Watch& watch)
     Registry& r = registry();
     {
         const std::lock_guard lock(r.mutex);
-        for (const std::string& name : watch.touched) {
-            TableState& table = watch.file->tables[name];
+        for (std::size_t i = 0; i < watch.touched.size(); ++i) {
+            TableState& table = watch.file->tables[watch.touched[i]];
             ++table.generation;
             --table.pendingWriters;
+            keepEndedWrite(table, std::move(watch.rows[i]), watch.tooMany[i] != 0);
         }
     }
     watch.touched.clear();
+    watch.rows.clear();
+    watch.tooMany.clear();
     watch.last.clear();
 }
 
-void onRowChange(void* context, int, const char* database, const char* table, sqlite3_int64)
+// Notes a row the open transaction wrote to the table at index of touched.
+void noteRow(Watch& watch, std::size_t index, sqlite3_int64 rowid)
+{
+    std::vector<std::int64_t>& rows = watch.rows[index];
+    if (watch.tooMany[index])
+        return;
+    if (rows.size() < kMaxNotedRowsPerWrite) {
+        rows.push_back(rowid);
+        return;
+    }
+    watch.tooMany[index] = 1;
+    std::vector<std::int64_t>().swap(rows);
+}
+
+// The file's write lock may be free again: the connections waiting for it look at once.
+void wake(Watch& watch)
+{
+    Registry& r = registry();
+    {
+        const std::lock_guard lock(r.mutex);
+        ++watch.file->endings;
+    }
+    r.ended.notify_all();
+}
+
+// The busy handler: instead of SQLite's sleeps of growing length (1 ms up to 100 ms a time, most
+// of them slept after the writer had long finished), the connection waits for the end of a
+// transaction of this process on the file, up to its busy timeout.
+int onBusy(void* context, int count)
+{
+    auto& watch = *static_cast<Watch*>(context);
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0)
+        watch.busySince = now;
+    if (now - watch.busySince >= std::chrono::milliseconds(watch.busyTimeoutMs))
+        return 0;
+    const WaitTimer timer(WaitKind::kWriterLock);
+    Registry& r = registry();
+    std::unique_lock lock(r.mutex);
+    const std::uint64_t seen = watch.file->endings;
+    r.ended.wait_for(lock, kBusyRecheck, [&] { return watch.file->endings != seen; });
+    return 1;
+}
+
+void onRowChange(void* context, int, const char* database, const char* table, sqlite3_int64 rowid)
 {
     auto& watch = *static_cast<Watch*>(context);
     if (std::strcmp(database, kMainDatabase) != 0)
         return;
     // Rows come in runs of one table: the common case costs one comparison.
-    if (!watch.touched.empty() && watch.last == table)
+    if (!watch.touched.empty() && watch.last == table) {
+        noteRow(watch, watch.lastIndex, rowid);
         return;
+    }
     watch.last = table;
     std::string name = folded(table);
-    if (std::find(watch.touched.begin(), watch.touched.end(), name) != watch.touched.end())
+    const auto known = std::find(watch.touched.begin(), watch.touched.end(), name);
+    if (known != watch.touched.end()) {
+        watch.lastIndex = static_cast<std::size_t>(known - watch.touched.begin());
+        noteRow(watch, watch.lastIndex, rowid);
         return;
+    }
     // The transaction's first row: it holds the file's write lock, so no other process commits
     // until it ends and the counter read now is the latest.
     std::uint32_t counter = 0;
@@ -193,6 +293,10 @@ void onRowChange(void* context, int, const char* database, const char* table, sq
         }
     }
     watch.touched.push_back(std::move(name));
+    watch.rows.emplace_back();
+    watch.tooMany.push_back(0);
+    watch.lastIndex = watch.touched.size() - 1;
+    noteRow(watch, watch.lastIndex, rowid);
 }
 
 // The commit of a transaction that counted its beginning moved the counter by one.
@@ -211,19 +315,25 @@ void countOwnCommit(Watch& watch)
 int onCommitted(void* context, sqlite3* db, const char* database, int frames)
 {
     auto& watch = *static_cast<Watch*>(context);
-    if (std::strcmp(database, kMainDatabase) == 0) {
+    const bool main = std::strcmp(database, kMainDatabase) == 0;
+    if (main) {
         countOwnCommit(watch);
         finish(watch);
+        wake(watch);
     }
     // What SQLite's automatic checkpoint does, which this hook replaces.
-    if (watch.autoCheckpointPages > 0 && frames >= watch.autoCheckpointPages)
+    if (watch.autoCheckpointPages > 0 && frames >= watch.autoCheckpointPages) {
+        const WaitTimer timer(WaitKind::kCheckpoint);
         sqlite3_wal_checkpoint(db, database);
+    }
     return SQLITE_OK;
 }
 
 void onRolledBack(void* context)
 {
-    finish(*static_cast<Watch*>(context));
+    auto& watch = *static_cast<Watch*>(context);
+    finish(watch);
+    wake(watch);
 }
 
 } // namespace
@@ -273,11 +383,33 @@ void SqliteChangeJournal::Detach(sqlite3* db)
     sqlite3_update_hook(db, nullptr, nullptr);
     sqlite3_wal_hook(db, nullptr, nullptr);
     sqlite3_rollback_hook(db, nullptr, nullptr);
+    sqlite3_busy_handler(db, nullptr, nullptr);
+    sqlite3_busy_timeout(db, watch->busyTimeoutMs);
     finish(*watch);
     const std::lock_guard lock(r.mutex);
     // Nothing watches the file then: another process may change it before it opens here again.
     if (--watch->file->connections == 0)
         r.files.erase(watch->path);
+}
+
+void SqliteChangeJournal::SetBusyTimeout(sqlite3* db, int milliseconds)
+{
+    Watch* watch = nullptr;
+    {
+        Registry& r = registry();
+        const std::lock_guard lock(r.mutex);
+        const auto found = r.watches.find(db);
+        if (found != r.watches.end())
+            watch = found->second.get();
+    }
+    if (!watch || milliseconds <= 0) {
+        sqlite3_busy_timeout(db, milliseconds);
+        if (watch)
+            watch->busyTimeoutMs = 0;
+        return;
+    }
+    watch->busyTimeoutMs = milliseconds;
+    sqlite3_busy_handler(db, onBusy, watch);
 }
 
 void SqliteChangeJournal::Settle(sqlite3* db)
@@ -329,6 +461,39 @@ TableChanges SqliteChangeJournal::Look(sqlite3* db, const std::string& table)
         answer.pendingWriters = state->second.pendingWriters;
     }
     return answer;
+}
+
+bool SqliteChangeJournal::RowsWrittenSince(sqlite3* db, const std::string& table, std::uint64_t since,
+                                           const TableChanges& now, std::vector<std::int64_t>& rowids)
+{
+    rowids.clear();
+    const std::string file = fileOf(db);
+    if (file.empty() || now.epoch == 0 || now.pendingWriters != 0 || now.generation < since)
+        return false;
+    Registry& r = registry();
+    {
+        const std::lock_guard lock(r.mutex);
+        const auto found = r.files.find(file);
+        if (found == r.files.end() || found->second.epoch != now.epoch)
+            return false;
+        const auto state = found->second.tables.find(folded(table));
+        if (state == found->second.tables.end())
+            return now.generation == since;
+        const TableState& t = state->second;
+        if (t.forgottenUpTo > since)
+            return false;
+        // Every write between the two figures began after since and has ended by now.
+        for (const EndedWrite& write : t.ended) {
+            if (write.generation <= since || write.generation > now.generation)
+                continue;
+            if (write.tooMany)
+                return false;
+            rowids.insert(rowids.end(), write.rows.begin(), write.rows.end());
+        }
+    }
+    std::sort(rowids.begin(), rowids.end());
+    rowids.erase(std::unique(rowids.begin(), rowids.end()), rowids.end());
+    return true;
 }
 
 } // namespace platform

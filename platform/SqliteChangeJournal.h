@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct sqlite3;
 
@@ -51,12 +52,24 @@ public:
     static void Attach(sqlite3* db);
     // Ends the watch; writes still uncommitted end with it (closing rolls them back).
     static void Detach(sqlite3* db);
+    // How long the connection waits for the file's write lock (0: not at all). A watched
+    // connection waits for the end of a transaction of this process's connections to the file,
+    // which wakes it at once, instead of sleeping SQLite's steps of up to 100 ms.
+    static void SetBusyTimeout(sqlite3* db, int milliseconds);
     // Ends the marks of a connection (from its own thread) that has no transaction and no
     // statement open: whatever it wrote is committed and visible by now, or changed nothing.
     static void Settle(sqlite3* db);
     // The table's figures in the main database of the connection's file (the name compared as
     // SQLite compares names, ignoring ASCII case).
     static TableChanges Look(sqlite3* db, const std::string& table);
+    // The rowids of the table's rows written (inserted, changed or deleted) by the transactions
+    // that ended after generation since, up to the figures of now (which Look gave with no writer
+    // pending), sorted and each once; false when the journal no longer knows them all (a
+    // transaction wrote too many rows to note, or ended too long ago). A cache patches the rows
+    // named rather than reading the table again. The rows of a whole table emptied by a bare
+    // DELETE are not among them (no row change, see above).
+    static bool RowsWrittenSince(sqlite3* db, const std::string& table, std::uint64_t since, const TableChanges& now,
+                                 std::vector<std::int64_t>& rowids);
 };
 
 } // namespace platform

@@ -63,6 +63,11 @@ SqliteConnection::SqliteConnection(const std::string& path, const Options& optio
         flags |= SQLITE_OPEN_CREATE;
     // Each connection is used by one thread at a time; the library's own mutexes are not needed.
     flags |= SQLITE_OPEN_NOMUTEX;
+    // The library's tally of the memory it holds takes one process-wide mutex at every allocation,
+    // on which the workers' connections queued; nothing here reads it. Refused (and harmless) once
+    // the library has started.
+    static const bool memoryTallyOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    (void)memoryTallyOff;
     std::string name = path;
     if (options.immutable) {
         flags |= SQLITE_OPEN_URI;
@@ -83,6 +88,7 @@ SqliteConnection::SqliteConnection(const std::string& path, const Options& optio
     sqlite3_busy_timeout(m_db, options.busyTimeoutMs);
     // Caches of table rows learn from the journal what this connection changes.
     SqliteChangeJournal::Attach(m_db);
+    SqliteChangeJournal::SetBusyTimeout(m_db, options.busyTimeoutMs);
 }
 
 SqliteConnection::~SqliteConnection()
@@ -173,7 +179,7 @@ bool SqliteConnection::InTransaction() const
 
 void SqliteConnection::SetBusyTimeout(int milliseconds)
 {
-    sqlite3_busy_timeout(m_db, milliseconds);
+    SqliteChangeJournal::SetBusyTimeout(m_db, milliseconds);
 }
 
 void SqliteConnection::ClearStatementCache()

@@ -1145,12 +1145,13 @@ bool CPredictionFunction::Train(bool learningCurve)
         // Each pass shows its own progress and learning curve, and "No" to Stop Training ends only
         // the pass it was given in: the new pass starts before the stop request is read.
         const bool resuming = m_continueTraining;
-        if (learningCurve && !resuming) {
+        if (learningCurve && !resuming)
             app.BeginTaskPass(task, m_epochs);
-            app.SetTaskIterationInfo(task, pass + 1, m_passes);
-        }
         if (app.IsTaskStopRequested(task))
             break;
+        // Named only once it runs: a stopped training shows no pass it never began.
+        if (learningCurve && !resuming)
+            app.SetTaskIterationInfo(task, pass + 1, m_passes);
         ResetEpochTracking();
         int epochs = m_epochs;
         if (m_continueTraining && network.LoadWeights(m_weightFilePath) == 0) {
@@ -1199,7 +1200,8 @@ bool CPredictionFunction::Train(bool learningCurve)
         }
         if (app.ShouldTaskStop(task, false))
             continue;
-        if (m_epochsSeen < epochs)
+        // An early stop leaves epochs the callback never counted: the pass still ends at 100 %.
+        if (learningCurve && m_epochsSeen < epochs)
             app.AdvanceTaskProgress(task, epochs - m_epochsSeen);
         if (result != 0) {
             stop = true;
@@ -1456,6 +1458,9 @@ int OnNetworkEpochEnded(void*)
     if (!stop && !std::isfinite(cost))
         stop = true;
     prediction.CountEpoch();
+    // A pass with a learning curve counts its epochs as its steps.
+    if (task && prediction.RecordsLearningCurve())
+        app.AdvanceTaskProgress(task, 1);
     return (stop || (task && app.IsTaskStopRequested(task))) ? kStop : kContinue;
 }
 

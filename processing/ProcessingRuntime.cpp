@@ -13,7 +13,9 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -94,6 +96,9 @@ private:
     std::thread m_thread;
 };
 
+// How often a worker waiting for the user's answer looks whether the managers stop.
+constexpr std::chrono::milliseconds kAnswerWaitSlice{50};
+
 // The task manager's view of the program: the dispatcher, the lock set, the pool and the services.
 class ProcessingRuntime::Host : public TaskHost {
 public:
@@ -122,6 +127,29 @@ public:
             m_options.pumpMainThread();
     }
     bool IsStoppingManagers() const override { return m_stopping.load(); }
+
+    // A worker's question waits for the main thread's answer; a stop of the managers gives up on
+    // it with the answer that changes nothing.
+    int Ask(const std::string& text, const std::string& caption, int buttons) override
+    {
+        if (!m_options.askUser)
+            return TaskHost::Ask(text, caption, buttons);
+        if (IsMainThread())
+            return m_options.askUser(text, caption, buttons);
+        const int unchanged = buttons == kButtonsYesNoCancel ? kAnswerCancel : kAnswerNo;
+        auto answer = std::make_shared<std::promise<int>>();
+        std::future<int> future = answer->get_future();
+        auto abandoned = std::make_shared<std::atomic<bool>>(false);
+        PostToMainThread([ask = m_options.askUser, answer, abandoned, text, caption, buttons, unchanged] {
+            answer->set_value(*abandoned ? unchanged : ask(text, caption, buttons));
+        });
+        while (future.wait_for(kAnswerWaitSlice) != std::future_status::ready)
+            if (m_stopping.load()) {
+                *abandoned = true;
+                return unchanged;
+            }
+        return future.get();
+    }
 
     bool AcquireGlobalLock(int lockNumber) override { return m_services.AcquireGlobalLock(lockNumber); }
     void ReleaseGlobalLock(int lockNumber) override { m_services.ReleaseGlobalLock(lockNumber); }

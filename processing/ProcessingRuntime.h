@@ -51,6 +51,9 @@ public:
         // Stores a work-directory setting the task manager publishes ("Task Manager Started");
         // null: the pool's settings.
         std::function<void(const std::string& key, const std::string& value)> publishSetting;
+        // Puts a task's question (Stop Training, Stop Genetic) to the user on the main thread and
+        // gives the answer's code (TaskHost::Answer); null: no one to ask (the headless answer).
+        std::function<int(const std::string& text, const std::string& caption, int buttons)> askUser;
         std::chrono::milliseconds pauseStep{100};    // the data manager's wait unit
         std::chrono::milliseconds cancelStep{100};   // the task manager's stop: check interval
         std::chrono::milliseconds cancelLimit{2100}; // and bound

@@ -2,8 +2,8 @@
 
 #include "database/portfolio/UDBDatabase.h"
 
+#include "database/pool/PortfolioHold.h"
 #include "foundation/Guarded.h"
-#include "processing/PortfolioHold.h"
 #include "processing/data/DataManager.h"
 #include "processing/data/DataManagerHost.h"
 #include "processing/messages/MessageManager.h"
@@ -90,7 +90,7 @@ ProcessingServices::ProcessingServices(const Parts& parts)
         m_notifications->SetGroupInstanceLookup([pool](long long fieldId) {
             std::vector<long long> fields;
             foundation::GuardedAll([&] {
-                PortfolioHold hold(pool, nullptr, "App:NFC");
+                database::PortfolioHold hold(pool, nullptr, "App:NFC");
                 if (!hold)
                     return;
                 CIDList ids;

@@ -32,8 +32,8 @@ private:
 } // namespace
 
 FieldCommands::FieldCommands(COrvantaApp& app, CMainFrame& frame, dialogs::DialogServices& dialogs)
-    : FrameProgress([&frame]() -> foundation::ProgressService* { return &frame; }), m_app(app), m_frame(frame),
-      m_dialogs(dialogs)
+    : FrameProgress([&frame]() -> foundation::ProgressService* { return &frame; }), ProgramSettings(app),
+      FrameHelp(app, frame), m_app(app), m_frame(frame), m_dialogs(dialogs)
 {
 }
 
@@ -85,25 +85,9 @@ void FieldCommands::ModifyFields(const std::vector<long>& fieldIds, QWidget* par
     dialog.DoModal();
 }
 
-std::string FieldCommands::GetSetting(const std::string& key, const std::string& defaultValue)
-{
-    return m_app.Pool() ? m_app.Pool()->GetSetting(key, defaultValue) : defaultValue;
-}
-
-void FieldCommands::SetSetting(const std::string& key, const std::string& value)
-{
-    if (m_app.Pool())
-        m_app.Pool()->SetSetting(key, value);
-}
-
 void FieldCommands::ShowTaskDetails()
 {
     m_app.Processing().ShowTaskDetails();
-}
-
-void FieldCommands::ShowHelp(const std::string& context)
-{
-    m_frame.ShowHelpContext(&m_frame, context);
 }
 
 void FieldCommands::AddNotificationWindow(dialogs::FieldNotificationTarget* target)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ProgramSettings.h"
+#include "app/frame/FrameHelp.h"
 #include "app/frame/FrameProgress.h"
 #include "dialogs/fields/FieldContext.h"
 #include "dialogs/fields/FieldHost.h"
@@ -24,7 +26,7 @@ class CNotificationWindow;
 // database, task details, help, charts and spreadsheets, definition imports, downloads of missing
 // symbols, notifications of changed fields) and the commands that open them (Add ... Field, Modify
 // Field Properties, Analyze Field).
-class FieldCommands : public dialogs::FieldHost, public FrameProgress {
+class FieldCommands : public dialogs::FieldHost, public FrameProgress, public ProgramSettings, public FrameHelp {
 public:
     FieldCommands(COrvantaApp& app, CMainFrame& frame, dialogs::DialogServices& dialogs);
     ~FieldCommands() override;
@@ -40,10 +42,7 @@ public:
     // "Modify Multiple Fields" on the fields.
     void ModifyFields(const std::vector<long>& fieldIds, QWidget* parent = nullptr);
 
-    std::string GetSetting(const std::string& key, const std::string& defaultValue) override;
-    void SetSetting(const std::string& key, const std::string& value) override;
     void ShowTaskDetails() override;
-    void ShowHelp(const std::string& context) override;
     void AddNotificationWindow(dialogs::FieldNotificationTarget* target) override;
     void RemoveNotificationWindow(dialogs::FieldNotificationTarget* target) override;
     bool CanOpenFieldView(bool) override { return true; }

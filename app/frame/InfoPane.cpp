@@ -1,26 +1,22 @@
 #include "app/frame/InfoPane.h"
 
 #include "app/OrvantaApp.h"
+#include "app/frame/FrameHelp.h"
 #include "app/frame/MainFrame.h"
 #include "views/panes/info/InfoPaneServices.h"
 
 namespace app {
 
 // What the pane asks of the program, answered by the application and its frame.
-class InfoPane::Services : public views::InfoPaneServices {
+class InfoPane::Services : public views::InfoPaneServices, public FrameHelp {
 public:
-    Services(COrvantaApp& app, CMainFrame& frame) : m_app(app), m_frame(frame) {}
+    Services(COrvantaApp& app, CMainFrame& frame) : FrameHelp(app, frame), m_app(app) {}
 
     void OpenChartView(long fieldId, long dataId, long groupId, long viewId) override
     {
         if (m_openChart)
             m_openChart(fieldId, dataId, groupId, viewId);
     }
-    void ShowHelpTopic(int contextId) override
-    {
-        m_app.WinHelp(static_cast<unsigned long>(contextId), COrvantaApp::kHelpContext);
-    }
-    void ShowHelpContext(const std::string& name) override { m_frame.ShowHelpContext(&m_frame, name); }
     std::string FormatDateWithMonthName(const foundation::DateTime& date, int style, bool withTime,
                                         unsigned flags) const override
     {
@@ -30,7 +26,6 @@ public:
 
 private:
     COrvantaApp& m_app;
-    CMainFrame& m_frame;
 
 public:
     std::function<void(long, long, long, long)> m_openChart;

@@ -20,7 +20,8 @@
 namespace app {
 
 PortfolioPaneServices::PortfolioPaneServices(COrvantaApp& app, CMainFrame& frame)
-    : FrameProgress([&frame]() -> foundation::ProgressService* { return &frame; }), m_app(app), m_frame(frame)
+    : FrameProgress([&frame]() -> foundation::ProgressService* { return &frame; }), ProgramSettings(app),
+      FrameHelp(app, frame), m_app(app), m_frame(frame)
 {
 }
 
@@ -102,11 +103,6 @@ void PortfolioPaneServices::WarnScreenshotChange()
 {
     if (m_app.Options().IsScreenshot())
         m_frame.WarnScreenshotChange();
-}
-
-std::string PortfolioPaneServices::GetSetting(const std::string& key, const std::string& defaultValue)
-{
-    return m_app.Services().GetSetting(key, defaultValue);
 }
 
 std::string PortfolioPaneServices::FormatDateWithMonthName(const foundation::DateTime& date, int style, bool withTime)
@@ -193,12 +189,6 @@ std::string PortfolioPaneServices::GetInstallDirectory()
     return m_app.GetInstallDirectory();
 }
 
-void PortfolioPaneServices::SetSetting(const std::string& key, const std::string& value)
-{
-    if (m_app.Pool())
-        m_app.Pool()->SetSetting(key, value);
-}
-
 std::string PortfolioPaneServices::ChooseExportFile(QWidget* parent, const std::string& folder, const std::string& name)
 {
     return m_app.Dialogs().ChooseSaveFile(parent, "Export Data As", folder + name,
@@ -224,16 +214,6 @@ long PortfolioPaneServices::CreateEmptySeries(QWidget* parent, long groupId)
 void PortfolioPaneServices::OpenSeriesProperties(QWidget* parent, long dataId, long groupId, int startPage)
 {
     m_app.DataDialogs().RunSeriesDialog(parent, dataId, groupId, startPage);
-}
-
-void PortfolioPaneServices::ShowHelp(const std::string& context)
-{
-    m_frame.ShowHelpContext(&m_frame, context);
-}
-
-void PortfolioPaneServices::ShowHelpTopic(long helpId)
-{
-    m_app.WinHelp(static_cast<unsigned long>(helpId), COrvantaApp::kHelpContext);
 }
 
 void PortfolioPaneServices::OpenGroupProperties(QWidget* parent, long groupId, int startPage)

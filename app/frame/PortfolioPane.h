@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ProgramSettings.h"
+#include "app/frame/FrameHelp.h"
 #include "app/frame/FrameProgress.h"
 #include "app/frame/StatusProgress.h"
 #include "views/panes/portfolio/PortfolioPaneHost.h"
@@ -14,7 +16,10 @@ class COrvantaApp;
 
 // The portfolio pane's view of the program: the pool, the frame's status bar, progress and panes,
 // the dialogs, the settings and the import wizard.
-class PortfolioPaneServices : public views::PortfolioPaneHost, public FrameProgress {
+class PortfolioPaneServices : public views::PortfolioPaneHost,
+                              public FrameProgress,
+                              public ProgramSettings,
+                              public FrameHelp {
 public:
     PortfolioPaneServices(COrvantaApp& app, CMainFrame& frame);
 
@@ -33,7 +38,6 @@ public:
     void WidenPane(int width) override;
     bool ConfirmScreenshotChange() override;
     void WarnScreenshotChange() override;
-    std::string GetSetting(const std::string& key, const std::string& defaultValue) override;
     std::string FormatDateWithMonthName(const foundation::DateTime& date, int style, bool withTime) override;
     std::string GetDateTimeFormat(bool withTime, unsigned options) override;
     bool ChooseDisplayDate(QWidget* parent, const foundation::DateTime& current, std::int32_t periodFlags,
@@ -44,7 +48,6 @@ public:
                                const foundation::DateTime& last, std::int32_t periodFlags, foundation::DateTime& start,
                                foundation::DateTime& end) override;
     std::string GetInstallDirectory() override;
-    void SetSetting(const std::string& key, const std::string& value) override;
     std::string ChooseExportFile(QWidget* parent, const std::string& folder, const std::string& name) override;
     bool RunImportWizard(long groupId) override;
     bool CanAdjustForSplit() const override { return true; }
@@ -62,8 +65,6 @@ public:
     bool CanOpenViews() const override { return true; }
     void OpenChartView(long fieldId, long dataId, long groupId, long viewId) override;
     void OpenSpreadsheetView(long fieldId, long dataId, long groupId, long viewId) override;
-    void ShowHelp(const std::string& context) override;
-    void ShowHelpTopic(long helpId) override;
 
 private:
     COrvantaApp& m_app;

@@ -134,8 +134,8 @@ QMdiSubWindow* OpenSpreadsheetWindow(QMdiArea* area, CDatabaseManager* pool, dia
     });
     CSeriesGridView::Host host;
     host.selectFields = [view] { return view->Document().SelectViewFields(); };
-    host.editProperties = [view](CViewField& field) {
-        CViewFieldSheet sheet(view, field, viewmodel::kKindSpreadsheet, view->Document().GetDatabase());
+    host.editProperties = [view, &dialogs](CViewField& field) {
+        CViewFieldSheet sheet(view, field, viewmodel::kKindSpreadsheet, view->Document().GetDatabase(), &dialogs);
         return sheet.exec() == QDialog::Accepted;
     };
     host.insertDates = [view, &dialogs](foundation::DateTime& start, foundation::DateTime& end) {

@@ -10,12 +10,12 @@
 #include "app/messages/MessageActions.h"
 #include "database/common/FieldTypes.h"
 #include "database/pool/DatabaseManager.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBMessagesTable.h"
 #include "database/portfolio/tables/UDBNotesTable.h"
 #include "dialogs/fields/FieldDialogTypes.h"
 #include "foundation/Guarded.h"
-#include "processing/PortfolioHold.h"
 #include "processing/messages/MessageManager.h"
 
 #include <QMetaObject>
@@ -46,7 +46,7 @@ bool MessageDetails::IsFrameUp() const
 
 void MessageDetails::Show(long messageId, bool sourceOnly, bool performAction)
 {
-    processing::PortfolioHold hold(m_app.Pool(), nullptr, "MM:DD");
+    database::PortfolioHold hold(m_app.Pool(), nullptr, "MM:DD");
     if (!hold)
         return;
     CUDBDatabase& database = *hold.get();

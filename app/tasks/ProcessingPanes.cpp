@@ -6,11 +6,11 @@
 #include "app/messages/MessageListWindow.h"
 #include "app/tasks/TaskListWindow.h"
 #include "app/tasks/TaskWindows.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/DialogQuestions.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
-#include "processing/PortfolioHold.h"
 #include "processing/messages/MessageManager.h"
 
 #include <QComboBox>
@@ -51,7 +51,7 @@ ProcessingPanes InstallProcessingPanes(CMainFrame& frame, processing::CTaskManag
                          [&frame, list](long fieldId) { frame.Fields().ModifyField(fieldId, 0, 0, 0, list); });
         QObject::connect(list, &TaskListWindow::DeleteFieldRequested, list, [&frame, &dialogs, list](long fieldId) {
             const dialogs::FieldContext context = frame.Fields().Context();
-            processing::PortfolioHold held(context.pool, context.given, "TLGW:OTMDF");
+            database::PortfolioHold held(context.pool, context.given, "TLGW:OTMDF");
             if (CUDBDatabase* database = held.get()) {
                 dialogs::DialogQuestions questions(dialogs, list);
                 foundation::GuardedAll([&] { database->DeleteFieldsWithConfirmation({fieldId}, true, &questions); });

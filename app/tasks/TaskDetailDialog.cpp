@@ -322,6 +322,16 @@ void TaskDetailDialog::SetPercentComplete(int percent)
                              : QString::fromStdString(foundation::FormatDuration(remaining)));
 }
 
+void TaskDetailDialog::RefreshPercent()
+{
+    // The step lines with it, so that the bar and the pass it belongs to are read together.
+    if (processing::CTask* task = m_taskId > 0 ? m_manager.GetTask(m_taskId) : nullptr) {
+        m_lines[1]->setText(QString::fromStdString(task->GetChildText(true)));
+        m_lines[2]->setText(QString::fromStdString(task->GetGrandchildText(true)));
+    }
+    SetPercentComplete(m_manager.GetProgressPercent(m_taskId));
+}
+
 void TaskDetailDialog::LetInputThrough()
 {
     static bool serving = false; // an event served here may report progress again

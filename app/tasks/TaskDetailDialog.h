@@ -47,6 +47,8 @@ public:
     // Re-reads texts, percent and times.
     void Refresh();
     void SetPercentComplete(int percent);
+    // The task's percent as it stands now.
+    void RefreshPercent();
     // The modal dialog of a main-thread operation repaints and lets the pending input through, so
     // that "Cancel Task" can be pressed while the operation runs.
     void LetInputThrough();

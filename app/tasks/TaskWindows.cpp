@@ -10,6 +10,10 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
+#include <mutex>
+#include <atomic>
 
 namespace app {
 
@@ -85,16 +89,24 @@ public:
     void RefreshSubtasks() override { Refresh(); }
     void SetPercentComplete(int percent) override
     {
-        Run([percent](TaskDetailDialog& d) { d.SetPercentComplete(percent); });
+        if (m_taskId == kMainThreadTask) {
+            Run([percent](TaskDetailDialog& d) { d.SetPercentComplete(percent); });
+            return;
+        }
+        // A posted percent can arrive after a Refresh has read a later one: the bar shows the
+        // task's percent when the call runs, so that it never steps back within a pass. One such
+        // call waits at a time; a worker reports far more often than the bar can move.
+        if (m_pending->percentPosted.exchange(true))
+            return;
+        Run([](TaskDetailDialog& d) { d.RefreshPercent(); }, [pending = m_pending] { pending->percentPosted = false; });
     }
+    // The points (and the chart's resets between passes) wait in order; one posted call draws all
+    // that are waiting and repaints the chart once, after the last.
     void AddLearningCurvePoint(double training, double crossValidation) override
     {
-        Run([=](TaskDetailDialog& d) { d.AddLearningCurvePoint(training, crossValidation, false); });
+        Queue({false, training, crossValidation});
     }
-    void ResetChart() override
-    {
-        Run([](TaskDetailDialog& d) { d.ResetLearningCurve(); });
-    }
+    void ResetChart() override { Queue({true, 0.0, 0.0}); }
     void ClearCancelling() override
     {
         Run([](TaskDetailDialog& d) { d.UpdateCancelButton(); });
@@ -105,11 +117,53 @@ public:
     }
 
 private:
-    void Run(std::function<void(TaskDetailDialog&)> work)
+    struct CurveStep {
+        bool reset = false;     // the chart starts afresh (a new pass)
+        double training = 0.0;  // else a point: its training value
+        double validation = 0.0; // and its cross-validation value
+    };
+    // What waits for the main thread, shared with the posted calls.
+    struct Pending {
+        std::atomic<bool> percentPosted{false};
+        std::mutex mutex;
+        std::vector<CurveStep> curve; // under the mutex
+    };
+
+    void Queue(CurveStep step)
+    {
+        {
+            const std::lock_guard lock(m_pending->mutex);
+            m_pending->curve.push_back(step);
+            if (m_pending->curve.size() > 1)
+                return; // the call posted for the first still waits
+        }
+        // The steps are taken whether or not the dialog is still there to draw them.
+        auto steps = std::make_shared<std::vector<CurveStep>>();
+        Run(
+            [steps](TaskDetailDialog& d) {
+                for (std::size_t i = 0; i < steps->size(); ++i) {
+                    const CurveStep& step = (*steps)[i];
+                    if (step.reset)
+                        d.ResetLearningCurve();
+                    else
+                        d.AddLearningCurvePoint(step.training, step.validation,
+                                                i + 1 < steps->size() && !(*steps)[i + 1].reset);
+                }
+            },
+            [pending = m_pending, steps] {
+                const std::lock_guard lock(pending->mutex);
+                steps->swap(pending->curve);
+            });
+    }
+
+    // The work runs on the dialog, if it is still there; first runs before it in any case.
+    void Run(std::function<void(TaskDetailDialog&)> work, std::function<void()> first = {})
     {
         // The modal dialog of a main-thread operation is served at once: a posted update would
         // only run after the operation.
         if (m_taskId == kMainThreadTask && QtMainThreadDispatcher::IsMainThread()) {
+            if (first)
+                first();
             if (!m_alive.expired())
                 if (TaskDetailDialog* dialog = m_owner->Dialog(m_taskId)) {
                     work(*dialog);
@@ -117,7 +171,10 @@ private:
                 }
             return;
         }
-        QtMainThreadDispatcher::Post([alive = m_alive, owner = m_owner, id = m_taskId, work = std::move(work)] {
+        QtMainThreadDispatcher::Post([alive = m_alive, owner = m_owner, id = m_taskId, work = std::move(work),
+                                      first = std::move(first)] {
+            if (first)
+                first();
             if (alive.expired())
                 return;
             if (TaskDetailDialog* dialog = owner->Dialog(id))
@@ -127,6 +184,7 @@ private:
     TaskWindows* const m_owner;       // reached on the main thread only, while m_alive holds
     const std::weak_ptr<int> m_alive; // the windows' liveness, copied at construction
     const int m_taskId;
+    const std::shared_ptr<Pending> m_pending = std::make_shared<Pending>();
 };
 
 TaskWindows::TaskWindows(processing::CTaskManager& manager, TaskListWindow& list, QWidget* dialogParent)

@@ -2,7 +2,7 @@
 
 #include "automation/AutomationHost.h"
 #include "automation/ClientFiles.h"
-#include "automation/DatabaseLease.h"
+#include "automation/FunctionLease.h"
 #include "automation/objects/AutoVQCommonSignalAnalysis.h"
 #include "automation/objects/AutoVQConstants.h"
 #include "automation/objects/AutoVQDataSeries.h"
@@ -17,6 +17,7 @@
 #include "database/common/IDList.h"
 #include "database/common/TableNames.h"
 #include "database/functiondb/MDBDatabase.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "files/common/FunctionTree.h"
 #include "files/function/FunctionFileSelection.h"
@@ -237,7 +238,7 @@ HRESULT CAutoVQApplication::FunctionCollection(short storedType, std::shared_ptr
         return E_HANDLE;
     return foundation::GuardedOr(E_FAIL, [&] {
         const std::vector<long> ids = ReadIds(
-            *db.Get(), "SELECT [Function Def ID] FROM [Function Defs] WHERE [Type] = ? ORDER BY [Name In Selection]",
+            *db.get(), "SELECT [Function Def ID] FROM [Function Defs] WHERE [Type] = ? ORDER BY [Name In Selection]",
             {storedType});
         return BuildRowCollection(m_host, ids, &CAutoVQFunction::put_ID, collection);
     });
@@ -270,11 +271,11 @@ HRESULT CAutoVQApplication::PortfolioRows(const char* tag, const char* sql, HRES
     collection.reset();
     if (Guard() != S_OK)
         return E_HANDLE;
-    PortfolioLease db(m_host, tag);
+    database::PortfolioHold db(m_host.Databases(), tag);
     if (!db)
         return E_HANDLE;
     return foundation::GuardedOr(E_FAIL,
-                                 [&] { return BuildRowCollection(m_host, ReadIds(*db.Get(), sql), bind, collection); });
+                                 [&] { return BuildRowCollection(m_host, ReadIds(*db.get(), sql), bind, collection); });
 }
 
 HRESULT CAutoVQApplication::get_CommonSignalAnalyses(std::shared_ptr<CAutoVQCommonSignalAnalysisCollection>& collection)
@@ -282,11 +283,11 @@ HRESULT CAutoVQApplication::get_CommonSignalAnalyses(std::shared_ptr<CAutoVQComm
     collection.reset();
     if (Guard() != S_OK)
         return E_HANDLE;
-    PortfolioLease db(m_host, "VQA:GCSA");
+    database::PortfolioHold db(m_host.Databases(), "VQA:GCSA");
     if (!db)
         return E_HANDLE;
     return foundation::GuardedOr(E_FAIL, [&] {
-        CDaoRecordset set(db.Get());
+        CDaoRecordset set(db.get());
         set.Open(kDaoForwardOnly | kDaoReadOnly, "SELECT [Name], [Flags] FROM [SigAnal Settings] ORDER BY [Order]");
         std::vector<std::pair<std::string, long>> rows;
         for (; !set.IsEOF(); set.MoveNext())
@@ -323,12 +324,12 @@ HRESULT CAutoVQApplication::get_Groups(std::shared_ptr<CAutoVQGroupCollection>& 
     collection.reset();
     if (Guard() != S_OK)
         return E_HANDLE;
-    PortfolioLease db(m_host, "VQA:GG");
+    database::PortfolioHold db(m_host.Databases(), "VQA:GG");
     if (!db)
         return E_HANDLE;
     return foundation::GuardedOr(E_FAIL, [&] {
         const foundation::DbValue rows =
-            ReadFirst(*db.Get(), std::string("SELECT COUNT(*) FROM [") + tables::kGroupsAndPortfolios + "]", {});
+            ReadFirst(*db.get(), std::string("SELECT COUNT(*) FROM [") + tables::kGroupsAndPortfolios + "]", {});
         CIDList ids{CAutoVQGroup::kRootGroupId};
         CIDList below;
         db->GetChildGroupIds(CAutoVQGroup::kRootGroupId, below, true);
@@ -446,7 +447,7 @@ HRESULT CAutoVQApplication::ImportFunctionFile(const std::string& fileName, bool
         return E_HANDLE;
     files::FunctionTreeNode root(files::kTreeRoot, "Root");
     files::FunctionTreeNode* file = root.AddChild(std::make_unique<files::FunctionTreeNode>(files::kTreeFile, path));
-    if (!foundation::GuardedOr(false, [&] { return files::LoadFunctionFileTree(*db.Get(), *file); }))
+    if (!foundation::GuardedOr(false, [&] { return files::LoadFunctionFileTree(*db.get(), *file); }))
         return E_FAIL;
     if (includeMarked)
         file->CheckFlaggedNodes();
@@ -461,7 +462,7 @@ HRESULT CAutoVQApplication::ImportFunctionFile(const std::string& fileName, bool
     app.DisableTaskCancel(task);
     std::string errorText;
     const bool imported = foundation::GuardedOr(false, [&] {
-        return files::ImportFunctionFiles(*db.Get(), m_host.Pool(), *file, task, errorText, false, nullptr);
+        return files::ImportFunctionFiles(*db.get(), m_host.Pool(), *file, task, errorText, false, nullptr);
     });
     app.CompleteTask(task, !imported);
     app.EndUpdate("HIF", false);
@@ -487,7 +488,7 @@ HRESULT CAutoVQApplication::ImportQuantisetFile(const std::string& fileName, boo
         return E_HANDLE;
     const long id = foundation::GuardedOr(-1L, [&] {
         std::string messageText;
-        files::SolutionFileImport import(*db.Get(), m_host.Pool());
+        files::SolutionFileImport import(*db.get(), m_host.Pool());
         return import.ImportSolutionFile(path, messageText, 0, true, rename, "Selected Solutions");
     });
     if (id <= 0)
@@ -556,13 +557,13 @@ HRESULT CAutoVQApplication::RaiseFieldChangedEvent(long fieldId, long flags)
         return S_OK;
     AutoObjectRef field{AutoClassId::kField, fieldId};
     {
-        PortfolioLease db(m_host, "VQA:NFC");
+        database::PortfolioHold db(m_host.Databases(), "VQA:NFC");
         if (!db)
             return E_HANDLE;
         bool found = false;
         const bool read = foundation::Guarded([&] {
             const foundation::DbValue origin =
-                ReadFirst(*db.Get(), "SELECT [Origin Flags] FROM [Fields] WHERE [Field ID] = ?", {fieldId}, &found);
+                ReadFirst(*db.get(), "SELECT [Origin Flags] FROM [Fields] WHERE [Field ID] = ?", {fieldId}, &found);
             if (found) {
                 const FieldAutomationClass& kind =
                     FieldAutomationClassForOrigin(static_cast<std::uint32_t>(origin.AsInt()));

@@ -1,6 +1,6 @@
 #include "automation/objects/AutoVQDataSeries.h"
 
-#include "automation/DatabaseLease.h"
+#include "automation/AutomationHost.h"
 #include "automation/objects/AutoVQExchange.h"
 #include "automation/objects/AutoVQField.h"
 #include "automation/objects/AutoVQFieldFactory.h"
@@ -11,6 +11,7 @@
 #include "automation/objects/RowQueries.h"
 #include "database/common/IDList.h"
 #include "database/common/MarketType.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBDataTradingData.h"
@@ -53,13 +54,13 @@ HRESULT CAutoVQDataSeries::ReadColumn(const char* tag, const char* column, found
 {
     if (m_dataId <= 0)
         return E_NOTIMPL;
-    PortfolioLease db(m_host, tag);
+    database::PortfolioHold db(m_host.Databases(), tag);
     if (!db)
         return E_HANDLE;
     HRESULT result = E_FAIL;
     foundation::Guarded([&] {
         bool found = false;
-        value = ReadFirst(*db.Get(), std::string("SELECT ") + column + " FROM [Data] WHERE [Data ID] = ?", {m_dataId},
+        value = ReadFirst(*db.get(), std::string("SELECT ") + column + " FROM [Data] WHERE [Data ID] = ?", {m_dataId},
                           &found);
         result = found ? S_OK : E_OBJECT_REQUIRED;
     });
@@ -70,13 +71,13 @@ HRESULT CAutoVQDataSeries::WriteColumn(const char* tag, const char* column, cons
 {
     if (m_dataId <= 0)
         return E_NOTIMPL;
-    PortfolioLease db(m_host, tag);
+    database::PortfolioHold db(m_host.Databases(), tag);
     if (!db)
         return E_HANDLE;
     HRESULT result = E_FAIL;
     foundation::Guarded([&] {
         bool found = false;
-        ReadFirst(*db.Get(), "SELECT [Data ID] FROM [Data] WHERE [Data ID] = ?", {m_dataId}, &found);
+        ReadFirst(*db.get(), "SELECT [Data ID] FROM [Data] WHERE [Data ID] = ?", {m_dataId}, &found);
         if (!found) {
             result = E_OBJECT_REQUIRED;
             return;
@@ -176,7 +177,7 @@ HRESULT CAutoVQDataSeries::ReadTrading(const char* tag, CUDBDataTradingData& dat
     data.Clear();
     if (m_dataId <= 0)
         return E_NOTIMPL;
-    PortfolioLease db(m_host, tag);
+    database::PortfolioHold db(m_host.Databases(), tag);
     if (!db)
         return E_HANDLE;
     foundation::Guarded([&] { db->GetDataTrading(data, m_dataId, 0); });
@@ -197,7 +198,7 @@ template <typename Change> HRESULT CAutoVQDataSeries::ChangeTrading(const char* 
 {
     if (m_dataId <= 0)
         return E_NOTIMPL;
-    PortfolioLease db(m_host, tag);
+    database::PortfolioHold db(m_host.Databases(), tag);
     if (!db)
         return E_HANDLE;
     foundation::Guarded([&] {
@@ -283,7 +284,7 @@ HRESULT CAutoVQDataSeries::get_PeriodType(long& type) const
     foundation::DbValue value;
     const HRESULT result = ReadColumn("VQDS:GPT", Data::kPeriodFlags, value);
     if (result == S_OK) {
-        PortfolioLease db(m_host, "VQDS:GPT");
+        database::PortfolioHold db(m_host.Databases(), "VQDS:GPT");
         if (db)
             type = db->GetPeriodType(static_cast<std::int32_t>(value.AsInt()));
     }
@@ -296,7 +297,7 @@ HRESULT CAutoVQDataSeries::get_PeriodWidth(short& minutes) const
     foundation::DbValue value;
     const HRESULT result = ReadColumn("VQDS:GPW", Data::kPeriodFlags, value);
     if (result == S_OK) {
-        PortfolioLease db(m_host, "VQDS:GPW");
+        database::PortfolioHold db(m_host.Databases(), "VQDS:GPW");
         if (db)
             minutes = static_cast<short>(db->GetPeriodMinutes(static_cast<std::int32_t>(value.AsInt())));
     }
@@ -336,7 +337,7 @@ HRESULT CAutoVQDataSeries::put_Symbol(const std::string& symbol)
         return E_INVALIDARG;
     long found = 0;
     {
-        PortfolioLease db(m_host, "VQDS:PS");
+        database::PortfolioHold db(m_host.Databases(), "VQDS:PS");
         if (!db)
             return E_HANDLE;
         const bool read = foundation::Guarded([&] {
@@ -360,11 +361,11 @@ HRESULT CAutoVQDataSeries::get_TotalSamples(long& count) const
     count = -1;
     if (m_dataId <= 0)
         return E_NOTIMPL;
-    PortfolioLease db(m_host, "VQDS:GTS");
+    database::PortfolioHold db(m_host.Databases(), "VQDS:GTS");
     if (!db)
         return E_HANDLE;
     count = foundation::GuardedOr(-1L, [&] {
-        CUDBSeriesSet set(db.Get(), m_dataId, 0);
+        CUDBSeriesSet set(db.get(), m_dataId, 0);
         return static_cast<long>(set.GetRowCount());
     });
     return count > 0 ? S_OK : E_FAIL;
@@ -458,7 +459,7 @@ HRESULT CAutoVQDataSeries::get_BuyAndHoldAnalysis(std::shared_ptr<CAutoVQFieldAn
     }
     long dateField = 0;
     {
-        PortfolioLease db(m_host, "VQDS:GBHA");
+        database::PortfolioHold db(m_host.Databases(), "VQDS:GBHA");
         if (!db)
             return E_HANDLE;
         dateField = foundation::GuardedOr(0L, [&] { return db->FindSeriesFieldId(m_dataId, "Date", true); });
@@ -510,13 +511,13 @@ HRESULT CAutoVQDataSeriesCollection::FindByName(const std::string& name, ItemPtr
     std::vector<long> tickerIds;
     std::vector<long> nameIds;
     {
-        PortfolioLease db(m_host, "VQDSC:F");
+        database::PortfolioHold db(m_host.Databases(), "VQDSC:F");
         if (!db)
             return E_HANDLE;
         foundation::Guarded(
-            [&] { tickerIds = ReadIds(*db.Get(), "SELECT [Data ID] FROM [Data] WHERE [Ticker] = ?", {name}); });
+            [&] { tickerIds = ReadIds(*db.get(), "SELECT [Data ID] FROM [Data] WHERE [Ticker] = ?", {name}); });
         foundation::Guarded(
-            [&] { nameIds = ReadIds(*db.Get(), "SELECT [Data ID] FROM [Data] WHERE [Name] = ?", {name}); });
+            [&] { nameIds = ReadIds(*db.get(), "SELECT [Data ID] FROM [Data] WHERE [Name] = ?", {name}); });
     }
     if (!tickerIds.empty() && FindItemByIds(tickerIds, item) == S_OK)
         return S_OK;

@@ -1,11 +1,12 @@
 // The data series object's operations on bars and values: adding bars, reading values into
 // arrays, setting one raw value and exporting values to a text file.
+#include "automation/AutomationHost.h"
 #include "automation/objects/AutoVQDataSeries.h"
 
-#include "automation/DatabaseLease.h"
 #include "automation/objects/SeriesValueExport.h"
 #include "database/common/ChangeFlags.h"
 #include "database/common/TableNames.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/UDBDatabaseEnums.h"
 #include "database/portfolio/tables/UDBSeriesSet.h"
@@ -82,12 +83,12 @@ HRESULT CAutoVQDataSeries::AddDate(double date)
         return E_NOTIMPL;
     if (!IsBarDate(date))
         return E_INVALIDARG;
-    PortfolioLease db(m_host, "VQDS:AD");
+    database::PortfolioHold db(m_host.Databases(), "VQDS:AD");
     if (!db)
         return E_HANDLE;
     return foundation::GuardedOr(false,
                                  [&] {
-                                     CUDBSeriesSet set(db.Get(), m_dataId, 0);
+                                     CUDBSeriesSet set(db.get(), m_dataId, 0);
                                      return set.AddDate(DateTime(date));
                                  })
                ? S_OK
@@ -101,10 +102,10 @@ HRESULT CAutoVQDataSeries::AddBar(const char* tag, double date, const double (&v
     // Checked before anything is written: a refused bar leaves no row behind.
     if (!IsBarDate(date) || !std::all_of(std::begin(values), std::end(values), IsCellValue))
         return E_INVALIDARG;
-    PortfolioLease db(m_host, tag);
+    database::PortfolioHold db(m_host.Databases(), tag);
     if (!db)
         return E_HANDLE;
-    CUDBDatabase& portfolio = *db.Get();
+    CUDBDatabase& portfolio = *db.get();
     const DateTime day(date);
     const bool added = foundation::GuardedOr(false, [&] {
         CUDBSeriesSet set(&portfolio, m_dataId, 0);
@@ -143,10 +144,10 @@ HRESULT CAutoVQDataSeries::GetData(const std::vector<std::string>& names, double
         return E_NOTIMPL;
     if (names.size() > kMaxNamesPerRead || !IsRangeDate(start) || !IsRangeDate(end))
         return E_INVALIDARG;
-    PortfolioLease db(m_host, "VQDS:GD");
+    database::PortfolioHold db(m_host.Databases(), "VQDS:GD");
     if (!db)
         return E_HANDLE;
-    CUDBDatabase& portfolio = *db.Get();
+    CUDBDatabase& portfolio = *db.get();
     values.columns = names.size();
 
     // Every name once: a client's text reaches the SQL only as a column the table has, quoted.
@@ -240,11 +241,11 @@ HRESULT CAutoVQDataSeries::ListedData(bool rawOnly, double start, double end, Se
     if (m_dataId <= 0)
         return E_NOTIMPL;
     {
-        PortfolioLease db(m_host, "VQDS:GF");
+        database::PortfolioHold db(m_host.Databases(), "VQDS:GF");
         if (!db)
             return E_HANDLE;
         // A failed read is reported; the fields read so far count.
-        foundation::Guarded([&] { names = ListFieldNames(*db.Get(), false, m_dataId, rawOnly); });
+        foundation::Guarded([&] { names = ListFieldNames(*db.get(), false, m_dataId, rawOnly); });
     }
     return GetData(names, start, end, values);
 }
@@ -267,10 +268,10 @@ HRESULT CAutoVQDataSeries::SetRawFieldValue(const std::string& field, double dat
         return E_NOTIMPL;
     if (field.empty() || !IsBarDate(date) || !IsCellValue(value))
         return E_INVALIDARG;
-    PortfolioLease db(m_host, "VQDS:SRFV");
+    database::PortfolioHold db(m_host.Databases(), "VQDS:SRFV");
     if (!db)
         return E_HANDLE;
-    CUDBDatabase& portfolio = *db.Get();
+    CUDBDatabase& portfolio = *db.get();
     const DateTime day(date);
     if (foundation::GuardedOr(false, [&] { return portfolio.SetSeriesValueAt(m_dataId, field, day, value); }))
         return S_OK;

@@ -1,7 +1,8 @@
 #include "automation/objects/AutoVQExchange.h"
 
-#include "automation/DatabaseLease.h"
+#include "automation/AutomationHost.h"
 #include "automation/objects/RowQueries.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/Guarded.h"
 
@@ -10,7 +11,7 @@ namespace automation {
 HRESULT CAutoVQExchange::get_Name(std::string& name) const
 {
     name.clear();
-    PortfolioLease db(m_host, "VQX:GN");
+    database::PortfolioHold db(m_host.Databases(), "VQX:GN");
     if (!db)
         return E_HANDLE;
     name = foundation::GuardedOr(std::string(), [&] { return db->GetExchangeName(m_exchangeId); });
@@ -36,12 +37,12 @@ HRESULT CAutoVQExchangeCollection::FindByName(const std::string& name, ItemPtr& 
         return E_INVALIDARG;
     long id = 0;
     {
-        PortfolioLease db(m_host, "VQEC:F");
+        database::PortfolioHold db(m_host.Databases(), "VQEC:F");
         if (!db)
             return E_HANDLE;
         foundation::Guarded([&] {
             const foundation::DbValue value =
-                ReadFirst(*db.Get(), "SELECT [Exchange ID] FROM [Exchanges] WHERE [Name] = ?", {name});
+                ReadFirst(*db.get(), "SELECT [Exchange ID] FROM [Exchanges] WHERE [Name] = ?", {name});
             if (value.HasValue())
                 id = static_cast<long>(value.AsInt());
         });

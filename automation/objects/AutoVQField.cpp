@@ -1,7 +1,6 @@
 #include "automation/objects/AutoVQField.h"
 
 #include "automation/AutomationHost.h"
-#include "automation/DatabaseLease.h"
 #include "automation/objects/AutoVQDataSeries.h"
 #include "automation/objects/AutoVQFieldCollection.h"
 #include "automation/objects/AutoVQFieldFactory.h"
@@ -11,8 +10,9 @@
 #include "automation/objects/RowExists.h"
 #include "automation/objects/RowQueries.h"
 #include "database/common/IDList.h"
-#include "database/portfolio/tables/UDBGroupsTable.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBGroupsTable.h"
 #include "database/portfolio/tables/UDBSeriesSet.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/Guarded.h"
@@ -190,8 +190,8 @@ HRESULT CAutoVQField::Initialize(long fieldId, long dataId, long groupId, long k
     m_ownsEdit = true;
     HRESULT result = S_OK;
     foundation::Guarded([&] {
-        PortfolioLease db(m_host, "VQF:I");
-        fresh.Load(db.Get(), 0, dataId, groupId, 0);
+        database::PortfolioHold db(m_host.Databases(), "VQF:I");
+        fresh.Load(db.get(), 0, dataId, groupId, 0);
         switch (kindCode) {
         case kKindRawData:
             if (dataId == 0)
@@ -255,7 +255,7 @@ HRESULT CAutoVQField::EnsureFieldInfo()
         return E_NOTIMPL;
     if (m_dataId != 0 || m_groupId != 0)
         return S_OK;
-    PortfolioLease db(m_host, "VQF:VFIA");
+    database::PortfolioHold db(m_host.Databases(), "VQF:VFIA");
     if (!db)
         return E_HANDLE;
     foundation::Guarded([&] { m_name = db->GetFieldNameAndTypeInfo(m_fieldId, m_typeInfo, &m_dataId, &m_groupId); });
@@ -274,8 +274,8 @@ HRESULT CAutoVQField::EnsureFieldEdit()
     m_ownsEdit = true;
     // A field whose processing stopped loads with its error text; the result is not needed.
     foundation::Guarded([&] {
-        PortfolioLease db(m_host, "FE:L");
-        loaded.Load(db.Get(), m_fieldId, 0, 0, 0);
+        database::PortfolioHold db(m_host.Databases(), "FE:L");
+        loaded.Load(db.get(), m_fieldId, 0, 0, 0);
     });
     if (CFieldOutputEdit* output = loaded.GetCurrentOutput()) {
         output->GetTypeInfo(m_typeInfo);
@@ -360,8 +360,8 @@ HRESULT CAutoVQField::SaveEdit()
     CFieldEdit& edit = *Edit();
     bool saved = false;
     foundation::Guarded([&] {
-        PortfolioLease db(m_host, "FE:S");
-        saved = edit.Save(0, kSaveOptions, db.Get());
+        database::PortfolioHold db(m_host.Databases(), "FE:S");
+        saved = edit.Save(0, kSaveOptions, db.get());
     });
     if (!saved)
         return E_FAIL;
@@ -409,14 +409,14 @@ HRESULT CAutoVQField::SaveUnique()
     }
     long existing = 0;
     foundation::Guarded([&] {
-        PortfolioLease db(m_host, "FE:FEFID");
-        existing = edit->FindExistingFieldID(db.Get(), false);
+        database::PortfolioHold db(m_host.Databases(), "FE:FEFID");
+        existing = edit->FindExistingFieldID(db.get(), false);
     });
     if (existing != 0) {
         foundation::Guarded([&] {
             edit->ResetToDefaults(false);
-            PortfolioLease db(m_host, "FE:L");
-            edit->Load(db.Get(), existing, 0, 0, 0);
+            database::PortfolioHold db(m_host.Databases(), "FE:L");
+            edit->Load(db.get(), existing, 0, 0, 0);
         });
         m_fieldId = edit->GetPrimaryOutputFieldID(false);
         if (m_fieldId != 0) {
@@ -443,12 +443,12 @@ HRESULT CAutoVQField::DeleteUnusedInputs()
     const HRESULT result = EnsureFieldEdit();
     if (Failed(result))
         return result;
-    PortfolioLease db(m_host, "VQF:HDURIOS");
+    database::PortfolioHold db(m_host.Databases(), "VQF:HDURIOS");
     if (!db)
         return E_HANDLE;
     foundation::Guarded([&] {
         CIDList ids;
-        Edit()->GetUnreferencedFormerInputs(*db.Get(), ids);
+        Edit()->GetUnreferencedFormerInputs(*db.get(), ids);
         for (const long id : ids)
             db->DeleteField(id, true);
     });
@@ -466,7 +466,7 @@ HRESULT CAutoVQField::Delete()
         return info;
     if (m_typeInfo.originFlags & kOriginFixed)
         return E_NOTIMPL;
-    PortfolioLease db(m_host, "VQF:D");
+    database::PortfolioHold db(m_host.Databases(), "VQF:D");
     if (!db)
         return E_HANDLE;
     bool deleted = false;
@@ -510,10 +510,10 @@ HRESULT CAutoVQField::get_DefinitionField(std::shared_ptr<CAutoVQField>& field)
     const long definitionId = Edit()->GetPrimaryOutputFieldID(true);
     if (definitionId == 0)
         return E_NOTIMPL;
-    PortfolioLease db(m_host, "VQF:GDF");
+    database::PortfolioHold db(m_host.Databases(), "VQF:GDF");
     if (!db)
         return E_HANDLE;
-    foundation::Guarded([&] { field = MakeStoredFieldObject(m_host, *db.Get(), definitionId); });
+    foundation::Guarded([&] { field = MakeStoredFieldObject(m_host, *db.get(), definitionId); });
     return S_OK;
 }
 
@@ -597,7 +597,7 @@ HRESULT CAutoVQField::ReadSeriesValue(ValueRead what, const char* tag, double& r
         return E_NOTIMPL;
     if (signalRead && m_typeInfo.type != kFieldTypeSignal)
         return E_NOTIMPL;
-    PortfolioLease db(m_host, tag);
+    database::PortfolioHold db(m_host.Databases(), tag);
     if (!db)
         return E_HANDLE;
     bool pending = true;
@@ -606,7 +606,7 @@ HRESULT CAutoVQField::ReadSeriesValue(ValueRead what, const char* tag, double& r
         return E_PENDING;
     status = S_OK;
     foundation::Guarded([&] {
-        CUDBSeriesSet set(db.Get(), m_dataId, 0, 0);
+        CUDBSeriesSet set(db.get(), m_dataId, 0, 0);
         const foundation::DateTime last = set.GetLastDate();
         switch (what) {
         case ValueRead::MostRecentDate:
@@ -744,8 +744,8 @@ HRESULT CAutoVQField::put_Name(const std::string& name)
         return E_HANDLE;
     bool unique = false;
     foundation::Guarded([&] {
-        PortfolioLease db(m_host, "FE:INU");
-        unique = edit.IsNameUnique(db.Get(), name, nullptr);
+        database::PortfolioHold db(m_host.Databases(), "FE:INU");
+        unique = edit.IsNameUnique(db.get(), name, nullptr);
     });
     if (!unique)
         return E_INVALIDARG;
@@ -824,7 +824,7 @@ HRESULT CAutoVQField::get_Status(long& status)
         return info;
     if (m_typeInfo.originFlags & kOriginFixed)
         return E_NOTIMPL;
-    PortfolioLease db(m_host, "VQF:GS");
+    database::PortfolioHold db(m_host.Databases(), "VQF:GS");
     if (!db)
         return E_HANDLE;
     HRESULT result = S_OK;
@@ -832,14 +832,14 @@ HRESULT CAutoVQField::get_Status(long& status)
     foundation::Guarded([&] {
         bool exists = false;
         const auto origin =
-            ReadFirst(*db.Get(), "SELECT [Origin Flags] FROM [Fields] WHERE [Field ID] = ?", {m_fieldId}, &exists);
+            ReadFirst(*db.get(), "SELECT [Origin Flags] FROM [Fields] WHERE [Field ID] = ?", {m_fieldId}, &exists);
         if (!exists) {
             result = E_OBJECT_REQUIRED;
             return;
         }
         const auto flags = static_cast<std::uint32_t>(origin.AsInt());
         const auto type = static_cast<std::int16_t>(
-            ReadFirst(*db.Get(), "SELECT [Processing Type] FROM [Fields] WHERE [Field ID] = ?", {m_fieldId}).AsInt());
+            ReadFirst(*db.get(), "SELECT [Processing Type] FROM [Fields] WHERE [Field ID] = ?", {m_fieldId}).AsInt());
         if (flags & kStoppedByError)
             found = kStatusFailed;
         else if (flags & kStoppedByInputs)
@@ -901,13 +901,13 @@ HRESULT CAutoVQField::get_UnderlyingFields(std::shared_ptr<CAutoVQFieldCollectio
     const long primary = edit.GetPrimaryOutputFieldID(false);
     if (primary == 0 || edit.m_dataID != 0 || edit.m_groupID == 0)
         return E_NOTIMPL;
-    PortfolioLease db(m_host, "VQF:GUF");
+    database::PortfolioHold db(m_host.Databases(), "VQF:GUF");
     if (!db)
         return E_HANDLE;
     foundation::Guarded([&] {
         CIDList ids;
         db->GetGroupFieldInstances(primary, ids, false);
-        BuildFieldCollection(m_host, *db.Get(), std::vector<long>(ids.begin(), ids.end()), fields);
+        BuildFieldCollection(m_host, *db.get(), std::vector<long>(ids.begin(), ids.end()), fields);
     });
     return S_OK;
 }
@@ -920,13 +920,13 @@ HRESULT CAutoVQField::FindEqualField(std::shared_ptr<CAutoVQField>& field)
     if (!edit || !edit->GetCurrentOutput() || edit->GetCurrentOutput()->IsFixed() ||
         !edit->GetCurrentOutput()->HasInputs())
         return E_NOTIMPL;
-    PortfolioLease db(m_host, "VQF:FEF");
+    database::PortfolioHold db(m_host.Databases(), "VQF:FEF");
     if (!db)
         return E_HANDLE;
     foundation::Guarded([&] {
-        const long existing = edit->FindExistingFieldID(db.Get(), false);
+        const long existing = edit->FindExistingFieldID(db.get(), false);
         if (existing != 0)
-            field = MakeStoredFieldObject(m_host, *db.Get(), existing);
+            field = MakeStoredFieldObject(m_host, *db.get(), existing);
     });
     return S_OK;
 }

@@ -1,9 +1,10 @@
 #include "automation/objects/AutoVQFieldCollection.h"
 
-#include "automation/DatabaseLease.h"
+#include "automation/AutomationHost.h"
 #include "automation/objects/AutoVQFieldFactory.h"
 #include "automation/objects/RowQueries.h"
 #include "database/common/FieldTypes.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "foundation/Guarded.h"
@@ -19,7 +20,7 @@ HRESULT CAutoVQFieldCollection::FindByName(const std::string& name, ItemPtr& ite
     item.reset();
     if (name.empty())
         return E_INVALIDARG;
-    PortfolioLease db(m_host, "VQFC:F");
+    database::PortfolioHold db(m_host.Databases(), "VQFC:F");
     if (!db)
         return E_HANDLE;
     HRESULT result = E_SUBSCRIPT_OUT_OF_RANGE;
@@ -44,7 +45,7 @@ HRESULT CAutoVQFieldCollection::FindByName(const std::string& name, ItemPtr& ite
 HRESULT CAutoVQFieldCollection::get_Names(std::vector<std::string>& names) const
 {
     names.clear();
-    PortfolioLease db(m_host, "VQFC:GN");
+    database::PortfolioHold db(m_host.Databases(), "VQFC:GN");
     if (!db)
         return E_FAIL;
     const bool read = foundation::Guarded([&] {

@@ -1,6 +1,6 @@
 #include "automation/objects/AutoVQFieldFactory.h"
 
-#include "automation/DatabaseLease.h"
+#include "automation/AutomationHost.h"
 #include "automation/objects/AutoVQField.h"
 #include "automation/objects/AutoVQFieldCalculation.h"
 #include "automation/objects/AutoVQFieldPrediction.h"
@@ -9,6 +9,7 @@
 #include "automation/objects/AutoVQSignalAnalysis.h"
 #include "automation/objects/AutoVQSolutionApplier.h"
 #include "database/common/FieldTypes.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "fieldmodel/parts/FieldOutputEdit.h"
@@ -128,7 +129,7 @@ bool StoredFieldExists(AutomationHost& host, long fieldId)
 {
     if (fieldId <= 0)
         return false;
-    PortfolioLease db(host, "VQF:FE");
+    database::PortfolioHold db(host.Databases(), "VQF:FE");
     return db && foundation::GuardedOr(false, [&] { return db->FieldExists(fieldId, true); });
 }
 

@@ -1,8 +1,9 @@
 #include "automation/objects/AutoVQFieldInputs.h"
 
-#include "automation/DatabaseLease.h"
+#include "automation/AutomationHost.h"
 #include "automation/objects/AutoVQFieldCalculation.h"
 #include "automation/objects/AutoVQFieldFactory.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/Guarded.h"
@@ -39,7 +40,7 @@ HRESULT CAutoVQCalculationFieldInput::get_Field(std::shared_ptr<CAutoVQField>& f
         return E_OBJECT_REQUIRED;
     if (input->m_sourceFieldId == 0)
         return S_OK;
-    PortfolioLease db(m_host, "VQFI:GF");
+    database::PortfolioHold db(m_host.Databases(), "VQFI:GF");
     if (!db)
         return E_HANDLE;
     const long sourceId = input->m_sourceFieldId;
@@ -51,7 +52,7 @@ HRESULT CAutoVQCalculationFieldInput::get_Field(std::shared_ptr<CAutoVQField>& f
         field = std::move(pseudo);
         return S_OK;
     }
-    foundation::Guarded([&] { field = MakeStoredFieldObject(m_host, *db.Get(), sourceId); });
+    foundation::Guarded([&] { field = MakeStoredFieldObject(m_host, *db.get(), sourceId); });
     return field ? S_OK : E_FAIL;
 }
 

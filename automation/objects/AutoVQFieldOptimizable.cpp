@@ -1,7 +1,6 @@
 #include "automation/objects/AutoVQFieldOptimizable.h"
 
 #include "automation/AutomationHost.h"
-#include "automation/DatabaseLease.h"
 #include "automation/objects/AutoVQGeneticSettings.h"
 #include "automation/objects/AutoVQTradingStyle.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"

@@ -1,11 +1,11 @@
 #include "automation/objects/AutoVQFieldOwners.h"
 
 #include "automation/AutomationHost.h"
-#include "automation/DatabaseLease.h"
 #include "automation/objects/AutoVQField.h"
 #include "automation/objects/AutoVQFieldCollection.h"
 #include "automation/objects/AutoVQFieldFactory.h"
 #include "automation/objects/RowExists.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/Guarded.h"
 
@@ -29,13 +29,13 @@ HRESULT GetOwnerFields(AutomationHost& host, long dataId, long groupId, bool raw
         return E_FAIL;
     if (dataId <= 0 && groupId <= 0)
         return E_NOTIMPL;
-    PortfolioLease db(host, dataId > 0 ? "VQDS:GF" : "VQG:GF");
+    database::PortfolioHold db(host.Databases(), dataId > 0 ? "VQDS:GF" : "VQG:GF");
     if (!db)
         return E_HANDLE;
     HRESULT result = E_FAIL;
     foundation::Guarded([&] {
-        const std::vector<long> ids = ListedFieldIds(*db.Get(), dataId > 0 ? dataId : 0, groupId, rawOnly);
-        result = BuildFieldCollection(host, *db.Get(), ids, fields);
+        const std::vector<long> ids = ListedFieldIds(*db.get(), dataId > 0 ? dataId : 0, groupId, rawOnly);
+        result = BuildFieldCollection(host, *db.get(), ids, fields);
     });
     return result;
 }
@@ -95,7 +95,7 @@ HRESULT GetSeriesSignalField(AutomationHost& host, long dataId, long slot, std::
         return E_FAIL;
     if (dataId <= 0)
         return E_NOTIMPL;
-    PortfolioLease db(host, "VQDS:GFBSI");
+    database::PortfolioHold db(host.Databases(), "VQDS:GFBSI");
     if (!db)
         return E_HANDLE;
     HRESULT result = S_OK;
@@ -103,7 +103,7 @@ HRESULT GetSeriesSignalField(AutomationHost& host, long dataId, long slot, std::
         const long fieldId = db->ResolveBuiltInFieldId(dataId, slot);
         if (fieldId == 0)
             return;
-        field = MakeStoredFieldObject(host, *db.Get(), fieldId);
+        field = MakeStoredFieldObject(host, *db.get(), fieldId);
         if (!field)
             result = E_FAIL;
     });
@@ -129,7 +129,7 @@ HRESULT PutSeriesSignalField(AutomationHost& host, long dataId, long slot, const
         if (fieldId > 0 && !StoredFieldExists(host, fieldId))
             return E_INVALIDARG;
     }
-    PortfolioLease db(host, "VQDS:SSFI");
+    database::PortfolioHold db(host.Databases(), "VQDS:SSFI");
     if (!db)
         return E_HANDLE;
     const bool stored = foundation::Guarded([&] { db->SetSeriesSignalField(slot, dataId, fieldId); });

@@ -1,12 +1,12 @@
 #include "automation/objects/AutoVQFieldPrediction.h"
 
 #include "automation/AutomationHost.h"
-#include "automation/DatabaseLease.h"
 #include "automation/objects/AutoVQFieldFactory.h"
 #include "automation/objects/AutoVQFieldInputs.h"
 #include "automation/objects/AutoVQFunction.h"
 #include "automation/objects/AutoVQGeneticSettings.h"
 #include "automation/objects/AutoVQPredictionAnalysis.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/Guarded.h"
@@ -128,10 +128,10 @@ HRESULT CAutoVQPredictionFieldOutput::get_DesiredOutput(std::shared_ptr<CAutoVQF
         return E_OBJECT_REQUIRED;
     if (output->m_definitionFieldId == 0)
         return S_OK;
-    PortfolioLease db(m_host, "VQPFO:GDO");
+    database::PortfolioHold db(m_host.Databases(), "VQPFO:GDO");
     if (!db)
         return E_HANDLE;
-    foundation::Guarded([&] { field = MakeStoredFieldObject(m_host, *db.Get(), output->m_definitionFieldId); });
+    foundation::Guarded([&] { field = MakeStoredFieldObject(m_host, *db.get(), output->m_definitionFieldId); });
     return field ? S_OK : E_FAIL;
 }
 
@@ -148,10 +148,10 @@ HRESULT CAutoVQPredictionFieldOutput::put_DesiredOutput(const CAutoVQObject* fie
     // A client's id reaches the edit only when it names a stored field.
     if (id <= 0 || !StoredFieldExists(m_host, id))
         return E_INVALIDARG;
-    PortfolioLease db(m_host, "VQFI:PF");
+    database::PortfolioHold db(m_host.Databases(), "VQFI:PF");
     if (!db)
         return E_HANDLE;
-    foundation::Guarded([&] { output->SetDefinitionFieldID(db.Get(), id, false); });
+    foundation::Guarded([&] { output->SetDefinitionFieldID(db.get(), id, false); });
     return S_OK;
 }
 
@@ -322,10 +322,10 @@ HRESULT CAutoVQPredictionField::get_DesiredOutput(std::shared_ptr<CAutoVQField>&
     const CFieldOutputEdit* output = Edit()->GetCurrentOutput();
     if (!output || output->m_definitionFieldId == 0)
         return S_OK;
-    PortfolioLease db(Host(), "VQPF:GDO");
+    database::PortfolioHold db(Host().Databases(), "VQPF:GDO");
     if (!db)
         return E_HANDLE;
-    foundation::Guarded([&] { field = MakeStoredFieldObject(Host(), *db.Get(), output->m_definitionFieldId); });
+    foundation::Guarded([&] { field = MakeStoredFieldObject(Host(), *db.get(), output->m_definitionFieldId); });
     return S_OK;
 }
 
@@ -921,10 +921,10 @@ HRESULT CAutoVQPredictionField::AddOutput(const CAutoVQObject* field,
     foundation::Guarded([&] { added = edit.AddOutput(); });
     if (!added)
         return S_OK;
-    PortfolioLease db(Host(), "VQPF:AO");
+    database::PortfolioHold db(Host().Databases(), "VQPF:AO");
     if (!db)
         return E_HANDLE;
-    foundation::Guarded([&] { added->SetDefinitionFieldID(db.Get(), id, false); });
+    foundation::Guarded([&] { added->SetDefinitionFieldID(db.get(), id, false); });
     auto view = std::make_shared<CAutoVQPredictionFieldOutput>(Host());
     if (Failed(view->Attach(EditShare(), edit.GetCurrentOutputIndex())))
         return S_OK;
@@ -940,8 +940,8 @@ HRESULT CAutoVQPredictionField::ApplyTrainingPreset(long preset)
     if (Failed(loaded))
         return loaded;
     foundation::Guarded([&] {
-        PortfolioLease db(Host(), "VQPF:ATP");
-        Edit()->LoadDefaultTrainingSettings(static_cast<int>(preset), db.Get());
+        database::PortfolioHold db(Host().Databases(), "VQPF:ATP");
+        Edit()->LoadDefaultTrainingSettings(static_cast<int>(preset), db.get());
     });
     return S_OK;
 }

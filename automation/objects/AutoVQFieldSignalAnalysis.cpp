@@ -1,11 +1,11 @@
 #include "automation/objects/AutoVQFieldSignalAnalysis.h"
 
 #include "automation/AutomationHost.h"
-#include "automation/DatabaseLease.h"
 #include "automation/objects/AutoVQCommonSignalAnalysis.h"
 #include "automation/objects/AutoVQFieldFactory.h"
 #include "automation/objects/AutoVQFieldOptimizable.h"
 #include "automation/objects/AutoVQTradingStyle.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/Guarded.h"
@@ -189,7 +189,7 @@ HRESULT CAutoVQSignalAnalysisField::get_Signal(std::shared_ptr<CAutoVQField>& si
     if (!output || output->m_definitionFieldId == 0)
         return S_OK;
     const long signalId = output->m_definitionFieldId;
-    PortfolioLease db(Host(), "VQSAF:GS");
+    database::PortfolioHold db(Host().Databases(), "VQSAF:GS");
     if (!db)
         return E_HANDLE;
     foundation::Guarded([&] {
@@ -198,7 +198,7 @@ HRESULT CAutoVQSignalAnalysisField::get_Signal(std::shared_ptr<CAutoVQField>& si
             if (Succeeded(pseudo->Initialize(signalId, 0, 0, 0)))
                 signal = std::move(pseudo);
         } else {
-            signal = MakeStoredFieldObject(Host(), *db.Get(), signalId);
+            signal = MakeStoredFieldObject(Host(), *db.get(), signalId);
         }
     });
     return S_OK;

@@ -1,7 +1,7 @@
 #include "automation/objects/AutoVQFunction.h"
 
 #include "automation/ClientFiles.h"
-#include "automation/DatabaseLease.h"
+#include "automation/FunctionLease.h"
 #include "automation/objects/RowQueries.h"
 #include "database/functiondb/MDBDatabase.h"
 #include "files/function/FunctionFileWriter.h"
@@ -74,7 +74,7 @@ HRESULT CAutoVQFunction::get_NameInFormula(std::string& name) const
     if (!db)
         return E_HANDLE;
     DefinitionRow row;
-    const HRESULT result = ReadDefinition(*db.Get(), m_definitionId, row);
+    const HRESULT result = ReadDefinition(*db.get(), m_definitionId, row);
     if (result != S_OK)
         return result;
     if (row.type != kStoredFunction)
@@ -90,7 +90,7 @@ HRESULT CAutoVQFunction::get_Type(long& type) const
     if (!db)
         return E_HANDLE;
     DefinitionRow row;
-    const HRESULT result = ReadDefinition(*db.Get(), m_definitionId, row);
+    const HRESULT result = ReadDefinition(*db.get(), m_definitionId, row);
     if (result == S_OK)
         type = AutomationType(row.type);
     return result;
@@ -109,7 +109,7 @@ HRESULT CAutoVQFunction::Export(const std::string& fileName) const
     if (!db)
         return E_HANDLE;
     DefinitionRow row;
-    const HRESULT read = ReadDefinition(*db.Get(), m_definitionId, row);
+    const HRESULT read = ReadDefinition(*db.get(), m_definitionId, row);
     if (read == E_OBJECT_REQUIRED)
         return read;
     // A definition whose row could not be read is written as a function.
@@ -119,9 +119,9 @@ HRESULT CAutoVQFunction::Export(const std::string& fileName) const
         if (quantiset) {
             bool cancelled = false;
             std::string errorText;
-            return files::SolutionFileWriter(*db.Get()).ExportSolutionToFile(id, path, cancelled, errorText);
+            return files::SolutionFileWriter(*db.get()).ExportSolutionToFile(id, path, cancelled, errorText);
         }
-        return files::FunctionFileWriter(*db.Get()).ExportFunctionDefToFile(id, path, kExportFunctionFileVersion);
+        return files::FunctionFileWriter(*db.get()).ExportFunctionDefToFile(id, path, kExportFunctionFileVersion);
     });
     return written ? S_OK : E_FAIL;
 }
@@ -146,9 +146,9 @@ HRESULT CAutoVQFunctionCollection::FindByName(const std::string& name, ItemPtr& 
     FunctionLease db(m_host, "VQFC:F");
     if (!db)
         return E_HANDLE;
-    std::int32_t id = files::FindFunctionDefByName(*db.Get(), name, false);
+    std::int32_t id = files::FindFunctionDefByName(*db.get(), name, false);
     if (id == 0)
-        id = files::FindFunctionDefByName(*db.Get(), name, true);
+        id = files::FindFunctionDefByName(*db.get(), name, true);
     if (id == 0)
         return E_SUBSCRIPT_OUT_OF_RANGE;
     return FindItemById(id, item);

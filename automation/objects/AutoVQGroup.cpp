@@ -1,13 +1,13 @@
 #include "automation/objects/AutoVQGroup.h"
 
 #include "automation/AutomationHost.h"
-#include "automation/DatabaseLease.h"
 #include "automation/objects/AutoVQDataSeries.h"
 #include "automation/objects/PortfolioOperation.h"
 #include "automation/objects/RowCollection.h"
 #include "automation/objects/RowExists.h"
 #include "automation/objects/RowQueries.h"
 #include "database/common/IDList.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
@@ -19,12 +19,12 @@ HRESULT CAutoVQGroup::get_Name(std::string& name) const
     name.clear();
     if (m_groupId <= 0)
         return S_OK;
-    PortfolioLease db(m_host, "VQG:GN");
+    database::PortfolioHold db(m_host.Databases(), "VQG:GN");
     if (!db)
         return E_HANDLE;
     foundation::Guarded([&] {
         const foundation::DbValue value =
-            ReadFirst(*db.Get(), "SELECT [Name] FROM [Groups & Portfolios] WHERE [Group ID] = ?", {m_groupId});
+            ReadFirst(*db.get(), "SELECT [Name] FROM [Groups & Portfolios] WHERE [Group ID] = ?", {m_groupId});
         if (value.HasValue())
             name = value.AsText();
     });
@@ -46,24 +46,22 @@ HRESULT CAutoVQGroup::put_Name(const std::string& name)
         return E_NOTIMPL;
     if (name.empty() || !FitsColumn(name, kMaxGroupNameLength))
         return E_INVALIDARG;
-    PortfolioLease db(m_host, "VQG:PN");
+    database::PortfolioHold db(m_host.Databases(), "VQG:PN");
     if (!db)
         return E_HANDLE;
-    HRESULT result = E_FAIL;
-    foundation::Guarded([&] {
-        bool found = false;
-        ReadFirst(*db.Get(), "SELECT [Group ID] FROM [Groups & Portfolios] WHERE [Group ID] = ?", {m_groupId}, &found);
-        if (!found) {
-            result = E_OBJECT_REQUIRED;
-            return;
+    // The group editor's check: a valid name that no sibling carries.
+    return foundation::GuardedOr(E_FAIL, [&] {
+        switch (db->RenameGroup(m_groupId, name)) {
+        case database::GroupNameCheck::kAccepted:
+            return S_OK;
+        case database::GroupNameCheck::kGroupMissing:
+            return E_OBJECT_REQUIRED;
+        case database::GroupNameCheck::kInvalidName:
+        case database::GroupNameCheck::kNameTaken:
+            break;
         }
-        db->Execute("UPDATE [Groups & Portfolios] SET [Name] = ? WHERE [Group ID] = ?",
-                    std::vector<foundation::DbValue>{name, m_groupId});
-        foundation::App().NotifySeriesChanged(0, m_groupId, kNameChanged, foundation::DateTime(0.0),
-                                              foundation::DateTime(0.0), 0);
-        result = S_OK;
+        return E_INVALIDARG;
     });
-    return result;
 }
 
 HRESULT CAutoVQGroup::get_ParentGroup(std::shared_ptr<CAutoVQGroup>& parent) const
@@ -75,13 +73,13 @@ HRESULT CAutoVQGroup::get_ParentGroup(std::shared_ptr<CAutoVQGroup>& parent) con
         return E_NOTIMPL;
     long parentId = 0;
     {
-        PortfolioLease db(m_host, "VQG:GPG");
+        database::PortfolioHold db(m_host.Databases(), "VQG:GPG");
         if (!db)
             return E_HANDLE;
         bool found = false;
         const bool read = foundation::Guarded([&] {
             const foundation::DbValue value = ReadFirst(
-                *db.Get(), "SELECT [Parent ID] FROM [Groups & Portfolios] WHERE [Group ID] = ?", {m_groupId}, &found);
+                *db.get(), "SELECT [Parent ID] FROM [Groups & Portfolios] WHERE [Group ID] = ?", {m_groupId}, &found);
             parentId = value.HasValue() ? static_cast<long>(value.AsInt()) : 0;
         });
         if (!read)
@@ -103,7 +101,7 @@ HRESULT CAutoVQGroup::ReadDate(const char* tag, int mode, bool last, double& dat
     date = 0.0;
     if (m_groupId <= 0)
         return E_NOTIMPL;
-    PortfolioLease db(m_host, tag);
+    database::PortfolioHold db(m_host.Databases(), tag);
     if (!db)
         return E_HANDLE;
     foundation::Guarded([&] {
@@ -186,7 +184,7 @@ HRESULT CAutoVQGroup::CreateSubgroup(const std::string& name, std::shared_ptr<CA
         return E_INVALIDARG;
     long id = 0;
     {
-        PortfolioLease db(m_host, "VQG:CSG");
+        database::PortfolioHold db(m_host.Databases(), "VQG:CSG");
         if (!db)
             return E_HANDLE;
         id = foundation::GuardedOr(0L, [&] { return db->AddGroup(name, m_groupId); });
@@ -204,14 +202,14 @@ HRESULT CAutoVQGroup::ReadPeriod(const char* tag, std::int32_t& period) const
 {
     if (m_groupId <= 0)
         return E_NOTIMPL;
-    PortfolioLease db(m_host, tag);
+    database::PortfolioHold db(m_host.Databases(), tag);
     if (!db)
         return E_HANDLE;
     HRESULT result = E_FAIL;
     foundation::Guarded([&] {
         bool found = false;
         const foundation::DbValue value = ReadFirst(
-            *db.Get(), "SELECT [Period Flags] FROM [Groups & Portfolios] WHERE [Group ID] = ?", {m_groupId}, &found);
+            *db.get(), "SELECT [Period Flags] FROM [Groups & Portfolios] WHERE [Group ID] = ?", {m_groupId}, &found);
         period = value.HasValue() ? static_cast<std::int32_t>(value.AsInt()) : 0;
         result = found ? S_OK : E_OBJECT_REQUIRED;
     });
@@ -224,7 +222,7 @@ HRESULT CAutoVQGroup::get_PeriodType(long& type) const
     std::int32_t period = 0;
     const HRESULT result = ReadPeriod("VQG:GPT", period);
     if (result == S_OK) {
-        PortfolioLease db(m_host, "VQG:GPT");
+        database::PortfolioHold db(m_host.Databases(), "VQG:GPT");
         if (db)
             type = db->GetPeriodType(period);
     }
@@ -237,7 +235,7 @@ HRESULT CAutoVQGroup::get_PeriodWidth(short& minutes) const
     std::int32_t period = 0;
     const HRESULT result = ReadPeriod("VQG:GPW", period);
     if (result == S_OK) {
-        PortfolioLease db(m_host, "VQG:GPW");
+        database::PortfolioHold db(m_host.Databases(), "VQG:GPW");
         if (db)
             minutes = static_cast<short>(db->GetPeriodMinutes(period));
     }
@@ -263,11 +261,11 @@ HRESULT CAutoVQGroupCollection::FindByName(const std::string& name, ItemPtr& ite
         return E_INVALIDARG;
     std::vector<long> ids;
     {
-        PortfolioLease db(m_host, "VQGC:F");
+        database::PortfolioHold db(m_host.Databases(), "VQGC:F");
         if (!db)
             return E_HANDLE;
         foundation::Guarded(
-            [&] { ids = ReadIds(*db.Get(), "SELECT [Group ID] FROM [Groups & Portfolios] WHERE [Name] = ?", {name}); });
+            [&] { ids = ReadIds(*db.get(), "SELECT [Group ID] FROM [Groups & Portfolios] WHERE [Name] = ?", {name}); });
     }
     return FindItemByIds(ids, item);
 }

@@ -20,8 +20,6 @@ class CAutoVQGroupCollection;
 class CAutoVQGroup : public CAutoVQObject {
 public:
     static constexpr long kRootGroupId = CUDBGroupsSet::kTopGroupId;
-    // The group change flag of a new name.
-    static constexpr unsigned kNameChanged = 0x4;
 
     explicit CAutoVQGroup(AutomationHost& host) : m_host(host) {}
 

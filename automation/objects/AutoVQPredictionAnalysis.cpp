@@ -1,8 +1,8 @@
 #include "automation/objects/AutoVQPredictionAnalysis.h"
 
 #include "automation/AutomationHost.h"
-#include "automation/DatabaseLease.h"
 #include "database/common/IDList.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/Guarded.h"
 #include "foundation/numeric/MissingValue.h"
@@ -47,7 +47,7 @@ HRESULT CAutoVQPredictionAnalysis::PutDate(double date, bool start, const char* 
 {
     if (m_fieldId <= 0)
         return E_NOTIMPL;
-    PortfolioLease db(m_host, tag);
+    database::PortfolioHold db(m_host.Databases(), tag);
     if (!db)
         return E_HANDLE;
     foundation::DateTime first = foundation::DateTime::Null();
@@ -66,7 +66,7 @@ HRESULT CAutoVQPredictionAnalysis::SetAnalysisRange(long rangeCode)
 {
     if (m_fieldId <= 0)
         return E_NOTIMPL;
-    PortfolioLease db(m_host, "VQPA:SDTOR");
+    database::PortfolioHold db(m_host.Databases(), "VQPA:SDTOR");
     if (!db)
         return E_HANDLE;
     foundation::DateTime start = foundation::DateTime::Null();
@@ -110,7 +110,7 @@ HRESULT CAutoVQPredictionAnalysis::EnsureComputed()
         return S_OK;
     if (m_host.IsExiting())
         return E_FAIL;
-    PortfolioLease db(m_host, "VQPA:PAC");
+    database::PortfolioHold db(m_host.Databases(), "VQPA:PAC");
     if (!db)
         return E_HANDLE;
     bool pending = false;

@@ -1,7 +1,8 @@
 #include "automation/objects/AutoVQSignalAnalysis.h"
 
-#include "automation/DatabaseLease.h"
+#include "automation/AutomationHost.h"
 #include "automation/objects/AutoVQTradingStyle.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBTradingUsageTable.h"
 #include "engine/processing/FieldSignalAnalysis.h"
@@ -44,7 +45,7 @@ HRESULT CAutoVQSignalAnalysis::EnsureComputed()
     m_barsStale = m_tradesStale = true;
     if (m_rangeEmpty)
         return S_OK;
-    PortfolioLease db(m_host, "VQSA:PAC");
+    database::PortfolioHold db(m_host.Databases(), "VQSA:PAC");
     if (!db)
         return E_HANDLE;
     return foundation::GuardedOr(E_FAIL, [&]() -> HRESULT {
@@ -71,7 +72,7 @@ HRESULT CAutoVQSignalAnalysis::EnsureComputed()
         fresh.ResetStatistics();
         auto bars = std::make_shared<CEquityByBarDataPtrList>();
         auto trades = std::make_shared<CEquityByTradeDataPtrList>();
-        const int result = engine::RunSignalAnalysis(*db.Get(), m_fieldId, fresh, bars.get(), trades.get(), 0, true);
+        const int result = engine::RunSignalAnalysis(*db.get(), m_fieldId, fresh, bars.get(), trades.get(), 0, true);
         // The style part keeps the range the client set (the run may have resolved an offset).
         CUDBTradingStyleData kept = fresh.GetSettings().style;
         kept.m_usageDates = range;
@@ -132,7 +133,7 @@ HRESULT CAutoVQSignalAnalysis::PutDate(double date, bool end, const char* tag)
 {
     if (m_fieldId == 0)
         return E_NOTIMPL;
-    PortfolioLease db(m_host, tag);
+    database::PortfolioHold db(m_host.Databases(), tag);
     if (!db)
         return E_HANDLE;
     foundation::DateTime first{0.0};
@@ -219,7 +220,7 @@ HRESULT CAutoVQSignalAnalysis::SetRange(long rangeCode)
 {
     if (m_fieldId == 0)
         return E_NOTIMPL;
-    PortfolioLease db(m_host, "VQSA:SDTOR");
+    database::PortfolioHold db(m_host.Databases(), "VQSA:SDTOR");
     if (!db)
         return E_HANDLE;
     foundation::DateTime start{0.0};
@@ -264,7 +265,7 @@ HRESULT CAutoVQSignalAnalysis::put_UseFieldDataTradingSettings(bool use)
 {
     m_recomputeDue = true;
     m_keepFieldDataTrading = false;
-    PortfolioLease db(m_host, "VQSA:PUDTS");
+    database::PortfolioHold db(m_host.Databases(), "VQSA:PUDTS");
     if (!db)
         return E_HANDLE;
     CUDBTradingStyleData style = m_simulator.GetSettings().style;
@@ -507,7 +508,7 @@ HRESULT CAutoVQSignalAnalysis::get_SharpeRatio(bool percent, bool annualized, do
         value = m_simulator.GetSharpeRatio(percent);
         return S_OK;
     }
-    PortfolioLease db(m_host, "VQSA:SR");
+    database::PortfolioHold db(m_host.Databases(), "VQSA:SR");
     if (!db)
         return E_HANDLE;
     long dataId = 0;
@@ -531,7 +532,7 @@ HRESULT CAutoVQSignalAnalysis::BuyAndHold(const char* tag, const std::function<d
         value = foundation::kMissingValue;
         return S_OK;
     }
-    PortfolioLease db(m_host, tag);
+    database::PortfolioHold db(m_host.Databases(), tag);
     if (!db)
         return E_HANDLE;
     long dataId = 0;
@@ -545,7 +546,7 @@ HRESULT CAutoVQSignalAnalysis::BuyAndHold(const char* tag, const std::function<d
     holder.CopyResults(m_simulator);
     holder.SetRequiredStatistics(kStatTrades);
     holder.ResetStatistics();
-    foundation::Guarded([&] { engine::RunSignalAnalysis(*db.Get(), dateField, holder, nullptr, nullptr, 0, true); });
+    foundation::Guarded([&] { engine::RunSignalAnalysis(*db.get(), dateField, holder, nullptr, nullptr, 0, true); });
     value = read(holder);
     return S_OK;
 }

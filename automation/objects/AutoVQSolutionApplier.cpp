@@ -1,11 +1,11 @@
 #include "automation/objects/AutoVQSolutionApplier.h"
 
 #include "automation/AutomationHost.h"
-#include "automation/DatabaseLease.h"
 #include "automation/objects/AutoVQFieldCollection.h"
 #include "automation/objects/AutoVQFieldFactory.h"
 #include "automation/objects/AutoVQFunction.h"
 #include "automation/objects/AutoVQSolutionData.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "fieldmodel/edit/SolutionEdit.h"
@@ -149,10 +149,10 @@ HRESULT CAutoVQSolutionApplier::get_PrimaryField(std::shared_ptr<CAutoVQField>& 
     const long id = solution->m_fields.back()->GetPrimaryOutputFieldID(false);
     if (id == 0)
         return E_NOTIMPL;
-    PortfolioLease db(Host(), "VQSA:GPSF");
+    database::PortfolioHold db(Host().Databases(), "VQSA:GPSF");
     if (!db)
         return E_HANDLE;
-    foundation::Guarded([&] { field = MakeStoredFieldObject(Host(), *db.Get(), id); });
+    foundation::Guarded([&] { field = MakeStoredFieldObject(Host(), *db.get(), id); });
     return S_OK;
 }
 
@@ -171,11 +171,11 @@ HRESULT CAutoVQSolutionApplier::get_ResultingFields(std::shared_ptr<CAutoVQField
         if (output && output->m_fieldId != 0 && made->m_solutionResolved && !output->IsFixed())
             ids.push_back(output->m_fieldId);
     }
-    PortfolioLease db(Host(), "VQSA:GRF");
+    database::PortfolioHold db(Host().Databases(), "VQSA:GRF");
     if (!db)
         return E_HANDLE;
     HRESULT result = E_NOTIMPL;
-    foundation::Guarded([&] { result = BuildFieldCollection(Host(), *db.Get(), ids, fields); });
+    foundation::Guarded([&] { result = BuildFieldCollection(Host(), *db.get(), ids, fields); });
     return Succeeded(result) ? S_OK : E_NOTIMPL;
 }
 

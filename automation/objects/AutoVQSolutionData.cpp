@@ -1,8 +1,8 @@
 #include "automation/objects/AutoVQSolutionData.h"
 
 #include "automation/AutomationHost.h"
-#include "automation/DatabaseLease.h"
 #include "automation/objects/AutoVQDataSeries.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "fieldmodel/edit/SolutionEdit.h"
@@ -59,7 +59,7 @@ HRESULT CAutoVQSolutionData::get_PeriodType(long& type) const
     const CSolutionDataEdit* entry = Entry();
     if (!entry)
         return E_OBJECT_REQUIRED;
-    PortfolioLease db(m_host, "VQSD:GPT");
+    database::PortfolioHold db(m_host.Databases(), "VQSD:GPT");
     if (!db)
         return E_HANDLE;
     type = db->GetPeriodType(entry->m_number);
@@ -72,7 +72,7 @@ HRESULT CAutoVQSolutionData::get_PeriodMinutes(short& minutes) const
     const CSolutionDataEdit* entry = Entry();
     if (!entry)
         return E_OBJECT_REQUIRED;
-    PortfolioLease db(m_host, "VQSD:GPT");
+    database::PortfolioHold db(m_host.Databases(), "VQSD:GPT");
     if (!db)
         return E_HANDLE;
     minutes = static_cast<short>(db->GetPeriodMinutes(entry->m_number));
@@ -112,7 +112,7 @@ HRESULT CAutoVQSolutionData::put_DataSeries(const CAutoVQObject* series)
     std::string ticker;
     bool exists = false;
     {
-        PortfolioLease db(m_host, "VQSD:SDS");
+        database::PortfolioHold db(m_host.Databases(), "VQSD:SDS");
         if (db)
             foundation::Guarded([&] {
                 // A client's id binds the entry only when it names a stored series.

@@ -1,7 +1,8 @@
 #include "automation/objects/AutoVQTradingStyle.h"
 
-#include "automation/DatabaseLease.h"
+#include "automation/AutomationHost.h"
 #include "automation/objects/RowQueries.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/Guarded.h"
 
@@ -45,7 +46,7 @@ HRESULT CAutoVQTradingStyle::get_Name(std::string& name) const
         name = kCurrentForSignalName;
         return E_FAIL;
     }
-    PortfolioLease db(m_host, "VQTS:GN");
+    database::PortfolioHold db(m_host.Databases(), "VQTS:GN");
     if (!db)
         return E_HANDLE;
     name = foundation::GuardedOr(std::string(), [&] { return db->GetTradingStyleName(m_styleId); });
@@ -57,12 +58,12 @@ HRESULT CAutoVQTradingStyle::get_MarketType(long& marketType) const
     marketType = 0;
     if (IsSpecial(m_styleId))
         return S_OK;
-    PortfolioLease db(m_host, "VQTS:GMT");
+    database::PortfolioHold db(m_host.Databases(), "VQTS:GMT");
     if (!db)
         return S_OK;
     foundation::Guarded([&] {
         const foundation::DbValue value = ReadFirst(
-            *db.Get(), "SELECT [Market Type] FROM [Trading Styles] WHERE [Trading Style ID] = ?", {m_styleId});
+            *db.get(), "SELECT [Market Type] FROM [Trading Styles] WHERE [Trading Style ID] = ?", {m_styleId});
         if (value.HasValue())
             marketType = static_cast<short>(value.AsInt());
     });
@@ -86,7 +87,7 @@ HRESULT CAutoVQTradingStyleCollection::FindByName(const std::string& name, ItemP
     item.reset();
     if (name.empty())
         return E_INVALIDARG;
-    PortfolioLease db(m_host, "VQTSC:F");
+    database::PortfolioHold db(m_host.Databases(), "VQTSC:F");
     if (!db)
         return E_HANDLE;
     const long id = foundation::GuardedOr(0L, [&] { return db->FindTradingStyleId(name); });

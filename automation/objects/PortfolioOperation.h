@@ -2,9 +2,9 @@
 
 #include "automation/AutoResult.h"
 #include "automation/AutomationHost.h"
-#include "automation/DatabaseLease.h"
 #include "automation/objects/RowCollection.h"
 #include "database/common/IDList.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/Guarded.h"
 
@@ -18,10 +18,10 @@ HRESULT RunPortfolioOperation(AutomationHost& host, const char* tag, long id, Op
 {
     if (id <= 0)
         return E_NOTIMPL;
-    PortfolioLease db(host, tag);
+    database::PortfolioHold db(host.Databases(), tag);
     if (!db)
         return E_HANDLE;
-    return foundation::GuardedOr(false, [&] { return operation(*db.Get()); }) ? S_OK : E_FAIL;
+    return foundation::GuardedOr(false, [&] { return operation(*db.get()); }) ? S_OK : E_FAIL;
 }
 
 // The collection of the rows that read lists for an object bound to id: E_FAIL once the exit has
@@ -38,10 +38,10 @@ HRESULT BuildListedCollection(AutomationHost& host, const char* tag, long id, Re
         return E_NOTIMPL;
     CIDList ids;
     {
-        PortfolioLease db(host, tag);
+        database::PortfolioHold db(host.Databases(), tag);
         if (!db)
             return E_HANDLE;
-        foundation::Guarded([&] { read(*db.Get(), ids); });
+        foundation::Guarded([&] { read(*db.get(), ids); });
     }
     return BuildRowCollection(host, ids, bind, out);
 }

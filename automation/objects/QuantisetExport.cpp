@@ -2,10 +2,11 @@
 
 #include "automation/AutomationHost.h"
 #include "automation/ClientFiles.h"
-#include "automation/DatabaseLease.h"
+#include "automation/FunctionLease.h"
 #include "automation/objects/AutoVQFunction.h"
 #include "database/functiondb/MDBDatabase.h"
 #include "database/functiondb/MDBFunctionGroupsTable.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "definitions/QuantisetEdit.h"
 #include "fieldmodel/edit/FieldEdit.h"
@@ -35,7 +36,7 @@ HRESULT ExportFieldQuantiset(AutomationHost& host, long fieldId, const CFieldEdi
         return E_HANDLE;
     std::int32_t groupId = 0;
     const bool read = foundation::Guarded([&] {
-        CMDBFunctionGroupsSet groups(functions.Get());
+        CMDBFunctionGroupsSet groups(functions.get());
         groups.SetFilterId("[Type]", kQuantisetGroupType);
         groups.Open(kDaoReadOnly);
         if (!groups.IsEOF())
@@ -43,7 +44,7 @@ HRESULT ExportFieldQuantiset(AutomationHost& host, long fieldId, const CFieldEdi
     });
     if (!read || groupId == 0)
         return E_HANDLE;
-    PortfolioLease portfolio(host, "VQF:EVQF");
+    database::PortfolioHold portfolio(host.Databases(), "VQF:EVQF");
     if (!portfolio)
         return E_HANDLE;
     std::string name = quantisetName;
@@ -54,7 +55,7 @@ HRESULT ExportFieldQuantiset(AutomationHost& host, long fieldId, const CFieldEdi
     std::int32_t id = 0;
     HRESULT result = E_FAIL;
     foundation::Guarded([&] {
-        CQuantisetEdit quantiset(0, groupId, functions.Get(), host.Pool());
+        CQuantisetEdit quantiset(0, groupId, functions.get(), host.Pool());
         if (quantiset.GetNameInSelection() != name)
             quantiset.SetNameInSelection(name);
         if (quantiset.SetSourceField(static_cast<std::int32_t>(fieldId), 1) != CQuantisetEdit::kSourceFieldSet) {

@@ -1,7 +1,8 @@
 #include "automation/objects/RowExists.h"
 
-#include "automation/DatabaseLease.h"
+#include "automation/AutomationHost.h"
 #include "automation/objects/RowQueries.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/Guarded.h"
 
@@ -30,12 +31,12 @@ bool RowExists(AutomationHost& host, RowKind kind, long id)
 {
     if (id <= 0)
         return false;
-    PortfolioLease db(host, "VQ:RE");
+    database::PortfolioHold db(host.Databases(), "VQ:RE");
     if (!db)
         return false;
     return foundation::GuardedOr(false, [&] {
         bool found = false;
-        ReadFirst(*db.Get(), ExistsQuery(kind), {id}, &found);
+        ReadFirst(*db.get(), ExistsQuery(kind), {id}, &found);
         return found;
     });
 }

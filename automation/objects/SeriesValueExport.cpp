@@ -1,8 +1,8 @@
 #include "automation/objects/SeriesValueExport.h"
 
 #include "automation/AutomationHost.h"
-#include "automation/DatabaseLease.h"
 #include "database/common/FieldTypes.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoRecordset.h"
@@ -146,7 +146,7 @@ HRESULT ExportValues(AutomationHost& host, const char* tag, long dataId, long gr
     std::string path;
     if (const HRESULT target = ResolveExportTarget(host, file, path); target != S_OK)
         return target;
-    PortfolioLease db(host, tag);
+    database::PortfolioHold db(host.Databases(), tag);
     if (!db)
         return E_HANDLE;
     CKStringPtrList list(names.begin(), names.end());
@@ -155,7 +155,7 @@ HRESULT ExportValues(AutomationHost& host, const char* tag, long dataId, long gr
         HRESULT listed = S_OK;
         // A failed read is reported; what was read counts.
         foundation::Guarded([&] {
-            listed = ListRawFieldNames(*db.Get(), groupId != 0 && dataId == 0, dataId != 0 ? dataId : groupId, raw);
+            listed = ListRawFieldNames(*db.get(), groupId != 0 && dataId == 0, dataId != 0 ? dataId : groupId, raw);
         });
         if (listed != S_OK)
             return listed;

@@ -40,8 +40,35 @@ bool SeriesColumnCache::Find(const std::string& file, long dataId, const SeriesB
     }
     answer.dates = entry.dates;
     answer.numericDates = entry.numericDates;
+    answer.rowids = entry.rowids;
     entry.lastUse = ++m_uses;
     bars = std::move(answer);
+    return true;
+}
+
+bool SeriesColumnCache::FindEarlier(const std::string& file, long dataId, const SeriesBarsStamp& stamp,
+                                    std::vector<std::string>& names, CachedSeriesBars& bars,
+                                    std::uint64_t& generation) const
+{
+    const std::lock_guard lock(m_mutex);
+    const auto found = m_entries.find(Key(file, dataId));
+    if (found == m_entries.end())
+        return false;
+    const Entry& entry = found->second;
+    if (!entry.rowids || !entry.dates || entry.stamp.epoch != stamp.epoch ||
+        entry.stamp.schemaVersion != stamp.schemaVersion || entry.stamp.otherWriters != stamp.otherWriters ||
+        entry.stamp.generation >= stamp.generation)
+        return false;
+    names.clear();
+    bars = CachedSeriesBars();
+    for (const auto& [name, column] : entry.columns) {
+        names.push_back(name);
+        bars.columns.push_back(column);
+    }
+    bars.dates = entry.dates;
+    bars.numericDates = entry.numericDates;
+    bars.rowids = entry.rowids;
+    generation = entry.stamp.generation;
     return true;
 }
 
@@ -74,7 +101,8 @@ void SeriesColumnCache::Store(const std::string& file, long dataId, const Series
         entry.stamp = stamp;
         entry.dates = bars.dates;
         entry.numericDates = bars.numericDates;
-        entry.bytes = bytesOf(bars.dates);
+        entry.rowids = bars.rowids && bars.rowids->size() == bars.dates->size() ? bars.rowids : nullptr;
+        entry.bytes = bytesOf(bars.dates) + (entry.rowids ? entry.rowids->size() * sizeof(std::int64_t) : 0);
         m_bytes += entry.bytes;
     }
     for (std::size_t i = 0; i < names.size(); ++i) {

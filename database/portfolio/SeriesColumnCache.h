@@ -25,12 +25,16 @@ struct SeriesBarsStamp {
 };
 
 using SharedColumn = std::shared_ptr<const std::vector<double>>;
+using SharedRowids = std::shared_ptr<const std::vector<std::int64_t>>;
 
 // Every row of a few columns of one series' table, in date order.
 struct CachedSeriesBars {
     SharedColumn dates;
     bool numericDates = true;          // no date is a null or a text (a date range can be cut by search)
     std::vector<SharedColumn> columns; // one per asked name, in the order asked
+    // The table's rowid of each row, beside the dates (rows of equal dates in rowid order): what
+    // lets the bars be patched with the rows written since instead of read again. Null when not read.
+    SharedRowids rowids;
 };
 
 // The bars of series kept in memory between readings, so that analysing the same series again
@@ -55,6 +59,11 @@ public:
     // is not held under stamp).
     std::vector<std::size_t> Lacking(const std::string& file, long dataId, const SeriesBarsStamp& stamp,
                                      const std::vector<std::string>& names) const;
+    // Every column held of the series under an older generation of the same run of connections,
+    // schema and other writers, with their names and the generation, for a reader that learns
+    // which rows were written since; false when none is held so, or without rowids.
+    bool FindEarlier(const std::string& file, long dataId, const SeriesBarsStamp& stamp,
+                     std::vector<std::string>& names, CachedSeriesBars& bars, std::uint64_t& generation) const;
     // Keeps columns read under stamp, beside those held under the same stamp with the same dates.
     void Store(const std::string& file, long dataId, const SeriesBarsStamp& stamp,
                const std::vector<std::string>& names, const CachedSeriesBars& bars);
@@ -71,6 +80,7 @@ private:
         SeriesBarsStamp stamp;
         SharedColumn dates;
         bool numericDates = true;
+        SharedRowids rowids;
         std::map<std::string, SharedColumn> columns;
         std::size_t bytes = 0;
         std::uint64_t lastUse = 0;

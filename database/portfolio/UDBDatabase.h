@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/common/IDList.h"
+#include "database/portfolio/SeriesSettings.h"
 #include "database/portfolio/UDBDatabaseEnums.h"
 #include "foundation/AppServices.h"
 #include "foundation/dao/KDBDatabase.h"
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CKDBTable;
@@ -57,6 +59,14 @@ class UserQuestions;
 //   dependent fields, renames, value deletion     Rename
 //   exchange time-zone refresh                    ExchangeZones
 //   text of a stored value                        StoredValueText
+//   editors' writes: series settings              SeriesSettings
+//     group rename                                GroupRename
+//     exchange deletion                           ExchangeDeletion
+//     group display fields                        GroupDisplay
+//     group order                                 GroupOrder
+//     data-view rename                            DataViewRename
+//     a series value                              SeriesValue
+//     the sort orders                             SortOrders
 // The enumerations live in UDBDatabaseEnums.h; the upgrade ladder's steps are private and reached
 // from the rest of database/ through UDBDatabaseUpgradeSteps.h.
 class CUDBDatabase : public CKDBDatabase {
@@ -208,6 +218,45 @@ public:
     void PruneLastViews();
     // Clears the series' signal columns that name the field.
     void ClearSeriesSignalField(long dataId, long fieldId);
+
+    // ---- writes of the portfolio's editors ----
+    // Each write runs inside the caller's transaction when one is open and throws on a database
+    // failure, so that the caller's transaction gives every write back. Those that announce a change
+    // do so once written; a caller that stores several writes as one (withoutNotice) announces them
+    // itself after its commit.
+
+    // Writes the given settings into the series' "Data" row (the others stay as they are); announces
+    // a new name or ticker as kChangeRenamed, the other settings as kChangeSettings.
+    void StoreSeriesSettings(long dataId, const database::SeriesSettings& settings, bool withoutNotice = false);
+    // Whether the group may take the name: a valid object name (commas allowed) that no sibling
+    // carries, compared without regard to case. kGroupMissing for an id without a row.
+    database::GroupNameCheck CheckGroupName(long groupId, const std::string& name);
+    // Renames the group when CheckGroupName accepts the name (nothing is written otherwise) and
+    // announces it as kChangeRenamed; answers the check.
+    database::GroupNameCheck RenameGroup(long groupId, const std::string& name, bool withoutNotice = false);
+    // Deletes the exchange and clears the series' references to it, both or neither; each series
+    // that lost its exchange is announced as kChangeSettings. False after a reported failure.
+    bool DeleteExchange(long exchangeId);
+    // Replaces the group's own display columns (field and width, numbered 1.. in that order) and
+    // places the inherited block at parentPosition, all or nothing. False after a reported failure.
+    bool StoreGroupDisplayFields(long groupId, const std::vector<std::pair<long, short>>& columns, int parentPosition);
+    // Takes the field's column out of the group's display, closing the gap in the numbering (the
+    // inherited block moves up with the columns after it), and queues the group's fields for
+    // updating.
+    void RemoveGroupDisplayField(long groupId, long fieldId);
+    // Numbers the subgroups 1.. in the order given, all or nothing; announces kChangeGroupAdded for
+    // the parent. False after a reported failure.
+    bool StoreSubgroupOrder(long parentId, const std::vector<long>& childIds, bool withoutNotice = false);
+    // The view's new "[Name]", bound as a value whatever it holds.
+    void RenameDataView(long dataViewId, const std::string& name);
+    // Writes the value (the missing value as Null) into the column of the series' bar at that date;
+    // false without writing for a column name that could close its brackets. No bar at that date
+    // writes nothing.
+    bool StoreSeriesValue(long dataId, const std::string& column, const foundation::DateTime& date, double value);
+    // The series' places in the group's shown order ("[Last Sort Order]" 0.. in the order given).
+    void StoreMemberSortOrder(long groupId, const std::vector<long>& dataIds);
+    // The column the group's members sort by (field 0: by name) and its direction.
+    void StoreGroupSortField(long groupId, long fieldId, bool descending);
 
     // ---- fields and formats ----
     // Ids 0 to -22 name the built-in pseudo-fields: columns every series shows that are not rows
@@ -620,6 +669,12 @@ public:
     // is not pending with ignoreFailed. A missing field, one pending deletion or an id below 1
     // answers !ignoreFailed.
     bool IsFieldPendingProcessing(long fieldId, bool recalculationOrAbove, bool ignoreFailed);
+    // What the task manager asks of a waiting task's input, in one read of a few columns of its
+    // row: the field that defines it and whether that field waits for recalculation or above
+    // (failed fields not counted), as GetDefinitionFieldId(fieldId, true, false) and
+    // IsFieldPendingProcessing(definition, true, true) answer. False when the row alone does not
+    // tell (a secondary output, a missing row, a failed read): the caller asks those two then.
+    bool LookUpInputProcessing(long fieldId, long& definitionField, bool& pending);
     // Whether any field has work waiting, fields pending deletion included; failed or held-back
     // fields count only with countFailed.
     bool AnyFieldPendingProcessing(bool countFailed);

@@ -66,4 +66,12 @@ enum AnalysisRangeKind : short {
     kRangeWholeData = 9,
 };
 
+// The answer of CUDBDatabase::CheckGroupName and RenameGroup.
+enum class GroupNameCheck {
+    kAccepted,
+    kInvalidName,  // not a valid object name
+    kNameTaken,    // a sibling carries it
+    kGroupMissing, // no group has the id
+};
+
 } // namespace database

@@ -91,7 +91,7 @@ long CUDBDatabase::FindOrAddChildGroup(long parentGroupId, const std::string& na
                 set.Edit();
                 set.m_name = name;
                 set.Update();
-                foundation::App().NotifySeriesChanged(0, result, kChangeGroupRenamed, none, none, 0);
+                foundation::App().NotifySeriesChanged(0, result, kChangeRenamed, none, none, 0);
             }
             break;
         }

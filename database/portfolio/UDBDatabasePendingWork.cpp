@@ -6,6 +6,8 @@
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
+#include "platform/SqliteConnection.h"
+#include "platform/SqliteError.h"
 
 // ---- pending processing work ----
 
@@ -28,6 +30,39 @@ bool CUDBDatabase::IsFieldPendingProcessing(long fieldId, bool recalculationOrAb
             return false;
         return pending;
     });
+}
+
+bool CUDBDatabase::LookUpInputProcessing(long fieldId, long& definitionField, bool& pending)
+{
+    definitionField = 0;
+    pending = false;
+    platform::SqliteConnection* connection = Connection();
+    if (fieldId < 1 || !connection)
+        return false;
+    // A scheduler pass asks this for every waiting task: one cached statement of four columns
+    // instead of two record sets of the whole row.
+    try {
+        auto statement = connection->Acquire("SELECT [Origin Flags], [Pending Update Type], [Processing Type], "
+                                             "length([Name]) FROM [Fields] WHERE [Field ID] = ?");
+        statement->BindInt64(1, fieldId);
+        if (!statement->Step())
+            return false;
+        const auto origin = static_cast<std::uint32_t>(statement->ColumnInt64(0));
+        const auto pendingUpdate = static_cast<short>(statement->ColumnInt64(1));
+        const auto processing = static_cast<short>(statement->ColumnInt64(2));
+        const bool named = statement->ColumnInt64(3) > 0;
+        statement->Reset();
+        // A primary output (or raw data) is its own definition; a secondary output follows its
+        // primary's row.
+        if (!named || pendingUpdate == kPendingDelete || !(origin & (kOriginPrimaryOutput | kOriginRawData)))
+            return false;
+        definitionField = fieldId;
+        pending = processing >= kProcessRecalculate && (origin & kOriginNotProcessed) == 0;
+        return true;
+    } catch (const platform::SqliteError&) {
+        definitionField = 0;
+        return false;
+    }
 }
 
 bool CUDBDatabase::AnyFieldPendingProcessing(bool countFailed)

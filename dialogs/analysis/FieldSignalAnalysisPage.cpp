@@ -1,11 +1,11 @@
 #include "dialogs/analysis/FieldSignalAnalysisPage.h"
 #include "dialogs/common/widgets/ThemedButtons.h"
 
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/analysis/FieldSheetHooks.h"
 #include "dialogs/analysis/SigAnalysisTabSheet.h"
 #include "fieldmodel/edit/FieldEdit.h"
-#include "processing/PortfolioHold.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -50,7 +50,7 @@ bool CFieldSignalAnalysisPage::OnSetActive()
     } else if (m_edit && m_edit->m_changeLevel >= kChangeReprocess) {
         Refresh();
     } else if (m_edit) {
-        processing::PortfolioHold hold(m_context.pool, m_context.given, "FSAP:OSA");
+        database::PortfolioHold hold(m_context.pool, m_context.given, "FSAP:OSA");
         const CFieldOutputEdit* output = m_edit->GetCurrentOutput();
         if (hold && hold.get()->IsFieldPendingProcessing(output ? output->m_fieldId : 0, true, false))
             Refresh();

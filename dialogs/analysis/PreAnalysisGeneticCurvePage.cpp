@@ -1,5 +1,6 @@
 #include "dialogs/analysis/PreAnalysisGeneticCurvePage.h"
 
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldProgressTable.h"
 #include "dialogs/analysis/ChartDisplayAccess.h"
@@ -8,7 +9,6 @@
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/Guarded.h"
 #include "foundation/numeric/MissingValue.h"
-#include "processing/PortfolioHold.h"
 
 #include <QFormLayout>
 #include <QLabel>
@@ -63,7 +63,7 @@ void CPreAnalysisGeneticCurvePage::LoadCurve()
     m_best->setText("n/a");
     bool crossValidation = false;
     CFieldEdit* edit = m_sheet.FieldEdit();
-    processing::PortfolioHold hold(m_sheet.Context().pool, m_sheet.Context().given, "PAGCP:LGC");
+    database::PortfolioHold hold(m_sheet.Context().pool, m_sheet.Context().given, "PAGCP:LGC");
     if (hold && edit) {
         const CFieldOutputEdit* output = edit->GetCurrentOutput();
         const bool training = m_kind == kTrainingOptimisation;

@@ -1,5 +1,6 @@
 #include "dialogs/analysis/PreAnalysisLearningCurvePage.h"
 
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldProgressTable.h"
 #include "dialogs/analysis/ChartDisplayAccess.h"
@@ -8,7 +9,6 @@
 #include "foundation/Guarded.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/time/DateTime.h"
-#include "processing/PortfolioHold.h"
 
 #include <QFormLayout>
 #include <QLabel>
@@ -66,7 +66,7 @@ void CPreAnalysisLearningCurvePage::LoadCurve()
     m_bestIndex = -1;
     bool crossValidation = false;
     CFieldEdit* edit = m_sheet.FieldEdit();
-    processing::PortfolioHold hold(m_sheet.Context().pool, m_sheet.Context().given, "PALCP:LLC");
+    database::PortfolioHold hold(m_sheet.Context().pool, m_sheet.Context().given, "PALCP:LLC");
     if (hold && edit) {
         const long fieldId = edit->GetPrimaryOutputFieldID(false);
         foundation::Guarded([&] {

@@ -1,5 +1,6 @@
 #include "dialogs/analysis/PreAnalysisTabSheet.h"
 
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldProgressTable.h"
 #include "dialogs/analysis/PreAnalysisGeneticCurvePage.h"
@@ -10,7 +11,6 @@
 #include "dialogs/analysis/PreAnalysisSignalMatrixPage.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/Guarded.h"
-#include "processing/PortfolioHold.h"
 
 namespace dialogs {
 
@@ -88,7 +88,7 @@ void CPreAnalysisTabSheet::Attach(CFieldEdit* edit, FieldSheetHooks* host)
 
 void CPreAnalysisTabSheet::UpdateOptimizationPages()
 {
-    processing::PortfolioHold hold(m_context.pool, m_context.given, "PATS:CGP");
+    database::PortfolioHold hold(m_context.pool, m_context.given, "PATS:CGP");
     if (!hold || !m_fieldEdit)
         return;
     const CFieldOutputEdit* output = m_fieldEdit->GetCurrentOutput();
@@ -143,7 +143,7 @@ PredictionAnalysisInput CPreAnalysisTabSheet::Input() const
     input.hasOutput = true;
     input.signalOutput = output->IsSignal();
     input.processingType = output->m_definitionProcessingFlags;
-    processing::PortfolioHold hold(m_context.pool, m_context.given, "PATS:IN");
+    database::PortfolioHold hold(m_context.pool, m_context.given, "PATS:IN");
     for (int period = 0; period < 3; ++period)
         input.records[static_cast<std::size_t>(period)] = output->GetAnalysisData(period, hold.get());
     return input;

@@ -1,11 +1,11 @@
 #include "dialogs/analysis/SigAnalysisAnalysisGridPage.h"
 
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/analysis/AnalysisGrid.h"
 #include "dialogs/analysis/SigAnalysisTabSheet.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/numeric/MissingValue.h"
-#include "processing/PortfolioHold.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -313,7 +313,7 @@ void CSigAnalysisAnalysisGridPage::buildEquityRisk()
     const long benchmark = style ? style->m_benchmarkId : 0;
     QString benchHead = "Bench";
     if (benchmark != 0 && TabSheet()) {
-        processing::PortfolioHold hold(TabSheet()->Context().pool, TabSheet()->Context().given, "SAAGP:IG_ER");
+        database::PortfolioHold hold(TabSheet()->Context().pool, TabSheet()->Context().given, "SAAGP:IG_ER");
         if (hold && hold.get()->SeriesExists(benchmark))
             benchHead = QString::fromStdString(hold.get()->GetSeriesTicker(benchmark));
     }
@@ -353,7 +353,7 @@ double CSigAnalysisAnalysisGridPage::ComputeBeta(long referenceSeries, bool cond
     CSigAnalysisTabSheet* sheet = TabSheet();
     if (referenceSeries == 0 || !sheet)
         return kMissingValue;
-    processing::PortfolioHold hold(sheet->Context().pool, sheet->Context().given, "SAAGPP:B");
+    database::PortfolioHold hold(sheet->Context().pool, sheet->Context().given, "SAAGPP:B");
     if (!hold)
         return kMissingValue;
     CTradeSimulator run;

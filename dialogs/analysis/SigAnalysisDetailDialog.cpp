@@ -1,12 +1,12 @@
 #include "dialogs/analysis/SigAnalysisDetailDialog.h"
 
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/analysis/SigAnalysisEquityDisplay.h"
 #include "dialogs/analysis/SigAnalysisTabSheet.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/options/OptionsServices.h"
 #include "fieldmodel/edit/FieldEdit.h"
-#include "processing/PortfolioHold.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -73,7 +73,7 @@ void CSigAnalysisDetailDialog::Initialize()
     QString title = m_mode == 1 ? tr("Analysis By Bar") : tr("Analysis By Trade");
     if (CFieldEdit* edit = FieldEdit()) {
         if (TabSheet()) {
-            processing::PortfolioHold hold(TabSheet()->Context().pool, TabSheet()->Context().given, "SADD:OID");
+            database::PortfolioHold hold(TabSheet()->Context().pool, TabSheet()->Context().given, "SADD:OID");
             if (hold)
                 title += ": " + QString::fromStdString(
                                     hold.get()->GetSeriesOrGroupName(edit->m_dataID, edit->m_groupID, false, true));

@@ -1,5 +1,6 @@
 #include "dialogs/analysis/SigAnalysisOverviewGridPage.h"
 
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/analysis/AnalysisGrid.h"
 #include "dialogs/analysis/SigAnalysisTabSheet.h"
@@ -8,7 +9,6 @@
 #include "foundation/AppServices.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/time/Period.h"
-#include "processing/PortfolioHold.h"
 
 #include <QGridLayout>
 
@@ -181,7 +181,7 @@ void CSigAnalysisOverviewGridPage::FillResultsGrid()
 
     bool benchmarkExists = false;
     if (benchmark != 0 && TabSheet()) {
-        processing::PortfolioHold hold(TabSheet()->Context().pool, TabSheet()->Context().given, "SAOGP:LG_O");
+        database::PortfolioHold hold(TabSheet()->Context().pool, TabSheet()->Context().given, "SAOGP:LG_O");
         benchmarkExists = hold && hold.get()->SeriesExists(benchmark);
     }
     g.SetText(0, 2, pending ? QString() : kLegendLine);
@@ -198,8 +198,8 @@ void CSigAnalysisOverviewGridPage::FillComparisonColumn(long seriesId, int colum
     AnalysisGrid& g = *m_results;
     double profit = kMissingValue, gain = kMissingValue, annual = kMissingValue;
     CSigAnalysisTabSheet* sheet = TabSheet();
-    processing::PortfolioHold hold(sheet ? sheet->Context().pool : nullptr, sheet ? sheet->Context().given : nullptr,
-                                   "SAOGP:LBH");
+    database::PortfolioHold hold(sheet ? sheet->Context().pool : nullptr, sheet ? sheet->Context().given : nullptr,
+                                 "SAOGP:LBH");
     if (hold && sheet) {
         CUDBDatabase& database = *hold.get();
         const bool exists = seriesId != 0 && database.SeriesExists(seriesId);
@@ -267,8 +267,8 @@ void CSigAnalysisOverviewGridPage::FillSettingsGrid()
     QString comment;
     QColor colour;
     CSigAnalysisTabSheet* sheet = TabSheet();
-    processing::PortfolioHold hold(sheet ? sheet->Context().pool : nullptr, sheet ? sheet->Context().given : nullptr,
-                                   "SAOGP:LG_S");
+    database::PortfolioHold hold(sheet ? sheet->Context().pool : nullptr, sheet ? sheet->Context().given : nullptr,
+                                 "SAOGP:LG_S");
     CFieldEdit* edit = FieldEdit();
     if (hold && edit) {
         if (NeedsProcessing(hold.get())) {

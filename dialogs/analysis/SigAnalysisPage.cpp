@@ -1,12 +1,12 @@
 #include "dialogs/analysis/SigAnalysisPage.h"
 
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldOptimizationRangeTable.h"
 #include "dialogs/analysis/ChartDisplayAccess.h"
 #include "dialogs/analysis/SigAnalysisTabSheet.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/Guarded.h"
-#include "processing/PortfolioHold.h"
 
 namespace dialogs {
 
@@ -38,7 +38,7 @@ bool CSigAnalysisPage::NeedsProcessing(CUDBDatabase* database) const
         return database->IsFieldPendingProcessing(fieldId, true, false);
     if (!TabSheet())
         return false;
-    processing::PortfolioHold hold(TabSheet()->Context().pool, TabSheet()->Context().given, "SAP:FNP");
+    database::PortfolioHold hold(TabSheet()->Context().pool, TabSheet()->Context().given, "SAP:FNP");
     return hold ? hold.get()->IsFieldPendingProcessing(fieldId, true, false) : false;
 }
 
@@ -54,7 +54,7 @@ void CSigAnalysisPage::LoadEquityChart(CDialogChart& chart, bool markRanges) con
     CSigAnalysisTabSheet* sheet = TabSheet();
     if (!sheet)
         return;
-    processing::PortfolioHold hold(sheet->Context().pool, sheet->Context().given, "SAP:LC_E");
+    database::PortfolioHold hold(sheet->Context().pool, sheet->Context().given, "SAP:LC_E");
     if (!hold)
         return;
     CUDBDatabase& database = *hold.get();

@@ -1,5 +1,6 @@
 #include "dialogs/analysis/SigAnalysisTabSheet.h"
 
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/analysis/SigAnalysisAnalysisGridPage.h"
 #include "dialogs/analysis/SigAnalysisChartPage.h"
@@ -9,7 +10,6 @@
 #include "dialogs/common/options/OptionsSheet.h"
 #include "engine/processing/FieldSignalAnalysis.h"
 #include "fieldmodel/edit/FieldEdit.h"
-#include "processing/PortfolioHold.h"
 
 namespace dialogs {
 
@@ -66,7 +66,7 @@ void CSigAnalysisTabSheet::Attach(CFieldEdit* edit)
     m_analysisLoaded = m_styleLoaded = m_failed = false;
     m_barsPerYear = 0.0;
     if (edit && edit->m_dataID != 0) {
-        processing::PortfolioHold hold(m_context.pool, m_context.given, "SATS:ATT");
+        database::PortfolioHold hold(m_context.pool, m_context.given, "SATS:ATT");
         if (hold)
             m_barsPerYear = hold.get()->GetBarsPerYear(edit->m_dataID);
     }
@@ -76,7 +76,7 @@ void CSigAnalysisTabSheet::EnsureAnalysisLoaded()
 {
     if (m_analysisLoaded || m_failed)
         return;
-    processing::PortfolioHold hold(m_context.pool, m_context.given, "SATS:EAL");
+    database::PortfolioHold hold(m_context.pool, m_context.given, "SATS:EAL");
     if (!hold)
         return;
     CUDBDatabase& database = *hold.get();
@@ -134,7 +134,7 @@ CUDBTradingStyleData& CSigAnalysisTabSheet::GetTradingStyle()
     if (analysisStyle && analysisStyle->m_tradingStyleId != 0) {
         m_simulator.SetStyle(*analysisStyle);
     } else if (m_fieldEdit) {
-        processing::PortfolioHold hold(m_context.pool, m_context.given, "SATS:GTS");
+        database::PortfolioHold hold(m_context.pool, m_context.given, "SATS:GTS");
         if (hold) {
             CUDBTradingStyleData style;
             hold.get()->GetDefaultTradingStyle(m_fieldEdit->m_dataID, m_fieldEdit->m_groupID, style);
@@ -154,7 +154,7 @@ void CSigAnalysisTabSheet::FillOpenDatesFromSeries()
     const bool openEnd = isOpen(style.m_usageDates.m_endDate);
     if (!m_fieldEdit || m_fieldEdit->m_dataID == 0 || (!openStart && !openEnd))
         return;
-    processing::PortfolioHold hold(m_context.pool, m_context.given, "SATS:FOD");
+    database::PortfolioHold hold(m_context.pool, m_context.given, "SATS:FOD");
     if (!hold)
         return;
     foundation::DateTime first(0.0), last(0.0);
@@ -207,7 +207,7 @@ std::string CSigAnalysisTabSheet::GetForexCurrency(int which)
         return {};
     std::string ticker, name;
     {
-        processing::PortfolioHold hold(m_context.pool, m_context.given, "SATS:GFC");
+        database::PortfolioHold hold(m_context.pool, m_context.given, "SATS:GFC");
         if (!hold)
             return {};
         ticker = hold.get()->GetSeriesTicker(m_fieldEdit->m_dataID);

@@ -1,6 +1,7 @@
 #include "dialogs/correlation/CorrAnalysisSheet.h"
 
 #include "database/common/IDList.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/correlation/CorrFieldsPage.h"
@@ -8,7 +9,6 @@
 #include "dialogs/correlation/CorrOptionsPage.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/Guarded.h"
-#include "processing/PortfolioHold.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -54,7 +54,7 @@ CCorrAnalysisSheet::CCorrAnalysisSheet(const TradingContext& context, QWidget* p
 {
     SetDialogServices(m_context.dialogs);
     const CFieldOutputEdit* output = fieldEdit.GetCurrentOutput();
-    m_hold = std::make_unique<processing::PortfolioHold>(m_context.pool, m_context.given, kOwnerTag);
+    m_hold = std::make_unique<database::PortfolioHold>(m_context.pool, m_context.given, kOwnerTag);
     setWindowTitle(QString::fromStdString("Correlation Analysis: " + fieldEdit.GetOutputName(true)));
     if (output) {
         const FieldCorrelationSettings& c = output->m_correlation;

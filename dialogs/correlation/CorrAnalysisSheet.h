@@ -10,9 +10,9 @@
 
 class CFieldEdit;
 
-namespace processing {
+namespace database {
 class PortfolioHold;
-} // namespace processing
+} // namespace database
 
 namespace dialogs {
 
@@ -87,7 +87,7 @@ private:
     foundation::DateTime m_commonFirst{0.0};
     foundation::DateTime m_commonLast{0.0};
     std::int32_t m_commonPeriod = 0;
-    std::unique_ptr<processing::PortfolioHold> m_hold;
+    std::unique_ptr<database::PortfolioHold> m_hold;
 };
 
 } // namespace dialogs

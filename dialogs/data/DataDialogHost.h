@@ -1,5 +1,9 @@
 #pragma once
 
+#include "database/pool/PortfolioAccess.h"
+#include "foundation/HelpService.h"
+#include "foundation/SettingsService.h"
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -34,19 +38,17 @@ public:
 // What the data-series, group, exchange and data-source dialogs ask of the program: its databases,
 // its boxes, help, web pages and programs, accounts, the import wizard and change notifications.
 // The program implements it over its pool and frame; tests give a recording fake. Main thread only.
-class DataDialogHost {
+class DataDialogHost : public virtual database::PortfolioAccess,
+                       public virtual foundation::SettingsService,
+                       public virtual foundation::HelpService {
 public:
-    virtual ~DataDialogHost() = default;
+    ~DataDialogHost() override = default;
 
     // ---- databases: every acquisition is given back under the same owner tag ----
-    virtual CUDBDatabase* AcquirePortfolio(const std::string& tag) = 0;
-    virtual void ReleasePortfolio(const std::string& tag, CUDBDatabase* database) = 0;
     virtual CTDBDatabase* AcquireSymbols(const std::string& tag) { return (void)tag, nullptr; }
     virtual void ReleaseSymbols(const std::string& tag, CTDBDatabase* database) { (void)tag, (void)database; }
 
     virtual DialogServices& Dialogs() = 0;
-    // The help topic of a dialog (its caption).
-    virtual void ShowHelp(const std::string& topic) { (void)topic; }
     // Opens an http:// or https:// address in the user's browser; false for anything else or when
     // the desktop refused.
     virtual bool OpenWebPage(const std::string& address) = 0;
@@ -144,12 +146,6 @@ public:
     // the user is registered, else its sign-up wizard.
     virtual bool CanConfigureSolutionService() const { return false; }
     virtual void ConfigureSolutionService(QWidget* parent) { (void)parent; }
-    // The program-wide user settings (text values); without a program, defaults and nothing stored.
-    virtual std::string GetUserSetting(const std::string& key, const std::string& defaultValue)
-    {
-        return (void)key, defaultValue;
-    }
-    virtual void SetUserSetting(const std::string& key, const std::string& value) { (void)key, (void)value; }
     // Lets the task windows follow newly marked work.
     virtual void ShowTaskDetails() {}
     // Screenshot mode: true when a change of stored data may go ahead.
@@ -157,29 +153,6 @@ public:
     // Open sheets register for the program's change notices while they live.
     virtual void AddChangeListener(DataChangeListener* listener) { (void)listener; }
     virtual void RemoveChangeListener(DataChangeListener* listener) { (void)listener; }
-};
-
-// Holds a portfolio acquisition of the host for a dialog's lifetime.
-class HeldPortfolio {
-public:
-    HeldPortfolio(DataDialogHost& host, std::string tag)
-        : m_host(host), m_tag(std::move(tag)), m_database(host.AcquirePortfolio(m_tag))
-    {
-    }
-    ~HeldPortfolio()
-    {
-        if (m_database)
-            m_host.ReleasePortfolio(m_tag, m_database);
-    }
-    HeldPortfolio(const HeldPortfolio&) = delete;
-    HeldPortfolio& operator=(const HeldPortfolio&) = delete;
-    CUDBDatabase* get() const { return m_database; }
-    explicit operator bool() const { return m_database != nullptr; }
-
-private:
-    DataDialogHost& m_host;
-    std::string m_tag;
-    CUDBDatabase* m_database;
 };
 
 } // namespace dialogs

@@ -3,6 +3,7 @@
 #include "database/common/FieldTypes.h"
 
 #include "database/common/IDList.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataTradingData.h"
 #include "database/portfolio/tables/UDBExchangesTable.h"
@@ -70,7 +71,7 @@ bool CDataGroupPage::ConfirmPendingChanges(bool allowCancel)
 
 void CDataGroupPage::FillExchangeList(QComboBox* list, long selectedId, CUDBDatabase* database)
 {
-    HeldPortfolio held(m_host, "DGP:LE");
+    database::PortfolioHold held(m_host, "DGP:LE");
     if (!database)
         database = held.get();
     if (!database) {
@@ -131,7 +132,7 @@ bool CDataGroupPage::ConfirmExchangeChange(long newId, long oldId, QComboBox* li
         // A series or group is never saved with its exchange changed to none.
         return false;
     }
-    HeldPortfolio held(m_host, "DGP:IEW");
+    database::PortfolioHold held(m_host, "DGP:IEW");
     CUDBDatabase* database = held.get();
     if (!database)
         return false;
@@ -196,7 +197,7 @@ bool CDataGroupPage::ConfirmDataTradingChange(const CUDBDataTradingData& setting
     plan = {};
     if (m_dataId == 0)
         return false;
-    HeldPortfolio held(m_host, "DGP:HDTSC");
+    database::PortfolioHold held(m_host, "DGP:HDTSC");
     CUDBDatabase* database = held.get();
     if (!database)
         return false;

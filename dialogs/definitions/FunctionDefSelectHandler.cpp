@@ -3,6 +3,7 @@
 #include "database/common/UserSettingKeys.h"
 #include "database/functiondb/MDBDatabase.h"
 #include "database/functiondb/MDBFunctionDefsTable.h"
+#include "database/functiondb/MDBSolutionInfoTable.h"
 #include "database/pool/DatabaseManager.h"
 #include "definitions/DefinitionKindNames.h"
 #include "dialogs/common/widgets/OrderListBox.h"
@@ -136,15 +137,13 @@ void CFunctionDefSelectHandler::LoadSourceQuantisets()
     if (m_sourceTicker.empty() || !m_database)
         return;
     foundation::GuardedAll([&] {
-        CDaoRecordset set(m_database);
+        CMDBSolutionInfoSet set(m_database);
+        set.m_filter = std::string(CMDBSolutionInfoTable::kSourceTicker) + " = ? AND " +
+                       CMDBSolutionInfoTable::kSourcePeriodicity + " = ?";
         set.m_filterParams = {m_sourceTicker, m_sourcePeriodicity};
-        set.Open(kScan, "SELECT [Function Def ID] FROM [Solution Info] WHERE [Source Ticker] = ? AND [Source "
-                        "Periodicity] = ?");
-        for (; !set.IsEOF(); set.MoveNext()) {
-            foundation::DbValue value;
-            set.GetFieldValueByIndex(0, value);
-            m_sourceQuantisetIds.push_back(static_cast<std::int32_t>(value.AsInt()));
-        }
+        set.Open(kScan);
+        for (; !set.IsEOF(); set.MoveNext())
+            m_sourceQuantisetIds.push_back(set.m_functionDefId);
     });
 }
 

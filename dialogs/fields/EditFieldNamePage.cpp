@@ -1,6 +1,7 @@
 #include "dialogs/fields/EditFieldNamePage.h"
 
 #include "database/common/FieldTypes.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldDisplayTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
@@ -11,7 +12,6 @@
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/ProgressService.h"
-#include "processing/PortfolioHold.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -332,7 +332,7 @@ void CEditFieldNamePage::DisplayInPortfolioView()
 {
     CFieldEdit* edit = Edit();
     const CFieldOutputEdit* output = edit ? edit->GetCurrentOutput() : nullptr;
-    processing::PortfolioHold db(Context().pool, Context().given, kTagPortfolioDisplay);
+    database::PortfolioHold db(Context().pool, Context().given, kTagPortfolioDisplay);
     if (!db)
         return;
     enum { kFailed, kAdded, kPresent } outcome = kFailed;
@@ -383,7 +383,7 @@ void CEditFieldNamePage::ModifyOrMoveDefinition()
         return;
     long reloadOn = 0;
     {
-        processing::PortfolioHold db(Context().pool, Context().given, kTagDefinition);
+        database::PortfolioHold db(Context().pool, Context().given, kTagDefinition);
         if (!db)
             return;
         CUDBDatabase& database = *db.get();

@@ -1,6 +1,7 @@
 #include "dialogs/fields/EditFieldSheet.h"
 
 #include "database/common/FieldTypes.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldProgressTable.h"
 #include "dialogs/analysis/AnalysisContext.h"
@@ -12,7 +13,6 @@
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/text/StringHelpers.h"
-#include "processing/PortfolioHold.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -89,7 +89,7 @@ void CEditFieldSheet::Construct(int pageCode, bool resolveAnalysisCode)
 
 bool CEditFieldSheet::HasProgressRows(long fieldId)
 {
-    processing::PortfolioHold db(Context().pool, Context().given, kTagProgress);
+    database::PortfolioHold db(Context().pool, Context().given, kTagProgress);
     if (!db || fieldId <= 0)
         return false;
     return foundation::GuardedAllOr(false, [&] {
@@ -285,7 +285,7 @@ bool CEditFieldSheet::ApplyChanges()
         return false;
     CIDList unused;
     {
-        processing::PortfolioHold db(Context().pool, Context().given, kTagApply);
+        database::PortfolioHold db(Context().pool, Context().given, kTagApply);
         if (output && !output->IsFixed() && output->m_renameAllowed && !output->m_nameChanged && db &&
             output->m_functionDefId != 0 && !OfferDefaultNameBeforeApply(*db.get(), edit, output))
             return false;
@@ -496,7 +496,7 @@ bool CEditFieldSheet::AskToDeleteUnusedInputs(CUDBDatabase& database, CFieldEdit
 
 void CEditFieldSheet::DeleteUnusedInputs(const CIDList& unused)
 {
-    processing::PortfolioHold db(Context().pool, Context().given, kTagApply);
+    database::PortfolioHold db(Context().pool, Context().given, kTagApply);
     if (!db)
         return;
     auto& app = foundation::App();

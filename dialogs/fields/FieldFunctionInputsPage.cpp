@@ -1,6 +1,9 @@
 #include "dialogs/fields/FieldFunctionInputsPage.h"
 
 #include "database/common/FieldTypes.h"
+#include "database/functiondb/MDBDatabase.h"
+#include "database/pool/DatabaseManager.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/common/widgets/NumberEntry.h"
@@ -9,9 +12,10 @@
 #include "dialogs/fields/FieldSheet.h"
 #include "dialogs/fields/NewFieldSheet.h"
 #include "dialogs/optimisation/OptimizationSignalDialog.h"
+#include "engine/formula/CountInputRanges.h"
+#include "engine/formula/FunctionDatabaseSource.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/text/StringHelpers.h"
-#include "processing/PortfolioHold.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -33,6 +37,7 @@ namespace dialogs {
 namespace {
 
 constexpr const char* kTagSource = "FFIP:HCC";
+constexpr const char* kTagRanges = "FFIP:CIR";
 constexpr std::uint32_t kTreeNothing = 0;
 constexpr std::uint32_t kTreeSeriesFields = 0x20004;
 constexpr std::uint32_t kTreePortfolio = 8;
@@ -50,6 +55,37 @@ bool ParseNumber(const NumberEntry* entry, bool integerOnly, double& value)
         return false;
     value = *typed;
     return true;
+}
+
+// The range the constant of an input must lie in for its definition to compute anything: none
+// when the input sizes no window, count of bars or look-ahead.
+std::optional<engine::CountRange> CountRangeOf(const FieldContext& context, const CFieldEdit& edit,
+                                               const CFieldInputEdit& input)
+{
+    const CFieldOutputEdit* output = edit.GetCurrentOutput();
+    if (!output || output->m_functionDefId == 0)
+        return std::nullopt;
+    CMDBDatabase* functions = context.functions;
+    const bool acquired = !functions && context.pool;
+    if (acquired)
+        functions = context.pool->AcquireFunctionDatabase(kTagRanges);
+    if (!functions)
+        return std::nullopt;
+    engine::FunctionDatabaseSource source(functions);
+    const std::vector<std::optional<engine::CountRange>> ranges =
+        engine::CountInputRanges(source, static_cast<std::int32_t>(output->m_functionDefId));
+    if (acquired)
+        context.pool->ReleaseDatabase(kTagRanges, functions);
+    if (input.m_order < 1 || input.m_order > static_cast<int>(ranges.size()))
+        return std::nullopt;
+    return ranges[static_cast<std::size_t>(input.m_order - 1)];
+}
+
+std::string CountRefusal(const CFieldInputEdit& input, const engine::CountRange& range, bool whole)
+{
+    const std::string name = input.m_parameterName.empty() ? "The value" : input.m_parameterName;
+    return name + " must be " + (whole ? "a whole number" : "a number") + " from " + std::to_string(range.minimum) +
+           " to " + std::to_string(range.maximum) + ".";
 }
 
 NumberEntry* MakeEntry()
@@ -320,7 +356,7 @@ void CFieldFunctionInputsPage::ShowCurrentInput(bool fixedMode)
             m_mode = kModeSeries;
         } else {
             m_mode = kModeSeries;
-            processing::PortfolioHold db(Context().pool, Context().given, kTagSource);
+            database::PortfolioHold db(Context().pool, Context().given, kTagSource);
             if (db) {
                 CUDBFieldTypeInfo info;
                 long dataId = 0;
@@ -414,6 +450,15 @@ bool CFieldFunctionInputsPage::StoreCurrentInput()
                                " to insert into the function.");
             return false;
         }
+        // A window of no bars, or longer than a formula can hold, would compute nothing.
+        const std::optional<engine::CountRange> range = CountRangeOf(Context(), *edit, *input);
+        const auto outside = [&](double v) { return range && (v < range->minimum || v > range->maximum); };
+        if (outside(value)) {
+            Dialogs().Warn(this, "Constant Value Error", CountRefusal(*input, *range, integerOnly));
+            m_constant->Edit()->setFocus(Qt::OtherFocusReason);
+            m_constant->Edit()->selectAll();
+            return false;
+        }
         if (value != input->m_value || input->m_sourceFieldId != 0)
             input->SetConstantValue(value);
         if (edit->IsCurrentInputOptimizable() && input->IsOptimized()) {
@@ -435,6 +480,12 @@ bool CFieldFunctionInputsPage::StoreCurrentInput()
                 Dialogs().Warn(this, "Optimization Value Error",
                                "The optimization range values are equal.\n\nPlease adjust the range or turn off "
                                "optimization for this input.");
+                return false;
+            }
+            // Every value of the range is tried in place of the constant.
+            if (outside(minimum) || outside(maximum)) {
+                Dialogs().Warn(this, "Optimization Value Error",
+                               "The optimization range: " + CountRefusal(*input, *range, integerOnly));
                 return false;
             }
             if (minimum != input->m_optimizationMinimum || maximum != input->m_optimizationMaximum) {

@@ -1,5 +1,6 @@
 #include "dialogs/fields/FieldFunctionPage.h"
 
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/definitions/AlertSheet.h"
 #include "dialogs/definitions/EntryExitSystemSheet.h"
@@ -10,7 +11,6 @@
 #include "dialogs/fields/FieldHost.h"
 #include "dialogs/fields/FieldSheet.h"
 #include "fieldmodel/edit/FieldEdit.h"
-#include "processing/PortfolioHold.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -91,7 +91,7 @@ bool CFieldFunctionPage::OnSetActive()
     if (output && output->IsQuantiset() && edit->m_dataID != 0) {
         std::string ticker;
         {
-            processing::PortfolioHold db(Context().pool, Context().given, kTagSource);
+            database::PortfolioHold db(Context().pool, Context().given, kTagSource);
             if (db)
                 ticker = db.get()->GetSeriesTicker(edit->m_dataID);
         }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "foundation/HelpService.h"
 #include "foundation/ProgressService.h"
+#include "foundation/SettingsService.h"
 #include "foundation/time/DateTime.h"
 
 #include <cstdint>
@@ -38,21 +40,15 @@ public:
 // progress bar (the progress role), help, the notification list, charts, the import of a function
 // file and downloads of missing symbols. The program implements it once; tests record. Every call
 // has a harmless default so that a headless caller may leave it out.
-class FieldHost : public SolutionImportHost, public virtual foundation::ProgressService {
+class FieldHost : public SolutionImportHost,
+                  public virtual foundation::ProgressService,
+                  public virtual foundation::SettingsService,
+                  public virtual foundation::HelpService {
 public:
-    virtual ~FieldHost() = default;
+    ~FieldHost() override = default;
 
-    // The program's profile settings (the "Hide Intro ..." switches among them).
-    virtual std::string GetSetting(const std::string& key, const std::string& defaultValue)
-    {
-        (void)key;
-        return defaultValue;
-    }
-    virtual void SetSetting(const std::string& key, const std::string& value) { (void)key, (void)value; }
     // Brings the task window forward after work was queued.
     virtual void ShowTaskDetails() {}
-    // Opens a help topic by its context name.
-    virtual void ShowHelp(const std::string& context) { (void)context; }
     virtual void AddNotificationWindow(FieldNotificationTarget* target) { (void)target; }
     virtual void RemoveNotificationWindow(FieldNotificationTarget* target) { (void)target; }
     // Whether the program has the chart (or spreadsheet) view OpenFieldView opens.

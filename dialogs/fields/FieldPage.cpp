@@ -1,6 +1,7 @@
 #include "dialogs/fields/FieldPage.h"
 
 #include "database/common/FieldTypes.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
@@ -22,7 +23,6 @@
 #include "foundation/text/KStringPtrList.h"
 #include "foundation/text/StringHelpers.h"
 #include "prediction/fields/PredictionFieldOperations.h"
-#include "processing/PortfolioHold.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -185,7 +185,7 @@ void CFieldPage::FillFormatList(QComboBox& formats)
     const QString kept = formats.currentText();
     formats.clear();
     bool keptFound = false;
-    processing::PortfolioHold db(m_context.pool, m_context.given, kTagFormats);
+    database::PortfolioHold db(m_context.pool, m_context.given, kTagFormats);
     if (db) {
         PortfolioFormatStore store(nullptr, db.get(), kTagFormats);
         std::vector<FormatRow> rows = store.ListFormats();
@@ -214,7 +214,7 @@ void CFieldPage::FillFormatList(QComboBox& formats)
 void CFieldPage::ManageFormats(QComboBox& formats)
 {
     {
-        processing::PortfolioHold db(m_context.pool, m_context.given, kTagFormats);
+        database::PortfolioHold db(m_context.pool, m_context.given, kTagFormats);
         if (db) {
             PortfolioFormatStore store(nullptr, db.get(), kTagFormats);
             CFormatSelectionDialog dialog(store, Dialogs(), this);
@@ -232,7 +232,7 @@ void CFieldPage::ApplyFormatSelection(const std::string& formatText)
         m_edit->SetOutputFormatID(0, nullptr);
         return;
     }
-    processing::PortfolioHold db(m_context.pool, m_context.given, kTagFormatChoice);
+    database::PortfolioHold db(m_context.pool, m_context.given, kTagFormatChoice);
     if (!db)
         return;
     CFieldOutputEdit* output = m_edit->GetCurrentOutput();
@@ -279,7 +279,7 @@ bool CFieldPage::CheckFieldName(const std::string& name, long fieldId, long data
     }
     long found = 0;
     {
-        processing::PortfolioHold db(m_context.pool, m_context.given, kTagName);
+        database::PortfolioHold db(m_context.pool, m_context.given, kTagName);
         if (db)
             found = db.get()->FindFieldId(name, dataId, dataId != 0 ? 0 : groupId);
     }
@@ -374,7 +374,7 @@ bool CFieldPage::CheckInputsDefined(const CIDList& inputIds, bool nameSingle, bo
 {
     if (!m_edit || inputIds.empty())
         return false;
-    processing::PortfolioHold db(m_context.pool, m_context.given, kTagInputs);
+    database::PortfolioHold db(m_context.pool, m_context.given, kTagInputs);
     if (!db)
         return true;
     bool result = true;
@@ -478,7 +478,7 @@ bool CFieldPage::ConfirmChangeOfOptimalSignal()
 
 std::string CFieldPage::GetFieldInfo(long fieldId, CUDBFieldTypeInfo& info)
 {
-    processing::PortfolioHold db(m_context.pool, m_context.given, kTagFieldInfo);
+    database::PortfolioHold db(m_context.pool, m_context.given, kTagFieldInfo);
     if (!db)
         return {};
     return db.get()->GetFieldNameAndTypeInfo(fieldId, info);
@@ -521,7 +521,7 @@ void CFieldPage::ExportTrainingData()
     m_context.Host().SetSetting("Data Directory", std::filesystem::path(path).parent_path().string());
     int outcome = prediction::kExportNotPossible;
     {
-        processing::PortfolioHold db(m_context.pool, m_context.given, kTagExport);
+        database::PortfolioHold db(m_context.pool, m_context.given, kTagExport);
         const CFieldOutputEdit* output = m_edit->GetCurrentOutput();
         if (db && output)
             outcome = prediction::ExportPredictionData(*db.get(), static_cast<std::int32_t>(output->m_fieldId), path);
@@ -556,7 +556,7 @@ void CFieldPage::StartCorrelationAnalysis(bool skipWizard)
     }
     CFieldOutputEdit* output = m_edit->GetCurrentOutput();
     {
-        processing::PortfolioHold db(m_context.pool, m_context.given, kTagCorrelation);
+        database::PortfolioHold db(m_context.pool, m_context.given, kTagCorrelation);
         if (db) {
             output->SaveCorrelation(db.get());
             db.get()->RunCorrelationAnalysis(output->m_fieldId);
@@ -584,7 +584,7 @@ std::optional<bool> CFieldPage::ListTradingStyles(QComboBox& styles, const char*
     long select = 0;
     if (style)
         select = m_edit->HasCustomTradingStyle() ? style->m_baseTradingStyleId : style->m_tradingStyleId;
-    processing::PortfolioHold db(m_context.pool, m_context.given, ownerTag);
+    database::PortfolioHold db(m_context.pool, m_context.given, ownerTag);
     if (!db)
         return std::nullopt;
     StyleComboList list(&styles);

@@ -2,6 +2,7 @@
 
 #include "database/common/FieldTypes.h"
 #include "database/pool/DatabaseManager.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "dialogs/common/DialogServices.h"
@@ -11,7 +12,6 @@
 #include "dialogs/fields/FieldPage.h"
 #include "dialogs/optimisation/PostprocessingDialog.h"
 #include "fieldmodel/edit/FieldEdit.h"
-#include "processing/PortfolioHold.h"
 
 #include <climits>
 
@@ -207,7 +207,7 @@ bool CFieldSheet::CheckTradingStyles()
     if (!current || !current->HasInputs() || !m_edit->HasSignalOutput() ||
         (m_openedOnAnalysis && m_edit->m_changeLevel == kChangeNone))
         return true;
-    processing::PortfolioHold db(m_context.pool, m_context.given, kTagTradingStyles);
+    database::PortfolioHold db(m_context.pool, m_context.given, kTagTradingStyles);
     if (!db)
         return true;
     for (const auto& output : m_edit->GetOutputs()) {
@@ -290,7 +290,7 @@ bool CFieldSheet::ConfirmResumeTraining()
         }
     }
     {
-        processing::PortfolioHold db(m_context.pool, m_context.given, kTagResume);
+        database::PortfolioHold db(m_context.pool, m_context.given, kTagResume);
         if (db && output)
             db.get()->MarkFieldForProcessing(output->m_fieldId, kProcessTrainVariant, foundation::DateTime::Null(),
                                              foundation::DateTime::Null(), 0);
@@ -314,7 +314,7 @@ bool CFieldSheet::ConfirmRetrain()
     CFieldEdit* edit = m_edit.get();
     if (!edit)
         return false;
-    processing::PortfolioHold db(m_context.pool, m_context.given, kTagRetrain);
+    database::PortfolioHold db(m_context.pool, m_context.given, kTagRetrain);
     if (!db)
         return false;
     CFieldOutputEdit* output = edit->GetCurrentOutput();

@@ -4,14 +4,13 @@
 #include "database/common/UDBSettingsKeys.h"
 #include "database/common/UserSettingKeys.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBDataTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/text/NumberText.h"
 #include "foundation/text/StringHelpers.h"
 #include "foundation/time/DateTime.h"
 #include "import/request/ImportRequest.h"
-#include "platform/SqliteConnection.h"
-#include "platform/SqliteStatement.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -160,8 +159,8 @@ bool CImportFilePage::AddFile(const std::string& path, foundation::DateTime date
 
 void CImportFilePage::OnSelectNewFiles()
 {
-    const std::string folder = Services().GetUserSetting(
-        UserSettingKeys::kDataDirectory, UserSettingKeys::FolderDefault(UserSettingKeys::kDataDirectory));
+    const std::string folder = Services().GetSetting(UserSettingKeys::kDataDirectory,
+                                                     UserSettingKeys::FolderDefault(UserSettingKeys::kDataDirectory));
     const std::vector<std::string> paths =
         Dialogs().ChooseOpenFiles(this, "Select Files with Data to Import", folder, kFileFilter);
     if (paths.empty())
@@ -171,7 +170,7 @@ void CImportFilePage::OnSelectNewFiles()
     std::string parent = std::filesystem::path(paths.front()).parent_path().string();
     if (!parent.empty() && parent.back() != '/')
         parent += '/';
-    Services().SetUserSetting(UserSettingKeys::kDataDirectory, parent);
+    Services().SetSetting(UserSettingKeys::kDataDirectory, parent);
     UpdateControls();
 }
 
@@ -194,13 +193,13 @@ void CImportFilePage::OnSelectPreviousFiles()
         foundation::DateTime time(0.0);
         short type = 0;
         foundation::Guarded([&] {
-            auto statement = database->Connection()->Prepare("SELECT \"Last File Path\", \"Last File Time\", \"Last "
-                                                             "File Type\" FROM \"Data\" WHERE \"Data ID\" = ?");
-            statement->BindDouble(1, static_cast<double>(id));
-            if (statement->Step()) {
-                path = std::string(statement->ColumnText(0));
-                time = foundation::DateTime(statement->ColumnDouble(1));
-                type = static_cast<short>(statement->ColumnDouble(2));
+            CUDBDataSet set(database);
+            set.SetFilterId(CUDBDataSet::kDataId, id);
+            set.Open(kFirstRowReadOnly);
+            if (!set.IsEOF()) {
+                path = set.m_lastFilePath;
+                time = set.m_lastFileTime;
+                type = set.m_lastFileType;
             }
         });
         std::replace(path.begin(), path.end(), '\\', '/');

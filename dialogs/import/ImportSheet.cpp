@@ -2,6 +2,7 @@
 
 #include "database/common/UserSettingKeys.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBExchangesTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/selection/SelectionDialogs.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
@@ -20,8 +21,6 @@
 #include "import/ImportServices.h"
 #include "import/request/ImportRequest.h"
 #include "import/tree/ImportDataTreeNode.h"
-#include "platform/SqliteConnection.h"
-#include "platform/SqliteStatement.h"
 
 #include <QComboBox>
 
@@ -40,16 +39,6 @@ const char* const CImportSheet::kUpdateFlagsKey = UserSettingKeys::kImportUpdate
 const char* const CImportSheet::kOverwriteKey = UserSettingKeys::kInternetOverwrite.key;
 
 // ---- the program's services, as far as the wizard needs them ----
-
-std::string ImportWizardServices::GetUserSetting(const std::string& key, const std::string& defaultValue)
-{
-    return foundation::App().GetSetting(key, defaultValue);
-}
-
-void ImportWizardServices::SetUserSetting(const std::string& key, const std::string& value)
-{
-    (void)key, (void)value;
-}
 
 std::string ImportWizardServices::LookupSymbol(const std::string& ticker, short& marketType, long exchangeId,
                                                long sourceType)
@@ -133,11 +122,12 @@ void CImportPage::FillExchangeChoice(QComboBox* box, long& exchangeId) const
     if (exchangeId == 0)
         exchangeId = database->GetDefaultExchangeId();
     foundation::Guarded([&] {
-        auto statement =
-            database->Connection()->Prepare("SELECT \"Exchange ID\", \"Name\" FROM \"Exchanges\" ORDER BY \"Name\"");
-        while (statement->Step())
-            box->addItem(QString::fromStdString(std::string(statement->ColumnText(1))),
-                         QVariant::fromValue(static_cast<qlonglong>(statement->ColumnDouble(0))));
+        CUDBExchangesSet set(database);
+        set.m_sort = CUDBExchangesSet::kName;
+        set.Open(kScan);
+        for (; !set.IsEOF(); set.MoveNext())
+            box->addItem(QString::fromStdString(set.m_name),
+                         QVariant::fromValue(static_cast<qlonglong>(set.m_exchangeId)));
     });
     const int at = box->findData(QVariant::fromValue(static_cast<qlonglong>(exchangeId)));
     if (at >= 0) {
@@ -188,14 +178,14 @@ CImportSheet::CImportSheet(QWidget* owner, CImportRequest* request, DialogServic
     m_typePage = std::make_unique<CImportTypePage>();
 
     // Update options kept from an earlier update; without the keep bit the value is ignored.
-    const std::string flagsText = m_services->GetUserSetting(kUpdateFlagsKey, "");
+    const std::string flagsText = m_services->GetSetting(kUpdateFlagsKey, "");
     if (!flagsText.empty()) {
         const auto flags = static_cast<unsigned long>(foundation::WholeNumberOr(flagsText, 0));
         if ((flags & kUpdateKeepSettings) != 0) {
             m_options.keepSettings = true;
             m_options.includeUnmarked = (flags & kUpdateIncludeUnmarked) != 0;
             if ((flags & kUpdateOverwrite) != 0)
-                m_options.overwriteBars = foundation::WholeNumberOr(m_services->GetUserSetting(kOverwriteKey, "1"), 0);
+                m_options.overwriteBars = foundation::WholeNumberOr(m_services->GetSetting(kOverwriteKey, "1"), 0);
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include "dialogs/sheet/PropertyPage.h"
 #include "dialogs/sheet/PropertySheet.h"
+#include "foundation/SettingsService.h"
 
 #include <memory>
 #include <string>
@@ -48,15 +49,13 @@ public:
     virtual std::vector<long> SymbolSources(long symbolSourceGroupId, long dataSourceType) = 0;
 };
 
-// What the import wizard asks of the program beyond the request's database: the user settings,
-// which data-source clients are installed, symbol names, and the target-group picker. The
-// defaults read the application's settings, keep writes to themselves, know no client and no
-// symbol, and pick groups in the common selection dialog.
-class ImportWizardServices {
+// What the import wizard asks of the program beyond the request's database: the user settings
+// (the settings role), which data-source clients are installed, symbol names, and the target-group
+// picker. The defaults keep no settings, know no client and no symbol, and pick groups in the
+// common selection dialog.
+class ImportWizardServices : public virtual foundation::SettingsService {
 public:
-    virtual ~ImportWizardServices() = default;
-    virtual std::string GetUserSetting(const std::string& key, const std::string& defaultValue);
-    virtual void SetUserSetting(const std::string& key, const std::string& value);
+    ~ImportWizardServices() override = default;
     virtual bool IsDataSourceInstalled(long sourceType)
     {
         (void)sourceType;

@@ -3,13 +3,12 @@
 #include "database/common/FieldTypes.h"
 #include "database/common/UserSettingKeys.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBFieldsTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/text/StringHelpers.h"
 #include "import/request/ImportRequest.h"
 #include "import/tree/ImportDataTreeNode.h"
-#include "platform/SqliteConnection.h"
-#include "platform/SqliteStatement.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -124,22 +123,21 @@ bool CImportStartPage::CheckOverwriteOfRawFields()
             if (seriesId <= 0)
                 continue;
             foundation::Guarded([&] {
-                auto statement = database->Connection()->Prepare(
-                    "SELECT \"Field ID\", \"Name\", \"Type\", \"Origin Flags\" FROM \"Fields\" WHERE \"Data ID\" = ? "
-                    "AND (\"Pending Update Type\" IS NULL OR \"Pending Update Type\" <> ?)");
-                statement->BindDouble(1, static_cast<double>(seriesId));
-                statement->BindDouble(2, static_cast<double>(kPendingDelete));
-                while (statement->Step()) {
-                    const auto origin = static_cast<long long>(statement->ColumnDouble(3));
-                    const auto type = static_cast<int>(statement->ColumnDouble(2));
-                    const std::string name(statement->ColumnText(1));
-                    if ((origin & kOriginRawData) == 0 || type == kFieldTypeMarker ||
+                CUDBFieldsSet set(database);
+                set.m_filter = std::string(CUDBFieldsTable::kDataID) + " = ? AND (" +
+                               CUDBFieldsTable::kPendingUpdateType + " IS NULL OR " +
+                               CUDBFieldsTable::kPendingUpdateType + " <> ?)";
+                set.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(seriesId)),
+                                      foundation::DbValue(static_cast<std::int32_t>(kPendingDelete))};
+                set.Open(kScan);
+                for (; !set.IsEOF(); set.MoveNext()) {
+                    const std::string& name = set.m_name;
+                    if ((set.m_originFlags & kOriginRawData) == 0 || set.m_type == kFieldTypeMarker ||
                         std::find(kStandardFields.begin(), kStandardFields.end(), name) != kStandardFields.end())
                         continue;
                     ++counted;
                     if (counted <= kListedFields)
-                        list += "\n\t" + database->GetQualifiedFieldName(static_cast<long>(statement->ColumnDouble(0)),
-                                                                         false, true);
+                        list += "\n\t" + database->GetQualifiedFieldName(set.m_fieldID, false, true);
                     else if (counted == kListedFields + 1)
                         list += "...";
                 }
@@ -163,8 +161,7 @@ bool CImportStartPage::OnWizardFinish()
     if (request && request->CheckDataSourceUpdates())
         request->SetUpdateNeeded(m_externalDownloader->isChecked());
     if (request && request->GetWizardChoice() == CImportSheet::kKindUpdate)
-        Services().SetUserSetting(UserSettingKeys::kImportUpdateFlags.key,
-                                  std::to_string(ImportSheet()->UpdateFlags()));
+        Services().SetSetting(UserSettingKeys::kImportUpdateFlags.key, std::to_string(ImportSheet()->UpdateFlags()));
     return true;
 }
 

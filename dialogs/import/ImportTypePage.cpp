@@ -292,7 +292,7 @@ CImportUpdateDialog::CImportUpdateDialog(CImportTypePage* typePage) : QDialog(ty
     m_keep->setChecked(keep);
     if (count == 0) {
         const std::string stored =
-            m_typePage->Services().GetUserSetting(CImportSheet::kOverwriteKey, std::to_string(kDefaultOverwrite));
+            m_typePage->Services().GetSetting(CImportSheet::kOverwriteKey, std::to_string(kDefaultOverwrite));
         long value = 0;
         std::from_chars(stored.data(), stored.data() + stored.size(), value);
         count = value == 0 ? kDefaultOverwrite : value;
@@ -313,7 +313,7 @@ void CImportUpdateDialog::accept()
     long count = 0;
     if (m_overwrite->isChecked() && m_bars->currentIndex() >= 0) {
         count = static_cast<long>(m_bars->currentData().toLongLong());
-        m_typePage->Services().SetUserSetting(CImportSheet::kOverwriteKey, std::to_string(count));
+        m_typePage->Services().SetSetting(CImportSheet::kOverwriteKey, std::to_string(count));
     }
     m_typePage->SetUpdateOptions(m_include->isChecked(), count, m_keep->isChecked());
     QDialog::accept();

@@ -1,5 +1,6 @@
 #include "dialogs/optimisation/GeneticSettingsDialog.h"
 
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldGeneticTable.h"
 #include "dialogs/common/DialogServices.h"
@@ -9,7 +10,6 @@
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/text/StringHelpers.h"
-#include "processing/PortfolioHold.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -64,7 +64,7 @@ const char* purposeText(short type)
 CGeneticSettingsDialog::CGeneticSettingsDialog(short type, CFieldEdit* edit, const OptimisationContext& context,
                                                QWidget* parent, bool restoreOnOpen)
     : QDialog(parent), m_type(type), m_edit(edit), m_context(context),
-      m_hold(std::make_unique<processing::PortfolioHold>(context.pool, context.given, kTag)),
+      m_hold(std::make_unique<database::PortfolioHold>(context.pool, context.given, kTag)),
       m_restoreOnOpen(restoreOnOpen)
 {
     setWindowTitle("Modify Genetic Algorithm Settings");
@@ -403,7 +403,7 @@ bool CGeneticSettingsDialog::ResetToDefaults()
 
 void CGeneticSettingsDialog::OnAdjustSeed()
 {
-    CSeedDialog seed(this);
+    CSeedDialog seed(m_context.dialogs, this);
     seed.m_seed = m_seed;
     seed.m_readOnly = IsLocked();
     if (seed.exec() == QDialog::Accepted)

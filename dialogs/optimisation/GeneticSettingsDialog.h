@@ -15,9 +15,9 @@ class QComboBox;
 class QGroupBox;
 class QPushButton;
 
-namespace processing {
+namespace database {
 class PortfolioHold;
-} // namespace processing
+} // namespace database
 
 namespace dialogs {
 
@@ -96,7 +96,7 @@ private:
     short m_type;
     CFieldEdit* m_edit;
     OptimisationContext m_context;
-    std::unique_ptr<processing::PortfolioHold> m_hold;
+    std::unique_ptr<database::PortfolioHold> m_hold;
     std::int32_t m_seed = 1;
     CUDBFieldGeneticData m_snapshot;
     bool m_restoreOnOpen;

@@ -1,10 +1,10 @@
 #include "dialogs/optimisation/OptimizationDefaultRangeDialog.h"
 
+#include "database/pool/PortfolioHold.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/widgets/NumberEntry.h"
 #include "foundation/Guarded.h"
 #include "foundation/text/StringHelpers.h"
-#include "processing/PortfolioHold.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -74,7 +74,7 @@ std::vector<std::string> DataSetOrderTexts(bool crossValidation, bool testing)
 COptimizationDefaultRangeDialog::COptimizationDefaultRangeDialog(std::int32_t mode, const OptimisationContext& context,
                                                                  QWidget* parent)
     : QDialog(parent), CDateRangeHandler(kDateRangePresetMode), m_mode(mode), m_context(context),
-      m_hold(std::make_unique<processing::PortfolioHold>(context.pool, context.given, kTag))
+      m_hold(std::make_unique<database::PortfolioHold>(context.pool, context.given, kTag))
 {
     setWindowTitle("Modify Default Range");
     SetDialogServices(context.dialogs);

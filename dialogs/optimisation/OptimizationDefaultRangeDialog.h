@@ -16,9 +16,9 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace processing {
+namespace database {
 class PortfolioHold;
-} // namespace processing
+} // namespace database
 
 namespace dialogs {
 
@@ -81,7 +81,7 @@ private:
 
     std::int32_t m_mode;
     OptimisationContext m_context;
-    std::unique_ptr<processing::PortfolioHold> m_hold;
+    std::unique_ptr<database::PortfolioHold> m_hold;
     std::vector<CDefaultRangeForPeriodicity> m_list;
     foundation::PeriodicityCode m_code = foundation::kPeriodDaily;
     database::DefaultOptimizationRange m_shown;

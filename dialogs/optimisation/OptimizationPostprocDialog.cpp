@@ -1,12 +1,12 @@
 #include "dialogs/optimisation/OptimizationPostprocDialog.h"
 
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/optimisation/GeneticSettingsDialog.h"
 #include "dialogs/optimisation/OptimisationContext.h"
 #include "dialogs/optimisation/StoredGeneticRows.h"
 #include "fieldmodel/edit/FieldEdit.h"
-#include "processing/PortfolioHold.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,7 +31,7 @@ constexpr short kType = CGeneticSettingsDialog::kTypePostprocessing;
 COptimizationPostprocDialog::COptimizationPostprocDialog(CFieldEdit* edit, const OptimisationContext& context,
                                                          QWidget* parent)
     : QDialog(parent), m_runDialog([](QDialog& dialog) { return dialog.exec(); }), m_edit(edit), m_context(context),
-      m_hold(std::make_unique<processing::PortfolioHold>(context.pool, context.given, kTag))
+      m_hold(std::make_unique<database::PortfolioHold>(context.pool, context.given, kTag))
 {
     setWindowTitle("Postprocessing Optimization Settings");
     Controls& c = m_controls;

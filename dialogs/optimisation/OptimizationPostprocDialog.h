@@ -13,9 +13,9 @@ class QCheckBox;
 class QComboBox;
 class QPushButton;
 
-namespace processing {
+namespace database {
 class PortfolioHold;
-} // namespace processing
+} // namespace database
 
 namespace dialogs {
 
@@ -59,7 +59,7 @@ private:
 
     CFieldEdit* m_edit;
     OptimisationContext m_context;
-    std::unique_ptr<processing::PortfolioHold> m_hold;
+    std::unique_ptr<database::PortfolioHold> m_hold;
     bool m_restoreGeneticPending = false;
     bool m_settingsChanged = false;
     bool m_initialized = false;

@@ -1,5 +1,6 @@
 #include "dialogs/optimisation/OptimizationRangeDialog.h"
 
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/widgets/NumberEntry.h"
@@ -7,7 +8,6 @@
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/Guarded.h"
 #include "foundation/text/StringHelpers.h"
-#include "processing/PortfolioHold.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -121,7 +121,7 @@ void COptimizationRangeDialog::showEvent(QShowEvent* event)
 void COptimizationRangeDialog::Initialize()
 {
     m_initialized = true;
-    processing::PortfolioHold db(m_context.pool, m_context.given, kTag);
+    database::PortfolioHold db(m_context.pool, m_context.given, kTag);
     const DateTime first = m_edit.GetFirstCommonInputDate(db.get());
     const DateTime last = m_edit.GetDataLastDate(db.get());
     const DateTime start = m_edit.m_optimizationStart;

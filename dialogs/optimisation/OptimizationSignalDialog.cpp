@@ -1,5 +1,6 @@
 #include "dialogs/optimisation/OptimizationSignalDialog.h"
 
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/DefaultOptimizationRanges.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/DialogServices.h"
@@ -10,7 +11,6 @@
 #include "dialogs/optimisation/StoredGeneticRows.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/Guarded.h"
-#include "processing/PortfolioHold.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -41,7 +41,7 @@ COptimizationSignalDialog::COptimizationSignalDialog(CFieldEdit* edit, const Opt
                                                      QWidget* parent)
     : QDialog(parent), CDateRangeHandler(kDateRangePresetMode),
       m_runDialog([](QDialog& dialog) { return dialog.exec(); }), m_edit(edit), m_context(context),
-      m_hold(std::make_unique<processing::PortfolioHold>(context.pool, context.given, kTag))
+      m_hold(std::make_unique<database::PortfolioHold>(context.pool, context.given, kTag))
 {
     setWindowTitle("Signal Optimization Settings");
     SetDialogServices(context.dialogs);

@@ -17,9 +17,9 @@ class QComboBox;
 class QGroupBox;
 class QPushButton;
 
-namespace processing {
+namespace database {
 class PortfolioHold;
-} // namespace processing
+} // namespace database
 
 namespace dialogs {
 
@@ -86,7 +86,7 @@ private:
 
     CFieldEdit* m_edit;
     OptimisationContext m_context;
-    std::unique_ptr<processing::PortfolioHold> m_hold;
+    std::unique_ptr<database::PortfolioHold> m_hold;
     bool m_restoreGeneticPending = false;
     // The style had nothing to optimise when "Trading Style Settings" was ticked: OK turns on the
     // optimisation of the position types (Cancel leaves the style alone).

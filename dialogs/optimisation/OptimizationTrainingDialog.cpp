@@ -2,6 +2,7 @@
 
 #include "database/functiondb/MDBDatabase.h"
 #include "database/pool/DatabaseManager.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/checktree/CheckTreeDialogs.h"
@@ -10,7 +11,6 @@
 #include "dialogs/optimisation/OptimisationContext.h"
 #include "dialogs/optimisation/StoredGeneticRows.h"
 #include "fieldmodel/edit/FieldEdit.h"
-#include "processing/PortfolioHold.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -42,7 +42,7 @@ enum RatioItem { kRatioItemMaintain = 0, kRatioItemPenalise = 1, kRatioItemNone 
 COptimizationTrainingDialog::COptimizationTrainingDialog(CFieldEdit* edit, const OptimisationContext& context,
                                                          QWidget* parent)
     : QDialog(parent), m_runDialog([](QDialog& dialog) { return dialog.exec(); }), m_edit(edit), m_context(context),
-      m_hold(std::make_unique<processing::PortfolioHold>(context.pool, context.given, kTag))
+      m_hold(std::make_unique<database::PortfolioHold>(context.pool, context.given, kTag))
 {
     setWindowTitle("Training Optimization Settings");
     Controls& c = m_controls;

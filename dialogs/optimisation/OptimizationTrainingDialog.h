@@ -15,9 +15,9 @@ class QCheckBox;
 class QComboBox;
 class QPushButton;
 
-namespace processing {
+namespace database {
 class PortfolioHold;
-} // namespace processing
+} // namespace database
 
 namespace dialogs {
 
@@ -88,7 +88,7 @@ private:
 
     CFieldEdit* m_edit;
     OptimisationContext m_context;
-    std::unique_ptr<processing::PortfolioHold> m_hold;
+    std::unique_ptr<database::PortfolioHold> m_hold;
     bool m_restoreGeneticPending = false;
     CTopologyTreeNode::TopologySet m_topologies{};
     bool m_initialized = false;

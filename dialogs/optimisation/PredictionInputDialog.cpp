@@ -1,12 +1,12 @@
 #include "dialogs/optimisation/PredictionInputDialog.h"
 
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/widgets/NumberEntry.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/Guarded.h"
 #include "foundation/text/StringHelpers.h"
-#include "processing/PortfolioHold.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -142,7 +142,7 @@ void CPredictionInputDialog::Initialize()
         return;
     const CFieldInputEdit& first = *inputs[static_cast<std::size_t>(m_inputs.front())];
 
-    processing::PortfolioHold db(m_context.pool, m_context.given, kTag);
+    database::PortfolioHold db(m_context.pool, m_context.given, kTag);
     if (db) {
         long dataId = m_edit.m_dataID;
         long groupId = m_edit.m_groupID;

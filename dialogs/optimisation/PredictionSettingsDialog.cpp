@@ -1,13 +1,13 @@
 #include "dialogs/optimisation/PredictionSettingsDialog.h"
 
 #include "database/common/UDBSettingsKeys.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/optimisation/OptimizationTrainingDialog.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/text/StringHelpers.h"
-#include "processing/PortfolioHold.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,7 +38,7 @@ int intOf(const NumberEntry* edit)
 CPredictionSettingsDialog::CPredictionSettingsDialog(CFieldEdit* edit, const OptimisationContext& context,
                                                      QWidget* parent)
     : QDialog(parent), m_runDialog([](QDialog& dialog) { return dialog.exec(); }), m_edit(edit), m_context(context),
-      m_hold(std::make_unique<processing::PortfolioHold>(context.pool, context.given, kTag))
+      m_hold(std::make_unique<database::PortfolioHold>(context.pool, context.given, kTag))
 {
     setWindowTitle("Modify Training Settings");
     if (m_edit) {

@@ -14,9 +14,9 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 
-namespace processing {
+namespace database {
 class PortfolioHold;
-} // namespace processing
+} // namespace database
 
 namespace dialogs {
 
@@ -77,7 +77,7 @@ private:
 
     CFieldEdit* m_edit;
     OptimisationContext m_context;
-    std::unique_ptr<processing::PortfolioHold> m_hold;
+    std::unique_ptr<database::PortfolioHold> m_hold;
     int m_set = kDefaultsNoOptimization;
     bool m_initialized = false;
     Controls m_controls;

@@ -26,7 +26,8 @@ QString seedText(std::int32_t seed)
 
 } // namespace
 
-CSeedDialog::CSeedDialog(QWidget* parent) : QDialog(parent), m_drawSeed([] { return foundation::FreshRandomSeed(); })
+CSeedDialog::CSeedDialog(DialogServices* dialogs, QWidget* parent)
+    : QDialog(parent), m_drawSeed([] { return foundation::FreshRandomSeed(); }), m_dialogs(dialogs)
 {
     setWindowTitle("Adjust Random Number Seed");
     auto* group = new QGroupBox("Set the random number seed for this operation.", this);
@@ -88,8 +89,7 @@ void CSeedDialog::accept()
 {
     if (!m_initialized)
         Initialize();
-    // The dialog has no boxes of its own: a refused seed keeps it open with the focus on it.
-    if (!CheckNumberEntries(this, nullptr, windowTitle().toStdString()))
+    if (!CheckNumberEntries(this, m_dialogs, windowTitle().toStdString()))
         return;
     m_seed = m_controls.random->isChecked() ? foundation::kRandomSeedEveryRun
                                             : static_cast<int>(m_controls.seed->ValueOr(0));

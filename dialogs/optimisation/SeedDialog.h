@@ -11,6 +11,7 @@ class QPushButton;
 
 namespace dialogs {
 
+class DialogServices;
 class NumberEntry;
 
 // "Adjust Random Number Seed": one seed of an optimisation or a network, or a new random seed on
@@ -18,7 +19,8 @@ class NumberEntry;
 // the dialog is shown and reads the seed after OK.
 class CSeedDialog : public QDialog {
 public:
-    explicit CSeedDialog(QWidget* parent = nullptr);
+    // dialogs: where a refused seed is named (borrowed; none: the focus alone shows it).
+    explicit CSeedDialog(DialogServices* dialogs, QWidget* parent = nullptr);
 
     std::int32_t m_seed = 0;
     bool m_readOnly = false;
@@ -43,6 +45,7 @@ protected:
 private:
     void Initialize();
 
+    DialogServices* m_dialogs;
     Controls m_controls;
     bool m_initialized = false;
 };

@@ -1,6 +1,7 @@
 #include "dialogs/trading/TradePropertiesDialog.h"
 
 #include "database/common/MarketType.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "database/portfolio/tables/UDBTradingStylesTable.h"
@@ -13,7 +14,6 @@
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/text/StringHelpers.h"
-#include "processing/PortfolioHold.h"
 
 #include <array>
 
@@ -31,7 +31,7 @@ CTradePropertiesDialog::CTradePropertiesDialog(const TradingContext& context, QW
 {
     SetDialogServices(m_context.dialogs);
     m_style->m_tradingStyleId = static_cast<std::int32_t>(styleId);
-    m_hold = std::make_unique<processing::PortfolioHold>(m_context.pool, m_context.given, kOwnerTag);
+    m_hold = std::make_unique<database::PortfolioHold>(m_context.pool, m_context.given, kOwnerTag);
     bool loaded = false;
     if (CUDBDatabase* db = GetDatabase(); db && styleId != 0)
         foundation::Guarded([&] { loaded = db->LoadTradingStyle(*m_style, 0, 0, true); });
@@ -49,7 +49,7 @@ CTradePropertiesDialog::CTradePropertiesDialog(const TradingContext& context, QW
       m_style(std::make_unique<CUDBTradingStyleData>()), m_noteShown(noteNotNeeded)
 {
     SetDialogServices(m_context.dialogs);
-    m_hold = std::make_unique<processing::PortfolioHold>(m_context.pool, m_context.given, kOwnerTag);
+    m_hold = std::make_unique<database::PortfolioHold>(m_context.pool, m_context.given, kOwnerTag);
     if (m_callerStyle)
         m_style->Assign(*m_callerStyle, false);
     Build(!(m_style->m_flags & kAnalysisStyle));

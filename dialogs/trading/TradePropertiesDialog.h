@@ -9,9 +9,9 @@
 class CUDBDatabase;
 class CUDBTradingStyleData;
 
-namespace processing {
+namespace database {
 class PortfolioHold;
-} // namespace processing
+} // namespace database
 
 namespace dialogs {
 
@@ -73,7 +73,7 @@ private:
     std::unique_ptr<CUDBTradingStyleData> m_style; // the working record
     bool m_changed = false;
     bool m_noteShown = false; // the optimisation note need not or need no longer be shown
-    std::unique_ptr<processing::PortfolioHold> m_hold;
+    std::unique_ptr<database::PortfolioHold> m_hold;
 };
 
 } // namespace dialogs

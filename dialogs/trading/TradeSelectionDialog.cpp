@@ -3,6 +3,7 @@
 
 #include "database/common/MarketType.h"
 #include "database/common/UDBSettingsKeys.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
@@ -15,7 +16,6 @@
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/text/StringHelpers.h"
-#include "processing/PortfolioHold.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -100,7 +100,7 @@ CTradeSelectionDialog::CTradeSelectionDialog(const TradingContext& context, QWid
     : QDialog(parent), m_context(context), m_marketType(marketType), m_selectId(selectId)
 {
     setWindowTitle("Define Trading Styles");
-    m_hold = std::make_unique<processing::PortfolioHold>(m_context.pool, m_context.given, kOwnerTag);
+    m_hold = std::make_unique<database::PortfolioHold>(m_context.pool, m_context.given, kOwnerTag);
 
     auto* layout = new QVBoxLayout(this);
     auto* intro = new QLabel("This panel allows you to create and modify trading styles to use when analyzing and "

@@ -10,9 +10,9 @@ class QComboBox;
 class QListWidget;
 class QPushButton;
 
-namespace processing {
+namespace database {
 class PortfolioHold;
-} // namespace processing
+} // namespace database
 
 namespace dialogs {
 
@@ -55,7 +55,7 @@ private:
     void Initialise();
 
     TradingContext m_context;
-    std::unique_ptr<processing::PortfolioHold> m_hold;
+    std::unique_ptr<database::PortfolioHold> m_hold;
     short m_marketType = 0;
     long m_defaultId = 0;
     long m_selectId = 0;

@@ -14,9 +14,6 @@ using foundation::kMissingValue;
 
 namespace {
 
-// No window or lead can be longer than the definition's 16-bit extents allow.
-constexpr double kMaxExtentParameter = 32767.0;
-
 bool IsRuleLevel(short kind)
 {
     return kind == engine::kDefinitionRuleSet || kind == engine::kDefinitionRule;
@@ -86,7 +83,7 @@ int CFunctionStep::ReadParameter(const CNumericVector& setup, int position, bool
     if (IsMissing(value))
         value = 0.0;
     value = std::trunc(value);
-    ok = std::fabs(value) <= kMaxExtentParameter; // false for NaN too
+    ok = std::fabs(value) <= engine::kMaxExtentParameter; // false for NaN too
     return ok ? static_cast<int>(value) : 0;
 }
 

@@ -1524,35 +1524,38 @@ PrimitiveExtentRule GetPrimitiveExtentRule(int id)
     case 10:
     case 22:
     case 23:
-    case 39:
     case 42:
     case 43:
     case 64:
-        return {2, R::kLag, false};
+        return {2, R::kLag, false, 1};
+    case 39: // 0 bars ago is the current bar
+        return {2, R::kLag, false, 0};
     case 45:
     case 62:
-        return {2, R::kLagLessOne, false};
+        return {2, R::kLagLessOne, false, 1};
     case 55:
     case 98:
-        return {1, R::kLag, true};
+        return {1, R::kLag, true, 1};
+    // The variable forms' parameter is the largest window, which must hold the window of 1 bar.
     case 72:
     case 73:
     case 74:
-    case 75:
     case 77:
     case 78:
     case 82:
-        return {3, R::kLag, false};
+        return {3, R::kLag, false, 1};
+    case 75:
+        return {3, R::kLag, false, 0};
     case 79:
     case 81:
-        return {3, R::kLagLessOne, false};
+        return {3, R::kLagLessOne, false, 1};
     case 80:
     case 99:
-        return {2, R::kLag, true};
+        return {2, R::kLag, true, 1};
     case 66:
-        return {2, R::kLead, false};
+        return {2, R::kLead, false, 0};
     case 76:
-        return {3, R::kLead, false};
+        return {3, R::kLead, false, 0};
     default:
         return {};
     }

@@ -135,6 +135,9 @@ void EnableWideBlockSums(bool enabled);
 // The table's name of a primitive ID; "" outside 0 to 101.
 const char* PrimitiveName(int id);
 
+// The largest window or lead a parameter may give: a formula's lag and lead are 16-bit counts.
+inline constexpr int kMaxExtentParameter = 32767;
+
 // How a primitive's parameter sets the extents of the step that calls it: the input position
 // that holds the window or the lead (0: none), what it sets, and whether the primitive reads the
 // formula's own earlier outputs that far back.
@@ -143,6 +146,9 @@ struct PrimitiveExtentRule {
     int position = 0;
     Effect effect = kNone;
     bool ownOutput = false;
+    // The smallest parameter the primitive computes anything with: below it a window holds no bar
+    // and the primitive gives a constant 0 or the missing value on every bar.
+    int minimum = 0;
 };
 PrimitiveExtentRule GetPrimitiveExtentRule(int id);
 

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -104,6 +105,61 @@ public:
         return nullptr;
     }
 
+    // A list built from other columns of the same plan and size that nobody but this memo holds
+    // any more, taken out of it for the caller to bring up to date, with the bars whose inputs
+    // differ from those of source (a bar reads its row and, looking ahead, the next): after a
+    // write of a few bars the list is mended instead of built again. Null when there is none,
+    // or when too many bars differ for mending to pay.
+    SharedTradingValues TakeEarlier(const Source& source, std::vector<std::size_t>& changed)
+    {
+        changed.clear();
+        Entry earlier;
+        {
+            const std::lock_guard lock(m_mutex);
+            auto best = m_entries.end();
+            for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+                const SharedSeriesColumns& held = it->source.columns;
+                if (it->values.use_count() == 1 && held.rows == source.columns.rows &&
+                    held.values.size() == source.columns.values.size() && it->source.plan == source.plan &&
+                    (best == m_entries.end() || it->lastUse > best->lastUse))
+                    best = it;
+            }
+            if (best == m_entries.end())
+                return nullptr;
+            earlier = std::move(*best);
+            m_entries.erase(best);
+        }
+        const std::size_t rows = source.columns.rows;
+        const std::size_t most = rows / kMendDivisor + 1;
+        auto compare = [&](const double* was, const double* now) {
+            if (was == now)
+                return true;
+            for (std::size_t block = 0; block < rows; block += kCompareBlock) {
+                const std::size_t end = std::min(rows, block + kCompareBlock);
+                if (std::memcmp(was + block, now + block, (end - block) * sizeof(double)) == 0)
+                    continue;
+                for (std::size_t row = block; row < end; ++row)
+                    if (std::memcmp(was + row, now + row, sizeof(double)) != 0) {
+                        if (row > 0)
+                            changed.push_back(row - 1);
+                        changed.push_back(row);
+                    }
+                if (changed.size() > 2 * most)
+                    return false;
+            }
+            return true;
+        };
+        const SharedSeriesColumns& was = earlier.source.columns;
+        bool few = compare(was.Dates(), source.columns.Dates());
+        for (std::size_t c = 0; few && c < was.values.size(); ++c)
+            few = compare(was.Values(c), source.columns.Values(c));
+        std::sort(changed.begin(), changed.end());
+        changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+        if (!few || changed.size() > most)
+            return nullptr;
+        return earlier.values;
+    }
+
     void Store(Source source, SharedTradingValues values)
     {
         const std::size_t bytes = values->size() * sizeof(CSignalAnalysisTradingValues);
@@ -125,6 +181,10 @@ public:
 
 private:
     static constexpr std::size_t kMemoBytes = std::size_t{96} << 20;
+    // Above one bar in this many changed, a list is built again rather than mended.
+    static constexpr std::size_t kMendDivisor = 8;
+    // Rows compared at once while looking for the bars that changed.
+    static constexpr std::size_t kCompareBlock = 512;
 
     struct Entry {
         Source source;
@@ -223,7 +283,6 @@ int loadTradingValues(CUDBDatabase& database, long dataId, const CUDBTradingStyl
         if ((shared = TradingValuesMemo::Instance().Find(source)))
             return kProcessDone;
 
-        auto values = std::make_shared<CSignalAnalysisTradingValuesList>();
         const std::size_t count = read.Rows();
         std::vector<const double*> cells(names.size());
         for (std::size_t c = 0; c < names.size(); ++c)
@@ -246,9 +305,7 @@ int loadTradingValues(CUDBDatabase& database, long dataId, const CUDBTradingStyl
             }
             return sum / static_cast<double>(list.size());
         };
-        // Each bar built in registers and written once (no zero-filled list written over).
-        values->reserve(count);
-        for (std::size_t bar = 0; bar < count; ++bar) {
+        auto barAt = [&](std::size_t bar) {
             CSignalAnalysisTradingValues v;
             v.m_barNumber = static_cast<std::int32_t>(bar + 1);
             v.m_date = DateTime(dates[bar]);
@@ -264,8 +321,25 @@ int loadTradingValues(CUDBDatabase& database, long dataId, const CUDBTradingStyl
             v.m_tradingHigh = prices[kTradingHigh];
             v.m_tradingLow = prices[kTradingLow];
             v.m_tradingOpen = prices[kTradingOpen];
-            values->push_back(v);
+            return v;
+        };
+        std::vector<std::size_t> changed;
+        if (SharedTradingValues earlier =
+                read.cached ? TradingValuesMemo::Instance().TakeEarlier(source, changed) : nullptr) {
+            // Only this thread holds the list now (the memo gave up its own hold), and it was made
+            // mutable: mend it in place.
+            auto& mended = const_cast<CSignalAnalysisTradingValuesList&>(*earlier);
+            for (const std::size_t bar : changed)
+                mended[bar] = barAt(bar);
+            shared = std::move(earlier);
+            TradingValuesMemo::Instance().Store(std::move(source), shared);
+            return kProcessDone;
         }
+        // Each bar built in registers and written once (no zero-filled list written over).
+        auto values = std::make_shared<CSignalAnalysisTradingValuesList>();
+        values->reserve(count);
+        for (std::size_t bar = 0; bar < count; ++bar)
+            values->push_back(barAt(bar));
         shared = values;
         if (read.cached)
             TradingValuesMemo::Instance().Store(std::move(source), shared);

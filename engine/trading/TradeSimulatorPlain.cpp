@@ -90,6 +90,10 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
     const double reentryLevel = reentryThreshold(style.GetReentryMode());
     const bool winLoss = (required & kStatWinLoss) != 0;
     const bool longShort = (required & kStatLongShort) != 0;
+    // GetLimitPrice, decided once: with a percentage offset (the stock form) both limits share one
+    // distance, worked out as OffsetPrice works it out; other offsets go through the style.
+    const bool limitPercent =
+        limits && style.m_limit != 0.0 && isSet(style.m_limit) && !(style.m_flags & kOffsetsInPoints);
     // GetStopLossPrice and GetStopProfitPrice, decided once: an offset, or the price itself.
     const bool lossOffset = stopLoss && style.m_stop != 0.0;
     const bool profitOffset = profitStop && style.m_stopProfit != 0.0;
@@ -525,7 +529,17 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
         const double exitPrice = bar.m_tradingValue;
         const double basis = bar.m_limitBasis;
         double order = exitPrice;
-        if (limits) {
+        if (limitPercent) {
+            double buyLimit = kMissingValue, sellLimit = kMissingValue;
+            if (isSet(basis) && !(basis <= 0.0)) {
+                const double distance = std::fabs(basis) * style.m_limit * 0.01;
+                buyLimit = basis - distance;
+                sellLimit = basis + distance;
+                buyLimit = buyLimit < 0.0 ? 0.0 : buyLimit;
+                sellLimit = sellLimit < 0.0 ? 0.0 : sellLimit;
+            }
+            order = signal >= kEntrySignalLevel ? buyLimit : sellLimit;
+        } else if (limits) {
             const double buyLimit = style.GetLimitPrice(basis, true);
             const double sellLimit = style.GetLimitPrice(basis, false);
             order = signal >= kEntrySignalLevel ? buyLimit : sellLimit;

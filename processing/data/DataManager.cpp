@@ -2,9 +2,9 @@
 
 #include "database/common/FieldTypes.h"
 #include "database/common/IDList.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/Guarded.h"
-#include "processing/PortfolioHold.h"
 #include "processing/ThreadPriority.h"
 #include "processing/data/DataManagerHost.h"
 #include "processing/messages/MessageManager.h"
@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <thread>
 
+using database::PortfolioHold;
 using processing::GlobalLockHold;
-using processing::PortfolioHold;
 
 namespace {
 

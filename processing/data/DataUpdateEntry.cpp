@@ -1,11 +1,11 @@
 #include "processing/data/DataUpdateEntry.h"
 
 #include "database/common/FieldTypes.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "foundation/dao/DaoException.h"
-#include "processing/PortfolioHold.h"
 #include "processing/data/DataManager.h"
 #include "processing/data/DataManagerHost.h"
 
@@ -30,7 +30,7 @@ bool CDataUpdateEntry::AddField(long fieldId)
 bool CDataUpdateEntry::Apply(CDataManager& manager, bool seriesDeleted, bool& changed, std::vector<long>* failedFields)
 {
     changed = false;
-    processing::PortfolioHold hold(manager.Pool(), nullptr, "DUE:P");
+    database::PortfolioHold hold(manager.Pool(), nullptr, "DUE:P");
     if (!hold) {
         if (failedFields)
             *failedFields = m_fieldIds;

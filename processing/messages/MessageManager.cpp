@@ -1,11 +1,11 @@
 #include "processing/messages/MessageManager.h"
 
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBMessagesTable.h"
 #include "foundation/AppServices.h"
 #include "foundation/dao/DaoException.h"
 #include "processing/MainThreadDispatcher.h"
-#include "processing/PortfolioHold.h"
 #include "processing/messages/MessageListView.h"
 #include "processing/messages/MessageSoundPlayer.h"
 #include "processing/services/GlobalLockSet.h"
@@ -13,11 +13,11 @@
 #include <algorithm>
 #include <cmath>
 
+using database::PortfolioHold;
 using processing::kDisplayBoth;
 using processing::kDisplayCombo;
 using processing::kDisplayGrid;
 using processing::MessageRow;
-using processing::PortfolioHold;
 
 namespace {
 

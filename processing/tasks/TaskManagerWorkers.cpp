@@ -10,6 +10,7 @@
 #include "foundation/Guarded.h"
 #include "processing/tasks/TaskHost.h"
 #include "processing/tasks/TaskWorker.h"
+#include "platform/WaitTally.h"
 
 #include <algorithm>
 #include <chrono>
@@ -99,11 +100,13 @@ InputState lookUpInput(CUDBDatabase& database, long input, std::vector<std::pair
         if (id == input)
             return state;
     InputState state;
-    state.definitionField =
-        foundation::GuardedOr(0L, [&] { return database.GetDefinitionFieldId(input, true, false); });
-    if (state.definitionField != 0)
-        state.pending = foundation::GuardedOr(
-            false, [&] { return database.IsFieldPendingProcessing(state.definitionField, true, true); });
+    if (!database.LookUpInputProcessing(input, state.definitionField, state.pending)) {
+        state.definitionField =
+            foundation::GuardedOr(0L, [&] { return database.GetDefinitionFieldId(input, true, false); });
+        if (state.definitionField != 0)
+            state.pending = foundation::GuardedOr(
+                false, [&] { return database.IsFieldPendingProcessing(state.definitionField, true, true); });
+    }
     known.emplace_back(input, state);
     return state;
 }
@@ -289,6 +292,7 @@ void CTaskManager::TaskThreadProc(std::shared_ptr<WorkerLink> link)
     TaskHost* host = link->host;
     if (!task)
         return;
+    platform::NameWaitThread("worker " + std::to_string(link->slot + 1));
     // The slot's connection, kept from its previous task (its page cache still filled).
     std::uint64_t kept = std::exchange(link->keptDatabase, 0);
     int result = engine::kProcessFailed;

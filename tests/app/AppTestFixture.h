@@ -143,6 +143,8 @@ public:
         environment.sounds = std::move(sounds);
         environment.installDirectory =
             installDirectory.empty() ? testsupport::BuildDataDir().string() : installDirectory.string();
+        // The test binaries do not sit in the tree's bin folder: the build's engine libraries.
+        environment.topologyDirectory = (testsupport::BuildDir() / "lib/orvanta/Topology").string();
         // The default work directory lies below the data folder of the user.
         setenv("XDG_DATA_HOME", (dataHome.empty() ? scratch / "data" : dataHome).c_str(), 1);
         m_app = std::make_unique<app::COrvantaApp>(std::move(environment), app::CommandLine::Parse(arguments, false));

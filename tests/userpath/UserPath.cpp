@@ -6,10 +6,20 @@
 #include "app/frame/FrameCommands.h"
 #include "app/frame/PortfolioPane.h"
 #include "app/welcome/WelcomeDialog.h"
+#include "dialogs/common/selection/SelectionTreeCtrl.h"
+#include "dialogs/common/widgets/NumberEntry.h"
+#include "dialogs/fields/NewFieldIntroductionPage.h"
+#include "dialogs/fields/NewFieldSheet.h"
+#include "dialogs/fields/prediction/FieldPredictionInputsPage.h"
+#include "dialogs/fields/prediction/NewFieldPredictionEndPage.h"
+#include "dialogs/fields/prediction/NewFieldPredictionOutputsPage.h"
+#include "dialogs/fields/prediction/NewFieldPredictionTrainingPage.h"
 #include "dialogs/import/ImportFilePage.h"
 #include "dialogs/import/ImportSheet.h"
 #include "dialogs/import/ImportStartPage.h"
 #include "dialogs/import/ImportTypePage.h"
+#include "dialogs/optimisation/OptimizationRangeDialog.h"
+#include "dialogs/optimisation/PredictionSettingsDialog.h"
 #include "import/manager/ImportManager.h"
 #include "processing/ProcessingRuntime.h"
 #include "processing/data/DataManager.h"
@@ -19,8 +29,10 @@
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDateEdit>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
@@ -33,18 +45,22 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <sqlite3.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 #include <thread>
 
 namespace userpath {
 namespace {
 
 constexpr int kPollMs = 10;
+// How long a watch lets a window it found take to become the active one before it answers anyway.
+constexpr std::chrono::milliseconds kActivationWait = std::chrono::seconds(10);
 
 // The watches still waiting: cancelled when a program stops, so that none answers a window of a
 // later test with the closed-over state of an earlier one.
@@ -92,8 +108,9 @@ DialogWatch WatchForWindow(std::function<QWidget*(QWidget*)> match, std::functio
     timer->setInterval(kPollMs);
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
+    auto shown = std::make_shared<QElapsedTimer>();
     QObject::connect(timer, &QTimer::timeout, timer,
-                     [timer, ran, clock, deadline, match = std::move(match), answer = std::move(answer)] {
+                     [timer, ran, clock, shown, deadline, match = std::move(match), answer = std::move(answer)] {
                          QWidget* found = nullptr;
                          if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible())
                              found = match(modal);
@@ -103,6 +120,14 @@ DialogWatch WatchForWindow(std::function<QWidget*(QWidget*)> match, std::functio
                                      break;
                          if (!found && clock->elapsed() < deadline.count())
                              return;
+                         // A window is shown before the window system activates it: until then no
+                         // focus moves inside it, so typed text would never leave its edit.
+                         if (found && !found->isActiveWindow()) {
+                             if (!shown->isValid())
+                                 shown->start();
+                             if (shown->elapsed() < kActivationWait.count())
+                                 return;
+                         }
                          // Once only: the handler may run event loops of its own.
                          timer->stop();
                          timer->deleteLater();
@@ -172,6 +197,15 @@ bool ChooseItem(QComboBox* list, const QString& text)
     list->setCurrentIndex(index);
     emit list->activated(index);
     return true;
+}
+
+QPushButton* ButtonNamed(QWidget& window, const QString& text)
+{
+    const QString wanted = Plain(text);
+    for (QPushButton* button : window.findChildren<QPushButton*>())
+        if (Plain(button->text()) == wanted)
+            return button;
+    return nullptr;
 }
 
 UserProgram::UserProgram() = default;
@@ -329,6 +363,190 @@ long UserProgram::ImportTextSeries(const std::string& ticker, const std::string&
         ADD_FAILURE() << "the import of " << ticker << " made no series; boxes:\n" << shown;
     }
     return id;
+}
+
+namespace {
+
+// Moves the focus on as the Tab key does, so that the control's leave handler runs.
+void Leave(QWidget* control)
+{
+    QTest::keyClick(control, Qt::Key_Tab);
+    if (control->hasFocus()) {
+        // A window that is not active takes no focus from keys: the leave as the toolkit sends it.
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(control, &out);
+    }
+}
+
+// Types the date as the control shows dates, then leaves it.
+void TypeDate(QDateEdit* control, const QDate& date)
+{
+    control->setFocus();
+    QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+    QCoreApplication::sendEvent(control, &in);
+    // Section by section, as the user types over the date that the box shows (a full section
+    // moves on to the next by itself).
+    const bool fullYear = control->displayFormat().contains("yyyy");
+    for (int i = 0; i < control->sectionCount(); ++i) {
+        const QDateTimeEdit::Section section = control->sectionAt(i);
+        QString digits;
+        if (section == QDateTimeEdit::DaySection)
+            digits = QString("%1").arg(date.day(), 2, 10, QChar('0'));
+        else if (section == QDateTimeEdit::MonthSection)
+            digits = QString("%1").arg(date.month(), 2, 10, QChar('0'));
+        else if (section == QDateTimeEdit::YearSection)
+            digits = fullYear ? QString::number(date.year()) : QString("%1").arg(date.year() % 100, 2, 10, QChar('0'));
+        else
+            continue;
+        control->setCurrentSectionIndex(i);
+        control->setSelectedSection(section);
+        QTest::keyClicks(control, digits);
+    }
+    Leave(control);
+    if (control->date() != date)
+        ADD_FAILURE() << "typed " << date.toString(Qt::ISODate).toStdString() << ", the date box shows "
+                      << control->date().toString(Qt::ISODate).toStdString();
+}
+
+// A number typed into the entry and the entry left.
+void TypeNumber(dialogs::NumberEntry* entry, int value)
+{
+    TypeInto(entry->Edit(), QString::number(value));
+    Leave(entry->Edit());
+}
+
+void AnswerTrainingSettings(dialogs::CPredictionSettingsDialog& dialog, const PredictionAnswers& answers)
+{
+    const auto& c = dialog.GetControls();
+    TypeNumber(c.passes, answers.passes);
+    if (answers.epochs > 0)
+        TypeNumber(c.epochs, answers.epochs);
+    if (answers.epochsWithoutImprovement > 0)
+        TypeNumber(c.improvementEpochs, answers.epochsWithoutImprovement);
+    if (!Click(ButtonNamed(dialog, "OK")))
+        dialog.reject();
+}
+
+void AnswerRange(dialogs::COptimizationRangeDialog& dialog, const PredictionAnswers::Range& range)
+{
+    const auto& dates = dialog.GetControls();
+    TypeDate(dates.startDate, range.start);
+    TypeDate(dates.endDate, range.end);
+    const auto& division = dialog.GetWidgets();
+    for (auto [check, entry, percent] : {std::tuple{division.crossValCheck, division.crossVal, range.crossValidationPercent},
+                                         std::tuple{division.testingCheck, division.testing, range.testingPercent}}) {
+        if (percent > 0 && !check->isChecked())
+            Click(check);
+        else if (percent == 0 && check->isChecked())
+            Click(check);
+        if (percent > 0)
+            TypeNumber(entry, percent);
+    }
+    if (!Click(ButtonNamed(dialog, "Done")))
+        dialog.reject();
+}
+
+// The options page: the training mode, then the settings and the range dialogs as asked.
+bool AnswerOptions(dialogs::CNewFieldPredictionTrainingPage& page, const PredictionAnswers& answers)
+{
+    const auto& c = page.PageControls();
+    if (!Click(c.modes[static_cast<int>(answers.training)]))
+        return false;
+    if (answers.passes > 0) {
+        const DialogWatch settings = WatchForWindow(
+            [](QWidget* w) -> QWidget* { return dynamic_cast<dialogs::CPredictionSettingsDialog*>(w); },
+            [&](QWidget& w) { AnswerTrainingSettings(dynamic_cast<dialogs::CPredictionSettingsDialog&>(w), answers); });
+        if (!Click(c.trainingSettings) || !settings.Ran()) {
+            ADD_FAILURE() << "Training Settings opened no dialog";
+            return false;
+        }
+    }
+    if (answers.range) {
+        const DialogWatch range = WatchForWindow(
+            [](QWidget* w) -> QWidget* { return dynamic_cast<dialogs::COptimizationRangeDialog*>(w); },
+            [&](QWidget& w) { AnswerRange(dynamic_cast<dialogs::COptimizationRangeDialog&>(w), *answers.range); });
+        if (!Click(c.trainingRange) || !range.Ran()) {
+            ADD_FAILURE() << "Training Range opened no dialog";
+            return false;
+        }
+    }
+    return true;
+}
+
+// Every page of the prediction kind in the order the wizard shows them, until Finish.
+bool AnswerPredictionWizard(dialogs::CNewFieldSheet& wizard, const PredictionAnswers& answers)
+{
+    constexpr int kMostPages = 12;
+    for (int step = 0; step < kMostPages; ++step) {
+        QWidget* page = wizard.ActivePage();
+        if (auto* outputs = dynamic_cast<dialogs::CNewFieldPredictionOutputsPage*>(page)) {
+            if (!ChooseItem(outputs->GetControls().values, QString::fromStdString(answers.predicted)))
+                return false;
+        } else if (auto* inputs = dynamic_cast<dialogs::CFieldPredictionInputsPage*>(page)) {
+            dialogs::CSelectionTreeCtrl* tree = inputs->GetControls().tree;
+            for (const std::string& name : answers.inputs) {
+                QTreeWidgetItem* item = tree->FindItem(name);
+                if (!item) {
+                    ADD_FAILURE() << "the inputs page offers no " << name;
+                    return false;
+                }
+                tree->scrollToItem(item);
+                QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                  tree->visualItemRect(item).center());
+                if (!Click(inputs->GetControls().add))
+                    return false;
+            }
+        } else if (auto* options = dynamic_cast<dialogs::CNewFieldPredictionTrainingPage*>(page)) {
+            if (!AnswerOptions(*options, answers))
+                return false;
+        } else if (auto* end = dynamic_cast<dialogs::CNewFieldPredictionEndPage*>(page)) {
+            TypeInto(end->GetControls().names, QString::fromStdString(answers.name));
+            return Click(wizard.FinishButton());
+        }
+        // The introduction and the trading style keep what they show.
+        if (!Click(wizard.NextButton()))
+            return false;
+        if (wizard.ActivePage() == page) {
+            ADD_FAILURE() << "Next did not leave the wizard's page " << page->windowTitle().toStdString();
+            return false;
+        }
+    }
+    ADD_FAILURE() << "the wizard never came to its last page";
+    return false;
+}
+
+} // namespace
+
+long UserProgram::MakePrediction(long seriesId, const PredictionAnswers& answers, long groupId)
+{
+    if (!ClickPortfolioRow(seriesId, groupId))
+        return 0;
+    bool finished = false;
+    const DialogWatch wizard = WhenOpens<dialogs::CNewFieldSheet>([&](dialogs::CNewFieldSheet& sheet) {
+        finished = AnswerPredictionWizard(sheet, answers);
+        if (!finished)
+            sheet.PressCancel();
+    });
+    const int trading = Dialogs().CountTitled("Data Missing Trading Settings");
+    // Only a series without trading settings is asked about; the answer is taken back otherwise.
+    Dialogs().QueueAnswer(app::DialogServices::Answer::Yes);
+    if (!Trigger(app::kCmdAddPredictionField))
+        return 0;
+    if (Dialogs().CountTitled("Data Missing Trading Settings") == trading)
+        Dialogs().DropQueuedAnswer();
+    if (!wizard.Ran() || !finished) {
+        ADD_FAILURE() << "the prediction wizard " << (wizard.Ran() ? "was not finished" : "did not open");
+        return 0;
+    }
+    const long id = FieldId(answers.name);
+    if (id == 0)
+        ADD_FAILURE() << "the wizard saved no field " << answers.name;
+    return id;
+}
+
+long UserProgram::FieldId(const std::string& name) const
+{
+    return ReadNumber("SELECT [Field ID] FROM [Fields] WHERE [Name] = ? ORDER BY [Field ID] LIMIT 1", name);
 }
 
 long UserProgram::SeriesId(const std::string& ticker) const

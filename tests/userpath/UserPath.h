@@ -30,6 +30,7 @@
 #include "app/AppTestFixture.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QPushButton>
 #include <QString>
 
@@ -39,6 +40,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,8 +66,9 @@ inline constexpr std::chrono::milliseconds kIdleDeadline = 60s;
 // How long a watch waits for its dialog before it gives up.
 inline constexpr std::chrono::milliseconds kDialogDeadline = 60s;
 
-// A dialog watch: its handler runs once, on the first visible window of its kind that opens (from
-// inside the dialog's own event loop, so modal dialogs are answered while they run).
+// A dialog watch: its handler runs once, on the first visible window of its kind that opens, once
+// that window is the active one as it is when a user types into it (from inside the dialog's own
+// event loop, so modal dialogs are answered while they run).
 class DialogWatch {
 public:
     DialogWatch() = default;
@@ -91,6 +94,30 @@ bool Click(QAbstractButton* button);
 // Picks the item of the list with the text, as the user's choice does (current and activated);
 // false (with a test failure) when the list has no such item.
 bool ChooseItem(QComboBox* list, const QString& text);
+
+// The buttons of the window whose text (without "&" and "...") is the given one; the first such.
+QPushButton* ButtonNamed(QWidget& window, const QString& text);
+
+// What the user answers in the new-prediction wizard (see UserProgram::MakePrediction).
+struct PredictionAnswers {
+    // The options page's "How should this model be trained?" choice.
+    enum class Training { Quick, Brief, Extensive };
+    // The range and division typed into "Training Range..." (Modify Optimization Range).
+    struct Range {
+        QDate start;
+        QDate end;
+        int crossValidationPercent = 0; // 0: its box left clear
+        int testingPercent = 0;         // 0: its box left clear
+    };
+    std::string name = "Forecast";              // typed on the last page
+    std::string predicted = "Close";            // chosen on the outputs page
+    std::vector<std::string> inputs = {"Close"}; // picked in the inputs page's tree and added, one by one
+    Training training = Training::Quick;
+    int passes = 0; // typed into "Training Settings..." (0: that dialog is not opened)
+    int epochs = 0; // typed there too (0: left as it shows)
+    int epochsWithoutImprovement = 0; // typed there too (0: left as it shows)
+    std::optional<Range> range; // none: "Training Range..." is not opened
+};
 
 // The started program and the user's means to drive it. Start() makes a new scratch folder with
 // its own data, configuration and cache folders (the XDG variables point there) and a profile
@@ -125,6 +152,13 @@ public:
     // portfolio pane has selected, else the portfolio), and waits until the import is over.
     // The new series' id; 0 (with a test failure) when none came of it.
     long ImportTextSeries(const std::string& ticker, const std::string& text, long groupId = 0);
+    // A prediction of the series made as the user makes it: the series clicked in the pane (in the
+    // group), the frame's Add Prediction Field, the wizard's pages answered as given (a question
+    // about missing trading settings answered Yes). The new field's id; 0 (with a test failure)
+    // when none was saved. Its training is queued; WaitUntilIdle waits for it.
+    long MakePrediction(long seriesId, const PredictionAnswers& answers, long groupId = 1);
+    // The id of the first field of the name (a prediction's own field before its outputs); 0 when none.
+    long FieldId(const std::string& name) const;
     // The id of the newest series with the ticker, read from the portfolio file; 0 when none.
     long SeriesId(const std::string& ticker) const;
     // The id of the newest group of the name; 0 when none.

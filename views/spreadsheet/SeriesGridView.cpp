@@ -425,12 +425,9 @@ bool CSeriesGridView::WriteValue(CViewField& field, const foundation::DateTime& 
         // A row deleted meanwhile must not count as written.
         if (!set->HasDate(date))
             return false;
-        const std::string sql = "UPDATE [" + CUDBSeriesTable::TableNameFor(m_doc->GetDataId(), 0) + "] SET " + column +
-                                " = ? WHERE [Date] = ?";
-        foundation::DbValue stored = foundation::IsMissing(value) ? foundation::DbValue() : foundation::DbValue(value);
         if (!m_pasting)
             db->BeginTrans(kWriteOwner);
-        db->Execute(sql, {stored, foundation::DbValue(date.Value())});
+        db->StoreSeriesValue(m_doc->GetDataId(), field.GetValue(0).column, date, value);
         if (!m_pasting)
             db->CommitTrans(kWriteOwner);
         return true;

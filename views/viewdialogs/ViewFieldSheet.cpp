@@ -6,10 +6,12 @@
 
 using namespace viewmodel;
 
-CViewFieldSheet::CViewFieldSheet(QWidget* parent, CViewField& field, short kind, CUDBDatabase* database)
+CViewFieldSheet::CViewFieldSheet(QWidget* parent, CViewField& field, short kind, CUDBDatabase* database,
+                                 dialogs::DialogServices* dialogs)
     : dialogs::PropertySheet(Mode::Tabbed, tr("Change Display Properties"), parent), m_field(field),
       m_copy(std::make_unique<CViewField>(field, 0))
 {
+    SetDialogServices(dialogs);
     SetApplyButtonShown(false);
     if (kind == kKindChart) {
         m_chartPage = std::make_unique<CViewFieldChartPage>(*this, database);

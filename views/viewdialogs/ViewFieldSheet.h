@@ -8,6 +8,9 @@ class CUDBDatabase;
 class CViewField;
 class CViewFieldChartPage;
 class CViewFieldValuePage;
+namespace dialogs {
+class DialogServices;
+}
 
 // "Change Display Properties": how one field of a chart (appearance and value pages) or of a
 // spreadsheet (value page only) is shown. The pages edit a working copy; OK gives it to the
@@ -15,8 +18,10 @@ class CViewFieldValuePage;
 class CViewFieldSheet : public dialogs::PropertySheet {
     Q_OBJECT
 public:
-    // kind: 1 chart, 0 spreadsheet. database: the portfolio (not owned; may be null).
-    CViewFieldSheet(QWidget* parent, CViewField& field, short kind, CUDBDatabase* database);
+    // kind: 1 chart, 0 spreadsheet. database: the portfolio (not owned; may be null). dialogs:
+    // where a refused entry is named (borrowed; none: the focus alone shows it).
+    CViewFieldSheet(QWidget* parent, CViewField& field, short kind, CUDBDatabase* database,
+                    dialogs::DialogServices* dialogs);
     ~CViewFieldSheet() override;
 
     CViewField& WorkingCopy() { return *m_copy; }

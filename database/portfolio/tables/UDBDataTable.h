@@ -41,6 +41,9 @@ public:
     static constexpr const char* kBaseConversionDataId = "[Base Conversion Data ID]";
 
     // Flag bits of "[Flags]".
+    static constexpr std::int32_t kFlagStreaming = 0x01;       // takes part in intraday streaming
+    static constexpr std::int32_t kFlagUpdateWithGroup = 0x10; // updated with its group's import
+    static constexpr std::int32_t kFlagUpdateEndOfDay = 0x20;  // takes end-of-day updates
     static constexpr std::int32_t kFlagGroupUpdatePending = 0x1000;
     static constexpr std::int32_t kFlagServiceSeries = 0x10000000;
 

@@ -42,6 +42,8 @@ public:
     // service-series flag.
     static constexpr short kFlagServiceGroup = 0x1000;
     static constexpr short kFlagActiveSolutions = 0x2000;
+    // The members sort in descending order of "[Sort Field ID]".
+    static constexpr short kFlagSortDescending = 0x10;
 
     explicit CUDBGroupsSet(CUDBDatabase* database);
     ~CUDBGroupsSet() override;

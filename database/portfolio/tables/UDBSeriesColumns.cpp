@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 using foundation::App;
@@ -106,15 +107,19 @@ void clear(SharedSeriesColumns& columns, std::size_t width)
     columns.values.assign(width, emptyColumn());
 }
 
-// The rows of a select of [Date] and width columns, checking the owner's stop request as it goes;
-// numericDates tells whether every date read was a number.
+// The rows of a select of [Date] and width columns (and, with rowids, the rowid after them),
+// checking the owner's stop request as it goes; numericDates tells whether every date read was a
+// number.
 SeriesReadResult stepRows(platform::SqliteStatement& select, int width, TaskHandle owner, std::vector<double>& dates,
-                          std::vector<std::vector<double>>& values, bool& numericDates)
+                          std::vector<std::vector<double>>& values, bool& numericDates,
+                          std::vector<std::int64_t>* rowids = nullptr)
 {
     auto& app = App();
     sqlite3_stmt* handle = select.Handle();
     dates.clear();
     values.assign(static_cast<std::size_t>(width), {});
+    if (rowids)
+        rowids->clear();
     numericDates = true;
     while (select.Step()) {
         if (owner != 0 && dates.size() % kRowsPerStopCheck == 0 && app.ShouldTaskStop(owner, true)) {
@@ -126,6 +131,8 @@ SeriesReadResult stepRows(platform::SqliteStatement& select, int width, TaskHand
         dates.push_back(cellValue(handle, 0));
         for (int c = 0; c < width; ++c)
             values[static_cast<std::size_t>(c)].push_back(cellValue(handle, c + 1));
+        if (rowids)
+            rowids->push_back(sqlite3_column_int64(handle, width + 1));
     }
     select.Reset();
     return SeriesReadResult::kRead;
@@ -133,7 +140,8 @@ SeriesReadResult stepRows(platform::SqliteStatement& select, int width, TaskHand
 
 // Puts rows read in table order into date order; rows of equal dates keep their table order, as
 // they come through the date index.
-void inDateOrder(std::vector<double>& dates, std::vector<std::vector<double>>& values)
+void inDateOrder(std::vector<double>& dates, std::vector<std::vector<double>>& values,
+                 std::vector<std::int64_t>& rowids)
 {
     std::vector<std::size_t> order(dates.size());
     for (std::size_t i = 0; i < order.size(); ++i)
@@ -148,6 +156,10 @@ void inDateOrder(std::vector<double>& dates, std::vector<std::vector<double>>& v
     permute(dates);
     for (auto& column : values)
         permute(column);
+    std::vector<std::int64_t> sorted(rowids.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        sorted[i] = rowids[order[i]];
+    rowids.swap(sorted);
 }
 
 // Whether the connection's next statement sees the latest committed state: no transaction of its
@@ -210,6 +222,198 @@ SeriesReadResult readFromTable(CUDBDatabase& database, const ReadPlan& plan, Sha
     return SeriesReadResult::kRead;
 }
 
+// Above this share of a series' rows written, reading the table again costs less than patching.
+constexpr std::size_t kPatchRowsDivisor = 8;
+
+// One step of building patched bars from held ones: a run of held rows, or one row read again.
+struct PatchStep {
+    std::size_t from = 0;
+    std::size_t to = 0; // from == to: the read row of index from
+    bool read = false;
+};
+
+template <typename T>
+std::shared_ptr<const std::vector<T>> applyPatch(const std::vector<T>& held, const std::vector<PatchStep>& steps,
+                                                 const std::vector<T>& read, std::size_t size)
+{
+    auto out = std::make_shared<std::vector<T>>();
+    out->reserve(size);
+    for (const PatchStep& step : steps) {
+        if (step.read)
+            out->push_back(read[step.from]);
+        else
+            out->insert(out->end(), held.begin() + static_cast<std::ptrdiff_t>(step.from),
+                        held.begin() + static_cast<std::ptrdiff_t>(step.to));
+    }
+    return out;
+}
+
+// The bars held under an earlier generation of the table, patched with the rows the journal names
+// as written since (each read again by its rowid: changed, inserted or gone) and stored under
+// stamp, so that a write of a few bars does not make the next reader read every bar again. False
+// when they cannot be: nothing held so, the journal no longer knows every row written, too many
+// rows, a date that is not a number, or rows gone unseen (a bare DELETE); the caller then reads
+// the table.
+bool patchEarlierBars(platform::SqliteConnection& connection, const ReadPlan& plan, const std::string& file,
+                      const platform::TableChanges& now, const database::SeriesBarsStamp& stamp)
+{
+    auto& cache = database::SeriesColumnCache::Instance();
+    std::vector<std::string> names;
+    database::CachedSeriesBars held;
+    std::uint64_t generation = 0;
+    if (!cache.FindEarlier(file, plan.dataId, stamp, names, held, generation) || !held.numericDates)
+        return false;
+    sqlite3* db = connection.Handle();
+    std::vector<std::int64_t> written;
+    if (!platform::SqliteChangeJournal::RowsWrittenSince(db, plan.table, generation, now, written))
+        return false;
+    const std::vector<double>& heldDates = *held.dates;
+    const std::vector<std::int64_t>& heldRowids = *held.rowids;
+    const std::size_t count = heldDates.size();
+    if (written.size() > count / kPatchRowsDivisor + 1)
+        return false;
+
+    // The written rows as the table has them now, by rowid; a rowid not found was deleted.
+    const int width = static_cast<int>(names.size());
+    std::string select = "SELECT " + daosql::QuoteName("Date");
+    for (const std::string& name : names)
+        select += ", " + daosql::QuoteName(name);
+    select += ", _rowid_ FROM " + daosql::QuoteName(plan.table) + " WHERE _rowid_ = ?";
+    std::vector<double> readDates;
+    std::vector<std::int64_t> readRowids;
+    std::vector<std::vector<double>> readValues(names.size());
+    {
+        auto byRowid = connection.Acquire(select);
+        sqlite3_stmt* handle = byRowid->Handle();
+        for (const std::int64_t rowid : written) {
+            sqlite3_bind_int64(handle, 1, rowid);
+            if (byRowid->Step()) {
+                const int dateType = sqlite3_column_type(handle, 0);
+                if (dateType != SQLITE_FLOAT && dateType != SQLITE_INTEGER) {
+                    byRowid->Reset();
+                    return false;
+                }
+                readDates.push_back(cellValue(handle, 0));
+                for (int c = 0; c < width; ++c)
+                    readValues[static_cast<std::size_t>(c)].push_back(cellValue(handle, c + 1));
+                readRowids.push_back(rowid);
+            }
+            byRowid->Reset();
+        }
+    }
+
+    // Held rows that were written go; the rows read go where (date, rowid) puts them, the order
+    // of a full read.
+    std::vector<std::size_t> gone;
+    if (!written.empty())
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::int64_t rowid = heldRowids[i];
+            if (rowid >= written.front() && rowid <= written.back() &&
+                std::binary_search(written.begin(), written.end(), rowid))
+                gone.push_back(i);
+        }
+    // Rows rewritten in place (the same rowids and dates, only values changed: the common write)
+    // leave the dates, the rowids and every column whose values stayed shared with the held bars.
+    std::vector<std::pair<std::size_t, std::size_t>> replaced; // held position, read row
+    bool inPlace = readRowids.size() == gone.size();
+    for (std::size_t g = 0; inPlace && g < gone.size(); ++g) {
+        const std::size_t position = gone[g];
+        const auto found = std::lower_bound(readRowids.begin(), readRowids.end(), heldRowids[position]);
+        inPlace = found != readRowids.end() && *found == heldRowids[position];
+        if (inPlace) {
+            const auto k = static_cast<std::size_t>(found - readRowids.begin());
+            inPlace = std::memcmp(&readDates[k], &heldDates[position], sizeof(double)) == 0;
+            replaced.emplace_back(position, k);
+        }
+    }
+    database::CachedSeriesBars patched;
+    patched.numericDates = true;
+    std::size_t size = count;
+    if (inPlace) {
+        patched.dates = held.dates;
+        patched.rowids = held.rowids;
+        for (std::size_t c = 0; c < names.size(); ++c) {
+            const std::vector<double>& column = *held.columns[c];
+            const std::vector<double>& fresh = readValues[c];
+            const bool same = std::all_of(replaced.begin(), replaced.end(), [&](const auto& r) {
+                return std::memcmp(&column[r.first], &fresh[r.second], sizeof(double)) == 0;
+            });
+            if (same) {
+                patched.columns.push_back(held.columns[c]);
+                continue;
+            }
+            auto copy = std::make_shared<std::vector<double>>(column);
+            for (const auto& [position, k] : replaced)
+                (*copy)[position] = fresh[k];
+            patched.columns.push_back(std::move(copy));
+        }
+    } else {
+        std::vector<std::size_t> order(readDates.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        auto before = [&](double date, std::int64_t rowid, double otherDate, std::int64_t otherRowid) {
+            return date < otherDate || (date == otherDate && rowid < otherRowid);
+        };
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return before(readDates[a], readRowids[a], readDates[b], readRowids[b]);
+        });
+        std::vector<std::size_t> places; // per read row in order: the held row it goes before
+        for (const std::size_t k : order) {
+            std::size_t low = 0, high = count;
+            while (low < high) {
+                const std::size_t mid = low + (high - low) / 2;
+                if (before(heldDates[mid], heldRowids[mid], readDates[k], readRowids[k]))
+                    low = mid + 1;
+                else
+                    high = mid;
+            }
+            places.push_back(low);
+        }
+        std::vector<PatchStep> steps;
+        std::size_t at = 0, nextGone = 0, nextRead = 0;
+        while (at < count || nextRead < order.size()) {
+            std::size_t stop = count;
+            if (nextGone < gone.size())
+                stop = std::min(stop, gone[nextGone]);
+            if (nextRead < places.size())
+                stop = std::min(stop, places[nextRead]);
+            if (stop > at)
+                steps.push_back({at, stop, false});
+            at = stop;
+            if (nextRead < places.size() && places[nextRead] == at) {
+                steps.push_back({order[nextRead], order[nextRead], true});
+                ++nextRead;
+            } else if (nextGone < gone.size() && gone[nextGone] == at) {
+                ++at;
+                ++nextGone;
+            }
+        }
+
+        size = count - gone.size() + readDates.size();
+        patched.dates = applyPatch(heldDates, steps, readDates, size);
+        patched.rowids = applyPatch(heldRowids, steps, readRowids, size);
+        for (std::size_t c = 0; c < names.size(); ++c)
+            patched.columns.push_back(applyPatch(*held.columns[c], steps, readValues[c], size));
+    }
+
+    // Rows gone without a row change (a whole table emptied by a bare DELETE and filled again)
+    // would be left behind: the count tells.
+    auto counter = connection.Acquire("SELECT COUNT(*) FROM " + daosql::QuoteName(plan.table));
+    const bool counted =
+        counter->Step() && static_cast<std::size_t>(sqlite3_column_int64(counter->Handle(), 0)) == size;
+    counter->Reset();
+    if (!counted)
+        return false;
+
+    // Kept only when no write to the table began or became visible meanwhile.
+    const platform::TableChanges after = platform::SqliteChangeJournal::Look(db, plan.table);
+    if (after.epoch != now.epoch || after.generation != now.generation || after.pendingWriters != 0 ||
+        after.otherWriters != now.otherWriters || connection.QueryInt64(kSchemaVersionSql) != stamp.schemaVersion)
+        return false;
+    cache.Store(file, plan.dataId, stamp, names, patched);
+    return true;
+}
+
 // The range from the series cache, filled from the whole table when it lacks the bars; nothing
 // when the cache cannot answer for the table (no watch of the file, a writer's transaction open,
 // or dates the range cannot be cut from).
@@ -231,6 +435,8 @@ std::optional<SeriesReadResult> readThroughCache(CUDBDatabase& database, const R
     // just looked at: bars read through it are served but not kept.
     const bool currentSnapshot = sqlite3_txn_state(db, "main") != SQLITE_TXN_READ;
     auto& cache = database::SeriesColumnCache::Instance();
+    if (currentSnapshot)
+        patchEarlierBars(connection, plan, file, before, stamp);
     database::CachedSeriesBars bars;
     bool held = cache.Find(file, plan.dataId, stamp, plan.keys, bars);
     bool kept = held;
@@ -249,36 +455,39 @@ std::optional<SeriesReadResult> readThroughCache(CUDBDatabase& database, const R
         // Only the columns the cache lacks under this stamp: another signal of the same series
         // asks for the same prices.
         const std::vector<std::size_t> lacking = cache.Lacking(file, plan.dataId, stamp, plan.keys);
-        std::string select = "SELECT [Date]";
+        // The rowid after the columns: raw SQL (the translation knows no rowid), its names quoted.
+        std::string select = "SELECT " + daosql::QuoteName("Date");
         std::vector<std::string> keys;
         for (const std::size_t i : lacking) {
-            select += ", " + plan.columns[i];
+            select += ", " + daosql::QuoteName(plan.keys[i]);
             keys.push_back(plan.keys[i]);
         }
-        select += " FROM " + kdb::Bracketed(plan.table);
+        select += ", _rowid_ FROM " + daosql::QuoteName(plan.table);
         const int width = static_cast<int>(lacking.size());
         // The whole table in its own order (a plain scan, several times faster than stepping the
         // date index), put in date order here when it is not already; dates that are not all
         // numbers are read in the index's order, which this sort could not reproduce.
         std::vector<double> dates;
         std::vector<std::vector<double>> values;
+        std::vector<std::int64_t> rowids;
         bool numericDates = true;
         {
-            auto scan = connection.Acquire(daosql::Translate(select).sql.text + " ORDER BY _rowid_");
-            const SeriesReadResult result = stepRows(*scan, width, plan.owner, dates, values, numericDates);
+            auto scan = connection.Acquire(select + " ORDER BY _rowid_");
+            const SeriesReadResult result = stepRows(*scan, width, plan.owner, dates, values, numericDates, &rowids);
             if (result != SeriesReadResult::kRead)
                 return result;
         }
         if (!numericDates) {
-            auto ordered = connection.Acquire(daosql::Translate(select + " ORDER BY [Date]").sql.text);
-            const SeriesReadResult result = stepRows(*ordered, width, plan.owner, dates, values, numericDates);
+            auto ordered = connection.Acquire(select + " ORDER BY " + daosql::QuoteName("Date"));
+            const SeriesReadResult result = stepRows(*ordered, width, plan.owner, dates, values, numericDates, &rowids);
             if (result != SeriesReadResult::kRead)
                 return result;
         } else if (!std::is_sorted(dates.begin(), dates.end())) {
-            inDateOrder(dates, values);
+            inDateOrder(dates, values, rowids);
         }
         database::CachedSeriesBars read;
         read.dates = std::make_shared<const std::vector<double>>(std::move(dates));
+        read.rowids = std::make_shared<const std::vector<std::int64_t>>(std::move(rowids));
         read.numericDates = numericDates;
         for (auto& column : values)
             read.columns.push_back(std::make_shared<const std::vector<double>>(std::move(column)));
@@ -348,7 +557,7 @@ SeriesReadResult ReadSeriesColumns(CUDBDatabase& database, long dataId, const st
 
     const ReadLock lock(dataId, owner);
     if (lock.Answer() != 0)
-        return lock.Answer() == kLockBusy           ? SeriesReadResult::kBusy
+        return lock.Answer() == kLockBusy            ? SeriesReadResult::kBusy
                : lock.Answer() == kLockSeriesDeleted ? SeriesReadResult::kUnavailable
                                                      : SeriesReadResult::kFailed;
     auto& app = App();

@@ -60,7 +60,9 @@ SeriesReadResult ReadSeriesColumns(CUDBDatabase& database, long dataId, const st
 // The same read into shared columns. Where the connection reads the latest committed state (no
 // transaction or statement of its own open), the bars come from the series cache when it holds
 // them under the table's current change figures, and a read of the whole table fills it: the same
-// rows, values and results as a read of the range from the table. On any result but kRead the
+// rows, values and results as a read of the range from the table. Bars held from before a write of
+// a few rows are brought up to date with those rows alone (the change journal names them), the
+// columns the write left as they were still shared. On any result but kRead the
 // columns are left empty.
 SeriesReadResult ReadSeriesColumns(CUDBDatabase& database, long dataId, const std::vector<std::string>& names,
                                    const foundation::DateTime& start, const foundation::DateTime& end,

@@ -9,6 +9,7 @@
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/text/StringHelpers.h"
 #include "platform/SqliteConnection.h"
+#include "platform/WaitTally.h"
 
 #include <algorithm>
 #include <map>
@@ -121,8 +122,11 @@ long long CUDBSeriesValueWriter::Flush(const std::string& owner, const std::func
     // A connection in a transaction already holds the file's writer: it must not wait for a
     // burst that waits for it.
     std::unique_lock<std::mutex> turn;
-    if (!m_database.Connection()->InTransaction())
+    if (!m_database.Connection()->InTransaction()) {
+        const platform::WaitTimer waited(platform::WaitKind::kWriteTurn);
         turn = std::unique_lock(writerTurn(m_database.GetName()));
+    }
+    const platform::WaitTimer held(platform::WaitKind::kWriteHeld);
     m_database.BeginTrans(owner);
     try {
         foundation::dao::Guarded(kOperation, [&] {

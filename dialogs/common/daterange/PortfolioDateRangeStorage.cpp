@@ -1,9 +1,9 @@
 #include "dialogs/common/daterange/PortfolioDateRangeStorage.h"
 
 #include "database/common/IDList.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBSeriesSet.h"
-#include "processing/PortfolioHold.h"
 
 #include <cstdint>
 
@@ -21,7 +21,7 @@ constexpr int kLimitsMergeMode = 0x12;
 // A series set over a held database; the hold is given back with the rows.
 class HeldSeriesRows : public DateRangeSeriesRows {
 public:
-    HeldSeriesRows(std::unique_ptr<processing::PortfolioHold> hold, long seriesId, long groupId)
+    HeldSeriesRows(std::unique_ptr<database::PortfolioHold> hold, long seriesId, long groupId)
         : m_hold(std::move(hold)), m_set(m_hold->get(), seriesId, groupId, 0)
     {
     }
@@ -32,7 +32,7 @@ public:
     DateTime GetDateAtOffset(const DateTime& date, int offset) override { return m_set.GetDateAtOffset(date, offset); }
 
 private:
-    std::unique_ptr<processing::PortfolioHold> m_hold;
+    std::unique_ptr<database::PortfolioHold> m_hold;
     CUDBSeriesSet m_set;
 };
 
@@ -41,7 +41,7 @@ private:
 std::unique_ptr<DateRangeSeriesRows> PortfolioDateRangeStorage::OpenSeries(long seriesId, long groupId,
                                                                            const std::string& tag)
 {
-    auto hold = std::make_unique<processing::PortfolioHold>(m_pool, m_given, tag);
+    auto hold = std::make_unique<database::PortfolioHold>(m_pool, m_given, tag);
     if (!*hold)
         return nullptr;
     return std::make_unique<HeldSeriesRows>(std::move(hold), seriesId, groupId);
@@ -49,7 +49,7 @@ std::unique_ptr<DateRangeSeriesRows> PortfolioDateRangeStorage::OpenSeries(long 
 
 bool PortfolioDateRangeStorage::ReadDateLimits(long seriesId, long groupId, DateTime& first, DateTime& last)
 {
-    processing::PortfolioHold hold(m_pool, m_given, kLimitsTag);
+    database::PortfolioHold hold(m_pool, m_given, kLimitsTag);
     if (!hold)
         return false;
     std::int32_t period = 0;
@@ -63,7 +63,7 @@ bool PortfolioDateRangeStorage::ReadDateLimits(long seriesId, long groupId, Date
 bool PortfolioDateRangeStorage::DescribeFieldsUsingRange(long seriesId, const DateTime& start, const DateTime& end,
                                                          int& count, std::string& list)
 {
-    processing::PortfolioHold hold(m_pool, m_given, kFieldsTag);
+    database::PortfolioHold hold(m_pool, m_given, kFieldsTag);
     if (!hold)
         return false;
     CIDList ids;

@@ -1,11 +1,11 @@
 #include "dialogs/common/formats/FormatStore.h"
 
 #include "database/common/FieldTypes.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBFormatsTable.h"
 #include "foundation/Guarded.h"
-#include "processing/PortfolioHold.h"
 
 using foundation::DbValue;
 
@@ -17,7 +17,7 @@ constexpr long kNoFormatId = -1;
 } // namespace
 
 PortfolioFormatStore::PortfolioFormatStore(CDatabaseManager* pool, CUDBDatabase* given, const std::string& tag)
-    : m_hold(std::make_unique<processing::PortfolioHold>(pool, given, tag))
+    : m_hold(std::make_unique<database::PortfolioHold>(pool, given, tag))
 {
 }
 

@@ -9,9 +9,9 @@
 class CDatabaseManager;
 class CUDBDatabase;
 
-namespace processing {
+namespace database {
 class PortfolioHold;
-} // namespace processing
+} // namespace database
 
 namespace dialogs {
 
@@ -60,7 +60,7 @@ public:
     std::vector<long> FieldsWithoutFormat(bool signalFields) override;
 
 private:
-    std::unique_ptr<processing::PortfolioHold> m_hold;
+    std::unique_ptr<database::PortfolioHold> m_hold;
 };
 
 } // namespace dialogs

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/SettingsService.h"
 #include "foundation/time/DateTime.h"
 #include "foundation/time/Period.h"
 
@@ -18,12 +19,10 @@ enum class VendorSettings { IQFeed, Prophet };
 // What the options pages need of the application object: the program-wide user settings, the chart
 // view sizes, the event sounds, and the dialogs of other parts that they open. The program
 // implements it over its settings and sound services; tests record.
-class OptionsServices {
+class OptionsServices : public virtual foundation::SettingsService {
 public:
-    virtual ~OptionsServices() = default;
+    ~OptionsServices() override = default;
 
-    virtual std::string GetSetting(const std::string& key, const std::string& defaultValue) = 0;
-    virtual void SetSetting(const std::string& key, const std::string& value) = 0;
     // Tells the rest of the program that display settings changed (views redraw).
     virtual void AnnounceDisplayChange() = 0;
 

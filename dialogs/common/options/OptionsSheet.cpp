@@ -1,5 +1,6 @@
 #include "dialogs/common/options/OptionsSheet.h"
 
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
@@ -9,7 +10,6 @@
 #include "dialogs/common/options/OptionsSignalPage.h"
 #include "dialogs/common/options/OptionsStylePage.h"
 #include "foundation/Guarded.h"
-#include "processing/PortfolioHold.h"
 
 #include <QPushButton>
 
@@ -61,7 +61,7 @@ CUDBDatabase* COptionsSheet::Database() const
 
 void COptionsSheet::AddPages(int pageSet)
 {
-    m_hold = std::make_unique<processing::PortfolioHold>(m_context.pool, m_context.given, kSheetTag);
+    m_hold = std::make_unique<database::PortfolioHold>(m_context.pool, m_context.given, kSheetTag);
     if (m_external)
         m_style->Assign(*m_external, true);
     else if (!m_hasField && Database())

@@ -11,9 +11,9 @@ class CDatabaseManager;
 class CUDBDatabase;
 class CUDBTradingStyleData;
 
-namespace processing {
+namespace database {
 class PortfolioHold;
-} // namespace processing
+} // namespace database
 
 namespace dialogs {
 
@@ -115,7 +115,7 @@ private:
     AnalysisField m_field;
     CUDBTradingStyleData* m_external = nullptr;
     std::unique_ptr<CUDBTradingStyleData> m_style;
-    std::unique_ptr<processing::PortfolioHold> m_hold;
+    std::unique_ptr<database::PortfolioHold> m_hold;
     std::unique_ptr<COptionsGeneralPage> m_general;
     std::unique_ptr<COptionsChartPage> m_chart;
     std::unique_ptr<COptionsFieldsPage> m_fields;

@@ -1,9 +1,9 @@
 #include "dialogs/common/selection/SelectionDialogs.h"
 
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
-#include "processing/PortfolioHold.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -166,7 +166,7 @@ void CDateRangeSelectionDialog::accept()
     } else if (part < 0) {
         text = "A range must be selected for copying.";
     } else {
-        processing::PortfolioHold hold(m_pool, m_given, kCheckTag);
+        database::PortfolioHold hold(m_pool, m_given, kCheckTag);
         if (!hold) {
             text = "Database could not be accessed.";
         } else {

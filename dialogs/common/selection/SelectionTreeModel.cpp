@@ -6,6 +6,7 @@
 #include "database/functiondb/MDBFunctionDefsTable.h"
 #include "database/functiondb/MDBFunctionGroupsTable.h"
 #include "database/pool/DatabaseManager.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataGroupsTable.h"
 #include "database/portfolio/tables/UDBDataTable.h"
@@ -15,7 +16,6 @@
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
 #include "foundation/Guarded.h"
-#include "processing/PortfolioHold.h"
 
 #include <algorithm>
 #include <array>
@@ -673,7 +673,7 @@ long SelectionTreeModel::SetSelectedFieldId(long fieldId)
     }
     long dataId = 0;
     long groupId = 0;
-    processing::PortfolioHold hold(m_pool, m_given, kFieldTag);
+    database::PortfolioHold hold(m_pool, m_given, kFieldTag);
     if (hold)
         hold.get()->GetFieldName(fieldId, &dataId, &groupId, true, false);
     if (dataId == 0 && groupId == 0) {
@@ -725,7 +725,7 @@ void SelectionTreeModel::Reload()
         return;
     }
     const bool oneSource = (m_flags & kSelectOneSource) != 0;
-    processing::PortfolioHold hold(m_pool, m_given, oneSource ? kSourceTag : kPortfolioTag);
+    database::PortfolioHold hold(m_pool, m_given, oneSource ? kSourceTag : kPortfolioTag);
     if (hold) {
         Loader loader(*this, hold.get());
         std::unique_ptr<SelectionNode> root;
@@ -768,7 +768,7 @@ bool SelectionTreeModel::LoadChildren(SelectionNode* node)
         return false;
     node->placeholder = false;
     node->children.clear();
-    processing::PortfolioHold hold(m_pool, m_given, kChildrenTag);
+    database::PortfolioHold hold(m_pool, m_given, kChildrenTag);
     if (hold) {
         Loader loader(*this, hold.get());
         const bool series = node->data.seriesId != 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/pool/PortfolioHold.h"
 #include "dialogs/data/DataDialogHost.h"
 #include "foundation/time/TimeZone.h"
 
@@ -74,7 +75,7 @@ private:
     void SetChecked(QCheckBox* box, bool checked);
 
     DataDialogHost& m_host;
-    HeldPortfolio m_database;
+    database::PortfolioHold m_database;
     CTimeZonePtrList m_zones;
 
     QLineEdit* m_nameEdit = nullptr;

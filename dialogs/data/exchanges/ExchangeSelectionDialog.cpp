@@ -7,7 +7,6 @@
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/data/exchanges/ExchangePropertiesDialog.h"
 #include "foundation/Guarded.h"
-#include "foundation/dao/DaoSavepoint.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -201,14 +200,7 @@ void CExchangeSelectionDialog::OnDelete()
         if (id == 0)
             continue;
         handled = true;
-        const std::vector<foundation::DbValue> params = {foundation::DbValue(static_cast<std::int32_t>(id))};
-        // The exchange and the series' references to it go together.
-        foundation::GuardedAll([&] {
-            CDaoSavepoint step(*database, "exchange_delete");
-            database->Execute("DELETE FROM [Exchanges] WHERE [Exchange ID] = ?", params);
-            database->Execute("UPDATE [Data] SET [Exchange ID] = 0 WHERE [Exchange ID] = ?", params);
-            step.Finish(true);
-        });
+        database->DeleteExchange(id);
     }
     if (handled)
         RefreshList(0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/pool/PortfolioHold.h"
 #include "dialogs/data/DataDialogHost.h"
 
 #include <QDialog>
@@ -44,7 +45,7 @@ private:
     bool RunProperties(long& id, QWidget* parent);
 
     DataDialogHost& m_host;
-    HeldPortfolio m_database;
+    database::PortfolioHold m_database;
     PropertiesRunner m_runProperties;
     QListWidget* m_list = nullptr;
     QPushButton* m_add = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/pool/PortfolioHold.h"
 #include "dialogs/data/DataDialogHost.h"
 
 #include <QDialog>
@@ -55,7 +56,7 @@ private:
     std::string BrowseProgram();
 
     DataDialogHost& m_host;
-    HeldPortfolio m_database;
+    database::PortfolioHold m_database;
     long m_sourceId;
     std::string m_name;
     std::int32_t m_flags = 0;

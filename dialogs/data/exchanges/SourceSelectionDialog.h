@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/pool/PortfolioHold.h"
 #include "dialogs/data/DataDialogHost.h"
 
 #include <QDialog>
@@ -50,7 +51,7 @@ private:
     void ReadSelection();
 
     DataDialogHost& m_host;
-    HeldPortfolio m_database;
+    database::PortfolioHold m_database;
     SettingsRunner m_runSettings;
     long m_selectedId = 0;
     std::string m_infoLink;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/pool/PortfolioHold.h"
 #include "dialogs/data/DataDialogHost.h"
 
 #include <QDialog>
@@ -48,7 +49,7 @@ public slots:
 
 private:
     DataDialogHost& m_host;
-    HeldPortfolio m_database;
+    database::PortfolioHold m_database;
     ConfigurationRunner m_runConfiguration;
     long m_sourceId;
     std::string m_sourceName;

@@ -1,5 +1,6 @@
 #include "dialogs/data/groups/GroupDialog.h"
 
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
 #include "dialogs/data/DataDialogHost.h"
@@ -13,7 +14,7 @@ CGroupDialog::CGroupDialog(DataDialogHost& host, long groupId, int startPage, QW
 {
     std::string name;
     {
-        HeldPortfolio held(host, "GD:OID");
+        database::PortfolioHold held(host, "GD:OID");
         if (CUDBDatabase* database = held.get())
             foundation::GuardedAll([&] {
                 CUDBGroupsSet set(database);

@@ -1,6 +1,7 @@
 #include "dialogs/data/groups/GroupDisplayPage.h"
 
 #include "database/common/FieldTypes.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldDisplayTable.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
@@ -10,7 +11,6 @@
 #include "dialogs/data/DataDialogHost.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/Guarded.h"
-#include "foundation/dao/DaoSavepoint.h"
 #include "foundation/text/StringHelpers.h"
 
 #include <QGroupBox>
@@ -46,7 +46,7 @@ CGroupDisplayPage::CGroupDisplayPage(DataDialogHost& host) : CDataGroupPage(host
     auto* layout = new QHBoxLayout(this);
     auto* available = new QGroupBox("Available Fields", this);
     auto* left = new QVBoxLayout(available);
-    m_treeDatabase = std::make_unique<HeldPortfolio>(m_host, "GDP");
+    m_treeDatabase = std::make_unique<database::PortfolioHold>(m_host, "GDP");
     m_tree = new CSelectionTreeCtrl(nullptr, m_treeDatabase->get(), available);
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
     left->addWidget(m_tree, 1);
@@ -86,7 +86,7 @@ CGroupDisplayPage::CGroupDisplayPage(DataDialogHost& host) : CDataGroupPage(host
 CGroupDisplayPage::~CGroupDisplayPage()
 {
     if (m_displayChanged) {
-        HeldPortfolio held(m_host, "GDP:OD");
+        database::PortfolioHold held(m_host, "GDP:OD");
         if (CUDBDatabase* database = held.get())
             foundation::GuardedAll([&] { database->QueueUpdatesForChangedData(0, m_groupId, 0, nullptr, 0); });
     }
@@ -97,7 +97,7 @@ CGroupDisplayPage::~CGroupDisplayPage()
 bool CGroupDisplayPage::OnSetActive()
 {
     {
-        HeldPortfolio held(m_host, "GDP:OSA");
+        database::PortfolioHold held(m_host, "GDP:OSA");
         if (CUDBDatabase* database = held.get()) {
             foundation::GuardedAll([&] {
                 CUDBGroupsSet set(database);
@@ -118,7 +118,7 @@ bool CGroupDisplayPage::OnSetActive()
 
 void CGroupDisplayPage::FillDisplayList(CUDBDatabase* database)
 {
-    HeldPortfolio held(m_host, "GDP:UDL");
+    database::PortfolioHold held(m_host, "GDP:UDL");
     if (!database)
         database = held.get();
     const int remembered = std::max(0, m_list->currentRow());
@@ -243,20 +243,9 @@ CGroupDisplayPage::OwnRows CGroupDisplayPage::ReadOwnRows(CUDBDatabase* database
 
 bool CGroupDisplayPage::WriteOwnRows(CUDBDatabase* database, const OwnRows& rows, int parentPosition)
 {
-    // The group's own rows and the place of the inherited block change together, numbered 1.. .
-    const bool stored = foundation::GuardedAll([&] {
-        CDaoSavepoint step(*database, "group_display");
-        const foundation::DbValue group(static_cast<std::int32_t>(m_groupId));
-        database->Execute("DELETE FROM [Field Display] WHERE [Group ID] = ? AND [Field ID] <> 0", {group});
-        for (size_t i = 0; i < rows.size(); ++i)
-            database->Execute(
-                "INSERT INTO [Field Display] ([Group ID], [Order], [Field ID], [Width]) VALUES (?, ?, ?, ?)",
-                {group, foundation::DbValue(static_cast<long>(i + 1)), foundation::DbValue(rows[i].first),
-                 foundation::DbValue(static_cast<long>(rows[i].second))});
-        database->Execute("UPDATE [Groups & Portfolios] SET [Parent Display Order] = ? WHERE [Group ID] = ?",
-                          {foundation::DbValue(parentPosition), group});
-        step.Finish(true);
-    });
+    // The group's own rows and the place of the inherited block change together (announced when
+    // the page closes).
+    const bool stored = database->StoreGroupDisplayFields(m_groupId, rows, parentPosition);
     if (stored)
         m_parentPosition = parentPosition;
     else
@@ -288,7 +277,7 @@ void CGroupDisplayPage::CreateSignalAnalysis(int position)
     if (created > 0) {
         std::vector<long> outputs;
         {
-            HeldPortfolio held(m_host, "GDP:CA");
+            database::PortfolioHold held(m_host, "GDP:CA");
             if (CUDBDatabase* database = held.get())
                 foundation::GuardedAll([&] {
                     CFieldEdit made;
@@ -309,7 +298,7 @@ void CGroupDisplayPage::AddDisplayEntry(long fieldId, int position)
 {
     if (fieldId == 0)
         return;
-    HeldPortfolio held(m_host, "GDP:AF");
+    database::PortfolioHold held(m_host, "GDP:AF");
     CUDBDatabase* database = held.get();
     if (!database)
         return;
@@ -367,7 +356,7 @@ void CGroupDisplayPage::OnRemoveFromDisplay()
         }
     if (positions.empty())
         return;
-    HeldPortfolio held(m_host, "GDP:OR");
+    database::PortfolioHold held(m_host, "GDP:OR");
     CUDBDatabase* database = held.get();
     if (!database)
         return;
@@ -436,7 +425,7 @@ void CGroupDisplayPage::OnSlide(bool up)
 {
     if (!m_host.ConfirmScreenshotChange())
         return;
-    HeldPortfolio held(m_host, up ? "GDP:SU" : "GDP:SD");
+    database::PortfolioHold held(m_host, up ? "GDP:SU" : "GDP:SD");
     if (CUDBDatabase* database = held.get())
         SlideEntry(database, up);
     UpdateButtons();

@@ -10,10 +10,13 @@
 class QListWidget;
 class QPushButton;
 
+namespace database {
+class PortfolioHold;
+} // namespace database
+
 namespace dialogs {
 
 class CSelectionTreeCtrl;
-class HeldPortfolio;
 
 // "Display": the columns the portfolio pane shows for the group, left to right. The group's own
 // entries and, at a stored position among them, those inherited from the groups above (shown
@@ -56,7 +59,7 @@ private:
     bool SlideEntry(CUDBDatabase* database, bool up);
     void UpdateButtons();
 
-    std::unique_ptr<HeldPortfolio> m_treeDatabase;
+    std::unique_ptr<database::PortfolioHold> m_treeDatabase;
     CSelectionTreeCtrl* m_tree = nullptr;
     QListWidget* m_list = nullptr;
     QPushButton* m_add = nullptr;

@@ -2,6 +2,7 @@
 
 #include "database/common/IDList.h"
 #include "database/common/MarketType.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataSourcesTable.h"
 #include "database/portfolio/tables/UDBDataTable.h"
@@ -28,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <stdexcept>
 
 namespace dialogs {
 
@@ -35,9 +37,6 @@ namespace {
 
 constexpr int kMixed = 2;
 constexpr long kUnseen = -2;
-constexpr std::int32_t kUpdateWithGroup = 0x10;
-constexpr std::int32_t kUpdateEndOfDay = 0x20;
-constexpr std::int32_t kStreaming = 0x01;
 constexpr short kServiceGroup = 0x1000;
 constexpr short kAdmitsService = 0x2000;
 // The group's latest first and last dates.
@@ -163,7 +162,7 @@ bool CGroupNamePage::OnSetActive()
 {
     if (m_initialised)
         return true;
-    HeldPortfolio held(m_host, "GNP:OSA");
+    database::PortfolioHold held(m_host, "GNP:OSA");
     CUDBDatabase* database = held.get();
     if (!database)
         return true;
@@ -224,9 +223,9 @@ void CGroupNamePage::LoadUnderlyingProperties(CUDBDatabase* database)
             if (!set.IsEOF()) {
                 Fold<long>(seen.exchangeId, set.m_exchangeId);
                 Fold<long>(seen.sourceId, set.m_dataSourceId);
-                FoldState(seen.endOfDay, set.m_flags & kUpdateEndOfDay);
-                FoldState(seen.updateWithGroup, set.m_flags & kUpdateWithGroup);
-                FoldState(seen.streaming, set.m_flags & kStreaming);
+                FoldState(seen.endOfDay, set.m_flags & CUDBDataSet::kFlagUpdateEndOfDay);
+                FoldState(seen.updateWithGroup, set.m_flags & CUDBDataSet::kFlagUpdateWithGroup);
+                FoldState(seen.streaming, set.m_flags & CUDBDataSet::kFlagStreaming);
                 Fold<short>(seen.marketType, database->GetMarketType(id, 0));
             }
             set.Close();
@@ -302,7 +301,7 @@ void CGroupNamePage::OnDataSourceChanged()
     const long source = CurrentItemId(m_source, 0);
     m_sourceFlags = 0x300;
     if (source > 0) {
-        HeldPortfolio held(m_host, "GNP:OSSC");
+        database::PortfolioHold held(m_host, "GNP:OSSC");
         if (CUDBDatabase* database = held.get())
             foundation::GuardedAll([&] {
                 CUDBDataSourcesSet set(database);
@@ -346,23 +345,11 @@ bool CGroupNamePage::SaveChanges()
         boxes.Warn(this, error.caption, error.text);
         return false;
     }
-    HeldPortfolio held(m_host, "GNP:SC");
+    database::PortfolioHold held(m_host, "GNP:SC");
     CUDBDatabase* database = held.get();
     if (!database)
         return true;
-    // Siblings compare without regard to case.
-    bool duplicate = false;
-    foundation::GuardedAll([&] {
-        CUDBGroupsSet set(database);
-        set.m_filter = "[Name] = ? COLLATE NOCASE AND [Parent ID] = ? AND [Group ID] <> ?";
-        set.m_filterParams = {foundation::DbValue(m_currentName),
-                              foundation::DbValue(static_cast<std::int32_t>(m_parentId)),
-                              foundation::DbValue(static_cast<std::int32_t>(m_groupId))};
-        set.Open(kFirstRowReadOnly);
-        duplicate = !set.IsEOF();
-        set.Close();
-    });
-    if (duplicate) {
+    if (database->CheckGroupName(m_groupId, m_currentName) == database::GroupNameCheck::kNameTaken) {
         boxes.Warn(this, "Duplicate Group Name",
                    "That name is already being used by another data group in this portfolio.\n"
                    "Please enter a unique name for this data group.");
@@ -394,10 +381,9 @@ bool CGroupNamePage::SaveChanges()
     std::vector<long> tradingChanged;
     const bool stored = StoreAsOne(*database, "GNP:SC", [&] {
         tradingChanged.clear();
-        if (renamed)
-            database->Execute(
-                "UPDATE [Groups & Portfolios] SET [Name] = ? WHERE [Group ID] = ?",
-                {foundation::DbValue(m_currentName), foundation::DbValue(static_cast<std::int32_t>(m_groupId))});
+        // Announced below, once the transaction has kept it; a name taken meanwhile gives every write back.
+        if (renamed && database->RenameGroup(m_groupId, m_currentName, true) != database::GroupNameCheck::kAccepted)
+            throw std::runtime_error("The group name could not be stored.");
         if (underlying)
             WriteUnderlyingProperties(*database, plan, tradingChanged);
     });
@@ -448,7 +434,7 @@ void CGroupNamePage::PlanUnderlyingProperties(CUDBDatabase* database, Underlying
                 return;
             SeriesRow row{id, set.m_exchangeId, set.m_dataSourceId, set.m_flags, false};
             bool holdBack = false;
-            if (wanted.updateWithGroup == 1 && row.sourceId == 0 && !(row.flags & kUpdateWithGroup) &&
+            if (wanted.updateWithGroup == 1 && row.sourceId == 0 && !(row.flags & CUDBDataSet::kFlagUpdateWithGroup) &&
                 set.m_ticker == "KRB" && set.m_periodFlags == foundation::kPeriodDaily &&
                 !m_host.Dialogs().AskYesNo(this, "Update Main Tutorial Stock?",
                                            "The stock symbol KRB is used as a basis for most of the tutorials.\n\n"
@@ -468,10 +454,10 @@ void CGroupNamePage::PlanUnderlyingProperties(CUDBDatabase* database, Underlying
                 if (state != kMixed)
                     row.flags = state == 1 ? (row.flags | bit) : (row.flags & ~bit);
             };
-            setBit(kUpdateEndOfDay, wanted.endOfDay);
+            setBit(CUDBDataSet::kFlagUpdateEndOfDay, wanted.endOfDay);
             if (!holdBack)
-                setBit(kUpdateWithGroup, wanted.updateWithGroup);
-            setBit(kStreaming, wanted.streaming);
+                setBit(CUDBDataSet::kFlagUpdateWithGroup, wanted.updateWithGroup);
+            setBit(CUDBDataSet::kFlagStreaming, wanted.streaming);
             row.changed =
                 row.exchangeId != set.m_exchangeId || row.sourceId != set.m_dataSourceId || row.flags != set.m_flags;
             set.Close();
@@ -485,10 +471,8 @@ void CGroupNamePage::WriteUnderlyingProperties(CUDBDatabase& database, const Und
 {
     for (const SeriesRow& row : plan.rows) {
         if (row.changed)
-            database.Execute("UPDATE [Data] SET [Exchange ID] = ?, [Data Source ID] = ?, [Flags] = ? "
-                             "WHERE [Data ID] = ?",
-                             {foundation::DbValue(row.exchangeId), foundation::DbValue(row.sourceId),
-                              foundation::DbValue(row.flags), foundation::DbValue(static_cast<std::int32_t>(row.id))});
+            database.StoreSeriesSettings(
+                row.id, {.exchangeId = row.exchangeId, .sourceId = row.sourceId, .flags = row.flags}, true);
         if (m_current.marketType != -1) {
             CUDBDataTradingData settings;
             settings.Clear();
@@ -501,7 +485,7 @@ void CGroupNamePage::WriteUnderlyingProperties(CUDBDatabase& database, const Und
 
 void CGroupNamePage::OnTestRemoveLastDate()
 {
-    HeldPortfolio held(m_host, "GNP:OBWMDLD");
+    database::PortfolioHold held(m_host, "GNP:OBWMDLD");
     CUDBDatabase* database = held.get();
     if (!database)
         return;
@@ -531,7 +515,7 @@ void CGroupNamePage::OnTestFindBestSignal()
     if (answer == DialogServices::Answer::Cancel)
         return;
     const long which = answer == DialogServices::Answer::Yes ? kPrimarySignal : kSecondarySignal;
-    HeldPortfolio held(m_host, "GNP:OBWMFB");
+    database::PortfolioHold held(m_host, "GNP:OBWMFB");
     CUDBDatabase* database = held.get();
     if (!database)
         return;

@@ -1,6 +1,7 @@
 #include "dialogs/data/groups/GroupSubgroupPage.h"
 
 #include "database/common/IDList.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
 #include "dialogs/common/DialogServices.h"
@@ -9,7 +10,6 @@
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/TaskKinds.h"
-#include "foundation/dao/DaoSavepoint.h"
 #include "foundation/text/StringHelpers.h"
 
 #include <QGroupBox>
@@ -95,7 +95,7 @@ CGroupSubgroupPage::CGroupSubgroupPage(DataDialogHost& host) : CDataGroupPage(ho
 
 bool CGroupSubgroupPage::OnSetActive()
 {
-    HeldPortfolio held(m_host, "GSP:OSA");
+    database::PortfolioHold held(m_host, "GSP:OSA");
     if (CUDBDatabase* database = held.get()) {
         const short flags = foundation::GuardedAllOr<short>(0, [&] { return database->GetGroupFlags(m_groupId); });
         m_new->setEnabled(!(flags & kAdmitsService));
@@ -150,7 +150,7 @@ void CGroupSubgroupPage::OnNewSubgroup()
     std::string name;
     if (!m_askName(name))
         return;
-    HeldPortfolio held(m_host, "GSP:ON");
+    database::PortfolioHold held(m_host, "GSP:ON");
     CUDBDatabase* database = held.get();
     if (!database)
         return;
@@ -177,7 +177,7 @@ void CGroupSubgroupPage::OnDeleteSubgroups()
 {
     if (m_placeholder)
         return;
-    HeldPortfolio held(m_host, "GSP:OD");
+    database::PortfolioHold held(m_host, "GSP:OD");
     CUDBDatabase* database = held.get();
     if (!database)
         return;
@@ -241,13 +241,8 @@ bool CGroupSubgroupPage::SlideEntry(CUDBDatabase* database, bool up)
         if (row < 0 || other < 0 || other >= static_cast<int>(ids.size()))
             return;
         std::swap(ids[row], ids[other]);
-        // The siblings are numbered 1.. again, in one step.
-        CDaoSavepoint step(*database, "subgroup_order");
-        for (size_t i = 0; i < ids.size(); ++i)
-            database->Execute("UPDATE [Groups & Portfolios] SET [Order] = ? WHERE [Group ID] = ?",
-                              {foundation::DbValue(static_cast<long>(i + 1)), foundation::DbValue(ids[i])});
-        step.Finish(true);
-        moved = true;
+        // Announced below, moved or not.
+        moved = database->StoreSubgroupOrder(m_groupId, ids, true);
     });
     if (moved)
         m_list->setCurrentRow(other, QItemSelectionModel::ClearAndSelect);
@@ -257,7 +252,7 @@ bool CGroupSubgroupPage::SlideEntry(CUDBDatabase* database, bool up)
 
 void CGroupSubgroupPage::OnSlide(bool up)
 {
-    HeldPortfolio held(m_host, up ? "GSP:OU" : "GSP:OD2");
+    database::PortfolioHold held(m_host, up ? "GSP:OU" : "GSP:OD2");
     if (CUDBDatabase* database = held.get()) {
         SlideEntry(database, up);
         FillSubgroupList(database);
@@ -266,7 +261,7 @@ void CGroupSubgroupPage::OnSlide(bool up)
 
 void CGroupSubgroupPage::OnItemMoved(int from, int to)
 {
-    HeldPortfolio held(m_host, "GSP:OOLOC");
+    database::PortfolioHold held(m_host, "GSP:OOLOC");
     CUDBDatabase* database = held.get();
     if (!database)
         return;

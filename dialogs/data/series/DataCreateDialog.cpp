@@ -48,8 +48,6 @@ constexpr std::int32_t kSourceStreams = 0x800;
 constexpr std::int32_t kSourceDiagnosticOnly = 0x20000000;
 // What "Manual Entry or Files" delivers.
 constexpr std::int32_t kManualSourceFlags = kSourceIntraday | kSourceEndOfDay;
-// "Data" [Flags]: the series takes part in intraday streaming.
-constexpr std::int32_t kIncludeInStreaming = 0x01;
 constexpr unsigned kSeriesCreated = 1;
 
 constexpr int kShortestBar = 1;
@@ -115,6 +113,8 @@ CDataCreateDialog::CDataCreateDialog(DataDialogHost& host, long groupId, QWidget
     bar->setSpacing(1);
     m_barLabel = new QLabel("Bar Size:", this);
     m_barSize = new NumberEntry(NumberColumn::Integer, this, NumberEntry::Arrows::Hidden);
+    // Its label stands beside the row's inner layout, where the entry cannot find it.
+    m_barSize->SetField(m_barLabel->text());
     m_barSize->setMaximumWidth(m_barSize->fontMetrics().horizontalAdvance("00000") + 12);
     m_barUp = new QToolButton(this);
     m_barUp->setArrowType(Qt::UpArrow);
@@ -390,12 +390,11 @@ long CDataCreateDialog::CreateSeries(const std::string& ticker, const std::strin
         id = database->FindOrAddSeries(ticker, m_periodicity, true, name);
         if (id == 0)
             return;
-        const std::int32_t flags =
-            IsIntraday() && (m_sourceFlags & kSourceStreams) && m_streaming->isChecked() ? kIncludeInStreaming : 0;
-        database->Execute("UPDATE [Data] SET [Data Source ID] = ?, [Exchange ID] = ?, [Flags] = ? WHERE [Data ID] = ?",
-                          {foundation::DbValue(static_cast<std::int32_t>(m_sourceId)),
-                           foundation::DbValue(static_cast<std::int32_t>(m_exchangeId)), foundation::DbValue(flags),
-                           foundation::DbValue(static_cast<std::int32_t>(id))});
+        const std::int32_t flags = IsIntraday() && (m_sourceFlags & kSourceStreams) && m_streaming->isChecked()
+                                       ? CUDBDataSet::kFlagStreaming
+                                       : 0;
+        // The whole series is announced as created once it stands.
+        database->StoreSeriesSettings(id, {.exchangeId = m_exchangeId, .sourceId = m_sourceId, .flags = flags}, true);
         {
             CUDBDataTradingSet trading(database);
             trading.SetFilterTwoIds(CUDBDataTradingSet::kDataId, id, CUDBDataTradingSet::kFieldId, 0);

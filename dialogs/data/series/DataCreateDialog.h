@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/pool/PortfolioHold.h"
 #include "dialogs/data/DataDialogHost.h"
 
 #include <QDialog>
@@ -61,7 +62,7 @@ private:
     long CreateSeries(const std::string& ticker, const std::string& name);
 
     DataDialogHost& m_host;
-    HeldPortfolio m_database;
+    database::PortfolioHold m_database;
     long m_groupId;
     long m_createdId = 0;
     std::int32_t m_periodicity;

@@ -1,5 +1,6 @@
 #include "dialogs/data/series/DataDialog.h"
 
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/data/DataDialogHost.h"
 #include "dialogs/data/series/DataSheet.h"
@@ -11,7 +12,7 @@ CDataDialog::CDataDialog(DataDialogHost& host, long dataId, long groupId, int st
     : CDataGroupDialog(host, parent)
 {
     {
-        HeldPortfolio held(host, "DD");
+        database::PortfolioHold held(host, "DD");
         if (CUDBDatabase* database = held.get())
             foundation::GuardedAll(
                 [&] { m_seriesTitle = database->GetSeriesOrGroupName(dataId, groupId, true, false); });

@@ -2,6 +2,7 @@
 
 #include "database/common/FieldTypes.h"
 #include "database/common/IDList.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/DialogQuestions.h"
 #include "dialogs/common/DialogServices.h"
@@ -36,7 +37,7 @@ CDataFieldsPage::CDataFieldsPage(DataDialogHost& host) : CDataGroupPage(host, "D
     auto* layout = new QVBoxLayout(this);
     auto* box = new QGroupBox("Select a field to modify or add a new one.", this);
     auto* row = new QHBoxLayout(box);
-    m_database = std::make_unique<HeldPortfolio>(m_host, "DFP");
+    m_database = std::make_unique<database::PortfolioHold>(m_host, "DFP");
     m_tree = new CSelectionTreeCtrl(nullptr, m_database->get(), box);
     m_tree->installEventFilter(this);
     row->addWidget(m_tree, 1);
@@ -97,7 +98,7 @@ bool CDataFieldsPage::OnSetActive()
     m_tree->SetContentFlags(kFieldContent, true);
     m_tree->Reload(true);
     if (m_dataId == 0) {
-        HeldPortfolio held(m_host, "DFP:OSA");
+        database::PortfolioHold held(m_host, "DFP:OSA");
         m_new->setEnabled(held &&
                           foundation::GuardedAllOr(false, [&] { return held.get()->GroupHasSeries(m_groupId); }));
     }
@@ -130,7 +131,7 @@ void CDataFieldsPage::OnTreeSelChanged()
     m_modify->setText(kind == 2 ? "Modify Multiple..." : "Modify...");
     bool copyable = false;
     if (kind > 0) {
-        HeldPortfolio held(m_host, "DFP:OTSC");
+        database::PortfolioHold held(m_host, "DFP:OTSC");
         if (CUDBDatabase* database = held.get()) {
             const std::vector<long> ids = m_tree->CollectSelection();
             copyable = !ids.empty();
@@ -175,7 +176,7 @@ void CDataFieldsPage::OnCopyFields()
 {
     if (m_tree->GetSelectionKind() == 0)
         return;
-    HeldPortfolio held(m_host, "DFP:OC");
+    database::PortfolioHold held(m_host, "DFP:OC");
     CUDBDatabase* database = held.get();
     if (!database)
         return;
@@ -228,7 +229,7 @@ void CDataFieldsPage::OnDeleteFields()
 {
     if (m_tree->GetSelectionKind() == 0)
         return;
-    HeldPortfolio held(m_host, "DFP:OD");
+    database::PortfolioHold held(m_host, "DFP:OD");
     CUDBDatabase* database = held.get();
     if (!database)
         return;

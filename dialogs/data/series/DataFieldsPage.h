@@ -8,10 +8,13 @@
 
 class QPushButton;
 
+namespace database {
+class PortfolioHold;
+} // namespace database
+
 namespace dialogs {
 
 class CSelectionTreeCtrl;
-class HeldPortfolio;
 
 // "Data Fields" of a series or a group: the fields in a tree, with copy and delete. Creating and
 // modifying fields belongs to the field sheets: their buttons show only once an opener is set.
@@ -54,7 +57,7 @@ protected:
 private:
     void EnsureTree();
 
-    std::unique_ptr<HeldPortfolio> m_database;
+    std::unique_ptr<database::PortfolioHold> m_database;
     CSelectionTreeCtrl* m_tree = nullptr;
     QPushButton* m_new = nullptr;
     QPushButton* m_modify = nullptr;

@@ -1,6 +1,7 @@
 #include "dialogs/data/series/DataNamePage.h"
 
 #include "database/common/MarketType.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataSourcesTable.h"
 #include "database/portfolio/tables/UDBDataTable.h"
@@ -34,9 +35,6 @@ namespace dialogs {
 
 namespace {
 
-constexpr std::int32_t kUpdateWithGroup = 0x10;
-constexpr std::int32_t kUpdateEndOfDay = 0x20;
-constexpr std::int32_t kStreaming = 0x01;
 constexpr std::int32_t kAdmitsService = 0x10000000;
 constexpr std::int32_t kStreamingSource = 0x800;
 // The task that removes bars from a series.
@@ -136,7 +134,7 @@ CDataNamePage::CDataNamePage(DataDialogHost& host) : CDataGroupPage(host, "Prope
 bool CDataNamePage::OnSetActive()
 {
     m_loading = true;
-    HeldPortfolio held(m_host, "DNP:OSA");
+    database::PortfolioHold held(m_host, "DNP:OSA");
     CUDBDatabase* database = held.get();
     if (!database) {
         m_loading = false;
@@ -176,9 +174,9 @@ bool CDataNamePage::OnSetActive()
     m_period->setText(QString::fromStdString(period));
     m_marketType->setCurrentIndex(m_stored.marketType - m_firstMarketType);
     FillExchangeList(m_exchange, m_stored.exchangeId, database);
-    m_updateWithGroup->setChecked(m_stored.flags & kUpdateWithGroup);
-    m_endOfDay->setChecked(m_stored.flags & kUpdateEndOfDay);
-    m_streaming->setChecked(m_stored.flags & kStreaming);
+    m_updateWithGroup->setChecked(m_stored.flags & CUDBDataSet::kFlagUpdateWithGroup);
+    m_endOfDay->setChecked(m_stored.flags & CUDBDataSet::kFlagUpdateEndOfDay);
+    m_streaming->setChecked(m_stored.flags & CUDBDataSet::kFlagStreaming);
     FillSourceList(database);
     m_apply->setEnabled(false);
     m_modified = false;
@@ -236,9 +234,9 @@ void CDataNamePage::OnValuesChanged()
     auto setBit = [this](std::int32_t bit, bool on) {
         m_current.flags = on ? (m_current.flags | bit) : (m_current.flags & ~bit);
     };
-    setBit(kUpdateWithGroup, m_updateWithGroup->isChecked());
-    setBit(kUpdateEndOfDay, m_endOfDay->isChecked());
-    setBit(kStreaming, m_streaming->isChecked());
+    setBit(CUDBDataSet::kFlagUpdateWithGroup, m_updateWithGroup->isChecked());
+    setBit(CUDBDataSet::kFlagUpdateEndOfDay, m_endOfDay->isChecked());
+    setBit(CUDBDataSet::kFlagStreaming, m_streaming->isChecked());
     m_modified = m_current.name != m_stored.name || m_current.ticker != m_stored.ticker ||
                  m_current.marketType != m_stored.marketType || m_current.exchangeId != m_stored.exchangeId ||
                  m_current.sourceId != m_stored.sourceId || m_current.flags != m_stored.flags;
@@ -257,7 +255,7 @@ void CDataNamePage::OnDataSourceChanged()
     const long source = CurrentItemId(m_source, 0);
     std::int32_t sourceFlags = 0x300;
     if (source > 0) {
-        HeldPortfolio held(m_host, "DNP:OSSC");
+        database::PortfolioHold held(m_host, "DNP:OSSC");
         if (CUDBDatabase* database = held.get())
             foundation::GuardedAll([&] {
                 CUDBDataSourcesSet set(database);
@@ -271,8 +269,9 @@ void CDataNamePage::OnDataSourceChanged()
     }
     const bool canStream =
         (m_periodFlags & foundation::kPeriodIntradayBit) != 0 && (sourceFlags & kStreamingSource) != 0;
-    m_streaming->setVisible(canStream || (m_current.flags & kStreaming) != 0);
-    if (!m_initialised || m_loading || previous != 0 || source == 0 || (m_current.flags & kUpdateWithGroup))
+    m_streaming->setVisible(canStream || (m_current.flags & CUDBDataSet::kFlagStreaming) != 0);
+    if (!m_initialised || m_loading || previous != 0 || source == 0 ||
+        (m_current.flags & CUDBDataSet::kFlagUpdateWithGroup))
         return;
     std::string text = "You are switching from a file to another data source.\n\n"
                        "Would you like to turn on the option to update\n"
@@ -296,8 +295,8 @@ void CDataNamePage::OnUpdateWithGroup()
 {
     if (!m_initialised)
         return;
-    if (m_current.sourceId == 0 && !(m_current.flags & kUpdateWithGroup) && m_updateWithGroup->isChecked() &&
-        IsTutorialStock() &&
+    if (m_current.sourceId == 0 && !(m_current.flags & CUDBDataSet::kFlagUpdateWithGroup) &&
+        m_updateWithGroup->isChecked() && IsTutorialStock() &&
         !m_host.Dialogs().AskYesNo(this, "Update Main Tutorial Stock?",
                                    "This stock is used as a basis for most of the tutorials.\n\n"
                                    "If you perform the tutorials after updating this data,\n"
@@ -334,7 +333,7 @@ bool CDataNamePage::SaveChanges()
     DialogServices& boxes = m_host.Dialogs();
     if (!CheckSeriesNames(boxes, this, m_current.ticker, m_current.name))
         return false;
-    HeldPortfolio held(m_host, "DNP:SC");
+    database::PortfolioHold held(m_host, "DNP:SC");
     CUDBDatabase* database = held.get();
     if (!database)
         return false;
@@ -400,13 +399,14 @@ bool CDataNamePage::SaveChanges()
     const bool stored = StoreAsOne(*database, "DNP:SC", [&] {
         if (tradingChanged)
             StoreDataTradingChange(*database, settings, false, recalculation);
-        database->Execute("UPDATE [Data] SET [Name] = ?, [Ticker] = ?, [Exchange ID] = ?, [Data Source ID] = ?, "
-                          "[Flags] = ? WHERE [Data ID] = ?",
-                          {foundation::DbValue(m_current.name), foundation::DbValue(m_current.ticker),
-                           foundation::DbValue(static_cast<std::int32_t>(m_current.exchangeId)),
-                           foundation::DbValue(static_cast<std::int32_t>(m_current.sourceId)),
-                           foundation::DbValue(m_current.flags),
-                           foundation::DbValue(static_cast<std::int32_t>(m_dataId))});
+        // Announced below, once the transaction has kept it.
+        database->StoreSeriesSettings(m_dataId,
+                                      {.name = m_current.name,
+                                       .ticker = m_current.ticker,
+                                       .exchangeId = m_current.exchangeId,
+                                       .sourceId = m_current.sourceId,
+                                       .flags = m_current.flags},
+                                      true);
     });
     if (!stored) {
         // The edits stay on the page for another try.
@@ -440,7 +440,7 @@ void CDataNamePage::OnCreateModifyFields()
 
 void CDataNamePage::OnRemoveSomeData()
 {
-    HeldPortfolio held(m_host, "DNP:OAR");
+    database::PortfolioHold held(m_host, "DNP:OAR");
     CUDBDatabase* database = held.get();
     if (!database)
         return;

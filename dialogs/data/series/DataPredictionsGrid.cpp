@@ -1,6 +1,7 @@
 #include "dialogs/data/series/DataPredictionsGrid.h"
 
 #include "database/common/FieldTypes.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldAnalysisData.h"
 #include "database/portfolio/tables/UDBFieldAnalysisTable.h"
@@ -173,7 +174,7 @@ void CDataPredictionsGrid::LoadPredictions(long selectFieldId)
     m_rows.clear();
     bool found = false;
     {
-        HeldPortfolio held(m_host, "DP:LD");
+        database::PortfolioHold held(m_host, "DP:LD");
         if (CUDBDatabase* database = held.get())
             foundation::GuardedAll([&] {
                 CUDBFieldsSet fields(database);

@@ -2,6 +2,7 @@
 
 #include "database/common/FieldTypes.h"
 #include "database/common/UserSettingKeys.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldTrainingTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
@@ -50,7 +51,7 @@ constexpr SubsetItem kSubsets[] = {{"Pre-Optimization Data", 6},  {"Training Set
 long SettingNumber(DataDialogHost& host, const UserSettingKey& key)
 {
     try {
-        return std::stol(host.GetUserSetting(key.key, key.defaultValue));
+        return std::stol(host.GetSetting(key.key, key.defaultValue));
     } catch (const std::exception&) {
         return std::stol(key.defaultValue);
     }
@@ -144,10 +145,10 @@ bool CDataPredictionsPage::OnKillActive()
     if (m_initialised) {
         // Only the stored subsets are remembered.
         const short subset = m_grid->AnalysisSubset();
-        m_host.SetUserSetting(UserSettingKeys::kPredictionAnalysis.key,
-                              std::to_string(subset >= 0 && subset <= 2 ? subset : 2));
-        m_host.SetUserSetting(UserSettingKeys::kPredictionGroupBy.key, std::to_string(m_grid->GroupByCode()));
-        m_host.SetUserSetting(UserSettingKeys::kPredictionSortBy.key, std::to_string(m_grid->SortByCode()));
+        m_host.SetSetting(UserSettingKeys::kPredictionAnalysis.key,
+                          std::to_string(subset >= 0 && subset <= 2 ? subset : 2));
+        m_host.SetSetting(UserSettingKeys::kPredictionGroupBy.key, std::to_string(m_grid->GroupByCode()));
+        m_host.SetSetting(UserSettingKeys::kPredictionSortBy.key, std::to_string(m_grid->SortByCode()));
     }
     return CDataGroupPage::OnKillActive();
 }
@@ -194,7 +195,7 @@ void CDataPredictionsPage::OnRetrain()
     const std::vector<long> ids = m_grid->GetSelectedFieldIds(false, header);
     if (ids.empty())
         return;
-    HeldPortfolio held(m_host, "DPP:OR");
+    database::PortfolioHold held(m_host, "DPP:OR");
     CUDBDatabase* database = held.get();
     if (!database)
         return;
@@ -281,7 +282,7 @@ bool CDataPredictionsPage::RunCustomRangeDialog(foundation::DateTime& start, fou
     services.dialogs = &m_host.Dialogs();
     CCustomDateRangeDialog dialog(this, m_dataId, m_groupId, services);
     {
-        HeldPortfolio held(m_host, "DPP:OCR");
+        database::PortfolioHold held(m_host, "DPP:OCR");
         if (CUDBDatabase* database = held.get())
             foundation::GuardedAll([&] {
                 foundation::DateTime first(0.0), last(0.0);

@@ -1,5 +1,6 @@
 #include "dialogs/data/series/DataSheet.h"
 
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/data/series/DataFieldsPage.h"
 #include "dialogs/data/series/DataNamePage.h"
@@ -83,7 +84,7 @@ void CDataSheet::ApplyPendingUpdates()
         notices.swap(m_fieldNotices);
     }
     if (!notices.empty()) {
-        HeldPortfolio held(m_host, "DS:NFC");
+        database::PortfolioHold held(m_host, "DS:NFC");
         if (CUDBDatabase* database = held.get())
             for (const auto& [fieldId, flags] : notices) {
                 long dataId = 0;

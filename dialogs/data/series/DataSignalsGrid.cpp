@@ -3,6 +3,7 @@
 #include "database/common/FieldTypes.h"
 #include "database/common/MarketType.h"
 #include "database/common/TableNames.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBDataTradingData.h"
@@ -134,7 +135,7 @@ void CDataSignalsGrid::LoadSignals(long selectId, bool reanalyseBuyHold)
     m_reloadPending = false;
     m_streaming = foundation::App().IsSeriesStreaming(m_dataId);
     WaitCursor wait;
-    HeldPortfolio held(m_host, "DS:LD");
+    database::PortfolioHold held(m_host, "DS:LD");
     CUDBDatabase* database = held.get();
     if (!database)
         return;
@@ -393,7 +394,7 @@ void CDataSignalsGrid::SetSeriesSignal(bool primary)
 {
     {
         WaitCursor wait;
-        HeldPortfolio held(m_host, "DSG:SDSTS");
+        database::PortfolioHold held(m_host, "DSG:SDSTS");
         CUDBDatabase* database = held.get();
         if (!database)
             return;
@@ -427,7 +428,7 @@ void CDataSignalsGrid::EditSignalField(int row, bool onAnalysis)
         return;
     {
         WaitCursor wait;
-        HeldPortfolio held(m_host, "DSG:OFAR");
+        database::PortfolioHold held(m_host, "DSG:OFAR");
         if (CUDBDatabase* database = held.get())
             foundation::GuardedAll([&] {
                 // The field's analysis runs over the dates the series analyses with.

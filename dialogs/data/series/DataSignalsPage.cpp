@@ -1,5 +1,6 @@
 #include "dialogs/data/series/DataSignalsPage.h"
 
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "dialogs/common/widgets/ThemedButtons.h"
@@ -108,7 +109,7 @@ void CDataSignalsPage::UpdateOverview()
     foundation::DateTime first(0.0), last(0.0), start(0.0), end(0.0);
     bool dated = false;
     {
-        HeldPortfolio held(m_host, "DSP:LS");
+        database::PortfolioHold held(m_host, "DSP:LS");
         if (CUDBDatabase* database = held.get())
             foundation::GuardedAll([&] {
                 CUDBTradingStyleData style;

@@ -2,6 +2,7 @@
 
 #include "database/common/IDList.h"
 #include "database/common/MarketType.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBSeriesSet.h"
@@ -145,7 +146,7 @@ CDataTradingPage::CDataTradingPage(DataDialogHost& host) : CDataGroupPage(host, 
 bool CDataTradingPage::OnSetActive()
 {
     m_filling = true;
-    HeldPortfolio held(m_host, "DTP:OSA");
+    database::PortfolioHold held(m_host, "DTP:OSA");
     CUDBDatabase* database = held.get();
     if (database)
         foundation::GuardedAll([&] {
@@ -231,7 +232,7 @@ void CDataTradingPage::UpdateControls()
     bool recalculable = false;
     if (!HasPendingChanges() && m_working.IsComplete()) {
         WaitCursor wait;
-        HeldPortfolio held(m_host, "DTP:UC");
+        database::PortfolioHold held(m_host, "DTP:UC");
         if (CUDBDatabase* database = held.get())
             foundation::GuardedAll([&] {
                 CIDList ids;
@@ -266,7 +267,7 @@ void CDataTradingPage::UpdatePipText()
         amount = foundation::FormatDouble(pip * 100000, 0, false);
         currency = counter;
     } else {
-        HeldPortfolio held(m_host, "DTP:UPSC");
+        database::PortfolioHold held(m_host, "DTP:UPSC");
         if (CUDBDatabase* database = held.get())
             foundation::GuardedAll([&] {
                 // The last bar's close only.
@@ -330,7 +331,7 @@ void CDataTradingPage::OnMarketTypeChanged()
         return;
     CUDBDataTradingData defaults = m_working;
     bool found = false;
-    HeldPortfolio held(m_host, "DTP:OMTSC");
+    database::PortfolioHold held(m_host, "DTP:OMTSC");
     CTDBDatabase* symbols = m_host.AcquireSymbols("DTP:OMTSC");
     foundation::GuardedAll([&] {
         if (symbols)
@@ -389,16 +390,14 @@ bool CDataTradingPage::SaveChanges()
         if (!ConfirmDataTradingChange(m_working, recalculation))
             return false;
     }
-    HeldPortfolio held(m_host, "DTP:SC");
+    database::PortfolioHold held(m_host, "DTP:SC");
     CUDBDatabase* database = held.get();
     // A refused write keeps the page's edits (nothing is announced as saved).
     const bool stored = database && StoreAsOne(*database, "DTP:SC", [&] {
                             if (m_settingsChanged)
                                 StoreDataTradingChange(*database, m_working, true, recalculation);
                             if (m_exchangeChanged)
-                                database->Execute("UPDATE [Data] SET [Exchange ID] = ? WHERE [Data ID] = ?",
-                                                  {foundation::DbValue(static_cast<std::int32_t>(m_exchangeId)),
-                                                   foundation::DbValue(static_cast<std::int32_t>(m_dataId))});
+                                database->StoreSeriesSettings(m_dataId, {.exchangeId = m_exchangeId}, true);
                         });
     if (!stored) {
         m_host.Dialogs().Ask(this, "Data Series Not Saved",
@@ -420,7 +419,7 @@ bool CDataTradingPage::SaveChanges()
 
 void CDataTradingPage::OnRecalculateFields()
 {
-    HeldPortfolio held(m_host, "DTP:OR");
+    database::PortfolioHold held(m_host, "DTP:OR");
     CUDBDatabase* database = held.get();
     if (!database)
         return;

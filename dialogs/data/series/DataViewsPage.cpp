@@ -1,6 +1,6 @@
 #include "dialogs/data/series/DataViewsPage.h"
 
-#include "database/common/TableNames.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataViewsTable.h"
 #include "dialogs/common/DialogServices.h"
@@ -32,7 +32,7 @@ CDataViewsPage::CDataViewsPage(DataDialogHost& host) : CDataGroupPage(host, "Dat
     auto* layout = new QVBoxLayout(this);
     auto* box = new QGroupBox("Select a view to display or modify.", this);
     auto* row = new QHBoxLayout(box);
-    m_database = std::make_unique<HeldPortfolio>(m_host, "DVP");
+    m_database = std::make_unique<database::PortfolioHold>(m_host, "DVP");
     m_tree = new CSelectionTreeCtrl(nullptr, m_database->get(), box);
     row->addWidget(m_tree, 1);
     auto* side = new QVBoxLayout;
@@ -103,7 +103,7 @@ void CDataViewsPage::OnDisplayView()
     long dataId = 0;
     short source = 0;
     {
-        HeldPortfolio held(m_host, "DVP:OD2");
+        database::PortfolioHold held(m_host, "DVP:OD2");
         CUDBDatabase* database = held.get();
         if (!database)
             return;
@@ -128,7 +128,7 @@ void CDataViewsPage::OnRenameView()
     if (viewId <= 0)
         return;
     m_tree->SetSelectedFieldId(-viewId);
-    HeldPortfolio held(m_host, "DVP:OR");
+    database::PortfolioHold held(m_host, "DVP:OR");
     CUDBDatabase* database = held.get();
     if (!database)
         return;
@@ -152,10 +152,7 @@ void CDataViewsPage::OnRenameView()
     if (!m_host.RunViewRename(this, m_dataId, source, name, entered) || entered == name)
         return;
     // The name is a bound value, whatever the user typed.
-    foundation::GuardedAll([&] {
-        database->Execute(std::string("UPDATE [") + tables::kDataViews + "] SET [Name] = ? WHERE [Data View ID] = ?",
-                          {foundation::DbValue(entered), foundation::DbValue(static_cast<std::int32_t>(viewId))});
-    });
+    foundation::GuardedAll([&] { database->RenameDataView(viewId, entered); });
     m_tree->Reload(true);
     UpdateViewButtons();
 }
@@ -167,7 +164,7 @@ void CDataViewsPage::OnDeleteViews()
     if (m_host.Dialogs().Ask(this, "Delete Views?", "Delete the selected views?", DialogServices::Icon::Question,
                              DialogServices::Buttons::YesNo) != DialogServices::Answer::Yes)
         return;
-    HeldPortfolio held(m_host, "DVP:OD");
+    database::PortfolioHold held(m_host, "DVP:OD");
     CUDBDatabase* database = held.get();
     if (!database)
         return;

@@ -4,10 +4,13 @@
 
 class QPushButton;
 
+namespace database {
+class PortfolioHold;
+} // namespace database
+
 namespace dialogs {
 
 class CSelectionTreeCtrl;
-class HeldPortfolio;
 
 // "Data Views": the chart and spreadsheet views saved for the series, to display, rename or
 // delete. Views are displayed only when the dialog was opened from the main window (not from
@@ -34,7 +37,7 @@ private:
     long SelectedViewId() const;
     bool CanDisplay() const;
 
-    std::unique_ptr<HeldPortfolio> m_database;
+    std::unique_ptr<database::PortfolioHold> m_database;
     CSelectionTreeCtrl* m_tree = nullptr;
     QPushButton* m_display = nullptr;
     QPushButton* m_rename = nullptr;

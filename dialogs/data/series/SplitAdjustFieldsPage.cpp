@@ -1,9 +1,9 @@
 #include "dialogs/data/series/SplitAdjustFieldsPage.h"
 
+#include "database/portfolio/SplitAdjustment.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/data/series/SplitAdjustSheet.h"
-#include "dialogs/data/series/SplitAdjustment.h"
 #include "foundation/Guarded.h"
 
 #include <QApplication>
@@ -65,7 +65,7 @@ bool CSplitAdjustFieldsPage::OnSetActive()
         Sheet()->SetWizardButtons(PropertySheet::WizardBack | PropertySheet::WizardFinish);
     if (!m_initialised) {
         if (CUDBDatabase* database = m_sheet.Database()) {
-            const SplitFields fields = ReadSplitFields(*database, m_sheet.DataId());
+            const database::SplitFields fields = database::ReadSplitFields(*database, m_sheet.DataId());
             m_ids[kPrice] = fields.price;
             m_ids[kVolume] = fields.volume;
             m_ids[kOther] = fields.other;
@@ -141,8 +141,8 @@ bool CSplitAdjustFieldsPage::OnWizardFinish()
     CUDBDatabase* database = m_sheet.Database();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool adjusted =
-        database && AdjustSeriesForSplit(*database, m_sheet.DataId(), {m_ids[kPrice], m_ids[kVolume], {}},
-                                         m_sheet.SplitDate(), m_sheet.NewShares(), m_sheet.OldShares());
+        database && database::AdjustSeriesForSplit(*database, m_sheet.DataId(), {m_ids[kPrice], m_ids[kVolume], {}},
+                                                   m_sheet.SplitDate(), m_sheet.NewShares(), m_sheet.OldShares());
     QApplication::restoreOverrideCursor();
     if (!adjusted) {
         boxes.Ask(this, "Split Adjustment Failed",

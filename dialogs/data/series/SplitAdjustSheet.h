@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/pool/PortfolioHold.h"
 #include "dialogs/data/DataDialogHost.h"
 #include "dialogs/sheet/PropertySheet.h"
 #include "foundation/time/DateTime.h"
@@ -47,7 +48,7 @@ public:
 
 private:
     DataDialogHost& m_host;
-    HeldPortfolio m_database;
+    database::PortfolioHold m_database;
     long m_dataId;
     std::string m_title;
     foundation::DateTime m_splitDate;

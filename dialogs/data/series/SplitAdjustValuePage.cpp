@@ -65,6 +65,9 @@ CSplitAdjustValuePage::CSplitAdjustValuePage(CSplitAdjustSheet& sheet)
     auto* grid = new QGridLayout;
     m_newShares = new NumberEntry(NumberColumn::SmallInt, this, NumberEntry::Arrows::Hidden);
     m_oldShares = new NumberEntry(NumberColumn::SmallInt, this, NumberEntry::Arrows::Hidden);
+    // The labels around the ratio ("Split Adjustment:", "for") do not name its two counts.
+    m_newShares->SetField("New shares");
+    m_oldShares->SetField("Old shares");
     QToolButton* newUp = Arrow(Qt::UpArrow, this);
     QToolButton* newDown = Arrow(Qt::DownArrow, this);
     QToolButton* oldUp = Arrow(Qt::UpArrow, this);

@@ -1,8 +1,8 @@
 #include "dialogs/fields/prediction/AddPredictionInputDialog.h"
 
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/Guarded.h"
-#include "processing/PortfolioHold.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -86,7 +86,7 @@ void CAddPredictionInputDialog::Initialize()
     Controls& c = m_controls;
     std::string name = "(selected field)";
     std::string data = "(selected data)";
-    processing::PortfolioHold db(m_pool, m_given, kTag, 0);
+    database::PortfolioHold db(m_pool, m_given, kTag, 0);
     if (db) {
         foundation::Guarded([&] {
             long dataId = 0;

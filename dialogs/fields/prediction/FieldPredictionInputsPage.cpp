@@ -2,6 +2,7 @@
 
 #include "database/common/FieldTypes.h"
 #include "database/common/IDList.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/common/widgets/WaitCursor.h"
@@ -15,7 +16,6 @@
 #include "dialogs/optimisation/PredictionInputDialog.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/Guarded.h"
-#include "processing/PortfolioHold.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -304,7 +304,7 @@ bool CFieldPredictionInputsPage::HasOtherPeriodicityChangeInputs()
     CFieldEdit* edit = Edit();
     if (!edit || edit->HasMixedPeriodicities())
         return false;
-    processing::PortfolioHold db(Context().pool, Context().given, kTagAdd);
+    database::PortfolioHold db(Context().pool, Context().given, kTagAdd);
     if (!db)
         return false;
     const std::int32_t period = edit->GetDataPeriodicity();
@@ -368,7 +368,7 @@ void CFieldPredictionInputsPage::AddSelectedInputs()
     CFieldEdit* edit = Edit();
     if (!edit)
         return;
-    processing::PortfolioHold db(Context().pool, Context().given, kTagAdd);
+    database::PortfolioHold db(Context().pool, Context().given, kTagAdd);
     if (!db)
         return;
     const bool hadOtherPeriodicity = HasOtherPeriodicityChangeInputs();

@@ -1,11 +1,11 @@
 #include "dialogs/fields/prediction/PredictionOutputsPage.h"
 
+#include "database/pool/PortfolioHold.h"
 #include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/fields/FieldSheet.h"
 #include "dialogs/optimisation/PostprocessingDialog.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/text/StringHelpers.h"
-#include "processing/PortfolioHold.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -108,7 +108,7 @@ void CPredictionOutputsPage::FillValues(const std::string& tag, const std::vecto
     m_filling = true;
     m_controls.values->clear();
     m_values.clear();
-    processing::PortfolioHold db(Context().pool, Context().given, tag);
+    database::PortfolioHold db(Context().pool, Context().given, tag);
     if (db && Edit())
         m_values = ReadPredictionValues(*db.get(), Edit()->m_dataID, Edit()->m_groupID, excluded, creationEntries);
     db.Release();

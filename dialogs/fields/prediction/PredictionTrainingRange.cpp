@@ -1,12 +1,12 @@
 #include "dialogs/fields/prediction/PredictionTrainingRange.h"
 
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/daterange/DateRangeHandler.h"
 #include "dialogs/fields/FieldContext.h"
 #include "dialogs/optimisation/OptimizationRangeDialog.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/Guarded.h"
-#include "processing/PortfolioHold.h"
 
 namespace dialogs {
 
@@ -19,7 +19,7 @@ constexpr int kGroupLastDateMode = 0x20;
 bool LoadTrainingRange(CDateRangeHandler& handler, CFieldEdit& edit, const FieldContext& context,
                        const std::string& tag, QWidget* page)
 {
-    processing::PortfolioHold db(context.pool, context.given, tag);
+    database::PortfolioHold db(context.pool, context.given, tag);
     if (!db)
         return false;
     const foundation::DateTime last = edit.GetDataLastDate(db.get());

@@ -1,10 +1,10 @@
 #include "dialogs/fields/signal/AnalysisRangeDialog.h"
 
+#include "database/pool/PortfolioHold.h"
 #include "dialogs/common/daterange/PortfolioDateRangeStorage.h"
 #include "dialogs/common/selection/SelectionDialogs.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/time/Period.h"
-#include "processing/PortfolioHold.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -137,7 +137,7 @@ CAnalysisRangeDialog::~CAnalysisRangeDialog() = default;
 void CAnalysisRangeDialog::Initialize()
 {
     {
-        processing::PortfolioHold db(m_context.pool, m_context.given, "ARD:OID");
+        database::PortfolioHold db(m_context.pool, m_context.given, "ARD:OID");
         if (db) {
             SetAvailableRange(m_edit.GetDataFirstDate(db.get()),
                               m_edit.m_dataID != 0 ? m_edit.GetDataLastDate(db.get()) : foundation::DateTime(0.0));

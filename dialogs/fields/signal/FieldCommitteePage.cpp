@@ -390,7 +390,7 @@ void CFieldCommitteePage::OnModifySelection()
     values.locked = edit->m_inUseBySolutionService;
     values.perSeriesOptimised = IsPerSeriesOptimised();
     values.holdApplies = sameSignalSettings;
-    CModifyCommitteeDialog dialog(values, this);
+    CModifyCommitteeDialog dialog(values, &Dialogs(), this);
     const int result = runModify ? runModify(dialog) : Context().RunModal(dialog);
     if (result != QDialog::Accepted)
         return;

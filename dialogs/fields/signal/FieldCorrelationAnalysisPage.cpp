@@ -1,7 +1,9 @@
 #include "dialogs/fields/signal/FieldCorrelationAnalysisPage.h"
 
 #include "database/common/FieldTypes.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBFieldCorrelationDataTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/formats/DisplayFormat.h"
 #include "dialogs/fields/EditFieldSheet.h"
@@ -13,7 +15,6 @@
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/text/StringHelpers.h"
-#include "processing/PortfolioHold.h"
 
 #include <QFont>
 #include <QGroupBox>
@@ -254,28 +255,27 @@ void CFieldCorrelationAnalysisPage::FillGrid()
         return;
     }
     m_grid->clearSpans();
-    processing::PortfolioHold db(Context().pool, Context().given, "FCAP:AD");
+    database::PortfolioHold db(Context().pool, Context().given, "FCAP:AD");
     if (!db)
         return;
     m_delete->setText("Delete Analysis");
     std::vector<CorrelationGridModel::Row> rows;
     foundation::GuardedAll([&] {
-        CDaoRecordset set(db.get());
-        set.m_filter = "[Def Field ID] = ?";
+        CUDBFieldCorrelationDataSet set(db.get());
+        set.m_filter = std::string(CUDBFieldCorrelationDataSet::kDefFieldId) + " = ?";
         set.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(output->m_fieldId))};
-        set.m_sort = "[Correlation] DESC";
-        set.Open(kScan, "SELECT [Field ID], [Corr Field ID], [Lead], [Count], [Correlation], [Flags] FROM "
-                        "[Field Correlation Data]");
+        set.m_sort = std::string(CUDBFieldCorrelationDataSet::kCorrelation) + " DESC";
+        set.Open(kScan);
         long previousField = -1, previousCompared = -1;
         std::string fieldName, comparedName;
         for (; !set.IsEOF(); set.MoveNext()) {
             CorrelationGridModel::Row row;
-            row.fieldId = static_cast<long>(set.GetFieldVariantByIndex(0).AsDouble());
-            row.comparedId = static_cast<long>(set.GetFieldVariantByIndex(1).AsDouble());
-            const int lead = static_cast<int>(set.GetFieldVariantByIndex(2).AsDouble());
-            row.samples = static_cast<long>(set.GetFieldVariantByIndex(3).AsDouble());
-            row.correlation = set.GetFieldVariantByIndex(4).AsDouble();
-            row.flags = static_cast<int>(set.GetFieldVariantByIndex(5).AsDouble());
+            row.fieldId = set.m_fieldId;
+            row.comparedId = set.m_corrFieldId;
+            const int lead = set.m_lead;
+            row.samples = set.m_count;
+            row.correlation = set.m_correlation;
+            row.flags = set.m_flags;
             if (row.fieldId == 0 || row.comparedId == 0) {
                 row.confidence = true;
                 row.fieldId = row.comparedId = 0;
@@ -369,7 +369,7 @@ void CFieldCorrelationAnalysisPage::CreatePrediction(const std::vector<int>& sel
     short predictedType = 0;
     std::vector<std::pair<Input, std::string>> named;
     {
-        processing::PortfolioHold db(Context().pool, Context().given, "FCAP:CP");
+        database::PortfolioHold db(Context().pool, Context().given, "FCAP:CP");
         if (!db)
             return;
         foundation::GuardedAll([&] {
@@ -440,7 +440,7 @@ void CFieldCorrelationAnalysisPage::DisplaySeriesCorrelation(long fieldId)
     }
     long dataId = 0, groupId = 0;
     {
-        processing::PortfolioHold db(Context().pool, Context().given, "FCAP:DC");
+        database::PortfolioHold db(Context().pool, Context().given, "FCAP:DC");
         if (!db)
             return;
         CUDBFieldTypeInfo info;
@@ -474,7 +474,7 @@ void CFieldCorrelationAnalysisPage::OnDeleteOrRerun()
     if (!Dialogs().AskYesNo(this, "Delete Analysis", "Are you sure that you want to delete this correlation analysis?"))
         return;
     {
-        processing::PortfolioHold db(Context().pool, Context().given, "FCAP:DA");
+        database::PortfolioHold db(Context().pool, Context().given, "FCAP:DA");
         output->DeleteCorrelation(db.get());
     }
     if (FieldSheet()) {

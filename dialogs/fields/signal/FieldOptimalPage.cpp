@@ -2,6 +2,7 @@
 
 #include "database/common/FieldTypes.h"
 #include "database/common/MarketType.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "dialogs/common/DialogServices.h"
@@ -17,7 +18,6 @@
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/text/StringHelpers.h"
 #include "foundation/time/Period.h"
-#include "processing/PortfolioHold.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -374,7 +374,7 @@ bool CFieldOptimalPage::OnKillActive()
     if (!output)
         return CFieldPage::OnKillActive();
     {
-        processing::PortfolioHold db(m_trading.pool, m_trading.given, "FOP:OKA");
+        database::PortfolioHold db(m_trading.pool, m_trading.given, "FOP:OKA");
         const CUDBTradingStyleData* style = edit->GetTradingStyle();
         if (db && style && FieldSheet() && !FieldSheet()->CheckTradingStyleFields(*db.get(), *style))
             return false;

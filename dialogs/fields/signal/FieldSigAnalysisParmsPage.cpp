@@ -1,7 +1,11 @@
 #include "dialogs/fields/signal/FieldSigAnalysisParmsPage.h"
 
 #include "database/common/FieldTypes.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBFieldOptimizationRangeTable.h"
+#include "database/portfolio/tables/UDBFieldsTable.h"
+#include "database/portfolio/tables/UDBSigAnalSettingsTable.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/selection/SelectionDialogs.h"
@@ -19,7 +23,6 @@
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/text/StringHelpers.h"
 #include "foundation/time/Period.h"
-#include "processing/PortfolioHold.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -192,7 +195,7 @@ void CFieldSigAnalysisParmsPage::FillSignalList()
     long select = output ? output->m_definitionFieldId : 0;
     if (select == 0)
         select = Edit()->m_suggestedFieldID;
-    processing::PortfolioHold db(m_trading.pool, m_trading.given, "FSAPP:LSL");
+    database::PortfolioHold db(m_trading.pool, m_trading.given, "FSAPP:LSL");
     if (db) {
         m_signal->addItem("Primary Signal", static_cast<int>(kPrimarySignal));
         m_signal->addItem("Secondary Signal", static_cast<int>(kSecondarySignal));
@@ -202,21 +205,19 @@ void CFieldSigAnalysisParmsPage::FillSignalList()
                                      : Edit()->m_groupID == db.get()->GetServiceGroupId(0, false);
             if (service)
                 m_signal->addItem("Service Signal", static_cast<int>(kServiceSignal));
-            CDaoRecordset set(db.get());
+            CUDBFieldsSet set(db.get());
             const bool series = Edit()->m_dataID != 0;
-            set.m_filter = std::string(series ? "[Data ID]" : "[Group ID]") + " = ? AND [Type] = ?";
+            set.m_filter = std::string(series ? CUDBFieldsTable::kDataID : CUDBFieldsTable::kGroupID) + " = ? AND " +
+                           CUDBFieldsTable::kType + " = ?";
             set.m_filterParams = {
                 foundation::DbValue(static_cast<std::int32_t>(series ? Edit()->m_dataID : Edit()->m_groupID)),
                 foundation::DbValue(static_cast<std::int32_t>(kFieldTypeSignal))};
-            set.m_sort = "[Name]";
-            set.Open(kScan, "SELECT [Field ID], [Name], [Pending Update Type], [Origin Flags] FROM [Fields]");
+            set.m_sort = CUDBFieldsTable::kName;
+            set.Open(kScan);
             for (; !set.IsEOF(); set.MoveNext()) {
-                const auto pending = static_cast<short>(set.GetFieldVariantByIndex(2).AsDouble());
-                const auto origin = static_cast<std::int64_t>(set.GetFieldVariantByIndex(3).AsDouble());
-                if (pending == kPendingDelete || (origin & kOriginFixed))
+                if (set.m_pendingUpdateType == kPendingDelete || (set.m_originFlags & kOriginFixed))
                     continue;
-                m_signal->addItem(QString::fromStdString(set.GetFieldVariantByIndex(1).AsText()),
-                                  static_cast<int>(set.GetFieldVariantByIndex(0).AsDouble()));
+                m_signal->addItem(QString::fromStdString(set.m_name), static_cast<int>(set.m_fieldID));
             }
         });
     }
@@ -291,18 +292,18 @@ void CFieldSigAnalysisParmsPage::FillRangeList()
 
     const long signal = m_signal->currentIndex() >= 0 ? m_signal->currentData().toInt() : 0;
     if (signal > 0) {
-        processing::PortfolioHold db(m_trading.pool, m_trading.given, "FSAPP:URL");
+        database::PortfolioHold db(m_trading.pool, m_trading.given, "FSAPP:URL");
         if (db)
             foundation::GuardedAll([&] {
-                CDaoRecordset set(db.get());
+                CUDBFieldOptimizationRangeSet set(db.get());
                 set.m_filter = "[Field ID] = ? AND [Subset] = ?";
                 set.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(signal)),
                                       foundation::DbValue(static_cast<std::int32_t>(kTestingSubset))};
-                set.Open(kScan, "SELECT [Start Date], [End Date] FROM [Field OptimizationRange]");
+                set.Open(kScan);
                 if (set.IsEOF())
                     return;
-                const foundation::DateTime start(set.GetFieldVariantByIndex(0).AsDouble());
-                const foundation::DateTime end(set.GetFieldVariantByIndex(1).AsDouble());
+                const foundation::DateTime start = set.m_start;
+                const foundation::DateTime end = set.m_end;
                 if (IsSet(start))
                     AddRangeEntry(current, match, "Since beginning of testing set", 0, 0, start, zero);
                 if (IsSet(end))
@@ -344,7 +345,7 @@ void CFieldSigAnalysisParmsPage::UpdateRangeNote()
     if (range.m_startOffsetUnits != CUDBTradingUsageDateInfo::kNone &&
         range.m_startOffsetUnits != CUDBTradingUsageDateInfo::kBars && range.m_startOffset > 0 &&
         Edit()->m_dataID != 0) {
-        processing::PortfolioHold db(m_trading.pool, m_trading.given, "FSAPP:RN");
+        database::PortfolioHold db(m_trading.pool, m_trading.given, "FSAPP:RN");
         if (db)
             foundation::GuardedAll([&] {
                 const foundation::DateTime first = Edit()->GetDataFirstDate(db.get());
@@ -384,16 +385,16 @@ int CFieldSigAnalysisParmsPage::ApplyRangeSelection()
 void CFieldSigAnalysisParmsPage::FillAnalysisList()
 {
     m_statistics->clear();
-    processing::PortfolioHold db(m_trading.pool, m_trading.given, "FSAPP:LCL");
+    database::PortfolioHold db(m_trading.pool, m_trading.given, "FSAPP:LCL");
     if (!db)
         return;
     foundation::GuardedAll([&] {
-        CDaoRecordset set(db.get());
+        CUDBSigAnalSettingsSet set(db.get());
         set.m_sort = "[Order]";
-        set.Open(kScan, "SELECT [Name], [Flags] FROM [SigAnal Settings]");
+        set.Open(kScan);
         for (; !set.IsEOF(); set.MoveNext()) {
-            auto* item = new QListWidgetItem(QString::fromStdString(set.GetFieldVariantByIndex(0).AsText()));
-            item->setData(Qt::UserRole, static_cast<qint64>(set.GetFieldVariantByIndex(1).AsDouble()));
+            auto* item = new QListWidgetItem(QString::fromStdString(set.m_name));
+            item->setData(Qt::UserRole, static_cast<qint64>(set.m_flags));
             m_statistics->addItem(item);
         }
     });
@@ -643,7 +644,7 @@ void CFieldSigAnalysisParmsPage::OnCopyAnalysis()
         return;
     CFieldEdit source;
     {
-        processing::PortfolioHold db(m_trading.pool, m_trading.given, "FSAPP:OC");
+        database::PortfolioHold db(m_trading.pool, m_trading.given, "FSAPP:OC");
         long definition = 0;
         if (db)
             definition = foundation::GuardedAllOr(0L, [&] {
@@ -676,7 +677,7 @@ bool CFieldSigAnalysisParmsPage::ValidateSettings()
 {
     const CFieldOutputEdit* output = Edit()->GetCurrentOutput();
     {
-        processing::PortfolioHold db(m_trading.pool, m_trading.given, "FSAPP:VE");
+        database::PortfolioHold db(m_trading.pool, m_trading.given, "FSAPP:VE");
         if (db) {
             const long definition = output ? output->m_definitionFieldId : 0;
             if (definition < 0 && Edit()->m_dataID != 0 &&

@@ -2,6 +2,7 @@
 
 #include "database/common/FieldTypes.h"
 #include "database/common/MarketType.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "dialogs/common/DialogServices.h"
@@ -16,7 +17,6 @@
 #include "foundation/Guarded.h"
 #include "foundation/text/StringHelpers.h"
 #include "foundation/time/Period.h"
-#include "processing/PortfolioHold.h"
 
 #include <QCheckBox>
 #include <QComboBox>

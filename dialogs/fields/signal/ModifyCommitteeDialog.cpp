@@ -25,8 +25,8 @@ constexpr int kMaxHold = 99;
 
 } // namespace
 
-CModifyCommitteeDialog::CModifyCommitteeDialog(const Values& values, QWidget* parent)
-    : QDialog(parent), m_values(values)
+CModifyCommitteeDialog::CModifyCommitteeDialog(const Values& values, DialogServices* dialogs, QWidget* parent)
+    : QDialog(parent), m_values(values), m_dialogs(dialogs)
 {
     setWindowTitle("Modify Committee Member");
     auto* layout = new QVBoxLayout(this);
@@ -110,6 +110,8 @@ CModifyCommitteeDialog::CModifyCommitteeDialog(const Values& values, QWidget* pa
 void CModifyCommitteeDialog::OnHoldKindChange()
 {
     const bool percent = m_holdKind->currentIndex() >= kHoldPercent;
+    // A refused percent is named by what it holds or decays.
+    m_hold->SetField(m_holdKind->currentText());
     for (QWidget* control : std::initializer_list<QWidget*>{m_hold, m_holdUp, m_holdDown, m_percent})
         control->setEnabled(percent && !m_values.locked && !m_values.perSeriesOptimised);
 }
@@ -131,8 +133,7 @@ void CModifyCommitteeDialog::OnHoldTyped()
 
 void CModifyCommitteeDialog::accept()
 {
-    // The dialog has no boxes of its own: a refused entry keeps it open with the focus on it.
-    if (!CheckNumberEntries(this, nullptr, windowTitle().toStdString()))
+    if (!CheckNumberEntries(this, m_dialogs, windowTitle().toStdString()))
         return;
     OnVotesTyped();
     OnHoldTyped();

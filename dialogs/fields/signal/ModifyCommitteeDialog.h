@@ -12,6 +12,7 @@ class QToolButton;
 
 namespace dialogs {
 
+class DialogServices;
 class NumberEntry;
 
 // "Modify Committee Member": the votes of one or several committee members and, when they share
@@ -31,7 +32,8 @@ public:
         bool perSeriesOptimised = false;
     };
 
-    CModifyCommitteeDialog(const Values& values, QWidget* parent = nullptr);
+    // dialogs: where a refused entry is named (borrowed; none: the focus alone shows it).
+    CModifyCommitteeDialog(const Values& values, DialogServices* dialogs, QWidget* parent = nullptr);
 
     const Values& GetValues() const { return m_values; }
     QLineEdit* VotesEdit() const;
@@ -47,6 +49,7 @@ public:
 
 private:
     Values m_values;
+    DialogServices* m_dialogs;
     QLabel* m_name;
     NumberEntry* m_votes;
     QToolButton* m_votesUp;

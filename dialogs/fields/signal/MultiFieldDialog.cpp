@@ -1,6 +1,7 @@
 #include "dialogs/fields/signal/MultiFieldDialog.h"
 
 #include "database/common/FieldTypes.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "dialogs/common/DialogServices.h"
@@ -14,7 +15,6 @@
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
-#include "processing/PortfolioHold.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -51,7 +51,7 @@ bool Qualifies(std::uint32_t origin)
 
 CMultiFieldDialog::CMultiFieldDialog(const CIDList& selected, const FieldContext& context, QWidget* parent)
     : QDialog(parent), CDateRangeHandler(kDateRangePresetMode), m_context(context),
-      m_hold(std::make_unique<processing::PortfolioHold>(context.pool, context.given, kTag)),
+      m_hold(std::make_unique<database::PortfolioHold>(context.pool, context.given, kTag)),
       m_storage(std::make_unique<PortfolioDateRangeStorage>(context.pool, context.given))
 {
     setWindowTitle("Modify Multiple Fields");

@@ -18,9 +18,9 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 
-namespace processing {
+namespace database {
 class PortfolioHold;
-} // namespace processing
+} // namespace database
 
 namespace dialogs {
 
@@ -79,7 +79,7 @@ public:
 
 private:
     FieldContext m_context;
-    std::unique_ptr<processing::PortfolioHold> m_hold;
+    std::unique_ptr<database::PortfolioHold> m_hold;
     std::unique_ptr<PortfolioDateRangeStorage> m_storage;
     std::unique_ptr<CFieldEdit> m_template;
     CIDList m_ids;

@@ -1,8 +1,10 @@
 #include "dialogs/fields/signal/NewFieldSolutionDataPage.h"
 
 #include "database/common/IDList.h"
-#include "database/portfolio/tables/UDBGroupsTable.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBDataTable.h"
+#include "database/portfolio/tables/UDBGroupsTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "fieldmodel/edit/FieldEdit.h"
@@ -11,7 +13,6 @@
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/text/StringHelpers.h"
 #include "foundation/time/Period.h"
-#include "processing/PortfolioHold.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -173,7 +174,7 @@ void CNewFieldSolutionDataPage::OnSelect()
     }
     CSolutionDataEdit& entry = *solution->m_currentData;
     if (series != entry.m_dataId) {
-        processing::PortfolioHold db(Context().pool, Context().given, "NFDP:GS");
+        database::PortfolioHold db(Context().pool, Context().given, "NFDP:GS");
         if (db) {
             entry.m_dataId = series;
             entry.m_dataName = foundation::GuardedAllOr<std::string>(
@@ -191,7 +192,7 @@ void CNewFieldSolutionDataPage::OnSelect()
 bool CNewFieldSolutionDataPage::OnKillActive()
 {
     if (CSolutionEdit* solution = Edit() ? Edit()->GetSolutionEdit() : nullptr) {
-        processing::PortfolioHold db(Context().pool, Context().given, "NFDP:KA");
+        database::PortfolioHold db(Context().pool, Context().given, "NFDP:KA");
         solution->ResolveFieldInputs(*Edit(), db.get());
     }
     return CFieldPage::OnKillActive();
@@ -222,40 +223,38 @@ void CNewFieldSolutionDataPage::OnImportUnresolved()
                             "in a custom subgroup.\n\nAny cases which do not match these requirements will\nneed to be "
                             "imported manually.\n\nWould you like to continue?"))
         return;
-    processing::PortfolioHold db(Context().pool, Context().given, "NFSP:OIU");
+    database::PortfolioHold db(Context().pool, Context().given, "NFSP:OIU");
     foundation::DateTime first(0.0), last(0.0);
     std::int32_t periodicity = 0;
     long sourceType = 0;
     if (db)
         foundation::GuardedAll([&] {
             auto readSeries = [&](long dataId, bool datesToo, bool periodToo) {
-                CDaoRecordset set(db.get());
-                set.m_filter = "[Data ID] = ?";
-                set.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(dataId))};
-                set.Open(kScan, "SELECT [Start Date], [End Date], [Period Flags], [Data Source ID] FROM [Data]");
+                CUDBDataSet set(db.get());
+                set.SetFilterId(CUDBDataSet::kDataId, dataId);
+                set.Open(kScan);
                 if (set.IsEOF())
                     return;
                 if (datesToo) {
-                    first = foundation::DateTime(set.GetFieldVariantByIndex(0).AsDouble());
-                    last = foundation::DateTime(set.GetFieldVariantByIndex(1).AsDouble());
+                    first = set.m_startDate;
+                    last = set.m_endDate;
                 }
                 if (periodToo)
-                    periodicity = static_cast<std::int32_t>(set.GetFieldVariantByIndex(2).AsDouble());
-                sourceType = static_cast<long>(set.GetFieldVariantByIndex(3).AsDouble());
+                    periodicity = set.m_periodFlags;
+                sourceType = set.m_dataSourceId;
             };
             if (edit->m_dataID != 0) {
                 readSeries(edit->m_dataID, true, true);
                 return;
             }
-            CDaoRecordset group(db.get());
-            group.m_filter = "[Group ID] = ?";
-            group.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(edit->m_groupID))};
-            group.Open(kScan, "SELECT [Earliest First Date], [Latest Last Date], [Period Flags] FROM [Groups]");
+            CUDBGroupsSet group(db.get());
+            group.SetFilterId(CUDBGroupsTable::kGroupID, edit->m_groupID);
+            group.Open(kScan);
             if (group.IsEOF())
                 return;
-            first = foundation::DateTime(group.GetFieldVariantByIndex(0).AsDouble());
-            last = foundation::DateTime(group.GetFieldVariantByIndex(1).AsDouble());
-            periodicity = static_cast<std::int32_t>(group.GetFieldVariantByIndex(2).AsDouble());
+            first = group.m_earliestFirst;
+            last = group.m_latestLast;
+            periodicity = group.m_periodFlags;
             CIDList members;
             db.get()->GetGroupSeriesIds(edit->m_groupID, members, true);
             const bool mixed =

@@ -1,6 +1,7 @@
 #include "dialogs/fields/signal/NewFieldSolutionEndPage.h"
 
 #include "database/common/FieldTypes.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/fields/FieldPageRegistry.h"
@@ -10,7 +11,6 @@
 #include "fieldmodel/edit/SolutionEdit.h"
 #include "foundation/Guarded.h"
 #include "foundation/text/StringHelpers.h"
-#include "processing/PortfolioHold.h"
 
 #include <QCheckBox>
 #include <QFont>
@@ -263,7 +263,7 @@ void CNewFieldSolutionEndPage::FillTree()
         m_tree->setUpdatesEnabled(true);
         return;
     }
-    processing::PortfolioHold db(Context().pool, Context().given, "NFSEP:UFT");
+    database::PortfolioHold db(Context().pool, Context().given, "NFSEP:UFT");
     if (db)
         foundation::GuardedAll([&] {
             for (const auto& field : solution->m_fields) {

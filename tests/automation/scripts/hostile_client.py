@@ -170,7 +170,9 @@ def main(program, grab, artifacts):
         orphan_inputs = orphan.GetInputs()
         hostile.obj(orphan_inputs[0], "CalculationFieldInput").SetField(
             hostile.obj(doomed_path, "DataSeries").FindField("Close"))
-        hostile.obj(doomed_path, "DataSeries").Delete()
+        # The deletion waits until the workers that read the series have let it go; on a loaded
+        # machine that outlasts the bus's default 25 s reply time-out.
+        hostile.obj(doomed_path, "DataSeries").Delete(timeout=120)
         wait_idle(app, 120)
 
         # Ids of what is not there, or not allowed.

@@ -285,7 +285,7 @@ TEST_F(SeriesColumnCacheTest, HeldBytesStayWithinTheCapacity)
     auto& cache = SeriesColumnCache::Instance();
     const long second = AddSeries(kPeriodDaily, kColumns);
     AddRows(second, Days(kMonday, 5), kColumns, {10, 20, 30, 40, 50});
-    const std::size_t oneSeries = 3 * 5 * sizeof(double); // dates, open, close
+    const std::size_t oneSeries = 4 * 5 * sizeof(double); // dates, rowids, open, close
     cache.SetCapacity(oneSeries);
 
     Read(m_db);

@@ -60,6 +60,44 @@ TEST_F(PendingWork, FieldAnswersByCodeFailureBitsAndPresence)
     ExpectNoMessages();
 }
 
+// The scheduler's one-read look-up of a waiting task's input gives what the definition look-up
+// and the pending check give together, or leaves the answer to them.
+TEST_F(PendingWork, InputLookUpAgreesWithDefinitionAndPendingAnswers)
+{
+    const long primary = AddPending("Primary", kProcessRecalculate, kOriginFunction | kOriginPrimaryOutput);
+    const long done = AddPending("Done", kProcessNone, kOriginFunction | kOriginPrimaryOutput);
+    const long analysis = AddPending("Analysis", kProcessAnalyzeSignal, kOriginFunction | kOriginPrimaryOutput);
+    const long failed =
+        AddPending("Failed", kProcessRecalculate, kOriginFunction | kOriginPrimaryOutput | kOriginHeldBack);
+    const long raw = AddPending("Raw", kProcessRecalculate, kOriginRawData);
+    const long secondary = AddPending("Secondary", kProcessRecalculate, kOriginFunction);
+    const long deleted =
+        AddPending("Deleted", kProcessRecalculate, kOriginFunction | kOriginPrimaryOutput, kPendingDelete);
+    struct Case {
+        long id;
+        bool answered; // the row alone tells
+    };
+    for (const auto& c : std::vector<Case>{{primary, true},
+                                           {done, true},
+                                           {analysis, true},
+                                           {failed, true},
+                                           {raw, true},
+                                           {secondary, false},
+                                           {deleted, false},
+                                           {9999, false},
+                                           {0, false}}) {
+        long definition = -1;
+        bool pending = true;
+        ASSERT_EQ(m_db.LookUpInputProcessing(c.id, definition, pending), c.answered) << c.id;
+        if (!c.answered)
+            continue;
+        const long expected = m_db.GetDefinitionFieldId(c.id, true, false);
+        EXPECT_EQ(definition, expected) << c.id;
+        EXPECT_EQ(pending, m_db.IsFieldPendingProcessing(expected, true, true)) << c.id;
+    }
+    ExpectNoMessages();
+}
+
 TEST_F(PendingWork, AnyFieldPassesOverFailedFieldsUnlessTheyCount)
 {
     AddPending("Idle", kProcessNone);

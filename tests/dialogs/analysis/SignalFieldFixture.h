@@ -13,6 +13,7 @@
 #include "dialogs/common/options/OptionsServices.h"
 #include "fieldmodel/FieldModelFixture.h"
 #include "foundation/dao/KDBDatabase.h"
+#include "support/RecordingSettings.h"
 
 #include <cmath>
 #include <map>
@@ -23,14 +24,8 @@
 
 namespace analysistest {
 
-class RecordingSettings : public dialogs::OptionsServices {
+class RecordingSettings : public dialogs::OptionsServices, public testsupport::RecordingSettings {
 public:
-    std::string GetSetting(const std::string& key, const std::string& defaultValue) override
-    {
-        const auto found = settings.find(key);
-        return found == settings.end() ? defaultValue : found->second;
-    }
-    void SetSetting(const std::string& key, const std::string& value) override { settings[key] = value; }
     void AnnounceDisplayChange() override {}
     void GetViewSize(foundation::PeriodicityCode, int, long& length, int& unit) override
     {

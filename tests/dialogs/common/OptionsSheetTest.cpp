@@ -12,6 +12,7 @@
 #include "dialogs/common/options/OptionsSignalPage.h"
 #include "dialogs/common/options/OptionsStylePage.h"
 #include "dialogs/common/widgets/NumberEntry.h"
+#include "support/RecordingSettings.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -35,18 +36,8 @@ using dialogs::COptionsSheet;
 using dialogs::test::ScriptedDialogs;
 using Answer = dialogs::DialogServices::Answer;
 
-class RecordingOptions : public dialogs::OptionsServices {
+class RecordingOptions : public dialogs::OptionsServices, public testsupport::RecordingSettings {
 public:
-    std::string GetSetting(const std::string& key, const std::string& defaultValue) override
-    {
-        const auto found = settings.find(key);
-        return found == settings.end() ? defaultValue : found->second;
-    }
-    void SetSetting(const std::string& key, const std::string& value) override
-    {
-        settings[key] = value;
-        written.push_back(key);
-    }
     void AnnounceDisplayChange() override { ++announced; }
     void GetViewSize(foundation::PeriodicityCode code, int kind, long& length, int& unit) override
     {
@@ -75,8 +66,6 @@ public:
         return false;
     }
 
-    std::map<std::string, std::string> settings;
-    std::vector<std::string> written;
     std::vector<dialogs::VendorSettings> vendors;
     int announced = 0;
     std::map<std::pair<foundation::PeriodicityCode, int>, std::pair<long, int>> views;

@@ -3,12 +3,15 @@
 
 #include "DataDialogFixture.h"
 
+#include "EntryWalk.h"
+
 #include "database/common/MarketType.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "dialogs/data/series/DataCreateDialog.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -190,6 +193,25 @@ TEST_F(DataCreate, BarSizeIsKeptBetweenOneAndTwoHundredFortyMinutes)
         EXPECT_EQ(dialog->BarSizeEdit()->text().toStdString(), s.shown);
         EXPECT_EQ(dialog->Periodicity(), s.period);
     }
+}
+
+// The bar size of an intraday series, walked as the user meets it: what its column cannot hold is
+// refused by name at OK and no series is made.
+TEST_F(DataCreate, TheBarSizeRefusesWhatItsColumnCannotHold)
+{
+    auto dialog = open();
+    dialog->show();
+    QApplication::setActiveWindow(dialog.get());
+    dialog->NameEdit()->setText("Ticks");
+    Choose(dialog->PeriodicityList(), "Intraday");
+    const std::vector<std::string> walked = entrywalk::ExpectRefusals(
+        dialog.get(), m_host.m_boxes,
+        [&dialog] {
+            dialog->accept();
+            return !dialog->isVisible();
+        },
+        [this] { return entrywalk::Snapshot(m_db); });
+    EXPECT_EQ(walked, std::vector<std::string>{"Bar Size"});
 }
 
 TEST_F(DataCreate, AnIntradaySeriesOfAStreamingSourceIsIncludedInStreamingWhenTicked)

@@ -7,6 +7,9 @@
 #include "database/PortfolioRows.h"
 #include "dialogs/data/DataDialogHost.h"
 #include "import/ImportFixture.h"
+#include "support/RecordingHelp.h"
+#include "support/RecordingPortfolioAccess.h"
+#include "support/RecordingSettings.h"
 
 #include <functional>
 #include <map>
@@ -16,16 +19,13 @@
 
 namespace datatest {
 
-class RecordingHost : public dialogs::DataDialogHost {
+class RecordingHost : public dialogs::DataDialogHost,
+                      public testsupport::RecordingPortfolioAccess,
+                      public testsupport::RecordingSettings,
+                      public testsupport::RecordingHelp {
 public:
-    explicit RecordingHost(CUDBDatabase& database) : m_database(database) {}
+    explicit RecordingHost(CUDBDatabase& database) : RecordingPortfolioAccess(&database), m_database(database) {}
 
-    CUDBDatabase* AcquirePortfolio(const std::string& tag) override
-    {
-        ++m_held[tag];
-        return &m_database;
-    }
-    void ReleasePortfolio(const std::string& tag, CUDBDatabase*) override { --m_held[tag]; }
     dialogs::DialogServices& Dialogs() override { return m_boxes; }
     bool OpenWebPage(const std::string& address) override
     {
@@ -130,7 +130,6 @@ public:
 
     CUDBDatabase& m_database;
     dialogs::test::ScriptedDialogs m_boxes;
-    std::map<std::string, int> m_held;
     std::vector<std::string> m_webPages;
     std::vector<std::pair<std::string, std::string>> m_programs;
     std::map<long, std::pair<std::string, std::string>> m_keyring;
@@ -169,8 +168,9 @@ protected:
     }
     void TearDown() override
     {
-        for (const auto& [tag, count] : m_host.m_held)
+        for (const auto& [tag, count] : m_host.held)
             EXPECT_EQ(count, 0) << "portfolio held under " << tag;
+        EXPECT_EQ(m_host.strayReleases, 0);
         PortfolioFixture::TearDown();
     }
     // A series of the periodicity with raw bar fields and its bars (open = high = low = close,

@@ -20,7 +20,7 @@ using foundation::DbValue;
 
 constexpr std::int32_t kDaily = 0x20001;
 
-// A program that offers the field sheets and keeps the user settings in memory.
+// A program that offers the field sheets (the recording host keeps the user settings in memory).
 class PredictionsHost : public datatest::RecordingHost {
 public:
     using RecordingHost::RecordingHost;
@@ -29,16 +29,9 @@ public:
     {
         m_edited.emplace_back(fieldId, pageCode);
     }
-    std::string GetUserSetting(const std::string& key, const std::string& defaultValue) override
-    {
-        const auto found = m_settings.find(key);
-        return found == m_settings.end() ? defaultValue : found->second;
-    }
-    void SetUserSetting(const std::string& key, const std::string& value) override { m_settings[key] = value; }
     void ShowTaskDetails() override { ++m_taskDetails; }
 
     std::vector<std::pair<long, int>> m_edited;
-    std::map<std::string, std::string> m_settings;
     int m_taskDetails = 0;
 };
 
@@ -231,8 +224,8 @@ TEST_F(DataPredictionsTest, SelectionEnablesButtonsAndAHeaderOpensItsDesiredFiel
 
 TEST_F(DataPredictionsTest, OnlyStoredSubsetsAreRememberedAndACustomRangeIsCaptioned)
 {
-    m_programHost.m_settings["Prediction Sort By"] = "2";
-    m_programHost.m_settings["Prediction Group By"] = "2";
+    m_programHost.settings["Prediction Sort By"] = "2";
+    m_programHost.settings["Prediction Group By"] = "2";
     {
         CDataDialog dialog(m_programHost, m_series, 0, CDataSheet::kPredictionsPage, nullptr);
         dialogs::CDataPredictionsPage& page = *dialog.Sheet().PredictionsPage();
@@ -240,7 +233,7 @@ TEST_F(DataPredictionsTest, OnlyStoredSubsetsAreRememberedAndACustomRangeIsCapti
         EXPECT_EQ(page.Grid().SortByCode(), 2);
         page.Grid().SetAnalysisSubset(6);
         EXPECT_TRUE(page.OnKillActive());
-        EXPECT_EQ(m_programHost.m_settings["Prediction Analysis"], "2");
+        EXPECT_EQ(m_programHost.settings["Prediction Analysis"], "2");
 
         int asked = 0;
         page.SetRangeChooser([&](foundation::DateTime& start, foundation::DateTime& end) {
@@ -258,7 +251,7 @@ TEST_F(DataPredictionsTest, OnlyStoredSubsetsAreRememberedAndACustomRangeIsCapti
 
         page.Grid().SetAnalysisSubset(1);
         EXPECT_TRUE(page.OnKillActive());
-        EXPECT_EQ(m_programHost.m_settings["Prediction Analysis"], "1");
+        EXPECT_EQ(m_programHost.settings["Prediction Analysis"], "1");
     }
     CDataDialog again(m_programHost, m_series, 0, CDataSheet::kPredictionsPage, nullptr);
     EXPECT_EQ(again.Sheet().PredictionsPage()->AnalyzeList()->currentText(), "Cross Validation Set");

@@ -2,20 +2,22 @@
 // ratio, later bars stay, and a failure in the middle of the pass leaves the series as it was so
 // that another try gives exactly the adjusted values once.
 
-#include "dialogs/data/series/SplitAdjustment.h"
+#include "database/portfolio/SplitAdjustment.h"
 #include "dialogs/data/series/SplitAdjustFieldsPage.h"
 #include "dialogs/data/series/SplitAdjustSheet.h"
 #include "dialogs/data/series/SplitAdjustValuePage.h"
 
 #include "DataDialogFixture.h"
+#include "EntryWalk.h"
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
 
 namespace {
 
-using dialogs::AdjustSeriesForSplit;
-using dialogs::ReadSplitFields;
+using database::AdjustSeriesForSplit;
+using database::ReadSplitFields;
 using foundation::DateTime;
 
 constexpr std::int32_t kDaily = 0x20001;
@@ -47,7 +49,7 @@ protected:
 
 TEST_F(SplitAdjustmentTest, PriceVolumeAndOtherFieldsAreToldApartByName)
 {
-    const dialogs::SplitFields fields = ReadSplitFields(m_db, m_series);
+    const database::SplitFields fields = ReadSplitFields(m_db, m_series);
     auto names = [this](const CIDList& ids) {
         std::string out;
         for (long id : ids)
@@ -76,7 +78,7 @@ TEST_F(SplitAdjustmentTest, RatioChangesPricesAndVolumesThroughTheLastDateOnly)
     };
     for (const Case& c : cases) {
         m_series = makeSeries("S" + std::to_string(c.newShares) + std::to_string(c.oldShares));
-        const dialogs::SplitFields fields = ReadSplitFields(m_db, m_series);
+        const database::SplitFields fields = ReadSplitFields(m_db, m_series);
         EXPECT_TRUE(AdjustSeriesForSplit(m_db, m_series, fields, DateTime(2010, 1, 5), c.newShares, c.oldShares));
         EXPECT_EQ(bars(), c.expected) << c.newShares << " for " << c.oldShares << ::testing::PrintToString(messages());
         EXPECT_EQ(m_services.m_writeLocks[m_series], 0) << "the lock is given back";
@@ -87,7 +89,7 @@ TEST_F(SplitAdjustmentTest, RatioChangesPricesAndVolumesThroughTheLastDateOnly)
 TEST_F(SplitAdjustmentTest, FailureMidPassLeavesTheSeriesAndARetryIsExact)
 {
     const std::string before = bars();
-    const dialogs::SplitFields fields = ReadSplitFields(m_db, m_series);
+    const database::SplitFields fields = ReadSplitFields(m_db, m_series);
     const std::string table = "\"Data Series:" + std::to_string(m_series) + "\"";
     // The second bar refuses its update after the first was already written.
     m_db.Connection()->Exec("CREATE TRIGGER refuse BEFORE UPDATE ON " + table +
@@ -154,6 +156,25 @@ TEST_F(SplitAdjustmentTest, WizardRefusesAnEvenRatioAndAdjustsTheChosenFields)
     EXPECT_EQ(rows("SELECT [Open], [Close], [Volume] FROM \"Data Series:" + std::to_string(m_series) +
                    "\" ORDER BY [Date] LIMIT 3"),
               "10.0|5.0|100.0\n11.0|5.5|100.0\n12.0|12.0|100.0\n");
+}
+
+// The split's share counts, walked as the wizard shows them: what their column cannot hold is
+// refused by name at Next and nothing is adjusted.
+TEST_F(SplitAdjustmentTest, TheShareCountsRefuseWhatTheirColumnCannotHold)
+{
+    CSplitAdjustSheet sheet(m_host, m_series, DateTime(2010, 1, 5), 2, 1);
+    sheet.show();
+    QApplication::setActiveWindow(&sheet);
+    dialogs::CSplitAdjustValuePage* values = sheet.ValuePage();
+    const std::vector<std::string> walked = entrywalk::ExpectRefusals(
+        values, m_host.m_boxes,
+        [&sheet, values] {
+            sheet.PressNext();
+            return sheet.ActivePage() != values;
+        },
+        [this] { return entrywalk::Snapshot(m_db); });
+    EXPECT_EQ(walked, (std::vector<std::string>{"New shares", "Old shares"}));
+    EXPECT_FALSE(sheet.Adjusted());
 }
 
 TEST_F(SplitAdjustmentTest, TheReimportMethodQueuesTheWholeRangeFromTheSourceOrTheLastFile)

@@ -3,6 +3,7 @@
 // loaded only with the user's consent; the generate dialog's options follow the inputs.
 
 #include "DefinitionDialogFixture.h"
+#include "EntryWalk.h"
 #include "TestPaths.h"
 
 #include "database/functiondb/MDBFunctionDefsTable.h"
@@ -22,6 +23,7 @@
 #include "engine/formula/NativeFunctionBinder.h"
 #include "foundation/UserQuestions.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -134,6 +136,31 @@ TEST_F(ExternalLibraryPageTest, GenerateDialogOffersWhatTheInputsAllow)
     growing.accept();
     EXPECT_EQ(growing.BufferChoice(), definitions::kDllBufferGrowing);
     EXPECT_FALSE(growing.SampleFlag());
+}
+
+// The constant buffer size, walked as the user meets it: what its column cannot hold is refused by
+// name at OK and no file is written.
+TEST_F(ExternalLibraryPageTest, GenerateDialogRefusesABufferSizeItsColumnCannotHold)
+{
+    auto edit = Edit({{"Close", 1}, {"Period", 2}});
+    CGenerateDialog dialog(edit.get(), m_context);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    if (!dialog.BufferBox()->isChecked())
+        dialog.BufferBox()->click();
+    dialog.FixedButton()->click();
+    const auto written = [&] {
+        return std::string(fs::exists(edit->GetCodeFileName()) ? "code" : "") +
+               (fs::exists(edit->GetProjectFileName()) ? "project" : "") + entrywalk::Snapshot(*m_db);
+    };
+    const std::vector<std::string> walked = entrywalk::ExpectRefusals(
+        &dialog, m_dialogs,
+        [&dialog] {
+            dialog.accept();
+            return !dialog.isVisible();
+        },
+        written);
+    EXPECT_EQ(walked, std::vector<std::string>{"Use constant buffer size"});
 }
 
 TEST_F(ExternalLibraryPageTest, NewExternalFunctionIsGeneratedAndOpenedFromItsWizard)

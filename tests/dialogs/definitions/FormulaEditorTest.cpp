@@ -18,7 +18,10 @@
 #include "dialogs/definitions/FunctionDefInputDialog.h"
 #include "dialogs/definitions/FunctionDefSelectHandler.h"
 
+#include "EntryWalk.h"
+
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
@@ -186,6 +189,40 @@ TEST_F(FormulaEditorTest, TheInputDialogsArrowsStepItsNumbersByWholeUnits)
     m_handler->InputPage()->CreateButton()->click();
     EXPECT_EQ(seen, (std::vector<std::string>{"3", "1", "-1..5", "n/a"}));
     EXPECT_TRUE(seriesArrowsOff);
+}
+
+// The numbers of a new input of the definition, walked as the input dialog shows them for an
+// optimised constant: what a finite double cannot hold is refused by name at OK, and neither the
+// definition nor the function database takes anything.
+TEST_F(FormulaEditorTest, TheInputDialogRefusesWhatItsNumbersCannotHold)
+{
+    Open();
+    ChooseFunction("Arithmetic", "Divide");
+    ShowPage(m_handler->InputPage());
+    const std::size_t inputs = m_edit->GetInputs().size();
+    std::vector<std::string> walked;
+    QueueDialog([&](QDialog& dialog) {
+        auto& input = dynamic_cast<CFunctionDefInputDialog&>(dialog);
+        input.NameEdit()->setText("Span");
+        input.TypeCombo()->setCurrentIndex(input.TypeCombo()->findText("Constant (any number)"));
+        if (!input.OptimiseBox()->isChecked())
+            input.OptimiseBox()->click();
+        input.show();
+        QApplication::setActiveWindow(&input);
+        walked = entrywalk::ExpectRefusals(
+            &input, m_dialogs,
+            [&input] {
+                input.accept();
+                return !input.isVisible();
+            },
+            [this] { return entrywalk::Snapshot(*m_db); });
+        input.reject();
+        return input.result();
+    });
+    m_handler->InputPage()->CreateButton()->click();
+    EXPECT_EQ(walked,
+              (std::vector<std::string>{"Default Numeric Value", "Optimization range from", "Optimization range to"}));
+    EXPECT_EQ(m_edit->GetInputs().size(), inputs);
 }
 
 TEST_F(FormulaEditorTest, PictureOfTheEditorIsSaved)

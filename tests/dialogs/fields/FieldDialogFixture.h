@@ -17,7 +17,9 @@
 #include "fieldmodel/FieldModelFixture.h"
 #include "foundation/dao/DaoTableDef.h"
 #include "foundation/dao/KDBDatabase.h"
+#include "support/RecordingHelp.h"
 #include "support/RecordingProgress.h"
+#include "support/RecordingSettings.h"
 
 #include <QDialog>
 
@@ -29,21 +31,15 @@
 namespace fieldstest {
 
 // The frame's services as the field dialogs use them, recorded.
-class RecordingHost : public dialogs::FieldHost, public testsupport::RecordingProgress {
+class RecordingHost : public dialogs::FieldHost,
+                      public testsupport::RecordingProgress,
+                      public testsupport::RecordingSettings,
+                      public testsupport::RecordingHelp {
 public:
-    std::string GetSetting(const std::string& key, const std::string& defaultValue) override
-    {
-        const auto found = settings.find(key);
-        return found == settings.end() ? defaultValue : found->second;
-    }
-    void SetSetting(const std::string& key, const std::string& value) override { settings[key] = value; }
     void ShowTaskDetails() override { ++taskDetailsShown; }
-    void ShowHelp(const std::string& context) override { help.push_back(context); }
     void AddNotificationWindow(dialogs::FieldNotificationTarget* target) override { targets.push_back(target); }
     void RemoveNotificationWindow(dialogs::FieldNotificationTarget* target) override { std::erase(targets, target); }
 
-    std::map<std::string, std::string> settings;
-    std::vector<std::string> help;
     std::vector<dialogs::FieldNotificationTarget*> targets;
     int taskDetailsShown = 0;
 };

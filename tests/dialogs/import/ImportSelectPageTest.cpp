@@ -90,8 +90,6 @@ private:
 
 class CatalogServices : public dialogs::ImportWizardServices {
 public:
-    std::string GetUserSetting(const std::string&, const std::string& defaultValue) override { return defaultValue; }
-    void SetUserSetting(const std::string&, const std::string&) override {}
     std::string LookupSymbol(const std::string& ticker, short& marketType, long, long) override
     {
         presetKinds.push_back(marketType);

@@ -43,8 +43,6 @@ constexpr long kFifteenMinutes = 0x1000F;
 
 class OneSourceServices : public dialogs::ImportWizardServices {
 public:
-    std::string GetUserSetting(const std::string&, const std::string& defaultValue) override { return defaultValue; }
-    void SetUserSetting(const std::string&, const std::string&) override {}
     bool IsDataSourceInstalled(long sourceType) override { return sourceType == kSourceId; }
 };
 

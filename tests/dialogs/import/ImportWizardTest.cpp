@@ -16,6 +16,7 @@
 #include "import/manager/ImportManager.h"
 #include "import/request/ImportRequest.h"
 #include "import/tree/ImportDataTreeNode.h"
+#include "support/RecordingSettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,17 +37,10 @@ using dialogs::CImportSheet;
 using dialogs::PropertySheet;
 using dialogs::test::ScriptedDialogs;
 
-class MemoryWizardServices : public dialogs::ImportWizardServices {
+class MemoryWizardServices : public dialogs::ImportWizardServices, public testsupport::RecordingSettings {
 public:
-    std::string GetUserSetting(const std::string& key, const std::string& defaultValue) override
-    {
-        const auto it = values.find(key);
-        return it == values.end() ? defaultValue : it->second;
-    }
-    void SetUserSetting(const std::string& key, const std::string& value) override { values[key] = value; }
     long ChooseGroup(QWidget*, CUDBDatabase*, long) override { return chosenGroup; }
 
-    std::map<std::string, std::string> values;
     long chosenGroup = 0;
 };
 
@@ -242,9 +236,9 @@ TEST_F(ImportWizardTest, UpdateOptionsAreSummarisedAndKeptOnlyWithTheirKeepBit)
          {Stored{"268435459", "20", true, 20}, Stored{"3", "20", false, 0}, Stored{"", "", false, 0}}) {
         MemoryWizardServices services;
         if (*s.flags)
-            services.values[CImportSheet::kUpdateFlagsKey] = s.flags;
+            services.settings[CImportSheet::kUpdateFlagsKey] = s.flags;
         if (*s.overwrite)
-            services.values[CImportSheet::kOverwriteKey] = s.overwrite;
+            services.settings[CImportSheet::kOverwriteKey] = s.overwrite;
         auto request = newRequest();
         CImportSheet sheet(nullptr, request.get(), m_boxes, &services);
         EXPECT_EQ(sheet.State().includeUnmarked, s.include) << s.flags;
@@ -284,12 +278,12 @@ TEST_F(ImportWizardTest, UpdateOptionsAreSummarisedAndKeptOnlyWithTheirKeepBit)
     };
     for (const Preselect& p : {Preselect{"abc", "Last Bar"}, Preselect{"3", "Last 5 Bars"},
                                Preselect{"2000", "All Data"}, Preselect{"-1", "All Data"}}) {
-        m_wizardServices.values[CImportSheet::kOverwriteKey] = p.stored;
+        m_wizardServices.settings[CImportSheet::kOverwriteKey] = p.stored;
         dialogs::CImportUpdateDialog dialog(type);
         EXPECT_EQ(dialog.BarsCombo()->currentText().toStdString(), p.chosen) << p.stored;
         EXPECT_FALSE(dialog.BarsCombo()->isEnabled());
     }
-    m_wizardServices.values[CImportSheet::kOverwriteKey] = "7";
+    m_wizardServices.settings[CImportSheet::kOverwriteKey] = "7";
     {
         dialogs::CImportUpdateDialog dialog(type);
         dialog.OverwriteBox()->setChecked(true);
@@ -297,7 +291,7 @@ TEST_F(ImportWizardTest, UpdateOptionsAreSummarisedAndKeptOnlyWithTheirKeepBit)
         dialog.accept();
     }
     EXPECT_EQ(sheet.State().overwriteBars, 10);
-    EXPECT_EQ(m_wizardServices.values[CImportSheet::kOverwriteKey], "10");
+    EXPECT_EQ(m_wizardServices.settings[CImportSheet::kOverwriteKey], "10");
     EXPECT_EQ(sheet.UpdateFlags(), CImportSheet::kUpdateOverwrite | CImportSheet::kUpdateKeepSettings);
     {
         dialogs::CImportUpdateDialog dialog(type);
@@ -305,7 +299,8 @@ TEST_F(ImportWizardTest, UpdateOptionsAreSummarisedAndKeptOnlyWithTheirKeepBit)
         dialog.accept();
     }
     EXPECT_EQ(sheet.State().overwriteBars, 0);
-    EXPECT_EQ(m_wizardServices.values[CImportSheet::kOverwriteKey], "10") << "an unchecked overwrite keeps the setting";
+    EXPECT_EQ(m_wizardServices.settings[CImportSheet::kOverwriteKey], "10")
+        << "an unchecked overwrite keeps the setting";
 
     // The imported series is not marked to update with its group, and its file has not changed
     // since: the update finds nothing to do and keeps the user on the type page, saying why.

@@ -2,6 +2,7 @@
 // postprocessing thresholds and the prediction inputs. OK checks everything before it writes, and
 // Cancel or a refused OK leaves the field edit as it was.
 
+#include "EntryWalk.h"
 #include "ScriptedDialogs.h"
 #include "database/UDBGroupsTestFixture.h"
 #include "dialogs/common/widgets/NumberEntry.h"
@@ -13,6 +14,7 @@
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/numeric/MissingValue.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -311,6 +313,34 @@ TEST_F(PredictionInputs, SeveralInputsWithDifferentLagsKeepTheirOwn)
     EXPECT_EQ(m_edit.m_inputs.size(), 2u) << "No keeps the dialog open and splits nothing";
 }
 
+// The lags of a prediction input, walked as the user meets them with lags turned on: what their
+// 16-bit column cannot hold is refused by name, and the inputs and the portfolio keep theirs.
+TEST_F(PredictionInputs, EveryLagRefusesWhatItsColumnCannotHold)
+{
+    m_edit.AddOutput();
+    Add(2, 3);
+    m_edit.SetCurrentInput(0);
+    CPredictionInputDialog dialog(m_edit, Context());
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    if (!dialog.GetControls().lag->isChecked())
+        dialog.GetControls().lag->click();
+    const auto state = [this] {
+        std::string out = entrywalk::Snapshot(m_db);
+        for (const auto& input : m_edit.m_inputs)
+            out += std::to_string(input->m_lead) + "/" + std::to_string(input->m_samples) + "\n";
+        return out;
+    };
+    const std::vector<std::string> walked = entrywalk::ExpectRefusals(
+        &dialog, m_boxes,
+        [&dialog] {
+            dialog.accept();
+            return !dialog.isVisible();
+        },
+        state);
+    EXPECT_EQ(walked, (std::vector<std::string>{"Lag from", "Lag to"}));
+}
+
 class OptimisationRange : public ::testing::Test {
 protected:
     void SetUp() override
@@ -390,6 +420,32 @@ TEST_F(OptimisationRange, DoneAsksAboutThePendingModelUpdateUnlessTold)
             EXPECT_FALSE(m_edit.m_sizingIncomplete) << "No clears the mark";
         }
     }
+}
+
+// The shares of the training range kept for cross validation and for testing, walked with both
+// turned on: what their 16-bit column cannot hold is refused by name and the field keeps its own.
+TEST_F(OptimisationRange, EveryShareRefusesWhatItsColumnCannotHold)
+{
+    m_edit.m_crossValidationPercent = 10;
+    m_edit.m_testingPercent = 10;
+    COptimizationRangeDialog dialog(m_edit, Context());
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    for (QCheckBox* box : dialog.findChildren<QCheckBox*>())
+        if (box->isEnabled() && !box->isChecked())
+            box->click();
+    const auto state = [this] {
+        return std::to_string(m_edit.m_crossValidationPercent) + "/" + std::to_string(m_edit.m_testingPercent) + "/" +
+               std::to_string(m_edit.m_optimizationFlags);
+    };
+    const std::vector<std::string> walked = entrywalk::ExpectRefusals(
+        &dialog, m_boxes,
+        [&dialog] {
+            dialog.accept();
+            return !dialog.isVisible();
+        },
+        state);
+    EXPECT_EQ(walked, (std::vector<std::string>{"Cross Validation", "Accuracy Testing"}));
 }
 
 } // namespace

@@ -129,7 +129,7 @@ TEST_F(SettingsDialogs, SeedDialogShowsRandomAndReadsTheEdit)
         {42, false, "seed", "42", 42}, // refused: the dialog stays open and keeps the seed
     };
     for (const Case& c : cases) {
-        CSeedDialog dialog;
+        CSeedDialog dialog(&m_boxes);
         dialog.m_seed = c.seed;
         dialog.show();
         const auto& w = dialog.GetControls();
@@ -145,14 +145,14 @@ TEST_F(SettingsDialogs, SeedDialogShowsRandomAndReadsTheEdit)
         EXPECT_EQ(dialog.m_seed, c.result) << c.typed.toStdString();
     }
 
-    CSeedDialog jog;
+    CSeedDialog jog(&m_boxes);
     jog.m_seed = 7;
     jog.m_drawSeed = [] { return 31337; };
     jog.show();
     jog.GetControls().jog->click();
     EXPECT_EQ(jog.GetControls().seed->Edit()->text(), "31337");
 
-    CSeedDialog locked;
+    CSeedDialog locked(&m_boxes);
     locked.m_seed = 7;
     locked.m_readOnly = true;
     locked.show();
@@ -624,6 +624,21 @@ TEST_F(SettingsDialogs, EveryNumberEntryOfTheDefaultsDialogsRefusesWhatCannotBeS
             snapshot);
         EXPECT_FALSE(walked.empty());
     }
+
+    // The seed of a run, as "Adjust Seed" opens it over these dialogs.
+    CSeedDialog seed(&m_boxes);
+    seed.m_seed = 42;
+    seed.show();
+    QApplication::setActiveWindow(&seed);
+    const std::vector<std::string> walked = entrywalk::ExpectRefusals(
+        &seed, m_boxes,
+        [&seed] {
+            seed.accept();
+            return !seed.isVisible();
+        },
+        snapshot);
+    EXPECT_EQ(walked, std::vector<std::string>{"Current Seed"});
+    EXPECT_EQ(seed.m_seed, 42) << "a refused seed is not taken";
 }
 
 // OK without a change in a defaults dialog stores the defaults of its own search: the brief

@@ -10,6 +10,8 @@
 #include "database/functiondb/MDBFunctionDefsTable.h"
 #include "database/functiondb/MDBFunctionGroupsTable.h"
 #include "database/functiondb/MDBFunctionStepsTable.h"
+#include "engine/formula/CountInputRanges.h"
+#include "engine/formula/FunctionDatabaseSource.h"
 #include "foundation/time/DateTime.h"
 
 #include <cctype>
@@ -237,6 +239,55 @@ TEST_F(SeedDefinitions, WindowsComeFromIntegerConstantsOfArrayFunctions)
         const bool array = (rule.position != 0 && !engine::ReadsOwnPreviousOutput(id)) || id == 55 || id == 80;
         EXPECT_EQ((definitions[id].flags & kFunctionDefHasBuffer) != 0, array) << definitions[id].name;
     }
+}
+
+// A constant that sizes a window, a count of bars back or a look-ahead is bounded by what the
+// primitive computes with and by the formula's 16-bit extents, through every definition that
+// hands it on; a seed default lies inside its range.
+TEST_F(SeedDefinitions, WindowInputsAreBoundedThroughTheFormulasThatPerformThem)
+{
+    engine::FunctionDatabaseSource source(seed.get());
+    const auto rangeOf = [&](const std::string& formula, int order) -> std::optional<engine::CountRange> {
+        const auto ranges = engine::CountInputRanges(source, IdOf(formula));
+        return order <= static_cast<int>(ranges.size()) ? ranges[static_cast<std::size_t>(order - 1)] : std::nullopt;
+    };
+    struct Case {
+        const char* formula;
+        int order;
+        int minimum; // -1: no range
+    };
+    for (const Case& c : std::vector<Case>{{"Highest", 2, 1},
+                                           {"Highest", 1, -1},
+                                           {"Sum", 2, 1},
+                                           {"BarsAgo", 2, 0},
+                                           {"BarsAhead", 2, 0},
+                                           {"HighestVar", 2, -1},
+                                           {"HighestVar", 3, 1},
+                                           {"Add", 1, -1},
+                                           {"SMA", 2, 1},
+                                           {"SMA", 1, -1}}) {
+        SCOPED_TRACE(std::string(c.formula) + " input " + std::to_string(c.order));
+        ASSERT_NE(IdOf(c.formula), 0);
+        const std::optional<engine::CountRange> range = rangeOf(c.formula, c.order);
+        ASSERT_EQ(range.has_value(), c.minimum >= 0);
+        if (range) {
+            EXPECT_EQ(range->minimum, c.minimum);
+            EXPECT_EQ(range->maximum, engine::kMaxExtentParameter);
+        }
+    }
+    int bounded = 0;
+    for (const auto& [id, def] : definitions) {
+        const auto ranges = engine::CountInputRanges(source, id);
+        for (const auto& [order, input] : def.inputs) {
+            if (order < 1 || order > static_cast<int>(ranges.size()) || !ranges[order - 1] ||
+                input.type == engine::kInputSeries)
+                continue;
+            ++bounded;
+            EXPECT_GE(input.defaultValue, ranges[order - 1]->minimum) << def.name << ": " << input.name;
+            EXPECT_LE(input.defaultValue, ranges[order - 1]->maximum) << def.name << ": " << input.name;
+        }
+    }
+    EXPECT_GT(bounded, 20) << "the library's periods are bounded too";
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "database/portfolio/tables/UDBFieldDependencyTable.h"
 #include "database/portfolio/tables/UDBFieldSignalAnalysisTable.h"
 #include "database/portfolio/tables/UDBFieldUpdatesTable.h"
+#include "database/portfolio/tables/UDBSeriesSet.h"
 #include "database/portfolio/tables/UDBTradingFieldsTable.h"
 #include "database/portfolio/tables/UDBTradingFitnessTable.h"
 #include "database/portfolio/tables/UDBTradingStylesTable.h"
@@ -19,7 +20,10 @@
 #include "engine/processing/FieldProcessing.h"
 #include "engine/processing/FieldSignalAnalysis.h"
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <functional>
 
 using namespace calctest;
 
@@ -243,6 +247,143 @@ TEST_F(SignalAnalysisTest, AnalysisAfterTheBarsChangeFollowsTheNewBars)
     EXPECT_EQ(after.first, reference.GetResults().groups[kGroupAll].m_tradeCount);
     EXPECT_DOUBLE_EQ(after.second, reference.GetTotalGain(kGroupAll, true));
     EXPECT_NE(after, before);
+}
+
+// The bars of the series as a fresh full read gives them: every row through the series record set,
+// read as the default style reads them (trading at the next bar's open, the bases on the close).
+CSignalAnalysisTradingValuesList TableBars(CUDBDatabase& db, long series)
+{
+    CUDBSeriesSet set(&db, series, 0);
+    std::vector<short> positions;
+    for (const char* name : {"Open", "High", "Low", "Close", "Cross"})
+        positions.push_back(set.SelectColumn(name));
+    std::vector<std::array<double, 6>> rows;
+    set.Open();
+    for (; !set.IsEOF(); set.MoveNext()) {
+        std::array<double, 6> row{set.GetValueAt(0, true)};
+        for (std::size_t c = 0; c < positions.size(); ++c)
+            row[c + 1] = set.GetValueAt(positions[c] + 1, true);
+        rows.push_back(row);
+    }
+    set.Close();
+    CSignalAnalysisTradingValuesList values;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& [date, open, high, low, close, cross] = rows[i];
+        CSignalAnalysisTradingValues v;
+        v.m_barNumber = static_cast<std::int32_t>(i + 1);
+        v.m_date = foundation::DateTime(date);
+        v.m_signal = cross;
+        v.m_tradingValue = i + 1 < rows.size() ? rows[i + 1][1] : trading_test::kMissing;
+        v.m_limitBasis = v.m_trailBasis = v.m_equityBasis = close;
+        v.m_tradingHigh = high;
+        v.m_tradingLow = low;
+        v.m_tradingOpen = open;
+        values.push_back(v);
+    }
+    return values;
+}
+
+std::vector<std::uint64_t> BarBits(const CSignalAnalysisTradingValuesList& values)
+{
+    std::vector<std::uint64_t> bits;
+    for (const CSignalAnalysisTradingValues& v : values) {
+        bits.push_back(static_cast<std::uint64_t>(v.m_barNumber));
+        for (double d : {v.m_date.Value(), v.m_signal, v.m_tradingValue, v.m_limitBasis, v.m_trailBasis,
+                         v.m_equityBasis, v.m_tradingHigh, v.m_tradingLow, v.m_tradingOpen})
+            bits.push_back(std::bit_cast<std::uint64_t>(d));
+    }
+    return bits;
+}
+
+// After each write to a series analysed before (its bars held in memory), the analysis reads what
+// the write changed and nothing more; its bars and its row are those of a fresh full analysis of
+// the table as it now stands, whatever the write and whoever made it.
+TEST_F(SignalAnalysisTest, AnalysisAfterAWriteEqualsAFreshFullAnalysis)
+{
+    const long field = AddCrossover();
+    std::int32_t wait = 0;
+    ASSERT_EQ(engine::ProcessField(m_db, static_cast<std::int32_t>(field), kTask, wait), engine::kProcessDone);
+    CUDBTradingStyleData style;
+    m_db.GetDefaultTradingStyle(m_series, 0, style);
+    CDaoDatabase other;
+    other.Open((m_dir / "BWVQPort.mdb").string());
+    const std::string table = kdb::Bracketed(CUDBSeriesTable::TableNameFor(m_series, 0));
+    const std::string insert = "INSERT INTO " + table + " ([Date], [Open], [High], [Low], [Close], [Cross]) " +
+                               "VALUES (?, 90, 95, 85, 91, -1)";
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+    } const cases[] = {
+        {"a close changed",
+         [&] { m_db.Execute("UPDATE " + table + " SET [Close] = [Close] + 7 WHERE [Date] = ?", {DbValue(Day(60))}); }},
+        {"a signal turned",
+         [&] { other.Execute("UPDATE " + table + " SET [Cross] = -[Cross] WHERE [Date] = ?", {DbValue(Day(50))}); }},
+        {"an open the bar before trades at",
+         [&] { other.Execute("UPDATE " + table + " SET [Open] = 150 WHERE [Date] = ?", {DbValue(Day(70))}); }},
+        {"a bar inserted between two", [&] { other.Execute(insert, {DbValue(Day(30) + 0.5)}); }},
+        {"a bar appended", [&] { m_db.Execute(insert, {DbValue(Day(kBars + 2))}); }},
+        {"a bar deleted", [&] { other.Execute("DELETE FROM " + table + " WHERE [Date] = ?", {DbValue(Day(40))}); }},
+        {"a bar moved to another date",
+         [&] {
+             other.Execute("UPDATE " + table + " SET [Date] = ? WHERE [Date] = ?",
+                           {DbValue(Day(5) + 0.25), DbValue(Day(90))});
+         }},
+        {"a signal cleared",
+         [&] { m_db.Execute("UPDATE " + table + " SET [Cross] = NULL WHERE [Date] = ?", {DbValue(Day(100))}); }},
+        {"several bars in one transaction",
+         [&] {
+             other.BeginTrans("T");
+             other.Execute("UPDATE " + table + " SET [High] = [High] + 3 WHERE [Date] >= ? AND [Date] <= ?",
+                           {DbValue(Day(80)), DbValue(Day(82))});
+             other.Execute(insert, {DbValue(Day(85) + 0.5)});
+             other.Execute("DELETE FROM " + table + " WHERE [Date] = ?", {DbValue(Day(20))});
+             other.CommitTrans("T");
+         }},
+        {"a value rewritten as it was",
+         [&] { other.Execute("UPDATE " + table + " SET [Low] = [Low] WHERE [Date] = ?", {DbValue(Day(10))}); }},
+        {"every close changed", [&] { other.Execute("UPDATE " + table + " SET [Close] = [Close] * 1.01"); }},
+        {"emptied at once and a few bars written again",
+         [&] {
+             other.Execute("DELETE FROM " + table);
+             for (int i = 0; i < 3; ++i)
+                 other.Execute(insert, {DbValue(Day(i))});
+         }},
+    };
+    auto figures = [&] {
+        CUDBFieldSigAnalSet set(&m_db);
+        set.SetFilterId(CUDBFieldSigAnalTable::kFieldID, field);
+        set.Open();
+        return std::vector<double>{double(set.m_numberOfTrades), set.m_percentGain, set.m_annualGain,
+                                   set.m_annualTrades, set.m_percentWins};
+    };
+    for (const Case& c : cases) {
+        // Analysed twice: the bars are held in memory before the write.
+        ASSERT_EQ(engine::AnalyzeSignalField(m_db, field, 0), engine::kProcessDone) << c.name;
+        ASSERT_EQ(engine::AnalyzeSignalField(m_db, field, 0), engine::kProcessDone) << c.name;
+        const CSignalAnalysisTradingValuesList before = TableBars(m_db, m_series);
+        c.write();
+        const CSignalAnalysisTradingValuesList fresh = TableBars(m_db, m_series);
+        if (std::string(c.name) != "a value rewritten as it was") {
+            ASSERT_NE(BarBits(fresh), BarBits(before)) << c.name;
+        }
+
+        ASSERT_EQ(engine::AnalyzeSignalField(m_db, field, 0), engine::kProcessDone) << c.name;
+        CSignalAnalysisTradingValuesList loaded;
+        ASSERT_EQ(engine::LoadSignalAnalysisTradingValues(m_db, m_series, style, loaded, field, 0),
+                  engine::kProcessDone)
+            << c.name;
+        EXPECT_EQ(BarBits(loaded), BarBits(fresh)) << c.name;
+        CTradeSimulator reference;
+        reference.SetStyle(style);
+        reference.SetRequiredStatistics(kStatTrades | kStatWinLoss | kStatLongShort);
+        reference.SetDataPeriod(static_cast<std::uint32_t>(m_db.GetPeriodFlags(m_series, 0)));
+        reference.Run(fresh, nullptr, nullptr);
+        const std::vector<double> expected{double(reference.GetResults().groups[kGroupAll].m_tradeCount),
+                                           reference.GetTotalGain(kGroupAll, true), reference.GetAnnualizedReturn(),
+                                           reference.GetAnnualTrades(kGroupAll), reference.GetPercentWins(0)};
+        EXPECT_EQ(figures(), expected) << c.name;
+    }
+    other.Close();
 }
 
 // A style that trades a market without its data-trading settings is refused with 18.

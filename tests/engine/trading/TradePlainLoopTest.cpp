@@ -133,15 +133,15 @@ std::vector<std::uint64_t> RunOnce(const CUDBTradingStyleData& style, std::uint1
 std::string Describe(const CUDBTradingStyleData& style, std::uint16_t statistics, int round)
 {
     std::ostringstream text;
-    text << "round " << round << " flags 0x" << std::hex << style.m_flags << " statistics 0x" << statistics
-         << std::dec << " market " << style.m_marketType << " size " << style.m_positionSize << " lot "
-         << style.m_lotSize << " investment " << style.m_investment;
+    text << "round " << round << " flags 0x" << std::hex << style.m_flags << " statistics 0x" << statistics << std::dec
+         << " market " << style.m_marketType << " size " << style.m_positionSize << " lot " << style.m_lotSize
+         << " investment " << style.m_investment;
     return text.str();
 }
 
 // The fitness presets, wider sets, the statistics that follow a position one by one and all.
-constexpr std::uint16_t kPlainStatistics[] = {0x0000, 0x0001, 0x0003, 0x0007, 0x0101, 0x0301, 0x0F07, 0x0011,
-                                              0x0021, 0x0040, 0x0047, 0x0070, 0x07FF, 0x17FF};
+constexpr std::uint16_t kPlainStatistics[] = {0x0000, 0x0001, 0x0003, 0x0007, 0x0101, 0x0301, 0x0F07,
+                                              0x0011, 0x0021, 0x0040, 0x0047, 0x0070, 0x07FF, 0x17FF};
 
 } // namespace
 
@@ -163,14 +163,37 @@ TEST(TradePlainLoop, EqualsTheGeneralStepBitForBit)
     EXPECT_GT(trades, 1000); // the cases trade, and not only at the end
 }
 
+// Prices on a tick grid, as exchanges quote them: trades enter at the same prices again and again,
+// and a figure kept from one trade must never stand in for the next one's.
+TEST(TradePlainLoop, PricesOnATickGridEqualTheGeneralStep)
+{
+    std::mt19937 rng(1904);
+    auto onGrid = [](double& price) {
+        if (!std::isnan(price) && price != kMissing && price != 0.0)
+            price = std::round(price * 2.0) / 2.0;
+    };
+    for (int round = 0; round < 30; ++round) {
+        const CUDBTradingStyleData style = RandomPlainStyle(rng);
+        CSignalAnalysisTradingValuesList values = RandomBars(rng, 300, round % 2 == 0);
+        for (CSignalAnalysisTradingValues& v : values)
+            for (double* price : {&v.m_tradingValue, &v.m_tradingOpen, &v.m_tradingHigh, &v.m_tradingLow,
+                                  &v.m_limitBasis, &v.m_trailBasis, &v.m_equityBasis})
+                onGrid(*price);
+        for (std::uint16_t statistics : kPlainStatistics) {
+            ASSERT_EQ(RunOnce(style, statistics, values, true), RunOnce(style, statistics, values, false))
+                << Describe(style, statistics, round);
+        }
+    }
+}
+
 // Short lists: nothing, one bar (no plain loop), two bars (one plain bar), and a position still
 // open at the end.
 TEST(TradePlainLoop, ShortListsAndAnOpenPositionEqualTheGeneralStep)
 {
     CUDBTradingStyleData style = StockStyle();
     style.m_flags |= kLimitOrders | kFixedStopLoss | kProfitStop;
-    const std::vector<Bar> bars = {{1.0, 100, 101, 99, 100}, {1.0, 100, 102, 98, 101}, {0.0, 101, 103, 100, 102},
-                                   {0.0, 102, 104, 101, 103}};
+    const std::vector<Bar> bars = {
+        {1.0, 100, 101, 99, 100}, {1.0, 100, 102, 98, 101}, {0.0, 101, 103, 100, 102}, {0.0, 102, 104, 101, 103}};
     for (std::size_t count = 0; count <= bars.size(); ++count) {
         const CSignalAnalysisTradingValuesList values =
             MakeValues(std::vector<Bar>(bars.begin(), bars.begin() + static_cast<std::ptrdiff_t>(count)));
@@ -215,7 +238,7 @@ TEST(TradePlainLoop, MarginCallsEqualTheGeneralStep)
     for (double price = 11.0; price <= 30.0; price += 1.0)
         rising.push_back({0.0, price, price, price, price});
     const std::vector<Bar> jump = {{-1.0, 10, 10, 10, 10}, {0.0, 10, 10, 10, 10}, {0.0, 9, 9, 9, 9},
-                                   {0.0, 40, 40, 40, 40}, {0.0, 40, 40, 40, 40}, {0.0, 40, 40, 40, 40}};
+                                   {0.0, 40, 40, 40, 40},  {0.0, 40, 40, 40, 40}, {0.0, 40, 40, 40, 40}};
     for (int gaps = 0; gaps < 6; ++gaps) {
         CSignalAnalysisTradingValuesList values = MakeValues(gaps < 3 ? rising : jump);
         for (CSignalAnalysisTradingValues& v : values) {

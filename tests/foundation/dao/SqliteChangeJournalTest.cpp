@@ -6,8 +6,14 @@
 #include "platform/SqliteChangeJournal.h"
 #include "platform/SqliteConnection.h"
 
+#include "platform/SqliteError.h"
+
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <memory>
+#include <string>
+#include <vector>
 
 using daotest::TempDir;
 using platform::SqliteChangeJournal;
@@ -88,6 +94,53 @@ TEST_F(SqliteChangeJournalTest, AWriteIsPendingUntilCommittedOrRolledBack)
     EXPECT_EQ(Look("other").pendingWriters, 0);
 }
 
+// The rows each write touched are named to a cache that held the table before it, by whichever
+// connection wrote them; a write of more rows than are noted, or one that ended before what the
+// journal still keeps, leaves them unknown.
+TEST_F(SqliteChangeJournalTest, TheRowsWrittenSinceAGenerationAreNamed)
+{
+    writer->Exec("INSERT INTO \"Prices 1\" (rowid, x) VALUES (1, 1), (2, 2), (3, 3), (4, 4)");
+    const TableChanges start = Look();
+    std::vector<std::int64_t> rows;
+    ASSERT_TRUE(SqliteChangeJournal::RowsWrittenSince(reader->Handle(), "Prices 1", start.generation, start, rows));
+    EXPECT_TRUE(rows.empty()) << "nothing since";
+
+    writer->Exec("UPDATE \"Prices 1\" SET x = 20 WHERE rowid = 2");
+    writer->Exec("BEGIN; DELETE FROM \"Prices 1\" WHERE rowid = 4; INSERT INTO \"Prices 1\" (rowid, x) VALUES (9, 9); "
+                 "INSERT INTO other VALUES (1); COMMIT");
+    reader->Exec("UPDATE \"PRICES 1\" SET x = 21 WHERE rowid = 2");
+    const TableChanges now = Look();
+    ASSERT_TRUE(SqliteChangeJournal::RowsWrittenSince(reader->Handle(), "prices 1", start.generation, now, rows));
+    EXPECT_EQ(rows, (std::vector<std::int64_t>{2, 4, 9})) << "sorted, each once, this table's only";
+    ASSERT_TRUE(SqliteChangeJournal::RowsWrittenSince(reader->Handle(), "Prices 1", now.generation - 2, now, rows));
+    EXPECT_EQ(rows, (std::vector<std::int64_t>{2})) << "only the writes after the generation";
+
+    writer->Exec("BEGIN IMMEDIATE");
+    writer->Exec("UPDATE \"Prices 1\" SET x = 5");
+    TableChanges open = Look();
+    EXPECT_FALSE(SqliteChangeJournal::RowsWrittenSince(reader->Handle(), "Prices 1", now.generation, open, rows))
+        << "a write still open";
+    writer->Exec("COMMIT");
+
+    const TableChanges beforeMany = Look();
+    writer->Exec("WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 5100) "
+                 "INSERT INTO \"Prices 1\" (rowid, x) SELECT i, i FROM n");
+    EXPECT_FALSE(
+        SqliteChangeJournal::RowsWrittenSince(reader->Handle(), "Prices 1", beforeMany.generation, Look(), rows))
+        << "too many rows in one write to note";
+
+    const TableChanges beforeMuch = Look();
+    for (int i = 0; i < 300; ++i)
+        writer->Exec("UPDATE \"Prices 1\" SET x = " + std::to_string(i) + " WHERE rowid = 1");
+    const TableChanges later = Look();
+    EXPECT_FALSE(
+        SqliteChangeJournal::RowsWrittenSince(reader->Handle(), "Prices 1", beforeMuch.generation, later, rows))
+        << "the oldest of many writes forgotten";
+    ASSERT_TRUE(
+        SqliteChangeJournal::RowsWrittenSince(reader->Handle(), "Prices 1", later.generation - 20, later, rows));
+    EXPECT_EQ(rows, (std::vector<std::int64_t>{1}));
+}
+
 TEST_F(SqliteChangeJournalTest, NothingIsKnownOnceTheFileHasNoConnectionLeft)
 {
     const std::uint64_t epoch = Look().epoch;
@@ -114,6 +167,40 @@ TEST_F(SqliteChangeJournalTest, TheAutomaticCheckpointStillHappens)
         writer->Exec("INSERT INTO pages VALUES ('" + blob + "')");
     const auto walBytes = std::filesystem::file_size(path + "-wal");
     EXPECT_LT(walBytes, std::uintmax_t{1500} * 4096) << "about one threshold of pages, not 3000";
+}
+
+// A connection that finds the write lock taken gets it once the holder of this process commits,
+// and still gives up busy after its timeout while the holder keeps it.
+TEST_F(SqliteChangeJournalTest, AWriterWaitsForTheHolderOnlyAsLongAsItsTimeout)
+{
+    writer->Exec("BEGIN IMMEDIATE");
+    writer->Exec("INSERT INTO \"Prices 1\" VALUES (1)");
+    std::atomic<bool> refused{false};
+    std::thread impatient([&] {
+        auto other = openFile(path);
+        other->SetBusyTimeout(30);
+        try {
+            other->Exec("BEGIN IMMEDIATE");
+        } catch (const platform::SqliteError&) {
+            refused = true;
+        }
+    });
+    impatient.join();
+    EXPECT_TRUE(refused) << "the lock stays taken past the timeout";
+
+    std::atomic<bool> wrote{false};
+    std::thread patient([&] {
+        auto other = openFile(path);
+        other->SetBusyTimeout(60000);
+        other->Exec("BEGIN IMMEDIATE");
+        other->Exec("INSERT INTO \"Prices 1\" VALUES (2)");
+        other->Exec("COMMIT");
+        wrote = true;
+    });
+    writer->Exec("COMMIT");
+    patient.join();
+    EXPECT_TRUE(wrote);
+    EXPECT_EQ(reader->QueryInt64("SELECT count(*) FROM \"Prices 1\""), 2);
 }
 
 } // namespace

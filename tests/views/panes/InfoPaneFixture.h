@@ -15,6 +15,7 @@
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "foundation/AppServices.h"
 #include "foundation/time/Period.h"
+#include "support/RecordingHelp.h"
 #include "views/panes/info/InfoGridWindow.h"
 #include "views/panes/info/InfoPaneServices.h"
 
@@ -33,7 +34,7 @@ namespace infotest {
 using foundation::DateTime;
 using foundation::DbValue;
 
-class RecordingInfoServices : public views::InfoPaneServices {
+class RecordingInfoServices : public views::InfoPaneServices, public testsupport::RecordingHelp {
 public:
     struct Chart {
         long fieldId, dataId, groupId, viewId;
@@ -42,8 +43,6 @@ public:
     {
         charts.push_back({fieldId, dataId, groupId, viewId});
     }
-    void ShowHelpTopic(int contextId) override { helpTopics.push_back(contextId); }
-    void ShowHelpContext(const std::string& name) override { helpContexts.push_back(name); }
     // Style 0 is the longest text, each further style a shorter one.
     std::string FormatDateWithMonthName(const DateTime& date, int style, bool withTime, unsigned) const override
     {
@@ -55,8 +54,6 @@ public:
     DateTime Now() const override { return now; }
 
     std::vector<Chart> charts;
-    std::vector<int> helpTopics;
-    std::vector<std::string> helpContexts;
     bool videoMode = false;
     DateTime now{2008, 3, 3, 9, 5, 7};
 };

@@ -99,8 +99,8 @@ TEST_F(InfoPaneTest, ChartButtonAndHelpGoToTheFrame)
     EXPECT_EQ(m_services.charts[0].viewId, views::InfoPaneServices::kDefaultViewId);
     m_pane->ShowHelp();
     m_pane->ShowVideoHelp();
-    EXPECT_EQ(m_services.helpTopics, std::vector<int>{131204});
-    EXPECT_EQ(m_services.helpContexts, std::vector<std::string>{"InfoViewMenu"});
+    EXPECT_EQ(m_services.helpTopics, std::vector<long>{131204});
+    EXPECT_EQ(m_services.help, std::vector<std::string>{"InfoViewMenu"});
 }
 
 TEST_F(InfoPaneTest, TheButtonsAndTheMenuActOnTheirRows)

@@ -54,6 +54,26 @@ TEST_F(PortfolioTree, ShowsGroupsSeriesAndTheirValuesInTheirFormats)
     EXPECT_TRUE(m_pane->grab().save(QString::fromStdString((folder / "portfolio-tree.png").string())));
 }
 
+// A rebuild after a change to the portfolio's tables shows it, also a table emptied at once (which
+// the tree's record of changes does not see as row changes); without one it shows the same.
+TEST_F(PortfolioTree, ARebuildShowsChangedAndEmptiedTables)
+{
+    const auto rebuild = [&] {
+        Tree().RebuildTree(&m_db, false);
+        Load();
+        return Outline();
+    };
+    const std::string before = Outline();
+    EXPECT_EQ(rebuild(), before);
+    m_db.Execute("UPDATE [Groups & Portfolios] SET [Name] = ? WHERE [Group ID] = ?",
+                 {DbValue("Power"), DbValue(m_energy)});
+    const std::string renamed = rebuild();
+    EXPECT_NE(renamed.find("  Power | Close | <End Date>\n    CCC | 32.2500"), std::string::npos) << renamed;
+    EXPECT_EQ(rebuild(), renamed);
+    m_db.Execute("DELETE FROM [Field Display]");
+    EXPECT_EQ(rebuild(), "My Portfolio\n  Tech\n    AAA\n    BBB\n  Power\n    CCC\n");
+}
+
 TEST_F(PortfolioTree, TheTreeColumnAndHeaderRowsStayWhenScrolling)
 {
     // Wide display columns, a narrow window: scrolled sideways, the tree column is still the one

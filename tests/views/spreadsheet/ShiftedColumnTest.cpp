@@ -1,8 +1,10 @@
 // A column of the spreadsheet shown shifted shows the values of earlier bars: typing into it must
-// never write the value into the bar of the row it stands in.
+// never write the value into the bar of the row it stands in. The bar counts of its Display
+// Properties refuse what they cannot hold.
 
 #include "app/frame/MainFrame.h"
 #include "app/frame/SpreadsheetWindow.h"
+#include "dialogs/EntryWalk.h"
 #include "support/ModelContract.h"
 #include "userpath/UserPath.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
@@ -43,6 +45,17 @@ protected:
                 return static_cast<int>(i) + 1;
         return -1;
     }
+    // Display Properties from the column header's menu.
+    static void ChangeDisplayProperties(CSeriesGridView& grid, int column)
+    {
+        const std::unique_ptr<QMenu> menu = grid.BuildContextMenu(-1, column);
+        QAction* command = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->data().toInt() == CSeriesGridView::kCmdDisplayProperties)
+                command = action;
+        ASSERT_NE(command, nullptr);
+        command->trigger();
+    }
     static int rowOf(CSeriesGridView& grid, const foundation::DateTime& date)
     {
         for (int row = 0; row < grid.Model().DataRows(); ++row)
@@ -77,13 +90,7 @@ TEST_F(ShiftedColumn, TypingIntoAShiftedCloseWritesNoOtherBar)
         QTest::keyClick(shift.edit, Qt::Key_Tab);
         userpath::Click(properties.OkButton());
     });
-    const std::unique_ptr<QMenu> menu = grid.BuildContextMenu(-1, close); // the column header's menu
-    QAction* command = nullptr;
-    for (QAction* action : menu->actions())
-        if (action->data().toInt() == CSeriesGridView::kCmdDisplayProperties)
-            command = action;
-    ASSERT_NE(command, nullptr);
-    command->trigger();
+    ChangeDisplayProperties(grid, close);
     EXPECT_TRUE(properties.Ran());
     ASSERT_TRUE(userpath::WaitFor([&] { return !grid.IsLoading(); }));
     ASSERT_TRUE(WaitUntilIdle());
@@ -108,6 +115,52 @@ TEST_F(ShiftedColumn, TypingIntoAShiftedCloseWritesNoOtherBar)
     }
     ASSERT_TRUE(WaitUntilIdle());
     EXPECT_TRUE(userpath::SameTables(before, SnapshotPortfolio())) << "the 01/07 close stays 60";
+}
+
+// The value page's bar counts, walked as Display Properties opens it from the column's menu: what
+// a 16-bit count cannot hold is refused with its name at OK, and the view field keeps its own.
+TEST_F(ShiftedColumn, DisplayPropertiesRefuseBarCountsTheyCannotHold)
+{
+    const long id = ImportTextSeries("ABC", "Date,Close\n01/02/2025,50\n01/03/2025,52\n01/06/2025,55\n");
+    ASSERT_GT(id, 0);
+    const userpath::DialogWatch fields =
+        WhenOpens<CViewSelectDialog>([](CViewSelectDialog& dialog) { userpath::Click(dialog.OkButton()); });
+    ASSERT_TRUE(ChoosePaneMenuItem(id, 1, views::CPortfolioTreeWindow::kCmdDisplaySpreadsheet));
+    EXPECT_TRUE(fields.Ran());
+    ASSERT_TRUE(userpath::WaitFor([&] { return sheet() != nullptr; }));
+    CSeriesGridView& grid = sheet()->View();
+    ASSERT_TRUE(userpath::WaitFor([&] { return !grid.IsLoading(); }));
+    const int close = columnOf(grid, "Close");
+    ASSERT_GT(close, 0);
+    const auto tables = [this] {
+        const userpath::PortfolioSnapshot snapshot = SnapshotPortfolio();
+        std::string out;
+        for (const auto& [table, rows] : snapshot.Tables())
+            for (const std::string& row : rows)
+                out += table + "|" + row + "\n";
+        return out;
+    };
+
+    std::vector<std::string> walked;
+    const userpath::DialogWatch properties = WhenOpens<CViewFieldSheet>([&](CViewFieldSheet& properties) {
+        ASSERT_TRUE(properties.SetActivePage(properties.ValuePage()));
+        walked = entrywalk::ExpectRefusals(
+            properties.ValuePage(), Dialogs(),
+            [&properties] {
+                userpath::Click(properties.OkButton());
+                return !properties.isVisible();
+            },
+            tables);
+        userpath::Click(properties.CancelButton());
+    });
+    ChangeDisplayProperties(grid, close);
+    EXPECT_TRUE(properties.Ran());
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(walked, (std::vector<std::string>{"Bars to Shift Display of this Field Forward",
+                                                "Bars to Combine to Create a Moving Average"}));
+    const CViewField& field = *grid.Document().GetViewFields()[static_cast<std::size_t>(close - 1)];
+    EXPECT_EQ(field.GetSettings().indexOffset, 0);
+    EXPECT_EQ(field.GetSettings().smoothingSize, 1);
 }
 
 } // namespace

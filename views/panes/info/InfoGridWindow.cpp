@@ -853,7 +853,7 @@ void CInfoGridWindow::ShowHelp()
 
 void CInfoGridWindow::ShowVideoHelp()
 {
-    m_services.ShowHelpContext("InfoViewMenu");
+    m_services.ShowHelp("InfoViewMenu");
 }
 
 // ---- buttons, menu and focus ----

@@ -1,5 +1,6 @@
 #include "views/panes/info/InfoNotes.h"
 
+#include "database/portfolio/NoteRows.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBNotesTable.h"
 #include "foundation/Guarded.h"
@@ -45,13 +46,6 @@ bool SelectNote(S& set, const NoteOwner& owner, const InfoNote& note)
     return set.IsOpen() && !set.IsEOF() && SameSecond(set.m_dateTime, note.created);
 }
 
-std::int64_t NewestRowId(CUDBDatabase& db)
-{
-    CDaoRecordset last(&db);
-    last.Open(kFirstRowReadOnly, "SELECT max(_rowid_) FROM [Notes]");
-    return last.IsEOF() ? 0 : last.GetFieldVariantByIndex(0).AsInt();
-}
-
 } // namespace
 
 bool InfoNote::IsKept() const
@@ -63,19 +57,10 @@ std::vector<InfoNote> InfoNoteStore::Load(CUDBDatabase& db, const NoteOwner& own
 {
     std::vector<InfoNote> notes;
     foundation::Guarded([&] {
-        CDaoRecordset set(&db);
-        set.m_filter = OwnerFilter(owner, set.m_filterParams);
-        set.m_sort = std::string(S::kDateTime) + (newestFirst ? " DESC" : "");
-        set.Open(kScan, "SELECT _rowid_, [Date Time], [Flags], [Text] FROM [Notes]");
-        for (; set.IsOpen() && !set.IsEOF(); set.MoveNext()) {
-            InfoNote note;
-            note.flags = static_cast<std::int32_t>(set.GetFieldVariantByIndex(2).AsInt());
-            if (note.flags & S::kFlagDeleted)
+        for (database::NoteRow& row : database::ReadNoteRows(db, owner.dataId, owner.groupId, newestFirst)) {
+            if (row.flags & S::kFlagDeleted)
                 continue;
-            note.rowId = set.GetFieldVariantByIndex(0).AsInt();
-            note.created = set.GetFieldVariantByIndex(1).AsDate();
-            note.text = set.GetFieldVariantByIndex(3).AsText();
-            notes.push_back(std::move(note));
+            notes.push_back({row.rowId, row.created, row.flags, std::move(row.text)});
         }
     });
     return notes;
@@ -103,7 +88,7 @@ std::optional<InfoNote> InfoNoteStore::Add(CUDBDatabase& db, const NoteOwner& ow
                 continue;
             }
             set.Close();
-            note.rowId = NewestRowId(db);
+            note.rowId = database::NewestNoteRowId(db);
             return note;
         }
         return std::nullopt;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "foundation/HelpService.h"
 #include "foundation/ProgressService.h"
+#include "foundation/SettingsService.h"
 #include "foundation/time/DateTime.h"
 
 #include <cstdint>
@@ -20,9 +22,11 @@ namespace views {
 // bar, progress (the progress role) and panes, the dialogs it opens and the commands it hands on. The program
 // implements it over its frame and pool; tests give a recording fake. Main thread only, except
 // where a member says otherwise.
-class PortfolioPaneHost : public virtual foundation::ProgressService {
+class PortfolioPaneHost : public virtual foundation::ProgressService,
+                          public virtual foundation::SettingsService,
+                          public virtual foundation::HelpService {
 public:
-    virtual ~PortfolioPaneHost() = default;
+    ~PortfolioPaneHost() override = default;
 
     // ---- database ----
     // The calling thread's portfolio database under the owner tag, or null; every acquisition is
@@ -49,9 +53,7 @@ public:
     virtual bool ConfirmScreenshotChange() { return true; }
     virtual void WarnScreenshotChange() {}
 
-    // ---- settings and texts ----
-    virtual std::string GetSetting(const std::string& key, const std::string& defaultValue) = 0;
-    virtual void SetSetting(const std::string& key, const std::string& value) { (void)key, (void)value; }
+    // ---- texts (the settings are the settings role's) ----
     // A date with month names in style 0 (longest) to 6 (shortest).
     virtual std::string FormatDateWithMonthName(const foundation::DateTime& date, int style, bool withTime) = 0;
     // The user's date (and time) format (strftime-like, see DateTime::Format).
@@ -129,9 +131,6 @@ public:
         (void)fieldId, (void)dataId, (void)groupId, (void)viewId;
     }
     virtual void UpdateSolutionService() {}
-    // A help-context name (the video help) and a numbered help topic.
-    virtual void ShowHelp(const std::string& context) { (void)context; }
-    virtual void ShowHelpTopic(long helpId) { (void)helpId; }
 };
 
 } // namespace views

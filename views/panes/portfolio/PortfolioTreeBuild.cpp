@@ -533,15 +533,10 @@ void CPortfolioTreeWindow::SortGroupRows(int groupRow, CUDBDatabase* database)
     if (!db)
         return;
     const long groupId = GetRowGroupId(groupRow);
-    foundation::Guarded([&] {
-        long order = 0;
-        for (int r = first; r <= last; ++r) {
-            db->Execute(
-                "UPDATE [Data Groups] SET [Last Sort Order] = ? WHERE [Group ID] = ? AND [Data ID] = ?",
-                {foundation::DbValue(order), foundation::DbValue(groupId), foundation::DbValue(GetRowSeriesId(r))});
-            ++order;
-        }
-    });
+    std::vector<long> members;
+    for (int r = first; r <= last; ++r)
+        members.push_back(GetRowSeriesId(r));
+    foundation::Guarded([&] { db->StoreMemberSortOrder(groupId, members); });
     if (!database)
         m_host.ReleasePortfolio("PTW:SFR", db);
 }
@@ -566,11 +561,7 @@ void CPortfolioTreeWindow::SetSortColumn(int groupRow, long code)
         const long group = GetRowGroupId(r);
         foundation::Guarded([&] {
             const long field = std::labs(code) == kSortByName ? 0 : database->FindGroupFieldId(group, name);
-            database->Execute("UPDATE [Groups & Portfolios] SET [Sort Field ID] = ?, [Flags] = ([Flags] & ?) | ? "
-                              "WHERE [Group ID] = ?",
-                              {foundation::DbValue(field), foundation::DbValue(static_cast<long>(~kGroupDescending)),
-                               foundation::DbValue(static_cast<long>(code < 0 ? kGroupDescending : 0)),
-                               foundation::DbValue(group)});
+            database->StoreGroupSortField(group, field, code < 0);
         });
     }
     if (!m_loadingActive) {

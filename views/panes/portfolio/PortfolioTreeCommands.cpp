@@ -5,6 +5,7 @@
 
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBFieldInputsTable.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "database/portfolio/tables/UDBTradingUsageTable.h"
 #include "dialogs/common/DialogServices.h"
@@ -530,13 +531,12 @@ bool CPortfolioTreeWindow::AdjustAnalysedSignal(CUDBDatabase& database, long fie
     const long definition = database.GetDefinitionFieldId(field, true, true);
     long signal = 0;
     {
-        CDaoRecordset set(&database);
-        set.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(definition)),
-                              foundation::DbValue(static_cast<std::int32_t>(CUDBDatabase::kTradingInputOrder))};
-        set.Open(kScan, "SELECT [Input Field ID] FROM [Field Inputs] WHERE [Primary Output Field ID] = ? AND "
-                        "[Order] = ?");
+        CUDBFieldInputsSet set(&database);
+        set.SetFilterTwoIds(CUDBFieldInputsTable::kPrimaryOutputFieldID, definition, CUDBFieldInputsTable::kOrder,
+                            CUDBDatabase::kTradingInputOrder);
+        set.Open(kScan);
         if (!set.IsEOF())
-            signal = static_cast<long>(set.GetFieldVariantByIndex(0).AsInt());
+            signal = set.m_inputFieldID;
     }
     const long same = signal > 0 ? database.FindSameNamedField(signal, m_selectedSeries, m_selectedGroup) : 0;
     if (same <= 0)
@@ -979,20 +979,7 @@ void CPortfolioTreeWindow::RemoveDisplayField()
             break;
     }
     if (group != 0) {
-        foundation::Guarded([&] {
-            int removed = -1;
-            for (const PortfolioCatalog::DisplayEntry& entry : m_catalog.Display(group))
-                if (entry.fieldId == field && entry.order != 0)
-                    removed = entry.order;
-            database->Execute("DELETE FROM [Field Display] WHERE [Group ID] = ? AND [Field ID] = ?",
-                              {foundation::DbValue(group), foundation::DbValue(field)});
-            database->Execute("UPDATE [Field Display] SET [Order] = [Order] - 1 WHERE [Group ID] = ? AND [Order] > ?",
-                              {foundation::DbValue(group), foundation::DbValue(static_cast<long>(removed))});
-            database->Execute("UPDATE [Groups & Portfolios] SET [Parent Display Order] = [Parent Display Order] - 1 "
-                              "WHERE [Group ID] = ? AND [Parent Display Order] >= ?",
-                              {foundation::DbValue(group), foundation::DbValue(static_cast<long>(removed))});
-            database->QueueUpdatesForChangedData(0, group, 0, nullptr, 0);
-        });
+        foundation::Guarded([&] { database->RemoveGroupDisplayField(group, field); });
         RebuildTree(database, false);
     }
     m_host.ReleasePortfolio("PTW:RF", database);

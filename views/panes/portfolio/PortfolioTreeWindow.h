@@ -3,9 +3,9 @@
 // moc reads no further: the system headers these pull in are beyond its parser.
 #ifndef Q_MOC_RUN
 #include "database/common/IDList.h"
+#include "database/portfolio/PortfolioCatalog.h"
 #include "database/portfolio/tables/UDBSeriesColumns.h"
 #include "database/portfolio/tables/UDBTradingUsageDateInfo.h"
-#include "views/panes/portfolio/PortfolioCatalog.h"
 #include "views/panes/portfolio/PortfolioNotices.h"
 #include "views/panes/portfolio/PortfolioTreeModel.h"
 #endif
@@ -25,6 +25,8 @@ class QMenu;
 class QTimer;
 
 namespace views {
+
+using database::PortfolioCatalog;
 
 class PortfolioPaneHost;
 

@@ -2,6 +2,8 @@
 // the training settings, each on a prediction edit of the series "ACME".
 
 #include "PredictionFieldFixture.h"
+
+#include "EntryWalk.h"
 #include "dialogs/analysis/FieldPredictionAnalysisPage.h"
 #include "dialogs/analysis/PreAnalysisOverviewPage.h"
 #include "dialogs/analysis/PreAnalysisTabSheet.h"
@@ -15,6 +17,7 @@
 #include "dialogs/fields/prediction/FieldPredictionTrainingPage.h"
 #include "dialogs/optimisation/PostprocessingDialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -369,6 +372,29 @@ TEST_F(PredictionSheetPages, ViewPostprocessingOpensThePostprocessingDialog)
     };
     view->click();
     EXPECT_EQ(shown, 1);
+}
+
+// The numbers of the model and outputs pages, walked as the user meets them in the sheet: what
+// their 16-bit columns cannot hold keeps the sheet open at OK, names the field and writes nothing.
+TEST_F(PredictionSheetPages, EveryNumberOfTheModelAndOutputsPagesRefusesWhatItsColumnCannotHold)
+{
+    std::vector<std::string> walked;
+    for (FieldPageId id : {FieldPageId::PredictionModel, FieldPageId::EditPredictionOutputs}) {
+        dialogs::PropertyPage* page = Open<dialogs::CFieldPage>(id);
+        m_sheet->show();
+        QApplication::setActiveWindow(m_sheet.get());
+        ASSERT_TRUE(m_sheet->SetActivePage(page));
+        const std::vector<std::string> fields = entrywalk::ExpectRefusals(
+            page, m_boxes,
+            [this] {
+                const bool closed = m_sheet->PressOk();
+                return closed || !m_sheet->isVisible();
+            },
+            [this] { return entrywalk::Snapshot(m_db); });
+        walked.insert(walked.end(), fields.begin(), fields.end());
+        m_sheet->hide();
+    }
+    EXPECT_EQ(walked, (std::vector<std::string>{"Memory Depth", "Samples in Advance"}));
 }
 
 } // namespace

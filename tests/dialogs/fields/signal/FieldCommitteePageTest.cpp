@@ -4,10 +4,13 @@
 
 #include "SignalPageFixture.h"
 
+#include "EntryWalk.h"
+
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/fields/signal/FieldCommitteePage.h"
 #include "dialogs/fields/signal/ModifyCommitteeDialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -142,6 +145,59 @@ TEST_F(FieldCommitteePage, TheMemberDialogSetsVotesAndHoldProcessing)
     EXPECT_EQ(Edit().GetInputs()[0]->m_samples, 4);
     EXPECT_EQ(Edit().GetInputs()[0]->m_processingSize, 100) << "hold settings untouched";
     EXPECT_EQ(Edit().GetInputs()[1]->m_processingSize, 0);
+}
+
+// The votes of the members to add, walked as the page shows them: what their column cannot hold is
+// refused by name at "Add Selected Field" and no member is added.
+TEST_F(FieldCommitteePage, TheVotesToAddRefuseWhatTheirColumnCannotHold)
+{
+    CFieldCommitteePage& page = Open();
+    m_sheet->show();
+    QApplication::setActiveWindow(m_sheet.get());
+    QTreeWidgetItem* signal = page.Tree()->FindItem("Sig");
+    ASSERT_NE(signal, nullptr);
+    page.Tree()->setCurrentItem(signal, 0, QItemSelectionModel::Select);
+    const auto members = [this] { return std::to_string(Edit().GetInputs().size()) + entrywalk::Snapshot(m_db); };
+    const std::vector<std::string> walked = entrywalk::ExpectRefusals(
+        &page, m_boxes,
+        [&page, this] {
+            const std::size_t before = Edit().GetInputs().size();
+            page.AddButton()->click();
+            return Edit().GetInputs().size() != before;
+        },
+        members);
+    EXPECT_EQ(walked, std::vector<std::string>{"Number of Votes"});
+}
+
+// The member dialog's numbers, walked as the Modify button opens it: what a vote count or a hold
+// percent cannot hold is refused with its name, the dialog stays and the members keep theirs.
+TEST_F(FieldCommitteePage, TheMemberDialogRefusesWhatItsNumbersCannotHold)
+{
+    AddSignal("Sig2");
+    CFieldCommitteePage& page = Open();
+    Add(page, {"Sig", "Sig2"}, "2");
+    page.Members()->selectAll();
+    const std::string before = entrywalk::Snapshot(m_db);
+    std::vector<std::string> walked;
+    page.runModify = [&](CModifyCommitteeDialog& dialog) {
+        dialog.HoldCombo()->setCurrentIndex(CModifyCommitteeDialog::kDecayPercent);
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        walked = entrywalk::ExpectRefusals(
+            &dialog, m_boxes,
+            [&dialog] {
+                dialog.accept();
+                return !dialog.isVisible();
+            },
+            [this] { return entrywalk::Snapshot(m_db); });
+        dialog.reject();
+        return dialog.result();
+    };
+    page.ModifyButton()->click();
+    EXPECT_EQ(walked, (std::vector<std::string>{"Number of Votes", "Decay Value by %"}));
+    for (const auto& input : Edit().GetInputs())
+        EXPECT_EQ(input->m_samples, 2);
+    EXPECT_EQ(entrywalk::Snapshot(m_db), before);
 }
 
 } // namespace

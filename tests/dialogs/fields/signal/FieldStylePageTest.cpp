@@ -3,10 +3,13 @@
 
 #include "SignalPageFixture.h"
 
+#include "EntryWalk.h"
+
 #include "database/common/MarketType.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "dialogs/fields/signal/FieldStylePage.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -78,6 +81,27 @@ TEST_F(FieldStylePage, ShowsAndStoresTheOverriddenSettings)
     ASSERT_TRUE(page.OnKillActive());
     EXPECT_EQ(Style().m_flags & kTradeDirectionMask, kTradeShort);
     EXPECT_EQ(Style().m_flags & kReentryMask, kReentryAfterExit);
+}
+
+// The overridden trading settings, walked with every offset turned on: what their columns cannot
+// hold keeps the sheet open at OK, names the field and writes nothing.
+TEST_F(FieldStylePage, EveryOverriddenNumberRefusesWhatItsColumnCannotHold)
+{
+    CFieldStylePage& page = Open(true);
+    m_sheet->show();
+    QApplication::setActiveWindow(m_sheet.get());
+    ASSERT_TRUE(m_sheet->SetActivePage(&page));
+    for (QCheckBox* box : page.findChildren<QCheckBox*>())
+        if (box->isEnabled() && !box->isChecked())
+            box->click();
+    const std::vector<std::string> walked = entrywalk::ExpectRefusals(
+        &page, m_boxes,
+        [this] {
+            const bool closed = m_sheet->PressOk();
+            return closed || !m_sheet->isVisible();
+        },
+        [this] { return entrywalk::Snapshot(m_db); });
+    EXPECT_EQ(walked, (std::vector<std::string>{"Limit Entry", "Stop Loss", "Take Profit", "Stop Length"}));
 }
 
 TEST_F(FieldStylePage, WithoutTheOverrideNothingTypedReachesTheStyle)

@@ -1,4 +1,4 @@
-#include "dialogs/data/series/SplitAdjustment.h"
+#include "database/portfolio/SplitAdjustment.h"
 
 #include "database/common/FieldTypes.h"
 #include "database/common/TableNames.h"
@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-namespace dialogs {
+namespace database {
 
 namespace {
 
@@ -140,4 +140,4 @@ bool AdjustSeriesForSplit(CUDBDatabase& database, long dataId, const SplitFields
     return adjusted;
 }
 
-} // namespace dialogs
+} // namespace database

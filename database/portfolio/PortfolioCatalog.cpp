@@ -1,6 +1,7 @@
-#include "views/panes/portfolio/PortfolioCatalog.h"
+#include "database/portfolio/PortfolioCatalog.h"
 
 #include "database/common/FieldTypes.h"
+#include "database/common/TableNames.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoSql.h"
@@ -8,13 +9,43 @@
 #include "platform/SqliteConnection.h"
 #include "platform/SqliteStatement.h"
 
-#include <algorithm>
-#include <cctype>
-#include <functional>
+#include <sqlite3.h>
 
-namespace views {
+#include <algorithm>
+#include <cstdint>
+
+namespace database {
 
 namespace {
+
+// Names compare as the tables compare them: without regard to ASCII case.
+unsigned char Lower(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
+}
+
+bool SameName(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Lower(a[i]) != Lower(b[i]))
+            return false;
+    return true;
+}
+
+// FNV-1a over the owner and the lower-case name.
+std::size_t NameHash(long owner, const std::string& name)
+{
+    std::uint64_t h = 14695981039346656037ull ^ static_cast<std::uint64_t>(owner);
+    h *= 1099511628211ull;
+    for (const char c : name) {
+        h ^= Lower(c);
+        h *= 1099511628211ull;
+    }
+    return static_cast<std::size_t>(h ^ (h >> 29));
+}
 
 // Runs the select and hands every row to each; false when it could not be read. The rows go
 // straight from the statement: thousands of fields are read without a value object per cell.
@@ -40,23 +71,135 @@ std::string Text(const platform::SqliteStatement& row, int column)
     return std::string(row.ColumnText(column));
 }
 
+// The tables the catalog is read from.
+constexpr const char* kCatalogTables[] = {tables::kGroupsAndPortfolios, tables::kDataGroups, tables::kData,
+                                          tables::kFieldDisplay, tables::kFields};
+constexpr const char* kSchemaVersionSql = "PRAGMA schema_version";
+
+bool SameChanges(const platform::TableChanges& a, const platform::TableChanges& b)
+{
+    return a.epoch == b.epoch && a.generation == b.generation && a.pendingWriters == b.pendingWriters &&
+           a.otherWriters == b.otherWriters;
+}
+
 const std::vector<long> kNoIds;
 const std::vector<PortfolioCatalog::DisplayEntry> kNoDisplay;
 
 } // namespace
 
-std::size_t PortfolioCatalog::NameKeyHash::operator()(const NameKey& key) const
+void PortfolioCatalog::FieldNameIndex::Reset(std::size_t count)
 {
-    return std::hash<std::string>()(key.second) * 31u + static_cast<std::size_t>(key.first);
+    std::size_t size = 16;
+    while (size < 2 * count)
+        size *= 2;
+    m_slots.assign(size, Slot{});
+}
+
+void PortfolioCatalog::FieldNameIndex::Add(long owner, const std::vector<Field>& fields, std::uint32_t index,
+                                           bool bySeries)
+{
+    const Field& field = fields[index];
+    const std::size_t hash = NameHash(owner, field.name);
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        Slot& slot = m_slots[at];
+        if (slot.position == 0) {
+            slot = {hash, index + 1};
+            return;
+        }
+        const Field& other = fields[slot.position - 1];
+        if (slot.hash == hash && (bySeries ? other.dataId : other.groupId) == owner && SameName(other.name, field.name))
+            return;
+    }
+}
+
+const PortfolioCatalog::Field* PortfolioCatalog::FieldNameIndex::Find(long owner, const std::string& name,
+                                                                      const std::vector<Field>& fields,
+                                                                      bool bySeries) const
+{
+    if (m_slots.empty())
+        return nullptr;
+    const std::size_t hash = NameHash(owner, name);
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const Slot& slot = m_slots[at];
+        if (slot.position == 0)
+            return nullptr;
+        const Field& field = fields[slot.position - 1];
+        if (slot.hash == hash && (bySeries ? field.dataId : field.groupId) == owner && SameName(field.name, name))
+            return &field;
+    }
+}
+
+std::optional<PortfolioCatalog::Stamp> PortfolioCatalog::TakeStamp(CUDBDatabase& database)
+{
+    return foundation::GuardedOr(std::optional<Stamp>(), [&]() -> std::optional<Stamp> {
+        platform::SqliteConnection* connection = database.Connection();
+        if (!connection)
+            return std::nullopt;
+        sqlite3* db = connection->Handle();
+        // What this connection wrote earlier is visible by now, even a commit that changed no page.
+        platform::SqliteChangeJournal::Settle(db);
+        // A read transaction held open may show the file as it was before the figures looked at.
+        if (sqlite3_txn_state(db, "main") == SQLITE_TXN_READ)
+            return std::nullopt;
+        Stamp stamp;
+        stamp.file = connection->Path();
+        for (const char* table : kCatalogTables) {
+            const platform::TableChanges changes = platform::SqliteChangeJournal::Look(db, table);
+            if (changes.epoch == 0 || changes.pendingWriters > 0)
+                return std::nullopt;
+            stamp.tables.push_back(changes);
+        }
+        stamp.schemaVersion = connection->QueryInt64(kSchemaVersionSql);
+        return stamp;
+    });
+}
+
+bool PortfolioCatalog::StillCurrent(CUDBDatabase& database, const Stamp& now) const
+{
+    if (!m_stamp || m_stamp->file != now.file || m_stamp->schemaVersion != now.schemaVersion)
+        return false;
+    for (std::size_t t = 0; t < now.tables.size(); ++t)
+        if (!SameChanges(m_stamp->tables[t], now.tables[t]))
+            return false;
+    // A table emptied by a bare DELETE is no row change to the journal.
+    return foundation::GuardedOr(false, [&] {
+        for (std::size_t t = 0; t < now.tables.size(); ++t) {
+            if (!m_stamp->hadRows[t])
+                continue;
+            auto probe = database.Connection()->Acquire(
+                foundation::daosql::Translate(std::string("SELECT 1 FROM [") + kCatalogTables[t] + "]").sql.text +
+                " LIMIT 1");
+            const bool hasRows = probe->Step();
+            probe->Reset();
+            if (!hasRows)
+                return false;
+        }
+        return true;
+    });
 }
 
 void PortfolioCatalog::Clear()
 {
-    *this = PortfolioCatalog();
+    m_stamp.reset();
+    // The containers keep their room: the tree loads the catalog again for every rebuild.
+    m_groups.clear();
+    m_subgroups.clear();
+    m_members.clear();
+    m_series.clear();
+    m_displays.clear();
+    m_fields.clear();
+    m_seriesFields.Reset(0);
+    m_groupFields.Reset(0);
+    m_membershipCount = 0;
 }
 
 bool PortfolioCatalog::Load(CUDBDatabase& database)
 {
+    const std::optional<Stamp> before = TakeStamp(database);
+    if (before && StillCurrent(database, *before))
+        return true;
     Clear();
     std::vector<std::pair<long, int>> groupOrder;
     bool ok = ReadRows(database,
@@ -114,8 +257,8 @@ bool PortfolioCatalog::Load(CUDBDatabase& database)
                         "SELECT [Field ID], [Data ID], [Group ID], [Name], [Type], [Origin Flags], [Processing Type], "
                         "[Pending Update Type], [Priority Flags] FROM [Fields] ORDER BY [Field ID]",
                         [&](const platform::SqliteStatement& set) {
-                            Field field;
-                            const long id = Int(set, 0);
+                            Field& field = m_fields.emplace_back();
+                            field.id = Int(set, 0);
                             field.dataId = Int(set, 1);
                             field.groupId = Int(set, 2);
                             field.name = Text(set, 3);
@@ -124,18 +267,37 @@ bool PortfolioCatalog::Load(CUDBDatabase& database)
                             field.processingType = static_cast<short>(Int(set, 6));
                             field.pendingUpdateType = static_cast<short>(Int(set, 7));
                             field.priorityFlags = static_cast<std::uint32_t>(set.ColumnInt64(8));
-                            // A field pending deletion may share its name with the one that replaced it.
-                            if (field.pendingUpdateType != kPendingDelete) {
-                                if (field.dataId > 0)
-                                    m_seriesFields.try_emplace({field.dataId, foundation::Lower(field.name)}, id);
-                                else if (field.groupId > 0)
-                                    m_groupFields.try_emplace({field.groupId, foundation::Lower(field.name)}, id);
-                            }
-                            m_fields[id] = std::move(field);
                         });
-    if (!ok)
+    // The first field of a name in [Field ID] order answers for it. A field pending deletion may
+    // share its name with the one that replaced it.
+    m_seriesFields.Reset(m_fields.size());
+    m_groupFields.Reset(m_fields.size());
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        const Field& field = m_fields[i];
+        if (field.pendingUpdateType == kPendingDelete)
+            continue;
+        if (field.dataId > 0)
+            m_seriesFields.Add(field.dataId, m_fields, static_cast<std::uint32_t>(i), true);
+        else if (field.groupId > 0)
+            m_groupFields.Add(field.groupId, m_fields, static_cast<std::uint32_t>(i), false);
+    }
+    if (!ok) {
         Clear();
-    return ok;
+        return false;
+    }
+    // Kept only when no write to the tables began or became visible while they were read.
+    if (before) {
+        const std::optional<Stamp> after = TakeStamp(database);
+        bool same = after && after->schemaVersion == before->schemaVersion;
+        for (std::size_t t = 0; same && t < before->tables.size(); ++t)
+            same = SameChanges(before->tables[t], after->tables[t]);
+        if (same) {
+            m_stamp = before;
+            m_stamp->hadRows = {!m_groups.empty(), m_membershipCount > 0, !m_series.empty(), !m_displays.empty(),
+                                !m_fields.empty()};
+        }
+    }
+    return true;
 }
 
 const PortfolioCatalog::Group* PortfolioCatalog::FindGroup(long groupId) const
@@ -152,8 +314,9 @@ const PortfolioCatalog::Series* PortfolioCatalog::FindSeries(long dataId) const
 
 const PortfolioCatalog::Field* PortfolioCatalog::FindField(long fieldId) const
 {
-    const auto found = m_fields.find(fieldId);
-    return found == m_fields.end() ? nullptr : &found->second;
+    const auto found = std::lower_bound(m_fields.begin(), m_fields.end(), fieldId,
+                                        [](const Field& field, long id) { return field.id < id; });
+    return found == m_fields.end() || found->id != fieldId ? nullptr : &*found;
 }
 
 const std::vector<long>& PortfolioCatalog::Subgroups(long groupId) const
@@ -190,8 +353,8 @@ long PortfolioCatalog::FindSeriesFieldId(long dataId, const std::string& name) c
                        : 0;
         }
     }
-    const auto found = m_seriesFields.find({dataId, foundation::Lower(name)});
-    return found == m_seriesFields.end() ? 0 : found->second;
+    const Field* field = m_seriesFields.Find(dataId, name, m_fields, true);
+    return field ? field->id : 0;
 }
 
 long PortfolioCatalog::FindGroupFieldId(long groupId, const std::string& name) const
@@ -203,8 +366,8 @@ long PortfolioCatalog::FindGroupFieldId(long groupId, const std::string& name) c
         if (builtIn < 0)
             return builtIn;
     }
-    const auto found = m_groupFields.find({groupId, foundation::Lower(name)});
-    return found == m_groupFields.end() ? 0 : found->second;
+    const Field* field = m_groupFields.Find(groupId, name, m_fields, false);
+    return field ? field->id : 0;
 }
 
 long PortfolioCatalog::FindFieldId(const std::string& name, long dataId, long groupId) const
@@ -226,4 +389,4 @@ std::string PortfolioCatalog::Caption(long fieldId) const
     return field ? field->name : std::string();
 }
 
-} // namespace views
+} // namespace database

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/SqliteChangeJournal.h"
+
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -9,11 +12,12 @@
 
 class CUDBDatabase;
 
-namespace views {
+namespace database {
 
 // The rows of the portfolio the tree is built and valued from, read in one pass per table instead
 // of one look-up per row or cell: groups, memberships, series, group displays and fields. A
-// snapshot: the tree reads it again for every rebuild and every loading pass.
+// snapshot: the tree loads it for every rebuild and every loading pass, and a load reads the
+// tables again only when this process's change journal cannot vouch that none of them changed.
 class PortfolioCatalog {
 public:
     struct Group {
@@ -38,6 +42,7 @@ public:
         int width = -1;
     };
     struct Field {
+        long id = 0;
         long dataId = 0;
         long groupId = 0;
         std::string name;
@@ -48,7 +53,8 @@ public:
         std::uint32_t priorityFlags = 0;
     };
 
-    // Reads everything; false (and empty) when a table could not be read.
+    // Reads everything (or keeps what it holds, see above); false (and empty) when a table could not
+    // be read.
     bool Load(CUDBDatabase& database);
     void Clear();
 
@@ -71,20 +77,46 @@ public:
     std::string Caption(long fieldId) const;
 
 private:
-    using NameKey = std::pair<long, std::string>;
-    struct NameKeyHash {
-        std::size_t operator()(const NameKey& key) const;
+    // The fields of one kind of owner (series or groups) by owner and name without regard to ASCII
+    // case: an open-addressed table of positions in the field list. A look-up hashes the name as it
+    // stands, without a folded copy or an allocation; thousands of cells are looked up per pass.
+    class FieldNameIndex {
+    public:
+        // Empties the table and makes room for count fields.
+        void Reset(std::size_t count);
+        // Enters the field at position index unless its owner has one of that name already (the
+        // first one entered stays).
+        void Add(long owner, const std::vector<Field>& fields, std::uint32_t index, bool bySeries);
+        const Field* Find(long owner, const std::string& name, const std::vector<Field>& fields, bool bySeries) const;
+
+    private:
+        struct Slot {
+            std::size_t hash = 0;
+            std::uint32_t position = 0; // index in the field list + 1; 0 for an empty slot
+        };
+        std::vector<Slot> m_slots; // a power of two, at most half full
     };
 
+    // The tables' figures when they were read, and which of them had rows.
+    struct Stamp {
+        std::string file;
+        std::int64_t schemaVersion = 0;
+        std::vector<platform::TableChanges> tables;
+        std::vector<bool> hadRows;
+    };
+    static std::optional<Stamp> TakeStamp(CUDBDatabase& database);
+    bool StillCurrent(CUDBDatabase& database, const Stamp& now) const;
+
+    std::optional<Stamp> m_stamp; // none: what is held (if anything) is not vouched for
     std::unordered_map<long, Group> m_groups;
     std::unordered_map<long, std::vector<long>> m_subgroups;
     std::unordered_map<long, std::vector<long>> m_members;
     std::unordered_map<long, Series> m_series;
     std::unordered_map<long, std::vector<DisplayEntry>> m_displays;
-    std::unordered_map<long, Field> m_fields;
-    std::unordered_map<NameKey, long, NameKeyHash> m_seriesFields;
-    std::unordered_map<NameKey, long, NameKeyHash> m_groupFields;
+    std::vector<Field> m_fields; // in [Field ID] order
+    FieldNameIndex m_seriesFields;
+    FieldNameIndex m_groupFields;
     std::size_t m_membershipCount = 0;
 };
 
-} // namespace views
+} // namespace database

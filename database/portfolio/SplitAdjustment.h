@@ -7,7 +7,7 @@
 
 class CUDBDatabase;
 
-namespace dialogs {
+namespace database {
 
 // The raw-data fields of a series sorted for a split adjustment: "Open", "High", "Low" and
 // "Close" as prices, "Volume" as volumes, the rest untouched; each in table order.
@@ -26,4 +26,4 @@ SplitFields ReadSplitFields(CUDBDatabase& database, long dataId);
 bool AdjustSeriesForSplit(CUDBDatabase& database, long dataId, const SplitFields& fields,
                           const foundation::DateTime& lastDate, long newShares, long oldShares);
 
-} // namespace dialogs
+} // namespace database

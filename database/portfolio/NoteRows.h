@@ -1,0 +1,28 @@
+#pragma once
+
+#include "foundation/time/DateTime.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CUDBDatabase;
+
+namespace database {
+
+// One row of the portfolio's "Notes" table with its row id, which tells notes made within the same
+// second apart.
+struct NoteRow {
+    std::int64_t rowId = 0;
+    foundation::DateTime created;
+    std::int32_t flags = 0;
+    std::string text;
+};
+
+// The notes of the series (dataId), or of the group when dataId is 0, by "[Date Time]" (with
+// newestFirst the latest first), deleted ones included. Throws on a database failure.
+std::vector<NoteRow> ReadNoteRows(CUDBDatabase& database, long dataId, long groupId, bool newestFirst);
+// The highest row id of "Notes"; 0 when the table is empty. Throws on a database failure.
+std::int64_t NewestNoteRowId(CUDBDatabase& database);
+
+} // namespace database

@@ -1,0 +1,55 @@
+// Renaming a group: the one check of a group's name, for the group editor and automation alike.
+
+#include "database/portfolio/UDBDatabase.h"
+
+#include "database/common/ChangeFlags.h"
+#include "database/portfolio/tables/UDBGroupsTable.h"
+
+#include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
+#include "foundation/text/StringHelpers.h"
+
+using database::GroupNameCheck;
+
+GroupNameCheck CUDBDatabase::CheckGroupName(long groupId, const std::string& name)
+{
+    bool found = false;
+    long parentId = 0;
+    foundation::Guarded([&] {
+        CUDBGroupsSet set(this);
+        set.SetFilterId(CUDBGroupsTable::kGroupID, groupId);
+        set.Open(kFirstRowReadOnly);
+        found = !set.IsEOF();
+        if (found)
+            parentId = set.m_parentID;
+    });
+    if (!found)
+        return GroupNameCheck::kGroupMissing;
+    if (!foundation::IsValidObjectName(name, true))
+        return GroupNameCheck::kInvalidName;
+    // Siblings compare without regard to case.
+    bool taken = false;
+    foundation::Guarded([&] {
+        CUDBGroupsSet set(this);
+        set.m_filter = "[Name] = ? COLLATE NOCASE AND [Parent ID] = ? AND [Group ID] <> ?";
+        set.m_filterParams = {foundation::DbValue(name), foundation::DbValue(static_cast<std::int32_t>(parentId)),
+                              foundation::DbValue(static_cast<std::int32_t>(groupId))};
+        set.Open(kFirstRowReadOnly);
+        taken = !set.IsEOF();
+    });
+    return taken ? GroupNameCheck::kNameTaken : GroupNameCheck::kAccepted;
+}
+
+GroupNameCheck CUDBDatabase::RenameGroup(long groupId, const std::string& name, bool withoutNotice)
+{
+    const GroupNameCheck check = CheckGroupName(groupId, name);
+    if (check != GroupNameCheck::kAccepted)
+        return check;
+    Execute("UPDATE [Groups & Portfolios] SET [Name] = ? WHERE [Group ID] = ?",
+            {foundation::DbValue(name), foundation::DbValue(static_cast<std::int32_t>(groupId))});
+    if (!withoutNotice) {
+        const foundation::DateTime none(0.0);
+        foundation::App().NotifySeriesChanged(0, groupId, kChangeRenamed, none, none, 0);
+    }
+    return check;
+}

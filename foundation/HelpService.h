@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+namespace foundation {
+
+// The program's help: a topic by its context name (a dialog's caption, a pane's or a button's
+// context) or by its number in the help file. Hosts that offer help derive from it (virtually, as
+// the other roles); the headless defaults show nothing.
+class HelpService {
+public:
+    virtual ~HelpService() = default;
+    virtual void ShowHelp(const std::string& context) { (void)context; }
+    virtual void ShowHelpTopic(long topicId) { (void)topicId; }
+};
+
+} // namespace foundation
