@@ -1,16 +1,9 @@
 #include "app/frame/MainFrame.h"
 
-#include "app/ServiceSetup.h"
-
 #include "app/DialogServices.h"
 #include "app/ImportSetup.h"
-#include "app/LowerLayerServices.h"
 #include "app/OrvantaApp.h"
-#include "app/ProcessingControl.h"
-#include "app/Profile.h"
-#include "app/ProgramDataDialogs.h"
 #include "app/ShellServices.h"
-#include "app/TradingStyleDialogs.h"
 #include "app/frame/ChartWindow.h"
 #include "app/frame/CommandIcons.h"
 #include "app/frame/FieldCommands.h"
@@ -22,43 +15,21 @@
 #include "app/frame/PortfolioPane.h"
 #include "app/frame/SpreadsheetWindow.h"
 #include "app/frame/SystemTray.h"
-#include "app/frame/ToolbarSheet.h"
 #include "app/help/HelpContextManager.h"
 #include "app/workspace/BlockingPopup.h"
 #include "app/workspace/WorkspaceController.h"
-#include "database/functiondb/MDBFunctionDefsTable.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "dialogs/common/formats/FormatDialogs.h"
-#include "dialogs/common/formats/FormatStore.h"
-#include "dialogs/common/options/OptionsSheet.h"
-#include "dialogs/common/selection/SelectionDialogs.h"
-#include "dialogs/common/selection/SelectionTreeCtrl.h"
-#include "dialogs/data/exchanges/ExchangeSelectionDialog.h"
-#include "dialogs/data/exchanges/SourceSelectionDialog.h"
-#include "dialogs/data/series/DataSheet.h"
-#include "dialogs/definitions/ElfLibraryInspector.h"
-#include "dialogs/definitions/FunctionDefMoreDialog.h"
-#include "dialogs/definitions/FunctionDefSelectDialog.h"
-#include "dialogs/definitions/QuantisetExportDialog.h"
-#include "dialogs/fields/FieldDialogTypes.h"
-#include "dialogs/fields/FieldPageRegistry.h"
-#include "dialogs/fields/NewFieldSheet.h"
 #include "foundation/Guarded.h"
 #include "foundation/time/DateTime.h"
-#include "import/manager/ImportManager.h"
-#include "import/source/HistoryBars.h"
 #include "processing/services/NotificationCenter.h"
 #include "views/charts/SeriesChartView.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
-#include "views/viewmodel/ViewModelTypes.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
-#include <QDialog>
 #include <QDockWidget>
 #include <QLabel>
 #include <QMdiArea>
@@ -68,17 +39,12 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QStatusBar>
-#include <QThread>
 #include <QTimer>
 #include <QToolBar>
-#include <QUrl>
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <memory>
-#include <tuple>
 
 namespace app {
 

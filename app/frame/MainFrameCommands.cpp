@@ -3,8 +3,6 @@
 
 #include "app/frame/MainFrame.h"
 
-#include "app/ServiceSetup.h"
-
 #include "app/DialogServices.h"
 #include "app/ImportSetup.h"
 #include "app/LowerLayerServices.h"
@@ -12,7 +10,7 @@
 #include "app/ProcessingControl.h"
 #include "app/Profile.h"
 #include "app/ProgramDataDialogs.h"
-#include "app/ShellServices.h"
+#include "app/ServiceSetup.h"
 #include "app/TradingStyleDialogs.h"
 #include "app/frame/ChartWindow.h"
 #include "app/frame/CommandIcons.h"
@@ -27,10 +25,8 @@
 #include "app/frame/SystemTray.h"
 #include "app/frame/ToolbarSheet.h"
 #include "app/help/HelpContextManager.h"
-#include "app/workspace/BlockingPopup.h"
 #include "app/workspace/WorkspaceController.h"
 #include "database/functiondb/MDBFunctionDefsTable.h"
-#include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/formats/FormatDialogs.h"
 #include "dialogs/common/formats/FormatStore.h"
@@ -47,38 +43,24 @@
 #include "dialogs/fields/FieldDialogTypes.h"
 #include "dialogs/fields/FieldPageRegistry.h"
 #include "dialogs/fields/NewFieldSheet.h"
-#include "foundation/Guarded.h"
 #include "foundation/time/DateTime.h"
 #include "import/manager/ImportManager.h"
-#include "import/source/HistoryBars.h"
-#include "processing/services/NotificationCenter.h"
 #include "views/charts/SeriesChartView.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
-#include "views/viewmodel/ViewModelTypes.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QCloseEvent>
-#include <QComboBox>
 #include <QDesktopServices>
 #include <QDialog>
-#include <QDockWidget>
-#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QMenuBar>
-#include <QProgressBar>
 #include <QScreen>
-#include <QStatusBar>
-#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 
 #include <algorithm>
-#include <chrono>
-#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <tuple>
