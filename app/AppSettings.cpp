@@ -5,13 +5,15 @@
 #include "app/platform/SoundPlayer.h"
 #include "database/pool/DatabaseManager.h"
 #include "foundation/AppServices.h"
+#include "foundation/text/NumberText.h"
 #include "foundation/text/StringHelpers.h"
+#include "foundation/time/Period.h"
 
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 
 namespace app {
 
@@ -22,11 +24,6 @@ constexpr const char* kViewSizePrefix = "View Size ";
 constexpr const char* kViewSizeKindLetters[] = {"CD", "CL", "SL"};
 constexpr const char* kViewSizeUnitSuffix = "U";
 
-// Periodicity codes of the view-size defaults.
-constexpr long kPeriodicityIntradayBase = 0x10000;
-constexpr long kPeriodicityIntradayLimit = 0x20000;
-constexpr long kPeriodicityWeekly = 0x20007;
-constexpr long kPeriodicityMonthly = 0x2001E;
 // Units of the view model: minutes shown per kind for intraday bars, else bars.
 constexpr int kUnitIntradayChart = 3;
 constexpr int kUnitIntradayLine = 4;
@@ -50,12 +47,6 @@ constexpr int kSoundMessageSource = -6;
 constexpr int kCenturyYears = 100;
 // std::tm counts years from 1900.
 constexpr int kTmYearBase = 1900;
-
-bool ParseLong(const std::string& text, long& value)
-{
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && end == text.data() + text.size();
-}
 
 } // namespace
 
@@ -82,24 +73,24 @@ void AppSettings::GetViewSize(long periodicity, int kind, long& count, int& unit
     const std::string name = kViewSizePrefix + std::to_string(periodicity) + kViewSizeKindLetters[kind];
     const std::string countText = GetSetting(name);
     const std::string unitText = GetSetting(name + kViewSizeUnitSuffix);
-    long storedCount = 0, storedUnit = 0;
-    if (!countText.empty() && !unitText.empty() && ParseLong(countText, storedCount) &&
-        ParseLong(unitText, storedUnit)) {
-        count = storedCount;
-        unit = static_cast<int>(storedUnit);
+    const std::optional<long long> storedCount = foundation::ParseWholeNumber(countText);
+    const std::optional<long long> storedUnit = foundation::ParseWholeNumber(unitText);
+    if (storedCount && storedUnit) {
+        count = static_cast<long>(*storedCount);
+        unit = static_cast<int>(*storedUnit);
         return;
     }
-    if (periodicity >= kPeriodicityIntradayBase && periodicity < kPeriodicityIntradayLimit) {
-        count = periodicity - kPeriodicityIntradayBase;
+    if (periodicity >= foundation::kPeriodIntradayBit && periodicity < foundation::kPeriodEndOfDayBit) {
+        count = periodicity - foundation::kPeriodIntradayBit;
         unit = kind == kViewSizeChartLine ? kUnitIntradayLine : kUnitIntradayChart;
         return;
     }
     static constexpr long kMonthly[] = {5, 25, 10};
     static constexpr long kWeekly[] = {5, 10, 2};
     static constexpr long kOther[] = {1, 5, 1};
-    count = periodicity == kPeriodicityMonthly  ? kMonthly[kind]
-            : periodicity == kPeriodicityWeekly ? kWeekly[kind]
-                                                : kOther[kind];
+    count = periodicity == foundation::kPeriodMonthly  ? kMonthly[kind]
+            : periodicity == foundation::kPeriodWeekly ? kWeekly[kind]
+                                                       : kOther[kind];
     unit = kUnitBars;
 }
 

@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include "app/OrvantaApp.h"
+#include "foundation/text/StringHelpers.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,34 +12,27 @@ namespace app {
 
 namespace {
 
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
 constexpr const char* kWorkDirOption = "--work-dir";
 constexpr const char* kSkipQuestionsOption = "--no-first-start-questions";
 constexpr const char* kHelpOption = "--help";
 constexpr const char* kVersionOption = "--version";
 
-constexpr const char* kUsage =
-    "Usage: orvanta [option...] [bwmode | resetwindow | screenshot | video]\n"
-    "Analyse market data with neural networks, genetic optimisation and trading systems.\n"
-    "\n"
-    "  --work-dir DIR                open the work directory DIR (created when missing)\n"
-    "  --no-first-start-questions    take the default work directory on the first start\n"
-    "  -embedding, -automation       started by an automation client on the session bus\n"
-    "  /regserver, /unregserver      register or unregister the automation server and end\n"
-    "  --help                        show this text and end\n"
-    "  --version                     show the program's version and end\n"
-    "\n"
-    "  bwmode        diagnostic mode\n"
-    "  resetwindow   start with the default window layout\n"
-    "  screenshot    start with the layout for pictures of the program\n"
-    "  video         start with the layout for recording videos\n"
-    "\n"
-    "Environment: ORVANTA_WORK_DIR (as --work-dir), ORVANTA_NO_FIRST_START_QUESTIONS=1.\n";
+constexpr const char* kUsage = "Usage: orvanta [option...] [bwmode | resetwindow | screenshot | video]\n"
+                               "Analyse market data with neural networks, genetic optimisation and trading systems.\n"
+                               "\n"
+                               "  --work-dir DIR                open the work directory DIR (created when missing)\n"
+                               "  --no-first-start-questions    take the default work directory on the first start\n"
+                               "  -embedding, -automation       started by an automation client on the session bus\n"
+                               "  /regserver, /unregserver      register or unregister the automation server and end\n"
+                               "  --help                        show this text and end\n"
+                               "  --version                     show the program's version and end\n"
+                               "\n"
+                               "  bwmode        diagnostic mode\n"
+                               "  resetwindow   start with the default window layout\n"
+                               "  screenshot    start with the layout for pictures of the program\n"
+                               "  video         start with the layout for recording videos\n"
+                               "\n"
+                               "Environment: ORVANTA_WORK_DIR (as --work-dir), ORVANTA_NO_FIRST_START_QUESTIONS=1.\n";
 
 } // namespace
 
@@ -54,7 +48,7 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& arguments, bool r
     bool plainSeen = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        const std::string lower = Lower(argument);
+        const std::string lower = foundation::Lower(argument);
         if (lower == kWorkDirOption && i + 1 < arguments.size()) {
             line.workDirectory = arguments[++i];
         } else if (lower.rfind(std::string(kWorkDirOption) + "=", 0) == 0) {
@@ -95,11 +89,16 @@ struct QtOption {
     bool hasValue;
 };
 constexpr QtOption kQtOptions[] = {
-    {"-platform", true},  {"-platformpluginpath", true}, {"-platformtheme", true}, {"-plugin", true},
-    {"-qmljsdebugger", true}, {"-style", true},          {"-stylesheet", true},   {"-session", true},
-    {"-display", true},   {"-geometry", true},           {"-qwindowgeometry", true}, {"-qwindowtitle", true},
-    {"-qwindowicon", true}, {"-name", true},             {"-title", true},         {"-visual", true},
-    {"-reverse", false},  {"-widgetcount", false},       {"-nograb", false},       {"-dograb", false},
+    {"-platform", true},        {"-platformpluginpath", true},
+    {"-platformtheme", true},   {"-plugin", true},
+    {"-qmljsdebugger", true},   {"-style", true},
+    {"-stylesheet", true},      {"-session", true},
+    {"-display", true},         {"-geometry", true},
+    {"-qwindowgeometry", true}, {"-qwindowtitle", true},
+    {"-qwindowicon", true},     {"-name", true},
+    {"-title", true},           {"-visual", true},
+    {"-reverse", false},        {"-widgetcount", false},
+    {"-nograb", false},         {"-dograb", false},
     {"-sync", false},
 };
 
@@ -108,7 +107,7 @@ std::vector<std::string> WithoutQtOptions(const std::vector<std::string>& argume
 {
     std::vector<std::string> rest;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
-        std::string name = Lower(arguments[i]);
+        std::string name = foundation::Lower(arguments[i]);
         if (name.rfind("--", 0) == 0)
             name.erase(0, 1);
         const auto qt = std::find_if(std::begin(kQtOptions), std::end(kQtOptions),
@@ -129,7 +128,7 @@ std::optional<int> CommandLine::AnswerBeforeStart(const std::vector<std::string>
                                                   std::ostream& error)
 {
     for (const std::string& argument : arguments) {
-        const std::string lower = Lower(argument);
+        const std::string lower = foundation::Lower(argument);
         if (lower == kHelpOption || lower == "-h") {
             out << kUsage;
             return 0;

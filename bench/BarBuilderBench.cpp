@@ -5,6 +5,7 @@
 // Target: at least 1,000,000 ticks/s and no allocation per tick.
 
 #include "feeds/source/DataSourceBase.h"
+#include "foundation/time/DateTime.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,7 +41,6 @@ void operator delete(void* p, std::size_t) noexcept
 namespace {
 
 constexpr int kTicks = 1000000;
-constexpr double kSecondsPerDay = 86400.0;
 constexpr double kOpen = 9.5 / 24;
 constexpr double kSession = 6.5 * 3600; // seconds
 
@@ -79,7 +79,7 @@ std::vector<Tick> MakeTicks(double day)
     std::vector<Tick> ticks(kTicks);
     for (int i = 0; i < kTicks; ++i) {
         const double second = kSession * i / kTicks;
-        ticks[static_cast<size_t>(i)] = {day + kOpen + second / kSecondsPerDay, 100.0 + std::sin(i * 0.001),
+        ticks[static_cast<size_t>(i)] = {day + kOpen + second / foundation::kSecondsPerDay, 100.0 + std::sin(i * 0.001),
                                          static_cast<double>(100 + i % 7)};
     }
     return ticks;
@@ -97,8 +97,8 @@ long PeerLoop(const std::vector<Tick>& ticks, double day)
     long completed = 0;
     bool open = false;
     for (const Tick& t : ticks) {
-        const double seconds = std::round((t.time - day) * kSecondsPerDay);
-        const double start = day + std::floor(seconds / 60) * 60 / kSecondsPerDay;
+        const double seconds = std::round((t.time - day) * foundation::kSecondsPerDay);
+        const double start = day + std::floor(seconds / 60) * 60 / foundation::kSecondsPerDay;
         PeerBar& bar = ring[static_cast<size_t>(write)];
         if (open && bar.start == start) {
             bar.high = std::max(bar.high, t.price);

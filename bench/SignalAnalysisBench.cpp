@@ -20,6 +20,7 @@
 #include "engine/processing/FieldSignalAnalysis.h"
 #include "engine/trading/TradeSimulator.h"
 #include "foundation/AppServices.h"
+#include "foundation/time/Period.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,7 +35,6 @@ namespace {
 constexpr int kBars = 250000;
 constexpr int kFast = 10;
 constexpr int kSlow = 40;
-constexpr std::int32_t kDaily = 0x20001;
 
 // Series locks are always granted: nothing else writes the bench's portfolio.
 class BenchServices : public foundation::AppServices {
@@ -134,7 +134,7 @@ void BM_SignalAnalysisVsSimulation(benchmark::State& state)
     engine::LoadSignalAnalysisTradingValues(portfolio.db, portfolio.dataId, style, values, portfolio.fieldId, 0);
     CTradeSimulator simulator;
     simulator.SetStyle(style);
-    simulator.SetDataPeriod(kDaily);
+    simulator.SetDataPeriod(foundation::kPeriodDaily);
     simulator.SetRequiredStatistics(kStatTrades | kStatWinLoss | kStatLongShort);
 
     // The last bar's close moved up and back again, by turns: each write changes a value, so the

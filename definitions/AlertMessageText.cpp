@@ -1,5 +1,7 @@
 #include "definitions/AlertMessageText.h"
 
+#include "foundation/text/StringHelpers.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -10,13 +12,6 @@ namespace {
 
 constexpr int kCurrentValue = 1;
 constexpr const char* kReadableSeparator = " of input: ";
-
-bool EqualNoCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 int ReadNumber(const std::string& text)
 {
@@ -75,10 +70,12 @@ std::string ConvertInputReferences(const std::string& text, bool toReadable, con
                 replacement =
                     "[" + values[value] + kReadableSeparator + (inputs.empty() ? std::string() : inputs[input]) + "]";
             } else {
-                const auto value = std::find_if(values.begin(), values.end(),
-                                                [&](const std::string& v) { return EqualNoCase(v, first); });
-                const auto input = std::find_if(inputs.begin(), inputs.end(),
-                                                [&](const std::string& v) { return EqualNoCase(v, second); });
+                const auto value = std::find_if(values.begin(), values.end(), [&](const std::string& v) {
+                    return foundation::EqualsIgnoringCase(v, first);
+                });
+                const auto input = std::find_if(inputs.begin(), inputs.end(), [&](const std::string& v) {
+                    return foundation::EqualsIgnoringCase(v, second);
+                });
                 if (value == values.end() || input == inputs.end())
                     allResolved = false;
                 else

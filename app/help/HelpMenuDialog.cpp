@@ -17,11 +17,6 @@ constexpr int kDialogWidth = 380;
 constexpr int kDialogHeight = 350;
 constexpr const char* kNoParentTitle = "<error>";
 
-QString Text(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 void MakeBold(QTreeWidgetItem* item)
 {
     QFont font = item->font(0);
@@ -116,14 +111,15 @@ void CHelpMenuDialog::BuildContextView()
     for (const CHelpEntry* entry : m_context->entries) {
         if (header == nullptr || entry->kind != previousKind) {
             const CHelpEntry* parent = entry->parent;
-            header = new QTreeWidgetItem(m_tree, {parent != nullptr ? Text(parent->title) : kNoParentTitle});
+            header = new QTreeWidgetItem(m_tree,
+                                         {parent != nullptr ? QString::fromStdString(parent->title) : kNoParentTitle});
             header->setIcon(0, help::HelpTreeIcon(HelpKindIcon(*entry)));
             header->setData(0, kEntryRole, quintptr(parent));
             MakeBold(header);
             header->setExpanded(true);
         }
         previousKind = entry->kind;
-        auto* item = new QTreeWidgetItem(header, {Text(entry->title)});
+        auto* item = new QTreeWidgetItem(header, {QString::fromStdString(entry->title)});
         item->setIcon(0, help::HelpTreeIcon(HelpItemIcon(*entry)));
         item->setData(0, kEntryRole, quintptr(entry));
     }
@@ -136,8 +132,8 @@ void CHelpMenuDialog::BuildContextView()
 void CHelpMenuDialog::AddSubtree(QTreeWidgetItem* parent, const CHelpEntry* first)
 {
     for (const CHelpEntry* node = first; node != nullptr; node = node->nextSibling.get()) {
-        auto* item = parent != nullptr ? new QTreeWidgetItem(parent, {Text(node->title)})
-                                       : new QTreeWidgetItem(m_tree, {Text(node->title)});
+        auto* item = parent != nullptr ? new QTreeWidgetItem(parent, {QString::fromStdString(node->title)})
+                                       : new QTreeWidgetItem(m_tree, {QString::fromStdString(node->title)});
         item->setIcon(0, help::HelpTreeIcon(HelpItemIcon(*node)));
         item->setData(0, kEntryRole, quintptr(node));
         if (!node->IsTopic()) {

@@ -82,11 +82,6 @@ bool IsChecked(const processing::MessageRow& row)
     return (row.flags & processing::kMessageChecked) != 0;
 }
 
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 QLabel* BannerLabel(const QString& text, const QColor& back, bool bold, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -184,13 +179,13 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         switch (index.column()) {
         case kColumnType:
-            return Q(MessageTypeName(row.type));
+            return QString::fromStdString(MessageTypeName(row.type));
         case kColumnWhen:
-            return Q(FormatMessageTime(row.dateTime, true, m_now));
+            return QString::fromStdString(FormatMessageTime(row.dateTime, true, m_now));
         case kColumnSource:
-            return Q(row.sourceName);
+            return QString::fromStdString(row.sourceName);
         case kColumnText:
-            return Q(row.text);
+            return QString::fromStdString(row.text);
         default:
             return {};
         }
@@ -209,7 +204,7 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const
     case Qt::ForegroundRole:
         return checked ? kCheckedInk : QColor(Qt::black);
     case Qt::ToolTipRole:
-        return index.column() == kColumnText ? Q(row.text) : QVariant();
+        return index.column() == kColumnText ? QString::fromStdString(row.text) : QVariant();
     default:
         return {};
     }
@@ -345,7 +340,7 @@ MessageListWindow::MessageListWindow(DialogServices& dialogs, QWidget* parent) :
     statusLayout->addWidget(sortLabel);
     m_sortBox = new QComboBox(m_statusRow);
     for (const auto& name : MessageSortNames())
-        m_sortBox->addItem(Q(name));
+        m_sortBox->addItem(QString::fromStdString(name));
     statusLayout->addWidget(m_sortBox);
     m_checkAll = new QPushButton("Check All", m_statusRow);
     m_removeChecked = new QPushButton("Remove Checked", m_statusRow);
@@ -539,7 +534,7 @@ void MessageListWindow::ExportMessages()
         m_dialogs.Tell(this, "Error Creating File",
                        "There was an error creating the file:\n" + path + "\n\nTry another name or path.",
                        DialogServices::Icon::Warning);
-        folder = QFileInfo(Q(path)).absolutePath().toStdString();
+        folder = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
     }
 }
 
@@ -548,7 +543,7 @@ void MessageListWindow::CopyMessageToClipboard(int row) const
     if (row < 0 || row >= m_model.Count())
         return;
     const std::string text = FormatMessageRowText(m_model.Row(row), foundation::DateTime::Now());
-    QApplication::clipboard()->setText(Q(text + "\r\n"));
+    QApplication::clipboard()->setText(QString::fromStdString(text + "\r\n"));
 }
 
 void MessageListWindow::RefreshFromTimer()
@@ -574,7 +569,7 @@ void MessageListWindow::UpdateStatusLine()
     m_emptyLabel->setVisible(!any);
     m_statusRow->setVisible(any);
     m_secondButtonRow->setVisible(any && m_narrow);
-    m_statusLabel->setText(Q(MessageStatusLine(m_model.CountUnchecked(), m_model.Count())));
+    m_statusLabel->setText(QString::fromStdString(MessageStatusLine(m_model.CountUnchecked(), m_model.Count())));
 }
 
 void MessageListWindow::ApplyLayout(int width)

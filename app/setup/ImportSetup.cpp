@@ -30,6 +30,7 @@
 #include "feeds/yahoo/YahooSource.h"
 #include "foundation/Guarded.h"
 #include "foundation/time/ExchangeInfo.h"
+#include "foundation/time/Period.h"
 #include "import/ImportServices.h"
 #include "import/manager/ImportManager.h"
 #include "import/request/ImportRequest.h"
@@ -47,7 +48,6 @@ namespace {
 
 constexpr int kSourceImport = -5;
 constexpr std::int32_t kSourceStreams = 0x800;
-constexpr std::int32_t kIntradayBit = 0x10000;
 constexpr std::int32_t kIncludedInStreaming = 0x1;
 
 // The symbol database's names and trading settings, acquired for each look-up (the import asks
@@ -527,7 +527,7 @@ bool ImportSetup::StartStreaming(bool quiet)
             CUDBDataSet series(portfolio);
             series.Open(kScan);
             for (; !series.IsEOF() && !marked; series.MoveNext())
-                if ((series.m_periodFlags & kIntradayBit) != 0) {
+                if ((series.m_periodFlags & foundation::kPeriodIntradayBit) != 0) {
                     intraday = true;
                     marked = (series.m_flags & kIncludedInStreaming) != 0;
                 }

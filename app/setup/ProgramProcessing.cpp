@@ -16,6 +16,7 @@
 #include "dialogs/common/widgets/WaitCursor.h"
 #include "engine/formula/FunctionDatabaseSource.h"
 #include "foundation/Guarded.h"
+#include "foundation/time/DateTime.h"
 #include "processing/ProcessingRuntime.h"
 #include "processing/messages/MessageManager.h"
 #include "processing/tasks/Task.h"
@@ -277,8 +278,7 @@ bool ProgramProcessing::HasLiveThreads() const
 
 std::string LongTaskText(double elapsedDays, const std::string& fullText)
 {
-    constexpr double kMinutesPerDay = 1440.0;
-    return static_cast<long long>(elapsedDays * kMinutesPerDay) >= 1 ? fullText : std::string();
+    return static_cast<long long>(elapsedDays * foundation::kMinutesPerDay) >= 1 ? fullText : std::string();
 }
 
 std::string ProgramProcessing::GetRunningTaskText() const

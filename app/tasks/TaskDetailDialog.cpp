@@ -7,6 +7,7 @@
 #include "foundation/Guarded.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/text/StringHelpers.h"
+#include "foundation/time/DateTime.h"
 #include "processing/tasks/Task.h"
 #include "processing/tasks/TaskHost.h"
 #include "processing/tasks/TaskManager.h"
@@ -29,7 +30,6 @@ namespace {
 
 constexpr int kMaxPercent = 100;
 constexpr int kRemainingKnownFromPercent = 75;
-constexpr double kSecondsPerDay = 86400.0;
 constexpr double kRoundingDays = 5.787037037037037e-6;
 constexpr double kGeneticLowerLimit = -0.1;
 constexpr int kSecondsPerMinute = 60;
@@ -49,11 +49,6 @@ bool IsChartKind(int kind)
 {
     return (kind >= processing::kKindOptimizeFirst && kind <= processing::kKindEvaluating) ||
            kind == processing::kKindTraining;
-}
-
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
 }
 
 } // namespace
@@ -80,7 +75,7 @@ bool LearningCurveExtent::AddPoint(int maxLength)
 
 std::string FormatElapsed(double days)
 {
-    const long long seconds = static_cast<long long>(days * kSecondsPerDay + 0.5);
+    const long long seconds = static_cast<long long>(days * foundation::kSecondsPerDay + 0.5);
     char text[32];
     std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", seconds / (kSecondsPerMinute * kMinutesPerHour),
                   seconds / kSecondsPerMinute % kMinutesPerHour, seconds % kSecondsPerMinute);
@@ -189,7 +184,7 @@ TaskDetailDialog::TaskDetailDialog(processing::CTaskManager& manager, int taskId
     });
 
     if (processing::CTask* task = m_manager.GetTask(m_taskId))
-        setWindowTitle(Q(task->GetProgressAndNameText(true)));
+        setWindowTitle(QString::fromStdString(task->GetProgressAndNameText(true)));
     RebuildCurve();
     Refresh();
 }
@@ -270,7 +265,7 @@ void TaskDetailDialog::ShowNotice(const std::string& notice)
 {
     for (QWidget* widget : m_timeWidgets)
         widget->setVisible(notice.empty());
-    m_notice->setText(Q(notice));
+    m_notice->setText(QString::fromStdString(notice));
     m_notice->setVisible(!notice.empty());
 }
 
@@ -289,11 +284,11 @@ void TaskDetailDialog::Refresh()
     m_hide->setVisible(!isModal());
     processing::CTask* task = m_taskId != 0 ? m_manager.GetTask(m_taskId) : nullptr;
     if (task) {
-        m_lines[0]->setText(Q(task->GetProgressAndNameText(true)));
-        m_lines[1]->setText(Q(task->GetChildText(true)));
-        m_lines[2]->setText(Q(task->GetGrandchildText(true)));
-        m_best->setText(
-            Q(task->GetLearningCurveText().empty() ? std::string("<pending>") : task->GetLearningCurveText()));
+        m_lines[0]->setText(QString::fromStdString(task->GetProgressAndNameText(true)));
+        m_lines[1]->setText(QString::fromStdString(task->GetChildText(true)));
+        m_lines[2]->setText(QString::fromStdString(task->GetGrandchildText(true)));
+        m_best->setText(QString::fromStdString(task->GetLearningCurveText().empty() ? std::string("<pending>")
+                                                                                    : task->GetLearningCurveText()));
         if (task->GetState() == processing::kTaskPending)
             ShowNotice(PendingText(*task));
         else if (task->GetStepTotal() <= 0)
@@ -301,11 +296,11 @@ void TaskDetailDialog::Refresh()
         else
             ShowNotice({});
     } else {
-        m_lines[0]->setText(Q(m_overallStatus));
+        m_lines[0]->setText(QString::fromStdString(m_overallStatus));
         for (int slot = 0; slot < 2; ++slot) {
             const processing::CTask* worker = m_manager.GetWorkerTask(slot);
             const std::string text = worker ? worker->GetFullText(true) : std::string();
-            m_lines[slot + 1]->setText(Q(text));
+            m_lines[slot + 1]->setText(QString::fromStdString(text));
             m_workerButtons[slot]->setVisible(!text.empty());
         }
         ShowNotice({});
@@ -373,20 +368,20 @@ void TaskDetailDialog::SetPercentComplete(int percent)
         m_percent = percent;
         m_progress->setValue(std::clamp(percent, 0, kMaxPercent));
     }
-    m_elapsed->setText(Q(FormatElapsed(m_manager.GetElapsedTime(m_taskId))));
+    m_elapsed->setText(QString::fromStdString(FormatElapsed(m_manager.GetElapsedTime(m_taskId))));
     const double remaining = m_manager.GetRemainingTime(m_taskId);
-    const bool underSecond = static_cast<long long>(remaining * kSecondsPerDay + kRoundingDays) == 0;
+    const bool underSecond = static_cast<long long>(remaining * foundation::kSecondsPerDay + kRoundingDays) == 0;
     m_remaining->setText(underSecond && m_percent < kRemainingKnownFromPercent
                              ? QString("unknown")
-                             : Q(foundation::FormatDuration(remaining)));
+                             : QString::fromStdString(foundation::FormatDuration(remaining)));
 }
 
 void TaskDetailDialog::RefreshPercent()
 {
     // The step lines with it, so that the bar and the pass it belongs to are read together.
     if (processing::CTask* task = m_taskId > 0 ? m_manager.GetTask(m_taskId) : nullptr) {
-        m_lines[1]->setText(Q(task->GetChildText(true)));
-        m_lines[2]->setText(Q(task->GetGrandchildText(true)));
+        m_lines[1]->setText(QString::fromStdString(task->GetChildText(true)));
+        m_lines[2]->setText(QString::fromStdString(task->GetGrandchildText(true)));
     }
     SetPercentComplete(m_manager.GetProgressPercent(m_taskId));
 }
@@ -459,7 +454,7 @@ void TaskDetailDialog::AddLearningCurvePoint(double training, double crossValida
     if (!more) {
         m_chart->update();
         if (chartTask && !chartTask->GetLearningCurveText().empty())
-            m_best->setText(Q(chartTask->GetLearningCurveText()));
+            m_best->setText(QString::fromStdString(chartTask->GetLearningCurveText()));
     }
 }
 

@@ -25,11 +25,6 @@ const QColor kPausedBack(192, 128, 128);
 const QColor kOtherBack(128, 128, 128);
 constexpr int kDetailsColumnWidth = 16; // the "?" of each row
 
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 QLabel* Banner(const QString& text, const QColor& back, bool bold, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -81,11 +76,11 @@ QVariant TaskListModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         if (index.column() == kColumnDetails)
             return QStringLiteral("?");
-        return Q(index.column() == kColumnStatus ? row.status : row.name);
+        return QString::fromStdString(index.column() == kColumnStatus ? row.status : row.name);
     case Qt::ToolTipRole:
         if (index.column() == kColumnDetails)
             return QStringLiteral("Task details");
-        return Q(index.column() == kColumnStatus ? row.status : row.name);
+        return QString::fromStdString(index.column() == kColumnStatus ? row.status : row.name);
     case Qt::TextAlignmentRole:
         return index.column() == kColumnDetails ? QVariant(Qt::AlignCenter) : QVariant();
     case Qt::BackgroundRole:
@@ -259,7 +254,8 @@ void TaskListWindow::UpdateStatusRow(bool force)
     const bool any = m_model.Count() > 0;
     m_emptyLabel->setVisible(!any && !force);
     m_statusRow->setVisible(any || force);
-    m_statusLabel->setText(Q(TaskStatusRowText(m_model.Count(), m_overflow, m_stopped, m_suspended)));
+    m_statusLabel->setText(
+        QString::fromStdString(TaskStatusRowText(m_model.Count(), m_overflow, m_stopped, m_suspended)));
 }
 
 std::string TaskListWindow::StatusText() const

@@ -2,6 +2,7 @@
 
 #include "app/workspace/ReminderHost.h"
 #include "dialogs/common/widgets/WaitCursor.h"
+#include "foundation/time/DateTime.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -39,7 +40,7 @@ bool IsSystemFunctionUpdateDue(bool fileExists, const std::string& storedDate, l
     const auto [end, error] = std::from_chars(storedDate.data(), storedDate.data() + storedDate.size(), stored);
     if (error != std::errc() || end != storedDate.data() + storedDate.size())
         return true; // an unreadable date is no date
-    return fileTimeSeconds > stored + kSecondsPerDay;
+    return fileTimeSeconds > stored + foundation::kDaySeconds;
 }
 
 ServiceUpdate ServiceUpdateDue(const QDate& lastDataDate, const QDate& today)

@@ -15,7 +15,6 @@ inline constexpr const char* kRemindSignupKey = "Remind Service Signup";
 inline constexpr const char* kRemindUpdateKey = "Remind Service Update";
 inline constexpr const char* kMessagesUncheckedKey = "Messages Last Unchecked";
 inline constexpr const char* kMessagesCheckedKey = "Messages Last Checked";
-inline constexpr long long kSecondsPerDay = 86400;
 // Unchecked messages from which the user is told that messages wait.
 inline constexpr long kUncheckedReminderCount = 100;
 // Checked messages above which their removal is offered.

@@ -42,11 +42,6 @@ const AutoClassId kFieldClasses[] = {
 const AutoClassId kFunctionFieldClasses[] = {AutoClassId::kAlertField, AutoClassId::kCalculationField,
                                              AutoClassId::kOptimizableFunction, AutoClassId::kEntryExitSystemField};
 
-QVariant Path(const QString& path)
-{
-    return QVariant::fromValue(QDBusObjectPath(path));
-}
-
 template <typename Object> std::shared_ptr<Object> As(const AutoObjectPtr& object)
 {
     return std::dynamic_pointer_cast<Object>(object);
@@ -181,7 +176,7 @@ void DBusObjectTree::BuildFieldObjects()
                           return withFunctions(call, [](auto& object) {
                               std::shared_ptr<CAutoVQFunction> function;
                               const HRESULT result = object.get_Function(function);
-                              return Outcome{result, {Path(ObjectPath(function.get()))}};
+                              return Outcome{result, {PathValue(ObjectPath(function.get()))}};
                           });
                       }});
         Add(classId, {"SetFunction", "o", "", {"function"}, [this, withFunctions](const Call& call) {
@@ -287,7 +282,7 @@ void DBusObjectTree::BuildFieldObjects()
                    std::shared_ptr<CAutoVQSignalAnalysisFieldOutput> output;
                    const HRESULT result = object.AddStatisticOutput(call.Arg(0).toInt(), call.Arg(1).toInt(),
                                                                     call.Arg(2).toInt(), call.Arg(3).toBool(), output);
-                   return Outcome{result, {Path(Hand(call, output))}};
+                   return Outcome{result, {PathValue(Hand(call, output))}};
                });
         method.GetSet("UseOriginalDataTradingSettings", "on", &Analysis::get_UseOriginalDataTradingSettings,
                       &Analysis::put_UseOriginalDataTradingSettings);
@@ -344,7 +339,7 @@ void DBusObjectTree::BuildFieldObjects()
                                 CAutoVQFieldCollection::ItemPtr item;
                                 if (Succeeded(result))
                                     result = fields->FindByName(DBusValue<std::string>::From(call.Arg(0)), item);
-                                return Outcome{result, {Path(Hand(call, item))}};
+                                return Outcome{result, {PathValue(Hand(call, item))}};
                             }});
         const std::pair<const char*, long> kinds[] = {
             {"NewAlertField", CAutoVQField::kKindAlert},
@@ -365,7 +360,7 @@ void DBusObjectTree::BuildFieldObjects()
                                     std::shared_ptr<CAutoVQField> created;
                                     const auto [dataId, groupId] = ids(call);
                                     const HRESULT result = NewOwnerField(host, dataId, groupId, code, created);
-                                    return Outcome{result, {Path(Hand(call, created))}};
+                                    return Outcome{result, {PathValue(Hand(call, created))}};
                                 }});
         }
         Add(owner.classId, {"NewField", "i", "o", {"kind", "field"}, [this, &host, ids](const Call& call) {
@@ -373,14 +368,14 @@ void DBusObjectTree::BuildFieldObjects()
                                 const auto [dataId, groupId] = ids(call);
                                 const HRESULT result =
                                     NewOwnerFieldByKind(host, dataId, groupId, call.Arg(0).toInt(), created);
-                                return Outcome{result, {Path(Hand(call, created))}};
+                                return Outcome{result, {PathValue(Hand(call, created))}};
                             }});
         Add(owner.classId, {"NewFieldOfKind", "i", "o", {"kind", "field"}, [this, &host, ids](const Call& call) {
                                 std::shared_ptr<CAutoVQField> created;
                                 const auto [dataId, groupId] = ids(call);
                                 const HRESULT result =
                                     NewOwnerFieldOfKind(host, dataId, groupId, call.Arg(0).toInt(), created);
-                                return Outcome{result, {Path(Hand(call, created))}};
+                                return Outcome{result, {PathValue(Hand(call, created))}};
                             }});
     }
     Add(AutoClassId::kDataSeries, {"GetRawFields", "", "ao", {"fields"}, [this, &host](const Call& call) {
@@ -396,7 +391,7 @@ void DBusObjectTree::BuildFieldObjects()
             {QStringLiteral("Get") + name, "", "o", {"field"}, [this, &host, which](const Call& call) {
                  std::shared_ptr<CAutoVQField> signal;
                  const HRESULT result = GetSeriesSignalField(host, call.id, which, signal);
-                 return Outcome{result, {Path(Hand(call, signal))}};
+                 return Outcome{result, {PathValue(Hand(call, signal))}};
              }});
         if (which == 12)
             continue;

@@ -29,14 +29,9 @@ namespace automation::dbus {
 
 namespace {
 
-QVariant PathValue(const QString& path)
-{
-    return QVariant::fromValue(QDBusObjectPath(path));
-}
-
 template <typename Object> QVariant PathValue(const std::shared_ptr<Object>& object)
 {
-    return PathValue(ObjectPath(object.get()));
+    return dbus::PathValue(ObjectPath(object.get()));
 }
 
 template <typename Collection> QVariant PathList(const std::shared_ptr<Collection>& collection)

@@ -5,6 +5,7 @@
 #include "automation/objects/AutoVQObject.h"
 #include "automation/objects/portfolio/AutoVQTradingStyle.h"
 
+#include <QDBusObjectPath>
 #include <QStringList>
 
 namespace automation::dbus {
@@ -48,6 +49,16 @@ QString ObjectPath(const CAutoVQObject* object)
 QString ObjectPath(const AutoObjectRef& ref)
 {
     return ref.IsNull() ? QStringLiteral("/") : ObjectPath(ref.classId, ref.id);
+}
+
+QVariant PathValue(const QString& path)
+{
+    return QVariant::fromValue(QDBusObjectPath(path));
+}
+
+QVariant PathValue(const AutoObjectRef& ref)
+{
+    return PathValue(ObjectPath(ref));
 }
 
 bool ParseObjectPath(const QString& path, AutoClassId& classId, long& id)

@@ -3,6 +3,7 @@
 #include "automation/server/AutomationObjectMap.h"
 
 #include <QString>
+#include <QVariant>
 
 namespace automation {
 
@@ -19,6 +20,9 @@ QString ApplicationPath();
 QString ObjectPath(AutoClassId classId, long id);
 QString ObjectPath(const CAutoVQObject* object);
 QString ObjectPath(const AutoObjectRef& ref);
+// A path as the bus carries it (an "o" argument); the second is the path of the object or "/".
+QVariant PathValue(const QString& path);
+QVariant PathValue(const AutoObjectRef& ref);
 // The class and id of a path below the root; false for any other path.
 bool ParseObjectPath(const QString& path, AutoClassId& classId, long& id);
 // "com.brelwick.Orvanta.Error.<Name>".

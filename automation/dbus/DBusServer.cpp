@@ -16,15 +16,6 @@
 
 namespace automation::dbus {
 
-namespace {
-
-QVariant PathValue(const AutoObjectRef& ref)
-{
-    return QVariant::fromValue(QDBusObjectPath(ObjectPath(ref)));
-}
-
-} // namespace
-
 DBusServer::DBusServer(CAutoVQApplication& application, QObject* parent)
     : QObject(parent), m_application(application), m_tree(std::make_unique<DBusObjectTree>(application, *this)),
       m_connection(QStringLiteral("orvanta-automation-none"))

@@ -1,19 +1,11 @@
 #include "automation/server/AutomationObjectMap.h"
 
+#include "foundation/text/StringHelpers.h"
+
 #include <algorithm>
 #include <cctype>
 
 namespace automation {
-
-namespace {
-
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
-} // namespace
 
 const std::vector<AutoClassEntry>& ObjectMap()
 {
@@ -168,11 +160,12 @@ const AutoClassEntry& ClassEntry(AutoClassId id)
 
 const AutoClassEntry* FindClass(const std::string& progIdOrClassId)
 {
-    std::string key = Lower(progIdOrClassId);
+    std::string key = foundation::Lower(progIdOrClassId);
     if (key.size() == 38 && key.front() == '{' && key.back() == '}')
         key = key.substr(1, 36);
     for (const AutoClassEntry& entry : ObjectMap())
-        if (key == Lower(entry.progId) || key == Lower(VersionedProgId(entry)) || key == entry.classId)
+        if (key == foundation::Lower(entry.progId) || key == foundation::Lower(VersionedProgId(entry)) ||
+            key == entry.classId)
             return &entry;
     return nullptr;
 }

@@ -1,5 +1,7 @@
 #include "database/common/CheckTreeNode.h"
 
+#include "foundation/text/StringHelpers.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -8,13 +10,6 @@ namespace {
 
 constexpr std::int32_t kTopologyBits = 64;
 constexpr std::int32_t kWordBits = 32;
-
-bool EqualsIgnoringCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 // Calls visit on the node, its following siblings and all their descendants, depth first.
 // visit returns whether to descend into the node.
@@ -211,7 +206,7 @@ bool CCheckTreeNode::CheckFieldByName(const std::string& name)
 {
     bool any = false;
     WalkChain(this, [&](CCheckTreeNode* node) {
-        if (node->m_typeCode == kCheckTreeFieldType && EqualsIgnoringCase(node->m_name, name)) {
+        if (node->m_typeCode == kCheckTreeFieldType && foundation::EqualsIgnoringCase(node->m_name, name)) {
             node->m_state = kCheckChecked;
             any = true;
         }

@@ -1,5 +1,6 @@
 #include "database/portfolio/SplitAdjustment.h"
 
+#include "database/common/FieldTypes.h"
 #include "database/common/TableNames.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/AppServices.h"
@@ -21,7 +22,6 @@ namespace {
 
 constexpr std::int32_t kOriginRaw = 0x1;
 constexpr std::int32_t kTypeExcluded = 10;
-constexpr std::int32_t kPendingDeletion = 3;
 constexpr int kTaskKindSplit = 31;
 constexpr long kFieldChangedValues = 512;
 // Half a second: a bar stamped at the last date itself is adjusted despite rounding.
@@ -49,7 +49,7 @@ SplitFields ReadSplitFields(CUDBDatabase& database, long dataId)
         CDaoRecordset set(&database);
         set.m_filter = "[Data ID] = ? AND ([Pending Update Type] IS NULL OR [Pending Update Type] <> ?)";
         set.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(dataId)),
-                              foundation::DbValue(kPendingDeletion)};
+                              foundation::DbValue(kPendingDelete)};
         set.m_sort = "rowid";
         set.Open(kScan, "SELECT [Field ID], [Name], [Origin Flags], [Type] FROM [Fields]");
         for (; !set.IsEOF(); set.MoveNext()) {

@@ -2,6 +2,7 @@
 // values of the chosen fields, for a series or every series of a group.
 
 #include "database/portfolio/UDBDatabase.h"
+#include "foundation/time/Period.h"
 
 #include "database/common/CheckTreeNode.h"
 #include "database/portfolio/DataExportTree.h"
@@ -30,8 +31,6 @@ namespace {
 // Date-range modes of the Merge...DateRange look-ups: the stored first and last dates as they are.
 constexpr int kSeriesStoredDates = 18;
 constexpr int kGroupStoredDates = 33;
-// The period bit of intraday data, which exports its times too.
-constexpr std::int32_t kIntradayPeriod = 0x10000;
 // Locale date format option: a 24-hour time of hours and minutes.
 constexpr unsigned kTime24HourMinutes = 0x200;
 // Lines end as the file format has always had them.
@@ -64,7 +63,8 @@ bool CUDBDatabase::ExportData(long dataId, long groupId, const std::string& path
         MergeSeriesDateRange(dataId, first, last, period, kSeriesStoredDates);
     else
         MergeGroupDateRange(groupId, first, last, period, kGroupStoredDates);
-    const std::string dateFormat = App().GetDateTimeFormat((period & kIntradayPeriod) != 0, kTime24HourMinutes);
+    const std::string dateFormat =
+        App().GetDateTimeFormat((period & foundation::kPeriodIntradayBit) != 0, kTime24HourMinutes);
     if (isOpenOrBefore(start, first))
         start = first;
     if (isOpenOrAfter(end, last))

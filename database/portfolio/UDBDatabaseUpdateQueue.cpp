@@ -3,6 +3,7 @@
 // follow from the groups' display columns.
 
 #include "database/portfolio/UDBDatabase.h"
+#include "foundation/text/StringHelpers.h"
 
 #include "database/common/FieldTypes.h"
 #include "database/common/TableNames.h"
@@ -32,13 +33,6 @@ constexpr std::uint32_t kPropagatingBits = kPriorityOwn4 | kPriorityOwn10 | kPri
 constexpr std::uint32_t kPropagatedBits = kPropagatingBits * 2;
 // The scans give the processor away after this many rows.
 constexpr int kRowsPerYield = 10;
-
-bool equalsNoCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
-}
 
 struct FieldState {
     bool found = false;
@@ -256,7 +250,7 @@ void CUDBDatabase::QueueUpdatesForChangedData(long dataId, long groupId, long gr
                     continue;
                 bool shown = shownFields.count(set.m_fieldID) != 0;
                 for (auto it = listed.begin(); !shown && it != listed.end(); ++it)
-                    shown = equalsNoCase(*it, set.m_name);
+                    shown = foundation::EqualsIgnoringCase(*it, set.m_name);
                 const bool signal = set.m_type == kFieldTypeSignal;
                 const std::uint32_t bit = signal ? kPriorityOwn10 : kPriorityOwn40;
                 if (((set.m_priorityFlags & bit) != 0) == shown)

@@ -7,6 +7,7 @@
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/Guarded.h"
 #include "foundation/text/StringHelpers.h"
+#include "foundation/time/Period.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -24,7 +25,6 @@ namespace {
 constexpr std::uint32_t kFieldsContent = 8;
 constexpr int kSeriesRangeMode = 18;
 constexpr std::int32_t kMixedKind = 3;
-constexpr std::int32_t kMixedLengths = 0x8000;
 constexpr short kChange = 1;
 constexpr short kPercentChange = 2;
 } // namespace
@@ -274,7 +274,7 @@ void CCorrFieldsPage::AddSelectedFields()
 bool CCorrFieldsPage::OnKillActive()
 {
     const std::int32_t period = CorrSheet().CommonPeriodFlags();
-    const bool mixed = ((period >> 16) & 0xFF) == kMixedKind || (period & kMixedLengths) != 0;
+    const bool mixed = ((period >> 16) & 0xFF) == kMixedKind || (period & foundation::kPeriodMixedLengthsBit) != 0;
     if (!mixed)
         return true;
     return CorrSheet().Dialogs().Ask(this, "Analysis Contains Mixed Data",

@@ -8,6 +8,8 @@
 #include "dialogs/common/DialogServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/text/NumberText.h"
+#include "foundation/text/StringHelpers.h"
+#include "foundation/time/DateTime.h"
 #include "import/request/ImportRequest.h"
 
 #include <QApplication>
@@ -38,17 +40,9 @@ constexpr const char* kFileFilter = "All Data Files (*.asc *.csv *.tab *.txt *.s
                                     "MetaStock Files (Master) (master MASTER);;"
                                     "All Files (*)";
 
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 foundation::DateTime FileTime(const std::filesystem::path& path)
 {
     // Seconds since the epoch as the date value: days since 30 Dec 1899.
-    constexpr double kSecondsPerDay = 86400.0;
     constexpr double kEpochDays = 25569.0;
     std::error_code error;
     const auto written = std::filesystem::last_write_time(path, error);
@@ -58,7 +52,7 @@ foundation::DateTime FileTime(const std::filesystem::path& path)
         std::chrono::system_clock::now() + std::chrono::duration_cast<std::chrono::system_clock::duration>(
                                                written - std::filesystem::file_time_type::clock::now());
     const double seconds = std::chrono::duration<double>(system.time_since_epoch()).count();
-    return foundation::DateTime(kEpochDays + seconds / kSecondsPerDay);
+    return foundation::DateTime(kEpochDays + seconds / foundation::kSecondsPerDay);
 }
 
 } // namespace
@@ -136,7 +130,8 @@ void CImportFilePage::UpdateControls()
     bool metaStock = false;
     for (int i = 0; i < m_list->count(); ++i)
         metaStock = metaStock ||
-                    Lower(std::filesystem::path(m_list->item(i)->text().toStdString()).filename().string()) == "master";
+                    foundation::Lower(
+                        std::filesystem::path(m_list->item(i)->text().toStdString()).filename().string()) == "master";
     if (metaStock)
         m_selectItems->setChecked(true);
     m_selectItems->setEnabled(!metaStock);
@@ -151,10 +146,10 @@ void CImportFilePage::UpdateControls()
 
 bool CImportFilePage::AddFile(const std::string& path, foundation::DateTime date, long seriesId)
 {
-    const std::string lowered = Lower(path);
+    const std::string lowered = foundation::Lower(path);
     bool listed = false;
     for (int i = 0; i < m_list->count() && !listed; ++i)
-        listed = Lower(m_list->item(i)->text().toStdString()) == lowered;
+        listed = foundation::Lower(m_list->item(i)->text().toStdString()) == lowered;
     if (!listed)
         m_list->addItem(QString::fromStdString(path));
     if (CImportRequest* request = Request())
@@ -224,7 +219,7 @@ void CImportFilePage::OnSelectPreviousFiles()
         bool anyNewer = false;
         for (const auto& entry : std::filesystem::directory_iterator(source.parent_path(), error)) {
             if (!entry.is_regular_file() ||
-                Lower(entry.path().extension().string()) != Lower(source.extension().string()))
+                foundation::Lower(entry.path().extension().string()) != foundation::Lower(source.extension().string()))
                 continue;
             if (FileTime(entry.path()) > time) {
                 anyNewer = true;

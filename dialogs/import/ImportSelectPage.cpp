@@ -6,6 +6,8 @@
 #include "dialogs/common/DialogServices.h"
 #include "foundation/AppServices.h"
 #include "foundation/text/NumberText.h"
+#include "foundation/text/StringHelpers.h"
+#include "foundation/time/DateTime.h"
 #include "foundation/time/ExchangeInfo.h"
 #include "import/request/ImportRequest.h"
 
@@ -86,7 +88,6 @@ constexpr int kLetterCount = 26;
 // market's 9:30 to 16:00 and the last minute of a day, in seconds.
 constexpr size_t kMonday = 1;
 constexpr std::int32_t kMondayToFriday = 0x3E * CExchangeInfo::kWeekdayBit0;
-constexpr double kSecondsPerDay = 86400.0;
 constexpr long kStockOpen = (9 * 60 + 30) * 60;
 constexpr long kStockClose = 16 * 60 * 60;
 constexpr long kLastMinuteOfDay = (23 * 60 + 59) * 60;
@@ -100,13 +101,6 @@ std::string Trim(const std::string& text)
     if (first == std::string::npos)
         return {};
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
-std::string Upper(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
 }
 
 // Splits at the separator; double quotes group text that holds it.
@@ -635,7 +629,7 @@ void CImportSelectPage::OnBaseCurrencyChosen()
 
 void CImportSelectPage::OnAddSymbols()
 {
-    const std::string text = Upper(Trim(m_symbols->text().toStdString()));
+    const std::string text = foundation::Upper(Trim(m_symbols->text().toStdString()));
     // Tab before comma before semicolon: a text with commas and semicolons splits at the commas.
     char separator = ';';
     for (const char candidate : {'\t', ','})
@@ -671,7 +665,9 @@ std::string CImportSelectPage::ExchangeHoursWarning(short kind)
     if (!database || !database->GetExchange(m_exchangeId, exchange))
         return {};
     // Monday's hours, in seconds of the day (a close at midnight counts as the day's end).
-    const auto seconds = [](const foundation::DateTime& time) { return std::lround(time.Value() * kSecondsPerDay); };
+    const auto seconds = [](const foundation::DateTime& time) {
+        return std::lround(time.Value() * foundation::kSecondsPerDay);
+    };
     const long open = seconds(exchange.m_openTimes[kMonday]);
     const long close = seconds(exchange.m_closeTimes[kMonday]);
     const bool closesLate = close > kLastMinuteOfDay;

@@ -8,6 +8,7 @@
 #include "foundation/text/NumberText.h"
 #include "foundation/text/StringHelpers.h"
 #include "foundation/time/DateTime.h"
+#include "foundation/time/Period.h"
 #include "import/request/ImportRequest.h"
 
 #include <QCheckBox>
@@ -31,11 +32,6 @@ namespace dialogs {
 namespace {
 
 constexpr const char* kPageCaption = "Import Data Wizard: Select Data to Download";
-constexpr long kIntraday = 0x10000;
-constexpr long kDaily = 0x20001;
-constexpr long kWeekly = 0x20007;
-constexpr long kMonthly = 0x2001E;
-constexpr long kLengthMask = 0xFFFF;
 constexpr int kMaxBarMinutes = 240;
 constexpr long kFlagWeekly = 0x1000;
 constexpr long kFlagMonthly = 0x2000;
@@ -65,8 +61,8 @@ constexpr long kStreamingTickField = -15;
 // The amount of data a download of this periodicity offers before the user chose one.
 void DefaultAmount(long periodicity, long type, double& amount, int& unit)
 {
-    if ((periodicity & kIntraday) != 0) {
-        const double weeks = kIntradayWeeksPerMinute * static_cast<double>(periodicity & kLengthMask);
+    if ((periodicity & foundation::kPeriodIntradayBit) != 0) {
+        const double weeks = kIntradayWeeksPerMinute * static_cast<double>(periodicity & foundation::kPeriodLengthMask);
         if (weeks >= kIntradayWeeksForMonths) {
             amount = weeks / kWeeksPerMonth;
             unit = kSizeMonths;
@@ -77,9 +73,9 @@ void DefaultAmount(long periodicity, long type, double& amount, int& unit)
         return;
     }
     unit = kSizeYears;
-    if (periodicity == kWeekly)
+    if (periodicity == foundation::kPeriodWeekly)
         amount = kWeeklyYears;
-    else if (periodicity == kMonthly)
+    else if (periodicity == foundation::kPeriodMonthly)
         amount = kMonthlyYears;
     else
         amount = type == kTypeInteractiveBrokers ? kBrokerDailyYears : kDailyYears;
@@ -163,8 +159,8 @@ CImportSourcePage::CImportSourcePage() : CImportPage(kPageCaption), CDateRangeHa
     connect(m_periods, &QComboBox::activated, this, [this] { OnPeriodicityChanged(); });
     // The first activation sets the bar size from the settings itself; only later edits count.
     connect(m_barSize, &QSpinBox::valueChanged, this, [this](int minutes) {
-        if (IsActivated() && (m_periodicity & kIntraday) != 0) {
-            m_periodicity = kIntraday + minutes;
+        if (IsActivated() && (m_periodicity & foundation::kPeriodIntradayBit) != 0) {
+            m_periodicity = foundation::kPeriodIntradayBit + minutes;
             UpdateAmountAndNotes();
         }
     });
@@ -181,7 +177,7 @@ bool CImportSourcePage::OnSetActive()
             m_type = foundation::WholeNumberOr(database->GetSetting(UDBSettingsKeys::kLastImportDataSource.key, ""), 0);
             m_periodicity =
                 foundation::WholeNumberOr(database->GetSetting(UDBSettingsKeys::kLastImportPeriodicity.key, ""), 0);
-            const long minutes = m_periodicity & kLengthMask;
+            const long minutes = m_periodicity & foundation::kPeriodLengthMask;
             m_barSize->setValue(minutes == 0 ? 1 : static_cast<int>(std::min<long>(minutes, kMaxBarMinutes)));
             m_brokerWarned = m_type == kTypeInteractiveBrokers;
         }
@@ -251,17 +247,17 @@ void CImportSourcePage::OnDataSourceChanged()
 void CImportSourcePage::FillPeriodicities()
 {
     long remembered = m_periodicity;
-    if ((remembered & kIntraday) != 0)
-        remembered = kIntraday;
+    if ((remembered & foundation::kPeriodIntradayBit) != 0)
+        remembered = foundation::kPeriodIntradayBit;
     m_periods->clear();
     if (m_sourceFlags & CUDBDataSourcesSet::kFlagIntraday)
-        m_periods->addItem("Intraday", QVariant::fromValue(static_cast<qlonglong>(kIntraday)));
+        m_periods->addItem("Intraday", QVariant::fromValue(static_cast<qlonglong>(foundation::kPeriodIntradayBit)));
     if (m_sourceFlags & CUDBDataSourcesSet::kFlagEndOfDay)
-        m_periods->addItem("End-of-day", QVariant::fromValue(static_cast<qlonglong>(kDaily)));
+        m_periods->addItem("End-of-day", QVariant::fromValue(static_cast<qlonglong>(foundation::kPeriodDaily)));
     if (m_sourceFlags & kFlagWeekly)
-        m_periods->addItem("Weekly", QVariant::fromValue(static_cast<qlonglong>(kWeekly)));
+        m_periods->addItem("Weekly", QVariant::fromValue(static_cast<qlonglong>(foundation::kPeriodWeekly)));
     if (m_sourceFlags & kFlagMonthly)
-        m_periods->addItem("Monthly", QVariant::fromValue(static_cast<qlonglong>(kMonthly)));
+        m_periods->addItem("Monthly", QVariant::fromValue(static_cast<qlonglong>(foundation::kPeriodMonthly)));
     const int at = m_periods->findData(QVariant::fromValue(static_cast<qlonglong>(remembered)));
     m_periods->setCurrentIndex(at >= 0 ? at : 0);
     m_periods->setEnabled(m_periods->count() > 0);
@@ -272,7 +268,7 @@ void CImportSourcePage::OnPeriodicityChanged()
 {
     const QVariant data = m_periods->currentData();
     m_periodicity = data.isValid() ? static_cast<long>(data.toLongLong()) : 0;
-    const bool intraday = m_periodicity == kIntraday;
+    const bool intraday = m_periodicity == foundation::kPeriodIntradayBit;
     if (intraday)
         m_periodicity += std::max(m_barSize->value(), 1);
     m_barSize->setVisible(intraday);
@@ -287,7 +283,7 @@ void CImportSourcePage::UpdateAmountAndNotes()
     EnableControls();
     if (!any)
         return;
-    const bool intraday = (m_periodicity & kIntraday) != 0;
+    const bool intraday = (m_periodicity & foundation::kPeriodIntradayBit) != 0;
     double amount = 0.0;
     int unit = kSizeDays;
     StoredAmount(amount, unit);
@@ -310,7 +306,7 @@ void CImportSourcePage::UpdateAmountAndNotes()
     if (m_type == kTypeESignal) {
         if (intraday)
             note = "Note: eSignal has 60-120 trading days available for each intraday data symbol.";
-        else if (m_periodicity == kWeekly || m_periodicity == kMonthly)
+        else if (m_periodicity == foundation::kPeriodWeekly || m_periodicity == foundation::kPeriodMonthly)
             note = "Note: eSignal has about 10 years of data available for each data symbol.";
     } else if (m_type == kTypeIqFeed) {
         note = "Note: IQFeed has a limit of 3000 bars for each data symbol.";
@@ -356,11 +352,12 @@ PropertyPage::WizardMove CImportSourcePage::OnWizardNext()
     foundation::DateTime end = IsSet(m_selectedEnd) ? m_selectedEnd : foundation::DateTime(0.0);
     constexpr int kLastHour = 23;
     constexpr int kLastMinute = 59;
-    if ((m_periodicity & kIntraday) != 0 && IsSet(end))
+    if ((m_periodicity & foundation::kPeriodIntradayBit) != 0 && IsSet(end))
         end = foundation::DateTime(end.GetYear(), end.GetMonth(), end.GetDay(), kLastHour, kLastMinute, kLastMinute);
     request->SetDateRange(start, end);
-    request->SetAddDisplayField((m_periodicity & kIntraday) != 0 && (m_sourceFlags & kFlagStreaming) != 0 &&
-                                !m_alreadyDisplayed && m_streaming->isChecked());
+    request->SetAddDisplayField((m_periodicity & foundation::kPeriodIntradayBit) != 0 &&
+                                (m_sourceFlags & kFlagStreaming) != 0 && !m_alreadyDisplayed &&
+                                m_streaming->isChecked());
     if (CUDBDatabase* database = GetDatabase()) {
         database->SetSetting(UDBSettingsKeys::kLastImportDataSource.key, std::to_string(m_type));
         database->SetSetting(UDBSettingsKeys::kLastImportPeriodicity.key, std::to_string(m_periodicity));

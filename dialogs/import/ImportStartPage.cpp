@@ -31,11 +31,6 @@ constexpr int kNameWidth = 200;
 constexpr int kListedFields = 5;
 const std::array<const char*, 6> kStandardFields = {"High", "Low", "Open", "Close", "Volume", "Open Interest"};
 
-QString Text(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 // Leaves (request nodes) to import, depth first.
 void CollectRows(const CImportDataTreeNode* node, QTreeWidget* list)
 {
@@ -43,8 +38,9 @@ void CollectRows(const CImportDataTreeNode* node, QTreeWidget* list)
         if (node->GetType() == kNodeRequest) {
             if (node->IsChecked()) {
                 const CImportDataTreeNode* parent = node->GetParent();
-                auto* row = new QTreeWidgetItem(list, {Text(node->GetSymbol()), Text(node->GetLabel()),
-                                                       Text(parent ? parent->GetDisplayText() : std::string())});
+                auto* row = new QTreeWidgetItem(
+                    list, {QString::fromStdString(node->GetSymbol()), QString::fromStdString(node->GetLabel()),
+                           QString::fromStdString(parent ? parent->GetDisplayText() : std::string())});
                 (void)row;
             }
             continue;
@@ -81,7 +77,7 @@ CImportStartPage::CImportStartPage() : CImportPage(kPageCaption)
 bool CImportStartPage::OnSetActive()
 {
     m_list->clear();
-    m_targetGroup->setText(Text(foundation::EscapeAmpersands(ImportSheet()->GetTargetGroupName())));
+    m_targetGroup->setText(QString::fromStdString(foundation::EscapeAmpersands(ImportSheet()->GetTargetGroupName())));
     const CImportSheet::Options& options = ImportSheet()->State();
     m_list->setSortingEnabled(false);
     const auto note = [this](const char* source) {

@@ -45,11 +45,6 @@ const std::array<const char*, 6> kDateOrders = {"MDY", "MYD", "DMY", "DYM", "YMD
 const std::array<const char*, 7> kColumnTypes = {"Numeric", "Date",      "Date/Time", "Time",
                                                  "Ticker",  "Data Name", "Ignored"};
 
-QString Text(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 // A typed text longer than one character that is none of the combo's items keeps its first one.
 QString NormaliseTyped(const QComboBox* combo, const QString& text)
 {
@@ -266,7 +261,7 @@ void CImportTextPage::ShowCurrentFile()
 {
     const CImportDataTreeNode* node = CurrentFile();
     const std::string file = node ? std::filesystem::path(node->GetText()).filename().string() : std::string();
-    const QString title = QString(kPageCaption) + ": " + Text(file);
+    const QString title = QString(kPageCaption) + ": " + QString::fromStdString(file);
     SetTitle(title);
     if (ImportSheet())
         ImportSheet()->setWindowTitle(title);
@@ -284,12 +279,12 @@ void CImportTextPage::writeControls()
                              : delimiter == "\t"                   ? kTab
                              : delimiter == " "                    ? kSpace
                              : delimiter == ";"                    ? kSemicolon
-                                                                   : Text(delimiter));
+                                                                   : QString::fromStdString(delimiter));
     m_skip->setValue(m_validator.GetLinesToSkip());
     m_names->setChecked(m_validator.GetFirstRowHasNames());
     const CDateTimeFormat& date = m_validator.GetDateFormat();
     m_fourDigits->setChecked(date.m_fourDigitYear);
-    const int order = m_dateOrder->findText(Text(date.m_order));
+    const int order = m_dateOrder->findText(QString::fromStdString(date.m_order));
     if (order >= 0)
         m_dateOrder->setCurrentIndex(order);
     const char separator = date.m_dateSeparator;
@@ -308,7 +303,7 @@ void CImportTextPage::writeControls()
                                : time.m_secondsDigits == kThreeSecondDigits ? 2
                                                                             : 0);
     const std::string& decimal = m_validator.GetDecimalSymbol();
-    m_decimal->setEditText(decimal == "." ? kPeriod : decimal == "," ? kComma : Text(decimal));
+    m_decimal->setEditText(decimal == "." ? kPeriod : decimal == "," ? kComma : QString::fromStdString(decimal));
     const bool hasTime = m_validator.IsIntraday();
     for (QWidget* widget :
          std::initializer_list<QWidget*>{m_timeDelimiterLabel, m_timeDelimiter, m_secondsLabel, m_seconds})
@@ -318,8 +313,8 @@ void CImportTextPage::writeControls()
 
 void CImportTextPage::RefreshControls()
 {
-    m_path->setText(Text(CurrentFile() ? CurrentFile()->GetText() : std::string()));
-    m_status->setText(Text(m_validator.GetStatusText()));
+    m_path->setText(QString::fromStdString(CurrentFile() ? CurrentFile()->GetText() : std::string()));
+    m_status->setText(QString::fromStdString(m_validator.GetStatusText()));
     const bool readable = m_validator.GetStatus() >= CTextFileValidator::kDefaultsAssigned;
     if (ImportSheet())
         ImportSheet()->SetWizardButtons(readable ? PropertySheet::WizardBack | PropertySheet::WizardNext
@@ -340,7 +335,7 @@ void CImportTextPage::RefreshGrid()
     m_grid->setRowHidden(kWidthRow, !m_validator.GetFieldDelimiter().empty());
     for (int c = 1; c <= columns; ++c) {
         const int at = c - 1;
-        m_grid->setItem(kNameRow, at, new QTableWidgetItem(Text(m_validator.GetColumnName(c))));
+        m_grid->setItem(kNameRow, at, new QTableWidgetItem(QString::fromStdString(m_validator.GetColumnName(c))));
         auto* type = qobject_cast<QComboBox*>(m_grid->cellWidget(kTypeRow, at));
         if (!type) {
             type = new QComboBox;
@@ -352,12 +347,13 @@ void CImportTextPage::RefreshGrid()
                     RefreshGrid();
             });
         }
-        type->setCurrentText(Text(m_validator.GetColumnType(c)));
+        type->setCurrentText(QString::fromStdString(m_validator.GetColumnType(c)));
         m_grid->setItem(kWidthRow, at, new QTableWidgetItem(QString::number(m_validator.GetColumnWidth(c))));
         const std::vector<std::string>& preview = m_validator.GetPreview(c);
         for (int row = 0; row < CTextFileValidator::kPreviewLines; ++row) {
-            auto* cell = new QTableWidgetItem(
-                row < static_cast<int>(preview.size()) ? Text(preview[static_cast<size_t>(row)]) : QString());
+            auto* cell = new QTableWidgetItem(row < static_cast<int>(preview.size())
+                                                  ? QString::fromStdString(preview[static_cast<size_t>(row)])
+                                                  : QString());
             cell->setFlags(Qt::ItemIsEnabled);
             cell->setBackground(palette().button());
             m_grid->setItem(kFirstSampleRow + row, at, cell);

@@ -4,6 +4,7 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/DialogServices.h"
 #include "foundation/AppServices.h"
+#include "foundation/text/StringHelpers.h"
 #include "import/request/ImportRequest.h"
 #include "import/tree/ImportDataTreeNode.h"
 
@@ -26,13 +27,6 @@ constexpr double kFirstColumnShare = 0.6;
 // Tree icons of the items whose names may be edited: series, fields and text columns.
 constexpr std::array<int, 4> kEditableIcons = {6, 9, 10, 11};
 
-std::string Upper(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
-
 // Checked request nodes that would write the same series: the same display name.
 bool HasDuplicateRequests(const CImportDataTreeNode* root)
 {
@@ -40,7 +34,7 @@ bool HasDuplicateRequests(const CImportDataTreeNode* root)
     for (const CImportDataTreeNode* top = root ? root->GetFirstChild() : nullptr; top; top = top->GetNextSibling())
         for (const CImportDataTreeNode* node = top->GetFirstChild(); node; node = node->GetNextSibling())
             if (node->GetType() == kNodeRequest && node->IsChecked() &&
-                !seen.insert(Upper(node->GetDisplayName())).second)
+                !seen.insert(foundation::Upper(node->GetDisplayName())).second)
                 return true;
     return false;
 }
@@ -145,7 +139,7 @@ void CImportTreePage::OnSelectGroupSymbols()
     database->GetGroupSeriesIds(request->GetGroupId(), ids, true);
     foundation::App().BeginProgress("Loading:", static_cast<int>(ids.size()));
     for (const long id : ids) {
-        CheckByTypeAndName(Upper(database->GetSeriesTicker(id)), kNodeRequest);
+        CheckByTypeAndName(foundation::Upper(database->GetSeriesTicker(id)), kNodeRequest);
         foundation::App().StepProgress();
     }
     foundation::App().EndProgress();

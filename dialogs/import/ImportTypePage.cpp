@@ -1,3 +1,4 @@
+#include "database/portfolio/tables/UDBGroupsTable.h"
 #include "dialogs/import/ImportTypePage.h"
 #include "dialogs/data/exchanges/SourceSelectionDialog.h"
 #include "dialogs/data/groups/GroupDialog.h"
@@ -28,7 +29,6 @@ namespace {
 
 constexpr const char* kPageCaption = "Import Data Wizard";
 // The portfolio's top group, and the flag of the group the solution service keeps up to date.
-constexpr long kTopGroup = 1;
 constexpr short kActiveSolutionsGroupFlag = 0x2000;
 constexpr long kAllBars = -1;
 constexpr long kDefaultOverwrite = 1;
@@ -48,11 +48,6 @@ const std::array<std::pair<const char*, long>, 12> kOverwriteChoices = {{
     {"Last 1000 Bars", 1000},
     {"All Data", kAllBars},
 }};
-
-QString Text(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 } // namespace
 
@@ -127,7 +122,7 @@ void CImportTypePage::SetImportKind(int kind)
 
 void CImportTypePage::refreshTargetGroup()
 {
-    m_targetGroup->setText(Text(foundation::EscapeAmpersands(ImportSheet()->GetTargetGroupName())));
+    m_targetGroup->setText(QString::fromStdString(foundation::EscapeAmpersands(ImportSheet()->GetTargetGroupName())));
 }
 
 bool CImportTypePage::OnSetActive()
@@ -135,7 +130,7 @@ bool CImportTypePage::OnSetActive()
     ImportSheet()->SetWizardButtons(PropertySheet::WizardNext);
     refreshTargetGroup();
     CUDBDatabase* database = GetDatabase();
-    m_select->setEnabled(database && database->GroupHasChildren(kTopGroup));
+    m_select->setEnabled(database && database->GroupHasChildren(CUDBGroupsSet::kTopGroupId));
     m_dataSources->setEnabled(Services().DataDialogs() != nullptr);
     m_groupSettings->setEnabled(Services().DataDialogs() != nullptr && Request() && Request()->GetGroupId() > 0);
     UpdateKindControls();
@@ -204,7 +199,7 @@ void CImportTypePage::UpdateOptionsSummary()
         if (!text.empty())
             text = "Update Options\n---------------------------\n" + text;
     }
-    m_summary->setText(Text(text));
+    m_summary->setText(QString::fromStdString(text));
 }
 
 void CImportTypePage::GetUpdateOptions(bool& includeUnmarked, long& overwriteBars, bool& keepSettings) const
@@ -252,9 +247,9 @@ PropertyPage::WizardMove CImportTypePage::OnWizardNext()
                       "that contains only the stocks currently being updated by the\n"
                       "Orvanta Solution Service.\n\n"
                       "The target group for this import will be changed to " +
-                          database->GetSeriesOrGroupName(0, kTopGroup, false, false) + ".",
+                          database->GetSeriesOrGroupName(0, CUDBGroupsSet::kTopGroupId, false, false) + ".",
                       DialogServices::Icon::Warning, DialogServices::Buttons::Ok);
-        request->SetGroupId(kTopGroup);
+        request->SetGroupId(CUDBGroupsSet::kTopGroupId);
     }
     if (!ImportSheet()->SetImportType(kind))
         return WizardMove::Stay();

@@ -32,7 +32,6 @@ constexpr std::array<FitnessRange, kFitnessRangeItems> kFitnessRanges = {{
 constexpr unsigned kTraining = 0x1;
 constexpr unsigned kCrossValidation = 0x2;
 constexpr unsigned kTesting = 0x4;
-constexpr unsigned kLowBits = 0xF;
 constexpr unsigned kCheckingCrossValidation = 0xB;
 constexpr std::int32_t kOptimisePositionTypes = 0x10000;
 
@@ -91,7 +90,7 @@ unsigned FitnessRangeBits(int item)
 
 int FitnessRangeItem(unsigned flags)
 {
-    const unsigned low = flags & kLowBits;
+    const unsigned low = flags & kFitnessRangeBits;
     if (low == kCheckingCrossValidation)
         return 0;
     const bool crossValidation = (low & kCrossValidation) != 0;

@@ -50,6 +50,8 @@ void OptimisePositionTypes(CFieldEdit& edit);
 // and training optimisation dialogs. The choices that put the testing set into the fitness carry a
 // trailing " *" in every dialog: optimising on the testing set leaves no out-of-sample check.
 inline constexpr int kFitnessRangeItems = 7;
+// The low bits of a settings word that FitnessRangeBits gives: which data subsets the fitness reads.
+inline constexpr unsigned kFitnessRangeBits = 0xF;
 const char* FitnessRangeText(int item);
 unsigned FitnessRangeBits(int item);
 // The item that shows the low four bits of a flags word.

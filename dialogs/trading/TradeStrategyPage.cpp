@@ -4,6 +4,7 @@
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "dialogs/common/DialogServices.h"
 #include "foundation/numeric/MissingValue.h"
+#include "foundation/time/DateTime.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,7 +30,6 @@ constexpr double kShownProfit = 10.0;
 constexpr short kShownLength = 10;
 constexpr std::array<std::int32_t, 5> kReentry = {kReentryAlways, kReentryAfterAnyOtherSignal, kReentryAfterHoldOrExit,
                                                   kReentryAfterExit, kReentryAfterOpposingEntry};
-constexpr double kSecondsPerDay = 86400.0;
 
 bool Unset(double value)
 {
@@ -39,12 +39,12 @@ bool Unset(double value)
 QTime ToTime(const foundation::DateTime& date)
 {
     const double fraction = date.Value() - std::floor(date.Value());
-    return QTime(0, 0).addSecs(static_cast<int>(std::lround(fraction * kSecondsPerDay)));
+    return QTime(0, 0).addSecs(static_cast<int>(std::lround(fraction * foundation::kSecondsPerDay)));
 }
 
 foundation::DateTime FromTime(const QTime& time)
 {
-    return foundation::DateTime(QTime(0, 0).secsTo(time) / kSecondsPerDay);
+    return foundation::DateTime(QTime(0, 0).secsTo(time) / foundation::kSecondsPerDay);
 }
 
 bool IsWhole(double value)

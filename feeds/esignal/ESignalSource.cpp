@@ -1,5 +1,7 @@
 #include "feeds/esignal/ESignalSource.h"
 
+#include "foundation/time/DateTime.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -9,7 +11,6 @@ using namespace feeds;
 
 namespace {
 
-constexpr double kSecondsPerDay = 86400.0;
 constexpr int kDefaultDayCount = 60;
 const char* const kUnknownStreamText = "Streaming data was received for an unknown dataID.";
 

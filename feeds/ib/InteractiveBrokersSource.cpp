@@ -1,5 +1,6 @@
 #include "feeds/ib/InteractiveBrokersSource.h"
 #include "feeds/ib/TwsSocketClient.h"
+#include "foundation/time/DateTime.h"
 
 #include <algorithm>
 #include <cctype>
@@ -17,7 +18,6 @@ namespace {
 
 constexpr auto kWorkerStep = std::chrono::milliseconds(50);
 constexpr auto kStopWait = std::chrono::milliseconds(8000);
-constexpr double kSecondsPerDay = 86400.0;
 constexpr int kDateFormatUnixSeconds = 2;
 
 const char* const kConnectFailedText =
@@ -374,7 +374,7 @@ short CInteractiveBrokersSource::QueueHistoryChunk(long dataId)
     if (!chunkOf(*request, code, largest))
         return kIbInterval;
     const bool inSeconds = code <= 5;
-    const double largestDays = inSeconds ? largest / kSecondsPerDay : static_cast<double>(largest);
+    const double largestDays = inSeconds ? largest / foundation::kSecondsPerDay : static_cast<double>(largest);
 
     DateTime chunkEnd = request->earliest;
     if (request->nextChunkEnd.Value() < chunkEnd.Value())
@@ -384,7 +384,7 @@ short CInteractiveBrokersSource::QueueHistoryChunk(long dataId)
     std::string duration = std::to_string(largest) + (inSeconds ? " S" : " D");
     if (nextChunkEnd.Value() < request->start.Value()) {
         const double rest = chunkEnd.Value() - request->start.Value();
-        const long long restSeconds = std::llround(rest * kSecondsPerDay);
+        const long long restSeconds = std::llround(rest * foundation::kSecondsPerDay);
         if (inSeconds) {
             duration = std::to_string(std::min<long long>(restSeconds, largest)) + " S";
         } else {

@@ -1,5 +1,8 @@
 #include "feeds/iqfeed/IQFeedSource.h"
 
+#include "foundation/text/StringHelpers.h"
+#include "foundation/time/DateTime.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -18,7 +21,6 @@ using namespace feeds;
 
 namespace {
 
-constexpr double kSecondsPerDay = 86400.0;
 constexpr double kUnixEpochDays = 25569.0;
 constexpr int kLevel1Block = 1023;
 constexpr int kHistoryBlock = 4095;
@@ -45,13 +47,6 @@ std::string trim(std::string_view text)
         return {};
     const auto last = text.find_last_not_of(" \t\r\n");
     return std::string(text.substr(first, last - first + 1));
-}
-
-std::string upper(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
 }
 
 std::vector<std::string_view> splitFields(std::string_view line)
@@ -115,7 +110,7 @@ DateTime utcNow()
 {
     using namespace std::chrono;
     const auto ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-    return DateTime(kUnixEpochDays + static_cast<double>(ms) / 1000.0 / kSecondsPerDay);
+    return DateTime(kUnixEpochDays + static_cast<double>(ms) / 1000.0 / foundation::kSecondsPerDay);
 }
 
 std::string socketErrorText(const char* format, int error)
@@ -371,7 +366,7 @@ IQFeedLevel1 CIQFeedSource::ParseLevel1Update(const std::string& line, const fou
     const std::vector<std::string_view> f = splitFields(line);
     if (f.size() < kLevel1Fields || f[0] != "Q")
         return update;
-    const std::string time = upper(std::string(f[17]));
+    const std::string time = foundation::Upper(std::string(f[17]));
     update.when = ParseLevel1Timestamp(std::string(f[30]), time, zone);
     if (time.size() != 6 || !update.when.IsValid())
         return update;
@@ -464,7 +459,7 @@ DateTime CIQFeedSource::ParseHistoryTimestamp(const std::string& text, int inter
     const DateTime local = fromFeedZone(stamp, zone);
     if (!local.IsValid())
         return local;
-    return DateTime(local.Value() - interval / kSecondsPerDay);
+    return DateTime(local.Value() - interval / foundation::kSecondsPerDay);
 }
 
 // ---------------------------------------------------------------- streams
@@ -474,7 +469,7 @@ short CIQFeedSource::AddStream(const CStreamRequestArgs& request)
     if (!IsInitialised())
         return kErrNotInitialised;
     CStreamRequestArgs args = request;
-    args.symbol = upper(trim(request.symbol));
+    args.symbol = foundation::Upper(trim(request.symbol));
     if (!isSafeSymbol(args.symbol))
         return kErrEmptySymbol;
     if (!m_level1Reader.running && m_level1Lost) {

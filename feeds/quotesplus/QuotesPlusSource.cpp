@@ -1,5 +1,7 @@
 #include "feeds/quotesplus/QuotesPlusSource.h"
 
+#include "foundation/time/DateTime.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -14,7 +16,6 @@ constexpr int kFundSet = 10;
 constexpr int kHistorySet = 17;
 constexpr int kSecurity = 1;
 constexpr int kFund = 2;
-constexpr double kMinutesPerDay = 1440.0;
 
 DateTime recordDate(const QuotesPlusRecord& record)
 {
@@ -203,7 +204,8 @@ bool CQuotesPlusSource::IsUpdateDue(const std::string& ticker, const CExchangeWe
     while (!IsTradingDay(exchange.weekdayMask, next))
         next = DateTime(next.Value() + 1);
     const DateTime& close = exchange.closes[static_cast<std::size_t>(WeekdayIndex(next))];
-    next = DateTime(next.Value() + (close.Value() - std::floor(close.Value())) + delayForEod / kMinutesPerDay);
+    next =
+        DateTime(next.Value() + (close.Value() - std::floor(close.Value())) + delayForEod / foundation::kMinutesPerDay);
     DateTime now;
     if (!LocalToExchangeTime(LocalNow(), zone, now))
         return false;

@@ -1,5 +1,6 @@
 #include "feeds/source/DataSourceBase.h"
 
+#include "foundation/time/DateTime.h"
 #include "foundation/time/SystemTimeZones.h"
 
 #include <cmath>
@@ -12,7 +13,6 @@ using namespace feeds;
 
 namespace {
 
-constexpr double kSecondsPerDay = 86400.0;
 constexpr double kUnixEpochDays = 25569.0; // 1 January 1970 as days since 30 December 1899
 constexpr int kBarGrowth = 50;
 constexpr int kAllDaysMask = 0x7F;
@@ -35,7 +35,7 @@ DateTime dayOf(const DateTime& dt)
 
 DateTime atSeconds(const DateTime& day, long long seconds)
 {
-    return DateTime(std::floor(day.Value()) + static_cast<double>(seconds) / kSecondsPerDay);
+    return DateTime(std::floor(day.Value()) + static_cast<double>(seconds) / foundation::kSecondsPerDay);
 }
 
 } // namespace
@@ -68,7 +68,7 @@ bool CDataSourceBase::IsTradingDay(int mask, const DateTime& date)
 
 long long CDataSourceBase::SecondsBetween(const DateTime& a, const DateTime& b)
 {
-    return std::llround((a.Value() - b.Value()) * kSecondsPerDay);
+    return std::llround((a.Value() - b.Value()) * foundation::kSecondsPerDay);
 }
 
 bool CDataSourceBase::IsSameSecond(const DateTime& a, const DateTime& b)
@@ -79,7 +79,7 @@ bool CDataSourceBase::IsSameSecond(const DateTime& a, const DateTime& b)
 int CDataSourceBase::SecondsOfSpan(double days)
 {
     // A hair above the span, so that a whole second stored as days is not truncated below it.
-    const double seconds = days * kSecondsPerDay + 0.5 / kSecondsPerDay;
+    const double seconds = days * foundation::kSecondsPerDay + 0.5 / foundation::kSecondsPerDay;
     if (!(seconds > static_cast<double>(std::numeric_limits<int>::min())))
         return std::numeric_limits<int>::min();
     if (!(seconds < static_cast<double>(std::numeric_limits<int>::max())))
@@ -114,7 +114,7 @@ DateTime CDataSourceBase::YyyymmddToDate(long value)
 
 DateTime CDataSourceBase::UnixSecondsToDate(long long seconds)
 {
-    return DateTime(kUnixEpochDays + static_cast<double>(seconds) / kSecondsPerDay);
+    return DateTime(kUnixEpochDays + static_cast<double>(seconds) / foundation::kSecondsPerDay);
 }
 
 bool CDataSourceBase::ExchangeTimeToUnixSeconds(const DateTime& time, const foundation::TimeZoneInformation& zone,
@@ -125,7 +125,7 @@ bool CDataSourceBase::ExchangeTimeToUnixSeconds(const DateTime& time, const foun
         seconds = -1;
         return false;
     }
-    seconds = std::llround((utc.Value() - kUnixEpochDays) * kSecondsPerDay);
+    seconds = std::llround((utc.Value() - kUnixEpochDays) * foundation::kSecondsPerDay);
     return true;
 }
 
@@ -571,8 +571,8 @@ bool CDataSourceBase::AddHistoricalBar(HistoryRecord& request, const DateTime& d
     const auto slot = static_cast<size_t>(request.bars.received);
     CStreamBar& bar = request.bars.bars[slot];
     if (request.periodicity == kIntraday)
-        bar.date =
-            DateTime(std::floor(dateTime.Value()) + static_cast<double>(SecondsOfDay(dateTime)) / kSecondsPerDay);
+        bar.date = DateTime(std::floor(dateTime.Value()) +
+                            static_cast<double>(SecondsOfDay(dateTime)) / foundation::kSecondsPerDay);
     else
         bar.date = dayOf(dateTime);
     bar.open = open;

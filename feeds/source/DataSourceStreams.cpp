@@ -1,6 +1,7 @@
 // The tick-to-bar builder of the data-source base: streams, their ring of bars, the two source
 // timers and the gap fill that bridges the stored bars and the bar in progress.
 #include "feeds/source/DataSourceBase.h"
+#include "foundation/time/DateTime.h"
 
 #include <chrono>
 #include <cmath>
@@ -14,7 +15,6 @@ using namespace feeds;
 
 namespace {
 
-constexpr double kSecondsPerDay = 86400.0;
 constexpr auto kWaitStep = std::chrono::milliseconds(100);
 constexpr auto kTimerPeriod = std::chrono::milliseconds(1000);
 constexpr int kClockWarningSeconds = 300;
@@ -34,14 +34,14 @@ const char* const kPreviousBarText = "Received a tick for a previous bar.";
 
 DateTime plusSeconds(const DateTime& dt, long long seconds)
 {
-    return DateTime(dt.Value() + static_cast<double>(seconds) / kSecondsPerDay);
+    return DateTime(dt.Value() + static_cast<double>(seconds) / foundation::kSecondsPerDay);
 }
 
 // Whole seconds, so that preset bar dates compare exactly.
 DateTime wholeSeconds(const DateTime& dt)
 {
     const double day = std::floor(dt.Value());
-    return DateTime(day + std::round((dt.Value() - day) * kSecondsPerDay) / kSecondsPerDay);
+    return DateTime(day + std::round((dt.Value() - day) * foundation::kSecondsPerDay) / foundation::kSecondsPerDay);
 }
 
 std::string formatValue(double value)
@@ -216,7 +216,7 @@ bool CDataSourceBase::AcceptTick(StreamRecord& stream, const DateTime& now)
     } else {
         // A tick from the future, or older than any delayed feed, is mis-stamped: it would open
         // a bar far from the clock or move the clock offset that closes the bars.
-        const double lag = (now.Value() - tick.Value()) * kSecondsPerDay;
+        const double lag = (now.Value() - tick.Value()) * foundation::kSecondsPerDay;
         if (!(lag <= kMaxTickLagSeconds && -lag <= kMaxTickLeadSeconds))
             problem = " stamped " + tick.Format(kWarningTimeFormat) + ", too far from this computer's clock (" +
                       now.Format(kWarningTimeFormat) + ")";
@@ -292,8 +292,9 @@ void CDataSourceBase::ProcessTick(StreamRecord& stream)
             return;
         SetInSession(stream, true);
         const long interval = stream.barSeconds;
-        const DateTime b = DateTime(std::floor(tick.Value()) +
-                                    static_cast<double>(open + interval * ((s - open) / interval)) / kSecondsPerDay);
+        const DateTime b =
+            DateTime(std::floor(tick.Value()) +
+                     static_cast<double>(open + interval * ((s - open) / interval)) / foundation::kSecondsPerDay);
         const CStreamBar& current = stream.ring[static_cast<size_t>(stream.writeIndex)];
         if (!stream.firstBar) {
             UpdateBar(stream, b);
@@ -452,9 +453,9 @@ void CDataSourceBase::BarTimerProc()
             if (stream->barOpen && now.IsValid() && WeekdayIndex(barDate) >= 0) {
                 const DateTime n = wholeSeconds(plusSeconds(barDate, stream->barSeconds));
                 // The session ends at its close even when the bar would run past it.
-                const DateTime sessionClose =
-                    DateTime(std::floor(barDate.Value()) +
-                             static_cast<double>(stream->closeSeconds[WeekdayIndex(barDate)]) / kSecondsPerDay);
+                const DateTime sessionClose = DateTime(
+                    std::floor(barDate.Value()) +
+                    static_cast<double>(stream->closeSeconds[WeekdayIndex(barDate)]) / foundation::kSecondsPerDay);
                 const bool barOver = SecondsBetween(now, plusSeconds(n, offset)) >= 0;
                 const bool sessionOver = SecondsBetween(now, plusSeconds(sessionClose, offset - m_barCloseDelay)) >= 0;
                 if (barOver || sessionOver) {

@@ -2,6 +2,7 @@
 // questions the dialogs and the quantiset application ask of it.
 
 #include "fieldmodel/edit/FieldEdit.h"
+#include "foundation/time/Period.h"
 
 #include "database/common/FieldTypes.h"
 #include "database/functiondb/MDBDatabase.h"
@@ -32,14 +33,6 @@ constexpr const char* kTagSaveAsNew = "FE:FSAN";
 constexpr std::uint32_t kLowByte = 0xFF;
 constexpr int kMergeFill = 18;
 constexpr int kMergeSeriesToo = 4098;
-constexpr std::int32_t kIntraday = 0x10000;
-constexpr std::int32_t kMixedBars = 0x8000;
-constexpr std::int32_t kEndOfDayInGroup = 0x20000;
-constexpr std::int32_t kWeekly = 0x20007;
-constexpr std::int32_t kMonthly = 0x2001E;
-constexpr std::int32_t kMinutesMask = 0xFFFF;
-constexpr std::int32_t kPeriodKindMask = 0xFF0000;
-constexpr std::int32_t kMixedPeriodKinds = 0x30000;
 constexpr int kIntradayMixedWeeks = 60;
 constexpr int kWeeklyYears = 10;
 constexpr int kMonthlyYears = 25;
@@ -408,11 +401,13 @@ foundation::DateTime CFieldEdit::GetFirstCommonInputDate(CUDBDatabase* database)
 int CFieldEdit::GetDefaultRangeLength()
 {
     const std::int32_t period = GetDataPeriodicity();
-    if (period & kIntraday)
-        return (period & (kMixedBars | kEndOfDayInGroup)) ? kIntradayMixedWeeks : (period & kMinutesMask);
-    if (period == kWeekly)
+    if (period & foundation::kPeriodIntradayBit)
+        return (period & (foundation::kPeriodMixedLengthsBit | foundation::kPeriodEndOfDayBit))
+                   ? kIntradayMixedWeeks
+                   : (period & foundation::kPeriodLengthMask);
+    if (period == foundation::kPeriodWeekly)
         return kWeeklyYears;
-    if (period == kMonthly)
+    if (period == foundation::kPeriodMonthly)
         return kMonthlyYears;
     return kDailyYears;
 }
@@ -425,7 +420,7 @@ foundation::DateTime CFieldEdit::GetDefaultOptimizationStart(CUDBDatabase* datab
     const foundation::DateTime first = GetFirstCommonInputDate(database);
     const foundation::DateTime last = GetDataLastDate(database);
     foundation::DateTime start;
-    if (GetDataPeriodicity() & kIntraday) {
+    if (GetDataPeriodicity() & foundation::kPeriodIntradayBit) {
         start = (last - static_cast<double>(kDaysPerWeek * length)).DatePart();
     } else {
         int year = last.GetYear() - length;
@@ -601,7 +596,8 @@ bool CFieldEdit::HasMixedPeriodicities()
     if (m_dataID != 0)
         return false;
     const std::int32_t period = GetDataPeriodicity();
-    return (period & kPeriodKindMask) == kMixedPeriodKinds || (period & kMixedBars);
+    return (period & foundation::kPeriodKindMask) == foundation::kPeriodBothKinds ||
+           (period & foundation::kPeriodMixedLengthsBit);
 }
 
 bool CFieldEdit::AreModularLayersValid() const

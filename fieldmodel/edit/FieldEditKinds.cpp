@@ -1,6 +1,7 @@
 // Kinds of a field, the queries about its data, and the setters of its current output.
 
 #include "fieldmodel/edit/FieldEdit.h"
+#include "foundation/time/Period.h"
 
 #include "database/common/FieldTypes.h"
 #include "database/common/MarketType.h"
@@ -29,9 +30,6 @@ constexpr const char* kTagDefaultFormat = "FE:SOFIDTD";
 constexpr const char* kTagSeriesTrading = "FE:SDIDAGID";
 constexpr const char* kErrorName = "<error>";
 constexpr int kMergeFill = 18;
-constexpr std::int32_t kIntraday = 0x10000;
-constexpr std::int32_t kPeriodKindMask = 0xFF0000;
-constexpr std::int32_t kMixedPeriodKinds = 0x30000;
 constexpr std::uint32_t kGeneticSignalOnly = 0x100;
 constexpr std::uint32_t kGeneticUseDefaults = 0x10000000;
 constexpr std::uint32_t kGeneticDllCleared = 0x003F0000 | 0x0C000000;
@@ -167,7 +165,7 @@ void CFieldEdit::ConvertToOptimalSignal()
         m_changeLevel = kChangeReprocess;
     m_geneticTrainingOn = m_postProcessingOn = false;
     removeExtraOutputs();
-    m_currentOutput->InitOptimalSignal((GetDataPeriodicity() & kIntraday) != 0);
+    m_currentOutput->InitOptimalSignal((GetDataPeriodicity() & foundation::kPeriodIntradayBit) != 0);
     SetOutputFormatToDefault();
     removeAllInputs();
     SetTradingStyleID(GetDefaultTradingStyleID());
@@ -229,10 +227,10 @@ void CFieldEdit::ConvertToSignalAnalysis()
     const std::int32_t period = GetDataPeriodicity();
     short offset = kUsageOffsetYears;
     short units = kUsageUnitsYears;
-    if ((period & kPeriodKindMask) == kMixedPeriodKinds) {
+    if ((period & foundation::kPeriodKindMask) == foundation::kPeriodBothKinds) {
         offset = 0;
         units = 0;
-    } else if (period & kIntraday) {
+    } else if (period & foundation::kPeriodIntradayBit) {
         offset = kUsageOffsetIntraday;
         units = kUsageUnitsIntraday;
     }

@@ -1,6 +1,7 @@
 // Training, optimisation and trading defaults; the optimisation range; network sizing.
 
 #include "fieldmodel/edit/FieldEdit.h"
+#include "foundation/time/DateTime.h"
 
 #include "database/common/FieldTypes.h"
 #include "database/functiondb/MDBComponentsTable.h"
@@ -52,7 +53,6 @@ constexpr int kMaxLayerProduct = 30;
 constexpr short kHiddenLayerSize = 2;
 constexpr int kFamilyTimeLagged = 0x3;
 constexpr int kFamilyRecurrent = 0x4;
-constexpr double kMinutesPerDay = 1440.0;
 constexpr double kHoursPerDay = 24.0;
 constexpr int kMonthsPerQuarter = 3;
 constexpr int kMonthsPerYear = 12;
@@ -324,7 +324,7 @@ foundation::DateTime CFieldEdit::AddUnits(const foundation::DateTime& date, int 
     const int sign = forwards ? 1 : -1;
     switch (unit) {
     case kUnitMinutes:
-        return date + sign * count / kMinutesPerDay;
+        return date + sign * count / foundation::kMinutesPerDay;
     case kUnitHours:
         return date + sign * count / kHoursPerDay;
     case kUnitDays:

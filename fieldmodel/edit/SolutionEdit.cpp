@@ -13,6 +13,7 @@
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/text/StringHelpers.h"
+#include "foundation/time/Period.h"
 
 #include <fstream>
 #include <set>
@@ -41,7 +42,7 @@ constexpr const char* kMissingInputs = "The quantiset contains an error. It is m
 
 struct Reference {
     std::string owner;
-    long period = CSolutionEdit::kDailyPeriod;
+    long period = foundation::kPeriodDaily;
     std::string name;
 };
 
@@ -117,7 +118,7 @@ void CSolutionEdit::ReadQuantiset(CUDBDatabase* database, CMDBDatabase* function
     m_fields.clear();
     m_quantisetId = quantisetId;
     m_sourceTicker.clear();
-    m_sourcePeriodicity = kDailyPeriod;
+    m_sourcePeriodicity = foundation::kPeriodDaily;
     foundation::Guarded([&] {
         CMDBSolutionInfoSet info(functions);
         info.SetFilterId(CMDBSolutionInfoTable::kFunctionDefId, quantisetId);

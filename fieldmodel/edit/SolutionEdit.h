@@ -3,6 +3,7 @@
 #include "foundation/AppServices.h"
 #include "foundation/text/KStringPtrList.h"
 #include "foundation/time/DateTime.h"
+#include "foundation/time/Period.h"
 
 #include <cstdint>
 #include <istream>
@@ -35,8 +36,6 @@ public:
 // of all of them in one operation.
 class CSolutionEdit {
 public:
-    static constexpr std::int32_t kDailyPeriod = 0x20001;
-
     CSolutionEdit();
     ~CSolutionEdit();
     CSolutionEdit(const CSolutionEdit&) = delete;
@@ -108,7 +107,7 @@ public:
     foundation::DateTime m_lastDate{0.0};
     std::string m_errorText;
     std::string m_sourceTicker;
-    std::int32_t m_sourcePeriodicity = kDailyPeriod;
+    std::int32_t m_sourcePeriodicity = foundation::kPeriodDaily;
     // Set when the read succeeded (the owner's readiness test).
     bool m_readSuccessfully = false;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/time/Period.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,15 +14,13 @@ namespace files {
 
 // The source of a quantiset: the data series it was made from.
 struct CSolutionSourceInfo {
-    static constexpr std::int32_t kDailyPeriodicity = 0x20001;
-
-    std::string m_sourceTicker;                         // empty when unknown
-    std::int32_t m_sourcePeriodicity = kDailyPeriodicity; // a periodicity code; daily when unknown
+    std::string m_sourceTicker;                                  // empty when unknown
+    std::int32_t m_sourcePeriodicity = foundation::kPeriodDaily; // a periodicity code; daily when unknown
 
     void Clear()
     {
         m_sourceTicker.clear();
-        m_sourcePeriodicity = kDailyPeriodicity;
+        m_sourcePeriodicity = foundation::kPeriodDaily;
     }
 };
 

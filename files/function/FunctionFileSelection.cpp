@@ -10,6 +10,7 @@
 #include "foundation/Guarded.h"
 #include "foundation/text/PathHelpers.h"
 #include "foundation/text/StringHelpers.h"
+#include "foundation/time/DateTime.h"
 
 #include <sys/stat.h>
 
@@ -25,7 +26,6 @@ using database::SplitKeyLine;
 using database::UnescapeLineValue;
 
 constexpr const char* kSeedFileDateKey = "Function Seed File Date";
-constexpr long long kSecondsPerDay = 86400;
 constexpr int kImportTaskKind = 12;
 // Each ticked definition advances the task once per pass.
 constexpr int kStepsPerDefinition = 2;
@@ -115,7 +115,7 @@ bool LoadFunctionFileTree(CMDBDatabase& database, FunctionTreeNode& fileNode)
                     if (const auto bar = name.find('|'); bar != std::string::npos)
                         name = name.substr(bar + 1);
                 name = UnescapeLineValue(name);
-                const short type = key == "SYSTEM: " ? kFunctionDefSystem
+                const short type = key == "SYSTEM: "  ? kFunctionDefSystem
                                    : key == "ALERT: " ? kFunctionDefAlert
                                                       : kFunctionDefFunction;
                 definition = group->AddChild(std::make_unique<FunctionTreeNode>(kTreeDefinition, name));
@@ -141,8 +141,8 @@ bool LoadFunctionFileTree(CMDBDatabase& database, FunctionTreeNode& fileNode)
                 definition->SetLibraryName(value);
                 definition->SetUsesLibrary(true);
             } else if (key == "   FORMULA: " && definition && !seed) {
-                const auto stored = findDefinition(database, CMDBFunctionDefsTable::kNameInFormula,
-                                                   UnescapeLineValue(value));
+                const auto stored =
+                    findDefinition(database, CMDBFunctionDefsTable::kNameInFormula, UnescapeLineValue(value));
                 if (stored.found) {
                     if (stored.flags & (kFunctionDefLocked | kFunctionDefFromSeed))
                         definition->Fail("Protected");
@@ -229,7 +229,7 @@ bool IsSystemFunctionUpdateDue(CMDBDatabase& database, const std::string& seedPa
     if (time < 0)
         return false;
     const std::string stored = database.GetSettingValue(kSeedFileDateKey, {});
-    return stored.empty() || time > foundation::StringToLong(stored) + kSecondsPerDay;
+    return stored.empty() || time > foundation::StringToLong(stored) + foundation::kDaySeconds;
 }
 
 std::string DescribeRenamedFunctions(CMDBDatabase& database, const std::vector<long>& renamedIds)

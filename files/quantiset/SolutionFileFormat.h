@@ -36,8 +36,6 @@ inline constexpr const char* kKlvWeights = "S_KLVWEIGHTS: ";
 inline constexpr const char* kKlvWeightsEnd = "S_KLVWEIGHTS_END";
 
 // Periodicity codes of the source line.
-inline constexpr std::int32_t kDailyPeriodicity = 0x20001;
-inline constexpr std::int32_t kIntradayBit = 0x10000;
 inline constexpr std::int32_t kOldIntradayPeriodicity = 0x10001;
 
 // "<work>VQ Solution <id>.vqx"

@@ -18,6 +18,7 @@
 #include "foundation/text/FileRewrite.h"
 #include "foundation/text/PathHelpers.h"
 #include "foundation/text/StringHelpers.h"
+#include "foundation/time/Period.h"
 #include "platform/SqliteConnection.h"
 
 #include <algorithm>
@@ -44,14 +45,6 @@ constexpr const char* kWeightsSuffix = ".pqw";
 constexpr const char* kForeignLibrarySuffix = ".dll";
 // Free names are looked for up to " #9999".
 constexpr int kMaxNameNumber = 9999;
-
-bool endsWith(const std::string& text, const std::string& suffix)
-{
-    return text.size() >= suffix.size() &&
-           std::equal(suffix.rbegin(), suffix.rend(), text.rbegin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-           });
-}
 
 // A file written beside its target under a temporary name, waiting to take the target's place.
 struct StagedFile {
@@ -367,11 +360,11 @@ long SolutionFileImport::ImportSolutionFile(const std::string& path, std::string
                 info.m_functionDefId = newId;
                 const auto tab = source.find('\t');
                 info.m_sourceTicker = source.substr(0, tab);
-                std::int32_t periodicity = sf::kDailyPeriodicity;
+                std::int32_t periodicity = foundation::kPeriodDaily;
                 if (tab != std::string::npos) {
                     const long number = foundation::StringToLong(std::string_view(source).substr(tab + 1));
                     if (version < kFirstCodedPeriodicityVersion)
-                        periodicity = number == 2 ? sf::kOldIntradayPeriodicity : sf::kDailyPeriodicity;
+                        periodicity = number == 2 ? sf::kOldIntradayPeriodicity : foundation::kPeriodDaily;
                     else
                         periodicity = static_cast<std::int32_t>(number);
                 }
@@ -436,8 +429,8 @@ long SolutionFileImport::ImportSolutionFile(const std::string& path, std::string
             } else if (key == sf::kKlvDll) {
                 const std::string bare = sf::CheckedBareName(value);
                 // Only a library file may be placed, never a file of another kind of the folder.
-                if (bare.empty() ||
-                    !(endsWith(bare, CMDBFunctionDLLsSet::kLibrarySuffix) || endsWith(bare, kForeignLibrarySuffix))) {
+                if (bare.empty() || !(foundation::EndsWithIgnoringCase(bare, CMDBFunctionDLLsSet::kLibrarySuffix) ||
+                                      foundation::EndsWithIgnoringCase(bare, kForeignLibrarySuffix))) {
                     fail(kDllFailure);
                 } else {
                     const std::string target = work + bare;
@@ -456,7 +449,7 @@ long SolutionFileImport::ImportSolutionFile(const std::string& path, std::string
             } else if (key == sf::kKlvWeights) {
                 const std::string bare = sf::CheckedBareName(value);
                 StagedFile weights;
-                if (bare.empty() || !endsWith(bare, kWeightsSuffix) ||
+                if (bare.empty() || !foundation::EndsWithIgnoringCase(bare, kWeightsSuffix) ||
                     !copyLinesToTemporary(in, work + bare, sf::kKlvWeightsEnd, false, weights))
                     fail("Creation of external prediction DLL weights file failed.");
                 else

@@ -17,6 +17,7 @@
 #include "foundation/text/FileRewrite.h"
 #include "foundation/text/PathHelpers.h"
 #include "foundation/text/StringHelpers.h"
+#include "foundation/time/Period.h"
 
 #include <algorithm>
 #include <cctype>
@@ -90,10 +91,7 @@ std::string formatReal(double value)
 bool hasExclusion(const std::vector<std::pair<std::string, long>>& list, const std::string& name, long input)
 {
     return std::any_of(list.begin(), list.end(), [&](const auto& entry) {
-        return entry.second == input && entry.first.size() == name.size() &&
-               std::equal(entry.first.begin(), entry.first.end(), name.begin(), [](char a, char b) {
-                   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-               });
+        return entry.second == input && foundation::EqualsIgnoringCase(entry.first, name);
     });
 }
 
@@ -502,8 +500,8 @@ bool SolutionFileWriter::WriteSolutionFile(std::int32_t solutionId, std::ostream
             const auto periodicity = source.m_sourcePeriodicity;
             if (periodicity != 0) {
                 if (targetVersion <= sf::kVersion20)
-                    line += (periodicity & sf::kIntradayBit) ? "\t2" : "\t1";
-                else if (periodicity != sf::kDailyPeriodicity)
+                    line += (periodicity & foundation::kPeriodIntradayBit) ? "\t2" : "\t1";
+                else if (periodicity != foundation::kPeriodDaily)
                     line += "\t" + std::to_string(periodicity);
             }
             WriteTextLine(out, line);

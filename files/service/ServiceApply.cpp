@@ -15,6 +15,7 @@
 #include "files/service/ServiceNotesReader.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoRecordset.h"
+#include "foundation/time/Period.h"
 #include "import/table/UDBImportDataTable.h"
 #include "import/tree/ImportDataTreeNode.h"
 
@@ -30,7 +31,6 @@ namespace {
 constexpr const char* kCancelled = "The update was cancelled.";
 constexpr short kCategoryQuantiset = 5;
 constexpr int kSolutionSaveFlags = 0x210;
-constexpr std::int32_t kDailyPeriodicity = 0x20001;
 
 // Accepts exactly the libraries whose signature the download verified, and no other.
 class VerifiedLibraries : public files::LibraryConfirmation {
@@ -128,7 +128,7 @@ bool CServiceManager::ImportServiceData(CServiceItem& item, foundation::TaskHand
     node.SetText(item.GetKey());
     node.SetSymbol(item.GetKey());
     node.SetName(item.GetDisplayName());
-    node.data().periodicity = kDailyPeriodicity;
+    node.data().periodicity = foundation::kPeriodDaily;
     node.data().sourceId = kServiceDataSourceId;
     node.data().exchangeId = foundation::GuardedOr(0L, [&] { return m_portfolio->GetDefaultExchangeId(); });
     node.data().targetId = item.seriesId;

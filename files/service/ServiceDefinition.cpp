@@ -51,13 +51,6 @@ bool isBefore(const DateTime& stored, const DateTime& date)
     return stored.Value() < date.Value();
 }
 
-bool equalsNoCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 } // namespace
 
 DateTime CServiceManager::ParseServiceDate(const std::string& text)
@@ -205,7 +198,7 @@ bool CServiceManager::BuildItems(CUDBDatabase& database)
             m_items.push_back(std::make_unique<CServiceItem>());
             item = m_items.back().get();
             item->key = file->key;
-            if (equalsNoCase(file->key, "bwgroup")) {
+            if (foundation::EqualsIgnoringCase(file->key, "bwgroup")) {
                 item->groupId = m_serviceGroup;
                 if (m_serviceGroup != 0)
                     item->key = item->displayName = database.GetSeriesOrGroupName(0, m_serviceGroup, false, false);

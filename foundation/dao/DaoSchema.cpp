@@ -2,6 +2,7 @@
 
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DaoSql.h"
+#include "foundation/text/StringHelpers.h"
 #include "platform/SqliteConnection.h"
 #include "platform/SqliteError.h"
 
@@ -10,15 +11,6 @@
 namespace foundation::daoschema {
 
 namespace {
-
-std::string upper(std::string_view text)
-{
-    std::string out(text);
-    for (auto& c : out)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
 
 bool isTextType(int adoType)
 {
@@ -66,7 +58,7 @@ std::vector<TableIndex> readIndexes(platform::SqliteConnection& connection, std:
                 refuseRebuild(table);
             const std::string name(list->ColumnText(0));
             const std::string prefix = std::string(table) + ".";
-            if (name.size() <= prefix.size() || upper(name.substr(0, prefix.size())) != upper(prefix))
+            if (name.size() <= prefix.size() || !foundation::EqualsIgnoringCase(name.substr(0, prefix.size()), prefix))
                 refuseRebuild(table);
             TableIndex index;
             index.name = name.substr(prefix.size());
@@ -112,7 +104,7 @@ ColumnType ColumnTypeFromDecl(const char* declaredType)
     ColumnType type;
     if (!declaredType)
         return type;
-    std::string decl = upper(declaredType);
+    std::string decl = foundation::Upper(std::string(declaredType));
     long size = 0;
     if (const auto open = decl.find('('); open != std::string::npos) {
         const auto close = decl.find(')', open);
@@ -332,7 +324,7 @@ bool HasAutoIncrement(platform::SqliteConnection& connection, std::string_view t
     statement->BindText(1, table);
     bool found = false;
     if (statement->Step())
-        found = upper(statement->ColumnText(0)).find("AUTOINCREMENT") != std::string::npos;
+        found = foundation::Upper(std::string(statement->ColumnText(0))).find("AUTOINCREMENT") != std::string::npos;
     statement->Reset();
     return found;
 }

@@ -40,6 +40,14 @@ double PercentPrintable(std::string_view text, bool skipBlanks);
 // digits with at most one decimalSeparator, and an optional exponent with a required sign.
 bool IsNumericText(std::string_view text, char decimalSeparator);
 
+// ---- letter case (ASCII letters only; other bytes, UTF-8 sequences included, stay) ----
+std::string Lower(std::string text);
+std::string Upper(std::string text);
+// Whether the texts are the same but for the case of their letters.
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+// Whether the text ends with the suffix, letter case aside.
+bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix);
+
 // ---- tokens ----
 // separator 0 is blank mode: a run of blanks separates once, and leading blanks count nothing.
 // Quote-aware: text between double quotes is not split; parenthesis-aware: text inside

@@ -9,7 +9,8 @@ namespace foundation {
 // A date serial counts days; these turn its fractions into clock units.
 inline constexpr int kDayMinutes = 1440; // for counts of whole minutes
 inline constexpr double kMinutesPerDay = kDayMinutes;
-inline constexpr double kSecondsPerDay = 86400.0;
+inline constexpr int kDaySeconds = 86400; // for counts of whole seconds
+inline constexpr double kSecondsPerDay = kDaySeconds;
 // Half a second in days: the slack that keeps whole units whole when day fractions are truncated.
 inline constexpr double kHalfSecond = 0.5 / kSecondsPerDay;
 

@@ -3,6 +3,7 @@
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/Guarded.h"
+#include "foundation/time/Period.h"
 #include "import/ImportServices.h"
 #include "import/manager/ImportManager.h"
 #include "import/request/ImportRequest.h"
@@ -23,13 +24,9 @@ constexpr std::int32_t kSourceBarModeOne = 0x100000;
 constexpr int kEventSourceFailed = 1;
 constexpr short kUnknownException = -666;
 constexpr int kProgramVersion = 40;
-constexpr std::int32_t kDaily = 0x20001;
 // The stages of a stream's gap fill, as GetStreamStage counts them (3 is live).
 constexpr int kGapFillFirstStage = 1;
 constexpr int kGapFillSecondStage = 2;
-constexpr std::int32_t kWeekly = 0x20007;
-constexpr std::int32_t kMonthly = 0x2001E;
-constexpr std::int32_t kIntradayBit = 0x10000;
 constexpr long kSecondsPerMinute = 60;
 // Codes of source messages handled apart.
 constexpr short kCodeVerbose = -10016;
@@ -85,13 +82,13 @@ std::int32_t CImportManager::MakePeriodFlags(int kind, long barSeconds)
 {
     switch (kind) {
     case 0:
-        return kDaily;
+        return foundation::kPeriodDaily;
     case 1:
-        return kWeekly;
+        return foundation::kPeriodWeekly;
     case 2:
-        return kMonthly;
+        return foundation::kPeriodMonthly;
     case 3:
-        return kIntradayBit + static_cast<std::int32_t>(barSeconds / kSecondsPerMinute);
+        return foundation::kPeriodIntradayBit + static_cast<std::int32_t>(barSeconds / kSecondsPerMinute);
     default:
         return 0;
     }

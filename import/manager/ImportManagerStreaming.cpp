@@ -13,6 +13,7 @@
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/text/StringHelpers.h"
 #include "foundation/time/ExchangeInfo.h"
+#include "foundation/time/Period.h"
 #include "import/ImportServices.h"
 #include "import/manager/ImportManager.h"
 #include "import/source/DataSource.h"
@@ -31,8 +32,6 @@ using foundation::daosql::QuoteName;
 
 constexpr int kSourceImport = -5;
 constexpr int kSourceDiagnostic = -2;
-constexpr std::int32_t kIntradayBit = 0x10000;
-constexpr std::int32_t kLengthMask = 0xFFFF;
 constexpr std::int32_t kFlagStreaming = 0x1;
 constexpr std::int32_t kSourceStreams = 0x800;
 constexpr long kIQFeed = 4;
@@ -99,7 +98,7 @@ bool readMarked(CUDBDatabase* database, long dataId, MarkedSeries& out)
         out.end = set.m_endDate;
         out.sourceId = set.m_dataSourceId;
         out.exchangeId = set.m_exchangeId;
-        out.marked = (set.m_periodFlags & kIntradayBit) != 0 && (set.m_flags & kFlagStreaming) != 0;
+        out.marked = (set.m_periodFlags & foundation::kPeriodIntradayBit) != 0 && (set.m_flags & kFlagStreaming) != 0;
         return true;
     });
 }
@@ -215,7 +214,7 @@ bool CImportManager::StartStreaming(bool automaticRestart)
         CUDBDataSet set(database);
         set.Open(kScan);
         for (; !set.IsEOF(); set.MoveNext())
-            if ((set.m_periodFlags & kIntradayBit) != 0 && (set.m_flags & kFlagStreaming) != 0)
+            if ((set.m_periodFlags & foundation::kPeriodIntradayBit) != 0 && (set.m_flags & kFlagStreaming) != 0)
                 marked.push_back(set.m_dataId);
     });
     for (const long id : marked) {
@@ -302,7 +301,7 @@ int CImportManager::StartStreamingSeries(CUDBDatabase* database, long dataId)
         import::FireImportEvent(kEventSourceFailed, 0, 0.0);
         return 2;
     }
-    const long minutes = series.period & kLengthMask;
+    const long minutes = series.period & foundation::kPeriodLengthMask;
     if (series.sourceId == kInteractiveBrokers && minutes == kHourBar && marketType != kMarketForex)
         App().AddMessage(kSourceImport,
                          "Interactive Brokers hourly historical data does not include partial hours. See \"Importing "

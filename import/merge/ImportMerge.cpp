@@ -13,6 +13,7 @@
 #include "foundation/dao/DaoSql.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/text/StringHelpers.h"
+#include "foundation/time/Period.h"
 #include "import/ImportServices.h"
 #include "import/table/UDBImportDataTable.h"
 #include "import/tree/ImportDataTreeNode.h"
@@ -32,9 +33,6 @@ using foundation::App;
 using foundation::DateTime;
 using foundation::DbValue;
 
-constexpr std::int32_t kWeekly = 0x20007;
-constexpr std::int32_t kMonthly = 0x2001E;
-constexpr std::int32_t kLengthMask = 0xFFFF;
 constexpr int kPendingDeletion = 3;
 constexpr long kSolutionService = 1;
 constexpr short kMarketForex = 4;
@@ -68,13 +66,6 @@ bool isZeroDate(const DateTime& date)
 std::string tilde(std::string text)
 {
     foundation::DotToTilde(text);
-    return text;
-}
-
-std::string lower(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
 
@@ -134,7 +125,7 @@ bool CUDBImportDataTable::ImportTableIntoSeries(foundation::TaskHandle task, CIm
                                                 long targetGroupId, bool overwrite, bool keepEmptyRecords)
 {
     if (!seriesNode || !seriesNode->IsChecked() || seriesNode->GetText().empty() ||
-        (seriesNode->data().periodicity & kLengthMask) == 0 || m_status != kStatusReady) {
+        (seriesNode->data().periodicity & foundation::kPeriodLengthMask) == 0 || m_status != kStatusReady) {
         SetError("Internal error. Could not import selected data.");
         return false;
     }
@@ -281,7 +272,7 @@ bool CUDBImportDataTable::mergeStages(MergeState& s)
             const std::string label = tilde(column->GetLabel());
             const int state = column->GetState();
             if (column->IsChecked() && s.tableExists) {
-                if (lower(name) == lower(label))
+                if (foundation::Lower(name) == foundation::Lower(label))
                     s.selectList += table + ".[" + name + "], ";
                 else
                     s.selectList += "[" + name + "] AS [" + label + "], ";
@@ -333,9 +324,10 @@ bool CUDBImportDataTable::mergeStages(MergeState& s)
         CUDBSeriesSet series(m_portfolio, s.seriesId, 0, 0);
         series.GetDateRange(s.first, s.last, false, false);
         const std::int32_t period = node->data().periodicity;
-        if ((period == kWeekly || period == kMonthly) && s.start.IsValid() && !isZeroDate(s.start)) {
-            s.start =
-                s.start - static_cast<double>(period == kWeekly ? s.start.GetDayOfWeek() - 1 : s.start.GetDay() - 1);
+        if ((period == foundation::kPeriodWeekly || period == foundation::kPeriodMonthly) && s.start.IsValid() &&
+            !isZeroDate(s.start)) {
+            s.start = s.start - static_cast<double>(period == foundation::kPeriodWeekly ? s.start.GetDayOfWeek() - 1
+                                                                                        : s.start.GetDay() - 1);
             if (s.end > s.last)
                 s.overwrite = true;
         }

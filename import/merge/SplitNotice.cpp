@@ -1,14 +1,11 @@
 #include "import/merge/SplitNotice.h"
+#include "foundation/time/Period.h"
 #include "import/ImportServices.h"
 
 #include <cmath>
 
 namespace {
 
-constexpr long kDaily = 0x20001;
-constexpr long kWeekly = 0x20007;
-constexpr long kMonthly = 0x2001E;
-constexpr long kIntradayBit = 0x10000;
 constexpr double kWeekDays = 7.0;
 constexpr double kMonthDays = 31.0;
 // Relative jumps that may be splits: falls from 15 % to 96 %, rises from 20 % to 2400 %.
@@ -31,13 +28,13 @@ std::optional<std::string> SplitNoticeText(const SeamBars& bars, long periodicit
     if (bars.hasOpen && bars.openB == bars.closeB && bars.volumeB == 0)
         return std::nullopt; // a flat bar without trading
     const double gap = bars.b.Value() - bars.a.Value();
-    if (periodicity == kDaily || (periodicity & kIntradayBit) != 0) {
+    if (periodicity == foundation::kPeriodDaily || (periodicity & foundation::kPeriodIntradayBit) != 0) {
         if (gap > kWeekDays)
             return std::nullopt;
-    } else if (periodicity == kWeekly) {
+    } else if (periodicity == foundation::kPeriodWeekly) {
         if (!bars.hasOpen || gap > kWeekDays)
             return std::nullopt;
-    } else if (periodicity == kMonthly) {
+    } else if (periodicity == foundation::kPeriodMonthly) {
         if (!bars.hasOpen || gap > kMonthDays)
             return std::nullopt;
     }

@@ -5,6 +5,7 @@
 #include "foundation/Guarded.h"
 #include "foundation/text/NumberText.h"
 #include "foundation/text/StringHelpers.h"
+#include "foundation/time/Period.h"
 #include "import/ImportServices.h"
 #include "import/metastock/MetaStockFolder.h"
 #include "import/request/ImportRequest.h"
@@ -24,10 +25,6 @@ using import::metastock::Folder;
 using import::metastock::PriceRecord;
 using import::metastock::Security;
 
-constexpr std::int32_t kDaily = 0x20001;
-constexpr std::int32_t kWeekly = 0x20007;
-constexpr std::int32_t kMonthly = 0x2001E;
-constexpr std::int32_t kIntradayBit = 0x10000;
 constexpr int kEventSecurityNotFound = 2;
 // MergeSeriesDateRange mode of a series' own first and last bar dates.
 constexpr int kExistingDatesMode = 0x12;
@@ -49,13 +46,13 @@ std::int32_t periodicityOf(const Security& s)
 {
     switch (s.periodicity) {
     case 'I':
-        return s.barMinutes > 0 ? kIntradayBit + static_cast<std::int32_t>(s.barMinutes) : 0;
+        return s.barMinutes > 0 ? foundation::kPeriodIntradayBit + static_cast<std::int32_t>(s.barMinutes) : 0;
     case 'M':
-        return kMonthly;
+        return foundation::kPeriodMonthly;
     case 'W':
-        return kWeekly;
+        return foundation::kPeriodWeekly;
     default:
-        return kDaily;
+        return foundation::kPeriodDaily;
     }
 }
 

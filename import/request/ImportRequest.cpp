@@ -7,7 +7,9 @@
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/dao/DaoSql.h"
 #include "foundation/text/StringHelpers.h"
+#include "foundation/time/DateTime.h"
 #include "foundation/time/ExchangeInfo.h"
+#include "foundation/time/Period.h"
 #include "import/ImportServices.h"
 #include "import/metastock/MetaStockFolder.h"
 #include "import/table/UDBImportDataTable.h"
@@ -35,11 +37,6 @@ constexpr long kESignal = 3;
 constexpr long kInteractiveBrokers = 9;
 constexpr int kSplitLimit = 100;
 constexpr int kSplitLimitESignalIntraday = 25;
-constexpr std::int32_t kDaily = 0x20001;
-constexpr std::int32_t kOneMinute = 0x10001;
-constexpr std::int32_t kIntradayBit = 0x10000;
-constexpr std::int32_t kEndOfDayBit = 0x20000;
-constexpr std::int32_t kLengthMask = 0xFFFF;
 constexpr std::int32_t kHourly = 0x10000 + 60;
 constexpr short kMarketForex = 4;
 constexpr std::int32_t kFlagUpdate = 0x10;
@@ -77,13 +74,6 @@ bool isZeroDate(const DateTime& date)
     return date.IsValid() && date.Value() == 0.0;
 }
 
-std::string lower(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 DateTime fileTime(const std::string& path)
 {
     std::error_code ec;
@@ -93,8 +83,7 @@ DateTime fileTime(const std::string& path)
     const auto system = std::chrono::file_clock::to_sys(time);
     const double seconds = std::chrono::duration<double>(system.time_since_epoch()).count();
     constexpr double kUnixEpochDays = 25569.0;
-    constexpr double kSecondsPerDay = 86400.0;
-    return DateTime(kUnixEpochDays + seconds / kSecondsPerDay);
+    return DateTime(kUnixEpochDays + seconds / foundation::kSecondsPerDay);
 }
 
 // A working copy's generated name in the work folder: the user's file name never becomes a
@@ -332,8 +321,9 @@ bool CImportRequest::CreateForDataSource(long sourceType, const std::vector<std:
 
 void CImportRequest::AddFileToList(const std::string& path, DateTime date, long seriesId)
 {
-    auto it = std::find_if(m_files.begin(), m_files.end(),
-                           [&](const CImportFileData& entry) { return lower(entry.path) == lower(path); });
+    auto it = std::find_if(m_files.begin(), m_files.end(), [&](const CImportFileData& entry) {
+        return foundation::Lower(entry.path) == foundation::Lower(path);
+    });
     if (it == m_files.end()) {
         m_files.push_back({path, date, {}});
         it = m_files.end() - 1;
@@ -386,7 +376,7 @@ CImportDataTreeNode* CImportRequest::CreateFileNode(const std::string& path)
     node->data().sourceId = 0;
     node->data().exchangeId = m_exchangeId;
     node->SetState(kStateChecked);
-    if (lower(fileName) == "master") {
+    if (foundation::Lower(fileName) == "master") {
         node->data().kind = kSourceKindMetaStock;
         node->SetName("MetaStock File");
         CImportDataTreeNode* added = m_tree->AddChild(std::move(node));
@@ -467,7 +457,7 @@ CImportDataTreeNode* CImportRequest::CreateRequestNode(CImportDataTreeNode* pare
     node->data().requestEnd = end;
     if (parent->data().sourceId == kInteractiveBrokers) {
         const std::int32_t period = node->data().periodicity;
-        if ((period & kEndOfDayBit) != 0 && marketType == kMarketForex)
+        if ((period & foundation::kPeriodEndOfDayBit) != 0 && marketType == kMarketForex)
             node->SetNote("Interactive Brokers FOREX end-of-day data contains data from 5pm to 5pm. See \"Importing "
                           "Data from Interactive Brokers\" in the help for more information.");
         else if (period == kHourly && marketType != kMarketForex)
@@ -813,8 +803,9 @@ bool CImportRequest::PrepareTextFileNode(CUDBDatabase* database, CImportDataTree
             return false;
         }
         std::int32_t word = flags;
-        if ((word & kLengthMask) == 0)
-            word = (word & kIntradayBit) != 0 ? kOneMinute : kDaily;
+        if ((word & foundation::kPeriodLengthMask) == 0)
+            word =
+                (word & foundation::kPeriodIntradayBit) != 0 ? foundation::kPeriodOneMinute : foundation::kPeriodDaily;
         fileNode->data().periodicity = word;
         for (int i = 0; i < fileNode->GetChildCount(); ++i)
             fileNode->GetChild(i)->data().periodicity = word;
@@ -863,7 +854,8 @@ bool CImportRequest::MatchGroupTickers(CUDBDatabase* database, CImportDataTreeNo
             CUDBDataSet set(database);
             set.SetFilterId(CUDBDataSet::kDataId, id);
             set.Open(kFirstRowReadOnly);
-            if (set.IsEOF() || (set.m_flags & kFlagUpdate) == 0 || (set.m_periodFlags & kEndOfDayBit) == 0)
+            if (set.IsEOF() || (set.m_flags & kFlagUpdate) == 0 ||
+                (set.m_periodFlags & foundation::kPeriodEndOfDayBit) == 0)
                 return;
             const std::string ticker = database->GetSeriesTicker(id);
             if (table && table->HasTicker(ticker)) {

@@ -4,6 +4,7 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/Guarded.h"
 #include "foundation/time/ExchangeInfo.h"
+#include "foundation/time/Period.h"
 #include "import/ImportServices.h"
 #include "import/request/ImportRequest.h"
 #include "import/source/DataSource.h"
@@ -23,8 +24,6 @@ constexpr int kTaskKindDownloader = 9;
 constexpr int kStepsNoData = 12;
 constexpr float kFullProgress = 100.0F;
 constexpr short kMarketStock = 1;
-constexpr std::int32_t kWeekly = 0x20007;
-constexpr std::int32_t kMonthly = 0x2001E;
 
 bool isZeroDate(const DateTime& date)
 {
@@ -116,10 +115,10 @@ void alignRange(const CImportDataTreeNode& node, DateTime& start, DateTime& end)
     start = node.data().requestStart;
     end = node.data().requestEnd;
     const std::int32_t period = node.data().periodicity;
-    if (period == kWeekly) {
+    if (period == foundation::kPeriodWeekly) {
         start = start - static_cast<double>(start.GetDayOfWeek() - 1);
         end = end + static_cast<double>(7 - end.GetDayOfWeek());
-    } else if (period == kMonthly) {
+    } else if (period == foundation::kPeriodMonthly) {
         start = DateTime(start.GetYear(), start.GetMonth(), 1);
         end = DateTime(end.GetYear(), end.GetMonth(), DateTime::DaysInMonth(end.GetYear(), end.GetMonth()));
     }

@@ -6,7 +6,9 @@
 #include "database/portfolio/tables/UDBSeriesSet.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoRecordset.h"
+#include "foundation/time/DateTime.h"
 #include "foundation/time/ExchangeInfo.h"
+#include "foundation/time/Period.h"
 #include "import/request/ImportRequest.h"
 #include "import/tree/ImportDataTreeNode.h"
 #include "platform/SqliteConnection.h"
@@ -20,13 +22,9 @@ namespace {
 using foundation::App;
 using foundation::DateTime;
 
-constexpr std::int32_t kDaily = 0x20001;
-constexpr std::int32_t kIntradayBit = 0x10000;
-constexpr std::int32_t kLengthMask = 0xFFFF;
 constexpr std::int32_t kFlagUpdate = 0x10;
 constexpr long kFileSource = 1;
 constexpr short kLastFileEndOfDay = 5;
-constexpr double kMinutesPerDay = 1440.0;
 // MergeSeriesDateRange mode of a series' own first and last bar dates.
 constexpr int kExistingDatesMode = 0x12;
 // A "Data Sources" row whose source keeps local data that may need an update first.
@@ -42,8 +40,7 @@ DateTime fileTime(const std::string& path, bool& exists)
     const auto system = std::chrono::file_clock::to_sys(time);
     const double seconds = std::chrono::duration<double>(system.time_since_epoch()).count();
     constexpr double kUnixEpochDays = 25569.0;
-    constexpr double kSecondsPerDay = 86400.0;
-    return DateTime(kUnixEpochDays + seconds / kSecondsPerDay);
+    return DateTime(kUnixEpochDays + seconds / foundation::kSecondsPerDay);
 }
 
 // One series' row of "Data" as the group update reads it.
@@ -128,10 +125,12 @@ bool CImportRequest::CreateGroupUpdateNodes(bool updateAll, int barsBack, bool& 
             exchangeOffset = database->GetExchange(row.exchangeId, exchange) ? exchange.GetOffsetFromLocalTime() : 0;
         }
         std::string name = row.name;
-        if (row.period != kDaily)
+        if (row.period != foundation::kPeriodDaily)
             name += CUDBDatabase::DescribePeriodFlags(row.period, true, true, true);
         if (row.sourceId != 0) {
-            const double bar = (row.period & kIntradayBit) != 0 ? (row.period & kLengthMask) / kMinutesPerDay : 1.0;
+            const double bar = (row.period & foundation::kPeriodIntradayBit) != 0
+                                   ? (row.period & foundation::kPeriodLengthMask) / foundation::kMinutesPerDay
+                                   : 1.0;
             DateTime start = row.end + bar;
             if (barsBack == 1 && row.sourceId != kFileSource) {
                 start = row.end;

@@ -9,6 +9,7 @@
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/dao/DaoSql.h"
 #include "foundation/text/StringHelpers.h"
+#include "foundation/time/Period.h"
 #include "import/ImportServices.h"
 #include "import/table/UDBImportDataTable.h"
 #include "import/tree/ImportDataTreeNode.h"
@@ -23,7 +24,6 @@ namespace {
 
 using foundation::daosql::QuoteName;
 
-constexpr std::int32_t kIntradayBit = 0x10000;
 // "[Flags]" bits of a series with a data source: update from the source, shown as updatable.
 constexpr std::int32_t kFlagsWithSource = 0x30;
 constexpr std::int32_t kFlagIntradayUpdate = 0x01;
@@ -211,7 +211,7 @@ long CUDBImportDataTable::FindOrCreateSeries(CImportDataTreeNode* node, bool& ex
             set.m_exchangeId = request.exchangeId;
             if (request.sourceId != 0) {
                 set.m_flags |= kFlagsWithSource;
-                if ((request.periodicity & kIntradayBit) != 0)
+                if ((request.periodicity & foundation::kPeriodIntradayBit) != 0)
                     set.m_flags |= kFlagIntradayUpdate;
             } else {
                 set.m_flags &= ~kFlagUpdateBits;

@@ -8,6 +8,7 @@
 #include "foundation/dao/DaoSchema.h"
 #include "foundation/dao/DaoSql.h"
 #include "foundation/text/StringHelpers.h"
+#include "foundation/time/Period.h"
 #include "import/text/HeaderCase.h"
 #include "import/text/TextTableLoader.h"
 #include "import/tree/ImportDataTreeNode.h"
@@ -38,8 +39,6 @@ constexpr short kAdoTinyInt = 17;
 constexpr short kAdoText = 130;
 constexpr long kTickerWidth = 255;
 constexpr int kPeriodDates = 5;
-constexpr std::int32_t kSubMinuteFlags = 0x10000;
-constexpr std::int32_t kLengthMask = 0xFFFF;
 
 bool isNumericAdo(short type)
 {
@@ -426,10 +425,10 @@ std::int32_t CUDBImportDataTable::DetectPeriodicity(CImportDataTreeNode* fileNod
     if (!read)
         SetError("The date field (or time field) could not be read" + subject +
                  ". It may contain invalid information.");
-    else if (flags == kSubMinuteFlags)
+    else if (flags == foundation::kPeriodTick)
         SetError("The data" + subject +
                  " appears to contains seconds information. Orvanta does not support tick or sub-minute data.");
-    else if ((flags & kLengthMask) == 0)
+    else if ((flags & foundation::kPeriodLengthMask) == 0)
         SetError("The date field (or time field) could not be processed" + subject +
                  ". It may contain invalid information.");
     return flags;

@@ -29,20 +29,6 @@ const char* const kSchemaRemoved = "schema.rmv";
 // Readers share it, a rewrite holds it alone: the stand-in for opening schema.ini deny-write.
 const char* const kSchemaLock = "schema.lock";
 
-std::string upper(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
-std::string lower(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 std::string trimBlanks(const std::string& text)
 {
     const auto first = text.find_first_not_of(' ');
@@ -92,7 +78,7 @@ bool CTextFileValidator::SetWorkingCopyPath(const std::string& path)
     if (name.empty() || name.find_first_of("[]\r\n=") != std::string::npos)
         return false;
     m_workingCopyPath = path;
-    m_sectionName = "[" + upper(name) + "]";
+    m_sectionName = "[" + foundation::Upper(name) + "]";
     return true;
 }
 
@@ -223,9 +209,7 @@ bool CTextFileValidator::WriteSchemaSection(bool report)
 
 CDateTimeFormat CTextFileValidator::DateTimeFormatFromSchema(const std::string& value, int settingSeconds)
 {
-    std::string text;
-    for (char c : value)
-        text += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string text = foundation::Lower(value);
     // The written form quotes formats with a time; the quotes are no separators.
     if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
         text = text.substr(1, text.size() - 2);
@@ -285,7 +269,7 @@ bool CTextFileValidator::ApplySchemaColumn(int index, const std::string& name, c
         m_columnCount = index;
         changed = true;
     }
-    if (upper(m_columnNames[index]) != upper(name)) {
+    if (foundation::Upper(m_columnNames[index]) != foundation::Upper(name)) {
         m_columnNames[index] = name;
         changed = true;
     }
@@ -327,7 +311,7 @@ bool CTextFileValidator::ReadSchemaSection(bool report)
     while (!missing && std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        if (startsWith(upper(line), m_sectionName)) {
+        if (startsWith(foundation::Upper(line), m_sectionName)) {
             m_sectionFound = true;
             break;
         }
@@ -350,7 +334,7 @@ bool CTextFileValidator::ReadSchemaSection(bool report)
             line.pop_back();
         if (line.empty())
             break;
-        line = lower(line);
+        line = foundation::Lower(line);
         const auto equals = line.find('=');
         const std::string key = trimBlanks(line.substr(0, equals));
         const std::string value = equals == std::string::npos ? std::string() : trimBlanks(line.substr(equals + 1));
@@ -480,7 +464,7 @@ bool CTextFileValidator::RemoveSchemaSection(bool report)
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        if (!skipping && startsWith(upper(line), m_sectionName)) {
+        if (!skipping && startsWith(foundation::Upper(line), m_sectionName)) {
             skipping = true;
             previousEmpty = false;
             continue;

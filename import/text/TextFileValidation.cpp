@@ -1,4 +1,5 @@
 // The wizard's setters, the final validation of a text file and the working copy that is imported.
+#include "foundation/time/Period.h"
 #include "import/text/TextFileValidator.h"
 
 #include "foundation/AppServices.h"
@@ -12,8 +13,6 @@
 namespace {
 
 // Periodicity words of an imported text file: intraday one minute, or daily.
-constexpr long kIntradayOneMinute = 0x10001;
-constexpr long kDaily = 0x20001;
 constexpr int kThreeSecondsDigits = 3;
 constexpr int kMinDataLinesBeforeEnd = 2;
 
@@ -511,7 +510,7 @@ bool CTextFileValidator::ValidateAndPrepareFile(bool reportIgnoredFields)
                         "Error Processing File");
 
         step = "set periodicity";
-        m_nodeResult.periodicity = m_intraday ? kIntradayOneMinute : kDaily;
+        m_nodeResult.periodicity = m_intraday ? foundation::kPeriodOneMinute : foundation::kPeriodDaily;
         step = "set file date";
         m_nodeResult.fileDate = m_fileNameDate;
 

@@ -39,13 +39,6 @@ struct Section {
     std::vector<Column> columns;
 };
 
-std::string upper(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 std::string trimBlanks(const std::string& text)
 {
     const auto first = text.find_first_not_of(" \t");
@@ -59,13 +52,13 @@ Section readSection(const std::filesystem::path& schema, const std::string& file
     std::ifstream in(schema, std::ios::binary);
     if (!in)
         throw std::runtime_error("The file schema.ini could not be opened.");
-    const std::string name = "[" + upper(fileName) + "]";
+    const std::string name = "[" + foundation::Upper(fileName) + "]";
     std::string line;
     bool found = false;
     while (!found && std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        found = upper(line).compare(0, name.size(), name) == 0;
+        found = foundation::Upper(line).compare(0, name.size(), name) == 0;
     }
     if (!found)
         throw std::runtime_error("schema.ini holds no section for " + fileName + ".");
@@ -78,9 +71,9 @@ Section readSection(const std::filesystem::path& schema, const std::string& file
         const auto equals = line.find('=');
         if (equals == std::string::npos)
             continue;
-        const std::string key = upper(trimBlanks(line.substr(0, equals)));
+        const std::string key = foundation::Upper(trimBlanks(line.substr(0, equals)));
         const std::string value = trimBlanks(line.substr(equals + 1));
-        const std::string upperValue = upper(value);
+        const std::string upperValue = foundation::Upper(value);
         if (key == "COLNAMEHEADER") {
             section.header = upperValue == "TRUE";
         } else if (key == "FORMAT") {
@@ -107,7 +100,7 @@ Section readSection(const std::filesystem::path& schema, const std::string& file
                 column.name = value.substr(0, blank);
                 rest = blank == std::string::npos ? std::string() : value.substr(blank);
             }
-            rest = upper(rest);
+            rest = foundation::Upper(rest);
             const auto width = rest.find("WIDTH");
             if (width != std::string::npos) {
                 column.width = foundation::StringToInt(rest.substr(width + 5));

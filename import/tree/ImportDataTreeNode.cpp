@@ -3,6 +3,7 @@
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/text/StringHelpers.h"
+#include "foundation/time/Period.h"
 #include "import/ImportServices.h"
 #include "import/table/UDBImportDataTable.h"
 
@@ -13,10 +14,6 @@
 
 namespace {
 
-constexpr std::int32_t kIntradayBit = 0x10000;
-constexpr std::int32_t kLengthMask = 0xFFFF;
-constexpr std::int32_t kWeekly = 0x20007;
-constexpr std::int32_t kMonthly = 0x2001E;
 constexpr long kSecondsPerMinute = 60;
 // A warning summary longer than this ends with a count of the rest.
 constexpr size_t kSummaryLength = 70;
@@ -223,7 +220,7 @@ bool CImportDataTreeNode::HasMixedSources() const
 
 bool CImportDataTreeNode::HasIntradayRequest() const
 {
-    if (m_typeCode == kNodeRequest && (m_data.periodicity & kIntradayBit) != 0)
+    if (m_typeCode == kNodeRequest && (m_data.periodicity & foundation::kPeriodIntradayBit) != 0)
         return true;
     for (CImportDataTreeNode* child = GetFirstChild(); child; child = child->GetNextSibling())
         if (child->HasIntradayRequest())
@@ -233,19 +230,19 @@ bool CImportDataTreeNode::HasIntradayRequest() const
 
 int CImportDataTreeNode::GetPeriodicityKind() const
 {
-    if ((m_data.periodicity & kIntradayBit) != 0)
+    if ((m_data.periodicity & foundation::kPeriodIntradayBit) != 0)
         return 3;
-    if (m_data.periodicity == kWeekly)
+    if (m_data.periodicity == foundation::kPeriodWeekly)
         return 1;
-    if (m_data.periodicity == kMonthly)
+    if (m_data.periodicity == foundation::kPeriodMonthly)
         return 2;
     return 0;
 }
 
 long CImportDataTreeNode::GetBarSeconds() const
 {
-    if ((m_data.periodicity & kIntradayBit) != 0)
-        return static_cast<long>(m_data.periodicity & kLengthMask) * kSecondsPerMinute;
+    if ((m_data.periodicity & foundation::kPeriodIntradayBit) != 0)
+        return static_cast<long>(m_data.periodicity & foundation::kPeriodLengthMask) * kSecondsPerMinute;
     return 1;
 }
 

@@ -1,6 +1,7 @@
 // Training, reuse and genetic optimisation of a prediction field's network, as the
 // field-processing driver runs them.
 
+#include "foundation/time/Period.h"
 #include "prediction/fields/PredictionFieldOperations.h"
 
 #include "database/common/FieldTypes.h"
@@ -36,7 +37,6 @@ constexpr const char* kSignalSuffix = CUDBFieldProgressTable::kSignalSuffix;
 constexpr std::uint16_t kStatusInputGone = 0x200;
 // Merge mode of the group's date range for the training: the stored range with its periods.
 constexpr int kGroupRangeMerge = 0x12;
-constexpr std::int32_t kMixedBarLengths = 0x8000;
 constexpr std::int32_t kPeriodKindShift = 16;
 constexpr std::int32_t kPeriodKindMask = 0xFF;
 constexpr std::int32_t kMixedPeriodKinds = 3;
@@ -225,7 +225,8 @@ int TrainPredictionField(CUDBDatabase& database, CPredictionFunction* function, 
             foundation::DateTime last = foundation::DateTime::Null();
             std::int32_t period = 0;
             database.MergeGroupDateRange(function->GetGroupId(), first, last, period, kGroupRangeMerge);
-            if ((period & kMixedBarLengths) || ((period >> kPeriodKindShift) & kPeriodKindMask) == kMixedPeriodKinds)
+            if ((period & foundation::kPeriodMixedLengthsBit) ||
+                ((period >> kPeriodKindShift) & kPeriodKindMask) == kMixedPeriodKinds)
                 app.AddFieldMessage(fieldId, kMixedPeriodsText, foundation::kMessageWarning);
         }
         function->Initialize(inputs, outputs, false);

@@ -8,6 +8,8 @@
 #include "foundation/Guarded.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/text/StringHelpers.h"
+#include "foundation/time/DateTime.h"
+#include "foundation/time/Period.h"
 #include "processing/tasks/TaskHost.h"
 
 #include <algorithm>
@@ -20,12 +22,8 @@ namespace processing {
 
 namespace {
 
-constexpr double kSecondsPerDay = 86400.0;
 // Half a millisecond in days, so that a whole second is never truncated to one less.
 constexpr double kSecondRounding = 5.787037037037037e-6;
-constexpr int kDefaultPeriodWord = 0x20001;
-constexpr int kPeriodDaysBit = 0x20000;
-constexpr int kMinutesPerDay = 1440;
 constexpr int kPriorityBase = 256;
 constexpr int kPriorityNoBits = 0xAE6000;
 constexpr std::uint32_t kRecalculationMark = 0x2000;
@@ -45,7 +43,7 @@ constexpr unsigned kNotifyPriorityChanged = 0x2000;
 
 long long wholeSeconds(double days)
 {
-    return static_cast<long long>(days * kSecondsPerDay + kSecondRounding);
+    return static_cast<long long>(days * foundation::kSecondsPerDay + kSecondRounding);
 }
 
 // The local time to the second, as DateTime::Now gives it. Progress advances once a bar on the
@@ -356,7 +354,7 @@ double CTask::GetRemainingTime() const
         e = m_durationCap;
     if (e < static_cast<double>(s))
         return 0.0;
-    return std::ceil(e - static_cast<double>(s)) / kSecondsPerDay;
+    return std::ceil(e - static_cast<double>(s)) / foundation::kSecondsPerDay;
 }
 
 bool CTask::HasVisibleProgressChange()
@@ -377,12 +375,12 @@ int CTask::GetPriority()
     if (const int cached = m_cachedPriority.load(); cached != 0)
         return cached;
     const int period = m_periodWord.load();
-    const int word = period == 0 ? kDefaultPeriodWord : period;
+    const int word = period == 0 ? foundation::kPeriodDaily : period;
     int minutes = word & 0xFFFF;
     if (minutes == 0)
         minutes = 1;
-    if (word & kPeriodDaysBit)
-        minutes *= kMinutesPerDay;
+    if (word & foundation::kPeriodEndOfDayBit)
+        minutes *= foundation::kDayMinutes;
     int base = kPriorityBase;
     if (m_processingType.load() >= kProcessRecalculate) {
         const std::uint32_t bits = m_priorityBits.load();

@@ -4,6 +4,8 @@
 
 #include "database/common/FieldTypes.h"
 #include "foundation/text/StringHelpers.h"
+#include "foundation/time/DateTime.h"
+#include "foundation/time/Period.h"
 #include "processing/AllocatorTuning.h"
 #include "processing/tasks/TaskHost.h"
 #include "processing/tasks/TaskWorker.h"
@@ -24,9 +26,7 @@ constexpr std::size_t kFinishedKept = 400;
 constexpr int kOverflowClearBelow = 100;
 constexpr int kDisplayOrderLimit = 200;
 constexpr unsigned kRescanFields = 2;
-constexpr int kIntradayBit = 0x10000;
 constexpr std::uint32_t kAlertOrDisplayBits = 0x54;
-constexpr double kSecondsPerDay = 86400.0;
 constexpr double kSecondRounding = 5.787037037037037e-6;
 
 bool isProgressId(int id)
@@ -662,8 +662,8 @@ void CTaskManager::RemoveTask(int id, bool forced)
     }
     RemoveChildOf(task, forced);
     const int periodWord = task->GetPeriodWord();
-    const bool streamingDone =
-        isProcessingId(id) && (periodWord & kIntradayBit) && (task->GetPriorityBits() & kAlertOrDisplayBits);
+    const bool streamingDone = isProcessingId(id) && (periodWord & foundation::kPeriodIntradayBit) &&
+                               (task->GetPriorityBits() & kAlertOrDisplayBits);
     task->SetState(kTaskRemoved);
     task->SetId(0);
     if (streamingDone)
@@ -895,11 +895,11 @@ double CTaskManager::GetRemainingTime(int id)
         CTask* t = GetTask(id);
         return t ? t->GetRemainingTime() : 0.0;
     }
-    const auto s = static_cast<long long>(GetElapsedTime(0) * kSecondsPerDay + kSecondRounding);
+    const auto s = static_cast<long long>(GetElapsedTime(0) * foundation::kSecondsPerDay + kSecondRounding);
     const double f = GetProgressFraction(0);
     if (s == 0 || f == 0.0 || s / f < static_cast<double>(s))
         return 0.0;
-    return std::ceil(s / f - static_cast<double>(s)) / kSecondsPerDay;
+    return std::ceil(s / f - static_cast<double>(s)) / foundation::kSecondsPerDay;
 }
 
 } // namespace processing

@@ -1,5 +1,6 @@
 // Change notifications, series changes and the timing of streaming bars.
 
+#include "foundation/time/Period.h"
 #include "processing/tasks/TaskManager.h"
 
 #include "database/common/FieldTypes.h"
@@ -27,7 +28,6 @@ constexpr unsigned kNotifyDeleted = 0x2;
 constexpr unsigned kNotifyGroupsChanged = 0x100000;
 constexpr unsigned kDatabaseOptions = 0x20;
 constexpr std::size_t kHangReportEvery = 500;
-constexpr int kIntradayBit = 0x10000;
 constexpr std::uint32_t kAlertOrDisplayBits = 0x54;
 constexpr int kSourceBWMode = -2;
 constexpr int kSourceProcessing = -6;
@@ -415,7 +415,7 @@ bool CTaskManager::BeginStreamingCluster(int periodWord, int dataSource)
 
 void CTaskManager::EndStreamingClusterSeries(int periodWord, int dataSource, long seriesId, int event, bool keepPending)
 {
-    if (!(periodWord & kIntradayBit) || dataSource == 0 || seriesId == 0 || m_stopped)
+    if (!(periodWord & foundation::kPeriodIntradayBit) || dataSource == 0 || seriesId == 0 || m_stopped)
         return;
     bool emptied = false;
     if ((event == 1 || event == 2 || !m_upToDateAnnounced) && Lock(kLockStreaming)) {

@@ -18,6 +18,7 @@
 #include "fieldmodel/parts/FieldOutputEdit.h"
 #include "foundation/AppServices.h"
 #include "foundation/time/DateTime.h"
+#include "foundation/time/Period.h"
 #include "import/request/ImportRequest.h"
 #include "tools/sampleport/SampleSeriesGenerator.h"
 
@@ -39,7 +40,6 @@ constexpr int kFirstYear = 2021;
 constexpr int kLastYear = 2023;
 constexpr const char* kSampleDataFolder = "Sample Data";
 constexpr const char* kPortfolioFile = CMDBDatabase::kSamplePortfolioFileName;
-constexpr std::int32_t kDailyPeriod = 0x20001;
 
 // The sample series: fictitious names and tickers, each with the volatility of its kind.
 const std::vector<SampleSeriesProfile> kSeries = {
@@ -236,7 +236,7 @@ bool BuildPortfolio(const fs::path& work, const std::map<std::string, std::vecto
     fieldmodel::DatabaseAccess* previous = fieldmodel::InstallDatabaseAccess(&access);
     bool ok = true;
     for (const SampleSeriesProfile& profile : kSeries) {
-        const long dataId = db.FindOrAddSeries(profile.ticker, kDailyPeriod, false);
+        const long dataId = db.FindOrAddSeries(profile.ticker, foundation::kPeriodDaily, false);
         ok = ok &&
              AddComputedField(db, dataId, false, kSimpleMovingAverage, "SMA 20", {{"Close"}, {nullptr, 20}}, error);
         ok = ok &&
@@ -267,7 +267,7 @@ bool BuildPortfolio(const fs::path& work, const std::map<std::string, std::vecto
     // The columns of the new fields, as the program's data manager adds them, so that the file
     // ships complete: only the first computation is left to the program.
     for (const SampleSeriesProfile& profile : kSeries) {
-        const long dataId = db.FindOrAddSeries(profile.ticker, kDailyPeriod, false);
+        const long dataId = db.FindOrAddSeries(profile.ticker, foundation::kPeriodDaily, false);
         CUDBSeriesTable table(&db, dataId, 0);
         if (!table.OpenOrCreate(false, 0)) {
             error = "the bars of " + profile.ticker + " are missing";

@@ -17,7 +17,6 @@ using Mode = CChartDateTicker::Mode;
 
 namespace {
 
-constexpr long long kSecondsPerDay = 86400;
 constexpr int kDaysPerWeek = 7;
 constexpr int kMonthsPerQuarter = 3;
 constexpr int kMonday = 2; // days of the week count from 1 for Sunday
@@ -68,11 +67,11 @@ class StampReader {
 public:
     Stamp Read(double date)
     {
-        const long long seconds = std::llround(DateTime(date).linear() * static_cast<double>(kSecondsPerDay));
-        long long day = seconds / kSecondsPerDay;
-        long long rest = seconds % kSecondsPerDay;
+        const long long seconds = std::llround(DateTime(date).linear() * static_cast<double>(foundation::kDaySeconds));
+        long long day = seconds / foundation::kDaySeconds;
+        long long rest = seconds % foundation::kDaySeconds;
         if (rest < 0) {
-            rest += kSecondsPerDay;
+            rest += foundation::kDaySeconds;
             --day;
         }
         if (!m_read || day != m_stamp.day) {
@@ -338,7 +337,7 @@ CChartDateTicker::Plan CChartDateTicker::PlanLabels(long first, long last, const
             const double a = dateAt(i), b = dateAt(i + 1);
             if (a == 0 || b == 0 || reader.Read(a).day != reader.Read(b).day)
                 continue;
-            minutes += static_cast<double>(std::llround((b - a) * static_cast<double>(kSecondsPerDay))) / 60.0;
+            minutes += static_cast<double>(std::llround((b - a) * static_cast<double>(foundation::kDaySeconds))) / 60.0;
             ++pairs;
         }
         if (pairs > 0) {

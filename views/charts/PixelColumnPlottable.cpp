@@ -38,8 +38,6 @@ QPolygonF MarkerTriangle(double x, double y, bool up)
     return QPolygonF({QPointF(x, y + tip), QPointF(x - kMarkerHalf, y - tip), QPointF(x + kMarkerHalf, y - tip)});
 }
 
-// The percent bit of a display format: the value is shown times 100 with a percent sign.
-constexpr std::uint32_t kFormatPercentBit = 0x80;
 // Range-marker labels stand this far beside their line.
 constexpr double kRangeLabelGap = 4.0;
 // The value label stands this far right of its point or bar.
@@ -249,11 +247,11 @@ bool CPixelColumnPlottable::GetValueLabel(ValueLabel& label) const
         // A stored percentage shows hundredths; a percent change is a ratio of raw values, so the
         // hundredths never enter it.
         const double divided = close / m_valueDivisor;
-        double shown = (format & kFormatPercentBit) ? divided * 0.01 : divided;
+        double shown = (format & dialogs::kFormatPercent) ? divided * 0.01 : divided;
         const PercentScale scale = ScaleOf(percent, points, first, lastShown);
         if (scale.percent) {
             shown = scale(close) / 100.0;
-            format |= kFormatPercentBit;
+            format |= dialogs::kFormatPercent;
         }
         label.text = QString::fromStdString(" " + dialogs::FormatNumber(shown, format));
         label.anchor =

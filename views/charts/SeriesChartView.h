@@ -342,6 +342,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A sub-chart's plot keeps at least this height while the splitter is dragged and the layout
+    // shares the height out.
+    static constexpr int kMinimumSubchartPixels = 25;
+
     void BuildPlot();
     QCPAxis* ValueAxisOf(QCPAxisRect* rect) const;
     // Runs the plot layout's phases now (sizes and margins of the sub-charts).

@@ -1,5 +1,7 @@
 #include "views/grid/GridTreeControlAttribute.h"
 
+#include "foundation/time/Period.h"
+
 #include <utility>
 
 namespace {
@@ -22,6 +24,7 @@ std::int32_t CGridTreeControlAttribute::SetNodeKind(std::int32_t kind)
     for (const auto& [k, image] : kKindImages)
         if (k == kind)
             m_nodeImage = image;
-    m_alternateImage = (!m_hasChildren && (kind & kIntradayKindBit)) ? m_nodeImage + kStreamingImageOffset : 0;
+    m_alternateImage =
+        (!m_hasChildren && (kind & foundation::kPeriodIntradayBit)) ? m_nodeImage + kStreamingImageOffset : 0;
     return m_nodeImage;
 }

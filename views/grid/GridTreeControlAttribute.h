@@ -14,7 +14,6 @@ public:
     // streaming image.
     static constexpr std::int32_t kOtherNodeImage = 34;
     static constexpr std::int32_t kStreamingImageOffset = 18;
-    static constexpr std::int32_t kIntradayKindBit = 0x10000;
 
     void CopyFrom(const CGridTreeControlAttribute& other) { *this = other; }
     CGridTreeControlAttribute Clone() const { return *this; }

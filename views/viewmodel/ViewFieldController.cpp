@@ -11,6 +11,7 @@
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/numeric/MissingValue.h"
+#include "foundation/time/Period.h"
 
 #include <algorithm>
 #include <cmath>
@@ -393,7 +394,7 @@ void CViewFieldController::StoreVisibleRange(const DateTime& first, const DateTi
         unit = kUnitBars;
     } else {
         bool chosen = false;
-        if (m_periodFlags & 0x10000) {
+        if (m_periodFlags & foundation::kPeriodIntradayBit) {
             constexpr double kHalfSecond = 5.787037037037037e-06;
             const long minutes = static_cast<long>(span * 1440 + kHalfSecond);
             const long hours = static_cast<long>(span * 24 + kHalfSecond);

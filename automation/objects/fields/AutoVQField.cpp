@@ -13,10 +13,12 @@
 #include "database/common/IDList.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBGroupsTable.h"
 #include "database/portfolio/tables/UDBSeriesSet.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/Guarded.h"
 #include "foundation/numeric/MissingValue.h"
+#include "foundation/time/Period.h"
 
 #include <algorithm>
 
@@ -31,8 +33,6 @@ constexpr int kRecalculation = 1152;
 // The options of the field save: save even when unchanged, without a progress task of its own.
 constexpr int kSaveOptions = kSaveAlways | kSaveNoOwnTask;
 // The top-level group whose latest dates say what "current" is.
-constexpr long kTopGroup = 1;
-constexpr std::int32_t kIntradayPeriod = 0x10000;
 
 const char* PseudoName(long fieldId)
 {
@@ -623,8 +623,8 @@ HRESULT CAutoVQField::ReadSeriesValue(ValueRead what, const char* tag, double& r
             foundation::DateTime first, seriesLast, groupFirst, groupLast;
             std::int32_t period = 0, groupPeriod = 0;
             db->MergeSeriesDateRange(m_dataId, first, seriesLast, period, 0x12);
-            db->MergeGroupDateRange(kTopGroup, groupFirst, groupLast, groupPeriod,
-                                    (period & kIntradayPeriod) ? 0x20 : 0x40);
+            db->MergeGroupDateRange(CUDBGroupsSet::kTopGroupId, groupFirst, groupLast, groupPeriod,
+                                    (period & foundation::kPeriodIntradayBit) ? 0x20 : 0x40);
             result = seriesLast.GetStatus() == groupLast.GetStatus() && seriesLast.Value() == groupLast.Value();
             return;
         }

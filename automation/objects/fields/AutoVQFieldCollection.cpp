@@ -8,23 +8,12 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "foundation/Guarded.h"
+#include "foundation/text/StringHelpers.h"
 
 #include <algorithm>
 #include <cctype>
 
 namespace automation {
-
-namespace {
-
-// Names compare as the lookup of a field by name does: letter case does not count.
-bool SameName(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
-}
-
-} // namespace
 
 HRESULT CAutoVQFieldCollection::FindByName(const std::string& name, ItemPtr& item)
 {
@@ -43,7 +32,7 @@ HRESULT CAutoVQFieldCollection::FindByName(const std::string& name, ItemPtr& ite
             }
             long id = 0;
             candidate->get_FieldID(id);
-            if (SameName(db->GetQualifiedFieldName(id, true, false), name)) {
+            if (foundation::EqualsIgnoringCase(db->GetQualifiedFieldName(id, true, false), name)) {
                 item = candidate;
                 result = S_OK;
                 return;

@@ -31,12 +31,6 @@ using foundation::DateTime;
 // The raw data columns the bar adders fill, in the order of their values.
 constexpr const char* kBarColumns[6] = {"Open", "High", "Low", "Close", "Volume", "Open Interest"};
 
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
 // The columns of the series' value table, lower-cased; empty when it has no table yet. Throws
 // for any other failure.
 std::unordered_set<std::string> ValueTableColumns(CUDBDatabase& db, long dataId)
@@ -50,7 +44,7 @@ std::unordered_set<std::string> ValueTableColumns(CUDBDatabase& db, long dataId)
     for (short i = 0; i < count; ++i) {
         CDaoFieldInfo info;
         table.GetFieldInfo(i, info);
-        columns.insert(Lower(info.name));
+        columns.insert(foundation::Lower(info.name));
     }
     table.Close();
     return columns;
@@ -180,11 +174,11 @@ HRESULT CAutoVQDataSeries::GetData(const std::vector<std::string>& names, double
                 return;
             bool pendingName = false;
             std::string column = portfolio.GetFieldNameInSeries(fieldId, m_dataId, true, pendingName);
-            if (!table.count(Lower(column))) {
+            if (!table.count(foundation::Lower(column))) {
                 // The column as the client knows it, e.g. while the table still waits for a rename.
                 std::string asGiven = names[c];
                 foundation::DotToTilde(asGiven);
-                if (asGiven != column && table.count(Lower(asGiven)))
+                if (asGiven != column && table.count(foundation::Lower(asGiven)))
                     column = asGiven;
                 else
                     columns[c].unreadable = true;

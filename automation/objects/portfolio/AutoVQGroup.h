@@ -1,6 +1,7 @@
 #pragma once
 
 #include "automation/objects/AutoVQCollection.h"
+#include "database/portfolio/tables/UDBGroupsTable.h"
 
 #include <cstdint>
 
@@ -18,7 +19,7 @@ class CAutoVQGroupCollection;
 // database at each call. An unbound object answers E_NOTIMPL except for its name and id.
 class CAutoVQGroup : public CAutoVQObject {
 public:
-    static constexpr long kRootGroupId = 1;
+    static constexpr long kRootGroupId = CUDBGroupsSet::kTopGroupId;
 
     explicit CAutoVQGroup(AutomationHost& host) : m_host(host) {}
 

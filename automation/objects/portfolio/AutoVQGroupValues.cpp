@@ -1,5 +1,6 @@
 // The group object's operations on the values of its series: exports and the imports it queues.
 #include "automation/objects/portfolio/AutoVQGroup.h"
+#include "foundation/time/Period.h"
 
 #include "automation/AutomationHost.h"
 #include "automation/objects/portfolio/SeriesValueExport.h"
@@ -63,7 +64,8 @@ HRESULT CAutoVQGroup::ImportFromDataSource(long sourceType, const std::vector<st
     std::int32_t periodicity = 0;
     switch (periodKind) {
     case 0:
-        periodicity = minutes >= 1 && minutes <= 32767 ? 0x10000 + static_cast<std::int32_t>(minutes) : 0;
+        periodicity =
+            minutes >= 1 && minutes <= 32767 ? foundation::Period::Minutes(static_cast<int>(minutes)).Code() : 0;
         break;
     case 1:
         periodicity = 0x20001;

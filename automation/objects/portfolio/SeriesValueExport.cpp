@@ -7,6 +7,7 @@
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/text/KStringPtrList.h"
+#include "foundation/text/StringHelpers.h"
 #include "foundation/time/DateTime.h"
 
 #include <algorithm>
@@ -29,12 +30,6 @@ constexpr std::array<const char*, 6> kWorkDirectoryFiles = {"BWVQPort.mdb", "BWV
                                                             "BWVQWork.vqw", "BWVQSeed.mdb", "BWVQSeed.vqw"};
 constexpr std::array<const char*, 4> kJournalSuffixes = {"", "-wal", "-shm", "-journal"};
 
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
 bool EndsWith(const std::string& text, const std::string& end)
 {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -43,7 +38,7 @@ bool EndsWith(const std::string& text, const std::string& end)
 // A database (any ".mdb" with its journals), a workspace or the lock file, by name.
 bool IsProgramFileName(const std::string& name)
 {
-    const std::string lower = Lower(name);
+    const std::string lower = foundation::Lower(name);
     if (lower == "orvanta.lock" || EndsWith(lower, ".vqw"))
         return true;
     for (const char* suffix : kJournalSuffixes)

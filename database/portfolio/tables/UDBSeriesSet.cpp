@@ -73,13 +73,6 @@ bool isSetDate(const DateTime& date)
     return date.IsValid() && date.Value() != 0.0;
 }
 
-std::string toLower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 // "." -> "~" and, for a name of three characters or more in brackets, the brackets dropped.
 std::string selectableName(const std::string& name)
 {
@@ -413,7 +406,7 @@ bool CUDBSeriesSet::CacheRows()
             m_columnNames.assign(names.begin(), names.end());
         }
         for (std::string& name : m_columnNames)
-            name = toLower(name);
+            name = foundation::Lower(name);
         m_cached = true;
         m_cache.SetCursor(0);
     }
@@ -531,7 +524,7 @@ double CUDBSeriesSet::GetValueAtOtherwise(int index, bool fromRecord)
 double CUDBSeriesSet::GetValueByName(const std::string& name)
 {
     std::string key = name;
-    key = toLower(foundation::DotToTilde(key));
+    key = foundation::Lower(foundation::DotToTilde(key));
     return foundation::GuardedOr(kMissingValue, [&] {
         if (m_cached) {
             int column = 0;

@@ -80,9 +80,7 @@ void CUDBSeriesTable::CreateFields()
 
 bool CUDBSeriesTable::HasField(const std::string& name)
 {
-    std::string column = columnName(name);
-    std::transform(column.begin(), column.end(), column.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string column = foundation::Lower(columnName(name));
     return foundation::GuardedOr(false, [&] {
         OpenedFor scope(*this);
         if (!scope.IsOpen())

@@ -8,6 +8,7 @@
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/Guarded.h"
 #include "foundation/numeric/MissingValue.h"
+#include "foundation/time/DateTime.h"
 
 #include <QFormLayout>
 #include <QLabel>
@@ -21,7 +22,6 @@ namespace dialogs {
 
 namespace {
 
-constexpr int kSecondsPerDay = 86400;
 constexpr int kExternalLearningLibrary = 5;
 
 } // namespace
@@ -29,8 +29,8 @@ constexpr int kExternalLearningLibrary = 5;
 std::string FormatElapsedTime(double seconds)
 {
     const long long whole = seconds > 0 ? static_cast<long long>(seconds) : 0;
-    const long long days = whole / kSecondsPerDay;
-    const long long rest = whole % kSecondsPerDay;
+    const long long days = whole / foundation::kDaySeconds;
+    const long long rest = whole % foundation::kDaySeconds;
     char clock[16];
     std::snprintf(clock, sizeof clock, "%02lld:%02lld:%02lld", rest / 3600, rest / 60 % 60, rest % 60);
     if (days == 0)

@@ -4,6 +4,7 @@
 #include "dialogs/analysis/signal/SigAnalysisTabSheet.h"
 #include "dialogs/common/options/OptionsServices.h"
 #include "fieldmodel/edit/FieldEdit.h"
+#include "foundation/time/Period.h"
 
 #include <QVBoxLayout>
 
@@ -41,7 +42,7 @@ bool CSigAnalysisChartPage::OnSetActive()
         OptionsServices* settings = TabSheet() ? TabSheet()->Context().options : nullptr;
         if (CFieldEdit* edit = FieldEdit()) {
             m_chart->SetRangeIds(edit->m_dataID, edit->m_groupID);
-            m_chart->SetIntradayAxis((edit->GetDataPeriodicity() & 0x10000) != 0);
+            m_chart->SetIntradayAxis((edit->GetDataPeriodicity() & foundation::kPeriodIntradayBit) != 0);
         }
         OfferRangeDialogs(*m_chart, settings);
         m_chart->SetLogScale(settings && settings->GetSetting(kLogScaleSetting, "False") == "True");

@@ -60,7 +60,7 @@ bool CSigAnalysisOverviewGridPage::OnSetActive()
         InitResultsGrid();
         if (CFieldEdit* edit = FieldEdit()) {
             m_chart->SetRangeIds(edit->m_dataID, edit->m_groupID);
-            m_chart->SetIntradayAxis((edit->GetDataPeriodicity() & 0x10000) != 0);
+            m_chart->SetIntradayAxis((edit->GetDataPeriodicity() & foundation::kPeriodIntradayBit) != 0);
         }
         m_chart->SetChartTitle(tr("Equity Curve").toStdString(), 1);
         LoadEquityChart(*m_chart, false);

@@ -79,13 +79,6 @@ QToolButton* Arrow(QWidget* parent, Qt::ArrowType type)
     return button;
 }
 
-bool EqualNoCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 } // namespace
 
 // ---- COptionsGeneralPage ----
@@ -529,11 +522,12 @@ void COptionsSoundsPage::RefreshRow(int row)
     const std::string current = DisplayForm(sounds.GetEventSoundFile(row, false));
     const std::string shipped = DisplayForm(sounds.GetEventSoundFile(row, true));
     QStringList entries{QString::fromStdString(shown)};
-    if (!EqualNoCase(current, shown) && !EqualNoCase(current, shipped) && !EqualNoCase(current, kNoSound))
+    if (!foundation::EqualsIgnoringCase(current, shown) && !foundation::EqualsIgnoringCase(current, shipped) &&
+        !foundation::EqualsIgnoringCase(current, kNoSound))
         entries << QString::fromStdString(current);
-    if (!EqualNoCase(shipped, shown) && !EqualNoCase(shipped, kNoSound))
+    if (!foundation::EqualsIgnoringCase(shipped, shown) && !foundation::EqualsIgnoringCase(shipped, kNoSound))
         entries << QString::fromStdString(shipped);
-    if (!EqualNoCase(shown, kNoSound))
+    if (!foundation::EqualsIgnoringCase(shown, kNoSound))
         entries << QString::fromStdString(kNoSound);
     QComboBox* combo = Choices(row);
     m_refreshing = true;

@@ -37,7 +37,6 @@ namespace {
 
 constexpr std::int32_t kAdmitsService = 0x10000000;
 constexpr std::int32_t kStreamingSource = 0x800;
-constexpr std::int32_t kDailyPeriod = 0x20001;
 // The task that removes bars from a series.
 constexpr int kTaskRemoveData = 22;
 // MergeSeriesDateRange: the series' own first and last bar.
@@ -246,7 +245,7 @@ void CDataNamePage::OnValuesChanged()
 
 bool CDataNamePage::IsTutorialStock() const
 {
-    return m_current.ticker == "KRB" && m_periodFlags == kDailyPeriod;
+    return m_current.ticker == "KRB" && m_periodFlags == foundation::kPeriodDaily;
 }
 
 void CDataNamePage::OnDataSourceChanged()

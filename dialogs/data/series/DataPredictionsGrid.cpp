@@ -28,7 +28,6 @@ namespace dialogs {
 namespace {
 
 constexpr short kSignalFieldType = 40;
-constexpr short kPendingDeletion = 3;
 constexpr std::uint32_t kErrorBits = 0xF0000000;
 constexpr std::uint32_t kSamplesFormat = 0xD10;
 constexpr std::uint32_t kFigureFormat = 0xC34;
@@ -182,7 +181,7 @@ void CDataPredictionsGrid::LoadPredictions(long selectFieldId)
                 fields.m_filter =
                     std::string(CUDBFieldsTable::kDataID) + " = ? AND " + CUDBFieldsTable::kPendingUpdateType + " <> ?";
                 fields.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(m_dataId)),
-                                         foundation::DbValue(static_cast<std::int32_t>(kPendingDeletion))};
+                                         foundation::DbValue(static_cast<std::int32_t>(kPendingDelete))};
                 fields.Open(kScan);
                 for (; !fields.IsEOF(); fields.MoveNext()) {
                     if (!(fields.m_originFlags & kOriginPrediction) || (fields.m_originFlags & kOriginFixed))

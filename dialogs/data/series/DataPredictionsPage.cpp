@@ -1,5 +1,6 @@
 #include "dialogs/data/series/DataPredictionsPage.h"
 
+#include "database/common/FieldTypes.h"
 #include "database/common/UserSettingKeys.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
@@ -34,7 +35,6 @@ constexpr unsigned kFieldDeleted = 0x2;
 constexpr unsigned kFieldRenamed = 0x4;
 constexpr unsigned kFiguresStale = 0x400;
 constexpr int kPredictionPreset = 5;
-constexpr short kPendingDeletion = 3;
 constexpr short kWaitingForTraining = 2624;
 constexpr short kTrain = 2688;
 constexpr std::int32_t kRandomSeed = INT32_MAX;
@@ -209,7 +209,7 @@ void CDataPredictionsPage::OnRetrain()
             fields.m_filter = std::string(CUDBFieldsTable::kFieldID) + " = ?";
             fields.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(definition))};
             fields.Open(kFirstRowReadOnly);
-            if (fields.IsEOF() || fields.m_pendingUpdateType == kPendingDeletion) {
+            if (fields.IsEOF() || fields.m_pendingUpdateType == kPendingDelete) {
                 changed = true;
                 fields.Close();
                 continue;

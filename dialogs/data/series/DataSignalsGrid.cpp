@@ -19,6 +19,7 @@
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/numeric/MissingValue.h"
+#include "foundation/time/Period.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -35,20 +36,13 @@ constexpr short kSignalFieldType = 40;
 constexpr std::uint32_t kFixedOutput = 0x80;
 constexpr std::uint32_t kOptimalSignal = 0x100;
 constexpr std::uint32_t kErrorBits = 0xF0000000;
-constexpr short kPendingDeletion = 3;
 constexpr std::uint32_t kStatusPending = 0x1000000;
 constexpr std::uint32_t kStatusError = 0x2000000;
 constexpr std::uint32_t kStatusSuspended = 0x4000000;
-constexpr std::int32_t kIntradayPeriod = 0x10000;
 constexpr long kPrimarySignal = 10;
 constexpr long kSecondarySignal = 11;
 constexpr int kEditFirstPage = 0;
 constexpr int kEditSignalAnalysisPage = 5;
-
-QString Text(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 } // namespace
 
@@ -174,7 +168,7 @@ void CDataSignalsGrid::LoadSignals(long selectId, bool reanalyseBuyHold)
         fields.m_sort = CUDBFieldsTable::kName;
         fields.Open(kScan);
         for (; !fields.IsEOF(); fields.MoveNext())
-            if (fields.m_pendingUpdateType != kPendingDeletion && !(fields.m_originFlags & kFixedOutput))
+            if (fields.m_pendingUpdateType != kPendingDelete && !(fields.m_originFlags & kFixedOutput))
                 AddSignalRow(*database, fields, seriesTrading, rows);
         fields.Close();
     });
@@ -234,7 +228,7 @@ void CDataSignalsGrid::AddSignalRow(CUDBDatabase& database, const CUDBFieldsSet&
     CDataSignalsModel::Row row;
     row.fieldId = fields.m_fieldID;
     row.originFlags = fields.m_originFlags;
-    row.name = Text(fields.m_name);
+    row.name = QString::fromStdString(fields.m_name);
     row.toolTip = row.name;
     std::uint32_t status = 0;
     if (m_streaming) {
@@ -254,9 +248,9 @@ void CDataSignalsGrid::AddSignalRow(CUDBDatabase& database, const CUDBFieldsSet&
             entry.styleToolTip.clear();
             entry.styleNameSuffix.clear();
             if (!style.m_name.empty())
-                entry.styleToolTip = " using " + Text(style.m_name);
+                entry.styleToolTip = " using " + QString::fromStdString(style.m_name);
             if (!style.m_dataTrading.MatchesForMarketType(seriesTrading)) {
-                entry.styleToolTip += " with " + Text(style.m_dataTrading.Describe(seriesTrading));
+                entry.styleToolTip += " with " + QString::fromStdString(style.m_dataTrading.Describe(seriesTrading));
                 entry.styleNameSuffix = style.m_dataTrading.m_marketType == seriesTrading.m_marketType
                                             ? QStringLiteral(" (w/ alt. settings)")
                                             : " (as " + QString(MarketTypeName(style.m_dataTrading.m_marketType)) + ")";
@@ -300,7 +294,8 @@ void CDataSignalsGrid::AddBuyHoldRow(CUDBDatabase& database, bool reanalyse, std
     row.bold = true;
     CUDBTradingStyleData style;
     database.GetDefaultTradingStyle(m_dataId, m_groupId, style);
-    row.toolTip = row.name + (style.m_name.empty() ? QString() : " using " + Text(style.m_name)) + " (for comparison)";
+    row.toolTip = row.name + (style.m_name.empty() ? QString() : " using " + QString::fromStdString(style.m_name)) +
+                  " (for comparison)";
     const Figures figures = ShowFigures(database, dateField, m_streaming ? kStatusSuspended : 0, true);
     std::copy(std::begin(figures.values), std::end(figures.values), row.figures);
     row.status = figures.status;
@@ -318,9 +313,10 @@ void CDataSignalsGrid::AddBenchmarkRow(CUDBDatabase& database, std::vector<CData
     if (dateField <= 0)
         return;
     CDataSignalsModel::Row row;
-    row.name = Text(database.GetSeriesOrGroupName(benchmark, 0, false, false));
+    row.name = QString::fromStdString(database.GetSeriesOrGroupName(benchmark, 0, false, false));
     row.bold = true;
-    row.toolTip = row.name + (style.m_name.empty() ? QString() : " using " + Text(style.m_name)) + " (Benchmark)";
+    row.toolTip = row.name + (style.m_name.empty() ? QString() : " using " + QString::fromStdString(style.m_name)) +
+                  " (Benchmark)";
     if (m_streaming) {
         row.status = kStatusSuspended;
     } else {

@@ -8,6 +8,7 @@
 #include "dialogs/data/series/DataSignalsGrid.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/time/Period.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -22,7 +23,6 @@ namespace dialogs {
 
 namespace {
 
-constexpr std::int32_t kIntradayPeriod = 0x10000;
 constexpr unsigned kStreamingChanged = 0x100000;
 constexpr unsigned kFieldCreated = 0x1;
 constexpr unsigned kFieldDeleted = 0x2;
@@ -97,7 +97,7 @@ bool CDataSignalsPage::OnSetActive()
 {
     UpdateOverview();
     if (!m_initialised) {
-        m_grid->Initialize((m_periodFlags & kIntradayPeriod) != 0);
+        m_grid->Initialize((m_periodFlags & foundation::kPeriodIntradayBit) != 0);
         m_grid->LoadSignals(-1, false);
         m_initialised = true;
     }

@@ -10,6 +10,7 @@
 #include "dialogs/data/series/SplitAdjustSheet.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/time/Period.h"
 
 #include <QDateTimeEdit>
 #include <QGridLayout>
@@ -26,7 +27,6 @@ namespace dialogs {
 
 namespace {
 
-constexpr std::int32_t kIntradayBit = 0x10000;
 const QDate kDayZero(1899, 12, 30);
 
 QDateTime ToQt(double days)
@@ -121,7 +121,7 @@ bool CSplitAdjustValuePage::OnSetActive()
             set.Close();
         });
     }
-    const bool intraday = (period & kIntradayBit) != 0;
+    const bool intraday = (period & foundation::kPeriodIntradayBit) != 0;
     m_lastDate->setDisplayFormat(intraday ? "yyyy-MM-dd HH:mm" : "yyyy-MM-dd");
     m_lastDate->setDateTime(ToQt(m_sheet.SplitDate().Value()));
     m_periodFlags = period;

@@ -22,15 +22,6 @@
 
 #include <algorithm>
 
-namespace {
-
-QString Text(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
-} // namespace
-
 bool IsProtectedDefinition(std::int32_t flags)
 {
     return (flags & kFunctionDefLocked) != 0 ||
@@ -198,7 +189,8 @@ void CFunctionDefSelectHandler::FillGroupList(bool keepSelection)
     m_groupList->clear();
     int index = 0;
     if (!m_sourceTicker.empty()) {
-        m_groupList->addTopLevelItem(new QTreeWidgetItem({Text("<Quantisets For " + m_sourceTicker + ">")}));
+        m_groupList->addTopLevelItem(
+            new QTreeWidgetItem({QString::fromStdString("<Quantisets For " + m_sourceTicker + ">")}));
         if (m_selectedGroupId == -1 && !keepSelection)
             target = index;
         ++index;
@@ -211,7 +203,7 @@ void CFunctionDefSelectHandler::FillGroupList(bool keepSelection)
     }
     m_groups = m_database ? definitions::DefinitionCatalog(*m_database).Groups(m_kind) : decltype(m_groups){};
     for (const auto& group : m_groups) {
-        m_groupList->addTopLevelItem(new QTreeWidgetItem({Text(group.name)}));
+        m_groupList->addTopLevelItem(new QTreeWidgetItem({QString::fromStdString(group.name)}));
         if (group.id == m_selectedGroupId && !keepSelection)
             target = index;
         ++index;
@@ -259,7 +251,7 @@ void CFunctionDefSelectHandler::OnGroupSelected()
             m_groupProtected = group.lock > 0;
         }
     }
-    m_groupText->setText(Text(m_groupDescription));
+    m_groupText->setText(QString::fromStdString(m_groupDescription));
     if (!m_hovering)
         FillDefinitionList(false);
     emit groupSelected();
@@ -302,7 +294,7 @@ void CFunctionDefSelectHandler::FillDefinitionList(bool keepSelection)
             if (IsSelectable(row)) {
                 if (row.id == m_selectedDefinitionId)
                     target = static_cast<int>(m_definitions.size());
-                m_definitionList->addTopLevelItem(new QTreeWidgetItem({Text(row.name)}));
+                m_definitionList->addTopLevelItem(new QTreeWidgetItem({QString::fromStdString(row.name)}));
                 m_definitions.push_back(std::move(row));
             }
     const int count = m_definitionList->topLevelItemCount();
@@ -338,7 +330,7 @@ void CFunctionDefSelectHandler::OnDefinitionSelected()
     } else {
         m_definitionDescription = "Internal Error. Definition Not Found.";
     }
-    m_definitionText->setText(Text(m_definitionDescription));
+    m_definitionText->setText(QString::fromStdString(m_definitionDescription));
     m_moreButton->setEnabled(hasNotes);
     emit definitionSelected();
 }

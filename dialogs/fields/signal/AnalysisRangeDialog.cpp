@@ -4,6 +4,7 @@
 #include "dialogs/common/daterange/PortfolioDateRangeStorage.h"
 #include "dialogs/common/selection/SelectionDialogs.h"
 #include "fieldmodel/edit/FieldEdit.h"
+#include "foundation/time/Period.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -28,7 +29,6 @@ namespace {
 
 constexpr unsigned kAnalysisRangeFlags =
     kDateRangeRadioPairs | kDateRangeArrowButtons | kDateRangeCopyButton | kDateRangeTimePickers; // 0x1E0
-constexpr std::int32_t kIntradayBit = 0x10000;
 constexpr short kPeriodStartOffset = -1;
 constexpr int kMaxOffset = std::numeric_limits<short>::max();
 
@@ -146,7 +146,7 @@ void CAnalysisRangeDialog::Initialize()
             InitControls(this, m_edit.m_dataID, m_edit.m_groupID);
         }
     }
-    const bool intraday = (m_edit.GetDataPeriodicity() & kIntradayBit) != 0;
+    const bool intraday = (m_edit.GetDataPeriodicity() & foundation::kPeriodIntradayBit) != 0;
     for (const UnitEntry& unit : kUnits) {
         if (unit.intradayOnly && !intraday)
             continue;

@@ -17,6 +17,7 @@
 #include "foundation/Guarded.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/text/StringHelpers.h"
+#include "foundation/time/Period.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,7 +37,6 @@ namespace {
 
 constexpr int kDecimals = 15;
 constexpr short kTargetsInUnits = 0x100;
-constexpr std::int32_t kIntradayBit = 0x10000;
 constexpr double kIntradayProfit = 0.5;
 constexpr double kIntradayDrawdown = 0.1;
 constexpr double kDailyProfit = 5.0;
@@ -167,7 +167,7 @@ bool CFieldOptimalPage::OnSetActive()
     EnableWizardNext(true);
     edit->ConvertToOptimalSignal();
     CFieldOutputEdit* output = edit->GetCurrentOutput();
-    const bool intraday = (edit->GetDataPeriodicity() & kIntradayBit) != 0;
+    const bool intraday = (edit->GetDataPeriodicity() & foundation::kPeriodIntradayBit) != 0;
     if (!IsVisited()) {
         const short market = edit->GetMarketType(false);
         m_unitName = market == kMarketForexSpot ? "pips" : market == kMarketFutures ? "ticks" : "points";
@@ -208,7 +208,7 @@ bool CFieldOptimalPage::OnSetActive()
 
 void CFieldOptimalPage::SetDefaultTargets()
 {
-    const bool intraday = (Edit()->GetDataPeriodicity() & kIntradayBit) != 0;
+    const bool intraday = (Edit()->GetDataPeriodicity() & foundation::kPeriodIntradayBit) != 0;
     double profit = kDailyProfit;
     double drawdown = kDailyDrawdown;
     m_step = 1.0;

@@ -22,6 +22,7 @@
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/text/StringHelpers.h"
+#include "foundation/time/Period.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -40,10 +41,7 @@ namespace dialogs {
 namespace {
 
 constexpr std::int32_t kServiceSeriesFlag = 0x10000000;
-constexpr std::int32_t kIntradayBit = 0x10000;
-constexpr std::int32_t kEndOfDayBit = 0x20000;
 constexpr std::int32_t kMixedKind = 3;
-constexpr short kPendingDeletion = 3;
 constexpr std::uint32_t kCurrentValuesType = 7;
 constexpr std::uint32_t kCurrentSignalValue = 0xA0000;
 constexpr std::uint32_t kValueBits = 0xF0000;
@@ -217,7 +215,7 @@ void CFieldSigAnalysisParmsPage::FillSignalList()
             set.m_sort = CUDBFieldsTable::kName;
             set.Open(kScan);
             for (; !set.IsEOF(); set.MoveNext()) {
-                if (set.m_pendingUpdateType == kPendingDeletion || (set.m_originFlags & kOriginFixed))
+                if (set.m_pendingUpdateType == kPendingDelete || (set.m_originFlags & kOriginFixed))
                     continue;
                 m_signal->addItem(QString::fromStdString(set.m_name), static_cast<int>(set.m_fieldID));
             }
@@ -276,14 +274,14 @@ void CFieldSigAnalysisParmsPage::FillRangeList()
         presets = {{"Most recent 500 bars (adjusted)", 8, 500},
                    {"Most recent 250 bars (adjusted)", 8, 250},
                    {"Most recent 100 bars (adjusted)", 8, 100}};
-    } else if (period & kEndOfDayBit) {
+    } else if (period & foundation::kPeriodEndOfDayBit) {
         presets = {{"Since beginning of most recent year (year-to-date)", 7, -1},
                    {"Most recent five years (adjusted)", 7, 5},
                    {"Most recent three years (adjusted)", 7, 3},
                    {"Most recent one year (adjusted)", 7, 1},
                    {"Most recent six months (adjusted)", 5, 6},
                    {"Most recent three months (adjusted)", 5, 3}};
-    } else if (period & kIntradayBit) {
+    } else if (period & foundation::kPeriodIntradayBit) {
         presets = {{"Since beginning of most recent month", 5, -1}, {"Since beginning of most recent week", 4, -1},
                    {"Since beginning of most recent day", 3, -1},   {"Most recent month (adjusted)", 5, 1},
                    {"Most recent week (adjusted)", 4, 1},           {"Most recent 24 hours (adjusted)", 2, 24},

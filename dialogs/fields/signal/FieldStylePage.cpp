@@ -16,6 +16,7 @@
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/Guarded.h"
 #include "foundation/text/StringHelpers.h"
+#include "foundation/time/Period.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -41,7 +42,6 @@ constexpr std::uint32_t kNeedsTrainingProcessing = 0x1000;
 constexpr std::int32_t kFitnessV21 = 240;
 constexpr int kFitnessV21Entry = 5;
 constexpr std::int32_t kFitnessKeptBit = 0x10000;
-constexpr std::int32_t kIntradayBit = 0x10000;
 constexpr std::int32_t kReentryStep = 0x100000;
 
 bool IsSet(const foundation::DateTime& time)
@@ -397,7 +397,7 @@ void CFieldStylePage::UpdateStyleControls()
     m_reoptimize->setEnabled(!edit->m_postProcessingOn);
 
     m_common->setVisible(override);
-    const bool intraday = (edit->GetDataPeriodicity() & kIntradayBit) != 0;
+    const bool intraday = (edit->GetDataPeriodicity() & foundation::kPeriodIntradayBit) != 0;
     m_intraday->setVisible(override && intraday);
     for (QWidget* control :
          std::initializer_list<QWidget*>{m_common, m_fitnessLabel, m_fitness, m_stops, m_typesLabel, m_types,
@@ -505,7 +505,7 @@ void CFieldStylePage::OnIncludeInOptimization()
     CFieldEdit* edit = Edit();
     CUDBTradingStyleData* style = edit->GetTradingStyle();
     if (m_include->isChecked() && style &&
-        style->GetEffectiveOptimizationFlags((edit->GetDataPeriodicity() & kIntradayBit) != 0) == 0) {
+        style->GetEffectiveOptimizationFlags((edit->GetDataPeriodicity() & foundation::kPeriodIntradayBit) != 0) == 0) {
         style->m_optimizationFlags |= kOptDirection;
         Dialogs().Tell(this, "Optimization Settings Changed",
                        "The current trading style did not have any features selected for optimization.\n\nBy default, "

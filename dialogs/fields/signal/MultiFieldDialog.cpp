@@ -10,6 +10,7 @@
 #include "dialogs/fields/signal/SignalContexts.h"
 #include "dialogs/optimisation/OptimisationContext.h"
 #include "dialogs/optimisation/OptimizationRangeDialog.h"
+#include "dialogs/optimisation/genetic/GeneticSettingsDialog.h"
 #include "dialogs/trading/TradeSelectionDialog.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/AppServices.h"
@@ -34,7 +35,6 @@ constexpr const char* kTag = "MFD";
 constexpr int kSavingFieldsTask = 26;
 constexpr std::uint32_t kServiceOnly = 0x1000000;
 constexpr std::int32_t kServiceSeries = 0x10000000;
-constexpr std::uint32_t kUseDefaults = 0x10000000;
 constexpr std::uint32_t kDefaultFitness = 0xB;
 constexpr std::uint32_t kLowNibble = 0xF;
 constexpr std::uint32_t kDistributionMask = 0x1FFF;
@@ -182,7 +182,7 @@ std::uint32_t CMultiFieldDialog::GetTemplateGeneticFlags()
     if (!m_template)
         return kDefaultFitness;
     const std::uint32_t flags = m_template->GetOutputGeneticFlags(false);
-    return (flags & kUseDefaults) ? kDefaultFitness : flags;
+    return (flags & CGeneticSettingsDialog::kUseDefaults) ? kDefaultFitness : flags;
 }
 
 std::uint32_t CMultiFieldDialog::GetDistributionFlags()

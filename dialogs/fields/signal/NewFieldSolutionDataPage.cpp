@@ -12,6 +12,7 @@
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/text/StringHelpers.h"
+#include "foundation/time/Period.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -28,9 +29,7 @@ namespace {
 
 constexpr std::uint32_t kSeriesContent = 2;
 constexpr std::size_t kLongestSymbol = 32;
-constexpr std::int32_t kMixedFlag = 0x8000;
 constexpr std::int32_t kMixedKind = 3;
-constexpr long kTopGroup = 1;
 constexpr const char* kSolutionGroup = "Solution Data";
 
 } // namespace
@@ -258,7 +257,8 @@ void CNewFieldSolutionDataPage::OnImportUnresolved()
             periodicity = group.m_periodFlags;
             CIDList members;
             db.get()->GetGroupSeriesIds(edit->m_groupID, members, true);
-            const bool mixed = (periodicity & kMixedFlag) || ((periodicity >> 16) & 0xFF) == kMixedKind;
+            const bool mixed =
+                (periodicity & foundation::kPeriodMixedLengthsBit) || ((periodicity >> 16) & 0xFF) == kMixedKind;
             if (!members.empty())
                 readSeries(members.front(), false, mixed);
         });
@@ -314,7 +314,7 @@ void CNewFieldSolutionDataPage::OnImportUnresolved()
     if (!Dialogs().AskYesNo(this, "Import Unresolved Data?",
                             "The following symbols will be imported:" + list + "\n\nContinue with the import?"))
         return;
-    long destination = edit->m_dataID != 0 ? kTopGroup : edit->m_groupID;
+    long destination = edit->m_dataID != 0 ? CUDBGroupsSet::kTopGroupId : edit->m_groupID;
     if (db)
         foundation::GuardedAll([&] {
             const long existing = db.get()->FindGroupId(kSolutionGroup);

@@ -28,7 +28,6 @@ namespace dialogs {
 namespace {
 
 const std::string kTag = "GSD";
-constexpr std::uint32_t kUseDefaults = 0x10000000;
 constexpr std::uint32_t kSteadyState = CUDBFieldGeneticData::kFlagLargeSearch;
 constexpr std::uint32_t kAlgorithmBits = 0xF0;
 constexpr int kMinPopulation = 2;

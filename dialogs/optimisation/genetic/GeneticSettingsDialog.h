@@ -32,6 +32,9 @@ public:
     static constexpr short kTypeTraining = 10;
     static constexpr short kTypePostprocessing = 20;
     static constexpr short kTypeSignal = 30;
+    // The bit of a stored settings word that says "use the defaults" (the other bits are not the
+    // user's then).
+    static constexpr std::uint32_t kUseDefaults = 0x10000000;
 
     CGeneticSettingsDialog(short type, CFieldEdit* edit, const OptimisationContext& context, QWidget* parent,
                            bool restoreOnOpen);

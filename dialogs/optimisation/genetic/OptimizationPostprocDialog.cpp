@@ -3,6 +3,7 @@
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/optimisation/OptimisationContext.h"
 #include "dialogs/optimisation/genetic/GeneticSettingsDialog.h"
 #include "dialogs/optimisation/genetic/StoredGeneticRows.h"
 #include "fieldmodel/edit/FieldEdit.h"
@@ -19,9 +20,7 @@ namespace dialogs {
 namespace {
 
 const std::string kTag = "OPostD";
-constexpr std::uint32_t kUseDefaults = 0x10000000;
 constexpr std::uint32_t kAllData = 0x1000;
-constexpr std::uint32_t kLowBits = 0xF;
 constexpr std::uint32_t kStoredBits = 0x1FFF;
 constexpr std::uint32_t kKindBits = 0xF00;
 constexpr std::uint32_t kDefaultKind = 0x800;
@@ -69,16 +68,16 @@ void COptimizationPostprocDialog::showEvent(QShowEvent* event)
 
 std::uint32_t COptimizationPostprocDialog::GetPostprocessingFlags(bool restoring)
 {
-    std::uint32_t flags = kUseDefaults;
+    std::uint32_t flags = CGeneticSettingsDialog::kUseDefaults;
     if (m_edit && !restoring)
         flags = m_edit->GetOutputGeneticFlags(false);
-    if (!(flags & kUseDefaults))
+    if (!(flags & CGeneticSettingsDialog::kUseDefaults))
         return flags;
     CUDBDatabase* db = m_hold->get();
     if (!(restoring && !m_edit))
         if (const auto row = ReadStoredGeneticRow(db, 0, kType))
             flags = row->flags;
-    return (flags & kUseDefaults) ? kDefaultFlags : flags;
+    return (flags & CGeneticSettingsDialog::kUseDefaults) ? kDefaultFlags : flags;
 }
 
 void COptimizationPostprocDialog::ShowFlags(bool restoring)
@@ -90,7 +89,7 @@ void COptimizationPostprocDialog::ShowFlags(bool restoring)
 
 std::uint32_t COptimizationPostprocDialog::CollectFlags()
 {
-    std::uint32_t flags = GetPostprocessingFlags(false) & ~(kLowBits | kAllData);
+    std::uint32_t flags = GetPostprocessingFlags(false) & ~(kFitnessRangeBits | kAllData);
     flags |= FitnessRangeBits(m_controls.fitness->currentIndex());
     if (m_controls.allData->isChecked())
         flags |= kAllData;

@@ -4,6 +4,7 @@
 #include "database/portfolio/DefaultOptimizationRanges.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/optimisation/OptimisationContext.h"
 #include "dialogs/optimisation/OptimizationDefaultRangeDialog.h"
 #include "dialogs/optimisation/OptimizationRangeDialog.h"
 #include "dialogs/optimisation/genetic/GeneticSettingsDialog.h"
@@ -26,8 +27,6 @@ using foundation::DateTime;
 
 const std::string kTag = "OSigD";
 constexpr short kType = CGeneticSettingsDialog::kTypeSignal;
-constexpr std::uint32_t kUseDefaults = 0x10000000;
-constexpr std::uint32_t kLowBits = 0xF;
 constexpr std::uint32_t kOriginCommittee = 0x400;
 constexpr std::uint32_t kOriginFixedOnSeries = 0x200000;
 
@@ -192,12 +191,12 @@ std::uint32_t COptimizationSignalDialog::GetSignalGeneticFlags(bool restore)
         flags = m_edit->GetOutputGeneticFlags(false);
     else if (m_edit || !restore)
         flags = ReadStoredFlags(kDefaultFlags);
-    return (flags & kUseDefaults) ? kDefaultFlags : flags;
+    return (flags & CGeneticSettingsDialog::kUseDefaults) ? kDefaultFlags : flags;
 }
 
 std::uint32_t COptimizationSignalDialog::CollectGeneticFlags()
 {
-    std::uint32_t flags = GetSignalGeneticFlags(false) & ~kLowBits;
+    std::uint32_t flags = GetSignalGeneticFlags(false) & ~kFitnessRangeBits;
     flags |= FitnessRangeBits(m_widgets.fitness->currentIndex());
     if (m_edit) {
         flags = m_widgets.inputValues->isChecked() ? (flags | kOptimiseValues) : (flags & ~kOptimiseValues);

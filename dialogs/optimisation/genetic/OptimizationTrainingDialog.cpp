@@ -7,6 +7,7 @@
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/checktree/CheckTreeDialogs.h"
 #include "dialogs/common/checktree/TopologyTree.h"
+#include "dialogs/optimisation/OptimisationContext.h"
 #include "dialogs/optimisation/genetic/GeneticSettingsDialog.h"
 #include "dialogs/optimisation/genetic/StoredGeneticRows.h"
 #include "fieldmodel/edit/FieldEdit.h"
@@ -25,9 +26,7 @@ namespace {
 
 const std::string kTag = "OTrainD";
 constexpr short kType = CGeneticSettingsDialog::kTypeTraining;
-constexpr std::uint32_t kUseDefaults = 0x10000000;
 constexpr std::uint32_t kKeptBits = 0xF0;
-constexpr std::uint32_t kLowBits = 0xF;
 constexpr std::uint32_t kCheckingCrossValidation = 0xB;
 constexpr std::uint32_t kFitnessProfit = 0x100;
 constexpr std::uint32_t kFitnessCorrelation = 0x200;
@@ -147,20 +146,20 @@ void COptimizationTrainingDialog::showEvent(QShowEvent* event)
 
 std::uint32_t COptimizationTrainingDialog::GetTrainingFlags(bool restore, bool withTopologies)
 {
-    std::uint32_t word = kUseDefaults;
+    std::uint32_t word = CGeneticSettingsDialog::kUseDefaults;
     if (m_edit && !restore) {
         word = m_edit->GetTrainingGeneticFlags(false);
         if (withTopologies)
             m_topologies = {m_edit->m_trainingGenetic.m_topologyMask[0], m_edit->m_trainingGenetic.m_topologyMask[1]};
     }
     CUDBDatabase* db = m_hold->get();
-    if ((word & kUseDefaults) && !(restore && !m_edit))
+    if ((word & CGeneticSettingsDialog::kUseDefaults) && !(restore && !m_edit))
         if (const auto row = ReadStoredGeneticRow(db, m_briefSearch ? -1 : 0, kType)) {
             word = row->flags;
             if (withTopologies)
                 m_topologies = row->topologies;
         }
-    if (word & kUseDefaults) {
+    if (word & CGeneticSettingsDialog::kUseDefaults) {
         word = kDefaultFlags;
         if (withTopologies)
             m_topologies = DefaultTopologies();
@@ -187,7 +186,7 @@ void COptimizationTrainingDialog::LoadControls(bool restore)
         ratio = kRatioItemLibrary;
     c.ratio->setCurrentIndex(ratio);
     OnSamplesToWeightsChange();
-    const std::uint32_t low = word & kLowBits;
+    const std::uint32_t low = word & kFitnessRangeBits;
     c.ranges->setCurrentIndex(low == kCheckingCrossValidation || low == 0 ? 0 : FitnessRangeItem(low));
     UpdateControls();
 }

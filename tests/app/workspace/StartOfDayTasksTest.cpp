@@ -1,6 +1,7 @@
 #include "app/workspace/StartOfDayTasks.h"
 #include "app/workspace/BlockingPopup.h"
 #include "app/workspace/ReminderHost.h"
+#include "foundation/time/DateTime.h"
 
 #include "foundation/AppServices.h"
 #include "widgets/QtTestApp.h"
@@ -26,8 +27,8 @@ TEST(ReminderDueTest, SystemFunctionFileIsOfferedOnceADayHasPassed)
     const std::string stored = std::to_string(kStored);
     EXPECT_FALSE(reminders::IsSystemFunctionUpdateDue(false, "", kStored));
     EXPECT_TRUE(reminders::IsSystemFunctionUpdateDue(true, "", kStored));
-    EXPECT_FALSE(reminders::IsSystemFunctionUpdateDue(true, stored, kStored + reminders::kSecondsPerDay));
-    EXPECT_TRUE(reminders::IsSystemFunctionUpdateDue(true, stored, kStored + reminders::kSecondsPerDay + 1));
+    EXPECT_FALSE(reminders::IsSystemFunctionUpdateDue(true, stored, kStored + foundation::kDaySeconds));
+    EXPECT_TRUE(reminders::IsSystemFunctionUpdateDue(true, stored, kStored + foundation::kDaySeconds + 1));
     EXPECT_FALSE(reminders::IsSystemFunctionUpdateDue(true, stored, kStored - 5));
     EXPECT_TRUE(reminders::IsSystemFunctionUpdateDue(true, "12x", kStored));
 }
@@ -204,14 +205,14 @@ TEST_F(StartOfDayTest, SystemFunctionQuestionStopsProcessingAndSilencesTheRemind
     m_host->account = false;      // the sign-up reminder would be due
     m_host->uncheckedCount = 500; // and so would the messages box
 
-    WriteSeedFile(stored.addSecs(reminders::kSecondsPerDay));
+    WriteSeedFile(stored.addSecs(foundation::kDaySeconds));
     m_tasks->RunStartOfDayTasks(false);
     EXPECT_EQ(m_host->log,
               std::vector<std::string>({"zones", "reminder Register for the Solution Service Reminder", "compact"}));
 
     m_host->log.clear();
     m_host->settings.clear();
-    WriteSeedFile(stored.addSecs(reminders::kSecondsPerDay + 60));
+    WriteSeedFile(stored.addSecs(foundation::kDaySeconds + 60));
     m_host->answer = true;
     m_tasks->RunStartOfDayTasks(false);
     EXPECT_EQ(m_host->log, std::vector<std::string>({"stop", "ask Update System Functions?", "import",

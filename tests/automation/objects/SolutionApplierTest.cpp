@@ -1,5 +1,6 @@
 // The quantiset application object's options and its data entries, on a small hand-made entry.
 #include "FieldFixture.h"
+#include "foundation/time/Period.h"
 
 #include "automation/objects/fields/AutoVQFieldCollection.h"
 #include "automation/objects/fields/AutoVQFieldFactory.h"
@@ -61,7 +62,7 @@ TEST_F(SolutionApplierTest, DataEntriesTellTheirDataAndTakeOnlyStoredSeries)
     CSolutionEdit& solution = *applier->Edit()->GetSolutionEdit();
     auto entry = std::make_unique<CSolutionDataEdit>();
     entry->m_name = "BETA";
-    entry->m_number = CSolutionEdit::kDailyPeriod;
+    entry->m_number = foundation::kPeriodDaily;
     solution.m_data.push_back(std::move(entry));
 
     std::shared_ptr<CAutoVQSolutionDataCollection> entries;

@@ -1,4 +1,5 @@
 #include "FilesFixture.h"
+#include "foundation/time/Period.h"
 
 #include "database/functiondb/MDBSolutionInfoTable.h"
 #include "files/quantiset/SolutionFileFormat.h"
@@ -97,7 +98,7 @@ protected:
             info.AddNew();
             info.m_functionDefId = id;
             info.m_sourceTicker = ticker;
-            info.m_sourcePeriodicity = files::solution::kDailyPeriodicity;
+            info.m_sourcePeriodicity = foundation::kPeriodDaily;
             info.Update();
         }
         const std::string dir = work.string() + "/";

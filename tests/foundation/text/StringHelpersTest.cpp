@@ -173,6 +173,15 @@ TEST(StringHelpers, BracketsQuotesAndCase)
     EXPECT_TRUE(IsAllLetters("abcXYZ"));
     EXPECT_FALSE(IsAllLetters("ab1"));
 
+    // Letter case changes ASCII letters only: an umlaut's UTF-8 bytes stay as they are.
+    EXPECT_EQ(Lower("Close [AAA] \xC3\x84pfel"), "close [aaa] \xC3\x84pfel");
+    EXPECT_EQ(Upper("close.txt 2nd \xC3\xA4"), "CLOSE.TXT 2ND \xC3\xA4");
+    EXPECT_TRUE(EqualsIgnoringCase("Daily Close", "dAILY cLOSE"));
+    EXPECT_FALSE(EqualsIgnoringCase("Close", "Closed"));
+    EXPECT_FALSE(EqualsIgnoringCase("\xC3\x84", "\xC3\xA4")) << "no case folding beyond ASCII";
+    EXPECT_TRUE(EndsWithIgnoringCase("Library.DLL", ".dll"));
+    EXPECT_FALSE(EndsWithIgnoringCase("dll", ".dll"));
+
     for (const char* yes : {"a@b.c", "joe@mail.example.com"})
         EXPECT_TRUE(IsEmailAddressText(yes)) << yes;
     for (const char* no : {"@b.c", "a@.c", "a@b.", "a@b", "ab.c", ""})

@@ -11,6 +11,7 @@
 #include "foundation/Guarded.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/text/StringHelpers.h"
+#include "foundation/time/Period.h"
 #include "views/grid/FormattedStaticControl.h"
 #include "views/grid/GridButtonControl.h"
 #include "views/grid/GridControlDispatcher.h"
@@ -59,8 +60,6 @@ constexpr unsigned kNoteDateFlags = 16;
 // Change flags that make the pane reread its item, and the field changes that may move the close.
 constexpr unsigned kSeriesRefreshFlags = 0x6 | 0x60000;
 constexpr unsigned kFieldRefreshFlags = 0x200 | 0x2;
-constexpr std::int32_t kIntradayBit = 0x10000;
-constexpr long kTopGroup = 1;
 constexpr int kVideoNoteHour = 19;
 constexpr int kVideoNoteMinute = 30;
 constexpr int kLastDateOnlyMode = 0x20;
@@ -74,11 +73,6 @@ const QColor kNoteYellow(255, 255, 228);
 constexpr int kKeptNoteIcon = 6;
 
 constexpr int kHelpTopic = 131204;
-
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 // "%.13g" without the user's decimal comma.
 std::string ValueText(double value)
@@ -377,10 +371,10 @@ void CInfoGridWindow::LoadSelection(CUDBDatabase& db)
 
     m_shownDataId = m_selection.dataId;
     m_shownGroupId = m_selection.groupId;
-    m_model->ChangeCell(1, 0, [this](GridCell& c) { c.value = Q(m_name); });
+    m_model->ChangeCell(1, 0, [this](GridCell& c) { c.value = QString::fromStdString(m_name); });
     if (m_showsSeries) {
         m_model->SetCell(0, 4, Button("Chart"));
-        m_model->ChangeCell(1, 3, [this](GridCell& c) { c.value = Q(m_ticker); });
+        m_model->ChangeCell(1, 3, [this](GridCell& c) { c.value = QString::fromStdString(m_ticker); });
         if (hasClose) {
             for (const int column : {1, 3})
                 m_model->ChangeCell(2, column, [](GridCell& c) {
@@ -396,7 +390,7 @@ void CInfoGridWindow::LoadSelection(CUDBDatabase& db)
         m_model->ChangeCell(1, 3, [](GridCell& c) { c.value.clear(); });
         setRowHidden(2, true);
     }
-    m_intraday = (m_periodFlags & kIntradayBit) != 0;
+    m_intraday = (m_periodFlags & foundation::kPeriodIntradayBit) != 0;
     UpdateDateRow();
 }
 
@@ -441,7 +435,7 @@ void CInfoGridWindow::RefreshLastValue()
     const std::uint32_t valueFormat = twoDecimals ? kValueFormat2 : kValueFormat4;
     const std::uint32_t changeFormat = twoDecimals ? kChangeFormat2 : kChangeFormat4;
     m_model->ChangeCell(2, 1, [&](GridCell& c) {
-        c.value = lastPresent ? Q(ValueText(last)) : QString("n/a");
+        c.value = lastPresent ? QString::fromStdString(ValueText(last)) : QString("n/a");
         c.flags = lastPresent ? valueFormat : dialogs::kFormatText;
     });
     std::string change = "n/a";
@@ -449,7 +443,7 @@ void CInfoGridWindow::RefreshLastValue()
         change = dialogs::FormatNumber(last - previous, changeFormat) + "  (" +
                  dialogs::FormatNumber((last - previous) / previous, kPercentChangeFormat) + ")";
     m_model->ChangeCell(2, 3, [&](GridCell& c) {
-        c.value = Q(change);
+        c.value = QString::fromStdString(change);
         c.flags = dialogs::kFormatText;
     });
     viewport()->update();
@@ -481,7 +475,8 @@ void CInfoGridWindow::UpdateDateRow()
     const std::string suffix = earlier ? " and earlier" : "";
     QString text;
     for (int style = 0; style < kLastDateStyles; ++style) {
-        text = Q(m_services.FormatDateWithMonthName(m_lastDate, style, m_intraday, kUpdateDateFlags) + suffix);
+        text = QString::fromStdString(
+            m_services.FormatDateWithMonthName(m_lastDate, style, m_intraday, kUpdateDateFlags) + suffix);
         if (fontMetrics().horizontalAdvance(text) < available)
             break;
     }
@@ -667,11 +662,12 @@ void CInfoGridWindow::AppendNoteRows(const views::InfoNote& note)
         m_model->SetCell(header, c, cell);
     }
     m_model->ChangeCell(header, 0, [&](GridCell& c) {
-        c.value = Q(m_services.FormatDateWithMonthName(note.created, 0, true, kNoteDateFlags));
+        c.value = QString::fromStdString(m_services.FormatDateWithMonthName(note.created, 0, true, kNoteDateFlags));
     });
     // The creation time as a number, inside the joined cell, finds the note's row again.
-    m_model->ChangeCell(header, 1,
-                        [&](GridCell& c) { c.value = Q(foundation::FormatDouble(note.created.Value(), 15, true)); });
+    m_model->ChangeCell(header, 1, [&](GridCell& c) {
+        c.value = QString::fromStdString(foundation::FormatDouble(note.created.Value(), 15, true));
+    });
     if (!kept)
         m_model->SetCell(header, 4, Button("Edit"));
     m_model->SetCell(header, 5, Button("Del"));
@@ -680,7 +676,7 @@ void CInfoGridWindow::AppendNoteRows(const views::InfoNote& note)
     GridCell body;
     body.control = views::kNoteEditControl;
     body.background = kNoteYellow;
-    body.value = Q(note.text);
+    body.value = QString::fromStdString(note.text);
     body.alignment = Qt::AlignLeft | Qt::AlignTop;
     m_model->SetCell(text, 0, body);
     setSpan(text, 0, 1, kColumns);
@@ -746,7 +742,7 @@ DateTime CInfoGridWindow::NewNoteTime(CUDBDatabase& db) const
         DateTime first;
         DateTime last;
         std::int32_t period = 0;
-        foundation::Guarded([&] { db.MergeGroupDateRange(kTopGroup, first, last, period, kLastDateOnlyMode); });
+        foundation::Guarded([&] { db.MergeGroupDateRange(CUDBGroupsSet::kTopGroupId, first, last, period, kLastDateOnlyMode); });
         if (IsSet(last))
             created = DateTime(last.GetYear(), last.GetMonth(), last.GetDay(), kVideoNoteHour, kVideoNoteMinute, 0);
     }

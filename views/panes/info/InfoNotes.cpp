@@ -5,6 +5,7 @@
 #include "database/portfolio/tables/UDBNotesTable.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
+#include "foundation/time/DateTime.h"
 
 #include <cerrno>
 #include <cmath>
@@ -20,8 +21,7 @@ namespace {
 
 using S = CUDBNotesSet;
 
-constexpr double kSecondsPerDay = 86400.0;
-constexpr double kOneSecond = 1.0 / kSecondsPerDay;
+constexpr double kOneSecond = 1.0 / foundation::kSecondsPerDay;
 // How far a clashing new note may move on before the add gives up.
 constexpr int kClashTries = 60;
 
@@ -34,7 +34,7 @@ std::string OwnerFilter(const NoteOwner& owner, std::vector<foundation::DbValue>
 
 bool SameSecond(const foundation::DateTime& a, const foundation::DateTime& b)
 {
-    return std::fabs(a.Value() - b.Value()) * kSecondsPerDay < 0.5;
+    return std::fabs(a.Value() - b.Value()) * foundation::kSecondsPerDay < 0.5;
 }
 
 // Opens the note's row for editing when it is still the note that was shown.

@@ -1,6 +1,7 @@
 // The portfolio tree's rebuild: the rows of every group and series, the display columns of each
 // group, the styles, widths and header texts, and the sorting of a group's rows.
 
+#include "foundation/time/Period.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 
 #include "database/portfolio/UDBDatabase.h"
@@ -27,7 +28,6 @@ constexpr std::uint32_t kBuiltInCaptionFlags = 256;
 constexpr std::uint32_t kSignalFormatBit = 0x20000000;
 constexpr std::uint32_t kSignalIconFlags = 0x40000800;
 constexpr int kDateStyles = 7;
-constexpr std::int32_t kIntradayBit = 0x10000;
 
 } // namespace
 
@@ -237,7 +237,7 @@ int CPortfolioTreeWindow::BuildGroupRows(CUDBDatabase& database, long groupId, i
         r.attr.lastChild.assign(static_cast<std::size_t>(depth) + 2, false);
         r.attr.lastChild.back() = n + 1 == members.size() && subgroups.empty();
         r.attr.nodeKind = series->periodFlags;
-        r.attr.intradaySeriesId = (series->periodFlags & kIntradayBit) ? members[n] : 0;
+        r.attr.intradaySeriesId = (series->periodFlags & foundation::kPeriodIntradayBit) ? members[n] : 0;
         if (series->exchangeId == 0) {
             r.attr.exchangeOffsetMinutes = 0;
         } else {

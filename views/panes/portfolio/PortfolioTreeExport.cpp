@@ -1,6 +1,7 @@
 // Export Data of the portfolio pane: the chosen data series and fields of the current series or
 // group, written as comma-separated text.
 
+#include "foundation/time/Period.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 
 #include "database/common/CheckTreeNode.h"
@@ -23,7 +24,6 @@ namespace {
 
 constexpr int kSeriesDates = 18;
 constexpr int kGroupDates = 33;
-constexpr std::int32_t kIntradayBit = 0x10000;
 constexpr unsigned kExportDateOption = 512;
 constexpr int kExportTaskKind = 10;
 constexpr const char* kDataDirectory = "Data Directory";
@@ -52,7 +52,8 @@ void CPortfolioTreeWindow::OnExportData()
             database->MergeGroupDateRange(group, first, last, periods, kGroupDates);
     });
     const unsigned flags = ((static_cast<unsigned>(periods) >> 24) << 8) | ((static_cast<unsigned>(periods) >> 16) & 1);
-    const std::string dateFormat = m_host.GetDateTimeFormat((periods & kIntradayBit) != 0, flags | kExportDateOption);
+    const std::string dateFormat =
+        m_host.GetDateTimeFormat((periods & foundation::kPeriodIntradayBit) != 0, flags | kExportDateOption);
     foundation::DateTime start = foundation::DateTime::Null(), end = foundation::DateTime::Null();
 
     // The data: for a group the user chooses its series and the range.

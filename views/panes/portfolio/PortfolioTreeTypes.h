@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/portfolio/tables/UDBGroupsTable.h"
 #include "foundation/time/DateTime.h"
 
 #include <cstdint>
@@ -35,7 +36,7 @@ inline constexpr int kGroupIdColumn = 1;
 inline constexpr int kSortCodeColumn = 2;
 inline constexpr int kTreeColumn = 3;
 inline constexpr int kFirstDisplayColumn = 4;
-inline constexpr long kRootGroupId = 1;
+inline constexpr long kRootGroupId = CUDBGroupsSet::kTopGroupId;
 // Sort code of a group sorted by name.
 inline constexpr long kSortByName = 3;
 

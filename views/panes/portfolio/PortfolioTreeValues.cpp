@@ -3,6 +3,7 @@
 // value cache for the same display date.
 
 #include "foundation/text/NumberText.h"
+#include "foundation/time/Period.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 
 #include "database/common/FieldTypes.h"
@@ -38,7 +39,6 @@ constexpr std::uint32_t kSamplesFlags = 0xD10;
 constexpr unsigned kDateCellOptions = 16;
 constexpr unsigned kTimeCellOptions = 0x800;
 constexpr unsigned kTodayOption = 0x100;
-constexpr std::int32_t kIntradayBit = 0x10000;
 constexpr short kTypeSignal = 40;
 constexpr std::uint32_t kPriorityShown = 0x50;
 constexpr long kUpdateSignal = 16;
@@ -421,7 +421,7 @@ bool CPortfolioTreeWindow::FillDisplayFieldValues(CUDBDatabase& database, int ro
         const std::size_t at = found ? upper - 1 : 0;
         const foundation::DateTime rowDate = found ? foundation::DateTime(dates[at]) : foundation::DateTime(0.0);
         bool stale;
-        if (!(series->periodFlags & kIntradayBit)) {
+        if (!(series->periodFlags & foundation::kPeriodIntradayBit)) {
             foundation::DateTime reference = m_displayDate;
             if (m_lastUpdated.IsValid() && m_lastUpdated.Value() != 0.0 && m_lastUpdated < reference)
                 reference = m_lastUpdated;
