@@ -60,14 +60,6 @@ std::string readWholeFile(const fs::path& path)
     return text.str();
 }
 
-std::string lower(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 // ---- CSV tables ----
 
 struct CsvRow {
@@ -439,7 +431,7 @@ private:
     {
         if (name.empty())
             Fail("a group without a name");
-        if (!m_groupNames.insert(lower(name)).second)
+        if (!m_groupNames.insert(foundation::Lower(name)).second)
             Fail("the group \"" + name + "\" is listed twice");
         CMDBFunctionGroupsSet set(&m_db);
         set.Open(kDaoForwardOnly);
@@ -474,9 +466,9 @@ private:
         if (type != kFunctionDefRuleSet && type != kFunctionDefRule) {
             if (name.empty() || set.m_nameInFormula.empty())
                 Fail("\"" + line + "\": a definition needs a name and a \"   FORMULA: \" line");
-            if (!m_formulaNames.insert(lower(set.m_nameInFormula)).second)
+            if (!m_formulaNames.insert(foundation::Lower(set.m_nameInFormula)).second)
                 Fail("\"" + line + "\": the formula name " + set.m_nameInFormula + " is used twice");
-            if (!m_selectionNames.insert(lower(name)).second)
+            if (!m_selectionNames.insert(foundation::Lower(name)).second)
                 Fail("\"" + line + "\": the name " + name + " is used twice");
         }
         set.SetFieldValueByName("Function Def ID", foundation::DbValue(id));
@@ -587,7 +579,7 @@ private:
                 for (const auto& [id, def] : m_definitions) {
                     if (owned ? (def.primary == step.owner && def.formula == name)
                               : (def.type != kFunctionDefRuleSet && def.type != kFunctionDefRule &&
-                                 lower(def.formula) == lower(name))) {
+                                 foundation::Lower(def.formula) == foundation::Lower(name))) {
                         target = id;
                         break;
                     }

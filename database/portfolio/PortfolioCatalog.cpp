@@ -25,16 +25,6 @@ unsigned char Lower(char c)
     return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
 }
 
-bool SameName(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i]))
-            return false;
-    return true;
-}
-
 // FNV-1a over the owner and the lower-case name.
 std::size_t NameHash(long owner, const std::string& name)
 {
@@ -118,7 +108,7 @@ void PortfolioCatalog::FieldNameIndex::Add(long owner, const std::vector<Field>&
             return;
         }
         const Field& other = fields[slot.position - 1];
-        if (slot.hash == hash && (bySeries ? other.dataId : other.groupId) == owner && SameName(other.name, field.name))
+        if (slot.hash == hash && (bySeries ? other.dataId : other.groupId) == owner && foundation::EqualsIgnoringCase(other.name, field.name))
             return;
     }
 }
@@ -136,7 +126,7 @@ const PortfolioCatalog::Field* PortfolioCatalog::FieldNameIndex::Find(long owner
         if (slot.position == 0)
             return nullptr;
         const Field& field = fields[slot.position - 1];
-        if (slot.hash == hash && (bySeries ? field.dataId : field.groupId) == owner && SameName(field.name, name))
+        if (slot.hash == hash && (bySeries ? field.dataId : field.groupId) == owner && foundation::EqualsIgnoringCase(field.name, name))
             return &field;
     }
 }

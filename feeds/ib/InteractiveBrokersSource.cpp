@@ -1,5 +1,6 @@
 #include "feeds/ib/InteractiveBrokersSource.h"
 #include "feeds/ib/TwsSocketClient.h"
+#include "foundation/text/StringHelpers.h"
 #include "foundation/time/DateTime.h"
 
 #include <algorithm>
@@ -38,14 +39,6 @@ const char* const kNoDataRangeText = "Date range ends before the first date allo
 bool contains(const std::string& text, const char* part)
 {
     return text.find(part) != std::string::npos;
-}
-
-bool equalsNoCase(const std::string& a, const char* b)
-{
-    const std::string other(b);
-    return a.size() == other.size() && std::equal(a.begin(), a.end(), other.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-           });
 }
 
 std::string formatUtc(const DateTime& utc)
@@ -262,7 +255,7 @@ void CInteractiveBrokersSource::Send(TwsApiCalls& client, const CIbCommand& comm
     case IbCommandKind::HistoryChunk:
         client.RequestHistoricalData(command.dataId, command.contract, formatUtc(command.end), command.duration,
                                      command.barSize, command.whatToShow,
-                                     equalsNoCase(command.contract.exchange, "GLOBEX") ? 0 : 1, kDateFormatUnixSeconds);
+                                     foundation::EqualsIgnoringCase(command.contract.exchange, "GLOBEX") ? 0 : 1, kDateFormatUnixSeconds);
         break;
     case IbCommandKind::StartMarketData:
         client.RequestMarketData(command.dataId + kMarketDataIdOffset, command.contract);
