@@ -7,13 +7,17 @@
 //    the driver on one thread (target: at least 1.6x on two cores);
 //  - the same with a new connection for every task, the driver itself on two plain threads, the
 //    driver with a new thread and connection for each field, and plain arithmetic on two threads,
-//    as controls: the ratios above mean something only when the process really gets two cores.
+//    as controls: the ratios above mean something only when the process really gets two cores;
+//  - a field's latency from its Save to its committed first value, through the task manager alone
+//    and through the whole processing runtime with the data manager (a new field whose column the
+//    data manager adds first, as an automation client's Save leaves it), each against the driver.
 // The machine is shared: beside wall times the process CPU time of each phase is reported, which
 // shows how much of a phase was spent waiting rather than computing.
 
 #include "BenchPortfolio.h"
 #include "database/common/FieldTypes.h"
 #include "database/functiondb/MDBDatabase.h"
+#include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBFieldAnalysisTable.h"
@@ -36,6 +40,10 @@
 #include "foundation/time/Period.h"
 #include "platform/SqliteConnection.h"
 #include "platform/WaitTally.h"
+#include "processing/MainThreadDispatcher.h"
+#include "processing/ProcessingRuntime.h"
+#include "processing/ProcessingServices.h"
+#include "processing/data/DataManager.h"
 #include "processing/tasks/HeadlessTaskHost.h"
 #include "processing/tasks/TaskForwarders.h"
 #include "processing/tasks/TaskManager.h"
@@ -743,6 +751,127 @@ void BM_FieldLatency(benchmark::State& state)
     b.m_host.SetKeepWorkerConnections(false);
 }
 
+// A new field beside field i of the portfolio, as a Save stores it: same definition and inputs, a
+// column still to be added by the data manager, recalculation requested. Its id.
+long addSavedField(Bench& b, std::size_t i, const std::string& name)
+{
+    const auto model = static_cast<std::int32_t>(b.m_fields[i]);
+    b.m_db.Execute(
+        "INSERT INTO [Fields] ([Data ID], [Group ID], [Name], [Origin Flags], [Type], [Definition Field ID], "
+        "[Primary Output Field ID], [Output Field Order], [Processing Type], [Pending Update Type], "
+        "[Function Def ID]) SELECT [Data ID], 0, ?, 50, [Type], 0, 0, 1, ?, ?, [Function Def ID] FROM "
+        "[Fields] WHERE [Field ID] = ?",
+        {DbValue(name), DbValue(static_cast<int>(kProcessRecalculate)), DbValue(static_cast<int>(kPendingAdd)),
+         DbValue(model)});
+    const std::int32_t field = bench::LastFieldId(b.m_db);
+    b.m_db.Execute("INSERT INTO [Field Inputs] ([Primary Output Field ID], [Order], [Input Field ID], [Numeric Value], "
+                   "[Lead Size], [Processing], [Processing Size], [Samples]) SELECT ?, [Order], [Input Field ID], "
+                   "[Numeric Value], [Lead Size], [Processing], [Processing Size], [Samples] FROM [Field Inputs] "
+                   "WHERE [Primary Output Field ID] = ?",
+                   {DbValue(field), DbValue(model)});
+    return field;
+}
+
+// A field from an automation client's Save to its first committed value through the processing
+// runtime as the automation server runs it (data manager, task manager, notifications, the
+// connection pool), against the driver called directly on a field of the same kind whose column
+// is already there. 100 new fields over 10 series, one after another from a quiet runtime.
+void BM_FieldLatencyThroughRuntime(benchmark::State& state)
+{
+    static Bench b(10, 1);
+    b.Activate();
+    processing::QueuedMainThreadDispatcher dispatcher;
+    CDatabaseManager pool;
+    processing::ProcessingRuntime::Options options;
+    options.pool = &pool;
+    options.dispatcher = &dispatcher;
+    options.pumpMainThread = [&dispatcher] { dispatcher.Drain(); };
+    auto runtime = std::make_unique<processing::ProcessingRuntime>(options);
+    runtime->Services().SetWorkDirectory(b.m_dir.Path().string() + "/");
+    runtime->Start(false);
+    processing::CTaskManager& tasks = runtime->TaskManager();
+    auto pumpUntil = [&](const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            dispatcher.Drain();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return true;
+    };
+    auto quiet = [&] {
+        return pumpUntil([&] {
+            return tasks.GetProcessingTaskCount() == 0 && tasks.GetRunningWorkerCount() == 0 &&
+                   dispatcher.Pending() == 0;
+        });
+    };
+    std::vector<double> direct;
+    std::vector<double> managed;
+    long stuck = 0;
+    long failedDirect = 0;
+    const long pausesBefore = tasks.GetRecentChangePauseCount();
+    const long requeuesBefore = tasks.GetColumnUpdateRequeueCount();
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < b.m_fields.size(); ++i) {
+            state.PauseTiming();
+            const long peer = addSavedField(b, i, "D" + std::to_string(i));
+            {
+                CUDBSeriesTable table(&b.m_db, b.m_fieldPlaces[i].first, 0);
+                table.OpenOrCreate(false, 0);
+                table.AddFieldColumn("D" + std::to_string(i), kFieldTypeValue);
+            }
+            b.m_db.Execute("UPDATE [Fields] SET [Pending Update Type] = 0 WHERE [Field ID] = ?",
+                           {DbValue(static_cast<std::int32_t>(peer))});
+            quiet();
+            // The driver alone, with the benchmark's own services (every series lock granted).
+            foundation::AppServices* runtimeServices = foundation::InstallAppServices(&b.m_services);
+            b.Direct(true);
+            state.ResumeTiming();
+            auto start = std::chrono::steady_clock::now();
+            std::int32_t wait = 0;
+            const int rc = engine::ProcessField(b.m_db, static_cast<std::int32_t>(peer), 1, wait);
+            direct.push_back(seconds(start));
+            state.PauseTiming();
+            b.Direct(false);
+            foundation::InstallAppServices(runtimeServices);
+            if (rc != engine::kProcessDone || !fieldDone(b, peer))
+                ++failedDirect;
+            state.ResumeTiming();
+
+            state.PauseTiming();
+            quiet();
+            state.ResumeTiming();
+            start = std::chrono::steady_clock::now();
+            // What the Save does once the field's rows are stored: its column goes to the data
+            // manager, its processing to the task manager.
+            const long field = addSavedField(b, i, "M" + std::to_string(i));
+            foundation::App().QueueFieldUpdate(field);
+            foundation::App().AddFieldProcessingTask(field, &b.m_db, false, false);
+            if (!pumpUntil([&] { return fieldDone(b, field); }))
+                ++stuck;
+            managed.push_back(seconds(start));
+        }
+    }
+    quiet();
+    state.counters["recent_change_pauses"] = static_cast<double>(tasks.GetRecentChangePauseCount() - pausesBefore);
+    state.counters["column_update_requeues"] =
+        static_cast<double>(tasks.GetColumnUpdateRequeueCount() - requeuesBefore);
+    runtime->Stop();
+    runtime.reset();
+    b.Activate();
+    const double directMedian = median(direct);
+    const double managedMedian = median(managed);
+    state.counters["stuck_fields"] = static_cast<double>(stuck);
+    state.counters["failed_direct"] = static_cast<double>(failedDirect);
+    state.counters["direct_median_ms"] = directMedian * 1e3;
+    state.counters["managed_median_ms"] = managedMedian * 1e3;
+    state.counters["managed_max_ms"] = *std::max_element(managed.begin(), managed.end()) * 1e3;
+    state.counters["managed_max_over_median"] = *std::max_element(managed.begin(), managed.end()) / managedMedian;
+    state.counters["fixed_cost_ms"] = (managedMedian - directMedian) * 1e3;
+    state.counters["ratio"] = managedMedian / directMedian;
+}
+
 } // namespace
 
 BENCHMARK(BM_StartPendingTasks)->Unit(benchmark::kMicrosecond)->Iterations(20);
@@ -752,4 +881,5 @@ BENCHMARK(BM_DriverOnTwoThreads)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DriverFreshConnectionPerField)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CpuScalingControl)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FieldLatency)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FieldLatencyThroughRuntime)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();

@@ -220,6 +220,7 @@ public:
     int GetDataManagerSuspendCount() const override { return m_services.DataManager()->GetSuspendCount(); }
     bool IsAnySeriesRecentlyChanged() const override { return m_services.DataManager()->IsAnySeriesRecentlyChanged(); }
     void QueueFieldUpdate(long fieldId) override { m_services.QueueFieldUpdate(fieldId); }
+    bool IsFieldUpdateHeld(long fieldId) const override { return m_services.DataManager()->HoldsFieldUpdate(fieldId); }
     void RequestDataUpdate(unsigned bits) override { m_services.RequestDataUpdate(bits); }
     void SetProcessingState(int state) override { m_services.SetProcessingState(state); }
 

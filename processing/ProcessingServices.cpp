@@ -43,6 +43,10 @@ public:
         m_services.BeginSeriesChange(dataId, groupId, stopUsers);
     }
     void EndSeriesChange(long dataId, long groupId) override { m_services.EndSeriesChange(dataId, groupId); }
+    void FieldUpdatesTried(const std::vector<long>& fieldIds) override
+    {
+        m_services.ForwardFieldUpdatesTried(fieldIds);
+    }
     void AddMessage(int source, const std::string& text, int type) override
     {
         m_services.AddMessage(source, text, type);

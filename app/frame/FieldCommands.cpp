@@ -15,8 +15,8 @@ namespace app {
 
 FieldCommands::FieldCommands(COrvantaApp& app, CMainFrame& frame, dialogs::DialogServices& dialogs)
     : FrameProgress([&frame]() -> foundation::ProgressService* { return &frame; }), ProgramSettings(app),
-      FrameHelp(app, frame), AppCommands(app), FrameChangeNotices([&frame] { return &frame; }), m_app(app),
-      m_frame(frame), m_dialogs(dialogs)
+      FrameHelp(app, frame), AppCommands(app), FrameChangeNotices([&frame] { return &frame; }), AppImports(app),
+      m_app(app), m_frame(frame), m_dialogs(dialogs)
 {
 }
 
@@ -79,14 +79,6 @@ long FieldCommands::ImportDefinitionFile(QWidget*, bool quantisets)
 bool FieldCommands::CanImportFromDataSource()
 {
     return m_app.Import() != nullptr;
-}
-
-bool FieldCommands::ImportFromDataSource(long groupId, long sourceType, const std::vector<std::string>& symbols,
-                                         std::int32_t periodicity, foundation::DateTime first,
-                                         foundation::DateTime last)
-{
-    CImportManager* manager = m_app.Import() ? m_app.Import()->Manager() : nullptr;
-    return manager && manager->ImportFromDataSource(groupId, sourceType, symbols, periodicity, first, last);
 }
 
 } // namespace app

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "app/services/AppImports.h"
 #include "app/services/AppCommands.h"
-#include "app/frame/FrameChangeNotices.h"
 #include "app/services/ProgramSettings.h"
+#include "app/frame/FrameChangeNotices.h"
 #include "app/frame/FrameHelp.h"
 #include "app/frame/FrameProgress.h"
 #include "dialogs/fields/FieldContext.h"
@@ -30,7 +31,8 @@ class FieldCommands : public dialogs::FieldHost,
                       public ProgramSettings,
                       public FrameHelp,
                       public AppCommands,
-                      public FrameChangeNotices {
+                      public FrameChangeNotices,
+                      public AppImports {
 public:
     FieldCommands(COrvantaApp& app, CMainFrame& frame, dialogs::DialogServices& dialogs);
     ~FieldCommands() override;
@@ -50,8 +52,6 @@ public:
     bool OpenFieldView(long fieldId, long dataId, long groupId, bool spreadsheet) override;
     long ImportDefinitionFile(QWidget* parent, bool quantisets) override;
     bool CanImportFromDataSource() override;
-    bool ImportFromDataSource(long groupId, long sourceType, const std::vector<std::string>& symbols,
-                              std::int32_t periodicity, foundation::DateTime first, foundation::DateTime last) override;
 
 private:
     COrvantaApp& m_app;

@@ -49,7 +49,8 @@ void ProgramDataDialogs::ConfigureSolutionService(QWidget* parent)
 }
 
 ProgramDataDialogs::ProgramDataDialogs(COrvantaApp& app)
-    : ProgramSettings(app), AppCommands(app), FrameChangeNotices([&app] { return app.Frame(); }), m_app(app)
+    : ProgramSettings(app), AppCommands(app), FrameChangeNotices([&app] { return app.Frame(); }), AppImports(app),
+      m_app(app)
 {
 }
 
@@ -146,15 +147,6 @@ void ProgramDataDialogs::NotifySeriesChanged(long dataId, long groupId, unsigned
 {
     foundation::App().NotifySeriesChanged(dataId, groupId, flags, foundation::DateTime::Null(),
                                           foundation::DateTime::Null(), 0);
-}
-
-bool ProgramDataDialogs::ImportFromDataSource(long groupId, long sourceId, const std::vector<std::string>& symbols,
-                                              std::int32_t periodicity, const foundation::DateTime& first,
-                                              const foundation::DateTime& last)
-{
-    ImportSetup* import = m_app.Import();
-    CImportManager* manager = import ? import->Manager() : nullptr;
-    return manager && manager->ImportFromDataSource(groupId, sourceId, symbols, periodicity, first, last);
 }
 
 bool ProgramDataDialogs::ImportDataFromFile(long groupId, const std::vector<std::string>& files, bool overwrite,

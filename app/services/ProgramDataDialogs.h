@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/services/AppImports.h"
 #include "app/services/AppCommands.h"
 #include "app/services/ProgramSettings.h"
 #include "app/frame/FrameChangeNotices.h"
@@ -18,7 +19,8 @@ class COrvantaApp;
 class ProgramDataDialogs : public dialogs::DataDialogHost,
                            public ProgramSettings,
                            public AppCommands,
-                           public FrameChangeNotices {
+                           public FrameChangeNotices,
+                           public AppImports {
 public:
     explicit ProgramDataDialogs(COrvantaApp& app);
     ~ProgramDataDialogs() override;
@@ -49,9 +51,6 @@ public:
     bool RunViewRename(QWidget* parent, long dataId, short source, const std::string& current,
                        std::string& entered) override;
     bool CanOpenFieldSheets() const override;
-    bool ImportFromDataSource(long groupId, long sourceId, const std::vector<std::string>& symbols,
-                              std::int32_t periodicity, const foundation::DateTime& first,
-                              const foundation::DateTime& last) override;
     bool ImportDataFromFile(long groupId, const std::vector<std::string>& files, bool overwrite,
                             long seriesId) override;
     long RunNewFieldSheet(QWidget* parent, long dataId, long groupId, int kindPreset, long presetFieldId) override;

@@ -3,6 +3,7 @@
 #include "database/pool/PortfolioAccess.h"
 #include "dialogs/common/ChangeNotices.h"
 #include "dialogs/common/ProgramCommands.h"
+#include "dialogs/common/SolutionImportHost.h"
 #include "foundation/HelpService.h"
 #include "foundation/SettingsService.h"
 
@@ -32,7 +33,8 @@ class DataDialogHost : public virtual database::PortfolioAccess,
                        public virtual foundation::SettingsService,
                        public virtual foundation::HelpService,
                        public virtual ProgramCommands,
-                       public virtual ChangeNotices {
+                       public virtual ChangeNotices,
+                       public virtual SolutionImportHost {
 public:
     ~DataDialogHost() override = default;
 
@@ -73,15 +75,9 @@ public:
     // The symbol database's name of a ticker; marketType goes in as the chosen type (0 lets the
     // look-up determine it) and comes back as the type found. Empty when unknown.
     virtual std::string LookupSymbol(const std::string& ticker, short& marketType, long exchangeId, long sourceId);
-    // Queues an import into the group of the symbols from the data source over the dates, or of
-    // the files (overwrite: existing dates take the file's values; seriesId: the series the file
-    // goes into, 0 any); false when it could not be queued.
-    virtual bool ImportFromDataSource(long groupId, long sourceId, const std::vector<std::string>& symbols,
-                                      std::int32_t periodicity, const foundation::DateTime& first,
-                                      const foundation::DateTime& last)
-    {
-        return (void)groupId, (void)sourceId, (void)symbols, (void)periodicity, (void)first, (void)last, false;
-    }
+    // Queues an import into the group of the files (overwrite: existing dates take the file's
+    // values; seriesId: the series the file goes into, 0 any); false when it could not be queued.
+    // The symbols of a data source are imported through the symbol-import role.
     virtual bool ImportDataFromFile(long groupId, const std::vector<std::string>& files, bool overwrite, long seriesId)
     {
         return (void)groupId, (void)files, (void)overwrite, (void)seriesId, false;

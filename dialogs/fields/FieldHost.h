@@ -2,6 +2,7 @@
 
 #include "dialogs/common/ChangeNotices.h"
 #include "dialogs/common/ProgramCommands.h"
+#include "dialogs/common/SolutionImportHost.h"
 #include "foundation/HelpService.h"
 #include "foundation/ProgressService.h"
 #include "foundation/SettingsService.h"
@@ -15,23 +16,12 @@ class QWidget;
 
 namespace dialogs {
 
-// Starts the download of symbols into a group of the portfolio (the program's import manager);
-// the quantiset data page imports the symbols its quantiset needs through it.
-class SolutionImportHost {
-public:
-    virtual ~SolutionImportHost() = default;
-    // True when a request was queued; the import itself runs in the background.
-    virtual bool ImportFromDataSource(long groupId, long sourceType, const std::vector<std::string>& symbols,
-                                      std::int32_t periodicity, foundation::DateTime first,
-                                      foundation::DateTime last) = 0;
-};
-
 // What the field dialogs ask of the main frame: the progress, settings, help, program-command and
 // change-notice roles (profile settings, the task details and the notification list among them),
 // and of its own charts, the import of a function file and downloads of missing symbols. The program implements
 // it once; tests record. Every call has a harmless default so that a headless caller may leave it
 // out.
-class FieldHost : public SolutionImportHost,
+class FieldHost : public virtual SolutionImportHost,
                   public virtual foundation::ProgressService,
                   public virtual foundation::SettingsService,
                   public virtual foundation::HelpService,
@@ -62,12 +52,6 @@ public:
     }
     // Whether ImportFromDataSource reaches an import manager (else the import command is hidden).
     virtual bool CanImportFromDataSource() { return false; }
-    bool ImportFromDataSource(long groupId, long sourceType, const std::vector<std::string>& symbols,
-                              std::int32_t periodicity, foundation::DateTime first, foundation::DateTime last) override
-    {
-        (void)groupId, (void)sourceType, (void)symbols, (void)periodicity, (void)first, (void)last;
-        return false;
-    }
 };
 
 } // namespace dialogs

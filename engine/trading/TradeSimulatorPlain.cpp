@@ -335,8 +335,42 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
         return price;
     };
 
+    // prepareOrders' prices after the given bar and its signal: both limit prices computed and the
+    // wanted one picked, as there. Most bars place nothing that the next bar uses, so the loop leaves
+    // them to the entry or exit on the next bar that needs them (and to the end of the run, for the
+    // state); the first bar's come with the state.
+    auto placeOrders = [&](const CSignalAnalysisTradingValues& bar, double signal) __attribute__((always_inline)) {
+        const bool acts = std::fabs(signal) >= kExitSignalLevel;
+        exitOrderPrice = acts ? bar.m_tradingValue : kMissingValue;
+        limitBasisPrice = acts ? bar.m_limitBasis : kMissingValue;
+    };
+    auto priceOrder = [&](const CSignalAnalysisTradingValues& bar, double signal) __attribute__((always_inline)) {
+        const double basis = bar.m_limitBasis;
+        double order = bar.m_tradingValue;
+        if (limitPercent) {
+            double buyLimit = kMissingValue, sellLimit = kMissingValue;
+            if (isSet(basis) && !(basis <= 0.0)) {
+                const double distance = std::fabs(basis) * style.m_limit * 0.01;
+                buyLimit = basis - distance;
+                sellLimit = basis + distance;
+                buyLimit = buyLimit < 0.0 ? 0.0 : buyLimit;
+                sellLimit = sellLimit < 0.0 ? 0.0 : sellLimit;
+            }
+            order = signal >= kEntrySignalLevel ? buyLimit : sellLimit;
+        } else if (limits) {
+            const double buyLimit = style.GetLimitPrice(basis, true);
+            const double sellLimit = style.GetLimitPrice(basis, false);
+            order = signal >= kEntrySignalLevel ? buyLimit : sellLimit;
+        }
+        return std::fabs(signal) >= kExitSignalLevel ? order : kMissingValue;
+    };
+
     // checkLimitEntry and enterPosition of a stock without slippage.
     auto enter = [&](double s, int wanted, const CSignalAnalysisTradingValues& bar) __attribute__((always_inline)) {
+        if (index > 0) {
+            placeOrders(values[index - 1], s);
+            orderPrice = priceOrder(values[index - 1], s);
+        }
         const double high = bar.m_tradingHigh, low = bar.m_tradingLow, open = bar.m_tradingOpen;
         if (detail) {
             m_trade.limitHeadroom = m_trade.limitHeadroomFraction = kMissingValue;
@@ -514,6 +548,8 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
                 if (reentryBlock != 0 && (reentryBlock == -1 ? -s : s) < reentryLevel)
                     reentryBlock = 0;
             } else if (exitSignalled) {
+                if (index > 0)
+                    placeOrders(values[index - 1], s);
                 exitAt(exitOrderPrice, kExitSignal, barNumber);
             } else if (direction == 1) {
                 if (s > excursion.bestSignal)
@@ -560,33 +596,11 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
             }
         }
 
-        // prepareOrders: both limit prices computed and the wanted one picked, as there.
+        // prepareOrders: the signal; its prices are worked out on the next bar by what uses them.
         double signal = bar.m_signal;
         if (signal == DBL_MAX) // close what is open
             signal = direction > 0 ? -kCloseSignal : direction < 0 ? kCloseSignal : 0.0;
         pendingSignal = signal;
-        const double exitPrice = bar.m_tradingValue;
-        const double basis = bar.m_limitBasis;
-        double order = exitPrice;
-        if (limitPercent) {
-            double buyLimit = kMissingValue, sellLimit = kMissingValue;
-            if (isSet(basis) && !(basis <= 0.0)) {
-                const double distance = std::fabs(basis) * style.m_limit * 0.01;
-                buyLimit = basis - distance;
-                sellLimit = basis + distance;
-                buyLimit = buyLimit < 0.0 ? 0.0 : buyLimit;
-                sellLimit = sellLimit < 0.0 ? 0.0 : sellLimit;
-            }
-            order = signal >= kEntrySignalLevel ? buyLimit : sellLimit;
-        } else if (limits) {
-            const double buyLimit = style.GetLimitPrice(basis, true);
-            const double sellLimit = style.GetLimitPrice(basis, false);
-            order = signal >= kEntrySignalLevel ? buyLimit : sellLimit;
-        }
-        const bool acts = std::fabs(signal) >= kExitSignalLevel;
-        exitOrderPrice = acts ? exitPrice : kMissingValue;
-        limitBasisPrice = acts ? basis : kMissingValue;
-        orderPrice = acts ? order : kMissingValue;
 
         if (Full) {
             // updateDrawdowns (updateTrailingStops has only the detail's trail basis to follow here).
@@ -643,6 +657,11 @@ template <bool Full> void CTradeSimulator::plainLoop(const CSignalAnalysisTradin
             }
             e0 = e1;
         }
+    }
+
+    if (count > 0) {
+        placeOrders(values[count - 1], pendingSignal);
+        orderPrice = priceOrder(values[count - 1], pendingSignal);
     }
 
     if (detail && replay.from != SIZE_MAX) {

@@ -157,6 +157,28 @@ void CDataManager::QueueFieldUpdateOf(CUDBDatabase* database, long fieldId)
         StartThread(dataId != 0 ? kUpdateThread : kSeriesThread);
 }
 
+bool CDataManager::HoldsFieldUpdate(long fieldId)
+{
+    auto lists = [fieldId](const CDataUpdateEntry* entry) {
+        return entry &&
+               std::find(entry->FieldIds().begin(), entry->FieldIds().end(), fieldId) != entry->FieldIds().end();
+    };
+    GlobalLockHold queues(m_locks, kQueueLock);
+    if (!queues.held())
+        return false;
+    for (const auto* queue : {&m_firstQueue, &m_secondQueue})
+        for (const auto& entry : *queue)
+            if (lists(entry.get()))
+                return true;
+    return std::any_of(m_entriesInHand.begin(), m_entriesInHand.end(), lists);
+}
+
+void CDataManager::PutDown(int thread)
+{
+    GlobalLockHold queues(m_locks, kQueueLock);
+    m_entriesInHand[static_cast<std::size_t>(thread)] = nullptr;
+}
+
 bool CDataManager::QueueSeriesUpdate(long dataId)
 {
     if (dataId < 1)
@@ -448,6 +470,7 @@ void CDataManager::UpdateThreadProc()
                 if (queues.held() && !m_firstQueue.empty()) {
                     entry = std::move(m_firstQueue.front());
                     m_firstQueue.pop_front();
+                    m_entriesInHand[kUpdateThread] = entry.get();
                 }
             }
             if (!entry) {
@@ -470,8 +493,14 @@ void CDataManager::UpdateThreadProc()
                 m_series.UnlockSeriesForWrite(dataId, changed);
             }
         }
-        if (applied && lock != processing::SeriesAccess::kBusy)
-            continue; // done: the entry is freed
+        if (applied && lock != processing::SeriesAccess::kBusy) {
+            // Done: the entry is freed, and the fields' tasks learn that their columns are there.
+            const std::vector<long> fields = entry->FieldIds();
+            entry.reset();
+            PutDown(kUpdateThread);
+            Host().FieldUpdatesTried(fields);
+            continue;
+        }
         const bool busy = lock == processing::SeriesAccess::kBusy;
         Requeue(std::move(entry), kUpdateThread, busy, failed, lastRetry, busy ? &gateSeen : nullptr);
     }
@@ -494,6 +523,7 @@ void CDataManager::SeriesThreadProc()
                     if (!m_secondQueue.empty()) {
                         entry = std::move(m_secondQueue.front());
                         m_secondQueue.pop_front();
+                        m_entriesInHand[kSeriesThread] = entry.get();
                     } else if (!m_seriesQueue.empty()) {
                         dataId = m_seriesQueue.front();
                         m_seriesQueue.pop_front();
@@ -509,8 +539,14 @@ void CDataManager::SeriesThreadProc()
             m_phases[kSeriesThread] = kPhaseApplying;
             bool changed = false;
             std::vector<long> failed;
-            if (!entry->Apply(*this, false, changed, &failed))
+            if (!entry->Apply(*this, false, changed, &failed)) {
                 Requeue(std::move(entry), kSeriesThread, false, failed, lastRetry);
+                continue;
+            }
+            const std::vector<long> fields = entry->FieldIds();
+            entry.reset();
+            PutDown(kSeriesThread);
+            Host().FieldUpdatesTried(fields);
             continue;
         }
         m_phases[kSeriesThread] = kPhaseAcquiring;
@@ -550,10 +586,16 @@ void CDataManager::Requeue(std::unique_ptr<CDataUpdateEntry> entry, int thread, 
                                        foundation::kMessageError);
         }
     }
+    const std::vector<long> fields = entry->FieldIds();
     {
         GlobalLockHold queues(m_locks, kQueueLock);
         (thread == kUpdateThread ? m_firstQueue : m_secondQueue).push_back(std::move(entry));
+        m_entriesInHand[static_cast<std::size_t>(thread)] = nullptr;
     }
+    // An attempt that failed wakes the fields' tasks too: they run again, find their update still
+    // pending and count towards the runaway bound, as they did before waiting.
+    if (!busy)
+        Host().FieldUpdatesTried(fields);
     const int steps = std::max(kMinRetryPauseSteps, std::min(retries, lastRetry));
     lastRetry = retries;
     if (gateSeen) {

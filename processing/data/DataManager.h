@@ -79,6 +79,8 @@ public:
     bool StartQueuedWork();
     void RequestScan(unsigned bits);
     bool QueueFieldUpdate(long fieldId);
+    // Whether an entry queued or in hand lists the field: its pending update is still to come.
+    bool HoldsFieldUpdate(long fieldId);
     bool QueueSeriesUpdate(long dataId);
     bool IsFieldNamePending(CUDBDatabase* database, const std::string& fieldName);
     void Suspend();
@@ -127,6 +129,8 @@ private:
     CDataUpdateEntry* FindUpdateEntry(long dataId, long groupId);
     // Queues the field's update as its row reads on the given database.
     void QueueFieldUpdateOf(CUDBDatabase* database, long fieldId);
+    // The entry taken by the thread is no longer in hand (freed or queued again).
+    void PutDown(int thread);
     // A failed or busy entry: counted, reported, queued again at the tail and paused for.
     // A busy entry (its series locked by readers) pauses only until the series gate changes, given
     // its change count before the lock was tried (gateSeen).
@@ -148,6 +152,8 @@ private:
     std::deque<std::unique_ptr<CDataUpdateEntry>> m_secondQueue; // group entries, thread 2
     std::deque<long> m_seriesQueue;                              // series to get their group fields, thread 2
     const CDataUpdateEntry* m_entryBeingApplied = nullptr;
+    // The entry each thread has taken from its queue and not yet freed or queued again.
+    std::array<const CDataUpdateEntry*, kThreadCount> m_entriesInHand{};
     // Fields announced while the manager was suspended, announced again by the last Resume. The
     // suspender may be writing them in a transaction of its own that no other connection sees
     // yet: what was read of their rows then (nothing, or the state before the write) is stale.

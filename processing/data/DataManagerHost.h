@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <string>
+#include <vector>
 
 class CUDBDatabase;
 
@@ -42,6 +43,9 @@ public:
         (void)database, (void)fieldId;
         return false;
     }
+    // The data manager has tried to carry these fields' pending updates into the database (done,
+    // or failed and queued again): their tasks waiting for the update may run again.
+    virtual void FieldUpdatesTried(const std::vector<long>& fieldIds) { (void)fieldIds; }
     // Creates the missing instances of the group fields of all the series' groups.
     virtual void ApplyGroupFieldsToSeries(CUDBDatabase* database, long dataId) { (void)database, (void)dataId; }
 };

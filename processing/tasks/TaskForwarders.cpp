@@ -257,6 +257,13 @@ void TaskForwarders::ForwardPendingUpdates()
         use.Manager()->QueueNextPendingUpdates();
 }
 
+void TaskForwarders::ForwardFieldUpdatesTried(const std::vector<long>& fieldIds)
+{
+    const Use use(*this);
+    if (use.Manager())
+        use.Manager()->OnFieldUpdatesTried(fieldIds);
+}
+
 void TaskForwarders::ForwardProcessingState(int changeCode)
 {
     const Use use(*this);

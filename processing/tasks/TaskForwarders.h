@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace processing {
 
@@ -61,6 +62,7 @@ public:
     void ForwardSeriesChanged(long long dataId, long long groupId, unsigned changeFlags);
     void ForwardFieldChanged(long long fieldId, int changeKind);
     void ForwardPendingUpdates();
+    void ForwardFieldUpdatesTried(const std::vector<long>& fieldIds);
     void ForwardProcessingState(int changeCode);
 
 private:

@@ -85,6 +85,12 @@ public:
     virtual int GetDataManagerSuspendCount() const { return 0; }
     virtual bool IsAnySeriesRecentlyChanged() const { return false; }
     virtual void QueueFieldUpdate(long fieldId) { (void)fieldId; }
+    // Whether the data manager holds the field's pending update (queued or being applied).
+    virtual bool IsFieldUpdateHeld(long fieldId) const
+    {
+        (void)fieldId;
+        return false;
+    }
     virtual void RequestDataUpdate(unsigned bits) { (void)bits; }
     // Announces processing states (7 started, 8 stopped, 9 batch done) to the application.
     virtual void SetProcessingState(int state) { (void)state; }

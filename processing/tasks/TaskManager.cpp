@@ -151,6 +151,8 @@ int CTaskManager::AddFieldProcessingTask(long fieldId, CUDBDatabase* database, b
         ++m_deferredCount;
         return 0;
     }
+    // A field saved a moment ago still waits for its column: its task waits with it.
+    WaitForColumn(fieldId);
     auto* task = new CTask(0, kKindProcessing, fieldId, 0, 0, -1, 0, {}, 0, database, &m_host);
     if (rankBeforeTail && Lock(kLockOrder)) {
         if (m_orderTail) {

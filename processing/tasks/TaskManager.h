@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CUDBDatabase;
@@ -195,6 +196,13 @@ public:
     // sleeping the main thread. Tests shorten them.
     void SetRequeuePauses(int runawayMilliseconds, int recentChangeMilliseconds);
     int GetConsecutiveRequeues() const { return m_consecutiveRequeues; }
+    // How many times fields waiting for their column paused the start of tasks.
+    long GetRecentChangePauseCount() const { return m_recentChangePauses.load(); }
+    // How many times tasks were requeued because their field's column was still to be made.
+    long GetColumnUpdateRequeueCount() const { return m_columnUpdateRequeues.load(); }
+    // The data manager has tried these fields' pending updates (any thread): their tasks that wait
+    // for it may start again, and a pause that one of them started ends.
+    void OnFieldUpdatesTried(const std::vector<long>& fieldIds);
     int GetRequeueFailures() const { return m_requeueFailures; }
     // The worker body, run on the worker's own thread.
     static void TaskThreadProc(std::shared_ptr<WorkerLink> link);
@@ -299,11 +307,21 @@ private:
     int m_recentChangePauseMs = 125;
     std::atomic<long long> m_pausedUntil{0};     // steady-clock milliseconds; no start before
     std::atomic<bool> m_pauseTimerPosted{false}; // the start after the pause is already posted
+    std::atomic<long> m_recentChangePauses{0};
+    // The field whose wait for its column started the pause (0: none, or a runaway pause).
+    std::atomic<long> m_pauseFieldId{0};
+    std::atomic<long> m_columnUpdateRequeues{0};
     int m_cancelWaitStepMs = 100;
     int m_cancelWaitLimitMs = 2100;
 
     // Each worker slot keeps its connection from one task to the next: a new connection starts with
     // an empty page cache, which costs a field more than its computation (m_keptMutex).
+    // Fields whose update the data manager holds: their tasks are not started until it has tried
+    // the update (m_columnWaitMutex, taken last).
+    std::mutex m_columnWaitMutex;
+    std::vector<long> m_columnWaits;
+    void WaitForColumn(long fieldId);
+    bool IsWaitingForColumn(long fieldId);
     std::mutex m_keptMutex;
     std::array<std::uint64_t, 2> m_keptDatabases{};
     // Links of every worker thread that may still run (lock 10).

@@ -8,9 +8,9 @@
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "engine/processing/FieldProcessing.h"
 #include "foundation/Guarded.h"
+#include "platform/WaitTally.h"
 #include "processing/tasks/TaskHost.h"
 #include "processing/tasks/TaskWorker.h"
-#include "platform/WaitTally.h"
 
 #include <algorithm>
 #include <chrono>
@@ -180,7 +180,7 @@ bool CTaskManager::StartPendingTasks()
                     for (CTask* t = m_orderHead; t && walked < kOrderWalkLimit; t = t->m_next, ++walked) {
                         const bool changing = IsSeriesBeingChanged(t->GetSeriesId());
                         if (t->GetState() != kTaskPending || t->IsCancelled() || changing ||
-                            (t->NeedsSecondWorker(streaming) && !slot2Free))
+                            IsWaitingForColumn(t->GetFieldId()) || (t->NeedsSecondWorker(streaming) && !slot2Free))
                             continue;
                         bool busy = false;
                         for (const auto& w : m_workers) {
@@ -427,14 +427,19 @@ bool CTaskManager::OnWorkerThreadDone(int slot)
         return true;
     }
 
+    if (result == engine::kProcessColumnUpdate)
+        ++m_columnUpdateRequeues;
     const int n = ++m_consecutiveRequeues;
     const int bound = std::max(kRunawayBoundMinimum, kRunawayBoundFactor * m_processingCount.load());
     int pause = 0;
     bool stop = false;
     if (n < bound) {
         if ((result == engine::kProcessColumnUpdate || result == engine::kProcessWaiting) &&
-            n % kRecentChangeEvery == 0 && m_host.IsAnySeriesRecentlyChanged())
+            n % kRecentChangeEvery == 0 && m_host.IsAnySeriesRecentlyChanged()) {
             pause = m_recentChangePauseMs;
+            ++m_recentChangePauses;
+            m_pauseFieldId = result == engine::kProcessColumnUpdate ? task->GetFieldId() : 0;
+        }
     } else {
         std::string text = "Unexpected number of consecutive requeue requests for one or more fields. ";
         const bool dataManagerSuspended = m_host.GetDataManagerSuspendCount() > 0;
@@ -485,6 +490,7 @@ bool CTaskManager::OnWorkerThreadDone(int slot)
             if (result == engine::kProcessColumnUpdate && !dataManagerSuspended)
                 m_host.QueueFieldUpdate(task->GetFieldId());
             pause = m_runawayPauseMs;
+            m_pauseFieldId = 0;
         } else {
             stop = true;
             m_requeueFailures = 0;
@@ -494,8 +500,50 @@ bool CTaskManager::OnWorkerThreadDone(int slot)
         m_pausedUntil = steadyMilliseconds() + pause;
     if (stop)
         StopProcessing();
+    if (result == engine::kProcessColumnUpdate)
+        WaitForColumn(task->GetFieldId());
     RequeueTask(task, false);
     return true;
+}
+
+// Run again at once, a task of the field would only find its column still missing: the field's
+// tasks wait until the data manager has tried the update. Listed before asking, so that an attempt
+// ending meanwhile still finds it.
+void CTaskManager::WaitForColumn(long fieldId)
+{
+    {
+        const std::lock_guard guard(m_columnWaitMutex);
+        m_columnWaits.push_back(fieldId);
+    }
+    if (m_host.IsFieldUpdateHeld(fieldId))
+        return;
+    const std::lock_guard guard(m_columnWaitMutex);
+    std::erase(m_columnWaits, fieldId);
+}
+
+bool CTaskManager::IsWaitingForColumn(long fieldId)
+{
+    const std::lock_guard guard(m_columnWaitMutex);
+    return std::find(m_columnWaits.begin(), m_columnWaits.end(), fieldId) != m_columnWaits.end();
+}
+
+void CTaskManager::OnFieldUpdatesTried(const std::vector<long>& fieldIds)
+{
+    auto tried = [&fieldIds](long field) {
+        return std::find(fieldIds.begin(), fieldIds.end(), field) != fieldIds.end();
+    };
+    bool woken = false;
+    {
+        const std::lock_guard guard(m_columnWaitMutex);
+        woken = std::erase_if(m_columnWaits, tried) > 0;
+    }
+    long pauseField = m_pauseFieldId.load();
+    if (pauseField != 0 && tried(pauseField) && m_pauseFieldId.compare_exchange_strong(pauseField, 0)) {
+        m_pausedUntil = 0;
+        woken = true;
+    }
+    if (woken)
+        Post([this] { OnStartPendingTasks(); });
 }
 
 void CTaskManager::OnWorkerMessage()

@@ -252,6 +252,69 @@ TEST_F(Runtime, WorkerConnectionsAreKeptUntilThePortfolioClosesOrProcessingStops
     EXPECT_TRUE(m_pool->AreAllReleased());
 }
 
+// A field saved with a new column while a reader holds its series: the data manager cannot add the
+// column yet, and the field's task waits for it instead of being run again and again (which ran
+// into the runaway bound and its pause, here a minute). When the reader leaves, the column is
+// added and the data manager's word starts the task at once. Either order of the Save's two
+// requests: the column first, or the task first (its run finds the column missing and hands the
+// field to the data manager).
+class SavedField : public Runtime {
+protected:
+    void SaveWhileItsSeriesIsRead(bool columnFirst)
+    {
+        std::vector<long> fields;
+        const long series = AddSeriesWithFields(50, fields);
+        for (long f : fields)
+            SetPending(f);
+        Make();
+        m_runtime->TaskManager().SetRequeuePauses(60000, 60000);
+        m_runtime->Start(false);
+        foundation::App().RequestDataUpdate(kScanForProcessing);
+        ASSERT_TRUE(ProcessedAll(fields)) << MessageRows();
+
+        // The field of the ninth column (an average of the last two closes) saved anew.
+        const long field = fields[8];
+        m_db.Execute("ALTER TABLE " + kdb::Bracketed(CUDBSeriesTable::TableNameFor(series, 0)) + " DROP COLUMN [" +
+                     Column(9) + "]");
+        m_db.Execute("UPDATE [Fields] SET [Pending Update Type] = ? WHERE [Field ID] = ?",
+                     {DbValue(static_cast<int>(kPendingAdd)), DbValue(static_cast<std::int32_t>(field))});
+        SetPending(field);
+        CDataManager& data = m_runtime->DataManager();
+        ASSERT_EQ(data.LockSeriesForRead(series, false), processing::SeriesAccess::kGranted);
+        processing::CTaskManager& tasks = m_runtime->TaskManager();
+        const long requeues = tasks.GetColumnUpdateRequeueCount();
+        if (columnFirst)
+            foundation::App().QueueFieldUpdate(field);
+        foundation::App().AddFieldProcessingTask(field, &m_db, false, false);
+        ASSERT_TRUE(PumpUntil([&] { return data.HoldsFieldUpdate(field); }));
+        // Long enough for a task run again at once to reach the runaway bound many times over.
+        PumpUntil([] { return false; }, 500ms);
+        EXPECT_LE(tasks.GetColumnUpdateRequeueCount() - requeues, 1) << "the task waited for its column";
+        EXPECT_EQ(tasks.GetRequeueFailures(), 0) << "no runaway pause";
+        EXPECT_NE(Code(field), 0);
+
+        data.UnlockSeriesForRead(series);
+        ASSERT_TRUE(PumpUntil([&] { return Idle() && Code(field) == 0; }, 30s)) << MessageRows();
+        EXPECT_FALSE(data.HoldsFieldUpdate(field));
+        const std::vector<double> average = Values(series, Column(9));
+        const auto& closes = m_closes[series];
+        ASSERT_EQ(average.size(), closes.size());
+        EXPECT_DOUBLE_EQ(average.back(), (closes[closes.size() - 1] + closes[closes.size() - 2]) / 2);
+        EXPECT_EQ(MessageRows().find("Unexpected number of consecutive requeue requests"), std::string::npos);
+        EXPECT_TRUE(m_runtime->Stop());
+    }
+};
+
+TEST_F(SavedField, WaitsForItsColumnQueuedFirst)
+{
+    SaveWhileItsSeriesIsRead(true);
+}
+
+TEST_F(SavedField, WaitsForItsColumnHandedOverByItsTask)
+{
+    SaveWhileItsSeriesIsRead(false);
+}
+
 // The workers processing fields, the data manager adding columns and other threads reporting, all
 // at once through the installed services (the run the thread sanitizer checks).
 TEST_F(Runtime, WorkersDataManagerAndMessageManagerTogether)

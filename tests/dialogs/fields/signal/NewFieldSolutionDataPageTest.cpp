@@ -22,7 +22,7 @@ using signaltest::HostSheet;
 class RecordingImport : public dialogs::SolutionImportHost {
 public:
     bool ImportFromDataSource(long groupId, long sourceType, const std::vector<std::string>& symbols, std::int32_t,
-                              foundation::DateTime, foundation::DateTime) override
+                              const foundation::DateTime&, const foundation::DateTime&) override
     {
         calls.push_back({groupId, sourceType, symbols});
         return true;
@@ -40,7 +40,8 @@ class ImportingHost : public dialogs::FieldHost {
 public:
     bool CanImportFromDataSource() override { return true; }
     bool ImportFromDataSource(long groupId, long sourceType, const std::vector<std::string>& symbols,
-                              std::int32_t periodicity, foundation::DateTime, foundation::DateTime) override
+                              std::int32_t periodicity, const foundation::DateTime&,
+                              const foundation::DateTime&) override
     {
         imports.push_back({groupId, sourceType, symbols});
         lastPeriodicity = periodicity;

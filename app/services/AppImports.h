@@ -1,0 +1,24 @@
+#pragma once
+
+#include "dialogs/common/SolutionImportHost.h"
+
+namespace app {
+
+class COrvantaApp;
+
+// The symbol-import role of the program's hosts: the request goes to the import manager (none
+// while the import layer is not set up: nothing is queued). A host class derives from it beside
+// its host interface.
+class AppImports : public virtual dialogs::SolutionImportHost {
+public:
+    explicit AppImports(COrvantaApp& app) : m_app(app) {}
+
+    bool ImportFromDataSource(long groupId, long sourceType, const std::vector<std::string>& symbols,
+                              std::int32_t periodicity, const foundation::DateTime& first,
+                              const foundation::DateTime& last) override;
+
+private:
+    COrvantaApp& m_app;
+};
+
+} // namespace app
