@@ -1,4 +1,5 @@
 #include "app/tasks/TaskWindows.h"
+#include "BuildDir.h"
 #include "app/tasks/ActivityAnimation.h"
 #include "app/tasks/TaskDetailDialog.h"
 #include "app/tasks/TaskListWindow.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -260,6 +262,10 @@ TEST_F(CurrentTasks, TheActivityDisplayPlaysTheClipOfTheKindOfWork)
     const int loading = m_manager->AddFieldTask(import, 13, 7, 10, 0);
     dialog->Refresh();
     EXPECT_EQ(dialog->ShownClip(), app::kClipLoading);
+    // The dialog as the user sees it (build/test-artifacts/task-details-activity.png, for a look by eye).
+    const std::filesystem::path artifacts = testsupport::BuildDir() / "test-artifacts";
+    std::filesystem::create_directories(artifacts);
+    EXPECT_TRUE(dialog->grab().save(QString::fromStdString((artifacts / "task-details-activity.png").string())));
     // The sub-step ends: its parent decides again, and the clip showing stays.
     m_manager->CompleteTask(loading);
     Pump();
