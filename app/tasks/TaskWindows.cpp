@@ -263,8 +263,14 @@ void TaskWindows::UpdateTaskRow(processing::CTask& task)
     const int percent = root->GetPercent();
     OnMain([this, row, percent] {
         m_list.UpdateTaskRow(row);
-        if (TaskDetailDialog* dialog = Dialog(row.taskId))
-            dialog->SetPercentComplete(percent);
+        // The percent read when the update was posted may be older than one a Refresh has shown
+        // since: a task's dialog reads its percent now, so that its bar never steps back in a pass.
+        if (TaskDetailDialog* dialog = Dialog(row.taskId)) {
+            if (row.taskId > 0)
+                dialog->RefreshPercent();
+            else
+                dialog->SetPercentComplete(percent);
+        }
         RefreshGeneralDetails();
         UpdateMainWindowTitle();
     });
