@@ -350,6 +350,23 @@ bool CAutoVQField::IsEditLocked() const
     return edit && edit->m_inUseBySolutionService;
 }
 
+CFieldOutputEdit* CAutoVQField::CurrentOutput() const
+{
+    CFieldEdit* edit = Edit();
+    return edit ? edit->GetCurrentOutput() : nullptr;
+}
+
+HRESULT CAutoVQField::EditableGuard()
+{
+    const HRESULT loaded = EnsureFieldEdit();
+    if (Failed(loaded))
+        return loaded;
+    const CFieldOutputEdit* output = CurrentOutput();
+    if (!output || !output->HasInputs())
+        return E_NOTIMPL;
+    return IsEditLocked() ? E_HANDLE : S_OK;
+}
+
 // The save itself and what follows it. A save the edit model refuses (it has told the user why)
 // is an error for the client: answering success would let a script go on with a field that is
 // not there.

@@ -249,11 +249,6 @@ HRESULT CAutoVQPredictionFieldOutputCollection::Refresh()
 
 // ---- the prediction field ----
 
-HRESULT CAutoVQPredictionField::EditableGuard()
-{
-    return Guard();
-}
-
 bool CAutoVQPredictionField::IsCustom() const
 {
     const std::string path = Edit()->GetPredictionDllName();
@@ -350,25 +345,18 @@ HRESULT CAutoVQPredictionField::put_DesiredOutput(const CAutoVQObject* field)
 
 HRESULT CAutoVQPredictionField::GetProcessingBits(std::uint32_t mask, long& value)
 {
-    value = 0;
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Failed(loaded))
-        return loaded;
-    if (const CFieldOutputEdit* output = Edit()->GetCurrentOutput())
-        value = static_cast<long>(output->m_definitionProcessingFlags & mask);
-    return S_OK;
+    return ReadOutput(value, 0, [mask](const CFieldOutputEdit& output) {
+        return static_cast<long>(output.m_definitionProcessingFlags & mask);
+    });
 }
 
 HRESULT CAutoVQPredictionField::PutProcessingBits(std::uint32_t mask, long value)
 {
-    const HRESULT guard = EditableGuard();
-    if (Failed(guard))
-        return guard;
-    // The value is or-ed in unmasked, as the field pages store it.
-    const std::uint32_t old = Edit()->GetCurrentOutput()->m_definitionProcessingFlags;
-    foundation::Guarded(
-        [&] { Edit()->SetOutputProcessingType((old & ~mask) | static_cast<std::uint32_t>(value), false); });
-    return S_OK;
+    return GuardedChange([&] {
+        // The value is or-ed in unmasked, as the field pages store it.
+        const std::uint32_t old = CurrentOutput()->m_definitionProcessingFlags;
+        Edit()->SetOutputProcessingType((old & ~mask) | static_cast<std::uint32_t>(value), false);
+    });
 }
 
 HRESULT CAutoVQPredictionField::get_DesiredPreprocessing(long& code)
@@ -383,34 +371,29 @@ HRESULT CAutoVQPredictionField::put_DesiredPreprocessing(long code)
 
 HRESULT CAutoVQPredictionField::get_SamplesInAdvance(short& samples)
 {
-    samples = 0;
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Failed(loaded))
-        return loaded;
-    if (const CFieldOutputEdit* output = Edit()->GetCurrentOutput())
-        samples = output->m_samplesInAdvance;
-    return S_OK;
+    return ReadOutput(samples, 0, [](const CFieldOutputEdit& output) { return output.m_samplesInAdvance; });
 }
 
 HRESULT CAutoVQPredictionField::put_SamplesInAdvance(short samples)
 {
-    const HRESULT guard = EditableGuard();
-    if (Failed(guard))
-        return guard;
-    foundation::Guarded([&] { Edit()->SetSamplesInAdvance(samples); });
-    return S_OK;
+    return GuardedChange([&] { Edit()->SetSamplesInAdvance(samples); });
 }
 
-HRESULT CAutoVQPredictionField::get_HiddenLayers(short& count)
+template <typename T, typename Read> HRESULT CAutoVQPredictionField::ReadBuiltIn(T& out, Read read)
 {
-    count = 0;
+    out = T{};
     const HRESULT loaded = EnsureFieldEdit();
     if (Failed(loaded))
         return loaded;
     if (IsCustom())
         return E_NOTIMPL;
-    count = static_cast<short>(HiddenDigit(Edit()->m_topologyCode));
+    out = read();
     return S_OK;
+}
+
+HRESULT CAutoVQPredictionField::get_HiddenLayers(short& count)
+{
+    return ReadBuiltIn(count, [&] { return static_cast<short>(HiddenDigit(Edit()->m_topologyCode)); });
 }
 
 HRESULT CAutoVQPredictionField::put_HiddenLayers(short count)
@@ -472,14 +455,7 @@ HRESULT CAutoVQPredictionField::put_TrainingPasses(short passes)
 
 HRESULT CAutoVQPredictionField::get_MemoryDepth(short& depth)
 {
-    depth = 0;
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Failed(loaded))
-        return loaded;
-    if (IsCustom())
-        return E_NOTIMPL;
-    depth = Edit()->GetEffectiveMemoryDepth();
-    return S_OK;
+    return ReadBuiltIn(depth, [&] { return Edit()->GetEffectiveMemoryDepth(); });
 }
 
 HRESULT CAutoVQPredictionField::put_MemoryDepth(short depth)
@@ -513,15 +489,9 @@ HRESULT CAutoVQPredictionField::get_OutputGeneticSettings(std::shared_ptr<CAutoV
 
 HRESULT CAutoVQPredictionField::get_SamplesPerWeight(double& value)
 {
-    value = 0.0;
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Failed(loaded))
-        return loaded;
-    if (IsCustom())
-        return E_NOTIMPL;
-    value = foundation::kMissingValue;
-    foundation::Guarded([&] { value = Edit()->GetSamplesPerWeight(); });
-    return S_OK;
+    return ReadBuiltIn(value, [&] {
+        return foundation::GuardedOr(foundation::kMissingValue, [&] { return Edit()->GetSamplesPerWeight(); });
+    });
 }
 
 HRESULT CAutoVQPredictionField::get_SamplesToWeightsRatio(short& ratio)
@@ -531,11 +501,7 @@ HRESULT CAutoVQPredictionField::get_SamplesToWeightsRatio(short& ratio)
 
 HRESULT CAutoVQPredictionField::put_SamplesToWeightsRatio(short ratio)
 {
-    const HRESULT guard = EditableGuard();
-    if (Failed(guard))
-        return guard;
-    foundation::Guarded([&] { Edit()->SetSamplesToWeightsRatio(ratio); });
-    return S_OK;
+    return GuardedChange([&] { Edit()->SetSamplesToWeightsRatio(ratio); });
 }
 
 HRESULT CAutoVQPredictionField::get_NetworkType(long& type)
@@ -557,39 +523,34 @@ HRESULT CAutoVQPredictionField::get_NetworkType(long& type)
 
 HRESULT CAutoVQPredictionField::put_NetworkType(long type)
 {
-    const HRESULT guard = EditableGuard();
-    if (Failed(guard))
-        return guard;
-    CFieldEdit& edit = *Edit();
-    if (type == kCustomNetwork) {
-        if (!IsCustom())
-            foundation::Guarded([&] { edit.SetPredictionDllName(kUnknownLibrary); });
-        return S_OK;
-    }
-    HRESULT result = S_OK;
-    foundation::Guarded([&] {
-        if (IsCustom())
-            edit.SetPredictionDllName("");
-        const int hidden = HiddenDigit(edit.m_topologyCode);
-        if (type < 1 || type > kLastNetworkType) {
-            edit.SetTopology(WithHidden(0x0000, hidden));
-            result = E_INVALIDARG;
-            return;
+    return ChangeEditable([&] {
+        CFieldEdit& edit = *Edit();
+        if (type == kCustomNetwork) {
+            if (!IsCustom())
+                foundation::Guarded([&] { edit.SetPredictionDllName(kUnknownLibrary); });
+            return S_OK;
         }
-        const NetworkType& entry = kNetworkTypes[type - 1];
-        edit.SetTopology(entry.fixed ? entry.code : WithHidden(entry.code, hidden));
+        HRESULT result = S_OK;
+        foundation::Guarded([&] {
+            if (IsCustom())
+                edit.SetPredictionDllName("");
+            const int hidden = HiddenDigit(edit.m_topologyCode);
+            if (type < 1 || type > kLastNetworkType) {
+                edit.SetTopology(WithHidden(0x0000, hidden));
+                result = E_INVALIDARG;
+                return;
+            }
+            const NetworkType& entry = kNetworkTypes[type - 1];
+            edit.SetTopology(entry.fixed ? entry.code : WithHidden(entry.code, hidden));
+        });
+        return result;
     });
-    return result;
 }
 
 HRESULT CAutoVQPredictionField::get_NeedsTraining(bool& value)
 {
-    value = false;
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Failed(loaded))
-        return loaded;
-    foundation::Guarded([&] { value = Edit()->NeedsTraining(); });
-    return S_OK;
+    return ReadLoaded(value, false,
+                      [&] { return foundation::GuardedOr(false, [&] { return Edit()->NeedsTraining(); }); });
 }
 
 HRESULT CAutoVQPredictionField::put_NeedsTraining(bool value)
@@ -618,44 +579,39 @@ HRESULT CAutoVQPredictionField::put_Postprocessing(long mode)
 
 HRESULT CAutoVQPredictionField::get_GeneticTrainingCriterion(long& criterion)
 {
-    criterion = 0;
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Failed(loaded))
-        return loaded;
-    std::uint32_t flags = 0;
-    foundation::Guarded([&] { flags = Edit()->GetTrainingGeneticFlags(false); });
-    criterion = (flags & kSignalCriterion) ? 0 : (flags & kCorrelationCriterion) ? 2 : 1;
-    return S_OK;
+    return ReadLoaded(criterion, 0, [&] {
+        const std::uint32_t flags = foundation::GuardedOr(0u, [&] { return Edit()->GetTrainingGeneticFlags(false); });
+        return (flags & kSignalCriterion) ? 0L : (flags & kCorrelationCriterion) ? 2L : 1L;
+    });
 }
 
 HRESULT CAutoVQPredictionField::put_GeneticTrainingCriterion(long criterion)
 {
-    const HRESULT guard = EditableGuard();
-    if (Failed(guard))
-        return guard;
-    CFieldEdit& edit = *Edit();
-    std::uint32_t flags = 0;
-    foundation::Guarded([&] { flags = edit.GetTrainingGeneticFlags(false) & ~kCriterionBits; });
-    switch (criterion) {
-    case 0:
-        if (!edit.GetCurrentOutput()->IsSignal())
-            return E_NOTIMPL;
-        flags |= kSignalCriterion;
-        break;
-    case 1:
-        break;
-    case 2:
-        flags |= kCorrelationCriterion;
-        break;
-    default:
-        return E_INVALIDARG;
-    }
-    if (flags != edit.m_trainingGenetic.m_flags) {
-        edit.m_trainingGenetic.m_flags = flags;
-        edit.SetChangeLevel(kChangeDisplay);
-        edit.MarkOutputChanged();
-    }
-    return S_OK;
+    return ChangeEditable([&] {
+        CFieldEdit& edit = *Edit();
+        std::uint32_t flags = 0;
+        foundation::Guarded([&] { flags = edit.GetTrainingGeneticFlags(false) & ~kCriterionBits; });
+        switch (criterion) {
+        case 0:
+            if (!edit.GetCurrentOutput()->IsSignal())
+                return E_NOTIMPL;
+            flags |= kSignalCriterion;
+            break;
+        case 1:
+            break;
+        case 2:
+            flags |= kCorrelationCriterion;
+            break;
+        default:
+            return E_INVALIDARG;
+        }
+        if (flags != edit.m_trainingGenetic.m_flags) {
+            edit.m_trainingGenetic.m_flags = flags;
+            edit.SetChangeLevel(kChangeDisplay);
+            edit.MarkOutputChanged();
+        }
+        return S_OK;
+    });
 }
 
 HRESULT CAutoVQPredictionField::get_AutoSizeHiddenLayers(bool& value)
@@ -685,12 +641,10 @@ HRESULT CAutoVQPredictionField::put_AutoSizeHiddenLayers(bool value)
 
 HRESULT CAutoVQPredictionField::get_OutputGeneticOption(bool& value)
 {
-    value = false;
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Failed(loaded))
-        return loaded;
-    foundation::Guarded([&] { value = (Edit()->GetOutputGeneticFlags(false) & kOutputGeneticOption) != 0; });
-    return S_OK;
+    return ReadLoaded(value, false, [&] {
+        return foundation::GuardedOr(
+            false, [&] { return (Edit()->GetOutputGeneticFlags(false) & kOutputGeneticOption) != 0; });
+    });
 }
 
 HRESULT CAutoVQPredictionField::put_OutputGeneticOption(bool value)

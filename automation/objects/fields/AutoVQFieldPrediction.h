@@ -1,7 +1,5 @@
 #pragma once
 
-#include <type_traits>
-
 #include "automation/objects/AutoVQCollection.h"
 #include "automation/objects/fields/AutoVQFieldOptimizable.h"
 
@@ -138,9 +136,10 @@ protected:
     short GeneticSettingsSelector() const override { return 1; }
 
 private:
-    // The checks of the setters: the edit loaded, a current output that takes inputs (editable).
-    HRESULT EditableGuard();
     bool IsCustom() const;
+    // A getter of the built-in networks: `out` is empty until the edit is loaded, and stays so with
+    // E_NOTIMPL for a library of the client's choice.
+    template <typename T, typename Read> HRESULT ReadBuiltIn(T& out, Read read);
     // Bits of the desired output's processing value (pre- or post-processing).
     HRESULT GetProcessingBits(std::uint32_t mask, long& value);
     HRESULT PutProcessingBits(std::uint32_t mask, long value);
@@ -150,25 +149,6 @@ private:
     HRESULT AnalysisFigure(FigureKind kind, long rangeCode, bool flag, double& value);
     // The direct training settings: a changed value is stored and asks for a settings save.
     template <typename T> void ChangeTrainingSetting(T& member, T value);
-    // The shape of every getter: `out` empty until the edit is loaded, then what `read` gives.
-    template <typename T, typename Read> HRESULT ReadLoaded(T& out, std::type_identity_t<T> empty, Read read)
-    {
-        out = empty;
-        const HRESULT loaded = EnsureFieldEdit();
-        if (Failed(loaded))
-            return loaded;
-        out = read();
-        return S_OK;
-    }
-    // ... and of every setter: `change` runs only when `EditableGuard` lets it.
-    template <typename Change> HRESULT ChangeEditable(Change change)
-    {
-        const HRESULT guard = EditableGuard();
-        if (Failed(guard))
-            return guard;
-        change();
-        return S_OK;
-    }
 
     std::shared_ptr<CAutoVQCalculationFieldInputCollection> m_inputs;
     std::shared_ptr<CAutoVQPredictionFieldOutputCollection> m_outputs;

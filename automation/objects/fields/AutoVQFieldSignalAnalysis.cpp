@@ -21,6 +21,15 @@ constexpr std::uint32_t kWithCurrentPosition = 0x1000;
 // The trade-group bits of an output's processing value by trade group.
 constexpr std::uint32_t kTradeGroupBits[] = {0xF00, 0x700, 0xB00, 0xD00, 0x500, 0x900, 0xE00, 0x600, 0xA00};
 
+// A changed setting of the trading use: the field is computed again on its next save.
+template <typename T> void ChangeUsage(CFieldEdit& edit, T& member, T value)
+{
+    if (member == value)
+        return;
+    member = value;
+    edit.SetChangeLevel(kChangeReprocess);
+}
+
 } // namespace
 
 HRESULT CAutoVQSignalAnalysisFieldOutput::Attach(const FieldEditShare& edit, int position)
@@ -78,38 +87,19 @@ HRESULT CAutoVQSignalAnalysisFieldOutputCollection::Refresh()
     return S_OK;
 }
 
-HRESULT CAutoVQSignalAnalysisField::Editable()
-{
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Failed(loaded))
-        return loaded;
-    const CFieldOutputEdit* output = Edit()->GetCurrentOutput();
-    if (!output || !output->HasInputs())
-        return E_NOTIMPL;
-    return IsEditLocked() ? E_HANDLE : S_OK;
-}
-
 HRESULT CAutoVQSignalAnalysisField::get_StartDate(double& date)
 {
-    date = 0.0;
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Succeeded(loaded))
-        date = Edit()->m_tradingUsageDates.m_startDate.Value();
-    return loaded;
+    return ReadLoaded(date, 0.0, [&] { return Edit()->m_tradingUsageDates.m_startDate.Value(); });
 }
 
 HRESULT CAutoVQSignalAnalysisField::get_EndDate(double& date)
 {
-    date = 0.0;
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Succeeded(loaded))
-        date = Edit()->m_tradingUsageDates.m_endDate.Value();
-    return loaded;
+    return ReadLoaded(date, 0.0, [&] { return Edit()->m_tradingUsageDates.m_endDate.Value(); });
 }
 
 HRESULT CAutoVQSignalAnalysisField::SetDate(bool start, double date)
 {
-    const HRESULT editable = Editable();
+    const HRESULT editable = EditableGuard();
     if (Failed(editable))
         return editable;
     foundation::DateTime& stored =
@@ -133,48 +123,28 @@ HRESULT CAutoVQSignalAnalysisField::put_EndDate(double date)
 
 HRESULT CAutoVQSignalAnalysisField::get_StartOffset(short& offset)
 {
-    offset = 0;
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Succeeded(loaded))
-        offset = Edit()->m_tradingUsageDates.m_startOffset;
-    return loaded;
+    return ReadLoaded(offset, 0, [&] { return Edit()->m_tradingUsageDates.m_startOffset; });
 }
 
 HRESULT CAutoVQSignalAnalysisField::put_StartOffset(short offset)
 {
-    const HRESULT editable = Editable();
-    if (Failed(editable))
-        return editable;
-    if (Edit()->m_tradingUsageDates.m_startOffset != offset) {
-        Edit()->m_tradingUsageDates.m_startOffset = offset;
-        Edit()->SetChangeLevel(kChangeReprocess);
-    }
-    return S_OK;
+    return ChangeEditable([&] { ChangeUsage(*Edit(), Edit()->m_tradingUsageDates.m_startOffset, offset); });
 }
 
 HRESULT CAutoVQSignalAnalysisField::get_StartUnits(long& units)
 {
-    units = 0;
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Succeeded(loaded))
-        units = Edit()->m_tradingUsageDates.m_startOffsetUnits;
-    return loaded;
+    return ReadLoaded(units, 0, [&] { return Edit()->m_tradingUsageDates.m_startOffsetUnits; });
 }
 
 HRESULT CAutoVQSignalAnalysisField::put_StartUnits(long units)
 {
-    const HRESULT editable = Editable();
-    if (Failed(editable))
-        return editable;
-    // Stored in 16 bits: a wider number would be stored as another one.
-    if (units < std::numeric_limits<std::int16_t>::min() || units > std::numeric_limits<std::int16_t>::max())
-        return E_INVALIDARG;
-    const auto value = static_cast<short>(units);
-    if (Edit()->m_tradingUsageDates.m_startOffsetUnits != value) {
-        Edit()->m_tradingUsageDates.m_startOffsetUnits = value;
-        Edit()->SetChangeLevel(kChangeReprocess);
-    }
-    return S_OK;
+    return ChangeEditable([&] {
+        // Stored in 16 bits: a wider number would be stored as another one.
+        if (units < std::numeric_limits<std::int16_t>::min() || units > std::numeric_limits<std::int16_t>::max())
+            return E_INVALIDARG;
+        ChangeUsage(*Edit(), Edit()->m_tradingUsageDates.m_startOffsetUnits, static_cast<short>(units));
+        return S_OK;
+    });
 }
 
 HRESULT CAutoVQSignalAnalysisField::get_Signal(std::shared_ptr<CAutoVQField>& signal)
@@ -211,7 +181,7 @@ HRESULT CAutoVQSignalAnalysisField::put_Signal(const CAutoVQObject* field)
         return loaded;
     if (!field)
         return E_INVALIDARG;
-    const HRESULT editable = Editable();
+    const HRESULT editable = EditableGuard();
     if (Failed(editable))
         return editable;
     auto* signal = const_cast<CAutoVQField*>(dynamic_cast<const CAutoVQField*>(field));
@@ -244,7 +214,7 @@ HRESULT CAutoVQSignalAnalysisField::put_TradingStyle(const CAutoVQObject* style)
         return loaded;
     if (!style)
         return E_INVALIDARG;
-    const HRESULT editable = Editable();
+    const HRESULT editable = EditableGuard();
     if (Failed(editable))
         return editable;
     const auto* given = dynamic_cast<const CAutoVQTradingStyle*>(style);
@@ -310,7 +280,7 @@ HRESULT CAutoVQSignalAnalysisField::AddOutput(const CAutoVQObject* statistic,
         return loaded;
     if (!statistic)
         return E_INVALIDARG;
-    const HRESULT editable = Editable();
+    const HRESULT editable = EditableGuard();
     if (Failed(editable))
         return editable;
     const auto* analysis = dynamic_cast<const CAutoVQCommonSignalAnalysis*>(statistic);
@@ -327,7 +297,7 @@ HRESULT CAutoVQSignalAnalysisField::AddStatisticOutput(long statistic, long trad
     output.reset();
     if (Host().IsExiting())
         return E_FAIL;
-    const HRESULT editable = Editable();
+    const HRESULT editable = EditableGuard();
     if (Failed(editable))
         return editable;
     if (tradeGroup < 0 || tradeGroup > 8)

@@ -74,8 +74,6 @@ public:
     HRESULT put_UseOriginalDataTradingSettings(bool value);
 
 private:
-    // The load and the editable test of the setters.
-    HRESULT Editable();
     HRESULT SetDate(bool start, double date);
     HRESULT AddCode(std::uint32_t code, std::shared_ptr<CAutoVQSignalAnalysisFieldOutput>& output);
 
