@@ -14,21 +14,10 @@
 
 namespace automation {
 
-HRESULT CAutoVQCalculationFieldInput::Attach(const FieldEditShare& edit, int position)
-{
-    if (!edit || position < 0)
-        return E_FAIL;
-    m_edit = edit;
-    m_position = position;
-    return S_OK;
-}
-
 CFieldInputEdit* CAutoVQCalculationFieldInput::Input() const
 {
-    CFieldEdit* edit = m_edit.Get();
-    if (!edit || m_position >= static_cast<int>(edit->GetInputs().size()))
-        return nullptr;
-    return edit->GetInputs()[static_cast<std::size_t>(m_position)].get();
+    CFieldEdit* edit = m_at.Edit();
+    return edit ? m_at.In(edit->GetInputs()) : nullptr;
 }
 
 HRESULT CAutoVQCalculationFieldInput::get_Field(std::shared_ptr<CAutoVQField>& field) const
@@ -73,12 +62,12 @@ HRESULT CAutoVQCalculationFieldInput::put_Field(const CAutoVQObject* field)
     source->get_FieldID(id);
     // A client names fields by path: one that does not exist is refused rather than stored as a
     // source that processing would trip over. Built-in sources (negative ids) are the edit's to judge.
-    CFieldEdit& edit = *m_edit.Get();
+    CFieldEdit& edit = *m_at.Edit();
     const CFieldEdit& owner = edit.m_parent ? *edit.m_parent : edit;
     if (id == 0 || (id > 0 && !StoredFieldExists(m_host, id)) || IsOwnOutput(owner, id))
         return E_INVALIDARG;
     foundation::Guarded([&] {
-        edit.SetCurrentInput(m_position);
+        edit.SetCurrentInput(m_at.Position());
         edit.SetCurrentInputField(id);
     });
     return S_OK;
@@ -103,7 +92,7 @@ HRESULT CAutoVQCalculationFieldInput::put_Value(double value)
         return E_INVALIDARG;
     if (input->m_inputType == kInputTypeInteger && value != std::floor(value))
         return E_INVALIDARG;
-    if (const HRESULT fits = CheckInputConstant(m_host, *m_edit.Get(), *input, value); Failed(fits))
+    if (const HRESULT fits = CheckInputConstant(m_host, *m_at.Edit(), *input, value); Failed(fits))
         return fits;
     foundation::Guarded([&] { input->SetConstantValue(value); });
     return S_OK;
@@ -151,9 +140,9 @@ HRESULT CAutoVQCalculationFieldInput::Delete()
 {
     if (!Input())
         return E_FAIL;
-    CFieldEdit& edit = *m_edit.Get();
-    const int position = m_position;
-    m_edit.Reset();
+    CFieldEdit& edit = *m_at.Edit();
+    const int position = m_at.Position();
+    m_at.Share().Reset();
     foundation::Guarded([&] { edit.RemoveInput(position); });
     return S_OK;
 }
@@ -249,16 +238,17 @@ HRESULT CAutoVQCalculationFieldInput::get_Function(std::shared_ptr<CAutoVQField>
     if (!input->HasNestedField())
         return E_NOTIMPL;
     auto object = std::make_shared<CAutoVQCalculationField>(m_host, AutoClassId::kOptimizableFunction);
-    if (Failed(object->AttachFieldEdit(m_edit.Nested(input->GetNestedField()))))
+    if (Failed(object->AttachFieldEdit(m_at.Share().Nested(input->GetNestedField()))))
         return E_FAIL;
     function = std::move(object);
     return S_OK;
 }
 
-bool CAutoVQCalculationFieldInputCollection::KindFits() const
+CAutoVQCalculationFieldInputCollection::ItemPtr CAutoVQCalculationFieldInputCollection::NewView() const
 {
     const CFieldEdit* edit = m_edit.Get();
-    return edit && edit->GetCurrentOutput() && (edit->GetCurrentOutput()->m_originFlags & m_requiredOrigin);
+    const bool fits = edit && edit->GetCurrentOutput() && (edit->GetCurrentOutput()->m_originFlags & m_requiredOrigin);
+    return fits ? std::make_shared<CAutoVQCalculationFieldInput>(m_host, m_itemClass) : nullptr;
 }
 
 HRESULT CAutoVQCalculationFieldInputCollection::Initialize(const FieldEditShare& edit)
@@ -272,13 +262,7 @@ HRESULT CAutoVQCalculationFieldInputCollection::Initialize(const FieldEditShare&
     if (Initialize(count) != S_OK)
         return E_FAIL;
     m_initialized = true;
-    HRESULT result = S_OK;
-    for (long i = 0; i < count; ++i) {
-        auto item = std::make_shared<CAutoVQCalculationFieldInput>(m_host, m_itemClass);
-        if (!KindFits() || Failed(item->Attach(m_edit, static_cast<int>(i))) || Failed(Append(item)))
-            result = E_FAIL;
-    }
-    return result;
+    return AppendViews(*this, m_edit, count, [this] { return NewView(); });
 }
 
 HRESULT CAutoVQCalculationFieldInputCollection::Refresh()
@@ -288,31 +272,7 @@ HRESULT CAutoVQCalculationFieldInputCollection::Refresh()
     CFieldEdit* owner = m_edit.Get();
     if (!owner)
         return E_OBJECT_REQUIRED;
-    const auto wanted = static_cast<long>(owner->GetInputs().size());
-    long count = 0;
-    get_Count(count);
-    while (count > wanted) {
-        Remove(count);
-        long after = 0;
-        get_Count(after);
-        if (after == count)
-            break;
-        count = after;
-    }
-    // Room for the inputs: the items kept are appended again after the array is sized anew.
-    const std::vector<ItemPtr> kept = Items();
-    Initialize(wanted);
-    for (long i = 0; i < wanted; ++i) {
-        ItemPtr item = i < static_cast<long>(kept.size()) ? kept[static_cast<std::size_t>(i)] : nullptr;
-        if (!item) {
-            if (!KindFits())
-                return E_FAIL;
-            item = std::make_shared<CAutoVQCalculationFieldInput>(m_host, m_itemClass);
-        }
-        if (Failed(item->Attach(m_edit, static_cast<int>(i))) || Failed(Append(item)))
-            return E_FAIL;
-    }
-    return S_OK;
+    return ReattachViews(*this, m_edit, static_cast<long>(owner->GetInputs().size()), [this] { return NewView(); });
 }
 
 } // namespace automation

@@ -101,21 +101,10 @@ bool FieldIdOf(const CAutoVQObject* object, long& id)
 
 // ---- the output views ----
 
-HRESULT CAutoVQPredictionFieldOutput::Attach(const FieldEditShare& edit, int position)
-{
-    if (!edit || position < 0)
-        return E_FAIL;
-    m_edit = edit;
-    m_position = position;
-    return S_OK;
-}
-
 CFieldOutputEdit* CAutoVQPredictionFieldOutput::Output() const
 {
-    CFieldEdit* edit = m_edit.Get();
-    if (!edit || m_position >= static_cast<int>(edit->GetOutputs().size()))
-        return nullptr;
-    return edit->GetOutputs()[static_cast<std::size_t>(m_position)].get();
+    CFieldEdit* edit = m_at.Edit();
+    return edit ? m_at.In(edit->GetOutputs()) : nullptr;
 }
 
 HRESULT CAutoVQPredictionFieldOutput::get_DesiredOutput(std::shared_ptr<CAutoVQField>& field) const
@@ -198,10 +187,11 @@ HRESULT CAutoVQPredictionFieldOutput::put_SamplesInAdvance(short samples)
     return S_OK;
 }
 
-bool CAutoVQPredictionFieldOutputCollection::KindFits() const
+CAutoVQPredictionFieldOutputCollection::ItemPtr CAutoVQPredictionFieldOutputCollection::NewView() const
 {
     const CFieldEdit* edit = m_edit.Get();
-    return edit && edit->GetCurrentOutput() && edit->GetCurrentOutput()->IsPrediction();
+    const bool fits = edit && edit->GetCurrentOutput() && edit->GetCurrentOutput()->IsPrediction();
+    return fits ? std::make_shared<CAutoVQPredictionFieldOutput>(m_host) : nullptr;
 }
 
 HRESULT CAutoVQPredictionFieldOutputCollection::Initialize(const FieldEditShare& edit)
@@ -215,13 +205,7 @@ HRESULT CAutoVQPredictionFieldOutputCollection::Initialize(const FieldEditShare&
     if (Initialize(count) != S_OK)
         return E_FAIL;
     m_initialized = true;
-    HRESULT result = S_OK;
-    for (long i = 0; i < count; ++i) {
-        auto item = std::make_shared<CAutoVQPredictionFieldOutput>(m_host);
-        if (!KindFits() || Failed(item->Attach(m_edit, static_cast<int>(i))) || Failed(Append(item)))
-            result = E_FAIL;
-    }
-    return result;
+    return AppendViews(*this, m_edit, count, [this] { return NewView(); });
 }
 
 HRESULT CAutoVQPredictionFieldOutputCollection::Refresh()
@@ -231,20 +215,7 @@ HRESULT CAutoVQPredictionFieldOutputCollection::Refresh()
     CFieldEdit* owner = m_edit.Get();
     if (!owner)
         return E_OBJECT_REQUIRED;
-    const auto wanted = static_cast<long>(owner->GetOutputs().size());
-    const std::vector<ItemPtr> kept = Items();
-    Initialize(wanted);
-    for (long i = 0; i < wanted; ++i) {
-        ItemPtr item = i < static_cast<long>(kept.size()) ? kept[static_cast<std::size_t>(i)] : nullptr;
-        if (!item) {
-            if (!KindFits())
-                return E_FAIL;
-            item = std::make_shared<CAutoVQPredictionFieldOutput>(m_host);
-        }
-        if (Failed(item->Attach(m_edit, static_cast<int>(i))) || Failed(Append(item)))
-            return E_FAIL;
-    }
-    return S_OK;
+    return ReattachViews(*this, m_edit, static_cast<long>(owner->GetOutputs().size()), [this] { return NewView(); });
 }
 
 // ---- the prediction field ----

@@ -2,6 +2,7 @@
 
 #include "automation/objects/AutoVQCollection.h"
 #include "automation/objects/fields/AutoVQFieldOptimizable.h"
+#include "automation/objects/fields/EditViews.h"
 
 #include <cstdint>
 #include <memory>
@@ -21,9 +22,9 @@ public:
     explicit CAutoVQPredictionFieldOutput(AutomationHost& host) : m_host(host) {}
 
     AutoClassId ClassId() const override { return AutoClassId::kPredictionFieldOutput; }
-    long BoundId() const override { return m_position + 1; }
+    long BoundId() const override { return m_at.Position() + 1; }
 
-    HRESULT Attach(const FieldEditShare& edit, int position);
+    HRESULT Attach(const FieldEditShare& edit, int position) { return m_at.Attach(edit, position); }
     // A new object of the desired field's own class; null with S_OK when the output has none.
     HRESULT get_DesiredOutput(std::shared_ptr<CAutoVQField>& field) const;
     // field must be a field object of a stored field.
@@ -37,8 +38,7 @@ private:
     CFieldOutputEdit* Output() const;
 
     AutomationHost& m_host;
-    FieldEditShare m_edit;
-    int m_position = 0;
+    EditPosition m_at;
 };
 
 // The outputs of a prediction's edit, one view per position, in the edit's order.
@@ -54,7 +54,8 @@ public:
     HRESULT Refresh();
 
 private:
-    bool KindFits() const;
+    // A new view, or null when the edit is no prediction's.
+    ItemPtr NewView() const;
 
     AutomationHost& m_host;
     FieldEditShare m_edit;

@@ -32,20 +32,11 @@ template <typename T> void ChangeUsage(CFieldEdit& edit, T& member, T value)
 
 } // namespace
 
-HRESULT CAutoVQSignalAnalysisFieldOutput::Attach(const FieldEditShare& edit, int position)
-{
-    if (!edit || position < 0)
-        return E_FAIL;
-    m_edit = edit;
-    m_position = position;
-    return S_OK;
-}
-
 HRESULT CAutoVQSignalAnalysisFieldOutput::get_Name(std::string& name) const
 {
-    const CFieldEdit* edit = m_edit.Get();
-    if (edit && m_position < static_cast<int>(edit->GetOutputs().size()))
-        name = edit->GetOutputs()[static_cast<std::size_t>(m_position)]->m_name;
+    const CFieldEdit* edit = m_at.Edit();
+    if (const CFieldOutputEdit* output = edit ? m_at.In(edit->GetOutputs()) : nullptr)
+        name = output->m_name;
     return S_OK;
 }
 
@@ -71,20 +62,9 @@ HRESULT CAutoVQSignalAnalysisFieldOutputCollection::Refresh()
     if (!owner)
         return E_OBJECT_REQUIRED;
     const bool kindFits = owner->GetCurrentOutput() && owner->GetCurrentOutput()->IsSignalAnalysis();
-    const auto wanted = static_cast<long>(owner->GetOutputs().size());
-    const std::vector<ItemPtr> kept = Items();
-    Initialize(wanted);
-    for (long i = 0; i < wanted; ++i) {
-        ItemPtr item = i < static_cast<long>(kept.size()) ? kept[static_cast<std::size_t>(i)] : nullptr;
-        if (!item) {
-            if (!kindFits)
-                return E_FAIL;
-            item = std::make_shared<CAutoVQSignalAnalysisFieldOutput>();
-        }
-        if (Failed(item->Attach(m_edit, static_cast<int>(i))) || Failed(Append(item)))
-            return E_FAIL;
-    }
-    return S_OK;
+    return ReattachViews(*this, m_edit, static_cast<long>(owner->GetOutputs().size()), [kindFits] {
+        return kindFits ? std::make_shared<CAutoVQSignalAnalysisFieldOutput>() : nullptr;
+    });
 }
 
 HRESULT CAutoVQSignalAnalysisField::get_StartDate(double& date)
