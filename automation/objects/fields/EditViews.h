@@ -13,6 +13,8 @@ namespace automation {
 // object, and its position in the edit's list.
 class EditPosition {
 public:
+    // A view made detached stands at `position` until it is attached (-1: at no item).
+    explicit EditPosition(int position = 0) : m_position(position) {}
     // E_FAIL for a missing edit or a negative position.
     HRESULT Attach(const FieldEditShare& edit, int position)
     {
@@ -29,13 +31,14 @@ public:
     // The item at the position of one of the edit's lists (inputs, outputs); null past its end.
     template <typename List> auto In(const List& items) const -> decltype(items.front().get())
     {
-        return m_position < static_cast<int>(items.size()) ? items[static_cast<std::size_t>(m_position)].get()
-                                                           : nullptr;
+        return m_position >= 0 && m_position < static_cast<int>(items.size())
+                   ? items[static_cast<std::size_t>(m_position)].get()
+                   : nullptr;
     }
 
 private:
     FieldEditShare m_edit;
-    int m_position = 0;
+    int m_position;
 };
 
 // Appends a view of each of the first `count` positions of the edit to a collection sized for

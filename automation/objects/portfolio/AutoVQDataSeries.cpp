@@ -278,30 +278,29 @@ HRESULT CAutoVQDataSeries::put_Name(const std::string& name)
     return result;
 }
 
+HRESULT CAutoVQDataSeries::ReadPeriod(const char* tag, std::int32_t& period) const
+{
+    foundation::DbValue value;
+    const HRESULT result = ReadColumn(tag, Data::kPeriodFlags, value);
+    if (result == S_OK)
+        period = static_cast<std::int32_t>(value.AsInt());
+    return result;
+}
+
 HRESULT CAutoVQDataSeries::get_PeriodType(long& type) const
 {
     type = 1;
-    foundation::DbValue value;
-    const HRESULT result = ReadColumn("VQDS:GPT", Data::kPeriodFlags, value);
-    if (result == S_OK) {
-        database::PortfolioHold db(m_host.Databases(), "VQDS:GPT");
-        if (db)
-            type = db->GetPeriodType(static_cast<std::int32_t>(value.AsInt()));
-    }
-    return result;
+    return ReadPeriodFigure(
+        m_host, "VQDS:GPT", [&](std::int32_t& period) { return ReadPeriod("VQDS:GPT", period); },
+        &CUDBDatabase::GetPeriodType, type);
 }
 
 HRESULT CAutoVQDataSeries::get_PeriodWidth(short& minutes) const
 {
     minutes = 0;
-    foundation::DbValue value;
-    const HRESULT result = ReadColumn("VQDS:GPW", Data::kPeriodFlags, value);
-    if (result == S_OK) {
-        database::PortfolioHold db(m_host.Databases(), "VQDS:GPW");
-        if (db)
-            minutes = static_cast<short>(db->GetPeriodMinutes(static_cast<std::int32_t>(value.AsInt())));
-    }
-    return result;
+    return ReadPeriodFigure(
+        m_host, "VQDS:GPW", [&](std::int32_t& period) { return ReadPeriod("VQDS:GPW", period); },
+        &CUDBDatabase::GetPeriodMinutes, minutes);
 }
 
 HRESULT CAutoVQDataSeries::get_StreamIntradayData(bool& value) const
@@ -415,23 +414,13 @@ HRESULT CAutoVQDataSeries::get_ParentGroups(std::shared_ptr<CAutoVQGroupCollecti
 
 HRESULT CAutoVQDataSeries::Delete()
 {
-    // The portfolio would report the deletion of a series that is not there.
-    if (m_dataId > 0 && !RowExists(m_host, RowKind::kSeries, m_dataId))
-        return E_OBJECT_REQUIRED;
-    return RunPortfolioOperation(m_host, "VQDS:DEL", m_dataId,
-                                 [&](CUDBDatabase& db) { return db.DeleteSeries(m_dataId, 0, true); });
+    return DeleteBoundRow(m_host, "VQDS:DEL", RowKind::kSeries, m_dataId,
+                          [&](CUDBDatabase& db) { return db.DeleteSeries(m_dataId, 0, true); });
 }
 
 HRESULT CAutoVQDataSeries::RemoveDateRange(double start, double end)
 {
-    // 0.0 stands for an open end; anything else must be a date.
-    for (const double bound : {start, end})
-        if (bound != 0.0 && !foundation::DateTime(bound).IsValid())
-            return m_dataId > 0 ? E_INVALIDARG : E_NOTIMPL;
-    return RunPortfolioOperation(m_host, "VQDS:RDR", m_dataId, [&](CUDBDatabase& db) {
-        return db.DeleteSeriesValuesInRange(m_dataId, 0, foundation::DateTime(start), foundation::DateTime(end), 0,
-                                            true);
-    });
+    return RemoveValuesInRange(m_host, "VQDS:RDR", RowKind::kSeries, m_dataId, start, end);
 }
 
 HRESULT CAutoVQDataSeries::GetID(long& id) const

@@ -3,6 +3,8 @@
 #include "automation/objects/AutoVQCollection.h"
 #include "foundation/dao/DbValue.h"
 
+#include <cstdint>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -129,6 +131,8 @@ private:
     HRESULT ReadColumn(const char* tag, const char* column, foundation::DbValue& value) const;
     HRESULT WriteColumn(const char* tag, const char* column, const foundation::DbValue& value);
     HRESULT ReadText(const char* column, const char* tag, std::string& text) const;
+    // The series' period flags.
+    HRESULT ReadPeriod(const char* tag, std::int32_t& period) const;
     // The series' trading record (cleared when it has none).
     HRESULT ReadTrading(const char* tag, CUDBDataTradingData& data) const;
     template <typename Change> HRESULT ChangeTrading(const char* tag, Change&& change);

@@ -155,22 +155,13 @@ HRESULT CAutoVQGroup::Delete()
     // The portfolio's root holds everything: the portfolio pane never deletes it either.
     if (m_groupId == kRootGroupId)
         return E_NOTIMPL;
-    if (m_groupId > 0 && !RowExists(m_host, RowKind::kGroup, m_groupId))
-        return E_OBJECT_REQUIRED;
-    return RunPortfolioOperation(m_host, "VQG:DEL", m_groupId,
-                                 [&](CUDBDatabase& db) { return db.DeleteGroup(m_groupId, 0, true); });
+    return DeleteBoundRow(m_host, "VQG:DEL", RowKind::kGroup, m_groupId,
+                          [&](CUDBDatabase& db) { return db.DeleteGroup(m_groupId, 0, true); });
 }
 
 HRESULT CAutoVQGroup::RemoveDateRange(double start, double end)
 {
-    // 0.0 stands for an open end; anything else must be a date.
-    for (const double bound : {start, end})
-        if (bound != 0.0 && !foundation::DateTime(bound).IsValid())
-            return m_groupId > 0 ? E_INVALIDARG : E_NOTIMPL;
-    return RunPortfolioOperation(m_host, "VQG:RDR", m_groupId, [&](CUDBDatabase& db) {
-        return db.DeleteSeriesValuesInRange(0, m_groupId, foundation::DateTime(start), foundation::DateTime(end), 0,
-                                            true);
-    });
+    return RemoveValuesInRange(m_host, "VQG:RDR", RowKind::kGroup, m_groupId, start, end);
 }
 
 HRESULT CAutoVQGroup::CreateSubgroup(const std::string& name, std::shared_ptr<CAutoVQGroup>& group)
@@ -219,27 +210,17 @@ HRESULT CAutoVQGroup::ReadPeriod(const char* tag, std::int32_t& period) const
 HRESULT CAutoVQGroup::get_PeriodType(long& type) const
 {
     type = 1;
-    std::int32_t period = 0;
-    const HRESULT result = ReadPeriod("VQG:GPT", period);
-    if (result == S_OK) {
-        database::PortfolioHold db(m_host.Databases(), "VQG:GPT");
-        if (db)
-            type = db->GetPeriodType(period);
-    }
-    return result;
+    return ReadPeriodFigure(
+        m_host, "VQG:GPT", [&](std::int32_t& period) { return ReadPeriod("VQG:GPT", period); },
+        &CUDBDatabase::GetPeriodType, type);
 }
 
 HRESULT CAutoVQGroup::get_PeriodWidth(short& minutes) const
 {
     minutes = 0;
-    std::int32_t period = 0;
-    const HRESULT result = ReadPeriod("VQG:GPW", period);
-    if (result == S_OK) {
-        database::PortfolioHold db(m_host.Databases(), "VQG:GPW");
-        if (db)
-            minutes = static_cast<short>(db->GetPeriodMinutes(period));
-    }
-    return result;
+    return ReadPeriodFigure(
+        m_host, "VQG:GPW", [&](std::int32_t& period) { return ReadPeriod("VQG:GPW", period); },
+        &CUDBDatabase::GetPeriodMinutes, minutes);
 }
 
 HRESULT CAutoVQGroup::GetID(long& id) const
