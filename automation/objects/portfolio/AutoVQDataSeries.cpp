@@ -267,10 +267,8 @@ HRESULT CAutoVQDataSeries::get_Name(std::string& name) const
 
 HRESULT CAutoVQDataSeries::put_Name(const std::string& name)
 {
-    if (m_dataId <= 0)
-        return E_NOTIMPL;
-    if (name.empty() || !FitsColumn(name, kMaxSeriesNameLength))
-        return E_INVALIDARG;
+    if (const HRESULT checked = CheckRowName(m_dataId, name, kMaxSeriesNameLength); Failed(checked))
+        return checked;
     const HRESULT result = WriteColumn("VQDS:PN", Data::kName, name);
     if (result == S_OK)
         foundation::App().NotifySeriesChanged(m_dataId, 0, kNameChanged, foundation::DateTime(0.0),
@@ -330,10 +328,8 @@ HRESULT CAutoVQDataSeries::get_Symbol(std::string& symbol) const
 
 HRESULT CAutoVQDataSeries::put_Symbol(const std::string& symbol)
 {
-    if (m_dataId <= 0)
-        return E_NOTIMPL;
-    if (symbol.empty() || !FitsColumn(symbol, kMaxSymbolLength))
-        return E_INVALIDARG;
+    if (const HRESULT checked = CheckRowName(m_dataId, symbol, kMaxSymbolLength); Failed(checked))
+        return checked;
     long found = 0;
     {
         database::PortfolioHold db(m_host.Databases(), "VQDS:PS");

@@ -42,10 +42,8 @@ constexpr int kLatest = 2;
 
 HRESULT CAutoVQGroup::put_Name(const std::string& name)
 {
-    if (m_groupId <= 0)
-        return E_NOTIMPL;
-    if (name.empty() || !FitsColumn(name, kMaxGroupNameLength))
-        return E_INVALIDARG;
+    if (const HRESULT checked = CheckRowName(m_groupId, name, kMaxGroupNameLength); Failed(checked))
+        return checked;
     database::PortfolioHold db(m_host.Databases(), "VQG:PN");
     if (!db)
         return E_HANDLE;
@@ -169,10 +167,8 @@ HRESULT CAutoVQGroup::CreateSubgroup(const std::string& name, std::shared_ptr<CA
     group.reset();
     if (m_host.IsExiting())
         return E_FAIL;
-    if (m_groupId <= 0)
-        return E_NOTIMPL;
-    if (name.empty() || !FitsColumn(name, kMaxGroupNameLength))
-        return E_INVALIDARG;
+    if (const HRESULT checked = CheckRowName(m_groupId, name, kMaxGroupNameLength); Failed(checked))
+        return checked;
     long id = 0;
     {
         database::PortfolioHold db(m_host.Databases(), "VQG:CSG");
