@@ -54,14 +54,15 @@ inline HRESULT RemoveValuesInRange(AutomationHost& host, const char* tag, RowKin
     });
 }
 
-// A figure of a period (its type, its width in minutes) as the portfolio gives it for the period
-// flags that `readFlags` reads: the answer is the read's; without a database the value stays.
-template <typename T, typename ReadFlags>
-HRESULT ReadPeriodFigure(AutomationHost& host, const char* tag, ReadFlags&& readFlags,
+// A figure of the period of a series or group (its type, its width in minutes) as the portfolio
+// gives it for the row's period flags: the answer is that of the row's ReadPeriod; without a
+// database the value stays.
+template <typename Row, typename T>
+HRESULT ReadPeriodFigure(const Row& row, AutomationHost& host, const char* tag,
                          int (CUDBDatabase::*figure)(std::int32_t) const, T& value)
 {
     std::int32_t flags = 0;
-    const HRESULT result = readFlags(flags);
+    const HRESULT result = row.ReadPeriod(tag, flags);
     if (result == S_OK) {
         database::PortfolioHold db(host.Databases(), tag);
         if (db)

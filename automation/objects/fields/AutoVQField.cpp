@@ -356,6 +356,19 @@ CFieldOutputEdit* CAutoVQField::CurrentOutput() const
     return edit ? edit->GetCurrentOutput() : nullptr;
 }
 
+HRESULT CAutoVQField::GetOutputDefinitionField(long& id)
+{
+    id = 0;
+    if (Host().IsExiting())
+        return E_FAIL;
+    const HRESULT loaded = EnsureFieldEdit();
+    if (Failed(loaded))
+        return loaded;
+    if (const CFieldOutputEdit* output = CurrentOutput())
+        id = output->m_definitionFieldId;
+    return S_OK;
+}
+
 HRESULT CAutoVQField::EditableGuard()
 {
     const HRESULT loaded = EnsureFieldEdit();

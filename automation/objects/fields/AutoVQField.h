@@ -148,6 +148,9 @@ protected:
     void DropEdit();
     // The edit's current output (null without an edit or an output).
     CFieldOutputEdit* CurrentOutput() const;
+    // The id of the field the current output is defined on (0 without an output), for the getters
+    // of that field's object: E_FAIL once the exit has begun, or the load's failure.
+    HRESULT GetOutputDefinitionField(long& id);
     // The checks of the kind objects' setters: the edit loaded, a current output that takes
     // inputs (E_NOTIMPL otherwise), the edit not locked (E_HANDLE).
     HRESULT EditableGuard();

@@ -33,16 +33,7 @@ HRESULT CAutoVQCalculationFieldInput::get_Field(std::shared_ptr<CAutoVQField>& f
     database::PortfolioHold db(m_host.Databases(), "VQFI:GF");
     if (!db)
         return E_HANDLE;
-    const long sourceId = input->m_sourceFieldId;
-    if (sourceId < 0) {
-        // A built-in source (a signal of the series) is served by a plain field object.
-        auto pseudo = MakeFieldObject(m_host, AutoClassId::kField);
-        if (Failed(pseudo->Initialize(sourceId, 0, 0, 0)))
-            return E_FAIL;
-        field = std::move(pseudo);
-        return S_OK;
-    }
-    foundation::Guarded([&] { field = MakeStoredFieldObject(m_host, *db.get(), sourceId); });
+    foundation::Guarded([&] { field = MakeSourceFieldObject(m_host, *db.get(), input->m_sourceFieldId); });
     return field ? S_OK : E_FAIL;
 }
 

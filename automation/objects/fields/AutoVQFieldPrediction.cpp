@@ -280,18 +280,13 @@ HRESULT CAutoVQPredictionField::put_PredictionDLL(const std::string& path)
 HRESULT CAutoVQPredictionField::get_DesiredOutput(std::shared_ptr<CAutoVQField>& field)
 {
     field.reset();
-    if (Host().IsExiting())
-        return E_FAIL;
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Failed(loaded))
-        return loaded;
-    const CFieldOutputEdit* output = Edit()->GetCurrentOutput();
-    if (!output || output->m_definitionFieldId == 0)
-        return S_OK;
+    long desiredId = 0;
+    if (const HRESULT read = GetOutputDefinitionField(desiredId); Failed(read) || desiredId == 0)
+        return read;
     database::PortfolioHold db(Host().Databases(), "VQPF:GDO");
     if (!db)
         return E_HANDLE;
-    foundation::Guarded([&] { field = MakeStoredFieldObject(Host(), *db.get(), output->m_definitionFieldId); });
+    foundation::Guarded([&] { field = MakeStoredFieldObject(Host(), *db.get(), desiredId); });
     return S_OK;
 }
 

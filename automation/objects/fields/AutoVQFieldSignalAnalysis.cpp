@@ -130,27 +130,13 @@ HRESULT CAutoVQSignalAnalysisField::put_StartUnits(long units)
 HRESULT CAutoVQSignalAnalysisField::get_Signal(std::shared_ptr<CAutoVQField>& signal)
 {
     signal.reset();
-    if (Host().IsExiting())
-        return E_FAIL;
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Failed(loaded))
-        return loaded;
-    const CFieldOutputEdit* output = Edit()->GetCurrentOutput();
-    if (!output || output->m_definitionFieldId == 0)
-        return S_OK;
-    const long signalId = output->m_definitionFieldId;
+    long signalId = 0;
+    if (const HRESULT read = GetOutputDefinitionField(signalId); Failed(read) || signalId == 0)
+        return read;
     database::PortfolioHold db(Host().Databases(), "VQSAF:GS");
     if (!db)
         return E_HANDLE;
-    foundation::Guarded([&] {
-        if (signalId < 0) {
-            auto pseudo = MakeFieldObject(Host(), AutoClassId::kField);
-            if (Succeeded(pseudo->Initialize(signalId, 0, 0, 0)))
-                signal = std::move(pseudo);
-        } else {
-            signal = MakeStoredFieldObject(Host(), *db.get(), signalId);
-        }
-    });
+    foundation::Guarded([&] { signal = MakeSourceFieldObject(Host(), *db.get(), signalId); });
     return S_OK;
 }
 

@@ -288,17 +288,13 @@ HRESULT CAutoVQDataSeries::ReadPeriod(const char* tag, std::int32_t& period) con
 HRESULT CAutoVQDataSeries::get_PeriodType(long& type) const
 {
     type = 1;
-    return ReadPeriodFigure(
-        m_host, "VQDS:GPT", [&](std::int32_t& period) { return ReadPeriod("VQDS:GPT", period); },
-        &CUDBDatabase::GetPeriodType, type);
+    return ReadPeriodFigure(*this, m_host, "VQDS:GPT", &CUDBDatabase::GetPeriodType, type);
 }
 
 HRESULT CAutoVQDataSeries::get_PeriodWidth(short& minutes) const
 {
     minutes = 0;
-    return ReadPeriodFigure(
-        m_host, "VQDS:GPW", [&](std::int32_t& period) { return ReadPeriod("VQDS:GPW", period); },
-        &CUDBDatabase::GetPeriodMinutes, minutes);
+    return ReadPeriodFigure(*this, m_host, "VQDS:GPW", &CUDBDatabase::GetPeriodMinutes, minutes);
 }
 
 HRESULT CAutoVQDataSeries::get_StreamIntradayData(bool& value) const

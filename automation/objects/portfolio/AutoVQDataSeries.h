@@ -124,6 +124,8 @@ public:
     HRESULT get_ForexConversionDataSeries(std::shared_ptr<CAutoVQDataSeries>& series) const;
     // Null writes 0; the argument must otherwise be a data series object.
     HRESULT SetForexConversionDataSeries(const CAutoVQObject* series);
+    // The series' period flags (for the period getters), with the answers of its column reads.
+    HRESULT ReadPeriod(const char* tag, std::int32_t& period) const;
 
 private:
     // The Data row's column: S_OK, E_NOTIMPL unbound, E_HANDLE, E_OBJECT_REQUIRED without a row,
@@ -131,8 +133,6 @@ private:
     HRESULT ReadColumn(const char* tag, const char* column, foundation::DbValue& value) const;
     HRESULT WriteColumn(const char* tag, const char* column, const foundation::DbValue& value);
     HRESULT ReadText(const char* column, const char* tag, std::string& text) const;
-    // The series' period flags.
-    HRESULT ReadPeriod(const char* tag, std::int32_t& period) const;
     // The series' trading record (cleared when it has none).
     HRESULT ReadTrading(const char* tag, CUDBDataTradingData& data) const;
     template <typename Change> HRESULT ChangeTrading(const char* tag, Change&& change);

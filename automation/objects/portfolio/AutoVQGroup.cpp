@@ -206,17 +206,13 @@ HRESULT CAutoVQGroup::ReadPeriod(const char* tag, std::int32_t& period) const
 HRESULT CAutoVQGroup::get_PeriodType(long& type) const
 {
     type = 1;
-    return ReadPeriodFigure(
-        m_host, "VQG:GPT", [&](std::int32_t& period) { return ReadPeriod("VQG:GPT", period); },
-        &CUDBDatabase::GetPeriodType, type);
+    return ReadPeriodFigure(*this, m_host, "VQG:GPT", &CUDBDatabase::GetPeriodType, type);
 }
 
 HRESULT CAutoVQGroup::get_PeriodWidth(short& minutes) const
 {
     minutes = 0;
-    return ReadPeriodFigure(
-        m_host, "VQG:GPW", [&](std::int32_t& period) { return ReadPeriod("VQG:GPW", period); },
-        &CUDBDatabase::GetPeriodMinutes, minutes);
+    return ReadPeriodFigure(*this, m_host, "VQG:GPW", &CUDBDatabase::GetPeriodMinutes, minutes);
 }
 
 HRESULT CAutoVQGroup::GetID(long& id) const
