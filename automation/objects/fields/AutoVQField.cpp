@@ -356,12 +356,20 @@ CFieldOutputEdit* CAutoVQField::CurrentOutput() const
     return edit ? edit->GetCurrentOutput() : nullptr;
 }
 
+HRESULT CAutoVQField::EnsureLiveFieldEdit()
+{
+    return m_host.IsExiting() ? E_FAIL : EnsureFieldEdit();
+}
+
+HRESULT CAutoVQField::AdditionGuard()
+{
+    return Host().IsExiting() ? E_FAIL : EditableGuard();
+}
+
 HRESULT CAutoVQField::GetOutputDefinitionField(long& id)
 {
     id = 0;
-    if (Host().IsExiting())
-        return E_FAIL;
-    const HRESULT loaded = EnsureFieldEdit();
+    const HRESULT loaded = EnsureLiveFieldEdit();
     if (Failed(loaded))
         return loaded;
     if (const CFieldOutputEdit* output = CurrentOutput())

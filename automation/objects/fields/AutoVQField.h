@@ -134,6 +134,8 @@ public:
     HRESULT GetFunctionObject(std::shared_ptr<CAutoVQFunction>& function);
     HRESULT EnsureFieldInfo();
     HRESULT EnsureFieldEdit();
+    // The same for the methods that hand out objects: E_FAIL once the exit has begun.
+    HRESULT EnsureLiveFieldEdit();
     // True while the current output is there and is fixed (most setters then answer E_NOTIMPL).
     bool IsCurrentOutputFixed() const;
     // The edit's lock mark: the field serves the solution service's series and the user interface
@@ -154,6 +156,8 @@ protected:
     // The checks of the kind objects' setters: the edit loaded, a current output that takes
     // inputs (E_NOTIMPL otherwise), the edit not locked (E_HANDLE).
     HRESULT EditableGuard();
+    // ... and before an input or output is added: E_FAIL once the exit has begun.
+    HRESULT AdditionGuard();
     // The shape of the getters: `out` is `empty` until the edit is loaded, then what `read` gives.
     template <typename T, typename Read> HRESULT ReadLoaded(T& out, std::type_identity_t<T> empty, Read read)
     {

@@ -128,9 +128,7 @@ HRESULT CAutoVQOptimizableField::SetOptimizationStartToFirstDate()
 HRESULT GetFieldTradingStyle(CAutoVQField& field, std::shared_ptr<CAutoVQTradingStyle>& style)
 {
     style.reset();
-    if (field.Host().IsExiting())
-        return E_FAIL;
-    const HRESULT loaded = field.EnsureFieldEdit();
+    const HRESULT loaded = field.EnsureLiveFieldEdit();
     if (Failed(loaded))
         return loaded;
     long id = 0;
@@ -212,9 +210,7 @@ HRESULT CAutoVQOptimizableField::get_GeneticSettings(std::shared_ptr<CAutoVQGene
     settings.reset();
     if (ClassId() == AutoClassId::kOptimizableField)
         return E_NOTIMPL;
-    if (Host().IsExiting())
-        return E_FAIL;
-    const HRESULT loaded = EnsureFieldEdit();
+    const HRESULT loaded = EnsureLiveFieldEdit();
     if (Failed(loaded))
         return loaded;
     // The settings object shares the edit with this object and sees it go with Unload or Delete.
@@ -259,9 +255,7 @@ HRESULT CAutoVQOptimizableField::Optimize()
 {
     if (!UsesOptimizationFlag())
         return E_NOTIMPL;
-    if (Host().IsExiting())
-        return E_FAIL;
-    const HRESULT loaded = EnsureFieldEdit();
+    const HRESULT loaded = EnsureLiveFieldEdit();
     if (Failed(loaded))
         return loaded;
     if (IsEditLocked())

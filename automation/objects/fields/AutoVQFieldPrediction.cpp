@@ -441,9 +441,7 @@ HRESULT CAutoVQPredictionField::put_MemoryDepth(short depth)
 HRESULT CAutoVQPredictionField::get_OutputGeneticSettings(std::shared_ptr<CAutoVQGeneticSettings>& settings)
 {
     settings.reset();
-    if (Host().IsExiting())
-        return E_FAIL;
-    const HRESULT loaded = EnsureFieldEdit();
+    const HRESULT loaded = EnsureLiveFieldEdit();
     if (Failed(loaded))
         return loaded;
     auto object = std::make_shared<CAutoVQGeneticSettings>();
@@ -647,9 +645,7 @@ std::shared_ptr<CAutoVQPredictionAnalysis> CAutoVQPredictionField::Analysis()
 HRESULT CAutoVQPredictionField::get_PredictionAnalysis(std::shared_ptr<CAutoVQPredictionAnalysis>& analysis)
 {
     analysis.reset();
-    if (Host().IsExiting())
-        return E_FAIL;
-    const HRESULT loaded = EnsureFieldEdit();
+    const HRESULT loaded = EnsureLiveFieldEdit();
     if (Failed(loaded))
         return loaded;
     long id = 0;
@@ -671,9 +667,7 @@ HRESULT CAutoVQPredictionField::get_PredictionAnalysis(std::shared_ptr<CAutoVQPr
 HRESULT CAutoVQPredictionField::AnalysisFigure(FigureKind kind, long rangeCode, bool flag, double& value)
 {
     value = foundation::kMissingValue;
-    if (Host().IsExiting())
-        return E_FAIL;
-    const HRESULT loaded = EnsureFieldEdit();
+    const HRESULT loaded = EnsureLiveFieldEdit();
     if (Failed(loaded))
         return loaded;
     const CFieldOutputEdit* output = Edit()->GetCurrentOutput();
@@ -725,9 +719,7 @@ HRESULT CAutoVQPredictionField::GetError(long rangeCode, bool ofChanges, double&
 HRESULT CAutoVQPredictionField::get_Inputs(std::shared_ptr<CAutoVQCalculationFieldInputCollection>& inputs)
 {
     inputs.reset();
-    if (Host().IsExiting())
-        return E_FAIL;
-    const HRESULT loaded = EnsureFieldEdit();
+    const HRESULT loaded = EnsureLiveFieldEdit();
     if (Failed(loaded))
         return loaded;
     if (!m_inputs) {
@@ -747,9 +739,7 @@ HRESULT CAutoVQPredictionField::get_Inputs(std::shared_ptr<CAutoVQCalculationFie
 HRESULT CAutoVQPredictionField::get_Outputs(std::shared_ptr<CAutoVQPredictionFieldOutputCollection>& outputs)
 {
     outputs.reset();
-    if (Host().IsExiting())
-        return E_FAIL;
-    const HRESULT loaded = EnsureFieldEdit();
+    const HRESULT loaded = EnsureLiveFieldEdit();
     if (Failed(loaded))
         return loaded;
     const bool fresh = !m_outputs;
@@ -761,14 +751,25 @@ HRESULT CAutoVQPredictionField::get_Outputs(std::shared_ptr<CAutoVQPredictionFie
     return S_OK;
 }
 
+HRESULT CAutoVQPredictionField::ViewAddedInput(CFieldInputEdit* added,
+                                               std::shared_ptr<CAutoVQCalculationFieldInput>& input)
+{
+    if (!added)
+        return S_OK;
+    auto view = std::make_shared<CAutoVQCalculationFieldInput>(Host(), AutoClassId::kPredictionFieldInput);
+    if (Failed(view->Attach(EditShare(), Edit()->FindInputIndex(added))))
+        return S_OK;
+    input = std::move(view);
+    if (m_inputs)
+        m_inputs->Refresh();
+    return S_OK;
+}
+
 HRESULT CAutoVQPredictionField::AddInput(const CAutoVQObject* field,
                                          std::shared_ptr<CAutoVQCalculationFieldInput>& input)
 {
     input.reset();
-    if (Host().IsExiting())
-        return E_FAIL;
-    const HRESULT guard = EditableGuard();
-    if (Failed(guard))
+    if (const HRESULT guard = AdditionGuard(); Failed(guard))
         return guard;
     long id = 0;
     if (!FieldIdOf(field, id))
@@ -779,28 +780,16 @@ HRESULT CAutoVQPredictionField::AddInput(const CAutoVQObject* field,
     // The argument is the client's own object; reading its name may load its information.
     if (Failed(const_cast<CAutoVQField*>(static_cast<const CAutoVQField*>(field))->get_Name(name)))
         return S_OK;
-    CFieldEdit& edit = *Edit();
     CFieldInputEdit* added = nullptr;
-    foundation::Guarded([&] { added = edit.AddInput(id, name, kDefaultInputFlags, 0, 0, 0); });
-    if (!added)
-        return S_OK;
-    auto view = std::make_shared<CAutoVQCalculationFieldInput>(Host(), AutoClassId::kPredictionFieldInput);
-    if (Failed(view->Attach(EditShare(), edit.FindInputIndex(added))))
-        return S_OK;
-    input = std::move(view);
-    if (m_inputs)
-        m_inputs->Refresh();
-    return S_OK;
+    foundation::Guarded([&] { added = Edit()->AddInput(id, name, kDefaultInputFlags, 0, 0, 0); });
+    return ViewAddedInput(added, input);
 }
 
 HRESULT CAutoVQPredictionField::AddFunctionInput(const CAutoVQObject* function,
                                                  std::shared_ptr<CAutoVQCalculationFieldInput>& input)
 {
     input.reset();
-    if (Host().IsExiting())
-        return E_FAIL;
-    const HRESULT guard = EditableGuard();
-    if (Failed(guard))
+    if (const HRESULT guard = AdditionGuard(); Failed(guard))
         return guard;
     const auto* definition = dynamic_cast<const CAutoVQFunction*>(function);
     long id = 0;
@@ -808,28 +797,16 @@ HRESULT CAutoVQPredictionField::AddFunctionInput(const CAutoVQObject* function,
         return S_OK;
     if (id == 0)
         return E_INVALIDARG;
-    CFieldEdit& edit = *Edit();
     CFieldInputEdit* added = nullptr;
-    foundation::Guarded([&] { added = edit.AddFieldInput(id, kDefaultInputFlags); });
-    if (!added)
-        return S_OK;
-    auto view = std::make_shared<CAutoVQCalculationFieldInput>(Host(), AutoClassId::kPredictionFieldInput);
-    if (Failed(view->Attach(EditShare(), edit.FindInputIndex(added))))
-        return S_OK;
-    input = std::move(view);
-    if (m_inputs)
-        m_inputs->Refresh();
-    return S_OK;
+    foundation::Guarded([&] { added = Edit()->AddFieldInput(id, kDefaultInputFlags); });
+    return ViewAddedInput(added, input);
 }
 
 HRESULT CAutoVQPredictionField::AddOutput(const CAutoVQObject* field,
                                           std::shared_ptr<CAutoVQPredictionFieldOutput>& output)
 {
     output.reset();
-    if (Host().IsExiting())
-        return E_FAIL;
-    const HRESULT guard = EditableGuard();
-    if (Failed(guard))
+    if (const HRESULT guard = AdditionGuard(); Failed(guard))
         return guard;
     long id = 0;
     if (!FieldIdOf(field, id))
@@ -907,9 +884,7 @@ HRESULT CAutoVQPredictionField::put_GeneticOptimization(bool value)
 
 HRESULT CAutoVQPredictionField::Optimize()
 {
-    if (Host().IsExiting())
-        return E_FAIL;
-    const HRESULT loaded = EnsureFieldEdit();
+    const HRESULT loaded = EnsureLiveFieldEdit();
     if (Failed(loaded))
         return loaded;
     CFieldEdit& edit = *Edit();

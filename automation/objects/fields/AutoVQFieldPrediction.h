@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+class CFieldInputEdit;
+
 namespace automation {
 
 class CAutoVQCalculationFieldInput;
@@ -144,6 +146,9 @@ private:
     // Bits of the desired output's processing value (pre- or post-processing).
     HRESULT GetProcessingBits(std::uint32_t mask, long& value);
     HRESULT PutProcessingBits(std::uint32_t mask, long value);
+    // A view of an input just added to the edit (none when it was not added), and the inputs
+    // collection brought in line.
+    HRESULT ViewAddedInput(CFieldInputEdit* added, std::shared_ptr<CAutoVQCalculationFieldInput>& input);
     // The cached analysis, made and attached on first use (null when it cannot be made).
     std::shared_ptr<CAutoVQPredictionAnalysis> Analysis();
     enum class FigureKind { Direction, Correlation, Error };

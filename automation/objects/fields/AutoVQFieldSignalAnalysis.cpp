@@ -196,9 +196,7 @@ HRESULT CAutoVQSignalAnalysisField::put_TradingStyle(const CAutoVQObject* style)
 HRESULT CAutoVQSignalAnalysisField::get_Outputs(std::shared_ptr<CAutoVQSignalAnalysisFieldOutputCollection>& outputs)
 {
     outputs.reset();
-    if (Host().IsExiting())
-        return E_FAIL;
-    const HRESULT loaded = EnsureFieldEdit();
+    const HRESULT loaded = EnsureLiveFieldEdit();
     if (Failed(loaded))
         return loaded;
     if (!m_outputs || m_viewedEdit != Edit()) {
@@ -239,9 +237,7 @@ HRESULT CAutoVQSignalAnalysisField::AddOutput(const CAutoVQObject* statistic,
                                               std::shared_ptr<CAutoVQSignalAnalysisFieldOutput>& output)
 {
     output.reset();
-    if (Host().IsExiting())
-        return E_FAIL;
-    const HRESULT loaded = EnsureFieldEdit();
+    const HRESULT loaded = EnsureLiveFieldEdit();
     if (Failed(loaded))
         return loaded;
     if (!statistic)
@@ -261,11 +257,8 @@ HRESULT CAutoVQSignalAnalysisField::AddStatisticOutput(long statistic, long trad
                                                        std::shared_ptr<CAutoVQSignalAnalysisFieldOutput>& output)
 {
     output.reset();
-    if (Host().IsExiting())
-        return E_FAIL;
-    const HRESULT editable = EditableGuard();
-    if (Failed(editable))
-        return editable;
+    if (const HRESULT guard = AdditionGuard(); Failed(guard))
+        return guard;
     if (tradeGroup < 0 || tradeGroup > 8)
         return S_OK;
     std::uint32_t code = static_cast<std::uint32_t>(statistic | modifier) | kTradeGroupBits[tradeGroup];

@@ -18,9 +18,7 @@ constexpr std::uint32_t kCommitteeDefaults = kInputFlagDefaults;
 HRESULT CAutoVQCommitteeField::get_Inputs(std::shared_ptr<CAutoVQCalculationFieldInputCollection>& inputs)
 {
     inputs.reset();
-    if (Host().IsExiting())
-        return E_FAIL;
-    const HRESULT loaded = EnsureFieldEdit();
+    const HRESULT loaded = EnsureLiveFieldEdit();
     if (Failed(loaded))
         return loaded;
     if (!m_inputs || m_viewedEdit != Edit()) {
@@ -40,9 +38,7 @@ HRESULT CAutoVQCommitteeField::AddInput(const CAutoVQObject* field,
                                         std::shared_ptr<CAutoVQCalculationFieldInput>& input)
 {
     input.reset();
-    if (Host().IsExiting())
-        return E_FAIL;
-    const HRESULT loaded = EnsureFieldEdit();
+    const HRESULT loaded = EnsureLiveFieldEdit();
     if (Failed(loaded))
         return loaded;
     CFieldEdit& edit = *Edit();

@@ -182,9 +182,7 @@ HRESULT CAutoVQSolutionApplier::get_ResultingFields(std::shared_ptr<CAutoVQField
 HRESULT CAutoVQSolutionApplier::get_SolutionData(std::shared_ptr<CAutoVQSolutionDataCollection>& data)
 {
     data.reset();
-    if (Host().IsExiting())
-        return E_FAIL;
-    const HRESULT loaded = EnsureFieldEdit();
+    const HRESULT loaded = EnsureLiveFieldEdit();
     if (Failed(loaded))
         return loaded;
     if (!m_data) {
