@@ -366,15 +366,33 @@ HRESULT CAutoVQField::AdditionGuard()
     return Host().IsExiting() ? E_FAIL : EditableGuard();
 }
 
-HRESULT CAutoVQField::GetOutputDefinitionField(long& id)
+HRESULT CAutoVQField::GetDefinitionFieldObject(const char* tag, bool builtInSignals,
+                                               std::shared_ptr<CAutoVQField>& field)
 {
-    id = 0;
+    field.reset();
     const HRESULT loaded = EnsureLiveFieldEdit();
     if (Failed(loaded))
         return loaded;
-    if (const CFieldOutputEdit* output = CurrentOutput())
-        id = output->m_definitionFieldId;
+    const CFieldOutputEdit* output = CurrentOutput();
+    if (!output || output->m_definitionFieldId == 0)
+        return S_OK;
+    const long id = output->m_definitionFieldId;
+    database::PortfolioHold db(m_host.Databases(), tag);
+    if (!db)
+        return E_HANDLE;
+    foundation::Guarded([&] {
+        field = builtInSignals ? MakeSourceFieldObject(m_host, *db.get(), id)
+                               : MakeStoredFieldObject(m_host, *db.get(), id);
+    });
     return S_OK;
+}
+
+HRESULT CAutoVQField::ArgumentGuard(const CAutoVQObject* argument)
+{
+    const HRESULT loaded = EnsureFieldEdit();
+    if (Failed(loaded))
+        return loaded;
+    return argument ? EditableGuard() : E_INVALIDARG;
 }
 
 HRESULT CAutoVQField::EditableGuard()

@@ -150,9 +150,13 @@ protected:
     void DropEdit();
     // The edit's current output (null without an edit or an output).
     CFieldOutputEdit* CurrentOutput() const;
-    // The id of the field the current output is defined on (0 without an output), for the getters
-    // of that field's object: E_FAIL once the exit has begun, or the load's failure.
-    HRESULT GetOutputDefinitionField(long& id);
+    // A new object of the field the current output is defined on (null with S_OK for none, or when
+    // it cannot be made): E_FAIL once the exit has begun, the load's failure, E_HANDLE without a
+    // database. A built-in signal (a negative id) gets a plain field object when builtInSignals.
+    HRESULT GetDefinitionFieldObject(const char* tag, bool builtInSignals, std::shared_ptr<CAutoVQField>& field);
+    // The checks of the setters that take an object: the edit loaded, E_INVALIDARG without an
+    // object, then EditableGuard.
+    HRESULT ArgumentGuard(const CAutoVQObject* argument);
     // The checks of the kind objects' setters: the edit loaded, a current output that takes
     // inputs (E_NOTIMPL otherwise), the edit not locked (E_HANDLE).
     HRESULT EditableGuard();

@@ -279,26 +279,12 @@ HRESULT CAutoVQPredictionField::put_PredictionDLL(const std::string& path)
 
 HRESULT CAutoVQPredictionField::get_DesiredOutput(std::shared_ptr<CAutoVQField>& field)
 {
-    field.reset();
-    long desiredId = 0;
-    if (const HRESULT read = GetOutputDefinitionField(desiredId); Failed(read) || desiredId == 0)
-        return read;
-    database::PortfolioHold db(Host().Databases(), "VQPF:GDO");
-    if (!db)
-        return E_HANDLE;
-    foundation::Guarded([&] { field = MakeStoredFieldObject(Host(), *db.get(), desiredId); });
-    return S_OK;
+    return GetDefinitionFieldObject("VQPF:GDO", false, field);
 }
 
 HRESULT CAutoVQPredictionField::put_DesiredOutput(const CAutoVQObject* field)
 {
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Failed(loaded))
-        return loaded;
-    if (!field)
-        return E_INVALIDARG;
-    const HRESULT guard = EditableGuard();
-    if (Failed(guard))
+    if (const HRESULT guard = ArgumentGuard(field); Failed(guard))
         return guard;
     long id = 0;
     if (!FieldIdOf(field, id))

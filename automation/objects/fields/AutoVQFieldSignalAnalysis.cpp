@@ -129,27 +129,13 @@ HRESULT CAutoVQSignalAnalysisField::put_StartUnits(long units)
 
 HRESULT CAutoVQSignalAnalysisField::get_Signal(std::shared_ptr<CAutoVQField>& signal)
 {
-    signal.reset();
-    long signalId = 0;
-    if (const HRESULT read = GetOutputDefinitionField(signalId); Failed(read) || signalId == 0)
-        return read;
-    database::PortfolioHold db(Host().Databases(), "VQSAF:GS");
-    if (!db)
-        return E_HANDLE;
-    foundation::Guarded([&] { signal = MakeSourceFieldObject(Host(), *db.get(), signalId); });
-    return S_OK;
+    return GetDefinitionFieldObject("VQSAF:GS", true, signal);
 }
 
 HRESULT CAutoVQSignalAnalysisField::put_Signal(const CAutoVQObject* field)
 {
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Failed(loaded))
-        return loaded;
-    if (!field)
-        return E_INVALIDARG;
-    const HRESULT editable = EditableGuard();
-    if (Failed(editable))
-        return editable;
+    if (const HRESULT guard = ArgumentGuard(field); Failed(guard))
+        return guard;
     auto* signal = const_cast<CAutoVQField*>(dynamic_cast<const CAutoVQField*>(field));
     if (!signal)
         return S_OK;
@@ -175,14 +161,8 @@ HRESULT CAutoVQSignalAnalysisField::get_TradingStyle(std::shared_ptr<CAutoVQTrad
 
 HRESULT CAutoVQSignalAnalysisField::put_TradingStyle(const CAutoVQObject* style)
 {
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Failed(loaded))
-        return loaded;
-    if (!style)
-        return E_INVALIDARG;
-    const HRESULT editable = EditableGuard();
-    if (Failed(editable))
-        return editable;
+    if (const HRESULT guard = ArgumentGuard(style); Failed(guard))
+        return guard;
     const auto* given = dynamic_cast<const CAutoVQTradingStyle*>(style);
     long id = 0;
     if (!given || Failed(given->get_ID(id)))
