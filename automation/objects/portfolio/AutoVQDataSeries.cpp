@@ -184,14 +184,21 @@ HRESULT CAutoVQDataSeries::ReadTrading(const char* tag, CUDBDataTradingData& dat
     return S_OK;
 }
 
+template <typename T, typename Read>
+HRESULT CAutoVQDataSeries::ReadTradingValue(const char* tag, T& value, std::type_identity_t<T> empty, Read read) const
+{
+    value = empty;
+    CUDBDataTradingData data;
+    const HRESULT result = ReadTrading(tag, data);
+    if (result == S_OK)
+        value = read(data);
+    return result;
+}
+
 HRESULT CAutoVQDataSeries::GetTradingValue(TradingValueIndex index, double& value) const
 {
-    value = DBL_MIN;
-    CUDBDataTradingData data;
-    const HRESULT result = ReadTrading("VQDS:GTV", data);
-    if (result == S_OK)
-        value = TradingValue(data, index);
-    return result;
+    return ReadTradingValue("VQDS:GTV", value, DBL_MIN,
+                            [&](CUDBDataTradingData& data) { return TradingValue(data, index); });
 }
 
 template <typename Change> HRESULT CAutoVQDataSeries::ChangeTrading(const char* tag, Change&& change)
@@ -222,12 +229,9 @@ HRESULT CAutoVQDataSeries::PutTradingValue(TradingValueIndex index, double value
 
 HRESULT CAutoVQDataSeries::get_ForexLocalization(long& value) const
 {
-    value = 0;
-    CUDBDataTradingData data;
-    const HRESULT result = ReadTrading("VQDS:GFL", data);
-    if (result == S_OK)
-        value = (data.m_flags & kForexCurrencySecond) ? 1 : 0;
-    return result;
+    return ReadTradingValue("VQDS:GFL", value, 0, [&](const CUDBDataTradingData& data) {
+        return (data.m_flags & kForexCurrencySecond) ? 1 : 0;
+    });
 }
 
 HRESULT CAutoVQDataSeries::put_ForexLocalization(long value)
@@ -240,12 +244,7 @@ HRESULT CAutoVQDataSeries::put_ForexLocalization(long value)
 
 HRESULT CAutoVQDataSeries::get_MarketType(long& value) const
 {
-    value = 0;
-    CUDBDataTradingData data;
-    const HRESULT result = ReadTrading("VQDS:GMT", data);
-    if (result == S_OK)
-        value = data.m_marketType;
-    return result;
+    return ReadTradingValue("VQDS:GMT", value, 0, [&](const CUDBDataTradingData& data) { return data.m_marketType; });
 }
 
 HRESULT CAutoVQDataSeries::put_MarketType(long value)

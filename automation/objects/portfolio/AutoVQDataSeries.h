@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 class CUDBDataTradingData;
@@ -135,6 +136,9 @@ private:
     HRESULT ReadText(const char* column, const char* tag, std::string& text) const;
     // The series' trading record (cleared when it has none).
     HRESULT ReadTrading(const char* tag, CUDBDataTradingData& data) const;
+    // A value of the trading record: `empty` until it is read.
+    template <typename T, typename Read>
+    HRESULT ReadTradingValue(const char* tag, T& value, std::type_identity_t<T> empty, Read read) const;
     template <typename Change> HRESULT ChangeTrading(const char* tag, Change&& change);
     HRESULT AddBar(const char* tag, double date, const double (&values)[6]);
     HRESULT ListedData(bool rawOnly, double start, double end, SeriesValues& values,
