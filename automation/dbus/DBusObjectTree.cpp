@@ -471,8 +471,8 @@ QStringList DBusObjectTree::CheckInterfaces() const
             continue;
         }
         if (!interface) {
-            faults.append(
-                QStringLiteral("%1 serves methods but has no file %2").arg(QLatin1String(entry.className), fileName));
+            faults.append(QStringLiteral("%1 serves methods but has no file %2")
+                              .arg(QString::fromStdString(entry.className), fileName));
             continue;
         }
         if (interface->Name() != QString::fromStdString(InterfaceName(entry.id)))
