@@ -126,14 +126,11 @@ HRESULT CAutoVQDataSeries::put_DataSource(long id)
 HRESULT CAutoVQDataSeries::get_Exchange(std::shared_ptr<CAutoVQExchange>& exchange) const
 {
     exchange.reset();
-    if (m_host.IsExiting())
-        return E_FAIL;
-    foundation::DbValue value;
-    const HRESULT result = ReadColumn("VQDS:GX", Data::kExchangeId, value);
-    if (result != S_OK)
+    long id = 0;
+    if (const HRESULT result = ReadLinkedId("VQDS:GX", Data::kExchangeId, id); result != S_OK)
         return result;
     auto made = std::make_shared<CAutoVQExchange>(m_host);
-    if (made->SetID(value.HasValue() ? static_cast<long>(value.AsInt()) : 0) != S_OK)
+    if (made->SetID(id) != S_OK)
         return E_FAIL;
     exchange = std::move(made);
     return S_OK;
@@ -272,6 +269,17 @@ HRESULT CAutoVQDataSeries::put_Name(const std::string& name)
     if (result == S_OK)
         foundation::App().NotifySeriesChanged(m_dataId, 0, kNameChanged, foundation::DateTime(0.0),
                                               foundation::DateTime(0.0), 0);
+    return result;
+}
+
+HRESULT CAutoVQDataSeries::ReadLinkedId(const char* tag, const char* column, long& id) const
+{
+    if (m_host.IsExiting())
+        return E_FAIL;
+    foundation::DbValue value;
+    const HRESULT result = ReadColumn(tag, column, value);
+    if (result == S_OK)
+        id = value.HasValue() ? static_cast<long>(value.AsInt()) : 0;
     return result;
 }
 
@@ -454,13 +462,9 @@ HRESULT CAutoVQDataSeries::get_BuyAndHoldAnalysis(std::shared_ptr<CAutoVQFieldAn
 HRESULT CAutoVQDataSeries::get_ForexConversionDataSeries(std::shared_ptr<CAutoVQDataSeries>& series) const
 {
     series.reset();
-    if (m_host.IsExiting())
-        return E_FAIL;
-    foundation::DbValue value;
-    const HRESULT result = ReadColumn("VQDS:GFCDS", Data::kBaseConversionDataId, value);
-    if (result != S_OK)
+    long id = 0;
+    if (const HRESULT result = ReadLinkedId("VQDS:GFCDS", Data::kBaseConversionDataId, id); result != S_OK)
         return result;
-    const long id = value.HasValue() ? static_cast<long>(value.AsInt()) : 0;
     if (id == 0)
         return S_OK;
     auto made = std::make_shared<CAutoVQDataSeries>(m_host);

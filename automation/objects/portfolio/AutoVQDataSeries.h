@@ -133,6 +133,9 @@ private:
     // E_FAIL after a reported failure.
     HRESULT ReadColumn(const char* tag, const char* column, foundation::DbValue& value) const;
     HRESULT WriteColumn(const char* tag, const char* column, const foundation::DbValue& value);
+    // The id of the row another column of the series links to (0 for none), for the getters that
+    // hand that row's object out: E_FAIL once the exit has begun, then as ReadColumn.
+    HRESULT ReadLinkedId(const char* tag, const char* column, long& id) const;
     HRESULT ReadText(const char* column, const char* tag, std::string& text) const;
     // The series' trading record (cleared when it has none).
     HRESULT ReadTrading(const char* tag, CUDBDataTradingData& data) const;
