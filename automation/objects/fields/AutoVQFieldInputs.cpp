@@ -20,6 +20,31 @@ CFieldInputEdit* CAutoVQCalculationFieldInput::Input() const
     return edit ? m_at.In(edit->GetInputs()) : nullptr;
 }
 
+template <typename T, typename Read>
+HRESULT CAutoVQCalculationFieldInput::ReadInput(T& out, std::type_identity_t<T> empty, Read read) const
+{
+    out = empty;
+    const CFieldInputEdit* input = Input();
+    if (!input)
+        return E_OBJECT_REQUIRED;
+    out = read(*input);
+    return S_OK;
+}
+
+template <typename Flags>
+HRESULT CAutoVQCalculationFieldInput::ChangeProcessingFlags(Flags flags, bool resultsAffected, bool resizeNetwork)
+{
+    CFieldInputEdit* input = Input();
+    if (!input)
+        return E_OBJECT_REQUIRED;
+    const std::uint32_t changed = flags(*input);
+    if (changed != input->m_processingFlags) {
+        input->m_processingFlags = changed;
+        foundation::Guarded([&] { input->NotifyOwnerChanged(resultsAffected, resizeNetwork); });
+    }
+    return S_OK;
+}
+
 HRESULT CAutoVQCalculationFieldInput::get_Field(std::shared_ptr<CAutoVQField>& field) const
 {
     field.reset();
@@ -66,12 +91,7 @@ HRESULT CAutoVQCalculationFieldInput::put_Field(const CAutoVQObject* field)
 
 HRESULT CAutoVQCalculationFieldInput::get_Value(double& value) const
 {
-    value = 0.0;
-    const CFieldInputEdit* input = Input();
-    if (!input)
-        return E_OBJECT_REQUIRED;
-    value = input->m_value;
-    return S_OK;
+    return ReadInput(value, 0.0, [](const CFieldInputEdit& input) { return input.m_value; });
 }
 
 HRESULT CAutoVQCalculationFieldInput::put_Value(double value)
@@ -91,12 +111,7 @@ HRESULT CAutoVQCalculationFieldInput::put_Value(double value)
 
 HRESULT CAutoVQCalculationFieldInput::get_Name(std::string& name) const
 {
-    name.clear();
-    const CFieldInputEdit* input = Input();
-    if (!input)
-        return E_OBJECT_REQUIRED;
-    name = input->m_parameterName;
-    return S_OK;
+    return ReadInput(name, {}, [](const CFieldInputEdit& input) { return input.m_parameterName; });
 }
 
 HRESULT CAutoVQCalculationFieldInput::put_Name(const std::string& name)
@@ -107,12 +122,7 @@ HRESULT CAutoVQCalculationFieldInput::put_Name(const std::string& name)
 
 HRESULT CAutoVQCalculationFieldInput::get_Votes(short& votes) const
 {
-    votes = 0;
-    const CFieldInputEdit* input = Input();
-    if (!input)
-        return E_OBJECT_REQUIRED;
-    votes = input->m_samples;
-    return S_OK;
+    return ReadInput(votes, 0, [](const CFieldInputEdit& input) { return input.m_samples; });
 }
 
 HRESULT CAutoVQCalculationFieldInput::put_Votes(short votes)
@@ -144,78 +154,56 @@ constexpr std::uint32_t kExcludedFromTraining = 0x1000000;
 constexpr std::uint32_t kOptimizationAllowed = 0x2000000;
 constexpr std::uint32_t kPreprocessingBits = 0xFF;
 
+std::uint32_t WithBit(std::uint32_t word, std::uint32_t bit, bool on)
+{
+    return on ? word | bit : word & ~bit;
+}
+
 } // namespace
 
 HRESULT CAutoVQCalculationFieldInput::get_ExcludedFromTraining(bool& value) const
 {
-    value = false;
-    const CFieldInputEdit* input = Input();
-    if (!input)
-        return E_OBJECT_REQUIRED;
-    value = (input->m_processingFlags & kExcludedFromTraining) != 0;
-    return S_OK;
+    return ReadInput(value, false, [](const CFieldInputEdit& input) {
+        return (input.m_processingFlags & kExcludedFromTraining) != 0;
+    });
 }
 
 HRESULT CAutoVQCalculationFieldInput::put_ExcludedFromTraining(bool value)
 {
-    CFieldInputEdit* input = Input();
-    if (!input)
-        return E_OBJECT_REQUIRED;
-    const std::uint32_t flags =
-        value ? input->m_processingFlags | kExcludedFromTraining : input->m_processingFlags & ~kExcludedFromTraining;
-    if (flags != input->m_processingFlags) {
-        input->m_processingFlags = flags;
-        foundation::Guarded([&] { input->NotifyOwnerChanged(true, true); });
-    }
-    return S_OK;
+    return ChangeProcessingFlags(
+        [&](const CFieldInputEdit& input) { return WithBit(input.m_processingFlags, kExcludedFromTraining, value); },
+        true, true);
 }
 
 HRESULT CAutoVQCalculationFieldInput::get_OptimizationAllowed(bool& value) const
 {
-    value = false;
-    const CFieldInputEdit* input = Input();
-    if (!input)
-        return E_OBJECT_REQUIRED;
-    value = (input->m_processingFlags & kOptimizationAllowed) != 0;
-    return S_OK;
+    return ReadInput(value, false, [](const CFieldInputEdit& input) {
+        return (input.m_processingFlags & kOptimizationAllowed) != 0;
+    });
 }
 
 HRESULT CAutoVQCalculationFieldInput::put_OptimizationAllowed(bool value)
 {
-    CFieldInputEdit* input = Input();
-    if (!input)
-        return E_OBJECT_REQUIRED;
-    const std::uint32_t flags =
-        value ? input->m_processingFlags | kOptimizationAllowed : input->m_processingFlags & ~kOptimizationAllowed;
-    if (flags != input->m_processingFlags) {
-        input->m_processingFlags = flags;
-        foundation::Guarded([&] { input->NotifyOwnerChanged(false, false); });
-    }
-    return S_OK;
+    return ChangeProcessingFlags(
+        [&](const CFieldInputEdit& input) { return WithBit(input.m_processingFlags, kOptimizationAllowed, value); },
+        false, false);
 }
 
 HRESULT CAutoVQCalculationFieldInput::get_Preprocessing(long& code) const
 {
-    code = 0;
-    const CFieldInputEdit* input = Input();
-    if (!input)
-        return E_OBJECT_REQUIRED;
-    code = static_cast<long>(input->m_processingFlags & kPreprocessingBits);
-    return S_OK;
+    return ReadInput(code, 0, [](const CFieldInputEdit& input) {
+        return static_cast<long>(input.m_processingFlags & kPreprocessingBits);
+    });
 }
 
 HRESULT CAutoVQCalculationFieldInput::put_Preprocessing(long code)
 {
-    CFieldInputEdit* input = Input();
-    if (!input)
-        return E_OBJECT_REQUIRED;
-    // The value is or-ed in unmasked, as the field pages store it.
-    const std::uint32_t flags = (input->m_processingFlags & ~kPreprocessingBits) | static_cast<std::uint32_t>(code);
-    if (flags != input->m_processingFlags) {
-        input->m_processingFlags = flags;
-        foundation::Guarded([&] { input->NotifyOwnerChanged(true, false); });
-    }
-    return S_OK;
+    return ChangeProcessingFlags(
+        // The value is or-ed in unmasked, as the field pages store it.
+        [&](const CFieldInputEdit& input) {
+            return (input.m_processingFlags & ~kPreprocessingBits) | static_cast<std::uint32_t>(code);
+        },
+        true, false);
 }
 
 HRESULT CAutoVQCalculationFieldInput::get_Function(std::shared_ptr<CAutoVQField>& function) const

@@ -4,8 +4,10 @@
 #include "automation/objects/fields/AutoVQField.h"
 #include "automation/objects/fields/EditViews.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 class CFieldInputEdit;
 
@@ -53,6 +55,12 @@ public:
 
 private:
     CFieldInputEdit* Input() const;
+    // The shape of the getters: `out` is `empty` while the view stands at no input, then what
+    // `read` gives.
+    template <typename T, typename Read> HRESULT ReadInput(T& out, std::type_identity_t<T> empty, Read read) const;
+    // ... and of the processing-flag setters: the word `flags` gives is stored when it changed, and
+    // the owner is told.
+    template <typename Flags> HRESULT ChangeProcessingFlags(Flags flags, bool resultsAffected, bool resizeNetwork);
 
     AutomationHost& m_host;
     AutoClassId m_classId;
