@@ -179,15 +179,8 @@ HRESULT CAutoVQSignalAnalysisField::get_Outputs(std::shared_ptr<CAutoVQSignalAna
     const HRESULT loaded = EnsureLiveFieldEdit();
     if (Failed(loaded))
         return loaded;
-    if (!m_outputs || m_viewedEdit != Edit()) {
-        if (!m_outputs)
-            m_outputs = std::make_shared<CAutoVQSignalAnalysisFieldOutputCollection>();
-        m_viewedEdit = Edit();
-        if (Failed(m_outputs->Initialize(EditShare())))
-            return E_FAIL;
-    }
-    outputs = m_outputs;
-    return S_OK;
+    return m_outputs.For(
+        EditShare(), [] { return std::make_shared<CAutoVQSignalAnalysisFieldOutputCollection>(); }, true, outputs);
 }
 
 HRESULT CAutoVQSignalAnalysisField::AddCode(std::uint32_t code,
@@ -206,10 +199,7 @@ HRESULT CAutoVQSignalAnalysisField::AddCode(std::uint32_t code,
     if (Failed(view->Attach(EditShare(), position)))
         return S_OK;
     output = std::move(view);
-    if (m_outputs) {
-        if (m_viewedEdit == Edit())
-            m_outputs->Refresh();
-    }
+    m_outputs.Refresh(Edit(), true);
     return S_OK;
 }
 

@@ -77,8 +77,7 @@ private:
     HRESULT SetDate(bool start, double date);
     HRESULT AddCode(std::uint32_t code, std::shared_ptr<CAutoVQSignalAnalysisFieldOutput>& output);
 
-    std::shared_ptr<CAutoVQSignalAnalysisFieldOutputCollection> m_outputs;
-    const CFieldEdit* m_viewedEdit = nullptr; // the edit the collection was filled from (compared only)
+    FollowingViews<CAutoVQSignalAnalysisFieldOutputCollection> m_outputs;
 };
 
 } // namespace automation

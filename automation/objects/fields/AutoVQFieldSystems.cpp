@@ -21,17 +21,14 @@ HRESULT CAutoVQCommitteeField::get_Inputs(std::shared_ptr<CAutoVQCalculationFiel
     const HRESULT loaded = EnsureLiveFieldEdit();
     if (Failed(loaded))
         return loaded;
-    if (!m_inputs || m_viewedEdit != Edit()) {
-        if (!m_inputs)
-            m_inputs = std::make_shared<CAutoVQCalculationFieldInputCollection>(
+    return m_inputs.For(
+        EditShare(),
+        [&] {
+            return std::make_shared<CAutoVQCalculationFieldInputCollection>(
                 Host(), AutoClassId::kCommitteeFieldInputCollection, kOriginCommittee,
                 AutoClassId::kCommitteeFieldInput);
-        m_viewedEdit = Edit();
-        if (Failed(m_inputs->Initialize(EditShare())))
-            return E_FAIL;
-    }
-    inputs = m_inputs;
-    return S_OK;
+        },
+        true, inputs);
 }
 
 HRESULT CAutoVQCommitteeField::AddInput(const CAutoVQObject* field,

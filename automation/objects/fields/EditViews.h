@@ -74,4 +74,37 @@ HRESULT ReattachViews(CAutoVQCollection<Item>& collection, const FieldEditShare&
     return S_OK;
 }
 
+// A collection of views that a field object keeps for its life and fills again whenever the field
+// holds another edit than it was filled from (after Unload or a reload).
+template <typename Collection> class FollowingViews {
+public:
+    // The collection for the edit, made by `make` on first use. A failed first filling answers
+    // E_FAIL; a failed refill too when refillCounts.
+    template <typename Make>
+    HRESULT For(const FieldEditShare& edit, Make make, bool refillCounts, std::shared_ptr<Collection>& out)
+    {
+        if (!m_views || m_viewed != edit.Get()) {
+            const bool fresh = !m_views;
+            if (fresh)
+                m_views = make();
+            m_viewed = edit.Get();
+            if (Failed(m_views->Initialize(edit)) && (fresh || refillCounts))
+                return E_FAIL;
+        }
+        out = m_views;
+        return S_OK;
+    }
+    // Brings the collection, when there is one, in line with the edit it was filled from; with
+    // sameEdit only while the field still holds that edit.
+    void Refresh(const CFieldEdit* current, bool sameEdit)
+    {
+        if (m_views && (!sameEdit || m_viewed == current))
+            m_views->Refresh();
+    }
+
+private:
+    std::shared_ptr<Collection> m_views;
+    const CFieldEdit* m_viewed = nullptr; // the edit the collection was filled from (compared only)
+};
+
 } // namespace automation
