@@ -565,9 +565,7 @@ HRESULT CAutoVQField::Unload()
 HRESULT CAutoVQField::get_DefinitionField(std::shared_ptr<CAutoVQField>& field)
 {
     field.reset();
-    if (m_host.IsExiting())
-        return E_FAIL;
-    const HRESULT result = EnsureFieldEdit();
+    const HRESULT result = EnsureLiveFieldEdit();
     if (Failed(result))
         return result;
     const long definitionId = Edit()->GetPrimaryOutputFieldID(true);
@@ -854,9 +852,7 @@ HRESULT CAutoVQField::get_ParentGroup(std::shared_ptr<CAutoVQGroup>& group)
 HRESULT CAutoVQField::get_SignalAnalysis(std::shared_ptr<CAutoVQFieldAnalysis>& analysis)
 {
     analysis.reset();
-    if (m_host.IsExiting())
-        return E_FAIL;
-    const HRESULT result = EnsureFieldEdit();
+    const HRESULT result = EnsureLiveFieldEdit();
     if (Edit() && m_fieldId == 0)
         return E_OBJECT_REQUIRED;
     if (Failed(result))
@@ -955,9 +951,7 @@ HRESULT CAutoVQField::get_Kind(long& kind)
 HRESULT CAutoVQField::get_UnderlyingFields(std::shared_ptr<CAutoVQFieldCollection>& fields)
 {
     fields.reset();
-    if (m_host.IsExiting())
-        return E_FAIL;
-    const HRESULT result = EnsureFieldEdit();
+    const HRESULT result = EnsureLiveFieldEdit();
     if (Failed(result))
         return result;
     const CFieldEdit& edit = *Edit();
