@@ -1,7 +1,5 @@
 #include "app/frame/PortfolioPane.h"
 
-#include "app/setup/ServiceSetup.h"
-
 #include "app/OrvantaApp.h"
 #include "app/frame/FieldCommands.h"
 #include "app/frame/MainFrame.h"
@@ -23,11 +21,6 @@ PortfolioPaneServices::PortfolioPaneServices(COrvantaApp& app, CMainFrame& frame
     : FrameProgress([&frame]() -> foundation::ProgressService* { return &frame; }), ProgramSettings(app),
       FrameHelp(app, frame), AppCommands(app), m_app(app), m_frame(frame)
 {
-}
-
-void PortfolioPaneServices::UpdateSolutionService()
-{
-    m_app.Service().UpdateSolutionService(&m_frame);
 }
 
 // ---- services ----

@@ -30,7 +30,6 @@ public:
     dialogs::DialogServices& Dialogs() override;
     bool IsUserInputPending() const override;
     void PostLoadingStep() override;
-    void UpdateSolutionService() override;
     void PostViewToday() override;
     void SetStatusPaneText(int pane, const std::string& text) override;
     void RestoreStatusBar() override;

@@ -31,11 +31,6 @@
 
 namespace app {
 
-void ProgramDataDialogs::UpdateSolutionService()
-{
-    m_app.Service().UpdateSolutionService(nullptr);
-}
-
 void ProgramDataDialogs::ConfigureSolutionService(QWidget* parent)
 {
     CServiceManager& engine = m_app.Service().Engine();

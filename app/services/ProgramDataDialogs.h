@@ -33,7 +33,6 @@ public:
     // The help contents, whatever the topic.
     void ShowHelp(const std::string& topic) override;
     bool OpenWebPage(const std::string& address) override;
-    void UpdateSolutionService() override;
     bool CanConfigureSolutionService() const override { return true; }
     void ConfigureSolutionService(QWidget* parent) override;
     bool StartProgram(const std::string& path, const std::string& workingFolder) override;

@@ -126,8 +126,6 @@ public:
     {
         return (void)parent, (void)dataId, (void)groupId, false;
     }
-    // Updates a group kept by the solution service.
-    virtual void UpdateSolutionService() {}
     // The solution service's own account dialogs, when the program offers them: its settings once
     // the user is registered, else its sign-up wizard.
     virtual bool CanConfigureSolutionService() const { return false; }

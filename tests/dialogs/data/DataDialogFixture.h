@@ -83,7 +83,6 @@ public:
     {
         return m_newFieldSheet ? m_newFieldSheet(dataId, groupId, kindPreset, presetFieldId) : 0;
     }
-    void UpdateSolutionService() override { ++m_serviceUpdates; }
     bool CanConfigureSolutionService() const override { return m_serviceDialogs; }
     void ConfigureSolutionService(QWidget*) override { ++m_serviceConfigurations; }
     bool ImportFromDataSource(long groupId, long sourceId, const std::vector<std::string>& symbols,
@@ -144,7 +143,6 @@ public:
     std::vector<std::string> m_renamed;
     std::map<std::string, std::pair<std::string, short>> m_symbols; // ticker: name and market type
     std::vector<std::pair<std::string, short>> m_lookups;           // ticker and market type asked
-    int m_serviceUpdates = 0;
     bool m_serviceDialogs = false; // the program offers the service's account dialogs
     int m_serviceConfigurations = 0;
     std::vector<std::string> m_queuedImports; // what the program was asked to import

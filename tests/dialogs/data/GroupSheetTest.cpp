@@ -112,14 +112,14 @@ TEST_F(GroupSheetTest, TheServiceGroupsButtonUpdatesTheSolutionServiceOthersImpo
         const long group = addGroup(service ? "Service" : "Own", kRoot);
         if (service)
             m_db.Execute("UPDATE [Groups & Portfolios] SET [Flags] = 4096 WHERE [Group ID] = ?", {DbValue(group)});
-        m_host.m_serviceUpdates = 0;
+        m_host.serviceUpdates = 0;
         m_host.importGroups.clear();
         CGroupDialog dialog(m_host, group, 0, nullptr);
         dialogs::CGroupNamePage& page = *dialog.Sheet().NamePage();
         EXPECT_EQ(page.ImportButton()->text().toStdString(), service ? "Update Solution Service" : "Import Data");
         EXPECT_NE(page.NameEdit()->isEnabled(), service) << "the service names its own groups";
         page.ImportButton()->click();
-        EXPECT_EQ(m_host.m_serviceUpdates, service ? 1 : 0);
+        EXPECT_EQ(m_host.serviceUpdates, service ? 1 : 0);
         EXPECT_EQ(m_host.importGroups, service ? std::vector<long>{} : std::vector<long>{group});
     }
 }

@@ -129,7 +129,6 @@ public:
     {
         (void)fieldId, (void)dataId, (void)groupId, (void)viewId;
     }
-    virtual void UpdateSolutionService() {}
 };
 
 } // namespace views

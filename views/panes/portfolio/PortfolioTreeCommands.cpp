@@ -444,7 +444,7 @@ bool CPortfolioTreeWindow::RunCommand(int id)
         OnExportData();
         return true;
     case kCmdUpdateService:
-        m_host.UpdateSolutionService();
+        m_host.UpdateSolutionService(this);
         return true;
     case kCmdHelp:
         m_host.ShowHelpTopic(kPortfolioViewHelpId);
