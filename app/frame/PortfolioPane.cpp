@@ -19,7 +19,7 @@ namespace app {
 
 PortfolioPaneServices::PortfolioPaneServices(COrvantaApp& app, CMainFrame& frame)
     : FrameProgress([&frame]() -> foundation::ProgressService* { return &frame; }), ProgramSettings(app),
-      FrameHelp(app, frame), AppCommands(app), m_app(app), m_frame(frame)
+      FrameHelp(app, frame), AppDialogs(app), AppCommands(app), m_app(app), m_frame(frame)
 {
 }
 
@@ -34,11 +34,6 @@ void PortfolioPaneServices::ReleasePortfolio(const std::string& tag, CUDBDatabas
 {
     if (m_app.Pool() && database)
         m_app.Pool()->ReleaseDatabase(tag, database);
-}
-
-dialogs::DialogServices& PortfolioPaneServices::Dialogs()
-{
-    return m_app.Dialogs();
 }
 
 bool PortfolioPaneServices::IsUserInputPending() const

@@ -4,6 +4,7 @@
 #include "app/frame/FrameProgress.h"
 #include "app/frame/StatusProgress.h"
 #include "app/services/AppCommands.h"
+#include "app/services/AppDialogs.h"
 #include "app/services/ProgramSettings.h"
 #include "views/panes/portfolio/PortfolioPaneHost.h"
 #include "views/panes/portfolio/PortfolioWindow.h"
@@ -21,13 +22,13 @@ class PortfolioPaneServices : public views::PortfolioPaneHost,
                               public FrameProgress,
                               public ProgramSettings,
                               public FrameHelp,
+                              public AppDialogs,
                               public AppCommands {
 public:
     PortfolioPaneServices(COrvantaApp& app, CMainFrame& frame);
 
     CUDBDatabase* AcquirePortfolio(const std::string& tag, unsigned options) override;
     void ReleasePortfolio(const std::string& tag, CUDBDatabase* database) override;
-    dialogs::DialogServices& Dialogs() override;
     bool IsUserInputPending() const override;
     void PostLoadingStep() override;
     void PostViewToday() override;

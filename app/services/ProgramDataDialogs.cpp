@@ -44,7 +44,7 @@ void ProgramDataDialogs::ConfigureSolutionService(QWidget* parent)
 }
 
 ProgramDataDialogs::ProgramDataDialogs(COrvantaApp& app)
-    : ProgramSettings(app), AppCommands(app), FrameChangeNotices([&app] { return app.Frame(); }), AppImports(app),
+    : ProgramSettings(app), AppDialogs(app), AppCommands(app), FrameChangeNotices([&app] { return app.Frame(); }), AppImports(app),
       m_app(app)
 {
 }
@@ -73,11 +73,6 @@ void ProgramDataDialogs::ReleaseSymbols(const std::string& tag, CTDBDatabase* da
 {
     if (CDatabaseManager* pool = m_app.Pool())
         pool->ReleaseDatabase(tag, database);
-}
-
-dialogs::DialogServices& ProgramDataDialogs::Dialogs()
-{
-    return m_app.Dialogs();
 }
 
 void ProgramDataDialogs::ShowHelp(const std::string&)

@@ -2,6 +2,7 @@
 
 #include "app/frame/FrameChangeNotices.h"
 #include "app/services/AppCommands.h"
+#include "app/services/AppDialogs.h"
 #include "app/services/AppImports.h"
 #include "app/services/ProgramSettings.h"
 #include "dialogs/data/DataDialogHost.h"
@@ -18,6 +19,7 @@ class COrvantaApp;
 // import manager.
 class ProgramDataDialogs : public dialogs::DataDialogHost,
                            public ProgramSettings,
+                           public AppDialogs,
                            public AppCommands,
                            public FrameChangeNotices,
                            public AppImports {
@@ -29,7 +31,6 @@ public:
     void ReleasePortfolio(const std::string& tag, CUDBDatabase* database) override;
     CTDBDatabase* AcquireSymbols(const std::string& tag) override;
     void ReleaseSymbols(const std::string& tag, CTDBDatabase* database) override;
-    dialogs::DialogServices& Dialogs() override;
     // The help contents, whatever the topic.
     void ShowHelp(const std::string& topic) override;
     bool OpenWebPage(const std::string& address) override;

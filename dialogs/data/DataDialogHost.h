@@ -2,6 +2,7 @@
 
 #include "database/pool/PortfolioAccess.h"
 #include "dialogs/common/ChangeNotices.h"
+#include "dialogs/common/DialogAccess.h"
 #include "dialogs/common/ProgramCommands.h"
 #include "dialogs/common/SolutionImportHost.h"
 #include "foundation/HelpService.h"
@@ -23,15 +24,14 @@ class QWidget;
 
 namespace dialogs {
 
-class DialogServices;
-
 // What the data-series, group, exchange and data-source dialogs ask of the program: the portfolio,
-// settings, help, program-command and change-notice roles, and of its own the symbol database, its boxes, web
+// settings, help, dialog, program-command and change-notice roles, and of its own the symbol database, web
 // pages and programs, accounts, imports and change notifications. The program implements it over
 // its pool and frame; tests give a recording fake. Main thread only.
 class DataDialogHost : public virtual database::PortfolioAccess,
                        public virtual foundation::SettingsService,
                        public virtual foundation::HelpService,
+                       public virtual DialogAccess,
                        public virtual ProgramCommands,
                        public virtual ChangeNotices,
                        public virtual SolutionImportHost {
@@ -42,7 +42,6 @@ public:
     virtual CTDBDatabase* AcquireSymbols(const std::string& tag) { return (void)tag, nullptr; }
     virtual void ReleaseSymbols(const std::string& tag, CTDBDatabase* database) { (void)tag, (void)database; }
 
-    virtual DialogServices& Dialogs() = 0;
     // Opens an http:// or https:// address in the user's browser; false for anything else or when
     // the desktop refused.
     virtual bool OpenWebPage(const std::string& address) = 0;

@@ -108,7 +108,7 @@ TEST_F(DataCreate, RefusalsKeepTheDialogOpenAndCreateNothing)
         auto dialog = open();
         dialog->TickerEdit()->setText(c.ticker);
         dialog->NameEdit()->setText(c.name);
-        m_host.m_boxes = {};
+        m_host.boxes = {};
         dialog->accept();
         EXPECT_EQ(titles(), std::vector<std::string>{c.title});
         const bool created = std::string(c.stored) != "";
@@ -205,7 +205,7 @@ TEST_F(DataCreate, TheBarSizeRefusesWhatItsColumnCannotHold)
     dialog->NameEdit()->setText("Ticks");
     Choose(dialog->PeriodicityList(), "Intraday");
     const std::vector<std::string> walked = entrywalk::ExpectRefusals(
-        dialog.get(), m_host.m_boxes,
+        dialog.get(), m_host.boxes,
         [&dialog] {
             dialog->accept();
             return !dialog->isVisible();
@@ -278,7 +278,7 @@ TEST_F(DataCreate, AFailureHalfWayLeavesNothingBehindAndKeepsTheEntries)
 
     // Once the cause is gone the same entries create the series.
     m_db.Connection()->Exec("DROP TRIGGER refuse_member");
-    m_host.m_boxes = {};
+    m_host.boxes = {};
     dialog->accept();
     EXPECT_NE(dialog->CreatedDataId(), 0);
     EXPECT_EQ(titles(), std::vector<std::string>{"Data Series Created"});

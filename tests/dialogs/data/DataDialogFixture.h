@@ -12,6 +12,7 @@
 #include "support/RecordingHelp.h"
 #include "support/RecordingPortfolioAccess.h"
 #include "support/RecordingSettings.h"
+#include "support/ScriptedDialogAccess.h"
 
 #include <functional>
 #include <map>
@@ -25,12 +26,12 @@ class RecordingHost : public dialogs::DataDialogHost,
                       public testsupport::RecordingPortfolioAccess,
                       public testsupport::RecordingSettings,
                       public testsupport::RecordingHelp,
+                      public testsupport::ScriptedDialogAccess,
                       public testsupport::RecordingCommands,
                       public testsupport::RecordingChangeNotices {
 public:
     explicit RecordingHost(CUDBDatabase& database) : RecordingPortfolioAccess(&database), m_database(database) {}
 
-    dialogs::DialogServices& Dialogs() override { return m_boxes; }
     bool OpenWebPage(const std::string& address) override
     {
         m_webPages.push_back(address);
@@ -127,7 +128,6 @@ public:
     };
 
     CUDBDatabase& m_database;
-    dialogs::test::ScriptedDialogs m_boxes;
     std::vector<std::string> m_webPages;
     std::vector<std::pair<std::string, std::string>> m_programs;
     std::map<long, std::pair<std::string, std::string>> m_keyring;
@@ -143,7 +143,7 @@ public:
     std::vector<std::string> m_renamed;
     std::map<std::string, std::pair<std::string, short>> m_symbols; // ticker: name and market type
     std::vector<std::pair<std::string, short>> m_lookups;           // ticker and market type asked
-    bool m_serviceDialogs = false; // the program offers the service's account dialogs
+    bool m_serviceDialogs = false;                                  // the program offers the service's account dialogs
     int m_serviceConfigurations = 0;
     std::vector<std::string> m_queuedImports; // what the program was asked to import
     bool m_importsRefused = false;            // the import queue refuses
@@ -188,7 +188,7 @@ protected:
         }
         return id;
     }
-    std::vector<std::string> titles() const { return m_host.m_boxes.Titles(); }
+    std::vector<std::string> titles() const { return m_host.boxes.Titles(); }
 
     RecordingHost m_host{m_db};
 };

@@ -11,6 +11,7 @@
 #include "dialogs/ScriptedDialogs.h"
 #include "support/ModelContract.h"
 #include "support/RecordingCommands.h"
+#include "support/ScriptedDialogAccess.h"
 #include "views/panes/portfolio/PortfolioPaneHost.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 #include "views/panes/portfolio/PortfolioWindow.h"
@@ -34,7 +35,9 @@ using views::CPortfolioTreeWindow;
 // A call that reached the host's field or properties dialogs: (what, field, series, group, kind or page).
 using Call = std::tuple<std::string, long, long, long, int>;
 
-class FakeHost : public views::PortfolioPaneHost, public testsupport::RecordingCommands {
+class FakeHost : public views::PortfolioPaneHost,
+                 public testsupport::ScriptedDialogAccess,
+                 public testsupport::RecordingCommands {
 public:
     explicit FakeHost(CUDBDatabase& db) : m_db(db) {}
     CUDBDatabase* AcquirePortfolio(const std::string& tag, unsigned) override
@@ -43,7 +46,6 @@ public:
         return &m_db;
     }
     void ReleasePortfolio(const std::string& tag, CUDBDatabase*) override { --m_held[tag]; }
-    dialogs::DialogServices& Dialogs() override { return m_dialogs; }
     void PostLoadingStep() override { ++m_posted; }
     void PostViewToday() override {}
     std::string FormatDateWithMonthName(const DateTime& date, int, bool) override { return date.Format("%d %b %Y"); }
@@ -124,7 +126,6 @@ public:
     }
 
     CUDBDatabase& m_db;
-    dialogs::test::ScriptedDialogs m_dialogs;
     std::map<std::string, int> m_held;
     int m_posted = 0;
     DateTime m_date;

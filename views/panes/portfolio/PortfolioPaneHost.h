@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/common/DialogAccess.h"
 #include "dialogs/common/ProgramCommands.h"
 #include "foundation/HelpService.h"
 #include "foundation/ProgressService.h"
@@ -19,13 +20,14 @@ class DialogServices;
 
 namespace views {
 
-// What the portfolio pane asks of the program: the progress, settings, help and program-command
-// roles, and of its own the portfolio database, the main frame's status bar and panes, the dialogs
-// it opens and the commands it hands on. The program implements it over its frame and pool; tests
+// What the portfolio pane asks of the program: the progress, settings, help, dialog and
+// program-command roles, and of its own the portfolio database, the main frame's status bar and
+// panes, the dialogs it opens and the commands it hands on. The program implements it over its frame and pool; tests
 // give a recording fake. Main thread only, except where a member says otherwise.
 class PortfolioPaneHost : public virtual foundation::ProgressService,
                           public virtual foundation::SettingsService,
                           public virtual foundation::HelpService,
+                          public virtual dialogs::DialogAccess,
                           public virtual dialogs::ProgramCommands {
 public:
     ~PortfolioPaneHost() override = default;
@@ -35,7 +37,6 @@ public:
     // given back under the same tag.
     virtual CUDBDatabase* AcquirePortfolio(const std::string& tag, unsigned options) = 0;
     virtual void ReleasePortfolio(const std::string& tag, CUDBDatabase* database) = 0;
-    virtual dialogs::DialogServices& Dialogs() = 0;
 
     // ---- the main frame ----
     // Whether a key or mouse event reached the program so recently that the user is still at it.
