@@ -44,7 +44,7 @@ void ProgramDataDialogs::ConfigureSolutionService(QWidget* parent)
 }
 
 ProgramDataDialogs::ProgramDataDialogs(COrvantaApp& app)
-    : ProgramSettings(app), AppDialogs(app), AppCommands(app), FrameChangeNotices([&app] { return app.Frame(); }), AppImports(app),
+    : ProgramSettings(app), AppDialogs(app), AppDataSources(app), AppCommands(app), FrameChangeNotices([&app] { return app.Frame(); }), AppImports(app),
       m_app(app)
 {
 }
@@ -116,14 +116,6 @@ bool ProgramDataDialogs::GetDataSourceAccount(long sourceId, std::string& user, 
 bool ProgramDataDialogs::SetDataSourceAccount(long sourceId, const std::string& user, const std::string& password)
 {
     return m_app.Settings().SetDataSourceAccount(static_cast<int>(sourceId), user, password);
-}
-
-bool ProgramDataDialogs::IsDataSourceInstalled(long sourceId)
-{
-    ImportSetup* import = m_app.Import();
-    CImportManager* manager = import ? import->Manager() : nullptr;
-    return manager ? manager->IsDataSourceInstalled(sourceId)
-                   : CImportManager::IsDataSourceInstalled(nullptr, sourceId);
 }
 
 void ProgramDataDialogs::ReleaseDataSource(long sourceId)

@@ -2,6 +2,7 @@
 
 #include "app/frame/FrameChangeNotices.h"
 #include "app/services/AppCommands.h"
+#include "app/services/AppDataSources.h"
 #include "app/services/AppDialogs.h"
 #include "app/services/AppImports.h"
 #include "app/services/ProgramSettings.h"
@@ -20,6 +21,7 @@ class COrvantaApp;
 class ProgramDataDialogs : public dialogs::DataDialogHost,
                            public ProgramSettings,
                            public AppDialogs,
+                           public AppDataSources,
                            public AppCommands,
                            public FrameChangeNotices,
                            public AppImports {
@@ -42,7 +44,6 @@ public:
     bool IsDiagnosticMode() const override;
     bool GetDataSourceAccount(long sourceId, std::string& user, std::string& password) override;
     bool SetDataSourceAccount(long sourceId, const std::string& user, const std::string& password) override;
-    bool IsDataSourceInstalled(long sourceId) override;
     void ReleaseDataSource(long sourceId) override;
     void NotifySeriesChanged(long dataId, long groupId, unsigned flags) override;
     bool CanOpenSeriesViews() const override { return true; }

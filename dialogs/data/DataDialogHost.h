@@ -2,6 +2,7 @@
 
 #include "database/pool/PortfolioAccess.h"
 #include "dialogs/common/ChangeNotices.h"
+#include "dialogs/common/DataSourceLookup.h"
 #include "dialogs/common/DialogAccess.h"
 #include "dialogs/common/ProgramCommands.h"
 #include "dialogs/common/SolutionImportHost.h"
@@ -25,13 +26,14 @@ class QWidget;
 namespace dialogs {
 
 // What the data-series, group, exchange and data-source dialogs ask of the program: the portfolio,
-// settings, help, dialog, program-command and change-notice roles, and of its own the symbol database, web
+// settings, help, dialog, data-source, program-command and change-notice roles, and of its own the symbol database, web
 // pages and programs, accounts, imports and change notifications. The program implements it over
 // its pool and frame; tests give a recording fake. Main thread only.
 class DataDialogHost : public virtual database::PortfolioAccess,
                        public virtual foundation::SettingsService,
                        public virtual foundation::HelpService,
                        public virtual DialogAccess,
+                       public virtual DataSourceLookup,
                        public virtual ProgramCommands,
                        public virtual ChangeNotices,
                        public virtual SolutionImportHost {
@@ -61,7 +63,6 @@ public:
     virtual bool GetDataSourceAccount(long sourceId, std::string& user, std::string& password) = 0;
     // Stores the account in the keyring; false when the keyring refused (nothing is written elsewhere).
     virtual bool SetDataSourceAccount(long sourceId, const std::string& user, const std::string& password) = 0;
-    virtual bool IsDataSourceInstalled(long sourceId) = 0;
     // Drops the import manager's client of that source so that the next use reads the new settings.
     virtual void ReleaseDataSource(long sourceId) { (void)sourceId; }
 
@@ -71,9 +72,6 @@ public:
     {
         (void)dataId, (void)groupId, (void)flags;
     }
-    // The symbol database's name of a ticker; marketType goes in as the chosen type (0 lets the
-    // look-up determine it) and comes back as the type found. Empty when unknown.
-    virtual std::string LookupSymbol(const std::string& ticker, short& marketType, long exchangeId, long sourceId);
     // Queues an import into the group of the files (overwrite: existing dates take the file's
     // values; seriesId: the series the file goes into, 0 any); false when it could not be queued.
     // The symbols of a data source are imported through the symbol-import role.

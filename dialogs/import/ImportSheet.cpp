@@ -18,7 +18,6 @@
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/text/NumberText.h"
-#include "import/ImportServices.h"
 #include "import/request/ImportRequest.h"
 #include "import/tree/ImportDataTreeNode.h"
 
@@ -39,14 +38,6 @@ const char* const CImportSheet::kUpdateFlagsKey = UserSettingKeys::kImportUpdate
 const char* const CImportSheet::kOverwriteKey = UserSettingKeys::kInternetOverwrite.key;
 
 // ---- the program's services, as far as the wizard needs them ----
-
-std::string ImportWizardServices::LookupSymbol(const std::string& ticker, short& marketType, long exchangeId,
-                                               long sourceType)
-{
-    if (import::SymbolLookup* lookup = import::GetSymbolLookup())
-        return lookup->LookupSymbol(ticker, marketType, exchangeId, sourceType);
-    return {};
-}
 
 long ImportWizardServices::ChooseGroup(QWidget* parent, CUDBDatabase* database, long currentGroup)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/common/DataSourceLookup.h"
 #include "dialogs/sheet/PropertyPage.h"
 #include "dialogs/sheet/PropertySheet.h"
 #include "foundation/SettingsService.h"
@@ -50,19 +51,11 @@ public:
 };
 
 // What the import wizard asks of the program beyond the request's database: the user settings
-// (the settings role), which data-source clients are installed, symbol names, and the target-group
-// picker. The defaults keep no settings, know no client and no symbol, and pick groups in the
-// common selection dialog.
-class ImportWizardServices : public virtual foundation::SettingsService {
+// and the data sources (their roles), and the target-group picker. The defaults keep no settings,
+// know no client and no symbol, and pick groups in the common selection dialog.
+class ImportWizardServices : public virtual foundation::SettingsService, public virtual DataSourceLookup {
 public:
     ~ImportWizardServices() override = default;
-    virtual bool IsDataSourceInstalled(long sourceType)
-    {
-        (void)sourceType;
-        return false;
-    }
-    // The name of a symbol (empty when unknown); the market type is updated when known.
-    virtual std::string LookupSymbol(const std::string& ticker, short& marketType, long exchangeId, long sourceType);
     // Lets the user pick a group; 0 when cancelled.
     virtual long ChooseGroup(QWidget* parent, CUDBDatabase* database, long currentGroup);
     // The symbol database for as long as the caller holds it; null when it cannot be opened.

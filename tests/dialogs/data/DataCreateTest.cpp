@@ -233,21 +233,21 @@ TEST_F(DataCreate, AnIntradaySeriesOfAStreamingSourceIsIncludedInStreamingWhenTi
 
 TEST_F(DataCreate, TheSymbolLookUpNamesTheSeriesAndMayTellItsMarketType)
 {
-    m_host.m_symbols["ES"] = {"E-mini S&P 500", short(kMarketFutures)};
-    m_host.m_symbols["XYZ"] = {"Xyz Holdings", short(kMarketUnknown)};
+    m_host.symbols["ES"] = {"E-mini S&P 500", short(kMarketFutures)};
+    m_host.symbols["XYZ"] = {"Xyz Holdings", short(kMarketUnknown)};
     auto dialog = open();
     dialog->TickerEdit()->setText("ES");
     dialog->OnTickerKillFocus();
     EXPECT_EQ(dialog->NameEdit()->text().toStdString(), "E-mini S&P 500");
     EXPECT_EQ(dialog->MarketTypeList()->currentText().toStdString(), "Futures");
     EXPECT_EQ(dialog->MarketType(), kMarketFutures);
-    ASSERT_EQ(m_host.m_lookups.size(), 1u);
-    EXPECT_EQ(m_host.m_lookups[0].second, kMarketUnknown) << "Stock/ETF lets the look-up decide";
+    ASSERT_EQ(m_host.lookups.size(), 1u);
+    EXPECT_EQ(m_host.lookups[0].second, kMarketUnknown) << "Stock/ETF lets the look-up decide";
 
     // A name already typed is kept; a type the list does not offer is not taken.
     dialog->TickerEdit()->setText("XYZ");
     dialog->OnTickerKillFocus();
-    EXPECT_EQ(m_host.m_lookups.size(), 1u);
+    EXPECT_EQ(m_host.lookups.size(), 1u);
     auto other = open();
     other->TickerEdit()->setText("XYZ");
     other->OnTickerKillFocus();

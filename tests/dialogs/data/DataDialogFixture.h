@@ -9,6 +9,7 @@
 #include "import/ImportFixture.h"
 #include "support/RecordingChangeNotices.h"
 #include "support/RecordingCommands.h"
+#include "support/RecordingDataSources.h"
 #include "support/RecordingHelp.h"
 #include "support/RecordingPortfolioAccess.h"
 #include "support/RecordingSettings.h"
@@ -27,6 +28,7 @@ class RecordingHost : public dialogs::DataDialogHost,
                       public testsupport::RecordingSettings,
                       public testsupport::RecordingHelp,
                       public testsupport::ScriptedDialogAccess,
+                      public testsupport::RecordingDataSources,
                       public testsupport::RecordingCommands,
                       public testsupport::RecordingChangeNotices {
 public:
@@ -63,21 +65,10 @@ public:
         m_keyring[id] = {user, password};
         return true;
     }
-    bool IsDataSourceInstalled(long id) override { return m_installed.count(id) != 0; }
     void ReleaseDataSource(long id) override { m_released.push_back(id); }
     void NotifySeriesChanged(long dataId, long groupId, unsigned flags) override
     {
         m_notices.push_back({dataId, groupId, flags});
-    }
-
-    std::string LookupSymbol(const std::string& ticker, short& marketType, long, long) override
-    {
-        m_lookups.push_back({ticker, marketType});
-        const auto it = m_symbols.find(ticker);
-        if (it == m_symbols.end())
-            return {};
-        marketType = it->second.second;
-        return it->second.first;
     }
     bool CanOpenFieldSheets() const override { return static_cast<bool>(m_newFieldSheet); }
     long RunNewFieldSheet(QWidget*, long dataId, long groupId, int kindPreset, long presetFieldId) override
@@ -132,7 +123,6 @@ public:
     std::vector<std::pair<std::string, std::string>> m_programs;
     std::map<long, std::pair<std::string, std::string>> m_keyring;
     bool m_keyringRefuses = false;
-    std::map<long, bool> m_installed;
     std::vector<long> m_released;
     std::vector<Notice> m_notices;
     std::string m_workDirectory;
@@ -141,9 +131,7 @@ public:
     std::vector<Notice> m_openedViews; // series, view, chart
     std::string m_renameTo;            // what the rename dialog answers; empty: cancelled
     std::vector<std::string> m_renamed;
-    std::map<std::string, std::pair<std::string, short>> m_symbols; // ticker: name and market type
-    std::vector<std::pair<std::string, short>> m_lookups;           // ticker and market type asked
-    bool m_serviceDialogs = false;                                  // the program offers the service's account dialogs
+    bool m_serviceDialogs = false; // the program offers the service's account dialogs
     int m_serviceConfigurations = 0;
     std::vector<std::string> m_queuedImports; // what the program was asked to import
     bool m_importsRefused = false;            // the import queue refuses

@@ -182,7 +182,7 @@ TEST_F(SourceDialogsTest, ConfigurationChecksNameAndDelay)
 
 TEST_F(SourceDialogsTest, ListShowsStatesAndTellsOnceWhenASourceGotItsAccount)
 {
-    m_host.m_installed = {{kProphet, true}, {kYahoo, true}};
+    m_host.installed = {kProphet, kYahoo};
     m_host.m_keyring[3] = {"someone", "secret"}; // eSignal: an account, but no client
     CSourceSelectionDialog dialog(m_host);
     EXPECT_EQ(stateOf(dialog, "Prophet"), "No Account");
