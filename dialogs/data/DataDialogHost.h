@@ -5,9 +5,9 @@
 #include "dialogs/common/DataSourceLookup.h"
 #include "dialogs/common/DialogAccess.h"
 #include "dialogs/common/ProgramCommands.h"
-#include "dialogs/common/SolutionImportHost.h"
 #include "foundation/HelpService.h"
 #include "foundation/SettingsService.h"
+#include "import/SolutionImportHost.h"
 
 #include <cstdint>
 #include <string>
@@ -36,7 +36,7 @@ class DataDialogHost : public virtual database::PortfolioAccess,
                        public virtual DataSourceLookup,
                        public virtual ProgramCommands,
                        public virtual ChangeNotices,
-                       public virtual SolutionImportHost {
+                       public virtual import::SolutionImportHost {
 public:
     ~DataDialogHost() override = default;
 
