@@ -168,11 +168,6 @@ bool PortfolioPaneServices::ChooseExportSelection(QWidget* parent, CCheckTreeNod
     return true;
 }
 
-std::string PortfolioPaneServices::GetInstallDirectory()
-{
-    return m_app.GetInstallDirectory();
-}
-
 std::string PortfolioPaneServices::ChooseExportFile(QWidget* parent, const std::string& folder, const std::string& name)
 {
     return m_app.Dialogs().ChooseSaveFile(parent, "Export Data As", folder + name,

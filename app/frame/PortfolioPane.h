@@ -48,7 +48,6 @@ public:
     bool ChooseExportSelection(QWidget* parent, CCheckTreeNode& root, bool fields, const foundation::DateTime& first,
                                const foundation::DateTime& last, std::int32_t periodFlags, foundation::DateTime& start,
                                foundation::DateTime& end) override;
-    std::string GetInstallDirectory() override;
     std::string ChooseExportFile(QWidget* parent, const std::string& folder, const std::string& name) override;
     bool CanAdjustForSplit() const override { return true; }
     void AdjustForSplit(QWidget* parent, long dataId) override;

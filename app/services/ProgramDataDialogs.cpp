@@ -93,11 +93,6 @@ bool ProgramDataDialogs::StartProgram(const std::string& path, const std::string
     return QProcess::startDetached(QString::fromStdString(path), {}, QString::fromStdString(workingFolder));
 }
 
-std::string ProgramDataDialogs::GetInstallDirectory() const
-{
-    return m_app.GetInstallDirectory();
-}
-
 std::string ProgramDataDialogs::GetWorkDirectory() const
 {
     return m_app.GetWorkDirectory();

@@ -39,7 +39,6 @@ public:
     bool CanConfigureSolutionService() const override { return true; }
     void ConfigureSolutionService(QWidget* parent) override;
     bool StartProgram(const std::string& path, const std::string& workingFolder) override;
-    std::string GetInstallDirectory() const override;
     std::string GetWorkDirectory() const override;
     bool IsDiagnosticMode() const override;
     bool GetDataSourceAccount(long sourceId, std::string& user, std::string& password) override;

@@ -50,8 +50,7 @@ public:
     // Starts the executable file without a shell and without arguments in the working folder;
     // false when it could not be started.
     virtual bool StartProgram(const std::string& path, const std::string& workingFolder) = 0;
-    // Folders, ending in "/".
-    virtual std::string GetInstallDirectory() const = 0;
+    // The work directory, ending in "/" (the installation's folder is the application services').
     virtual std::string GetWorkDirectory() const = 0;
     // The program runs in its diagnostic mode (extra configuration buttons).
     virtual bool IsDiagnosticMode() const { return false; }

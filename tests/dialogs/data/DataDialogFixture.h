@@ -44,7 +44,6 @@ public:
         m_programs.emplace_back(path, folder);
         return true;
     }
-    std::string GetInstallDirectory() const override { return "/opt/orvanta/"; }
     std::string GetWorkDirectory() const override { return m_workDirectory; }
     bool IsDiagnosticMode() const override { return m_diagnostic; }
     bool GetDataSourceAccount(long id, std::string& user, std::string& password) override

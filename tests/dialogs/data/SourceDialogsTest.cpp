@@ -6,6 +6,7 @@
 #include "dialogs/data/exchanges/SourceConfigurationDialog.h"
 #include "dialogs/data/exchanges/SourceSelectionDialog.h"
 #include "dialogs/data/exchanges/SourceSettingsDialog.h"
+#include "foundation/AppServices.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -244,6 +245,9 @@ TEST_F(SourceDialogsTest, LinksOpenWebAddressesOrAConfirmedProgramOnly)
         {program, {Answer::No}, "", "", "Start Program?"},
         {program, {Answer::Yes}, "", program, "Start Program?"},
     };
+    // A program starts in the installation's folder.
+    const std::string installed = foundation::App().GetInstallDirectory();
+    foundation::App().SetInstallDirectory("/opt/orvanta/");
     CSourceSelectionDialog dialog(m_host);
     for (const Case& c : cases) {
         m_host.m_webPages.clear();
@@ -263,6 +267,7 @@ TEST_F(SourceDialogsTest, LinksOpenWebAddressesOrAConfirmedProgramOnly)
             EXPECT_NE(m_host.boxes.Boxes().back().text.find(program), std::string::npos);
         }
     }
+    foundation::App().SetInstallDirectory(installed);
 }
 
 } // namespace

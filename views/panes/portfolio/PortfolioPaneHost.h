@@ -78,8 +78,6 @@ public:
                                        const foundation::DateTime& first, const foundation::DateTime& last,
                                        std::int32_t periodFlags, foundation::DateTime& start,
                                        foundation::DateTime& end) = 0;
-    // The program's installation folder, ending in "/".
-    virtual std::string GetInstallDirectory() { return {}; }
     // The export's save chooser: the path, empty when cancelled.
     virtual std::string ChooseExportFile(QWidget* parent, const std::string& folder, const std::string& name) = 0;
     // The stock-split wizard of a series, when the program offers it.
