@@ -19,7 +19,7 @@ namespace app {
 
 PortfolioPaneServices::PortfolioPaneServices(COrvantaApp& app, CMainFrame& frame)
     : FrameProgress([&frame]() -> foundation::ProgressService* { return &frame; }), ProgramSettings(app),
-      FrameHelp(app, frame), AppDialogs(app), AppCommands(app), m_app(app), m_frame(frame)
+      FrameHelp(app, frame), AppDialogs(app), AppGroupChooser(app), AppCommands(app), m_app(app), m_frame(frame)
 {
 }
 
@@ -114,18 +114,6 @@ bool PortfolioPaneServices::ChooseDisplayDate(QWidget* parent, const foundation:
         return false;
     chosen = dialog.ResultEnd();
     return true;
-}
-
-long PortfolioPaneServices::ChooseGroup(QWidget* parent, const std::string& title, const std::string& prompt,
-                                        long preselected)
-{
-    dialogs::CSelectionDialog dialog(QString::fromStdString(title), QString::fromStdString(prompt), m_app.Pool(),
-                                     nullptr, parent);
-    dialog.SetSource(0, preselected);
-    dialog.Tree()->SetContentFlags(dialogs::kSelectGroups, false);
-    if (dialog.exec() != QDialog::Accepted)
-        return 0;
-    return dialog.GetSelection().groupId;
 }
 
 long PortfolioPaneServices::ChooseField(QWidget* parent, const std::string& title, const std::string& prompt,

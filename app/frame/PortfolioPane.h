@@ -5,6 +5,7 @@
 #include "app/frame/StatusProgress.h"
 #include "app/services/AppCommands.h"
 #include "app/services/AppDialogs.h"
+#include "app/services/AppGroupChooser.h"
 #include "app/services/ProgramSettings.h"
 #include "views/panes/portfolio/PortfolioPaneHost.h"
 #include "views/panes/portfolio/PortfolioWindow.h"
@@ -23,6 +24,7 @@ class PortfolioPaneServices : public views::PortfolioPaneHost,
                               public ProgramSettings,
                               public FrameHelp,
                               public AppDialogs,
+                              public AppGroupChooser,
                               public AppCommands {
 public:
     PortfolioPaneServices(COrvantaApp& app, CMainFrame& frame);
@@ -43,7 +45,6 @@ public:
     std::string GetDateTimeFormat(bool withTime, unsigned options) override;
     bool ChooseDisplayDate(QWidget* parent, const foundation::DateTime& current, std::int32_t periodFlags,
                            foundation::DateTime& chosen) override;
-    long ChooseGroup(QWidget* parent, const std::string& title, const std::string& prompt, long preselected) override;
     bool AskGroupName(QWidget* parent, std::string& name) override;
     bool ChooseExportSelection(QWidget* parent, CCheckTreeNode& root, bool fields, const foundation::DateTime& first,
                                const foundation::DateTime& last, std::int32_t periodFlags, foundation::DateTime& start,

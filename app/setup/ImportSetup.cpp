@@ -6,6 +6,7 @@
 #include "app/platform/Profile.h"
 #include "app/platform/QtMainThreadDispatcher.h"
 #include "app/services/AppDataSources.h"
+#include "app/services/AppGroupChooser.h"
 #include "app/services/ProgramDataDialogs.h"
 #include "app/services/ProgramSettings.h"
 #include "app/services/ShellServices.h"
@@ -289,11 +290,14 @@ private:
 };
 
 // The wizard's settings are the program-wide user settings of the function database, its data
-// sources the import manager's.
-class ProgramWizardServices : public dialogs::ImportWizardServices, public ProgramSettings, public AppDataSources {
+// sources the import manager's, its group chooser the program's.
+class ProgramWizardServices : public dialogs::ImportWizardServices,
+                              public ProgramSettings,
+                              public AppDataSources,
+                              public AppGroupChooser {
 public:
     ProgramWizardServices(COrvantaApp& app, CDatabaseManager& pool)
-        : ProgramSettings(app), AppDataSources(app), m_pool(pool)
+        : ProgramSettings(app), AppDataSources(app), AppGroupChooser(app), m_pool(pool)
     {
     }
 

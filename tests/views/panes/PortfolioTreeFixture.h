@@ -9,6 +9,7 @@
 #include "database/common/CheckTreeNode.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "dialogs/ScriptedDialogs.h"
+#include "support/FixedGroupChooser.h"
 #include "support/ModelContract.h"
 #include "support/RecordingCommands.h"
 #include "support/ScriptedDialogAccess.h"
@@ -37,6 +38,7 @@ using Call = std::tuple<std::string, long, long, long, int>;
 
 class FakeHost : public views::PortfolioPaneHost,
                  public testsupport::ScriptedDialogAccess,
+                 public testsupport::FixedGroupChooser,
                  public testsupport::RecordingCommands {
 public:
     explicit FakeHost(CUDBDatabase& db) : m_db(db) {}
@@ -55,7 +57,6 @@ public:
         chosen = m_date;
         return true;
     }
-    long ChooseGroup(QWidget*, const std::string&, const std::string&, long) override { return m_group; }
     bool AskGroupName(QWidget*, std::string& name) override
     {
         name = m_groupName;
@@ -129,7 +130,6 @@ public:
     std::map<std::string, int> m_held;
     int m_posted = 0;
     DateTime m_date;
-    long m_group = 0;
     std::string m_groupName;
     std::vector<std::string> m_selections;
     std::vector<std::string> m_messages;

@@ -302,7 +302,7 @@ TEST_F(PortfolioTree, CopyAndMoveIntoAChosenGroup)
     };
     // Copy keeps the series in Tech and adds it to Energy.
     select(m_aaa, m_tech);
-    m_host->m_group = m_energy;
+    m_host->chosenGroup = m_energy;
     Tree().OnCopyToAnotherGroup();
     EXPECT_EQ(groupsOf(m_aaa), 1);
     EXPECT_EQ(CountById("Data Groups", "Data ID", m_aaa), 2);
@@ -318,7 +318,7 @@ TEST_F(PortfolioTree, CopyAndMoveIntoAChosenGroup)
     Reload();
     select(m_ccc, m_energy);
     for (long target : {m_energy, 0L}) {
-        m_host->m_group = target;
+        m_host->chosenGroup = target;
         Tree().OnMoveToAnotherGroup();
         EXPECT_EQ(groupsOf(m_ccc), 1) << target;
     }
@@ -326,7 +326,7 @@ TEST_F(PortfolioTree, CopyAndMoveIntoAChosenGroup)
     // A whole group moves under another one; the root itself never moves.
     Tree().setCurrentIndex(Tree().Model().index(RowOf(0, m_energy), 3));
     Tree().SyncCurrentCell();
-    m_host->m_group = m_tech;
+    m_host->chosenGroup = m_tech;
     Tree().OnMoveGroupToAnotherGroup();
     EXPECT_EQ(m_db.GetParentGroupId(m_energy), m_tech);
     EXPECT_TRUE(m_host->boxes.Boxes().empty());

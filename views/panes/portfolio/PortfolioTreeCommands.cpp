@@ -726,7 +726,7 @@ void CPortfolioTreeWindow::TransferToChosenGroup(const char* title, const char* 
                                                  bool groupItself,
                                                  const std::function<void(CUDBDatabase&, long)>& transfer)
 {
-    const long target = m_host.ChooseGroup(this, title, prompt, current);
+    const long target = m_host.ChooseGroup(this, title, prompt, nullptr, current);
     if (target == 0 || target == current || (groupItself && current <= kRootGroupId))
         return;
     const std::string lockName = std::string("PTW:") + lock;
