@@ -23,6 +23,8 @@
 #include "import/tree/ImportDataTreeNode.h"
 
 #include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
 
 #include <charconv>
 
@@ -59,6 +61,16 @@ long ImportWizardServices::ChooseGroup(QWidget* parent, CUDBDatabase* database, 
 }
 
 // ---- the page base ----
+
+QHBoxLayout* CImportPage::MakeTargetGroupRow(QLabel*& targetGroup)
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel("Target Group:", this));
+    targetGroup = new QLabel(this);
+    targetGroup->setTextFormat(Qt::PlainText);
+    row->addWidget(targetGroup, 1);
+    return row;
+}
 
 CImportRequest* CImportPage::Request() const
 {
