@@ -5,6 +5,7 @@
 #include "dialogs/analysis/AnalysisGrid.h"
 #include "dialogs/analysis/signal/SigAnalysisTabSheet.h"
 #include "dialogs/common/formats/DisplayFormat.h"
+#include "engine/trading/TradingFitness.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/numeric/MissingValue.h"
 
@@ -266,13 +267,13 @@ void CSigAnalysisAnalysisGridPage::buildTradingRisk()
         g.Join(9, 3, 1, 2);
         const CUDBTradingStyleData* style = GetTradingStyle();
         const int mode = style ? style->GetFitnessMode() : -1;
-        const char* name = mode == 0     ? "Profit"
-                           : mode == 1   ? "Sharpe"
-                           : mode == 2   ? "Sortino"
-                           : mode == 3   ? "Calmar"
-                           : mode == 4   ? "Expectancy"
-                           : mode == 240 ? "Fitness Grid"
-                                         : "";
+        const char* name = mode == engine::kFitnessProfits      ? "Profit"
+                           : mode == engine::kFitnessSharpe     ? "Sharpe"
+                           : mode == engine::kFitnessSortino    ? "Sortino"
+                           : mode == engine::kFitnessCalmar     ? "Calmar"
+                           : mode == engine::kFitnessExpectancy ? "Expectancy"
+                           : mode == engine::kFitnessWeighted   ? "Fitness Grid"
+                                                                : "";
         g.SetLabel(10, 3, name);
         value(
             10, 4, [&] { return simulator->GetFitness(); }, kTwoDecimals);
