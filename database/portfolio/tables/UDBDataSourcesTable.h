@@ -34,7 +34,9 @@ public:
     static constexpr std::int32_t kFlagNeedsServer = 0x10;
     static constexpr std::int32_t kFlagEndOfDay = 0x100;
     static constexpr std::int32_t kFlagIntraday = 0x200;
-    static constexpr std::int32_t kFlagIntradayAlt = 0x800;
+    static constexpr std::int32_t kFlagIntradayAlt = 0x800; // intraday by streaming bars and ticks as they form
+    static constexpr std::int32_t kFlagWeekly = 0x1000;
+    static constexpr std::int32_t kFlagMonthly = 0x2000;
     static constexpr std::int32_t kFlagBuiltIn = 0x10000000;
     static constexpr std::int32_t kFlagsKeptOnRefresh = 0xF00000;
 
@@ -42,8 +44,16 @@ public:
     static constexpr std::int32_t kRequestIntraday = foundation::kPeriodIntradayBit;
     static constexpr std::int32_t kRequestEndOfDay = foundation::kPeriodEndOfDayBit;
 
-    // The solution service's source.
+    // The built-in sources' ids ("[Data Source ID]"), as the stored rows and series name them.
     static constexpr std::int32_t kSolutionServiceId = 1;
+    static constexpr std::int32_t kProphetId = 2;
+    static constexpr std::int32_t kESignalId = 3;
+    static constexpr std::int32_t kIQFeedId = 4;
+    static constexpr std::int32_t kQuotesPlusId = 5;
+    static constexpr std::int32_t kTc2000Id = 6;
+    static constexpr std::int32_t kYahooFinanceId = 7;
+    static constexpr std::int32_t kCsiId = 8;
+    static constexpr std::int32_t kInteractiveBrokersId = 9;
 
     explicit CUDBDataSourcesSet(CKDBDatabase* database);
 
