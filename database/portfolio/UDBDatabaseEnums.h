@@ -47,8 +47,17 @@ enum FieldCreationFlags : int {
     kShareAlways = 0x4,       // share with the groups even when the field existed
 };
 
-// Bits of the mode of the Merge...DateRange functions beyond those choosing which dates win.
+// Bits of the mode of the Merge...DateRange functions. Without a bit of a side, the first date
+// takes the latest first date of a group (the first one seen of a series) and the last date the
+// latest last date.
 enum DateRangeMergeFlags : int {
+    kMergeEarliestFirst = 0x1,
+    kMergeLatestFirst = 0x2,
+    kMergeEarliestLast = 0x10,
+    kMergeLatestLast = 0x20,
+    kMergeEndOfDayLast = 0x40, // the last date of end-of-day data only
+    // The dates every merged series covers.
+    kMergeCommonRange = kMergeLatestFirst | kMergeEarliestLast,
     kMergeIntoGiven = 0x1000, // merge into the range the arguments hold instead of resetting it first
 };
 

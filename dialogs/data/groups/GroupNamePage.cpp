@@ -1,5 +1,6 @@
 #include "dialogs/data/groups/GroupNamePage.h"
 
+#include "database/common/FieldTypes.h"
 #include "database/common/IDList.h"
 #include "database/common/MarketType.h"
 #include "database/pool/PortfolioHold.h"
@@ -15,6 +16,7 @@
 #include "dialogs/data/DataGroupSheet.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/TaskKinds.h"
 #include "foundation/text/StringHelpers.h"
 #include "foundation/time/Period.h"
 
@@ -37,13 +39,6 @@ namespace {
 
 constexpr int kMixed = 2;
 constexpr long kUnseen = -2;
-constexpr short kServiceGroup = 0x1000;
-constexpr short kAdmitsService = 0x2000;
-// The group's latest first and last dates.
-constexpr int kLatestDatesMode = 0x20;
-constexpr long kPrimarySignal = 10;
-constexpr long kSecondarySignal = 11;
-constexpr int kGroupTaskKind = 2;
 
 // "%m/%d/%Y %#I:%M:%S%p": 01/03/2024 4:05:00PM.
 std::string DiagnosticDate(const foundation::DateTime& date)
@@ -193,7 +188,7 @@ bool CGroupNamePage::OnSetActive()
     SetBox(m_endOfDay, m_current.endOfDay);
     SetBox(m_streaming, m_current.streaming);
     m_apply->setEnabled(false);
-    if (m_groupFlags & kServiceGroup) {
+    if (m_groupFlags & CUDBGroupsSet::kFlagServiceGroup) {
         m_import->setText("Update Solution Service");
         m_name->setEnabled(false);
         m_exchange->setEnabled(false);
@@ -248,7 +243,8 @@ void CGroupNamePage::FillSourceList(CUDBDatabase* database)
             set.Open(kScan);
             for (; !set.IsEOF(); set.MoveNext())
                 if (set.m_dataSourceId == m_current.sourceId ||
-                    set.IsUsableFor(m_periodFlags & foundation::kPeriodBothKinds, (m_groupFlags & kAdmitsService) != 0))
+                    set.IsUsableFor(m_periodFlags & foundation::kPeriodBothKinds,
+                                    (m_groupFlags & CUDBGroupsSet::kFlagActiveSolutions) != 0))
                     m_source->addItem(QString::fromStdString(set.m_name),
                                       QVariant::fromValue<qlonglong>(set.m_dataSourceId));
             set.Close();
@@ -491,7 +487,8 @@ void CGroupNamePage::OnTestRemoveLastDate()
         return;
     foundation::DateTime first(0.0), last(0.0);
     std::int32_t period = 0;
-    foundation::GuardedAll([&] { database->MergeGroupDateRange(m_groupId, first, last, period, kLatestDatesMode); });
+    foundation::GuardedAll(
+        [&] { database->MergeGroupDateRange(m_groupId, first, last, period, CUDBDatabase::kMergeLatestLast); });
     if (!last.IsValid() || last.Value() == 0.0)
         return;
     if (m_host.Dialogs().Ask(this, "BWMode: Remove Last Date",
@@ -514,7 +511,7 @@ void CGroupNamePage::OnTestFindBestSignal()
                              DialogServices::Icon::Information, DialogServices::Buttons::YesNoCancel);
     if (answer == DialogServices::Answer::Cancel)
         return;
-    const long which = answer == DialogServices::Answer::Yes ? kPrimarySignal : kSecondarySignal;
+    const long which = answer == DialogServices::Answer::Yes ? kBuiltInPrimarySignal : kBuiltInSecondarySignal;
     database::PortfolioHold held(m_host, "GNP:OBWMFB");
     CUDBDatabase* database = held.get();
     if (!database)
@@ -525,7 +522,7 @@ void CGroupNamePage::OnTestFindBestSignal()
         return;
     auto& app = foundation::App();
     const foundation::TaskHandle task =
-        app.AddGroupTask(0, kGroupTaskKind, m_groupId, static_cast<int>(series.size()), "BWMode: Find Best");
+        app.AddGroupTask(0, kTaskFieldDependencies, m_groupId, static_cast<int>(series.size()), "BWMode: Find Best");
     bool failed = false;
     for (const long id : series) {
         failed = !foundation::GuardedAll([&] { database->SelectBestSignalField(which, id); }) || failed;
@@ -536,7 +533,7 @@ void CGroupNamePage::OnTestFindBestSignal()
 
 void CGroupNamePage::OnImportData()
 {
-    if (m_groupFlags & kServiceGroup)
+    if (m_groupFlags & CUDBGroupsSet::kFlagServiceGroup)
         m_host.UpdateSolutionService();
     else
         m_host.RunImportWizard(m_groupId);
