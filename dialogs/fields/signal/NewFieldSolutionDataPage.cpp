@@ -7,6 +7,7 @@
 #include "database/portfolio/tables/UDBGroupsTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
+#include "dialogs/common/selection/SelectionTreeModel.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "fieldmodel/edit/SolutionEdit.h"
 #include "foundation/Guarded.h"
@@ -27,9 +28,7 @@ namespace dialogs {
 
 namespace {
 
-constexpr std::uint32_t kSeriesContent = 2;
 constexpr std::size_t kLongestSymbol = 32;
-constexpr std::int32_t kMixedKind = 3;
 constexpr const char* kSolutionGroup = "Solution Data";
 
 } // namespace
@@ -104,7 +103,7 @@ bool CNewFieldSolutionDataPage::OnSetActive()
     const bool result = CFieldPage::OnSetActive();
     edit->SetCurrentInput(0);
     m_tree->SetSource(edit->m_dataID, edit->m_groupID);
-    m_tree->SetContentFlags(kSeriesContent, false);
+    m_tree->SetContentFlags(kSelectSeries, false);
     FillEntryList();
     return result;
 }
@@ -257,8 +256,8 @@ void CNewFieldSolutionDataPage::OnImportUnresolved()
             periodicity = group.m_periodFlags;
             CIDList members;
             db.get()->GetGroupSeriesIds(edit->m_groupID, members, true);
-            const bool mixed =
-                (periodicity & foundation::kPeriodMixedLengthsBit) || ((periodicity >> 16) & 0xFF) == kMixedKind;
+            const bool mixed = (periodicity & foundation::kPeriodMixedLengthsBit) ||
+                               (periodicity & foundation::kPeriodKindMask) == foundation::kPeriodBothKinds;
             if (!members.empty())
                 readSeries(members.front(), false, mixed);
         });
