@@ -10,6 +10,7 @@
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/TaskKinds.h"
+#include "foundation/time/ExchangeInfo.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -207,7 +208,7 @@ void CExchangePropertiesDialog::LoadExchange()
     m_nameEdit->setText(QString::fromStdString(m_name));
     FillTimeZoneCombo();
     for (int day = 0; day < 7; ++day) {
-        SetChecked(m_dayBoxes[day], (m_weekdays & (kDayBit << day)) != 0);
+        SetChecked(m_dayBoxes[day], (m_weekdays & (CExchangeInfo::kWeekdayBit0 << day)) != 0);
         SetTime(m_openEdits[day], m_openTimes[day]);
         SetTime(m_closeEdits[day], m_closeTimes[day]);
     }
@@ -450,7 +451,7 @@ bool CExchangePropertiesDialog::SaveExchange()
     std::array<QTime, 7> closes{};
     for (int day = 0; day < 7; ++day) {
         if (Trades(day))
-            weekdays |= kDayBit << day;
+            weekdays |= CExchangeInfo::kWeekdayBit0 << day;
         opens[day] = m_opensBoxes[day]->isChecked() ? m_openEdits[day]->time() : kMidnight;
         closes[day] = m_closesBoxes[day]->isChecked() ? m_closeEdits[day]->time() : kLastSecond;
     }

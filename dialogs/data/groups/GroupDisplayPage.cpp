@@ -125,19 +125,7 @@ void CGroupDisplayPage::FillDisplayList(CUDBDatabase* database)
     m_inheritedCount = 0;
     if (database)
         Compose(database, m_groupId, 0);
-    if (m_list->count() > 0) {
-        const int row = std::min(remembered, m_list->count() - 1);
-        m_list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
-        m_list->scrollToItem(m_list->item(row));
-        m_list->setEnabled(true);
-        m_placeholder = false;
-    } else {
-        auto* item = new QListWidgetItem("No fields selected for display.");
-        item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(0));
-        m_list->addItem(item);
-        m_list->setEnabled(false);
-        m_placeholder = true;
-    }
+    m_placeholder = !FinishOrderedList(m_list, remembered, "No fields selected for display.");
     m_list->setUpdatesEnabled(true);
     UpdateButtons();
 }

@@ -1,5 +1,6 @@
 #include "dialogs/data/groups/GroupNamePage.h"
 
+#include "database/common/ChangeFlags.h"
 #include "database/common/FieldTypes.h"
 #include "database/common/IDList.h"
 #include "database/common/MarketType.h"
@@ -237,18 +238,8 @@ void CGroupNamePage::FillSourceList(CUDBDatabase* database)
     {
         const QSignalBlocker quiet(m_source);
         m_source->clear();
-        foundation::GuardedAll([&] {
-            CUDBDataSourcesSet set(database);
-            set.m_sort = CUDBDataSourcesSet::kName;
-            set.Open(kScan);
-            for (; !set.IsEOF(); set.MoveNext())
-                if (set.m_dataSourceId == m_current.sourceId ||
-                    set.IsUsableFor(m_periodFlags & foundation::kPeriodBothKinds,
-                                    (m_groupFlags & CUDBGroupsSet::kFlagActiveSolutions) != 0))
-                    m_source->addItem(QString::fromStdString(set.m_name),
-                                      QVariant::fromValue<qlonglong>(set.m_dataSourceId));
-            set.Close();
-        });
+        AddUsableSources(m_source, *database, m_current.sourceId, m_periodFlags,
+                         (m_groupFlags & CUDBGroupsSet::kFlagActiveSolutions) != 0);
         m_source->addItem("<Multiple Data Sources>", QVariant::fromValue<qlonglong>(-1));
         m_source->addItem("Files or None", QVariant::fromValue<qlonglong>(0));
         if (!SelectItemId(m_source, m_current.sourceId)) {
@@ -295,21 +286,9 @@ void CGroupNamePage::OnDataSourceChanged()
     if (m_initialised)
         OnValuesChanged();
     const long source = CurrentItemId(m_source, 0);
-    m_sourceFlags = 0x300;
-    if (source > 0) {
-        database::PortfolioHold held(m_host, "GNP:OSSC");
-        if (CUDBDatabase* database = held.get())
-            foundation::GuardedAll([&] {
-                CUDBDataSourcesSet set(database);
-                set.SetFilterId(CUDBDataSourcesSet::kDataSourceId, source);
-                set.Open(kFirstRowReadOnly);
-                if (!set.IsEOF())
-                    m_sourceFlags = set.m_flags;
-                set.Close();
-            });
-    }
-    const bool canStream =
-        (m_periodFlags & foundation::kPeriodIntradayBit) != 0 && (source == -1 || (m_sourceFlags & 0x800) != 0);
+    m_sourceFlags = SourceFlags(source, "GNP:OSSC");
+    const bool canStream = (m_periodFlags & foundation::kPeriodIntradayBit) != 0 &&
+                           (source == -1 || (m_sourceFlags & CUDBDataSourcesSet::kFlagIntradayAlt) != 0);
     m_streaming->setVisible(canStream);
     if (!m_initialised || (previous != 0 && previous != -1) || source < 0 || m_current.updateWithGroup == 1)
         return;
@@ -393,7 +372,7 @@ bool CGroupNamePage::SaveChanges()
     if (removeBars)
         RemoveBarsOutsideExchange(*database, m_current.exchangeId);
     if (renamed) {
-        m_host.NotifySeriesChanged(0, m_groupId, 4);
+        m_host.NotifySeriesChanged(0, m_groupId, kChangeRenamed);
         if (m_owner && m_owner->OwningDialog())
             m_owner->OwningDialog()->SetTitleName(m_currentName);
         m_storedName = m_currentName;
@@ -403,9 +382,9 @@ bool CGroupNamePage::SaveChanges()
         for (const SeriesRow& row : plan.rows) {
             const bool trading = ContainsId(tradingChanged, row.id);
             if (row.changed)
-                m_host.NotifySeriesChanged(row.id, 0, 0x200000);
+                m_host.NotifySeriesChanged(row.id, 0, kChangeSettings);
             if (row.changed || trading)
-                m_host.NotifySeriesChanged(row.id, 0, 0x200000);
+                m_host.NotifySeriesChanged(row.id, 0, kChangeSettings);
         }
         if (plan.heldBack) {
             LoadUnderlyingProperties(database);

@@ -116,19 +116,7 @@ void CGroupSubgroupPage::FillSubgroupList(CUDBDatabase* database)
         item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(ids[i]));
         m_list->addItem(item);
     }
-    if (!ids.empty()) {
-        const int row = std::min(remembered, m_list->count() - 1);
-        m_list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
-        m_list->scrollToItem(m_list->item(row));
-        m_list->setEnabled(true);
-        m_placeholder = false;
-    } else {
-        auto* item = new QListWidgetItem("No subgroups specified.");
-        item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(0));
-        m_list->addItem(item);
-        m_list->setEnabled(false);
-        m_placeholder = true;
-    }
+    m_placeholder = !FinishOrderedList(m_list, remembered, "No subgroups specified.");
     m_list->setUpdatesEnabled(true);
     m_filling = false;
     UpdateButtons();

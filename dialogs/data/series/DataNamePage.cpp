@@ -184,18 +184,8 @@ void CDataNamePage::FillSourceList(CUDBDatabase* database)
     {
         const QSignalBlocker quiet(m_source);
         m_source->clear();
-        foundation::GuardedAll([&] {
-            CUDBDataSourcesSet set(database);
-            set.m_sort = CUDBDataSourcesSet::kName;
-            set.Open(kScan);
-            for (; !set.IsEOF(); set.MoveNext())
-                if (set.m_dataSourceId == m_current.sourceId ||
-                    set.IsUsableFor(m_periodFlags & foundation::kPeriodBothKinds,
-                                    (m_stored.flags & CUDBDataSet::kFlagServiceSeries) != 0))
-                    m_source->addItem(QString::fromStdString(set.m_name),
-                                      QVariant::fromValue<qlonglong>(set.m_dataSourceId));
-            set.Close();
-        });
+        AddUsableSources(m_source, *database, m_current.sourceId, m_periodFlags,
+                         (m_stored.flags & CUDBDataSet::kFlagServiceSeries) != 0);
         if (!m_lastFilePath.empty()) {
             std::string text = SourceFileText(m_lastFileType);
             if (m_host.IsDiagnosticMode() && m_lastFileType != 3)
@@ -248,20 +238,7 @@ void CDataNamePage::OnDataSourceChanged()
     const long previous = m_current.sourceId;
     OnValuesChanged();
     const long source = CurrentItemId(m_source, 0);
-    std::int32_t sourceFlags = CUDBDataSourcesSet::kManualSourceFlags;
-    if (source > 0) {
-        database::PortfolioHold held(m_host, "DNP:OSSC");
-        if (CUDBDatabase* database = held.get())
-            foundation::GuardedAll([&] {
-                CUDBDataSourcesSet set(database);
-                set.m_filter = std::string(CUDBDataSourcesSet::kDataSourceId) + " = ?";
-                set.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(source))};
-                set.Open(kFirstRowReadOnly);
-                if (!set.IsEOF())
-                    sourceFlags = set.m_flags;
-                set.Close();
-            });
-    }
+    const std::int32_t sourceFlags = SourceFlags(source, "DNP:OSSC");
     const bool canStream = (m_periodFlags & foundation::kPeriodIntradayBit) != 0 &&
                            (sourceFlags & CUDBDataSourcesSet::kFlagIntradayAlt) != 0;
     m_streaming->setVisible(canStream || (m_current.flags & CUDBDataSet::kFlagStreaming) != 0);
