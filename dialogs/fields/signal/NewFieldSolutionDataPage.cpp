@@ -8,6 +8,7 @@
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/common/selection/SelectionTreeModel.h"
+#include "dialogs/fields/signal/QuantisetSummaryBox.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "fieldmodel/edit/SolutionEdit.h"
 #include "foundation/Guarded.h"
@@ -39,14 +40,7 @@ CNewFieldSolutionDataPage::CNewFieldSolutionDataPage(const FieldContext& context
     auto* layout = new QVBoxLayout(this);
     auto* frame = new QGroupBox("Specify the external data values for this quantiset.", this);
     auto* grid = new QGridLayout(frame);
-    auto* selected = new QGroupBox("Selected Quantiset", frame);
-    auto* selectedLayout = new QVBoxLayout(selected);
-    m_name = new QLabel(selected);
-    m_description = new QLabel(selected);
-    for (QLabel* label : {m_name, m_description})
-        label->setTextFormat(Qt::PlainText);
-    selectedLayout->addWidget(m_name);
-    selectedLayout->addWidget(m_description);
+    m_selected = new QuantisetSummaryBox(frame);
     auto* required = new QGroupBox("External Data Required By This Quantiset", frame);
     auto* requiredLayout = new QVBoxLayout(required);
     m_entries = new QListWidget(required);
@@ -59,7 +53,7 @@ CNewFieldSolutionDataPage::CNewFieldSolutionDataPage(const FieldContext& context
     chooseLayout->addWidget(m_select);
     m_import = new QPushButton("Import Unresolved Symbols...", frame);
     m_import->hide();
-    grid->addWidget(selected, 0, 0, 1, 2);
+    grid->addWidget(m_selected, 0, 0, 1, 2);
     grid->addWidget(required, 1, 0);
     grid->addWidget(choose, 1, 1);
     grid->addWidget(m_import, 2, 0);
@@ -96,10 +90,7 @@ bool CNewFieldSolutionDataPage::OnSetActive()
     CFieldEdit* edit = Edit();
     if (!edit)
         return CFieldPage::OnSetActive();
-    const CFieldOutputEdit* output = edit->GetCurrentOutput();
-    m_name->setText(QString::fromStdString(foundation::EscapeAmpersands(edit->GetCurrentFunctionName())));
-    m_description->setText(QString::fromStdString(
-        foundation::EscapeAmpersands(output ? output->m_description : CFieldInputEdit::kErrorText)));
+    m_selected->Show(*edit);
     const bool result = CFieldPage::OnSetActive();
     edit->SetCurrentInput(0);
     m_tree->SetSource(edit->m_dataID, edit->m_groupID);
