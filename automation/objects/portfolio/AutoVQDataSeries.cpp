@@ -129,11 +129,7 @@ HRESULT CAutoVQDataSeries::get_Exchange(std::shared_ptr<CAutoVQExchange>& exchan
     long id = 0;
     if (const HRESULT result = ReadLinkedId("VQDS:GX", Data::kExchangeId, id); result != S_OK)
         return result;
-    auto made = std::make_shared<CAutoVQExchange>(m_host);
-    if (made->SetID(id) != S_OK)
-        return E_FAIL;
-    exchange = std::move(made);
-    return S_OK;
+    return MakeBoundRow(m_host, id, &CAutoVQExchange::SetID, exchange);
 }
 
 HRESULT CAutoVQDataSeries::put_Exchange(const CAutoVQObject* exchange)
@@ -467,11 +463,7 @@ HRESULT CAutoVQDataSeries::get_ForexConversionDataSeries(std::shared_ptr<CAutoVQ
         return result;
     if (id == 0)
         return S_OK;
-    auto made = std::make_shared<CAutoVQDataSeries>(m_host);
-    if (made->SetID(id) != S_OK)
-        return E_FAIL;
-    series = std::move(made);
-    return S_OK;
+    return MakeBoundRow(m_host, id, &CAutoVQDataSeries::SetID, series);
 }
 
 HRESULT CAutoVQDataSeries::SetForexConversionDataSeries(const CAutoVQObject* series)

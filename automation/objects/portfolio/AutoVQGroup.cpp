@@ -87,11 +87,7 @@ HRESULT CAutoVQGroup::get_ParentGroup(std::shared_ptr<CAutoVQGroup>& parent) con
     }
     if (parentId == 0)
         return S_OK;
-    auto made = std::make_shared<CAutoVQGroup>(m_host);
-    if (made->SetID(parentId) != S_OK)
-        return E_FAIL;
-    parent = std::move(made);
-    return S_OK;
+    return MakeBoundRow(m_host, parentId, &CAutoVQGroup::SetID, parent);
 }
 
 HRESULT CAutoVQGroup::ReadDate(const char* tag, int mode, bool last, double& date) const
@@ -178,11 +174,7 @@ HRESULT CAutoVQGroup::CreateSubgroup(const std::string& name, std::shared_ptr<CA
     }
     if (id <= 0)
         return E_FAIL;
-    auto made = std::make_shared<CAutoVQGroup>(m_host);
-    if (made->SetID(id) != S_OK)
-        return E_FAIL;
-    group = std::move(made);
-    return S_OK;
+    return MakeBoundRow(m_host, id, &CAutoVQGroup::SetID, group);
 }
 
 HRESULT CAutoVQGroup::ReadPeriod(const char* tag, std::int32_t& period) const
