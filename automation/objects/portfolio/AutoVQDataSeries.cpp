@@ -52,41 +52,24 @@ double& TradingValue(CUDBDataTradingData& data, CAutoVQDataSeries::TradingValueI
 
 HRESULT CAutoVQDataSeries::ReadColumn(const char* tag, const char* column, foundation::DbValue& value) const
 {
-    if (m_dataId <= 0)
-        return E_NOTIMPL;
-    database::PortfolioHold db(m_host.Databases(), tag);
-    if (!db)
-        return E_HANDLE;
-    HRESULT result = E_FAIL;
-    foundation::Guarded([&] {
+    return RunOnBoundRow(m_host, tag, m_dataId, [&](CUDBDatabase& db) {
         bool found = false;
-        value = ReadFirst(*db.get(), std::string("SELECT ") + column + " FROM [Data] WHERE [Data ID] = ?", {m_dataId},
-                          &found);
-        result = found ? S_OK : E_OBJECT_REQUIRED;
+        value = ReadFirst(db, std::string("SELECT ") + column + " FROM [Data] WHERE [Data ID] = ?", {m_dataId}, &found);
+        return found ? S_OK : E_OBJECT_REQUIRED;
     });
-    return result;
 }
 
 HRESULT CAutoVQDataSeries::WriteColumn(const char* tag, const char* column, const foundation::DbValue& value)
 {
-    if (m_dataId <= 0)
-        return E_NOTIMPL;
-    database::PortfolioHold db(m_host.Databases(), tag);
-    if (!db)
-        return E_HANDLE;
-    HRESULT result = E_FAIL;
-    foundation::Guarded([&] {
+    return RunOnBoundRow(m_host, tag, m_dataId, [&](CUDBDatabase& db) {
         bool found = false;
-        ReadFirst(*db.get(), "SELECT [Data ID] FROM [Data] WHERE [Data ID] = ?", {m_dataId}, &found);
-        if (!found) {
-            result = E_OBJECT_REQUIRED;
-            return;
-        }
-        db->Execute(std::string("UPDATE [Data] SET ") + column + " = ? WHERE [Data ID] = ?",
-                    std::vector<foundation::DbValue>{value, m_dataId});
-        result = S_OK;
+        ReadFirst(db, "SELECT [Data ID] FROM [Data] WHERE [Data ID] = ?", {m_dataId}, &found);
+        if (!found)
+            return E_OBJECT_REQUIRED;
+        db.Execute(std::string("UPDATE [Data] SET ") + column + " = ? WHERE [Data ID] = ?",
+                   std::vector<foundation::DbValue>{value, m_dataId});
+        return S_OK;
     });
-    return result;
 }
 
 HRESULT CAutoVQDataSeries::ReadText(const char* column, const char* tag, std::string& text) const

@@ -179,20 +179,13 @@ HRESULT CAutoVQGroup::CreateSubgroup(const std::string& name, std::shared_ptr<CA
 
 HRESULT CAutoVQGroup::ReadPeriod(const char* tag, std::int32_t& period) const
 {
-    if (m_groupId <= 0)
-        return E_NOTIMPL;
-    database::PortfolioHold db(m_host.Databases(), tag);
-    if (!db)
-        return E_HANDLE;
-    HRESULT result = E_FAIL;
-    foundation::Guarded([&] {
+    return RunOnBoundRow(m_host, tag, m_groupId, [&](CUDBDatabase& db) {
         bool found = false;
-        const foundation::DbValue value = ReadFirst(
-            *db.get(), "SELECT [Period Flags] FROM [Groups & Portfolios] WHERE [Group ID] = ?", {m_groupId}, &found);
+        const foundation::DbValue value =
+            ReadFirst(db, "SELECT [Period Flags] FROM [Groups & Portfolios] WHERE [Group ID] = ?", {m_groupId}, &found);
         period = value.HasValue() ? static_cast<std::int32_t>(value.AsInt()) : 0;
-        result = found ? S_OK : E_OBJECT_REQUIRED;
+        return found ? S_OK : E_OBJECT_REQUIRED;
     });
-    return result;
 }
 
 HRESULT CAutoVQGroup::get_PeriodType(long& type) const
