@@ -2,6 +2,7 @@
 
 #include "app/frame/FrameHelp.h"
 #include "app/frame/FrameProgress.h"
+#include "app/frame/FrameViews.h"
 #include "app/frame/StatusProgress.h"
 #include "app/services/AppCommands.h"
 #include "app/services/AppDialogs.h"
@@ -25,7 +26,8 @@ class PortfolioPaneServices : public views::PortfolioPaneHost,
                               public FrameHelp,
                               public AppDialogs,
                               public AppGroupChooser,
-                              public AppCommands {
+                              public AppCommands,
+                              public FrameViews {
 public:
     PortfolioPaneServices(COrvantaApp& app, CMainFrame& frame);
 
@@ -62,9 +64,6 @@ public:
     void ModifyField(QWidget* parent, long fieldId, long dataId, long groupId, int pageCode) override;
     long ChooseField(QWidget* parent, const std::string& title, const std::string& prompt, long dataId, long groupId,
                      unsigned contentFlags) override;
-    bool CanOpenViews() const override { return true; }
-    void OpenChartView(long fieldId, long dataId, long groupId, long viewId) override;
-    void OpenSpreadsheetView(long fieldId, long dataId, long groupId, long viewId) override;
 
 private:
     COrvantaApp& m_app;

@@ -16,6 +16,7 @@
 #include "foundation/AppServices.h"
 #include "foundation/time/Period.h"
 #include "support/RecordingHelp.h"
+#include "support/RecordingViews.h"
 #include "views/panes/info/InfoGridWindow.h"
 #include "views/panes/info/InfoPaneServices.h"
 
@@ -34,15 +35,10 @@ namespace infotest {
 using foundation::DateTime;
 using foundation::DbValue;
 
-class RecordingInfoServices : public views::InfoPaneServices, public testsupport::RecordingHelp {
+class RecordingInfoServices : public views::InfoPaneServices,
+                              public testsupport::RecordingHelp,
+                              public testsupport::RecordingViews {
 public:
-    struct Chart {
-        long fieldId, dataId, groupId, viewId;
-    };
-    void OpenChartView(long fieldId, long dataId, long groupId, long viewId) override
-    {
-        charts.push_back({fieldId, dataId, groupId, viewId});
-    }
     // Style 0 is the longest text, each further style a shorter one.
     std::string FormatDateWithMonthName(const DateTime& date, int style, bool withTime, unsigned) const override
     {
@@ -53,7 +49,6 @@ public:
     bool IsVideoMode() const override { return videoMode; }
     DateTime Now() const override { return now; }
 
-    std::vector<Chart> charts;
     bool videoMode = false;
     DateTime now{2008, 3, 3, 9, 5, 7};
 };

@@ -7,6 +7,7 @@
 #include "foundation/ProgressService.h"
 #include "foundation/SettingsService.h"
 #include "foundation/time/DateTime.h"
+#include "views/panes/ViewWindows.h"
 
 #include <cstdint>
 #include <string>
@@ -21,8 +22,8 @@ class DialogServices;
 
 namespace views {
 
-// What the portfolio pane asks of the program: the progress, settings, help, dialog, group-chooser
-// and program-command roles, and of its own the portfolio database, the main frame's status bar and
+// What the portfolio pane asks of the program: the progress, settings, help, dialog, group-chooser,
+// program-command and view-window roles, and of its own the portfolio database, the main frame's status bar and
 // panes, the dialogs it opens and the commands it hands on. The program implements it over its frame and pool; tests
 // give a recording fake. Main thread only, except where a member says otherwise.
 class PortfolioPaneHost : public virtual foundation::ProgressService,
@@ -30,7 +31,8 @@ class PortfolioPaneHost : public virtual foundation::ProgressService,
                           public virtual foundation::HelpService,
                           public virtual dialogs::DialogAccess,
                           public virtual dialogs::GroupChooser,
-                          public virtual dialogs::ProgramCommands {
+                          public virtual dialogs::ProgramCommands,
+                          public virtual ViewWindows {
 public:
     ~PortfolioPaneHost() override = default;
 
@@ -115,17 +117,6 @@ public:
                              long groupId, unsigned contentFlags)
     {
         return (void)parent, (void)title, (void)prompt, (void)dataId, (void)groupId, (void)contentFlags, 0;
-    }
-    // The chart and spreadsheet windows, when the program offers them (view 0: the view select
-    // dialog decides what they show).
-    virtual bool CanOpenViews() const { return false; }
-    virtual void OpenChartView(long fieldId, long dataId, long groupId, long viewId)
-    {
-        (void)fieldId, (void)dataId, (void)groupId, (void)viewId;
-    }
-    virtual void OpenSpreadsheetView(long fieldId, long dataId, long groupId, long viewId)
-    {
-        (void)fieldId, (void)dataId, (void)groupId, (void)viewId;
     }
 };
 
