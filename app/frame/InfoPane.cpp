@@ -4,20 +4,19 @@
 #include "app/frame/FrameHelp.h"
 #include "app/frame/FrameViews.h"
 #include "app/frame/MainFrame.h"
+#include "app/services/AppDateTexts.h"
 #include "views/panes/info/InfoPaneServices.h"
 
 namespace app {
 
 // What the pane asks of the program, answered by the application and its frame.
-class InfoPane::Services : public views::InfoPaneServices, public FrameHelp, public FrameViews {
+class InfoPane::Services : public views::InfoPaneServices, public FrameHelp, public FrameViews, public AppDateTexts {
 public:
-    Services(COrvantaApp& app, CMainFrame& frame) : FrameHelp(app, frame), FrameViews(frame), m_app(app) {}
-
-    std::string FormatDateWithMonthName(const foundation::DateTime& date, int style, bool withTime,
-                                        unsigned flags) const override
+    Services(COrvantaApp& app, CMainFrame& frame)
+        : FrameHelp(app, frame), FrameViews(frame), AppDateTexts(app), m_app(app)
     {
-        return m_app.Formats().FormatDateWithMonthName(date, style, withTime, flags);
     }
+
     bool IsVideoMode() const override { return m_app.Options().IsVideo(); }
 
 private:

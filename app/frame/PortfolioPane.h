@@ -5,6 +5,7 @@
 #include "app/frame/FrameViews.h"
 #include "app/frame/StatusProgress.h"
 #include "app/services/AppCommands.h"
+#include "app/services/AppDateTexts.h"
 #include "app/services/AppDialogs.h"
 #include "app/services/AppGroupChooser.h"
 #include "app/services/ProgramSettings.h"
@@ -27,7 +28,8 @@ class PortfolioPaneServices : public views::PortfolioPaneHost,
                               public AppDialogs,
                               public AppGroupChooser,
                               public AppCommands,
-                              public FrameViews {
+                              public FrameViews,
+                              public AppDateTexts {
 public:
     PortfolioPaneServices(COrvantaApp& app, CMainFrame& frame);
 
@@ -43,7 +45,6 @@ public:
     void ShowPane(bool show) override;
     void WidenPane(int width) override;
     void WarnScreenshotChange() override;
-    std::string FormatDateWithMonthName(const foundation::DateTime& date, int style, bool withTime) override;
     std::string GetDateTimeFormat(bool withTime, unsigned options) override;
     bool ChooseDisplayDate(QWidget* parent, const foundation::DateTime& current, std::int32_t periodFlags,
                            foundation::DateTime& chosen) override;

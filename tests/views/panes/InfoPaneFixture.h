@@ -15,6 +15,7 @@
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "foundation/AppServices.h"
 #include "foundation/time/Period.h"
+#include "support/FormattedDateTexts.h"
 #include "support/RecordingHelp.h"
 #include "support/RecordingViews.h"
 #include "views/panes/info/InfoGridWindow.h"
@@ -37,15 +38,9 @@ using foundation::DbValue;
 
 class RecordingInfoServices : public views::InfoPaneServices,
                               public testsupport::RecordingHelp,
-                              public testsupport::RecordingViews {
+                              public testsupport::RecordingViews,
+                              public testsupport::FormattedDateTexts {
 public:
-    // Style 0 is the longest text, each further style a shorter one.
-    std::string FormatDateWithMonthName(const DateTime& date, int style, bool withTime, unsigned) const override
-    {
-        static const char* const formats[] = {"%A, %B %#d, %Y", "%B %#d, %Y", "%b %#d, %Y", "%b %#d %Y",
-                                              "%#d %b %y",      "%m/%d/%y",   "%m/%d"};
-        return date.Format(formats[style < 0 || style > 6 ? 6 : style]) + (withTime ? date.Format(" %#H:%M:%S") : "");
-    }
     bool IsVideoMode() const override { return videoMode; }
     DateTime Now() const override { return now; }
 

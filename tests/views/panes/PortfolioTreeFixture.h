@@ -10,6 +10,7 @@
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "dialogs/ScriptedDialogs.h"
 #include "support/FixedGroupChooser.h"
+#include "support/FormattedDateTexts.h"
 #include "support/ModelContract.h"
 #include "support/RecordingCommands.h"
 #include "support/RecordingViews.h"
@@ -41,9 +42,15 @@ class FakeHost : public views::PortfolioPaneHost,
                  public testsupport::ScriptedDialogAccess,
                  public testsupport::FixedGroupChooser,
                  public testsupport::RecordingCommands,
-                 public testsupport::RecordingViews {
+                 public testsupport::RecordingViews,
+                 public testsupport::FormattedDateTexts {
 public:
-    explicit FakeHost(CUDBDatabase& db) : m_db(db) {}
+    // Every style writes the day, the month's short name and the year, without the time.
+    explicit FakeHost(CUDBDatabase& db) : m_db(db)
+    {
+        formats = {"%d %b %Y"};
+        timeFormat.clear();
+    }
     CUDBDatabase* AcquirePortfolio(const std::string& tag, unsigned) override
     {
         ++m_held[tag];
@@ -52,7 +59,6 @@ public:
     void ReleasePortfolio(const std::string& tag, CUDBDatabase*) override { --m_held[tag]; }
     void PostLoadingStep() override { ++m_posted; }
     void PostViewToday() override {}
-    std::string FormatDateWithMonthName(const DateTime& date, int, bool) override { return date.Format("%d %b %Y"); }
     std::string GetDateTimeFormat(bool, unsigned) override { return "%m/%d/%Y"; }
     bool ChooseDisplayDate(QWidget*, const DateTime&, std::int32_t, DateTime& chosen) override
     {
