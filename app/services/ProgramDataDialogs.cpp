@@ -27,6 +27,7 @@
 #include "import/manager/ImportManager.h"
 #include "views/viewdialogs/ViewSaveDialog.h"
 
+#include <QApplication>
 #include <QProcess>
 
 namespace app {
@@ -75,8 +76,15 @@ void ProgramDataDialogs::ReleaseSymbols(const std::string& tag, CTDBDatabase* da
         pool->ReleaseDatabase(tag, database);
 }
 
-void ProgramDataDialogs::ShowHelp(const std::string&)
+// A help button passes its dialog's caption and gets the help file; a video button passes the
+// name of a video help context and gets that context's topics.
+void ProgramDataDialogs::ShowHelp(const std::string& topic)
 {
+    CMainFrame* frame = m_app.Frame();
+    if (frame && frame->HasHelpContext(topic)) {
+        frame->ShowHelpContext(QApplication::activeWindow(), topic);
+        return;
+    }
     m_app.WinHelp(0, COrvantaApp::kHelpContext);
 }
 

@@ -6,6 +6,7 @@
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
+#include "dialogs/common/selection/SelectionTreeModel.h"
 #include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/fields/FieldDialogTypes.h"
 #include "dialogs/fields/FieldFunctionPage.h"
@@ -39,8 +40,6 @@ namespace {
 constexpr const char* kTagSource = "FFIP:HCC";
 constexpr const char* kTagRanges = "FFIP:CIR";
 constexpr std::uint32_t kTreeNothing = 0;
-constexpr std::uint32_t kTreeSeriesFields = 0x20004;
-constexpr std::uint32_t kTreePortfolio = 8;
 
 std::string ValueText(double value)
 {
@@ -414,7 +413,7 @@ void CFieldFunctionInputsPage::ShowCurrentInput(bool fixedMode)
 
 void CFieldFunctionInputsPage::SetTreeScope(bool portfolio)
 {
-    m_tree->SetContentFlags(portfolio ? kTreePortfolio : kTreeSeriesFields, true);
+    m_tree->SetContentFlags(portfolio ? kSelectPortfolio : kSelectOneSource | kSelectSignals, true);
     m_tree->Reload(true);
 }
 

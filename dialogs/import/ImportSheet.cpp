@@ -20,6 +20,8 @@
 #include "import/tree/ImportDataTreeNode.h"
 
 #include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
 
 #include <charconv>
 
@@ -38,6 +40,16 @@ const char* const CImportSheet::kOverwriteKey = UserSettingKeys::kInternetOverwr
 // ---- the program's services, as far as the wizard needs them ----
 
 // ---- the page base ----
+
+QHBoxLayout* CImportPage::MakeTargetGroupRow(QLabel*& targetGroup)
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel("Target Group:", this));
+    targetGroup = new QLabel(this);
+    targetGroup->setTextFormat(Qt::PlainText);
+    row->addWidget(targetGroup, 1);
+    return row;
+}
 
 CImportRequest* CImportPage::Request() const
 {

@@ -12,6 +12,8 @@
 
 class CImportRequest;
 class QComboBox;
+class QHBoxLayout;
+class QLabel;
 class CUDBDatabase;
 
 namespace dialogs {
@@ -88,6 +90,9 @@ public:
     // Runs the data-source list ("Configure Data Sources") likewise.
     bool RunDataSourceList();
 
+    // The width of a symbol column in the pages' lists.
+    static constexpr int kSymbolWidth = 75;
+
     bool OnSetActive() override;
     WizardMove OnWizardBack() override;
     WizardMove OnWizardNext() override;
@@ -96,6 +101,11 @@ public:
     // added again repeats its one-time set-up.
     bool IsActivated() const { return m_activated; }
     void ClearActivated() { m_activated = false; }
+
+protected:
+    // The "Target Group:" row at the top of a page, its name shown as plain text in targetGroup;
+    // the caller may add to the row before it lays it out.
+    QHBoxLayout* MakeTargetGroupRow(QLabel*& targetGroup);
 
 private:
     CImportSheet* m_importSheet = nullptr;

@@ -11,6 +11,7 @@ class QPushButton;
 
 namespace dialogs {
 
+class QuantisetSummaryBox;
 class CSelectionTreeCtrl;
 
 // "External Data": binds each data entry of the quantiset being applied to a data series of the
@@ -43,8 +44,7 @@ public:
     QPushButton* ImportButton() const { return m_import; }
 
 private:
-    QLabel* m_name;
-    QLabel* m_description;
+    QuantisetSummaryBox* m_selected;
     QListWidget* m_entries;
     CSelectionTreeCtrl* m_tree;
     QPushButton* m_select;
