@@ -41,11 +41,6 @@ constexpr const char* kTagSource = "FFIP:HCC";
 constexpr const char* kTagRanges = "FFIP:CIR";
 constexpr std::uint32_t kTreeNothing = 0;
 
-std::string ValueText(double value)
-{
-    return foundation::FormatDouble(value, 15, true);
-}
-
 // The page's own checks name these values, so the entries leave their refusal to it.
 bool ParseNumber(const NumberEntry* entry, bool integerOnly, double& value)
 {
@@ -319,7 +314,7 @@ void CFieldFunctionInputsPage::ShowCurrentInput(bool fixedMode)
     const bool locked = edit->m_inUseBySolutionService;
     if (input && m_inputs->currentRow() != edit->GetCurrentInputIndex())
         m_inputs->setCurrentRow(edit->GetCurrentInputIndex());
-    m_constant->SetText(QString::fromStdString(ValueText(input ? input->m_value : 0.0)));
+    m_constant->SetText(QString::fromStdString(foundation::FormatDoubleFull(input ? input->m_value : 0.0)));
     m_changed = false;
     bool fieldsAllowed = editable;
     bool constantAllowed = editable;
@@ -340,8 +335,8 @@ void CFieldFunctionInputsPage::ShowCurrentInput(bool fixedMode)
     const bool optimizable = edit->IsCurrentInputOptimizable();
     if (optimizable && input) {
         m_optimize->setChecked(input->IsOptimized());
-        m_minimum->SetText(QString::fromStdString(ValueText(input->m_optimizationMinimum)));
-        m_maximum->SetText(QString::fromStdString(ValueText(input->m_optimizationMaximum)));
+        m_minimum->SetText(QString::fromStdString(foundation::FormatDoubleFull(input->m_optimizationMinimum)));
+        m_maximum->SetText(QString::fromStdString(foundation::FormatDoubleFull(input->m_optimizationMaximum)));
     } else {
         m_optimize->setChecked(false);
         m_minimum->SetText(tr("N/A"));
@@ -568,7 +563,7 @@ void CFieldFunctionInputsPage::StepNumber(QLineEdit* box, int direction)
     if (entry == nullptr || !ParseNumber(entry, false, value))
         return;
     value = std::ceil(value) + (direction > 0 ? 1.0 : -1.0);
-    box->setText(QString::fromStdString(ValueText(value)));
+    box->setText(QString::fromStdString(foundation::FormatDoubleFull(value)));
     m_changed = true;
     if (box == m_minimum->Edit())
         FixRangeOrder(true);

@@ -36,16 +36,10 @@ namespace dialogs {
 
 namespace {
 
-constexpr int kDecimals = 15;
 constexpr double kIntradayProfit = 0.5;
 constexpr double kIntradayDrawdown = 0.1;
 constexpr double kDailyProfit = 5.0;
 constexpr double kDailyDrawdown = 1.0;
-
-std::string NumberText(double value)
-{
-    return foundation::FormatDouble(value, kDecimals, true);
-}
 
 // The page reads only accepted entries: the sheet refuses to leave it with any other.
 double Read(const NumberEntry* edit)
@@ -191,11 +185,11 @@ bool CFieldOptimalPage::OnSetActive()
     SetDefaultTargets();
     if (output) {
         m_bars->SetText(QString::number(output->m_optimalLeadSize));
-        m_profit->SetText(QString::fromStdString(NumberText(output->m_optimalMinimumProfit)));
+        m_profit->SetText(QString::fromStdString(foundation::FormatDoubleFull(output->m_optimalMinimumProfit)));
     }
     if (!output || !foundation::IsMissing(output->m_optimalMaximumDrawdown)) {
         if (output)
-            m_drawdown->SetText(QString::fromStdString(NumberText(output->m_optimalMaximumDrawdown)));
+            m_drawdown->SetText(QString::fromStdString(foundation::FormatDoubleFull(output->m_optimalMaximumDrawdown)));
         m_drawdownBox->setChecked(true);
     } else {
         m_drawdownBox->setChecked(false);
@@ -221,8 +215,8 @@ void CFieldOptimalPage::SetDefaultTargets()
         profit = kIntradayProfit;
         drawdown = kIntradayDrawdown;
     }
-    m_profit->SetText(QString::fromStdString(NumberText(profit)));
-    m_drawdown->SetText(QString::fromStdString(NumberText(drawdown)));
+    m_profit->SetText(QString::fromStdString(foundation::FormatDoubleFull(profit)));
+    m_drawdown->SetText(QString::fromStdString(foundation::FormatDoubleFull(drawdown)));
 }
 
 void CFieldOptimalPage::ShowTargetUnits()
@@ -333,7 +327,7 @@ void CFieldOptimalPage::OnStepValue(NumberEntry* edit, int direction)
         value += m_step;
     else if (value > 0.0)
         value = std::max(0.0, value - m_step);
-    edit->SetText(QString::fromStdString(NumberText(value)));
+    edit->SetText(QString::fromStdString(foundation::FormatDoubleFull(value)));
 }
 
 void CFieldOptimalPage::OnStepBars(int direction)
@@ -400,9 +394,9 @@ bool CFieldOptimalPage::OnKillActive()
             !Dialogs().AskYesNo(this, "Minimum Units May Not Produce Profit",
                                 "The selected trading style has a unit-based commission.\n\nIn order to cover both the "
                                 "entry and exit commissions,\na minimum movement of " +
-                                    NumberText(movement) + " " + m_unitName +
-                                    " would be needed.\n\nContinue with the current value of " + NumberText(profit) +
-                                    " " + m_unitName + "?",
+                                    foundation::FormatDoubleFull(movement) + " " + m_unitName +
+                                    " would be needed.\n\nContinue with the current value of " +
+                                    foundation::FormatDoubleFull(profit) + " " + m_unitName + "?",
                                 DialogServices::Icon::Warning))
             return false;
     }
