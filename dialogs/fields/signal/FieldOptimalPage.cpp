@@ -9,6 +9,7 @@
 #include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/fields/FieldSheet.h"
 #include "dialogs/fields/signal/SignalContexts.h"
+#include "dialogs/fields/signal/UseOriginalTradingBox.h"
 #include "dialogs/optimisation/prediction/OptimalAdvancedDialog.h"
 #include "dialogs/sheet/PropertySheet.h"
 #include "dialogs/trading/TradePropertiesDialog.h"
@@ -68,8 +69,7 @@ CFieldOptimalPage::CFieldOptimalPage(const FieldContext& context, QWidget* paren
     m_editStyles = new QPushButton("Edit Styles...", styleGroup);
     m_override = new QCheckBox("Override trading style settings.", styleGroup);
     m_styleSettings = new QPushButton("Style Settings...", styleGroup);
-    m_useOriginal = new QCheckBox("Use original data trading settings for calculation.", styleGroup);
-    m_useOriginal->hide();
+    m_useOriginal = MakeUseOriginalTradingBox(styleGroup);
     styleGrid->addWidget(m_style, 0, 0);
     styleGrid->addWidget(m_editStyles, 0, 1);
     styleGrid->addWidget(m_override, 1, 0);
@@ -242,13 +242,7 @@ void CFieldOptimalPage::UpdateStyleControls()
     m_useOriginal->setEnabled(!custom && !locked);
     m_styleSettings->setVisible(custom && !locked);
     m_override->setEnabled(!locked);
-    if (edit->HasChangedTradingSettings()) {
-        m_useOriginal->setText(QString::fromStdString(edit->GetUseOriginalTradingSettingsText()));
-        m_useOriginal->setChecked(edit->m_hasOwnTradingSettings);
-        m_useOriginal->show();
-    } else {
-        m_useOriginal->hide();
-    }
+    ShowUseOriginalTradingBox(m_useOriginal, *edit);
     if (locked)
         for (QWidget* control :
              std::initializer_list<QWidget*>{m_profit, m_profitUp, m_profitDown, m_drawdown, m_drawdownUp,
@@ -288,13 +282,7 @@ void CFieldOptimalPage::OnStyleSettings()
 
 void CFieldOptimalPage::OnUseOriginalSettings()
 {
-    CFieldEdit* edit = Edit();
-    const short market = edit->GetMarketType(false);
-    if (m_useOriginal->isChecked() != edit->m_hasOwnTradingSettings) {
-        edit->m_hasOwnTradingSettings = m_useOriginal->isChecked();
-        edit->MarkTradingSettingsChanged();
-    }
-    if (market != edit->GetMarketType(false))
+    if (ApplyUseOriginalTradingBox(m_useOriginal, *Edit()))
         FillTradingStyles();
 }
 

@@ -8,6 +8,7 @@
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/fields/signal/SignalContexts.h"
+#include "dialogs/fields/signal/UseOriginalTradingBox.h"
 #include "dialogs/optimisation/genetic/OptimizationSignalDialog.h"
 #include "dialogs/optimisation/prediction/PostprocessingDialog.h"
 #include "dialogs/sheet/PropertySheet.h"
@@ -76,8 +77,7 @@ CFieldStylePage::CFieldStylePage(const FieldContext& context, QWidget* parent)
     m_base = new QComboBox(frame);
     m_editStyles = new QPushButton("Edit Styles...", frame);
     m_override = new QCheckBox("Override Base Trading Style...", frame);
-    m_useOriginal = new QCheckBox("Use original data trading settings for calculation.", frame);
-    m_useOriginal->hide();
+    m_useOriginal = MakeUseOriginalTradingBox(frame);
     m_include = new QCheckBox("Include trading style in optimization.", frame);
     m_reoptimize = new QCheckBox("Re-optimize trading style settings on save.", frame);
     m_options = new QPushButton("Optimization Options...", frame);
@@ -189,13 +189,7 @@ bool CFieldStylePage::OnSetActive()
     for (QTimeEdit* picker : {m_entryStart, m_entryEnd, m_exitTime})
         picker->setDisplayFormat("h:mm AP");
     if (CFieldEdit* edit = Edit()) {
-        if (edit->HasChangedTradingSettings()) {
-            m_useOriginal->setText(QString::fromStdString(edit->GetUseOriginalTradingSettingsText()));
-            m_useOriginal->setChecked(edit->m_hasOwnTradingSettings);
-            m_useOriginal->show();
-        } else {
-            m_useOriginal->hide();
-        }
+        ShowUseOriginalTradingBox(m_useOriginal, *edit);
         LoadStyleControls();
     }
     EnableWizardNext(true);
@@ -498,11 +492,7 @@ void CFieldStylePage::OnIncludeInOptimization()
 
 void CFieldStylePage::OnUseOriginalSettings()
 {
-    CFieldEdit* edit = Edit();
-    const short market = edit->GetMarketType(false);
-    edit->m_hasOwnTradingSettings = m_useOriginal->isChecked();
-    edit->MarkTradingSettingsChanged();
-    if (market != edit->GetMarketType(false))
+    if (ApplyUseOriginalTradingBox(m_useOriginal, *Edit()))
         FillBaseStyleList();
 }
 
