@@ -11,7 +11,6 @@
 #include "dialogs/fields/FieldDialogTypes.h"
 #include "dialogs/fields/FieldFunctionPage.h"
 #include "dialogs/fields/FieldSheet.h"
-#include "dialogs/fields/NewFieldSheet.h"
 #include "dialogs/optimisation/genetic/OptimizationSignalDialog.h"
 #include "engine/formula/CountInputRanges.h"
 #include "engine/formula/FunctionDatabaseSource.h"
@@ -644,14 +643,7 @@ void CFieldFunctionInputsPage::OnCreateField()
                                 "this optimizable function is selected during optimization.\n\n" +
                                 "Continue creating a new field?"))
         return;
-    long created = 0;
-    {
-        CNewFieldSheet wizard(Context(), this, edit->m_dataID, edit->m_groupID, kWizardProposeCalculation);
-        wizard.SetCreatingInput(true);
-        if (wizard.Run() == QDialog::Rejected)
-            return;
-        created = wizard.GetCreatedFieldID();
-    }
+    const long created = RunInputFieldWizard(kWizardProposeCalculation);
     if (created == 0)
         return;
     m_mode = kModeSeries;
