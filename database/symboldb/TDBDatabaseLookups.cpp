@@ -1,10 +1,10 @@
+#include "database/portfolio/tables/UDBDataTradingData.h"
 #include "database/symboldb/TDBDatabase.h"
 #include "database/symboldb/TDBForexSet.h"
 #include "database/symboldb/TDBFuturesSet.h"
 #include "database/symboldb/TDBSymbolSourceGroupDefinitionsSet.h"
 #include "database/symboldb/TDBSymbolSourcesSet.h"
 #include "database/symboldb/TDBSymbolsSet.h"
-#include "database/portfolio/tables/UDBDataTradingData.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
@@ -74,11 +74,11 @@ size_t codeStart(const std::string& symbol)
 short kindOfSymbolType(short type)
 {
     switch (type & 0xFF) {
-    case 0:
+    case CTDBSymbolsSet::kTypeStock:
         return kMarketStockEtf;
-    case 2:
+    case CTDBSymbolsSet::kTypeMutualFund:
         return kMarketMutualFund;
-    case 5:
+    case CTDBSymbolsSet::kTypeIndex:
         return kMarketIndexData;
     default:
         return kMarketUnknown;

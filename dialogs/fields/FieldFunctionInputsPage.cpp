@@ -65,13 +65,11 @@ std::optional<engine::CountRange> CountRangeOf(const FieldContext& context, cons
     if (!functions)
         return std::nullopt;
     engine::FunctionDatabaseSource source(functions);
-    const std::vector<std::optional<engine::CountRange>> ranges =
-        engine::CountInputRanges(source, static_cast<std::int32_t>(output->m_functionDefId));
+    const std::optional<engine::CountRange> range =
+        engine::InputCountRange(source, static_cast<std::int32_t>(output->m_functionDefId), input.m_order);
     if (acquired)
         context.pool->ReleaseDatabase(kTagRanges, functions);
-    if (input.m_order < 1 || input.m_order > static_cast<int>(ranges.size()))
-        return std::nullopt;
-    return ranges[static_cast<std::size_t>(input.m_order - 1)];
+    return range;
 }
 
 std::string CountRefusal(const CFieldInputEdit& input, const engine::CountRange& range, bool whole)
@@ -445,7 +443,7 @@ bool CFieldFunctionInputsPage::StoreCurrentInput()
         }
         // A window of no bars, or longer than a formula can hold, would compute nothing.
         const std::optional<engine::CountRange> range = CountRangeOf(Context(), *edit, *input);
-        const auto outside = [&](double v) { return range && (v < range->minimum || v > range->maximum); };
+        const auto outside = [&](double v) { return range && !range->Holds(v); };
         if (outside(value)) {
             Dialogs().Warn(this, "Constant Value Error", CountRefusal(*input, *range, integerOnly));
             m_constant->Edit()->setFocus(Qt::OtherFocusReason);

@@ -49,10 +49,6 @@ constexpr int kTaskKindImport = 12;
 constexpr int kNamesPerMessage = 10;
 constexpr int kFollowUpMessage = 0x100;
 constexpr int kWarningSummaryFlag = 0x100000;
-// Last-file types of a series.
-constexpr short kLastFileText = 3;
-constexpr short kLastFileEndOfDay = 5;
-constexpr short kLastFileMetaStock = 256;
 // Import events.
 constexpr int kEventTopFailed = 1;
 constexpr int kEventImported = 3;
@@ -756,9 +752,9 @@ void CImportRequest::RecordLastFile(CUDBDatabase* database, CImportDataTreeNode*
         return;
     const DateTime time = fileTime(path);
     const int kind = fileNode->data().kind;
-    const short type = kind == kSourceKindTextFile       ? kLastFileText
-                       : kind == kSourceKindEndOfDayFile ? kLastFileEndOfDay
-                       : kind == kSourceKindMetaStock    ? kLastFileMetaStock
+    const short type = kind == kSourceKindTextFile       ? CUDBDataSet::kLastFileText
+                       : kind == kSourceKindEndOfDayFile ? CUDBDataSet::kLastFileEndOfDay
+                       : kind == kSourceKindMetaStock    ? CUDBDataSet::kLastFileMetaStock
                                                          : 0;
     foundation::Guarded([&] {
         CUDBDataSet set(database);
@@ -766,7 +762,8 @@ void CImportRequest::RecordLastFile(CUDBDatabase* database, CImportDataTreeNode*
         set.Open(kFirstRowEditable);
         if (set.IsEOF())
             return;
-        if (type == kLastFileEndOfDay && set.m_lastFileType == kLastFileEndOfDay && !(time > set.m_lastFileTime))
+        if (type == CUDBDataSet::kLastFileEndOfDay && set.m_lastFileType == CUDBDataSet::kLastFileEndOfDay &&
+            !(time > set.m_lastFileTime))
             return;
         set.Edit();
         set.m_lastFilePath = path;

@@ -49,8 +49,16 @@ public:
     static constexpr std::int32_t kRequestIntraday = foundation::kPeriodIntradayBit;
     static constexpr std::int32_t kRequestEndOfDay = foundation::kPeriodEndOfDayBit;
 
-    // The solution service's source.
+    // The built-in sources' ids ("[Data Source ID]"), as the stored rows and series name them.
     static constexpr std::int32_t kSolutionServiceId = 1;
+    static constexpr std::int32_t kProphetId = 2;
+    static constexpr std::int32_t kESignalId = 3;
+    static constexpr std::int32_t kIQFeedId = 4;
+    static constexpr std::int32_t kQuotesPlusId = 5;
+    static constexpr std::int32_t kTc2000Id = 6;
+    static constexpr std::int32_t kYahooFinanceId = 7;
+    static constexpr std::int32_t kCsiId = 8;
+    static constexpr std::int32_t kInteractiveBrokersId = 9;
 
     explicit CUDBDataSourcesSet(CKDBDatabase* database);
 

@@ -27,7 +27,6 @@ namespace dialogs {
 namespace {
 
 constexpr int kSpinDecimals = 15;
-constexpr int kSizeEditDecimals = 2;
 constexpr int kLastMonth = 12;
 constexpr int kLastDay = 31;
 constexpr int kLastHour = 23;

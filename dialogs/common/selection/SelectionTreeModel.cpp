@@ -116,6 +116,17 @@ int ModeOfWord(std::uint32_t flags)
     return 1;
 }
 
+// Opens the fields of the series, or with none the group's own, by name.
+void OpenOwnFields(CUDBFieldsSet& fields, long seriesId, long groupId)
+{
+    if (seriesId != 0)
+        fields.SetFilterId(CUDBFieldsTable::kDataID, seriesId);
+    else
+        fields.SetFilterTwoIds(CUDBFieldsTable::kDataID, 0, CUDBFieldsTable::kGroupID, groupId);
+    fields.SetSortOrder(CUDBFieldsTable::kName);
+    fields.Open();
+}
+
 } // namespace
 
 SelectionNode* SelectionNode::Add(std::unique_ptr<SelectionNode> child, int at)
@@ -485,12 +496,7 @@ std::vector<std::pair<long, std::string>> SelectionTreeModel::Loader::AnalysesOf
 {
     std::vector<std::pair<long, std::string>> found;
     CUDBFieldsSet fields(m_db);
-    if (seriesId != 0)
-        fields.SetFilterId(CUDBFieldsTable::kDataID, seriesId);
-    else
-        fields.SetFilterTwoIds(CUDBFieldsTable::kDataID, 0, CUDBFieldsTable::kGroupID, groupId);
-    fields.SetSortOrder(CUDBFieldsTable::kName);
-    fields.Open();
+    OpenOwnFields(fields, seriesId, groupId);
     std::vector<std::pair<long, std::string>> analyses;
     for (; !fields.IsEOF(); fields.MoveNext())
         if ((fields.m_originFlags & kOriginSignalAnalysis) && !(fields.m_originFlags & kOriginFixed) &&
@@ -536,12 +542,7 @@ int SelectionTreeModel::Loader::Fields(long seriesId, long groupId, SelectionNod
     const std::int32_t seriesFlags = seriesId != 0 ? m_db->GetSeriesFlags(seriesId) : 0;
     const bool flat = Has(kSelectOptimized) || Has(kSelectSignalFields) || Has(kSelectAnalyses);
     CUDBFieldsSet fields(m_db);
-    if (seriesId != 0)
-        fields.SetFilterId(CUDBFieldsTable::kDataID, seriesId);
-    else
-        fields.SetFilterTwoIds(CUDBFieldsTable::kDataID, 0, CUDBFieldsTable::kGroupID, groupId);
-    fields.SetSortOrder(CUDBFieldsTable::kName);
-    fields.Open();
+    OpenOwnFields(fields, seriesId, groupId);
     for (; !fields.IsEOF(); fields.MoveNext()) {
         const std::uint32_t origin = fields.m_originFlags;
         const long id = fields.m_fieldID;

@@ -513,7 +513,7 @@ void CGroupNamePage::OnTestFindBestSignal()
 void CGroupNamePage::OnImportData()
 {
     if (m_groupFlags & CUDBGroupsSet::kFlagServiceGroup)
-        m_host.UpdateSolutionService();
+        m_host.UpdateSolutionService(nullptr);
     else
         m_host.RunImportWizard(m_groupId);
 }

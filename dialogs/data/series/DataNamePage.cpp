@@ -421,7 +421,7 @@ void CDataNamePage::OnRemoveSomeData()
     DateTime last = DateTime::Null();
     std::int32_t period = 0;
     foundation::GuardedAll(
-        [&] { database->MergeSeriesDateRange(m_dataId, first, last, period, CUDBDatabase::kMergeCommonRange); });
+        [&] { database->MergeSeriesDateRange(m_dataId, first, last, period, CUDBDatabase::kMergeCommonSpan); });
     // Proposed: the first day's bars (intraday) or the first calendar year, within the data.
     DateTime proposedEnd = first;
     if (first.IsValid() && first.Value() != 0.0) {

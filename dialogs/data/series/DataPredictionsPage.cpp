@@ -281,7 +281,7 @@ bool CDataPredictionsPage::RunCustomRangeDialog(foundation::DateTime& start, fou
             foundation::GuardedAll([&] {
                 foundation::DateTime first(0.0), last(0.0);
                 std::int32_t periodFlags = 0;
-                database->MergeSeriesDateRange(m_dataId, first, last, periodFlags, CUDBDatabase::kMergeCommonRange);
+                database->MergeSeriesDateRange(m_dataId, first, last, periodFlags, CUDBDatabase::kMergeCommonSpan);
                 dialog.SetAvailableRange(first, last);
                 dialog.m_dataPeriodicity = periodFlags;
             });

@@ -109,7 +109,7 @@ void CDataSignalsPage::UpdateOverview()
             foundation::GuardedAll([&] {
                 CUDBTradingStyleData style;
                 database->GetDefaultTradingStyle(m_dataId, m_groupId, style);
-                database->MergeSeriesDateRange(m_dataId, first, last, m_periodFlags, CUDBDatabase::kMergeCommonRange);
+                database->MergeSeriesDateRange(m_dataId, first, last, m_periodFlags, CUDBDatabase::kMergeCommonSpan);
                 start = style.m_usageDates.m_startDate;
                 end = style.m_usageDates.m_endDate;
                 dated = true;

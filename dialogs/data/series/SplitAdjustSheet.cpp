@@ -25,7 +25,7 @@ CSplitAdjustSheet::CSplitAdjustSheet(DataDialogHost& host, long dataId, foundati
                 foundation::DateTime first;
                 foundation::DateTime last;
                 std::int32_t period = 0;
-                database->MergeSeriesDateRange(dataId, first, last, period, CUDBDatabase::kMergeCommonRange);
+                database->MergeSeriesDateRange(dataId, first, last, period, CUDBDatabase::kMergeCommonSpan);
                 m_splitDate = last;
             }
         });

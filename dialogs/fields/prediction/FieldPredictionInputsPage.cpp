@@ -308,7 +308,7 @@ bool CFieldPredictionInputsPage::HasOtherPeriodicityChangeInputs()
             foundation::DateTime first(0.0);
             foundation::DateTime last(0.0);
             std::int32_t seriesPeriod = 0;
-            db.get()->MergeSeriesDateRange(series, first, last, seriesPeriod, CUDBDatabase::kMergeCommonRange);
+            db.get()->MergeSeriesDateRange(series, first, last, seriesPeriod, CUDBDatabase::kMergeCommonSpan);
             if (seriesPeriod != period)
                 return true;
         }

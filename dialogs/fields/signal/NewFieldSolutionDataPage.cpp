@@ -79,7 +79,7 @@ void CNewFieldSolutionDataPage::SetWizardTitle()
         "Apply a Quantiset for " + (Edit() ? Edit()->GetParentName(true) : std::string()) + ": Select External Data"));
 }
 
-void CNewFieldSolutionDataPage::SetImportHost(SolutionImportHost* host)
+void CNewFieldSolutionDataPage::SetImportHost(import::SolutionImportHost* host)
 {
     m_importHost = host;
     m_import->setVisible(host != nullptr);

@@ -26,7 +26,7 @@ public:
     void SetWizardTitle() override;
     // The page imports through the frame's host when it offers imports; a host set here replaces
     // it. Without one the import button stays hidden.
-    void SetImportHost(SolutionImportHost* host);
+    void SetImportHost(import::SolutionImportHost* host);
 
     void FillEntryList();
     void OnEntrySelectionChange();
@@ -49,7 +49,7 @@ private:
     CSelectionTreeCtrl* m_tree;
     QPushButton* m_select;
     QPushButton* m_import;
-    SolutionImportHost* m_importHost = nullptr;
+    import::SolutionImportHost* m_importHost = nullptr;
     bool m_filling = false;
 };
 
