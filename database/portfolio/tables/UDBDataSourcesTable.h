@@ -37,6 +37,7 @@ public:
     static constexpr std::int32_t kFlagIntradayAlt = 0x800; // streams intraday bars (and serves intraday requests)
     static constexpr std::int32_t kFlagWeekly = 0x1000;
     static constexpr std::int32_t kFlagMonthly = 0x2000;
+    static constexpr std::int32_t kFlagExternalDownloader = 0x10000;        // data come through an outside program
     static constexpr std::int32_t kFlagStreamingBarsFromHistory = 0x100000; // streaming bars are formed from history
     static constexpr std::int32_t kFlagBuiltIn = 0x10000000;
     static constexpr std::int32_t kFlagDiagnosticOnly = 0x20000000; // offered in the diagnostic mode only

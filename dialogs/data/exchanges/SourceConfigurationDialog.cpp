@@ -52,7 +52,10 @@ short LeadingNumber(const std::string& text)
 
 const std::array<std::int32_t, 8>& CSourceConfigurationDialog::FlagBits()
 {
-    static const std::array<std::int32_t, 8> bits = {0x1, 0x10, 0x100, 0x1000, 0x2000, 0x200, 0x800, 0x10000};
+    using Set = CUDBDataSourcesSet;
+    static const std::array<std::int32_t, 8> bits = {
+        Set::kFlagNeedsLogin, Set::kFlagNeedsServer, Set::kFlagEndOfDay,    Set::kFlagWeekly,
+        Set::kFlagMonthly,    Set::kFlagIntraday,    Set::kFlagIntradayAlt, Set::kFlagExternalDownloader};
     return bits;
 }
 
