@@ -68,8 +68,6 @@ constexpr int kStatusNeedsConversion = 1;
 constexpr int kStatusOpen = 2;
 // The acquisition of a database for the recovery's look: any status, full check, no box.
 constexpr unsigned kInspectOptions = 0x1009;
-// The pool's wait between its checks keeps the interface alive.
-constexpr int kPumpSliceMs = 10;
 
 std::string WithSlash(std::string folder)
 {
@@ -128,7 +126,8 @@ private:
                 answer->set_value(ask());
         });
         // The main thread may stop serving (the program ends): then the question goes unasked.
-        while (future.wait_for(std::chrono::milliseconds(kPumpSliceMs)) != std::future_status::ready)
+        while (future.wait_for(std::chrono::milliseconds(QtMainThreadDispatcher::kPumpSliceMs)) !=
+               std::future_status::ready)
             if (!m_serving) {
                 *abandoned = true;
                 return fallback;
@@ -260,8 +259,8 @@ COrvantaApp::COrvantaApp(AppEnvironment environment, CommandLine commandLine)
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
         while (std::chrono::steady_clock::now() < end) {
             if (QtMainThreadDispatcher::IsMainThread())
-                QCoreApplication::processEvents(QEventLoop::AllEvents, kPumpSliceMs);
-            std::this_thread::sleep_for(std::chrono::milliseconds(kPumpSliceMs));
+                QCoreApplication::processEvents(QEventLoop::AllEvents, QtMainThreadDispatcher::kPumpSliceMs);
+            std::this_thread::sleep_for(std::chrono::milliseconds(QtMainThreadDispatcher::kPumpSliceMs));
         }
     });
 

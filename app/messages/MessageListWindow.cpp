@@ -3,6 +3,7 @@
 #include "app/platform/LocaleFormats.h"
 #include "app/services/DialogServices.h"
 #include "foundation/AppServices.h"
+#include "foundation/TaskKinds.h"
 #include "processing/messages/MessageManager.h"
 
 #include <QApplication>
@@ -28,7 +29,6 @@ namespace {
 // Walks over this many rows or more show a progress task the user can cancel.
 constexpr int kProgressRows = 26;
 // Task kinds of the walks.
-constexpr int kExportTaskKind = 10;
 constexpr int kRemoveTaskKind = 24;
 constexpr int kCheckAllTaskKind = 27;
 
@@ -512,7 +512,7 @@ bool MessageListWindow::WriteMessages(const std::string& path) const
     if (!out)
         return false;
     const auto now = foundation::DateTime::Now();
-    RowProgress progress(kExportTaskKind, "Messages and Alerts", m_model.Count(), m_model.Count() >= kProgressRows);
+    RowProgress progress(kTaskExporting, "Messages and Alerts", m_model.Count(), m_model.Count() >= kProgressRows);
     for (int row = 0; row < m_model.Count() && !progress.ShouldStop(); ++row) {
         out << FormatMessageRowText(m_model.Row(row), now) << '\n';
         progress.Step();

@@ -8,6 +8,7 @@
 #include "app/services/ProgramDataDialogs.h"
 #include "app/services/ProgramSettings.h"
 #include "app/services/ShellServices.h"
+#include "database/common/DataSourceTypes.h"
 #include "database/common/UserSettingKeys.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
@@ -223,9 +224,9 @@ public:
 
     std::unique_ptr<CDataSource> Create(long type) override
     {
-        if (type == kHistoryServerSource)
+        if (type == kSourceHistoryServer)
             return std::make_unique<CYahooSource>(UserSettingKeys::Get(m_pool, UserSettingKeys::kHistoryServer));
-        if (type == kIQFeedSource) {
+        if (type == kSourceIQFeed) {
             feeds::IQFeedSettings settings;
             settings.level1Host = m_app.GetProfile().GetString(kIQFeedSection, kIQFeedLevel1Host, settings.level1Host);
             settings.historyHost =
@@ -240,9 +241,9 @@ public:
             return std::make_unique<CIQFeedSource>(std::move(settings));
         }
         // Its vendor's reading library exists only for Windows: the source says it is not installed.
-        if (type == kQuotesPlusSource)
+        if (type == kSourceQuotesPlus)
             return std::make_unique<CQuotesPlusSource>();
-        if (type == kProphetSource) {
+        if (type == kSourceProphet) {
             const Profile& profile = m_app.GetProfile();
             feeds::ProphetSettings settings;
             settings.loginUrl = profile.GetString(kProphetSection, kProphetLoginServer);
@@ -253,21 +254,14 @@ public:
             settings.streaming.logPath = m_app.GetWorkDirectory() + "prophet.log";
             return std::make_unique<CProphetSource>(std::move(settings));
         }
-        if (type == kTraderWorkstationSource)
+        if (type == kSourceInteractiveBrokers)
             return std::make_unique<CInteractiveBrokersSource>(TwsSettings());
-        if (type == kESignalSource) // its vendor library exists only for Windows: not installed
+        if (type == kSourceESignal) // its vendor library exists only for Windows: not installed
             return std::make_unique<CESignalSource>(nullptr, nullptr);
         return nullptr;
     }
 
 private:
-    static constexpr long kProphetSource = 2;
-    static constexpr long kESignalSource = 3;
-    static constexpr long kIQFeedSource = 4;
-    static constexpr long kQuotesPlusSource = 5;
-    static constexpr long kHistoryServerSource = 7;
-    static constexpr long kTraderWorkstationSource = 9;
-
     feeds::IbSettings TwsSettings() const
     {
         feeds::IbSettings settings;

@@ -153,7 +153,7 @@ HRESULT CAutoVQGroup::get_Groups(std::shared_ptr<CAutoVQGroupCollection>& groups
 HRESULT CAutoVQGroup::Delete()
 {
     // The portfolio's root holds everything: the portfolio pane never deletes it either.
-    if (m_groupId == kRootGroupId)
+    if (m_groupId == CUDBGroupsSet::kTopGroupId)
         return E_NOTIMPL;
     if (m_groupId > 0 && !RowExists(m_host, RowKind::kGroup, m_groupId))
         return E_OBJECT_REQUIRED;

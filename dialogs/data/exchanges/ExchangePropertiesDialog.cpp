@@ -9,6 +9,7 @@
 #include "dialogs/common/widgets/NameLength.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/time/TimeUnits.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,7 +39,9 @@ constexpr const char* kDayNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday"
 constexpr int kTaskKindNonTradingBars = 22;
 
 const QTime kMidnight(0, 0, 0);
-const QTime kLastSecond(23, 59, 59);
+const QTime kLastSecond(foundation::kLastHour, foundation::kLastMinute, foundation::kLastSecond);
+const QTime kStockOpen = QTime(0, 0).addSecs(foundation::kStockOpenSeconds);
+const QTime kStockClose = QTime(0, 0).addSecs(foundation::kStockCloseSeconds);
 const QTime kLastMinute(23, 59, 0);
 
 int Previous(int day)
@@ -168,11 +171,11 @@ void CExchangePropertiesDialog::LoadExchange()
 {
     m_name = "New Exchange";
     m_symbolGroupId = 0;
-    m_weekdays = kDefaultMask;
-    for (int day = 0; day < 7; ++day) {
-        const bool weekday = day >= 1 && day <= 5;
-        m_openTimes[day] = weekday ? QTime(9, 30, 0) : kMidnight;
-        m_closeTimes[day] = weekday ? QTime(16, 0, 0) : kLastSecond;
+    m_weekdays = CExchangeInfo::kMondayToFriday;
+    for (int day = 0; day < foundation::kDaysPerWeek; ++day) {
+        const bool weekday = (CExchangeInfo::kMondayToFriday & (CExchangeInfo::kWeekdayBit0 << day)) != 0;
+        m_openTimes[day] = weekday ? kStockOpen : kMidnight;
+        m_closeTimes[day] = weekday ? kStockClose : kLastSecond;
     }
     m_zone.Reset();
     m_zone.ReadCurrent();
@@ -207,7 +210,7 @@ void CExchangePropertiesDialog::LoadExchange()
     m_nameEdit->setText(QString::fromStdString(m_name));
     FillTimeZoneCombo();
     for (int day = 0; day < 7; ++day) {
-        SetChecked(m_dayBoxes[day], (m_weekdays & (kDayBit << day)) != 0);
+        SetChecked(m_dayBoxes[day], (m_weekdays & (CExchangeInfo::kWeekdayBit0 << day)) != 0);
         SetTime(m_openEdits[day], m_openTimes[day]);
         SetTime(m_closeEdits[day], m_closeTimes[day]);
     }
@@ -450,7 +453,7 @@ bool CExchangePropertiesDialog::SaveExchange()
     std::array<QTime, 7> closes{};
     for (int day = 0; day < 7; ++day) {
         if (Trades(day))
-            weekdays |= kDayBit << day;
+            weekdays |= CExchangeInfo::kWeekdayBit0 << day;
         opens[day] = m_opensBoxes[day]->isChecked() ? m_openEdits[day]->time() : kMidnight;
         closes[day] = m_closesBoxes[day]->isChecked() ? m_closeEdits[day]->time() : kLastSecond;
     }

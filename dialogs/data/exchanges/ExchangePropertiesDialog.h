@@ -2,6 +2,7 @@
 
 #include "database/pool/PortfolioHold.h"
 #include "dialogs/data/DataDialogHost.h"
+#include "foundation/time/ExchangeInfo.h"
 #include "foundation/time/TimeZone.h"
 
 #include <QDialog>
@@ -25,10 +26,6 @@ namespace dialogs {
 class CExchangePropertiesDialog : public QDialog {
     Q_OBJECT
 public:
-    // Weekdays 0 Sunday to 6 Saturday; bit 24 + day of the stored mask.
-    static constexpr long kDayBit = 0x01000000;
-    static constexpr long kDefaultMask = 0x3E000000;
-
     CExchangePropertiesDialog(DataDialogHost& host, long exchangeId, QWidget* parent = nullptr);
     ~CExchangePropertiesDialog() override;
 
@@ -91,7 +88,7 @@ private:
     std::string m_name;
     long m_symbolGroupId = 0;
     CTimeZone m_zone;
-    long m_weekdays = kDefaultMask;
+    long m_weekdays = CExchangeInfo::kMondayToFriday;
     std::array<QTime, 7> m_openTimes{};
     std::array<QTime, 7> m_closeTimes{};
     bool m_usedBySeries = false;

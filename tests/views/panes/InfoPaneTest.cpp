@@ -96,7 +96,7 @@ TEST_F(InfoPaneTest, ChartButtonAndHelpGoToTheFrame)
     ASSERT_EQ(m_services.charts.size(), 1u);
     EXPECT_EQ(m_services.charts[0].dataId, m_bbb);
     EXPECT_EQ(m_services.charts[0].groupId, m_tech);
-    EXPECT_EQ(m_services.charts[0].viewId, views::InfoPaneServices::kDefaultViewId);
+    EXPECT_EQ(m_services.charts[0].viewId, viewmodel::kDefaultViewId);
     m_pane->ShowHelp();
     m_pane->ShowVideoHelp();
     EXPECT_EQ(m_services.helpTopics, std::vector<long>{131204});

@@ -2,6 +2,7 @@
 
 #include "foundation/HelpService.h"
 #include "foundation/time/DateTime.h"
+#include "views/viewmodel/ViewModelTypes.h"
 
 #include <string>
 
@@ -11,11 +12,9 @@ namespace views {
 // the user's date texts and the clock. The program implements it over its frame; tests record it.
 class InfoPaneServices : public virtual foundation::HelpService {
 public:
-    // The id the frame reads as "the series' default view".
-    static constexpr long kDefaultViewId = -1000000;
-
     ~InfoPaneServices() override = default;
 
+    // viewId viewmodel::kDefaultViewId: the series' default view.
     virtual void OpenChartView(long fieldId, long dataId, long groupId, long viewId) = 0;
     // A date with the month's name in one of the styles 0 (longest) to 6 (shortest).
     virtual std::string FormatDateWithMonthName(const foundation::DateTime& date, int style, bool withTime,

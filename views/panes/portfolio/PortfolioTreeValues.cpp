@@ -4,6 +4,7 @@
 
 #include "foundation/text/NumberText.h"
 #include "foundation/time/Period.h"
+#include "foundation/time/TimeUnits.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 
 #include "database/common/FieldTypes.h"
@@ -408,9 +409,9 @@ bool CPortfolioTreeWindow::FillDisplayFieldValues(CUDBDatabase& database, int ro
         const long offset = m_model->Row(row).attr.exchangeOffsetMinutes;
         if (lookup.GetHour() != 0 || lookup.GetMinute() != 0) {
             if (offset != 0)
-                lookup = lookup + static_cast<double>(offset) / 1440.0;
+                lookup = lookup + static_cast<double>(offset) / foundation::kMinutesPerDay;
         } else {
-            lookup = lookup.DatePart() + (86399.0 / 86400.0);
+            lookup = lookup.DatePart() + foundation::kLastSecondOfDay / foundation::kSecondsPerDay;
         }
         const double* dates = bars.Dates();
         const std::size_t rows = bars.Rows();
