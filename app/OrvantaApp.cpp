@@ -32,6 +32,7 @@
 #include "foundation/Guarded.h"
 #include "prediction/PredictionServices.h"
 #include "processing/data/DataManager.h"
+#include "processing/messages/MessageManager.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -55,8 +56,6 @@ namespace {
 constexpr const char* kWorkValueNames[] = {"Work 4.0", "Work 3.2", "Work 3.1", "Work 3.0",
                                            "Work 2.2", "Work 2.1", "Work"};
 constexpr const char* kRecentValuePrefix = "File";
-constexpr int kSourceProcessing = -6;
-constexpr int kSourceDiagnostic = -2;
 constexpr int kAbnormalCloseFlag = 0x40000;
 constexpr int kClosingSteps = 5;
 // Processing states announced to the automation clients and the panes.
@@ -507,7 +506,8 @@ bool COrvantaApp::StartManagers()
     m_managersStopped = false;
     bool processingStopped = false;
     if (m_services->GetSetting("Task Manager Started", "") == "True" && m_processing->HasPendingProcessing()) {
-        m_services->AddMessage(kSourceProcessing, "Orvanta was closed abnormally. Opening with processing stopped.",
+        m_services->AddMessage(processing::kMessageSourceProcessing,
+                               "Orvanta was closed abnormally. Opening with processing stopped.",
                                foundation::kMessageWarning, kAbnormalCloseFlag);
         processingStopped = true;
     }
@@ -562,7 +562,7 @@ bool COrvantaApp::StopManagers(bool temporary, bool quiet, std::string* reason)
     if (!aborting) {
         const std::string stack = m_services->UpdateStackText();
         if (m_options.IsDiagnostic() && !stack.empty())
-            m_services->AddMessage(kSourceDiagnostic,
+            m_services->AddMessage(processing::kMessageSourceDiagnostic,
                                    "BWMode: VQApp Shutdown: Potential Hanging Problem: Update Stack: " + stack,
                                    foundation::kMessageDiagnostic);
         m_processing->StopMessageManager();
@@ -1090,7 +1090,7 @@ bool COrvantaApp::RepairPortfolio(bool quiet, std::string* text)
     }
     if (!wereStopped)
         StartManagers();
-    m_services->AddMessage(kSourceProcessing, message,
+    m_services->AddMessage(processing::kMessageSourceProcessing, message,
                            succeeded ? foundation::kMessageInfo : foundation::kMessageError);
     m_repairing = false;
     if (text)

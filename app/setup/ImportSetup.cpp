@@ -8,6 +8,7 @@
 #include "app/services/ProgramDataDialogs.h"
 #include "app/services/ProgramSettings.h"
 #include "app/services/ShellServices.h"
+#include "database/common/ChangeFlags.h"
 #include "database/common/DataSourceTypes.h"
 #include "database/common/UserSettingKeys.h"
 #include "database/pool/DatabaseManager.h"
@@ -36,6 +37,7 @@
 #include "import/manager/ImportManager.h"
 #include "import/request/ImportRequest.h"
 #include "processing/MainThreadDispatcher.h"
+#include "processing/messages/MessageManager.h"
 #include "processing/services/NotificationCenter.h"
 
 #include <algorithm>
@@ -47,7 +49,6 @@ namespace app {
 
 namespace {
 
-constexpr int kSourceImport = -5;
 constexpr std::int32_t kSourceStreams = 0x800;
 constexpr std::int32_t kIncludedInStreaming = 0x1;
 
@@ -234,7 +235,8 @@ public:
             settings.registrationKey = m_app.GetProfile().GetString(kIQFeedSection, kIQFeedRegistrationKey);
             if (!ReadPort(m_app.GetProfile(), kIQFeedLevel1Port, settings.level1Port) ||
                 !ReadPort(m_app.GetProfile(), kIQFeedHistoryPort, settings.historyPort)) {
-                foundation::App().AddMessage(kSourceImport, "The IQFeed port settings are not numbers from 1 to 65535.",
+                foundation::App().AddMessage(processing::kMessageSourceImport,
+                                             "The IQFeed port settings are not numbers from 1 to 65535.",
                                              foundation::kMessageError);
                 return nullptr;
             }
@@ -392,7 +394,7 @@ public:
     {
         COrvantaApp::PostToMainThread([&app = m_app, dataId, first, last] {
             if (CMainFrame* frame = app.Frame()) {
-                frame->NotifySeriesChanged(dataId, 0, kNotifyStreamedBars, 0);
+                frame->NotifySeriesChanged(dataId, 0, kChangeValues, 0);
                 frame->PostFrameMessage(kFrameApplyPendingUpdates, 0, 0);
             }
             (void)first, (void)last;
@@ -400,7 +402,6 @@ public:
     }
 
 private:
-    static constexpr unsigned kNotifyStreamedBars = 0x20000;
     CMainFrame* frameOnMainThread() { return QtMainThreadDispatcher::IsMainThread() ? m_app.Frame() : nullptr; }
 
     COrvantaApp& m_app;
@@ -564,7 +565,8 @@ bool ImportSetup::StartStreaming(bool quiet)
         return false;
     }
     if (!quiet)
-        foundation::App().AddMessage(kSourceImport, "Processing request to start streaming.", foundation::kMessageInfo);
+        foundation::App().AddMessage(processing::kMessageSourceImport, "Processing request to start streaming.",
+                                     foundation::kMessageInfo);
     if (manager->StartStreaming(false))
         return true;
     if (frame && frame->isVisible())
@@ -581,7 +583,8 @@ bool ImportSetup::StopStreaming(bool quiet)
     if (!m_manager)
         return false;
     if (!quiet)
-        foundation::App().AddMessage(kSourceImport, "Processing request to stop streaming.", foundation::kMessageInfo);
+        foundation::App().AddMessage(processing::kMessageSourceImport, "Processing request to stop streaming.",
+                                     foundation::kMessageInfo);
     return m_manager->StopStreaming(false, false);
 }
 

@@ -35,8 +35,6 @@ public:
     static constexpr float kVersion = 4.0F;
     static constexpr short kInterfaceRevision = 14;
     static constexpr short kInterfaceVersion = 4;
-    // The message source of client messages ("External").
-    static constexpr int kExternalMessageSource = -8;
     // The steps per definition of a function-file import.
     static constexpr int kImportStepsPerDefinition = 2;
 

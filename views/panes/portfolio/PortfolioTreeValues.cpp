@@ -44,7 +44,6 @@ constexpr short kTypeSignal = 40;
 constexpr std::uint32_t kPriorityShown = 0x50;
 constexpr long kUpdateSignal = 16;
 constexpr long kUpdateValue = 64;
-constexpr short kRecalculationType = 1152;
 constexpr std::uint32_t kOriginErrorBits = 0xF0000000;
 constexpr std::uint32_t kOriginAdjustedRanges = 0x800;
 
@@ -343,7 +342,7 @@ bool CPortfolioTreeWindow::FillDisplayFieldValues(CUDBDatabase& database, int ro
                     state = kStatePending;
                 else if (field->originFlags & kOriginErrorBits)
                     state = kStateError;
-                else if (field->processingType >= kRecalculationType)
+                else if (field->processingType >= kProcessRecalculate)
                     state = kStateProcessing;
                 if (field->originFlags & kOriginAdjustedRanges)
                     state |= kStateAdjusted;
