@@ -49,7 +49,6 @@ constexpr int kExchangeColumn = 3;
 // The available list's columns.
 constexpr int kAvailableNameColumn = 0;
 constexpr int kAvailableSymbolColumn = 1;
-constexpr int kMonthsPerYear = 12;
 // The month choice after December: spot, "A" among the futures month codes (eSignal only).
 constexpr int kSpotMonth = 13;
 constexpr const char* kProphetAdjusted = "1700";
@@ -66,13 +65,9 @@ constexpr long kFourDigitYears = 1000;
 constexpr const char* kUsDollar = "USD";
 constexpr char kNoLetter = '#';
 constexpr int kLetterCount = 26;
-// Exchange hours: Monday in the Sunday-first week, the trading days Monday to Friday, the stock
-// market's 9:30 to 16:00 and the last minute of a day, in seconds.
-constexpr size_t kMonday = 1;
-constexpr std::int32_t kMondayToFriday = 0x3E * CExchangeInfo::kWeekdayBit0;
-constexpr long kStockOpen = (9 * 60 + 30) * 60;
-constexpr long kStockClose = 16 * 60 * 60;
-constexpr long kLastMinuteOfDay = (23 * 60 + 59) * 60;
+// The last minute of a day, 23:59, in seconds: a close after it is a 24-hour exchange.
+constexpr long kLastMinuteOfDay =
+    (foundation::kLastHour * foundation::kMinutesPerHour + foundation::kLastMinute) * foundation::kSecondsPerMinute;
 // The name column takes the list's width but for the symbol column and a scroll bar's room.
 constexpr int kNameWidthReserve = 96;
 constexpr int kSpinWidth = 18;
@@ -262,7 +257,7 @@ bool CImportSelectPage::OnSetActive()
 
     const QDate today = QDate::currentDate();
     m_month->clear();
-    for (int month = 1; month <= kMonthsPerYear; ++month)
+    for (int month = 1; month <= foundation::kMonthsPerYear; ++month)
         m_month->addItem(QString::fromStdString(foundation::App().GetMonthName(month, true)));
     if (type == CUDBDataSourcesSet::kESignalId)
         m_month->addItem("Spot");
@@ -650,14 +645,14 @@ std::string CImportSelectPage::ExchangeHoursWarning(short kind)
     const auto seconds = [](const foundation::DateTime& time) {
         return std::lround(time.Value() * foundation::kSecondsPerDay);
     };
-    const long open = seconds(exchange.m_openTimes[kMonday]);
-    const long close = seconds(exchange.m_closeTimes[kMonday]);
+    const long open = seconds(exchange.m_openTimes[foundation::WeekdayIndex::kMonday]);
+    const long close = seconds(exchange.m_closeTimes[foundation::WeekdayIndex::kMonday]);
     const bool closesLate = close > kLastMinuteOfDay;
     if (kind == kMarketForexSpot)
         return closesLate ? std::string() : "FOREX data is typically traded with a 24-hour exchange.";
     if (kind == kMarketFutures)
-        return (exchange.m_weekdayMask & CExchangeInfo::kAllWeekdays) == kMondayToFriday && open == kStockOpen &&
-                       close == kStockClose
+        return (exchange.m_weekdayMask & CExchangeInfo::kAllWeekdays) == CExchangeInfo::kMondayToFriday &&
+                       open == foundation::kStockOpenSeconds && close == foundation::kStockCloseSeconds
                    ? "Futures data is typically not traded with the default exchange hours."
                    : std::string();
     return closesLate ? "This type of data is typically not available for trading 24-hours." : std::string();

@@ -36,7 +36,6 @@ constexpr const char* kPageCaption = "Import Data Wizard: Select Data to Downloa
 // before the first available date (the span below only seeds the range).
 constexpr unsigned kRangeFlags = kDateRangeStartBeforeData | kDateRangeSizeControls | kDateRangeArrowButtons;
 // The span the first activation offers as the available data, in years.
-constexpr double kDaysPerYear = 365.25;
 constexpr int kAvailableYears = 5;
 constexpr int kBrokerAvailableYears = 1;
 // Default amounts of data: intraday bars of m minutes take 2m weeks, counted in months from 4
@@ -178,7 +177,7 @@ bool CImportSourcePage::OnSetActive()
         // The available data is only a guess at what the source holds: a few years up to today.
         const foundation::DateTime today = m_today ? m_today->DatePart() : foundation::DateTime::Now().DatePart();
         const int years = m_type == CUDBDataSourcesSet::kInteractiveBrokersId ? kBrokerAvailableYears : kAvailableYears;
-        const foundation::DateTime first = today - std::floor(years * kDaysPerYear);
+        const foundation::DateTime first = today - std::floor(years * foundation::kDaysPerMeanYear);
         SetDialogServices(&Dialogs());
         SetAvailableRange(first, today);
         SetSelectedRange(first, today);
@@ -344,10 +343,9 @@ PropertyPage::WizardMove CImportSourcePage::OnWizardNext()
     CommitPendingEdits();
     const foundation::DateTime start = IsSet(m_selectedStart) ? m_selectedStart : foundation::DateTime(0.0);
     foundation::DateTime end = IsSet(m_selectedEnd) ? m_selectedEnd : foundation::DateTime(0.0);
-    constexpr int kLastHour = 23;
-    constexpr int kLastMinute = 59;
     if ((m_periodicity & foundation::kPeriodIntradayBit) != 0 && IsSet(end))
-        end = foundation::DateTime(end.GetYear(), end.GetMonth(), end.GetDay(), kLastHour, kLastMinute, kLastMinute);
+        end = foundation::DateTime(end.GetYear(), end.GetMonth(), end.GetDay(), foundation::kLastHour,
+                                   foundation::kLastMinute, foundation::kLastSecond);
     request->SetDateRange(start, end);
     request->SetAddDisplayField((m_periodicity & foundation::kPeriodIntradayBit) != 0 &&
                                 (m_sourceFlags & CUDBDataSourcesSet::kFlagIntradayAlt) != 0 && !m_alreadyDisplayed &&

@@ -201,14 +201,14 @@ HRESULT CAutoVQSignalAnalysis::put_TradingStyle(const CAutoVQObject* style)
 
 HRESULT CAutoVQSignalAnalysis::UseCurrentStyleForSignal()
 {
-    m_styleId = kCurrentStyleForSignal;
+    m_styleId = CAutoVQTradingStyle::kCurrentForSignal;
     m_recomputeDue = true;
     return S_OK;
 }
 
 HRESULT CAutoVQSignalAnalysis::UseDefaultStyleForSignal()
 {
-    m_styleId = kDefaultStyleForSignal;
+    m_styleId = CAutoVQTradingStyle::kDefaultForSignal;
     m_recomputeDue = true;
     return S_OK;
 }

@@ -11,6 +11,7 @@
 #include "automation/objects/portfolio/AutoVQFunction.h"
 #include "automation/objects/portfolio/AutoVQGroup.h"
 #include "automation/objects/solutions/QuantisetExport.h"
+#include "database/common/FieldTypes.h"
 #include "database/common/IDList.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
@@ -30,7 +31,6 @@ namespace {
 constexpr std::uint32_t kStoppedByError = kOriginHeldBack;
 constexpr std::uint32_t kStoppedByInputs = kOriginInputErrors;
 // Processing types from a recalculation up keep the stored values out of date.
-constexpr int kRecalculation = 1152;
 // The options of the field save: save even when unchanged, without a progress task of its own.
 constexpr int kSaveOptions = kSaveAlways | kSaveNoOwnTask;
 // The top-level group whose latest dates say what "current" is.
@@ -904,7 +904,7 @@ HRESULT CAutoVQField::get_Status(long& status)
             found = kStatusFailed;
         else if (flags & kStoppedByInputs)
             found = kStatusInputErrors;
-        else if (type >= kRecalculation)
+        else if (type >= kProcessRecalculate)
             found = kStatusPending;
         else if ((flags & kOriginPrediction) && db->GetAnalysisStateFlags(m_fieldId) != 0)
             found = kStatusFailed;

@@ -9,6 +9,7 @@
 #include "automation/objects/fields/AutoVQFieldFactory.h"
 #include "automation/objects/portfolio/AutoVQExchange.h"
 #include "automation/objects/portfolio/AutoVQGroup.h"
+#include "database/common/ChangeFlags.h"
 #include "database/common/IDList.h"
 #include "database/common/MarketType.h"
 #include "database/pool/PortfolioHold.h"
@@ -246,7 +247,7 @@ HRESULT CAutoVQDataSeries::put_Name(const std::string& name)
         return checked;
     const HRESULT result = WriteColumn("VQDS:PN", Data::kName, name);
     if (result == S_OK)
-        foundation::App().NotifySeriesChanged(m_dataId, 0, kNameChanged, foundation::DateTime(0.0),
+        foundation::App().NotifySeriesChanged(m_dataId, 0, kChangeRenamed, foundation::DateTime(0.0),
                                               foundation::DateTime(0.0), 0);
     return result;
 }
@@ -328,7 +329,7 @@ HRESULT CAutoVQDataSeries::put_Symbol(const std::string& symbol)
         return found == m_dataId ? S_OK : E_INVALIDARG;
     const HRESULT result = WriteColumn("VQDS:PS", Data::kTicker, symbol);
     if (result == S_OK)
-        foundation::App().NotifySeriesChanged(m_dataId, 0, kNameChanged, foundation::DateTime(0.0),
+        foundation::App().NotifySeriesChanged(m_dataId, 0, kChangeRenamed, foundation::DateTime(0.0),
                                               foundation::DateTime(0.0), 0);
     return result;
 }

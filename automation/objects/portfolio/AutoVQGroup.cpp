@@ -147,7 +147,7 @@ HRESULT CAutoVQGroup::get_Groups(std::shared_ptr<CAutoVQGroupCollection>& groups
 HRESULT CAutoVQGroup::Delete()
 {
     // The portfolio's root holds everything: the portfolio pane never deletes it either.
-    if (m_groupId == kRootGroupId)
+    if (m_groupId == CUDBGroupsSet::kTopGroupId)
         return E_NOTIMPL;
     return DeleteBoundRow(m_host, "VQG:DEL", RowKind::kGroup, m_groupId,
                           [&](CUDBDatabase& db) { return db.DeleteGroup(m_groupId, 0, true); });

@@ -97,7 +97,7 @@ TEST_F(InfoPaneTest, ChartButtonAndHelpGoToTheFrame)
     EXPECT_EQ(m_services.opened[0].kind, "chart");
     EXPECT_EQ(m_services.opened[0].dataId, m_bbb);
     EXPECT_EQ(m_services.opened[0].groupId, m_tech);
-    EXPECT_EQ(m_services.opened[0].viewId, views::InfoPaneServices::kDefaultViewId);
+    EXPECT_EQ(m_services.opened[0].viewId, viewmodel::kDefaultViewId);
     m_pane->ShowHelp();
     m_pane->ShowVideoHelp();
     EXPECT_EQ(m_services.helpTopics, std::vector<long>{131204});

@@ -13,6 +13,7 @@
 #include "foundation/text/StringHelpers.h"
 #include "foundation/time/DateFormatFlags.h"
 #include "foundation/time/Period.h"
+#include "foundation/time/TimeUnits.h"
 #include "views/grid/FormattedStaticControl.h"
 #include "views/grid/GridButtonControl.h"
 #include "views/grid/GridControlDispatcher.h"
@@ -64,7 +65,7 @@ constexpr unsigned kFieldRefreshFlags = 0x200 | 0x2;
 constexpr int kVideoNoteHour = 19;
 constexpr int kVideoNoteMinute = 30;
 constexpr int kLastDateOnlyMode = 0x20;
-constexpr double kLastSecondOfDay = (86400.0 - 1.0) / 86400.0;
+constexpr double kLastSecondOfDay = foundation::kLastSecondOfDay / foundation::kSecondsPerDay;
 
 const QColor kTitleGrey(95, 95, 95);
 const QColor kItemGreen(95, 127, 95);
@@ -844,7 +845,7 @@ void CInfoGridWindow::ExportNotes()
 void CInfoGridWindow::OpenChart()
 {
     if (m_showsSeries)
-        m_services.OpenChartView(0, m_selection.dataId, m_selection.groupId, views::InfoPaneServices::kDefaultViewId);
+        m_services.OpenChartView(0, m_selection.dataId, m_selection.groupId, viewmodel::kDefaultViewId);
 }
 
 void CInfoGridWindow::ShowHelp()
