@@ -7,6 +7,7 @@
 #include "views/grid/GridCells.h"
 #include "views/grid/GridTableModel.h"
 #include "views/panes/info/InfoNotes.h"
+#include "views/viewmodel/ViewModelTypes.h"
 
 #include <QCoreApplication>
 #include <QPlainTextEdit>

@@ -21,6 +21,7 @@
 #include "views/grid/GridTableModel.h"
 #include "views/grid/NoteEditControl.h"
 #include "views/panes/info/InfoPaneServices.h"
+#include "views/viewmodel/ViewModelTypes.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
