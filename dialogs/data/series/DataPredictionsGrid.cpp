@@ -29,7 +29,6 @@ namespace dialogs {
 
 namespace {
 
-constexpr std::uint32_t kSamplesFormat = 0xD10;
 constexpr std::uint32_t kFigureFormat = 0xC34;
 constexpr std::uint32_t kAccuracyFormat = 0xCB1;
 constexpr int kHeaderRole = Qt::UserRole + 1;
@@ -352,7 +351,7 @@ QString CDataPredictionsGrid::CellText(int row, int column) const
         return QString::fromLatin1(titles[column - kSamplesColumn]);
     }
     if (column == kSamplesColumn)
-        return QString::fromStdString(FormatNumber(r.samples, kSamplesFormat));
+        return QString::fromStdString(FormatNumber(r.samples, kIntegerFormat));
     const double value = r.figures[column - kErrorColumn];
     if (foundation::IsMissing(value))
         return QStringLiteral("n/a");
