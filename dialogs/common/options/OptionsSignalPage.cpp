@@ -68,9 +68,10 @@ bool COptionsSignalPage::OnSetActive()
     if (CUDBDatabase* db = sheet.Database())
         foundation::Guarded([&] {
             if (sheet.SeriesId() != 0)
-                db->MergeSeriesDateRange(sheet.SeriesId(), first, last, period, CUDBDatabase::kMergeCommonSpan);
+                db->MergeSeriesDateRange(sheet.SeriesId(), first, last, period, CUDBDatabase::kMergeCommonRange);
             else
-                db->MergeGroupDateRange(CUDBGroupsSet::kTopGroupId, first, last, period, CUDBDatabase::kMergeWholeSpan);
+                db->MergeGroupDateRange(CUDBGroupsSet::kTopGroupId, first, last, period,
+                                        CUDBDatabase::kMergeEarliestFirst | CUDBDatabase::kMergeLatestLast);
         });
     SetAvailableRange(first, last);
     const CUDBTradingStyleData& style = sheet.TradingStyle();
