@@ -5,6 +5,8 @@
 #include "app/frame/MainFrame.h"
 #include "app/platform/Profile.h"
 #include "app/platform/QtMainThreadDispatcher.h"
+#include "app/services/AppDataSources.h"
+#include "app/services/AppGroupChooser.h"
 #include "app/services/ProgramDataDialogs.h"
 #include "app/services/ProgramSettings.h"
 #include "app/services/ShellServices.h"
@@ -287,18 +289,18 @@ private:
     CDatabaseManager& m_pool;
 };
 
-// The wizard's settings are the program-wide user settings of the function database.
-class ProgramWizardServices : public dialogs::ImportWizardServices, public ProgramSettings {
+// The wizard's settings are the program-wide user settings of the function database, its data
+// sources the import manager's, its group chooser the program's.
+class ProgramWizardServices : public dialogs::ImportWizardServices,
+                              public ProgramSettings,
+                              public AppDataSources,
+                              public AppGroupChooser {
 public:
-    ProgramWizardServices(COrvantaApp& app, CDatabaseManager& pool, DataSourceFactory& sources)
-        : ProgramSettings(app), m_pool(pool), m_sources(sources)
+    ProgramWizardServices(COrvantaApp& app, CDatabaseManager& pool)
+        : ProgramSettings(app), AppDataSources(app), AppGroupChooser(app), m_pool(pool)
     {
     }
 
-    bool IsDataSourceInstalled(long sourceType) override
-    {
-        return CImportManager::IsDataSourceInstalled(&m_sources, sourceType);
-    }
     std::unique_ptr<dialogs::ImportSymbolCatalog> OpenSymbolCatalog() override
     {
         return ProgramSymbolCatalog::Open(m_pool);
@@ -308,7 +310,6 @@ public:
 
 private:
     CDatabaseManager& m_pool;
-    DataSourceFactory& m_sources;
     dialogs::DataDialogHost* m_dataDialogs = nullptr;
 };
 
@@ -417,7 +418,7 @@ private:
 
 struct ImportSetup::Parts {
     Parts(COrvantaApp& app, CDatabaseManager& pool)
-        : lookup(pool), sources(app, pool), wizard(app, pool, sources), host(app, wizard)
+        : lookup(pool), sources(app, pool), wizard(app, pool), host(app, wizard)
     {
         wizard.SetDataDialogs(&app.DataDialogs());
     }

@@ -4,8 +4,6 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBExchangesTable.h"
 #include "dialogs/common/DialogServices.h"
-#include "dialogs/common/selection/SelectionDialogs.h"
-#include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/data/exchanges/ExchangeSelectionDialog.h"
 #include "dialogs/data/exchanges/SourceSelectionDialog.h"
 #include "dialogs/import/ImportFilePage.h"
@@ -18,7 +16,6 @@
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/text/NumberText.h"
-#include "import/ImportServices.h"
 #include "import/request/ImportRequest.h"
 #include "import/tree/ImportDataTreeNode.h"
 
@@ -41,24 +38,6 @@ const char* const CImportSheet::kUpdateFlagsKey = UserSettingKeys::kImportUpdate
 const char* const CImportSheet::kOverwriteKey = UserSettingKeys::kInternetOverwrite.key;
 
 // ---- the program's services, as far as the wizard needs them ----
-
-std::string ImportWizardServices::LookupSymbol(const std::string& ticker, short& marketType, long exchangeId,
-                                               long sourceType)
-{
-    if (import::SymbolLookup* lookup = import::GetSymbolLookup())
-        return lookup->LookupSymbol(ticker, marketType, exchangeId, sourceType);
-    return {};
-}
-
-long ImportWizardServices::ChooseGroup(QWidget* parent, CUDBDatabase* database, long currentGroup)
-{
-    CSelectionDialog dialog("Select Target Group", "Select the group to import into.", nullptr, database, parent);
-    dialog.Tree()->SetContentFlags(kSelectGroups, false);
-    dialog.SetSource(0, currentGroup);
-    if (dialog.exec() != QDialog::Accepted)
-        return 0;
-    return dialog.GetSelection().groupId;
-}
 
 // ---- the page base ----
 
@@ -118,7 +97,8 @@ bool CImportPage::SelectTargetGroup()
     CImportRequest* request = Request();
     if (!request)
         return false;
-    const long chosen = Services().ChooseGroup(this, GetDatabase(), request->GetGroupId());
+    const long chosen = Services().ChooseGroup(this, "Select Target Group", "Select the group to import into.",
+                                               GetDatabase(), request->GetGroupId());
     if (chosen <= 0)
         return false;
     request->SetGroupId(chosen);

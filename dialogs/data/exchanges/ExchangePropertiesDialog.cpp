@@ -9,6 +9,8 @@
 #include "dialogs/common/widgets/NameLength.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/TaskKinds.h"
+#include "foundation/time/ExchangeInfo.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,7 +37,6 @@ constexpr const char* kNoGroup = "<None, Futures, or FOREX>";
 constexpr const char* kNoZoneList = "Time Zone List Not Found";
 constexpr const char* kTimeFormat = "HH:mm:ss";
 constexpr const char* kDayNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
-constexpr int kTaskKindNonTradingBars = 22;
 
 const QTime kMidnight(0, 0, 0);
 const QTime kLastSecond(23, 59, 59);
@@ -207,7 +208,7 @@ void CExchangePropertiesDialog::LoadExchange()
     m_nameEdit->setText(QString::fromStdString(m_name));
     FillTimeZoneCombo();
     for (int day = 0; day < 7; ++day) {
-        SetChecked(m_dayBoxes[day], (m_weekdays & (kDayBit << day)) != 0);
+        SetChecked(m_dayBoxes[day], (m_weekdays & (CExchangeInfo::kWeekdayBit0 << day)) != 0);
         SetTime(m_openEdits[day], m_openTimes[day]);
         SetTime(m_closeEdits[day], m_closeTimes[day]);
     }
@@ -450,7 +451,7 @@ bool CExchangePropertiesDialog::SaveExchange()
     std::array<QTime, 7> closes{};
     for (int day = 0; day < 7; ++day) {
         if (Trades(day))
-            weekdays |= kDayBit << day;
+            weekdays |= CExchangeInfo::kWeekdayBit0 << day;
         opens[day] = m_opensBoxes[day]->isChecked() ? m_openEdits[day]->time() : kMidnight;
         closes[day] = m_closesBoxes[day]->isChecked() ? m_closeEdits[day]->time() : kLastSecond;
     }
@@ -570,7 +571,7 @@ void CExchangePropertiesDialog::RemoveNonTradingBars()
     if (series.empty())
         return;
     const foundation::TaskHandle task =
-        foundation::App().AddTask(0, kTaskKindNonTradingBars, "Non-Trading Bars", static_cast<int>(series.size()));
+        foundation::App().AddTask(0, kTaskDeletingBars, "Non-Trading Bars", static_cast<int>(series.size()));
     for (long dataId : series)
         foundation::GuardedAll([&] { database->RemoveBarsOutsideExchangeHours(dataId, m_exchangeId, task); });
     foundation::App().CompleteTask(task, false);

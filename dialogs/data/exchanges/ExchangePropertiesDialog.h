@@ -25,8 +25,7 @@ namespace dialogs {
 class CExchangePropertiesDialog : public QDialog {
     Q_OBJECT
 public:
-    // Weekdays 0 Sunday to 6 Saturday; bit 24 + day of the stored mask.
-    static constexpr long kDayBit = 0x01000000;
+    // Monday to Friday in the stored weekday mask.
     static constexpr long kDefaultMask = 0x3E000000;
 
     CExchangePropertiesDialog(DataDialogHost& host, long exchangeId, QWidget* parent = nullptr);
