@@ -47,18 +47,18 @@ enum FieldCreationFlags : int {
     kShareAlways = 0x4,       // share with the groups even when the field existed
 };
 
-// Bits of the mode of the Merge...DateRange functions. Without a bit of a side, the first date
-// takes the latest first date of a group (the first one seen of a series) and the last date the
-// latest last date.
+// Bits of the mode of the Merge...DateRange functions: which dates win, and where they merge.
 enum DateRangeMergeFlags : int {
-    kMergeEarliestFirst = 0x1,
-    kMergeLatestFirst = 0x2,
-    kMergeEarliestLast = 0x10,
-    kMergeLatestLast = 0x20,
-    kMergeEndOfDayLast = 0x40, // the last date of end-of-day data only
-    // The dates every merged series covers.
-    kMergeCommonRange = kMergeLatestFirst | kMergeEarliestLast,
-    kMergeIntoGiven = 0x1000, // merge into the range the arguments hold instead of resetting it first
+    kMergeEarliestFirst = 0x1, // the earliest first date wins
+    kMergeLatestFirst = 0x2,   // the latest first date wins
+    kMergeEarliestLast = 0x10, // the earliest last date wins
+    kMergeLatestLast = 0x20,   // the latest last date wins
+    kMergeEndOfDayLast = 0x40, // only end-of-day data moves the last date (a group: its latest end-of-day date)
+    kMergeIntoGiven = 0x1000,  // merge into the range the arguments hold instead of resetting it first
+    // The span all of them cover; of one series, its stored first and last dates.
+    kMergeCommonSpan = kMergeLatestFirst | kMergeEarliestLast,
+    // The span any of them covers; of one group, its stored earliest first and latest last dates.
+    kMergeWholeSpan = kMergeEarliestFirst | kMergeLatestLast,
 };
 
 // The combinations of a trained or optimised field's data sets a caller can ask for.

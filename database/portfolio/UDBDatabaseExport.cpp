@@ -57,9 +57,9 @@ bool CUDBDatabase::ExportData(long dataId, long groupId, const std::string& path
     DateTime last;
     std::int32_t period = 0;
     if (dataId != 0)
-        MergeSeriesDateRange(dataId, first, last, period, kMergeCommonRange);
+        MergeSeriesDateRange(dataId, first, last, period, kMergeCommonSpan);
     else
-        MergeGroupDateRange(groupId, first, last, period, kMergeEarliestFirst | kMergeLatestLast);
+        MergeGroupDateRange(groupId, first, last, period, kMergeWholeSpan);
     const std::string dateFormat =
         App().GetDateTimeFormat((period & foundation::kPeriodIntradayBit) != 0, kTime24HourMinutes);
     if (isOpenOrBefore(start, first))

@@ -168,7 +168,7 @@ bool CUDBDatabase::DeleteSeriesValuesInRange(long dataId, long groupId, const Da
     if (missingDate(from) || missingDate(to)) {
         DateTime storedFirst, storedLast;
         std::int32_t period = 0;
-        MergeSeriesDateRange(dataId, storedFirst, storedLast, period, kMergeCommonRange);
+        MergeSeriesDateRange(dataId, storedFirst, storedLast, period, kMergeCommonSpan);
         if (missingDate(from))
             from = storedFirst;
         if (missingDate(to))

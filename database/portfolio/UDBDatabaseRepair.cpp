@@ -304,9 +304,9 @@ void CUDBDatabase::VerifyAndRepair(bool unattended, std::string& report)
                 break;
             DateTime first, last, firstAfter, lastAfter;
             std::int32_t period = 0;
-            MergeSeriesDateRange(dataId, first, last, period, kMergeCommonRange);
+            MergeSeriesDateRange(dataId, first, last, period, kMergeCommonSpan);
             UpdateSeriesDateRange(dataId, 1);
-            MergeSeriesDateRange(dataId, firstAfter, lastAfter, period, kMergeCommonRange);
+            MergeSeriesDateRange(dataId, firstAfter, lastAfter, period, kMergeCommonSpan);
             if (!sameDate(first, firstAfter) || !sameDate(last, lastAfter))
                 ++counts.dates;
             app.AdvanceTaskProgress(task, 1);
@@ -357,7 +357,7 @@ void CUDBDatabase::VerifyAndRepair(bool unattended, std::string& report)
                         DateTime first;
                         std::int32_t period = 0;
                         lastDate = DateTime();
-                        MergeSeriesDateRange(row.dataId, first, lastDate, period, kMergeCommonRange);
+                        MergeSeriesDateRange(row.dataId, first, lastDate, period, kMergeCommonSpan);
                         if (lastDate.IsValid() && lastDate.Value() == 0.0) {
                             cachedSeries = 0;
                             return;

@@ -128,7 +128,7 @@ foundation::DateTime CCorrAnalysisSheet::GetCommonDateRange(bool first)
             QApplication::setOverrideCursor(Qt::WaitCursor);
             foundation::Guarded([&] {
                 db->MergeFieldDateRange(ids, m_commonFirst, m_commonLast, m_commonPeriod,
-                                        CUDBDatabase::kMergeCommonRange);
+                                        CUDBDatabase::kMergeCommonSpan);
             });
             QApplication::restoreOverrideCursor();
         }

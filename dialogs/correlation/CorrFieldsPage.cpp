@@ -181,7 +181,7 @@ bool CCorrFieldsPage::HasOtherPeriodicityInputs(CUDBDatabase* database)
             previous = dataId;
             foundation::DateTime first(0.0), last(0.0);
             std::int32_t period = 0;
-            database->MergeSeriesDateRange(dataId, first, last, period, CUDBDatabase::kMergeCommonRange);
+            database->MergeSeriesDateRange(dataId, first, last, period, CUDBDatabase::kMergeCommonSpan);
             if (period != own) {
                 result = true;
                 return;

@@ -52,9 +52,9 @@ bool PortfolioDateRangeStorage::ReadDateLimits(long seriesId, long groupId, Date
         return false;
     std::int32_t period = 0;
     if (seriesId > 0)
-        hold.get()->MergeSeriesDateRange(seriesId, first, last, period, CUDBDatabase::kMergeCommonRange);
+        hold.get()->MergeSeriesDateRange(seriesId, first, last, period, CUDBDatabase::kMergeCommonSpan);
     else
-        hold.get()->MergeGroupDateRange(groupId, first, last, period, CUDBDatabase::kMergeCommonRange);
+        hold.get()->MergeGroupDateRange(groupId, first, last, period, CUDBDatabase::kMergeCommonSpan);
     return true;
 }
 

@@ -68,10 +68,9 @@ bool COptionsSignalPage::OnSetActive()
     if (CUDBDatabase* db = sheet.Database())
         foundation::Guarded([&] {
             if (sheet.SeriesId() != 0)
-                db->MergeSeriesDateRange(sheet.SeriesId(), first, last, period, CUDBDatabase::kMergeCommonRange);
+                db->MergeSeriesDateRange(sheet.SeriesId(), first, last, period, CUDBDatabase::kMergeCommonSpan);
             else
-                db->MergeGroupDateRange(CUDBGroupsSet::kTopGroupId, first, last, period,
-                                        CUDBDatabase::kMergeEarliestFirst | CUDBDatabase::kMergeLatestLast);
+                db->MergeGroupDateRange(CUDBGroupsSet::kTopGroupId, first, last, period, CUDBDatabase::kMergeWholeSpan);
         });
     SetAvailableRange(first, last);
     const CUDBTradingStyleData& style = sheet.TradingStyle();
