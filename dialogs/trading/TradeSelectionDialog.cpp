@@ -34,6 +34,8 @@ namespace dialogs {
 namespace {
 
 const std::string kOwnerTag = "VQD";
+// The help context of both the help and the video button.
+const std::string kHelpContext = "DefineStyles";
 const QString kDefaultSuffix = "   <Default>";
 const QString kNoStyles = "No trading styles defined for market type.";
 
@@ -156,8 +158,8 @@ CTradeSelectionDialog::CTradeSelectionDialog(const TradingContext& context, QWid
     connect(m_copy, &QPushButton::clicked, this, [this] { OnCopy(); });
     connect(m_delete, &QPushButton::clicked, this, [this] { OnDelete(); });
     connect(m_default, &QPushButton::clicked, this, [this] { OnMakeDefault(); });
-    connect(m_video, &QPushButton::clicked, this, [this] { m_context.ShowHelp("DefineStyles"); });
-    connect(help, &QPushButton::clicked, this, [this] { m_context.ShowHelp("DefineStyles"); });
+    connect(m_video, &QPushButton::clicked, this, [this] { m_context.ShowHelp(kHelpContext); });
+    connect(help, &QPushButton::clicked, this, [this] { m_context.ShowHelp(kHelpContext); });
     connect(m_done, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(m_list, &QListWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
     connect(m_list, &QListWidget::itemDoubleClicked, this, [this] {
