@@ -61,7 +61,8 @@ public:
     virtual bool StopProcessing() { return false; }
     virtual bool StartStreaming() { return false; }
     virtual bool StopStreaming() { return false; }
-    virtual bool UpdateSolutionService() { return false; }
+    // Updates the solution service without a box; false when it could not start.
+    virtual bool UpdateSolutionServiceQuietly() { return false; }
     // A message from the source "External" (-8), stamped with the current time.
     virtual void AddMessage(const std::string& text, int type) { (void)text, (void)type; }
     virtual bool SetDefaultExchange(long exchangeId)

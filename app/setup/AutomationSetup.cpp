@@ -63,7 +63,7 @@ public:
     }
     bool CompactPortfolio() override { return m_app.CompactPortfolio(false, true, nullptr); }
     bool RepairPortfolio() override { return m_app.RepairPortfolio(true); }
-    bool UpdateSolutionService() override { return m_app.Service().UpdateQuietly(); }
+    bool UpdateSolutionServiceQuietly() override { return m_app.Service().UpdateQuietly(); }
     // The same consent as the user's own libraries; in a copy started by a client nobody is asked.
     bool ConfirmClientLibrary(const std::string& path) override
     {

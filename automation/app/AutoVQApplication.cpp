@@ -409,7 +409,7 @@ HRESULT CAutoVQApplication::StopStreaming()
 
 HRESULT CAutoVQApplication::UpdateSolutionService()
 {
-    return Control(false, [&] { return m_host.UpdateSolutionService(); });
+    return Control(false, [&] { return m_host.UpdateSolutionServiceQuietly(); });
 }
 
 HRESULT CAutoVQApplication::AddMessage(const std::string& text, long type)
