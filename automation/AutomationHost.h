@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fieldmodel/FieldModelServices.h"
+#include "import/SolutionImportHost.h"
 
 #include <cstdint>
 #include <string>
@@ -13,7 +14,7 @@ class CDatabaseManager;
 // comes on the main thread.
 namespace automation {
 
-class AutomationHost {
+class AutomationHost : public virtual import::SolutionImportHost {
 public:
     virtual ~AutomationHost() = default;
 
@@ -70,16 +71,11 @@ public:
     }
     // The exchange that SetDefaultExchange made the default (the portfolio's until then); 0: none.
     virtual long GetDefaultExchange() { return 0; }
-    // Imports queued with the import manager into the group; true when queued.
+    // Imports queued with the import manager into the group; true when queued. Downloads from a
+    // data source go through the symbol-import role.
     virtual bool ImportDataFromFile(long groupId, const std::vector<std::string>& files, bool overwrite)
     {
         (void)groupId, (void)files, (void)overwrite;
-        return false;
-    }
-    virtual bool ImportFromDataSource(long groupId, long sourceType, const std::vector<std::string>& tickers,
-                                      std::int32_t periodicity, double start, double end)
-    {
-        (void)groupId, (void)sourceType, (void)tickers, (void)periodicity, (void)start, (void)end;
         return false;
     }
     virtual bool UpdateGroupData(long groupId, bool updateAll, long barsBack)

@@ -50,7 +50,6 @@ public:
     std::string FormatDateWithMonthName(const DateTime& date, int, bool) override { return date.Format("%d %b %Y"); }
     std::string GetDateTimeFormat(bool, unsigned) override { return "%m/%d/%Y"; }
     bool ChooseDisplayDate(QWidget*, const DateTime&, std::int32_t, DateTime&) override { return false; }
-    long ChooseGroup(QWidget*, const std::string&, const std::string&, long) override { return 0; }
     bool AskGroupName(QWidget*, std::string&) override { return false; }
     std::string ChooseExportFile(QWidget*, const std::string&, const std::string&) override { return {}; }
     bool ChooseExportSelection(QWidget*, CCheckTreeNode&, bool, const DateTime&, const DateTime&, std::int32_t,

@@ -34,7 +34,6 @@ public:
     dialogs::DialogServices& Dialogs() override { return m_boxes; }
     bool OpenWebPage(const std::string&) override { return false; }
     bool StartProgram(const std::string&, const std::string&) override { return false; }
-    std::string GetInstallDirectory() const override { return {}; }
     std::string GetWorkDirectory() const override { return {}; }
     bool GetDataSourceAccount(long, std::string&, std::string&) override { return false; }
     bool SetDataSourceAccount(long, const std::string&, const std::string&) override { return false; }

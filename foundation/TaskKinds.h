@@ -16,6 +16,7 @@ enum TaskKind : int {
     kTaskDeletingBars = 22,
     kTaskRemovingFromGroup = 23,
     kTaskRepairPortfolio = 25,
+    kTaskSaving = 26,
     kTaskMoveClosing = 33,
     kTaskUpdateStep = 34, // a named step: display columns, defaults, the file upgrade
 };

@@ -198,6 +198,8 @@ public:
     // The help menu on a named help context, on all topics, or playing the welcome video; the
     // help list is read on the first request.
     void ShowHelpContext(QWidget* owner, const std::string& context);
+    // Whether the video help names a context of this name (false before the interface is up).
+    bool HasHelpContext(const std::string& context);
     void ShowAllHelpTopics(QWidget* owner);
     void PlayWelcomeVideo(QWidget* owner);
     CHelpContextManager* HelpContexts() const { return m_helpContexts.get(); }

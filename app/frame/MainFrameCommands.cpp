@@ -749,6 +749,15 @@ void CMainFrame::ShowHelpContext(QWidget* owner, const std::string& context)
     m_helpContexts->ShowContext(owner ? owner : this, context);
 }
 
+bool CMainFrame::HasHelpContext(const std::string& context)
+{
+    if (!m_interfaceReady)
+        return false;
+    if (!m_helpContexts)
+        m_helpContexts = std::make_unique<CHelpContextManager>(this, m_app.GetInstallDirectory());
+    return m_helpContexts->FindContext(context) != nullptr;
+}
+
 void CMainFrame::ShowAllHelpTopics(QWidget* owner)
 {
     if (!m_interfaceReady)

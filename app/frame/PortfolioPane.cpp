@@ -1,7 +1,5 @@
 #include "app/frame/PortfolioPane.h"
 
-#include "app/setup/ServiceSetup.h"
-
 #include "app/OrvantaApp.h"
 #include "app/frame/FieldCommands.h"
 #include "app/frame/MainFrame.h"
@@ -21,13 +19,8 @@ namespace app {
 
 PortfolioPaneServices::PortfolioPaneServices(COrvantaApp& app, CMainFrame& frame)
     : FrameProgress([&frame]() -> foundation::ProgressService* { return &frame; }), ProgramSettings(app),
-      FrameHelp(app, frame), AppCommands(app), m_app(app), m_frame(frame)
+      FrameHelp(app, frame), AppDialogs(app), AppGroupChooser(app), AppCommands(app), m_app(app), m_frame(frame)
 {
-}
-
-void PortfolioPaneServices::UpdateSolutionService()
-{
-    m_app.Service().UpdateSolutionService(&m_frame);
 }
 
 // ---- services ----
@@ -41,11 +34,6 @@ void PortfolioPaneServices::ReleasePortfolio(const std::string& tag, CUDBDatabas
 {
     if (m_app.Pool() && database)
         m_app.Pool()->ReleaseDatabase(tag, database);
-}
-
-dialogs::DialogServices& PortfolioPaneServices::Dialogs()
-{
-    return m_app.Dialogs();
 }
 
 bool PortfolioPaneServices::IsUserInputPending() const
@@ -128,18 +116,6 @@ bool PortfolioPaneServices::ChooseDisplayDate(QWidget* parent, const foundation:
     return true;
 }
 
-long PortfolioPaneServices::ChooseGroup(QWidget* parent, const std::string& title, const std::string& prompt,
-                                        long preselected)
-{
-    dialogs::CSelectionDialog dialog(QString::fromStdString(title), QString::fromStdString(prompt), m_app.Pool(),
-                                     nullptr, parent);
-    dialog.SetSource(0, preselected);
-    dialog.Tree()->SetContentFlags(dialogs::kSelectGroups, false);
-    if (dialog.exec() != QDialog::Accepted)
-        return 0;
-    return dialog.GetSelection().groupId;
-}
-
 long PortfolioPaneServices::ChooseField(QWidget* parent, const std::string& title, const std::string& prompt,
                                         long dataId, long groupId, unsigned contentFlags)
 {
@@ -178,11 +154,6 @@ bool PortfolioPaneServices::ChooseExportSelection(QWidget* parent, CCheckTreeNod
     start = dialog.m_selectedStart;
     end = dialog.m_selectedEnd;
     return true;
-}
-
-std::string PortfolioPaneServices::GetInstallDirectory()
-{
-    return m_app.GetInstallDirectory();
 }
 
 std::string PortfolioPaneServices::ChooseExportFile(QWidget* parent, const std::string& folder, const std::string& name)

@@ -4,6 +4,8 @@
 #include "app/frame/FrameProgress.h"
 #include "app/frame/StatusProgress.h"
 #include "app/services/AppCommands.h"
+#include "app/services/AppDialogs.h"
+#include "app/services/AppGroupChooser.h"
 #include "app/services/ProgramSettings.h"
 #include "views/panes/portfolio/PortfolioPaneHost.h"
 #include "views/panes/portfolio/PortfolioWindow.h"
@@ -21,16 +23,16 @@ class PortfolioPaneServices : public views::PortfolioPaneHost,
                               public FrameProgress,
                               public ProgramSettings,
                               public FrameHelp,
+                              public AppDialogs,
+                              public AppGroupChooser,
                               public AppCommands {
 public:
     PortfolioPaneServices(COrvantaApp& app, CMainFrame& frame);
 
     CUDBDatabase* AcquirePortfolio(const std::string& tag, unsigned options) override;
     void ReleasePortfolio(const std::string& tag, CUDBDatabase* database) override;
-    dialogs::DialogServices& Dialogs() override;
     bool IsUserInputPending() const override;
     void PostLoadingStep() override;
-    void UpdateSolutionService() override;
     void PostViewToday() override;
     void SetStatusPaneText(int pane, const std::string& text) override;
     void RestoreStatusBar() override;
@@ -43,12 +45,10 @@ public:
     std::string GetDateTimeFormat(bool withTime, unsigned options) override;
     bool ChooseDisplayDate(QWidget* parent, const foundation::DateTime& current, std::int32_t periodFlags,
                            foundation::DateTime& chosen) override;
-    long ChooseGroup(QWidget* parent, const std::string& title, const std::string& prompt, long preselected) override;
     bool AskGroupName(QWidget* parent, std::string& name) override;
     bool ChooseExportSelection(QWidget* parent, CCheckTreeNode& root, bool fields, const foundation::DateTime& first,
                                const foundation::DateTime& last, std::int32_t periodFlags, foundation::DateTime& start,
                                foundation::DateTime& end) override;
-    std::string GetInstallDirectory() override;
     std::string ChooseExportFile(QWidget* parent, const std::string& folder, const std::string& name) override;
     bool CanAdjustForSplit() const override { return true; }
     void AdjustForSplit(QWidget* parent, long dataId) override;

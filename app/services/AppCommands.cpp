@@ -3,6 +3,7 @@
 #include "app/OrvantaApp.h"
 #include "app/frame/MainFrame.h"
 #include "app/setup/ProcessingControl.h"
+#include "app/setup/ServiceSetup.h"
 
 namespace app {
 
@@ -14,6 +15,11 @@ void AppCommands::ShowTaskDetails()
 bool AppCommands::RunImportWizard(long groupId)
 {
     return m_app.RunImportWizard(groupId);
+}
+
+void AppCommands::UpdateSolutionService(QWidget* parent)
+{
+    m_app.Service().UpdateSolutionService(parent);
 }
 
 bool AppCommands::ConfirmScreenshotChange()

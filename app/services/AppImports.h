@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/common/SolutionImportHost.h"
+#include "import/SolutionImportHost.h"
 
 namespace app {
 
@@ -9,7 +9,7 @@ class COrvantaApp;
 // The symbol-import role of the program's hosts: the request goes to the import manager (none
 // while the import layer is not set up: nothing is queued). A host class derives from it beside
 // its host interface.
-class AppImports : public virtual dialogs::SolutionImportHost {
+class AppImports : public virtual import::SolutionImportHost {
 public:
     explicit AppImports(COrvantaApp& app) : m_app(app) {}
 

@@ -27,14 +27,10 @@
 #include "import/manager/ImportManager.h"
 #include "views/viewdialogs/ViewSaveDialog.h"
 
+#include <QApplication>
 #include <QProcess>
 
 namespace app {
-
-void ProgramDataDialogs::UpdateSolutionService()
-{
-    m_app.Service().UpdateSolutionService(nullptr);
-}
 
 void ProgramDataDialogs::ConfigureSolutionService(QWidget* parent)
 {
@@ -49,7 +45,7 @@ void ProgramDataDialogs::ConfigureSolutionService(QWidget* parent)
 }
 
 ProgramDataDialogs::ProgramDataDialogs(COrvantaApp& app)
-    : ProgramSettings(app), AppCommands(app), FrameChangeNotices([&app] { return app.Frame(); }), AppImports(app),
+    : ProgramSettings(app), AppDialogs(app), AppDataSources(app), AppCommands(app), FrameChangeNotices([&app] { return app.Frame(); }), AppImports(app),
       m_app(app)
 {
 }
@@ -80,13 +76,15 @@ void ProgramDataDialogs::ReleaseSymbols(const std::string& tag, CTDBDatabase* da
         pool->ReleaseDatabase(tag, database);
 }
 
-dialogs::DialogServices& ProgramDataDialogs::Dialogs()
+// A help button passes its dialog's caption and gets the help file; a video button passes the
+// name of a video help context and gets that context's topics.
+void ProgramDataDialogs::ShowHelp(const std::string& topic)
 {
-    return m_app.Dialogs();
-}
-
-void ProgramDataDialogs::ShowHelp(const std::string&)
-{
+    CMainFrame* frame = m_app.Frame();
+    if (frame && frame->HasHelpContext(topic)) {
+        frame->ShowHelpContext(QApplication::activeWindow(), topic);
+        return;
+    }
     m_app.WinHelp(0, COrvantaApp::kHelpContext);
 }
 
@@ -101,11 +99,6 @@ bool ProgramDataDialogs::StartProgram(const std::string& path, const std::string
 {
     // Started directly: no shell reads the path, and no arguments are passed.
     return QProcess::startDetached(QString::fromStdString(path), {}, QString::fromStdString(workingFolder));
-}
-
-std::string ProgramDataDialogs::GetInstallDirectory() const
-{
-    return m_app.GetInstallDirectory();
 }
 
 std::string ProgramDataDialogs::GetWorkDirectory() const
@@ -126,14 +119,6 @@ bool ProgramDataDialogs::GetDataSourceAccount(long sourceId, std::string& user, 
 bool ProgramDataDialogs::SetDataSourceAccount(long sourceId, const std::string& user, const std::string& password)
 {
     return m_app.Settings().SetDataSourceAccount(static_cast<int>(sourceId), user, password);
-}
-
-bool ProgramDataDialogs::IsDataSourceInstalled(long sourceId)
-{
-    ImportSetup* import = m_app.Import();
-    CImportManager* manager = import ? import->Manager() : nullptr;
-    return manager ? manager->IsDataSourceInstalled(sourceId)
-                   : CImportManager::IsDataSourceInstalled(nullptr, sourceId);
 }
 
 void ProgramDataDialogs::ReleaseDataSource(long sourceId)

@@ -2,6 +2,8 @@
 
 #include "app/frame/FrameChangeNotices.h"
 #include "app/services/AppCommands.h"
+#include "app/services/AppDataSources.h"
+#include "app/services/AppDialogs.h"
 #include "app/services/AppImports.h"
 #include "app/services/ProgramSettings.h"
 #include "dialogs/data/DataDialogHost.h"
@@ -18,6 +20,8 @@ class COrvantaApp;
 // import manager.
 class ProgramDataDialogs : public dialogs::DataDialogHost,
                            public ProgramSettings,
+                           public AppDialogs,
+                           public AppDataSources,
                            public AppCommands,
                            public FrameChangeNotices,
                            public AppImports {
@@ -29,20 +33,16 @@ public:
     void ReleasePortfolio(const std::string& tag, CUDBDatabase* database) override;
     CTDBDatabase* AcquireSymbols(const std::string& tag) override;
     void ReleaseSymbols(const std::string& tag, CTDBDatabase* database) override;
-    dialogs::DialogServices& Dialogs() override;
     // The help contents, whatever the topic.
     void ShowHelp(const std::string& topic) override;
     bool OpenWebPage(const std::string& address) override;
-    void UpdateSolutionService() override;
     bool CanConfigureSolutionService() const override { return true; }
     void ConfigureSolutionService(QWidget* parent) override;
     bool StartProgram(const std::string& path, const std::string& workingFolder) override;
-    std::string GetInstallDirectory() const override;
     std::string GetWorkDirectory() const override;
     bool IsDiagnosticMode() const override;
     bool GetDataSourceAccount(long sourceId, std::string& user, std::string& password) override;
     bool SetDataSourceAccount(long sourceId, const std::string& user, const std::string& password) override;
-    bool IsDataSourceInstalled(long sourceId) override;
     void ReleaseDataSource(long sourceId) override;
     void NotifySeriesChanged(long dataId, long groupId, unsigned flags) override;
     bool CanOpenSeriesViews() const override { return true; }

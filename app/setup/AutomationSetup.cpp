@@ -6,6 +6,7 @@
 #include "app/OrvantaApp.h"
 #include "app/frame/MainFrame.h"
 #include "app/platform/Profile.h"
+#include "app/services/AppImports.h"
 #include "app/services/LibraryLoadConsent.h"
 #include "app/services/ShellServices.h"
 #include "app/setup/ImportSetup.h"
@@ -37,9 +38,9 @@ constexpr const char* kClientEventsSetting = "Clients Raise Events";
 
 // The program as the automation objects see it: every call comes on the main thread and none
 // shows a dialog.
-class AutomationSetup::ProgramHost : public automation::AutomationHost {
+class AutomationSetup::ProgramHost : public automation::AutomationHost, public AppImports {
 public:
-    explicit ProgramHost(COrvantaApp& app) : m_app(app) {}
+    explicit ProgramHost(COrvantaApp& app) : AppImports(app), m_app(app) {}
 
     fieldmodel::DatabaseAccess* Databases() override
     {
@@ -109,13 +110,6 @@ public:
     {
         CImportManager* manager = ImportManager();
         return manager && manager->ImportDataFromFile(groupId, files, overwrite, 0);
-    }
-    bool ImportFromDataSource(long groupId, long sourceType, const std::vector<std::string>& tickers,
-                              std::int32_t periodicity, double start, double end) override
-    {
-        CImportManager* manager = ImportManager();
-        return manager && manager->ImportFromDataSource(groupId, sourceType, tickers, periodicity,
-                                                        foundation::DateTime(start), foundation::DateTime(end));
     }
     bool UpdateGroupData(long groupId, bool updateAll, long barsBack) override
     {

@@ -5,11 +5,12 @@
 #include "app/frame/MainFrame.h"
 #include "app/platform/Profile.h"
 #include "app/platform/QtMainThreadDispatcher.h"
+#include "app/services/AppDataSources.h"
+#include "app/services/AppGroupChooser.h"
 #include "app/services/ProgramDataDialogs.h"
 #include "app/services/ProgramSettings.h"
 #include "app/services/ShellServices.h"
 #include "database/common/ChangeFlags.h"
-#include "database/common/DataSourceTypes.h"
 #include "database/common/UserSettingKeys.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
@@ -225,9 +226,9 @@ public:
 
     std::unique_ptr<CDataSource> Create(long type) override
     {
-        if (type == kSourceHistoryServer)
+        if (type == CUDBDataSourcesSet::kYahooFinanceId)
             return std::make_unique<CYahooSource>(UserSettingKeys::Get(m_pool, UserSettingKeys::kHistoryServer));
-        if (type == kSourceIQFeed) {
+        if (type == CUDBDataSourcesSet::kIQFeedId) {
             feeds::IQFeedSettings settings;
             settings.level1Host = m_app.GetProfile().GetString(kIQFeedSection, kIQFeedLevel1Host, settings.level1Host);
             settings.historyHost =
@@ -243,9 +244,9 @@ public:
             return std::make_unique<CIQFeedSource>(std::move(settings));
         }
         // Its vendor's reading library exists only for Windows: the source says it is not installed.
-        if (type == kSourceQuotesPlus)
+        if (type == CUDBDataSourcesSet::kQuotesPlusId)
             return std::make_unique<CQuotesPlusSource>();
-        if (type == kSourceProphet) {
+        if (type == CUDBDataSourcesSet::kProphetId) {
             const Profile& profile = m_app.GetProfile();
             feeds::ProphetSettings settings;
             settings.loginUrl = profile.GetString(kProphetSection, kProphetLoginServer);
@@ -256,9 +257,9 @@ public:
             settings.streaming.logPath = m_app.GetWorkDirectory() + "prophet.log";
             return std::make_unique<CProphetSource>(std::move(settings));
         }
-        if (type == kSourceInteractiveBrokers)
+        if (type == CUDBDataSourcesSet::kInteractiveBrokersId)
             return std::make_unique<CInteractiveBrokersSource>(TwsSettings());
-        if (type == kSourceESignal) // its vendor library exists only for Windows: not installed
+        if (type == CUDBDataSourcesSet::kESignalId) // its vendor library exists only for Windows: not installed
             return std::make_unique<CESignalSource>(nullptr, nullptr);
         return nullptr;
     }
@@ -283,18 +284,18 @@ private:
     CDatabaseManager& m_pool;
 };
 
-// The wizard's settings are the program-wide user settings of the function database.
-class ProgramWizardServices : public dialogs::ImportWizardServices, public ProgramSettings {
+// The wizard's settings are the program-wide user settings of the function database, its data
+// sources the import manager's, its group chooser the program's.
+class ProgramWizardServices : public dialogs::ImportWizardServices,
+                              public ProgramSettings,
+                              public AppDataSources,
+                              public AppGroupChooser {
 public:
-    ProgramWizardServices(COrvantaApp& app, CDatabaseManager& pool, DataSourceFactory& sources)
-        : ProgramSettings(app), m_pool(pool), m_sources(sources)
+    ProgramWizardServices(COrvantaApp& app, CDatabaseManager& pool)
+        : ProgramSettings(app), AppDataSources(app), AppGroupChooser(app), m_pool(pool)
     {
     }
 
-    bool IsDataSourceInstalled(long sourceType) override
-    {
-        return CImportManager::IsDataSourceInstalled(&m_sources, sourceType);
-    }
     std::unique_ptr<dialogs::ImportSymbolCatalog> OpenSymbolCatalog() override
     {
         return ProgramSymbolCatalog::Open(m_pool);
@@ -304,7 +305,6 @@ public:
 
 private:
     CDatabaseManager& m_pool;
-    DataSourceFactory& m_sources;
     dialogs::DataDialogHost* m_dataDialogs = nullptr;
 };
 
@@ -412,7 +412,7 @@ private:
 
 struct ImportSetup::Parts {
     Parts(COrvantaApp& app, CDatabaseManager& pool)
-        : lookup(pool), sources(app, pool), wizard(app, pool, sources), host(app, wizard)
+        : lookup(pool), sources(app, pool), wizard(app, pool), host(app, wizard)
     {
         wizard.SetDataDialogs(&app.DataDialogs());
     }

@@ -260,32 +260,11 @@ void DBusObjectTree::BuildConstants()
 void DBusObjectTree::BuildRowObjects()
 {
     AutomationHost& host = m_application.Host();
-    // Each call makes the object from the path's id, as a parent binds a new child.
-    auto style = [&host](long id) {
-        CAutoVQTradingStyle object(host);
-        object.put_ID(id);
-        return object;
-    };
-    auto function = [&host](long id) {
-        CAutoVQFunction object(host);
-        object.put_ID(id);
-        return object;
-    };
-    auto exchange = [&host](long id) {
-        CAutoVQExchange object(host);
-        object.SetID(id);
-        return object;
-    };
-    auto series = [&host](long id) {
-        CAutoVQDataSeries object(host);
-        object.SetID(id);
-        return object;
-    };
-    auto group = [&host](long id) {
-        CAutoVQGroup object(host);
-        object.SetID(id);
-        return object;
-    };
+    const auto style = RowMaker<CAutoVQTradingStyle, &CAutoVQTradingStyle::put_ID>(host);
+    const auto function = RowMaker<CAutoVQFunction, &CAutoVQFunction::put_ID>(host);
+    const auto exchange = RowMaker<CAutoVQExchange, &CAutoVQExchange::SetID>(host);
+    const auto series = RowMaker<CAutoVQDataSeries, &CAutoVQDataSeries::SetID>(host);
+    const auto group = RowMaker<CAutoVQGroup, &CAutoVQGroup::SetID>(host);
     // The methods of one row class, run on the object made for the call.
     auto rows = [this](AutoClassId classId, auto make) {
         using Object = decltype(make(0L));
@@ -492,8 +471,8 @@ QStringList DBusObjectTree::CheckInterfaces() const
             continue;
         }
         if (!interface) {
-            faults.append(
-                QStringLiteral("%1 serves methods but has no file %2").arg(QLatin1String(entry.className), fileName));
+            faults.append(QStringLiteral("%1 serves methods but has no file %2")
+                              .arg(QString::fromStdString(entry.className), fileName));
             continue;
         }
         if (interface->Name() != QString::fromStdString(InterfaceName(entry.id)))

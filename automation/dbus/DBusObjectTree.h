@@ -22,6 +22,7 @@
 
 namespace automation {
 
+class AutomationHost;
 class CAutoVQApplication;
 
 namespace dbus {
@@ -90,6 +91,15 @@ private:
     };
 
     void Add(AutoClassId classId, Method method);
+    // What makes a row object for a call from the path's id, as a parent binds a new child.
+    template <typename Row, HRESULT (Row::*Bind)(long)> static auto RowMaker(AutomationHost& host)
+    {
+        return [&host](long id) {
+            Row object(host);
+            (object.*Bind)(id);
+            return object;
+        };
+    }
     template <typename Object> using ObjectRun = std::function<Outcome(const Call&, Object&)>;
     // The methods of one object type on some classes: each run gets the call's object (a handle's
     // or a stored field's) as that type, and the call answers E_OBJECT_REQUIRED when it is none.

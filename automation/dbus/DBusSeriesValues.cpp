@@ -75,16 +75,8 @@ qint64 DBusObjectTree::MarshalledSize(const QVariantList& values)
 void DBusObjectTree::BuildSeriesValues()
 {
     AutomationHost& host = m_application.Host();
-    auto series = [&host](long id) {
-        CAutoVQDataSeries object(host);
-        object.SetID(id);
-        return object;
-    };
-    auto group = [&host](long id) {
-        CAutoVQGroup object(host);
-        object.SetID(id);
-        return object;
-    };
+    const auto series = RowMaker<CAutoVQDataSeries, &CAutoVQDataSeries::SetID>(host);
+    const auto group = RowMaker<CAutoVQGroup, &CAutoVQGroup::SetID>(host);
     auto arg = [](const Call& call, int index) { return call.Arg(index).toDouble(); };
 
     const auto DS = AutoClassId::kDataSeries;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,25 @@ public:
     const std::vector<ItemPtr>& Items() const { return m_items; }
 
 protected:
+    // The first item at a date of the client's (FindByDate): E_INVALIDARG for the empty date, E_FAIL
+    // at an item whose dates cannot be read (`at` answers nothing), 0x800A0009 when no item is at it.
+    template <typename At> HRESULT FindItemAtDate(double date, ItemPtr& item, At at) const
+    {
+        item.reset();
+        if (date == 0.0)
+            return E_INVALIDARG;
+        for (const ItemPtr& candidate : m_items) {
+            const std::optional<bool> found = candidate ? at(*candidate, date) : std::nullopt;
+            if (!found)
+                return E_FAIL;
+            if (*found) {
+                item = candidate;
+                return S_OK;
+            }
+        }
+        return E_SUBSCRIPT_OUT_OF_RANGE;
+    }
+
     // The first item bound to the id: S_OK, or 0x800A0009 when no item is.
     HRESULT FindItemById(long id, ItemPtr& item) const
     {

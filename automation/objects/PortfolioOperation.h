@@ -3,10 +3,14 @@
 #include "automation/AutoResult.h"
 #include "automation/AutomationHost.h"
 #include "automation/objects/RowCollection.h"
+#include "automation/objects/RowExists.h"
 #include "database/common/IDList.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/Guarded.h"
+#include "foundation/time/DateTime.h"
+
+#include <cstdint>
 
 namespace automation {
 
@@ -22,6 +26,49 @@ HRESULT RunPortfolioOperation(AutomationHost& host, const char* tag, long id, Op
     if (!db)
         return E_HANDLE;
     return foundation::GuardedOr(false, [&] { return operation(*db.get()); }) ? S_OK : E_FAIL;
+}
+
+// The deletion of a series or group bound to a row: E_OBJECT_REQUIRED when the row is gone (the
+// portfolio would report the deletion of a row that is not there), then as RunPortfolioOperation.
+template <typename Operation>
+HRESULT DeleteBoundRow(AutomationHost& host, const char* tag, RowKind kind, long id, Operation&& operation)
+{
+    if (id > 0 && !RowExists(host, kind, id))
+        return E_OBJECT_REQUIRED;
+    return RunPortfolioOperation(host, tag, id, std::forward<Operation>(operation));
+}
+
+// Removes the values of a series, or of every series of a group, from start to end, 0.0 standing
+// for an open end: a bound that is no date answers E_INVALIDARG (E_NOTIMPL unbound), then as
+// RunPortfolioOperation.
+inline HRESULT RemoveValuesInRange(AutomationHost& host, const char* tag, RowKind kind, long id, double start,
+                                   double end)
+{
+    for (const double bound : {start, end})
+        if (bound != 0.0 && !foundation::DateTime(bound).IsValid())
+            return id > 0 ? E_INVALIDARG : E_NOTIMPL;
+    const bool group = kind == RowKind::kGroup;
+    return RunPortfolioOperation(host, tag, id, [&](CUDBDatabase& db) {
+        return db.DeleteSeriesValuesInRange(group ? 0 : id, group ? id : 0, foundation::DateTime(start),
+                                            foundation::DateTime(end), 0, true);
+    });
+}
+
+// A figure of the period of a series or group (its type, its width in minutes) as the portfolio
+// gives it for the row's period flags: the answer is that of the row's ReadPeriod; without a
+// database the value stays.
+template <typename Row, typename T>
+HRESULT ReadPeriodFigure(const Row& row, AutomationHost& host, const char* tag,
+                         int (CUDBDatabase::*figure)(std::int32_t) const, T& value)
+{
+    std::int32_t flags = 0;
+    const HRESULT result = row.ReadPeriod(tag, flags);
+    if (result == S_OK) {
+        database::PortfolioHold db(host.Databases(), tag);
+        if (db)
+            value = static_cast<T>((db.get()->*figure)(flags));
+    }
+    return result;
 }
 
 // The collection of the rows that read lists for an object bound to id: E_FAIL once the exit has

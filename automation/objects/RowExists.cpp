@@ -52,4 +52,11 @@ bool FitsColumn(const std::string& text, std::size_t limit)
     return true;
 }
 
+HRESULT CheckRowName(long id, const std::string& name, std::size_t limit)
+{
+    if (id <= 0)
+        return E_NOTIMPL;
+    return name.empty() || !FitsColumn(name, limit) ? E_INVALIDARG : S_OK;
+}
+
 } // namespace automation

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "automation/AutoResult.h"
+
 #include <cstddef>
 #include <string>
 
@@ -24,5 +26,8 @@ inline constexpr std::size_t kMaxMessageLength = 65535;  // "Messages" [Text], a
 
 // Whether the UTF-8 text has at most limit characters.
 bool FitsColumn(const std::string& text, std::size_t limit);
+// The checks of a name a client gives a row bound to id: E_NOTIMPL unbound, E_INVALIDARG for an
+// empty name or one longer than limit characters, S_OK otherwise.
+HRESULT CheckRowName(long id, const std::string& name, std::size_t limit);
 
 } // namespace automation

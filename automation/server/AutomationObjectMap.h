@@ -68,10 +68,10 @@ enum class Aggregation { Refused, Ignored, Accepted };
 
 struct AutoClassEntry {
     AutoClassId id;
-    const char* className;
-    const char* progId;  // version-independent
+    std::string className;
+    std::string progId;  // version-independent
     const char* classId; // lower-case UUID text
-    const char* interfaceName;
+    std::string interfaceName;
     const char* interfaceId; // lower-case UUID text
     Aggregation outer;
     const char* pathSegment; // the class's folder below kObjectRoot and its interface name's last part

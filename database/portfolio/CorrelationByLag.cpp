@@ -9,8 +9,6 @@ namespace database {
 
 namespace {
 
-constexpr int kModeMask = 0xF;
-constexpr int kRelativeChange = 2;
 constexpr double kFlatVariance = 1e-8;
 
 } // namespace
@@ -30,12 +28,12 @@ double CorrelationByLag::At(const std::deque<double>& values, int lag) const
 double CorrelationByLag::Changed(const std::deque<double>& values, int lag, int mode) const
 {
     const double v = At(values, lag);
-    if (foundation::IsMissing(v) || (mode & kModeMask) == 0)
+    if (foundation::IsMissing(v) || (mode & kCorrelationModeMask) == kCorrelateValue)
         return v;
     const double previous = At(values, lag + 1);
     if (foundation::IsMissing(previous))
         return foundation::kMissingValue;
-    if ((mode & kModeMask) == kRelativeChange)
+    if ((mode & kCorrelationModeMask) == kCorrelatePercentChange)
         return previous == 0.0 ? 0.0 : (v - previous) / previous;
     return v - previous;
 }
@@ -54,11 +52,11 @@ void CorrelationByLag::AddBar(double analysed, double correlated)
     double fixed = foundation::kMissingValue;
     if (!s.lagAnalysed) {
         fixed = At(m_analysed, 0);
-        if (!foundation::IsMissing(fixed) && (s.analysedMode & kModeMask)) {
+        if (!foundation::IsMissing(fixed) && (s.analysedMode & kCorrelationModeMask) != kCorrelateValue) {
             const double back = At(m_analysed, s.advance);
             if (foundation::IsMissing(back))
                 fixed = foundation::kMissingValue;
-            else if ((s.analysedMode & kModeMask) == kRelativeChange)
+            else if ((s.analysedMode & kCorrelationModeMask) == kCorrelatePercentChange)
                 fixed = back == 0.0 ? 0.0 : (fixed - back) / back;
             else
                 fixed -= back;

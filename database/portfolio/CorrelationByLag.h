@@ -12,8 +12,14 @@ struct LagCorrelation {
     double correlation = 0; // Pearson coefficient
 };
 
-// How a field enters a correlation analysis: its change mode (bits 0-3 of its flags: 0 the
-// value, 2 the relative change, any other the difference) against the previous bar of its lag.
+// A field's change mode in a correlation analysis: bits 0-3 of its flags; a code other than
+// these enters as the difference.
+inline constexpr int kCorrelationModeMask = 0xF;
+inline constexpr int kCorrelateValue = 0;
+inline constexpr int kCorrelateChange = 1;        // the difference from the previous bar
+inline constexpr int kCorrelatePercentChange = 2; // the relative change from the previous bar
+
+// How a field enters a correlation analysis: its change mode against the previous bar of its lag.
 struct CorrelationSettings {
     int analysedMode = 0;
     int correlatedMode = 0;

@@ -17,7 +17,6 @@ namespace {
 using foundation::DateTime;
 using foundation::PeriodicityCode;
 
-constexpr int kMaxBarMinutes = 240;
 constexpr int kMixedBarMinutes = 60;
 constexpr int kWeeklyYears = 10;
 constexpr int kMonthlyYears = 25;
@@ -41,7 +40,7 @@ PeriodicityCode DefaultOptimizationRanges::KeyPeriodicity(PeriodicityCode code)
     if (code & foundation::kPeriodIntradayBit) {
         if (code & (foundation::kPeriodMixedLengthsBit | foundation::kPeriodEndOfDayBit))
             return foundation::kPeriodIntradayBit | kMixedBarMinutes;
-        const int minutes = std::clamp(foundation::PeriodLength(code), 1, kMaxBarMinutes);
+        const int minutes = std::clamp(foundation::PeriodLength(code), 1, foundation::kLongestBarMinutes);
         return foundation::kPeriodIntradayBit | minutes;
     }
     if (code == foundation::kPeriodWeekly || code == foundation::kPeriodMonthly)

@@ -201,8 +201,8 @@ public:
     // Bits of the mode of the Merge...DateRange functions (UDBDatabaseEnums.h).
     using enum database::DateRangeMergeFlags;
     // Merges the first and last date and the period code of the series' "Data" row into the
-    // arguments (reset first unless mode has kMergeIntoGiven); mode bits 0x1, 0x2, 0x10, 0x20,
-    // 0x40 choose which dates win.
+    // arguments (reset first unless mode has kMergeIntoGiven); the other mode bits choose which
+    // dates win.
     void MergeSeriesDateRange(long dataId, foundation::DateTime& first, foundation::DateTime& last,
                               std::int32_t& period, int mode);
     // The same over the group's stored earliest and latest first and last dates.

@@ -47,9 +47,18 @@ enum FieldCreationFlags : int {
     kShareAlways = 0x4,       // share with the groups even when the field existed
 };
 
-// Bits of the mode of the Merge...DateRange functions beyond those choosing which dates win.
+// Bits of the mode of the Merge...DateRange functions: which dates win, and where they merge.
 enum DateRangeMergeFlags : int {
-    kMergeIntoGiven = 0x1000, // merge into the range the arguments hold instead of resetting it first
+    kMergeEarliestFirst = 0x1, // the earliest first date wins
+    kMergeLatestFirst = 0x2,   // the latest first date wins
+    kMergeEarliestLast = 0x10, // the earliest last date wins
+    kMergeLatestLast = 0x20,   // the latest last date wins
+    kMergeEndOfDayLast = 0x40, // only end-of-day data moves the last date (a group: its latest end-of-day date)
+    kMergeIntoGiven = 0x1000,  // merge into the range the arguments hold instead of resetting it first
+    // The span all of them cover; of one series, its stored first and last dates.
+    kMergeCommonSpan = kMergeLatestFirst | kMergeEarliestLast,
+    // The span any of them covers; of one group, its stored earliest first and latest last dates.
+    kMergeWholeSpan = kMergeEarliestFirst | kMergeLatestLast,
 };
 
 // The combinations of a trained or optimised field's data sets a caller can ask for.

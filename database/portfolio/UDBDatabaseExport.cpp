@@ -28,9 +28,6 @@ using foundation::TaskHandle;
 
 namespace {
 
-// Date-range modes of the Merge...DateRange look-ups: the stored first and last dates as they are.
-constexpr int kSeriesStoredDates = 18;
-constexpr int kGroupStoredDates = 33;
 // Locale date format option: a 24-hour time of hours and minutes.
 constexpr unsigned kTime24HourMinutes = 0x200;
 // Lines end as the file format has always had them.
@@ -60,9 +57,9 @@ bool CUDBDatabase::ExportData(long dataId, long groupId, const std::string& path
     DateTime last;
     std::int32_t period = 0;
     if (dataId != 0)
-        MergeSeriesDateRange(dataId, first, last, period, kSeriesStoredDates);
+        MergeSeriesDateRange(dataId, first, last, period, kMergeCommonSpan);
     else
-        MergeGroupDateRange(groupId, first, last, period, kGroupStoredDates);
+        MergeGroupDateRange(groupId, first, last, period, kMergeWholeSpan);
     const std::string dateFormat =
         App().GetDateTimeFormat((period & foundation::kPeriodIntradayBit) != 0, kTime24HourMinutes);
     if (isOpenOrBefore(start, first))

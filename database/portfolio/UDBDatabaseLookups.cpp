@@ -8,7 +8,6 @@
 #include "database/common/FieldTypes.h"
 #include "database/common/MarketType.h"
 #include "database/common/TableNames.h"
-#include "database/symboldb/TDBDatabase.h"
 #include "database/portfolio/tables/UDBDataGroupsTable.h"
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBDataTradingData.h"
@@ -21,11 +20,12 @@
 #include "database/portfolio/tables/UDBGroupsTable.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "database/portfolio/tables/UDBTradingUsageTable.h"
+#include "database/symboldb/TDBDatabase.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
-#include "foundation/time/Period.h"
 #include "foundation/text/StringHelpers.h"
+#include "foundation/time/Period.h"
 
 #include <algorithm>
 #include <set>
@@ -233,16 +233,17 @@ void CUDBDatabase::MergeSeriesDateRange(long dataId, DateTime& first, DateTime& 
     if (!isUnset(start)) {
         if (isUnset(first))
             first = start;
-        else if (mode & 0x1) {
+        else if (mode & kMergeEarliestFirst) {
             if (start < first)
                 first = start;
-        } else if ((mode & 0x2) && start > first) {
+        } else if ((mode & kMergeLatestFirst) && start > first) {
             first = start;
         }
     }
     if (!isUnset(end)) {
-        const bool replace = isUnset(last) || ((mode & 0x10) && end < last) || ((mode & 0x20) && end > last);
-        if (replace && (!(mode & 0x40) || (flags & foundation::kPeriodEndOfDayBit)))
+        const bool replace =
+            isUnset(last) || ((mode & kMergeEarliestLast) && end < last) || ((mode & kMergeLatestLast) && end > last);
+        if (replace && (!(mode & kMergeEndOfDayLast) || (flags & foundation::kPeriodEndOfDayBit)))
             last = end;
     }
     mergePeriod(period, flags);
@@ -267,13 +268,13 @@ void CUDBDatabase::MergeGroupDateRange(long groupId, DateTime& first, DateTime& 
             if (!isUnset(candidate) && (isUnset(target) || (earlier ? candidate < target : candidate > target)))
                 target = candidate;
         };
-        if (mode & 0x1)
+        if (mode & kMergeEarliestFirst)
             take(first, set.m_earliestFirst, true);
         else
             take(first, set.m_latestFirst, false);
-        if (mode & 0x10)
+        if (mode & kMergeEarliestLast)
             take(last, set.m_earliestLast, true);
-        else if (mode & 0x40)
+        else if (mode & kMergeEndOfDayLast)
             take(last, set.m_latestLastEOD, false);
         else
             take(last, set.m_latestLast, false);

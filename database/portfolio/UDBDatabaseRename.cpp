@@ -28,8 +28,6 @@ constexpr long kReferenceInputs = 0x11;
 // Reference bit of a dependency through a group definition; type bits of every input kind.
 constexpr long kReferenceGroupDefinition = 0x100;
 constexpr long kTypeInputKinds = 0xF;
-// Date-range mode of MergeSeriesDateRange: the stored first and last dates as they are.
-constexpr int kStoredDatesMode = 18;
 
 bool missingDate(const DateTime& date)
 {
@@ -170,7 +168,7 @@ bool CUDBDatabase::DeleteSeriesValuesInRange(long dataId, long groupId, const Da
     if (missingDate(from) || missingDate(to)) {
         DateTime storedFirst, storedLast;
         std::int32_t period = 0;
-        MergeSeriesDateRange(dataId, storedFirst, storedLast, period, kStoredDatesMode);
+        MergeSeriesDateRange(dataId, storedFirst, storedLast, period, kMergeCommonSpan);
         if (missingDate(from))
             from = storedFirst;
         if (missingDate(to))

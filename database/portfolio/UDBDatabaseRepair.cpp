@@ -31,8 +31,6 @@ constexpr int kStepTaskKind = kTaskFieldDependencies;
 constexpr long kRootGroup = CUDBGroupsSet::kTopGroupId;
 // The definition bits a field whose definition lives in a group copies from it.
 constexpr std::uint32_t kOriginInheritedBits = kOriginNoDisabledInputs | kOriginOwnInputs;
-// Date-range mode of MergeSeriesDateRange: the stored first and last dates as they are.
-constexpr int kStoredDatesMode = 18;
 // The built-in primitive that reads ahead of the current bar: its fields never lag behind.
 constexpr long kReadAheadFunction = 66;
 
@@ -306,9 +304,9 @@ void CUDBDatabase::VerifyAndRepair(bool unattended, std::string& report)
                 break;
             DateTime first, last, firstAfter, lastAfter;
             std::int32_t period = 0;
-            MergeSeriesDateRange(dataId, first, last, period, kStoredDatesMode);
+            MergeSeriesDateRange(dataId, first, last, period, kMergeCommonSpan);
             UpdateSeriesDateRange(dataId, 1);
-            MergeSeriesDateRange(dataId, firstAfter, lastAfter, period, kStoredDatesMode);
+            MergeSeriesDateRange(dataId, firstAfter, lastAfter, period, kMergeCommonSpan);
             if (!sameDate(first, firstAfter) || !sameDate(last, lastAfter))
                 ++counts.dates;
             app.AdvanceTaskProgress(task, 1);
@@ -359,7 +357,7 @@ void CUDBDatabase::VerifyAndRepair(bool unattended, std::string& report)
                         DateTime first;
                         std::int32_t period = 0;
                         lastDate = DateTime();
-                        MergeSeriesDateRange(row.dataId, first, lastDate, period, kStoredDatesMode);
+                        MergeSeriesDateRange(row.dataId, first, lastDate, period, kMergeCommonSpan);
                         if (lastDate.IsValid() && lastDate.Value() == 0.0) {
                             cachedSeries = 0;
                             return;

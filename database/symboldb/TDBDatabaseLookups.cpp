@@ -1,11 +1,11 @@
+#include "database/portfolio/tables/UDBDataSourcesTable.h"
+#include "database/portfolio/tables/UDBDataTradingData.h"
 #include "database/symboldb/TDBDatabase.h"
-#include "database/common/DataSourceTypes.h"
 #include "database/symboldb/TDBForexSet.h"
 #include "database/symboldb/TDBFuturesSet.h"
 #include "database/symboldb/TDBSymbolSourceGroupDefinitionsSet.h"
 #include "database/symboldb/TDBSymbolSourcesSet.h"
 #include "database/symboldb/TDBSymbolsSet.h"
-#include "database/portfolio/tables/UDBDataTradingData.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
@@ -71,11 +71,11 @@ size_t codeStart(const std::string& symbol)
 short kindOfSymbolType(short type)
 {
     switch (type & 0xFF) {
-    case 0:
+    case CTDBSymbolsSet::kTypeStock:
         return kMarketStockEtf;
-    case 2:
+    case CTDBSymbolsSet::kTypeMutualFund:
         return kMarketMutualFund;
-    case 5:
+    case CTDBSymbolsSet::kTypeIndex:
         return kMarketIndexData;
     default:
         return kMarketUnknown;
@@ -116,13 +116,13 @@ std::string CTDBDatabase::ConvertForexSymbol(const std::string& symbolText, long
         if (size > 3 && symbol.ends_with("-FX"))
             rule = Rule::FxEnding;
         break;
-    case kSourceESignal:
+    case CUDBDataSourcesSet::kESignalId:
         rule = Rule::FxEnding;
         break;
-    case kSourceIQFeed:
+    case CUDBDataSourcesSet::kIQFeedId:
         rule = Rule::IQFeed;
         break;
-    case kSourceInteractiveBrokers:
+    case CUDBDataSourcesSet::kInteractiveBrokersId:
         rule = Rule::InteractiveBrokers;
         break;
     default:
@@ -226,7 +226,7 @@ std::string CTDBDatabase::GetForexCurrency(const std::string& symbol, const std:
 std::string CTDBDatabase::GetFuturesRoot(const std::string& symbolText, long dataSource) const
 {
     const std::string symbol = trimmed(symbolText);
-    if (dataSource == kSourceIQFeed || dataSource == kSourceInteractiveBrokers) {
+    if (dataSource == CUDBDataSourcesSet::kIQFeedId || dataSource == CUDBDataSourcesSet::kInteractiveBrokersId) {
         if (symbol.size() <= 2)
             return {};
         std::string root = symbol.substr(0, symbol.size() - 2);
@@ -245,7 +245,7 @@ std::string CTDBDatabase::GetFuturesContractName(const std::string& symbolText, 
     const std::string symbol = trimmed(symbolText);
     std::string root, code;
     char prefix = 0;
-    const bool twoCharacterCode = dataSource == kSourceIQFeed || dataSource == kSourceInteractiveBrokers;
+    const bool twoCharacterCode = dataSource == CUDBDataSourcesSet::kIQFeedId || dataSource == CUDBDataSourcesSet::kInteractiveBrokersId;
     if (twoCharacterCode && symbol.size() > 2) {
         root = symbol.substr(0, symbol.size() - 2);
         code = symbol.substr(symbol.size() - 2);
@@ -285,14 +285,14 @@ std::string CTDBDatabase::GetFuturesContractName(const std::string& symbolText, 
     case 0:
         rule = foundation::IsNumericText(code, '.') ? CodeRule::Prophet : CodeRule::ESignal;
         break;
-    case kSourceESignal:
+    case CUDBDataSourcesSet::kESignalId:
         rule = CodeRule::ESignal;
         break;
-    case kSourceProphet:
+    case CUDBDataSourcesSet::kProphetId:
         rule = CodeRule::Prophet;
         break;
-    case kSourceIQFeed:
-    case kSourceInteractiveBrokers:
+    case CUDBDataSourcesSet::kIQFeedId:
+    case CUDBDataSourcesSet::kInteractiveBrokersId:
         rule = CodeRule::MonthLetterAndDigit;
         break;
     default:
@@ -366,7 +366,7 @@ std::string CTDBDatabase::LookupSymbolName(const std::string& symbolText, short&
     std::string name;
 
     // Interactive Brokers writes symbol-exchange-type.
-    if (dataSource == kSourceInteractiveBrokers) {
+    if (dataSource == CUDBDataSourcesSet::kInteractiveBrokersId) {
         const size_t p = symbol.find('-');
         if (p != std::string::npos && p > 0) {
             exchange = symbol.substr(p + 1);

@@ -16,6 +16,11 @@ public:
     static constexpr const char* kType = "[Type]";
     static constexpr const char* kSymbolSourceId = "[SymbolSourceID]";
 
+    // Security kinds of "[Type]" (its low byte) that the lists offer.
+    static constexpr short kTypeStock = 0;
+    static constexpr short kTypeMutualFund = 2;
+    static constexpr short kTypeIndex = 5;
+
     explicit CTDBSymbolsSet(CKDBDatabase* database);
 
     void SetDefaults() override;

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr double kNull = std::numeric_limits<double>::quiet_NaN();
 constexpr int kLegendHeight = 25;
 constexpr int kAxisGap = 50;
 constexpr int kTickLength = 10;
@@ -29,7 +28,7 @@ constexpr int kBandMinimum = 3;
 constexpr int kHitDistance = 5;
 constexpr int kScrollBarHeight = 14;
 constexpr int kMarkerLabelGap = 4;
-constexpr std::uint32_t kEquityFormat = 3442;
+constexpr std::uint32_t kEquityFormat = dialogs::kCurrencyFormat;
 constexpr std::uint32_t kDisplayBackground = 0xCDCDCD;
 constexpr std::uint32_t kMultiplierFill = 0xC0C000; // the olive fill of the multiplier label
 constexpr double kHour = 1.0 / foundation::kHoursPerDay;
@@ -1163,7 +1162,7 @@ std::string CDialogChart::HoverTipText(int index)
         text += g == 0 ? (genetic ? "\n\nTraining Fitness: " : "\n\nTraining Error: ")
                        : (genetic ? "\n\nCrossVal Fitness: " : "\n\nCrossVal Error: ");
         text += foundation::FormatDouble(v, 4, false);
-        const double p = index > 0 ? m_display->PointValue(g, index - 1) : kNull;
+        const double p = index > 0 ? m_display->PointValue(g, index - 1) : CDialogChartDisplay::kNullPoint;
         if (std::isfinite(p) && p != 0.0) {
             const double change = (v - p) / p * 100.0;
             text +=

@@ -8,7 +8,6 @@
 #include <limits>
 
 namespace {
-constexpr double kNull = std::numeric_limits<double>::quiet_NaN();
 constexpr double kMultiplierLimit = 1e6;
 constexpr int kMultiplierStep = 1000;
 } // namespace
@@ -40,7 +39,7 @@ void CDialogChartDisplay::StorePoint(int group, int index, double value, const s
         m_groups.resize(group + 1);
     Group& g = m_groups[group];
     if (static_cast<int>(g.values.size()) <= index) {
-        g.values.resize(index + 1, kNull);
+        g.values.resize(index + 1, kNullPoint);
         g.labels.resize(index + 1);
     }
     g.values[index] = value;
@@ -52,14 +51,14 @@ void CDialogChartDisplay::MarkNull(int group, int index)
     if (group < 0 || index < 0)
         return;
     const std::string label = PointLabel(group, index);
-    StorePoint(group, index, kNull, label);
+    StorePoint(group, index, kNullPoint, label);
 }
 
 double CDialogChartDisplay::PointValue(int group, int index) const
 {
     if (group < 0 || group >= static_cast<int>(m_groups.size()) || index < 0 ||
         index >= static_cast<int>(m_groups[group].values.size()))
-        return kNull;
+        return kNullPoint;
     return m_groups[group].values[index];
 }
 

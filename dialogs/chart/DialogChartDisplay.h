@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <string>
@@ -20,6 +21,7 @@ public:
     enum Marker { kTrainingStart, kCrossValStart, kTestingStart, kTrainingEnd, kCrossValEnd, kTestingEnd };
     static constexpr int kMarkerCount = 6;
     static constexpr std::uint32_t kNoColour = 0xFFFFFFFF;
+    static constexpr double kNullPoint = std::numeric_limits<double>::quiet_NaN();
 
     struct Group {
         std::vector<double> values;                // NaN for a null point

@@ -17,13 +17,7 @@ namespace dialogs {
 
 namespace {
 const std::string kOwnerTag = "CFP:EDIAS";
-constexpr int kCommonRangeMode = 18; // the latest first date and the earliest last date
 constexpr std::uint32_t kOriginOptimalSignal = 0x100;
-
-bool SameDate(const foundation::DateTime& a, const foundation::DateTime& b)
-{
-    return a.GetStatus() == b.GetStatus() && a.Value() == b.Value();
-}
 
 bool SameList(const CUDBFieldCorrelationFieldList& a, const CUDBFieldCorrelationFieldList& b)
 {
@@ -132,8 +126,10 @@ foundation::DateTime CCorrAnalysisSheet::GetCommonDateRange(bool first)
         m_commonPeriod = 0;
         if (CUDBDatabase* db = GetDatabase()) {
             QApplication::setOverrideCursor(Qt::WaitCursor);
-            foundation::Guarded(
-                [&] { db->MergeFieldDateRange(ids, m_commonFirst, m_commonLast, m_commonPeriod, kCommonRangeMode); });
+            foundation::Guarded([&] {
+                db->MergeFieldDateRange(ids, m_commonFirst, m_commonLast, m_commonPeriod,
+                                        CUDBDatabase::kMergeCommonSpan);
+            });
             QApplication::restoreOverrideCursor();
         }
         m_rangeComputed = true;
@@ -187,7 +183,7 @@ bool CCorrAnalysisSheet::ApplySettings()
         changed = true;
     }
     FieldCorrelationSettings& c = output->m_correlation;
-    changed = changed || !SameDate(c.startDate, m_settings.start) || !SameDate(c.endDate, m_settings.end) ||
+    changed = changed || c.startDate != m_settings.start || c.endDate != m_settings.end ||
               c.minimumLead != m_settings.minimumLead || c.lead != m_settings.lead ||
               c.percentOfRange != m_settings.percentOfRange || c.samplesInAdvance != m_settings.samplesInAdvance;
     c.startDate = m_settings.start;

@@ -26,7 +26,6 @@ class CCorrOptionsPage;
 // when they pass; a change marks the settings with the recalculation bit.
 class CCorrAnalysisSheet : public PropertySheet {
 public:
-    static constexpr short kPreprocessingMask = 0x000F;
     static constexpr short kDirectionOtherFields = 0x0100; // this field as an input for others
     static constexpr short kRecalculate = 0x1000;
 

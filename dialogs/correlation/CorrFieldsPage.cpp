@@ -1,5 +1,6 @@
 #include "dialogs/correlation/CorrFieldsPage.h"
 
+#include "database/portfolio/CorrelationByLag.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
@@ -23,10 +24,7 @@ namespace dialogs {
 
 namespace {
 constexpr std::uint32_t kFieldsContent = 8;
-constexpr int kSeriesRangeMode = 18;
 constexpr std::int32_t kMixedKind = 3;
-constexpr short kChange = 1;
-constexpr short kPercentChange = 2;
 } // namespace
 
 CCorrFieldsPage::CCorrFieldsPage(const TradingContext& context) : CCorrPage("Analysis Fields")
@@ -71,9 +69,9 @@ std::string CCorrFieldsPage::FormatTitle() const
 short CCorrFieldsPage::PreprocessingFlagsFromKind(int kind)
 {
     if (kind == kPercentChangeItem)
-        return kPercentChange;
+        return database::kCorrelatePercentChange;
     if (kind == kChangeItem)
-        return kChange;
+        return database::kCorrelateChange;
     return 0;
 }
 
@@ -122,9 +120,9 @@ void CCorrFieldsPage::RefreshFieldList()
         std::string name = "<error>";
         if (db)
             foundation::Guarded([&] { name = db->GetQualifiedFieldName(fields[i].fieldId, false, true); });
-        if (fields[i].flags == kChange)
+        if (fields[i].flags == database::kCorrelateChange)
             name = "Change in " + name;
-        else if (fields[i].flags == kPercentChange)
+        else if (fields[i].flags == database::kCorrelatePercentChange)
             name = "%Change in " + name;
         auto* item = new QListWidgetItem(QString::fromStdString(name));
         item->setData(Qt::UserRole, static_cast<int>(i));
@@ -174,7 +172,7 @@ bool CCorrFieldsPage::HasOtherPeriodicityInputs(CUDBDatabase* database)
         const std::int32_t own = edit.GetDataPeriodicity();
         long previous = 0;
         for (const CUDBFieldCorrelationFieldData& entry : CorrSheet().Working().fields) {
-            if (entry.flags != kChange && entry.flags != kPercentChange)
+            if (entry.flags != database::kCorrelateChange && entry.flags != database::kCorrelatePercentChange)
                 continue;
             long dataId = 0;
             database->GetFieldName(entry.fieldId, &dataId);
@@ -183,7 +181,7 @@ bool CCorrFieldsPage::HasOtherPeriodicityInputs(CUDBDatabase* database)
             previous = dataId;
             foundation::DateTime first(0.0), last(0.0);
             std::int32_t period = 0;
-            database->MergeSeriesDateRange(dataId, first, last, period, kSeriesRangeMode);
+            database->MergeSeriesDateRange(dataId, first, last, period, CUDBDatabase::kMergeCommonSpan);
             if (period != own) {
                 result = true;
                 return;

@@ -1,5 +1,6 @@
 #include "dialogs/correlation/CorrOptionsPage.h"
 
+#include "database/portfolio/CorrelationByLag.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/daterange/PortfolioDateRangeStorage.h"
 #include "dialogs/common/selection/SelectionDialogs.h"
@@ -26,8 +27,6 @@ namespace dialogs {
 namespace {
 constexpr unsigned kRangeFlags =
     kDateRangeTimePickers | kDateRangeCopyButton | kDateRangeArrowButtons | kDateRangeSizeControls;
-constexpr short kPercentChange = 2;
-constexpr short kChange = 1;
 constexpr int kMaxPortion = 100;
 constexpr int kNoLimit = 0x7FFF;
 
@@ -167,8 +166,10 @@ bool CCorrOptionsPage::OnSetActive()
                                   "Determine if this field may be a good input for predicting other fields."});
         m_analysisType->setCurrentIndex((s.flags & CCorrAnalysisSheet::kDirectionOtherFields) ? 1 : 0);
         m_preprocessing->addItems({"Percent Change", "Change", "None"});
-        const short code = s.flags & CCorrAnalysisSheet::kPreprocessingMask;
-        m_preprocessing->setCurrentIndex(code == 0 ? kNoneItem : code == kChange ? kChangeItem : kPercentChangeItem);
+        const short code = s.flags & database::kCorrelationModeMask;
+        m_preprocessing->setCurrentIndex(code == database::kCorrelateValue    ? kNoneItem
+                                         : code == database::kCorrelateChange ? kChangeItem
+                                                                              : kPercentChangeItem);
         m_preprocessing->setEnabled(
             !(!(s.flags & CCorrAnalysisSheet::kDirectionOtherFields) && s.samplesInAdvance == 0));
         m_lagFrom->Edit()->setText(QString::number(s.minimumLead));
@@ -233,10 +234,11 @@ void CCorrOptionsPage::OnSamplesLeft()
 
 void CCorrOptionsPage::OnPreprocessingChange()
 {
-    static constexpr short kCodes[] = {kPercentChange, kChange, 0};
+    static constexpr short kCodes[] = {database::kCorrelatePercentChange, database::kCorrelateChange,
+                                       database::kCorrelateValue};
     short& flags = CorrSheet().Working().flags;
     const int item = std::clamp(m_preprocessing->currentIndex(), 0, 2);
-    flags = static_cast<short>((flags & ~CCorrAnalysisSheet::kPreprocessingMask) | kCodes[item]);
+    flags = static_cast<short>((flags & ~database::kCorrelationModeMask) | kCodes[item]);
 }
 
 void CCorrOptionsPage::OnAnalysisTypeChange()

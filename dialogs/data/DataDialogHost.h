@@ -2,10 +2,12 @@
 
 #include "database/pool/PortfolioAccess.h"
 #include "dialogs/common/ChangeNotices.h"
+#include "dialogs/common/DataSourceLookup.h"
+#include "dialogs/common/DialogAccess.h"
 #include "dialogs/common/ProgramCommands.h"
-#include "dialogs/common/SolutionImportHost.h"
 #include "foundation/HelpService.h"
 #include "foundation/SettingsService.h"
+#include "import/SolutionImportHost.h"
 
 #include <cstdint>
 #include <string>
@@ -23,18 +25,18 @@ class QWidget;
 
 namespace dialogs {
 
-class DialogServices;
-
 // What the data-series, group, exchange and data-source dialogs ask of the program: the portfolio,
-// settings, help, program-command and change-notice roles, and of its own the symbol database, its boxes, web
+// settings, help, dialog, data-source, program-command and change-notice roles, and of its own the symbol database, web
 // pages and programs, accounts, imports and change notifications. The program implements it over
 // its pool and frame; tests give a recording fake. Main thread only.
 class DataDialogHost : public virtual database::PortfolioAccess,
                        public virtual foundation::SettingsService,
                        public virtual foundation::HelpService,
+                       public virtual DialogAccess,
+                       public virtual DataSourceLookup,
                        public virtual ProgramCommands,
                        public virtual ChangeNotices,
-                       public virtual SolutionImportHost {
+                       public virtual import::SolutionImportHost {
 public:
     ~DataDialogHost() override = default;
 
@@ -42,15 +44,13 @@ public:
     virtual CTDBDatabase* AcquireSymbols(const std::string& tag) { return (void)tag, nullptr; }
     virtual void ReleaseSymbols(const std::string& tag, CTDBDatabase* database) { (void)tag, (void)database; }
 
-    virtual DialogServices& Dialogs() = 0;
     // Opens an http:// or https:// address in the user's browser; false for anything else or when
     // the desktop refused.
     virtual bool OpenWebPage(const std::string& address) = 0;
     // Starts the executable file without a shell and without arguments in the working folder;
     // false when it could not be started.
     virtual bool StartProgram(const std::string& path, const std::string& workingFolder) = 0;
-    // Folders, ending in "/".
-    virtual std::string GetInstallDirectory() const = 0;
+    // The work directory, ending in "/" (the installation's folder is the application services').
     virtual std::string GetWorkDirectory() const = 0;
     // The program runs in its diagnostic mode (extra configuration buttons).
     virtual bool IsDiagnosticMode() const { return false; }
@@ -62,7 +62,6 @@ public:
     virtual bool GetDataSourceAccount(long sourceId, std::string& user, std::string& password) = 0;
     // Stores the account in the keyring; false when the keyring refused (nothing is written elsewhere).
     virtual bool SetDataSourceAccount(long sourceId, const std::string& user, const std::string& password) = 0;
-    virtual bool IsDataSourceInstalled(long sourceId) = 0;
     // Drops the import manager's client of that source so that the next use reads the new settings.
     virtual void ReleaseDataSource(long sourceId) { (void)sourceId; }
 
@@ -72,9 +71,6 @@ public:
     {
         (void)dataId, (void)groupId, (void)flags;
     }
-    // The symbol database's name of a ticker; marketType goes in as the chosen type (0 lets the
-    // look-up determine it) and comes back as the type found. Empty when unknown.
-    virtual std::string LookupSymbol(const std::string& ticker, short& marketType, long exchangeId, long sourceId);
     // Queues an import into the group of the files (overwrite: existing dates take the file's
     // values; seriesId: the series the file goes into, 0 any); false when it could not be queued.
     // The symbols of a data source are imported through the symbol-import role.
@@ -126,8 +122,6 @@ public:
     {
         return (void)parent, (void)dataId, (void)groupId, false;
     }
-    // Updates a group kept by the solution service.
-    virtual void UpdateSolutionService() {}
     // The solution service's own account dialogs, when the program offers them: its settings once
     // the user is registered, else its sign-up wizard.
     virtual bool CanConfigureSolutionService() const { return false; }

@@ -1,17 +1,16 @@
 #include "dialogs/data/DataGroupPage.h"
 
 #include "database/common/FieldTypes.h"
-
 #include "database/common/IDList.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBDataSourcesTable.h"
 #include "database/portfolio/tables/UDBDataTradingData.h"
 #include "database/portfolio/tables/UDBExchangesTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/widgets/WaitCursor.h"
 #include "dialogs/data/DataDialogHost.h"
 #include "dialogs/data/DataGroupDialog.h"
-
 #include "dialogs/data/DataGroupSheet.h"
 #include "dialogs/data/exchanges/ExchangeSelectionDialog.h"
 #include "foundation/Guarded.h"
@@ -24,6 +23,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QListWidget>
 
 #include <tuple>
 
@@ -99,6 +99,39 @@ void CDataGroupPage::FillExchangeList(QComboBox* list, long selectedId, CUDBData
     }
     list->addItem("<none or not listed>", QVariant::fromValue<qlonglong>(0));
     list->setCurrentIndex(selected >= 0 ? selected : list->count() - 1);
+}
+
+void CDataGroupPage::AddUsableSources(QComboBox* list, CUDBDatabase& database, long currentId, std::int32_t periodFlags,
+                                      bool admitsService)
+{
+    foundation::GuardedAll([&] {
+        CUDBDataSourcesSet set(&database);
+        set.m_sort = CUDBDataSourcesSet::kName;
+        set.Open(kScan);
+        for (; !set.IsEOF(); set.MoveNext())
+            if (set.m_dataSourceId == currentId ||
+                set.IsUsableFor(periodFlags & foundation::kPeriodBothKinds, admitsService))
+                list->addItem(QString::fromStdString(set.m_name), QVariant::fromValue<qlonglong>(set.m_dataSourceId));
+        set.Close();
+    });
+}
+
+std::int32_t CDataGroupPage::SourceFlags(long sourceId, const char* owner)
+{
+    std::int32_t flags = CUDBDataSourcesSet::kManualSourceFlags;
+    if (sourceId <= 0)
+        return flags;
+    database::PortfolioHold held(m_host, owner);
+    if (CUDBDatabase* database = held.get())
+        foundation::GuardedAll([&] {
+            CUDBDataSourcesSet set(database);
+            set.SetFilterId(CUDBDataSourcesSet::kDataSourceId, sourceId);
+            set.Open(kFirstRowReadOnly);
+            if (!set.IsEOF())
+                flags = set.m_flags;
+            set.Close();
+        });
+    return flags;
 }
 
 bool CDataGroupPage::ConfirmExchangeChange(long newId, long oldId, QComboBox* list, std::int32_t periodFlags,
@@ -285,6 +318,22 @@ bool CheckSeriesNames(DialogServices& boxes, QWidget* parent, const std::string&
             boxes.Warn(parent, error.caption, error.text);
             return false;
         }
+    return true;
+}
+
+bool FinishOrderedList(QListWidget* list, int remembered, const char* emptyText)
+{
+    if (list->count() == 0) {
+        auto* item = new QListWidgetItem(emptyText);
+        item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(0));
+        list->addItem(item);
+        list->setEnabled(false);
+        return false;
+    }
+    const int row = std::min(remembered, list->count() - 1);
+    list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+    list->scrollToItem(list->item(row));
+    list->setEnabled(true);
     return true;
 }
 

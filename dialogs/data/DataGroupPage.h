@@ -3,8 +3,6 @@
 #include "database/common/IDList.h"
 #include "dialogs/sheet/PropertyPage.h"
 
-#include "database/common/IDList.h"
-
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -12,6 +10,7 @@
 class CUDBDataTradingData;
 class CUDBDatabase;
 class QComboBox;
+class QListWidget;
 
 namespace dialogs {
 
@@ -63,6 +62,12 @@ public:
     static bool StoreAsOne(CUDBDatabase& database, const std::string& owner, const std::function<void()>& writes);
     // The exchanges by name ("<Multiple Exchanges>" on a group page) and "<none or not listed>".
     void FillExchangeList(QComboBox* list, long selectedId, CUDBDatabase* database);
+    // Adds by name the data sources that serve the kinds of the period flags, and the one in use;
+    // the solution service only where the series admit it.
+    static void AddUsableSources(QComboBox* list, CUDBDatabase& database, long currentId, std::int32_t periodFlags,
+                                 bool admitsService);
+    // The "[Flags]" of a data source: those of manual entry for 0 or for a source that is not stored.
+    std::int32_t SourceFlags(long sourceId, const char* owner);
 
     // After a field sheet opened from the page: ends the dialog when the sheet asked for it.
     void EndIfCloseRequested();
@@ -86,14 +91,19 @@ private:
 
 CUDBDataTradingData& CopyDataTradingSettings(CUDBDataTradingData& destination, const CUDBDataTradingData& source);
 
-// A series' ticker (no commas) and display name: true when both are valid names, else the first
-// refusal is shown over parent.
 // The series' fields whose trading settings are in the state of the mode (as
 // CUDBDatabase::FindFieldsWithInvalidTrading), without its raw data fields: imported values are
 // never calculated with trading settings, so there is nothing of them to recalculate.
 void FindFieldsToRecalculateForTrading(CUDBDatabase& database, long dataId, CIDList& ids, int mode);
 
+// A series' ticker (no commas) and display name: true when both are valid names, else the first
+// refusal is shown over parent.
 bool CheckSeriesNames(DialogServices& boxes, QWidget* parent, const std::string& ticker, const std::string& name);
+
+// Ends the refill of an ordered list that holds ids as item data: with entries, the remembered
+// row (or the last one) is selected and shown; without, one disabled entry of id 0 says so. True
+// when the list holds entries.
+bool FinishOrderedList(QListWidget* list, int remembered, const char* emptyText);
 
 // The item data of the current entry of a list box, or fallback when nothing is selected.
 long CurrentItemId(const QComboBox* list, long fallback);

@@ -1,5 +1,6 @@
 #include "dialogs/fields/EditFieldNamePage.h"
 
+#include "database/common/ChangeFlags.h"
 #include "database/common/FieldTypes.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
@@ -28,7 +29,6 @@ namespace {
 
 constexpr const char* kTagPortfolioDisplay = "EFNP:OAP";
 constexpr const char* kTagDefinition = "EFNP:OAD";
-constexpr unsigned kGroupDisplayChanged = 0x4000000;
 
 } // namespace
 
@@ -363,7 +363,7 @@ void CEditFieldNamePage::DisplayInPortfolioView()
         Dialogs().Tell(this, "Display Field Added",
                        "The field has been added to the portfolio display fields for this group.");
         db.get()->QueueUpdatesForChangedData(0, edit->m_groupID, 0, nullptr, 0);
-        foundation::App().NotifySeriesChanged(0, edit->m_groupID, kGroupDisplayChanged, foundation::DateTime::Null(),
+        foundation::App().NotifySeriesChanged(0, edit->m_groupID, kChangeDisplayColumns, foundation::DateTime::Null(),
                                               foundation::DateTime::Null(), 0);
     } else if (outcome == kPresent) {
         Dialogs().Tell(this, "Display Field Already Added",

@@ -12,6 +12,7 @@
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/TaskKinds.h"
 #include "foundation/text/StringHelpers.h"
 
 #include <QApplication>
@@ -24,7 +25,6 @@ namespace {
 
 constexpr const char* kTagApply = "EFS:HA";
 constexpr const char* kTagProgress = "EFS:AEP";
-constexpr int kTaskDeleteFields = 8;
 
 AnalysisContext AnalysisContextOf(const FieldContext& context)
 {
@@ -501,8 +501,7 @@ void CEditFieldSheet::DeleteUnusedInputs(const CIDList& unused)
         return;
     auto& app = foundation::App();
     app.SuspendTaskManager();
-    const foundation::TaskHandle task =
-        app.AddTask(0, kTaskDeleteFields, "Unused Inputs", static_cast<int>(unused.size()));
+    const foundation::TaskHandle task = app.AddTask(0, kTaskDeleting, "Unused Inputs", static_cast<int>(unused.size()));
     app.DisableTaskCancel(task);
     for (long id : unused)
         foundation::Guarded([&] { db.get()->DeleteField(id, false, task); });

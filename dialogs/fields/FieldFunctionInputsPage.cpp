@@ -6,6 +6,7 @@
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
+#include "dialogs/common/selection/SelectionTreeModel.h"
 #include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/fields/FieldDialogTypes.h"
 #include "dialogs/fields/FieldFunctionPage.h"
@@ -39,8 +40,6 @@ namespace {
 constexpr const char* kTagSource = "FFIP:HCC";
 constexpr const char* kTagRanges = "FFIP:CIR";
 constexpr std::uint32_t kTreeNothing = 0;
-constexpr std::uint32_t kTreeSeriesFields = 0x20004;
-constexpr std::uint32_t kTreePortfolio = 8;
 
 std::string ValueText(double value)
 {
@@ -72,13 +71,11 @@ std::optional<engine::CountRange> CountRangeOf(const FieldContext& context, cons
     if (!functions)
         return std::nullopt;
     engine::FunctionDatabaseSource source(functions);
-    const std::vector<std::optional<engine::CountRange>> ranges =
-        engine::CountInputRanges(source, static_cast<std::int32_t>(output->m_functionDefId));
+    const std::optional<engine::CountRange> range =
+        engine::InputCountRange(source, static_cast<std::int32_t>(output->m_functionDefId), input.m_order);
     if (acquired)
         context.pool->ReleaseDatabase(kTagRanges, functions);
-    if (input.m_order < 1 || input.m_order > static_cast<int>(ranges.size()))
-        return std::nullopt;
-    return ranges[static_cast<std::size_t>(input.m_order - 1)];
+    return range;
 }
 
 std::string CountRefusal(const CFieldInputEdit& input, const engine::CountRange& range, bool whole)
@@ -416,7 +413,7 @@ void CFieldFunctionInputsPage::ShowCurrentInput(bool fixedMode)
 
 void CFieldFunctionInputsPage::SetTreeScope(bool portfolio)
 {
-    m_tree->SetContentFlags(portfolio ? kTreePortfolio : kTreeSeriesFields, true);
+    m_tree->SetContentFlags(portfolio ? kSelectPortfolio : kSelectOneSource | kSelectSignals, true);
     m_tree->Reload(true);
 }
 
@@ -452,7 +449,7 @@ bool CFieldFunctionInputsPage::StoreCurrentInput()
         }
         // A window of no bars, or longer than a formula can hold, would compute nothing.
         const std::optional<engine::CountRange> range = CountRangeOf(Context(), *edit, *input);
-        const auto outside = [&](double v) { return range && (v < range->minimum || v > range->maximum); };
+        const auto outside = [&](double v) { return range && !range->Holds(v); };
         if (outside(value)) {
             Dialogs().Warn(this, "Constant Value Error", CountRefusal(*input, *range, integerOnly));
             m_constant->Edit()->setFocus(Qt::OtherFocusReason);

@@ -2,11 +2,11 @@
 
 #include "dialogs/common/ChangeNotices.h"
 #include "dialogs/common/ProgramCommands.h"
-#include "dialogs/common/SolutionImportHost.h"
 #include "foundation/HelpService.h"
 #include "foundation/ProgressService.h"
 #include "foundation/SettingsService.h"
 #include "foundation/time/DateTime.h"
+#include "import/SolutionImportHost.h"
 
 #include <cstdint>
 #include <string>
@@ -21,7 +21,7 @@ namespace dialogs {
 // and of its own charts, the import of a function file and downloads of missing symbols. The program implements
 // it once; tests record. Every call has a harmless default so that a headless caller may leave it
 // out.
-class FieldHost : public virtual SolutionImportHost,
+class FieldHost : public virtual import::SolutionImportHost,
                   public virtual foundation::ProgressService,
                   public virtual foundation::SettingsService,
                   public virtual foundation::HelpService,

@@ -33,7 +33,6 @@ namespace {
 
 constexpr const char* kPageCaption = "Import Data Wizard: Select Files";
 // The last file type of a series updated from end-of-day files (many tickers per file).
-constexpr short kEndOfDayFileType = 5;
 constexpr const char* kFileFilter = "All Data Files (*.asc *.csv *.tab *.txt *.stk *.csf *.mfd *.prn master MASTER);;"
                                     "Text Files (*.asc *.csv *.tab *.txt);;"
                                     "End-of-Day Files (*.stk *.csf *.mfd *.prn);;"
@@ -203,13 +202,13 @@ void CImportFilePage::OnSelectPreviousFiles()
         });
         std::replace(path.begin(), path.end(), '\\', '/');
         std::error_code error;
-        if (!path.empty() && type != kEndOfDayFileType && !std::filesystem::exists(path, error))
+        if (!path.empty() && type != CUDBDataSet::kLastFileEndOfDay && !std::filesystem::exists(path, error))
             path.clear();
         if (path.empty()) {
             AddUniqueId(noPrevious, id);
             continue;
         }
-        if (type != kEndOfDayFileType) {
+        if (type != CUDBDataSet::kLastFileEndOfDay) {
             inserted = AddFile(path, time, id) || inserted;
             continue;
         }

@@ -1,8 +1,10 @@
 #include "dialogs/import/ImportSelectPage.h"
 
+#include "database/common/MarketType.h"
 #include "database/common/UDBSettingsKeys.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataSourcesTable.h"
+#include "database/symboldb/TDBSymbolsSet.h"
 #include "dialogs/common/DialogServices.h"
 #include "foundation/AppServices.h"
 #include "foundation/text/NumberText.h"
@@ -47,26 +49,6 @@ constexpr int kExchangeColumn = 3;
 // The available list's columns.
 constexpr int kAvailableNameColumn = 0;
 constexpr int kAvailableSymbolColumn = 1;
-constexpr int kSymbolWidth = 75;
-// Symbol kinds (market types) and their names in the exchange question.
-constexpr short kMarketStock = 1;
-constexpr short kMarketMutualFund = 2;
-constexpr short kMarketIndex = 3;
-constexpr short kMarketForex = 4;
-constexpr short kMarketFutures = 5;
-const std::array<const char*, 6> kMarketNames = {"Unknown",    "Stock/ETF",  "Mutual Fund",
-                                                 "Index Data", "FOREX Spot", "Futures"};
-// The symbol database's security types of the lists.
-constexpr short kSymbolTypeStock = 0;
-constexpr short kSymbolTypeMutualFund = 2;
-constexpr short kSymbolTypeIndex = 5;
-// Data-source types whose symbol forms differ.
-constexpr long kSourceProphet = 2;
-constexpr long kSourceESignal = 3;
-constexpr long kSourceIQFeed = 4;
-constexpr long kSourceFiveType = 5;
-constexpr long kSourceSevenType = 7;
-constexpr long kSourceInteractiveBrokers = 9;
 // The month choice after December: spot, "A" among the futures month codes (eSignal only).
 constexpr int kSpotMonth = 13;
 constexpr const char* kProphetAdjusted = "1700";
@@ -265,10 +247,10 @@ bool CImportSelectPage::OnSetActive()
     }
 
     const long type = SourceType();
-    m_adjusted->setEnabled(type == kSourceProphet);
-    m_adjusted->setChecked(type == kSourceProphet);
+    m_adjusted->setEnabled(type == CUDBDataSourcesSet::kProphetId);
+    m_adjusted->setChecked(type == CUDBDataSourcesSet::kProphetId);
     // IQFeed and Interactive Brokers know no continuous contract.
-    const bool monthOnly = type == kSourceIQFeed || type == kSourceInteractiveBrokers;
+    const bool monthOnly = type == CUDBDataSourcesSet::kIQFeedId || type == CUDBDataSourcesSet::kInteractiveBrokersId;
     m_continuous->setEnabled(!monthOnly);
     (monthOnly ? m_forMonth : m_continuous)->setChecked(true);
     OnContractChanged();
@@ -277,7 +259,7 @@ bool CImportSelectPage::OnSetActive()
     m_month->clear();
     for (int month = 1; month <= foundation::kMonthsPerYear; ++month)
         m_month->addItem(QString::fromStdString(foundation::App().GetMonthName(month, true)));
-    if (type == kSourceESignal)
+    if (type == CUDBDataSourcesSet::kESignalId)
         m_month->addItem("Spot");
     m_month->setCurrentIndex(today.month() - 1);
     m_year->setText(QString::number(today.year()));
@@ -287,9 +269,9 @@ bool CImportSelectPage::OnSetActive()
     const long previous = m_selectFrom;
     m_selectCombo->clear();
     m_selectCombo->addItems({"Manual Entry", "Indices", "Stocks", "Mutual Funds"});
-    if (type != kSourceFiveType && type != kSourceSevenType) {
+    if (type != CUDBDataSourcesSet::kQuotesPlusId && type != CUDBDataSourcesSet::kYahooFinanceId) {
         m_selectCombo->addItem("Futures");
-        if (type != kSourceProphet)
+        if (type != CUDBDataSourcesSet::kProphetId)
             m_selectCombo->addItem("FOREX");
     }
     // Without the symbol database only manual entry is of use: the choice is not offered, so that
@@ -371,8 +353,8 @@ void CImportSelectPage::OnSelectFromChanged()
         control->setVisible(futures);
     m_baseLabel->setVisible(forex);
     m_base->setVisible(forex);
-    m_sourceLabel->setVisible(forex && SourceType() == kSourceIQFeed);
-    m_source->setVisible(forex && SourceType() == kSourceIQFeed);
+    m_sourceLabel->setVisible(forex && SourceType() == CUDBDataSourcesSet::kIQFeedId);
+    m_source->setVisible(forex && SourceType() == CUDBDataSourcesSet::kIQFeedId);
 
     LoadAvailableList();
     UpdateButtons();
@@ -418,9 +400,9 @@ void CImportSelectPage::LoadAvailableList()
         break;
     default:
         if (!m_symbolSourceIds.empty()) {
-            const short type = m_selectFrom == kIndices  ? kSymbolTypeIndex
-                               : m_selectFrom == kStocks ? kSymbolTypeStock
-                                                         : kSymbolTypeMutualFund;
+            const short type = m_selectFrom == kIndices  ? CTDBSymbolsSet::kTypeIndex
+                               : m_selectFrom == kStocks ? CTDBSymbolsSet::kTypeStock
+                                                         : CTDBSymbolsSet::kTypeMutualFund;
             const char letter = m_selectFrom == kIndices ? '\0'
                                 : m_letterIndex == 0     ? kNoLetter
                                                          : static_cast<char>('A' + m_letterIndex - 1);
@@ -522,15 +504,15 @@ void CImportSelectPage::OnAddSymbol()
             const bool futures = m_selectFrom == kFutures;
             const std::string formed =
                 futures ? FormFuturesSymbol(symbol) : FormForexSymbol(symbol, !name.empty() && name.back() == '*');
-            short kind = futures ? kMarketFutures : kMarketForex;
+            short kind = futures ? kMarketFutures : kMarketForexSpot;
             const std::string found = Services().LookupSymbol(formed, kind, m_exchangeId, sourceType);
             AddChosenSymbol(formed, found.empty() ? formed : found, kind);
             break;
         }
         default:
             AddChosenSymbol(symbol, name,
-                            m_selectFrom == kIndices  ? kMarketIndex
-                            : m_selectFrom == kStocks ? kMarketStock
+                            m_selectFrom == kIndices  ? kMarketIndexData
+                            : m_selectFrom == kStocks ? kMarketStockEtf
                                                       : kMarketMutualFund);
             break;
         }
@@ -548,11 +530,11 @@ std::string CImportSelectPage::FormFuturesSymbol(const std::string& root) const
     const bool continuous = m_continuous->isChecked();
     const QDate today = QDate::currentDate();
     switch (SourceType()) {
-    case kSourceProphet:
+    case CUDBDataSourcesSet::kProphetId:
         if (continuous)
             return root + (m_adjusted->isChecked() ? kProphetAdjusted : kProphetContinuous);
         return root + TwoDigits(year % kCentury) + TwoDigits(month);
-    case kSourceESignal: {
+    case CUDBDataSourcesSet::kESignalId: {
         if (continuous)
             return root + kESignalContinuous;
         std::string suffix = std::string(" ") + letter;
@@ -562,8 +544,8 @@ std::string CImportSelectPage::FormFuturesSymbol(const std::string& root) const
         const bool past = year < today.year() || (year == today.year() && month < today.month());
         return root + suffix + (past ? TwoDigits(year % kCentury) : std::to_string(year % kDecade));
     }
-    case kSourceIQFeed:
-    case kSourceInteractiveBrokers:
+    case CUDBDataSourcesSet::kIQFeedId:
+    case CUDBDataSourcesSet::kInteractiveBrokersId:
         return root + letter + std::to_string(year % kDecade);
     default:
         return root;
@@ -574,13 +556,13 @@ std::string CImportSelectPage::FormForexSymbol(const std::string& currency, bool
 {
     const std::string base = m_base->currentText().toStdString();
     switch (SourceType()) {
-    case kSourceIQFeed: {
+    case CUDBDataSourcesSet::kIQFeedId: {
         const std::string source = m_source->currentText().left(1).toStdString();
         return source + (inverted ? currency + base : base + currency);
     }
-    case kSourceInteractiveBrokers:
+    case CUDBDataSourcesSet::kInteractiveBrokersId:
         return inverted ? currency + "." + base : base + "." + currency;
-    case kSourceESignal:
+    case CUDBDataSourcesSet::kESignalId:
         return (base == kUsDollar ? std::string() : base) + currency + kESignalForexEnding;
     default:
         return currency;
@@ -592,7 +574,7 @@ void CImportSelectPage::OnContractChanged()
     const bool forMonth = !m_continuous->isChecked();
     for (QWidget* control : std::initializer_list<QWidget*>{m_month, m_year, m_yearLabel, m_yearSpin})
         control->setEnabled(forMonth);
-    m_adjusted->setEnabled(!forMonth && SourceType() == kSourceProphet);
+    m_adjusted->setEnabled(!forMonth && SourceType() == CUDBDataSourcesSet::kProphetId);
 }
 
 void CImportSelectPage::OnYearSpin(int steps)
@@ -666,7 +648,7 @@ std::string CImportSelectPage::ExchangeHoursWarning(short kind)
     const long open = seconds(exchange.m_openTimes[foundation::WeekdayIndex::kMonday]);
     const long close = seconds(exchange.m_closeTimes[foundation::WeekdayIndex::kMonday]);
     const bool closesLate = close > kLastMinuteOfDay;
-    if (kind == kMarketForex)
+    if (kind == kMarketForexSpot)
         return closesLate ? std::string() : "FOREX data is typically traded with a 24-hour exchange.";
     if (kind == kMarketFutures)
         return (exchange.m_weekdayMask & CExchangeInfo::kAllWeekdays) == CExchangeInfo::kMondayToFriday &&
@@ -680,9 +662,7 @@ bool CImportSelectPage::AddChosenSymbol(const std::string& symbol, const std::st
 {
     const std::string warning = ExchangeHoursWarning(kind);
     if (!warning.empty()) {
-        const std::string kindName = kind >= 0 && kind < static_cast<short>(kMarketNames.size())
-                                         ? kMarketNames[static_cast<size_t>(kind)]
-                                         : kMarketNames[0];
+        const std::string kindName = MarketTypeName(kind);
         const std::string text = "You are adding the " + kindName + " symbol " + symbol +
                                  " with the exchange selection\n\"" + m_exchanges->currentText().toStdString() +
                                  "\".\n\n" + warning + "\n" +

@@ -4,8 +4,6 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBExchangesTable.h"
 #include "dialogs/common/DialogServices.h"
-#include "dialogs/common/selection/SelectionDialogs.h"
-#include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/data/exchanges/ExchangeSelectionDialog.h"
 #include "dialogs/data/exchanges/SourceSelectionDialog.h"
 #include "dialogs/import/ImportFilePage.h"
@@ -18,11 +16,12 @@
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/text/NumberText.h"
-#include "import/ImportServices.h"
 #include "import/request/ImportRequest.h"
 #include "import/tree/ImportDataTreeNode.h"
 
 #include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
 
 #include <charconv>
 
@@ -40,25 +39,17 @@ const char* const CImportSheet::kOverwriteKey = UserSettingKeys::kInternetOverwr
 
 // ---- the program's services, as far as the wizard needs them ----
 
-std::string ImportWizardServices::LookupSymbol(const std::string& ticker, short& marketType, long exchangeId,
-                                               long sourceType)
-{
-    if (import::SymbolLookup* lookup = import::GetSymbolLookup())
-        return lookup->LookupSymbol(ticker, marketType, exchangeId, sourceType);
-    return {};
-}
-
-long ImportWizardServices::ChooseGroup(QWidget* parent, CUDBDatabase* database, long currentGroup)
-{
-    CSelectionDialog dialog("Select Target Group", "Select the group to import into.", nullptr, database, parent);
-    dialog.Tree()->SetContentFlags(kSelectGroups, false);
-    dialog.SetSource(0, currentGroup);
-    if (dialog.exec() != QDialog::Accepted)
-        return 0;
-    return dialog.GetSelection().groupId;
-}
-
 // ---- the page base ----
+
+QHBoxLayout* CImportPage::MakeTargetGroupRow(QLabel*& targetGroup)
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel("Target Group:", this));
+    targetGroup = new QLabel(this);
+    targetGroup->setTextFormat(Qt::PlainText);
+    row->addWidget(targetGroup, 1);
+    return row;
+}
 
 CImportRequest* CImportPage::Request() const
 {
@@ -106,7 +97,8 @@ bool CImportPage::SelectTargetGroup()
     CImportRequest* request = Request();
     if (!request)
         return false;
-    const long chosen = Services().ChooseGroup(this, GetDatabase(), request->GetGroupId());
+    const long chosen = Services().ChooseGroup(this, "Select Target Group", "Select the group to import into.",
+                                               GetDatabase(), request->GetGroupId());
     if (chosen <= 0)
         return false;
     request->SetGroupId(chosen);

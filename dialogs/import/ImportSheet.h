@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogs/common/DataSourceLookup.h"
+#include "dialogs/common/GroupChooser.h"
 #include "dialogs/sheet/PropertyPage.h"
 #include "dialogs/sheet/PropertySheet.h"
 #include "foundation/SettingsService.h"
@@ -10,6 +12,8 @@
 
 class CImportRequest;
 class QComboBox;
+class QHBoxLayout;
+class QLabel;
 class CUDBDatabase;
 
 namespace dialogs {
@@ -49,22 +53,14 @@ public:
     virtual std::vector<long> SymbolSources(long symbolSourceGroupId, long dataSourceType) = 0;
 };
 
-// What the import wizard asks of the program beyond the request's database: the user settings
-// (the settings role), which data-source clients are installed, symbol names, and the target-group
-// picker. The defaults keep no settings, know no client and no symbol, and pick groups in the
-// common selection dialog.
-class ImportWizardServices : public virtual foundation::SettingsService {
+// What the import wizard asks of the program beyond the request's database: the user settings,
+// the data sources and the target-group picker (their roles). The defaults keep no settings, know
+// no client and no symbol, and pick no group.
+class ImportWizardServices : public virtual foundation::SettingsService,
+                             public virtual DataSourceLookup,
+                             public virtual GroupChooser {
 public:
     ~ImportWizardServices() override = default;
-    virtual bool IsDataSourceInstalled(long sourceType)
-    {
-        (void)sourceType;
-        return false;
-    }
-    // The name of a symbol (empty when unknown); the market type is updated when known.
-    virtual std::string LookupSymbol(const std::string& ticker, short& marketType, long exchangeId, long sourceType);
-    // Lets the user pick a group; 0 when cancelled.
-    virtual long ChooseGroup(QWidget* parent, CUDBDatabase* database, long currentGroup);
     // The symbol database for as long as the caller holds it; null when it cannot be opened.
     virtual std::unique_ptr<ImportSymbolCatalog> OpenSymbolCatalog() { return nullptr; }
     // What the exchange and data-source dialogs need of the program; null keeps their buttons off.
@@ -94,6 +90,9 @@ public:
     // Runs the data-source list ("Configure Data Sources") likewise.
     bool RunDataSourceList();
 
+    // The width of a symbol column in the pages' lists.
+    static constexpr int kSymbolWidth = 75;
+
     bool OnSetActive() override;
     WizardMove OnWizardBack() override;
     WizardMove OnWizardNext() override;
@@ -102,6 +101,11 @@ public:
     // added again repeats its one-time set-up.
     bool IsActivated() const { return m_activated; }
     void ClearActivated() { m_activated = false; }
+
+protected:
+    // The "Target Group:" row at the top of a page, its name shown as plain text in targetGroup;
+    // the caller may add to the row before it lays it out.
+    QHBoxLayout* MakeTargetGroupRow(QLabel*& targetGroup);
 
 private:
     CImportSheet* m_importSheet = nullptr;

@@ -32,13 +32,6 @@ namespace dialogs {
 namespace {
 
 constexpr const char* kPageCaption = "Import Data Wizard: Select Data to Download";
-constexpr int kMaxBarMinutes = 240;
-constexpr long kFlagWeekly = 0x1000;
-constexpr long kFlagMonthly = 0x2000;
-constexpr long kFlagStreaming = 0x800;
-constexpr long kTypeESignal = 3;
-constexpr long kTypeIqFeed = 4;
-constexpr long kTypeInteractiveBrokers = 9;
 // The date-range controls of this page: amount and unit, "<" and ">", and a start that may lie
 // before the first available date (the span below only seeds the range).
 constexpr unsigned kRangeFlags = kDateRangeStartBeforeData | kDateRangeSizeControls | kDateRangeArrowButtons;
@@ -77,7 +70,7 @@ void DefaultAmount(long periodicity, long type, double& amount, int& unit)
     else if (periodicity == foundation::kPeriodMonthly)
         amount = kMonthlyYears;
     else
-        amount = type == kTypeInteractiveBrokers ? kBrokerDailyYears : kDailyYears;
+        amount = type == CUDBDataSourcesSet::kInteractiveBrokersId ? kBrokerDailyYears : kDailyYears;
 }
 
 } // namespace
@@ -120,7 +113,7 @@ CImportSourcePage::CImportSourcePage() : CImportPage(kPageCaption), CDateRangeHa
     form->addRow("Periodicity:", m_periods);
     auto* barRow = new QHBoxLayout;
     m_barSize = new QSpinBox(this);
-    m_barSize->setRange(1, kMaxBarMinutes);
+    m_barSize->setRange(1, foundation::kLongestBarMinutes);
     barRow->addWidget(m_barSize);
     barRow->addWidget(new QLabel("minutes", this));
     m_barSizeLabel = new QLabel("Bar Size:", this);
@@ -177,12 +170,13 @@ bool CImportSourcePage::OnSetActive()
             m_periodicity =
                 foundation::WholeNumberOr(database->GetSetting(UDBSettingsKeys::kLastImportPeriodicity.key, ""), 0);
             const long minutes = m_periodicity & foundation::kPeriodLengthMask;
-            m_barSize->setValue(minutes == 0 ? 1 : static_cast<int>(std::min<long>(minutes, kMaxBarMinutes)));
-            m_brokerWarned = m_type == kTypeInteractiveBrokers;
+            m_barSize->setValue(
+                minutes == 0 ? 1 : static_cast<int>(std::min<long>(minutes, foundation::kLongestBarMinutes)));
+            m_brokerWarned = m_type == CUDBDataSourcesSet::kInteractiveBrokersId;
         }
         // The available data is only a guess at what the source holds: a few years up to today.
         const foundation::DateTime today = m_today ? m_today->DatePart() : foundation::DateTime::Now().DatePart();
-        const int years = m_type == kTypeInteractiveBrokers ? kBrokerAvailableYears : kAvailableYears;
+        const int years = m_type == CUDBDataSourcesSet::kInteractiveBrokersId ? kBrokerAvailableYears : kAvailableYears;
         const foundation::DateTime first = today - std::floor(years * foundation::kDaysPerMeanYear);
         SetDialogServices(&Dialogs());
         SetAvailableRange(first, today);
@@ -227,9 +221,9 @@ void CImportSourcePage::OnDataSourceChanged()
         if (source.id == m_type)
             m_sourceFlags = source.flags;
     FillPeriodicities();
-    if (m_type == kTypeInteractiveBrokers)
+    if (m_type == CUDBDataSourcesSet::kInteractiveBrokersId)
         ClampStartToAvailable();
-    if (m_type == kTypeInteractiveBrokers && !m_brokerWarned) {
+    if (m_type == CUDBDataSourcesSet::kInteractiveBrokersId && !m_brokerWarned) {
         m_brokerWarned = true;
         Dialogs().Ask(this, "Historical Data from Interactive Brokers",
                       "Interactive Brokers works best for streaming new data and\n"
@@ -253,9 +247,9 @@ void CImportSourcePage::FillPeriodicities()
         m_periods->addItem("Intraday", QVariant::fromValue(static_cast<qlonglong>(foundation::kPeriodIntradayBit)));
     if (m_sourceFlags & CUDBDataSourcesSet::kFlagEndOfDay)
         m_periods->addItem("End-of-day", QVariant::fromValue(static_cast<qlonglong>(foundation::kPeriodDaily)));
-    if (m_sourceFlags & kFlagWeekly)
+    if (m_sourceFlags & CUDBDataSourcesSet::kFlagWeekly)
         m_periods->addItem("Weekly", QVariant::fromValue(static_cast<qlonglong>(foundation::kPeriodWeekly)));
-    if (m_sourceFlags & kFlagMonthly)
+    if (m_sourceFlags & CUDBDataSourcesSet::kFlagMonthly)
         m_periods->addItem("Monthly", QVariant::fromValue(static_cast<qlonglong>(foundation::kPeriodMonthly)));
     const int at = m_periods->findData(QVariant::fromValue(static_cast<qlonglong>(remembered)));
     m_periods->setCurrentIndex(at >= 0 ? at : 0);
@@ -290,7 +284,7 @@ void CImportSourcePage::UpdateAmountAndNotes()
 
     CUDBDatabase* database = GetDatabase();
     CImportRequest* request = Request();
-    if (intraday && (m_sourceFlags & kFlagStreaming) != 0) {
+    if (intraday && (m_sourceFlags & CUDBDataSourcesSet::kFlagIntradayAlt) != 0) {
         m_streaming->show();
         m_streaming->setChecked(true);
         m_alreadyDisplayed =
@@ -302,14 +296,14 @@ void CImportSourcePage::UpdateAmountAndNotes()
     }
 
     std::string note;
-    if (m_type == kTypeESignal) {
+    if (m_type == CUDBDataSourcesSet::kESignalId) {
         if (intraday)
             note = "Note: eSignal has 60-120 trading days available for each intraday data symbol.";
         else if (m_periodicity == foundation::kPeriodWeekly || m_periodicity == foundation::kPeriodMonthly)
             note = "Note: eSignal has about 10 years of data available for each data symbol.";
-    } else if (m_type == kTypeIqFeed) {
+    } else if (m_type == CUDBDataSourcesSet::kIQFeedId) {
         note = "Note: IQFeed has a limit of 3000 bars for each data symbol.";
-    } else if (m_type == kTypeInteractiveBrokers) {
+    } else if (m_type == CUDBDataSourcesSet::kInteractiveBrokersId) {
         note = "Note: Interactive Brokers has a limit of 6-12 months of data for each symbol.";
     }
     m_note->setText(QString::fromStdString(note));
@@ -354,7 +348,7 @@ PropertyPage::WizardMove CImportSourcePage::OnWizardNext()
                                    foundation::kLastMinute, foundation::kLastSecond);
     request->SetDateRange(start, end);
     request->SetAddDisplayField((m_periodicity & foundation::kPeriodIntradayBit) != 0 &&
-                                (m_sourceFlags & kFlagStreaming) != 0 && !m_alreadyDisplayed &&
+                                (m_sourceFlags & CUDBDataSourcesSet::kFlagIntradayAlt) != 0 && !m_alreadyDisplayed &&
                                 m_streaming->isChecked());
     if (CUDBDatabase* database = GetDatabase()) {
         database->SetSetting(UDBSettingsKeys::kLastImportDataSource.key, std::to_string(m_type));

@@ -25,7 +25,6 @@ namespace dialogs {
 namespace {
 
 constexpr const char* kPageCaption = "Import Data Wizard: Start Import";
-constexpr int kSymbolWidth = 75;
 constexpr int kNameWidth = 200;
 // Fields an overwrite warning names before "...".
 constexpr int kListedFields = 5;
@@ -54,11 +53,7 @@ void CollectRows(const CImportDataTreeNode* node, QTreeWidget* list)
 CImportStartPage::CImportStartPage() : CImportPage(kPageCaption)
 {
     auto* layout = new QVBoxLayout(this);
-    auto* groupRow = new QHBoxLayout;
-    groupRow->addWidget(new QLabel("Target Group:", this));
-    m_targetGroup = new QLabel(this);
-    m_targetGroup->setTextFormat(Qt::PlainText);
-    groupRow->addWidget(m_targetGroup, 1);
+    QHBoxLayout* groupRow = MakeTargetGroupRow(m_targetGroup);
     layout->addLayout(groupRow);
     m_list = new QTreeWidget(this);
     m_list->setRootIsDecorated(false);

@@ -1,5 +1,5 @@
-#include "database/portfolio/tables/UDBGroupsTable.h"
 #include "dialogs/import/ImportTypePage.h"
+#include "database/portfolio/tables/UDBGroupsTable.h"
 #include "dialogs/data/exchanges/SourceSelectionDialog.h"
 #include "dialogs/data/groups/GroupDialog.h"
 
@@ -28,8 +28,6 @@ namespace dialogs {
 namespace {
 
 constexpr const char* kPageCaption = "Import Data Wizard";
-// The portfolio's top group, and the flag of the group the solution service keeps up to date.
-constexpr short kActiveSolutionsGroupFlag = 0x2000;
 constexpr long kAllBars = -1;
 constexpr long kDefaultOverwrite = 1;
 
@@ -54,11 +52,7 @@ const std::array<std::pair<const char*, long>, 12> kOverwriteChoices = {{
 CImportTypePage::CImportTypePage() : CImportPage(kPageCaption)
 {
     auto* layout = new QVBoxLayout(this);
-    auto* groupRow = new QHBoxLayout;
-    groupRow->addWidget(new QLabel("Target Group:", this));
-    m_targetGroup = new QLabel(this);
-    m_targetGroup->setTextFormat(Qt::PlainText);
-    groupRow->addWidget(m_targetGroup, 1);
+    QHBoxLayout* groupRow = MakeTargetGroupRow(m_targetGroup);
     m_select = new QPushButton("Select...", this);
     groupRow->addWidget(m_select);
     layout->addLayout(groupRow);
@@ -240,7 +234,7 @@ PropertyPage::WizardMove CImportTypePage::OnWizardNext()
     CUDBDatabase* database = GetDatabase();
     const int kind = ImportKind();
     if (request && database && kind != CImportSheet::kKindUpdate &&
-        (database->GetGroupFlags(request->GetGroupId()) & kActiveSolutionsGroupFlag) != 0) {
+        (database->GetGroupFlags(request->GetGroupId()) & CUDBGroupsSet::kFlagActiveSolutions) != 0) {
         Dialogs().Ask(this, "Data Cannot Be Imported To Active Solutions",
                       "Data cannot be imported directly into the Active Solutions group.\n\n"
                       "The Active Solutions group is a special group in your portfolio\n"

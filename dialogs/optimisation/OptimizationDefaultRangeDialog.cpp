@@ -3,6 +3,7 @@
 #include "database/pool/PortfolioHold.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/widgets/NumberEntry.h"
+#include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/Guarded.h"
 #include "foundation/text/StringHelpers.h"
 
@@ -27,21 +28,12 @@ using Ranges = database::DefaultOptimizationRanges;
 using foundation::DateTime;
 
 const std::string kTag = "ODRD";
-constexpr int kMaxHeldOut = 99;
-constexpr int kDefaultPercent = 20;
-constexpr int kMaxBarSize = 240;
-constexpr std::int32_t kOrderMask = 0xF;
 
 enum PeriodicityItem { kItemIntraday = 0, kItemDaily = 1, kItemWeekly = 2, kItemMonthly = 3 };
 
-bool sameDate(const DateTime& a, const DateTime& b)
-{
-    return a.GetStatus() == b.GetStatus() && a.Value() == b.Value();
-}
-
 bool sameRange(const database::DefaultOptimizationRange& a, const database::DefaultOptimizationRange& b)
 {
-    return sameDate(a.start, b.start) && sameDate(a.end, b.end) && a.crossValPercent == b.crossValPercent &&
+    return a.start == b.start && a.end == b.end && a.crossValPercent == b.crossValPercent &&
            a.testingPercent == b.testingPercent && a.flags == b.flags;
 }
 
@@ -69,6 +61,38 @@ std::vector<std::string> DataSetOrderTexts(bool crossValidation, bool testing)
         return {first, second, first, second, first, second};
     }
     return std::vector<std::string>(6, "Training");
+}
+
+HeldOutShares TickedShares(bool ticked, int typed, int other)
+{
+    if (!ticked)
+        return {0, other};
+    if (other >= kMaxHeldOutPercent)
+        return {1, other - 1};
+    return {std::clamp(typed, 1, kMaxHeldOutPercent - other), other};
+}
+
+int LeftShare(int typed, int other)
+{
+    return typed > 0 ? std::min(typed, kMaxHeldOutPercent - other) : 0;
+}
+
+int SteppedShare(int typed, int other, int delta)
+{
+    const int maximum = std::max(1, kMaxHeldOutPercent - other);
+    int value = std::clamp(typed, 1, maximum);
+    if (delta > 0 && value < maximum)
+        ++value;
+    else if (delta < 0 && value > 1)
+        --value;
+    return value;
+}
+
+void ShowHeldOutShare(QCheckBox* check, NumberEntry* edit, short percent, bool editable)
+{
+    check->setChecked(percent != 0);
+    edit->SetText(QString::number(percent != 0 ? percent : CFieldEdit::kDefaultPercent));
+    edit->setEnabled(percent != 0 && editable);
 }
 
 COptimizationDefaultRangeDialog::COptimizationDefaultRangeDialog(std::int32_t mode, const OptimisationContext& context,
@@ -131,7 +155,7 @@ void COptimizationDefaultRangeDialog::Build()
     connect(c.testingCheck, &QCheckBox::clicked, this, [this] { OnPercentCheck(false); });
     connect(c.ordering, &QComboBox::activated, this, [this](int item) {
         if (item >= 0)
-            m_shown.flags = (m_shown.flags & ~kOrderMask) | item;
+            m_shown.flags = (m_shown.flags & ~kDataSetOrderMask) | item;
     });
     c.crossVal->onLeave = [this] { OnPercentLeave(true); };
     c.testing->onLeave = [this] { OnPercentLeave(false); };
@@ -210,7 +234,7 @@ void COptimizationDefaultRangeDialog::OnPeriodicityChange()
     Widgets& c = m_widgets;
     switch (c.periodicity->currentIndex()) {
     case kItemIntraday:
-        m_code = foundation::kPeriodIntradayBit | std::clamp(intOf(c.barSize), 1, kMaxBarSize);
+        m_code = foundation::kPeriodIntradayBit | std::clamp(intOf(c.barSize), 1, foundation::kLongestBarMinutes);
         break;
     case kItemWeekly:
         m_code = foundation::kPeriodWeekly;
@@ -231,33 +255,30 @@ void COptimizationDefaultRangeDialog::OnPeriodicityChange()
 
 void COptimizationDefaultRangeDialog::OnBarSizeLeave()
 {
-    m_widgets.barSize->SetText(QString::number(std::clamp(intOf(m_widgets.barSize), 1, kMaxBarSize)));
+    m_widgets.barSize->SetText(
+        QString::number(std::clamp(intOf(m_widgets.barSize), 1, foundation::kLongestBarMinutes)));
     OnPeriodicityChange();
 }
 
 void COptimizationDefaultRangeDialog::OnBarSizeStep(int delta)
 {
-    m_widgets.barSize->SetText(QString::number(std::clamp(intOf(m_widgets.barSize) + delta, 1, kMaxBarSize)));
+    m_widgets.barSize->SetText(
+        QString::number(std::clamp(intOf(m_widgets.barSize) + delta, 1, foundation::kLongestBarMinutes)));
     OnPeriodicityChange();
 }
 
 void COptimizationDefaultRangeDialog::RefreshPercentControls()
 {
     Widgets& c = m_widgets;
-    auto show = [](QCheckBox* check, NumberEntry* edit, short percent) {
-        check->setChecked(percent != 0);
-        edit->SetText(QString::number(percent != 0 ? percent : kDefaultPercent));
-        edit->setEnabled(percent != 0);
-    };
-    show(c.crossValCheck, c.crossVal, m_shown.crossValPercent);
-    show(c.testingCheck, c.testing, m_shown.testingPercent);
+    ShowHeldOutShare(c.crossValCheck, c.crossVal, m_shown.crossValPercent, true);
+    ShowHeldOutShare(c.testingCheck, c.testing, m_shown.testingPercent, true);
     const bool any = m_shown.crossValPercent != 0 || m_shown.testingPercent != 0;
     const QSignalBlocker block(c.ordering);
     c.ordering->clear();
     for (const std::string& text : DataSetOrderTexts(m_shown.crossValPercent != 0, m_shown.testingPercent != 0))
         c.ordering->addItem(QString::fromStdString(text));
     c.ordering->setEnabled(any);
-    c.ordering->setCurrentIndex(m_shown.flags & kOrderMask);
+    c.ordering->setCurrentIndex(m_shown.flags & kDataSetOrderMask);
     c.training->setText(QString::number(100 - m_shown.crossValPercent - m_shown.testingPercent));
 }
 
@@ -267,16 +288,9 @@ void COptimizationDefaultRangeDialog::OnPercentCheck(bool crossValidation)
     short& other = crossValidation ? m_shown.testingPercent : m_shown.crossValPercent;
     const QCheckBox* check = crossValidation ? m_widgets.crossValCheck : m_widgets.testingCheck;
     const NumberEntry* edit = crossValidation ? m_widgets.crossVal : m_widgets.testing;
-    if (check->isChecked()) {
-        if (other >= kMaxHeldOut) {
-            other = static_cast<short>(other - 1);
-            edited = 1;
-        } else {
-            edited = static_cast<short>(std::clamp(intOf(edit), 1, kMaxHeldOut - other));
-        }
-    } else {
-        edited = 0;
-    }
+    const HeldOutShares shares = TickedShares(check->isChecked(), intOf(edit), other);
+    other = static_cast<short>(shares.other);
+    edited = static_cast<short>(shares.edited);
     RefreshPercentControls();
 }
 
@@ -285,7 +299,7 @@ void COptimizationDefaultRangeDialog::OnPercentLeave(bool crossValidation)
     short& edited = crossValidation ? m_shown.crossValPercent : m_shown.testingPercent;
     const short other = crossValidation ? m_shown.testingPercent : m_shown.crossValPercent;
     const int value = intOf(crossValidation ? m_widgets.crossVal : m_widgets.testing);
-    edited = static_cast<short>(value > 0 ? std::min(value, kMaxHeldOut - other) : 0);
+    edited = static_cast<short>(LeftShare(value, other));
     RefreshPercentControls();
 }
 
@@ -293,13 +307,8 @@ void COptimizationDefaultRangeDialog::OnPercentStep(bool crossValidation, int de
 {
     short& edited = crossValidation ? m_shown.crossValPercent : m_shown.testingPercent;
     const short other = crossValidation ? m_shown.testingPercent : m_shown.crossValPercent;
-    const int maximum = std::max(1, kMaxHeldOut - other);
-    int value = std::clamp(intOf(crossValidation ? m_widgets.crossVal : m_widgets.testing), 1, maximum);
-    if (delta > 0 && value < maximum)
-        ++value;
-    else if (delta < 0 && value > 1)
-        --value;
-    edited = static_cast<short>(value);
+    edited =
+        static_cast<short>(SteppedShare(intOf(crossValidation ? m_widgets.crossVal : m_widgets.testing), other, delta));
     RefreshPercentControls();
 }
 

@@ -27,6 +27,24 @@ class NumberEntry;
 // The texts of the ordering combo of a range division: six items whose index is the order of the
 // training, cross-validation and testing sets; fewer sets merge the texts.
 std::vector<std::string> DataSetOrderTexts(bool crossValidation, bool testing);
+// The bits of the range flags that hold the index of DataSetOrderTexts.
+inline constexpr std::int32_t kDataSetOrderMask = 0xF;
+
+// The two held-out shares of a range division (cross-validation and testing, in percent) take
+// together at most kMaxHeldOutPercent, so that training keeps at least 1%.
+inline constexpr int kMaxHeldOutPercent = 99;
+struct HeldOutShares {
+    int edited; // the share the user changed
+    int other;  // the other share, given way when the two would leave training nothing
+};
+// The shares after the edited one's box is ticked (from the typed value) or cleared.
+HeldOutShares TickedShares(bool ticked, int typed, int other);
+// The edited share after its typed value is left; 0 or less clears it.
+int LeftShare(int typed, int other);
+// The edited share after one step of its arrows (delta's sign), within 1 and what other leaves.
+int SteppedShare(int typed, int other, int delta);
+// Shows a share in its check box and entry: a cleared share shows the default for when it is ticked.
+void ShowHeldOutShare(QCheckBox* check, NumberEntry* edit, short percent, bool editable);
 
 // One periodicity's range as the defaults dialog holds it until OK.
 struct CDefaultRangeForPeriodicity {

@@ -30,19 +30,10 @@ namespace {
 using foundation::DateTime;
 
 const std::string kTag = "ORD";
-constexpr int kMaxHeldOut = 99;
-constexpr int kDefaultPercent = 20;
-constexpr std::int32_t kOrderMask = 0xF;
-constexpr int kGroupLastDateMode = 0x20;
 
 int intOf(const NumberEntry* edit)
 {
     return static_cast<int>(edit->ValueOr(0));
-}
-
-bool sameDate(const DateTime& a, const DateTime& b)
-{
-    return a.GetStatus() == b.GetStatus() && a.Value() == b.Value();
 }
 
 } // namespace
@@ -139,9 +130,10 @@ void COptimizationRangeDialog::Initialize()
         DateTime groupFirst(0.0), groupLast(0.0);
         std::int32_t period = 0;
         foundation::Guarded([&] {
-            db.get()->MergeGroupDateRange(m_edit.m_groupID, groupFirst, groupLast, period, kGroupLastDateMode);
+            db.get()->MergeGroupDateRange(m_edit.m_groupID, groupFirst, groupLast, period,
+                                          CUDBDatabase::kMergeLatestLast);
         });
-        m_showEndingDate = !sameDate(groupLast, last);
+        m_showEndingDate = groupLast != last;
     }
     SetSelectedRange(start, end);
     m_dataPeriodicity = m_edit.GetDataPeriodicity();
@@ -169,22 +161,17 @@ void COptimizationRangeDialog::RefreshDivisionControls()
 {
     Widgets& c = m_widgets;
     const bool locked = m_edit.m_inUseBySolutionService || RangeReadOnly;
-    auto show = [locked](QCheckBox* check, NumberEntry* edit, short percent) {
-        check->setChecked(percent != 0);
-        edit->SetText(QString::number(percent != 0 ? percent : kDefaultPercent));
-        edit->setEnabled(percent != 0 && !locked);
-    };
     const short crossVal = m_edit.m_crossValidationPercent;
     const short testing = m_edit.m_testingPercent;
-    show(c.crossValCheck, c.crossVal, crossVal);
-    show(c.testingCheck, c.testing, testing);
+    ShowHeldOutShare(c.crossValCheck, c.crossVal, crossVal, !locked);
+    ShowHeldOutShare(c.testingCheck, c.testing, testing, !locked);
     {
         const QSignalBlocker block(c.ordering);
         c.ordering->clear();
         for (const std::string& text : DataSetOrderTexts(crossVal != 0, testing != 0))
             c.ordering->addItem(QString::fromStdString(text));
         c.ordering->setEnabled(!locked && (crossVal != 0 || testing != 0));
-        c.ordering->setCurrentIndex(m_edit.m_optimizationFlags & kOrderMask);
+        c.ordering->setCurrentIndex(m_edit.m_optimizationFlags & kDataSetOrderMask);
     }
     c.training->setText(QString::number(100 - crossVal - testing));
     const long bars = m_edit.CountOptimizationRangeSamples(0) + m_edit.CountOptimizationRangeSamples(1) +
@@ -212,43 +199,36 @@ void COptimizationRangeDialog::OnPercentCheck(bool crossValidation)
 {
     const QCheckBox* check = crossValidation ? m_widgets.crossValCheck : m_widgets.testingCheck;
     const int other = crossValidation ? m_edit.m_testingPercent : m_edit.m_crossValidationPercent;
-    if (!check->isChecked())
-        return SetPercent(crossValidation, 0);
-    if (other >= kMaxHeldOut) {
+    const HeldOutShares shares =
+        TickedShares(check->isChecked(), intOf(crossValidation ? m_widgets.crossVal : m_widgets.testing), other);
+    if (shares.other != other) {
         if (crossValidation)
-            m_edit.SetTestingPercent(other - 1);
+            m_edit.SetTestingPercent(shares.other);
         else
-            m_edit.SetCrossValidationPercent(other - 1);
-        return SetPercent(crossValidation, 1);
+            m_edit.SetCrossValidationPercent(shares.other);
     }
-    SetPercent(crossValidation,
-               std::clamp(intOf(crossValidation ? m_widgets.crossVal : m_widgets.testing), 1, kMaxHeldOut - other));
+    SetPercent(crossValidation, shares.edited);
 }
 
 void COptimizationRangeDialog::OnPercentLeave(bool crossValidation)
 {
     const int other = crossValidation ? m_edit.m_testingPercent : m_edit.m_crossValidationPercent;
     const int value = intOf(crossValidation ? m_widgets.crossVal : m_widgets.testing);
-    SetPercent(crossValidation, value > 0 ? std::min(value, kMaxHeldOut - other) : 0);
+    SetPercent(crossValidation, LeftShare(value, other));
 }
 
 void COptimizationRangeDialog::OnPercentStep(bool crossValidation, int delta)
 {
     const int other = crossValidation ? m_edit.m_testingPercent : m_edit.m_crossValidationPercent;
-    const int maximum = std::max(1, kMaxHeldOut - other);
-    int value = std::clamp(intOf(crossValidation ? m_widgets.crossVal : m_widgets.testing), 1, maximum);
-    if (delta > 0 && value < maximum)
-        ++value;
-    else if (delta < 0 && value > 1)
-        --value;
-    SetPercent(crossValidation, value);
+    SetPercent(crossValidation,
+               SteppedShare(intOf(crossValidation ? m_widgets.crossVal : m_widgets.testing), other, delta));
 }
 
 void COptimizationRangeDialog::OnOrderingChange(int item)
 {
     if (item < 0)
         return;
-    const std::int32_t flags = (m_edit.m_optimizationFlags & ~kOrderMask) | item;
+    const std::int32_t flags = (m_edit.m_optimizationFlags & ~kDataSetOrderMask) | item;
     if (flags != m_edit.m_optimizationFlags) {
         m_edit.m_optimizationFlags = flags;
         m_edit.m_hasOptimizationSettings = true;

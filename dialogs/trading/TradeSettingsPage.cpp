@@ -9,6 +9,7 @@
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/widgets/NameLength.h"
 #include "dialogs/trading/TradePropertiesDialog.h"
+#include "engine/trading/TradingFitness.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/text/StringHelpers.h"
@@ -617,7 +618,7 @@ bool CTradeSettingsPage::OnApply()
         return false;
     }
     // 8. The criteria table needs criteria.
-    if (s.GetFitnessMode() == 240 && s.m_fitnessList.empty()) {
+    if (s.GetFitnessMode() == engine::kFitnessWeighted && s.m_fitnessList.empty()) {
         Dialogs().Warn(this, "No Fitness Settings Selected",
                        "Orvanta v2.1 fitness settings have been selected.\n\n"
                        "The fitness settings table must contain at least one selection\n"

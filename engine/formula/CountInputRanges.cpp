@@ -60,4 +60,16 @@ std::vector<std::optional<CountRange>> CountInputRanges(FunctionDefinitionSource
     });
 }
 
+std::optional<CountRange> InputCountRange(FunctionDefinitionSource& source, std::int32_t definitionId, int order)
+{
+    return InputCountRange(CountInputRanges(source, definitionId), order);
+}
+
+std::optional<CountRange> InputCountRange(const std::vector<std::optional<CountRange>>& ranges, int order)
+{
+    if (order < 1 || order > static_cast<int>(ranges.size()))
+        return std::nullopt;
+    return ranges[static_cast<std::size_t>(order - 1)];
+}
+
 } // namespace engine

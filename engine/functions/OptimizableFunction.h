@@ -26,6 +26,8 @@ enum GeneticFlags : std::uint32_t {
     kGeneticSteadyState = 0x10,
     kGeneticStyle = 0x100,     // optimise the trading style
     kGeneticConstants = 0x800, // optimise the function's own constants
+    // What a field without settings of its own uses: training and cross-validation, checked twice.
+    kGeneticDefaultFlags = kGeneticTraining | kGeneticCrossValidation | kGeneticSecondFitness,
 };
 
 // A function whose constants and trading style the genetic algorithm searches, judged by the

@@ -24,6 +24,8 @@ inline constexpr PeriodicityCode kPeriodWeekly = kPeriodEndOfDayBit | 7;
 inline constexpr PeriodicityCode kPeriodMonthly = kPeriodEndOfDayBit | 30;
 // A group holding intraday and end-of-day series of several bar lengths.
 inline constexpr PeriodicityCode kPeriodMixed = kPeriodBothKinds | kPeriodMixedLengthsBit;
+// The longest intraday bar a series, an import or an optimisation range can ask for, in minutes.
+inline constexpr int kLongestBarMinutes = 240;
 
 inline constexpr int PeriodKind(PeriodicityCode code)
 {

@@ -1,8 +1,8 @@
 #include "import/request/ImportRequest.h"
 
-#include "database/common/DataSourceTypes.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBDataSourcesTable.h"
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoRecordset.h"
@@ -48,10 +48,6 @@ constexpr int kTaskKindImport = 12;
 constexpr int kNamesPerMessage = 10;
 constexpr int kFollowUpMessage = 0x100;
 constexpr int kWarningSummaryFlag = 0x100000;
-// Last-file types of a series.
-constexpr short kLastFileText = 3;
-constexpr short kLastFileEndOfDay = 5;
-constexpr short kLastFileMetaStock = 256;
 // Import events.
 constexpr int kEventTopFailed = 1;
 constexpr int kEventImported = 3;
@@ -453,7 +449,7 @@ CImportDataTreeNode* CImportRequest::CreateRequestNode(CImportDataTreeNode* pare
     node->data().exchangeId = exchangeId != 0 ? exchangeId : parent->data().exchangeId;
     node->data().requestStart = start;
     node->data().requestEnd = end;
-    if (parent->data().sourceId == kSourceInteractiveBrokers) {
+    if (parent->data().sourceId == CUDBDataSourcesSet::kInteractiveBrokersId) {
         const std::int32_t period = node->data().periodicity;
         if ((period & foundation::kPeriodEndOfDayBit) != 0 && marketType == kMarketForex)
             node->SetNote("Interactive Brokers FOREX end-of-day data contains data from 5pm to 5pm. See \"Importing "
@@ -481,8 +477,9 @@ namespace {
 int splitLimit(const CImportDataTreeNode& root)
 {
     const CImportDataTreeNode* first = root.GetFirstChild();
-    return first && first->data().sourceId == kSourceESignal && root.HasIntradayRequest() ? kSplitLimitESignalIntraday
-                                                                                          : kSplitLimit;
+    return first && first->data().sourceId == CUDBDataSourcesSet::kESignalId && root.HasIntradayRequest()
+               ? kSplitLimitESignalIntraday
+               : kSplitLimit;
 }
 
 } // namespace
@@ -494,7 +491,7 @@ bool CImportRequest::NeedsSplit() const
     if (m_tree->HasMixedSources())
         return true;
     const long source = m_tree->GetFirstChild()->data().sourceId;
-    if (source != 0 && source != kSourceESignal)
+    if (source != 0 && source != CUDBDataSourcesSet::kESignalId)
         return false;
     return m_tree->CountCheckedById(kNodeRequest) > splitLimit(*m_tree);
 }
@@ -517,7 +514,7 @@ std::unique_ptr<CImportRequest> CImportRequest::SplitOff()
             part->m_tree->AddChild(m_tree->RemoveChild(node));
         return part;
     }
-    if (source != 0 && source != kSourceESignal)
+    if (source != 0 && source != CUDBDataSourcesSet::kESignalId)
         return nullptr;
     const int limit = splitLimit(*m_tree);
     int moved = 0;
@@ -754,9 +751,9 @@ void CImportRequest::RecordLastFile(CUDBDatabase* database, CImportDataTreeNode*
         return;
     const DateTime time = fileTime(path);
     const int kind = fileNode->data().kind;
-    const short type = kind == kSourceKindTextFile       ? kLastFileText
-                       : kind == kSourceKindEndOfDayFile ? kLastFileEndOfDay
-                       : kind == kSourceKindMetaStock    ? kLastFileMetaStock
+    const short type = kind == kSourceKindTextFile       ? CUDBDataSet::kLastFileText
+                       : kind == kSourceKindEndOfDayFile ? CUDBDataSet::kLastFileEndOfDay
+                       : kind == kSourceKindMetaStock    ? CUDBDataSet::kLastFileMetaStock
                                                          : 0;
     foundation::Guarded([&] {
         CUDBDataSet set(database);
@@ -764,7 +761,8 @@ void CImportRequest::RecordLastFile(CUDBDatabase* database, CImportDataTreeNode*
         set.Open(kFirstRowEditable);
         if (set.IsEOF())
             return;
-        if (type == kLastFileEndOfDay && set.m_lastFileType == kLastFileEndOfDay && !(time > set.m_lastFileTime))
+        if (type == CUDBDataSet::kLastFileEndOfDay && set.m_lastFileType == CUDBDataSet::kLastFileEndOfDay &&
+            !(time > set.m_lastFileTime))
             return;
         set.Edit();
         set.m_lastFilePath = path;

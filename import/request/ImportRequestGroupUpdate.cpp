@@ -24,7 +24,6 @@ using foundation::DateTime;
 
 constexpr std::int32_t kFlagUpdate = 0x10;
 constexpr long kFileSource = 1;
-constexpr short kLastFileEndOfDay = 5;
 // MergeSeriesDateRange mode of a series' own first and last bar dates.
 constexpr int kExistingDatesMode = 0x12;
 // A "Data Sources" row whose source keeps local data that may need an update first.
@@ -164,7 +163,7 @@ bool CImportRequest::CreateGroupUpdateNodes(bool updateAll, int barsBack, bool& 
                                            m_endDate + exchangeOffset, marketType))
                 result = false;
         } else if (!row.lastFilePath.empty()) {
-            if (row.lastFileType == kLastFileEndOfDay) {
+            if (row.lastFileType == CUDBDataSet::kLastFileEndOfDay) {
                 const std::filesystem::path last(row.lastFilePath);
                 std::error_code ec;
                 for (const auto& entry : std::filesystem::directory_iterator(last.parent_path(), ec)) {

@@ -54,7 +54,8 @@ public:
         return true;
     }
     bool ImportFromDataSource(long groupId, long sourceType, const std::vector<std::string>& tickers,
-                              std::int32_t periodicity, double, double) override
+                              std::int32_t periodicity, const foundation::DateTime&,
+                              const foundation::DateTime&) override
     {
         std::string line = "source " + std::to_string(groupId) + " " + std::to_string(sourceType);
         for (const std::string& ticker : tickers)

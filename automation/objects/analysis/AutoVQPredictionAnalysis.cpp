@@ -131,30 +131,28 @@ HRESULT CAutoVQPredictionAnalysis::EnsureComputed()
     return S_OK;
 }
 
-HRESULT CAutoVQPredictionAnalysis::Figure(long group, const std::array<double, kGroups>& values, double& value)
+template <typename Value, typename Out>
+HRESULT CAutoVQPredictionAnalysis::Figure(long group, const std::array<Value, kGroups>& values, Out& value, Out empty)
 {
-    value = foundation::kMissingValue;
+    value = empty;
     if (!IsGroup(group))
         return E_INVALIDARG;
     const HRESULT computed = EnsureComputed();
     if (Failed(computed))
         return computed;
     if (!m_unavailable)
-        value = values[static_cast<std::size_t>(group)];
+        value = static_cast<Out>(values[static_cast<std::size_t>(group)]);
     return S_OK;
+}
+
+HRESULT CAutoVQPredictionAnalysis::Figure(long group, const std::array<double, kGroups>& values, double& value)
+{
+    return Figure(group, values, value, foundation::kMissingValue);
 }
 
 HRESULT CAutoVQPredictionAnalysis::get_Samples(long group, long& count)
 {
-    count = 0;
-    if (!IsGroup(group))
-        return E_INVALIDARG;
-    const HRESULT computed = EnsureComputed();
-    if (Failed(computed))
-        return computed;
-    if (!m_unavailable)
-        count = m_record.m_samples[static_cast<std::size_t>(group)];
-    return S_OK;
+    return Figure(group, m_record.m_samples, count, 0L);
 }
 
 HRESULT CAutoVQPredictionAnalysis::get_Error(long group, double& value)

@@ -57,6 +57,11 @@ private:
     // Computes the figures when a change asks for it: E_PENDING while the field waits for
     // processing, E_FAIL when the computation failed.
     HRESULT EnsureComputed();
+    // The group's entry of one of the record's arrays: `empty` until computed, and while the
+    // figures are unavailable.
+    template <typename Value, typename Out>
+    HRESULT Figure(long group, const std::array<Value, kGroups>& values, Out& value, Out empty);
+    // ... of a figure (missing until computed).
     HRESULT Figure(long group, const std::array<double, kGroups>& values, double& value);
     HRESULT PutDate(double date, bool start, const char* tag);
 

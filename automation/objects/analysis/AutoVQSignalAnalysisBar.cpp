@@ -49,19 +49,12 @@ CAutoVQSignalAnalysisBarCollection::Of(const CAutoVQSignalAnalysisBar::List& lis
 
 HRESULT CAutoVQSignalAnalysisBarCollection::FindByDate(double date, ItemPtr& item)
 {
-    item.reset();
-    if (date == 0.0)
-        return E_INVALIDARG;
-    for (const ItemPtr& bar : Items()) {
+    return FindItemAtDate(date, item, [](const CAutoVQSignalAnalysisBar& bar, double at) -> std::optional<bool> {
         double barDate = 0.0;
-        if (!bar || bar->get_Date(barDate) != S_OK)
-            return E_FAIL;
-        if (barDate == date) {
-            item = bar;
-            return S_OK;
-        }
-    }
-    return E_SUBSCRIPT_OUT_OF_RANGE;
+        if (bar.get_Date(barDate) != S_OK)
+            return std::nullopt;
+        return barDate == at;
+    });
 }
 
 } // namespace automation

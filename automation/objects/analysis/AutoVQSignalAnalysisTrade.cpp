@@ -92,20 +92,13 @@ CAutoVQSignalAnalysisTradeCollection::Of(const CAutoVQSignalAnalysisTrade::List&
 
 HRESULT CAutoVQSignalAnalysisTradeCollection::FindByDate(double date, ItemPtr& item)
 {
-    item.reset();
-    if (date == 0.0)
-        return E_INVALIDARG;
-    for (const ItemPtr& trade : Items()) {
+    return FindItemAtDate(date, item, [](const CAutoVQSignalAnalysisTrade& trade, double at) -> std::optional<bool> {
         double start = 0.0;
         double end = 0.0;
-        if (!trade || trade->get_StartDate(start) != S_OK || trade->get_EndDate(end) != S_OK)
-            return E_FAIL;
-        if (start <= date && end > date) {
-            item = trade;
-            return S_OK;
-        }
-    }
-    return E_SUBSCRIPT_OUT_OF_RANGE;
+        if (trade.get_StartDate(start) != S_OK || trade.get_EndDate(end) != S_OK)
+            return std::nullopt;
+        return start <= at && end > at;
+    });
 }
 
 } // namespace automation

@@ -350,6 +350,62 @@ bool CAutoVQField::IsEditLocked() const
     return edit && edit->m_inUseBySolutionService;
 }
 
+CFieldOutputEdit* CAutoVQField::CurrentOutput() const
+{
+    CFieldEdit* edit = Edit();
+    return edit ? edit->GetCurrentOutput() : nullptr;
+}
+
+HRESULT CAutoVQField::EnsureLiveFieldEdit()
+{
+    return m_host.IsExiting() ? E_FAIL : EnsureFieldEdit();
+}
+
+HRESULT CAutoVQField::AdditionGuard()
+{
+    return Host().IsExiting() ? E_FAIL : EditableGuard();
+}
+
+HRESULT CAutoVQField::GetDefinitionFieldObject(const char* tag, bool builtInSignals,
+                                               std::shared_ptr<CAutoVQField>& field)
+{
+    field.reset();
+    const HRESULT loaded = EnsureLiveFieldEdit();
+    if (Failed(loaded))
+        return loaded;
+    const CFieldOutputEdit* output = CurrentOutput();
+    if (!output || output->m_definitionFieldId == 0)
+        return S_OK;
+    const long id = output->m_definitionFieldId;
+    database::PortfolioHold db(m_host.Databases(), tag);
+    if (!db)
+        return E_HANDLE;
+    foundation::Guarded([&] {
+        field = builtInSignals ? MakeSourceFieldObject(m_host, *db.get(), id)
+                               : MakeStoredFieldObject(m_host, *db.get(), id);
+    });
+    return S_OK;
+}
+
+HRESULT CAutoVQField::ArgumentGuard(const CAutoVQObject* argument)
+{
+    const HRESULT loaded = EnsureFieldEdit();
+    if (Failed(loaded))
+        return loaded;
+    return argument ? EditableGuard() : E_INVALIDARG;
+}
+
+HRESULT CAutoVQField::EditableGuard()
+{
+    const HRESULT loaded = EnsureFieldEdit();
+    if (Failed(loaded))
+        return loaded;
+    const CFieldOutputEdit* output = CurrentOutput();
+    if (!output || !output->HasInputs())
+        return E_NOTIMPL;
+    return IsEditLocked() ? E_HANDLE : S_OK;
+}
+
 // The save itself and what follows it. A save the edit model refuses (it has told the user why)
 // is an error for the client: answering success would let a script go on with a field that is
 // not there.
@@ -509,9 +565,7 @@ HRESULT CAutoVQField::Unload()
 HRESULT CAutoVQField::get_DefinitionField(std::shared_ptr<CAutoVQField>& field)
 {
     field.reset();
-    if (m_host.IsExiting())
-        return E_FAIL;
-    const HRESULT result = EnsureFieldEdit();
+    const HRESULT result = EnsureLiveFieldEdit();
     if (Failed(result))
         return result;
     const long definitionId = Edit()->GetPrimaryOutputFieldID(true);
@@ -798,9 +852,7 @@ HRESULT CAutoVQField::get_ParentGroup(std::shared_ptr<CAutoVQGroup>& group)
 HRESULT CAutoVQField::get_SignalAnalysis(std::shared_ptr<CAutoVQFieldAnalysis>& analysis)
 {
     analysis.reset();
-    if (m_host.IsExiting())
-        return E_FAIL;
-    const HRESULT result = EnsureFieldEdit();
+    const HRESULT result = EnsureLiveFieldEdit();
     if (Edit() && m_fieldId == 0)
         return E_OBJECT_REQUIRED;
     if (Failed(result))
@@ -899,9 +951,7 @@ HRESULT CAutoVQField::get_Kind(long& kind)
 HRESULT CAutoVQField::get_UnderlyingFields(std::shared_ptr<CAutoVQFieldCollection>& fields)
 {
     fields.reset();
-    if (m_host.IsExiting())
-        return E_FAIL;
-    const HRESULT result = EnsureFieldEdit();
+    const HRESULT result = EnsureLiveFieldEdit();
     if (Failed(result))
         return result;
     const CFieldEdit& edit = *Edit();

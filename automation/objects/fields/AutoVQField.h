@@ -2,11 +2,14 @@
 
 #include "automation/objects/AutoVQObject.h"
 #include "database/common/FieldTypes.h"
+#include "foundation/Guarded.h"
 
 #include <memory>
 #include <string>
+#include <type_traits>
 
 class CFieldEdit;
+class CFieldOutputEdit;
 
 namespace automation {
 
@@ -131,6 +134,8 @@ public:
     HRESULT GetFunctionObject(std::shared_ptr<CAutoVQFunction>& function);
     HRESULT EnsureFieldInfo();
     HRESULT EnsureFieldEdit();
+    // The same for the methods that hand out objects: E_FAIL once the exit has begun.
+    HRESULT EnsureLiveFieldEdit();
     // True while the current output is there and is fixed (most setters then answer E_NOTIMPL).
     bool IsCurrentOutputFixed() const;
     // The edit's lock mark: the field serves the solution service's series and the user interface
@@ -143,6 +148,61 @@ protected:
     // Views the edit of someone else (the optimisable-function object).
     void ViewEdit(FieldEditShare edit);
     void DropEdit();
+    // The edit's current output (null without an edit or an output).
+    CFieldOutputEdit* CurrentOutput() const;
+    // A new object of the field the current output is defined on (null with S_OK for none, or when
+    // it cannot be made): E_FAIL once the exit has begun, the load's failure, E_HANDLE without a
+    // database. A built-in signal (a negative id) gets a plain field object when builtInSignals.
+    HRESULT GetDefinitionFieldObject(const char* tag, bool builtInSignals, std::shared_ptr<CAutoVQField>& field);
+    // The checks of the setters that take an object: the edit loaded, E_INVALIDARG without an
+    // object, then EditableGuard.
+    HRESULT ArgumentGuard(const CAutoVQObject* argument);
+    // The checks of the kind objects' setters: the edit loaded, a current output that takes
+    // inputs (E_NOTIMPL otherwise), the edit not locked (E_HANDLE).
+    HRESULT EditableGuard();
+    // ... and before an input or output is added: E_FAIL once the exit has begun.
+    HRESULT AdditionGuard();
+    // The shape of the getters: `out` is `empty` until the edit is loaded, then what `read` gives.
+    template <typename T, typename Read> HRESULT ReadLoaded(T& out, std::type_identity_t<T> empty, Read read)
+    {
+        out = empty;
+        const HRESULT loaded = EnsureFieldEdit();
+        if (Failed(loaded))
+            return loaded;
+        out = read();
+        return S_OK;
+    }
+    // ... of a value of the current output: `empty` also while the edit has no output; `read`
+    // gets the output.
+    template <typename T, typename Read> HRESULT ReadOutput(T& out, std::type_identity_t<T> empty, Read read)
+    {
+        out = empty;
+        const HRESULT loaded = EnsureFieldEdit();
+        if (Failed(loaded))
+            return loaded;
+        if (const CFieldOutputEdit* output = CurrentOutput())
+            out = read(*output);
+        return S_OK;
+    }
+    // ... and of the setters: `change` runs only when EditableGuard lets it; the answer is the one
+    // `change` gives, S_OK when it gives none.
+    template <typename Change> HRESULT ChangeEditable(Change change)
+    {
+        const HRESULT guard = EditableGuard();
+        if (Failed(guard))
+            return guard;
+        if constexpr (std::is_void_v<decltype(change())>) {
+            change();
+            return S_OK;
+        } else {
+            return change();
+        }
+    }
+    // ... with `change` run guarded: what the edit model throws is reported, the answer stays S_OK.
+    template <typename Change> HRESULT GuardedChange(Change change)
+    {
+        return ChangeEditable([&] { foundation::Guarded(change); });
+    }
     // The cached prediction analysis (filled by the prediction kind).
     std::shared_ptr<CAutoVQFieldAnalysis> m_predictionAnalysis;
 

@@ -62,8 +62,7 @@ HRESULT FieldFunctionMethods::put_Function(CAutoVQField& field, const CAutoVQObj
             field.TellAnalyses(edit.GetPrimaryOutputFieldID(false));
         }
     }
-    if (m_inputs)
-        m_inputs->Refresh();
+    m_inputs.Refresh(field.Edit(), false);
     return S_OK;
 }
 
@@ -80,18 +79,9 @@ HRESULT FieldFunctionMethods::get_Inputs(CAutoVQField& field, bool loadEdit,
     } else if (!field.Edit()) {
         return E_NOTIMPL;
     }
-    if (!m_inputs) {
-        m_inputs = std::make_shared<CAutoVQCalculationFieldInputCollection>(field.Host());
-        m_viewedEdit = field.Edit();
-        if (Failed(m_inputs->Initialize(field.EditShare())))
-            return E_FAIL;
-    } else if (m_viewedEdit != field.Edit()) {
-        // The edit was loaded anew since (after Unload or a reload): view the current one.
-        m_viewedEdit = field.Edit();
-        m_inputs->Initialize(field.EditShare());
-    }
-    inputs = m_inputs;
-    return S_OK;
+    return m_inputs.For(
+        field.EditShare(), [&] { return std::make_shared<CAutoVQCalculationFieldInputCollection>(field.Host()); },
+        false, inputs);
 }
 
 HRESULT CAutoVQCalculationField::AttachFieldEdit(const FieldEditShare& edit)

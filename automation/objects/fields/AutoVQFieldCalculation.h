@@ -1,6 +1,7 @@
 #pragma once
 
 #include "automation/objects/fields/AutoVQField.h"
+#include "automation/objects/fields/EditViews.h"
 
 #include <memory>
 
@@ -25,8 +26,7 @@ public:
                        std::shared_ptr<CAutoVQCalculationFieldInputCollection>& inputs);
 
 private:
-    std::shared_ptr<CAutoVQCalculationFieldInputCollection> m_inputs;
-    const CFieldEdit* m_viewedEdit = nullptr; // the edit the collection was filled from (compared only)
+    FollowingViews<CAutoVQCalculationFieldInputCollection> m_inputs;
 };
 
 // The object of a calculation, alert or quantiset-application field, or (by class) the optimisable

@@ -125,6 +125,14 @@ std::shared_ptr<CAutoVQField> MakeStoredFieldObject(AutomationHost& host, CUDBDa
     return field;
 }
 
+std::shared_ptr<CAutoVQField> MakeSourceFieldObject(AutomationHost& host, CUDBDatabase& database, long fieldId)
+{
+    if (fieldId >= 0)
+        return MakeStoredFieldObject(host, database, fieldId);
+    auto pseudo = MakeFieldObject(host, AutoClassId::kField);
+    return Succeeded(pseudo->Initialize(fieldId, 0, 0, 0)) ? pseudo : nullptr;
+}
+
 bool StoredFieldExists(AutomationHost& host, long fieldId)
 {
     if (fieldId <= 0)

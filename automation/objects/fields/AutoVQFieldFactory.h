@@ -28,6 +28,10 @@ std::shared_ptr<CAutoVQField> MakeFieldObject(AutomationHost& host, AutoClassId 
 // The object of a stored field, of its own kind's class, bound to it (Initialize(id, 0, 0, 0));
 // null when the field's row cannot be read or the binding fails. Throws the database's exceptions.
 std::shared_ptr<CAutoVQField> MakeStoredFieldObject(AutomationHost& host, CUDBDatabase& database, long fieldId);
+// The object of the field an input or a definition names: for a built-in source (a negative id, a
+// signal of the series) a plain field object bound to it, else as MakeStoredFieldObject; null when
+// the binding fails.
+std::shared_ptr<CAutoVQField> MakeSourceFieldObject(AutomationHost& host, CUDBDatabase& database, long fieldId);
 // True when a field row of that id exists and is not being deleted: ids that come from a client are
 // checked before an edit or a series takes them.
 bool StoredFieldExists(AutomationHost& host, long fieldId);

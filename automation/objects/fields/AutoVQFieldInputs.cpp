@@ -14,21 +14,35 @@
 
 namespace automation {
 
-HRESULT CAutoVQCalculationFieldInput::Attach(const FieldEditShare& edit, int position)
+CFieldInputEdit* CAutoVQCalculationFieldInput::Input() const
 {
-    if (!edit || position < 0)
-        return E_FAIL;
-    m_edit = edit;
-    m_position = position;
+    CFieldEdit* edit = m_at.Edit();
+    return edit ? m_at.In(edit->GetInputs()) : nullptr;
+}
+
+template <typename T, typename Read>
+HRESULT CAutoVQCalculationFieldInput::ReadInput(T& out, std::type_identity_t<T> empty, Read read) const
+{
+    out = empty;
+    const CFieldInputEdit* input = Input();
+    if (!input)
+        return E_OBJECT_REQUIRED;
+    out = read(*input);
     return S_OK;
 }
 
-CFieldInputEdit* CAutoVQCalculationFieldInput::Input() const
+template <typename Flags>
+HRESULT CAutoVQCalculationFieldInput::ChangeProcessingFlags(Flags flags, bool resultsAffected, bool resizeNetwork)
 {
-    CFieldEdit* edit = m_edit.Get();
-    if (!edit || m_position >= static_cast<int>(edit->GetInputs().size()))
-        return nullptr;
-    return edit->GetInputs()[static_cast<std::size_t>(m_position)].get();
+    CFieldInputEdit* input = Input();
+    if (!input)
+        return E_OBJECT_REQUIRED;
+    const std::uint32_t changed = flags(*input);
+    if (changed != input->m_processingFlags) {
+        input->m_processingFlags = changed;
+        foundation::Guarded([&] { input->NotifyOwnerChanged(resultsAffected, resizeNetwork); });
+    }
+    return S_OK;
 }
 
 HRESULT CAutoVQCalculationFieldInput::get_Field(std::shared_ptr<CAutoVQField>& field) const
@@ -44,16 +58,7 @@ HRESULT CAutoVQCalculationFieldInput::get_Field(std::shared_ptr<CAutoVQField>& f
     database::PortfolioHold db(m_host.Databases(), "VQFI:GF");
     if (!db)
         return E_HANDLE;
-    const long sourceId = input->m_sourceFieldId;
-    if (sourceId < 0) {
-        // A built-in source (a signal of the series) is served by a plain field object.
-        auto pseudo = MakeFieldObject(m_host, AutoClassId::kField);
-        if (Failed(pseudo->Initialize(sourceId, 0, 0, 0)))
-            return E_FAIL;
-        field = std::move(pseudo);
-        return S_OK;
-    }
-    foundation::Guarded([&] { field = MakeStoredFieldObject(m_host, *db.get(), sourceId); });
+    foundation::Guarded([&] { field = MakeSourceFieldObject(m_host, *db.get(), input->m_sourceFieldId); });
     return field ? S_OK : E_FAIL;
 }
 
@@ -73,12 +78,12 @@ HRESULT CAutoVQCalculationFieldInput::put_Field(const CAutoVQObject* field)
     source->get_FieldID(id);
     // A client names fields by path: one that does not exist is refused rather than stored as a
     // source that processing would trip over. Built-in sources (negative ids) are the edit's to judge.
-    CFieldEdit& edit = *m_edit.Get();
+    CFieldEdit& edit = *m_at.Edit();
     const CFieldEdit& owner = edit.m_parent ? *edit.m_parent : edit;
     if (id == 0 || (id > 0 && !StoredFieldExists(m_host, id)) || IsOwnOutput(owner, id))
         return E_INVALIDARG;
     foundation::Guarded([&] {
-        edit.SetCurrentInput(m_position);
+        edit.SetCurrentInput(m_at.Position());
         edit.SetCurrentInputField(id);
     });
     return S_OK;
@@ -86,12 +91,7 @@ HRESULT CAutoVQCalculationFieldInput::put_Field(const CAutoVQObject* field)
 
 HRESULT CAutoVQCalculationFieldInput::get_Value(double& value) const
 {
-    value = 0.0;
-    const CFieldInputEdit* input = Input();
-    if (!input)
-        return E_OBJECT_REQUIRED;
-    value = input->m_value;
-    return S_OK;
+    return ReadInput(value, 0.0, [](const CFieldInputEdit& input) { return input.m_value; });
 }
 
 HRESULT CAutoVQCalculationFieldInput::put_Value(double value)
@@ -103,7 +103,7 @@ HRESULT CAutoVQCalculationFieldInput::put_Value(double value)
         return E_INVALIDARG;
     if (input->m_inputType == kInputTypeInteger && value != std::floor(value))
         return E_INVALIDARG;
-    if (const HRESULT fits = CheckInputConstant(m_host, *m_edit.Get(), *input, value); Failed(fits))
+    if (const HRESULT fits = CheckInputConstant(m_host, *m_at.Edit(), *input, value); Failed(fits))
         return fits;
     foundation::Guarded([&] { input->SetConstantValue(value); });
     return S_OK;
@@ -111,12 +111,7 @@ HRESULT CAutoVQCalculationFieldInput::put_Value(double value)
 
 HRESULT CAutoVQCalculationFieldInput::get_Name(std::string& name) const
 {
-    name.clear();
-    const CFieldInputEdit* input = Input();
-    if (!input)
-        return E_OBJECT_REQUIRED;
-    name = input->m_parameterName;
-    return S_OK;
+    return ReadInput(name, {}, [](const CFieldInputEdit& input) { return input.m_parameterName; });
 }
 
 HRESULT CAutoVQCalculationFieldInput::put_Name(const std::string& name)
@@ -127,12 +122,7 @@ HRESULT CAutoVQCalculationFieldInput::put_Name(const std::string& name)
 
 HRESULT CAutoVQCalculationFieldInput::get_Votes(short& votes) const
 {
-    votes = 0;
-    const CFieldInputEdit* input = Input();
-    if (!input)
-        return E_OBJECT_REQUIRED;
-    votes = input->m_samples;
-    return S_OK;
+    return ReadInput(votes, 0, [](const CFieldInputEdit& input) { return input.m_samples; });
 }
 
 HRESULT CAutoVQCalculationFieldInput::put_Votes(short votes)
@@ -151,9 +141,9 @@ HRESULT CAutoVQCalculationFieldInput::Delete()
 {
     if (!Input())
         return E_FAIL;
-    CFieldEdit& edit = *m_edit.Get();
-    const int position = m_position;
-    m_edit.Reset();
+    CFieldEdit& edit = *m_at.Edit();
+    const int position = m_at.Position();
+    m_at.Share().Reset();
     foundation::Guarded([&] { edit.RemoveInput(position); });
     return S_OK;
 }
@@ -164,78 +154,56 @@ constexpr std::uint32_t kExcludedFromTraining = 0x1000000;
 constexpr std::uint32_t kOptimizationAllowed = 0x2000000;
 constexpr std::uint32_t kPreprocessingBits = 0xFF;
 
+std::uint32_t WithBit(std::uint32_t word, std::uint32_t bit, bool on)
+{
+    return on ? word | bit : word & ~bit;
+}
+
 } // namespace
 
 HRESULT CAutoVQCalculationFieldInput::get_ExcludedFromTraining(bool& value) const
 {
-    value = false;
-    const CFieldInputEdit* input = Input();
-    if (!input)
-        return E_OBJECT_REQUIRED;
-    value = (input->m_processingFlags & kExcludedFromTraining) != 0;
-    return S_OK;
+    return ReadInput(value, false, [](const CFieldInputEdit& input) {
+        return (input.m_processingFlags & kExcludedFromTraining) != 0;
+    });
 }
 
 HRESULT CAutoVQCalculationFieldInput::put_ExcludedFromTraining(bool value)
 {
-    CFieldInputEdit* input = Input();
-    if (!input)
-        return E_OBJECT_REQUIRED;
-    const std::uint32_t flags =
-        value ? input->m_processingFlags | kExcludedFromTraining : input->m_processingFlags & ~kExcludedFromTraining;
-    if (flags != input->m_processingFlags) {
-        input->m_processingFlags = flags;
-        foundation::Guarded([&] { input->NotifyOwnerChanged(true, true); });
-    }
-    return S_OK;
+    return ChangeProcessingFlags(
+        [&](const CFieldInputEdit& input) { return WithBit(input.m_processingFlags, kExcludedFromTraining, value); },
+        true, true);
 }
 
 HRESULT CAutoVQCalculationFieldInput::get_OptimizationAllowed(bool& value) const
 {
-    value = false;
-    const CFieldInputEdit* input = Input();
-    if (!input)
-        return E_OBJECT_REQUIRED;
-    value = (input->m_processingFlags & kOptimizationAllowed) != 0;
-    return S_OK;
+    return ReadInput(value, false, [](const CFieldInputEdit& input) {
+        return (input.m_processingFlags & kOptimizationAllowed) != 0;
+    });
 }
 
 HRESULT CAutoVQCalculationFieldInput::put_OptimizationAllowed(bool value)
 {
-    CFieldInputEdit* input = Input();
-    if (!input)
-        return E_OBJECT_REQUIRED;
-    const std::uint32_t flags =
-        value ? input->m_processingFlags | kOptimizationAllowed : input->m_processingFlags & ~kOptimizationAllowed;
-    if (flags != input->m_processingFlags) {
-        input->m_processingFlags = flags;
-        foundation::Guarded([&] { input->NotifyOwnerChanged(false, false); });
-    }
-    return S_OK;
+    return ChangeProcessingFlags(
+        [&](const CFieldInputEdit& input) { return WithBit(input.m_processingFlags, kOptimizationAllowed, value); },
+        false, false);
 }
 
 HRESULT CAutoVQCalculationFieldInput::get_Preprocessing(long& code) const
 {
-    code = 0;
-    const CFieldInputEdit* input = Input();
-    if (!input)
-        return E_OBJECT_REQUIRED;
-    code = static_cast<long>(input->m_processingFlags & kPreprocessingBits);
-    return S_OK;
+    return ReadInput(code, 0, [](const CFieldInputEdit& input) {
+        return static_cast<long>(input.m_processingFlags & kPreprocessingBits);
+    });
 }
 
 HRESULT CAutoVQCalculationFieldInput::put_Preprocessing(long code)
 {
-    CFieldInputEdit* input = Input();
-    if (!input)
-        return E_OBJECT_REQUIRED;
-    // The value is or-ed in unmasked, as the field pages store it.
-    const std::uint32_t flags = (input->m_processingFlags & ~kPreprocessingBits) | static_cast<std::uint32_t>(code);
-    if (flags != input->m_processingFlags) {
-        input->m_processingFlags = flags;
-        foundation::Guarded([&] { input->NotifyOwnerChanged(true, false); });
-    }
-    return S_OK;
+    return ChangeProcessingFlags(
+        // The value is or-ed in unmasked, as the field pages store it.
+        [&](const CFieldInputEdit& input) {
+            return (input.m_processingFlags & ~kPreprocessingBits) | static_cast<std::uint32_t>(code);
+        },
+        true, false);
 }
 
 HRESULT CAutoVQCalculationFieldInput::get_Function(std::shared_ptr<CAutoVQField>& function) const
@@ -249,16 +217,17 @@ HRESULT CAutoVQCalculationFieldInput::get_Function(std::shared_ptr<CAutoVQField>
     if (!input->HasNestedField())
         return E_NOTIMPL;
     auto object = std::make_shared<CAutoVQCalculationField>(m_host, AutoClassId::kOptimizableFunction);
-    if (Failed(object->AttachFieldEdit(m_edit.Nested(input->GetNestedField()))))
+    if (Failed(object->AttachFieldEdit(m_at.Share().Nested(input->GetNestedField()))))
         return E_FAIL;
     function = std::move(object);
     return S_OK;
 }
 
-bool CAutoVQCalculationFieldInputCollection::KindFits() const
+CAutoVQCalculationFieldInputCollection::ItemPtr CAutoVQCalculationFieldInputCollection::NewView() const
 {
     const CFieldEdit* edit = m_edit.Get();
-    return edit && edit->GetCurrentOutput() && (edit->GetCurrentOutput()->m_originFlags & m_requiredOrigin);
+    const bool fits = edit && edit->GetCurrentOutput() && (edit->GetCurrentOutput()->m_originFlags & m_requiredOrigin);
+    return fits ? std::make_shared<CAutoVQCalculationFieldInput>(m_host, m_itemClass) : nullptr;
 }
 
 HRESULT CAutoVQCalculationFieldInputCollection::Initialize(const FieldEditShare& edit)
@@ -272,13 +241,7 @@ HRESULT CAutoVQCalculationFieldInputCollection::Initialize(const FieldEditShare&
     if (Initialize(count) != S_OK)
         return E_FAIL;
     m_initialized = true;
-    HRESULT result = S_OK;
-    for (long i = 0; i < count; ++i) {
-        auto item = std::make_shared<CAutoVQCalculationFieldInput>(m_host, m_itemClass);
-        if (!KindFits() || Failed(item->Attach(m_edit, static_cast<int>(i))) || Failed(Append(item)))
-            result = E_FAIL;
-    }
-    return result;
+    return AppendViews(*this, m_edit, count, [this] { return NewView(); });
 }
 
 HRESULT CAutoVQCalculationFieldInputCollection::Refresh()
@@ -288,31 +251,7 @@ HRESULT CAutoVQCalculationFieldInputCollection::Refresh()
     CFieldEdit* owner = m_edit.Get();
     if (!owner)
         return E_OBJECT_REQUIRED;
-    const auto wanted = static_cast<long>(owner->GetInputs().size());
-    long count = 0;
-    get_Count(count);
-    while (count > wanted) {
-        Remove(count);
-        long after = 0;
-        get_Count(after);
-        if (after == count)
-            break;
-        count = after;
-    }
-    // Room for the inputs: the items kept are appended again after the array is sized anew.
-    const std::vector<ItemPtr> kept = Items();
-    Initialize(wanted);
-    for (long i = 0; i < wanted; ++i) {
-        ItemPtr item = i < static_cast<long>(kept.size()) ? kept[static_cast<std::size_t>(i)] : nullptr;
-        if (!item) {
-            if (!KindFits())
-                return E_FAIL;
-            item = std::make_shared<CAutoVQCalculationFieldInput>(m_host, m_itemClass);
-        }
-        if (Failed(item->Attach(m_edit, static_cast<int>(i))) || Failed(Append(item)))
-            return E_FAIL;
-    }
-    return S_OK;
+    return ReattachViews(*this, m_edit, static_cast<long>(owner->GetInputs().size()), [this] { return NewView(); });
 }
 
 } // namespace automation

@@ -2,9 +2,12 @@
 
 #include "automation/objects/AutoVQCollection.h"
 #include "automation/objects/fields/AutoVQField.h"
+#include "automation/objects/fields/EditViews.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 class CFieldInputEdit;
 
@@ -21,10 +24,10 @@ public:
     }
 
     AutoClassId ClassId() const override { return m_classId; }
-    long BoundId() const override { return m_position + 1; }
+    long BoundId() const override { return m_at.Position() + 1; }
 
     // Binds the view to the input at position (0-based) of the edit; E_FAIL for a missing edit.
-    HRESULT Attach(const FieldEditShare& edit, int position);
+    HRESULT Attach(const FieldEditShare& edit, int position) { return m_at.Attach(edit, position); }
     // A new object of the source field's own class; null with S_OK for a constant.
     HRESULT get_Field(std::shared_ptr<CAutoVQField>& field) const;
     // field must be a field object of a stored field.
@@ -52,11 +55,16 @@ public:
 
 private:
     CFieldInputEdit* Input() const;
+    // The shape of the getters: `out` is `empty` while the view stands at no input, then what
+    // `read` gives.
+    template <typename T, typename Read> HRESULT ReadInput(T& out, std::type_identity_t<T> empty, Read read) const;
+    // ... and of the processing-flag setters: the word `flags` gives is stored when it changed, and
+    // the owner is told.
+    template <typename Flags> HRESULT ChangeProcessingFlags(Flags flags, bool resultsAffected, bool resizeNetwork);
 
     AutomationHost& m_host;
     AutoClassId m_classId;
-    FieldEditShare m_edit;
-    int m_position = 0;
+    EditPosition m_at;
 };
 
 // The inputs of a field's edit, one view per position, in the edit's order. Only an edit whose
@@ -77,7 +85,8 @@ public:
     HRESULT Refresh();
 
 private:
-    bool KindFits() const;
+    // A new view, or null when the edit's current output lacks the origin flag.
+    ItemPtr NewView() const;
 
     AutomationHost& m_host;
     std::uint32_t m_requiredOrigin;

@@ -23,173 +23,112 @@ void MarkSettingChanged(CFieldEdit& edit)
 
 } // namespace
 
-HRESULT CAutoVQOptimizableField::Guard()
-{
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Failed(loaded))
-        return loaded;
-    const CFieldOutputEdit* output = Edit()->GetCurrentOutput();
-    if (!output || !output->HasInputs())
-        return E_NOTIMPL;
-    return IsEditLocked() ? E_HANDLE : S_OK;
-}
-
 HRESULT CAutoVQOptimizableField::get_CrossValidationPercent(short& percent)
 {
-    percent = 0;
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Failed(loaded))
-        return loaded;
-    percent = Edit()->m_crossValidationPercent;
-    return S_OK;
+    return ReadLoaded(percent, 0, [&] { return Edit()->m_crossValidationPercent; });
 }
 
 HRESULT CAutoVQOptimizableField::put_CrossValidationPercent(short percent)
 {
-    const HRESULT guard = Guard();
-    if (Failed(guard))
-        return guard;
-    foundation::Guarded([&] { Edit()->SetCrossValidationPercent(percent); });
-    return S_OK;
+    return GuardedChange([&] { Edit()->SetCrossValidationPercent(percent); });
 }
 
 HRESULT CAutoVQOptimizableField::get_TestingPercent(short& percent)
 {
-    percent = 0;
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Failed(loaded))
-        return loaded;
-    percent = Edit()->m_testingPercent;
-    return S_OK;
+    return ReadLoaded(percent, 0, [&] { return Edit()->m_testingPercent; });
 }
 
 HRESULT CAutoVQOptimizableField::put_TestingPercent(short percent)
 {
-    const HRESULT guard = Guard();
-    if (Failed(guard))
-        return guard;
-    foundation::Guarded([&] { Edit()->SetTestingPercent(percent); });
-    return S_OK;
+    return GuardedChange([&] { Edit()->SetTestingPercent(percent); });
 }
 
 HRESULT CAutoVQOptimizableField::get_OptimizationStartDate(double& date)
 {
-    date = 0.0;
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Failed(loaded))
-        return loaded;
-    date = Edit()->m_optimizationStart.Value();
-    return S_OK;
+    return ReadLoaded(date, 0.0, [&] { return Edit()->m_optimizationStart.Value(); });
 }
 
 HRESULT CAutoVQOptimizableField::put_OptimizationStartDate(double date)
 {
-    const HRESULT guard = Guard();
-    if (Failed(guard))
-        return guard;
-    foundation::Guarded([&] { Edit()->SetOptimizationStartDate(foundation::DateTime(date)); });
-    return S_OK;
+    return GuardedChange([&] { Edit()->SetOptimizationStartDate(foundation::DateTime(date)); });
 }
 
 HRESULT CAutoVQOptimizableField::get_OptimizationEndDate(double& date)
 {
-    date = 0.0;
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Failed(loaded))
-        return loaded;
-    date = Edit()->m_optimizationEnd.Value();
-    return S_OK;
+    return ReadLoaded(date, 0.0, [&] { return Edit()->m_optimizationEnd.Value(); });
 }
 
 HRESULT CAutoVQOptimizableField::put_OptimizationEndDate(double date)
 {
-    const HRESULT guard = Guard();
-    if (Failed(guard))
-        return guard;
-    foundation::Guarded([&] { Edit()->SetOptimizationEndDate(foundation::DateTime(date)); });
-    return S_OK;
+    return GuardedChange([&] { Edit()->SetOptimizationEndDate(foundation::DateTime(date)); });
 }
 
 HRESULT CAutoVQOptimizableField::get_TestSetOrder(long& order)
 {
-    order = 0;
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Failed(loaded))
-        return loaded;
-    order = Edit()->m_optimizationFlags & kTestSetOrderBits;
-    return S_OK;
+    return ReadLoaded(order, 0, [&] { return Edit()->m_optimizationFlags & kTestSetOrderBits; });
 }
 
 HRESULT CAutoVQOptimizableField::put_TestSetOrder(long order)
 {
-    const HRESULT guard = Guard();
-    if (Failed(guard))
-        return guard;
-    CFieldEdit& edit = *Edit();
-    // Only the order's own bits change, whatever the client sends.
-    const std::int32_t word = (edit.m_optimizationFlags & ~kTestSetOrderBits) | (order & kTestSetOrderBits);
-    if (word != edit.m_optimizationFlags) {
+    return ChangeEditable([&] {
+        CFieldEdit& edit = *Edit();
+        // Only the order's own bits change, whatever the client sends.
+        const std::int32_t word = (edit.m_optimizationFlags & ~kTestSetOrderBits) | (order & kTestSetOrderBits);
+        if (word == edit.m_optimizationFlags)
+            return;
         edit.m_optimizationFlags = word;
         edit.m_trainingSettingsChanged = true;
         MarkSettingChanged(edit);
         if (edit.IsPrediction())
             foundation::Guarded([&] { edit.AdjustHiddenLayerSizes(true); });
-    }
+    });
+}
+
+template <typename Move> HRESULT CAutoVQOptimizableField::MoveRange(long count, long unit, Move move)
+{
+    const HRESULT guard = EditableGuard();
+    if (Failed(guard))
+        return guard;
+    if (count < 0 || unit == 0)
+        return E_NOTIMPL;
+    foundation::Guarded([&] { move(*Edit()); });
     return S_OK;
 }
 
 HRESULT CAutoVQOptimizableField::SetOptimizationEndFromStart(long count, long unit)
 {
-    const HRESULT guard = Guard();
-    if (Failed(guard))
-        return guard;
-    if (count < 0 || unit == 0)
-        return E_NOTIMPL;
-    foundation::Guarded([&] { Edit()->SetOptimizationEndFromStart(static_cast<int>(count), static_cast<int>(unit)); });
-    return S_OK;
+    return MoveRange(count, unit, [&](CFieldEdit& edit) {
+        edit.SetOptimizationEndFromStart(static_cast<int>(count), static_cast<int>(unit));
+    });
 }
 
 HRESULT CAutoVQOptimizableField::SetOptimizationEndToLastDate()
 {
-    const HRESULT guard = Guard();
-    if (Failed(guard))
-        return guard;
-    foundation::Guarded([&] {
+    return GuardedChange([&] {
         CFieldEdit& edit = *Edit();
         edit.SetOptimizationEndDate(edit.GetDataLastDate());
     });
-    return S_OK;
 }
 
 HRESULT CAutoVQOptimizableField::SetOptimizationStartFromEnd(long count, long unit)
 {
-    const HRESULT guard = Guard();
-    if (Failed(guard))
-        return guard;
-    if (count < 0 || unit == 0)
-        return E_NOTIMPL;
-    foundation::Guarded([&] { Edit()->SetOptimizationStartFromEnd(static_cast<int>(count), static_cast<int>(unit)); });
-    return S_OK;
+    return MoveRange(count, unit, [&](CFieldEdit& edit) {
+        edit.SetOptimizationStartFromEnd(static_cast<int>(count), static_cast<int>(unit));
+    });
 }
 
 HRESULT CAutoVQOptimizableField::SetOptimizationStartToFirstDate()
 {
-    const HRESULT guard = Guard();
-    if (Failed(guard))
-        return guard;
-    foundation::Guarded([&] {
+    return GuardedChange([&] {
         CFieldEdit& edit = *Edit();
         edit.SetOptimizationStartDate(edit.GetDataFirstDate());
     });
-    return S_OK;
 }
 
 HRESULT GetFieldTradingStyle(CAutoVQField& field, std::shared_ptr<CAutoVQTradingStyle>& style)
 {
     style.reset();
-    if (field.Host().IsExiting())
-        return E_FAIL;
-    const HRESULT loaded = field.EnsureFieldEdit();
+    const HRESULT loaded = field.EnsureLiveFieldEdit();
     if (Failed(loaded))
         return loaded;
     long id = 0;
@@ -250,7 +189,7 @@ HRESULT CAutoVQOptimizableField::get_TradingStyle(std::shared_ptr<CAutoVQTrading
 
 HRESULT CAutoVQOptimizableField::put_TradingStyle(const CAutoVQObject* style)
 {
-    const HRESULT guard = Guard();
+    const HRESULT guard = EditableGuard();
     if (Failed(guard))
         return guard;
     return PutFieldTradingStyle(*this, style, false);
@@ -271,9 +210,7 @@ HRESULT CAutoVQOptimizableField::get_GeneticSettings(std::shared_ptr<CAutoVQGene
     settings.reset();
     if (ClassId() == AutoClassId::kOptimizableField)
         return E_NOTIMPL;
-    if (Host().IsExiting())
-        return E_FAIL;
-    const HRESULT loaded = EnsureFieldEdit();
+    const HRESULT loaded = EnsureLiveFieldEdit();
     if (Failed(loaded))
         return loaded;
     // The settings object shares the edit with this object and sees it go with Unload or Delete.
@@ -318,9 +255,7 @@ HRESULT CAutoVQOptimizableField::Optimize()
 {
     if (!UsesOptimizationFlag())
         return E_NOTIMPL;
-    if (Host().IsExiting())
-        return E_FAIL;
-    const HRESULT loaded = EnsureFieldEdit();
+    const HRESULT loaded = EnsureLiveFieldEdit();
     if (Failed(loaded))
         return loaded;
     if (IsEditLocked())
@@ -379,19 +314,8 @@ long SignalTypeOfCode(int code)
 
 CFieldOutputEdit* CAutoVQOptimalSignalField::GuardedOutput(HRESULT& result)
 {
-    result = EnsureFieldEdit();
-    if (Failed(result))
-        return nullptr;
-    CFieldOutputEdit* output = Edit()->GetCurrentOutput();
-    if (!output || !output->HasInputs()) {
-        result = E_NOTIMPL;
-        return nullptr;
-    }
-    if (IsEditLocked()) {
-        result = E_HANDLE;
-        return nullptr;
-    }
-    return output;
+    result = EditableGuard();
+    return Succeeded(result) ? CurrentOutput() : nullptr;
 }
 
 template <typename T>
@@ -406,68 +330,51 @@ void CAutoVQOptimalSignalField::Change(CFieldOutputEdit& output, T& member, T va
     Edit()->SetChangeLevel(kChangeReprocess);
 }
 
+template <typename T>
+HRESULT CAutoVQOptimalSignalField::ChangeSetting(T CFieldOutputEdit::*member, T value, bool markOutput)
+{
+    HRESULT result = S_OK;
+    if (CFieldOutputEdit* output = GuardedOutput(result))
+        Change(*output, output->*member, value, markOutput);
+    return result;
+}
+
 HRESULT CAutoVQOptimalSignalField::get_LookAheadBars(short& bars)
 {
-    bars = 0;
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Succeeded(loaded) && Edit()->GetCurrentOutput())
-        bars = Edit()->GetCurrentOutput()->m_optimalLeadSize;
-    return loaded;
+    return ReadOutput(bars, 0, [](const CFieldOutputEdit& output) { return output.m_optimalLeadSize; });
 }
 
 HRESULT CAutoVQOptimalSignalField::put_LookAheadBars(short bars)
 {
-    HRESULT result = S_OK;
-    if (CFieldOutputEdit* output = GuardedOutput(result))
-        Change(*output, output->m_optimalLeadSize, bars, true);
-    return result;
+    return ChangeSetting(&CFieldOutputEdit::m_optimalLeadSize, bars, true);
 }
 
 HRESULT CAutoVQOptimalSignalField::get_MaximumDrawdown(double& value)
 {
-    value = 0.0;
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Succeeded(loaded) && Edit()->GetCurrentOutput())
-        value = Edit()->GetCurrentOutput()->m_optimalMaximumDrawdown;
-    return loaded;
+    return ReadOutput(value, 0.0, [](const CFieldOutputEdit& output) { return output.m_optimalMaximumDrawdown; });
 }
 
 HRESULT CAutoVQOptimalSignalField::put_MaximumDrawdown(double value)
 {
-    HRESULT result = S_OK;
-    if (CFieldOutputEdit* output = GuardedOutput(result))
-        Change(*output, output->m_optimalMaximumDrawdown, value, false);
-    return result;
+    return ChangeSetting(&CFieldOutputEdit::m_optimalMaximumDrawdown, value, false);
 }
 
 HRESULT CAutoVQOptimalSignalField::get_MinimumProfit(double& value)
 {
-    value = 0.0;
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Succeeded(loaded) && Edit()->GetCurrentOutput())
-        value = Edit()->GetCurrentOutput()->m_optimalMinimumProfit;
-    return loaded;
+    return ReadOutput(value, 0.0, [](const CFieldOutputEdit& output) { return output.m_optimalMinimumProfit; });
 }
 
 HRESULT CAutoVQOptimalSignalField::put_MinimumProfit(double value)
 {
-    HRESULT result = S_OK;
-    if (CFieldOutputEdit* output = GuardedOutput(result))
-        Change(*output, output->m_optimalMinimumProfit, value, false);
-    return result;
+    return ChangeSetting(&CFieldOutputEdit::m_optimalMinimumProfit, value, false);
 }
 
 HRESULT CAutoVQOptimalSignalField::get_SignalType(long& type)
 {
-    type = kVersion1;
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Failed(loaded)) {
-        type = 0;
-        return loaded;
-    }
-    if (const CFieldOutputEdit* output = Edit()->GetCurrentOutput())
-        type = SignalTypeOfCode(output->m_optimalType & kTypeBits);
-    return S_OK;
+    return ReadLoaded(type, 0, [&] {
+        const CFieldOutputEdit* output = CurrentOutput();
+        return output ? SignalTypeOfCode(output->m_optimalType & kTypeBits) : long{kVersion1};
+    });
 }
 
 HRESULT CAutoVQOptimalSignalField::put_SignalType(long type)
@@ -482,15 +389,10 @@ HRESULT CAutoVQOptimalSignalField::put_SignalType(long type)
 
 HRESULT CAutoVQOptimalSignalField::get_ProfitTargetsInPercent(bool& value)
 {
-    value = true;
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Failed(loaded)) {
-        value = false;
-        return loaded;
-    }
-    if (const CFieldOutputEdit* output = Edit()->GetCurrentOutput())
-        value = (output->m_optimalType & kPointsBit) == 0;
-    return S_OK;
+    return ReadLoaded(value, false, [&] {
+        const CFieldOutputEdit* output = CurrentOutput();
+        return !output || (output->m_optimalType & kPointsBit) == 0;
+    });
 }
 
 HRESULT CAutoVQOptimalSignalField::put_ProfitTargetsInPercent(bool value)

@@ -59,8 +59,8 @@ public:
 protected:
     // Which settings get_GeneticSettings attaches (predictions: their training settings).
     virtual short GeneticSettingsSelector() const { return 0; }
-    // The checks of the guarded setters: the edit loaded, a current output with inputs.
-    HRESULT Guard();
+    // A move of one end of the range by count units (E_NOTIMPL for a negative count or no unit).
+    template <typename Move> HRESULT MoveRange(long count, long unit, Move move);
     // True for the classes whose optimisation flag is the edit's (committee, entry/exit system).
     bool UsesOptimizationFlag() const
     {
@@ -106,6 +106,8 @@ private:
     // Stores a changed setting: the description follows, the output is marked when asked, and the
     // field is computed again on its next save.
     template <typename T> void Change(CFieldOutputEdit& output, T& member, T value, bool markOutput);
+    // A guarded setter of one member of the current output.
+    template <typename T> HRESULT ChangeSetting(T CFieldOutputEdit::*member, T value, bool markOutput);
 };
 
 } // namespace automation

@@ -13,10 +13,17 @@ namespace automation {
 
 namespace {
 
-// The series (or, without one, the group) a new field is made for.
-bool OwnerExists(AutomationHost& host, long dataId, long groupId)
+// The checks before a new field of a series (or, without one, of a group) is made: E_FAIL once the
+// exit has begun, E_NOTIMPL without an owner, E_OBJECT_REQUIRED when it is gone.
+HRESULT NewFieldGuard(AutomationHost& host, long dataId, long groupId)
 {
-    return dataId > 0 ? RowExists(host, RowKind::kSeries, dataId) : RowExists(host, RowKind::kGroup, groupId);
+    if (host.IsExiting())
+        return E_FAIL;
+    if (dataId <= 0 && groupId <= 0)
+        return E_NOTIMPL;
+    const bool exists =
+        dataId > 0 ? RowExists(host, RowKind::kSeries, dataId) : RowExists(host, RowKind::kGroup, groupId);
+    return exists ? S_OK : E_OBJECT_REQUIRED;
 }
 
 } // namespace
@@ -44,12 +51,8 @@ HRESULT NewOwnerField(AutomationHost& host, long dataId, long groupId, long kind
                       std::shared_ptr<CAutoVQField>& field)
 {
     field.reset();
-    if (host.IsExiting())
-        return E_FAIL;
-    if (dataId <= 0 && groupId <= 0)
-        return E_NOTIMPL;
-    if (!OwnerExists(host, dataId, groupId))
-        return E_OBJECT_REQUIRED;
+    if (const HRESULT guard = NewFieldGuard(host, dataId, groupId); Failed(guard))
+        return guard;
     auto object = MakeFieldObject(host, FieldClassForKind(kindCode));
     if (!object || Failed(object->Initialize(0, dataId, groupId, kindCode)))
         return E_FAIL;
@@ -74,12 +77,8 @@ HRESULT NewOwnerFieldOfKind(AutomationHost& host, long dataId, long groupId, lon
                             std::shared_ptr<CAutoVQField>& field)
 {
     field.reset();
-    if (host.IsExiting())
-        return E_FAIL;
-    if (dataId <= 0 && groupId <= 0)
-        return E_NOTIMPL;
-    if (!OwnerExists(host, dataId, groupId))
-        return E_OBJECT_REQUIRED;
+    if (const HRESULT guard = NewFieldGuard(host, dataId, groupId); Failed(guard))
+        return guard;
     auto object = MakeFieldObject(host, AutoClassId::kField);
     const HRESULT result = object->Initialize(0, dataId, groupId, kindCode);
     if (Failed(result))

@@ -101,21 +101,10 @@ bool FieldIdOf(const CAutoVQObject* object, long& id)
 
 // ---- the output views ----
 
-HRESULT CAutoVQPredictionFieldOutput::Attach(const FieldEditShare& edit, int position)
-{
-    if (!edit || position < 0)
-        return E_FAIL;
-    m_edit = edit;
-    m_position = position;
-    return S_OK;
-}
-
 CFieldOutputEdit* CAutoVQPredictionFieldOutput::Output() const
 {
-    CFieldEdit* edit = m_edit.Get();
-    if (!edit || m_position >= static_cast<int>(edit->GetOutputs().size()))
-        return nullptr;
-    return edit->GetOutputs()[static_cast<std::size_t>(m_position)].get();
+    CFieldEdit* edit = m_at.Edit();
+    return edit ? m_at.In(edit->GetOutputs()) : nullptr;
 }
 
 HRESULT CAutoVQPredictionFieldOutput::get_DesiredOutput(std::shared_ptr<CAutoVQField>& field) const
@@ -198,10 +187,11 @@ HRESULT CAutoVQPredictionFieldOutput::put_SamplesInAdvance(short samples)
     return S_OK;
 }
 
-bool CAutoVQPredictionFieldOutputCollection::KindFits() const
+CAutoVQPredictionFieldOutputCollection::ItemPtr CAutoVQPredictionFieldOutputCollection::NewView() const
 {
     const CFieldEdit* edit = m_edit.Get();
-    return edit && edit->GetCurrentOutput() && edit->GetCurrentOutput()->IsPrediction();
+    const bool fits = edit && edit->GetCurrentOutput() && edit->GetCurrentOutput()->IsPrediction();
+    return fits ? std::make_shared<CAutoVQPredictionFieldOutput>(m_host) : nullptr;
 }
 
 HRESULT CAutoVQPredictionFieldOutputCollection::Initialize(const FieldEditShare& edit)
@@ -215,13 +205,7 @@ HRESULT CAutoVQPredictionFieldOutputCollection::Initialize(const FieldEditShare&
     if (Initialize(count) != S_OK)
         return E_FAIL;
     m_initialized = true;
-    HRESULT result = S_OK;
-    for (long i = 0; i < count; ++i) {
-        auto item = std::make_shared<CAutoVQPredictionFieldOutput>(m_host);
-        if (!KindFits() || Failed(item->Attach(m_edit, static_cast<int>(i))) || Failed(Append(item)))
-            result = E_FAIL;
-    }
-    return result;
+    return AppendViews(*this, m_edit, count, [this] { return NewView(); });
 }
 
 HRESULT CAutoVQPredictionFieldOutputCollection::Refresh()
@@ -231,28 +215,10 @@ HRESULT CAutoVQPredictionFieldOutputCollection::Refresh()
     CFieldEdit* owner = m_edit.Get();
     if (!owner)
         return E_OBJECT_REQUIRED;
-    const auto wanted = static_cast<long>(owner->GetOutputs().size());
-    const std::vector<ItemPtr> kept = Items();
-    Initialize(wanted);
-    for (long i = 0; i < wanted; ++i) {
-        ItemPtr item = i < static_cast<long>(kept.size()) ? kept[static_cast<std::size_t>(i)] : nullptr;
-        if (!item) {
-            if (!KindFits())
-                return E_FAIL;
-            item = std::make_shared<CAutoVQPredictionFieldOutput>(m_host);
-        }
-        if (Failed(item->Attach(m_edit, static_cast<int>(i))) || Failed(Append(item)))
-            return E_FAIL;
-    }
-    return S_OK;
+    return ReattachViews(*this, m_edit, static_cast<long>(owner->GetOutputs().size()), [this] { return NewView(); });
 }
 
 // ---- the prediction field ----
-
-HRESULT CAutoVQPredictionField::EditableGuard()
-{
-    return Guard();
-}
 
 bool CAutoVQPredictionField::IsCustom() const
 {
@@ -313,31 +279,12 @@ HRESULT CAutoVQPredictionField::put_PredictionDLL(const std::string& path)
 
 HRESULT CAutoVQPredictionField::get_DesiredOutput(std::shared_ptr<CAutoVQField>& field)
 {
-    field.reset();
-    if (Host().IsExiting())
-        return E_FAIL;
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Failed(loaded))
-        return loaded;
-    const CFieldOutputEdit* output = Edit()->GetCurrentOutput();
-    if (!output || output->m_definitionFieldId == 0)
-        return S_OK;
-    database::PortfolioHold db(Host().Databases(), "VQPF:GDO");
-    if (!db)
-        return E_HANDLE;
-    foundation::Guarded([&] { field = MakeStoredFieldObject(Host(), *db.get(), output->m_definitionFieldId); });
-    return S_OK;
+    return GetDefinitionFieldObject("VQPF:GDO", false, field);
 }
 
 HRESULT CAutoVQPredictionField::put_DesiredOutput(const CAutoVQObject* field)
 {
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Failed(loaded))
-        return loaded;
-    if (!field)
-        return E_INVALIDARG;
-    const HRESULT guard = EditableGuard();
-    if (Failed(guard))
+    if (const HRESULT guard = ArgumentGuard(field); Failed(guard))
         return guard;
     long id = 0;
     if (!FieldIdOf(field, id))
@@ -350,25 +297,18 @@ HRESULT CAutoVQPredictionField::put_DesiredOutput(const CAutoVQObject* field)
 
 HRESULT CAutoVQPredictionField::GetProcessingBits(std::uint32_t mask, long& value)
 {
-    value = 0;
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Failed(loaded))
-        return loaded;
-    if (const CFieldOutputEdit* output = Edit()->GetCurrentOutput())
-        value = static_cast<long>(output->m_definitionProcessingFlags & mask);
-    return S_OK;
+    return ReadOutput(value, 0, [mask](const CFieldOutputEdit& output) {
+        return static_cast<long>(output.m_definitionProcessingFlags & mask);
+    });
 }
 
 HRESULT CAutoVQPredictionField::PutProcessingBits(std::uint32_t mask, long value)
 {
-    const HRESULT guard = EditableGuard();
-    if (Failed(guard))
-        return guard;
-    // The value is or-ed in unmasked, as the field pages store it.
-    const std::uint32_t old = Edit()->GetCurrentOutput()->m_definitionProcessingFlags;
-    foundation::Guarded(
-        [&] { Edit()->SetOutputProcessingType((old & ~mask) | static_cast<std::uint32_t>(value), false); });
-    return S_OK;
+    return GuardedChange([&] {
+        // The value is or-ed in unmasked, as the field pages store it.
+        const std::uint32_t old = CurrentOutput()->m_definitionProcessingFlags;
+        Edit()->SetOutputProcessingType((old & ~mask) | static_cast<std::uint32_t>(value), false);
+    });
 }
 
 HRESULT CAutoVQPredictionField::get_DesiredPreprocessing(long& code)
@@ -383,34 +323,29 @@ HRESULT CAutoVQPredictionField::put_DesiredPreprocessing(long code)
 
 HRESULT CAutoVQPredictionField::get_SamplesInAdvance(short& samples)
 {
-    samples = 0;
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Failed(loaded))
-        return loaded;
-    if (const CFieldOutputEdit* output = Edit()->GetCurrentOutput())
-        samples = output->m_samplesInAdvance;
-    return S_OK;
+    return ReadOutput(samples, 0, [](const CFieldOutputEdit& output) { return output.m_samplesInAdvance; });
 }
 
 HRESULT CAutoVQPredictionField::put_SamplesInAdvance(short samples)
 {
-    const HRESULT guard = EditableGuard();
-    if (Failed(guard))
-        return guard;
-    foundation::Guarded([&] { Edit()->SetSamplesInAdvance(samples); });
-    return S_OK;
+    return GuardedChange([&] { Edit()->SetSamplesInAdvance(samples); });
 }
 
-HRESULT CAutoVQPredictionField::get_HiddenLayers(short& count)
+template <typename T, typename Read> HRESULT CAutoVQPredictionField::ReadBuiltIn(T& out, Read read)
 {
-    count = 0;
+    out = T{};
     const HRESULT loaded = EnsureFieldEdit();
     if (Failed(loaded))
         return loaded;
     if (IsCustom())
         return E_NOTIMPL;
-    count = static_cast<short>(HiddenDigit(Edit()->m_topologyCode));
+    out = read();
     return S_OK;
+}
+
+HRESULT CAutoVQPredictionField::get_HiddenLayers(short& count)
+{
+    return ReadBuiltIn(count, [&] { return static_cast<short>(HiddenDigit(Edit()->m_topologyCode)); });
 }
 
 HRESULT CAutoVQPredictionField::put_HiddenLayers(short count)
@@ -472,14 +407,7 @@ HRESULT CAutoVQPredictionField::put_TrainingPasses(short passes)
 
 HRESULT CAutoVQPredictionField::get_MemoryDepth(short& depth)
 {
-    depth = 0;
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Failed(loaded))
-        return loaded;
-    if (IsCustom())
-        return E_NOTIMPL;
-    depth = Edit()->GetEffectiveMemoryDepth();
-    return S_OK;
+    return ReadBuiltIn(depth, [&] { return Edit()->GetEffectiveMemoryDepth(); });
 }
 
 HRESULT CAutoVQPredictionField::put_MemoryDepth(short depth)
@@ -499,9 +427,7 @@ HRESULT CAutoVQPredictionField::put_MemoryDepth(short depth)
 HRESULT CAutoVQPredictionField::get_OutputGeneticSettings(std::shared_ptr<CAutoVQGeneticSettings>& settings)
 {
     settings.reset();
-    if (Host().IsExiting())
-        return E_FAIL;
-    const HRESULT loaded = EnsureFieldEdit();
+    const HRESULT loaded = EnsureLiveFieldEdit();
     if (Failed(loaded))
         return loaded;
     auto object = std::make_shared<CAutoVQGeneticSettings>();
@@ -513,15 +439,9 @@ HRESULT CAutoVQPredictionField::get_OutputGeneticSettings(std::shared_ptr<CAutoV
 
 HRESULT CAutoVQPredictionField::get_SamplesPerWeight(double& value)
 {
-    value = 0.0;
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Failed(loaded))
-        return loaded;
-    if (IsCustom())
-        return E_NOTIMPL;
-    value = foundation::kMissingValue;
-    foundation::Guarded([&] { value = Edit()->GetSamplesPerWeight(); });
-    return S_OK;
+    return ReadBuiltIn(value, [&] {
+        return foundation::GuardedOr(foundation::kMissingValue, [&] { return Edit()->GetSamplesPerWeight(); });
+    });
 }
 
 HRESULT CAutoVQPredictionField::get_SamplesToWeightsRatio(short& ratio)
@@ -531,11 +451,7 @@ HRESULT CAutoVQPredictionField::get_SamplesToWeightsRatio(short& ratio)
 
 HRESULT CAutoVQPredictionField::put_SamplesToWeightsRatio(short ratio)
 {
-    const HRESULT guard = EditableGuard();
-    if (Failed(guard))
-        return guard;
-    foundation::Guarded([&] { Edit()->SetSamplesToWeightsRatio(ratio); });
-    return S_OK;
+    return GuardedChange([&] { Edit()->SetSamplesToWeightsRatio(ratio); });
 }
 
 HRESULT CAutoVQPredictionField::get_NetworkType(long& type)
@@ -557,39 +473,34 @@ HRESULT CAutoVQPredictionField::get_NetworkType(long& type)
 
 HRESULT CAutoVQPredictionField::put_NetworkType(long type)
 {
-    const HRESULT guard = EditableGuard();
-    if (Failed(guard))
-        return guard;
-    CFieldEdit& edit = *Edit();
-    if (type == kCustomNetwork) {
-        if (!IsCustom())
-            foundation::Guarded([&] { edit.SetPredictionDllName(kUnknownLibrary); });
-        return S_OK;
-    }
-    HRESULT result = S_OK;
-    foundation::Guarded([&] {
-        if (IsCustom())
-            edit.SetPredictionDllName("");
-        const int hidden = HiddenDigit(edit.m_topologyCode);
-        if (type < 1 || type > kLastNetworkType) {
-            edit.SetTopology(WithHidden(0x0000, hidden));
-            result = E_INVALIDARG;
-            return;
+    return ChangeEditable([&] {
+        CFieldEdit& edit = *Edit();
+        if (type == kCustomNetwork) {
+            if (!IsCustom())
+                foundation::Guarded([&] { edit.SetPredictionDllName(kUnknownLibrary); });
+            return S_OK;
         }
-        const NetworkType& entry = kNetworkTypes[type - 1];
-        edit.SetTopology(entry.fixed ? entry.code : WithHidden(entry.code, hidden));
+        HRESULT result = S_OK;
+        foundation::Guarded([&] {
+            if (IsCustom())
+                edit.SetPredictionDllName("");
+            const int hidden = HiddenDigit(edit.m_topologyCode);
+            if (type < 1 || type > kLastNetworkType) {
+                edit.SetTopology(WithHidden(0x0000, hidden));
+                result = E_INVALIDARG;
+                return;
+            }
+            const NetworkType& entry = kNetworkTypes[type - 1];
+            edit.SetTopology(entry.fixed ? entry.code : WithHidden(entry.code, hidden));
+        });
+        return result;
     });
-    return result;
 }
 
 HRESULT CAutoVQPredictionField::get_NeedsTraining(bool& value)
 {
-    value = false;
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Failed(loaded))
-        return loaded;
-    foundation::Guarded([&] { value = Edit()->NeedsTraining(); });
-    return S_OK;
+    return ReadLoaded(value, false,
+                      [&] { return foundation::GuardedOr(false, [&] { return Edit()->NeedsTraining(); }); });
 }
 
 HRESULT CAutoVQPredictionField::put_NeedsTraining(bool value)
@@ -618,44 +529,39 @@ HRESULT CAutoVQPredictionField::put_Postprocessing(long mode)
 
 HRESULT CAutoVQPredictionField::get_GeneticTrainingCriterion(long& criterion)
 {
-    criterion = 0;
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Failed(loaded))
-        return loaded;
-    std::uint32_t flags = 0;
-    foundation::Guarded([&] { flags = Edit()->GetTrainingGeneticFlags(false); });
-    criterion = (flags & kSignalCriterion) ? 0 : (flags & kCorrelationCriterion) ? 2 : 1;
-    return S_OK;
+    return ReadLoaded(criterion, 0, [&] {
+        const std::uint32_t flags = foundation::GuardedOr(0u, [&] { return Edit()->GetTrainingGeneticFlags(false); });
+        return (flags & kSignalCriterion) ? 0L : (flags & kCorrelationCriterion) ? 2L : 1L;
+    });
 }
 
 HRESULT CAutoVQPredictionField::put_GeneticTrainingCriterion(long criterion)
 {
-    const HRESULT guard = EditableGuard();
-    if (Failed(guard))
-        return guard;
-    CFieldEdit& edit = *Edit();
-    std::uint32_t flags = 0;
-    foundation::Guarded([&] { flags = edit.GetTrainingGeneticFlags(false) & ~kCriterionBits; });
-    switch (criterion) {
-    case 0:
-        if (!edit.GetCurrentOutput()->IsSignal())
-            return E_NOTIMPL;
-        flags |= kSignalCriterion;
-        break;
-    case 1:
-        break;
-    case 2:
-        flags |= kCorrelationCriterion;
-        break;
-    default:
-        return E_INVALIDARG;
-    }
-    if (flags != edit.m_trainingGenetic.m_flags) {
-        edit.m_trainingGenetic.m_flags = flags;
-        edit.SetChangeLevel(kChangeDisplay);
-        edit.MarkOutputChanged();
-    }
-    return S_OK;
+    return ChangeEditable([&] {
+        CFieldEdit& edit = *Edit();
+        std::uint32_t flags = 0;
+        foundation::Guarded([&] { flags = edit.GetTrainingGeneticFlags(false) & ~kCriterionBits; });
+        switch (criterion) {
+        case 0:
+            if (!edit.GetCurrentOutput()->IsSignal())
+                return E_NOTIMPL;
+            flags |= kSignalCriterion;
+            break;
+        case 1:
+            break;
+        case 2:
+            flags |= kCorrelationCriterion;
+            break;
+        default:
+            return E_INVALIDARG;
+        }
+        if (flags != edit.m_trainingGenetic.m_flags) {
+            edit.m_trainingGenetic.m_flags = flags;
+            edit.SetChangeLevel(kChangeDisplay);
+            edit.MarkOutputChanged();
+        }
+        return S_OK;
+    });
 }
 
 HRESULT CAutoVQPredictionField::get_AutoSizeHiddenLayers(bool& value)
@@ -685,12 +591,10 @@ HRESULT CAutoVQPredictionField::put_AutoSizeHiddenLayers(bool value)
 
 HRESULT CAutoVQPredictionField::get_OutputGeneticOption(bool& value)
 {
-    value = false;
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Failed(loaded))
-        return loaded;
-    foundation::Guarded([&] { value = (Edit()->GetOutputGeneticFlags(false) & kOutputGeneticOption) != 0; });
-    return S_OK;
+    return ReadLoaded(value, false, [&] {
+        return foundation::GuardedOr(
+            false, [&] { return (Edit()->GetOutputGeneticFlags(false) & kOutputGeneticOption) != 0; });
+    });
 }
 
 HRESULT CAutoVQPredictionField::put_OutputGeneticOption(bool value)
@@ -727,9 +631,7 @@ std::shared_ptr<CAutoVQPredictionAnalysis> CAutoVQPredictionField::Analysis()
 HRESULT CAutoVQPredictionField::get_PredictionAnalysis(std::shared_ptr<CAutoVQPredictionAnalysis>& analysis)
 {
     analysis.reset();
-    if (Host().IsExiting())
-        return E_FAIL;
-    const HRESULT loaded = EnsureFieldEdit();
+    const HRESULT loaded = EnsureLiveFieldEdit();
     if (Failed(loaded))
         return loaded;
     long id = 0;
@@ -751,9 +653,7 @@ HRESULT CAutoVQPredictionField::get_PredictionAnalysis(std::shared_ptr<CAutoVQPr
 HRESULT CAutoVQPredictionField::AnalysisFigure(FigureKind kind, long rangeCode, bool flag, double& value)
 {
     value = foundation::kMissingValue;
-    if (Host().IsExiting())
-        return E_FAIL;
-    const HRESULT loaded = EnsureFieldEdit();
+    const HRESULT loaded = EnsureLiveFieldEdit();
     if (Failed(loaded))
         return loaded;
     const CFieldOutputEdit* output = Edit()->GetCurrentOutput();
@@ -805,9 +705,7 @@ HRESULT CAutoVQPredictionField::GetError(long rangeCode, bool ofChanges, double&
 HRESULT CAutoVQPredictionField::get_Inputs(std::shared_ptr<CAutoVQCalculationFieldInputCollection>& inputs)
 {
     inputs.reset();
-    if (Host().IsExiting())
-        return E_FAIL;
-    const HRESULT loaded = EnsureFieldEdit();
+    const HRESULT loaded = EnsureLiveFieldEdit();
     if (Failed(loaded))
         return loaded;
     if (!m_inputs) {
@@ -827,9 +725,7 @@ HRESULT CAutoVQPredictionField::get_Inputs(std::shared_ptr<CAutoVQCalculationFie
 HRESULT CAutoVQPredictionField::get_Outputs(std::shared_ptr<CAutoVQPredictionFieldOutputCollection>& outputs)
 {
     outputs.reset();
-    if (Host().IsExiting())
-        return E_FAIL;
-    const HRESULT loaded = EnsureFieldEdit();
+    const HRESULT loaded = EnsureLiveFieldEdit();
     if (Failed(loaded))
         return loaded;
     const bool fresh = !m_outputs;
@@ -841,14 +737,25 @@ HRESULT CAutoVQPredictionField::get_Outputs(std::shared_ptr<CAutoVQPredictionFie
     return S_OK;
 }
 
+HRESULT CAutoVQPredictionField::ViewAddedInput(CFieldInputEdit* added,
+                                               std::shared_ptr<CAutoVQCalculationFieldInput>& input)
+{
+    if (!added)
+        return S_OK;
+    auto view = std::make_shared<CAutoVQCalculationFieldInput>(Host(), AutoClassId::kPredictionFieldInput);
+    if (Failed(view->Attach(EditShare(), Edit()->FindInputIndex(added))))
+        return S_OK;
+    input = std::move(view);
+    if (m_inputs)
+        m_inputs->Refresh();
+    return S_OK;
+}
+
 HRESULT CAutoVQPredictionField::AddInput(const CAutoVQObject* field,
                                          std::shared_ptr<CAutoVQCalculationFieldInput>& input)
 {
     input.reset();
-    if (Host().IsExiting())
-        return E_FAIL;
-    const HRESULT guard = EditableGuard();
-    if (Failed(guard))
+    if (const HRESULT guard = AdditionGuard(); Failed(guard))
         return guard;
     long id = 0;
     if (!FieldIdOf(field, id))
@@ -859,28 +766,16 @@ HRESULT CAutoVQPredictionField::AddInput(const CAutoVQObject* field,
     // The argument is the client's own object; reading its name may load its information.
     if (Failed(const_cast<CAutoVQField*>(static_cast<const CAutoVQField*>(field))->get_Name(name)))
         return S_OK;
-    CFieldEdit& edit = *Edit();
     CFieldInputEdit* added = nullptr;
-    foundation::Guarded([&] { added = edit.AddInput(id, name, kDefaultInputFlags, 0, 0, 0); });
-    if (!added)
-        return S_OK;
-    auto view = std::make_shared<CAutoVQCalculationFieldInput>(Host(), AutoClassId::kPredictionFieldInput);
-    if (Failed(view->Attach(EditShare(), edit.FindInputIndex(added))))
-        return S_OK;
-    input = std::move(view);
-    if (m_inputs)
-        m_inputs->Refresh();
-    return S_OK;
+    foundation::Guarded([&] { added = Edit()->AddInput(id, name, kDefaultInputFlags, 0, 0, 0); });
+    return ViewAddedInput(added, input);
 }
 
 HRESULT CAutoVQPredictionField::AddFunctionInput(const CAutoVQObject* function,
                                                  std::shared_ptr<CAutoVQCalculationFieldInput>& input)
 {
     input.reset();
-    if (Host().IsExiting())
-        return E_FAIL;
-    const HRESULT guard = EditableGuard();
-    if (Failed(guard))
+    if (const HRESULT guard = AdditionGuard(); Failed(guard))
         return guard;
     const auto* definition = dynamic_cast<const CAutoVQFunction*>(function);
     long id = 0;
@@ -888,28 +783,16 @@ HRESULT CAutoVQPredictionField::AddFunctionInput(const CAutoVQObject* function,
         return S_OK;
     if (id == 0)
         return E_INVALIDARG;
-    CFieldEdit& edit = *Edit();
     CFieldInputEdit* added = nullptr;
-    foundation::Guarded([&] { added = edit.AddFieldInput(id, kDefaultInputFlags); });
-    if (!added)
-        return S_OK;
-    auto view = std::make_shared<CAutoVQCalculationFieldInput>(Host(), AutoClassId::kPredictionFieldInput);
-    if (Failed(view->Attach(EditShare(), edit.FindInputIndex(added))))
-        return S_OK;
-    input = std::move(view);
-    if (m_inputs)
-        m_inputs->Refresh();
-    return S_OK;
+    foundation::Guarded([&] { added = Edit()->AddFieldInput(id, kDefaultInputFlags); });
+    return ViewAddedInput(added, input);
 }
 
 HRESULT CAutoVQPredictionField::AddOutput(const CAutoVQObject* field,
                                           std::shared_ptr<CAutoVQPredictionFieldOutput>& output)
 {
     output.reset();
-    if (Host().IsExiting())
-        return E_FAIL;
-    const HRESULT guard = EditableGuard();
-    if (Failed(guard))
+    if (const HRESULT guard = AdditionGuard(); Failed(guard))
         return guard;
     long id = 0;
     if (!FieldIdOf(field, id))
@@ -987,9 +870,7 @@ HRESULT CAutoVQPredictionField::put_GeneticOptimization(bool value)
 
 HRESULT CAutoVQPredictionField::Optimize()
 {
-    if (Host().IsExiting())
-        return E_FAIL;
-    const HRESULT loaded = EnsureFieldEdit();
+    const HRESULT loaded = EnsureLiveFieldEdit();
     if (Failed(loaded))
         return loaded;
     CFieldEdit& edit = *Edit();

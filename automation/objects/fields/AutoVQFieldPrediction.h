@@ -1,13 +1,14 @@
 #pragma once
 
-#include <type_traits>
-
 #include "automation/objects/AutoVQCollection.h"
 #include "automation/objects/fields/AutoVQFieldOptimizable.h"
+#include "automation/objects/fields/EditViews.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+
+class CFieldInputEdit;
 
 namespace automation {
 
@@ -23,9 +24,9 @@ public:
     explicit CAutoVQPredictionFieldOutput(AutomationHost& host) : m_host(host) {}
 
     AutoClassId ClassId() const override { return AutoClassId::kPredictionFieldOutput; }
-    long BoundId() const override { return m_position + 1; }
+    long BoundId() const override { return m_at.Position() + 1; }
 
-    HRESULT Attach(const FieldEditShare& edit, int position);
+    HRESULT Attach(const FieldEditShare& edit, int position) { return m_at.Attach(edit, position); }
     // A new object of the desired field's own class; null with S_OK when the output has none.
     HRESULT get_DesiredOutput(std::shared_ptr<CAutoVQField>& field) const;
     // field must be a field object of a stored field.
@@ -39,8 +40,7 @@ private:
     CFieldOutputEdit* Output() const;
 
     AutomationHost& m_host;
-    FieldEditShare m_edit;
-    int m_position = 0;
+    EditPosition m_at;
 };
 
 // The outputs of a prediction's edit, one view per position, in the edit's order.
@@ -56,7 +56,8 @@ public:
     HRESULT Refresh();
 
 private:
-    bool KindFits() const;
+    // A new view, or null when the edit is no prediction's.
+    ItemPtr NewView() const;
 
     AutomationHost& m_host;
     FieldEditShare m_edit;
@@ -138,37 +139,22 @@ protected:
     short GeneticSettingsSelector() const override { return 1; }
 
 private:
-    // The checks of the setters: the edit loaded, a current output that takes inputs (editable).
-    HRESULT EditableGuard();
     bool IsCustom() const;
+    // A getter of the built-in networks: `out` is empty until the edit is loaded, and stays so with
+    // E_NOTIMPL for a library of the client's choice.
+    template <typename T, typename Read> HRESULT ReadBuiltIn(T& out, Read read);
     // Bits of the desired output's processing value (pre- or post-processing).
     HRESULT GetProcessingBits(std::uint32_t mask, long& value);
     HRESULT PutProcessingBits(std::uint32_t mask, long value);
+    // A view of an input just added to the edit (none when it was not added), and the inputs
+    // collection brought in line.
+    HRESULT ViewAddedInput(CFieldInputEdit* added, std::shared_ptr<CAutoVQCalculationFieldInput>& input);
     // The cached analysis, made and attached on first use (null when it cannot be made).
     std::shared_ptr<CAutoVQPredictionAnalysis> Analysis();
     enum class FigureKind { Direction, Correlation, Error };
     HRESULT AnalysisFigure(FigureKind kind, long rangeCode, bool flag, double& value);
     // The direct training settings: a changed value is stored and asks for a settings save.
     template <typename T> void ChangeTrainingSetting(T& member, T value);
-    // The shape of every getter: `out` empty until the edit is loaded, then what `read` gives.
-    template <typename T, typename Read> HRESULT ReadLoaded(T& out, std::type_identity_t<T> empty, Read read)
-    {
-        out = empty;
-        const HRESULT loaded = EnsureFieldEdit();
-        if (Failed(loaded))
-            return loaded;
-        out = read();
-        return S_OK;
-    }
-    // ... and of every setter: `change` runs only when `EditableGuard` lets it.
-    template <typename Change> HRESULT ChangeEditable(Change change)
-    {
-        const HRESULT guard = EditableGuard();
-        if (Failed(guard))
-            return guard;
-        change();
-        return S_OK;
-    }
 
     std::shared_ptr<CAutoVQCalculationFieldInputCollection> m_inputs;
     std::shared_ptr<CAutoVQPredictionFieldOutputCollection> m_outputs;

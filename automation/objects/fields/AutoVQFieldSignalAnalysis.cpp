@@ -21,22 +21,22 @@ constexpr std::uint32_t kWithCurrentPosition = 0x1000;
 // The trade-group bits of an output's processing value by trade group.
 constexpr std::uint32_t kTradeGroupBits[] = {0xF00, 0x700, 0xB00, 0xD00, 0x500, 0x900, 0xE00, 0x600, 0xA00};
 
-} // namespace
-
-HRESULT CAutoVQSignalAnalysisFieldOutput::Attach(const FieldEditShare& edit, int position)
+// A changed setting of the trading use: the field is computed again on its next save.
+template <typename T> void ChangeUsage(CFieldEdit& edit, T& member, T value)
 {
-    if (!edit || position < 0)
-        return E_FAIL;
-    m_edit = edit;
-    m_position = position;
-    return S_OK;
+    if (member == value)
+        return;
+    member = value;
+    edit.SetChangeLevel(kChangeReprocess);
 }
+
+} // namespace
 
 HRESULT CAutoVQSignalAnalysisFieldOutput::get_Name(std::string& name) const
 {
-    const CFieldEdit* edit = m_edit.Get();
-    if (edit && m_position < static_cast<int>(edit->GetOutputs().size()))
-        name = edit->GetOutputs()[static_cast<std::size_t>(m_position)]->m_name;
+    const CFieldEdit* edit = m_at.Edit();
+    if (const CFieldOutputEdit* output = edit ? m_at.In(edit->GetOutputs()) : nullptr)
+        name = output->m_name;
     return S_OK;
 }
 
@@ -62,54 +62,24 @@ HRESULT CAutoVQSignalAnalysisFieldOutputCollection::Refresh()
     if (!owner)
         return E_OBJECT_REQUIRED;
     const bool kindFits = owner->GetCurrentOutput() && owner->GetCurrentOutput()->IsSignalAnalysis();
-    const auto wanted = static_cast<long>(owner->GetOutputs().size());
-    const std::vector<ItemPtr> kept = Items();
-    Initialize(wanted);
-    for (long i = 0; i < wanted; ++i) {
-        ItemPtr item = i < static_cast<long>(kept.size()) ? kept[static_cast<std::size_t>(i)] : nullptr;
-        if (!item) {
-            if (!kindFits)
-                return E_FAIL;
-            item = std::make_shared<CAutoVQSignalAnalysisFieldOutput>();
-        }
-        if (Failed(item->Attach(m_edit, static_cast<int>(i))) || Failed(Append(item)))
-            return E_FAIL;
-    }
-    return S_OK;
-}
-
-HRESULT CAutoVQSignalAnalysisField::Editable()
-{
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Failed(loaded))
-        return loaded;
-    const CFieldOutputEdit* output = Edit()->GetCurrentOutput();
-    if (!output || !output->HasInputs())
-        return E_NOTIMPL;
-    return IsEditLocked() ? E_HANDLE : S_OK;
+    return ReattachViews(*this, m_edit, static_cast<long>(owner->GetOutputs().size()), [kindFits] {
+        return kindFits ? std::make_shared<CAutoVQSignalAnalysisFieldOutput>() : nullptr;
+    });
 }
 
 HRESULT CAutoVQSignalAnalysisField::get_StartDate(double& date)
 {
-    date = 0.0;
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Succeeded(loaded))
-        date = Edit()->m_tradingUsageDates.m_startDate.Value();
-    return loaded;
+    return ReadLoaded(date, 0.0, [&] { return Edit()->m_tradingUsageDates.m_startDate.Value(); });
 }
 
 HRESULT CAutoVQSignalAnalysisField::get_EndDate(double& date)
 {
-    date = 0.0;
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Succeeded(loaded))
-        date = Edit()->m_tradingUsageDates.m_endDate.Value();
-    return loaded;
+    return ReadLoaded(date, 0.0, [&] { return Edit()->m_tradingUsageDates.m_endDate.Value(); });
 }
 
 HRESULT CAutoVQSignalAnalysisField::SetDate(bool start, double date)
 {
-    const HRESULT editable = Editable();
+    const HRESULT editable = EditableGuard();
     if (Failed(editable))
         return editable;
     foundation::DateTime& stored =
@@ -133,87 +103,39 @@ HRESULT CAutoVQSignalAnalysisField::put_EndDate(double date)
 
 HRESULT CAutoVQSignalAnalysisField::get_StartOffset(short& offset)
 {
-    offset = 0;
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Succeeded(loaded))
-        offset = Edit()->m_tradingUsageDates.m_startOffset;
-    return loaded;
+    return ReadLoaded(offset, 0, [&] { return Edit()->m_tradingUsageDates.m_startOffset; });
 }
 
 HRESULT CAutoVQSignalAnalysisField::put_StartOffset(short offset)
 {
-    const HRESULT editable = Editable();
-    if (Failed(editable))
-        return editable;
-    if (Edit()->m_tradingUsageDates.m_startOffset != offset) {
-        Edit()->m_tradingUsageDates.m_startOffset = offset;
-        Edit()->SetChangeLevel(kChangeReprocess);
-    }
-    return S_OK;
+    return ChangeEditable([&] { ChangeUsage(*Edit(), Edit()->m_tradingUsageDates.m_startOffset, offset); });
 }
 
 HRESULT CAutoVQSignalAnalysisField::get_StartUnits(long& units)
 {
-    units = 0;
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Succeeded(loaded))
-        units = Edit()->m_tradingUsageDates.m_startOffsetUnits;
-    return loaded;
+    return ReadLoaded(units, 0, [&] { return Edit()->m_tradingUsageDates.m_startOffsetUnits; });
 }
 
 HRESULT CAutoVQSignalAnalysisField::put_StartUnits(long units)
 {
-    const HRESULT editable = Editable();
-    if (Failed(editable))
-        return editable;
-    // Stored in 16 bits: a wider number would be stored as another one.
-    if (units < std::numeric_limits<std::int16_t>::min() || units > std::numeric_limits<std::int16_t>::max())
-        return E_INVALIDARG;
-    const auto value = static_cast<short>(units);
-    if (Edit()->m_tradingUsageDates.m_startOffsetUnits != value) {
-        Edit()->m_tradingUsageDates.m_startOffsetUnits = value;
-        Edit()->SetChangeLevel(kChangeReprocess);
-    }
-    return S_OK;
+    return ChangeEditable([&] {
+        // Stored in 16 bits: a wider number would be stored as another one.
+        if (units < std::numeric_limits<std::int16_t>::min() || units > std::numeric_limits<std::int16_t>::max())
+            return E_INVALIDARG;
+        ChangeUsage(*Edit(), Edit()->m_tradingUsageDates.m_startOffsetUnits, static_cast<short>(units));
+        return S_OK;
+    });
 }
 
 HRESULT CAutoVQSignalAnalysisField::get_Signal(std::shared_ptr<CAutoVQField>& signal)
 {
-    signal.reset();
-    if (Host().IsExiting())
-        return E_FAIL;
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Failed(loaded))
-        return loaded;
-    const CFieldOutputEdit* output = Edit()->GetCurrentOutput();
-    if (!output || output->m_definitionFieldId == 0)
-        return S_OK;
-    const long signalId = output->m_definitionFieldId;
-    database::PortfolioHold db(Host().Databases(), "VQSAF:GS");
-    if (!db)
-        return E_HANDLE;
-    foundation::Guarded([&] {
-        if (signalId < 0) {
-            auto pseudo = MakeFieldObject(Host(), AutoClassId::kField);
-            if (Succeeded(pseudo->Initialize(signalId, 0, 0, 0)))
-                signal = std::move(pseudo);
-        } else {
-            signal = MakeStoredFieldObject(Host(), *db.get(), signalId);
-        }
-    });
-    return S_OK;
+    return GetDefinitionFieldObject("VQSAF:GS", true, signal);
 }
 
 HRESULT CAutoVQSignalAnalysisField::put_Signal(const CAutoVQObject* field)
 {
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Failed(loaded))
-        return loaded;
-    if (!field)
-        return E_INVALIDARG;
-    const HRESULT editable = Editable();
-    if (Failed(editable))
-        return editable;
+    if (const HRESULT guard = ArgumentGuard(field); Failed(guard))
+        return guard;
     auto* signal = const_cast<CAutoVQField*>(dynamic_cast<const CAutoVQField*>(field));
     if (!signal)
         return S_OK;
@@ -239,14 +161,8 @@ HRESULT CAutoVQSignalAnalysisField::get_TradingStyle(std::shared_ptr<CAutoVQTrad
 
 HRESULT CAutoVQSignalAnalysisField::put_TradingStyle(const CAutoVQObject* style)
 {
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Failed(loaded))
-        return loaded;
-    if (!style)
-        return E_INVALIDARG;
-    const HRESULT editable = Editable();
-    if (Failed(editable))
-        return editable;
+    if (const HRESULT guard = ArgumentGuard(style); Failed(guard))
+        return guard;
     const auto* given = dynamic_cast<const CAutoVQTradingStyle*>(style);
     long id = 0;
     if (!given || Failed(given->get_ID(id)))
@@ -260,20 +176,11 @@ HRESULT CAutoVQSignalAnalysisField::put_TradingStyle(const CAutoVQObject* style)
 HRESULT CAutoVQSignalAnalysisField::get_Outputs(std::shared_ptr<CAutoVQSignalAnalysisFieldOutputCollection>& outputs)
 {
     outputs.reset();
-    if (Host().IsExiting())
-        return E_FAIL;
-    const HRESULT loaded = EnsureFieldEdit();
+    const HRESULT loaded = EnsureLiveFieldEdit();
     if (Failed(loaded))
         return loaded;
-    if (!m_outputs || m_viewedEdit != Edit()) {
-        if (!m_outputs)
-            m_outputs = std::make_shared<CAutoVQSignalAnalysisFieldOutputCollection>();
-        m_viewedEdit = Edit();
-        if (Failed(m_outputs->Initialize(EditShare())))
-            return E_FAIL;
-    }
-    outputs = m_outputs;
-    return S_OK;
+    return m_outputs.For(
+        EditShare(), [] { return std::make_shared<CAutoVQSignalAnalysisFieldOutputCollection>(); }, true, outputs);
 }
 
 HRESULT CAutoVQSignalAnalysisField::AddCode(std::uint32_t code,
@@ -292,10 +199,7 @@ HRESULT CAutoVQSignalAnalysisField::AddCode(std::uint32_t code,
     if (Failed(view->Attach(EditShare(), position)))
         return S_OK;
     output = std::move(view);
-    if (m_outputs) {
-        if (m_viewedEdit == Edit())
-            m_outputs->Refresh();
-    }
+    m_outputs.Refresh(Edit(), true);
     return S_OK;
 }
 
@@ -303,14 +207,12 @@ HRESULT CAutoVQSignalAnalysisField::AddOutput(const CAutoVQObject* statistic,
                                               std::shared_ptr<CAutoVQSignalAnalysisFieldOutput>& output)
 {
     output.reset();
-    if (Host().IsExiting())
-        return E_FAIL;
-    const HRESULT loaded = EnsureFieldEdit();
+    const HRESULT loaded = EnsureLiveFieldEdit();
     if (Failed(loaded))
         return loaded;
     if (!statistic)
         return E_INVALIDARG;
-    const HRESULT editable = Editable();
+    const HRESULT editable = EditableGuard();
     if (Failed(editable))
         return editable;
     const auto* analysis = dynamic_cast<const CAutoVQCommonSignalAnalysis*>(statistic);
@@ -325,11 +227,8 @@ HRESULT CAutoVQSignalAnalysisField::AddStatisticOutput(long statistic, long trad
                                                        std::shared_ptr<CAutoVQSignalAnalysisFieldOutput>& output)
 {
     output.reset();
-    if (Host().IsExiting())
-        return E_FAIL;
-    const HRESULT editable = Editable();
-    if (Failed(editable))
-        return editable;
+    if (const HRESULT guard = AdditionGuard(); Failed(guard))
+        return guard;
     if (tradeGroup < 0 || tradeGroup > 8)
         return S_OK;
     std::uint32_t code = static_cast<std::uint32_t>(statistic | modifier) | kTradeGroupBits[tradeGroup];

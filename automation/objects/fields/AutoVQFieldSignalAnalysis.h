@@ -2,6 +2,7 @@
 
 #include "automation/objects/AutoVQCollection.h"
 #include "automation/objects/fields/AutoVQField.h"
+#include "automation/objects/fields/EditViews.h"
 
 #include <memory>
 #include <string>
@@ -17,14 +18,13 @@ class CAutoVQTradingStyle;
 class CAutoVQSignalAnalysisFieldOutput : public CAutoVQObject {
 public:
     AutoClassId ClassId() const override { return AutoClassId::kSignalAnalysisFieldOutput; }
-    long BoundId() const override { return m_position + 1; }
-    HRESULT Attach(const FieldEditShare& edit, int position);
+    long BoundId() const override { return m_at.Position() + 1; }
+    HRESULT Attach(const FieldEditShare& edit, int position) { return m_at.Attach(edit, position); }
     // S_OK and the name untouched when detached.
     HRESULT get_Name(std::string& name) const;
 
 private:
-    FieldEditShare m_edit;
-    int m_position = 0;
+    EditPosition m_at;
 };
 
 // The statistic outputs of a signal analysis field's edit.
@@ -74,13 +74,10 @@ public:
     HRESULT put_UseOriginalDataTradingSettings(bool value);
 
 private:
-    // The load and the editable test of the setters.
-    HRESULT Editable();
     HRESULT SetDate(bool start, double date);
     HRESULT AddCode(std::uint32_t code, std::shared_ptr<CAutoVQSignalAnalysisFieldOutput>& output);
 
-    std::shared_ptr<CAutoVQSignalAnalysisFieldOutputCollection> m_outputs;
-    const CFieldEdit* m_viewedEdit = nullptr; // the edit the collection was filled from (compared only)
+    FollowingViews<CAutoVQSignalAnalysisFieldOutputCollection> m_outputs;
 };
 
 } // namespace automation

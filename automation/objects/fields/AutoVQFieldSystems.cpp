@@ -18,31 +18,24 @@ constexpr std::uint32_t kCommitteeDefaults = kInputFlagDefaults;
 HRESULT CAutoVQCommitteeField::get_Inputs(std::shared_ptr<CAutoVQCalculationFieldInputCollection>& inputs)
 {
     inputs.reset();
-    if (Host().IsExiting())
-        return E_FAIL;
-    const HRESULT loaded = EnsureFieldEdit();
+    const HRESULT loaded = EnsureLiveFieldEdit();
     if (Failed(loaded))
         return loaded;
-    if (!m_inputs || m_viewedEdit != Edit()) {
-        if (!m_inputs)
-            m_inputs = std::make_shared<CAutoVQCalculationFieldInputCollection>(
+    return m_inputs.For(
+        EditShare(),
+        [&] {
+            return std::make_shared<CAutoVQCalculationFieldInputCollection>(
                 Host(), AutoClassId::kCommitteeFieldInputCollection, kOriginCommittee,
                 AutoClassId::kCommitteeFieldInput);
-        m_viewedEdit = Edit();
-        if (Failed(m_inputs->Initialize(EditShare())))
-            return E_FAIL;
-    }
-    inputs = m_inputs;
-    return S_OK;
+        },
+        true, inputs);
 }
 
 HRESULT CAutoVQCommitteeField::AddInput(const CAutoVQObject* field,
                                         std::shared_ptr<CAutoVQCalculationFieldInput>& input)
 {
     input.reset();
-    if (Host().IsExiting())
-        return E_FAIL;
-    const HRESULT loaded = EnsureFieldEdit();
+    const HRESULT loaded = EnsureLiveFieldEdit();
     if (Failed(loaded))
         return loaded;
     CFieldEdit& edit = *Edit();

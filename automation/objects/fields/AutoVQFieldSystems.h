@@ -41,8 +41,7 @@ public:
     HRESULT AddInput(const CAutoVQObject* field, std::shared_ptr<CAutoVQCalculationFieldInput>& input);
 
 private:
-    std::shared_ptr<CAutoVQCalculationFieldInputCollection> m_inputs;
-    const CFieldEdit* m_viewedEdit = nullptr; // the edit the collection was filled from (compared only)
+    FollowingViews<CAutoVQCalculationFieldInputCollection> m_inputs;
 };
 
 } // namespace automation

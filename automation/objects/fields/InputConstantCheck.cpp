@@ -28,10 +28,8 @@ Ranges RangesOf(CMDBDatabase* functions, const CFieldEdit& edit)
 
 bool Fits(const Ranges& ranges, const CFieldInputEdit& input, double value)
 {
-    if (input.m_order < 1 || input.m_order > static_cast<int>(ranges.size()))
-        return true;
-    const std::optional<engine::CountRange>& range = ranges[static_cast<std::size_t>(input.m_order - 1)];
-    return !range || (value >= range->minimum && value <= range->maximum);
+    const std::optional<engine::CountRange> range = engine::InputCountRange(ranges, input.m_order);
+    return !range || range->Holds(value);
 }
 
 // The constants of the edit and of every edit nested in its inputs.

@@ -127,14 +127,11 @@ HRESULT CAutoVQDataSeries::put_DataSource(long id)
 HRESULT CAutoVQDataSeries::get_Exchange(std::shared_ptr<CAutoVQExchange>& exchange) const
 {
     exchange.reset();
-    if (m_host.IsExiting())
-        return E_FAIL;
-    foundation::DbValue value;
-    const HRESULT result = ReadColumn("VQDS:GX", Data::kExchangeId, value);
-    if (result != S_OK)
+    long id = 0;
+    if (const HRESULT result = ReadLinkedId("VQDS:GX", Data::kExchangeId, id); result != S_OK)
         return result;
     auto made = std::make_shared<CAutoVQExchange>(m_host);
-    if (made->SetID(value.HasValue() ? static_cast<long>(value.AsInt()) : 0) != S_OK)
+    if (made->SetID(id) != S_OK)
         return E_FAIL;
     exchange = std::move(made);
     return S_OK;
@@ -185,14 +182,21 @@ HRESULT CAutoVQDataSeries::ReadTrading(const char* tag, CUDBDataTradingData& dat
     return S_OK;
 }
 
+template <typename T, typename Read>
+HRESULT CAutoVQDataSeries::ReadTradingValue(const char* tag, T& value, std::type_identity_t<T> empty, Read read) const
+{
+    value = empty;
+    CUDBDataTradingData data;
+    const HRESULT result = ReadTrading(tag, data);
+    if (result == S_OK)
+        value = read(data);
+    return result;
+}
+
 HRESULT CAutoVQDataSeries::GetTradingValue(TradingValueIndex index, double& value) const
 {
-    value = DBL_MIN;
-    CUDBDataTradingData data;
-    const HRESULT result = ReadTrading("VQDS:GTV", data);
-    if (result == S_OK)
-        value = TradingValue(data, index);
-    return result;
+    return ReadTradingValue("VQDS:GTV", value, DBL_MIN,
+                            [&](CUDBDataTradingData& data) { return TradingValue(data, index); });
 }
 
 template <typename Change> HRESULT CAutoVQDataSeries::ChangeTrading(const char* tag, Change&& change)
@@ -223,12 +227,9 @@ HRESULT CAutoVQDataSeries::PutTradingValue(TradingValueIndex index, double value
 
 HRESULT CAutoVQDataSeries::get_ForexLocalization(long& value) const
 {
-    value = 0;
-    CUDBDataTradingData data;
-    const HRESULT result = ReadTrading("VQDS:GFL", data);
-    if (result == S_OK)
-        value = (data.m_flags & kForexCurrencySecond) ? 1 : 0;
-    return result;
+    return ReadTradingValue("VQDS:GFL", value, 0, [&](const CUDBDataTradingData& data) {
+        return (data.m_flags & kForexCurrencySecond) ? 1 : 0;
+    });
 }
 
 HRESULT CAutoVQDataSeries::put_ForexLocalization(long value)
@@ -241,12 +242,7 @@ HRESULT CAutoVQDataSeries::put_ForexLocalization(long value)
 
 HRESULT CAutoVQDataSeries::get_MarketType(long& value) const
 {
-    value = 0;
-    CUDBDataTradingData data;
-    const HRESULT result = ReadTrading("VQDS:GMT", data);
-    if (result == S_OK)
-        value = data.m_marketType;
-    return result;
+    return ReadTradingValue("VQDS:GMT", value, 0, [&](const CUDBDataTradingData& data) { return data.m_marketType; });
 }
 
 HRESULT CAutoVQDataSeries::put_MarketType(long value)
@@ -268,10 +264,8 @@ HRESULT CAutoVQDataSeries::get_Name(std::string& name) const
 
 HRESULT CAutoVQDataSeries::put_Name(const std::string& name)
 {
-    if (m_dataId <= 0)
-        return E_NOTIMPL;
-    if (name.empty() || !FitsColumn(name, kMaxSeriesNameLength))
-        return E_INVALIDARG;
+    if (const HRESULT checked = CheckRowName(m_dataId, name, kMaxSeriesNameLength); Failed(checked))
+        return checked;
     const HRESULT result = WriteColumn("VQDS:PN", Data::kName, name);
     if (result == S_OK)
         foundation::App().NotifySeriesChanged(m_dataId, 0, kChangeRenamed, foundation::DateTime(0.0),
@@ -279,30 +273,36 @@ HRESULT CAutoVQDataSeries::put_Name(const std::string& name)
     return result;
 }
 
+HRESULT CAutoVQDataSeries::ReadLinkedId(const char* tag, const char* column, long& id) const
+{
+    if (m_host.IsExiting())
+        return E_FAIL;
+    foundation::DbValue value;
+    const HRESULT result = ReadColumn(tag, column, value);
+    if (result == S_OK)
+        id = value.HasValue() ? static_cast<long>(value.AsInt()) : 0;
+    return result;
+}
+
+HRESULT CAutoVQDataSeries::ReadPeriod(const char* tag, std::int32_t& period) const
+{
+    foundation::DbValue value;
+    const HRESULT result = ReadColumn(tag, Data::kPeriodFlags, value);
+    if (result == S_OK)
+        period = static_cast<std::int32_t>(value.AsInt());
+    return result;
+}
+
 HRESULT CAutoVQDataSeries::get_PeriodType(long& type) const
 {
     type = 1;
-    foundation::DbValue value;
-    const HRESULT result = ReadColumn("VQDS:GPT", Data::kPeriodFlags, value);
-    if (result == S_OK) {
-        database::PortfolioHold db(m_host.Databases(), "VQDS:GPT");
-        if (db)
-            type = db->GetPeriodType(static_cast<std::int32_t>(value.AsInt()));
-    }
-    return result;
+    return ReadPeriodFigure(*this, m_host, "VQDS:GPT", &CUDBDatabase::GetPeriodType, type);
 }
 
 HRESULT CAutoVQDataSeries::get_PeriodWidth(short& minutes) const
 {
     minutes = 0;
-    foundation::DbValue value;
-    const HRESULT result = ReadColumn("VQDS:GPW", Data::kPeriodFlags, value);
-    if (result == S_OK) {
-        database::PortfolioHold db(m_host.Databases(), "VQDS:GPW");
-        if (db)
-            minutes = static_cast<short>(db->GetPeriodMinutes(static_cast<std::int32_t>(value.AsInt())));
-    }
-    return result;
+    return ReadPeriodFigure(*this, m_host, "VQDS:GPW", &CUDBDatabase::GetPeriodMinutes, minutes);
 }
 
 HRESULT CAutoVQDataSeries::get_StreamIntradayData(bool& value) const
@@ -332,10 +332,8 @@ HRESULT CAutoVQDataSeries::get_Symbol(std::string& symbol) const
 
 HRESULT CAutoVQDataSeries::put_Symbol(const std::string& symbol)
 {
-    if (m_dataId <= 0)
-        return E_NOTIMPL;
-    if (symbol.empty() || !FitsColumn(symbol, kMaxSymbolLength))
-        return E_INVALIDARG;
+    if (const HRESULT checked = CheckRowName(m_dataId, symbol, kMaxSymbolLength); Failed(checked))
+        return checked;
     long found = 0;
     {
         database::PortfolioHold db(m_host.Databases(), "VQDS:PS");
@@ -416,23 +414,13 @@ HRESULT CAutoVQDataSeries::get_ParentGroups(std::shared_ptr<CAutoVQGroupCollecti
 
 HRESULT CAutoVQDataSeries::Delete()
 {
-    // The portfolio would report the deletion of a series that is not there.
-    if (m_dataId > 0 && !RowExists(m_host, RowKind::kSeries, m_dataId))
-        return E_OBJECT_REQUIRED;
-    return RunPortfolioOperation(m_host, "VQDS:DEL", m_dataId,
-                                 [&](CUDBDatabase& db) { return db.DeleteSeries(m_dataId, 0, true); });
+    return DeleteBoundRow(m_host, "VQDS:DEL", RowKind::kSeries, m_dataId,
+                          [&](CUDBDatabase& db) { return db.DeleteSeries(m_dataId, 0, true); });
 }
 
 HRESULT CAutoVQDataSeries::RemoveDateRange(double start, double end)
 {
-    // 0.0 stands for an open end; anything else must be a date.
-    for (const double bound : {start, end})
-        if (bound != 0.0 && !foundation::DateTime(bound).IsValid())
-            return m_dataId > 0 ? E_INVALIDARG : E_NOTIMPL;
-    return RunPortfolioOperation(m_host, "VQDS:RDR", m_dataId, [&](CUDBDatabase& db) {
-        return db.DeleteSeriesValuesInRange(m_dataId, 0, foundation::DateTime(start), foundation::DateTime(end), 0,
-                                            true);
-    });
+    return RemoveValuesInRange(m_host, "VQDS:RDR", RowKind::kSeries, m_dataId, start, end);
 }
 
 HRESULT CAutoVQDataSeries::GetID(long& id) const
@@ -475,13 +463,9 @@ HRESULT CAutoVQDataSeries::get_BuyAndHoldAnalysis(std::shared_ptr<CAutoVQFieldAn
 HRESULT CAutoVQDataSeries::get_ForexConversionDataSeries(std::shared_ptr<CAutoVQDataSeries>& series) const
 {
     series.reset();
-    if (m_host.IsExiting())
-        return E_FAIL;
-    foundation::DbValue value;
-    const HRESULT result = ReadColumn("VQDS:GFCDS", Data::kBaseConversionDataId, value);
-    if (result != S_OK)
+    long id = 0;
+    if (const HRESULT result = ReadLinkedId("VQDS:GFCDS", Data::kBaseConversionDataId, id); result != S_OK)
         return result;
-    const long id = value.HasValue() ? static_cast<long>(value.AsInt()) : 0;
     if (id == 0)
         return S_OK;
     auto made = std::make_shared<CAutoVQDataSeries>(m_host);

@@ -3,8 +3,11 @@
 #include "automation/objects/AutoVQCollection.h"
 #include "foundation/dao/DbValue.h"
 
+#include <cstdint>
+
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 class CUDBDataTradingData;
@@ -120,15 +123,23 @@ public:
     HRESULT get_ForexConversionDataSeries(std::shared_ptr<CAutoVQDataSeries>& series) const;
     // Null writes 0; the argument must otherwise be a data series object.
     HRESULT SetForexConversionDataSeries(const CAutoVQObject* series);
+    // The series' period flags (for the period getters), with the answers of its column reads.
+    HRESULT ReadPeriod(const char* tag, std::int32_t& period) const;
 
 private:
     // The Data row's column: S_OK, E_NOTIMPL unbound, E_HANDLE, E_OBJECT_REQUIRED without a row,
     // E_FAIL after a reported failure.
     HRESULT ReadColumn(const char* tag, const char* column, foundation::DbValue& value) const;
     HRESULT WriteColumn(const char* tag, const char* column, const foundation::DbValue& value);
+    // The id of the row another column of the series links to (0 for none), for the getters that
+    // hand that row's object out: E_FAIL once the exit has begun, then as ReadColumn.
+    HRESULT ReadLinkedId(const char* tag, const char* column, long& id) const;
     HRESULT ReadText(const char* column, const char* tag, std::string& text) const;
     // The series' trading record (cleared when it has none).
     HRESULT ReadTrading(const char* tag, CUDBDataTradingData& data) const;
+    // A value of the trading record: `empty` until it is read.
+    template <typename T, typename Read>
+    HRESULT ReadTradingValue(const char* tag, T& value, std::type_identity_t<T> empty, Read read) const;
     template <typename Change> HRESULT ChangeTrading(const char* tag, Change&& change);
     HRESULT AddBar(const char* tag, double date, const double (&values)[6]);
     HRESULT ListedData(bool rawOnly, double start, double end, SeriesValues& values,

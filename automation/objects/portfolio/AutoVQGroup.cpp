@@ -42,10 +42,8 @@ constexpr int kLatest = 2;
 
 HRESULT CAutoVQGroup::put_Name(const std::string& name)
 {
-    if (m_groupId <= 0)
-        return E_NOTIMPL;
-    if (name.empty() || !FitsColumn(name, kMaxGroupNameLength))
-        return E_INVALIDARG;
+    if (const HRESULT checked = CheckRowName(m_groupId, name, kMaxGroupNameLength); Failed(checked))
+        return checked;
     database::PortfolioHold db(m_host.Databases(), "VQG:PN");
     if (!db)
         return E_HANDLE;
@@ -155,22 +153,13 @@ HRESULT CAutoVQGroup::Delete()
     // The portfolio's root holds everything: the portfolio pane never deletes it either.
     if (m_groupId == CUDBGroupsSet::kTopGroupId)
         return E_NOTIMPL;
-    if (m_groupId > 0 && !RowExists(m_host, RowKind::kGroup, m_groupId))
-        return E_OBJECT_REQUIRED;
-    return RunPortfolioOperation(m_host, "VQG:DEL", m_groupId,
-                                 [&](CUDBDatabase& db) { return db.DeleteGroup(m_groupId, 0, true); });
+    return DeleteBoundRow(m_host, "VQG:DEL", RowKind::kGroup, m_groupId,
+                          [&](CUDBDatabase& db) { return db.DeleteGroup(m_groupId, 0, true); });
 }
 
 HRESULT CAutoVQGroup::RemoveDateRange(double start, double end)
 {
-    // 0.0 stands for an open end; anything else must be a date.
-    for (const double bound : {start, end})
-        if (bound != 0.0 && !foundation::DateTime(bound).IsValid())
-            return m_groupId > 0 ? E_INVALIDARG : E_NOTIMPL;
-    return RunPortfolioOperation(m_host, "VQG:RDR", m_groupId, [&](CUDBDatabase& db) {
-        return db.DeleteSeriesValuesInRange(0, m_groupId, foundation::DateTime(start), foundation::DateTime(end), 0,
-                                            true);
-    });
+    return RemoveValuesInRange(m_host, "VQG:RDR", RowKind::kGroup, m_groupId, start, end);
 }
 
 HRESULT CAutoVQGroup::CreateSubgroup(const std::string& name, std::shared_ptr<CAutoVQGroup>& group)
@@ -178,10 +167,8 @@ HRESULT CAutoVQGroup::CreateSubgroup(const std::string& name, std::shared_ptr<CA
     group.reset();
     if (m_host.IsExiting())
         return E_FAIL;
-    if (m_groupId <= 0)
-        return E_NOTIMPL;
-    if (name.empty() || !FitsColumn(name, kMaxGroupNameLength))
-        return E_INVALIDARG;
+    if (const HRESULT checked = CheckRowName(m_groupId, name, kMaxGroupNameLength); Failed(checked))
+        return checked;
     long id = 0;
     {
         database::PortfolioHold db(m_host.Databases(), "VQG:CSG");
@@ -219,27 +206,13 @@ HRESULT CAutoVQGroup::ReadPeriod(const char* tag, std::int32_t& period) const
 HRESULT CAutoVQGroup::get_PeriodType(long& type) const
 {
     type = 1;
-    std::int32_t period = 0;
-    const HRESULT result = ReadPeriod("VQG:GPT", period);
-    if (result == S_OK) {
-        database::PortfolioHold db(m_host.Databases(), "VQG:GPT");
-        if (db)
-            type = db->GetPeriodType(period);
-    }
-    return result;
+    return ReadPeriodFigure(*this, m_host, "VQG:GPT", &CUDBDatabase::GetPeriodType, type);
 }
 
 HRESULT CAutoVQGroup::get_PeriodWidth(short& minutes) const
 {
     minutes = 0;
-    std::int32_t period = 0;
-    const HRESULT result = ReadPeriod("VQG:GPW", period);
-    if (result == S_OK) {
-        database::PortfolioHold db(m_host.Databases(), "VQG:GPW");
-        if (db)
-            minutes = static_cast<short>(db->GetPeriodMinutes(period));
-    }
-    return result;
+    return ReadPeriodFigure(*this, m_host, "VQG:GPW", &CUDBDatabase::GetPeriodMinutes, minutes);
 }
 
 HRESULT CAutoVQGroup::GetID(long& id) const

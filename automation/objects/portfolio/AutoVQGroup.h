@@ -62,11 +62,13 @@ public:
     HRESULT ImportDataFromFile(const std::string& file, bool overwrite);
     HRESULT ImportDataFromFiles(const std::vector<std::string>& files, bool overwrite);
     HRESULT UpdateData(bool updateAll, long barsBack);
+    // The group's period flags (for the period getters): E_NOTIMPL unbound, E_HANDLE,
+    // E_OBJECT_REQUIRED without a row.
+    HRESULT ReadPeriod(const char* tag, std::int32_t& period) const;
 
 private:
     // A date of the group's stored range: mode as the portfolio merges it, last picks the pair's end.
     HRESULT ReadDate(const char* tag, int mode, bool last, double& date) const;
-    HRESULT ReadPeriod(const char* tag, std::int32_t& period) const;
 
     AutomationHost& m_host;
     long m_groupId = 0;

@@ -5,6 +5,7 @@
 #include "automation/AutomationHost.h"
 #include "automation/objects/portfolio/SeriesValueExport.h"
 #include "foundation/Guarded.h"
+#include "foundation/time/DateTime.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -84,7 +85,10 @@ HRESULT CAutoVQGroup::ImportFromDataSource(long sourceType, const std::vector<st
     const std::vector<std::string> listed = NonEmpty(tickers);
     if (periodicity == 0 || listed.empty() || sourceType < 2)
         return E_INVALIDARG;
-    return m_host.ImportFromDataSource(m_groupId, sourceType, listed, periodicity, start, end) ? S_OK : E_FAIL;
+    return m_host.ImportFromDataSource(m_groupId, sourceType, listed, periodicity, foundation::DateTime(start),
+                                       foundation::DateTime(end))
+               ? S_OK
+               : E_FAIL;
 }
 
 HRESULT CAutoVQGroup::ImportDataFromFile(const std::string& file, bool overwrite)

@@ -101,18 +101,7 @@ HRESULT CAutoVQSolutionApplier::put_UseSavedWeights(bool value)
 
 HRESULT CAutoVQSolutionApplier::get_Quantiset(std::shared_ptr<CAutoVQFunction>& quantiset)
 {
-    quantiset.reset();
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Failed(loaded))
-        return loaded;
-    const CFieldOutputEdit* output = Edit()->GetCurrentOutput();
-    if (!output || output->m_functionDefId == 0)
-        return E_NOTIMPL;
-    auto object = std::make_shared<CAutoVQFunction>(Host());
-    if (Failed(object->put_ID(output->m_functionDefId)))
-        return E_FAIL;
-    quantiset = std::move(object);
-    return S_OK;
+    return GetFunctionObject(quantiset);
 }
 
 HRESULT CAutoVQSolutionApplier::put_Quantiset(const CAutoVQObject* quantiset)
@@ -182,9 +171,7 @@ HRESULT CAutoVQSolutionApplier::get_ResultingFields(std::shared_ptr<CAutoVQField
 HRESULT CAutoVQSolutionApplier::get_SolutionData(std::shared_ptr<CAutoVQSolutionDataCollection>& data)
 {
     data.reset();
-    if (Host().IsExiting())
-        return E_FAIL;
-    const HRESULT loaded = EnsureFieldEdit();
+    const HRESULT loaded = EnsureLiveFieldEdit();
     if (Failed(loaded))
         return loaded;
     if (!m_data) {

@@ -26,21 +26,10 @@ long EntryCount(const FieldEditShare& owner)
 
 } // namespace
 
-HRESULT CAutoVQSolutionData::Attach(const FieldEditShare& owner, int position)
-{
-    if (!owner || position < 0)
-        return E_FAIL;
-    m_owner = owner;
-    m_position = position;
-    return S_OK;
-}
-
 CSolutionDataEdit* CAutoVQSolutionData::Entry() const
 {
-    const CSolutionEdit* solution = SolutionOf(m_owner);
-    if (!solution || m_position < 0 || m_position >= static_cast<int>(solution->m_data.size()))
-        return nullptr;
-    return solution->m_data[static_cast<std::size_t>(m_position)].get();
+    const CSolutionEdit* solution = SolutionOf(m_at.Share());
+    return solution ? m_at.In(solution->m_data) : nullptr;
 }
 
 HRESULT CAutoVQSolutionData::get_Name(std::string& name) const
@@ -53,30 +42,29 @@ HRESULT CAutoVQSolutionData::get_Name(std::string& name) const
     return S_OK;
 }
 
-HRESULT CAutoVQSolutionData::get_PeriodType(long& type) const
+template <typename T>
+HRESULT CAutoVQSolutionData::ReadPeriodFigure(int (CUDBDatabase::*figure)(std::int32_t) const, T& value) const
 {
-    type = 1;
     const CSolutionDataEdit* entry = Entry();
     if (!entry)
         return E_OBJECT_REQUIRED;
     database::PortfolioHold db(m_host.Databases(), "VQSD:GPT");
     if (!db)
         return E_HANDLE;
-    type = db->GetPeriodType(entry->m_number);
+    value = static_cast<T>((db.get()->*figure)(entry->m_number));
     return S_OK;
+}
+
+HRESULT CAutoVQSolutionData::get_PeriodType(long& type) const
+{
+    type = 1;
+    return ReadPeriodFigure(&CUDBDatabase::GetPeriodType, type);
 }
 
 HRESULT CAutoVQSolutionData::get_PeriodMinutes(short& minutes) const
 {
     minutes = 0;
-    const CSolutionDataEdit* entry = Entry();
-    if (!entry)
-        return E_OBJECT_REQUIRED;
-    database::PortfolioHold db(m_host.Databases(), "VQSD:GPT");
-    if (!db)
-        return E_HANDLE;
-    minutes = static_cast<short>(db->GetPeriodMinutes(entry->m_number));
-    return S_OK;
+    return ReadPeriodFigure(&CUDBDatabase::GetPeriodMinutes, minutes);
 }
 
 HRESULT CAutoVQSolutionData::get_DataSeries(std::shared_ptr<CAutoVQDataSeries>& series) const
@@ -124,7 +112,7 @@ HRESULT CAutoVQSolutionData::put_DataSeries(const CAutoVQObject* series)
     }
     entry->m_dataId = id;
     entry->m_dataName = ticker;
-    CFieldEdit& owner = *m_owner.Get();
+    CFieldEdit& owner = *m_at.Edit();
     CSolutionEdit& solution = *owner.GetSolutionEdit();
     foundation::Guarded([&] {
         solution.ResolveFieldInputs(owner, nullptr);
@@ -144,13 +132,7 @@ HRESULT CAutoVQSolutionDataCollection::Initialize(const FieldEditShare& owner)
     if (Initialize(count) != S_OK)
         return E_FAIL;
     m_filled = true;
-    HRESULT result = S_OK;
-    for (long i = 0; i < count; ++i) {
-        auto item = std::make_shared<CAutoVQSolutionData>(m_host);
-        if (Failed(item->Attach(m_owner, static_cast<int>(i))) || Failed(Append(item)))
-            result = E_FAIL;
-    }
-    return result;
+    return AppendViews(*this, m_owner, count, [this] { return std::make_shared<CAutoVQSolutionData>(m_host); });
 }
 
 HRESULT CAutoVQSolutionDataCollection::Refresh()
@@ -159,17 +141,8 @@ HRESULT CAutoVQSolutionDataCollection::Refresh()
         return E_FAIL;
     if (!SolutionOf(m_owner))
         return E_OBJECT_REQUIRED;
-    const long wanted = EntryCount(m_owner);
-    const std::vector<ItemPtr> kept = Items();
-    Initialize(wanted);
-    for (long i = 0; i < wanted; ++i) {
-        ItemPtr item = i < static_cast<long>(kept.size()) ? kept[static_cast<std::size_t>(i)] : nullptr;
-        if (!item)
-            item = std::make_shared<CAutoVQSolutionData>(m_host);
-        if (Failed(item->Attach(m_owner, static_cast<int>(i))) || Failed(Append(item)))
-            return E_FAIL;
-    }
-    return S_OK;
+    return ReattachViews(*this, m_owner, EntryCount(m_owner),
+                         [this] { return std::make_shared<CAutoVQSolutionData>(m_host); });
 }
 
 } // namespace automation

@@ -2,11 +2,14 @@
 
 #include "automation/objects/AutoVQCollection.h"
 #include "automation/objects/fields/AutoVQField.h"
+#include "automation/objects/fields/EditViews.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 class CSolutionDataEdit;
+class CUDBDatabase;
 
 namespace automation {
 
@@ -21,9 +24,9 @@ public:
     explicit CAutoVQSolutionData(AutomationHost& host) : m_host(host) {}
 
     AutoClassId ClassId() const override { return AutoClassId::kSolutionData; }
-    long BoundId() const override { return m_position + 1; }
+    long BoundId() const override { return m_at.Position() + 1; }
 
-    HRESULT Attach(const FieldEditShare& owner, int position);
+    HRESULT Attach(const FieldEditShare& owner, int position) { return m_at.Attach(owner, position); }
     HRESULT get_Name(std::string& name) const;
     // 0 intraday, 1 daily, 2 weekly, 3 monthly, 4 mixed or other.
     HRESULT get_PeriodType(long& type) const;
@@ -36,10 +39,11 @@ public:
 
 private:
     CSolutionDataEdit* Entry() const;
+    // The period type or width of the entry's period code, as the portfolio gives it.
+    template <typename T> HRESULT ReadPeriodFigure(int (CUDBDatabase::*figure)(std::int32_t) const, T& value) const;
 
     AutomationHost& m_host;
-    FieldEditShare m_owner;
-    int m_position = -1;
+    EditPosition m_at{-1};
 };
 
 // The data entries of a quantiset application, one view per entry, in the application's order.

@@ -47,6 +47,11 @@ public:
     static constexpr std::int32_t kFlagGroupUpdatePending = 0x1000;
     static constexpr std::int32_t kFlagServiceSeries = 0x10000000;
 
+    // Values of "[Last File Type]": the kind of file the series was last imported from.
+    static constexpr short kLastFileText = 3;
+    static constexpr short kLastFileEndOfDay = 5;
+    static constexpr short kLastFileMetaStock = 256;
+
     explicit CUDBDataSet(CKDBDatabase* database);
 
     void SetDefaults() override;

@@ -9,8 +9,10 @@ class CUDBFieldGeneticSet;
 // the network parts the training optimisation may vary.
 class CUDBFieldGeneticData {
 public:
-    // Purposes ("[Type]"): a prediction's training optimisation, and a signal's optimisation.
+    // Purposes ("[Type]"): a prediction's training optimisation, its postprocessing, and a signal's
+    // optimisation.
     static constexpr short kTypeTraining = 10;
+    static constexpr short kTypePostprocessing = 20;
     static constexpr short kTypeSignal = 30;
     // Flag bits: the larger default limits; the topology mask is in use.
     static constexpr std::uint32_t kFlagLargeSearch = 0x10;

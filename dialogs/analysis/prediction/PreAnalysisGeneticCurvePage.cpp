@@ -2,6 +2,7 @@
 
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBFieldGeneticData.h"
 #include "database/portfolio/tables/UDBFieldProgressTable.h"
 #include "dialogs/analysis/ChartDisplayAccess.h"
 #include "dialogs/analysis/prediction/PreAnalysisLearningCurvePage.h"
@@ -19,7 +20,6 @@ namespace dialogs {
 
 namespace {
 
-constexpr int kTrainingOptimisation = 10;
 constexpr std::uint32_t kSignalFitness = 0x100, kCorrelationFitness = 0x200, kCrossValidation = 8;
 constexpr int kFewestGenerations = 5;
 
@@ -36,7 +36,8 @@ CPreAnalysisGeneticCurvePage::CPreAnalysisGeneticCurvePage(CPreAnalysisTabSheet&
 void CPreAnalysisGeneticCurvePage::SetOptimizationKind(int kind)
 {
     m_kind = kind;
-    SetTitle(kind == kTrainingOptimisation ? tr("Training Optimization") : tr("Postprocessing Optimization"));
+    SetTitle(kind == CUDBFieldGeneticData::kTypeTraining ? tr("Training Optimization")
+                                                         : tr("Postprocessing Optimization"));
 }
 
 bool CPreAnalysisGeneticCurvePage::OnSetActive()
@@ -66,7 +67,7 @@ void CPreAnalysisGeneticCurvePage::LoadCurve()
     database::PortfolioHold hold(m_sheet.Context().pool, m_sheet.Context().given, "PAGCP:LGC");
     if (hold && edit) {
         const CFieldOutputEdit* output = edit->GetCurrentOutput();
-        const bool training = m_kind == kTrainingOptimisation;
+        const bool training = m_kind == CUDBFieldGeneticData::kTypeTraining;
         const long fieldId = training ? edit->GetPrimaryOutputFieldID(false) : (output ? output->m_fieldId : 0);
         const std::string suffix =
             training ? CUDBFieldProgressTable::kTestingSuffix : CUDBFieldProgressTable::kSignalSuffix;
@@ -125,7 +126,7 @@ std::string CPreAnalysisGeneticCurvePage::GetOptimizationText() const
     CFieldEdit* edit = m_sheet.FieldEdit();
     std::string word;
     int minimum = 0;
-    if (m_kind == kTrainingOptimisation) {
+    if (m_kind == CUDBFieldGeneticData::kTypeTraining) {
         const std::uint32_t flags = edit ? edit->GetTrainingGeneticFlags(true) : 0;
         word = (flags & kSignalFitness) ? "signal" : (flags & kCorrelationFitness) ? "correlation" : "learning";
         if (flags & kCrossValidation)

@@ -2,6 +2,7 @@
 
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBFieldGeneticData.h"
 #include "database/portfolio/tables/UDBFieldProgressTable.h"
 #include "dialogs/analysis/prediction/PreAnalysisGeneticCurvePage.h"
 #include "dialogs/analysis/prediction/PreAnalysisGridPage.h"
@@ -61,8 +62,8 @@ void CPreAnalysisTabSheet::Attach(CFieldEdit* edit, FieldSheetHooks* host)
         page->Attach(this);
         page->ResetVisited();
     }
-    m_genetic[0]->SetOptimizationKind(10);
-    m_genetic[1]->SetOptimizationKind(20);
+    m_genetic[0]->SetOptimizationKind(CUDBFieldGeneticData::kTypeTraining);
+    m_genetic[1]->SetOptimizationKind(CUDBFieldGeneticData::kTypePostprocessing);
     const CFieldOutputEdit* output = edit ? edit->GetCurrentOutput() : nullptr;
     if (output && output->IsPrediction()) {
         const bool signal = output->IsSignal();

@@ -4,6 +4,8 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/analysis/AnalysisGrid.h"
 #include "dialogs/analysis/signal/SigAnalysisTabSheet.h"
+#include "dialogs/common/formats/DisplayFormat.h"
+#include "engine/trading/TradingFitness.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/numeric/MissingValue.h"
 
@@ -22,7 +24,7 @@ namespace {
 using foundation::IsMissing;
 using foundation::kMissingValue;
 
-constexpr std::uint32_t kPercentage = 0xDB2, kCurrency = 0xD72, kInteger = 0xD10, kTwoDecimals = 0xD32;
+constexpr std::uint32_t kTwoDecimals = 0xD32;
 constexpr std::uint32_t kOneDecimalPercent = 0xDB1;
 constexpr const char* kTitles[] = {"Trading Overview", "Trading Risk", "Equity Risk"};
 
@@ -101,7 +103,7 @@ bool CSigAnalysisAnalysisGridPage::asPercent() const
 
 std::uint32_t CSigAnalysisAnalysisGridPage::radioFormat() const
 {
-    return asPercent() ? kPercentage : kCurrency;
+    return asPercent() ? kPercentageFormat : kCurrencyFormat;
 }
 
 void CSigAnalysisAnalysisGridPage::build()
@@ -156,16 +158,16 @@ void CSigAnalysisAnalysisGridPage::buildTradingOverview()
                                            : c == 1 ? std::vector<int>{4, 5, 9, 10, 11, 12}
                                                     : std::vector<int>{4, 5, 6, 9, 10, 11, 12};
         if (unavailable) {
-            SetCellValue(g, 1, c, kMissingValue, kInteger);
+            SetCellValue(g, 1, c, kMissingValue, kIntegerFormat);
             for (int row : valueRows)
-                SetCellValue(g, row, c, kMissingValue, kInteger);
+                SetCellValue(g, row, c, kMissingValue, kIntegerFormat);
             continue;
         }
         const CTradeGroupStatistics& stats = simulator->GetResults().groups[static_cast<std::size_t>(group)];
-        SetCellValue(g, 1, c, stats.m_tradeCount, kInteger);
+        SetCellValue(g, 1, c, stats.m_tradeCount, kIntegerFormat);
         if (stats.m_tradeCount == 0) {
             for (int row : valueRows)
-                SetCellValue(g, row, c, kMissingValue, kInteger);
+                SetCellValue(g, row, c, kMissingValue, kIntegerFormat);
             continue;
         }
         if (c < 4) {
@@ -176,10 +178,10 @@ void CSigAnalysisAnalysisGridPage::buildTradingOverview()
             if (c == 3)
                 SetCellValue(g, 6, c, simulator->GetLargestLoss(group, percent), format);
         }
-        SetCellValue(g, 9, c, stats.m_barsInTrades, kInteger);
-        SetCellValue(g, 10, c, simulator->GetAverageBarsPerTrade(group), kInteger);
-        SetCellValue(g, 11, c, stats.m_shortestTrade < 0 ? kMissingValue : stats.m_shortestTrade, kInteger);
-        SetCellValue(g, 12, c, stats.m_longestTrade < 0 ? kMissingValue : stats.m_longestTrade, kInteger);
+        SetCellValue(g, 9, c, stats.m_barsInTrades, kIntegerFormat);
+        SetCellValue(g, 10, c, simulator->GetAverageBarsPerTrade(group), kIntegerFormat);
+        SetCellValue(g, 11, c, stats.m_shortestTrade < 0 ? kMissingValue : stats.m_shortestTrade, kIntegerFormat);
+        SetCellValue(g, 12, c, stats.m_longestTrade < 0 ? kMissingValue : stats.m_longestTrade, kIntegerFormat);
     }
 }
 
@@ -255,23 +257,23 @@ void CSigAnalysisAnalysisGridPage::buildTradingRisk()
     value(
         6, 4,
         [&] { return double(simulator->GetResults().groups[static_cast<std::size_t>(b)].m_maxConsecutiveWinners); },
-        kInteger);
+        kIntegerFormat);
     value(
         7, 4,
         [&] { return double(simulator->GetResults().groups[static_cast<std::size_t>(b)].m_maxConsecutiveLosers); },
-        kInteger);
+        kIntegerFormat);
     if (TabSheet() && TabSheet()->Context().diagnosticMode) {
         g.SetLabel(9, 3, "Fitness (BWMode only)", true);
         g.Join(9, 3, 1, 2);
         const CUDBTradingStyleData* style = GetTradingStyle();
         const int mode = style ? style->GetFitnessMode() : -1;
-        const char* name = mode == 0     ? "Profit"
-                           : mode == 1   ? "Sharpe"
-                           : mode == 2   ? "Sortino"
-                           : mode == 3   ? "Calmar"
-                           : mode == 4   ? "Expectancy"
-                           : mode == 240 ? "Fitness Grid"
-                                         : "";
+        const char* name = mode == engine::kFitnessProfits      ? "Profit"
+                           : mode == engine::kFitnessSharpe     ? "Sharpe"
+                           : mode == engine::kFitnessSortino    ? "Sortino"
+                           : mode == engine::kFitnessCalmar     ? "Calmar"
+                           : mode == engine::kFitnessExpectancy ? "Expectancy"
+                           : mode == engine::kFitnessWeighted   ? "Fitness Grid"
+                                                                : "";
         g.SetLabel(10, 3, name);
         value(
             10, 4, [&] { return simulator->GetFitness(); }, kTwoDecimals);

@@ -1,8 +1,10 @@
 #include "dialogs/analysis/signal/SigAnalysisEquityDisplay.h"
 
+#include "database/common/MarketType.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "dialogs/analysis/AnalysisContext.h"
 #include "dialogs/analysis/signal/SigAnalysisDisplay.h"
+#include "dialogs/common/formats/DisplayFormat.h"
 #include "engine/trading/TradeSimulator.h"
 #include "foundation/AppServices.h"
 #include "foundation/ProgressService.h"
@@ -22,12 +24,8 @@ namespace dialogs {
 
 namespace {
 
-constexpr int kMarketForex = 4;
-constexpr int kMarketFuturesType = 5;
 constexpr int kOpenWidth = 70;
-constexpr std::uint32_t kPrice = 0xD34, kCurrency = 0xD72, kPercentage = 0xDB2, kInteger = 0xD10;
-constexpr std::uint32_t kSignal = 0x200000B1, kSignalIcon = 0x400008B1, kTextFormat = 0x10000000;
-constexpr std::uint32_t kNa = 0x80000000;
+constexpr std::uint32_t kSignalIcon = 0x400008B1;
 constexpr unsigned kAnalysisDateOptions = 1044;
 
 using Columns = std::vector<EquityGridModel::Column>;
@@ -150,46 +148,46 @@ void CSigAnalysisEquityDisplay::BuildBarGrid()
 {
     const CUDBTradingStyleData* style = m_display.GetTradingStyle();
     const int market = style ? style->m_marketType : 0;
-    const bool forex = market == kMarketForex;
+    const bool forex = market == kMarketForexSpot;
     const QString side0 = forex ? " (" + QString::fromStdString(m_display.GetForexCurrency(0)) + ")" : QString();
     Columns columns(34);
     auto set = [&](int c, const char* heading, std::uint32_t format) {
         columns[static_cast<std::size_t>(c)] = {heading, format};
     };
-    columns[1] = {m_display.IsIntraday() ? "Date/Time" : "Date", kTextFormat};
+    columns[1] = {m_display.IsIntraday() ? "Date/Time" : "Date", kFormatText};
     for (int c : {2, 9, 15, 19, 26})
-        set(c, "Click to View", kTextFormat);
-    set(3, "Signal", kSignal);
+        set(c, "Click to View", kFormatText);
+    set(3, "Signal", kSignalFormat);
     set(4, "Action", kSignalIcon);
-    set(5, "Action Price", kPrice);
-    set(6, "End Pos.", kTextFormat);
-    set(7, "Basis Price", kPrice);
-    set(8, "Gain/Loss", kCurrency);
-    set(10, "Account", kCurrency);
-    set(11, "Profit", kCurrency);
-    set(12, "End Equity", kCurrency);
-    set(13, "Change", kCurrency);
-    set(14, "%Change", kPercentage);
-    columns[16] = {forex ? "Pos." + side0 : QString("Position"), forex ? kInteger : kCurrency};
-    set(17, "Margin Req.", kCurrency);
-    set(18, "Margin Avail.", kCurrency);
-    set(20, "Limit Price", kNa | kPrice);
-    set(21, "Stop Loss", kNa | kPrice);
-    set(22, "Stop Profit", kNa | kPrice);
-    set(23, "Stop Len.", kNa | kInteger);
-    set(24, "Trade Bar", kInteger);
-    set(25, "Bars Left", kNa | kInteger);
-    set(27, "Open", kNa | kPrice);
-    set(28, "High", kNa | kPrice);
-    set(29, "Low", kNa | kPrice);
-    set(30, "Trade Value", kNa | kPrice);
-    set(31, "Limit Basis", kNa | kPrice);
-    set(32, "Trail Basis", kNa | kPrice);
-    set(33, "Equity Basis", kNa | kPrice);
+    set(5, "Action Price", kPriceFormat);
+    set(6, "End Pos.", kFormatText);
+    set(7, "Basis Price", kPriceFormat);
+    set(8, "Gain/Loss", kCurrencyFormat);
+    set(10, "Account", kCurrencyFormat);
+    set(11, "Profit", kCurrencyFormat);
+    set(12, "End Equity", kCurrencyFormat);
+    set(13, "Change", kCurrencyFormat);
+    set(14, "%Change", kPercentageFormat);
+    columns[16] = {forex ? "Pos." + side0 : QString("Position"), forex ? kIntegerFormat : kCurrencyFormat};
+    set(17, "Margin Req.", kCurrencyFormat);
+    set(18, "Margin Avail.", kCurrencyFormat);
+    set(20, "Limit Price", kFormatMissingAsNa | kPriceFormat);
+    set(21, "Stop Loss", kFormatMissingAsNa | kPriceFormat);
+    set(22, "Stop Profit", kFormatMissingAsNa | kPriceFormat);
+    set(23, "Stop Len.", kFormatMissingAsNa | kIntegerFormat);
+    set(24, "Trade Bar", kIntegerFormat);
+    set(25, "Bars Left", kFormatMissingAsNa | kIntegerFormat);
+    set(27, "Open", kFormatMissingAsNa | kPriceFormat);
+    set(28, "High", kFormatMissingAsNa | kPriceFormat);
+    set(29, "Low", kFormatMissingAsNa | kPriceFormat);
+    set(30, "Trade Value", kFormatMissingAsNa | kPriceFormat);
+    set(31, "Limit Basis", kFormatMissingAsNa | kPriceFormat);
+    set(32, "Trail Basis", kFormatMissingAsNa | kPriceFormat);
+    set(33, "Equity Basis", kFormatMissingAsNa | kPriceFormat);
     prepare(1, std::move(columns));
     defineGroups({{2, "Summary (Bars)"}, {9, "Equity"}, {15, "Margins"}, {19, "Stops"}, {26, "Prices"}});
     // Margins mean nothing outside FOREX and futures: the closed group is not shown at all.
-    if (market != kMarketForex && market != kMarketFuturesType) {
+    if (market != kMarketForexSpot && market != kMarketFutures) {
         m_view->setColumnHidden(15, true);
         m_groups[2].button->hide();
     }
@@ -200,75 +198,72 @@ void CSigAnalysisEquityDisplay::BuildTradeGrid()
 {
     const CUDBTradingStyleData* style = m_display.GetTradingStyle();
     const int market = style ? style->m_marketType : 0;
-    const bool forex = market == kMarketForex;
+    const bool forex = market == kMarketForexSpot;
     const QString side0 = forex ? " (" + QString::fromStdString(m_display.GetForexCurrency(0)) + ")" : QString();
     const QString side1 = forex ? " (" + QString::fromStdString(m_display.GetForexCurrency(1)) + ")" : QString();
     const bool points = style && (style->m_flags & kOffsetsInPoints);
-    const std::uint32_t stopFormat = points ? kNa | kPrice : kNa | kPercentage;
+    const std::uint32_t stopFormat =
+        points ? kFormatMissingAsNa | kPriceFormat : kFormatMissingAsNa | kPercentageFormat;
     const bool wholeLots = style && style->m_lotSize != 0.0 && std::floor(style->m_lotSize) == style->m_lotSize;
-    const std::uint32_t unitsFormat = wholeLots ? kInteger : 0xD32;
-    const std::uint32_t valueFormat = forex ? kInteger : kCurrency;
+    const std::uint32_t unitsFormat = wholeLots ? kIntegerFormat : 0xD32;
+    const std::uint32_t valueFormat = forex ? kIntegerFormat : kCurrencyFormat;
     const bool intraday = m_display.IsIntraday();
     Columns columns(61);
     auto set = [&](int c, const QString& heading, std::uint32_t format) {
         columns[static_cast<std::size_t>(c)] = {heading, format};
     };
-    set(1, intraday ? "Start Date/Time" : "Start Date", kTextFormat);
+    set(1, intraday ? "Start Date/Time" : "Start Date", kFormatText);
     for (int c : {2, 9, 14, 20, 24, 33, 38, 45, 50, 55})
-        set(c, "Click to View", kTextFormat);
+        set(c, "Click to View", kFormatText);
     set(3, "Position", kSignalIcon);
-    set(4,
-        forex                          ? "Units" + side1
-        : market == kMarketFuturesType ? QString("Contracts")
-                                       : QString("Shares"),
-        unitsFormat);
-    set(5, "%Gain", kPercentage);
-    set(6, "Exit Reason", kTextFormat);
-    set(7, "Bars", kInteger);
-    set(8, "Price Chng.", kPrice);
+    set(4, forex ? "Units" + side1 : market == kMarketFutures ? QString("Contracts") : QString("Shares"), unitsFormat);
+    set(5, "%Gain", kPercentageFormat);
+    set(6, "Exit Reason", kFormatText);
+    set(7, "Bars", kIntegerFormat);
+    set(8, "Price Chng.", kPriceFormat);
     set(10, "Start Value", valueFormat);
     set(11, "End Value", valueFormat);
     set(12, "Change", valueFormat);
-    set(13, "%Change", kPercentage);
-    set(15, "Eq. Start", kCurrency);
-    set(16, "Profit", kCurrency);
-    set(17, "Commiss.", kCurrency);
-    set(18, "Eq. End", kCurrency);
-    set(19, "Eq. %Chng", kPercentage);
-    set(21, "Initial Req.", kCurrency);
-    set(22, "Initial Left", kCurrency);
-    set(23, "Min. Left", kCurrency);
-    set(25, "Max. Gain", kCurrency);
-    set(26, "Max. %Gain", kPercentage);
-    set(27, "Max. Loss", kCurrency);
-    set(28, "Max. %Loss", kPercentage);
-    set(29, "Max. Drop", kCurrency);
-    set(30, "Max. %Drop", kPercentage);
-    set(31, "End Drop", kCurrency);
-    set(32, "End %Drop", kPercentage);
+    set(13, "%Change", kPercentageFormat);
+    set(15, "Eq. Start", kCurrencyFormat);
+    set(16, "Profit", kCurrencyFormat);
+    set(17, "Commiss.", kCurrencyFormat);
+    set(18, "Eq. End", kCurrencyFormat);
+    set(19, "Eq. %Chng", kPercentageFormat);
+    set(21, "Initial Req.", kCurrencyFormat);
+    set(22, "Initial Left", kCurrencyFormat);
+    set(23, "Min. Left", kCurrencyFormat);
+    set(25, "Max. Gain", kCurrencyFormat);
+    set(26, "Max. %Gain", kPercentageFormat);
+    set(27, "Max. Loss", kCurrencyFormat);
+    set(28, "Max. %Loss", kPercentageFormat);
+    set(29, "Max. Drop", kCurrencyFormat);
+    set(30, "Max. %Drop", kPercentageFormat);
+    set(31, "End Drop", kCurrencyFormat);
+    set(32, "End %Drop", kPercentageFormat);
     set(34, "Limit Used", stopFormat);
     set(35, "Headroom", stopFormat);
-    set(36, "Max. Units", kPrice);
-    set(37, "Max. %", kPercentage);
+    set(36, "Max. Units", kPriceFormat);
+    set(37, "Max. %", kPercentageFormat);
     set(39, "Stop Used", stopFormat);
     set(40, "Headroom", stopFormat);
-    set(41, "Min. Units", kPrice);
-    set(42, "Min. %", kPercentage);
-    set(43, "Trail Units", kPrice);
-    set(44, "Trail %", kPercentage);
+    set(41, "Min. Units", kPriceFormat);
+    set(42, "Min. %", kPercentageFormat);
+    set(43, "Trail Units", kPriceFormat);
+    set(44, "Trail %", kPercentageFormat);
     set(46, "Stop Used", stopFormat);
     set(47, "Headroom", stopFormat);
-    set(48, "Min. Units", kPrice);
-    set(49, "Min. %", kPercentage);
-    set(51, "Stop Used", kNa | kInteger);
-    set(52, "Headroom", kNa | kInteger);
-    set(53, "High Profit", kInteger);
-    set(54, "Min. Trail", kInteger);
-    set(56, "Entry Sig.", kSignal);
-    set(57, "Entry Price", kPrice);
-    set(58, "Exit Sig.", kSignal);
-    set(59, "Exit Price", kPrice);
-    set(60, intraday ? "Exit Date/Time" : "Exit Date", kTextFormat);
+    set(48, "Min. Units", kPriceFormat);
+    set(49, "Min. %", kPercentageFormat);
+    set(51, "Stop Used", kFormatMissingAsNa | kIntegerFormat);
+    set(52, "Headroom", kFormatMissingAsNa | kIntegerFormat);
+    set(53, "High Profit", kIntegerFormat);
+    set(54, "Min. Trail", kIntegerFormat);
+    set(56, "Entry Sig.", kSignalFormat);
+    set(57, "Entry Price", kPriceFormat);
+    set(58, "Exit Sig.", kSignalFormat);
+    set(59, "Exit Price", kPriceFormat);
+    set(60, intraday ? "Exit Date/Time" : "Exit Date", kFormatText);
     prepare(0, std::move(columns));
     defineGroups({{2, "Summary (Trades)"},
                   {9, forex ? "Position" + side0 : QString("Position")},
@@ -280,7 +275,7 @@ void CSigAnalysisEquityDisplay::BuildTradeGrid()
                   {45, "Stop Profit"},
                   {50, "Stop Len."},
                   {55, "Values"}});
-    if (market != kMarketForex && market != kMarketFuturesType) {
+    if (market != kMarketForexSpot && market != kMarketFutures) {
         m_view->setColumnHidden(20, true);
         m_groups[3].button->hide();
     }

@@ -1,10 +1,12 @@
 #include "dialogs/analysis/signal/SigAnalysisOverviewGridPage.h"
 
+#include "database/common/MarketType.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/analysis/AnalysisGrid.h"
 #include "dialogs/analysis/signal/SigAnalysisTabSheet.h"
 #include "dialogs/chart/DialogChart.h"
+#include "dialogs/common/formats/DisplayFormat.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/AppServices.h"
 #include "foundation/numeric/MissingValue.h"
@@ -20,12 +22,10 @@ namespace {
 
 using foundation::kMissingValue;
 
-constexpr std::uint32_t kCurrency = 0xD72, kPercentage = 0xDB2, kInteger = 0xD10, kOneDecimal = 0xD31,
-                        kTwoDecimals = 0xD32;
+constexpr std::uint32_t kOneDecimal = 0xD31, kTwoDecimals = 0xD32;
 const QColor kSignalColour(0, 127, 0), kHoldColour(0, 0, 127), kBenchColour(127, 0, 0);
 const QColor kDarkRed(192, 0, 0), kDarkBlue(0, 0, 192);
 const QString kLegendLine = QStringLiteral("--------------------");
-constexpr const char* kMarketNames[] = {"Unknown", "Stock/ETF", "Mutual Fund", "Index Data", "FOREX Spot", "Futures"};
 
 } // namespace
 
@@ -159,14 +159,14 @@ void CSigAnalysisOverviewGridPage::FillResultsGrid()
             else
                 g.SetPlainValue(row, column, value, format);
         };
-        plain(2, 2, simulator->GetTotalGain(kGroupAll, false), kCurrency);
-        plain(3, 2, simulator->GetTotalGain(kGroupAll, true), kPercentage);
-        plain(4, 2, simulator->GetAnnualizedReturn(), kPercentage);
+        plain(2, 2, simulator->GetTotalGain(kGroupAll, false), kCurrencyFormat);
+        plain(3, 2, simulator->GetTotalGain(kGroupAll, true), kPercentageFormat);
+        plain(4, 2, simulator->GetAnnualizedReturn(), kPercentageFormat);
         const int groups[] = {kGroupAll, kGroupLong, kGroupShort};
         for (int i = 0; i < 3; ++i) {
             const double count = simulator->GetResults().groups[static_cast<std::size_t>(groups[i])].m_tradeCount;
-            plain(7 + i, 2, count, kInteger);
-            plain(7 + i, 3, simulator->GetPercentWins(groups[i]), kPercentage);
+            plain(7 + i, 2, count, kIntegerFormat);
+            plain(7 + i, 3, simulator->GetPercentWins(groups[i]), kPercentageFormat);
         }
         SetCellValue(g, 7, 7, figure(simulator->GetAnnualTrades(kGroupAll)), kOneDecimal);
         SetCellValue(g, 8, 7, figure(simulator->GetProfitFactor(kGroupAll)), kTwoDecimals);
@@ -217,9 +217,9 @@ void CSigAnalysisOverviewGridPage::FillComparisonColumn(long seriesId, int colum
             annual = run.GetAnnualizedReturn();
         }
     }
-    SetCellValue(g, 2, column, profit, kCurrency);
-    SetCellValue(g, 3, column, gain, kPercentage);
-    SetCellValue(g, 4, column, annual, kPercentage);
+    SetCellValue(g, 2, column, profit, kCurrencyFormat);
+    SetCellValue(g, 3, column, gain, kPercentageFormat);
+    SetCellValue(g, 4, column, annual, kPercentageFormat);
 }
 
 void CSigAnalysisOverviewGridPage::InitSettingsGrid()
@@ -278,8 +278,8 @@ void CSigAnalysisOverviewGridPage::FillSettingsGrid()
             comment = "Signal analysis failed.";
             colour = kDarkRed;
         } else if (style->m_marketType != edit->GetMarketType(false)) {
-            const int market = std::clamp<int>(style->m_marketType, 0, 5);
-            comment = QString("Style/analysis are for ") + kMarketNames[market] + " market.";
+            const int market = std::clamp<int>(style->m_marketType, 0, kHighestMarketType);
+            comment = QString("Style/analysis are for ") + kMarketTypeNames[market] + " market.";
             colour = kDarkRed;
         } else if (CUDBTradingStyleData* own = edit->GetTradingStyle(); own && own->m_tradingStyleId > 0) {
             CUDBTradingStyleData loaded;

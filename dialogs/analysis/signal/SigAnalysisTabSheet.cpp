@@ -1,5 +1,6 @@
 #include "dialogs/analysis/signal/SigAnalysisTabSheet.h"
 
+#include "database/common/MarketType.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/analysis/signal/SigAnalysisAnalysisGridPage.h"
@@ -16,7 +17,6 @@ namespace dialogs {
 namespace {
 
 constexpr std::uint16_t kEveryStatistic = 0xFFF;
-constexpr int kMarketForex = 4;
 
 } // namespace
 
@@ -202,7 +202,7 @@ void CSigAnalysisTabSheet::EditAnalysisOptions()
 
 std::string CSigAnalysisTabSheet::GetForexCurrency(int which)
 {
-    if (!m_fieldEdit || m_fieldEdit->m_dataID == 0 || m_fieldEdit->GetMarketType(false) != kMarketForex ||
+    if (!m_fieldEdit || m_fieldEdit->m_dataID == 0 || m_fieldEdit->GetMarketType(false) != kMarketForexSpot ||
         !m_context.pool)
         return {};
     std::string ticker, name;

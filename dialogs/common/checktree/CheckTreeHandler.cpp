@@ -2,10 +2,11 @@
 
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/checktree/CheckTreeNode.h"
-#include "import/table/UDBImportDataTable.h"
-#include "import/tree/ImportDataTreeNode.h"
+#include "dialogs/common/widgets/TreeItemNode.h"
 #include "foundation/AppServices.h"
 #include "foundation/text/StringHelpers.h"
+#include "import/table/UDBImportDataTable.h"
+#include "import/tree/ImportDataTreeNode.h"
 
 #include <QHeaderView>
 #include <QMenu>
@@ -16,11 +17,10 @@ namespace dialogs {
 
 namespace {
 
-constexpr int kNodeRole = Qt::UserRole;
-constexpr int kImageRole = Qt::UserRole + 1;
-constexpr int kIconRole = Qt::UserRole + 2;
-constexpr int kTextRole = Qt::UserRole + 3;  // the name the item last accepted
-constexpr int kShownRole = Qt::UserRole + 4; // the text the item was given
+constexpr int kImageRole = kTreeNodeRole + 1;
+constexpr int kIconRole = kTreeNodeRole + 2;
+constexpr int kTextRole = kTreeNodeRole + 3;  // the name the item last accepted
+constexpr int kShownRole = kTreeNodeRole + 4; // the text the item was given
 
 // Icons of the item pictures.
 enum IconIndex : int {
@@ -176,7 +176,7 @@ int CCheckTreeHandler::Icon(const QTreeWidgetItem* item)
 
 CCheckTreeNode* CCheckTreeHandler::NodeOf(const QTreeWidgetItem* item)
 {
-    return item ? reinterpret_cast<CCheckTreeNode*>(item->data(0, kNodeRole).value<quintptr>()) : nullptr;
+    return TreeItemNode<CCheckTreeNode>(item);
 }
 
 QTreeWidgetItem* CCheckTreeHandler::ItemOf(const CCheckTreeNode* node)
@@ -239,8 +239,7 @@ bool CCheckTreeHandler::InsertNodes(CCheckTreeNode* first, QTreeWidgetItem* pare
         case kTypeField:
             if (look.icon == kIconPlain) {
                 const auto* column = dynamic_cast<const CImportDataTreeNode*>(node);
-                look.icon =
-                    !column || column->data().importCode == kSourceTypeNumber ? kIconField : kIconTextColumn;
+                look.icon = !column || column->data().importCode == kSourceTypeNumber ? kIconField : kIconTextColumn;
             }
             break;
         default:
@@ -261,7 +260,7 @@ bool CCheckTreeHandler::InsertNodes(CCheckTreeNode* first, QTreeWidgetItem* pare
         item->setText(0, QString::fromStdString(text));
         item->setData(0, kTextRole, QString::fromStdString(text));
         item->setData(0, kShownRole, QString::fromStdString(text));
-        item->setData(0, kNodeRole, QVariant::fromValue(reinterpret_cast<quintptr>(node)));
+        SetTreeItemNode(item, node);
         item->setData(0, kIconRole, look.icon);
         SetStateImage(item, look.image);
         if (node->m_typeCode == kTypeCategory || node->m_typeCode == kTypeSection || node->m_typeCode == kTypeBold) {

@@ -28,7 +28,6 @@ namespace dialogs {
 namespace {
 
 constexpr int kSpinDecimals = 15;
-constexpr int kSizeEditDecimals = 2;
 constexpr int kLastMonth = 12;
 constexpr int kLastDay = 31;
 // The earliest date a picker offers when the start may lie before the data.

@@ -27,7 +27,6 @@ constexpr double kSplitSlack = 1e-9;
 // Owner tags of the database uses.
 const std::string kSizeTag = "DRH:HSCC";
 const std::string kCountTag = "DRH:USC";
-const std::string kLimitsTag = "DRH:VID";
 
 // Bars passes: the wait after a failed pass starts at 0 and grows by a step; no pass follows once
 // it reaches the bound (21 passes, 21 s of waiting in all).
@@ -36,7 +35,6 @@ constexpr int kRetryBoundMs = 2100;
 
 // Spin steps go to the next whole number past a twentieth beyond the next unit.
 constexpr double kSpinReach = 1.05;
-constexpr int kSizeEditDecimals = 2;
 
 // Size edit texts: the decimals for each size bound, from the largest bound down.
 struct SizeDecimals {

@@ -39,6 +39,8 @@ enum DateRangeSizeUnit : int {
     kSizeYears = 7,
 };
 inline constexpr int kSizeUnitCount = 8;
+// Decimals a size in calendar units is rounded to when it is shown and applied.
+inline constexpr int kSizeEditDecimals = 2;
 const char* SizeUnitText(int unit);
 // Length of a calendar unit in days (0 for Bars).
 double SizeUnitDays(int unit);

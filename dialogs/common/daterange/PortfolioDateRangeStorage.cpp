@@ -15,8 +15,6 @@ namespace {
 
 const std::string kLimitsTag = "DRH:VID";
 const std::string kFieldsTag = "DRRD:OO";
-// Merge mode of the data limits: the series' (or the group's common) first and last dates.
-constexpr int kLimitsMergeMode = 0x12;
 
 // A series set over a held database; the hold is given back with the rows.
 class HeldSeriesRows : public DateRangeSeriesRows {
@@ -54,9 +52,9 @@ bool PortfolioDateRangeStorage::ReadDateLimits(long seriesId, long groupId, Date
         return false;
     std::int32_t period = 0;
     if (seriesId > 0)
-        hold.get()->MergeSeriesDateRange(seriesId, first, last, period, kLimitsMergeMode);
+        hold.get()->MergeSeriesDateRange(seriesId, first, last, period, CUDBDatabase::kMergeCommonSpan);
     else
-        hold.get()->MergeGroupDateRange(groupId, first, last, period, kLimitsMergeMode);
+        hold.get()->MergeGroupDateRange(groupId, first, last, period, CUDBDatabase::kMergeCommonSpan);
     return true;
 }
 

@@ -21,14 +21,6 @@ namespace {
 
 constexpr unsigned kSignalPageFlags =
     kDateRangeRadioPairs | kDateRangeArrowButtons | kDateRangeCopyButton | kDateRangeTimePickers; // 0x1E0
-// Merge modes of the available range: a series' own dates; the whole portfolio's.
-constexpr int kSeriesLimitsMode = 18;
-constexpr int kPortfolioLimitsMode = 33;
-
-bool SameDate(const foundation::DateTime& a, const foundation::DateTime& b)
-{
-    return a.GetStatus() == b.GetStatus() && a.Value() == b.Value();
-}
 
 } // namespace
 
@@ -76,9 +68,9 @@ bool COptionsSignalPage::OnSetActive()
     if (CUDBDatabase* db = sheet.Database())
         foundation::Guarded([&] {
             if (sheet.SeriesId() != 0)
-                db->MergeSeriesDateRange(sheet.SeriesId(), first, last, period, kSeriesLimitsMode);
+                db->MergeSeriesDateRange(sheet.SeriesId(), first, last, period, CUDBDatabase::kMergeCommonSpan);
             else
-                db->MergeGroupDateRange(CUDBGroupsSet::kTopGroupId, first, last, period, kPortfolioLimitsMode);
+                db->MergeGroupDateRange(CUDBGroupsSet::kTopGroupId, first, last, period, CUDBDatabase::kMergeWholeSpan);
         });
     SetAvailableRange(first, last);
     const CUDBTradingStyleData& style = sheet.TradingStyle();
@@ -99,7 +91,7 @@ bool COptionsSignalPage::OnKillActive()
     const foundation::DateTime start = m_startFromDate ? m_selectedStart : foundation::DateTime(0.0);
     const foundation::DateTime end = m_endAtDate ? m_selectedEnd : foundation::DateTime(0.0);
     CUDBTradingStyleData& style = Options().TradingStyle();
-    if (!SameDate(start, style.m_usageDates.m_startDate) || !SameDate(end, style.m_usageDates.m_endDate)) {
+    if (start != style.m_usageDates.m_startDate || end != style.m_usageDates.m_endDate) {
         m_rangeChangedByUser = true;
         style.m_usageDates.m_startDate = start;
         style.m_usageDates.m_endDate = end;

@@ -1,6 +1,7 @@
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 
 #include "database/common/IDList.h"
+#include "dialogs/common/widgets/TreeItemNode.h"
 
 #include <QTreeWidgetItemIterator>
 
@@ -8,7 +9,6 @@ namespace dialogs {
 
 namespace {
 
-constexpr int kNodeRole = Qt::UserRole;
 constexpr const char* kSelectedMark = "* ";
 
 } // namespace
@@ -32,7 +32,7 @@ void CSelectionTreeCtrl::SetContentFlags(std::uint32_t flags, bool keepSelection
 
 SelectionNode* CSelectionTreeCtrl::NodeOf(const QTreeWidgetItem* item) const
 {
-    return item ? reinterpret_cast<SelectionNode*>(item->data(0, kNodeRole).value<quintptr>()) : nullptr;
+    return TreeItemNode<SelectionNode>(item);
 }
 
 void CSelectionTreeCtrl::Reload(bool keepSelection)
@@ -50,7 +50,7 @@ void CSelectionTreeCtrl::Reload(bool keepSelection)
 QTreeWidgetItem* CSelectionTreeCtrl::MakeItem(SelectionNode* node)
 {
     auto* item = new QTreeWidgetItem(QStringList(QString::fromStdString(node->text)));
-    item->setData(0, kNodeRole, QVariant::fromValue(reinterpret_cast<quintptr>(node)));
+    SetTreeItemNode(item, node);
     if (node->bold) {
         QFont font = item->font(0);
         font.setBold(true);

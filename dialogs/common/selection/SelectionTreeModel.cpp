@@ -67,8 +67,8 @@ constexpr std::array<const char*, kCategoryCount> kCategoryNames = {"",
                                                                     "BWMode: Virtual Fields"};
 
 // The designated signals and the built-in columns of the common display fields.
-constexpr std::array<long, 3> kDesignatedSignals = {-10, -11, -12};
-constexpr long kServiceSignal = -12;
+constexpr std::array<long, 3> kDesignatedSignals = {-kBuiltInPrimarySignal, -kBuiltInSecondarySignal,
+                                                    -kBuiltInServiceSignal};
 constexpr std::array<long, 4> kDataInformation = {-1, -2, -3, -4};
 constexpr std::array<long, 8> kTickInformation = {-15, -16, -17, -18, -19, -20, -21, -22};
 constexpr std::array<const char*, 6> kCommonData = {"Close", "High", "Low", "Open", "Volume", "Open Interest"};
@@ -114,6 +114,17 @@ int ModeOfWord(std::uint32_t flags)
     if (flags & kSelectPortfolio)
         return 2;
     return 1;
+}
+
+// Opens the fields of the series, or with none the group's own, by name.
+void OpenOwnFields(CUDBFieldsSet& fields, long seriesId, long groupId)
+{
+    if (seriesId != 0)
+        fields.SetFilterId(CUDBFieldsTable::kDataID, seriesId);
+    else
+        fields.SetFilterTwoIds(CUDBFieldsTable::kDataID, 0, CUDBFieldsTable::kGroupID, groupId);
+    fields.SetSortOrder(CUDBFieldsTable::kName);
+    fields.Open();
 }
 
 } // namespace
@@ -360,14 +371,14 @@ void SelectionTreeModel::Loader::FieldsAndExtras(long seriesId, long groupId, Se
                 (!Has(kSelectPortfolio) && seriesId == 0) ||
                 (seriesId != 0 && (m_db->ResolveBuiltInFieldId(seriesId, kDesignatedSignals[0]) != 0 ||
                                    m_db->ResolveBuiltInFieldId(seriesId, kDesignatedSignals[1]) != 0 ||
-                                   (service && m_db->ResolveBuiltInFieldId(seriesId, kServiceSignal) != 0)));
+                                   (service && m_db->ResolveBuiltInFieldId(seriesId, -kBuiltInServiceSignal) != 0)));
             if (offered) {
                 SelectionNode* signals = Has(kSelectSignalFields) ? rest : CategoryFolder(rest, kCategorySignals);
                 BuiltIn(kDesignatedSignals[0], seriesId, groupId, signals, kCategorySignals, false);
                 BuiltIn(kDesignatedSignals[1], seriesId, groupId, signals, kCategorySignals, false);
                 const bool serviceGroup = seriesId == 0 && groupId == m_db->GetServiceGroupId(1, false);
                 if (serviceGroup || service)
-                    BuiltIn(kServiceSignal, seriesId, groupId, signals, kCategorySignals, false);
+                    BuiltIn(-kBuiltInServiceSignal, seriesId, groupId, signals, kCategorySignals, false);
             }
         }
         if (!Has(kSelectViewsOnly))
@@ -485,12 +496,7 @@ std::vector<std::pair<long, std::string>> SelectionTreeModel::Loader::AnalysesOf
 {
     std::vector<std::pair<long, std::string>> found;
     CUDBFieldsSet fields(m_db);
-    if (seriesId != 0)
-        fields.SetFilterId(CUDBFieldsTable::kDataID, seriesId);
-    else
-        fields.SetFilterTwoIds(CUDBFieldsTable::kDataID, 0, CUDBFieldsTable::kGroupID, groupId);
-    fields.SetSortOrder(CUDBFieldsTable::kName);
-    fields.Open();
+    OpenOwnFields(fields, seriesId, groupId);
     std::vector<std::pair<long, std::string>> analyses;
     for (; !fields.IsEOF(); fields.MoveNext())
         if ((fields.m_originFlags & kOriginSignalAnalysis) && !(fields.m_originFlags & kOriginFixed) &&
@@ -536,12 +542,7 @@ int SelectionTreeModel::Loader::Fields(long seriesId, long groupId, SelectionNod
     const std::int32_t seriesFlags = seriesId != 0 ? m_db->GetSeriesFlags(seriesId) : 0;
     const bool flat = Has(kSelectOptimized) || Has(kSelectSignalFields) || Has(kSelectAnalyses);
     CUDBFieldsSet fields(m_db);
-    if (seriesId != 0)
-        fields.SetFilterId(CUDBFieldsTable::kDataID, seriesId);
-    else
-        fields.SetFilterTwoIds(CUDBFieldsTable::kDataID, 0, CUDBFieldsTable::kGroupID, groupId);
-    fields.SetSortOrder(CUDBFieldsTable::kName);
-    fields.Open();
+    OpenOwnFields(fields, seriesId, groupId);
     for (; !fields.IsEOF(); fields.MoveNext()) {
         const std::uint32_t origin = fields.m_originFlags;
         const long id = fields.m_fieldID;

@@ -9,6 +9,8 @@
 #include "dialogs/common/widgets/NameLength.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/TaskKinds.h"
+#include "foundation/time/ExchangeInfo.h"
 #include "foundation/time/TimeUnits.h"
 
 #include <QCheckBox>
@@ -36,7 +38,6 @@ constexpr const char* kNoGroup = "<None, Futures, or FOREX>";
 constexpr const char* kNoZoneList = "Time Zone List Not Found";
 constexpr const char* kTimeFormat = "HH:mm:ss";
 constexpr const char* kDayNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
-constexpr int kTaskKindNonTradingBars = 22;
 
 const QTime kMidnight(0, 0, 0);
 const QTime kLastSecond(foundation::kLastHour, foundation::kLastMinute, foundation::kLastSecond);
@@ -573,7 +574,7 @@ void CExchangePropertiesDialog::RemoveNonTradingBars()
     if (series.empty())
         return;
     const foundation::TaskHandle task =
-        foundation::App().AddTask(0, kTaskKindNonTradingBars, "Non-Trading Bars", static_cast<int>(series.size()));
+        foundation::App().AddTask(0, kTaskDeletingBars, "Non-Trading Bars", static_cast<int>(series.size()));
     for (long dataId : series)
         foundation::GuardedAll([&] { database->RemoveBarsOutsideExchangeHours(dataId, m_exchangeId, task); });
     foundation::App().CompleteTask(task, false);

@@ -4,6 +4,7 @@
 #include "database/portfolio/tables/UDBDataSourcesTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/data/exchanges/SourceSettingsDialog.h"
+#include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 
 #include <QDialogButtonBox>
@@ -281,7 +282,7 @@ void CSourceSelectionDialog::OpenLink(const std::string& link)
     if (!boxes.AskYesNo(this, "Start Program?",
                         "Orvanta will start the following program:\n\n" + path + "\n\nDo you want to start it?"))
         return;
-    if (!m_host.StartProgram(path, m_host.GetInstallDirectory()))
+    if (!m_host.StartProgram(path, foundation::App().GetInstallDirectory()))
         boxes.Ask(this, kActionFailed, "The file associated with this action could not be opened.\n\nFile: " + link,
                   DialogServices::Icon::Error, DialogServices::Buttons::Ok);
 }

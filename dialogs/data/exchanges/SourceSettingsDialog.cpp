@@ -128,7 +128,8 @@ void CSourceSettingsDialog::LoadSettings(bool keepEntries)
     const bool streaming = (m_flags & CUDBDataSourcesSet::kFlagIntradayAlt) != 0;
     m_streamingLabel->setVisible(streaming);
     m_streamingCombo->setVisible(streaming);
-    m_streamingCombo->setCurrentIndex(streaming && (m_flags & kFlagBarsFromHistory) ? 1 : 0);
+    const bool fromHistory = (m_flags & CUDBDataSourcesSet::kFlagStreamingBarsFromHistory) != 0;
+    m_streamingCombo->setCurrentIndex(streaming && fromHistory ? 1 : 0);
     const bool server = (m_flags & CUDBDataSourcesSet::kFlagNeedsServer) != 0;
     m_serverLabel->setVisible(server);
     m_serverEdit->setVisible(server);
@@ -211,9 +212,9 @@ void CSourceSettingsDialog::accept()
     m_password = Text(m_passwordEdit);
     m_server = Text(m_serverEdit);
     if (m_streamingCombo->currentIndex() == 1)
-        m_flags |= kFlagBarsFromHistory;
+        m_flags |= CUDBDataSourcesSet::kFlagStreamingBarsFromHistory;
     else
-        m_flags &= ~kFlagBarsFromHistory;
+        m_flags &= ~CUDBDataSourcesSet::kFlagStreamingBarsFromHistory;
     if (SaveSettings())
         QDialog::accept();
 }

@@ -21,8 +21,6 @@ namespace dialogs {
 class CSourceSettingsDialog : public QDialog {
     Q_OBJECT
 public:
-    static constexpr std::int32_t kFlagBarsFromHistory = 0x100000;
-
     CSourceSettingsDialog(DataDialogHost& host, long sourceId, QWidget* parent = nullptr);
     ~CSourceSettingsDialog() override;
 

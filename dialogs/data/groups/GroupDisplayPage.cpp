@@ -1,5 +1,6 @@
 #include "dialogs/data/groups/GroupDisplayPage.h"
 
+#include "database/common/ChangeFlags.h"
 #include "database/common/FieldTypes.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
@@ -9,6 +10,7 @@
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/common/selection/SelectionTreeModel.h"
 #include "dialogs/data/DataDialogHost.h"
+#include "dialogs/fields/FieldDialogTypes.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/Guarded.h"
 #include "foundation/text/StringHelpers.h"
@@ -26,11 +28,7 @@ namespace dialogs {
 namespace {
 
 constexpr int kInheritedRole = Qt::UserRole + 1;
-constexpr std::uint32_t kDisplayContent = 0x30004;
-constexpr unsigned kDisplayChanged = 0x4000000;
-constexpr short kSignalType = 40;
 // The new-field wizard's signal-analysis kind.
-constexpr int kWizardSignalAnalysisPreset = 6;
 // Groups above a group are few; a deeper chain can only be a loop in damaged rows.
 constexpr int kMaxDepth = 64;
 
@@ -91,7 +89,7 @@ CGroupDisplayPage::~CGroupDisplayPage()
             foundation::GuardedAll([&] { database->QueueUpdatesForChangedData(0, m_groupId, 0, nullptr, 0); });
     }
     if (m_displayChanged || m_orderChanged)
-        m_host.NotifySeriesChanged(0, m_groupId, kDisplayChanged);
+        m_host.NotifySeriesChanged(0, m_groupId, kChangeDisplayColumns);
 }
 
 bool CGroupDisplayPage::OnSetActive()
@@ -111,7 +109,7 @@ bool CGroupDisplayPage::OnSetActive()
         }
     }
     m_tree->SetSource(0, m_groupId);
-    m_tree->SetContentFlags(kDisplayContent, false);
+    m_tree->SetContentFlags(kSelectOneSource | kSelectCommonDisplay | kSelectSignals, false);
     m_tree->Reload(false);
     return true;
 }
@@ -127,19 +125,7 @@ void CGroupDisplayPage::FillDisplayList(CUDBDatabase* database)
     m_inheritedCount = 0;
     if (database)
         Compose(database, m_groupId, 0);
-    if (m_list->count() > 0) {
-        const int row = std::min(remembered, m_list->count() - 1);
-        m_list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
-        m_list->scrollToItem(m_list->item(row));
-        m_list->setEnabled(true);
-        m_placeholder = false;
-    } else {
-        auto* item = new QListWidgetItem("No fields selected for display.");
-        item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(0));
-        m_list->addItem(item);
-        m_list->setEnabled(false);
-        m_placeholder = true;
-    }
+    m_placeholder = !FinishOrderedList(m_list, remembered, "No fields selected for display.");
     m_list->setUpdatesEnabled(true);
     UpdateButtons();
 }
@@ -273,7 +259,7 @@ void CGroupDisplayPage::CreateSignalAnalysis(int position)
     if (!selected.isEmpty() && selected.front()->parent() && selected.front()->parent()->childCount() > 0)
         if (const SelectionNode* node = m_tree->NodeOf(selected.front()->parent()->child(0)))
             signal = node->data.id;
-    const long created = m_host.RunNewFieldSheet(this, 0, m_groupId, kWizardSignalAnalysisPreset, signal);
+    const long created = m_host.RunNewFieldSheet(this, 0, m_groupId, kWizardSignalAnalysis, signal);
     if (created > 0) {
         std::vector<long> outputs;
         {
@@ -320,7 +306,7 @@ void CGroupDisplayPage::AddDisplayEntry(long fieldId, int position)
         foundation::GuardedAll([&] {
             CUDBFieldTypeInfo info;
             database->GetFieldNameAndTypeInfo(fieldId, info);
-            if (info.type == kSignalType)
+            if (info.type == kFieldTypeSignal)
                 width = 35;
         });
     } else if (fieldId == -10 || fieldId == -11 || fieldId == -12) {

@@ -1,5 +1,7 @@
 #include "dialogs/data/groups/GroupNamePage.h"
 
+#include "database/common/ChangeFlags.h"
+#include "database/common/FieldTypes.h"
 #include "database/common/IDList.h"
 #include "database/common/MarketType.h"
 #include "database/pool/PortfolioHold.h"
@@ -15,6 +17,7 @@
 #include "dialogs/data/DataGroupSheet.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/TaskKinds.h"
 #include "foundation/text/StringHelpers.h"
 #include "foundation/time/Period.h"
 
@@ -37,13 +40,6 @@ namespace {
 
 constexpr int kMixed = 2;
 constexpr long kUnseen = -2;
-constexpr short kServiceGroup = 0x1000;
-constexpr short kAdmitsService = 0x2000;
-// The group's latest first and last dates.
-constexpr int kLatestDatesMode = 0x20;
-constexpr long kPrimarySignal = 10;
-constexpr long kSecondarySignal = 11;
-constexpr int kGroupTaskKind = 2;
 
 // "%m/%d/%Y %#I:%M:%S%p": 01/03/2024 4:05:00PM.
 std::string DiagnosticDate(const foundation::DateTime& date)
@@ -193,7 +189,7 @@ bool CGroupNamePage::OnSetActive()
     SetBox(m_endOfDay, m_current.endOfDay);
     SetBox(m_streaming, m_current.streaming);
     m_apply->setEnabled(false);
-    if (m_groupFlags & kServiceGroup) {
+    if (m_groupFlags & CUDBGroupsSet::kFlagServiceGroup) {
         m_import->setText("Update Solution Service");
         m_name->setEnabled(false);
         m_exchange->setEnabled(false);
@@ -242,17 +238,8 @@ void CGroupNamePage::FillSourceList(CUDBDatabase* database)
     {
         const QSignalBlocker quiet(m_source);
         m_source->clear();
-        foundation::GuardedAll([&] {
-            CUDBDataSourcesSet set(database);
-            set.m_sort = CUDBDataSourcesSet::kName;
-            set.Open(kScan);
-            for (; !set.IsEOF(); set.MoveNext())
-                if (set.m_dataSourceId == m_current.sourceId ||
-                    set.IsUsableFor(m_periodFlags & foundation::kPeriodBothKinds, (m_groupFlags & kAdmitsService) != 0))
-                    m_source->addItem(QString::fromStdString(set.m_name),
-                                      QVariant::fromValue<qlonglong>(set.m_dataSourceId));
-            set.Close();
-        });
+        AddUsableSources(m_source, *database, m_current.sourceId, m_periodFlags,
+                         (m_groupFlags & CUDBGroupsSet::kFlagActiveSolutions) != 0);
         m_source->addItem("<Multiple Data Sources>", QVariant::fromValue<qlonglong>(-1));
         m_source->addItem("Files or None", QVariant::fromValue<qlonglong>(0));
         if (!SelectItemId(m_source, m_current.sourceId)) {
@@ -299,21 +286,9 @@ void CGroupNamePage::OnDataSourceChanged()
     if (m_initialised)
         OnValuesChanged();
     const long source = CurrentItemId(m_source, 0);
-    m_sourceFlags = 0x300;
-    if (source > 0) {
-        database::PortfolioHold held(m_host, "GNP:OSSC");
-        if (CUDBDatabase* database = held.get())
-            foundation::GuardedAll([&] {
-                CUDBDataSourcesSet set(database);
-                set.SetFilterId(CUDBDataSourcesSet::kDataSourceId, source);
-                set.Open(kFirstRowReadOnly);
-                if (!set.IsEOF())
-                    m_sourceFlags = set.m_flags;
-                set.Close();
-            });
-    }
-    const bool canStream =
-        (m_periodFlags & foundation::kPeriodIntradayBit) != 0 && (source == -1 || (m_sourceFlags & 0x800) != 0);
+    m_sourceFlags = SourceFlags(source, "GNP:OSSC");
+    const bool canStream = (m_periodFlags & foundation::kPeriodIntradayBit) != 0 &&
+                           (source == -1 || (m_sourceFlags & CUDBDataSourcesSet::kFlagIntradayAlt) != 0);
     m_streaming->setVisible(canStream);
     if (!m_initialised || (previous != 0 && previous != -1) || source < 0 || m_current.updateWithGroup == 1)
         return;
@@ -397,7 +372,7 @@ bool CGroupNamePage::SaveChanges()
     if (removeBars)
         RemoveBarsOutsideExchange(*database, m_current.exchangeId);
     if (renamed) {
-        m_host.NotifySeriesChanged(0, m_groupId, 4);
+        m_host.NotifySeriesChanged(0, m_groupId, kChangeRenamed);
         if (m_owner && m_owner->OwningDialog())
             m_owner->OwningDialog()->SetTitleName(m_currentName);
         m_storedName = m_currentName;
@@ -407,9 +382,9 @@ bool CGroupNamePage::SaveChanges()
         for (const SeriesRow& row : plan.rows) {
             const bool trading = ContainsId(tradingChanged, row.id);
             if (row.changed)
-                m_host.NotifySeriesChanged(row.id, 0, 0x200000);
+                m_host.NotifySeriesChanged(row.id, 0, kChangeSettings);
             if (row.changed || trading)
-                m_host.NotifySeriesChanged(row.id, 0, 0x200000);
+                m_host.NotifySeriesChanged(row.id, 0, kChangeSettings);
         }
         if (plan.heldBack) {
             LoadUnderlyingProperties(database);
@@ -491,7 +466,8 @@ void CGroupNamePage::OnTestRemoveLastDate()
         return;
     foundation::DateTime first(0.0), last(0.0);
     std::int32_t period = 0;
-    foundation::GuardedAll([&] { database->MergeGroupDateRange(m_groupId, first, last, period, kLatestDatesMode); });
+    foundation::GuardedAll(
+        [&] { database->MergeGroupDateRange(m_groupId, first, last, period, CUDBDatabase::kMergeLatestLast); });
     if (!last.IsValid() || last.Value() == 0.0)
         return;
     if (m_host.Dialogs().Ask(this, "BWMode: Remove Last Date",
@@ -514,7 +490,7 @@ void CGroupNamePage::OnTestFindBestSignal()
                              DialogServices::Icon::Information, DialogServices::Buttons::YesNoCancel);
     if (answer == DialogServices::Answer::Cancel)
         return;
-    const long which = answer == DialogServices::Answer::Yes ? kPrimarySignal : kSecondarySignal;
+    const long which = answer == DialogServices::Answer::Yes ? kBuiltInPrimarySignal : kBuiltInSecondarySignal;
     database::PortfolioHold held(m_host, "GNP:OBWMFB");
     CUDBDatabase* database = held.get();
     if (!database)
@@ -525,7 +501,7 @@ void CGroupNamePage::OnTestFindBestSignal()
         return;
     auto& app = foundation::App();
     const foundation::TaskHandle task =
-        app.AddGroupTask(0, kGroupTaskKind, m_groupId, static_cast<int>(series.size()), "BWMode: Find Best");
+        app.AddGroupTask(0, kTaskFieldDependencies, m_groupId, static_cast<int>(series.size()), "BWMode: Find Best");
     bool failed = false;
     for (const long id : series) {
         failed = !foundation::GuardedAll([&] { database->SelectBestSignalField(which, id); }) || failed;
@@ -536,8 +512,8 @@ void CGroupNamePage::OnTestFindBestSignal()
 
 void CGroupNamePage::OnImportData()
 {
-    if (m_groupFlags & kServiceGroup)
-        m_host.UpdateSolutionService();
+    if (m_groupFlags & CUDBGroupsSet::kFlagServiceGroup)
+        m_host.UpdateSolutionService(nullptr);
     else
         m_host.RunImportWizard(m_groupId);
 }

@@ -1,5 +1,6 @@
 #include "dialogs/data/groups/GroupSubgroupPage.h"
 
+#include "database/common/ChangeFlags.h"
 #include "database/common/IDList.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
@@ -23,9 +24,6 @@
 namespace dialogs {
 
 namespace {
-
-constexpr short kAdmitsService = 0x2000;
-constexpr unsigned kSubgroupsChanged = 0x2000000;
 
 long ItemId(const QListWidgetItem* item)
 {
@@ -98,7 +96,7 @@ bool CGroupSubgroupPage::OnSetActive()
     database::PortfolioHold held(m_host, "GSP:OSA");
     if (CUDBDatabase* database = held.get()) {
         const short flags = foundation::GuardedAllOr<short>(0, [&] { return database->GetGroupFlags(m_groupId); });
-        m_new->setEnabled(!(flags & kAdmitsService));
+        m_new->setEnabled(!(flags & CUDBGroupsSet::kFlagActiveSolutions));
         FillSubgroupList(database);
     }
     return true;
@@ -118,19 +116,7 @@ void CGroupSubgroupPage::FillSubgroupList(CUDBDatabase* database)
         item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(ids[i]));
         m_list->addItem(item);
     }
-    if (!ids.empty()) {
-        const int row = std::min(remembered, m_list->count() - 1);
-        m_list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
-        m_list->scrollToItem(m_list->item(row));
-        m_list->setEnabled(true);
-        m_placeholder = false;
-    } else {
-        auto* item = new QListWidgetItem("No subgroups specified.");
-        item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(0));
-        m_list->addItem(item);
-        m_list->setEnabled(false);
-        m_placeholder = true;
-    }
+    m_placeholder = !FinishOrderedList(m_list, remembered, "No subgroups specified.");
     m_list->setUpdatesEnabled(true);
     m_filling = false;
     UpdateButtons();
@@ -165,7 +151,7 @@ void CGroupSubgroupPage::OnNewSubgroup()
         set.Update();
         set.Close();
     });
-    m_host.NotifySeriesChanged(0, m_groupId, kSubgroupsChanged);
+    m_host.NotifySeriesChanged(0, m_groupId, kChangeGroupAdded);
     FillSubgroupList(database);
     if (!m_placeholder) {
         m_list->setCurrentRow(m_list->count() - 1, QItemSelectionModel::ClearAndSelect);
@@ -246,7 +232,7 @@ bool CGroupSubgroupPage::SlideEntry(CUDBDatabase* database, bool up)
     });
     if (moved)
         m_list->setCurrentRow(other, QItemSelectionModel::ClearAndSelect);
-    m_host.NotifySeriesChanged(0, m_groupId, kSubgroupsChanged);
+    m_host.NotifySeriesChanged(0, m_groupId, kChangeGroupAdded);
     return moved;
 }
 

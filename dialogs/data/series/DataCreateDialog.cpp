@@ -1,5 +1,6 @@
 #include "dialogs/data/series/DataCreateDialog.h"
 
+#include "database/common/ChangeFlags.h"
 #include "database/common/FieldTypes.h"
 #include "database/common/MarketType.h"
 #include "database/portfolio/UDBDatabase.h"
@@ -38,18 +39,6 @@ namespace {
 constexpr const char* kCaption = "Create Empty Data Series";
 constexpr const char* kTag = "DCD";
 
-// "Data Sources" [Flags]: the periodicities a source delivers, streaming, and rows kept for the
-// diagnostic mode.
-constexpr std::int32_t kSourceIntraday = 0x200;
-constexpr std::int32_t kSourceEndOfDay = 0x100;
-constexpr std::int32_t kSourceWeekly = 0x1000;
-constexpr std::int32_t kSourceMonthly = 0x2000;
-constexpr std::int32_t kSourceStreams = 0x800;
-constexpr std::int32_t kSourceDiagnosticOnly = 0x20000000;
-// What "Manual Entry or Files" delivers.
-constexpr std::int32_t kManualSourceFlags = kSourceIntraday | kSourceEndOfDay;
-constexpr unsigned kSeriesCreated = 1;
-
 constexpr int kShortestBar = 1;
 constexpr int kLongestBar = 240;
 
@@ -59,10 +48,10 @@ struct PeriodChoice {
     std::int32_t code;
 };
 constexpr PeriodChoice kPeriodChoices[] = {
-    {kSourceIntraday, "Intraday", foundation::kPeriodIntradayBit},
-    {kSourceEndOfDay, "End-of-day", foundation::kPeriodDaily},
-    {kSourceWeekly, "Weekly", foundation::kPeriodWeekly},
-    {kSourceMonthly, "Monthly", foundation::kPeriodMonthly},
+    {CUDBDataSourcesSet::kFlagIntraday, "Intraday", foundation::kPeriodIntradayBit},
+    {CUDBDataSourcesSet::kFlagEndOfDay, "End-of-day", foundation::kPeriodDaily},
+    {CUDBDataSourcesSet::kFlagWeekly, "Weekly", foundation::kPeriodWeekly},
+    {CUDBDataSourcesSet::kFlagMonthly, "Monthly", foundation::kPeriodMonthly},
 };
 
 // The raw fields of a new series, in the order they are created.
@@ -85,7 +74,8 @@ QVariant ItemId(long id)
 
 CDataCreateDialog::CDataCreateDialog(DataDialogHost& host, long groupId, QWidget* parent)
     : QDialog(parent), m_host(host), m_database(host, kTag), m_groupId(groupId),
-      m_periodicity(foundation::kPeriodDaily), m_marketType(kMarketStockEtf), m_sourceFlags(kManualSourceFlags)
+      m_periodicity(foundation::kPeriodDaily), m_marketType(kMarketStockEtf),
+      m_sourceFlags(CUDBDataSourcesSet::kManualSourceFlags)
 {
     setWindowTitle(kCaption);
     auto* layout = new QVBoxLayout(this);
@@ -210,7 +200,7 @@ void CDataCreateDialog::FillSourceList()
             set.Open(kScan);
             for (; !set.IsEOF(); set.MoveNext()) {
                 if (set.m_dataSourceId == CUDBDataSourcesSet::kSolutionServiceId ||
-                    ((set.m_flags & kSourceDiagnosticOnly) && !diagnostic))
+                    ((set.m_flags & CUDBDataSourcesSet::kFlagDiagnosticOnly) && !diagnostic))
                     continue;
                 m_sources->addItem(QString::fromStdString(set.m_name), ItemId(set.m_dataSourceId));
             }
@@ -230,7 +220,7 @@ bool CDataCreateDialog::IsIntraday() const
 void CDataCreateDialog::OnDataSourceChanged()
 {
     m_sourceId = CurrentItemId(m_sources, 0);
-    m_sourceFlags = kManualSourceFlags;
+    m_sourceFlags = CUDBDataSourcesSet::kManualSourceFlags;
     if (m_sourceId > 0)
         foundation::GuardedAll([&] {
             CUDBDataSourcesSet set(m_database.get());
@@ -273,7 +263,7 @@ void CDataCreateDialog::OnPeriodicityChanged()
         OnBarSizeChanged();
     for (QWidget* widget : std::initializer_list<QWidget*>{m_barLabel, m_barSize, m_barUp, m_barDown, m_barUnit})
         widget->setVisible(intraday);
-    m_streaming->setVisible(intraday && (m_sourceFlags & kSourceStreams));
+    m_streaming->setVisible(intraday && (m_sourceFlags & CUDBDataSourcesSet::kFlagIntradayAlt));
     OnTickerChanged();
 }
 
@@ -374,7 +364,7 @@ void CDataCreateDialog::accept()
         return;
     }
     m_createdId = created;
-    m_host.NotifySeriesChanged(created, 0, kSeriesCreated);
+    m_host.NotifySeriesChanged(created, 0, kChangeCreated);
     boxes.Tell(this, "Data Series Created", "The data series has been created.");
     QDialog::accept();
 }
@@ -390,9 +380,10 @@ long CDataCreateDialog::CreateSeries(const std::string& ticker, const std::strin
         id = database->FindOrAddSeries(ticker, m_periodicity, true, name);
         if (id == 0)
             return;
-        const std::int32_t flags = IsIntraday() && (m_sourceFlags & kSourceStreams) && m_streaming->isChecked()
-                                       ? CUDBDataSet::kFlagStreaming
-                                       : 0;
+        const std::int32_t flags =
+            IsIntraday() && (m_sourceFlags & CUDBDataSourcesSet::kFlagIntradayAlt) && m_streaming->isChecked()
+                ? CUDBDataSet::kFlagStreaming
+                : 0;
         // The whole series is announced as created once it stands.
         database->StoreSeriesSettings(id, {.exchangeId = m_exchangeId, .sourceId = m_sourceId, .flags = flags}, true);
         {

@@ -7,6 +7,7 @@
 #include "dialogs/common/DialogQuestions.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
+#include "dialogs/common/selection/SelectionTreeModel.h"
 #include "dialogs/data/DataDialogHost.h"
 #include "dialogs/data/DataGroupDialog.h"
 #include "dialogs/data/DataGroupSheet.h"
@@ -28,7 +29,6 @@ namespace dialogs {
 namespace {
 
 // Fields, built-in columns and folders of the series or group, one selection mode.
-constexpr std::uint32_t kFieldContent = 0x804;
 
 } // namespace
 
@@ -95,7 +95,7 @@ void CDataFieldsPage::SetFieldSheetOpener(FieldSheetOpener opener)
 bool CDataFieldsPage::OnSetActive()
 {
     m_tree->SetSource(m_dataId, m_groupId);
-    m_tree->SetContentFlags(kFieldContent, true);
+    m_tree->SetContentFlags(kSelectOneSource | kSelectVirtual, true);
     m_tree->Reload(true);
     if (m_dataId == 0) {
         database::PortfolioHold held(m_host, "DFP:OSA");

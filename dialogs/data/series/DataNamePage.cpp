@@ -1,5 +1,6 @@
 #include "dialogs/data/series/DataNamePage.h"
 
+#include "database/common/ChangeFlags.h"
 #include "database/common/MarketType.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
@@ -17,6 +18,7 @@
 #include "dialogs/data/DataGroupSheet.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/TaskKinds.h"
 #include "foundation/text/PathHelpers.h"
 #include "foundation/time/Period.h"
 
@@ -34,13 +36,6 @@
 namespace dialogs {
 
 namespace {
-
-constexpr std::int32_t kAdmitsService = 0x10000000;
-constexpr std::int32_t kStreamingSource = 0x800;
-// The task that removes bars from a series.
-constexpr int kTaskRemoveData = 22;
-// MergeSeriesDateRange: the series' own first and last bar.
-constexpr int kSeriesOwnRange = 18;
 
 std::string Trimmed(const QString& text)
 {
@@ -189,18 +184,8 @@ void CDataNamePage::FillSourceList(CUDBDatabase* database)
     {
         const QSignalBlocker quiet(m_source);
         m_source->clear();
-        foundation::GuardedAll([&] {
-            CUDBDataSourcesSet set(database);
-            set.m_sort = CUDBDataSourcesSet::kName;
-            set.Open(kScan);
-            for (; !set.IsEOF(); set.MoveNext())
-                if (set.m_dataSourceId == m_current.sourceId ||
-                    set.IsUsableFor(m_periodFlags & foundation::kPeriodBothKinds,
-                                    (m_stored.flags & kAdmitsService) != 0))
-                    m_source->addItem(QString::fromStdString(set.m_name),
-                                      QVariant::fromValue<qlonglong>(set.m_dataSourceId));
-            set.Close();
-        });
+        AddUsableSources(m_source, *database, m_current.sourceId, m_periodFlags,
+                         (m_stored.flags & CUDBDataSet::kFlagServiceSeries) != 0);
         if (!m_lastFilePath.empty()) {
             std::string text = SourceFileText(m_lastFileType);
             if (m_host.IsDiagnosticMode() && m_lastFileType != 3)
@@ -253,22 +238,9 @@ void CDataNamePage::OnDataSourceChanged()
     const long previous = m_current.sourceId;
     OnValuesChanged();
     const long source = CurrentItemId(m_source, 0);
-    std::int32_t sourceFlags = 0x300;
-    if (source > 0) {
-        database::PortfolioHold held(m_host, "DNP:OSSC");
-        if (CUDBDatabase* database = held.get())
-            foundation::GuardedAll([&] {
-                CUDBDataSourcesSet set(database);
-                set.m_filter = std::string(CUDBDataSourcesSet::kDataSourceId) + " = ?";
-                set.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(source))};
-                set.Open(kFirstRowReadOnly);
-                if (!set.IsEOF())
-                    sourceFlags = set.m_flags;
-                set.Close();
-            });
-    }
-    const bool canStream =
-        (m_periodFlags & foundation::kPeriodIntradayBit) != 0 && (sourceFlags & kStreamingSource) != 0;
+    const std::int32_t sourceFlags = SourceFlags(source, "DNP:OSSC");
+    const bool canStream = (m_periodFlags & foundation::kPeriodIntradayBit) != 0 &&
+                           (sourceFlags & CUDBDataSourcesSet::kFlagIntradayAlt) != 0;
     m_streaming->setVisible(canStream || (m_current.flags & CUDBDataSet::kFlagStreaming) != 0);
     if (!m_initialised || m_loading || previous != 0 || source == 0 ||
         (m_current.flags & CUDBDataSet::kFlagUpdateWithGroup))
@@ -320,10 +292,10 @@ bool CDataNamePage::SaveChanges()
         return true;
     unsigned changes = 0;
     if (m_current.name != m_stored.name || m_current.ticker != m_stored.ticker)
-        changes |= 4;
+        changes |= kChangeRenamed;
     if (m_current.marketType != m_stored.marketType || m_current.exchangeId != m_stored.exchangeId ||
         m_current.sourceId != m_stored.sourceId || m_current.flags != m_stored.flags)
-        changes |= 0x200000;
+        changes |= kChangeSettings;
     if (changes == 0)
         return true;
     // Every check and question comes first; nothing is written until all of them let the save go ahead.
@@ -448,7 +420,8 @@ void CDataNamePage::OnRemoveSomeData()
     DateTime first = DateTime::Null();
     DateTime last = DateTime::Null();
     std::int32_t period = 0;
-    foundation::GuardedAll([&] { database->MergeSeriesDateRange(m_dataId, first, last, period, kSeriesOwnRange); });
+    foundation::GuardedAll(
+        [&] { database->MergeSeriesDateRange(m_dataId, first, last, period, CUDBDatabase::kMergeCommonSpan); });
     // Proposed: the first day's bars (intraday) or the first calendar year, within the data.
     DateTime proposedEnd = first;
     if (first.IsValid() && first.Value() != 0.0) {
@@ -469,7 +442,7 @@ void CDataNamePage::OnRemoveSomeData()
     if (result != QDialog::Accepted)
         return;
     auto& app = foundation::App();
-    const foundation::TaskHandle task = app.AddSeriesTask(0, kTaskRemoveData, m_dataId, 1, {});
+    const foundation::TaskHandle task = app.AddSeriesTask(0, kTaskDeletingBars, m_dataId, 1, {});
     app.DisableTaskCancel(task);
     const bool removed = foundation::GuardedAllOr(false, [&] {
         CUDBSeriesSet series(database, m_dataId, m_groupId);

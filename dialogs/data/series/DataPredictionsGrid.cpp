@@ -10,6 +10,7 @@
 #include "dialogs/common/widgets/WaitCursor.h"
 #include "dialogs/data/DataDialogHost.h"
 #include "dialogs/data/series/DataPredictionsPage.h"
+#include "dialogs/fields/FieldDialogTypes.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/numeric/MissingValue.h"
@@ -27,13 +28,9 @@ namespace dialogs {
 
 namespace {
 
-constexpr short kSignalFieldType = 40;
-constexpr std::uint32_t kErrorBits = 0xF0000000;
 constexpr std::uint32_t kSamplesFormat = 0xD10;
 constexpr std::uint32_t kFigureFormat = 0xC34;
 constexpr std::uint32_t kAccuracyFormat = 0xCB1;
-constexpr int kEditFirstPage = 0;
-constexpr int kEditPredictionAnalysisPage = 4;
 constexpr int kHeaderRole = Qt::UserRole + 1;
 
 bool IsOpen(const foundation::DateTime& date)
@@ -226,7 +223,7 @@ std::pair<int, int> CDataPredictionsGrid::PlaceGroupHeader(CUDBDatabase& databas
             title = QString::fromStdString(database.GetFieldNameAndTypeInfo(desired, info));
         }
         if (m_groupBy == kByDesiredType) {
-            const bool signal = desired >= 1 && info.type == kSignalFieldType;
+            const bool signal = desired >= 1 && info.type == kFieldTypeSignal;
             key = signal ? 0 : 1;
             title = signal ? QStringLiteral("Signals") : QStringLiteral("Non-Signals");
         }
@@ -272,7 +269,7 @@ void CDataPredictionsGrid::InsertPredictionRow(CUDBDatabase& database, const CUD
     double& accuracy = row.figures[2];
     error = correlation = accuracy = foundation::kMissingValue;
     if (fields.m_processingType != 0) {
-        row.name = "* " + row.name + ((fields.m_originFlags & kErrorBits) ? " <error>" : " <pending>");
+        row.name = "* " + row.name + ((fields.m_originFlags & kOriginNotProcessed) ? " <error>" : " <pending>");
     } else {
         CUDBFieldAnalysisData data;
         bool have = false;
@@ -305,7 +302,7 @@ void CDataPredictionsGrid::InsertPredictionRow(CUDBDatabase& database, const CUD
             samples = data.m_samples[0];
             error = data.m_preprocessing != 0 ? data.m_changeError[0] : data.m_error[0];
             if (!foundation::IsMissing(error)) {
-                const bool signal = fields.m_type == kSignalFieldType;
+                const bool signal = fields.m_type == kFieldTypeSignal;
                 correlation = data.m_preprocessing != 0 || signal ? data.m_changeCorrelation[0] : data.m_correlation[0];
                 accuracy = signal ? data.GetCorrectDirectionRatio(false, true) : data.m_correctDirection[0];
             } else {
@@ -476,7 +473,7 @@ void CDataPredictionsGrid::EditField(long fieldId, bool openOnAnalysis)
     {
         WaitCursor wait;
         m_host.RunEditFieldSheet(this, fieldId, m_dataId, m_groupId,
-                                 openOnAnalysis ? kEditPredictionAnalysisPage : kEditFirstPage);
+                                 openOnAnalysis ? kEditPageTraining : kEditPageFirst);
     }
     if (m_page)
         m_page->EndIfCloseRequested();

@@ -11,6 +11,7 @@
 #include "dialogs/common/widgets/WaitCursor.h"
 #include "dialogs/data/DataDialogHost.h"
 #include "dialogs/data/series/DataPredictionsGrid.h"
+#include "dialogs/fields/FieldDialogTypes.h"
 #include "foundation/Guarded.h"
 #include "foundation/text/StringHelpers.h"
 #include "foundation/time/DateTime.h"
@@ -30,15 +31,7 @@ namespace dialogs {
 
 namespace {
 
-constexpr unsigned kFieldCreated = 0x1;
-constexpr unsigned kFieldDeleted = 0x2;
-constexpr unsigned kFieldRenamed = 0x4;
-constexpr unsigned kFiguresStale = 0x400;
-constexpr int kPredictionPreset = 5;
-constexpr short kWaitingForTraining = 2624;
-constexpr short kTrain = 2688;
 constexpr std::int32_t kRandomSeed = INT32_MAX;
-constexpr int kDateRangeMode = 18;
 
 struct SubsetItem {
     const char* text;
@@ -155,7 +148,8 @@ bool CDataPredictionsPage::OnKillActive()
 
 void CDataPredictionsPage::OnFieldChanged(long, unsigned flags)
 {
-    if (m_initialised && (flags & (kFieldCreated | kFieldDeleted | kFieldRenamed | kFiguresStale)))
+    if (m_initialised && (flags & (CUDBDatabase::kChangeFieldAdded | CUDBDatabase::kChangeFieldDeleted |
+                                   CUDBDatabase::kChangeFieldRenamed | CUDBDatabase::kChangeAnalysisReady)))
         m_grid->SetReloadPending();
 }
 
@@ -175,7 +169,7 @@ void CDataPredictionsPage::UpdateButtons(int count, bool headerIncluded)
 
 void CDataPredictionsPage::OnNew()
 {
-    const long created = m_host.RunNewFieldSheet(this, m_dataId, m_groupId, kPredictionPreset);
+    const long created = m_host.RunNewFieldSheet(this, m_dataId, m_groupId, kWizardPrediction);
     if (created > 0)
         m_grid->LoadPredictions(created);
     EndIfCloseRequested();
@@ -215,7 +209,7 @@ void CDataPredictionsPage::OnRetrain()
                 continue;
             }
             displayName = ++named == 1 ? foundation::QuoteText(fields.m_name) : std::string("the selected fields");
-            if (fields.m_processingType >= kWaitingForTraining)
+            if (fields.m_processingType >= kProcessTrainVariant)
                 changed = true;
             fields.Close();
             if (changed)
@@ -255,7 +249,7 @@ void CDataPredictionsPage::OnRetrain()
     WaitCursor wait;
     foundation::GuardedAll([&] {
         for (long id : ids)
-            database->MarkFieldForProcessing(database->GetDefinitionFieldId(id, false, true), kTrain,
+            database->MarkFieldForProcessing(database->GetDefinitionFieldId(id, false, true), kProcessTrain,
                                              foundation::DateTime(0.0), foundation::DateTime(0.0), 0);
     });
     m_host.ShowTaskDetails();
@@ -287,7 +281,7 @@ bool CDataPredictionsPage::RunCustomRangeDialog(foundation::DateTime& start, fou
             foundation::GuardedAll([&] {
                 foundation::DateTime first(0.0), last(0.0);
                 std::int32_t periodFlags = 0;
-                database->MergeSeriesDateRange(m_dataId, first, last, periodFlags, kDateRangeMode);
+                database->MergeSeriesDateRange(m_dataId, first, last, periodFlags, CUDBDatabase::kMergeCommonSpan);
                 dialog.SetAvailableRange(first, last);
                 dialog.m_dataPeriodicity = periodFlags;
             });

@@ -11,9 +11,11 @@
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "database/portfolio/tables/UDBTradingUsageTable.h"
+#include "dialogs/common/formats/DisplayFormat.h"
 #include "dialogs/common/widgets/WaitCursor.h"
 #include "dialogs/data/DataDialogHost.h"
 #include "dialogs/data/series/DataSignalsPage.h"
+#include "dialogs/fields/FieldDialogTypes.h"
 #include "engine/processing/FieldSignalAnalysis.h"
 #include "engine/trading/TradeSimulator.h"
 #include "foundation/AppServices.h"
@@ -29,22 +31,6 @@
 #include <algorithm>
 
 namespace dialogs {
-
-namespace {
-
-constexpr short kSignalFieldType = 40;
-constexpr std::uint32_t kFixedOutput = 0x80;
-constexpr std::uint32_t kOptimalSignal = 0x100;
-constexpr std::uint32_t kErrorBits = 0xF0000000;
-constexpr std::uint32_t kStatusPending = 0x1000000;
-constexpr std::uint32_t kStatusError = 0x2000000;
-constexpr std::uint32_t kStatusSuspended = 0x4000000;
-constexpr long kPrimarySignal = 10;
-constexpr long kSecondarySignal = 11;
-constexpr int kEditFirstPage = 0;
-constexpr int kEditSignalAnalysisPage = 5;
-
-} // namespace
 
 CDataSignalsGrid::CDataSignalsGrid(DataDialogHost& host, QWidget* parent) : QTableView(parent), m_host(host)
 {
@@ -164,11 +150,11 @@ void CDataSignalsGrid::LoadSignals(long selectId, bool reanalyseBuyHold)
         CUDBFieldsSet fields(database);
         fields.m_filter = std::string(CUDBFieldsTable::kDataID) + " = ? AND " + CUDBFieldsTable::kType + " = ?";
         fields.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(m_dataId)),
-                                 foundation::DbValue(static_cast<std::int32_t>(kSignalFieldType))};
+                                 foundation::DbValue(static_cast<std::int32_t>(kFieldTypeSignal))};
         fields.m_sort = CUDBFieldsTable::kName;
         fields.Open(kScan);
         for (; !fields.IsEOF(); fields.MoveNext())
-            if (fields.m_pendingUpdateType != kPendingDelete && !(fields.m_originFlags & kFixedOutput))
+            if (fields.m_pendingUpdateType != kPendingDelete && !(fields.m_originFlags & kOriginFixed))
                 AddSignalRow(*database, fields, seriesTrading, rows);
         fields.Close();
     });
@@ -232,11 +218,11 @@ void CDataSignalsGrid::AddSignalRow(CUDBDatabase& database, const CUDBFieldsSet&
     row.toolTip = row.name;
     std::uint32_t status = 0;
     if (m_streaming) {
-        status = kStatusSuspended;
+        status = kFormatSuspended;
     } else if (fields.m_processingType != 0) {
-        const bool failed = (fields.m_originFlags & kErrorBits) != 0;
+        const bool failed = (fields.m_originFlags & kOriginNotProcessed) != 0;
         row.name = "* " + row.name + (failed ? " <error>" : " <pending>");
-        status = failed ? kStatusError : kStatusPending;
+        status = failed ? kFormatError : kFormatPending;
         row.toolTip = row.name;
     } else {
         CDataSignalsData& entry = m_cache[row.fieldId];
@@ -296,7 +282,7 @@ void CDataSignalsGrid::AddBuyHoldRow(CUDBDatabase& database, bool reanalyse, std
     database.GetDefaultTradingStyle(m_dataId, m_groupId, style);
     row.toolTip = row.name + (style.m_name.empty() ? QString() : " using " + QString::fromStdString(style.m_name)) +
                   " (for comparison)";
-    const Figures figures = ShowFigures(database, dateField, m_streaming ? kStatusSuspended : 0, true);
+    const Figures figures = ShowFigures(database, dateField, m_streaming ? kFormatSuspended : 0, true);
     std::copy(std::begin(figures.values), std::end(figures.values), row.figures);
     row.status = figures.status;
     rows.push_back(std::move(row));
@@ -318,7 +304,7 @@ void CDataSignalsGrid::AddBenchmarkRow(CUDBDatabase& database, std::vector<CData
     row.toolTip = row.name + (style.m_name.empty() ? QString() : " using " + QString::fromStdString(style.m_name)) +
                   " (Benchmark)";
     if (m_streaming) {
-        row.status = kStatusSuspended;
+        row.status = kFormatSuspended;
     } else {
         // Simulated here and not stored.
         CTradeSimulator simulator;
@@ -358,7 +344,7 @@ CDataSignalsGrid::Figures CDataSignalsGrid::ShowFigures(CUDBDatabase& database, 
         figures.values[2] = entry.percentWins;
         figures.status = 0;
     } else if (figures.status == 0) {
-        figures.status = kStatusPending;
+        figures.status = kFormatPending;
     }
     return figures;
 }
@@ -380,7 +366,7 @@ void CDataSignalsGrid::UpdatePageButtons()
         // No signal current: the buttons can still clear what is set.
         m_canSetPrimary = m_isPrimary = m_primary != 0;
         m_canSetSecondary = m_isSecondary = m_secondary != 0;
-    } else if (!(m_model.Rows()[static_cast<std::size_t>(m_currentRow)].originFlags & kOptimalSignal)) {
+    } else if (!(m_model.Rows()[static_cast<std::size_t>(m_currentRow)].originFlags & kOriginOptimalSignal)) {
         m_canSetPrimary = m_canSetSecondary = true;
         m_isPrimary = field == m_primary;
         m_isSecondary = field == m_secondary;
@@ -404,7 +390,7 @@ void CDataSignalsGrid::SetSeriesSignal(bool primary)
         if (primary ? m_canSetPrimary : m_canSetSecondary) {
             const bool clear = primary ? m_isPrimary : m_isSecondary;
             foundation::GuardedAll([&] {
-                database->SetSeriesSignalField(primary ? kPrimarySignal : kSecondarySignal, m_dataId,
+                database->SetSeriesSignalField(primary ? kBuiltInPrimarySignal : kBuiltInSecondarySignal, m_dataId,
                                                clear ? 0 : field);
             });
         }
@@ -440,7 +426,7 @@ void CDataSignalsGrid::EditSignalField(int row, bool onAnalysis)
                 database->SetFieldTradingStyle(field, CUDBTradingUsageSet::kUsageAnalysis, style, true, false);
             });
     }
-    m_host.RunEditFieldSheet(this, field, m_dataId, m_groupId, onAnalysis ? kEditSignalAnalysisPage : kEditFirstPage);
+    m_host.RunEditFieldSheet(this, field, m_dataId, m_groupId, onAnalysis ? kEditPageSignalAnalysis : kEditPageFirst);
     if (m_page)
         m_page->EndIfCloseRequested();
 }

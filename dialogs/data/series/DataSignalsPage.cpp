@@ -1,11 +1,13 @@
 #include "dialogs/data/series/DataSignalsPage.h"
 
+#include "database/common/ChangeFlags.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "dialogs/common/widgets/ThemedButtons.h"
 #include "dialogs/data/DataDialogHost.h"
 #include "dialogs/data/series/DataSignalsGrid.h"
+#include "dialogs/fields/FieldDialogTypes.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/time/Period.h"
@@ -23,13 +25,6 @@ namespace dialogs {
 
 namespace {
 
-constexpr unsigned kStreamingChanged = 0x100000;
-constexpr unsigned kFieldCreated = 0x1;
-constexpr unsigned kFieldDeleted = 0x2;
-constexpr unsigned kFieldRenamed = 0x4;
-constexpr unsigned kSignalFiguresStale = 0x400;
-constexpr int kSignalFieldsPreset = -2;
-constexpr int kDateRangeMode = 18;
 constexpr unsigned kOverviewDateFormat = 20;
 
 bool IsUnset(const foundation::DateTime& date)
@@ -114,7 +109,7 @@ void CDataSignalsPage::UpdateOverview()
             foundation::GuardedAll([&] {
                 CUDBTradingStyleData style;
                 database->GetDefaultTradingStyle(m_dataId, m_groupId, style);
-                database->MergeSeriesDateRange(m_dataId, first, last, m_periodFlags, kDateRangeMode);
+                database->MergeSeriesDateRange(m_dataId, first, last, m_periodFlags, CUDBDatabase::kMergeCommonSpan);
                 start = style.m_usageDates.m_startDate;
                 end = style.m_usageDates.m_endDate;
                 dated = true;
@@ -154,7 +149,7 @@ void CDataSignalsPage::SetButtonStates(bool fieldRow, bool canSetPrimary, bool i
 
 void CDataSignalsPage::OnNewSignal()
 {
-    const long created = m_host.RunNewFieldSheet(this, m_dataId, m_groupId, kSignalFieldsPreset);
+    const long created = m_host.RunNewFieldSheet(this, m_dataId, m_groupId, kWizardProposePrediction);
     if (created > 0)
         m_grid->LoadSignals(created, false);
     EndIfCloseRequested();
@@ -171,7 +166,7 @@ void CDataSignalsPage::OnChangeOptions()
 
 void CDataSignalsPage::OnSeriesChanged(long, long, unsigned flags)
 {
-    if (m_initialised && (flags & kStreamingChanged)) {
+    if (m_initialised && (flags & kChangeStreaming)) {
         UpdateOverview();
         m_grid->LoadSignals(0, false);
     }
@@ -181,19 +176,19 @@ void CDataSignalsPage::OnFieldChanged(long fieldId, unsigned flags)
 {
     if (!m_initialised)
         return;
-    if (flags & kFieldCreated) {
+    if (flags & CUDBDatabase::kChangeFieldAdded) {
         m_grid->SetReloadPending();
         return;
     }
     if (!m_grid->IsCached(fieldId))
         return;
-    if (flags & kFieldDeleted) {
+    if (flags & CUDBDatabase::kChangeFieldDeleted) {
         m_grid->RemoveCached(fieldId);
         m_grid->SetReloadPending();
-    } else if (flags & kSignalFiguresStale) {
+    } else if (flags & CUDBDatabase::kChangeAnalysisReady) {
         m_grid->ClearLoaded(fieldId);
         m_grid->SetReloadPending();
-    } else if (flags & kFieldRenamed) {
+    } else if (flags & CUDBDatabase::kChangeFieldRenamed) {
         m_grid->SetReloadPending();
     }
 }

@@ -1,5 +1,6 @@
 #include "dialogs/data/series/DataTradingPage.h"
 
+#include "database/common/ChangeFlags.h"
 #include "database/common/IDList.h"
 #include "database/common/MarketType.h"
 #include "database/pool/PortfolioHold.h"
@@ -35,7 +36,6 @@ namespace dialogs {
 namespace {
 
 constexpr std::int32_t kMyCurrencySecond = 0x01;
-constexpr unsigned kTradingChanged = 0x200000;
 constexpr int kInvalidMode = 0;
 constexpr int kOtherSettingsMode = 2;
 constexpr int kAnyButAgreeMode = 3;
@@ -409,7 +409,7 @@ bool CDataTradingPage::SaveChanges()
     // save's transaction its series message, written through another connection, would wait on it.
     if (removeBars)
         RemoveBarsOutsideExchange(*database, m_exchangeId);
-    m_host.NotifySeriesChanged(m_dataId, 0, kTradingChanged);
+    m_host.NotifySeriesChanged(m_dataId, 0, kChangeSettings);
     m_stored = m_working;
     m_storedExchange = m_exchangeId;
     m_settingsChanged = m_exchangeChanged = false;

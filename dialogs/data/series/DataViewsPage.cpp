@@ -5,6 +5,7 @@
 #include "database/portfolio/tables/UDBDataViewsTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
+#include "dialogs/common/selection/SelectionTreeModel.h"
 #include "dialogs/data/DataDialogHost.h"
 #include "dialogs/data/DataGroupDialog.h"
 #include "dialogs/data/DataGroupSheet.h"
@@ -21,7 +22,6 @@ namespace dialogs {
 namespace {
 
 // Saved views of the page's series only.
-constexpr std::uint32_t kViewContent = 0x4000204;
 constexpr const char* kLastView = "' LAST '";
 constexpr const char* kLastViewShown = "* Most Recent View";
 
@@ -61,7 +61,7 @@ CDataViewsPage::~CDataViewsPage() = default;
 bool CDataViewsPage::OnSetActive()
 {
     m_tree->SetSource(m_dataId, m_groupId);
-    m_tree->SetContentFlags(kViewContent, true);
+    m_tree->SetContentFlags(kSelectOneSource | kSelectViews | kSelectViewsOnly, true);
     m_tree->Reload(true);
     UpdateViewButtons();
     return true;

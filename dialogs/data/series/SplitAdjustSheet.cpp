@@ -9,7 +9,6 @@ namespace dialogs {
 
 namespace {
 constexpr const char* kOwnerTag = "SAS";
-constexpr int kMergeLastDate = 18;
 } // namespace
 
 CSplitAdjustSheet::CSplitAdjustSheet(DataDialogHost& host, long dataId, foundation::DateTime splitDate, long newShares,
@@ -26,7 +25,7 @@ CSplitAdjustSheet::CSplitAdjustSheet(DataDialogHost& host, long dataId, foundati
                 foundation::DateTime first;
                 foundation::DateTime last;
                 std::int32_t period = 0;
-                database->MergeSeriesDateRange(dataId, first, last, period, kMergeLastDate);
+                database->MergeSeriesDateRange(dataId, first, last, period, CUDBDatabase::kMergeCommonSpan);
                 m_splitDate = last;
             }
         });

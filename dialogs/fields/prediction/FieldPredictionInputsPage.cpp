@@ -32,13 +32,8 @@ namespace dialogs {
 namespace {
 
 const std::string kTagAdd = "FPIP:HA";
-constexpr std::uint32_t kContentThisData = kSelectOneSource | kSelectSignals; // 0x20004
-constexpr std::uint32_t kContentPortfolio = kSelectPortfolio;
-constexpr std::uint32_t kContentFunctions = kSelectFunctions;
 constexpr int kFunctionEntry = 2;
-constexpr std::uint32_t kDisabledInput = kInputDisabled;
 constexpr std::uint32_t kChangeBits = kInputChange | kInputPercentChange;
-constexpr int kMergePeriodMode = 18;
 
 } // namespace
 
@@ -153,9 +148,9 @@ void CFieldPredictionInputsPage::OnSourceChosen()
 {
     Controls& c = m_controls;
     const int entry = c.source->currentIndex();
-    const std::uint32_t content = entry == kFunctionEntry ? kContentFunctions
-                                  : entry == 1            ? kContentPortfolio
-                                                          : kContentThisData;
+    const std::uint32_t content = entry == kFunctionEntry ? kSelectFunctions
+                                  : entry == 1            ? kSelectPortfolio
+                                                          : kSelectOneSource | kSelectSignals;
     c.tree->SetContentFlags(content, true);
     c.tree->Reload(true);
     if (entry == kFunctionEntry) {
@@ -236,7 +231,7 @@ void CFieldPredictionInputsPage::FillPredictionInputList()
                 item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             }
             if (!input->HasNestedField())
-                item->setCheckState((input->m_processingFlags & kDisabledInput) ? Qt::Unchecked : Qt::Checked);
+                item->setCheckState((input->m_processingFlags & kInputDisabled) ? Qt::Unchecked : Qt::Checked);
         }
         list->setCurrentRow(remembered);
         list->scrollToItem(list->item(remembered));
@@ -282,13 +277,13 @@ void CFieldPredictionInputsPage::OnItemChanged(int row)
     CFieldInputEdit& input = *edit->GetInputs()[static_cast<std::size_t>(row)];
     QListWidgetItem* item = m_controls.inputs->item(row);
     const bool checked = item->checkState() == Qt::Checked;
-    const bool enabled = !(input.m_processingFlags & kDisabledInput);
+    const bool enabled = !(input.m_processingFlags & kInputDisabled);
     if (!input.HasNestedField() && checked != enabled) {
         if (edit->ConfirmRetraining(true)) {
             if (checked)
-                input.m_processingFlags &= ~kDisabledInput;
+                input.m_processingFlags &= ~kInputDisabled;
             else
-                input.m_processingFlags |= kDisabledInput;
+                input.m_processingFlags |= kInputDisabled;
             input.NotifyOwnerChanged(true, true);
         } else {
             m_filling = true;
@@ -321,7 +316,7 @@ bool CFieldPredictionInputsPage::HasOtherPeriodicityChangeInputs()
             foundation::DateTime first(0.0);
             foundation::DateTime last(0.0);
             std::int32_t seriesPeriod = 0;
-            db.get()->MergeSeriesDateRange(series, first, last, seriesPeriod, kMergePeriodMode);
+            db.get()->MergeSeriesDateRange(series, first, last, seriesPeriod, CUDBDatabase::kMergeCommonSpan);
             if (seriesPeriod != period)
                 return true;
         }
@@ -443,7 +438,7 @@ void CFieldPredictionInputsPage::OnRemove()
     bool allDisabled = true;
     for (int row : rows) {
         edit->SetCurrentInput(row);
-        if (!(edit->GetInputs()[static_cast<std::size_t>(row)]->m_processingFlags & kDisabledInput))
+        if (!(edit->GetInputs()[static_cast<std::size_t>(row)]->m_processingFlags & kInputDisabled))
             allDisabled = false;
     }
     if (!allDisabled && !edit->ConfirmRetraining(true))

@@ -1,5 +1,6 @@
 #include "dialogs/fields/prediction/FieldPredictionModelPage.h"
 
+#include "database/common/FieldTypes.h"
 #include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/fields/FieldHost.h"
 #include "dialogs/fields/prediction/PredictionTopology.h"
@@ -31,7 +32,6 @@ constexpr int kBuiltInEntry = 0;
 constexpr int kLibraryEntry = 1;
 // Library kinds below this cannot train (not found, not a prediction library, recall only).
 constexpr std::int32_t kFirstTrainableLibrary = 4;
-constexpr std::uint32_t kOwnInputsPerSeries = 0x200000;
 const char* const kLibraryFolderKey = "KLVDLL Directory";
 const char* const kNoLibraryChosen = "(select KLV DLL)";
 
@@ -138,7 +138,7 @@ bool CFieldPredictionModelPage::IsEditable() const
     if (!edit || IsLocked())
         return false;
     const CFieldOutputEdit* output = edit->GetCurrentOutput();
-    return !(output && (output->m_originFlags & kOwnInputsPerSeries) && edit->m_dataID != 0);
+    return !(output && (output->m_originFlags & kOriginOwnInputs) && edit->m_dataID != 0);
 }
 
 bool CFieldPredictionModelPage::IsLibrarySelected() const

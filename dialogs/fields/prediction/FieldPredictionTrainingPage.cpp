@@ -1,5 +1,6 @@
 #include "dialogs/fields/prediction/FieldPredictionTrainingPage.h"
 
+#include "database/common/FieldTypes.h"
 #include "dialogs/fields/FieldSheet.h"
 #include "dialogs/fields/prediction/PredictionTrainingRange.h"
 #include "dialogs/optimisation/genetic/OptimizationTrainingDialog.h"
@@ -21,7 +22,6 @@ namespace dialogs {
 namespace {
 
 const std::string kTagRange = "FPTP:OSA";
-constexpr std::uint32_t kOwnInputsPerSeries = 0x200000;
 constexpr int kBriefSettings = 1;
 constexpr int kFullSettings = 2;
 
@@ -88,7 +88,7 @@ bool CFieldPredictionTrainingPage::IsGroupReoptimisation() const
     const CFieldEdit* edit = Edit();
     const CFieldOutputEdit* output = edit ? edit->GetCurrentOutput() : nullptr;
     return edit && edit->m_dataID == 0 && edit->m_geneticTrainingOn && output &&
-           (output->m_originFlags & kOwnInputsPerSeries);
+           (output->m_originFlags & kOriginOwnInputs);
 }
 
 bool CFieldPredictionTrainingPage::OnSetActive()
@@ -109,7 +109,7 @@ bool CFieldPredictionTrainingPage::OnSetActive()
     } else {
         c.reoptimise->setChecked(edit->m_geneticTrainingOn && edit->NeedsTraining());
         const CFieldOutputEdit* output = edit->GetCurrentOutput();
-        if (output && (output->m_originFlags & kOwnInputsPerSeries)) {
+        if (output && (output->m_originFlags & kOriginOwnInputs)) {
             c.reoptimise->setText("Re-optimize neural network settings for each data series.");
             if (c.reoptimise->isChecked())
                 c.reoptimise->setEnabled(false);

@@ -10,12 +10,6 @@
 
 namespace dialogs {
 
-namespace {
-
-constexpr int kGroupLastDateMode = 0x20;
-
-} // namespace
-
 bool LoadTrainingRange(CDateRangeHandler& handler, CFieldEdit& edit, const FieldContext& context,
                        const std::string& tag, QWidget* page)
 {
@@ -28,8 +22,10 @@ bool LoadTrainingRange(CDateRangeHandler& handler, CFieldEdit& edit, const Field
         foundation::DateTime groupFirst(0.0);
         foundation::DateTime groupLast(0.0);
         std::int32_t period = 0;
-        foundation::Guarded(
-            [&] { db.get()->MergeGroupDateRange(edit.m_groupID, groupFirst, groupLast, period, kGroupLastDateMode); });
+        foundation::Guarded([&] {
+            db.get()->MergeGroupDateRange(edit.m_groupID, groupFirst, groupLast, period,
+                                          CUDBDatabase::kMergeLatestLast);
+        });
         handler.m_showEndingDate = groupLast.GetStatus() != last.GetStatus() || groupLast.Value() != last.Value();
     }
     handler.SetSelectedRange(edit.m_optimizationStart, edit.m_optimizationEnd);

@@ -3,6 +3,7 @@
 #include "database/common/FieldTypes.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
+#include "dialogs/common/selection/SelectionTreeModel.h"
 #include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/fields/FieldSheet.h"
 #include "dialogs/fields/signal/ModifyCommitteeDialog.h"
@@ -30,8 +31,6 @@ namespace dialogs {
 
 namespace {
 
-constexpr std::uint32_t kOwnFieldContent = 0x20004; // the fields of the given series or group
-constexpr std::uint32_t kPortfolioContent = 8;      // the portfolio's groups, series and fields
 constexpr std::uint32_t kMember = 0x10;
 constexpr std::uint32_t kHoldBits = 0x60;
 constexpr int kNoMember = 0;
@@ -138,7 +137,7 @@ bool CFieldCommitteePage::OnSetActive()
     for (const auto& output : edit->GetOutputs())
         if (output->m_fieldId != 0)
             excluded.push_back(output->m_fieldId);
-    m_tree->SetContentFlags(kOwnFieldContent, false);
+    m_tree->SetContentFlags(kSelectOneSource | kSelectSignals, false);
     m_tree->Reload(false);
     m_votes->SetText("1");
     m_optimizeTouched = false;
@@ -330,12 +329,12 @@ void CFieldCommitteePage::OnTreeDoubleClick()
 
 void CFieldCommitteePage::OnSeries()
 {
-    m_tree->SetContentFlags(kOwnFieldContent, false);
+    m_tree->SetContentFlags(kSelectOneSource | kSelectSignals, false);
 }
 
 void CFieldCommitteePage::OnEntirePortfolio()
 {
-    m_tree->SetContentFlags(kPortfolioContent, true);
+    m_tree->SetContentFlags(kSelectPortfolio, true);
 }
 
 void CFieldCommitteePage::OnVotesTyped()

@@ -13,6 +13,7 @@
 #include "dialogs/sheet/PropertySheet.h"
 #include "dialogs/trading/TradePropertiesDialog.h"
 #include "dialogs/trading/TradeSelectionDialog.h"
+#include "engine/functions/OptimalSignalFunction.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/Guarded.h"
 #include "foundation/numeric/MissingValue.h"
@@ -36,7 +37,6 @@ namespace dialogs {
 namespace {
 
 constexpr int kDecimals = 15;
-constexpr short kTargetsInUnits = 0x100;
 constexpr double kIntradayProfit = 0.5;
 constexpr double kIntradayDrawdown = 0.1;
 constexpr double kDailyProfit = 5.0;
@@ -187,7 +187,7 @@ bool CFieldOptimalPage::OnSetActive()
     }
     FillTradingStyles();
     m_override->setChecked(edit->HasCustomTradingStyle());
-    m_units->setCurrentIndex(output && (output->m_optimalType & kTargetsInUnits) ? 1 : 0);
+    m_units->setCurrentIndex(output && (output->m_optimalType & kOptimalInPoints) ? 1 : 0);
     SetDefaultTargets();
     if (output) {
         m_bars->SetText(QString::number(output->m_optimalLeadSize));
@@ -315,8 +315,8 @@ void CFieldOptimalPage::OnTargetUnitsChange()
 {
     CFieldOutputEdit* output = Edit()->GetCurrentOutput();
     if (output) {
-        const short flags = InUnits() ? static_cast<short>(output->m_optimalType | kTargetsInUnits)
-                                      : static_cast<short>(output->m_optimalType & ~kTargetsInUnits);
+        const short flags = InUnits() ? static_cast<short>(output->m_optimalType | kOptimalInPoints)
+                                      : static_cast<short>(output->m_optimalType & ~kOptimalInPoints);
         if (flags != output->m_optimalType) {
             output->m_optimalType = flags;
             MarkChanged(true);

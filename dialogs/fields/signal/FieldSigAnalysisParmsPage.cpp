@@ -3,6 +3,7 @@
 #include "database/common/FieldTypes.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBFieldOptimizationRangeTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBSigAnalSettingsTable.h"
@@ -10,6 +11,7 @@
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/selection/SelectionDialogs.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
+#include "dialogs/common/selection/SelectionTreeModel.h"
 #include "dialogs/fields/FieldSheet.h"
 #include "dialogs/fields/signal/AnalysisRangeDialog.h"
 #include "dialogs/fields/signal/CustomAnalysisDialog.h"
@@ -40,13 +42,9 @@ namespace dialogs {
 
 namespace {
 
-constexpr std::int32_t kServiceSeriesFlag = 0x10000000;
-constexpr std::int32_t kMixedKind = 3;
 constexpr std::uint32_t kCurrentValuesType = 7;
 constexpr std::uint32_t kCurrentSignalValue = 0xA0000;
 constexpr std::uint32_t kValueBits = 0xF0000;
-constexpr short kTestingSubset = 2;
-constexpr std::uint32_t kSelectionAnalysisFields = 0x8000008;
 // Item data of the range list's last entry, which opens the custom range dialog.
 constexpr int kCreateCustomRange = -1;
 
@@ -70,9 +68,9 @@ bool IsSet(const foundation::DateTime& date)
 const char* BuiltInSignalName(long id)
 {
     switch (id) {
-    case CFieldSigAnalysisParmsPage::kPrimarySignal:
+    case -kBuiltInPrimarySignal:
         return "Primary Signal";
-    case CFieldSigAnalysisParmsPage::kSecondarySignal:
+    case -kBuiltInSecondarySignal:
         return "Secondary Signal";
     default:
         return "Service Signal";
@@ -197,14 +195,15 @@ void CFieldSigAnalysisParmsPage::FillSignalList()
         select = Edit()->m_suggestedFieldID;
     database::PortfolioHold db(m_trading.pool, m_trading.given, "FSAPP:LSL");
     if (db) {
-        m_signal->addItem("Primary Signal", static_cast<int>(kPrimarySignal));
-        m_signal->addItem("Secondary Signal", static_cast<int>(kSecondarySignal));
+        m_signal->addItem("Primary Signal", static_cast<int>(-kBuiltInPrimarySignal));
+        m_signal->addItem("Secondary Signal", static_cast<int>(-kBuiltInSecondarySignal));
         foundation::GuardedAll([&] {
-            const bool service = Edit()->m_dataID != 0
-                                     ? (db.get()->GetSeriesFlags(Edit()->m_dataID) & kServiceSeriesFlag) != 0
-                                     : Edit()->m_groupID == db.get()->GetServiceGroupId(0, false);
+            const bool service =
+                Edit()->m_dataID != 0
+                    ? (db.get()->GetSeriesFlags(Edit()->m_dataID) & CUDBDataSet::kFlagServiceSeries) != 0
+                    : Edit()->m_groupID == db.get()->GetServiceGroupId(0, false);
             if (service)
-                m_signal->addItem("Service Signal", static_cast<int>(kServiceSignal));
+                m_signal->addItem("Service Signal", static_cast<int>(-kBuiltInServiceSignal));
             CUDBFieldsSet set(db.get());
             const bool series = Edit()->m_dataID != 0;
             set.m_filter = std::string(series ? CUDBFieldsTable::kDataID : CUDBFieldsTable::kGroupID) + " = ? AND " +
@@ -270,7 +269,7 @@ void CFieldSigAnalysisParmsPage::FillRangeList()
     AddRangeEntry(current, match, "Since beginning of data", 0, 0, zero, zero);
     const std::int32_t period = Edit()->GetDataPeriodicity();
     std::vector<Preset> presets;
-    if (((period >> 16) & 0xFF) == kMixedKind) {
+    if ((period & foundation::kPeriodKindMask) == foundation::kPeriodBothKinds) {
         presets = {{"Most recent 500 bars (adjusted)", 8, 500},
                    {"Most recent 250 bars (adjusted)", 8, 250},
                    {"Most recent 100 bars (adjusted)", 8, 100}};
@@ -298,7 +297,7 @@ void CFieldSigAnalysisParmsPage::FillRangeList()
                 CUDBFieldOptimizationRangeSet set(db.get());
                 set.m_filter = "[Field ID] = ? AND [Subset] = ?";
                 set.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(signal)),
-                                      foundation::DbValue(static_cast<std::int32_t>(kTestingSubset))};
+                                      foundation::DbValue(static_cast<std::int32_t>(CUDBDatabase::kRangeTesting))};
                 set.Open(kScan);
                 if (set.IsEOF())
                     return;
@@ -635,7 +634,7 @@ void CFieldSigAnalysisParmsPage::OnCopyAnalysis()
         CSelectionDialog dialog("Select Analysis Field Set", "Select an analysis field from the set of fields to copy.",
                                 m_trading.pool, m_trading.given, this);
         dialog.SetSource(Edit()->m_dataID, Edit()->m_groupID);
-        dialog.Tree()->SetContentFlags(kSelectionAnalysisFields, false);
+        dialog.Tree()->SetContentFlags(kSelectPortfolio | kSelectAnalyses, false);
         if (m_trading.RunModal(dialog) != QDialog::Accepted)
             return;
         chosen = dialog.GetSelection().fieldId;

@@ -26,11 +26,6 @@ class CCustomAnalysisDialog;
 // signal-analysis branch.
 class CFieldSigAnalysisParmsPage : public CFieldPage {
 public:
-    // Built-in signals of a series.
-    static constexpr long kPrimarySignal = -10;
-    static constexpr long kSecondarySignal = -11;
-    static constexpr long kServiceSignal = -12;
-
     explicit CFieldSigAnalysisParmsPage(const FieldContext& context, QWidget* parent = nullptr);
     ~CFieldSigAnalysisParmsPage() override;
 

@@ -13,6 +13,7 @@
 #include "dialogs/sheet/PropertySheet.h"
 #include "dialogs/trading/TradePropertiesDialog.h"
 #include "dialogs/trading/TradeSelectionDialog.h"
+#include "engine/functions/OptimizableFunction.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/Guarded.h"
 #include "foundation/text/StringHelpers.h"
@@ -37,7 +38,6 @@ namespace dialogs {
 namespace {
 
 constexpr int kDecimals = 15;
-constexpr std::int32_t kGeneticTradingStyle = 0x100;
 constexpr std::uint32_t kNeedsTrainingProcessing = 0x1000;
 constexpr std::int32_t kFitnessV21 = 240;
 constexpr int kFitnessV21Entry = 5;
@@ -236,7 +236,7 @@ void CFieldStylePage::LoadStyleControls()
     FillBaseStyleList();
     const CUDBTradingStyleData* style = edit->GetTradingStyle();
     m_override->setChecked(edit->HasCustomTradingStyle());
-    m_include->setChecked((edit->GetOutputGeneticFlags(false) & kGeneticTradingStyle) != 0);
+    m_include->setChecked((edit->GetOutputGeneticFlags(false) & kGeneticStyle) != 0);
     m_reoptimize->setChecked(edit->m_postProcessingOn);
     if (style) {
         const int fitness = style->m_fitnessFlags & 0xFF;
@@ -282,8 +282,8 @@ void CFieldStylePage::StoreStyleControls()
     const foundation::DateTime oldExit = style->m_exitTime;
     bool changed = false;
 
-    const std::uint32_t genetic = m_include->isChecked() ? output->m_genetic.m_flags | kGeneticTradingStyle
-                                                         : output->m_genetic.m_flags & ~kGeneticTradingStyle;
+    const std::uint32_t genetic =
+        m_include->isChecked() ? output->m_genetic.m_flags | kGeneticStyle : output->m_genetic.m_flags & ~kGeneticStyle;
     if (genetic != output->m_genetic.m_flags) {
         output->m_genetic.m_flags = genetic;
         edit->MarkMinorChange(false);

@@ -3,6 +3,7 @@
 #include "database/common/FieldTypes.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/daterange/PortfolioDateRangeStorage.h"
@@ -12,9 +13,11 @@
 #include "dialogs/optimisation/OptimizationRangeDialog.h"
 #include "dialogs/optimisation/genetic/GeneticSettingsDialog.h"
 #include "dialogs/trading/TradeSelectionDialog.h"
+#include "engine/functions/OptimizableFunction.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/TaskKinds.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,14 +35,8 @@ namespace dialogs {
 namespace {
 
 constexpr const char* kTag = "MFD";
-constexpr int kSavingFieldsTask = 26;
-constexpr std::uint32_t kServiceOnly = 0x1000000;
-constexpr std::int32_t kServiceSeries = 0x10000000;
-constexpr std::uint32_t kDefaultFitness = 0xB;
-constexpr std::uint32_t kLowNibble = 0xF;
 constexpr std::uint32_t kDistributionMask = 0x1FFF;
 constexpr std::uint32_t kSetBits = 0xF00;
-constexpr std::uint32_t kSetDefault = 0x800;
 constexpr std::int32_t kOrderMask = 0xF;
 
 bool Qualifies(std::uint32_t origin)
@@ -108,7 +105,8 @@ CMultiFieldDialog::CMultiFieldDialog(const CIDList& selected, const FieldContext
             const std::string name = db->GetFieldNameAndTypeInfo(id, info, &dataId, &groupId);
             if (name.empty() || !Qualifies(info.originFlags))
                 continue;
-            if ((info.originFlags & kServiceOnly) && dataId != 0 && (db->GetSeriesFlags(dataId) & kServiceSeries))
+            if ((info.originFlags & kOriginBit1000000) && dataId != 0 &&
+                (db->GetSeriesFlags(dataId) & CUDBDataSet::kFlagServiceSeries))
                 continue;
             if (m_ids.empty()) {
                 m_dataId = dataId;
@@ -180,19 +178,19 @@ void CMultiFieldDialog::InitSettings()
 std::uint32_t CMultiFieldDialog::GetTemplateGeneticFlags()
 {
     if (!m_template)
-        return kDefaultFitness;
+        return kGeneticDefaultFlags;
     const std::uint32_t flags = m_template->GetOutputGeneticFlags(false);
-    return (flags & CGeneticSettingsDialog::kUseDefaults) ? kDefaultFitness : flags;
+    return (flags & CGeneticSettingsDialog::kUseDefaults) ? kGeneticDefaultFlags : flags;
 }
 
 std::uint32_t CMultiFieldDialog::GetDistributionFlags()
 {
-    std::uint32_t flags = GetTemplateGeneticFlags() & ~kLowNibble;
+    std::uint32_t flags = GetTemplateGeneticFlags() & ~kFitnessRangeBits;
     if (m_fitness->currentIndex() >= 0)
-        flags |= FitnessRangeBits(m_fitness->currentIndex()) & kLowNibble;
+        flags |= FitnessRangeBits(m_fitness->currentIndex()) & kFitnessRangeBits;
     flags &= kDistributionMask;
     if (!(flags & kSetBits))
-        flags |= kSetDefault;
+        flags |= kGeneticConstants;
     return flags;
 }
 
@@ -306,9 +304,9 @@ CMultiFieldDialog::Outcome CMultiFieldDialog::ApplyToFields()
     const long style = m_style->currentIndex() >= 0 ? m_style->currentData().toInt() : 0;
     auto& app = foundation::App();
     const int count = static_cast<int>(m_ids.size());
-    const foundation::TaskHandle task =
-        m_dataId != 0 ? app.AddSeriesTask(0, kSavingFieldsTask, m_dataId, count, "Saving Fields For")
-                      : app.AddGroupTask(0, kSavingFieldsTask, m_groupId, count, "Saving Fields For");
+    const foundation::TaskHandle task = m_dataId != 0
+                                            ? app.AddSeriesTask(0, kTaskSaving, m_dataId, count, "Saving Fields For")
+                                            : app.AddGroupTask(0, kTaskSaving, m_groupId, count, "Saving Fields For");
     QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     const std::uint32_t genetic = GetDistributionFlags();
     const short validation = m_template->m_crossValidationPercent;

@@ -7,6 +7,8 @@
 #include "database/portfolio/tables/UDBGroupsTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
+#include "dialogs/common/selection/SelectionTreeModel.h"
+#include "dialogs/fields/signal/QuantisetSummaryBox.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "fieldmodel/edit/SolutionEdit.h"
 #include "foundation/Guarded.h"
@@ -27,9 +29,7 @@ namespace dialogs {
 
 namespace {
 
-constexpr std::uint32_t kSeriesContent = 2;
 constexpr std::size_t kLongestSymbol = 32;
-constexpr std::int32_t kMixedKind = 3;
 constexpr const char* kSolutionGroup = "Solution Data";
 
 } // namespace
@@ -40,14 +40,7 @@ CNewFieldSolutionDataPage::CNewFieldSolutionDataPage(const FieldContext& context
     auto* layout = new QVBoxLayout(this);
     auto* frame = new QGroupBox("Specify the external data values for this quantiset.", this);
     auto* grid = new QGridLayout(frame);
-    auto* selected = new QGroupBox("Selected Quantiset", frame);
-    auto* selectedLayout = new QVBoxLayout(selected);
-    m_name = new QLabel(selected);
-    m_description = new QLabel(selected);
-    for (QLabel* label : {m_name, m_description})
-        label->setTextFormat(Qt::PlainText);
-    selectedLayout->addWidget(m_name);
-    selectedLayout->addWidget(m_description);
+    m_selected = new QuantisetSummaryBox(frame);
     auto* required = new QGroupBox("External Data Required By This Quantiset", frame);
     auto* requiredLayout = new QVBoxLayout(required);
     m_entries = new QListWidget(required);
@@ -60,7 +53,7 @@ CNewFieldSolutionDataPage::CNewFieldSolutionDataPage(const FieldContext& context
     chooseLayout->addWidget(m_select);
     m_import = new QPushButton("Import Unresolved Symbols...", frame);
     m_import->hide();
-    grid->addWidget(selected, 0, 0, 1, 2);
+    grid->addWidget(m_selected, 0, 0, 1, 2);
     grid->addWidget(required, 1, 0);
     grid->addWidget(choose, 1, 1);
     grid->addWidget(m_import, 2, 0);
@@ -86,7 +79,7 @@ void CNewFieldSolutionDataPage::SetWizardTitle()
         "Apply a Quantiset for " + (Edit() ? Edit()->GetParentName(true) : std::string()) + ": Select External Data"));
 }
 
-void CNewFieldSolutionDataPage::SetImportHost(SolutionImportHost* host)
+void CNewFieldSolutionDataPage::SetImportHost(import::SolutionImportHost* host)
 {
     m_importHost = host;
     m_import->setVisible(host != nullptr);
@@ -97,14 +90,11 @@ bool CNewFieldSolutionDataPage::OnSetActive()
     CFieldEdit* edit = Edit();
     if (!edit)
         return CFieldPage::OnSetActive();
-    const CFieldOutputEdit* output = edit->GetCurrentOutput();
-    m_name->setText(QString::fromStdString(foundation::EscapeAmpersands(edit->GetCurrentFunctionName())));
-    m_description->setText(QString::fromStdString(
-        foundation::EscapeAmpersands(output ? output->m_description : CFieldInputEdit::kErrorText)));
+    m_selected->Show(*edit);
     const bool result = CFieldPage::OnSetActive();
     edit->SetCurrentInput(0);
     m_tree->SetSource(edit->m_dataID, edit->m_groupID);
-    m_tree->SetContentFlags(kSeriesContent, false);
+    m_tree->SetContentFlags(kSelectSeries, false);
     FillEntryList();
     return result;
 }
@@ -257,8 +247,8 @@ void CNewFieldSolutionDataPage::OnImportUnresolved()
             periodicity = group.m_periodFlags;
             CIDList members;
             db.get()->GetGroupSeriesIds(edit->m_groupID, members, true);
-            const bool mixed =
-                (periodicity & foundation::kPeriodMixedLengthsBit) || ((periodicity >> 16) & 0xFF) == kMixedKind;
+            const bool mixed = (periodicity & foundation::kPeriodMixedLengthsBit) ||
+                               (periodicity & foundation::kPeriodKindMask) == foundation::kPeriodBothKinds;
             if (!members.empty())
                 readSeries(members.front(), false, mixed);
         });

@@ -11,6 +11,7 @@ class QPushButton;
 
 namespace dialogs {
 
+class QuantisetSummaryBox;
 class CSelectionTreeCtrl;
 
 // "External Data": binds each data entry of the quantiset being applied to a data series of the
@@ -25,7 +26,7 @@ public:
     void SetWizardTitle() override;
     // The page imports through the frame's host when it offers imports; a host set here replaces
     // it. Without one the import button stays hidden.
-    void SetImportHost(SolutionImportHost* host);
+    void SetImportHost(import::SolutionImportHost* host);
 
     void FillEntryList();
     void OnEntrySelectionChange();
@@ -43,13 +44,12 @@ public:
     QPushButton* ImportButton() const { return m_import; }
 
 private:
-    QLabel* m_name;
-    QLabel* m_description;
+    QuantisetSummaryBox* m_selected;
     QListWidget* m_entries;
     CSelectionTreeCtrl* m_tree;
     QPushButton* m_select;
     QPushButton* m_import;
-    SolutionImportHost* m_importHost = nullptr;
+    import::SolutionImportHost* m_importHost = nullptr;
     bool m_filling = false;
 };
 

@@ -6,6 +6,7 @@
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/fields/FieldPageRegistry.h"
 #include "dialogs/fields/SolutionInputSheet.h"
+#include "dialogs/fields/signal/QuantisetSummaryBox.h"
 #include "dialogs/sheet/PropertySheet.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "fieldmodel/edit/SolutionEdit.h"
@@ -64,12 +65,7 @@ CNewFieldSolutionEndPage::CNewFieldSolutionEndPage(const FieldContext& context, 
     auto* layout = new QVBoxLayout(this);
     auto* frame = new QGroupBox("View the fields that will be created by this quantiset.", this);
     auto* grid = new QGridLayout(frame);
-    auto* selected = new QGroupBox("Selected Quantiset", frame);
-    auto* selectedLayout = new QVBoxLayout(selected);
-    m_name = new QLabel(selected);
-    m_description = new QLabel(selected);
-    selectedLayout->addWidget(m_name);
-    selectedLayout->addWidget(m_description);
+    m_selected = new QuantisetSummaryBox(frame);
     m_moreText = new QLabel("Additional options for applying this quantiset are available. Press the button below to "
                             "view the current options or modify them.",
                             frame);
@@ -104,7 +100,7 @@ CNewFieldSolutionEndPage::CNewFieldSolutionEndPage(const FieldContext& context, 
     m_tree = new QTreeWidget(m_treeGroup);
     m_tree->setHeaderHidden(true);
     treeLayout->addWidget(m_tree);
-    grid->addWidget(selected, 0, 0, 1, 2);
+    grid->addWidget(m_selected, 0, 0, 1, 2);
     grid->addWidget(m_moreText, 1, 0, 1, 2);
     grid->addWidget(m_show, 2, 0);
     grid->addWidget(m_basicGroup, 3, 0, 1, 2);
@@ -145,10 +141,7 @@ bool CNewFieldSolutionEndPage::OnSetActive()
     CFieldEdit* edit = Edit();
     if (!edit)
         return CFieldPage::OnSetActive();
-    const CFieldOutputEdit* output = edit->GetCurrentOutput();
-    m_name->setText(QString::fromStdString(foundation::EscapeAmpersands(edit->GetCurrentFunctionName())));
-    m_description->setText(QString::fromStdString(
-        foundation::EscapeAmpersands(output ? output->m_description : CFieldInputEdit::kErrorText)));
+    m_selected->Show(*edit);
     FillInputs();
     if (const CSolutionEdit* solution = edit->GetSolutionEdit()) {
         m_defaultNames->setChecked(solution->m_edited);

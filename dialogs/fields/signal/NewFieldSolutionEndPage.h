@@ -14,6 +14,7 @@ class QTreeWidgetItem;
 
 namespace dialogs {
 
+class QuantisetSummaryBox;
 // "Create Fields", the last page of applying a quantiset: what the quantiset will create on the
 // wizard's series or group, the problems found, and the options of the application.
 class CNewFieldSolutionEndPage : public CFieldPage {
@@ -48,8 +49,7 @@ public:
 private:
     QTreeWidgetItem* Category(int index);
 
-    QLabel* m_name;
-    QLabel* m_description;
+    QuantisetSummaryBox* m_selected;
     QLabel* m_moreText;
     QPushButton* m_show;
     QGroupBox* m_basicGroup;

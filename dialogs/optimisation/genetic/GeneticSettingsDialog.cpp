@@ -52,9 +52,9 @@ int intOf(const NumberEntry* edit)
 
 const char* purposeText(short type)
 {
-    if (type == CGeneticSettingsDialog::kTypeTraining)
+    if (type == CUDBFieldGeneticData::kTypeTraining)
         return "training optimization.";
-    if (type == CGeneticSettingsDialog::kTypePostprocessing)
+    if (type == CUDBFieldGeneticData::kTypePostprocessing)
         return "postprocessing.";
     return "signal optimization.";
 }
@@ -198,7 +198,7 @@ CUDBFieldGeneticData* CGeneticSettingsDialog::FieldRecord() const
 {
     if (!m_edit)
         return nullptr;
-    if (m_type == kTypeTraining)
+    if (m_type == CUDBFieldGeneticData::kTypeTraining)
         return &m_edit->m_trainingGenetic;
     CFieldOutputEdit* output = m_edit->GetCurrentOutput();
     return output ? &output->m_genetic : nullptr;
@@ -206,7 +206,8 @@ CUDBFieldGeneticData* CGeneticSettingsDialog::FieldRecord() const
 
 std::uint32_t CGeneticSettingsDialog::FieldFlags() const
 {
-    return m_type == kTypeTraining ? m_edit->GetTrainingGeneticFlags(false) : m_edit->GetOutputGeneticFlags(false);
+    return m_type == CUDBFieldGeneticData::kTypeTraining ? m_edit->GetTrainingGeneticFlags(false)
+                                                         : m_edit->GetOutputGeneticFlags(false);
 }
 
 void CGeneticSettingsDialog::LoadFieldSettings()
@@ -277,7 +278,7 @@ void CGeneticSettingsDialog::ShowSettings(const CUDBFieldGeneticData& record, bo
     showCriterion(c.generationsCheck, c.generations, record.m_maximumGenerations, placeholder.m_maximumGenerations);
     showCriterion(c.improvementCheck, c.improvement, record.m_improvementGenerations,
                   placeholder.m_improvementGenerations);
-    if (wholeForm && m_edit && m_type == kTypeTraining)
+    if (wholeForm && m_edit && m_type == CUDBFieldGeneticData::kTypeTraining)
         m_brief = record.IsSearchTooShort();
 }
 
@@ -304,7 +305,7 @@ void CGeneticSettingsDialog::RestoreDefaults(bool wholeForm, std::uint32_t algor
 
 void CGeneticSettingsDialog::OnRestoreDefaults()
 {
-    if (m_edit && m_type == kTypeTraining) {
+    if (m_edit && m_type == CUDBFieldGeneticData::kTypeTraining) {
         const DialogServices::Answer answer =
             m_context.dialogs->Ask(this, "Load Brief Defaults?",
                                    "You have selected to set these settings to their default values.\n\n"
@@ -357,7 +358,7 @@ CUDBFieldGeneticData CGeneticSettingsDialog::CollectSettings()
 
 bool CGeneticSettingsDialog::SaveSettings(const CUDBFieldGeneticData& record)
 {
-    if (m_edit && m_type == kTypeTraining) {
+    if (m_edit && m_type == CUDBFieldGeneticData::kTypeTraining) {
         m_edit->m_trainingGenetic.CopyFrom(record);
         m_edit->MarkMinorChange(false);
     } else if (m_edit) {
@@ -433,6 +434,35 @@ void CGeneticSettingsDialog::reject()
     if (!CollectSettings().IsEqual(m_snapshot) && !ConfirmDiscardChanges(*m_context.dialogs, this))
         return;
     QDialog::reject();
+}
+
+bool GeneticSettingsLink::Open(CFieldEdit* edit, const OptimisationContext& context, QWidget* parent,
+                               const std::function<int(QDialog&)>& run)
+{
+    CGeneticSettingsDialog genetic(type, edit, context, parent, restorePending);
+    genetic.m_brief = brief;
+    run(genetic);
+    restorePending = false;
+    return genetic.SettingsChanged();
+}
+
+bool GeneticSettingsLink::AskRestore(const OptimisationContext& context, QWidget* parent)
+{
+    const RestoreGeneticAnswer answer = AskRestoreGeneticDefaults(*context.dialogs, parent);
+    if (answer == RestoreGeneticAnswer::Cancel)
+        return false;
+    restorePending = answer == RestoreGeneticAnswer::WithGenetic;
+    return true;
+}
+
+bool GeneticSettingsLink::ApplyPendingRestore(CFieldEdit* edit, const OptimisationContext& context,
+                                              QWidget* parent) const
+{
+    if (!restorePending)
+        return false;
+    CGeneticSettingsDialog genetic(type, edit, context, parent, false);
+    genetic.m_brief = brief;
+    return genetic.ResetToDefaults();
 }
 
 } // namespace dialogs

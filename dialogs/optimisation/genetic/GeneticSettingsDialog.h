@@ -6,6 +6,7 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -28,10 +29,6 @@ class NumberEntry;
 // edit or, without one, the stored defaults of "Field Genetic". Nothing is stored before OK.
 class CGeneticSettingsDialog : public QDialog {
 public:
-    // Purposes ("[Type]" of "Field Genetic").
-    static constexpr short kTypeTraining = 10;
-    static constexpr short kTypePostprocessing = 20;
-    static constexpr short kTypeSignal = 30;
     // The bit of a stored settings word that says "use the defaults" (the other bits are not the
     // user's then).
     static constexpr std::uint32_t kUseDefaults = 0x10000000;
@@ -103,6 +100,24 @@ private:
     bool m_settingsChanged = false;
     bool m_initialized = false;
     Controls m_controls;
+};
+
+// The genetic settings as an optimisation settings dialog reaches them: its "Genetic Settings"
+// button, and the restoring of their defaults that its "Restore Defaults" may leave pending.
+struct GeneticSettingsLink {
+    short type;                  // the purpose, a "[Type]" of CUDBFieldGeneticData
+    bool brief = false;          // the brief search's defaults are in play
+    bool restorePending = false; // the genetic defaults are restored on OK, or when the dialog opens
+
+    // Runs the genetic settings dialog (through run) over parent, which restores the defaults
+    // first when that is pending; true when the user changed the settings.
+    bool Open(CFieldEdit* edit, const OptimisationContext& context, QWidget* parent,
+              const std::function<int(QDialog&)>& run);
+    // Asks whether to restore the defaults and whether the genetic ones go with them; false when
+    // the user cancels.
+    bool AskRestore(const OptimisationContext& context, QWidget* parent);
+    // On OK: restores the genetic defaults when that is still pending; true when they changed.
+    bool ApplyPendingRestore(CFieldEdit* edit, const OptimisationContext& context, QWidget* parent) const;
 };
 
 } // namespace dialogs

@@ -24,7 +24,7 @@ constexpr std::uint32_t kAllData = 0x1000;
 constexpr std::uint32_t kStoredBits = 0x1FFF;
 constexpr std::uint32_t kKindBits = 0xF00;
 constexpr std::uint32_t kDefaultKind = 0x800;
-constexpr short kType = CGeneticSettingsDialog::kTypePostprocessing;
+constexpr short kType = CUDBFieldGeneticData::kTypePostprocessing;
 
 } // namespace
 
@@ -101,19 +101,14 @@ std::uint32_t COptimizationPostprocDialog::CollectFlags()
 
 void COptimizationPostprocDialog::OnGeneticSettings()
 {
-    CGeneticSettingsDialog genetic(kType, m_edit, m_context, this, m_restoreGeneticPending);
-    m_runDialog(genetic);
-    if (genetic.SettingsChanged())
+    if (m_genetic.Open(m_edit, m_context, this, m_runDialog))
         m_settingsChanged = true;
-    m_restoreGeneticPending = false;
 }
 
 void COptimizationPostprocDialog::OnRestoreDefaults()
 {
-    const RestoreGeneticAnswer answer = AskRestoreGeneticDefaults(*m_context.dialogs, this);
-    if (answer == RestoreGeneticAnswer::Cancel)
+    if (!m_genetic.AskRestore(m_context, this))
         return;
-    m_restoreGeneticPending = answer == RestoreGeneticAnswer::WithGenetic;
     ShowFlags(true);
 }
 
@@ -131,17 +126,14 @@ void COptimizationPostprocDialog::accept()
     } else {
         StoreGeneticRowFlags(m_hold->get(), 0, kType, flags);
     }
-    if (m_restoreGeneticPending) {
-        CGeneticSettingsDialog genetic(kType, m_edit, m_context, this, false);
-        if (genetic.ResetToDefaults())
-            m_settingsChanged = true;
-    }
+    if (m_genetic.ApplyPendingRestore(m_edit, m_context, this))
+        m_settingsChanged = true;
     QDialog::accept();
 }
 
 void COptimizationPostprocDialog::reject()
 {
-    const bool changed = CollectFlags() != GetPostprocessingFlags(false) || m_restoreGeneticPending;
+    const bool changed = CollectFlags() != GetPostprocessingFlags(false) || m_genetic.restorePending;
     if (changed && !ConfirmDiscardChanges(*m_context.dialogs, this))
         return;
     QDialog::reject();

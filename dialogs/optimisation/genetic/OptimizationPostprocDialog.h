@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogs/optimisation/OptimisationContext.h"
+#include "dialogs/optimisation/genetic/GeneticSettingsDialog.h"
 
 #include <QDialog>
 
@@ -31,7 +32,7 @@ public:
     ~COptimizationPostprocDialog() override;
 
     bool SettingsChanged() const { return m_settingsChanged; }
-    bool RestoreGeneticPending() const { return m_restoreGeneticPending; }
+    bool RestoreGeneticPending() const { return m_genetic.restorePending; }
 
     struct Controls {
         QComboBox* fitness = nullptr;
@@ -60,7 +61,7 @@ private:
     CFieldEdit* m_edit;
     OptimisationContext m_context;
     std::unique_ptr<database::PortfolioHold> m_hold;
-    bool m_restoreGeneticPending = false;
+    GeneticSettingsLink m_genetic{CUDBFieldGeneticData::kTypePostprocessing};
     bool m_settingsChanged = false;
     bool m_initialized = false;
     Controls m_controls;

@@ -26,14 +26,9 @@ namespace {
 using foundation::DateTime;
 
 const std::string kTag = "OSigD";
-constexpr short kType = CGeneticSettingsDialog::kTypeSignal;
+constexpr short kType = CUDBFieldGeneticData::kTypeSignal;
 constexpr std::uint32_t kOriginCommittee = 0x400;
 constexpr std::uint32_t kOriginFixedOnSeries = 0x200000;
-
-bool sameDate(const DateTime& a, const DateTime& b)
-{
-    return a.GetStatus() == b.GetStatus() && a.Value() == b.Value();
-}
 
 } // namespace
 
@@ -144,7 +139,7 @@ void COptimizationSignalDialog::LoadControls(bool restore)
             DateTime first = DateTime(0.0), last = DateTime(0.0);
             std::int32_t period = 0;
             foundation::Guarded([&] { db->MergeGroupDateRange(m_edit->m_groupID, first, last, period, 0x20); });
-            if (!sameDate(last, m_edit->GetDataLastDate(db)))
+            if (last != m_edit->GetDataLastDate(db))
                 m_showEndingDate = true;
         }
         SetSelectedRange(m_edit->m_optimizationStart, m_edit->m_optimizationEnd);
@@ -232,21 +227,17 @@ void COptimizationSignalDialog::accept()
     } else {
         StoreGeneticRowFlags(m_hold->get(), 0, kType, flags);
     }
-    if (m_restoreGeneticPending) {
-        CGeneticSettingsDialog genetic(kType, m_edit, m_context, this, false);
-        genetic.ResetToDefaults();
-    }
+    m_genetic.ApplyPendingRestore(m_edit, m_context, this);
     QDialog::accept();
 }
 
 void COptimizationSignalDialog::reject()
 {
-    bool changed = m_restoreGeneticPending || m_stylePositionsPending;
+    bool changed = m_genetic.restorePending || m_stylePositionsPending;
     if (m_edit) {
         const DateTime start = m_startFromDate ? m_selectedStart : DateTime(0.0);
         const DateTime end = m_endAtDate ? m_selectedEnd : DateTime(0.0);
-        changed = changed || !sameDate(start, m_edit->m_optimizationStart) ||
-                  !sameDate(end, m_edit->m_optimizationEnd) ||
+        changed = changed || start != m_edit->m_optimizationStart || end != m_edit->m_optimizationEnd ||
                   CollectGeneticFlags() != m_edit->GetOutputGeneticFlags(false);
         if (const CFieldOutputEdit* output = m_edit->GetCurrentOutput(); output && m_opened.hasOutput)
             changed = changed || !output->m_genetic.IsEqual(m_opened.genetic);
@@ -296,17 +287,13 @@ void COptimizationSignalDialog::OnAdjustRange()
 
 void COptimizationSignalDialog::OnGeneticSettings()
 {
-    CGeneticSettingsDialog genetic(kType, m_edit, m_context, this, m_restoreGeneticPending);
-    m_runDialog(genetic);
-    m_restoreGeneticPending = false;
+    m_genetic.Open(m_edit, m_context, this, m_runDialog);
 }
 
 void COptimizationSignalDialog::OnRestoreDefaults()
 {
-    const RestoreGeneticAnswer answer = AskRestoreGeneticDefaults(*m_context.dialogs, this);
-    if (answer == RestoreGeneticAnswer::Cancel)
+    if (!m_genetic.AskRestore(m_context, this))
         return;
-    m_restoreGeneticPending = answer == RestoreGeneticAnswer::WithGenetic;
     LoadControls(true);
 }
 

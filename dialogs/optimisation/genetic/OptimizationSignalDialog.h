@@ -4,6 +4,7 @@
 
 #include "dialogs/common/daterange/DateRangeHandler.h"
 #include "dialogs/optimisation/OptimisationContext.h"
+#include "dialogs/optimisation/genetic/GeneticSettingsDialog.h"
 
 #include <QDialog>
 
@@ -47,7 +48,7 @@ public:
         QPushButton* restore = nullptr;
     };
     const Widgets& GetWidgets() const { return m_widgets; }
-    bool RestoreGeneticPending() const { return m_restoreGeneticPending; }
+    bool RestoreGeneticPending() const { return m_genetic.restorePending; }
 
     std::uint32_t CollectGeneticFlags();
     void OnRestoreDefaults();
@@ -87,7 +88,7 @@ private:
     CFieldEdit* m_edit;
     OptimisationContext m_context;
     std::unique_ptr<database::PortfolioHold> m_hold;
-    bool m_restoreGeneticPending = false;
+    GeneticSettingsLink m_genetic{CUDBFieldGeneticData::kTypeSignal};
     // The style had nothing to optimise when "Trading Style Settings" was ticked: OK turns on the
     // optimisation of the position types (Cancel leaves the style alone).
     bool m_stylePositionsPending = false;

@@ -25,7 +25,7 @@ namespace dialogs {
 namespace {
 
 const std::string kTag = "OTrainD";
-constexpr short kType = CGeneticSettingsDialog::kTypeTraining;
+constexpr short kType = CUDBFieldGeneticData::kTypeTraining;
 constexpr std::uint32_t kKeptBits = 0xF0;
 constexpr std::uint32_t kCheckingCrossValidation = 0xB;
 constexpr std::uint32_t kFitnessProfit = 0x100;
@@ -293,11 +293,8 @@ void COptimizationTrainingDialog::accept()
     } else {
         StoreGeneticRowFlags(m_hold->get(), m_briefSearch ? -1 : 0, kType, word, &m_topologies);
     }
-    if (m_restoreGeneticPending) {
-        CGeneticSettingsDialog genetic(kType, m_edit, m_context, this, false);
-        genetic.m_brief = m_briefSearch;
-        genetic.ResetToDefaults();
-    }
+    m_genetic.brief = m_briefSearch;
+    m_genetic.ApplyPendingRestore(m_edit, m_context, this);
     QDialog::accept();
 }
 
@@ -310,25 +307,21 @@ void COptimizationTrainingDialog::reject()
     } else if (const auto row = ReadStoredGeneticRow(m_hold->get(), m_briefSearch ? -1 : 0, kType)) {
         stored = row->flags;
     }
-    if ((word != stored || m_restoreGeneticPending) && !ConfirmDiscardChanges(*m_context.dialogs, this))
+    if ((word != stored || m_genetic.restorePending) && !ConfirmDiscardChanges(*m_context.dialogs, this))
         return;
     QDialog::reject();
 }
 
 void COptimizationTrainingDialog::OnGeneticSettings()
 {
-    CGeneticSettingsDialog genetic(kType, m_edit, m_context, this, m_restoreGeneticPending);
-    genetic.m_brief = m_briefSearch;
-    m_runDialog(genetic);
-    m_restoreGeneticPending = false;
+    m_genetic.brief = m_briefSearch;
+    m_genetic.Open(m_edit, m_context, this, m_runDialog);
 }
 
 void COptimizationTrainingDialog::OnRestoreDefaults()
 {
-    const RestoreGeneticAnswer answer = AskRestoreGeneticDefaults(*m_context.dialogs, this);
-    if (answer == RestoreGeneticAnswer::Cancel)
+    if (!m_genetic.AskRestore(m_context, this))
         return;
-    m_restoreGeneticPending = answer == RestoreGeneticAnswer::WithGenetic;
     LoadControls(true);
 }
 

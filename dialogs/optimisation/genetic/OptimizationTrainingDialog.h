@@ -2,6 +2,7 @@
 
 #include "database/common/CheckTreeNode.h"
 #include "dialogs/optimisation/OptimisationContext.h"
+#include "dialogs/optimisation/genetic/GeneticSettingsDialog.h"
 
 #include <QDialog>
 
@@ -55,7 +56,7 @@ public:
     };
     const Controls& GetControls() const { return m_controls; }
     const CTopologyTreeNode::TopologySet& TopologySet() const { return m_topologies; }
-    bool RestoreGeneticPending() const { return m_restoreGeneticPending; }
+    bool RestoreGeneticPending() const { return m_genetic.restorePending; }
 
     std::uint32_t CollectTrainingFlags();
     void OnRestoreDefaults();
@@ -89,7 +90,7 @@ private:
     CFieldEdit* m_edit;
     OptimisationContext m_context;
     std::unique_ptr<database::PortfolioHold> m_hold;
-    bool m_restoreGeneticPending = false;
+    GeneticSettingsLink m_genetic{CUDBFieldGeneticData::kTypeTraining};
     CTopologyTreeNode::TopologySet m_topologies{};
     bool m_initialized = false;
     Controls m_controls;

@@ -2,6 +2,7 @@
 
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/widgets/NumberEntry.h"
+#include "engine/functions/OptimalSignalFunction.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/text/StringHelpers.h"
 
@@ -23,12 +24,12 @@ struct SignalKind {
     const char* text;
     short type;
 };
-constexpr std::array<SignalKind, 5> kKinds = {{{"Analog Value Signal", 4},
-                                               {"Thresholded Analog Signal", 1},
-                                               {"Maximum Profit Signal", 2},
-                                               {"(Version 3.0 Analog Signal)", 8},
-                                               {"(Version 1.0/1.1 Analog Signal)", 0}}};
-constexpr short kDefaultType = 4;
+// The combo's items; the first is the default.
+constexpr std::array<SignalKind, 5> kKinds = {{{"Analog Value Signal", kOptimalGraded},
+                                               {"Thresholded Analog Signal", kOptimalThresholded},
+                                               {"Maximum Profit Signal", kOptimalMaximumProfit},
+                                               {"(Version 3.0 Analog Signal)", kOptimalGradedNet},
+                                               {"(Version 1.0/1.1 Analog Signal)", kOptimalPriceMove}}};
 constexpr double kShownNoise = 10.0;
 
 QString number(double value)
@@ -40,24 +41,16 @@ QString number(double value)
 
 int COptimalAdvancedDialog::ItemOfType(short type)
 {
-    switch (type & 0xF) {
-    case 0:
-        return 4;
-    case 1:
-        return 1;
-    case 2:
-        return 2;
-    case 8:
-        return 3;
-    default:
-        return 0;
-    }
+    for (std::size_t item = 0; item < kKinds.size(); ++item)
+        if (kKinds[item].type == (type & kOptimalTypeMask))
+            return static_cast<int>(item);
+    return 0;
 }
 
 short COptimalAdvancedDialog::TypeOfItem(int item)
 {
     if (item < 0 || item >= static_cast<int>(kKinds.size()))
-        return kDefaultType;
+        return kKinds[0].type;
     return kKinds[static_cast<std::size_t>(item)].type;
 }
 

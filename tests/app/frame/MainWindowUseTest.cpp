@@ -19,6 +19,8 @@
 #include "dialogs/data/series/DataDialog.h"
 #include "dialogs/data/series/DataFieldsPage.h"
 #include "dialogs/data/series/DataSheet.h"
+#include "dialogs/data/series/DataSignalsPage.h"
+#include "app/help/HelpMenuDialog.h"
 #include "dialogs/fields/EditFieldSheet.h"
 #include "foundation/time/Period.h"
 #include "import/manager/ImportManager.h"
@@ -41,6 +43,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QGroupBox>
 #include <QTreeWidgetItemIterator>
 
 #include <cstdlib>
@@ -408,6 +411,36 @@ TEST_F(MainWindowUse, AltShortcutsAreUnambiguousAndPortfolioHelpShowsItsTopic)
     for (const auto& shown : Dialogs().Boxes())
         box += shown.text;
     EXPECT_TRUE(topic == "topic-131201" || box.find("ID#131201") != std::string::npos) << topic << " / " << box;
+}
+
+// The video button of the series' Entry/Exit Signals page shows the topics of signal analysis.
+TEST_F(MainWindowUse, TheSignalsPageVideoButtonShowsTheSignalAnalysisTopics)
+{
+    Select(m_acme);
+    std::string heading, box;
+    std::vector<std::string> topics;
+    WhenOpens<dialogs::CDataDialog>([&](dialogs::CDataDialog& dialog) {
+        auto& sheet = dynamic_cast<dialogs::CDataSheet&>(dialog.GetSheet());
+        sheet.TabBar()->setCurrentIndex(dialogs::CDataSheet::kSignalsPage);
+        QPushButton* video = sheet.SignalsPage() ? sheet.SignalsPage()->findChild<QPushButton*>("video") : nullptr;
+        if (!video) {
+            ADD_FAILURE() << "no video button on the signals page";
+            dialog.EndWithCancel();
+            return;
+        }
+        WhenOpens<CHelpMenuDialog>([&](CHelpMenuDialog& menu) {
+            heading = menu.Heading()->title().toStdString();
+            topics = ItemTexts(*menu.Tree());
+            menu.reject();
+        });
+        userpath::Click(video);
+        for (const auto& shown : Dialogs().Boxes())
+            box += shown.text;
+        dialog.EndWithCancel();
+    });
+    ASSERT_TRUE(Trigger(app::kCmdModifyField));
+    EXPECT_EQ(heading, CHelpMenuDialog::kContextHeading) << box;
+    EXPECT_TRUE(Contains(topics, "Analysing a Signal")) << testing::PrintToString(topics);
 }
 
 } // namespace

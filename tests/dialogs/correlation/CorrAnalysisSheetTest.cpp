@@ -6,6 +6,7 @@
 #include "EntryWalk.h"
 #include "ScriptedDialogs.h"
 #include "database/UDBGroupsTestFixture.h"
+#include "database/portfolio/CorrelationByLag.h"
 #include "dialogs/correlation/CorrFieldsPage.h"
 #include "dialogs/correlation/CorrNewTypePage.h"
 #include "dialogs/correlation/CorrOptionsPage.h"
@@ -202,11 +203,11 @@ TEST_F(CorrSheet, OptionNumbersStayWithinTheirBounds)
     page.OnSamplesLeft();
     EXPECT_TRUE(page.FieldPreprocessing()->isEnabled());
     page.FieldPreprocessing()->setCurrentIndex(dialogs::CCorrOptionsPage::kChangeItem);
-    EXPECT_EQ(sheet.Working().flags & CCorrAnalysisSheet::kPreprocessingMask, 1);
+    EXPECT_EQ(sheet.Working().flags & database::kCorrelationModeMask, 1);
     page.Samples()->Edit()->setText("0");
     page.OnSamplesLeft();
     EXPECT_EQ(page.FieldPreprocessing()->currentIndex(), dialogs::CCorrOptionsPage::kNoneItem);
-    EXPECT_EQ(sheet.Working().flags & CCorrAnalysisSheet::kPreprocessingMask, 0);
+    EXPECT_EQ(sheet.Working().flags & database::kCorrelationModeMask, 0);
     EXPECT_FALSE(page.FieldPreprocessing()->isEnabled());
 }
 

@@ -108,7 +108,7 @@ TEST_F(DataCreate, RefusalsKeepTheDialogOpenAndCreateNothing)
         auto dialog = open();
         dialog->TickerEdit()->setText(c.ticker);
         dialog->NameEdit()->setText(c.name);
-        m_host.m_boxes = {};
+        m_host.boxes = {};
         dialog->accept();
         EXPECT_EQ(titles(), std::vector<std::string>{c.title});
         const bool created = std::string(c.stored) != "";
@@ -205,7 +205,7 @@ TEST_F(DataCreate, TheBarSizeRefusesWhatItsColumnCannotHold)
     dialog->NameEdit()->setText("Ticks");
     Choose(dialog->PeriodicityList(), "Intraday");
     const std::vector<std::string> walked = entrywalk::ExpectRefusals(
-        dialog.get(), m_host.m_boxes,
+        dialog.get(), m_host.boxes,
         [&dialog] {
             dialog->accept();
             return !dialog->isVisible();
@@ -233,21 +233,21 @@ TEST_F(DataCreate, AnIntradaySeriesOfAStreamingSourceIsIncludedInStreamingWhenTi
 
 TEST_F(DataCreate, TheSymbolLookUpNamesTheSeriesAndMayTellItsMarketType)
 {
-    m_host.m_symbols["ES"] = {"E-mini S&P 500", short(kMarketFutures)};
-    m_host.m_symbols["XYZ"] = {"Xyz Holdings", short(kMarketUnknown)};
+    m_host.symbols["ES"] = {"E-mini S&P 500", short(kMarketFutures)};
+    m_host.symbols["XYZ"] = {"Xyz Holdings", short(kMarketUnknown)};
     auto dialog = open();
     dialog->TickerEdit()->setText("ES");
     dialog->OnTickerKillFocus();
     EXPECT_EQ(dialog->NameEdit()->text().toStdString(), "E-mini S&P 500");
     EXPECT_EQ(dialog->MarketTypeList()->currentText().toStdString(), "Futures");
     EXPECT_EQ(dialog->MarketType(), kMarketFutures);
-    ASSERT_EQ(m_host.m_lookups.size(), 1u);
-    EXPECT_EQ(m_host.m_lookups[0].second, kMarketUnknown) << "Stock/ETF lets the look-up decide";
+    ASSERT_EQ(m_host.lookups.size(), 1u);
+    EXPECT_EQ(m_host.lookups[0].second, kMarketUnknown) << "Stock/ETF lets the look-up decide";
 
     // A name already typed is kept; a type the list does not offer is not taken.
     dialog->TickerEdit()->setText("XYZ");
     dialog->OnTickerKillFocus();
-    EXPECT_EQ(m_host.m_lookups.size(), 1u);
+    EXPECT_EQ(m_host.lookups.size(), 1u);
     auto other = open();
     other->TickerEdit()->setText("XYZ");
     other->OnTickerKillFocus();
@@ -278,7 +278,7 @@ TEST_F(DataCreate, AFailureHalfWayLeavesNothingBehindAndKeepsTheEntries)
 
     // Once the cause is gone the same entries create the series.
     m_db.Connection()->Exec("DROP TRIGGER refuse_member");
-    m_host.m_boxes = {};
+    m_host.boxes = {};
     dialog->accept();
     EXPECT_NE(dialog->CreatedDataId(), 0);
     EXPECT_EQ(titles(), std::vector<std::string>{"Data Series Created"});

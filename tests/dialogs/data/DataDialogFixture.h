@@ -9,9 +9,11 @@
 #include "import/ImportFixture.h"
 #include "support/RecordingChangeNotices.h"
 #include "support/RecordingCommands.h"
+#include "support/RecordingDataSources.h"
 #include "support/RecordingHelp.h"
 #include "support/RecordingPortfolioAccess.h"
 #include "support/RecordingSettings.h"
+#include "support/ScriptedDialogAccess.h"
 
 #include <functional>
 #include <map>
@@ -25,12 +27,13 @@ class RecordingHost : public dialogs::DataDialogHost,
                       public testsupport::RecordingPortfolioAccess,
                       public testsupport::RecordingSettings,
                       public testsupport::RecordingHelp,
+                      public testsupport::ScriptedDialogAccess,
+                      public testsupport::RecordingDataSources,
                       public testsupport::RecordingCommands,
                       public testsupport::RecordingChangeNotices {
 public:
     explicit RecordingHost(CUDBDatabase& database) : RecordingPortfolioAccess(&database), m_database(database) {}
 
-    dialogs::DialogServices& Dialogs() override { return m_boxes; }
     bool OpenWebPage(const std::string& address) override
     {
         m_webPages.push_back(address);
@@ -41,7 +44,6 @@ public:
         m_programs.emplace_back(path, folder);
         return true;
     }
-    std::string GetInstallDirectory() const override { return "/opt/orvanta/"; }
     std::string GetWorkDirectory() const override { return m_workDirectory; }
     bool IsDiagnosticMode() const override { return m_diagnostic; }
     bool GetDataSourceAccount(long id, std::string& user, std::string& password) override
@@ -62,28 +64,16 @@ public:
         m_keyring[id] = {user, password};
         return true;
     }
-    bool IsDataSourceInstalled(long id) override { return m_installed.count(id) != 0; }
     void ReleaseDataSource(long id) override { m_released.push_back(id); }
     void NotifySeriesChanged(long dataId, long groupId, unsigned flags) override
     {
         m_notices.push_back({dataId, groupId, flags});
-    }
-
-    std::string LookupSymbol(const std::string& ticker, short& marketType, long, long) override
-    {
-        m_lookups.push_back({ticker, marketType});
-        const auto it = m_symbols.find(ticker);
-        if (it == m_symbols.end())
-            return {};
-        marketType = it->second.second;
-        return it->second.first;
     }
     bool CanOpenFieldSheets() const override { return static_cast<bool>(m_newFieldSheet); }
     long RunNewFieldSheet(QWidget*, long dataId, long groupId, int kindPreset, long presetFieldId) override
     {
         return m_newFieldSheet ? m_newFieldSheet(dataId, groupId, kindPreset, presetFieldId) : 0;
     }
-    void UpdateSolutionService() override { ++m_serviceUpdates; }
     bool CanConfigureSolutionService() const override { return m_serviceDialogs; }
     void ConfigureSolutionService(QWidget*) override { ++m_serviceConfigurations; }
     bool ImportFromDataSource(long groupId, long sourceId, const std::vector<std::string>& symbols,
@@ -128,12 +118,10 @@ public:
     };
 
     CUDBDatabase& m_database;
-    dialogs::test::ScriptedDialogs m_boxes;
     std::vector<std::string> m_webPages;
     std::vector<std::pair<std::string, std::string>> m_programs;
     std::map<long, std::pair<std::string, std::string>> m_keyring;
     bool m_keyringRefuses = false;
-    std::map<long, bool> m_installed;
     std::vector<long> m_released;
     std::vector<Notice> m_notices;
     std::string m_workDirectory;
@@ -142,9 +130,6 @@ public:
     std::vector<Notice> m_openedViews; // series, view, chart
     std::string m_renameTo;            // what the rename dialog answers; empty: cancelled
     std::vector<std::string> m_renamed;
-    std::map<std::string, std::pair<std::string, short>> m_symbols; // ticker: name and market type
-    std::vector<std::pair<std::string, short>> m_lookups;           // ticker and market type asked
-    int m_serviceUpdates = 0;
     bool m_serviceDialogs = false; // the program offers the service's account dialogs
     int m_serviceConfigurations = 0;
     std::vector<std::string> m_queuedImports; // what the program was asked to import
@@ -190,7 +175,7 @@ protected:
         }
         return id;
     }
-    std::vector<std::string> titles() const { return m_host.m_boxes.Titles(); }
+    std::vector<std::string> titles() const { return m_host.boxes.Titles(); }
 
     RecordingHost m_host{m_db};
 };

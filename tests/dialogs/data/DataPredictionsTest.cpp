@@ -272,14 +272,14 @@ TEST_F(DataPredictionsTest, RetrainAsksWhetherAnythingChangedAndMarksTheFields)
     dialogs::CDataPredictionsPage& page = *dialog.Sheet().PredictionsPage();
     CDataPredictionsGrid& grid = page.Grid();
 
-    m_programHost.m_boxes.QueueAnswer(dialogs::DialogServices::Answer::No);
+    m_programHost.boxes.QueueAnswer(dialogs::DialogServices::Answer::No);
     grid.SelectRows({rowOf(grid, "Fixed", false)});
     page.OnRetrain();
-    m_programHost.m_boxes.QueueAnswer(dialogs::DialogServices::Answer::Yes);
+    m_programHost.boxes.QueueAnswer(dialogs::DialogServices::Answer::Yes);
     grid.SelectRows({rowOf(grid, "Random", false)});
     page.OnRetrain();
-    EXPECT_EQ(m_programHost.m_boxes.Titles(), (std::vector<std::string>{"Retrain Unchanged?", "Retrain Fields?"}));
-    EXPECT_NE(m_programHost.m_boxes.Boxes().front().text.find("Retrain \"Fixed\" now?"), std::string::npos);
+    EXPECT_EQ(m_programHost.boxes.Titles(), (std::vector<std::string>{"Retrain Unchanged?", "Retrain Fields?"}));
+    EXPECT_NE(m_programHost.boxes.Boxes().front().text.find("Retrain \"Fixed\" now?"), std::string::npos);
     auto processing = [&](long id) {
         return portfoliorows::ScalarLong(m_db, "SELECT [Processing Type] FROM [Fields]", "[Field ID] = ?",
                                          {DbValue(id)});

@@ -181,12 +181,12 @@ TEST_F(DataSheetTest, MarketTypeNeedingSettingsAsksAndStoresOnlyOnYes)
     // A series without a market type is offered "Unknown" first.
     ASSERT_EQ(page.MarketTypeList()->itemText(0), "Unknown");
     page.MarketTypeList()->setCurrentIndex(kMarketFutures);
-    m_host.m_boxes.QueueAnswer(Answer::No); // "Change Market Type?"
+    m_host.boxes.QueueAnswer(Answer::No); // "Change Market Type?"
     EXPECT_FALSE(page.SaveChanges());
     EXPECT_EQ(m_db.GetMarketType(id, 0), kMarketUnknown);
     EXPECT_TRUE(m_host.m_notices.empty());
 
-    m_host.m_boxes.QueueAnswer(Answer::Yes);
+    m_host.boxes.QueueAnswer(Answer::Yes);
     EXPECT_TRUE(page.SaveChanges());
     EXPECT_EQ(m_db.GetMarketType(id, 0), kMarketFutures);
     EXPECT_EQ(m_host.m_notices, (std::vector<Notice>{{id, 0, 0x200000}}));
@@ -206,7 +206,7 @@ TEST_F(DataSheetTest, ExchangeChangedToNoneNeverSaves)
     list->setCurrentIndex(list->count() - 1);
     int listRuns = 0;
     page.SetExchangeListRunner([&] { ++listRuns; });
-    m_host.m_boxes.QueueAnswer(Answer::Yes);
+    m_host.boxes.QueueAnswer(Answer::Yes);
     EXPECT_FALSE(page.SaveChanges());
     EXPECT_EQ(listRuns, 1);
     EXPECT_EQ(dataRow(id), "ABC|ABC|" + std::to_string(exchange) + "|0\n");
@@ -371,7 +371,7 @@ TEST_F(DataSheetTest, SheetsDrawForALookByEye)
         ASSERT_TRUE(group.Sheet().SetActivePage(page));
         save(group, "group-sheet-" + std::to_string(page + 1));
     }
-    EXPECT_TRUE(m_host.m_boxes.Boxes().empty());
+    EXPECT_TRUE(m_host.boxes.Boxes().empty());
 }
 
 } // namespace

@@ -75,11 +75,11 @@ TEST_F(DataTradingTest, ForexPipSizeIsTheTickSizeAndSpinsStayInBounds)
     // Saved exactly as entered, then shown in the tick edit too.
     // The series' calculated field had no settings: the trading check offers to recalculate it, and
     // not the imported Close, which no trading setting computes.
-    m_host.m_boxes.QueueAnswer(dialogs::DialogServices::Answer::No);
+    m_host.boxes.QueueAnswer(dialogs::DialogServices::Answer::No);
     page.ApplyButton()->click();
     EXPECT_EQ(titles(), (std::vector<std::string>{"Recalculate Fields That Used Invalid Settings?"}));
-    EXPECT_NE(m_host.m_boxes.Boxes()[0].text.find("Avg"), std::string::npos);
-    EXPECT_EQ(m_host.m_boxes.Boxes()[0].text.find("Close"), std::string::npos) << m_host.m_boxes.Boxes()[0].text;
+    EXPECT_NE(m_host.boxes.Boxes()[0].text.find("Avg"), std::string::npos);
+    EXPECT_EQ(m_host.boxes.Boxes()[0].text.find("Close"), std::string::npos) << m_host.boxes.Boxes()[0].text;
     CUDBDataTradingData stored;
     ASSERT_TRUE(m_db.GetDataTrading(stored, id, 0));
     EXPECT_EQ(stored.m_marketType, kMarketForexSpot);
@@ -99,7 +99,7 @@ TEST_F(DataTradingTest, IncompleteSettingsAskBeforeSavingAndNoKeepsTheEdits)
     CDataTradingPage& page = open(dialog);
     choose(page, kMarketFutures);
     type(page, CDataTradingPage::kTickSize, "0.25");
-    m_host.m_boxes.QueueAnswer(dialogs::DialogServices::Answer::No);
+    m_host.boxes.QueueAnswer(dialogs::DialogServices::Answer::No);
     EXPECT_FALSE(page.SaveChanges());
     EXPECT_EQ(titles(), (std::vector<std::string>{"Trading Settings Not Valid"}));
     EXPECT_TRUE(page.ApplyButton()->isEnabled());
@@ -123,7 +123,7 @@ TEST_F(DataTradingTest, EveryTradingNumberRefusesWhatCannotBeStored)
     for (const int market : {kMarketForexSpot, kMarketFutures}) {
         choose(page, market);
         const std::vector<std::string> fields = entrywalk::ExpectRefusals(
-            &page, m_host.m_boxes, [&page] { return page.SaveChanges(); }, snapshot);
+            &page, m_host.boxes, [&page] { return page.SaveChanges(); }, snapshot);
         walked.insert(walked.end(), fields.begin(), fields.end());
     }
     dialog.hide(); // the focus leaves the page while it is whole

@@ -84,10 +84,10 @@ TEST_F(DataViewsTest, FromAnotherDialogViewsAreRenamedAndDeletedButNotDisplayed)
 
     // Delete asks first; No keeps everything.
     select(page, "Sheet");
-    m_host.m_boxes.QueueAnswer(Answer::No);
+    m_host.boxes.QueueAnswer(Answer::No);
     page.DeleteButton()->click();
     EXPECT_EQ(names(), "Before the split\nSheet\n");
-    m_host.m_boxes.QueueAnswer(Answer::Yes);
+    m_host.boxes.QueueAnswer(Answer::Yes);
     page.DeleteButton()->click();
     EXPECT_EQ(names(), "Before the split\n");
     EXPECT_EQ(titles(), (std::vector<std::string>{"Delete Views?", "Delete Views?"}));

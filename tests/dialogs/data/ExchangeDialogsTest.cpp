@@ -150,15 +150,15 @@ TEST_F(ExchangeDialogsTest, ClosingEarlierWarnsOnceAndRemovesExactlyTheBarsAfter
     const long daily = addSeries("DAY", kDaily, {DateTime(2010, 1, 4), DateTime(2010, 1, 5)}, id);
     ASSERT_EQ(barTimes(series), "1 10:00\n1 11:55\n1 12:05\n1 15:55\n2 15:55\n");
 
-    m_host.m_boxes.QueueAnswer(Answer::Yes);
-    m_host.m_boxes.QueueAnswer(Answer::No); // no copy of the close time to other days
+    m_host.boxes.QueueAnswer(Answer::Yes);
+    m_host.boxes.QueueAnswer(Answer::No); // no copy of the close time to other days
     CExchangePropertiesDialog dialog(m_host, id);
     dialog.show();
     dialog.CloseEdit(1)->setTime(QTime(12, 0));
     dialog.OnCloseTimeKillFocus(1);
     dialog.OpenEdit(1)->setTime(QTime(9, 0));
     EXPECT_EQ(titles(), (std::vector<std::string>{"Exchange In Use", "Copy Close Time?"}));
-    EXPECT_NE(m_host.m_boxes.Boxes().front().text.find("intraday data series"), std::string::npos);
+    EXPECT_NE(m_host.boxes.Boxes().front().text.find("intraday data series"), std::string::npos);
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(barTimes(series), "1 10:00\n1 11:55\n2 15:55\n");
@@ -169,7 +169,7 @@ TEST_F(ExchangeDialogsTest, CancelAfterAgreeingToRemoveBarsRemovesNothing)
 {
     const long id = newExchange("Intraday");
     const long series = addSeries("FIVE", kFiveMinutes, {DateTime(2010, 1, 4, 15, 55, 0)}, id);
-    m_host.m_boxes.QueueAnswer(Answer::Yes);
+    m_host.boxes.QueueAnswer(Answer::Yes);
     {
         CExchangePropertiesDialog dialog(m_host, id);
         dialog.CloseEdit(1)->setTime(QTime(12, 0));
@@ -207,9 +207,9 @@ TEST_F(ExchangeDialogsTest, DeletingAsksProtectsAndReleasesTheSeriesReferences)
     select({spareA, spareB});
     EXPECT_FALSE(dialog.EditButton()->isEnabled());
     EXPECT_TRUE(dialog.DeleteButton()->isEnabled());
-    m_host.m_boxes.QueueAnswer(Answer::Yes);
+    m_host.boxes.QueueAnswer(Answer::Yes);
     dialog.OnDelete();
-    EXPECT_EQ(m_host.m_boxes.Boxes().back().text, "Are you sure that you want to delete the selected exchanges ?");
+    EXPECT_EQ(m_host.boxes.Boxes().back().text, "Are you sure that you want to delete the selected exchanges ?");
     EXPECT_EQ(rows("SELECT count(*) FROM [Exchanges] WHERE [Name] LIKE 'Spare%'"), "0\n");
     EXPECT_EQ(list->findItems("Spare A", Qt::MatchExactly).size(), 0);
     EXPECT_EQ(rows("SELECT count(*) FROM [Exchanges] WHERE [Exchange ID] = " + std::to_string(used)), "1\n");

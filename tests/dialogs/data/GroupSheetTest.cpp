@@ -85,7 +85,7 @@ TEST_F(GroupSheetTest, SiblingNameInOtherCaseIsRefusedOwnCaseChangeIsSaved)
     EXPECT_FALSE(page.SaveChanges());
     EXPECT_EQ(titles(), std::vector<std::string>{"Duplicate Group Name"});
     EXPECT_EQ(children(kRoot), "Stocks|1\nBonds|2\nOther|3\n");
-    m_host.m_boxes.QueueAnswer(Answer::Cancel); // "Changing Market Type": nothing is written
+    m_host.boxes.QueueAnswer(Answer::Cancel); // "Changing Market Type": nothing is written
     page.NameEdit()->setText("Nested");
     EXPECT_FALSE(page.SaveChanges());
     EXPECT_EQ(children(kRoot), "Stocks|1\nBonds|2\nOther|3\n");
@@ -94,10 +94,10 @@ TEST_F(GroupSheetTest, SiblingNameInOtherCaseIsRefusedOwnCaseChangeIsSaved)
     // The same name under another parent is free; a change of case of its own name is a change.
     // (A group without series shows the first market type, so every apply also asks about it.)
     page.NameEdit()->setText("Nested");
-    m_host.m_boxes.QueueAnswer(Answer::Ok);
+    m_host.boxes.QueueAnswer(Answer::Ok);
     EXPECT_TRUE(page.SaveChanges());
     page.NameEdit()->setText("NESTED");
-    m_host.m_boxes.QueueAnswer(Answer::Ok);
+    m_host.boxes.QueueAnswer(Answer::Ok);
     page.ApplyButton()->click();
     EXPECT_EQ(children(kRoot), "Stocks|1\nNESTED|2\nOther|3\n");
     EXPECT_EQ(m_host.m_notices, (std::vector<Notice>{{0, bonds, 4}, {0, bonds, 4}}));
@@ -112,14 +112,14 @@ TEST_F(GroupSheetTest, TheServiceGroupsButtonUpdatesTheSolutionServiceOthersImpo
         const long group = addGroup(service ? "Service" : "Own", kRoot);
         if (service)
             m_db.Execute("UPDATE [Groups & Portfolios] SET [Flags] = 4096 WHERE [Group ID] = ?", {DbValue(group)});
-        m_host.m_serviceUpdates = 0;
+        m_host.serviceUpdates = 0;
         m_host.importGroups.clear();
         CGroupDialog dialog(m_host, group, 0, nullptr);
         dialogs::CGroupNamePage& page = *dialog.Sheet().NamePage();
         EXPECT_EQ(page.ImportButton()->text().toStdString(), service ? "Update Solution Service" : "Import Data");
         EXPECT_NE(page.NameEdit()->isEnabled(), service) << "the service names its own groups";
         page.ImportButton()->click();
-        EXPECT_EQ(m_host.m_serviceUpdates, service ? 1 : 0);
+        EXPECT_EQ(m_host.serviceUpdates, service ? 1 : 0);
         EXPECT_EQ(m_host.importGroups, service ? std::vector<long>{} : std::vector<long>{group});
     }
 }
@@ -144,19 +144,19 @@ TEST_F(GroupSheetTest, TheDiagnosticModesTestsShowAndRemoveTheGroupsLastDate)
     ASSERT_TRUE(page.DiagnosticBox()->isVisibleTo(&page));
     const std::string aaa = "SELECT COUNT(*) FROM [Data Series:" + std::to_string(series[0]) + "]";
 
-    m_host.m_boxes.QueueAnswer(Answer::Cancel);
+    m_host.boxes.QueueAnswer(Answer::Cancel);
     page.RemoveLastDateButton()->click();
     EXPECT_EQ(rows(aaa), "2\n") << "Cancel removes nothing";
-    m_host.m_boxes.QueueAnswer(Answer::Ok);
+    m_host.boxes.QueueAnswer(Answer::Ok);
     page.RemoveLastDateButton()->click();
     ASSERT_EQ(titles(), (std::vector<std::string>{"BWMode: Remove Last Date", "BWMode: Remove Last Date"}));
-    EXPECT_EQ(m_host.m_boxes.Boxes()[0].text, "This BWMode test will remove the last date for all data in this "
+    EXPECT_EQ(m_host.boxes.Boxes()[0].text, "This BWMode test will remove the last date for all data in this "
                                               "group.\n\nContinue to remove 01/03/2024 12:00:00AM?");
     EXPECT_EQ(rows(aaa), "1\n");
     EXPECT_EQ(rows("SELECT COUNT(*) FROM [Data Series:" + std::to_string(series[1]) + "]"), "1\n");
 
     // "Cancel: Skip it".
-    m_host.m_boxes.QueueAnswer(Answer::Cancel);
+    m_host.boxes.QueueAnswer(Answer::Cancel);
     page.FindBestButton()->click();
     EXPECT_EQ(titles().back(), "BWMode: Find Best");
 }
@@ -177,7 +177,7 @@ TEST_F(GroupSheetTest, CommonPropertiesShowMixedValuesAndApplyOnlyDefiniteOnes)
     // Renaming leaves every series' exchange as it was (the market type, shown as the first one for
     // series without one, is confirmed and stored).
     page.NameEdit()->setText("Renamed");
-    m_host.m_boxes.QueueAnswer(Answer::Ok);
+    m_host.boxes.QueueAnswer(Answer::Ok);
     EXPECT_TRUE(page.SaveChanges());
     const std::string before = rows("SELECT [Data ID], [Exchange ID], [Flags] FROM [Data] ORDER BY [Data ID]");
     EXPECT_EQ(before, std::to_string(a) + "|" + std::to_string(exchange) + "|0\n" + std::to_string(b) + "|0|0\n");
@@ -228,10 +228,10 @@ TEST_F(GroupSheetTest, SubgroupsAreCreatedOrderedAndDeleted)
     page.List()->item(1)->setSelected(true);
     page.List()->item(3)->setSelected(true);
     EXPECT_FALSE(page.UpButton()->isEnabled());
-    m_host.m_boxes.QueueAnswer(Answer::No);
+    m_host.boxes.QueueAnswer(Answer::No);
     page.DeleteButton()->click();
     EXPECT_EQ(children(group), "Two|1\nOne|2\nTwo|3\nThree|4\n");
-    m_host.m_boxes.QueueAnswer(Answer::Yes);
+    m_host.boxes.QueueAnswer(Answer::Yes);
     page.DeleteButton()->click();
     EXPECT_EQ(children(group), "Two|1\nTwo|2\n");
     EXPECT_EQ(listed(page.List()), "Two;Two;");
@@ -240,13 +240,13 @@ TEST_F(GroupSheetTest, SubgroupsAreCreatedOrderedAndDeleted)
 
 TEST_F(GroupSheetTest, NewSubgroupNameMustBeValid)
 {
-    dialogs::CNewGroupDialog dialog(m_host.m_boxes, nullptr);
+    dialogs::CNewGroupDialog dialog(m_host.boxes, nullptr);
     for (const char* bad : {"", "a|b", "say \"hi\""}) {
         dialog.NameEdit()->setText(bad);
         dialog.accept();
         EXPECT_NE(dialog.result(), QDialog::Accepted) << bad;
     }
-    EXPECT_EQ(m_host.m_boxes.Boxes().size(), 3u);
+    EXPECT_EQ(m_host.boxes.Boxes().size(), 3u);
     dialog.NameEdit()->setText("Tech, Large");
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -311,7 +311,7 @@ TEST_F(GroupDisplayTest, InheritedEntriesAreShownFixedAndOwnOnesMoveAroundThem)
                   "1\n");
 
         // A field already shown asks; removing renumbers without gaps.
-        m_host.m_boxes.QueueAnswer(Answer::No);
+        m_host.boxes.QueueAnswer(Answer::No);
         page.AddDisplayEntry(-4, page.List()->count());
         EXPECT_EQ(display(child), "1|-4|75\n2|-11|35\n");
         page.List()->clearSelection();

@@ -6,6 +6,7 @@
 #include "dialogs/data/exchanges/SourceConfigurationDialog.h"
 #include "dialogs/data/exchanges/SourceSelectionDialog.h"
 #include "dialogs/data/exchanges/SourceSettingsDialog.h"
+#include "foundation/AppServices.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -86,7 +87,7 @@ TEST_F(SourceDialogsTest, AccountGoesToTheKeyringOnlyAndARefusalKeepsTheDialogOp
     }
     EXPECT_EQ(m_host.m_keyring[kProphet], std::make_pair(std::string("trader"), std::string(kSecret)));
     EXPECT_EQ(m_host.m_released, std::vector<long>{kProphet});
-    for (const auto& box : m_host.m_boxes.Boxes())
+    for (const auto& box : m_host.boxes.Boxes())
         EXPECT_EQ(box.text.find(kSecret), std::string::npos) << box.title;
     m_db.Close();
     EXPECT_FALSE(AnyFileHolds(m_dir, kSecret));
@@ -182,7 +183,7 @@ TEST_F(SourceDialogsTest, ConfigurationChecksNameAndDelay)
 
 TEST_F(SourceDialogsTest, ListShowsStatesAndTellsOnceWhenASourceGotItsAccount)
 {
-    m_host.m_installed = {{kProphet, true}, {kYahoo, true}};
+    m_host.installed = {kProphet, kYahoo};
     m_host.m_keyring[3] = {"someone", "secret"}; // eSignal: an account, but no client
     CSourceSelectionDialog dialog(m_host);
     EXPECT_EQ(stateOf(dialog, "Prophet"), "No Account");
@@ -244,25 +245,29 @@ TEST_F(SourceDialogsTest, LinksOpenWebAddressesOrAConfirmedProgramOnly)
         {program, {Answer::No}, "", "", "Start Program?"},
         {program, {Answer::Yes}, "", program, "Start Program?"},
     };
+    // A program starts in the installation's folder.
+    const std::string installed = foundation::App().GetInstallDirectory();
+    foundation::App().SetInstallDirectory("/opt/orvanta/");
     CSourceSelectionDialog dialog(m_host);
     for (const Case& c : cases) {
         m_host.m_webPages.clear();
         m_host.m_programs.clear();
-        const std::size_t boxes = m_host.m_boxes.Boxes().size();
+        const std::size_t boxes = m_host.boxes.Boxes().size();
         for (Answer a : c.answers)
-            m_host.m_boxes.QueueAnswer(a);
+            m_host.boxes.QueueAnswer(a);
         dialog.OpenLink(c.link);
         EXPECT_EQ(m_host.m_webPages.empty() ? "" : m_host.m_webPages.front(), c.page) << c.link;
         EXPECT_EQ(m_host.m_programs.empty() ? "" : m_host.m_programs.front().first, c.started) << c.link;
         if (!c.started.empty()) {
             EXPECT_EQ(m_host.m_programs.front().second, "/opt/orvanta/");
         }
-        const bool boxShown = m_host.m_boxes.Boxes().size() > boxes;
+        const bool boxShown = m_host.boxes.Boxes().size() > boxes;
         EXPECT_EQ(boxShown ? titles().back() : "", c.title) << c.link;
         if (c.title == "Start Program?") {
-            EXPECT_NE(m_host.m_boxes.Boxes().back().text.find(program), std::string::npos);
+            EXPECT_NE(m_host.boxes.Boxes().back().text.find(program), std::string::npos);
         }
     }
+    foundation::App().SetInstallDirectory(installed);
 }
 
 } // namespace

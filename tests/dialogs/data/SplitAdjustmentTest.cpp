@@ -123,7 +123,7 @@ TEST_F(SplitAdjustmentTest, WizardRefusesAnEvenRatioAndAdjustsTheChosenFields)
     EXPECT_FALSE(values->ReimportRadio()->isEnabled()) << "no source and no file to import again from";
     EXPECT_TRUE(values->ManualRadio()->isChecked());
     EXPECT_FALSE(sheet.PressNext());
-    EXPECT_EQ(m_host.m_boxes.Boxes().back().text, "A 2-for-2 split does not require adjustment.");
+    EXPECT_EQ(m_host.boxes.Boxes().back().text, "A 2-for-2 split does not require adjustment.");
     values->OldSharesEdit()->setText("-3");
     emit values->OldSharesEdit()->editingFinished();
     EXPECT_EQ(values->OldSharesEdit()->text(), "1");
@@ -167,7 +167,7 @@ TEST_F(SplitAdjustmentTest, TheShareCountsRefuseWhatTheirColumnCannotHold)
     QApplication::setActiveWindow(&sheet);
     dialogs::CSplitAdjustValuePage* values = sheet.ValuePage();
     const std::vector<std::string> walked = entrywalk::ExpectRefusals(
-        values, m_host.m_boxes,
+        values, m_host.boxes,
         [&sheet, values] {
             sheet.PressNext();
             return sheet.ActivePage() != values;
@@ -187,13 +187,13 @@ TEST_F(SplitAdjustmentTest, TheReimportMethodQueuesTheWholeRangeFromTheSourceOrT
         dialogs::CSplitAdjustValuePage* values = sheet.ValuePage();
         ASSERT_TRUE(values->ReimportRadio()->isChecked()) << "a series with a source starts on the re-import";
         EXPECT_FALSE(values->NewSharesEdit()->isEnabled());
-        m_host.m_boxes.QueueAnswer(Answer::Cancel);
+        m_host.boxes.QueueAnswer(Answer::Cancel);
         EXPECT_FALSE(sheet.PressFinish());
         EXPECT_TRUE(m_host.m_queuedImports.empty()) << "Cancel stays and starts nothing";
-        m_host.m_boxes.QueueAnswer(Answer::Ok);
+        m_host.boxes.QueueAnswer(Answer::Ok);
         EXPECT_TRUE(sheet.PressFinish());
-        EXPECT_EQ(m_host.m_boxes.Boxes().back().title, "Re-import Data For SPLT");
-        EXPECT_EQ(m_host.m_boxes.Boxes().back().text,
+        EXPECT_EQ(m_host.boxes.Boxes().back().title, "Re-import Data For SPLT");
+        EXPECT_EQ(m_host.boxes.Boxes().back().text,
                   "Orvanta will re-import the data for SPLT from 01/04/2010 to 01/07/2010.\n\nNote: If this entire "
                   "date range is not available from the current data source,\na message may indicate further "
                   "adjustment is required for older data in your portfolio.\nIf this occurs, use the manual "
@@ -215,9 +215,9 @@ TEST_F(SplitAdjustmentTest, TheReimportMethodQueuesTheWholeRangeFromTheSourceOrT
     EXPECT_TRUE(values->ManualRadio()->isChecked()) << "without a source the manual method comes first";
     ASSERT_TRUE(values->ReimportRadio()->isEnabled());
     values->ReimportRadio()->click();
-    m_host.m_boxes.QueueAnswer(Answer::Ok);
+    m_host.boxes.QueueAnswer(Answer::Ok);
     EXPECT_FALSE(sheet.PressFinish());
-    const auto& boxes = m_host.m_boxes.Boxes();
+    const auto& boxes = m_host.boxes.Boxes();
     ASSERT_GE(boxes.size(), 2u);
     EXPECT_EQ(boxes[boxes.size() - 2].title, "Re-importing Data From File");
     EXPECT_NE(boxes[boxes.size() - 2].text.find("from the file:\n\t/data/splt.txt\n\n"), std::string::npos);

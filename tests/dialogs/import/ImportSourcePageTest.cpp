@@ -13,6 +13,7 @@
 #include "import/ImportFixture.h"
 #include "import/request/ImportRequest.h"
 #include "import/tree/ImportDataTreeNode.h"
+#include "support/RecordingDataSources.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -41,9 +42,9 @@ constexpr long kFiveMinutes = 0x10005;
 constexpr long kOneMinute = 0x10001;
 constexpr long kFifteenMinutes = 0x1000F;
 
-class OneSourceServices : public dialogs::ImportWizardServices {
+class OneSourceServices : public dialogs::ImportWizardServices, public testsupport::RecordingDataSources {
 public:
-    bool IsDataSourceInstalled(long sourceType) override { return sourceType == kSourceId; }
+    OneSourceServices() { installed = {kSourceId}; }
 };
 
 class ImportSourcePageTest : public importtest::PortfolioFixture {

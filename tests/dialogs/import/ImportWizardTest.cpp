@@ -16,6 +16,7 @@
 #include "import/manager/ImportManager.h"
 #include "import/request/ImportRequest.h"
 #include "import/tree/ImportDataTreeNode.h"
+#include "support/FixedGroupChooser.h"
 #include "support/RecordingSettings.h"
 
 #include <QCheckBox>
@@ -37,12 +38,9 @@ using dialogs::CImportSheet;
 using dialogs::PropertySheet;
 using dialogs::test::ScriptedDialogs;
 
-class MemoryWizardServices : public dialogs::ImportWizardServices, public testsupport::RecordingSettings {
-public:
-    long ChooseGroup(QWidget*, CUDBDatabase*, long) override { return chosenGroup; }
-
-    long chosenGroup = 0;
-};
+class MemoryWizardServices : public dialogs::ImportWizardServices,
+                             public testsupport::RecordingSettings,
+                             public testsupport::FixedGroupChooser {};
 
 // The program's side of the import manager: the wizard, driven by the test's script.
 class ScriptedHost : public ImportManagerHost {

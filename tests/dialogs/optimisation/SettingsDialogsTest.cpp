@@ -162,7 +162,7 @@ TEST_F(SettingsDialogs, SeedDialogShowsRandomAndReadsTheEdit)
 
 TEST_F(SettingsDialogs, GeneticDefaultsEditorShowsComputedDefaultsAndClampsEdits)
 {
-    CGeneticSettingsDialog dialog(CGeneticSettingsDialog::kTypeSignal, nullptr, Context(), nullptr, false);
+    CGeneticSettingsDialog dialog(CUDBFieldGeneticData::kTypeSignal, nullptr, Context(), nullptr, false);
     dialog.show();
     const auto& w = dialog.GetControls();
     EXPECT_EQ(w.outer->title(), "Modify the default settings used for signal optimization.");
@@ -198,7 +198,7 @@ TEST_F(SettingsDialogs, GeneticDefaultsEditorShowsComputedDefaultsAndClampsEdits
     dialog.reject();
     EXPECT_EQ(m_boxes.Titles().back(), "Discard changes?");
     EXPECT_TRUE(dialog.isVisible());
-    EXPECT_FALSE(GeneticRow(0, CGeneticSettingsDialog::kTypeSignal));
+    EXPECT_FALSE(GeneticRow(0, CUDBFieldGeneticData::kTypeSignal));
 }
 
 TEST_F(SettingsDialogs, GeneticOkNeedsAnAbsoluteTerminationCriterion)
@@ -210,7 +210,7 @@ TEST_F(SettingsDialogs, GeneticOkNeedsAnAbsoluteTerminationCriterion)
     const Case cases[] = {{false, "will stop. Please select"},
                           {true, "will stop if cross validation is not actively checked.\nPlease select"}};
     for (const Case& c : cases) {
-        CGeneticSettingsDialog dialog(CGeneticSettingsDialog::kTypePostprocessing, nullptr, Context(), nullptr, false);
+        CGeneticSettingsDialog dialog(CUDBFieldGeneticData::kTypePostprocessing, nullptr, Context(), nullptr, false);
         dialog.show();
         const auto& w = dialog.GetControls();
         w.timeCheck->setChecked(false);
@@ -221,7 +221,7 @@ TEST_F(SettingsDialogs, GeneticOkNeedsAnAbsoluteTerminationCriterion)
         EXPECT_EQ(m_boxes.Boxes().back().title, "Termination Criteria Required");
         EXPECT_NE(m_boxes.Boxes().back().text.find(c.sentence), std::string::npos) << m_boxes.Boxes().back().text;
         EXPECT_TRUE(dialog.isVisible());
-        EXPECT_FALSE(GeneticRow(0, CGeneticSettingsDialog::kTypePostprocessing)) << "nothing stored";
+        EXPECT_FALSE(GeneticRow(0, CUDBFieldGeneticData::kTypePostprocessing)) << "nothing stored";
     }
 }
 
@@ -229,9 +229,9 @@ TEST_F(SettingsDialogs, GeneticSteadyStateChangesOnlyTheGenerationLimits)
 {
     CFieldEdit edit;
     edit.AddOutput();
-    edit.m_trainingGenetic.SetDefaultsFor(CGeneticSettingsDialog::kTypeTraining, false, false);
+    edit.m_trainingGenetic.SetDefaultsFor(CUDBFieldGeneticData::kTypeTraining, false, false);
     edit.m_trainingGenetic.m_populationSize = 40;
-    CGeneticSettingsDialog dialog(CGeneticSettingsDialog::kTypeTraining, &edit, Context(), nullptr, false);
+    CGeneticSettingsDialog dialog(CUDBFieldGeneticData::kTypeTraining, &edit, Context(), nullptr, false);
     dialog.show();
     const auto& w = dialog.GetControls();
     EXPECT_EQ(w.outer->title(), "Modify the settings used for training optimization.");
@@ -256,7 +256,7 @@ TEST_F(SettingsDialogs, GeneticLockedFieldLeavesOnlyTheSeed)
     CFieldEdit edit;
     edit.AddOutput();
     edit.m_inUseBySolutionService = true;
-    CGeneticSettingsDialog dialog(CGeneticSettingsDialog::kTypeSignal, &edit, Context(), nullptr, false);
+    CGeneticSettingsDialog dialog(CUDBFieldGeneticData::kTypeSignal, &edit, Context(), nullptr, false);
     dialog.show();
     const auto& w = dialog.GetControls();
     EXPECT_TRUE(w.adjustSeed->isEnabled());
@@ -267,7 +267,7 @@ TEST_F(SettingsDialogs, GeneticLockedFieldLeavesOnlyTheSeed)
 TEST_F(SettingsDialogs, GeneticStoredDefaultsAreWhatANewFieldTrainsWith)
 {
     // The brief training defaults (row -1), typed in the defaults editor.
-    CGeneticSettingsDialog dialog(CGeneticSettingsDialog::kTypeTraining, nullptr, Context(), nullptr, false);
+    CGeneticSettingsDialog dialog(CUDBFieldGeneticData::kTypeTraining, nullptr, Context(), nullptr, false);
     dialog.m_brief = true;
     dialog.show();
     const auto& w = dialog.GetControls();
@@ -275,8 +275,8 @@ TEST_F(SettingsDialogs, GeneticStoredDefaultsAreWhatANewFieldTrainsWith)
     Leave(w.population, "33");
     Leave(w.time, "12");
     dialog.accept();
-    ASSERT_TRUE(GeneticRow(-1, CGeneticSettingsDialog::kTypeTraining));
-    EXPECT_FALSE(GeneticRow(0, CGeneticSettingsDialog::kTypeTraining)) << "the full search keeps its own row";
+    ASSERT_TRUE(GeneticRow(-1, CUDBFieldGeneticData::kTypeTraining));
+    EXPECT_FALSE(GeneticRow(0, CUDBFieldGeneticData::kTypeTraining)) << "the full search keeps its own row";
 
     CFieldEdit field;
     field.AddOutput();
@@ -285,13 +285,13 @@ TEST_F(SettingsDialogs, GeneticStoredDefaultsAreWhatANewFieldTrainsWith)
     EXPECT_EQ(field.m_trainingGenetic.m_maximumTime, 12);
 
     // ResetToDefaults of the defaults editor writes the computed defaults back over the row.
-    CGeneticSettingsDialog reset(CGeneticSettingsDialog::kTypeTraining, nullptr, Context(), nullptr, false);
+    CGeneticSettingsDialog reset(CUDBFieldGeneticData::kTypeTraining, nullptr, Context(), nullptr, false);
     reset.m_brief = true;
     EXPECT_TRUE(reset.ResetToDefaults());
-    EXPECT_EQ(GeneticRow(-1, CGeneticSettingsDialog::kTypeTraining)->m_populationSize, 25);
-    CGeneticSettingsDialog none(CGeneticSettingsDialog::kTypeSignal, nullptr, Context(), nullptr, false);
+    EXPECT_EQ(GeneticRow(-1, CUDBFieldGeneticData::kTypeTraining)->m_populationSize, 25);
+    CGeneticSettingsDialog none(CUDBFieldGeneticData::kTypeSignal, nullptr, Context(), nullptr, false);
     EXPECT_FALSE(none.ResetToDefaults()) << "no stored row: nothing to reset";
-    EXPECT_FALSE(GeneticRow(0, CGeneticSettingsDialog::kTypeSignal));
+    EXPECT_FALSE(GeneticRow(0, CUDBFieldGeneticData::kTypeSignal));
 }
 
 TEST_F(SettingsDialogs, DefaultRangesTypedAreReadByANewFieldOfEachPeriodicity)
@@ -413,7 +413,7 @@ TEST_F(SettingsDialogs, PostprocessingFlagsStoredAndReadByANewPrediction)
     w.fitness->setCurrentIndex(4);
     w.allData->setChecked(true);
     dialog.accept();
-    const auto row = GeneticRow(0, CGeneticSettingsDialog::kTypePostprocessing);
+    const auto row = GeneticRow(0, CUDBFieldGeneticData::kTypePostprocessing);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->m_flags, 0x800u | 0x1000u | 0x3u);
     EXPECT_EQ(row->m_populationSize, 25) << "a new row keeps the record set's column defaults";
@@ -514,11 +514,11 @@ TEST_F(SettingsDialogs, TrainingOptimisationDefaultsPerSearch)
     EXPECT_EQ(w.ranges->itemText(6), "Optimize Training, Cross Val., and Testing *");
     w.advanced->setChecked(true);
     brief.accept();
-    const auto row = GeneticRow(-1, CGeneticSettingsDialog::kTypeTraining);
+    const auto row = GeneticRow(-1, CUDBFieldGeneticData::kTypeTraining);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->m_flags, 0x212010Bu | 0x8000000u);
     EXPECT_EQ(row->m_topologyMask[0], 0x7E000066u);
-    EXPECT_FALSE(GeneticRow(0, CGeneticSettingsDialog::kTypeTraining));
+    EXPECT_FALSE(GeneticRow(0, CUDBFieldGeneticData::kTypeTraining));
 
     // Nothing to optimise: refused, nothing stored.
     COptimizationTrainingDialog none(nullptr, Context());
@@ -527,7 +527,7 @@ TEST_F(SettingsDialogs, TrainingOptimisationDefaultsPerSearch)
         box->setChecked(false);
     none.accept();
     EXPECT_EQ(m_boxes.Titles().back(), "Please Select Optimization");
-    EXPECT_FALSE(GeneticRow(0, CGeneticSettingsDialog::kTypeTraining));
+    EXPECT_FALSE(GeneticRow(0, CUDBFieldGeneticData::kTypeTraining));
 }
 
 TEST_F(SettingsDialogs, TrainingOptimisationTopologyKeepsTheAutomaticRatio)
@@ -559,8 +559,8 @@ TEST_F(SettingsDialogs, SignalOptimisationDefaultsAndFieldChecks)
     EXPECT_TRUE(defaults.GetWidgets().values->isHidden());
     defaults.GetWidgets().fitness->setCurrentIndex(5);
     defaults.accept();
-    ASSERT_TRUE(GeneticRow(0, CGeneticSettingsDialog::kTypeSignal));
-    EXPECT_EQ(GeneticRow(0, CGeneticSettingsDialog::kTypeSignal)->m_flags, 0x6u);
+    ASSERT_TRUE(GeneticRow(0, CUDBFieldGeneticData::kTypeSignal));
+    EXPECT_EQ(GeneticRow(0, CUDBFieldGeneticData::kTypeSignal)->m_flags, 0x6u);
 
     CFieldEdit edit;
     CFieldOutputEdit* output = edit.AddOutput();
@@ -604,7 +604,7 @@ TEST_F(SettingsDialogs, EveryNumberEntryOfTheDefaultsDialogsRefusesWhatCannotBeS
 {
     const auto snapshot = [this] { return entrywalk::Snapshot(m_db); };
     std::vector<std::unique_ptr<QDialog>> opened;
-    opened.push_back(std::make_unique<CGeneticSettingsDialog>(CGeneticSettingsDialog::kTypeSignal, nullptr, Context(),
+    opened.push_back(std::make_unique<CGeneticSettingsDialog>(CUDBFieldGeneticData::kTypeSignal, nullptr, Context(),
                                                               nullptr, false));
     opened.push_back(std::make_unique<CPredictionSettingsDialog>(nullptr, Context()));
     opened.push_back(std::make_unique<COptimizationDefaultRangeDialog>(database::kDefaultRangeSignal, Context()));
@@ -657,8 +657,8 @@ TEST_F(SettingsDialogs, OkWithoutAChangeKeepsTheDefaultsOfTheSearch)
     COptimizationSignalDialog signal(nullptr, Context());
     signal.show();
     signal.accept();
-    for (const Case& c : {Case{-1, CGeneticSettingsDialog::kTypeTraining, 15, 10, 5},
-                          Case{0, CGeneticSettingsDialog::kTypeSignal, 5, 500, 100}}) {
+    for (const Case& c : {Case{-1, CUDBFieldGeneticData::kTypeTraining, 15, 10, 5},
+                          Case{0, CUDBFieldGeneticData::kTypeSignal, 5, 500, 100}}) {
         const auto row = GeneticRow(c.fieldId, c.type);
         ASSERT_TRUE(row) << "type " << c.type;
         EXPECT_EQ(row->m_maximumTime, c.minutes) << "type " << c.type;
@@ -673,7 +673,7 @@ TEST_F(SettingsDialogs, SignalOptimisationCancelTakesBackWhatTheGeneticDialogCha
 {
     CFieldEdit edit;
     CFieldOutputEdit* output = edit.AddOutput();
-    output->m_genetic.SetDefaultsFor(CGeneticSettingsDialog::kTypeSignal, false, false);
+    output->m_genetic.SetDefaultsFor(CUDBFieldGeneticData::kTypeSignal, false, false);
     output->m_genetic.m_flags = 0x5 | COptimizationSignalDialog::kOptimiseValues;
     edit.m_geneticTrainingOn = true;
     PlaceOnData(edit, 0x20001);

@@ -247,10 +247,6 @@ TEST_F(SeedDefinitions, WindowsComeFromIntegerConstantsOfArrayFunctions)
 TEST_F(SeedDefinitions, WindowInputsAreBoundedThroughTheFormulasThatPerformThem)
 {
     engine::FunctionDatabaseSource source(seed.get());
-    const auto rangeOf = [&](const std::string& formula, int order) -> std::optional<engine::CountRange> {
-        const auto ranges = engine::CountInputRanges(source, IdOf(formula));
-        return order <= static_cast<int>(ranges.size()) ? ranges[static_cast<std::size_t>(order - 1)] : std::nullopt;
-    };
     struct Case {
         const char* formula;
         int order;
@@ -258,6 +254,8 @@ TEST_F(SeedDefinitions, WindowInputsAreBoundedThroughTheFormulasThatPerformThem)
     };
     for (const Case& c : std::vector<Case>{{"Highest", 2, 1},
                                            {"Highest", 1, -1},
+                                           {"Highest", 0, -1}, // an order that names no input
+                                           {"Highest", 3, -1},
                                            {"Sum", 2, 1},
                                            {"BarsAgo", 2, 0},
                                            {"BarsAhead", 2, 0},
@@ -268,7 +266,7 @@ TEST_F(SeedDefinitions, WindowInputsAreBoundedThroughTheFormulasThatPerformThem)
                                            {"SMA", 1, -1}}) {
         SCOPED_TRACE(std::string(c.formula) + " input " + std::to_string(c.order));
         ASSERT_NE(IdOf(c.formula), 0);
-        const std::optional<engine::CountRange> range = rangeOf(c.formula, c.order);
+        const std::optional<engine::CountRange> range = engine::InputCountRange(source, IdOf(c.formula), c.order);
         ASSERT_EQ(range.has_value(), c.minimum >= 0);
         if (range) {
             EXPECT_EQ(range->minimum, c.minimum);

@@ -84,18 +84,18 @@ TEST_F(PortfolioAnalyze, AnalyzeSignalsOpensTheAnalysedSignalWithTheAnalysisStyl
                                  "settings for the signal.\n\nThe analysis will be temporarily adjusted to match the "
                                  "selected signal analysis.";
     // Cancel: nothing opens, nothing changes.
-    m_host->m_dialogs.QueueAnswer(Answer::Cancel);
+    m_host->boxes.QueueAnswer(Answer::Cancel);
     AnalyzeSignals();
     EXPECT_TRUE(m_host->m_fieldCalls.empty());
-    ASSERT_EQ(m_host->m_dialogs.Boxes().size(), 1u);
-    EXPECT_EQ(m_host->m_dialogs.Boxes()[0].title, "Trading Style Adjustment");
-    EXPECT_EQ(m_host->m_dialogs.Boxes()[0].text, question);
+    ASSERT_EQ(m_host->boxes.Boxes().size(), 1u);
+    EXPECT_EQ(m_host->boxes.Boxes()[0].title, "Trading Style Adjustment");
+    EXPECT_EQ(m_host->boxes.Boxes()[0].text, question);
     EXPECT_EQ(AnalysisStyleOf(m_signal), m_default);
 
     // OK: the signal's sheet on its analysis page, analysing with Swing; afterwards its own again.
     std::int32_t during = 0;
     m_host->m_onModify = [&](long) { during = AnalysisStyleOf(m_signal); };
-    m_host->m_dialogs.QueueAnswer(Answer::Ok);
+    m_host->boxes.QueueAnswer(Answer::Ok);
     AnalyzeSignals();
     ASSERT_EQ(m_host->m_fieldCalls.size(), 1u);
     EXPECT_EQ(m_host->m_fieldCalls[0], (Call{"modify", m_signal, m_aaa, m_tech, 5}));
@@ -109,7 +109,7 @@ TEST_F(PortfolioAnalyze, AnalyzeSignalsOpensTheAnalysedSignalWithTheAnalysisStyl
         style.m_inherited = false;
         m_db.SetFieldTradingStyle(m_signal, CUDBTradingUsageSet::kUsageAnalysis, style, true, false);
     };
-    m_host->m_dialogs.QueueAnswer(Answer::Ok);
+    m_host->boxes.QueueAnswer(Answer::Ok);
     AnalyzeSignals();
     EXPECT_EQ(AnalysisStyleOf(m_signal), chosen);
 
@@ -117,11 +117,11 @@ TEST_F(PortfolioAnalyze, AnalyzeSignalsOpensTheAnalysedSignalWithTheAnalysisStyl
     CUDBTradingStyleData same = Style(chosen);
     ASSERT_TRUE(m_db.SetFieldTradingStyle(m_analysis, CUDBTradingUsageSet::kUsageTrading, same, true, false));
     m_host->m_onModify = nullptr;
-    const std::size_t boxes = m_host->m_dialogs.Boxes().size();
+    const std::size_t boxes = m_host->boxes.Boxes().size();
     AnalyzeSignals();
     m_db.Execute("DELETE FROM [Field Inputs] WHERE [Primary Output Field ID] = ?", {DbValue(m_analysis)});
     AnalyzeSignals();
-    EXPECT_EQ(m_host->m_dialogs.Boxes().size(), boxes);
+    EXPECT_EQ(m_host->boxes.Boxes().size(), boxes);
     ASSERT_EQ(m_host->m_fieldCalls.size(), 4u);
     EXPECT_EQ(m_host->m_fieldCalls[2], (Call{"modify", m_signal, m_aaa, m_tech, 5}));
     EXPECT_EQ(m_host->m_fieldCalls[3], (Call{"modify", m_analysis, m_aaa, m_tech, 5}));
@@ -135,7 +135,7 @@ TEST_F(PortfolioAnalyze, ThePrivateAnalysisStyleOfTheSignalComesBackWithItsSetti
     own.m_stop = 7.5;
     own.m_inherited = false;
     ASSERT_TRUE(m_db.SetFieldTradingStyle(m_signal, CUDBTradingUsageSet::kUsageAnalysis, own, true, false));
-    m_host->m_dialogs.QueueAnswer(Answer::Ok);
+    m_host->boxes.QueueAnswer(Answer::Ok);
     AnalyzeSignals();
     ASSERT_EQ(m_host->m_fieldCalls.size(), 1u);
     CUDBTradingStyleData after;

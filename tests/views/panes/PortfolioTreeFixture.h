@@ -9,8 +9,10 @@
 #include "database/common/CheckTreeNode.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "dialogs/ScriptedDialogs.h"
+#include "support/FixedGroupChooser.h"
 #include "support/ModelContract.h"
 #include "support/RecordingCommands.h"
+#include "support/ScriptedDialogAccess.h"
 #include "views/panes/portfolio/PortfolioPaneHost.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 #include "views/panes/portfolio/PortfolioWindow.h"
@@ -34,7 +36,10 @@ using views::CPortfolioTreeWindow;
 // A call that reached the host's field or properties dialogs: (what, field, series, group, kind or page).
 using Call = std::tuple<std::string, long, long, long, int>;
 
-class FakeHost : public views::PortfolioPaneHost, public testsupport::RecordingCommands {
+class FakeHost : public views::PortfolioPaneHost,
+                 public testsupport::ScriptedDialogAccess,
+                 public testsupport::FixedGroupChooser,
+                 public testsupport::RecordingCommands {
 public:
     explicit FakeHost(CUDBDatabase& db) : m_db(db) {}
     CUDBDatabase* AcquirePortfolio(const std::string& tag, unsigned) override
@@ -43,7 +48,6 @@ public:
         return &m_db;
     }
     void ReleasePortfolio(const std::string& tag, CUDBDatabase*) override { --m_held[tag]; }
-    dialogs::DialogServices& Dialogs() override { return m_dialogs; }
     void PostLoadingStep() override { ++m_posted; }
     void PostViewToday() override {}
     std::string FormatDateWithMonthName(const DateTime& date, int, bool) override { return date.Format("%d %b %Y"); }
@@ -53,7 +57,6 @@ public:
         chosen = m_date;
         return true;
     }
-    long ChooseGroup(QWidget*, const std::string&, const std::string&, long) override { return m_group; }
     bool AskGroupName(QWidget*, std::string& name) override
     {
         name = m_groupName;
@@ -124,11 +127,9 @@ public:
     }
 
     CUDBDatabase& m_db;
-    dialogs::test::ScriptedDialogs m_dialogs;
     std::map<std::string, int> m_held;
     int m_posted = 0;
     DateTime m_date;
-    long m_group = 0;
     std::string m_groupName;
     std::vector<std::string> m_selections;
     std::vector<std::string> m_messages;

@@ -281,10 +281,10 @@ TEST_F(PortfolioTree, DragCopyAndRemovingOneCopy)
     // Removing the copy in Energy takes only that membership.
     Tree().setCurrentIndex(Tree().Model().index(RowOf(m_bbb, m_energy), 3));
     Tree().SyncCurrentCell();
-    m_host->m_dialogs.QueueAnswer(dialogs::DialogServices::Answer::Yes);
+    m_host->boxes.QueueAnswer(dialogs::DialogServices::Answer::Yes);
     Tree().RemoveDataOrGroup();
-    ASSERT_FALSE(m_host->m_dialogs.Boxes().empty());
-    EXPECT_EQ(m_host->m_dialogs.Boxes().back().text,
+    ASSERT_FALSE(m_host->boxes.Boxes().empty());
+    EXPECT_EQ(m_host->boxes.Boxes().back().text,
               "Are you sure that you want to remove the copy\nof the \"BBB\" data series from \"Energy\"?");
     EXPECT_EQ(CountById("Data Groups", "Data ID", m_bbb), 1);
     EXPECT_TRUE(m_db.SeriesExists(m_bbb));
@@ -302,7 +302,7 @@ TEST_F(PortfolioTree, CopyAndMoveIntoAChosenGroup)
     };
     // Copy keeps the series in Tech and adds it to Energy.
     select(m_aaa, m_tech);
-    m_host->m_group = m_energy;
+    m_host->chosenGroup = m_energy;
     Tree().OnCopyToAnotherGroup();
     EXPECT_EQ(groupsOf(m_aaa), 1);
     EXPECT_EQ(CountById("Data Groups", "Data ID", m_aaa), 2);
@@ -318,7 +318,7 @@ TEST_F(PortfolioTree, CopyAndMoveIntoAChosenGroup)
     Reload();
     select(m_ccc, m_energy);
     for (long target : {m_energy, 0L}) {
-        m_host->m_group = target;
+        m_host->chosenGroup = target;
         Tree().OnMoveToAnotherGroup();
         EXPECT_EQ(groupsOf(m_ccc), 1) << target;
     }
@@ -326,10 +326,10 @@ TEST_F(PortfolioTree, CopyAndMoveIntoAChosenGroup)
     // A whole group moves under another one; the root itself never moves.
     Tree().setCurrentIndex(Tree().Model().index(RowOf(0, m_energy), 3));
     Tree().SyncCurrentCell();
-    m_host->m_group = m_tech;
+    m_host->chosenGroup = m_tech;
     Tree().OnMoveGroupToAnotherGroup();
     EXPECT_EQ(m_db.GetParentGroupId(m_energy), m_tech);
-    EXPECT_TRUE(m_host->m_dialogs.Boxes().empty());
+    EXPECT_TRUE(m_host->boxes.Boxes().empty());
 }
 
 TEST_F(PortfolioTree, CutPasteAndUndoWorkInTheNameEditorOnly)
@@ -567,7 +567,7 @@ TEST_F(PortfolioTree, ExportDataWritesTheChosenSeriesAndFieldsAndKeepsTheOldFile
     EXPECT_EQ(m_host->m_selections, (std::vector<std::string>{"data", "fields"}));
     EXPECT_EQ(m_host->m_proposed.front(), "Tech.csv");
     // A folder that does not exist: the user is told and asked again.
-    EXPECT_EQ(m_host->m_dialogs.Titles(), std::vector<std::string>{"Error Creating File"});
+    EXPECT_EQ(m_host->boxes.Titles(), std::vector<std::string>{"Error Creating File"});
     // The series' raw data fields start checked (these series have Close alone).
     EXPECT_EQ(ReadFile(file),
               "\"Ticker\",\"Close\"\r\nAAA,11\r\nAAA,12\r\nAAA,13\r\nBBB,21.5\r\nBBB,22.5\r\nBBB,23.5\r\n");
@@ -577,7 +577,7 @@ TEST_F(PortfolioTree, ExportDataWritesTheChosenSeriesAndFieldsAndKeepsTheOldFile
     m_host->m_noFields = true;
     m_host->m_paths = {file.string()};
     Tree().RunCommand(CPortfolioTreeWindow::kCmdExportData);
-    EXPECT_EQ(m_host->m_dialogs.Titles().back(), "Export Failed");
+    EXPECT_EQ(m_host->boxes.Titles().back(), "Export Failed");
     EXPECT_EQ(ReadFile(file), before);
     EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
 }

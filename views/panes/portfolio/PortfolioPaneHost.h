@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogs/common/DialogAccess.h"
+#include "dialogs/common/GroupChooser.h"
 #include "dialogs/common/ProgramCommands.h"
 #include "foundation/HelpService.h"
 #include "foundation/ProgressService.h"
@@ -19,13 +21,15 @@ class DialogServices;
 
 namespace views {
 
-// What the portfolio pane asks of the program: the progress, settings, help and program-command
-// roles, and of its own the portfolio database, the main frame's status bar and panes, the dialogs
-// it opens and the commands it hands on. The program implements it over its frame and pool; tests
+// What the portfolio pane asks of the program: the progress, settings, help, dialog, group-chooser
+// and program-command roles, and of its own the portfolio database, the main frame's status bar and
+// panes, the dialogs it opens and the commands it hands on. The program implements it over its frame and pool; tests
 // give a recording fake. Main thread only, except where a member says otherwise.
 class PortfolioPaneHost : public virtual foundation::ProgressService,
                           public virtual foundation::SettingsService,
                           public virtual foundation::HelpService,
+                          public virtual dialogs::DialogAccess,
+                          public virtual dialogs::GroupChooser,
                           public virtual dialogs::ProgramCommands {
 public:
     ~PortfolioPaneHost() override = default;
@@ -35,7 +39,6 @@ public:
     // given back under the same tag.
     virtual CUDBDatabase* AcquirePortfolio(const std::string& tag, unsigned options) = 0;
     virtual void ReleasePortfolio(const std::string& tag, CUDBDatabase* database) = 0;
-    virtual dialogs::DialogServices& Dialogs() = 0;
 
     // ---- the main frame ----
     // Whether a key or mouse event reached the program so recently that the user is still at it.
@@ -66,9 +69,6 @@ public:
     // The display-date dialog: true on OK with chosen set to the date (Null for "most recent").
     virtual bool ChooseDisplayDate(QWidget* parent, const foundation::DateTime& current, std::int32_t periodFlags,
                                    foundation::DateTime& chosen) = 0;
-    // The group chooser (title, prompt, preselected group): the chosen group, 0 when cancelled.
-    virtual long ChooseGroup(QWidget* parent, const std::string& title, const std::string& prompt,
-                             long preselected) = 0;
     // The group-name question of "Add New Subgroup": false when cancelled.
     virtual bool AskGroupName(QWidget* parent, std::string& name) = 0;
     // The export's choice of series (fields false) or fields (true) in the check tree below root,
@@ -77,8 +77,6 @@ public:
                                        const foundation::DateTime& first, const foundation::DateTime& last,
                                        std::int32_t periodFlags, foundation::DateTime& start,
                                        foundation::DateTime& end) = 0;
-    // The program's installation folder, ending in "/".
-    virtual std::string GetInstallDirectory() { return {}; }
     // The export's save chooser: the path, empty when cancelled.
     virtual std::string ChooseExportFile(QWidget* parent, const std::string& folder, const std::string& name) = 0;
     // The stock-split wizard of a series, when the program offers it.
@@ -129,7 +127,6 @@ public:
     {
         (void)fieldId, (void)dataId, (void)groupId, (void)viewId;
     }
-    virtual void UpdateSolutionService() {}
 };
 
 } // namespace views

@@ -444,7 +444,7 @@ bool CPortfolioTreeWindow::RunCommand(int id)
         OnExportData();
         return true;
     case kCmdUpdateService:
-        m_host.UpdateSolutionService();
+        m_host.UpdateSolutionService(this);
         return true;
     case kCmdHelp:
         m_host.ShowHelpTopic(kPortfolioViewHelpId);
@@ -726,7 +726,7 @@ void CPortfolioTreeWindow::TransferToChosenGroup(const char* title, const char* 
                                                  bool groupItself,
                                                  const std::function<void(CUDBDatabase&, long)>& transfer)
 {
-    const long target = m_host.ChooseGroup(this, title, prompt, current);
+    const long target = m_host.ChooseGroup(this, title, prompt, nullptr, current);
     if (target == 0 || target == current || (groupItself && current <= CUDBGroupsSet::kTopGroupId))
         return;
     const std::string lockName = std::string("PTW:") + lock;

@@ -88,7 +88,8 @@ void CPortfolioTreeWindow::OnExportData()
         foundation::MakeFileNameSafeKeepCommas(name);
         if (name.empty())
             name = "Export";
-        const std::string folder = m_host.GetSetting(kDataDirectory, m_host.GetInstallDirectory() + "Sample Data/");
+        const std::string folder =
+            m_host.GetSetting(kDataDirectory, foundation::App().GetInstallDirectory() + "Sample Data/");
         path = m_host.ChooseExportFile(this, folder.empty() || folder.back() == '/' ? folder : folder + "/",
                                        name + ".csv");
         proceed = !path.empty();

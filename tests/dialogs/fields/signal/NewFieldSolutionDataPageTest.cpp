@@ -19,7 +19,7 @@ using signaltest::Answer;
 using signaltest::FieldPageId;
 using signaltest::HostSheet;
 
-class RecordingImport : public dialogs::SolutionImportHost {
+class RecordingImport : public import::SolutionImportHost {
 public:
     bool ImportFromDataSource(long groupId, long sourceType, const std::vector<std::string>& symbols, std::int32_t,
                               const foundation::DateTime&, const foundation::DateTime&) override

@@ -8,9 +8,11 @@
 #include "dialogs/fields/SolutionInputSheet.h"
 #include "dialogs/fields/signal/NewFieldSolutionDataPage.h"
 #include "dialogs/fields/signal/NewFieldSolutionEndPage.h"
+#include "dialogs/fields/signal/QuantisetSummaryBox.h"
 #include "fieldmodel/edit/SolutionEdit.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -53,6 +55,23 @@ TEST_F(SolutionEndPage, AQuantisetThatCannotBeAppliedSaysSoOnce)
 
     page.OnSetActive();
     EXPECT_EQ(m_boxes.Titles().size(), 1u) << "the warning is not repeated";
+}
+
+// The quantiset's name and description come from its file: shown as they stand, never as markup.
+TEST_F(SolutionEndPage, TheQuantisetIsDescribedInPlainText)
+{
+    auto& page = Open(false);
+    CFieldOutputEdit* output = m_sheet->GetFieldEdit()->GetCurrentOutput();
+    ASSERT_NE(output, nullptr);
+    output->m_description = "<b>Trend</b> <i>follower</i>";
+    page.OnSetActive();
+    auto* box = page.findChild<dialogs::QuantisetSummaryBox*>();
+    ASSERT_NE(box, nullptr);
+    const QList<QLabel*> labels = box->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 2);
+    EXPECT_EQ(labels[1]->text().toStdString(), "<b>Trend</b> <i>follower</i>");
+    for (const QLabel* label : labels)
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
 }
 
 TEST_F(SolutionEndPage, MissingExternalDataAreNamedAndOptionsReachTheQuantiset)

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-namespace dialogs {
+namespace import {
 
 // Starts the download of symbols into a group of the portfolio (the program's import manager):
 // the quantiset data page imports the symbols its quantiset needs through it, the split wizard the
-// series it adjusts. Hosts that offer it derive from it (virtually, as the other roles); headless
-// nothing is queued.
+// series it adjusts, an automation client what it names. Hosts that offer it derive from it
+// (virtually, as the other roles); headless nothing is queued.
 class SolutionImportHost {
 public:
     virtual ~SolutionImportHost() = default;
@@ -24,4 +24,4 @@ public:
     }
 };
 
-} // namespace dialogs
+} // namespace import
