@@ -11,6 +11,7 @@
 #include "app/services/ProgramSettings.h"
 #include "app/services/ShellServices.h"
 #include "database/common/ChangeFlags.h"
+#include "database/common/DataSourceTypes.h"
 #include "database/common/UserSettingKeys.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
@@ -226,9 +227,9 @@ public:
 
     std::unique_ptr<CDataSource> Create(long type) override
     {
-        if (type == CUDBDataSourcesSet::kYahooFinanceId)
+        if (type == kSourceHistoryServer)
             return std::make_unique<CYahooSource>(UserSettingKeys::Get(m_pool, UserSettingKeys::kHistoryServer));
-        if (type == CUDBDataSourcesSet::kIQFeedId) {
+        if (type == kSourceIQFeed) {
             feeds::IQFeedSettings settings;
             settings.level1Host = m_app.GetProfile().GetString(kIQFeedSection, kIQFeedLevel1Host, settings.level1Host);
             settings.historyHost =
@@ -244,9 +245,9 @@ public:
             return std::make_unique<CIQFeedSource>(std::move(settings));
         }
         // Its vendor's reading library exists only for Windows: the source says it is not installed.
-        if (type == CUDBDataSourcesSet::kQuotesPlusId)
+        if (type == kSourceQuotesPlus)
             return std::make_unique<CQuotesPlusSource>();
-        if (type == CUDBDataSourcesSet::kProphetId) {
+        if (type == kSourceProphet) {
             const Profile& profile = m_app.GetProfile();
             feeds::ProphetSettings settings;
             settings.loginUrl = profile.GetString(kProphetSection, kProphetLoginServer);
@@ -257,9 +258,9 @@ public:
             settings.streaming.logPath = m_app.GetWorkDirectory() + "prophet.log";
             return std::make_unique<CProphetSource>(std::move(settings));
         }
-        if (type == CUDBDataSourcesSet::kInteractiveBrokersId)
+        if (type == kSourceInteractiveBrokers)
             return std::make_unique<CInteractiveBrokersSource>(TwsSettings());
-        if (type == CUDBDataSourcesSet::kESignalId) // its vendor library exists only for Windows: not installed
+        if (type == kSourceESignal) // its vendor library exists only for Windows: not installed
             return std::make_unique<CESignalSource>(nullptr, nullptr);
         return nullptr;
     }

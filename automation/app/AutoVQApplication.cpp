@@ -134,11 +134,7 @@ HRESULT CAutoVQApplication::get_DefaultExchange(std::shared_ptr<CAutoVQExchange>
         return E_HANDLE;
     // The import manager's default, which put_DefaultExchange sets.
     const long id = m_host.GetDefaultExchange();
-    auto made = std::make_shared<CAutoVQExchange>(m_host);
-    if (made->SetID(id) != S_OK)
-        return E_FAIL;
-    exchange = std::move(made);
-    return S_OK;
+    return MakeBoundRow(m_host, id, &CAutoVQExchange::SetID, exchange);
 }
 
 HRESULT CAutoVQApplication::put_DefaultExchange(const CAutoVQObject* exchange)
@@ -156,11 +152,7 @@ HRESULT CAutoVQApplication::get_RootGroup(std::shared_ptr<CAutoVQGroup>& group)
     group.reset();
     if (Guard() != S_OK)
         return E_HANDLE;
-    auto made = std::make_shared<CAutoVQGroup>(m_host);
-    if (made->SetID(CUDBGroupsSet::kTopGroupId) != S_OK)
-        return E_FAIL;
-    group = std::move(made);
-    return S_OK;
+    return MakeBoundRow(m_host, CUDBGroupsSet::kTopGroupId, &CAutoVQGroup::SetID, group);
 }
 
 HRESULT CAutoVQApplication::get_ProcessingStopped(bool& value)
@@ -494,11 +486,7 @@ HRESULT CAutoVQApplication::ImportQuantisetFile(const std::string& fileName, boo
     });
     if (id <= 0)
         return E_FAIL;
-    auto made = std::make_shared<CAutoVQFunction>(m_host);
-    if (made->put_ID(id) != S_OK)
-        return E_FAIL;
-    quantiset = std::move(made);
-    return S_OK;
+    return MakeBoundRow(m_host, id, &CAutoVQFunction::put_ID, quantiset);
 }
 
 // ---- events ----

@@ -1,6 +1,6 @@
-#include "database/portfolio/tables/UDBDataSourcesTable.h"
 #include "database/portfolio/tables/UDBDataTradingData.h"
 #include "database/symboldb/TDBDatabase.h"
+#include "database/common/DataSourceTypes.h"
 #include "database/symboldb/TDBForexSet.h"
 #include "database/symboldb/TDBFuturesSet.h"
 #include "database/symboldb/TDBSymbolSourceGroupDefinitionsSet.h"
@@ -116,13 +116,13 @@ std::string CTDBDatabase::ConvertForexSymbol(const std::string& symbolText, long
         if (size > 3 && symbol.ends_with("-FX"))
             rule = Rule::FxEnding;
         break;
-    case CUDBDataSourcesSet::kESignalId:
+    case kSourceESignal:
         rule = Rule::FxEnding;
         break;
-    case CUDBDataSourcesSet::kIQFeedId:
+    case kSourceIQFeed:
         rule = Rule::IQFeed;
         break;
-    case CUDBDataSourcesSet::kInteractiveBrokersId:
+    case kSourceInteractiveBrokers:
         rule = Rule::InteractiveBrokers;
         break;
     default:
@@ -226,7 +226,7 @@ std::string CTDBDatabase::GetForexCurrency(const std::string& symbol, const std:
 std::string CTDBDatabase::GetFuturesRoot(const std::string& symbolText, long dataSource) const
 {
     const std::string symbol = trimmed(symbolText);
-    if (dataSource == CUDBDataSourcesSet::kIQFeedId || dataSource == CUDBDataSourcesSet::kInteractiveBrokersId) {
+    if (dataSource == kSourceIQFeed || dataSource == kSourceInteractiveBrokers) {
         if (symbol.size() <= 2)
             return {};
         std::string root = symbol.substr(0, symbol.size() - 2);
@@ -245,7 +245,7 @@ std::string CTDBDatabase::GetFuturesContractName(const std::string& symbolText, 
     const std::string symbol = trimmed(symbolText);
     std::string root, code;
     char prefix = 0;
-    const bool twoCharacterCode = dataSource == CUDBDataSourcesSet::kIQFeedId || dataSource == CUDBDataSourcesSet::kInteractiveBrokersId;
+    const bool twoCharacterCode = dataSource == kSourceIQFeed || dataSource == kSourceInteractiveBrokers;
     if (twoCharacterCode && symbol.size() > 2) {
         root = symbol.substr(0, symbol.size() - 2);
         code = symbol.substr(symbol.size() - 2);
@@ -285,14 +285,14 @@ std::string CTDBDatabase::GetFuturesContractName(const std::string& symbolText, 
     case 0:
         rule = foundation::IsNumericText(code, '.') ? CodeRule::Prophet : CodeRule::ESignal;
         break;
-    case CUDBDataSourcesSet::kESignalId:
+    case kSourceESignal:
         rule = CodeRule::ESignal;
         break;
-    case CUDBDataSourcesSet::kProphetId:
+    case kSourceProphet:
         rule = CodeRule::Prophet;
         break;
-    case CUDBDataSourcesSet::kIQFeedId:
-    case CUDBDataSourcesSet::kInteractiveBrokersId:
+    case kSourceIQFeed:
+    case kSourceInteractiveBrokers:
         rule = CodeRule::MonthLetterAndDigit;
         break;
     default:
@@ -366,7 +366,7 @@ std::string CTDBDatabase::LookupSymbolName(const std::string& symbolText, short&
     std::string name;
 
     // Interactive Brokers writes symbol-exchange-type.
-    if (dataSource == CUDBDataSourcesSet::kInteractiveBrokersId) {
+    if (dataSource == kSourceInteractiveBrokers) {
         const size_t p = symbol.find('-');
         if (p != std::string::npos && p > 0) {
             exchange = symbol.substr(p + 1);

@@ -11,7 +11,6 @@
 #include "dialogs/fields/FieldDialogTypes.h"
 #include "dialogs/fields/FieldFunctionPage.h"
 #include "dialogs/fields/FieldSheet.h"
-#include "dialogs/fields/NewFieldSheet.h"
 #include "dialogs/optimisation/genetic/OptimizationSignalDialog.h"
 #include "engine/formula/CountInputRanges.h"
 #include "engine/formula/FunctionDatabaseSource.h"
@@ -40,11 +39,6 @@ namespace {
 constexpr const char* kTagSource = "FFIP:HCC";
 constexpr const char* kTagRanges = "FFIP:CIR";
 constexpr std::uint32_t kTreeNothing = 0;
-
-std::string ValueText(double value)
-{
-    return foundation::FormatDouble(value, 15, true);
-}
 
 // The page's own checks name these values, so the entries leave their refusal to it.
 bool ParseNumber(const NumberEntry* entry, bool integerOnly, double& value)
@@ -317,7 +311,7 @@ void CFieldFunctionInputsPage::ShowCurrentInput(bool fixedMode)
     const bool locked = edit->m_inUseBySolutionService;
     if (input && m_inputs->currentRow() != edit->GetCurrentInputIndex())
         m_inputs->setCurrentRow(edit->GetCurrentInputIndex());
-    m_constant->SetText(QString::fromStdString(ValueText(input ? input->m_value : 0.0)));
+    m_constant->SetText(QString::fromStdString(foundation::FormatDoubleFull(input ? input->m_value : 0.0)));
     m_changed = false;
     bool fieldsAllowed = editable;
     bool constantAllowed = editable;
@@ -338,8 +332,8 @@ void CFieldFunctionInputsPage::ShowCurrentInput(bool fixedMode)
     const bool optimizable = edit->IsCurrentInputOptimizable();
     if (optimizable && input) {
         m_optimize->setChecked(input->IsOptimized());
-        m_minimum->SetText(QString::fromStdString(ValueText(input->m_optimizationMinimum)));
-        m_maximum->SetText(QString::fromStdString(ValueText(input->m_optimizationMaximum)));
+        m_minimum->SetText(QString::fromStdString(foundation::FormatDoubleFull(input->m_optimizationMinimum)));
+        m_maximum->SetText(QString::fromStdString(foundation::FormatDoubleFull(input->m_optimizationMaximum)));
     } else {
         m_optimize->setChecked(false);
         m_minimum->SetText(tr("N/A"));
@@ -566,7 +560,7 @@ void CFieldFunctionInputsPage::StepNumber(QLineEdit* box, int direction)
     if (entry == nullptr || !ParseNumber(entry, false, value))
         return;
     value = std::ceil(value) + (direction > 0 ? 1.0 : -1.0);
-    box->setText(QString::fromStdString(ValueText(value)));
+    box->setText(QString::fromStdString(foundation::FormatDoubleFull(value)));
     m_changed = true;
     if (box == m_minimum->Edit())
         FixRangeOrder(true);
@@ -647,14 +641,7 @@ void CFieldFunctionInputsPage::OnCreateField()
                                 "this optimizable function is selected during optimization.\n\n" +
                                 "Continue creating a new field?"))
         return;
-    long created = 0;
-    {
-        CNewFieldSheet wizard(Context(), this, edit->m_dataID, edit->m_groupID, kWizardProposeCalculation);
-        wizard.SetCreatingInput(true);
-        if (wizard.Run() == QDialog::Rejected)
-            return;
-        created = wizard.GetCreatedFieldID();
-    }
+    const long created = RunInputFieldWizard(kWizardProposeCalculation);
     if (created == 0)
         return;
     m_mode = kModeSeries;

@@ -16,6 +16,7 @@
 #include "dialogs/fields/FieldDialogTypes.h"
 #include "dialogs/fields/FieldHost.h"
 #include "dialogs/fields/FieldSheet.h"
+#include "dialogs/fields/NewFieldSheet.h"
 #include "dialogs/trading/TradingContext.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/AppServices.h"
@@ -60,6 +61,15 @@ CFieldPage::CFieldPage(FieldPageId id, const QString& tabCaption, const FieldCon
 }
 
 CFieldPage::~CFieldPage() = default;
+
+long CFieldPage::RunInputFieldWizard(int kind)
+{
+    CNewFieldSheet wizard(Context(), this, m_edit->m_dataID, m_edit->m_groupID, kind);
+    wizard.SetCreatingInput(true);
+    if (wizard.Run() == QDialog::Rejected)
+        return 0;
+    return wizard.GetCreatedFieldID();
+}
 
 DialogServices& CFieldPage::Dialogs() const
 {

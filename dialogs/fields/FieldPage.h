@@ -96,6 +96,10 @@ public:
 
 protected:
     DialogServices& Dialogs() const;
+    // The new-field wizard, opened on the kind (a WizardFieldKind or a proposal) for a field that
+    // this page's edit takes as an input, over the edit's series or group: the created field's id,
+    // 0 when the wizard was cancelled or made none.
+    long RunInputFieldWizard(int kind);
     // The wizard buttons: Back and Next when complete, Back alone otherwise (no-op outside a wizard).
     void SetWizardButtons(unsigned buttons);
     void EnableWizardNext(bool complete);

@@ -247,10 +247,10 @@ bool CImportSelectPage::OnSetActive()
     }
 
     const long type = SourceType();
-    m_adjusted->setEnabled(type == CUDBDataSourcesSet::kProphetId);
-    m_adjusted->setChecked(type == CUDBDataSourcesSet::kProphetId);
+    m_adjusted->setEnabled(type == kSourceProphet);
+    m_adjusted->setChecked(type == kSourceProphet);
     // IQFeed and Interactive Brokers know no continuous contract.
-    const bool monthOnly = type == CUDBDataSourcesSet::kIQFeedId || type == CUDBDataSourcesSet::kInteractiveBrokersId;
+    const bool monthOnly = type == kSourceIQFeed || type == kSourceInteractiveBrokers;
     m_continuous->setEnabled(!monthOnly);
     (monthOnly ? m_forMonth : m_continuous)->setChecked(true);
     OnContractChanged();
@@ -259,7 +259,7 @@ bool CImportSelectPage::OnSetActive()
     m_month->clear();
     for (int month = 1; month <= foundation::kMonthsPerYear; ++month)
         m_month->addItem(QString::fromStdString(foundation::App().GetMonthName(month, true)));
-    if (type == CUDBDataSourcesSet::kESignalId)
+    if (type == kSourceESignal)
         m_month->addItem("Spot");
     m_month->setCurrentIndex(today.month() - 1);
     m_year->setText(QString::number(today.year()));
@@ -269,9 +269,9 @@ bool CImportSelectPage::OnSetActive()
     const long previous = m_selectFrom;
     m_selectCombo->clear();
     m_selectCombo->addItems({"Manual Entry", "Indices", "Stocks", "Mutual Funds"});
-    if (type != CUDBDataSourcesSet::kQuotesPlusId && type != CUDBDataSourcesSet::kYahooFinanceId) {
+    if (type != kSourceQuotesPlus && type != kSourceHistoryServer) {
         m_selectCombo->addItem("Futures");
-        if (type != CUDBDataSourcesSet::kProphetId)
+        if (type != kSourceProphet)
             m_selectCombo->addItem("FOREX");
     }
     // Without the symbol database only manual entry is of use: the choice is not offered, so that
@@ -353,8 +353,8 @@ void CImportSelectPage::OnSelectFromChanged()
         control->setVisible(futures);
     m_baseLabel->setVisible(forex);
     m_base->setVisible(forex);
-    m_sourceLabel->setVisible(forex && SourceType() == CUDBDataSourcesSet::kIQFeedId);
-    m_source->setVisible(forex && SourceType() == CUDBDataSourcesSet::kIQFeedId);
+    m_sourceLabel->setVisible(forex && SourceType() == kSourceIQFeed);
+    m_source->setVisible(forex && SourceType() == kSourceIQFeed);
 
     LoadAvailableList();
     UpdateButtons();
@@ -530,11 +530,11 @@ std::string CImportSelectPage::FormFuturesSymbol(const std::string& root) const
     const bool continuous = m_continuous->isChecked();
     const QDate today = QDate::currentDate();
     switch (SourceType()) {
-    case CUDBDataSourcesSet::kProphetId:
+    case kSourceProphet:
         if (continuous)
             return root + (m_adjusted->isChecked() ? kProphetAdjusted : kProphetContinuous);
         return root + TwoDigits(year % kCentury) + TwoDigits(month);
-    case CUDBDataSourcesSet::kESignalId: {
+    case kSourceESignal: {
         if (continuous)
             return root + kESignalContinuous;
         std::string suffix = std::string(" ") + letter;
@@ -544,8 +544,8 @@ std::string CImportSelectPage::FormFuturesSymbol(const std::string& root) const
         const bool past = year < today.year() || (year == today.year() && month < today.month());
         return root + suffix + (past ? TwoDigits(year % kCentury) : std::to_string(year % kDecade));
     }
-    case CUDBDataSourcesSet::kIQFeedId:
-    case CUDBDataSourcesSet::kInteractiveBrokersId:
+    case kSourceIQFeed:
+    case kSourceInteractiveBrokers:
         return root + letter + std::to_string(year % kDecade);
     default:
         return root;
@@ -556,13 +556,13 @@ std::string CImportSelectPage::FormForexSymbol(const std::string& currency, bool
 {
     const std::string base = m_base->currentText().toStdString();
     switch (SourceType()) {
-    case CUDBDataSourcesSet::kIQFeedId: {
+    case kSourceIQFeed: {
         const std::string source = m_source->currentText().left(1).toStdString();
         return source + (inverted ? currency + base : base + currency);
     }
-    case CUDBDataSourcesSet::kInteractiveBrokersId:
+    case kSourceInteractiveBrokers:
         return inverted ? currency + "." + base : base + "." + currency;
-    case CUDBDataSourcesSet::kESignalId:
+    case kSourceESignal:
         return (base == kUsDollar ? std::string() : base) + currency + kESignalForexEnding;
     default:
         return currency;
@@ -574,7 +574,7 @@ void CImportSelectPage::OnContractChanged()
     const bool forMonth = !m_continuous->isChecked();
     for (QWidget* control : std::initializer_list<QWidget*>{m_month, m_year, m_yearLabel, m_yearSpin})
         control->setEnabled(forMonth);
-    m_adjusted->setEnabled(!forMonth && SourceType() == CUDBDataSourcesSet::kProphetId);
+    m_adjusted->setEnabled(!forMonth && SourceType() == kSourceProphet);
 }
 
 void CImportSelectPage::OnYearSpin(int steps)

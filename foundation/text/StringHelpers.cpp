@@ -147,6 +147,11 @@ std::string FormatDouble(double value, int decimals, bool trim)
     return text;
 }
 
+std::string FormatDoubleFull(double value)
+{
+    return FormatDouble(value, 15, true);
+}
+
 std::string FormatDuration(double days)
 {
     const double s = std::trunc(days * kSecondsPerDay + kHalfSecond);

@@ -27,6 +27,8 @@ std::string FormatInteger(long long value);
 // trailing zeros are removed. A trailing point is always removed, and a negative value keeps its
 // "-" when it rounds to zero ("-0").
 std::string FormatDouble(double value, int decimals, bool trim);
+// A number as it is stored as text and offered for editing: FormatDouble with 15 decimals, trimmed.
+std::string FormatDoubleFull(double value);
 
 // A time span in days as "27.7 hours", "2 minutes", "1 second", "2 days".
 std::string FormatDuration(double days);

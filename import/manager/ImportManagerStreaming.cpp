@@ -1,11 +1,11 @@
 // Streaming: marked intraday series handed to their sources as streams, finished bars written into
 // the series, quote changes passed to the main thread, and streaming stopped and restarted.
 
+#include "database/common/DataSourceTypes.h"
 #include "database/common/IDList.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/UDBDatabaseEnums.h"
-#include "database/portfolio/tables/UDBDataSourcesTable.h"
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "foundation/Guarded.h"
@@ -290,7 +290,7 @@ int CImportManager::StartStreamingSeries(CUDBDatabase* database, long dataId)
     CDataSource* source = GetDataSource(series.sourceId, true, &failed, false);
     if (!source)
         return failed ? 2 : 3;
-    if (series.sourceId == CUDBDataSourcesSet::kIQFeedId && m_iqFeedLost) {
+    if (series.sourceId == kSourceIQFeed && m_iqFeedLost) {
         App().AddMessage(kSourceImport,
                          "Orvanta must be restarted in order to support streaming through IQFeed after the connection "
                          "has been lost.",
@@ -299,8 +299,7 @@ int CImportManager::StartStreamingSeries(CUDBDatabase* database, long dataId)
         return 2;
     }
     const long minutes = series.period & foundation::kPeriodLengthMask;
-    if (series.sourceId == CUDBDataSourcesSet::kInteractiveBrokersId && minutes == kHourBar &&
-        marketType != kMarketForex)
+    if (series.sourceId == kSourceInteractiveBrokers && minutes == kHourBar && marketType != kMarketForex)
         App().AddMessage(kSourceImport,
                          "Interactive Brokers hourly historical data does not include partial hours. See \"Importing "
                          "Data from Interactive Brokers\" in the help for more information.",

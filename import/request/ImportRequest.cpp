@@ -1,8 +1,8 @@
 #include "import/request/ImportRequest.h"
 
+#include "database/common/DataSourceTypes.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBDataSourcesTable.h"
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoRecordset.h"
@@ -449,7 +449,7 @@ CImportDataTreeNode* CImportRequest::CreateRequestNode(CImportDataTreeNode* pare
     node->data().exchangeId = exchangeId != 0 ? exchangeId : parent->data().exchangeId;
     node->data().requestStart = start;
     node->data().requestEnd = end;
-    if (parent->data().sourceId == CUDBDataSourcesSet::kInteractiveBrokersId) {
+    if (parent->data().sourceId == kSourceInteractiveBrokers) {
         const std::int32_t period = node->data().periodicity;
         if ((period & foundation::kPeriodEndOfDayBit) != 0 && marketType == kMarketForex)
             node->SetNote("Interactive Brokers FOREX end-of-day data contains data from 5pm to 5pm. See \"Importing "
@@ -477,9 +477,8 @@ namespace {
 int splitLimit(const CImportDataTreeNode& root)
 {
     const CImportDataTreeNode* first = root.GetFirstChild();
-    return first && first->data().sourceId == CUDBDataSourcesSet::kESignalId && root.HasIntradayRequest()
-               ? kSplitLimitESignalIntraday
-               : kSplitLimit;
+    return first && first->data().sourceId == kSourceESignal && root.HasIntradayRequest() ? kSplitLimitESignalIntraday
+                                                                                          : kSplitLimit;
 }
 
 } // namespace
@@ -491,7 +490,7 @@ bool CImportRequest::NeedsSplit() const
     if (m_tree->HasMixedSources())
         return true;
     const long source = m_tree->GetFirstChild()->data().sourceId;
-    if (source != 0 && source != CUDBDataSourcesSet::kESignalId)
+    if (source != 0 && source != kSourceESignal)
         return false;
     return m_tree->CountCheckedById(kNodeRequest) > splitLimit(*m_tree);
 }
@@ -514,7 +513,7 @@ std::unique_ptr<CImportRequest> CImportRequest::SplitOff()
             part->m_tree->AddChild(m_tree->RemoveChild(node));
         return part;
     }
-    if (source != 0 && source != CUDBDataSourcesSet::kESignalId)
+    if (source != 0 && source != kSourceESignal)
         return nullptr;
     const int limit = splitLimit(*m_tree);
     int moved = 0;

@@ -1,8 +1,8 @@
 // Downloads of an import request: one history request per request node to the request's data
 // source, and the handling of the bars, errors and progress the source reports back.
 
+#include "database/common/DataSourceTypes.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBDataSourcesTable.h"
 #include "foundation/Guarded.h"
 #include "foundation/time/ExchangeInfo.h"
 #include "foundation/time/Period.h"
@@ -204,8 +204,7 @@ bool CImportRequest::RequestFromDataSource(CUDBDatabase* database)
         if (code == 0) {
             sent = true;
         } else {
-            std::string text =
-                top->data().sourceId == CUDBDataSourcesSet::kESignalId ? "Could not request historical data. " : "";
+            std::string text = top->data().sourceId == kSourceESignal ? "Could not request historical data. " : "";
             Outcome outcome = Outcome::Stop;
             if (code == kNoDataYahoo || code == kNoDataQuotesPlus) {
                 text += noDataText(*node);

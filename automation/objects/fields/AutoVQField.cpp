@@ -1,6 +1,7 @@
 #include "automation/objects/fields/AutoVQField.h"
 
 #include "automation/AutomationHost.h"
+#include "automation/objects/RowCollection.h"
 #include "automation/objects/RowExists.h"
 #include "automation/objects/RowQueries.h"
 #include "automation/objects/fields/AutoVQFieldCollection.h"
@@ -1036,11 +1037,7 @@ HRESULT CAutoVQField::GetFunctionObject(std::shared_ptr<CAutoVQFunction>& functi
     const CFieldOutputEdit* output = Edit()->GetCurrentOutput();
     if (!output || output->m_functionDefId == 0)
         return E_NOTIMPL;
-    auto object = std::make_shared<CAutoVQFunction>(m_host);
-    if (Failed(object->put_ID(output->m_functionDefId)))
-        return E_FAIL;
-    function = std::move(object);
-    return S_OK;
+    return MakeBoundRow(m_host, output->m_functionDefId, &CAutoVQFunction::put_ID, function);
 }
 
 } // namespace automation

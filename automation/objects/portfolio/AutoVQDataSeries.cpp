@@ -53,41 +53,24 @@ double& TradingValue(CUDBDataTradingData& data, CAutoVQDataSeries::TradingValueI
 
 HRESULT CAutoVQDataSeries::ReadColumn(const char* tag, const char* column, foundation::DbValue& value) const
 {
-    if (m_dataId <= 0)
-        return E_NOTIMPL;
-    database::PortfolioHold db(m_host.Databases(), tag);
-    if (!db)
-        return E_HANDLE;
-    HRESULT result = E_FAIL;
-    foundation::Guarded([&] {
+    return RunOnBoundRow(m_host, tag, m_dataId, [&](CUDBDatabase& db) {
         bool found = false;
-        value = ReadFirst(*db.get(), std::string("SELECT ") + column + " FROM [Data] WHERE [Data ID] = ?", {m_dataId},
-                          &found);
-        result = found ? S_OK : E_OBJECT_REQUIRED;
+        value = ReadFirst(db, std::string("SELECT ") + column + " FROM [Data] WHERE [Data ID] = ?", {m_dataId}, &found);
+        return found ? S_OK : E_OBJECT_REQUIRED;
     });
-    return result;
 }
 
 HRESULT CAutoVQDataSeries::WriteColumn(const char* tag, const char* column, const foundation::DbValue& value)
 {
-    if (m_dataId <= 0)
-        return E_NOTIMPL;
-    database::PortfolioHold db(m_host.Databases(), tag);
-    if (!db)
-        return E_HANDLE;
-    HRESULT result = E_FAIL;
-    foundation::Guarded([&] {
+    return RunOnBoundRow(m_host, tag, m_dataId, [&](CUDBDatabase& db) {
         bool found = false;
-        ReadFirst(*db.get(), "SELECT [Data ID] FROM [Data] WHERE [Data ID] = ?", {m_dataId}, &found);
-        if (!found) {
-            result = E_OBJECT_REQUIRED;
-            return;
-        }
-        db->Execute(std::string("UPDATE [Data] SET ") + column + " = ? WHERE [Data ID] = ?",
-                    std::vector<foundation::DbValue>{value, m_dataId});
-        result = S_OK;
+        ReadFirst(db, "SELECT [Data ID] FROM [Data] WHERE [Data ID] = ?", {m_dataId}, &found);
+        if (!found)
+            return E_OBJECT_REQUIRED;
+        db.Execute(std::string("UPDATE [Data] SET ") + column + " = ? WHERE [Data ID] = ?",
+                   std::vector<foundation::DbValue>{value, m_dataId});
+        return S_OK;
     });
-    return result;
 }
 
 HRESULT CAutoVQDataSeries::ReadText(const char* column, const char* tag, std::string& text) const
@@ -130,11 +113,7 @@ HRESULT CAutoVQDataSeries::get_Exchange(std::shared_ptr<CAutoVQExchange>& exchan
     long id = 0;
     if (const HRESULT result = ReadLinkedId("VQDS:GX", Data::kExchangeId, id); result != S_OK)
         return result;
-    auto made = std::make_shared<CAutoVQExchange>(m_host);
-    if (made->SetID(id) != S_OK)
-        return E_FAIL;
-    exchange = std::move(made);
-    return S_OK;
+    return MakeBoundRow(m_host, id, &CAutoVQExchange::SetID, exchange);
 }
 
 HRESULT CAutoVQDataSeries::put_Exchange(const CAutoVQObject* exchange)
@@ -468,11 +447,7 @@ HRESULT CAutoVQDataSeries::get_ForexConversionDataSeries(std::shared_ptr<CAutoVQ
         return result;
     if (id == 0)
         return S_OK;
-    auto made = std::make_shared<CAutoVQDataSeries>(m_host);
-    if (made->SetID(id) != S_OK)
-        return E_FAIL;
-    series = std::move(made);
-    return S_OK;
+    return MakeBoundRow(m_host, id, &CAutoVQDataSeries::SetID, series);
 }
 
 HRESULT CAutoVQDataSeries::SetForexConversionDataSeries(const CAutoVQObject* series)

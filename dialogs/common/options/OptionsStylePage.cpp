@@ -30,7 +30,6 @@ namespace dialogs {
 
 namespace {
 
-constexpr int kNumberDecimals = 15;
 constexpr double kDefaultLimitShown = 0.5;
 constexpr std::int32_t kUsesDefinitionTrading = 0x1; // usage flag: data-trading settings from the definition
 constexpr std::array<std::int32_t, 4> kSizingModes = {kSizingPercentOfAccount, kSizingFixedAmount, kSizingFixedUnits,
@@ -47,7 +46,7 @@ constexpr int kModePrediction = 1;
 
 QString Number(double value)
 {
-    return QString::fromStdString(foundation::FormatDouble(value, kNumberDecimals, true));
+    return QString::fromStdString(foundation::FormatDoubleFull(value));
 }
 
 // A refused text stores nothing: the stored value stays until the page's check names the field.
@@ -61,28 +60,14 @@ double Read(const NumberEntry* edit, double stored)
 COptionsStylePage::ValueControls COptionsStylePage::MakeValue(QWidget* parent, const char* check, const char* unit,
                                                               double floor, bool integer)
 {
-    ValueControls v;
+    ValueControls v = MakeStyleValueControls(parent, integer, unit);
     if (check) {
         v.check = new QCheckBox(check, parent);
         QObject::connect(v.check, &QCheckBox::clicked, this, [this] { UpdateControls(); });
     }
-    // Stop lengths are 16-bit bar counts; the others amounts and percentages.
-    v.entry =
-        new NumberEntry(integer ? NumberColumn::SmallInt : NumberColumn::Double, parent, NumberEntry::Arrows::Hidden);
-    v.edit = v.entry->Edit();
-    v.up = new QToolButton(parent);
-    v.up->setArrowType(Qt::UpArrow);
-    v.down = new QToolButton(parent);
-    v.down->setArrowType(Qt::DownArrow);
-    v.unit = new QLabel(unit, parent);
     for (auto [button, delta] : {std::pair{v.up, 1.0}, std::pair{v.down, -1.0}})
-        QObject::connect(button, &QToolButton::clicked, this, [entry = v.entry, delta = delta, floor, integer] {
-            if (!entry->Value())
-                return;
-            double value = Read(entry, 0) + delta;
-            value = std::max(value, floor);
-            entry->SetText(integer ? QString::number(static_cast<long>(value)) : Number(value));
-        });
+        QObject::connect(button, &QToolButton::clicked, this,
+                         [v, delta = delta, floor, integer] { StepStyleValue(v, delta, floor, integer); });
     return v;
 }
 

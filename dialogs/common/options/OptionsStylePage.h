@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogs/common/options/OptionsSheet.h"
+#include "dialogs/common/options/StyleValueControls.h"
 
 #include <array>
 #include <string>
@@ -21,15 +22,7 @@ class NumberEntry;
 // it, all on the sheet's working trading-style record.
 class COptionsStylePage : public COptionsPage {
 public:
-    // A value with its check box (or none), edit, spin arrows and unit label.
-    struct ValueControls {
-        QCheckBox* check = nullptr;
-        NumberEntry* entry = nullptr;
-        QLineEdit* edit = nullptr; // the entry's
-        QToolButton* up = nullptr;
-        QToolButton* down = nullptr;
-        QLabel* unit = nullptr;
-    };
+    using ValueControls = StyleValueControls;
     struct Controls {
         QLabel* baseLabel = nullptr;
         QComboBox* baseStyle = nullptr;

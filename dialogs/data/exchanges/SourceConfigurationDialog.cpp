@@ -52,7 +52,10 @@ short LeadingNumber(const std::string& text)
 
 const std::array<std::int32_t, 8>& CSourceConfigurationDialog::FlagBits()
 {
-    static const std::array<std::int32_t, 8> bits = {0x1, 0x10, 0x100, 0x1000, 0x2000, 0x200, 0x800, 0x10000};
+    using Set = CUDBDataSourcesSet;
+    static const std::array<std::int32_t, 8> bits = {
+        Set::kFlagNeedsLogin, Set::kFlagNeedsServer, Set::kFlagEndOfDay,    Set::kFlagWeekly,
+        Set::kFlagMonthly,    Set::kFlagIntraday,    Set::kFlagIntradayAlt, Set::kFlagExternalDownloader};
     return bits;
 }
 
@@ -156,7 +159,7 @@ void CSourceConfigurationDialog::LoadSource()
     m_delayEdit->setText(QString::number(m_delay));
     m_infoEdit->setText(QString::fromStdString(m_infoLink));
     m_signupEdit->setText(QString::fromStdString(m_signupLink));
-    if (m_sourceId == CUDBDataSourcesSet::kSolutionServiceId)
+    if (m_sourceId == kSourceSolutionService)
         for (QWidget* widget : {static_cast<QWidget*>(m_infoEdit), static_cast<QWidget*>(m_infoBrowse),
                                 static_cast<QWidget*>(m_signupEdit), static_cast<QWidget*>(m_signupBrowse)})
             widget->setEnabled(false);

@@ -246,7 +246,8 @@ void CDataFieldsPage::OnDeleteFields()
 
 void CDataFieldsPage::OnFieldChanged(long, unsigned flags)
 {
-    if (flags & (1 | 2 | 4 | 0x200))
+    if (flags & (CUDBDatabase::kChangeFieldAdded | CUDBDatabase::kChangeFieldDeleted |
+                 CUDBDatabase::kChangeFieldRenamed | CUDBDatabase::kChangeProcessingState))
         m_refreshNeeded = true;
 }
 

@@ -10,6 +10,7 @@
 #include "dialogs/common/widgets/WaitCursor.h"
 #include "dialogs/data/DataDialogHost.h"
 #include "dialogs/data/series/DataPredictionsPage.h"
+#include "dialogs/data/series/FigureGrid.h"
 #include "dialogs/fields/FieldDialogTypes.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
@@ -28,7 +29,6 @@ namespace dialogs {
 
 namespace {
 
-constexpr std::uint32_t kSamplesFormat = 0xD10;
 constexpr std::uint32_t kFigureFormat = 0xC34;
 constexpr std::uint32_t kAccuracyFormat = 0xCB1;
 constexpr int kHeaderRole = Qt::UserRole + 1;
@@ -50,14 +50,8 @@ CDataPredictionsGrid::CDataPredictionsGrid(DataDialogHost& host, QWidget* parent
 {
     m_model.setColumnCount(kAccuracyColumn + 1);
     setModel(&m_model);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setWordWrap(false);
-    verticalHeader()->hide();
+    SetUpFigureGrid(*this);
     horizontalHeader()->hide();
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { OnMovedCurrentCell(); });
     connect(this, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& index) { OnDoubleClick(index.row(), index.column()); });
@@ -84,15 +78,7 @@ void CDataPredictionsGrid::resizeEvent(QResizeEvent* event)
 
 void CDataPredictionsGrid::FitColumns()
 {
-    // Four figure columns of an eighth each, the name the rest; the last one gives way to the
-    // scroll bar once the rows no longer fit.
-    const int width = viewport()->width() + (verticalScrollBar()->isVisible() ? verticalScrollBar()->width() : 0);
-    const int eighth = std::max(width / 8, fontMetrics().horizontalAdvance(QStringLiteral("Accuracy")) + 12);
-    setColumnWidth(kNameColumn, std::max(width - 4 * eighth - 1, 0));
-    for (int column = kSamplesColumn; column < kAccuracyColumn; ++column)
-        setColumnWidth(column, eighth);
-    m_lastColumnFitted = verticalScrollBar()->isVisible();
-    setColumnWidth(kAccuracyColumn, m_lastColumnFitted ? std::max(eighth - 16, 0) : eighth);
+    m_lastColumnFitted = FitFigureColumns(*this, kNameColumn, kAccuracyColumn, QStringLiteral("Accuracy"));
 }
 
 void CDataPredictionsGrid::SetAnalysisSubset(short code)
@@ -365,7 +351,7 @@ QString CDataPredictionsGrid::CellText(int row, int column) const
         return QString::fromLatin1(titles[column - kSamplesColumn]);
     }
     if (column == kSamplesColumn)
-        return QString::fromStdString(FormatNumber(r.samples, kSamplesFormat));
+        return QString::fromStdString(FormatNumber(r.samples, kIntegerFormat));
     const double value = r.figures[column - kErrorColumn];
     if (foundation::IsMissing(value))
         return QStringLiteral("n/a");

@@ -15,6 +15,7 @@
 #include "dialogs/common/widgets/WaitCursor.h"
 #include "dialogs/data/DataDialogHost.h"
 #include "dialogs/data/series/DataSignalsPage.h"
+#include "dialogs/data/series/FigureGrid.h"
 #include "dialogs/fields/FieldDialogTypes.h"
 #include "engine/processing/FieldSignalAnalysis.h"
 #include "engine/trading/TradeSimulator.h"
@@ -35,14 +36,8 @@ namespace dialogs {
 CDataSignalsGrid::CDataSignalsGrid(DataDialogHost& host, QWidget* parent) : QTableView(parent), m_host(host)
 {
     setModel(&m_model);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SetUpFigureGrid(*this);
     setSortingEnabled(false);
-    setWordWrap(false);
-    verticalHeader()->hide();
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     horizontalHeader()->setFixedHeight(36);
     horizontalHeader()->setHighlightSections(false);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { OnMovedCurrentCell(); });
@@ -80,16 +75,9 @@ void CDataSignalsGrid::resizeEvent(QResizeEvent* event)
 
 void CDataSignalsGrid::FitColumns()
 {
-    // Three figure columns of an eighth each; the name takes the rest, less the scroll bar once
-    // the rows no longer fit.
-    const int width = viewport()->width() + (verticalScrollBar()->isVisible() ? verticalScrollBar()->width() : 0);
-    // An eighth of the width, but never narrower than the widest status text.
-    const int eighth = std::max(width / 8, fontMetrics().horizontalAdvance(QStringLiteral("<suspended>")) + 12);
-    setColumnWidth(CDataSignalsModel::kNameColumn, width - 3 * eighth - 1);
-    setColumnWidth(CDataSignalsModel::kReturnColumn, eighth);
-    setColumnWidth(CDataSignalsModel::kTradesColumn, eighth);
-    m_lastColumnFitted = verticalScrollBar()->isVisible();
-    setColumnWidth(CDataSignalsModel::kWinsColumn, m_lastColumnFitted ? std::max(eighth - 16, 0) : eighth);
+    // Never narrower than the widest status text.
+    m_lastColumnFitted = FitFigureColumns(*this, CDataSignalsModel::kNameColumn, CDataSignalsModel::kWinsColumn,
+                                          QStringLiteral("<suspended>"));
 }
 
 void CDataSignalsGrid::ClearLoaded(long fieldId)
@@ -282,7 +270,7 @@ void CDataSignalsGrid::AddBuyHoldRow(CUDBDatabase& database, bool reanalyse, std
     database.GetDefaultTradingStyle(m_dataId, m_groupId, style);
     row.toolTip = row.name + (style.m_name.empty() ? QString() : " using " + QString::fromStdString(style.m_name)) +
                   " (for comparison)";
-    const Figures figures = ShowFigures(database, dateField, m_streaming ? kFormatSuspended : 0, true);
+    const Figures figures = ShowFigures(database, dateField, m_streaming ? std::uint32_t{kFormatSuspended} : 0, true);
     std::copy(std::begin(figures.values), std::end(figures.values), row.figures);
     row.status = figures.status;
     rows.push_back(std::move(row));

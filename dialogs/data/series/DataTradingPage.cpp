@@ -47,7 +47,7 @@ const char* const kRecalcTail = "\n\nWould you like to recalculate/reoptimize th
 
 std::string Number(double value)
 {
-    return foundation::IsMissing(value) ? std::string() : foundation::FormatDouble(value, 15, true);
+    return foundation::IsMissing(value) ? std::string() : foundation::FormatDoubleFull(value);
 }
 
 // A blank entry is an unset value, read as 0; the sheet lets no other refused text through.
@@ -317,7 +317,7 @@ void CDataTradingPage::StepValue(Value value, bool up)
         break;
     }
     }
-    edit->SetText(QString::fromStdString(foundation::FormatDouble(number, 15, true)));
+    edit->SetText(QString::fromStdString(foundation::FormatDoubleFull(number)));
     ReadControls();
 }
 

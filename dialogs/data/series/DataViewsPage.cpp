@@ -17,13 +17,33 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <string>
+
 namespace dialogs {
 
 namespace {
 
-// Saved views of the page's series only.
 constexpr const char* kLastView = "' LAST '";
 constexpr const char* kLastViewShown = "* Most Recent View";
+
+// The stored row of a saved view; all empty when there is none.
+struct ViewRow {
+    long dataId = 0;
+    short source = 0; // not 0: a composite chart
+    std::string name;
+};
+ViewRow ReadViewRow(CUDBDatabase& database, long viewId)
+{
+    ViewRow row;
+    foundation::GuardedAll([&] {
+        CUDBDataViewsSet set(&database);
+        set.SetFilterId(CUDBDataViewsSet::kDataViewId, viewId);
+        set.Open(kFirstRowReadOnly);
+        if (!set.IsEOF())
+            row = {set.m_dataId, set.m_source, set.m_name};
+    });
+    return row;
+}
 
 } // namespace
 
@@ -100,25 +120,16 @@ void CDataViewsPage::OnDisplayView()
     const long viewId = SelectedViewId();
     if (viewId <= 0 || !CanDisplay())
         return;
-    long dataId = 0;
-    short source = 0;
+    ViewRow view;
     {
         database::PortfolioHold held(m_host, "DVP:OD2");
         CUDBDatabase* database = held.get();
         if (!database)
             return;
-        foundation::GuardedAll([&] {
-            CUDBDataViewsSet set(database);
-            set.m_filter = std::string(CUDBDataViewsSet::kDataViewId) + " = ?";
-            set.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(viewId))};
-            set.Open(kFirstRowReadOnly);
-            if (!set.IsEOF()) {
-                dataId = set.m_dataId;
-                source = set.m_source;
-            }
-        });
+        view = ReadViewRow(*database, viewId);
     }
-    if (dataId != 0 && m_host.OpenView(dataId, viewId, source != 0) && m_owner && m_owner->OwningDialog())
+    if (view.dataId != 0 && m_host.OpenView(view.dataId, viewId, view.source != 0) && m_owner &&
+        m_owner->OwningDialog())
         m_owner->OwningDialog()->EndWithCancel();
 }
 
@@ -132,18 +143,9 @@ void CDataViewsPage::OnRenameView()
     CUDBDatabase* database = held.get();
     if (!database)
         return;
-    std::string name;
-    short source = 0;
-    foundation::GuardedAll([&] {
-        CUDBDataViewsSet set(database);
-        set.m_filter = std::string(CUDBDataViewsSet::kDataViewId) + " = ?";
-        set.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(viewId))};
-        set.Open(kFirstRowReadOnly);
-        if (!set.IsEOF()) {
-            name = set.m_name;
-            source = set.m_source;
-        }
-    });
+    const ViewRow view = ReadViewRow(*database, viewId);
+    std::string name = view.name;
+    const short source = view.source;
     if (name == kLastView)
         name = kLastViewShown;
     if (name.empty())

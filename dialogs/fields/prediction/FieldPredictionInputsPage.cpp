@@ -11,7 +11,6 @@
 #include "dialogs/fields/EditFieldSheet.h"
 #include "dialogs/fields/FieldDialogTypes.h"
 #include "dialogs/fields/FieldHost.h"
-#include "dialogs/fields/NewFieldSheet.h"
 #include "dialogs/fields/prediction/AddPredictionInputDialog.h"
 #include "dialogs/optimisation/prediction/PredictionInputDialog.h"
 #include "fieldmodel/edit/FieldEdit.h"
@@ -177,14 +176,7 @@ void CFieldPredictionInputsPage::CreateInputField()
     CFieldEdit* edit = Edit();
     if (!edit || IsLocked())
         return;
-    long created = 0;
-    {
-        CNewFieldSheet wizard(Context(), this, edit->m_dataID, edit->m_groupID, kWizardProposeCalculation);
-        wizard.SetCreatingInput(true);
-        if (wizard.Run() == QDialog::Rejected)
-            return;
-        created = wizard.GetCreatedFieldID();
-    }
+    const long created = RunInputFieldWizard(kWizardProposeCalculation);
     if (created == 0)
         return;
     // The new field is chosen among this data's fields and taken as an input at once.

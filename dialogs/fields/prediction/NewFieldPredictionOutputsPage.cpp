@@ -1,7 +1,6 @@
 #include "dialogs/fields/prediction/NewFieldPredictionOutputsPage.h"
 
 #include "dialogs/fields/FieldDialogTypes.h"
-#include "dialogs/fields/NewFieldSheet.h"
 
 #include "dialogs/common/widgets/NumberEntry.h"
 #include "fieldmodel/edit/FieldEdit.h"
@@ -233,14 +232,7 @@ void CNewFieldPredictionOutputsPage::OnCreateField()
     if (!edit || edit->m_inUseBySolutionService)
         return;
     const int kind = ChosenValue() == kNewOptimalSignalEntry ? kWizardOptimalSignal : kWizardProposeCalculation;
-    long created = 0;
-    {
-        CNewFieldSheet wizard(Context(), this, edit->m_dataID, edit->m_groupID, kind);
-        wizard.SetCreatingInput(true);
-        if (wizard.Run() == QDialog::Rejected)
-            return;
-        created = wizard.GetCreatedFieldID();
-    }
+    const long created = RunInputFieldWizard(kind);
     if (created == 0)
         return;
     // The new field is what this output predicts.

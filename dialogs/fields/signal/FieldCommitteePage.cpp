@@ -10,6 +10,7 @@
 #include "dialogs/fields/signal/SignalContexts.h"
 #include "dialogs/optimisation/genetic/OptimizationSignalDialog.h"
 #include "dialogs/sheet/PropertySheet.h"
+#include "engine/functions/CommitteeFunction.h"
 #include "fieldmodel/edit/FieldEdit.h"
 
 #include <QCheckBox>
@@ -31,8 +32,6 @@ namespace dialogs {
 
 namespace {
 
-constexpr std::uint32_t kMember = 0x10;
-constexpr std::uint32_t kHoldBits = 0x60;
 constexpr int kNoMember = 0;
 
 } // namespace
@@ -266,7 +265,7 @@ void CFieldCommitteePage::OnAddSelected()
                 if (!m_optimalConsent)
                     continue;
             }
-            edit->AddInput(id, name, kMember, 0, static_cast<short>(votes), 0);
+            edit->AddInput(id, name, kInputHold, 0, static_cast<short>(votes), 0);
             signalAdded = signalAdded || info.type == kFieldTypeSignal;
         }
         last = id;
@@ -413,7 +412,8 @@ void CFieldCommitteePage::OnModifySelection()
         } else {
             values.caption = "Multiple Committee Members";
             votes = std::max<int>(votes, input->m_samples);
-            if ((input->m_processingFlags & kHoldBits) != (values.processing & kHoldBits) ||
+            if ((input->m_processingFlags & (kCommitteeHoldValue | kCommitteeDecayValue)) !=
+                    (values.processing & (kCommitteeHoldValue | kCommitteeDecayValue)) ||
                 std::to_string(input->m_processingSize) != values.hold)
                 sameSignalSettings = false;
         }

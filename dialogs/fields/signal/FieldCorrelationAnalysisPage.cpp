@@ -33,7 +33,6 @@ namespace dialogs {
 
 namespace {
 
-constexpr std::uint32_t kCountFormat = 0x0D10;
 constexpr std::uint32_t kCorrelationFormat = 0x0C34;
 constexpr int kShowCode = 0;
 // A prediction of a signal predicts its position.
@@ -93,7 +92,7 @@ std::string CorrelationGridModel::Text(int row, int column) const
     case 5:
         return r.lag;
     case 6:
-        return FormatNumber(static_cast<double>(r.samples), kCountFormat);
+        return FormatNumber(static_cast<double>(r.samples), kIntegerFormat);
     case 7:
         return FormatNumber(r.correlation, kCorrelationFormat);
     case 8:

@@ -9,6 +9,7 @@
 #include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/fields/FieldSheet.h"
 #include "dialogs/fields/signal/SignalContexts.h"
+#include "dialogs/fields/signal/UseOriginalTradingBox.h"
 #include "dialogs/optimisation/prediction/OptimalAdvancedDialog.h"
 #include "dialogs/sheet/PropertySheet.h"
 #include "dialogs/trading/TradePropertiesDialog.h"
@@ -36,16 +37,10 @@ namespace dialogs {
 
 namespace {
 
-constexpr int kDecimals = 15;
 constexpr double kIntradayProfit = 0.5;
 constexpr double kIntradayDrawdown = 0.1;
 constexpr double kDailyProfit = 5.0;
 constexpr double kDailyDrawdown = 1.0;
-
-std::string NumberText(double value)
-{
-    return foundation::FormatDouble(value, kDecimals, true);
-}
 
 // The page reads only accepted entries: the sheet refuses to leave it with any other.
 double Read(const NumberEntry* edit)
@@ -74,8 +69,7 @@ CFieldOptimalPage::CFieldOptimalPage(const FieldContext& context, QWidget* paren
     m_editStyles = new QPushButton("Edit Styles...", styleGroup);
     m_override = new QCheckBox("Override trading style settings.", styleGroup);
     m_styleSettings = new QPushButton("Style Settings...", styleGroup);
-    m_useOriginal = new QCheckBox("Use original data trading settings for calculation.", styleGroup);
-    m_useOriginal->hide();
+    m_useOriginal = MakeUseOriginalTradingBox(styleGroup);
     styleGrid->addWidget(m_style, 0, 0);
     styleGrid->addWidget(m_editStyles, 0, 1);
     styleGrid->addWidget(m_override, 1, 0);
@@ -191,11 +185,11 @@ bool CFieldOptimalPage::OnSetActive()
     SetDefaultTargets();
     if (output) {
         m_bars->SetText(QString::number(output->m_optimalLeadSize));
-        m_profit->SetText(QString::fromStdString(NumberText(output->m_optimalMinimumProfit)));
+        m_profit->SetText(QString::fromStdString(foundation::FormatDoubleFull(output->m_optimalMinimumProfit)));
     }
     if (!output || !foundation::IsMissing(output->m_optimalMaximumDrawdown)) {
         if (output)
-            m_drawdown->SetText(QString::fromStdString(NumberText(output->m_optimalMaximumDrawdown)));
+            m_drawdown->SetText(QString::fromStdString(foundation::FormatDoubleFull(output->m_optimalMaximumDrawdown)));
         m_drawdownBox->setChecked(true);
     } else {
         m_drawdownBox->setChecked(false);
@@ -221,8 +215,8 @@ void CFieldOptimalPage::SetDefaultTargets()
         profit = kIntradayProfit;
         drawdown = kIntradayDrawdown;
     }
-    m_profit->SetText(QString::fromStdString(NumberText(profit)));
-    m_drawdown->SetText(QString::fromStdString(NumberText(drawdown)));
+    m_profit->SetText(QString::fromStdString(foundation::FormatDoubleFull(profit)));
+    m_drawdown->SetText(QString::fromStdString(foundation::FormatDoubleFull(drawdown)));
 }
 
 void CFieldOptimalPage::ShowTargetUnits()
@@ -248,13 +242,7 @@ void CFieldOptimalPage::UpdateStyleControls()
     m_useOriginal->setEnabled(!custom && !locked);
     m_styleSettings->setVisible(custom && !locked);
     m_override->setEnabled(!locked);
-    if (edit->HasChangedTradingSettings()) {
-        m_useOriginal->setText(QString::fromStdString(edit->GetUseOriginalTradingSettingsText()));
-        m_useOriginal->setChecked(edit->m_hasOwnTradingSettings);
-        m_useOriginal->show();
-    } else {
-        m_useOriginal->hide();
-    }
+    ShowUseOriginalTradingBox(m_useOriginal, *edit);
     if (locked)
         for (QWidget* control :
              std::initializer_list<QWidget*>{m_profit, m_profitUp, m_profitDown, m_drawdown, m_drawdownUp,
@@ -294,13 +282,7 @@ void CFieldOptimalPage::OnStyleSettings()
 
 void CFieldOptimalPage::OnUseOriginalSettings()
 {
-    CFieldEdit* edit = Edit();
-    const short market = edit->GetMarketType(false);
-    if (m_useOriginal->isChecked() != edit->m_hasOwnTradingSettings) {
-        edit->m_hasOwnTradingSettings = m_useOriginal->isChecked();
-        edit->MarkTradingSettingsChanged();
-    }
-    if (market != edit->GetMarketType(false))
+    if (ApplyUseOriginalTradingBox(m_useOriginal, *Edit()))
         FillTradingStyles();
 }
 
@@ -333,7 +315,7 @@ void CFieldOptimalPage::OnStepValue(NumberEntry* edit, int direction)
         value += m_step;
     else if (value > 0.0)
         value = std::max(0.0, value - m_step);
-    edit->SetText(QString::fromStdString(NumberText(value)));
+    edit->SetText(QString::fromStdString(foundation::FormatDoubleFull(value)));
 }
 
 void CFieldOptimalPage::OnStepBars(int direction)
@@ -400,9 +382,9 @@ bool CFieldOptimalPage::OnKillActive()
             !Dialogs().AskYesNo(this, "Minimum Units May Not Produce Profit",
                                 "The selected trading style has a unit-based commission.\n\nIn order to cover both the "
                                 "entry and exit commissions,\na minimum movement of " +
-                                    NumberText(movement) + " " + m_unitName +
-                                    " would be needed.\n\nContinue with the current value of " + NumberText(profit) +
-                                    " " + m_unitName + "?",
+                                    foundation::FormatDoubleFull(movement) + " " + m_unitName +
+                                    " would be needed.\n\nContinue with the current value of " +
+                                    foundation::FormatDoubleFull(profit) + " " + m_unitName + "?",
                                 DialogServices::Icon::Warning))
             return false;
     }

@@ -8,6 +8,7 @@
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/fields/signal/SignalContexts.h"
+#include "dialogs/fields/signal/UseOriginalTradingBox.h"
 #include "dialogs/optimisation/genetic/OptimizationSignalDialog.h"
 #include "dialogs/optimisation/prediction/PostprocessingDialog.h"
 #include "dialogs/sheet/PropertySheet.h"
@@ -37,7 +38,6 @@ namespace dialogs {
 
 namespace {
 
-constexpr int kDecimals = 15;
 constexpr std::uint32_t kNeedsTrainingProcessing = 0x1000;
 constexpr std::int32_t kFitnessV21 = 240;
 constexpr int kFitnessV21Entry = 5;
@@ -60,11 +60,6 @@ foundation::DateTime FromTime(const QTime& time)
     return foundation::DateTime((time.hour() * 60.0 + time.minute()) / (24.0 * 60.0));
 }
 
-std::string NumberText(double value)
-{
-    return foundation::FormatDouble(value, kDecimals, true);
-}
-
 // A refused text stores nothing: the stored value stays until the page's check names the field.
 double ReadNumber(const NumberEntry* edit, double stored)
 {
@@ -82,8 +77,7 @@ CFieldStylePage::CFieldStylePage(const FieldContext& context, QWidget* parent)
     m_base = new QComboBox(frame);
     m_editStyles = new QPushButton("Edit Styles...", frame);
     m_override = new QCheckBox("Override Base Trading Style...", frame);
-    m_useOriginal = new QCheckBox("Use original data trading settings for calculation.", frame);
-    m_useOriginal->hide();
+    m_useOriginal = MakeUseOriginalTradingBox(frame);
     m_include = new QCheckBox("Include trading style in optimization.", frame);
     m_reoptimize = new QCheckBox("Re-optimize trading style settings on save.", frame);
     m_options = new QPushButton("Optimization Options...", frame);
@@ -112,7 +106,7 @@ CFieldStylePage::CFieldStylePage(const FieldContext& context, QWidget* parent)
     m_stopLength.unit->setText("bars");
     int row = 0;
     for (const ValueControls* value : {&m_limit, &m_stopLoss, &m_takeProfit, &m_stopLength}) {
-        stops->addWidget(value->box, row, 0);
+        stops->addWidget(value->check, row, 0);
         stops->addWidget(value->entry, row, 1);
         stops->addWidget(value->up, row, 2);
         stops->addWidget(value->down, row, 3);
@@ -165,28 +159,14 @@ CFieldStylePage::CFieldStylePage(const FieldContext& context, QWidget* parent)
 
 CFieldStylePage::ValueControls CFieldStylePage::MakeValue(QWidget* parent, const char* label, bool wholeBars)
 {
-    ValueControls value;
-    value.box = new QCheckBox(label, parent);
-    // Stop lengths are 16-bit bar counts; the others percentages.
-    value.entry =
-        new NumberEntry(wholeBars ? NumberColumn::SmallInt : NumberColumn::Double, parent, NumberEntry::Arrows::Hidden);
+    ValueControls value = MakeStyleValueControls(parent, wholeBars, "%");
+    value.check = new QCheckBox(label, parent);
     value.entry->SetField(QString(label).remove(':'));
-    value.edit = value.entry->Edit();
-    value.up = new QToolButton(parent);
-    value.up->setArrowType(Qt::UpArrow);
-    value.down = new QToolButton(parent);
-    value.down->setArrowType(Qt::DownArrow);
-    value.unit = new QLabel("%", parent);
-    connect(value.box, &QCheckBox::clicked, this, [this] { OnStopCheck(); });
-    // The controls are copied into the member after this returns: look them up by their box.
-    QCheckBox* box = value.box;
-    auto step = [this, box, wholeBars](int delta) {
-        for (const ValueControls* each : {&m_limit, &m_stopLoss, &m_takeProfit, &m_stopLength})
-            if (each->box == box)
-                OnSpinValue(*each, delta, wholeBars);
-    };
-    connect(value.up, &QToolButton::clicked, this, [step] { step(1); });
-    connect(value.down, &QToolButton::clicked, this, [step] { step(-1); });
+    connect(value.check, &QCheckBox::clicked, this, [this] { OnStopCheck(); });
+    // Steps of at least 1.
+    for (auto [button, delta] : {std::pair{value.up, 1.0}, std::pair{value.down, -1.0}})
+        connect(button, &QToolButton::clicked, this,
+                [value, delta = delta, wholeBars] { StepStyleValue(value, delta, 1, wholeBars); });
     return value;
 }
 
@@ -209,13 +189,7 @@ bool CFieldStylePage::OnSetActive()
     for (QTimeEdit* picker : {m_entryStart, m_entryEnd, m_exitTime})
         picker->setDisplayFormat("h:mm AP");
     if (CFieldEdit* edit = Edit()) {
-        if (edit->HasChangedTradingSettings()) {
-            m_useOriginal->setText(QString::fromStdString(edit->GetUseOriginalTradingSettingsText()));
-            m_useOriginal->setChecked(edit->m_hasOwnTradingSettings);
-            m_useOriginal->show();
-        } else {
-            m_useOriginal->hide();
-        }
+        ShowUseOriginalTradingBox(m_useOriginal, *edit);
         LoadStyleControls();
     }
     EnableWizardNext(true);
@@ -241,13 +215,13 @@ void CFieldStylePage::LoadStyleControls()
     if (style) {
         const int fitness = style->m_fitnessFlags & 0xFF;
         m_fitness->setCurrentIndex(fitness == kFitnessV21 ? kFitnessV21Entry : fitness);
-        m_limit.box->setChecked(style->m_flags & kLimitOrders);
-        m_limit.edit->setText(QString::fromStdString(NumberText(std::fabs(style->m_limit))));
-        m_stopLoss.box->setChecked(style->m_flags & kStopLossMask);
-        m_stopLoss.edit->setText(QString::fromStdString(NumberText(style->m_stop)));
-        m_takeProfit.box->setChecked(style->m_flags & kProfitStop);
-        m_takeProfit.edit->setText(QString::fromStdString(NumberText(style->m_stopProfit)));
-        m_stopLength.box->setChecked(style->m_flags & kStopLengthMask);
+        m_limit.check->setChecked(style->m_flags & kLimitOrders);
+        m_limit.edit->setText(QString::fromStdString(foundation::FormatDoubleFull(std::fabs(style->m_limit))));
+        m_stopLoss.check->setChecked(style->m_flags & kStopLossMask);
+        m_stopLoss.edit->setText(QString::fromStdString(foundation::FormatDoubleFull(style->m_stop)));
+        m_takeProfit.check->setChecked(style->m_flags & kProfitStop);
+        m_takeProfit.edit->setText(QString::fromStdString(foundation::FormatDoubleFull(style->m_stopProfit)));
+        m_stopLength.check->setChecked(style->m_flags & kStopLengthMask);
         m_stopLength.edit->setText(QString::number(style->m_stopLength));
         const int reentry = (style->m_flags & kReentryMask) / kReentryStep;
         m_reenter->setCurrentIndex(reentry >= 1 && reentry <= 4 ? reentry : 0);
@@ -306,27 +280,27 @@ void CFieldStylePage::StoreStyleControls()
             changed = true;
         }
     };
-    if (m_limit.box->isChecked()) {
+    if (m_limit.check->isChecked()) {
         style->m_flags |= kLimitOrders;
         const double value = ReadNumber(m_limit.entry, std::fabs(style->m_limit));
         store(style->m_limit, style->m_limit < 0 ? -value : value);
     } else {
         style->m_flags &= ~kLimitOrders;
     }
-    if (m_stopLoss.box->isChecked()) {
+    if (m_stopLoss.check->isChecked()) {
         if (!(style->m_flags & kStopLossMask))
             style->m_flags |= kFixedStopLoss;
         store(style->m_stop, ReadNumber(m_stopLoss.entry, style->m_stop));
     } else {
         style->m_flags &= ~kStopLossMask;
     }
-    if (m_takeProfit.box->isChecked()) {
+    if (m_takeProfit.check->isChecked()) {
         style->m_flags |= kProfitStop;
         store(style->m_stopProfit, ReadNumber(m_takeProfit.entry, style->m_stopProfit));
     } else {
         style->m_flags &= ~kProfitStop;
     }
-    if (m_stopLength.box->isChecked()) {
+    if (m_stopLength.check->isChecked()) {
         if (!(style->m_flags & kStopLengthMask))
             style->m_flags |= kFixedStopLength;
         const auto bars = static_cast<short>(ReadNumber(m_stopLength.entry, style->m_stopLength));
@@ -405,12 +379,12 @@ void CFieldStylePage::UpdateStyleControls()
         control->setEnabled(window);
     bool anyStop = false;
     for (const ValueControls* value : {&m_limit, &m_stopLoss, &m_takeProfit, &m_stopLength}) {
-        value->box->setEnabled(window);
-        const bool on = window && value->box->isChecked();
+        value->check->setEnabled(window);
+        const bool on = window && value->check->isChecked();
         for (QWidget* part : std::initializer_list<QWidget*>{value->entry, value->up, value->down, value->unit})
             part->setEnabled(on);
         if (value != &m_limit)
-            anyStop = anyStop || value->box->isChecked();
+            anyStop = anyStop || value->check->isChecked();
     }
     m_exitTime->setEnabled(window && m_exitAt->isChecked());
     for (QWidget* part : std::initializer_list<QWidget*>{m_entryStart, m_through, m_entryEnd})
@@ -427,14 +401,14 @@ void CFieldStylePage::UpdateStyleControls()
                : style->m_marketType == kMarketFutures ? "ticks"
                                                        : "points";
     m_optimised = style->GetEffectiveOptimizationFlags(intraday);
-    SetOptimizableLabel(m_limit.box, style->m_limit > 0 ? "Delay Entry" : "Limit Slippage", kOptLimitUse, true);
+    SetOptimizableLabel(m_limit.check, style->m_limit > 0 ? "Delay Entry" : "Limit Slippage", kOptLimitUse, true);
     SetOptimizableLabel(m_limit.unit, unit, kOptLimitValue, false);
-    SetOptimizableLabel(m_stopLoss.box, (style->m_flags & kTrailingStopLoss) ? "Loss Trail" : "Stop Loss",
+    SetOptimizableLabel(m_stopLoss.check, (style->m_flags & kTrailingStopLoss) ? "Loss Trail" : "Stop Loss",
                         kOptStopLossKind, true);
     SetOptimizableLabel(m_stopLoss.unit, unit, kOptStopLossValue, false);
-    SetOptimizableLabel(m_takeProfit.box, "Take Profit", kOptStopProfitUse, true);
+    SetOptimizableLabel(m_takeProfit.check, "Take Profit", kOptStopProfitUse, true);
     SetOptimizableLabel(m_takeProfit.unit, unit, kOptStopProfitValue, false);
-    SetOptimizableLabel(m_stopLength.box, (style->m_flags & kTrailingStopLength) ? "Length Trail" : "Stop Length",
+    SetOptimizableLabel(m_stopLength.check, (style->m_flags & kTrailingStopLength) ? "Length Trail" : "Stop Length",
                         kOptStopLengthKind, true);
     SetOptimizableLabel(m_stopLength.unit, "bars", kOptStopLengthValue, false);
     SetOptimizableLabel(m_reenterLabel, "Re-enter", kOptReentry, true);
@@ -518,11 +492,7 @@ void CFieldStylePage::OnIncludeInOptimization()
 
 void CFieldStylePage::OnUseOriginalSettings()
 {
-    CFieldEdit* edit = Edit();
-    const short market = edit->GetMarketType(false);
-    edit->m_hasOwnTradingSettings = m_useOriginal->isChecked();
-    edit->MarkTradingSettingsChanged();
-    if (market != edit->GetMarketType(false))
+    if (ApplyUseOriginalTradingBox(m_useOriginal, *Edit()))
         FillBaseStyleList();
 }
 
@@ -530,18 +500,6 @@ void CFieldStylePage::OnStopCheck()
 {
     StoreStyleControls();
     UpdateStyleControls();
-}
-
-void CFieldStylePage::OnSpinValue(const ValueControls& value, int delta, bool wholeBars)
-{
-    if (!value.entry->Value())
-        return;
-    double number = ReadNumber(value.entry, 0);
-    if (wholeBars)
-        number = std::trunc(number);
-    number = std::max(1.0, number + delta);
-    value.edit->setText(wholeBars ? QString::number(static_cast<int>(number))
-                                  : QString::fromStdString(NumberText(number)));
 }
 
 } // namespace dialogs

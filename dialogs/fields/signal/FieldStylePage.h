@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/common/options/StyleValueControls.h"
 #include "dialogs/fields/FieldPage.h"
 #include "dialogs/trading/TradingContext.h"
 
@@ -25,15 +26,7 @@ class NumberEntry;
 // are edited here and labelled " @" when the genetic optimisation varies them.
 class CFieldStylePage : public CFieldPage {
 public:
-    // One setting with its box, value edit, step buttons and unit label.
-    struct ValueControls {
-        QCheckBox* box = nullptr;
-        NumberEntry* entry = nullptr;
-        QLineEdit* edit = nullptr; // the entry's
-        QToolButton* up = nullptr;
-        QToolButton* down = nullptr;
-        QLabel* unit = nullptr;
-    };
+    using ValueControls = StyleValueControls;
 
     explicit CFieldStylePage(const FieldContext& context, QWidget* parent = nullptr);
 
@@ -55,8 +48,6 @@ public:
     void OnIncludeInOptimization();
     void OnUseOriginalSettings();
     void OnStopCheck();
-    // Steps a value edit by one (at least 1); the stop length in whole bars.
-    void OnSpinValue(const ValueControls& value, int delta, bool wholeBars);
 
     QComboBox* BaseStyleCombo() const { return m_base; }
     QCheckBox* OverrideBox() const { return m_override; }

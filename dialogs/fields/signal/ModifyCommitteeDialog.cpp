@@ -1,6 +1,8 @@
 #include "dialogs/fields/signal/ModifyCommitteeDialog.h"
 
+#include "database/common/FieldTypes.h"
 #include "dialogs/common/widgets/NumberEntry.h"
+#include "engine/functions/CommitteeFunction.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -18,9 +20,6 @@ namespace dialogs {
 
 namespace {
 
-constexpr std::uint32_t kMember = 0x10;
-constexpr std::uint32_t kHold = 0x20;
-constexpr std::uint32_t kDecay = 0x40;
 constexpr int kMaxVotes = 100;
 constexpr int kMaxHold = 99;
 
@@ -74,7 +73,7 @@ CModifyCommitteeDialog::CModifyCommitteeDialog(const Values& values, DialogServi
         entry = hold == "100" ? kHoldSignal : kNoHold;
         m_hold->SetText("50");
     } else {
-        entry = (values.processing & kHold) ? kHoldPercent : kDecayPercent;
+        entry = (values.processing & kCommitteeHoldValue) ? kHoldPercent : kDecayPercent;
         m_hold->SetText(QString::fromStdString(hold));
     }
     m_holdKind->setCurrentIndex(entry);
@@ -140,18 +139,18 @@ void CModifyCommitteeDialog::accept()
     // The numbers as the entries read them ("1e2" is 100), in the form the page reads back.
     m_values.votes = std::to_string(static_cast<int>(m_votes->ValueOr(1)));
     m_values.hold = std::to_string(static_cast<int>(m_hold->ValueOr(1)));
-    m_values.processing = kMember;
+    m_values.processing = kInputHold;
     if (m_values.holdApplies) {
         switch (m_holdKind->currentIndex()) {
         case kHoldSignal:
-            m_values.processing |= kHold;
+            m_values.processing |= kCommitteeHoldValue;
             m_values.hold = "100";
             break;
         case kHoldPercent:
-            m_values.processing |= kHold;
+            m_values.processing |= kCommitteeHoldValue;
             break;
         case kDecayPercent:
-            m_values.processing |= kDecay;
+            m_values.processing |= kCommitteeDecayValue;
             break;
         default:
             m_values.hold = "0";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/common/FieldTypes.h"
+
 #include <QDialog>
 
 #include <cstdint>
@@ -23,11 +25,11 @@ public:
 
     // What the caller fills before the run and reads after OK.
     struct Values {
-        std::string caption;             // the member's name or "Multiple Committee Members"
-        std::string votes = "1";         // the votes as typed
-        std::string hold = "50";         // the hold value in percent as typed
-        bool holdApplies = false;        // the members share their signal settings
-        std::uint32_t processing = 0x10; // the members' processing flags
+        std::string caption;                   // the member's name or "Multiple Committee Members"
+        std::string votes = "1";               // the votes as typed
+        std::string hold = "50";               // the hold value in percent as typed
+        bool holdApplies = false;              // the members share their signal settings
+        std::uint32_t processing = kInputHold; // the members' processing flags
         bool locked = false;
         bool perSeriesOptimised = false;
     };

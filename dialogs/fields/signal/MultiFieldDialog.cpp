@@ -161,7 +161,9 @@ void CMultiFieldDialog::InitSettings()
         if (m_template->m_dataID == 0 && m_template->m_groupID != 0 && db) {
             foundation::DateTime first(0.0), last(0.0);
             std::int32_t period = 0;
-            foundation::Guarded([&] { db->MergeGroupDateRange(m_template->m_groupID, first, last, period, 0x20); });
+            foundation::Guarded([&] {
+                db->MergeGroupDateRange(m_template->m_groupID, first, last, period, CUDBDatabase::kMergeLatestLast);
+            });
             if (!(last == m_template->GetDataLastDate(db)))
                 m_showEndingDate = true;
         }

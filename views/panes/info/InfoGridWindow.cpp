@@ -11,6 +11,7 @@
 #include "foundation/Guarded.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/text/StringHelpers.h"
+#include "foundation/time/DateFormatFlags.h"
 #include "foundation/time/Period.h"
 #include "foundation/time/TimeUnits.h"
 #include "views/grid/FormattedStaticControl.h"
@@ -20,6 +21,7 @@
 #include "views/grid/GridTableModel.h"
 #include "views/grid/NoteEditControl.h"
 #include "views/panes/info/InfoPaneServices.h"
+#include "views/viewmodel/ViewModelTypes.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -55,8 +57,8 @@ constexpr int kNarrowFixedWidth = 195; // the same without column 3
 constexpr int kEditedNoteHeight = 100;
 constexpr int kRowPadding = 6;
 constexpr int kLastDateStyles = 7;
-constexpr unsigned kUpdateDateFlags = 272;
-constexpr unsigned kNoteDateFlags = 16;
+constexpr unsigned kUpdateDateFlags = foundation::kTimeBeforeDate | foundation::kTimeNoSeconds;
+constexpr unsigned kNoteDateFlags = foundation::kTimeNoSeconds;
 
 // Change flags that make the pane reread its item, and the field changes that may move the close.
 constexpr unsigned kSeriesRefreshFlags = 0x6 | 0x60000;

@@ -8,6 +8,7 @@
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "foundation/Guarded.h"
 #include "foundation/text/StringHelpers.h"
+#include "foundation/time/DateFormatFlags.h"
 #include "foundation/time/ExchangeInfo.h"
 #include "foundation/time/TimeUnits.h"
 #include "views/panes/portfolio/PortfolioPaneHost.h"
@@ -433,11 +434,11 @@ void CPortfolioTreeWindow::UpdateDateTexts(bool write)
             return std::string();
         std::string text;
         for (int style = 0; style < kDateStyles; ++style) {
-            text = m_host.FormatDateWithMonthName(date, style, time);
+            text = m_host.FormatDateWithMonthName(date, style, time, foundation::kTimeBeforeDate);
             if (width > 0 && static_cast<int>(text.size()) * 1000 / (1000 / average) < width)
                 return text;
         }
-        return m_host.FormatDateWithMonthName(date, kDateStyles - 1, time);
+        return m_host.FormatDateWithMonthName(date, kDateStyles - 1, time, foundation::kTimeBeforeDate);
     };
     m_displayDateText = choose(m_displayDate, withTime);
     m_lastUpdatedText = choose(m_lastUpdated, false);

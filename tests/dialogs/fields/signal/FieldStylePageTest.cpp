@@ -53,8 +53,8 @@ TEST_F(FieldStylePage, ShowsAndStoresTheOverriddenSettings)
 {
     CFieldStylePage& page = Open(true);
     EXPECT_EQ(page.Limit().edit->text().toStdString(), "0.5") << "a limit slippage is shown by its size";
-    EXPECT_EQ(page.Limit().box->text().toStdString(), "Limit Slippage:");
-    EXPECT_EQ(page.StopLoss().box->text().toStdString(), "Loss Trail:");
+    EXPECT_EQ(page.Limit().check->text().toStdString(), "Limit Slippage:");
+    EXPECT_EQ(page.StopLoss().check->text().toStdString(), "Loss Trail:");
     EXPECT_EQ(page.Limit().unit->text().toStdString(), "%");
     EXPECT_TRUE(page.ReenterCombo()->isEnabled()) << "the trailing stop loss counts as a stop";
 
@@ -69,10 +69,10 @@ TEST_F(FieldStylePage, ShowsAndStoresTheOverriddenSettings)
     EXPECT_EQ(Style().m_stop, 1.0);
     EXPECT_EQ(Style().m_flags & kStopLossMask, kTrailingStopLoss) << "a trail stays a trail";
 
-    page.StopLoss().box->click(); // unchecked
+    page.StopLoss().check->click(); // unchecked
     EXPECT_EQ(Style().m_flags & kStopLossMask, 0);
     EXPECT_FALSE(page.ReenterCombo()->isEnabled()) << "no stop left";
-    page.TakeProfit().box->click();
+    page.TakeProfit().check->click();
     EXPECT_TRUE(page.ReenterCombo()->isEnabled());
     EXPECT_TRUE(Style().m_flags & kProfitStop);
 
@@ -108,7 +108,7 @@ TEST_F(FieldStylePage, WithoutTheOverrideNothingTypedReachesTheStyle)
 {
     CFieldStylePage& page = Open(false);
     EXPECT_FALSE(page.OverrideBox()->isChecked());
-    EXPECT_FALSE(page.Limit().box->isVisibleTo(&page));
+    EXPECT_FALSE(page.Limit().check->isVisibleTo(&page));
     EXPECT_FALSE(page.IncludeBox()->isVisibleTo(&page));
     EXPECT_TRUE(page.BaseStyleCombo()->isEnabled());
     page.Limit().edit->setText("7");
@@ -117,7 +117,7 @@ TEST_F(FieldStylePage, WithoutTheOverrideNothingTypedReachesTheStyle)
 
     page.OverrideBox()->click();
     EXPECT_TRUE(m_sheet->GetFieldEdit()->HasCustomTradingStyle());
-    EXPECT_TRUE(page.Limit().box->isVisibleTo(&page));
+    EXPECT_TRUE(page.Limit().check->isVisibleTo(&page));
     EXPECT_FALSE(page.BaseStyleCombo()->isEnabled());
     EXPECT_FALSE(page.ReoptimizeBox()->isVisibleTo(&page)) << "a new field is not reoptimised on save";
 }
