@@ -8,6 +8,7 @@
 #include "foundation/text/NumberText.h"
 #include "foundation/text/StringHelpers.h"
 #include "foundation/time/Period.h"
+#include "processing/messages/MessageManager.h"
 
 #include <chrono>
 #include <cstdio>
@@ -43,7 +44,6 @@ constexpr SoundEventInfo kSoundEvents[kSoundEventCount] = {
     {"Processing Complete", "Closing Bell.wav"}, {"New Alert Generated", "Alert.wav"},
 };
 
-constexpr int kSoundMessageSource = -6;
 constexpr int kCenturyYears = 100;
 // std::tm counts years from 1900.
 constexpr int kTmYearBase = 1900;
@@ -187,11 +187,11 @@ void AppSettings::PlayEventSound(int event, bool allowed,
     if (!report)
         return;
     if (!file.empty())
-        report(kSoundMessageSource,
+        report(processing::kMessageSourceProcessing,
                "Some sound files are no longer valid. To restore sounds, select Tools->Options->Sounds.",
                foundation::kMessageError);
     else
-        report(kSoundMessageSource,
+        report(processing::kMessageSourceProcessing,
                "Some sounds are currently turned off. To restore sounds, select Tools->Options->Sounds.",
                foundation::kMessageWarning);
 }

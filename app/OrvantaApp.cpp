@@ -32,6 +32,7 @@
 #include "foundation/Guarded.h"
 #include "prediction/PredictionServices.h"
 #include "processing/data/DataManager.h"
+#include "processing/messages/MessageManager.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -55,8 +56,6 @@ namespace {
 constexpr const char* kWorkValueNames[] = {"Work 4.0", "Work 3.2", "Work 3.1", "Work 3.0",
                                            "Work 2.2", "Work 2.1", "Work"};
 constexpr const char* kRecentValuePrefix = "File";
-constexpr int kSourceProcessing = -6;
-constexpr int kSourceDiagnostic = -2;
 constexpr int kAbnormalCloseFlag = 0x40000;
 constexpr int kClosingSteps = 5;
 // Processing states announced to the automation clients and the panes.
@@ -68,8 +67,6 @@ constexpr int kStatusNeedsConversion = 1;
 constexpr int kStatusOpen = 2;
 // The acquisition of a database for the recovery's look: any status, full check, no box.
 constexpr unsigned kInspectOptions = 0x1009;
-// The pool's wait between its checks keeps the interface alive.
-constexpr int kPumpSliceMs = 10;
 
 std::string WithSlash(std::string folder)
 {
@@ -128,7 +125,8 @@ private:
                 answer->set_value(ask());
         });
         // The main thread may stop serving (the program ends): then the question goes unasked.
-        while (future.wait_for(std::chrono::milliseconds(kPumpSliceMs)) != std::future_status::ready)
+        while (future.wait_for(std::chrono::milliseconds(QtMainThreadDispatcher::kPumpSliceMs)) !=
+               std::future_status::ready)
             if (!m_serving) {
                 *abandoned = true;
                 return fallback;
@@ -260,8 +258,8 @@ COrvantaApp::COrvantaApp(AppEnvironment environment, CommandLine commandLine)
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
         while (std::chrono::steady_clock::now() < end) {
             if (QtMainThreadDispatcher::IsMainThread())
-                QCoreApplication::processEvents(QEventLoop::AllEvents, kPumpSliceMs);
-            std::this_thread::sleep_for(std::chrono::milliseconds(kPumpSliceMs));
+                QCoreApplication::processEvents(QEventLoop::AllEvents, QtMainThreadDispatcher::kPumpSliceMs);
+            std::this_thread::sleep_for(std::chrono::milliseconds(QtMainThreadDispatcher::kPumpSliceMs));
         }
     });
 
@@ -508,7 +506,8 @@ bool COrvantaApp::StartManagers()
     m_managersStopped = false;
     bool processingStopped = false;
     if (m_services->GetSetting("Task Manager Started", "") == "True" && m_processing->HasPendingProcessing()) {
-        m_services->AddMessage(kSourceProcessing, "Orvanta was closed abnormally. Opening with processing stopped.",
+        m_services->AddMessage(processing::kMessageSourceProcessing,
+                               "Orvanta was closed abnormally. Opening with processing stopped.",
                                foundation::kMessageWarning, kAbnormalCloseFlag);
         processingStopped = true;
     }
@@ -563,7 +562,7 @@ bool COrvantaApp::StopManagers(bool temporary, bool quiet, std::string* reason)
     if (!aborting) {
         const std::string stack = m_services->UpdateStackText();
         if (m_options.IsDiagnostic() && !stack.empty())
-            m_services->AddMessage(kSourceDiagnostic,
+            m_services->AddMessage(processing::kMessageSourceDiagnostic,
                                    "BWMode: VQApp Shutdown: Potential Hanging Problem: Update Stack: " + stack,
                                    foundation::kMessageDiagnostic);
         m_processing->StopMessageManager();
@@ -1091,7 +1090,7 @@ bool COrvantaApp::RepairPortfolio(bool quiet, std::string* text)
     }
     if (!wereStopped)
         StartManagers();
-    m_services->AddMessage(kSourceProcessing, message,
+    m_services->AddMessage(processing::kMessageSourceProcessing, message,
                            succeeded ? foundation::kMessageInfo : foundation::kMessageError);
     m_repairing = false;
     if (text)

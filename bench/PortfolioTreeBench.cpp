@@ -47,7 +47,10 @@ public:
     dialogs::DialogServices& Dialogs() override { return m_dialogs; }
     void PostLoadingStep() override {}
     void PostViewToday() override {}
-    std::string FormatDateWithMonthName(const DateTime& date, int, bool) override { return date.Format("%d %b %Y"); }
+    std::string FormatDateWithMonthName(const DateTime& date, int, bool, unsigned) const override
+    {
+        return date.Format("%d %b %Y");
+    }
     std::string GetDateTimeFormat(bool, unsigned) override { return "%m/%d/%Y"; }
     bool ChooseDisplayDate(QWidget*, const DateTime&, std::int32_t, DateTime&) override { return false; }
     bool AskGroupName(QWidget*, std::string&) override { return false; }

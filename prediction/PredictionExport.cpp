@@ -6,6 +6,7 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "engine/functions/FunctionInput.h"
 #include "foundation/AppServices.h"
+#include "foundation/TaskKinds.h"
 #include "foundation/text/StringHelpers.h"
 
 #include <fstream>
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr int kExportTaskKind = 10;
 constexpr int kExportTaskSteps = 3;
 constexpr int kValueDecimals = 15;
 constexpr const char* kLineEnd = "\r\n";
@@ -52,7 +52,7 @@ int CPredictionFunction::ExportNetworkDataFiles(const std::string& basePath)
         return kNotPossible;
     foundation::AppServices& app = foundation::App();
     const foundation::TaskHandle parent =
-        GetTask() ? app.AddTask(GetTask(), kExportTaskKind, "Data For Pellumin", kExportTaskSteps) : 0;
+        GetTask() ? app.AddTask(GetTask(), kTaskExporting, "Data For Pellumin", kExportTaskSteps) : 0;
     const auto paths = ExportFilePaths(basePath);
 
     // One flag per network column (exported or not) and the header, from the input list.
@@ -94,7 +94,7 @@ int CPredictionFunction::ExportNetworkDataFiles(const std::string& basePath)
     for (int t = 0; t < kSubsetCount && result == kExported; ++t) {
         const SampleSubset& subset = m_samples[static_cast<std::size_t>(t)];
         const int n = subset.counters[kSamplesAccepted];
-        const foundation::TaskHandle task = parent ? app.AddTask(parent, kExportTaskKind, kSetNames[t], n) : 0;
+        const foundation::TaskHandle task = parent ? app.AddTask(parent, kTaskExporting, kSetNames[t], n) : 0;
         if (n == 0) {
             app.DeleteFileIfExists(paths[static_cast<std::size_t>(t)]);
             if (task)

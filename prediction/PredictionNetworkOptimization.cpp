@@ -14,6 +14,7 @@
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/numeric/RandomSeed.h"
 #include "foundation/text/StringHelpers.h"
+#include "foundation/time/TimeUnits.h"
 #include "prediction/GeneticAlgorithm.h"
 #include "prediction/Genome.h"
 #include "prediction/PQNetwork.h"
@@ -33,7 +34,6 @@ constexpr int kDefaultPlannedGenerations = 100;
 constexpr int kUnlimitedGenerations = 1000000;
 constexpr int kPlanGrowth = 10;
 constexpr int kMutationRetries = 25;
-constexpr int kSecondsPerMinute = 60;
 constexpr int kStopAtTimeLimit = 1;
 constexpr std::int32_t kRandomSeed = 2147483647;
 constexpr float kCostWorst = 1.0f;
@@ -146,7 +146,7 @@ void CPredictionFunction::SetUpGeneticOptimization(CGeneticAlgorithm& algorithm)
     algorithm.SetMaxGenerations(m_networkSettings.m_maximumGenerations ? m_networkSettings.m_maximumGenerations
                                                                        : kUnlimitedGenerations);
     if (m_networkSettings.m_maximumTime) {
-        algorithm.SetMaxSeconds(kSecondsPerMinute * m_networkSettings.m_maximumTime);
+        algorithm.SetMaxSeconds(foundation::kSecondsPerMinute * m_networkSettings.m_maximumTime);
         algorithm.SetTerminationFlags(kStopAtTimeLimit);
     } else {
         algorithm.SetTerminationFlags(0);

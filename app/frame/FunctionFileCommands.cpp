@@ -16,8 +16,10 @@
 #include "files/quantiset/SolutionFileImport.h"
 #include "files/quantiset/SolutionFileWriter.h"
 #include "foundation/Guarded.h"
+#include "foundation/TaskKinds.h"
 #include "foundation/text/FileRewrite.h"
 #include "foundation/text/StringHelpers.h"
+#include "processing/tasks/Task.h"
 
 #include <QApplication>
 
@@ -276,7 +278,7 @@ bool FunctionFileCommands::ExportFunctions()
     bool written = false;
     foundation::Guarded([&] {
         const foundation::TaskHandle task =
-            m_app.Services().AddTask(0, kExportTaskKind, "Selected Functions", tree->CountCheckedDefinitions());
+            m_app.Services().AddTask(0, kTaskExporting, "Selected Functions", tree->CountCheckedDefinitions());
         std::string reason;
         written = foundation::WriteFileThroughTemporary(
                       path, foundation::TemporaryPathBeside(path),
@@ -439,7 +441,7 @@ long FunctionFileCommands::ImportSolutionFiles()
 
     auto& services = m_app.Services();
     const foundation::TaskHandle task =
-        services.AddTask(0, kImportTaskKind, "Selected Solutions", static_cast<int>(paths.size()));
+        services.AddTask(0, processing::kKindImporting, "Selected Solutions", static_cast<int>(paths.size()));
     int errors = 0;
     int skipped = 0;
     int imported = 0;

@@ -27,8 +27,6 @@ class COrvantaApp;
 class FunctionFileCommands {
 public:
     static constexpr int kExportFileVersion = 2;
-    static constexpr int kExportTaskKind = 10;
-    static constexpr int kImportTaskKind = 12;
 
     // Runs the function selection over the tree modally: true for OK (the tree then holds the
     // ticks). Tests replace it.

@@ -2,43 +2,30 @@
 
 #include "app/OrvantaApp.h"
 #include "app/frame/FrameHelp.h"
+#include "app/frame/FrameViews.h"
 #include "app/frame/MainFrame.h"
+#include "app/services/AppDateTexts.h"
 #include "views/panes/info/InfoPaneServices.h"
 
 namespace app {
 
 // What the pane asks of the program, answered by the application and its frame.
-class InfoPane::Services : public views::InfoPaneServices, public FrameHelp {
+class InfoPane::Services : public views::InfoPaneServices, public FrameHelp, public FrameViews, public AppDateTexts {
 public:
-    Services(COrvantaApp& app, CMainFrame& frame) : FrameHelp(app, frame), m_app(app) {}
+    Services(COrvantaApp& app, CMainFrame& frame)
+        : FrameHelp(app, frame), FrameViews(frame), AppDateTexts(app), m_app(app)
+    {
+    }
 
-    void OpenChartView(long fieldId, long dataId, long groupId, long viewId) override
-    {
-        if (m_openChart)
-            m_openChart(fieldId, dataId, groupId, viewId);
-    }
-    std::string FormatDateWithMonthName(const foundation::DateTime& date, int style, bool withTime,
-                                        unsigned flags) const override
-    {
-        return m_app.Formats().FormatDateWithMonthName(date, style, withTime, flags);
-    }
     bool IsVideoMode() const override { return m_app.Options().IsVideo(); }
 
 private:
     COrvantaApp& m_app;
-
-public:
-    std::function<void(long, long, long, long)> m_openChart;
 };
 
 InfoPane::InfoPane(COrvantaApp& app, CMainFrame& frame, DialogServices& dialogs, QWidget* parent)
     : InfoPane(app, frame, dialogs, std::make_unique<Services>(app, frame), parent)
 {
-}
-
-void InfoPane::SetChartOpener(std::function<void(long fieldId, long dataId, long groupId, long viewId)> open)
-{
-    m_services->m_openChart = std::move(open);
 }
 
 InfoPane::InfoPane(COrvantaApp& app, CMainFrame& frame, DialogServices& dialogs, std::unique_ptr<Services> services,

@@ -4,7 +4,6 @@
 #include "app/services/DialogServices.h"
 #include "views/panes/info/InfoWindow.h"
 
-#include <functional>
 #include <memory>
 
 namespace app {
@@ -19,10 +18,6 @@ class InfoPane : public CInfoWindow, public CNotificationWindow {
 public:
     InfoPane(COrvantaApp& app, CMainFrame& frame, DialogServices& dialogs, QWidget* parent = nullptr);
     ~InfoPane() override;
-
-    // The frame's chart command for the Chart button (field, data series, group, view id); until
-    // one is set the button does nothing, as there is no chart window yet.
-    void SetChartOpener(std::function<void(long fieldId, long dataId, long groupId, long viewId)> open);
 
     // The frame's selection changed (force: reread even when it names the same item).
     void OnSelectionMessage(bool force);

@@ -71,8 +71,6 @@ constexpr int kStatusWidths[kStatusPaneCount] = {100, 75, 75, 200, 60, 100};
 
 constexpr int kProgressLabelWidth = 60;
 // One second past midnight, plus the rounding slack of the day fraction.
-constexpr double kMidnightSlackSeconds = 0.000005787;
-constexpr long long kMillisecondsPerSecond = 1000;
 // How recent a key or mouse event must be for the user to count as still at it.
 constexpr long long kInputPendingMs = 100;
 
@@ -758,8 +756,8 @@ long long CMainFrame::MillisecondsToMidnight(double nowDays)
 {
     const double nextMidnight = std::floor(nowDays) + 1.0;
     const auto seconds =
-        static_cast<long long>((nextMidnight - nowDays) * foundation::kSecondsPerDay + kMidnightSlackSeconds);
-    return (seconds + 1) * kMillisecondsPerSecond;
+        static_cast<long long>((nextMidnight - nowDays) * foundation::kSecondsPerDay + foundation::kHalfSecond);
+    return (seconds + 1) * foundation::kMillisecondsPerSecond;
 }
 
 void CMainFrame::StartMidnightTimer()

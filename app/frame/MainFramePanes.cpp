@@ -79,11 +79,7 @@ void CMainFrame::CreatePanes()
         }
     }
     if (m_app.Pool() && !dynamic_cast<InfoPane*>(PaneContent(kPaneInformation))) {
-        auto* info = new InfoPane(m_app, *this, m_dialogs);
-        info->SetChartOpener([this](long fieldId, long dataId, long groupId, long viewId) {
-            OpenChartView(fieldId, dataId, groupId, viewId);
-        });
-        SetPaneContent(kPaneInformation, info);
+        SetPaneContent(kPaneInformation, new InfoPane(m_app, *this, m_dialogs));
     }
     RefreshReceiverSnapshot();
     ApplyPaneSizes();

@@ -19,7 +19,7 @@ namespace app {
 
 PortfolioPaneServices::PortfolioPaneServices(COrvantaApp& app, CMainFrame& frame)
     : FrameProgress([&frame]() -> foundation::ProgressService* { return &frame; }), ProgramSettings(app),
-      FrameHelp(app, frame), AppDialogs(app), AppGroupChooser(app), AppCommands(app), m_app(app), m_frame(frame)
+      FrameHelp(app, frame), AppDialogs(app), AppGroupChooser(app), AppCommands(app), FrameViews(frame), AppDateTexts(app), m_app(app), m_frame(frame)
 {
 }
 
@@ -87,11 +87,6 @@ void PortfolioPaneServices::WarnScreenshotChange()
 {
     if (m_app.Options().IsScreenshot())
         m_frame.WarnScreenshotChange();
-}
-
-std::string PortfolioPaneServices::FormatDateWithMonthName(const foundation::DateTime& date, int style, bool withTime)
-{
-    return m_app.Formats().FormatDateWithMonthName(date, style, withTime, 256);
 }
 
 std::string PortfolioPaneServices::GetDateTimeFormat(bool withTime, unsigned options)
@@ -191,16 +186,6 @@ long PortfolioPaneServices::AddField(QWidget*, long dataId, long groupId, int ki
 void PortfolioPaneServices::ModifyField(QWidget*, long fieldId, long dataId, long groupId, int pageCode)
 {
     m_frame.Fields().ModifyField(fieldId, dataId, groupId, pageCode);
-}
-
-void PortfolioPaneServices::OpenChartView(long fieldId, long dataId, long groupId, long viewId)
-{
-    m_frame.OpenChartView(fieldId, dataId, groupId, viewId);
-}
-
-void PortfolioPaneServices::OpenSpreadsheetView(long fieldId, long dataId, long groupId, long viewId)
-{
-    m_frame.OpenSpreadsheetView(fieldId, dataId, groupId, viewId);
 }
 
 // ---- the pane ----

@@ -2,8 +2,10 @@
 
 #include "app/frame/FrameHelp.h"
 #include "app/frame/FrameProgress.h"
+#include "app/frame/FrameViews.h"
 #include "app/frame/StatusProgress.h"
 #include "app/services/AppCommands.h"
+#include "app/services/AppDateTexts.h"
 #include "app/services/AppDialogs.h"
 #include "app/services/AppGroupChooser.h"
 #include "app/services/ProgramSettings.h"
@@ -25,7 +27,9 @@ class PortfolioPaneServices : public views::PortfolioPaneHost,
                               public FrameHelp,
                               public AppDialogs,
                               public AppGroupChooser,
-                              public AppCommands {
+                              public AppCommands,
+                              public FrameViews,
+                              public AppDateTexts {
 public:
     PortfolioPaneServices(COrvantaApp& app, CMainFrame& frame);
 
@@ -41,7 +45,6 @@ public:
     void ShowPane(bool show) override;
     void WidenPane(int width) override;
     void WarnScreenshotChange() override;
-    std::string FormatDateWithMonthName(const foundation::DateTime& date, int style, bool withTime) override;
     std::string GetDateTimeFormat(bool withTime, unsigned options) override;
     bool ChooseDisplayDate(QWidget* parent, const foundation::DateTime& current, std::int32_t periodFlags,
                            foundation::DateTime& chosen) override;
@@ -62,9 +65,6 @@ public:
     void ModifyField(QWidget* parent, long fieldId, long dataId, long groupId, int pageCode) override;
     long ChooseField(QWidget* parent, const std::string& title, const std::string& prompt, long dataId, long groupId,
                      unsigned contentFlags) override;
-    bool CanOpenViews() const override { return true; }
-    void OpenChartView(long fieldId, long dataId, long groupId, long viewId) override;
-    void OpenSpreadsheetView(long fieldId, long dataId, long groupId, long viewId) override;
 
 private:
     COrvantaApp& m_app;

@@ -1,4 +1,5 @@
 #include "app/help/VideoDialog.h"
+#include "foundation/time/TimeUnits.h"
 
 #include <QAudioOutput>
 #include <QCheckBox>
@@ -58,17 +59,15 @@ private:
 } // namespace help
 
 namespace {
-constexpr qint64 kMillisecondsPerSecond = 1000;
-constexpr qint64 kSecondsPerMinute = 60;
 constexpr int kTwoDigits = 10;
 // Share of the screen a large video may take.
 constexpr double kScreenShare = 0.8;
 
 QString FormatTime(qint64 milliseconds)
 {
-    const qint64 seconds = milliseconds / kMillisecondsPerSecond;
-    const qint64 minutes = seconds / kSecondsPerMinute;
-    const qint64 rest = seconds % kSecondsPerMinute;
+    const qint64 seconds = milliseconds / foundation::kMillisecondsPerSecond;
+    const qint64 minutes = seconds / foundation::kSecondsPerMinute;
+    const qint64 rest = seconds % foundation::kSecondsPerMinute;
     return QString::number(minutes) + QLatin1Char(':') + (rest < kTwoDigits ? QStringLiteral("0") : QString()) +
            QString::number(rest);
 }

@@ -2,7 +2,9 @@
 
 #include "app/platform/LocaleFormats.h"
 #include "app/services/DialogServices.h"
+#include "app/widgets/BannerLabel.h"
 #include "foundation/AppServices.h"
+#include "foundation/TaskKinds.h"
 #include "processing/messages/MessageManager.h"
 
 #include <QApplication>
@@ -28,7 +30,6 @@ namespace {
 // Walks over this many rows or more show a progress task the user can cancel.
 constexpr int kProgressRows = 26;
 // Task kinds of the walks.
-constexpr int kExportTaskKind = 10;
 constexpr int kRemoveTaskKind = 24;
 constexpr int kCheckAllTaskKind = 27;
 
@@ -65,8 +66,6 @@ const QColor kUncheckedTextBack(255, 255, 255);
 const QColor kCheckedBack(191, 191, 127);
 const QColor kCheckedTextBack(191, 191, 191);
 const QColor kCheckedInk(64, 64, 64);
-const QColor kTitleBack(95, 95, 95);
-const QColor kStatusBack(95, 127, 95);
 constexpr int kManyUnchecked = 99;
 constexpr int kManyMessages = 999;
 constexpr const char* kEightBlanks = "        ";
@@ -80,23 +79,6 @@ const LocaleFormats& Formats()
 bool IsChecked(const processing::MessageRow& row)
 {
     return (row.flags & processing::kMessageChecked) != 0;
-}
-
-QLabel* BannerLabel(const QString& text, const QColor& back, bool bold, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setAutoFillBackground(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::Window, back);
-    palette.setColor(QPalette::WindowText, Qt::white);
-    label->setPalette(palette);
-    if (bold) {
-        QFont font = label->font();
-        font.setBold(true);
-        label->setFont(font);
-    }
-    return label;
 }
 
 } // namespace
@@ -326,8 +308,8 @@ MessageListWindow::MessageListWindow(DialogServices& dialogs, QWidget* parent) :
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(BannerLabel(" Messages and Alerts", kTitleBack, true, this));
-    m_emptyLabel = BannerLabel("No messages or alerts have been generated.", kStatusBack, false, this);
+    layout->addWidget(BannerLabel(" Messages and Alerts", BannerKind::Title, this));
+    m_emptyLabel = BannerLabel("No messages or alerts have been generated.", BannerKind::Status, this);
     layout->addWidget(m_emptyLabel);
 
     m_statusRow = new QWidget(this);
@@ -512,7 +494,7 @@ bool MessageListWindow::WriteMessages(const std::string& path) const
     if (!out)
         return false;
     const auto now = foundation::DateTime::Now();
-    RowProgress progress(kExportTaskKind, "Messages and Alerts", m_model.Count(), m_model.Count() >= kProgressRows);
+    RowProgress progress(kTaskExporting, "Messages and Alerts", m_model.Count(), m_model.Count() >= kProgressRows);
     for (int row = 0; row < m_model.Count() && !progress.ShouldStop(); ++row) {
         out << FormatMessageRowText(m_model.Row(row), now) << '\n';
         progress.Step();

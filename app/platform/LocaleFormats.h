@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/time/DateFormatFlags.h"
 #include "foundation/time/DateTime.h"
 
 #include <array>
@@ -10,17 +11,16 @@ class QLocale;
 
 namespace app {
 
-// Flags of GetDateTimeFormat and FormatDate.
-enum DateFormatFlags : unsigned {
-    kDateDayMonthOnly = 0x001,
-    kDateTwoDigitYear = 0x002,
-    kDateTwoDigitYearWithTime = 0x004,
-    kTimeNoSeconds = 0x010,
-    kTimeBeforeDate = 0x100,
-    kTime24HourMinutes = 0x200,
-    kDateTimeTwoBlanks = 0x400,
-    kTimeOnly = 0x800,
-};
+// Flags of GetDateTimeFormat and FormatDate (see foundation/time/DateFormatFlags.h).
+using foundation::DateFormatFlags;
+using foundation::kDateDayMonthOnly;
+using foundation::kDateTimeTwoBlanks;
+using foundation::kDateTwoDigitYear;
+using foundation::kDateTwoDigitYearWithTime;
+using foundation::kTime24HourMinutes;
+using foundation::kTimeBeforeDate;
+using foundation::kTimeNoSeconds;
+using foundation::kTimeOnly;
 
 // Order of day, month and year in a date.
 enum DateOrder : int { kOrderMonthDayYear = 0, kOrderDayMonthYear = 1, kOrderYearMonthDay = 2 };

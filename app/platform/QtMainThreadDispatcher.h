@@ -16,6 +16,9 @@ public:
     // The same, dropped when the context (an object of the main thread) is gone before it runs.
     static void Post(QObject* context, std::function<void()> work);
     static bool IsMainThread();
+
+    // How long the main thread runs its event loop at a time while it waits for other work.
+    static constexpr int kPumpSliceMs = 10;
 };
 
 // The same queue as the background managers see it.

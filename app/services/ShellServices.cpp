@@ -5,16 +5,11 @@
 #include "app/frame/MainFrame.h"
 #include "app/platform/QtMainThreadDispatcher.h"
 #include "database/pool/DatabaseManager.h"
+#include "foundation/time/TimeUnits.h"
 
 #include <QObject>
 
 namespace app {
-
-namespace {
-
-constexpr int kMonthsPerYear = 12;
-
-} // namespace
 
 ShellServices::ShellServices(COrvantaApp& app, const Parts& parts)
     : ShellServicesBase(parts), FrameProgress([&app]() -> foundation::ProgressService* { return app.Frame(); }),
@@ -119,7 +114,7 @@ bool ShellServices::GetDataSourceAccount(long long dataSourceId, std::string& us
 
 std::string ShellServices::GetMonthName(int month, bool abbreviated) const
 {
-    if (month < 1 || month > kMonthsPerYear)
+    if (month < 1 || month > foundation::kMonthsPerYear)
         return {};
     const auto& texts = m_app.Formats().GetTexts();
     return abbreviated ? texts.shortMonthNames[month - 1] : texts.monthNames[month - 1];

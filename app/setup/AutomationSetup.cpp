@@ -19,6 +19,7 @@
 #include "database/pool/DatabaseManager.h"
 #include "fieldmodel/FieldModelServices.h"
 #include "import/manager/ImportManager.h"
+#include "processing/messages/MessageManager.h"
 #include "processing/services/NotificationCenter.h"
 
 #include <QCoreApplication>
@@ -28,8 +29,6 @@ namespace app {
 
 namespace {
 
-// The message source of client messages.
-constexpr int kExternalSource = automation::CAutoVQApplication::kExternalMessageSource;
 // The setting that lets clients raise the application's events for every other client ("1"; off
 // when missing): a client could otherwise forge alerts and messages.
 constexpr const char* kAutomationSection = "Automation";
@@ -75,7 +74,7 @@ public:
     bool StopProcessing() override { return SetProcessing(true); }
     void AddMessage(const std::string& text, int type) override
     {
-        m_app.Services().AddMessage(kExternalSource, text, type);
+        m_app.Services().AddMessage(processing::kMessageSourceExternal, text, type);
     }
     long GetTaskTableHighWater() override { return m_app.Processing().GetTaskTableHighWater(); }
     long GetTaskCount() override { return m_app.Processing().GetReservedTaskCount(); }

@@ -10,6 +10,8 @@
 #include "app/services/ProgramDataDialogs.h"
 #include "app/services/ProgramSettings.h"
 #include "app/services/ShellServices.h"
+#include "database/common/ChangeFlags.h"
+#include "database/common/DataSourceTypes.h"
 #include "database/common/UserSettingKeys.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
@@ -37,6 +39,7 @@
 #include "import/manager/ImportManager.h"
 #include "import/request/ImportRequest.h"
 #include "processing/MainThreadDispatcher.h"
+#include "processing/messages/MessageManager.h"
 #include "processing/services/NotificationCenter.h"
 
 #include <algorithm>
@@ -48,7 +51,6 @@ namespace app {
 
 namespace {
 
-constexpr int kSourceImport = -5;
 constexpr std::int32_t kSourceStreams = 0x800;
 constexpr std::int32_t kIncludedInStreaming = 0x1;
 
@@ -225,9 +227,9 @@ public:
 
     std::unique_ptr<CDataSource> Create(long type) override
     {
-        if (type == kHistoryServerSource)
+        if (type == kSourceHistoryServer)
             return std::make_unique<CYahooSource>(UserSettingKeys::Get(m_pool, UserSettingKeys::kHistoryServer));
-        if (type == kIQFeedSource) {
+        if (type == kSourceIQFeed) {
             feeds::IQFeedSettings settings;
             settings.level1Host = m_app.GetProfile().GetString(kIQFeedSection, kIQFeedLevel1Host, settings.level1Host);
             settings.historyHost =
@@ -235,16 +237,17 @@ public:
             settings.registrationKey = m_app.GetProfile().GetString(kIQFeedSection, kIQFeedRegistrationKey);
             if (!ReadPort(m_app.GetProfile(), kIQFeedLevel1Port, settings.level1Port) ||
                 !ReadPort(m_app.GetProfile(), kIQFeedHistoryPort, settings.historyPort)) {
-                foundation::App().AddMessage(kSourceImport, "The IQFeed port settings are not numbers from 1 to 65535.",
+                foundation::App().AddMessage(processing::kMessageSourceImport,
+                                             "The IQFeed port settings are not numbers from 1 to 65535.",
                                              foundation::kMessageError);
                 return nullptr;
             }
             return std::make_unique<CIQFeedSource>(std::move(settings));
         }
         // Its vendor's reading library exists only for Windows: the source says it is not installed.
-        if (type == kQuotesPlusSource)
+        if (type == kSourceQuotesPlus)
             return std::make_unique<CQuotesPlusSource>();
-        if (type == kProphetSource) {
+        if (type == kSourceProphet) {
             const Profile& profile = m_app.GetProfile();
             feeds::ProphetSettings settings;
             settings.loginUrl = profile.GetString(kProphetSection, kProphetLoginServer);
@@ -255,21 +258,14 @@ public:
             settings.streaming.logPath = m_app.GetWorkDirectory() + "prophet.log";
             return std::make_unique<CProphetSource>(std::move(settings));
         }
-        if (type == kTraderWorkstationSource)
+        if (type == kSourceInteractiveBrokers)
             return std::make_unique<CInteractiveBrokersSource>(TwsSettings());
-        if (type == kESignalSource) // its vendor library exists only for Windows: not installed
+        if (type == kSourceESignal) // its vendor library exists only for Windows: not installed
             return std::make_unique<CESignalSource>(nullptr, nullptr);
         return nullptr;
     }
 
 private:
-    static constexpr long kProphetSource = 2;
-    static constexpr long kESignalSource = 3;
-    static constexpr long kIQFeedSource = 4;
-    static constexpr long kQuotesPlusSource = 5;
-    static constexpr long kHistoryServerSource = 7;
-    static constexpr long kTraderWorkstationSource = 9;
-
     feeds::IbSettings TwsSettings() const
     {
         feeds::IbSettings settings;
@@ -399,7 +395,7 @@ public:
     {
         COrvantaApp::PostToMainThread([&app = m_app, dataId, first, last] {
             if (CMainFrame* frame = app.Frame()) {
-                frame->NotifySeriesChanged(dataId, 0, kNotifyStreamedBars, 0);
+                frame->NotifySeriesChanged(dataId, 0, kChangeValues, 0);
                 frame->PostFrameMessage(kFrameApplyPendingUpdates, 0, 0);
             }
             (void)first, (void)last;
@@ -407,7 +403,6 @@ public:
     }
 
 private:
-    static constexpr unsigned kNotifyStreamedBars = 0x20000;
     CMainFrame* frameOnMainThread() { return QtMainThreadDispatcher::IsMainThread() ? m_app.Frame() : nullptr; }
 
     COrvantaApp& m_app;
@@ -571,7 +566,8 @@ bool ImportSetup::StartStreaming(bool quiet)
         return false;
     }
     if (!quiet)
-        foundation::App().AddMessage(kSourceImport, "Processing request to start streaming.", foundation::kMessageInfo);
+        foundation::App().AddMessage(processing::kMessageSourceImport, "Processing request to start streaming.",
+                                     foundation::kMessageInfo);
     if (manager->StartStreaming(false))
         return true;
     if (frame && frame->isVisible())
@@ -588,7 +584,8 @@ bool ImportSetup::StopStreaming(bool quiet)
     if (!m_manager)
         return false;
     if (!quiet)
-        foundation::App().AddMessage(kSourceImport, "Processing request to stop streaming.", foundation::kMessageInfo);
+        foundation::App().AddMessage(processing::kMessageSourceImport, "Processing request to stop streaming.",
+                                     foundation::kMessageInfo);
     return m_manager->StopStreaming(false, false);
 }
 

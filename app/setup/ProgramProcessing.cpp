@@ -35,8 +35,6 @@ namespace {
 // The data manager's scans asked for at every start: pending fields, pending series, pending
 // groups and the recent-change stamps.
 constexpr unsigned kStartScans = 0x107;
-// How long one pump of the shut-down waits runs the event loop.
-constexpr int kPumpSliceMs = 10;
 
 using dialogs::WaitCursor;
 
@@ -125,7 +123,7 @@ ProgramProcessing::ProgramProcessing(COrvantaApp& app, processing::MainThreadDis
     options.isMainThread = [] { return QtMainThreadDispatcher::IsMainThread(); };
     options.pumpMainThread = [] {
         if (QtMainThreadDispatcher::IsMainThread())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, kPumpSliceMs);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, QtMainThreadDispatcher::kPumpSliceMs);
     };
     // Delayed requests wait on the event loop's timers, not on a thread of their own.
     options.postAfter = [](int milliseconds, std::function<void()> work) {

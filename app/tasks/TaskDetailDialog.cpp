@@ -30,10 +30,7 @@ namespace {
 
 constexpr int kMaxPercent = 100;
 constexpr int kRemainingKnownFromPercent = 75;
-constexpr double kRoundingDays = 5.787037037037037e-6;
 constexpr double kGeneticLowerLimit = -0.1;
-constexpr int kSecondsPerMinute = 60;
-constexpr int kMinutesPerHour = 60;
 constexpr int kChartHeight = 160;
 // The chart's groups: an invisible extent series that fixes the x range, the training (or
 // fitness) values and the cross-validation values.
@@ -77,8 +74,9 @@ std::string FormatElapsed(double days)
 {
     const long long seconds = static_cast<long long>(days * foundation::kSecondsPerDay + 0.5);
     char text[32];
-    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", seconds / (kSecondsPerMinute * kMinutesPerHour),
-                  seconds / kSecondsPerMinute % kMinutesPerHour, seconds % kSecondsPerMinute);
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", seconds / foundation::kSecondsPerHour,
+                  seconds / foundation::kSecondsPerMinute % foundation::kMinutesPerHour,
+                  seconds % foundation::kSecondsPerMinute);
     return text;
 }
 
@@ -370,7 +368,8 @@ void TaskDetailDialog::SetPercentComplete(int percent)
     }
     m_elapsed->setText(QString::fromStdString(FormatElapsed(m_manager.GetElapsedTime(m_taskId))));
     const double remaining = m_manager.GetRemainingTime(m_taskId);
-    const bool underSecond = static_cast<long long>(remaining * foundation::kSecondsPerDay + kRoundingDays) == 0;
+    const bool underSecond =
+        static_cast<long long>(remaining * foundation::kSecondsPerDay + foundation::kHalfSecond) == 0;
     m_remaining->setText(underSecond && m_percent < kRemainingKnownFromPercent
                              ? QString("unknown")
                              : QString::fromStdString(foundation::FormatDuration(remaining)));

@@ -1,5 +1,6 @@
 #include "app/tasks/TaskListWindow.h"
 
+#include "app/widgets/BannerLabel.h"
 #include "processing/tasks/Task.h"
 
 #include <QEvent>
@@ -17,28 +18,11 @@ namespace app {
 
 namespace {
 
-const QColor kTitleBack(95, 95, 95);
-const QColor kStatusBack(95, 127, 95);
 const QColor kPendingBack(192, 192, 192);
 const QColor kRunningBack(255, 255, 255);
 const QColor kPausedBack(192, 128, 128);
 const QColor kOtherBack(128, 128, 128);
 constexpr int kDetailsColumnWidth = 16; // the "?" of each row
-
-QLabel* Banner(const QString& text, const QColor& back, bool bold, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setAutoFillBackground(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::Window, back);
-    palette.setColor(QPalette::WindowText, Qt::white);
-    label->setPalette(palette);
-    QFont font = label->font();
-    font.setBold(bold);
-    label->setFont(font);
-    return label;
-}
 
 QColor StateColour(int state)
 {
@@ -159,14 +143,14 @@ TaskListWindow::TaskListWindow(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(Banner(" Current Tasks", kTitleBack, true, this));
-    m_emptyLabel = Banner("No tasks currently require processing.", kStatusBack, false, this);
+    layout->addWidget(BannerLabel(" Current Tasks", BannerKind::Title, this));
+    m_emptyLabel = BannerLabel("No tasks currently require processing.", BannerKind::Status, this);
     layout->addWidget(m_emptyLabel);
     m_statusRow = new QWidget(this);
     auto* statusLayout = new QHBoxLayout(m_statusRow);
     statusLayout->setContentsMargins(0, 0, 0, 0);
     statusLayout->setSpacing(0);
-    m_statusLabel = Banner("Tasks:", kStatusBack, false, m_statusRow);
+    m_statusLabel = BannerLabel("Tasks:", BannerKind::Status, m_statusRow);
     statusLayout->addWidget(m_statusLabel, 1);
     auto* general = new QPushButton("?", m_statusRow);
     general->setToolTip("Processing details");

@@ -16,7 +16,6 @@ namespace {
 // Days of the year counted back to the last trading day at a weekend.
 constexpr int kSundayBack = 2;
 constexpr int kSaturdayBack = 1;
-constexpr int kDaysPerYear = 365;
 // Days past the last data after which the update is due, and after which it is "several days".
 constexpr int kDueAfterDays = 1;
 constexpr int kSeveralDays = 5;
@@ -51,7 +50,7 @@ ServiceUpdate ServiceUpdateDue(const QDate& lastDataDate, const QDate& today)
     else if (today.dayOfWeek() == Qt::Saturday)
         reference -= kSaturdayBack;
     if (lastDataDate.year() < today.year())
-        reference += kDaysPerYear;
+        reference += foundation::kDaysPerYear;
     const int lastDay = lastDataDate.dayOfYear();
     if (lastDay + kDueAfterDays >= reference)
         return ServiceUpdate::NotDue;

@@ -26,6 +26,7 @@
 #include "foundation/GlobalLockState.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoRecordset.h"
+#include "processing/tasks/Task.h"
 
 #include <filesystem>
 
@@ -133,11 +134,7 @@ HRESULT CAutoVQApplication::get_DefaultExchange(std::shared_ptr<CAutoVQExchange>
         return E_HANDLE;
     // The import manager's default, which put_DefaultExchange sets.
     const long id = m_host.GetDefaultExchange();
-    auto made = std::make_shared<CAutoVQExchange>(m_host);
-    if (made->SetID(id) != S_OK)
-        return E_FAIL;
-    exchange = std::move(made);
-    return S_OK;
+    return MakeBoundRow(m_host, id, &CAutoVQExchange::SetID, exchange);
 }
 
 HRESULT CAutoVQApplication::put_DefaultExchange(const CAutoVQObject* exchange)
@@ -155,11 +152,7 @@ HRESULT CAutoVQApplication::get_RootGroup(std::shared_ptr<CAutoVQGroup>& group)
     group.reset();
     if (Guard() != S_OK)
         return E_HANDLE;
-    auto made = std::make_shared<CAutoVQGroup>(m_host);
-    if (made->SetID(CAutoVQGroup::kRootGroupId) != S_OK)
-        return E_FAIL;
-    group = std::move(made);
-    return S_OK;
+    return MakeBoundRow(m_host, CUDBGroupsSet::kTopGroupId, &CAutoVQGroup::SetID, group);
 }
 
 HRESULT CAutoVQApplication::get_ProcessingStopped(bool& value)
@@ -330,9 +323,9 @@ HRESULT CAutoVQApplication::get_Groups(std::shared_ptr<CAutoVQGroupCollection>& 
     return foundation::GuardedOr(E_FAIL, [&] {
         const foundation::DbValue rows =
             ReadFirst(*db.get(), std::string("SELECT COUNT(*) FROM [") + tables::kGroupsAndPortfolios + "]", {});
-        CIDList ids{CAutoVQGroup::kRootGroupId};
+        CIDList ids{CUDBGroupsSet::kTopGroupId};
         CIDList below;
-        db->GetChildGroupIds(CAutoVQGroup::kRootGroupId, below, true);
+        db->GetChildGroupIds(CUDBGroupsSet::kTopGroupId, below, true);
         ids.insert(ids.end(), below.begin(), below.end());
         return BuildRowCollection(m_host, static_cast<long>(rows.AsInt()), ids, &CAutoVQGroup::SetID, collection);
     });
@@ -457,7 +450,7 @@ HRESULT CAutoVQApplication::ImportFunctionFile(const std::string& fileName, bool
     auto& app = foundation::App();
     app.BeginUpdate("HIF");
     const foundation::TaskHandle task =
-        app.AddTask(0, kImportTaskKind, file->IsSeedFile() ? "System Functions" : "Selected Functions",
+        app.AddTask(0, processing::kKindImporting, file->IsSeedFile() ? "System Functions" : "Selected Functions",
                     kImportStepsPerDefinition * count);
     app.DisableTaskCancel(task);
     std::string errorText;
@@ -493,11 +486,7 @@ HRESULT CAutoVQApplication::ImportQuantisetFile(const std::string& fileName, boo
     });
     if (id <= 0)
         return E_FAIL;
-    auto made = std::make_shared<CAutoVQFunction>(m_host);
-    if (made->put_ID(id) != S_OK)
-        return E_FAIL;
-    quantiset = std::move(made);
-    return S_OK;
+    return MakeBoundRow(m_host, id, &CAutoVQFunction::put_ID, quantiset);
 }
 
 // ---- events ----
@@ -551,9 +540,8 @@ HRESULT CAutoVQApplication::RaiseProcessingStateEvent(long state)
 
 HRESULT CAutoVQApplication::RaiseFieldChangedEvent(long fieldId, long flags)
 {
-    constexpr long kNameChanged = 0x4;
-    constexpr long kValuesChanged = 0x200;
-    if (!MayRaise() || fieldId <= 0 || (flags & (kNameChanged | kValuesChanged)) == 0)
+    if (!MayRaise() || fieldId <= 0 ||
+        (flags & (database::kChangeFieldRenamed | database::kChangeProcessingState)) == 0)
         return S_OK;
     AutoObjectRef field{AutoClassId::kField, fieldId};
     {
@@ -576,9 +564,9 @@ HRESULT CAutoVQApplication::RaiseFieldChangedEvent(long fieldId, long flags)
         if (!found)
             return E_OBJECT_REQUIRED;
     }
-    if (flags & kNameChanged)
+    if (flags & database::kChangeFieldRenamed)
         m_sink->FieldChanged(field, 0);
-    if (flags & kValuesChanged)
+    if (flags & database::kChangeProcessingState)
         m_sink->FieldChanged(field, 1);
     return S_OK;
 }

@@ -35,10 +35,7 @@ public:
     static constexpr float kVersion = 4.0F;
     static constexpr short kInterfaceRevision = 14;
     static constexpr short kInterfaceVersion = 4;
-    // The message source of client messages ("External").
-    static constexpr int kExternalMessageSource = -8;
-    // The task kind and steps per definition of a function-file import.
-    static constexpr int kImportTaskKind = 12;
+    // The steps per definition of a function-file import.
     static constexpr int kImportStepsPerDefinition = 2;
 
     explicit CAutoVQApplication(AutomationHost& host);

@@ -28,6 +28,18 @@ HRESULT RunPortfolioOperation(AutomationHost& host, const char* tag, long id, Op
     return foundation::GuardedOr(false, [&] { return operation(*db.get()); }) ? S_OK : E_FAIL;
 }
 
+// One read or write of the portfolio for an object bound to a row whose answer is the body's:
+// E_NOTIMPL unbound, E_HANDLE without a database, E_FAIL after a reported failure.
+template <typename Body> HRESULT RunOnBoundRow(AutomationHost& host, const char* tag, long id, Body&& body)
+{
+    if (id <= 0)
+        return E_NOTIMPL;
+    database::PortfolioHold db(host.Databases(), tag);
+    if (!db)
+        return E_HANDLE;
+    return foundation::GuardedOr(E_FAIL, [&] { return body(*db.get()); });
+}
+
 // The deletion of a series or group bound to a row: E_OBJECT_REQUIRED when the row is gone (the
 // portfolio would report the deletion of a row that is not there), then as RunPortfolioOperation.
 template <typename Operation>

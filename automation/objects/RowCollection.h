@@ -9,6 +9,18 @@ namespace automation {
 
 class AutomationHost;
 
+// A new object of a row bound to id by its binder (SetID or put_ID): E_FAIL, and out untouched,
+// when the binder refuses the id.
+template <typename Item>
+HRESULT MakeBoundRow(AutomationHost& host, long id, HRESULT (Item::*bind)(long), std::shared_ptr<Item>& out)
+{
+    auto item = std::make_shared<Item>(host);
+    if (Failed(((*item).*bind)(id)))
+        return E_FAIL;
+    out = std::move(item);
+    return S_OK;
+}
+
 // Fills a new collection with one object per id, each bound by its binder (SetID or put_ID); the
 // first failure ends the build with E_FAIL and no collection is handed out.
 template <typename Collection, typename Item>

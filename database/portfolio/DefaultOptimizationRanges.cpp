@@ -4,6 +4,7 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldOptimizationTable.h"
 #include "foundation/dao/DaoRecordset.h"
+#include "foundation/time/TimeUnits.h"
 
 #include <algorithm>
 #include <string>
@@ -17,7 +18,6 @@ using foundation::DateTime;
 using foundation::PeriodicityCode;
 
 constexpr int kMixedBarMinutes = 60;
-constexpr int kDaysPerWeek = 7;
 constexpr int kWeeklyYears = 10;
 constexpr int kMonthlyYears = 25;
 constexpr int kDailyYears = 5;
@@ -60,7 +60,7 @@ DefaultOptimizationRange DefaultOptimizationRanges::Computed(PeriodicityCode cod
     range.end = end;
     const PeriodicityCode key = KeyPeriodicity(code);
     if (key & foundation::kPeriodIntradayBit) {
-        range.start = end - static_cast<double>(kDaysPerWeek * foundation::PeriodLength(key));
+        range.start = end - static_cast<double>(foundation::kDaysPerWeek * foundation::PeriodLength(key));
     } else {
         const int years = key == foundation::kPeriodWeekly    ? kWeeklyYears
                           : key == foundation::kPeriodMonthly ? kMonthlyYears

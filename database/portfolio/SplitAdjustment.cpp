@@ -7,6 +7,7 @@
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/dao/DaoSavepoint.h"
+#include "foundation/time/TimeUnits.h"
 #include "platform/SqliteConnection.h"
 #include "platform/SqliteStatement.h"
 
@@ -25,7 +26,6 @@ constexpr std::int32_t kTypeExcluded = 10;
 constexpr int kTaskKindSplit = 31;
 constexpr long kFieldChangedValues = 512;
 // Half a second: a bar stamped at the last date itself is adjusted despite rounding.
-constexpr double kHalfSecond = 0.5 / 86400.0;
 
 // A quoted identifier: the column of a field is its name with "." written as "~".
 std::string Column(std::string name)
@@ -100,11 +100,11 @@ bool AdjustSeriesForSplit(CUDBDatabase& database, long dataId, const SplitFields
             params.emplace_back(static_cast<double>(price ? newShares : oldShares));
         }
         sql += " WHERE [Date] <= ?";
-        params.emplace_back(lastDate.Value() + kHalfSecond);
+        params.emplace_back(lastDate.Value() + foundation::kHalfSecond);
 
         auto range =
             database.Connection()->Prepare("SELECT min([Date]), count(*) FROM " + table + " WHERE [Date] <= ?");
-        range->BindDouble(1, lastDate.Value() + kHalfSecond);
+        range->BindDouble(1, lastDate.Value() + foundation::kHalfSecond);
         range->Step();
         const bool hasFirst = range->ColumnType(0) != SQLITE_NULL;
         const double firstValue = hasFirst ? range->ColumnDouble(0) : 0.0;

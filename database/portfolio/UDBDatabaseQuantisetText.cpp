@@ -15,6 +15,7 @@
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "foundation/Guarded.h"
+#include "foundation/TaskKinds.h"
 #include "foundation/text/CrLfStreamBuffer.h"
 #include "foundation/text/FileRewrite.h"
 
@@ -28,7 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kAnalyzingTaskKind = 2;
-constexpr int kExportingTaskKind = 10;
 constexpr int kAnalyzingSteps = 3;
 constexpr long kAllFieldTypes = 255;
 constexpr short kSignalFieldType = 40;
@@ -297,7 +297,7 @@ int CUDBDatabase::ExportQuantiset(long fieldId, const std::string& path, bool co
         fields.push_back(GetDefinitionFieldId(fieldId, true, false));
         CIDList styles;
         CollectFieldTradingStyles(fields, styles, task);
-        child = app.AddTask(task, kExportingTaskKind, name, static_cast<int>(styles.size() + fields.size()));
+        child = app.AddTask(task, kTaskExporting, name, static_cast<int>(styles.size() + fields.size()));
         // Written beside the file and put in its place only when whole: a failed or stopped
         // export keeps the file that was there.
         std::string reason;

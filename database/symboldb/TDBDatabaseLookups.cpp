@@ -1,5 +1,6 @@
 #include "database/portfolio/tables/UDBDataTradingData.h"
 #include "database/symboldb/TDBDatabase.h"
+#include "database/common/DataSourceTypes.h"
 #include "database/symboldb/TDBForexSet.h"
 #include "database/symboldb/TDBFuturesSet.h"
 #include "database/symboldb/TDBSymbolSourceGroupDefinitionsSet.h"
@@ -19,10 +20,6 @@ using foundation::DbValue;
 namespace {
 
 // Data sources whose symbols follow rules of their own.
-constexpr long kProphet = 2;
-constexpr long kESignal = 3;
-constexpr long kIQFeed = 4;
-constexpr long kInteractiveBrokers = 9;
 
 // The two market types that only the Interactive Brokers notation tells; they have no name.
 constexpr short kMarketOption = 6;
@@ -119,13 +116,13 @@ std::string CTDBDatabase::ConvertForexSymbol(const std::string& symbolText, long
         if (size > 3 && symbol.ends_with("-FX"))
             rule = Rule::FxEnding;
         break;
-    case kESignal:
+    case kSourceESignal:
         rule = Rule::FxEnding;
         break;
-    case kIQFeed:
+    case kSourceIQFeed:
         rule = Rule::IQFeed;
         break;
-    case kInteractiveBrokers:
+    case kSourceInteractiveBrokers:
         rule = Rule::InteractiveBrokers;
         break;
     default:
@@ -229,7 +226,7 @@ std::string CTDBDatabase::GetForexCurrency(const std::string& symbol, const std:
 std::string CTDBDatabase::GetFuturesRoot(const std::string& symbolText, long dataSource) const
 {
     const std::string symbol = trimmed(symbolText);
-    if (dataSource == kIQFeed || dataSource == kInteractiveBrokers) {
+    if (dataSource == kSourceIQFeed || dataSource == kSourceInteractiveBrokers) {
         if (symbol.size() <= 2)
             return {};
         std::string root = symbol.substr(0, symbol.size() - 2);
@@ -248,7 +245,7 @@ std::string CTDBDatabase::GetFuturesContractName(const std::string& symbolText, 
     const std::string symbol = trimmed(symbolText);
     std::string root, code;
     char prefix = 0;
-    const bool twoCharacterCode = dataSource == kIQFeed || dataSource == kInteractiveBrokers;
+    const bool twoCharacterCode = dataSource == kSourceIQFeed || dataSource == kSourceInteractiveBrokers;
     if (twoCharacterCode && symbol.size() > 2) {
         root = symbol.substr(0, symbol.size() - 2);
         code = symbol.substr(symbol.size() - 2);
@@ -288,14 +285,14 @@ std::string CTDBDatabase::GetFuturesContractName(const std::string& symbolText, 
     case 0:
         rule = foundation::IsNumericText(code, '.') ? CodeRule::Prophet : CodeRule::ESignal;
         break;
-    case kESignal:
+    case kSourceESignal:
         rule = CodeRule::ESignal;
         break;
-    case kProphet:
+    case kSourceProphet:
         rule = CodeRule::Prophet;
         break;
-    case kIQFeed:
-    case kInteractiveBrokers:
+    case kSourceIQFeed:
+    case kSourceInteractiveBrokers:
         rule = CodeRule::MonthLetterAndDigit;
         break;
     default:
@@ -369,7 +366,7 @@ std::string CTDBDatabase::LookupSymbolName(const std::string& symbolText, short&
     std::string name;
 
     // Interactive Brokers writes symbol-exchange-type.
-    if (dataSource == kInteractiveBrokers) {
+    if (dataSource == kSourceInteractiveBrokers) {
         const size_t p = symbol.find('-');
         if (p != std::string::npos && p > 0) {
             exchange = symbol.substr(p + 1);

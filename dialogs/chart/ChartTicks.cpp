@@ -63,7 +63,7 @@ DateUnit DateUnitFor(double first, double last)
         return DateUnit::Months;
     if (span > 2.0)
         return DateUnit::Days;
-    if (span > 4.0 / 24.0)
+    if (span > 4.0 / foundation::kHoursPerDay)
         return DateUnit::Hours;
     return DateUnit::Minutes;
 }
@@ -100,10 +100,10 @@ long long KeyOf(double date, DateUnit unit, int step)
     case DateUnit::Days:
         return static_cast<long long>(std::floor(date)) / step;
     case DateUnit::Hours:
-        return static_cast<long long>(std::floor(date * 24.0 + 1e-7)) / step;
+        return static_cast<long long>(std::floor(date * foundation::kHoursPerDay + 1e-7)) / step;
     case DateUnit::Minutes:
     default:
-        return static_cast<long long>(std::floor(date * 1440.0 + 1e-7)) / step;
+        return static_cast<long long>(std::floor(date * foundation::kMinutesPerDay + 1e-7)) / step;
     }
 }
 

@@ -13,6 +13,9 @@
 class CChartTip : public QWidget {
     Q_OBJECT
 public:
+    // The mouse rests this long over a chart before its hover tip shows.
+    static constexpr int kHoverDelayMs = 1500;
+
     explicit CChartTip(QWidget* parent = nullptr);
 
     // Shows the text at screen point (x, y) for the given time, hiding a shown tip first.

@@ -4,6 +4,7 @@
 #include "dialogs/common/formats/DisplayFormat.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/text/StringHelpers.h"
+#include "foundation/time/TimeUnits.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -30,7 +31,7 @@ constexpr int kMarkerLabelGap = 4;
 constexpr std::uint32_t kEquityFormat = dialogs::kCurrencyFormat;
 constexpr std::uint32_t kDisplayBackground = 0xCDCDCD;
 constexpr std::uint32_t kMultiplierFill = 0xC0C000; // the olive fill of the multiplier label
-constexpr double kHour = 1.0 / 24.0;
+constexpr double kHour = 1.0 / foundation::kHoursPerDay;
 const char* const kMarkerNames[CDialogChartDisplay::kMarkerCount] = {
     "Training Start", "CrossVal Start", "Testing Start", "Training End", "CrossVal End", "Testing End"};
 // Default colours of groups without one of their own.
@@ -912,7 +913,7 @@ void CDialogChart::mouseMoveEvent(QMouseEvent* event)
     if (m_dragMode == 0) {
         if (moved && m_showAxes) {
             if (m_tipsEnabled)
-                m_hoverTimer.start(kHoverDelayMs);
+                m_hoverTimer.start(CChartTip::kHoverDelayMs);
             if (m_bandActive) {
                 m_bandEnd = QPoint(std::clamp(point.x(), m_layout.plot.left() + 1, m_layout.plot.right()),
                                    std::clamp(point.y(), m_layout.plot.top() + 1, m_layout.plot.bottom() - 1));

@@ -72,7 +72,6 @@ public:
         kSinceOpen = 33037,
     };
     static constexpr int kTipDurationMs = 15000;
-    static constexpr int kHoverDelayMs = 1500;
     static constexpr int kRememberedColours = 16;
 
     // The value-range dialog's choices.

@@ -42,7 +42,6 @@ constexpr const char* kFileFilter = "All Data Files (*.asc *.csv *.tab *.txt *.s
 foundation::DateTime FileTime(const std::filesystem::path& path)
 {
     // Seconds since the epoch as the date value: days since 30 Dec 1899.
-    constexpr double kEpochDays = 25569.0;
     std::error_code error;
     const auto written = std::filesystem::last_write_time(path, error);
     if (error)
@@ -51,7 +50,7 @@ foundation::DateTime FileTime(const std::filesystem::path& path)
         std::chrono::system_clock::now() + std::chrono::duration_cast<std::chrono::system_clock::duration>(
                                                written - std::filesystem::file_time_type::clock::now());
     const double seconds = std::chrono::duration<double>(system.time_since_epoch()).count();
-    return foundation::DateTime(kEpochDays + seconds / foundation::kSecondsPerDay);
+    return foundation::DateTime(foundation::kUnixEpochDays + seconds / foundation::kSecondsPerDay);
 }
 
 } // namespace

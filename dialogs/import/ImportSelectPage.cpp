@@ -49,7 +49,6 @@ constexpr int kExchangeColumn = 3;
 // The available list's columns.
 constexpr int kAvailableNameColumn = 0;
 constexpr int kAvailableSymbolColumn = 1;
-constexpr int kMonthsPerYear = 12;
 // The month choice after December: spot, "A" among the futures month codes (eSignal only).
 constexpr int kSpotMonth = 13;
 constexpr const char* kProphetAdjusted = "1700";
@@ -66,13 +65,9 @@ constexpr long kFourDigitYears = 1000;
 constexpr const char* kUsDollar = "USD";
 constexpr char kNoLetter = '#';
 constexpr int kLetterCount = 26;
-// Exchange hours: Monday in the Sunday-first week, the trading days Monday to Friday, the stock
-// market's 9:30 to 16:00 and the last minute of a day, in seconds.
-constexpr size_t kMonday = 1;
-constexpr std::int32_t kMondayToFriday = 0x3E * CExchangeInfo::kWeekdayBit0;
-constexpr long kStockOpen = (9 * 60 + 30) * 60;
-constexpr long kStockClose = 16 * 60 * 60;
-constexpr long kLastMinuteOfDay = (23 * 60 + 59) * 60;
+// The last minute of a day, 23:59, in seconds: a close after it is a 24-hour exchange.
+constexpr long kLastMinuteOfDay =
+    (foundation::kLastHour * foundation::kMinutesPerHour + foundation::kLastMinute) * foundation::kSecondsPerMinute;
 // The name column takes the list's width but for the symbol column and a scroll bar's room.
 constexpr int kNameWidthReserve = 96;
 constexpr int kSpinWidth = 18;
@@ -252,19 +247,19 @@ bool CImportSelectPage::OnSetActive()
     }
 
     const long type = SourceType();
-    m_adjusted->setEnabled(type == CUDBDataSourcesSet::kProphetId);
-    m_adjusted->setChecked(type == CUDBDataSourcesSet::kProphetId);
+    m_adjusted->setEnabled(type == kSourceProphet);
+    m_adjusted->setChecked(type == kSourceProphet);
     // IQFeed and Interactive Brokers know no continuous contract.
-    const bool monthOnly = type == CUDBDataSourcesSet::kIQFeedId || type == CUDBDataSourcesSet::kInteractiveBrokersId;
+    const bool monthOnly = type == kSourceIQFeed || type == kSourceInteractiveBrokers;
     m_continuous->setEnabled(!monthOnly);
     (monthOnly ? m_forMonth : m_continuous)->setChecked(true);
     OnContractChanged();
 
     const QDate today = QDate::currentDate();
     m_month->clear();
-    for (int month = 1; month <= kMonthsPerYear; ++month)
+    for (int month = 1; month <= foundation::kMonthsPerYear; ++month)
         m_month->addItem(QString::fromStdString(foundation::App().GetMonthName(month, true)));
-    if (type == CUDBDataSourcesSet::kESignalId)
+    if (type == kSourceESignal)
         m_month->addItem("Spot");
     m_month->setCurrentIndex(today.month() - 1);
     m_year->setText(QString::number(today.year()));
@@ -274,9 +269,9 @@ bool CImportSelectPage::OnSetActive()
     const long previous = m_selectFrom;
     m_selectCombo->clear();
     m_selectCombo->addItems({"Manual Entry", "Indices", "Stocks", "Mutual Funds"});
-    if (type != CUDBDataSourcesSet::kQuotesPlusId && type != CUDBDataSourcesSet::kYahooFinanceId) {
+    if (type != kSourceQuotesPlus && type != kSourceHistoryServer) {
         m_selectCombo->addItem("Futures");
-        if (type != CUDBDataSourcesSet::kProphetId)
+        if (type != kSourceProphet)
             m_selectCombo->addItem("FOREX");
     }
     // Without the symbol database only manual entry is of use: the choice is not offered, so that
@@ -358,8 +353,8 @@ void CImportSelectPage::OnSelectFromChanged()
         control->setVisible(futures);
     m_baseLabel->setVisible(forex);
     m_base->setVisible(forex);
-    m_sourceLabel->setVisible(forex && SourceType() == CUDBDataSourcesSet::kIQFeedId);
-    m_source->setVisible(forex && SourceType() == CUDBDataSourcesSet::kIQFeedId);
+    m_sourceLabel->setVisible(forex && SourceType() == kSourceIQFeed);
+    m_source->setVisible(forex && SourceType() == kSourceIQFeed);
 
     LoadAvailableList();
     UpdateButtons();
@@ -535,11 +530,11 @@ std::string CImportSelectPage::FormFuturesSymbol(const std::string& root) const
     const bool continuous = m_continuous->isChecked();
     const QDate today = QDate::currentDate();
     switch (SourceType()) {
-    case CUDBDataSourcesSet::kProphetId:
+    case kSourceProphet:
         if (continuous)
             return root + (m_adjusted->isChecked() ? kProphetAdjusted : kProphetContinuous);
         return root + TwoDigits(year % kCentury) + TwoDigits(month);
-    case CUDBDataSourcesSet::kESignalId: {
+    case kSourceESignal: {
         if (continuous)
             return root + kESignalContinuous;
         std::string suffix = std::string(" ") + letter;
@@ -549,8 +544,8 @@ std::string CImportSelectPage::FormFuturesSymbol(const std::string& root) const
         const bool past = year < today.year() || (year == today.year() && month < today.month());
         return root + suffix + (past ? TwoDigits(year % kCentury) : std::to_string(year % kDecade));
     }
-    case CUDBDataSourcesSet::kIQFeedId:
-    case CUDBDataSourcesSet::kInteractiveBrokersId:
+    case kSourceIQFeed:
+    case kSourceInteractiveBrokers:
         return root + letter + std::to_string(year % kDecade);
     default:
         return root;
@@ -561,13 +556,13 @@ std::string CImportSelectPage::FormForexSymbol(const std::string& currency, bool
 {
     const std::string base = m_base->currentText().toStdString();
     switch (SourceType()) {
-    case CUDBDataSourcesSet::kIQFeedId: {
+    case kSourceIQFeed: {
         const std::string source = m_source->currentText().left(1).toStdString();
         return source + (inverted ? currency + base : base + currency);
     }
-    case CUDBDataSourcesSet::kInteractiveBrokersId:
+    case kSourceInteractiveBrokers:
         return inverted ? currency + "." + base : base + "." + currency;
-    case CUDBDataSourcesSet::kESignalId:
+    case kSourceESignal:
         return (base == kUsDollar ? std::string() : base) + currency + kESignalForexEnding;
     default:
         return currency;
@@ -579,7 +574,7 @@ void CImportSelectPage::OnContractChanged()
     const bool forMonth = !m_continuous->isChecked();
     for (QWidget* control : std::initializer_list<QWidget*>{m_month, m_year, m_yearLabel, m_yearSpin})
         control->setEnabled(forMonth);
-    m_adjusted->setEnabled(!forMonth && SourceType() == CUDBDataSourcesSet::kProphetId);
+    m_adjusted->setEnabled(!forMonth && SourceType() == kSourceProphet);
 }
 
 void CImportSelectPage::OnYearSpin(int steps)
@@ -650,14 +645,14 @@ std::string CImportSelectPage::ExchangeHoursWarning(short kind)
     const auto seconds = [](const foundation::DateTime& time) {
         return std::lround(time.Value() * foundation::kSecondsPerDay);
     };
-    const long open = seconds(exchange.m_openTimes[kMonday]);
-    const long close = seconds(exchange.m_closeTimes[kMonday]);
+    const long open = seconds(exchange.m_openTimes[foundation::WeekdayIndex::kMonday]);
+    const long close = seconds(exchange.m_closeTimes[foundation::WeekdayIndex::kMonday]);
     const bool closesLate = close > kLastMinuteOfDay;
     if (kind == kMarketForexSpot)
         return closesLate ? std::string() : "FOREX data is typically traded with a 24-hour exchange.";
     if (kind == kMarketFutures)
-        return (exchange.m_weekdayMask & CExchangeInfo::kAllWeekdays) == kMondayToFriday && open == kStockOpen &&
-                       close == kStockClose
+        return (exchange.m_weekdayMask & CExchangeInfo::kAllWeekdays) == CExchangeInfo::kMondayToFriday &&
+                       open == foundation::kStockOpenSeconds && close == foundation::kStockCloseSeconds
                    ? "Futures data is typically not traded with the default exchange hours."
                    : std::string();
     return closesLate ? "This type of data is typically not available for trading 24-hours." : std::string();

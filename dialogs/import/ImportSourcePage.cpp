@@ -36,7 +36,6 @@ constexpr const char* kPageCaption = "Import Data Wizard: Select Data to Downloa
 // before the first available date (the span below only seeds the range).
 constexpr unsigned kRangeFlags = kDateRangeStartBeforeData | kDateRangeSizeControls | kDateRangeArrowButtons;
 // The span the first activation offers as the available data, in years.
-constexpr double kDaysPerYear = 365.25;
 constexpr int kAvailableYears = 5;
 constexpr int kBrokerAvailableYears = 1;
 // Default amounts of data: intraday bars of m minutes take 2m weeks, counted in months from 4
@@ -71,7 +70,7 @@ void DefaultAmount(long periodicity, long type, double& amount, int& unit)
     else if (periodicity == foundation::kPeriodMonthly)
         amount = kMonthlyYears;
     else
-        amount = type == CUDBDataSourcesSet::kInteractiveBrokersId ? kBrokerDailyYears : kDailyYears;
+        amount = type == kSourceInteractiveBrokers ? kBrokerDailyYears : kDailyYears;
 }
 
 } // namespace
@@ -85,7 +84,7 @@ std::vector<UsableDataSource> ReadUsableDataSources(CUDBDatabase* database, Impo
         CUDBDataSourcesSet set(database);
         set.Open();
         for (; !set.IsEOF(); set.MoveNext()) {
-            if (set.m_dataSourceId == CUDBDataSourcesSet::kSolutionServiceId ||
+            if (set.m_dataSourceId == kSourceSolutionService ||
                 (set.m_flags & (CUDBDataSourcesSet::kFlagEndOfDay | CUDBDataSourcesSet::kFlagIntraday)) == 0 ||
                 !set.IsConfigured() || !services.IsDataSourceInstalled(set.m_dataSourceId))
                 continue;
@@ -173,12 +172,12 @@ bool CImportSourcePage::OnSetActive()
             const long minutes = m_periodicity & foundation::kPeriodLengthMask;
             m_barSize->setValue(
                 minutes == 0 ? 1 : static_cast<int>(std::min<long>(minutes, foundation::kLongestBarMinutes)));
-            m_brokerWarned = m_type == CUDBDataSourcesSet::kInteractiveBrokersId;
+            m_brokerWarned = m_type == kSourceInteractiveBrokers;
         }
         // The available data is only a guess at what the source holds: a few years up to today.
         const foundation::DateTime today = m_today ? m_today->DatePart() : foundation::DateTime::Now().DatePart();
-        const int years = m_type == CUDBDataSourcesSet::kInteractiveBrokersId ? kBrokerAvailableYears : kAvailableYears;
-        const foundation::DateTime first = today - std::floor(years * kDaysPerYear);
+        const int years = m_type == kSourceInteractiveBrokers ? kBrokerAvailableYears : kAvailableYears;
+        const foundation::DateTime first = today - std::floor(years * foundation::kDaysPerMeanYear);
         SetDialogServices(&Dialogs());
         SetAvailableRange(first, today);
         SetSelectedRange(first, today);
@@ -222,9 +221,9 @@ void CImportSourcePage::OnDataSourceChanged()
         if (source.id == m_type)
             m_sourceFlags = source.flags;
     FillPeriodicities();
-    if (m_type == CUDBDataSourcesSet::kInteractiveBrokersId)
+    if (m_type == kSourceInteractiveBrokers)
         ClampStartToAvailable();
-    if (m_type == CUDBDataSourcesSet::kInteractiveBrokersId && !m_brokerWarned) {
+    if (m_type == kSourceInteractiveBrokers && !m_brokerWarned) {
         m_brokerWarned = true;
         Dialogs().Ask(this, "Historical Data from Interactive Brokers",
                       "Interactive Brokers works best for streaming new data and\n"
@@ -297,14 +296,14 @@ void CImportSourcePage::UpdateAmountAndNotes()
     }
 
     std::string note;
-    if (m_type == CUDBDataSourcesSet::kESignalId) {
+    if (m_type == kSourceESignal) {
         if (intraday)
             note = "Note: eSignal has 60-120 trading days available for each intraday data symbol.";
         else if (m_periodicity == foundation::kPeriodWeekly || m_periodicity == foundation::kPeriodMonthly)
             note = "Note: eSignal has about 10 years of data available for each data symbol.";
-    } else if (m_type == CUDBDataSourcesSet::kIQFeedId) {
+    } else if (m_type == kSourceIQFeed) {
         note = "Note: IQFeed has a limit of 3000 bars for each data symbol.";
-    } else if (m_type == CUDBDataSourcesSet::kInteractiveBrokersId) {
+    } else if (m_type == kSourceInteractiveBrokers) {
         note = "Note: Interactive Brokers has a limit of 6-12 months of data for each symbol.";
     }
     m_note->setText(QString::fromStdString(note));
@@ -344,10 +343,9 @@ PropertyPage::WizardMove CImportSourcePage::OnWizardNext()
     CommitPendingEdits();
     const foundation::DateTime start = IsSet(m_selectedStart) ? m_selectedStart : foundation::DateTime(0.0);
     foundation::DateTime end = IsSet(m_selectedEnd) ? m_selectedEnd : foundation::DateTime(0.0);
-    constexpr int kLastHour = 23;
-    constexpr int kLastMinute = 59;
     if ((m_periodicity & foundation::kPeriodIntradayBit) != 0 && IsSet(end))
-        end = foundation::DateTime(end.GetYear(), end.GetMonth(), end.GetDay(), kLastHour, kLastMinute, kLastMinute);
+        end = foundation::DateTime(end.GetYear(), end.GetMonth(), end.GetDay(), foundation::kLastHour,
+                                   foundation::kLastMinute, foundation::kLastSecond);
     request->SetDateRange(start, end);
     request->SetAddDisplayField((m_periodicity & foundation::kPeriodIntradayBit) != 0 &&
                                 (m_sourceFlags & CUDBDataSourcesSet::kFlagIntradayAlt) != 0 && !m_alreadyDisplayed &&

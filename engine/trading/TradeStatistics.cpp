@@ -14,8 +14,8 @@ using foundation::kMissingValue;
 
 namespace {
 
-constexpr double kDaysPerYearInverse = 0.0027378507871321013; // 1 / 365.25
-constexpr double kDaysPerWeekInverse = 0.14285714285714285;
+constexpr double kDaysPerYearInverse = 1.0 / foundation::kDaysPerMeanYear;
+constexpr double kDaysPerWeekInverse = 1.0 / foundation::kDaysPerWeek;
 
 bool validGroup(int group)
 {

@@ -825,7 +825,7 @@ short CESignalSource::RequestHistory(const CHistoryRequestArgs& request)
     for (int passed = 0; passed < dayCount - 1;) {
         oldest = DateTime(oldest.Value() - 1.0);
         const int weekday = oldest.GetDayOfWeek();
-        if (weekday != 1 && weekday != 7)
+        if (weekday != foundation::DayOfWeek::kSunday && weekday != foundation::DayOfWeek::kSaturday)
             ++passed;
     }
     CHistoryRequestArgs clamped = request;
@@ -838,7 +838,8 @@ short CESignalSource::RequestHistory(const CHistoryRequestArgs& request)
     if (code != kOk)
         return code;
     const HistoryRecord* record = FindRequest(request.dataId);
-    const int minutes = std::max(1, static_cast<int>(std::lround(record->intervalSeconds / 60.0)));
+    const int minutes = std::max(
+        1, static_cast<int>(std::lround(record->intervalSeconds / static_cast<double>(foundation::kSecondsPerMinute))));
     long long start = 0;
     long long end = 0;
     if (!ExchangeTimeToUnixSeconds(record->start, record->zone, start) ||

@@ -237,7 +237,7 @@ bool CInteractiveBrokersSource::TakeCommand(CIbCommand& command, bool& firstHist
     for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
         if (it->kind == IbCommandKind::HistoryChunk) {
             const double elapsed = std::chrono::duration<double>(now - last).count();
-            if (!firstHistory && static_cast<long long>(elapsed + 5.787037037037037e-6) < kHistoryPacingSeconds)
+            if (!firstHistory && static_cast<long long>(elapsed + foundation::kHalfSecond) < kHistoryPacingSeconds)
                 continue;
             firstHistory = false;
             last = now;

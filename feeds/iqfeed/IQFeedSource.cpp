@@ -21,7 +21,6 @@ using namespace feeds;
 
 namespace {
 
-constexpr double kUnixEpochDays = 25569.0;
 constexpr int kLevel1Block = 1023;
 constexpr int kHistoryBlock = 4095;
 constexpr int kConnectWaitSteps = 200;
@@ -110,7 +109,8 @@ DateTime utcNow()
 {
     using namespace std::chrono;
     const auto ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-    return DateTime(kUnixEpochDays + static_cast<double>(ms) / 1000.0 / foundation::kSecondsPerDay);
+    return DateTime(foundation::kUnixEpochDays +
+                    static_cast<double>(ms) / foundation::kMillisecondsPerSecond / foundation::kSecondsPerDay);
 }
 
 std::string socketErrorText(const char* format, int error)
@@ -609,7 +609,8 @@ std::string CIQFeedSource::MakeHistoryCommand(const HistoryRecord& request, long
             longest = std::max(longest, request.closeSeconds[static_cast<size_t>(i)] -
                                             request.openSeconds[static_cast<size_t>(i)]);
     expectedLines = days * (static_cast<long>(longest / static_cast<double>(interval) + 1) + 2);
-    return "HM," + request.symbol + "," + std::to_string(days) + "," + std::to_string(interval / 60) + ";";
+    return "HM," + request.symbol + "," + std::to_string(days) + "," +
+           std::to_string(interval / foundation::kSecondsPerMinute) + ";";
 }
 
 void CIQFeedSource::HistoryThreadProc()

@@ -198,7 +198,7 @@ bool CQuotesPlusSource::IsUpdateDue(const std::string& ticker, const CExchangeWe
     if (!library || !use.Start(m_dataFolder))
         return false;
     const DateTime latest = GetLatestDate(*library, ticker, GetSymbolKind(*library, ticker));
-    if (!latest.IsValid() || (exchange.weekdayMask & 0x7F) == 0)
+    if (!latest.IsValid() || (exchange.weekdayMask & foundation::kAllWeekdaysMask) == 0)
         return false;
     DateTime next(std::floor(latest.Value()) + 1);
     while (!IsTradingDay(exchange.weekdayMask, next))

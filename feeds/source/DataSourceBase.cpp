@@ -13,10 +13,7 @@ using namespace feeds;
 
 namespace {
 
-constexpr double kUnixEpochDays = 25569.0; // 1 January 1970 as days since 30 December 1899
 constexpr int kBarGrowth = 50;
-constexpr int kAllDaysMask = 0x7F;
-constexpr int kLastSecondOfDay = 86399;
 
 const char* const kTooManyBarsText =
     "More historical bar data was received than expected. The market open time and/or market close time "
@@ -52,12 +49,13 @@ CDataSourceBase::~CDataSourceBase()
 
 int CDataSourceBase::SecondsOfDay(const DateTime& dateTime)
 {
-    return dateTime.GetHour() * 3600 + dateTime.GetMinute() * 60 + dateTime.GetSecond();
+    return dateTime.GetHour() * foundation::kSecondsPerHour + dateTime.GetMinute() * foundation::kSecondsPerMinute +
+           dateTime.GetSecond();
 }
 
 int CDataSourceBase::WeekdayIndex(const DateTime& dateTime)
 {
-    return dateTime.GetDayOfWeek() - 1;
+    return dateTime.GetDayOfWeek() - foundation::DayOfWeek::kSunday;
 }
 
 bool CDataSourceBase::IsTradingDay(int mask, const DateTime& date)
@@ -114,7 +112,7 @@ DateTime CDataSourceBase::YyyymmddToDate(long value)
 
 DateTime CDataSourceBase::UnixSecondsToDate(long long seconds)
 {
-    return DateTime(kUnixEpochDays + static_cast<double>(seconds) / foundation::kSecondsPerDay);
+    return DateTime(foundation::kUnixEpochDays + static_cast<double>(seconds) / foundation::kSecondsPerDay);
 }
 
 bool CDataSourceBase::ExchangeTimeToUnixSeconds(const DateTime& time, const foundation::TimeZoneInformation& zone,
@@ -125,7 +123,7 @@ bool CDataSourceBase::ExchangeTimeToUnixSeconds(const DateTime& time, const foun
         seconds = -1;
         return false;
     }
-    seconds = std::llround((utc.Value() - kUnixEpochDays) * foundation::kSecondsPerDay);
+    seconds = std::llround((utc.Value() - foundation::kUnixEpochDays) * foundation::kSecondsPerDay);
     return true;
 }
 
@@ -165,7 +163,7 @@ bool CDataSourceBase::IsBarInRequest(const HistoryRecord& request, const DateTim
 {
     if (request.periodicity == kDaily) {
         const DateTime first = dayOf(request.start);
-        const DateTime last = atSeconds(request.end, kLastSecondOfDay);
+        const DateTime last = atSeconds(request.end, foundation::kLastSecondOfDay);
         return SecondsBetween(dateTime, first) >= 0 && SecondsBetween(dateTime, last) <= 0 &&
                IsTradingDay(request.mask, dateTime);
     }
@@ -244,8 +242,9 @@ long CDataSourceBase::EstimateBarCountToNow(int periodicity, int intervalSeconds
 {
     Seconds7 open{};
     Seconds7 close{};
-    close.fill(kLastSecondOfDay);
-    return EstimateBarCount(periodicity, intervalSeconds, start, ExchangeNow(zone), open, close, kAllDaysMask);
+    close.fill(foundation::kLastSecondOfDay);
+    return EstimateBarCount(periodicity, intervalSeconds, start, ExchangeNow(zone), open, close,
+                            foundation::kAllWeekdaysMask);
 }
 
 double CDataSourceBase::DetectSplit(const CStreamBar& previous, const CStreamBar& next, std::string* notice)

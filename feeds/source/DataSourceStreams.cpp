@@ -22,7 +22,7 @@ constexpr int kGapFillDelaySeconds = 5;
 // How far a tick's time may lie from the exchange's clock: a little ahead (vendors' clocks differ
 // by seconds), and behind by as much as the most delayed feed.
 constexpr double kMaxTickLeadSeconds = 300;
-constexpr double kMaxTickLagSeconds = 3600;
+constexpr double kMaxTickLagSeconds = foundation::kSecondsPerHour;
 const char* const kWarningTimeFormat = "%m/%d/%Y %H:%M:%S";
 
 const char* const kGapFillFailedText = "Gap fill failed. Streaming bars will not be generated. To fix the problem, try "

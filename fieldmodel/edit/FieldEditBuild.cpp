@@ -14,6 +14,7 @@
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/text/KStringPtrList.h"
+#include "foundation/time/TimeUnits.h"
 
 #include <initializer_list>
 
@@ -37,7 +38,6 @@ constexpr int kIntradayMixedWeeks = 60;
 constexpr int kWeeklyYears = 10;
 constexpr int kMonthlyYears = 25;
 constexpr int kDailyYears = 5;
-constexpr int kDaysPerWeek = 7;
 constexpr std::uint32_t kStatisticKindMask = 0xFF;
 constexpr std::uint32_t kStatisticSubKindMask = 0xF0000;
 constexpr std::uint32_t kStatisticSignalBits = 0xF0;
@@ -421,7 +421,7 @@ foundation::DateTime CFieldEdit::GetDefaultOptimizationStart(CUDBDatabase* datab
     const foundation::DateTime last = GetDataLastDate(database);
     foundation::DateTime start;
     if (GetDataPeriodicity() & foundation::kPeriodIntradayBit) {
-        start = (last - static_cast<double>(kDaysPerWeek * length)).DatePart();
+        start = (last - static_cast<double>(foundation::kDaysPerWeek * length)).DatePart();
     } else {
         int year = last.GetYear() - length;
         int month = last.GetMonth();

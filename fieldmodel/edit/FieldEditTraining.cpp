@@ -53,9 +53,6 @@ constexpr int kMaxLayerProduct = 30;
 constexpr short kHiddenLayerSize = 2;
 constexpr int kFamilyTimeLagged = 0x3;
 constexpr int kFamilyRecurrent = 0x4;
-constexpr double kHoursPerDay = 24.0;
-constexpr int kMonthsPerQuarter = 3;
-constexpr int kMonthsPerYear = 12;
 
 struct TrainingModeDefaults {
     std::int32_t epochs;
@@ -326,20 +323,20 @@ foundation::DateTime CFieldEdit::AddUnits(const foundation::DateTime& date, int 
     case kUnitMinutes:
         return date + sign * count / foundation::kMinutesPerDay;
     case kUnitHours:
-        return date + sign * count / kHoursPerDay;
+        return date + sign * count / static_cast<double>(foundation::kHoursPerDay);
     case kUnitDays:
         return date + static_cast<double>(sign * count);
     case kUnitWeeks:
-        return date + static_cast<double>(sign * count * 7);
+        return date + static_cast<double>(sign * count * foundation::kDaysPerWeek);
     case kUnitMonths:
     case kUnitQuarters:
     case kUnitYears: {
         const int months = count * (unit == kUnitMonths     ? 1
-                                    : unit == kUnitQuarters ? kMonthsPerQuarter
-                                                            : kMonthsPerYear);
-        int total = date.GetYear() * kMonthsPerYear + (date.GetMonth() - 1) + sign * months;
-        const int year = total / kMonthsPerYear;
-        const int month = total % kMonthsPerYear + 1;
+                                    : unit == kUnitQuarters ? foundation::kMonthsPerQuarter
+                                                            : foundation::kMonthsPerYear);
+        int total = date.GetYear() * foundation::kMonthsPerYear + (date.GetMonth() - 1) + sign * months;
+        const int year = total / foundation::kMonthsPerYear;
+        const int month = total % foundation::kMonthsPerYear + 1;
         // The day of the month stays, within the target month: 31 in a 30-day month becomes 30,
         // and 29 February exists only in Gregorian leap years.
         const int day = std::min(date.GetDay(), foundation::DateTime::DaysInMonth(year, month));

@@ -11,6 +11,7 @@
 #include "foundation/text/PathHelpers.h"
 #include "foundation/text/StringHelpers.h"
 #include "foundation/time/DateTime.h"
+#include "processing/tasks/Task.h"
 
 #include <sys/stat.h>
 
@@ -26,7 +27,6 @@ using database::SplitKeyLine;
 using database::UnescapeLineValue;
 
 constexpr const char* kSeedFileDateKey = "Function Seed File Date";
-constexpr int kImportTaskKind = 12;
 // Each ticked definition advances the task once per pass.
 constexpr int kStepsPerDefinition = 2;
 // The structural update an import of function files runs as.
@@ -251,8 +251,9 @@ bool ImportFunctionFilesAsUpdate(CMDBDatabase& database, CDatabaseManager* pool,
 {
     auto& app = foundation::App();
     app.BeginUpdate(kImportUpdateName);
-    const auto task = app.AddTask(0, kImportTaskKind, systemUpdate ? "System Functions" : "Selected Functions",
-                                  kStepsPerDefinition * definitions);
+    const auto task =
+        app.AddTask(0, processing::kKindImporting, systemUpdate ? "System Functions" : "Selected Functions",
+                    kStepsPerDefinition * definitions);
     app.DisableTaskCancel(task);
     const bool ok = foundation::GuardedOr(false, [&] {
         return ImportFunctionFiles(database, pool, firstFileNode, task, errorText, systemUpdate, renamedIds);

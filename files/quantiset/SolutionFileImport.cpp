@@ -20,6 +20,7 @@
 #include "foundation/text/StringHelpers.h"
 #include "foundation/time/Period.h"
 #include "platform/SqliteConnection.h"
+#include "processing/tasks/Task.h"
 
 #include <algorithm>
 #include <cctype>
@@ -162,7 +163,7 @@ long SolutionFileImport::ImportSolutionFile(const std::string& path, std::string
     else if (taskName.empty())
         taskName = foundation::GetFileNamePart(foundation::ToInternalPath(path), false);
     const foundation::TaskHandle task =
-        quiet && parentTask == 0 ? 0 : app.AddTask(parentTask, kImportTaskKind, taskName, kImportSteps);
+        quiet && parentTask == 0 ? 0 : app.AddTask(parentTask, processing::kKindImporting, taskName, kImportSteps);
     bool ok = true;
     bool cancelled = false;
     auto poll = [&] {

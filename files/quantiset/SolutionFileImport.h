@@ -32,7 +32,6 @@ public:
 // successor is complete.
 class SolutionFileImport {
 public:
-    static constexpr int kImportTaskKind = 12;
     static constexpr int kImportSteps = 4;
     // Version codes from this one on come from a newer program.
     static constexpr int kFirstUnknownVersion = 6;

@@ -14,6 +14,7 @@
 #include "files/quantiset/SolutionFileFormat.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/TaskKinds.h"
 #include "foundation/text/FileRewrite.h"
 #include "foundation/text/PathHelpers.h"
 #include "foundation/text/StringHelpers.h"
@@ -36,7 +37,6 @@ using database::ReadTextLine;
 using database::SplitKeyLine;
 using database::WriteTextLine;
 
-constexpr int kExportTaskKind = 10;
 constexpr int kExportSteps = 6;
 constexpr std::uint32_t kOriginFixedField = 0x80;
 constexpr std::uint32_t kOriginDisabledInputs = 0x100000;
@@ -459,7 +459,7 @@ bool SolutionFileWriter::WriteSolutionFile(std::int32_t solutionId, std::ostream
 
     const std::string work = app.GetWorkDirectory();
     const std::string internalPath = sf::InternalFilePath(work, solutionId);
-    const auto task = app.AddTask(0, kExportTaskKind, name, kExportSteps);
+    const auto task = app.AddTask(0, kTaskExporting, name, kExportSteps);
     bool ok = true;
     auto step = [&] {
         app.AdvanceTaskProgress(task, 1);
@@ -559,7 +559,7 @@ bool SolutionFileWriter::WriteSolutionFile(std::int32_t solutionId, std::ostream
     if (ok && !cancelled) {
         const int count = tree ? tree->CountCheckedDefinitions() : 0;
         if (count > 0) {
-            const auto subTask = app.AddTask(task, kExportTaskKind, "User Functions", count);
+            const auto subTask = app.AddTask(task, kTaskExporting, "User Functions", count);
             WriteTextLine(out, sf::kFunction);
             FunctionFileWriter writer(m_database);
             if (!tree->HasChildren() ||

@@ -10,10 +10,6 @@
 
 namespace foundation {
 
-namespace {
-constexpr long long kUnixEpochSerial = 25569; // 1 January 1970
-} // namespace
-
 long long DateTime::DaysFromCivil(int year, int month, int day)
 {
     // Days since 1970-01-01 (H. Hinnant's algorithm), shifted to the 1899-12-30 epoch.
@@ -23,12 +19,12 @@ long long DateTime::DaysFromCivil(int year, int month, int day)
     const unsigned mp = static_cast<unsigned>(month + (month > 2 ? -3 : 9));
     const unsigned doy = (153 * mp + 2) / 5 + static_cast<unsigned>(day) - 1;
     const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<long long>(doe) - 719468 + kUnixEpochSerial;
+    return era * 146097 + static_cast<long long>(doe) - 719468 + kUnixEpochDays;
 }
 
 void DateTime::CivilFromDays(long long days, int& year, int& month, int& day)
 {
-    long long z = days - kUnixEpochSerial + 719468;
+    long long z = days - kUnixEpochDays + 719468;
     const long long era = (z >= 0 ? z : z - 146096) / 146097;
     const unsigned doe = static_cast<unsigned>(z - era * 146097);
     const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;

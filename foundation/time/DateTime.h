@@ -1,18 +1,12 @@
 #pragma once
 
+#include "foundation/time/TimeUnits.h"
+
 #include <compare>
 #include <string>
 #include <string_view>
 
 namespace foundation {
-
-// A date serial counts days; these turn its fractions into clock units.
-inline constexpr int kDayMinutes = 1440; // for counts of whole minutes
-inline constexpr double kMinutesPerDay = kDayMinutes;
-inline constexpr int kDaySeconds = 86400; // for counts of whole seconds
-inline constexpr double kSecondsPerDay = kDaySeconds;
-// Half a second in days: the slack that keeps whole units whole when day fractions are truncated.
-inline constexpr double kHalfSecond = 0.5 / kSecondsPerDay;
 
 // A point in time as days since 30 December 1899 (the fraction is the time of day), with a
 // status. Every bar, range and setting of the program is dated in this form, and dates are stored

@@ -14,8 +14,10 @@
 class CExchangeInfo {
 public:
     // Bit 24 + d of the weekday mask marks weekday d (0 Sunday) as traded.
-    static constexpr std::int32_t kWeekdayBit0 = 0x1000000;
-    static constexpr std::int32_t kAllWeekdays = 0x7F000000;
+    static constexpr int kWeekdayShift = 24;
+    static constexpr std::int32_t kWeekdayBit0 = 1 << kWeekdayShift;
+    static constexpr std::int32_t kAllWeekdays = foundation::kAllWeekdaysMask << kWeekdayShift;
+    static constexpr std::int32_t kMondayToFriday = 0x3E << kWeekdayShift;
 
     void Reset();
 
@@ -24,6 +26,8 @@ public:
     bool IsEqual(const CExchangeInfo& other, bool maskOnly) const;
 
     bool TradesOn(int weekday) const; // 0 Sunday
+    // The traded weekdays as a mask of foundation::WeekdayIndex bits.
+    int TradedWeekdays() const { return (m_weekdayMask >> kWeekdayShift) & foundation::kAllWeekdaysMask; }
 
     // Exchange-local time to UTC; the zero date stays the zero date.
     foundation::DateTime ExchangeTimeToUtc(const foundation::DateTime& date) const;

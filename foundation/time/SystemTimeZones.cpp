@@ -18,8 +18,9 @@ namespace foundation {
 
 namespace {
 
-constexpr int kMillisPerMinute = 60000;
-constexpr int kMillisPerDay = 86400000;
+constexpr int kMillisPerMinute = kMillisecondsPerSecond * kSecondsPerMinute;
+constexpr int kMillisPerHour = kMillisecondsPerSecond * kSecondsPerHour;
+constexpr int kMillisPerDay = kMillisecondsPerSecond * kDaySeconds;
 constexpr const char* kCatalogueLocation = "windowsZones/mapTimezones";
 // ICU's id for a zone it does not know.
 constexpr const char* kUnknownZone = "Etc/Unknown";
@@ -114,10 +115,10 @@ SystemTime TransitionFromRule(const icu::DateTimeRule& rule, bool isDaylightStar
         millis = 0;
     if (millis >= kMillisPerDay)
         millis = kMillisPerDay - 1;
-    st.hour = static_cast<std::uint16_t>(millis / 3600000);
-    st.minute = static_cast<std::uint16_t>(millis / kMillisPerMinute % 60);
-    st.second = static_cast<std::uint16_t>(millis / 1000 % 60);
-    st.milliseconds = static_cast<std::uint16_t>(millis % 1000);
+    st.hour = static_cast<std::uint16_t>(millis / kMillisPerHour);
+    st.minute = static_cast<std::uint16_t>(millis / kMillisPerMinute % kMinutesPerHour);
+    st.second = static_cast<std::uint16_t>(millis / kMillisecondsPerSecond % kSecondsPerMinute);
+    st.milliseconds = static_cast<std::uint16_t>(millis % kMillisecondsPerSecond);
     return st;
 }
 
@@ -142,7 +143,8 @@ bool RuleOfZone(const icu::TimeZone& zone, double utcMilliseconds, TimeZoneInfor
         const int raw = standard->getRawOffset();
         const int savings = daylight->getDSTSavings();
         int year = 0, month = 0, day = 0;
-        DateTime::CivilFromDays(static_cast<long long>(utcMilliseconds / kMillisPerDay) + 25569, year, month, day);
+        DateTime::CivilFromDays(static_cast<long long>(utcMilliseconds / kMillisPerDay) + kUnixEpochDays, year, month,
+                                day);
         result.bias = -raw / kMillisPerMinute;
         result.standardBias = 0;
         result.daylightBias = -savings / kMillisPerMinute;

@@ -4,6 +4,7 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/Guarded.h"
 #include "foundation/time/Period.h"
+#include "foundation/time/TimeUnits.h"
 #include "import/ImportServices.h"
 #include "import/manager/ImportManager.h"
 #include "import/request/ImportRequest.h"
@@ -27,7 +28,6 @@ constexpr int kProgramVersion = 40;
 // The stages of a stream's gap fill, as GetStreamStage counts them (3 is live).
 constexpr int kGapFillFirstStage = 1;
 constexpr int kGapFillSecondStage = 2;
-constexpr long kSecondsPerMinute = 60;
 // Codes of source messages handled apart.
 constexpr short kCodeVerbose = -10016;
 constexpr short kCodeLateTick = -10043;
@@ -88,7 +88,7 @@ std::int32_t CImportManager::MakePeriodFlags(int kind, long barSeconds)
     case 2:
         return foundation::kPeriodMonthly;
     case 3:
-        return foundation::kPeriodIntradayBit + static_cast<std::int32_t>(barSeconds / kSecondsPerMinute);
+        return foundation::kPeriodIntradayBit + static_cast<std::int32_t>(barSeconds / foundation::kSecondsPerMinute);
     default:
         return 0;
     }

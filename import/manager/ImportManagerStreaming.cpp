@@ -1,6 +1,7 @@
 // Streaming: marked intraday series handed to their sources as streams, finished bars written into
 // the series, quote changes passed to the main thread, and streaming stopped and restarted.
 
+#include "database/common/DataSourceTypes.h"
 #include "database/common/IDList.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
@@ -14,6 +15,7 @@
 #include "foundation/text/StringHelpers.h"
 #include "foundation/time/ExchangeInfo.h"
 #include "foundation/time/Period.h"
+#include "foundation/time/TimeUnits.h"
 #include "import/ImportServices.h"
 #include "import/manager/ImportManager.h"
 #include "import/source/DataSource.h"
@@ -34,11 +36,8 @@ constexpr int kSourceImport = -5;
 constexpr int kSourceDiagnostic = -2;
 constexpr std::int32_t kFlagStreaming = 0x1;
 constexpr std::int32_t kSourceStreams = 0x800;
-constexpr long kIQFeed = 4;
-constexpr long kInteractiveBrokers = 9;
 constexpr short kMarketForex = 4;
 constexpr long kHourBar = 60;
-constexpr long kSecondsPerMinute = 60;
 constexpr int kRestartSeconds = 30;
 constexpr short kUnknownException = -666;
 constexpr int kEventSourceFailed = 1;
@@ -66,8 +65,6 @@ constexpr int kQuoteAskPrice = 20;
 constexpr int kQuoteAskSize = 21;
 constexpr int kQuoteBidAskTime = 22;
 constexpr double kNoticeGapDays = 10.0 / 86400.0;
-constexpr int kSundayFirstMaskShift = 24;
-constexpr int kDaysMask = 0x7F;
 
 DateTime withoutSeconds(const DateTime& date)
 {
@@ -293,7 +290,7 @@ int CImportManager::StartStreamingSeries(CUDBDatabase* database, long dataId)
     CDataSource* source = GetDataSource(series.sourceId, true, &failed, false);
     if (!source)
         return failed ? 2 : 3;
-    if (series.sourceId == kIQFeed && m_iqFeedLost) {
+    if (series.sourceId == kSourceIQFeed && m_iqFeedLost) {
         App().AddMessage(kSourceImport,
                          "Orvanta must be restarted in order to support streaming through IQFeed after the connection "
                          "has been lost.",
@@ -302,7 +299,7 @@ int CImportManager::StartStreamingSeries(CUDBDatabase* database, long dataId)
         return 2;
     }
     const long minutes = series.period & foundation::kPeriodLengthMask;
-    if (series.sourceId == kInteractiveBrokers && minutes == kHourBar && marketType != kMarketForex)
+    if (series.sourceId == kSourceInteractiveBrokers && minutes == kHourBar && marketType != kMarketForex)
         App().AddMessage(kSourceImport,
                          "Interactive Brokers hourly historical data does not include partial hours. See \"Importing "
                          "Data from Interactive Brokers\" in the help for more information.",
@@ -310,11 +307,11 @@ int CImportManager::StartStreamingSeries(CUDBDatabase* database, long dataId)
     CStreamRequestArgs args;
     args.symbol = series.ticker;
     args.dataId = dataId;
-    args.barSeconds = minutes * kSecondsPerMinute;
+    args.barSeconds = minutes * foundation::kSecondsPerMinute;
     args.lastBar = series.end;
     args.exchange.opens = exchange.m_openTimes;
     args.exchange.closes = exchange.m_closeTimes;
-    args.exchange.weekdayMask = (exchange.m_weekdayMask >> kSundayFirstMaskShift) & kDaysMask;
+    args.exchange.weekdayMask = exchange.TradedWeekdays();
     args.exchange.zoneName = exchange.m_zoneName;
     args.marketType = marketType;
     short code = kUnknownException;

@@ -1,12 +1,13 @@
 #include "import/merge/SplitNotice.h"
 #include "foundation/time/Period.h"
+#include "foundation/time/TimeUnits.h"
 #include "import/ImportServices.h"
 
 #include <cmath>
 
 namespace {
 
-constexpr double kWeekDays = 7.0;
+constexpr double kWeekDays = foundation::kDaysPerWeek;
 constexpr double kMonthDays = 31.0;
 // Relative jumps that may be splits: falls from 15 % to 96 %, rises from 20 % to 2400 %.
 constexpr double kLargestFall = -0.96;

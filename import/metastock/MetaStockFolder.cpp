@@ -1,4 +1,5 @@
 #include "import/metastock/MetaStockFolder.h"
+#include "foundation/time/TimeUnits.h"
 
 #include <algorithm>
 #include <cctype>
@@ -38,9 +39,6 @@ constexpr std::int32_t kRecordHourScale = 100000;
 constexpr std::int32_t kRecordMinuteScale = 1000;
 constexpr std::int32_t kLargestDate = 99991231;
 constexpr std::int32_t kLargestTimeOfDay = 235959;
-constexpr std::int32_t kHoursPerDay = 24;
-constexpr std::int32_t kMinutesPerHour = 60;
-constexpr std::int32_t kSecondsPerMinute = 60;
 constexpr unsigned char kMbfSignBit = 0x80;
 constexpr unsigned char kMbfMantissaMask = 0x7F;
 constexpr int kIeeeExponentShift = 7;
@@ -98,7 +96,8 @@ bool readTimeOfDay(float field, std::int32_t& time)
     const auto hhmmss = static_cast<std::int32_t>(std::lround(field));
     const std::int32_t hours = hhmmss / kTimeHourScale;
     const std::int32_t minutes = hhmmss / kTimeMinuteScale % kTimeMinuteScale;
-    if (hours >= kHoursPerDay || minutes >= kMinutesPerHour || hhmmss % kTimeMinuteScale >= kSecondsPerMinute)
+    if (hours >= foundation::kHoursPerDay || minutes >= foundation::kMinutesPerHour ||
+        hhmmss % kTimeMinuteScale >= foundation::kSecondsPerMinute)
         return false;
     time = hours * kRecordHourScale + minutes * kRecordMinuteScale;
     return true;

@@ -1,5 +1,6 @@
 #include "import/request/ImportRequest.h"
 
+#include "database/common/DataSourceTypes.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataTable.h"
@@ -33,8 +34,6 @@ using foundation::DateTime;
 
 constexpr int kSourceImport = -5;
 constexpr long kSolutionService = 1;
-constexpr long kESignal = 3;
-constexpr long kInteractiveBrokers = 9;
 constexpr int kSplitLimit = 100;
 constexpr int kSplitLimitESignalIntraday = 25;
 constexpr std::int32_t kHourly = 0x10000 + 60;
@@ -78,8 +77,7 @@ DateTime fileTime(const std::string& path)
         return DateTime(0.0);
     const auto system = std::chrono::file_clock::to_sys(time);
     const double seconds = std::chrono::duration<double>(system.time_since_epoch()).count();
-    constexpr double kUnixEpochDays = 25569.0;
-    return DateTime(kUnixEpochDays + seconds / foundation::kSecondsPerDay);
+    return DateTime(foundation::kUnixEpochDays + seconds / foundation::kSecondsPerDay);
 }
 
 // A working copy's generated name in the work folder: the user's file name never becomes a
@@ -451,7 +449,7 @@ CImportDataTreeNode* CImportRequest::CreateRequestNode(CImportDataTreeNode* pare
     node->data().exchangeId = exchangeId != 0 ? exchangeId : parent->data().exchangeId;
     node->data().requestStart = start;
     node->data().requestEnd = end;
-    if (parent->data().sourceId == kInteractiveBrokers) {
+    if (parent->data().sourceId == kSourceInteractiveBrokers) {
         const std::int32_t period = node->data().periodicity;
         if ((period & foundation::kPeriodEndOfDayBit) != 0 && marketType == kMarketForex)
             node->SetNote("Interactive Brokers FOREX end-of-day data contains data from 5pm to 5pm. See \"Importing "
@@ -479,8 +477,8 @@ namespace {
 int splitLimit(const CImportDataTreeNode& root)
 {
     const CImportDataTreeNode* first = root.GetFirstChild();
-    return first && first->data().sourceId == kESignal && root.HasIntradayRequest() ? kSplitLimitESignalIntraday
-                                                                                    : kSplitLimit;
+    return first && first->data().sourceId == kSourceESignal && root.HasIntradayRequest() ? kSplitLimitESignalIntraday
+                                                                                          : kSplitLimit;
 }
 
 } // namespace
@@ -492,7 +490,7 @@ bool CImportRequest::NeedsSplit() const
     if (m_tree->HasMixedSources())
         return true;
     const long source = m_tree->GetFirstChild()->data().sourceId;
-    if (source != 0 && source != kESignal)
+    if (source != 0 && source != kSourceESignal)
         return false;
     return m_tree->CountCheckedById(kNodeRequest) > splitLimit(*m_tree);
 }
@@ -515,7 +513,7 @@ std::unique_ptr<CImportRequest> CImportRequest::SplitOff()
             part->m_tree->AddChild(m_tree->RemoveChild(node));
         return part;
     }
-    if (source != 0 && source != kESignal)
+    if (source != 0 && source != kSourceESignal)
         return nullptr;
     const int limit = splitLimit(*m_tree);
     int moved = 0;

@@ -1,6 +1,7 @@
 // Downloads of an import request: one history request per request node to the request's data
 // source, and the handling of the bars, errors and progress the source reports back.
 
+#include "database/common/DataSourceTypes.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/Guarded.h"
 #include "foundation/time/ExchangeInfo.h"
@@ -19,7 +20,6 @@ namespace {
 using foundation::App;
 using foundation::DateTime;
 
-constexpr long kESignal = 3;
 constexpr int kTaskKindDownloader = 9;
 constexpr int kStepsNoData = 12;
 constexpr float kFullProgress = 100.0F;
@@ -102,9 +102,7 @@ CExchangeWeek weekOf(const CExchangeInfo& exchange)
     CExchangeWeek week;
     week.opens = exchange.m_openTimes;
     week.closes = exchange.m_closeTimes;
-    constexpr int kMaskShift = 24;
-    constexpr int kDaysMask = 0x7F;
-    week.weekdayMask = (exchange.m_weekdayMask >> kMaskShift) & kDaysMask;
+    week.weekdayMask = exchange.TradedWeekdays();
     week.zoneName = exchange.m_zoneName;
     return week;
 }
@@ -206,7 +204,7 @@ bool CImportRequest::RequestFromDataSource(CUDBDatabase* database)
         if (code == 0) {
             sent = true;
         } else {
-            std::string text = top->data().sourceId == kESignal ? "Could not request historical data. " : "";
+            std::string text = top->data().sourceId == kSourceESignal ? "Could not request historical data. " : "";
             Outcome outcome = Outcome::Stop;
             if (code == kNoDataYahoo || code == kNoDataQuotesPlus) {
                 text += noDataText(*node);

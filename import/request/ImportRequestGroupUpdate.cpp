@@ -38,8 +38,7 @@ DateTime fileTime(const std::string& path, bool& exists)
         return DateTime(0.0);
     const auto system = std::chrono::file_clock::to_sys(time);
     const double seconds = std::chrono::duration<double>(system.time_since_epoch()).count();
-    constexpr double kUnixEpochDays = 25569.0;
-    return DateTime(kUnixEpochDays + seconds / foundation::kSecondsPerDay);
+    return DateTime(foundation::kUnixEpochDays + seconds / foundation::kSecondsPerDay);
 }
 
 // One series' row of "Data" as the group update reads it.

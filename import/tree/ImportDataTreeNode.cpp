@@ -4,6 +4,7 @@
 #include "foundation/Guarded.h"
 #include "foundation/text/StringHelpers.h"
 #include "foundation/time/Period.h"
+#include "foundation/time/TimeUnits.h"
 #include "import/ImportServices.h"
 #include "import/table/UDBImportDataTable.h"
 
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr long kSecondsPerMinute = 60;
 // A warning summary longer than this ends with a count of the rest.
 constexpr size_t kSummaryLength = 70;
 // Automation import events of the warning kinds: this plus the kind.
@@ -242,7 +242,7 @@ int CImportDataTreeNode::GetPeriodicityKind() const
 long CImportDataTreeNode::GetBarSeconds() const
 {
     if ((m_data.periodicity & foundation::kPeriodIntradayBit) != 0)
-        return static_cast<long>(m_data.periodicity & foundation::kPeriodLengthMask) * kSecondsPerMinute;
+        return static_cast<long>(m_data.periodicity & foundation::kPeriodLengthMask) * foundation::kSecondsPerMinute;
     return 1;
 }
 

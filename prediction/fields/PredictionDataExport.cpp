@@ -10,6 +10,7 @@
 #include "engine/functions/FunctionOutput.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/TaskKinds.h"
 #include "prediction/PredictionFunction.h"
 
 #include <memory>
@@ -18,7 +19,6 @@ namespace prediction {
 
 namespace {
 
-constexpr int kExportTaskKind = 10;
 constexpr int kExportTaskSteps = 2;
 
 } // namespace
@@ -52,7 +52,7 @@ int ExportPredictionData(CUDBDatabase& database, std::int32_t fieldId, const std
         function.Initialize(inputs, outputs, false);
         if (!function.LoadNetworkSettings(false) || !function.CreateNetwork())
             return;
-        const foundation::TaskHandle task = app.AddTask(0, kExportTaskKind, "Selected Data", kExportTaskSteps);
+        const foundation::TaskHandle task = app.AddTask(0, kTaskExporting, "Selected Data", kExportTaskSteps);
         function.SetTask(task);
         const bool gathered = foundation::GuardedAll([&] {
             if (function.GatherTrainingData(&database, inputs, outputs, true) != CPredictionFunction::kGatherDone)

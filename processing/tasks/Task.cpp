@@ -23,7 +23,6 @@ namespace processing {
 namespace {
 
 // Half a millisecond in days, so that a whole second is never truncated to one less.
-constexpr double kSecondRounding = 5.787037037037037e-6;
 constexpr int kPriorityBase = 256;
 constexpr int kPriorityNoBits = 0xAE6000;
 constexpr std::uint32_t kRecalculationMark = 0x2000;
@@ -43,7 +42,7 @@ constexpr unsigned kNotifyPriorityChanged = 0x2000;
 
 long long wholeSeconds(double days)
 {
-    return static_cast<long long>(days * foundation::kSecondsPerDay + kSecondRounding);
+    return static_cast<long long>(days * foundation::kSecondsPerDay + foundation::kHalfSecond);
 }
 
 // The local time to the second, as DateTime::Now gives it. Progress advances once a bar on the

@@ -27,7 +27,6 @@ constexpr int kOverflowClearBelow = 100;
 constexpr int kDisplayOrderLimit = 200;
 constexpr unsigned kRescanFields = 2;
 constexpr std::uint32_t kAlertOrDisplayBits = 0x54;
-constexpr double kSecondRounding = 5.787037037037037e-6;
 
 bool isProgressId(int id)
 {
@@ -895,7 +894,7 @@ double CTaskManager::GetRemainingTime(int id)
         CTask* t = GetTask(id);
         return t ? t->GetRemainingTime() : 0.0;
     }
-    const auto s = static_cast<long long>(GetElapsedTime(0) * foundation::kSecondsPerDay + kSecondRounding);
+    const auto s = static_cast<long long>(GetElapsedTime(0) * foundation::kSecondsPerDay + foundation::kHalfSecond);
     const double f = GetProgressFraction(0);
     if (s == 0 || f == 0.0 || s / f < static_cast<double>(s))
         return 0.0;

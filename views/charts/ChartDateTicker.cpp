@@ -17,9 +17,6 @@ using Mode = CChartDateTicker::Mode;
 
 namespace {
 
-constexpr int kDaysPerWeek = 7;
-constexpr int kMonthsPerQuarter = 3;
-constexpr int kMonday = 2; // days of the week count from 1 for Sunday
 // Bars with a time of day are labelled in minutes when the axis has this many label slots per day.
 constexpr double kIntradaySlotsPerDay = 9;
 // Bar pairs sampled for the average bar length of intraday data.
@@ -59,7 +56,7 @@ struct Stamp {
     int hour = 0;
     int minute = 0;
 
-    int Quarter() const { return (month - 1) / kMonthsPerQuarter + 1; }
+    int Quarter() const { return (month - 1) / foundation::kMonthsPerQuarter + 1; }
 };
 
 // Reads stamps, working out the calendar once per day: a million bars hold only a few thousand.
@@ -83,8 +80,8 @@ public:
             m_stamp.dayOfWeek = d.GetDayOfWeek();
             m_read = true;
         }
-        m_stamp.hour = static_cast<int>(rest / 3600);
-        m_stamp.minute = static_cast<int>(rest / 60 % 60);
+        m_stamp.hour = static_cast<int>(rest / foundation::kSecondsPerHour);
+        m_stamp.minute = static_cast<int>(rest / foundation::kSecondsPerMinute % foundation::kMinutesPerHour);
         return m_stamp;
     }
 
@@ -109,14 +106,15 @@ Changes Compare(const std::optional<Stamp>& previous, const Stamp& s, int firstD
         return {.day = true,
                 .week = s.dayOfWeek == firstDayOfWeek,
                 .month = s.dayOfMonth == 1,
-                .quarter = (s.month - 1) % kMonthsPerQuarter == 0,
+                .quarter = (s.month - 1) % foundation::kMonthsPerQuarter == 0,
                 .year = s.month == 1,
                 .hour = true};
     const Stamp& p = *previous;
     Changes c;
     c.day = s.day != p.day;
     // A week also begins after a gap of a week or more (weekly bars dated on a Friday).
-    c.week = s.dayOfWeek < p.dayOfWeek || (c.day && s.dayOfWeek == firstDayOfWeek) || s.day - p.day >= kDaysPerWeek;
+    c.week = s.dayOfWeek < p.dayOfWeek || (c.day && s.dayOfWeek == firstDayOfWeek) ||
+             s.day - p.day >= foundation::kDaysPerWeek;
     c.year = s.year != p.year;
     c.month = c.year || s.month != p.month;
     c.quarter = c.year || s.Quarter() != p.Quarter();
@@ -337,7 +335,8 @@ CChartDateTicker::Plan CChartDateTicker::PlanLabels(long first, long last, const
             const double a = dateAt(i), b = dateAt(i + 1);
             if (a == 0 || b == 0 || reader.Read(a).day != reader.Read(b).day)
                 continue;
-            minutes += static_cast<double>(std::llround((b - a) * static_cast<double>(foundation::kDaySeconds))) / 60.0;
+            minutes += static_cast<double>(std::llround((b - a) * static_cast<double>(foundation::kDaySeconds))) /
+                       foundation::kSecondsPerMinute;
             ++pairs;
         }
         if (pairs > 0) {
@@ -372,7 +371,7 @@ CChartDateTicker::Plan CChartDateTicker::PlanLabels(long first, long last, const
 
     const LabelTexts texts(plan, span, slotCount);
     const long walkLast = !geometry.labelLastIndex && last > first ? last - 1 : last;
-    int firstDayOfWeek = kMonday;
+    int firstDayOfWeek = foundation::DayOfWeek::kMonday;
     std::optional<Stamp> previous;
     std::optional<long> lastMinorText, lastDayLabel, lastMajor;
     std::string lastMajorText;

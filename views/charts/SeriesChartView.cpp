@@ -29,13 +29,6 @@
 
 using namespace viewmodel;
 
-namespace {
-
-// The mouse rests this long before the hover tip shows.
-constexpr int kHoverDelayMs = 1500;
-
-} // namespace
-
 CSeriesChartView::CSeriesChartView(std::unique_ptr<CSeriesChartDoc> doc, dialogs::DialogServices& dialogs,
                                    QWidget* parent)
     : QWidget(parent), m_doc(std::move(doc)), m_dialogs(dialogs)
@@ -53,7 +46,7 @@ CSeriesChartView::CSeriesChartView(std::unique_ptr<CSeriesChartDoc> doc, dialogs
     m_tip = new CChartTip(this);
     m_hoverTimer = new QTimer(this);
     m_hoverTimer->setSingleShot(true);
-    m_hoverTimer->setInterval(kHoverDelayMs);
+    m_hoverTimer->setInterval(CChartTip::kHoverDelayMs);
 
     // The layout: the plot above its scroll bar.
     auto* layout = new QVBoxLayout(this);

@@ -39,8 +39,6 @@ CChartValueTicker* ValueTickerOf(QCPAxis* axis)
     return dynamic_cast<CChartValueTicker*>(axis->ticker().data());
 }
 
-constexpr double kHoursPerDay = 24;
-
 } // namespace
 
 QCPAxis* CSeriesChartView::ValueAxisOf(QCPAxisRect* rect) const
@@ -488,7 +486,7 @@ void CSeriesChartView::ShowFrom(double days, long from)
     const auto& dates = m_doc->GetDates();
     if (dates.empty())
         return;
-    const double span = days < 0 ? -days / kHoursPerDay : days;
+    const double span = days < 0 ? -days / foundation::kHoursPerDay : days;
     const double first = dates.front(), last = dates.back();
     if (from < 0 || from >= static_cast<long>(dates.size()) - 1) {
         const double start = last - span;

@@ -4,6 +4,7 @@
 #include "foundation/text/StringHelpers.h"
 #include "views/grid/GridCells.h"
 #include "views/grid/GridImages.h"
+#include "views/grid/GridMetrics.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -12,9 +13,7 @@
 
 namespace {
 
-constexpr int kIconInset = 3;
 constexpr int kIconHeight = 15;
-constexpr int kIconHalf = 7;
 constexpr std::uint32_t kSignalBits = dialogs::kFormatSignal | dialogs::kFormatSignalIconOnly;
 // Pending and error suppress the icon; suspended cells still show one.
 constexpr std::uint32_t kIconSuppressingBits = dialogs::kFormatPending | dialogs::kFormatError;
@@ -49,9 +48,9 @@ QPoint CFormattedStaticControl::SignalIconPosition(const QRect& cell, std::uint3
 {
     const int left = cell.left();
     const int right = cell.left() + cell.width();
-    int x = left + kIconInset;
+    int x = left + views::kIconInset;
     if (flags & dialogs::kFormatSignalIconOnly)
-        x = std::max(left + kIconInset, (left + right) / 2 - kIconHalf);
+        x = std::max(left + views::kIconInset, (left + right) / 2 - views::kIconHalf);
     return {x, cell.top() + (cell.height() - kIconHeight) / 2};
 }
 

@@ -3,17 +3,14 @@
 #include "views/grid/GridCells.h"
 #include "views/grid/GridIconControlAttribute.h"
 #include "views/grid/GridImages.h"
+#include "views/grid/GridMetrics.h"
 
 #include <QApplication>
 #include <QPainter>
 
 namespace {
 
-constexpr int kIconInset = 3;
-constexpr int kIconHalf = 7;
 constexpr int kTextShift = 19;
-constexpr int kFitWidth = 25;
-constexpr int kSmallestCell = 2;
 
 CGridIconControlAttribute Attribute(const QModelIndex& index)
 {
@@ -28,7 +25,7 @@ QPoint CGridIconControl::IconPosition(const QRect& cell, const QModelIndex& inde
     if (attribute.m_icon == 0)
         return {};
     const int right = cell.left() + cell.width();
-    const int x = attribute.m_centred ? (cell.left() + right) / 2 - kIconHalf : cell.left() + kIconInset;
+    const int x = attribute.m_centred ? (cell.left() + right) / 2 - views::kIconHalf : cell.left() + views::kIconInset;
     if (x + views::kCellImageSize > right)
         return {};
     return {x, cell.top()};
@@ -45,7 +42,7 @@ QRect CGridIconControl::GetCellRect(const QRect& cell, const QModelIndex& index)
 
 void CGridIconControl::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    if (option.rect.width() < kSmallestCell || option.rect.height() < kSmallestCell)
+    if (option.rect.width() < views::kSmallestCell || option.rect.height() < views::kSmallestCell)
         return;
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
@@ -73,6 +70,6 @@ QSize CGridIconControl::sizeHint(const QStyleOptionViewItem& option, const QMode
 {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
     if (Attribute(index).m_icon != 0)
-        size.rwidth() += kFitWidth;
+        size.rwidth() += views::kFitWidth;
     return size;
 }

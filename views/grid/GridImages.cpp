@@ -17,8 +17,6 @@ constexpr int kSignalCount = 7;
 constexpr int kIconCount = 16;
 constexpr int kBoxCount = 10;
 constexpr int kNodeCount = 54;
-constexpr int kCollapsedBox = 8;
-constexpr int kExpandedBox = 9;
 
 QPixmap Blank()
 {

@@ -3,6 +3,7 @@
 #include "foundation/AppServices.h"
 #include "views/grid/GridCells.h"
 #include "views/grid/GridImages.h"
+#include "views/grid/GridMetrics.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr int kSmallestCell = 2;
 constexpr int kLineOffset = 10; // of a level's vertical line from its column's left
 constexpr int kLineReach = 9;   // the room a level's lines need right of it
 constexpr int kElbow = 8;       // the height of the elbow from the top dot
@@ -99,7 +99,7 @@ int CGridTreeControl::ShownNodeImage(const CGridTreeControlAttribute& attribute,
 void CGridTreeControl::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const QRect cell = option.rect;
-    if (cell.width() < kSmallestCell || cell.height() < kSmallestCell)
+    if (cell.width() < views::kSmallestCell || cell.height() < views::kSmallestCell)
         return;
     const CGridTreeControlAttribute attribute = Attribute(index);
     QStyleOptionViewItem opt = option;
@@ -130,8 +130,9 @@ void CGridTreeControl::paint(QPainter* painter, const QStyleOptionViewItem& opti
             DottedHorizontal(*painter, y0 + kElbow, x + 2, x + kElbow);
             if (attribute.m_hasChildren)
                 painter->drawPixmap(x - kBoxShift, top,
-                                    views::GridImage(views::GridImageStrip::Boxes,
-                                                     attribute.m_expanded ? kExpandedBox : kCollapsedBox));
+                                    views::GridImage(views::GridImageStrip::Boxes, attribute.m_expanded
+                                                                                       ? views::kExpandedBox
+                                                                                       : views::kCollapsedBox));
         } else if (!attribute.IsLastChildAt(i + 1)) {
             DottedVertical(*painter, x, y0, bottom);
         }
@@ -152,7 +153,7 @@ void CGridTreeControl::paint(QPainter* painter, const QStyleOptionViewItem& opti
 QSize CGridTreeControl::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
-    size.rwidth() += kIndent * Attribute(index).m_level + kFitWidth;
+    size.rwidth() += kIndent * Attribute(index).m_level + views::kFitWidth;
     return size;
 }
 

@@ -35,9 +35,6 @@ class CGridTreeControl : public QStyledItemDelegate {
 public:
     static constexpr int kIndent = 16;
     static constexpr int kTextOffset = 19;
-    static constexpr int kFitWidth = 25;
-    static constexpr int kCollapsedBox = 8;
-    static constexpr int kExpandedBox = 9;
 
     explicit CGridTreeControl(QObject* parent = nullptr) : QStyledItemDelegate(parent) {}
 

@@ -24,6 +24,7 @@
 #include "views/grid/GridCells.h"
 #include "views/grid/GridControlDispatcher.h"
 #include "views/viewdialogs/ViewSaveDialog.h"
+#include "views/viewmodel/ViewChangeBits.h"
 #include "views/viewmodel/ViewField.h"
 #include "views/viewmodel/ViewModelTypes.h"
 
@@ -43,7 +44,6 @@
 #include <map>
 
 namespace {
-constexpr unsigned kChangeValues = 0x200;
 constexpr int kZoomMax = 400;
 constexpr int kZoomMin = 25;
 constexpr int kMaxColumnWidth = 100;
@@ -445,7 +445,8 @@ void CSeriesGridView::AfterWrite(CViewField& field, const foundation::DateTime& 
     if (CUDBDatabase* db = m_doc->GetDatabase())
         db->MarkDependentFieldsForProcessing(fieldId, first, last, 0);
     // This view shows the value already: the announcement names it, so it does not reload.
-    foundation::App().NotifyFieldChanged(fieldId, kChangeValues, first, last, CSeriesGridDoc::SenderTag(this));
+    foundation::App().NotifyFieldChanged(fieldId, viewmodel::kNoticeValues, first, last,
+                                         CSeriesGridDoc::SenderTag(this));
 }
 
 bool CSeriesGridView::ConfirmAndStoreValue(int row, int column, const std::string& text)

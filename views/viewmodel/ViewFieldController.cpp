@@ -12,6 +12,7 @@
 #include "foundation/Guarded.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/time/Period.h"
+#include "foundation/time/TimeUnits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,7 +40,7 @@ DateTime MonthsBefore(const DateTime& d, int months)
     int year = d.GetYear();
     int month = d.GetMonth() - months;
     while (month < 1) {
-        month += 12;
+        month += foundation::kMonthsPerYear;
         --year;
     }
     const int day = std::min(d.GetDay(), DateTime::DaysInMonth(year, month));
@@ -338,25 +339,25 @@ void CViewFieldController::SetDisplayRange(bool forLoad, long size, short unit)
             break;
         }
         case kUnitMinutes:
-            x = m_lastDate - static_cast<double>(size) / 1440.0;
+            x = m_lastDate - static_cast<double>(size) / foundation::kMinutesPerDay;
             break;
         case kUnitHours:
-            x = m_lastDate - static_cast<double>(size) / 24.0;
+            x = m_lastDate - static_cast<double>(size) / foundation::kHoursPerDay;
             break;
         case kUnitDays:
             x = m_lastDate - static_cast<double>(size);
             break;
         case kUnitWeeks:
-            x = m_lastDate - 7.0 * static_cast<double>(size);
+            x = m_lastDate - foundation::kDaysPerWeek * static_cast<double>(size);
             break;
         case kUnitMonths:
             x = MonthsBefore(m_lastDate, static_cast<int>(size));
             break;
         case kUnitQuarters:
-            x = MonthsBefore(m_lastDate, static_cast<int>(3 * size));
+            x = MonthsBefore(m_lastDate, static_cast<int>(foundation::kMonthsPerQuarter * size));
             break;
         case kUnitYears:
-            x = MonthsBefore(m_lastDate, static_cast<int>(12 * size));
+            x = MonthsBefore(m_lastDate, static_cast<int>(foundation::kMonthsPerYear * size));
             break;
         default:
             x = m_lastDate;
@@ -395,9 +396,8 @@ void CViewFieldController::StoreVisibleRange(const DateTime& first, const DateTi
     } else {
         bool chosen = false;
         if (m_periodFlags & foundation::kPeriodIntradayBit) {
-            constexpr double kHalfSecond = 5.787037037037037e-06;
-            const long minutes = static_cast<long>(span * 1440 + kHalfSecond);
-            const long hours = static_cast<long>(span * 24 + kHalfSecond);
+            const long minutes = static_cast<long>(span * foundation::kMinutesPerDay + foundation::kHalfSecond);
+            const long hours = static_cast<long>(span * foundation::kHoursPerDay + foundation::kHalfSecond);
             bool minutesChosen = false;
             if (minutes != 0 && hours < 4) {
                 size = minutes;
@@ -412,12 +412,13 @@ void CViewFieldController::StoreVisibleRange(const DateTime& first, const DateTi
         }
         if (!chosen) {
             const long days = static_cast<long>(std::floor(span));
-            const long months = 12L * (last.GetYear() - first.GetYear()) - first.GetMonth() + last.GetMonth();
+            const long months = long{foundation::kMonthsPerYear} * (last.GetYear() - first.GetYear()) -
+                                first.GetMonth() + last.GetMonth();
             size = days;
             unit = kUnitDays;
             if (m_displayUnit == kUnitWeeks) {
-                if (days % 7 == 0) {
-                    size = days / 7;
+                if (days % foundation::kDaysPerWeek == 0) {
+                    size = days / foundation::kDaysPerWeek;
                     unit = kUnitWeeks;
                 }
             } else if (m_displayUnit < kUnitMonths && months < 6) {
@@ -426,11 +427,12 @@ void CViewFieldController::StoreVisibleRange(const DateTime& first, const DateTi
                 const long r = days % 30;
                 if (months < r && r < 30 - months) {
                     // days
-                } else if ((m_displayUnit == kUnitYears && months % 12 == 0) || months >= 60) {
-                    size = months / 12;
+                } else if ((m_displayUnit == kUnitYears && months % foundation::kMonthsPerYear == 0) || months >= 60) {
+                    size = months / foundation::kMonthsPerYear;
                     unit = kUnitYears;
-                } else if ((m_displayUnit == kUnitQuarters || m_displayUnit == kUnitYears) && months % 3 == 0) {
-                    size = months / 3;
+                } else if ((m_displayUnit == kUnitQuarters || m_displayUnit == kUnitYears) &&
+                           months % foundation::kMonthsPerQuarter == 0) {
+                    size = months / foundation::kMonthsPerQuarter;
                     unit = kUnitQuarters;
                 } else {
                     size = months;

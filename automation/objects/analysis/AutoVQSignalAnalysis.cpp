@@ -1,6 +1,7 @@
 #include "automation/objects/analysis/AutoVQSignalAnalysis.h"
 
 #include "automation/AutomationHost.h"
+#include "automation/objects/RowCollection.h"
 #include "automation/objects/portfolio/AutoVQTradingStyle.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
@@ -179,11 +180,7 @@ HRESULT CAutoVQSignalAnalysis::get_TradingStyle(std::shared_ptr<CAutoVQTradingSt
         return result;
     // The field's own style is handed out as the stored style the run loaded.
     const long id = m_styleId != kFieldStyle ? m_styleId : m_simulator.GetSettings().style.m_tradingStyleId;
-    auto object = std::make_shared<CAutoVQTradingStyle>(m_host);
-    if (Failed(object->put_ID(id)))
-        return E_FAIL;
-    style = object;
-    return S_OK;
+    return MakeBoundRow(m_host, id, &CAutoVQTradingStyle::put_ID, style);
 }
 
 HRESULT CAutoVQSignalAnalysis::put_TradingStyle(const CAutoVQObject* style)
@@ -204,14 +201,14 @@ HRESULT CAutoVQSignalAnalysis::put_TradingStyle(const CAutoVQObject* style)
 
 HRESULT CAutoVQSignalAnalysis::UseCurrentStyleForSignal()
 {
-    m_styleId = kCurrentStyleForSignal;
+    m_styleId = CAutoVQTradingStyle::kCurrentForSignal;
     m_recomputeDue = true;
     return S_OK;
 }
 
 HRESULT CAutoVQSignalAnalysis::UseDefaultStyleForSignal()
 {
-    m_styleId = kDefaultStyleForSignal;
+    m_styleId = CAutoVQTradingStyle::kDefaultForSignal;
     m_recomputeDue = true;
     return S_OK;
 }

@@ -19,10 +19,9 @@ class CAutoVQTradingStyle;
 // new lists) leaves the older objects reading the run that made them.
 class CAutoVQSignalAnalysis : public CAutoVQFieldAnalysis {
 public:
-    // Style ids below 1: the field's own style, the default and the current style for signals.
+    // Style id 0: the field's own style (the default and the current style for signals are
+    // CAutoVQTradingStyle's).
     static constexpr long kFieldStyle = 0;
-    static constexpr long kDefaultStyleForSignal = -1;
-    static constexpr long kCurrentStyleForSignal = -2;
 
     explicit CAutoVQSignalAnalysis(AutomationHost& host);
 

@@ -1,6 +1,7 @@
 #include "automation/objects/fields/AutoVQField.h"
 
 #include "automation/AutomationHost.h"
+#include "automation/objects/RowCollection.h"
 #include "automation/objects/RowExists.h"
 #include "automation/objects/RowQueries.h"
 #include "automation/objects/fields/AutoVQFieldCollection.h"
@@ -10,6 +11,7 @@
 #include "automation/objects/portfolio/AutoVQFunction.h"
 #include "automation/objects/portfolio/AutoVQGroup.h"
 #include "automation/objects/solutions/QuantisetExport.h"
+#include "database/common/FieldTypes.h"
 #include "database/common/IDList.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
@@ -29,7 +31,6 @@ namespace {
 constexpr std::uint32_t kStoppedByError = kOriginHeldBack;
 constexpr std::uint32_t kStoppedByInputs = kOriginInputErrors;
 // Processing types from a recalculation up keep the stored values out of date.
-constexpr int kRecalculation = 1152;
 // The options of the field save: save even when unchanged, without a progress task of its own.
 constexpr int kSaveOptions = kSaveAlways | kSaveNoOwnTask;
 // The top-level group whose latest dates say what "current" is.
@@ -903,7 +904,7 @@ HRESULT CAutoVQField::get_Status(long& status)
             found = kStatusFailed;
         else if (flags & kStoppedByInputs)
             found = kStatusInputErrors;
-        else if (type >= kRecalculation)
+        else if (type >= kProcessRecalculate)
             found = kStatusPending;
         else if ((flags & kOriginPrediction) && db->GetAnalysisStateFlags(m_fieldId) != 0)
             found = kStatusFailed;
@@ -1036,11 +1037,7 @@ HRESULT CAutoVQField::GetFunctionObject(std::shared_ptr<CAutoVQFunction>& functi
     const CFieldOutputEdit* output = Edit()->GetCurrentOutput();
     if (!output || output->m_functionDefId == 0)
         return E_NOTIMPL;
-    auto object = std::make_shared<CAutoVQFunction>(m_host);
-    if (Failed(object->put_ID(output->m_functionDefId)))
-        return E_FAIL;
-    function = std::move(object);
-    return S_OK;
+    return MakeBoundRow(m_host, output->m_functionDefId, &CAutoVQFunction::put_ID, function);
 }
 
 } // namespace automation

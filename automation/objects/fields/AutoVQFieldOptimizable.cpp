@@ -1,6 +1,7 @@
 #include "automation/objects/fields/AutoVQFieldOptimizable.h"
 
 #include "automation/AutomationHost.h"
+#include "automation/objects/RowCollection.h"
 #include "automation/objects/fields/AutoVQGeneticSettings.h"
 #include "automation/objects/portfolio/AutoVQTradingStyle.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
@@ -137,11 +138,7 @@ HRESULT GetFieldTradingStyle(CAutoVQField& field, std::shared_ptr<CAutoVQTrading
             if (const CUDBTradingStyleData* data = field.Edit()->GetTradingStyle())
                 id = data->m_tradingStyleId;
         });
-    auto object = std::make_shared<CAutoVQTradingStyle>(field.Host());
-    if (Failed(object->put_ID(id)))
-        return E_FAIL;
-    style = std::move(object);
-    return S_OK;
+    return MakeBoundRow(field.Host(), id, &CAutoVQTradingStyle::put_ID, style);
 }
 
 HRESULT PutFieldTradingStyle(CAutoVQField& field, const CAutoVQObject* style, bool unknownKeepsStyle)

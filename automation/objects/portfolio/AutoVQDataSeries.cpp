@@ -9,6 +9,7 @@
 #include "automation/objects/fields/AutoVQFieldFactory.h"
 #include "automation/objects/portfolio/AutoVQExchange.h"
 #include "automation/objects/portfolio/AutoVQGroup.h"
+#include "database/common/ChangeFlags.h"
 #include "database/common/IDList.h"
 #include "database/common/MarketType.h"
 #include "database/pool/PortfolioHold.h"
@@ -52,41 +53,24 @@ double& TradingValue(CUDBDataTradingData& data, CAutoVQDataSeries::TradingValueI
 
 HRESULT CAutoVQDataSeries::ReadColumn(const char* tag, const char* column, foundation::DbValue& value) const
 {
-    if (m_dataId <= 0)
-        return E_NOTIMPL;
-    database::PortfolioHold db(m_host.Databases(), tag);
-    if (!db)
-        return E_HANDLE;
-    HRESULT result = E_FAIL;
-    foundation::Guarded([&] {
+    return RunOnBoundRow(m_host, tag, m_dataId, [&](CUDBDatabase& db) {
         bool found = false;
-        value = ReadFirst(*db.get(), std::string("SELECT ") + column + " FROM [Data] WHERE [Data ID] = ?", {m_dataId},
-                          &found);
-        result = found ? S_OK : E_OBJECT_REQUIRED;
+        value = ReadFirst(db, std::string("SELECT ") + column + " FROM [Data] WHERE [Data ID] = ?", {m_dataId}, &found);
+        return found ? S_OK : E_OBJECT_REQUIRED;
     });
-    return result;
 }
 
 HRESULT CAutoVQDataSeries::WriteColumn(const char* tag, const char* column, const foundation::DbValue& value)
 {
-    if (m_dataId <= 0)
-        return E_NOTIMPL;
-    database::PortfolioHold db(m_host.Databases(), tag);
-    if (!db)
-        return E_HANDLE;
-    HRESULT result = E_FAIL;
-    foundation::Guarded([&] {
+    return RunOnBoundRow(m_host, tag, m_dataId, [&](CUDBDatabase& db) {
         bool found = false;
-        ReadFirst(*db.get(), "SELECT [Data ID] FROM [Data] WHERE [Data ID] = ?", {m_dataId}, &found);
-        if (!found) {
-            result = E_OBJECT_REQUIRED;
-            return;
-        }
-        db->Execute(std::string("UPDATE [Data] SET ") + column + " = ? WHERE [Data ID] = ?",
-                    std::vector<foundation::DbValue>{value, m_dataId});
-        result = S_OK;
+        ReadFirst(db, "SELECT [Data ID] FROM [Data] WHERE [Data ID] = ?", {m_dataId}, &found);
+        if (!found)
+            return E_OBJECT_REQUIRED;
+        db.Execute(std::string("UPDATE [Data] SET ") + column + " = ? WHERE [Data ID] = ?",
+                   std::vector<foundation::DbValue>{value, m_dataId});
+        return S_OK;
     });
-    return result;
 }
 
 HRESULT CAutoVQDataSeries::ReadText(const char* column, const char* tag, std::string& text) const
@@ -129,11 +113,7 @@ HRESULT CAutoVQDataSeries::get_Exchange(std::shared_ptr<CAutoVQExchange>& exchan
     long id = 0;
     if (const HRESULT result = ReadLinkedId("VQDS:GX", Data::kExchangeId, id); result != S_OK)
         return result;
-    auto made = std::make_shared<CAutoVQExchange>(m_host);
-    if (made->SetID(id) != S_OK)
-        return E_FAIL;
-    exchange = std::move(made);
-    return S_OK;
+    return MakeBoundRow(m_host, id, &CAutoVQExchange::SetID, exchange);
 }
 
 HRESULT CAutoVQDataSeries::put_Exchange(const CAutoVQObject* exchange)
@@ -267,7 +247,7 @@ HRESULT CAutoVQDataSeries::put_Name(const std::string& name)
         return checked;
     const HRESULT result = WriteColumn("VQDS:PN", Data::kName, name);
     if (result == S_OK)
-        foundation::App().NotifySeriesChanged(m_dataId, 0, kNameChanged, foundation::DateTime(0.0),
+        foundation::App().NotifySeriesChanged(m_dataId, 0, kChangeRenamed, foundation::DateTime(0.0),
                                               foundation::DateTime(0.0), 0);
     return result;
 }
@@ -349,7 +329,7 @@ HRESULT CAutoVQDataSeries::put_Symbol(const std::string& symbol)
         return found == m_dataId ? S_OK : E_INVALIDARG;
     const HRESULT result = WriteColumn("VQDS:PS", Data::kTicker, symbol);
     if (result == S_OK)
-        foundation::App().NotifySeriesChanged(m_dataId, 0, kNameChanged, foundation::DateTime(0.0),
+        foundation::App().NotifySeriesChanged(m_dataId, 0, kChangeRenamed, foundation::DateTime(0.0),
                                               foundation::DateTime(0.0), 0);
     return result;
 }
@@ -467,11 +447,7 @@ HRESULT CAutoVQDataSeries::get_ForexConversionDataSeries(std::shared_ptr<CAutoVQ
         return result;
     if (id == 0)
         return S_OK;
-    auto made = std::make_shared<CAutoVQDataSeries>(m_host);
-    if (made->SetID(id) != S_OK)
-        return E_FAIL;
-    series = std::move(made);
-    return S_OK;
+    return MakeBoundRow(m_host, id, &CAutoVQDataSeries::SetID, series);
 }
 
 HRESULT CAutoVQDataSeries::SetForexConversionDataSeries(const CAutoVQObject* series)

@@ -40,8 +40,6 @@ public:
         kMinPriceEquivalent = 3,
         kMarginMaint = 4,
     };
-    // The series' change flag of a new name or ticker.
-    static constexpr unsigned kNameChanged = 0x4;
 
     explicit CAutoVQDataSeries(AutomationHost& host) : m_host(host) {}
 

@@ -87,11 +87,7 @@ HRESULT CAutoVQGroup::get_ParentGroup(std::shared_ptr<CAutoVQGroup>& parent) con
     }
     if (parentId == 0)
         return S_OK;
-    auto made = std::make_shared<CAutoVQGroup>(m_host);
-    if (made->SetID(parentId) != S_OK)
-        return E_FAIL;
-    parent = std::move(made);
-    return S_OK;
+    return MakeBoundRow(m_host, parentId, &CAutoVQGroup::SetID, parent);
 }
 
 HRESULT CAutoVQGroup::ReadDate(const char* tag, int mode, bool last, double& date) const
@@ -151,7 +147,7 @@ HRESULT CAutoVQGroup::get_Groups(std::shared_ptr<CAutoVQGroupCollection>& groups
 HRESULT CAutoVQGroup::Delete()
 {
     // The portfolio's root holds everything: the portfolio pane never deletes it either.
-    if (m_groupId == kRootGroupId)
+    if (m_groupId == CUDBGroupsSet::kTopGroupId)
         return E_NOTIMPL;
     return DeleteBoundRow(m_host, "VQG:DEL", RowKind::kGroup, m_groupId,
                           [&](CUDBDatabase& db) { return db.DeleteGroup(m_groupId, 0, true); });
@@ -178,29 +174,18 @@ HRESULT CAutoVQGroup::CreateSubgroup(const std::string& name, std::shared_ptr<CA
     }
     if (id <= 0)
         return E_FAIL;
-    auto made = std::make_shared<CAutoVQGroup>(m_host);
-    if (made->SetID(id) != S_OK)
-        return E_FAIL;
-    group = std::move(made);
-    return S_OK;
+    return MakeBoundRow(m_host, id, &CAutoVQGroup::SetID, group);
 }
 
 HRESULT CAutoVQGroup::ReadPeriod(const char* tag, std::int32_t& period) const
 {
-    if (m_groupId <= 0)
-        return E_NOTIMPL;
-    database::PortfolioHold db(m_host.Databases(), tag);
-    if (!db)
-        return E_HANDLE;
-    HRESULT result = E_FAIL;
-    foundation::Guarded([&] {
+    return RunOnBoundRow(m_host, tag, m_groupId, [&](CUDBDatabase& db) {
         bool found = false;
-        const foundation::DbValue value = ReadFirst(
-            *db.get(), "SELECT [Period Flags] FROM [Groups & Portfolios] WHERE [Group ID] = ?", {m_groupId}, &found);
+        const foundation::DbValue value =
+            ReadFirst(db, "SELECT [Period Flags] FROM [Groups & Portfolios] WHERE [Group ID] = ?", {m_groupId}, &found);
         period = value.HasValue() ? static_cast<std::int32_t>(value.AsInt()) : 0;
-        result = found ? S_OK : E_OBJECT_REQUIRED;
+        return found ? S_OK : E_OBJECT_REQUIRED;
     });
-    return result;
 }
 
 HRESULT CAutoVQGroup::get_PeriodType(long& type) const

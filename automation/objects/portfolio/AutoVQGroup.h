@@ -19,8 +19,6 @@ class CAutoVQGroupCollection;
 // database at each call. An unbound object answers E_NOTIMPL except for its name and id.
 class CAutoVQGroup : public CAutoVQObject {
 public:
-    static constexpr long kRootGroupId = CUDBGroupsSet::kTopGroupId;
-
     explicit CAutoVQGroup(AutomationHost& host) : m_host(host) {}
 
     AutoClassId ClassId() const override { return AutoClassId::kGroup; }

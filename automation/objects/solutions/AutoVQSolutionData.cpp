@@ -1,6 +1,7 @@
 #include "automation/objects/solutions/AutoVQSolutionData.h"
 
 #include "automation/AutomationHost.h"
+#include "automation/objects/RowCollection.h"
 #include "automation/objects/portfolio/AutoVQDataSeries.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
@@ -77,11 +78,7 @@ HRESULT CAutoVQSolutionData::get_DataSeries(std::shared_ptr<CAutoVQDataSeries>& 
         return E_FAIL;
     if (entry->m_dataId == 0)
         return S_OK;
-    auto object = std::make_shared<CAutoVQDataSeries>(m_host);
-    if (Failed(object->SetID(entry->m_dataId)))
-        return E_FAIL;
-    series = std::move(object);
-    return S_OK;
+    return MakeBoundRow(m_host, entry->m_dataId, &CAutoVQDataSeries::SetID, series);
 }
 
 HRESULT CAutoVQSolutionData::put_DataSeries(const CAutoVQObject* series)

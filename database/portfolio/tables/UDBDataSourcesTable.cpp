@@ -55,7 +55,7 @@ void CUDBDataSourcesSet::DoFieldExchange(CDaoFieldExchange& fx)
 
 bool CUDBDataSourcesSet::IsUsableFor(std::int32_t requestKinds, bool allowSolutionService) const
 {
-    if (m_dataSourceId == kSolutionServiceId && !allowSolutionService)
+    if (m_dataSourceId == kSourceSolutionService && !allowSolutionService)
         return false;
     if (requestKinds == 0)
         return true;

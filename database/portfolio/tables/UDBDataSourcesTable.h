@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/common/DataSourceTypes.h"
 #include "database/common/DatabaseBases.h"
 #include "foundation/time/Period.h"
 
@@ -48,17 +49,6 @@ public:
     // Request kinds of IsUsableFor: the kind bits of the periods asked for.
     static constexpr std::int32_t kRequestIntraday = foundation::kPeriodIntradayBit;
     static constexpr std::int32_t kRequestEndOfDay = foundation::kPeriodEndOfDayBit;
-
-    // The built-in sources' ids ("[Data Source ID]"), as the stored rows and series name them.
-    static constexpr std::int32_t kSolutionServiceId = 1;
-    static constexpr std::int32_t kProphetId = 2;
-    static constexpr std::int32_t kESignalId = 3;
-    static constexpr std::int32_t kIQFeedId = 4;
-    static constexpr std::int32_t kQuotesPlusId = 5;
-    static constexpr std::int32_t kTc2000Id = 6;
-    static constexpr std::int32_t kYahooFinanceId = 7;
-    static constexpr std::int32_t kCsiId = 8;
-    static constexpr std::int32_t kInteractiveBrokersId = 9;
 
     explicit CUDBDataSourcesSet(CKDBDatabase* database);
 

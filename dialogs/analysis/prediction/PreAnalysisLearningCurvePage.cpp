@@ -32,7 +32,9 @@ std::string FormatElapsedTime(double seconds)
     const long long days = whole / foundation::kDaySeconds;
     const long long rest = whole % foundation::kDaySeconds;
     char clock[16];
-    std::snprintf(clock, sizeof clock, "%02lld:%02lld:%02lld", rest / 3600, rest / 60 % 60, rest % 60);
+    std::snprintf(clock, sizeof clock, "%02lld:%02lld:%02lld", rest / foundation::kSecondsPerHour,
+                  rest / foundation::kSecondsPerMinute % foundation::kMinutesPerHour,
+                  rest % foundation::kSecondsPerMinute);
     if (days == 0)
         return clock;
     return std::to_string(days) + (days == 1 ? " day " : " days ") + clock;

@@ -4,6 +4,7 @@
 #include "dialogs/common/daterange/DateRangeStorage.h"
 #include "dialogs/common/widgets/NumberEntry.h"
 #include "foundation/text/StringHelpers.h"
+#include "foundation/time/TimeUnits.h"
 
 #include <QButtonGroup>
 #include <QCalendarWidget>
@@ -29,8 +30,6 @@ namespace {
 constexpr int kSpinDecimals = 15;
 constexpr int kLastMonth = 12;
 constexpr int kLastDay = 31;
-constexpr int kLastHour = 23;
-constexpr int kLastMinute = 59;
 // The earliest date a picker offers when the start may lie before the data.
 constexpr int kEarliestPickerYear = 100;
 
@@ -290,8 +289,9 @@ void CDateRangeHandler::SetPickerLimits()
     for (QDateEdit* edit : {m_controls.startDate, m_controls.endDate})
         if (edit) {
             const QSignalBlocker block(edit);
-            edit->setDateTimeRange(QDateTime(lowest, QTime(0, 0)),
-                                   QDateTime(highest, QTime(kLastHour, kLastMinute, kLastMinute)));
+            edit->setDateTimeRange(
+                QDateTime(lowest, QTime(0, 0)),
+                QDateTime(highest, QTime(foundation::kLastHour, foundation::kLastMinute, foundation::kLastSecond)));
         }
     m_updating = updating;
 }

@@ -2,6 +2,7 @@
 
 #include "dialogs/common/daterange/DateRangeStorage.h"
 #include "foundation/text/StringHelpers.h"
+#include "foundation/time/TimeUnits.h"
 
 #include <algorithm>
 #include <array>
@@ -17,14 +18,9 @@ namespace {
 
 constexpr std::array<const char*, kSizeUnitCount> kUnitTexts = {"Bars",  "Minutes", "Hours",    "Days",
                                                                 "Weeks", "Months",  "Quarters", "Years"};
-constexpr double kDaysPerMonth = 30.4375;
-constexpr double kDaysPerQuarter = 91.3125;
-constexpr double kDaysPerYear = 365.25;
-constexpr double kHoursPerDay = 24.0;
-constexpr double kMinutesPerHour = 60.0;
-constexpr int kMonthsPerYear = 12;
-constexpr int kMonthsPerQuarter = 3;
-constexpr int kDaysPerWeek = 7;
+// Mean lengths, for spans measured in months and quarters.
+constexpr double kDaysPerMonth = foundation::kDaysPerMeanYear / foundation::kMonthsPerYear;
+constexpr double kDaysPerQuarter = kDaysPerMonth * foundation::kMonthsPerQuarter;
 // Slack that keeps whole hours and minutes whole when a day fraction is split into them.
 constexpr double kSplitSlack = 1e-9;
 
@@ -52,7 +48,6 @@ constexpr int kWeekTolerance = 4;
 constexpr int kMonthTolerance = 15;
 constexpr int kYearTolerance = 31;
 constexpr int kPresetMonthDays = 30;
-constexpr int kPresetYearDays = 365;
 constexpr int kIntradayMaxWeeks = 11;
 constexpr int kIntradayFirstMonths = 3;
 constexpr int kIntradayMaxMonths = 11;
@@ -80,12 +75,12 @@ DateTime AddMonths(const DateTime& date, int months, bool& past)
 {
     int month = date.GetMonth() + months;
     int year = date.GetYear();
-    if (month > kMonthsPerYear) {
-        year += (month - 1) / kMonthsPerYear;
-        month = ((month - 1) % kMonthsPerYear) + 1;
+    if (month > foundation::kMonthsPerYear) {
+        year += (month - 1) / foundation::kMonthsPerYear;
+        month = ((month - 1) % foundation::kMonthsPerYear) + 1;
     } else if (month < 1) {
-        const int back = (kMonthsPerYear - month) / kMonthsPerYear;
-        month += kMonthsPerYear * back;
+        const int back = (foundation::kMonthsPerYear - month) / foundation::kMonthsPerYear;
+        month += foundation::kMonthsPerYear * back;
         year -= back;
     }
     int day = date.GetDay();
@@ -104,9 +99,9 @@ int CalendarMonths(int unit, double size)
     case kSizeMonths:
         return whole;
     case kSizeQuarters:
-        return kMonthsPerQuarter * whole;
+        return foundation::kMonthsPerQuarter * whole;
     default:
-        return kMonthsPerYear * whole;
+        return foundation::kMonthsPerYear * whole;
     }
 }
 
@@ -128,17 +123,17 @@ double SizeUnitDays(int unit)
     case kSizeMinutes:
         return 1.0 / foundation::kMinutesPerDay;
     case kSizeHours:
-        return 1.0 / kHoursPerDay;
+        return 1.0 / foundation::kHoursPerDay;
     case kSizeDays:
         return 1.0;
     case kSizeWeeks:
-        return kDaysPerWeek;
+        return foundation::kDaysPerWeek;
     case kSizeMonths:
         return kDaysPerMonth;
     case kSizeQuarters:
         return kDaysPerQuarter;
     case kSizeYears:
-        return kDaysPerYear;
+        return foundation::kDaysPerMeanYear;
     default:
         return 0.0;
     }
@@ -380,9 +375,10 @@ void DateRangeModel::ApplyCalendarSize(double size, int unit)
     const double span = IsIntraday() ? (days * foundation::kMinutesPerDay - 1.0) / foundation::kMinutesPerDay
                                      : (days > 1.0 ? days - 1.0 : 0.0);
     const double wholeDays = std::floor(span);
-    const double hours = std::floor((span - wholeDays) * kHoursPerDay + kSplitSlack);
-    const double minutes = std::floor(((span - wholeDays) * kHoursPerDay - hours) * kMinutesPerHour + kSplitSlack);
-    const double spanDays = wholeDays + hours / kHoursPerDay + minutes / foundation::kMinutesPerDay;
+    const double hours = std::floor((span - wholeDays) * foundation::kHoursPerDay + kSplitSlack);
+    const double minutes =
+        std::floor(((span - wholeDays) * foundation::kHoursPerDay - hours) * foundation::kMinutesPerHour + kSplitSlack);
+    const double spanDays = wholeDays + hours / foundation::kHoursPerDay + minutes / foundation::kMinutesPerDay;
     const bool calendar = IsCalendarUnit(unit) && size == std::floor(size);
 
     if (!(m_selectedEnd == m_lastAvailable)) {
@@ -441,13 +437,13 @@ double DateRangeModel::ComputeSize() const
         size = minutes;
         break;
     case kSizeHours:
-        size = minutes / kMinutesPerHour;
+        size = minutes / foundation::kMinutesPerHour;
         break;
     case kSizeDays:
         size = days;
         break;
     case kSizeWeeks:
-        size = days / kDaysPerWeek;
+        size = days / foundation::kDaysPerWeek;
         break;
     case kSizeMonths:
         size = days / kDaysPerMonth;
@@ -456,7 +452,7 @@ double DateRangeModel::ComputeSize() const
         size = days / kDaysPerQuarter;
         break;
     case kSizeYears:
-        size = days / kDaysPerYear;
+        size = days / foundation::kDaysPerMeanYear;
         break;
     default:
         break;
@@ -474,16 +470,16 @@ double DateRangeModel::ComputeSize() const
             int years = e.GetYear() - s.GetYear();
             int months = e.GetMonth() - s.GetMonth();
             if (months < 0) {
-                months += kMonthsPerYear;
+                months += foundation::kMonthsPerYear;
                 --years;
             }
-            const int total = kMonthsPerYear * years + months;
+            const int total = foundation::kMonthsPerYear * years + months;
             if (m_sizeUnit == kSizeYears && months == 0)
                 size = years;
             else if (m_sizeUnit == kSizeMonths)
                 size = total;
-            else if (m_sizeUnit == kSizeQuarters && total % kMonthsPerQuarter == 0)
-                size = total / kMonthsPerQuarter;
+            else if (m_sizeUnit == kSizeQuarters && total % foundation::kMonthsPerQuarter == 0)
+                size = total / foundation::kMonthsPerQuarter;
         }
     }
     return size;
@@ -580,26 +576,26 @@ std::vector<DateRangeModel::Preset> DateRangeModel::BuildPresets(int& current) c
 
     add(m_seriesId != 0 ? "Entire Date Range" : "Entire Common Date Range", 0, 0);
     if ((m_dataPeriodicity & foundation::kPeriodIntradayBit) != 0) {
-        if (avail >= kDaysPerWeek)
-            add("1 Week", kDaysPerWeek, kWeekTolerance);
+        if (avail >= foundation::kDaysPerWeek)
+            add("1 Week", foundation::kDaysPerWeek, kWeekTolerance);
         for (int n = 2; n <= kIntradayMaxWeeks; ++n)
-            if (kDaysPerWeek * n <= avail)
-                add(std::to_string(n) + " Weeks", kDaysPerWeek * n, kWeekTolerance);
+            if (foundation::kDaysPerWeek * n <= avail)
+                add(std::to_string(n) + " Weeks", foundation::kDaysPerWeek * n, kWeekTolerance);
         for (int n = kIntradayFirstMonths; n <= kIntradayMaxMonths; ++n)
             if (kPresetMonthDays * n <= avail)
                 add(std::to_string(n) + " Months", kPresetMonthDays * n, kMonthTolerance);
-        if (avail >= kPresetYearDays)
-            add("1 Year", kPresetYearDays, kYearTolerance);
+        if (avail >= foundation::kDaysPerYear)
+            add("1 Year", foundation::kDaysPerYear, kYearTolerance);
         for (int n = 2; n <= kIntradayMaxYears; ++n) {
-            const int days = kPresetYearDays * n + n / kLeapYearCycle;
+            const int days = foundation::kDaysPerYear * n + n / kLeapYearCycle;
             if (days <= avail)
                 add(std::to_string(n) + " Years", days, kYearTolerance);
         }
     } else {
-        if (avail >= kPresetYearDays)
-            add("1 Year", kPresetYearDays, kYearTolerance);
+        if (avail >= foundation::kDaysPerYear)
+            add("1 Year", foundation::kDaysPerYear, kYearTolerance);
         for (int n = 2; n <= kDailyMaxYears; n += n < kDailyMaxSingleYears + 1 ? 1 : kDailyDecadeStep) {
-            const int days = static_cast<int>(std::trunc(n * kDaysPerYear));
+            const int days = static_cast<int>(std::trunc(n * foundation::kDaysPerMeanYear));
             if (days <= avail)
                 add(std::to_string(n) + " Years", days, kYearTolerance);
         }
@@ -609,10 +605,10 @@ std::vector<DateRangeModel::Preset> DateRangeModel::BuildPresets(int& current) c
         std::string text;
         if (IsSet(m_firstAvailable))
             text = DisplayDate(m_savedStart, false) + " through " + DisplayDate(m_savedEnd, false);
-        else if (sel > kPresetYearDays)
-            text = "Last " + foundation::FormatDouble(sel / kDaysPerYear, 1, true) + " Years of Data";
+        else if (sel > foundation::kDaysPerYear)
+            text = "Last " + foundation::FormatDouble(sel / foundation::kDaysPerMeanYear, 1, true) + " Years of Data";
         else
-            text = "Last " + std::to_string(sel / kDaysPerWeek) + " Weeks of Data";
+            text = "Last " + std::to_string(sel / foundation::kDaysPerWeek) + " Weeks of Data";
         presets.insert(presets.begin(), {text, -1});
         current = 0;
     }

@@ -11,6 +11,7 @@
 #include "foundation/Guarded.h"
 #include "foundation/TaskKinds.h"
 #include "foundation/time/ExchangeInfo.h"
+#include "foundation/time/TimeUnits.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -39,7 +40,9 @@ constexpr const char* kTimeFormat = "HH:mm:ss";
 constexpr const char* kDayNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
 const QTime kMidnight(0, 0, 0);
-const QTime kLastSecond(23, 59, 59);
+const QTime kLastSecond(foundation::kLastHour, foundation::kLastMinute, foundation::kLastSecond);
+const QTime kStockOpen = QTime(0, 0).addSecs(foundation::kStockOpenSeconds);
+const QTime kStockClose = QTime(0, 0).addSecs(foundation::kStockCloseSeconds);
 const QTime kLastMinute(23, 59, 0);
 
 int Previous(int day)
@@ -169,11 +172,11 @@ void CExchangePropertiesDialog::LoadExchange()
 {
     m_name = "New Exchange";
     m_symbolGroupId = 0;
-    m_weekdays = kDefaultMask;
-    for (int day = 0; day < 7; ++day) {
-        const bool weekday = day >= 1 && day <= 5;
-        m_openTimes[day] = weekday ? QTime(9, 30, 0) : kMidnight;
-        m_closeTimes[day] = weekday ? QTime(16, 0, 0) : kLastSecond;
+    m_weekdays = CExchangeInfo::kMondayToFriday;
+    for (int day = 0; day < foundation::kDaysPerWeek; ++day) {
+        const bool weekday = (CExchangeInfo::kMondayToFriday & (CExchangeInfo::kWeekdayBit0 << day)) != 0;
+        m_openTimes[day] = weekday ? kStockOpen : kMidnight;
+        m_closeTimes[day] = weekday ? kStockClose : kLastSecond;
     }
     m_zone.Reset();
     m_zone.ReadCurrent();

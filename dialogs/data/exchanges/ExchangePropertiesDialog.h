@@ -2,6 +2,7 @@
 
 #include "database/pool/PortfolioHold.h"
 #include "dialogs/data/DataDialogHost.h"
+#include "foundation/time/ExchangeInfo.h"
 #include "foundation/time/TimeZone.h"
 
 #include <QDialog>
@@ -25,9 +26,6 @@ namespace dialogs {
 class CExchangePropertiesDialog : public QDialog {
     Q_OBJECT
 public:
-    // Monday to Friday in the stored weekday mask.
-    static constexpr long kDefaultMask = 0x3E000000;
-
     CExchangePropertiesDialog(DataDialogHost& host, long exchangeId, QWidget* parent = nullptr);
     ~CExchangePropertiesDialog() override;
 
@@ -90,7 +88,7 @@ private:
     std::string m_name;
     long m_symbolGroupId = 0;
     CTimeZone m_zone;
-    long m_weekdays = kDefaultMask;
+    long m_weekdays = CExchangeInfo::kMondayToFriday;
     std::array<QTime, 7> m_openTimes{};
     std::array<QTime, 7> m_closeTimes{};
     bool m_usedBySeries = false;

@@ -159,7 +159,7 @@ void CSourceConfigurationDialog::LoadSource()
     m_delayEdit->setText(QString::number(m_delay));
     m_infoEdit->setText(QString::fromStdString(m_infoLink));
     m_signupEdit->setText(QString::fromStdString(m_signupLink));
-    if (m_sourceId == CUDBDataSourcesSet::kSolutionServiceId)
+    if (m_sourceId == kSourceSolutionService)
         for (QWidget* widget : {static_cast<QWidget*>(m_infoEdit), static_cast<QWidget*>(m_infoBrowse),
                                 static_cast<QWidget*>(m_signupEdit), static_cast<QWidget*>(m_signupBrowse)})
             widget->setEnabled(false);

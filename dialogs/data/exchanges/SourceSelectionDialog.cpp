@@ -183,7 +183,7 @@ void CSourceSelectionDialog::ReadSelection()
             });
         }
     }
-    if (m_selectedId == previousId && m_selectedId != CUDBDataSourcesSet::kSolutionServiceId && m_configured &&
+    if (m_selectedId == previousId && m_selectedId != kSourceSolutionService && m_configured &&
         !wasConfigured)
         m_host.Dialogs().Tell(this, "Data Source Added",
                               "It appears you have configured a new data source.\n\n"
@@ -201,7 +201,7 @@ void CSourceSelectionDialog::UpdateControls()
     ReadSelection();
     m_notes->setPlainText(QString::fromStdString(m_notesText));
     // The online service is set up through its own account dialogs, when the program has them.
-    const bool closed = m_selectedId == CUDBDataSourcesSet::kSolutionServiceId && !m_host.CanConfigureSolutionService();
+    const bool closed = m_selectedId == kSourceSolutionService && !m_host.CanConfigureSolutionService();
     m_modify->setEnabled(m_selectedId != 0 && !closed);
     m_website->setEnabled(!m_infoLink.empty());
     m_signUp->setEnabled(!m_signupLink.empty() && !closed);
@@ -213,7 +213,7 @@ void CSourceSelectionDialog::OnModifySettings()
     UpdateControls();
     if (m_selectedId <= 0)
         return;
-    if (m_selectedId == CUDBDataSourcesSet::kSolutionServiceId) {
+    if (m_selectedId == kSourceSolutionService) {
         if (!m_host.CanConfigureSolutionService())
             return;
         m_host.ConfigureSolutionService(this);
@@ -228,7 +228,7 @@ void CSourceSelectionDialog::OnModifySettings()
 
 void CSourceSelectionDialog::OnSignUp()
 {
-    if (m_selectedId == CUDBDataSourcesSet::kSolutionServiceId) {
+    if (m_selectedId == kSourceSolutionService) {
         OnModifySettings();
         return;
     }

@@ -199,7 +199,7 @@ void CDataCreateDialog::FillSourceList()
             set.m_sort = CUDBDataSourcesSet::kName;
             set.Open(kScan);
             for (; !set.IsEOF(); set.MoveNext()) {
-                if (set.m_dataSourceId == CUDBDataSourcesSet::kSolutionServiceId ||
+                if (set.m_dataSourceId == kSourceSolutionService ||
                     ((set.m_flags & CUDBDataSourcesSet::kFlagDiagnosticOnly) && !diagnostic))
                     continue;
                 m_sources->addItem(QString::fromStdString(set.m_name), ItemId(set.m_dataSourceId));

@@ -11,6 +11,7 @@
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/time/Period.h"
+#include "foundation/time/TimeUnits.h"
 
 #include <QDateTimeEdit>
 #include <QGridLayout>
@@ -31,12 +32,12 @@ const QDate kDayZero(1899, 12, 30);
 
 QDateTime ToQt(double days)
 {
-    const auto seconds = static_cast<qint64>(days * 86400.0 + (days >= 0 ? 0.5 : -0.5));
+    const auto seconds = static_cast<qint64>(days * foundation::kSecondsPerDay + (days >= 0 ? 0.5 : -0.5));
     return QDateTime(kDayZero, QTime(0, 0)).addSecs(seconds);
 }
 double FromQt(const QDateTime& value)
 {
-    return QDateTime(kDayZero, QTime(0, 0)).secsTo(value) / 86400.0;
+    return QDateTime(kDayZero, QTime(0, 0)).secsTo(value) / foundation::kSecondsPerDay;
 }
 
 // The entry's share count, at least 1; the wizard goes on only with accepted entries.

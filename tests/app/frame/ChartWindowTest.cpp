@@ -4,9 +4,11 @@
 #include "app/frame/ChartWindow.h"
 #include "AppTestFixture.h"
 #include "app/frame/FrameCommands.h"
+#include "app/frame/InfoPane.h"
 #include "app/frame/SpreadsheetWindow.h"
 #include "database/PortfolioRows.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBGroupsTable.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "dialogs/common/daterange/DateRangeDialogs.h"
 #include "dialogs/data/series/SplitAdjustSheet.h"
@@ -14,6 +16,7 @@
 #include "foundation/AppServices.h"
 #include "views/charts/SeriesChartDoc.h"
 #include "views/charts/SeriesChartView.h"
+#include "views/panes/info/InfoGridWindow.h"
 #include "views/spreadsheet/SeriesGridDoc.h"
 #include "views/spreadsheet/SeriesGridView.h"
 #include "views/viewdialogs/ViewSelectDialog.h"
@@ -111,6 +114,20 @@ TEST_F(ChartWindows, FrameOpensTheDefaultChartAndTheWorkspaceReopensIt)
     ASSERT_EQ(Charts().size(), 1u);
     EXPECT_EQ(Charts()[0]->View().GetDoc().GetDataId(), m_series);
     EXPECT_EQ(Charts()[0]->View().GetLegendNames(), (std::vector<std::string>{"Close"}));
+}
+
+// The information pane's Chart button opens the series' default chart in the frame.
+TEST_F(ChartWindows, TheInformationPanesChartButtonOpensTheSeriesChart)
+{
+    auto* info = dynamic_cast<app::InfoPane*>(Frame().PaneContent(app::kPaneInformation));
+    ASSERT_NE(info, nullptr);
+    CInfoGridWindow& grid = info->Grid();
+    grid.OnSelectionMessage({CUDBGroupsSet::kTopGroupId, m_series, 0}, true);
+    for (int i = 0; i < 1000 && grid.IsLoading(); ++i)
+        grid.OnLoadTimer();
+    grid.OpenChart();
+    ASSERT_EQ(Charts().size(), 1u);
+    EXPECT_EQ(Charts()[0]->View().GetDoc().GetDataId(), m_series);
 }
 
 TEST_F(ChartWindows, ChartsFollowTheDisplaySettingsAndCloseWhenTheirSeriesIsDeleted)

@@ -173,7 +173,7 @@ TEST_F(ClientRefusalsTest, RefusedCallsAnswerTheirErrorAndWriteNothing)
         {"a group name of 256 characters", [&] { return Group(group).put_Name(tooLong); }, E_INVALIDARG},
         {"a subgroup name of 256 characters", [&] { return Group(group).CreateSubgroup(tooLong, child); },
          E_INVALIDARG},
-        {"deleting the portfolio's root", [&] { return Group(CAutoVQGroup::kRootGroupId).Delete(); }, E_NOTIMPL},
+        {"deleting the portfolio's root", [&] { return Group(CUDBGroupsSet::kTopGroupId).Delete(); }, E_NOTIMPL},
         {"deleting a series that does not exist", [&] { return Series(999999).Delete(); }, E_OBJECT_REQUIRED},
         {"deleting a group that does not exist", [&] { return Group(999999).Delete(); }, E_OBJECT_REQUIRED},
         {"a field on a series that does not exist",

@@ -34,7 +34,7 @@ TEST_F(GroupTest, AnUnboundGroupAnswersOnlyItsNameAndId)
 TEST_F(GroupTest, SubgroupsKeepTheirOrderAndMayShareAName)
 {
     CAutoVQGroup root(m_host);
-    root.SetID(CAutoVQGroup::kRootGroupId);
+    root.SetID(CUDBGroupsSet::kTopGroupId);
     const long tech = AddGroup("Tech");
     CAutoVQGroup parent(m_host);
     parent.SetID(tech);

@@ -56,6 +56,18 @@ TEST(AutomationObjectMap, FindsClassesByProgIdOrClassIdInAnyCase)
     EXPECT_EQ(InterfaceName(AutoClassId::kGroup), "com.brelwick.Orvanta.Group");
 }
 
+// Older clients name a class by the names its segment gives it; the application's class has its own.
+TEST(AutomationObjectMap, ClassAndInterfaceNamesFollowTheSegment)
+{
+    const AutoClassEntry& trade = ClassEntry(AutoClassId::kSignalAnalysisTrade);
+    EXPECT_EQ(trade.className, "CAutoVQSignalAnalysisTrade");
+    EXPECT_EQ(trade.interfaceName, "IAutoVQSignalAnalysisTrade");
+    const AutoClassEntry& application = ClassEntry(AutoClassId::kApplication);
+    EXPECT_EQ(application.className, "COrvantaApp");
+    EXPECT_EQ(application.progId, "Orvanta.VQApplication");
+    EXPECT_EQ(application.interfaceName, "IAutoVQApplication");
+}
+
 // The field classes the portfolio names for its fields are classes of the server, under their ids.
 TEST(AutomationObjectMap, FieldClassesOfThePortfolioAreServed)
 {

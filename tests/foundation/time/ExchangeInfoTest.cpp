@@ -334,3 +334,26 @@ TEST(ExchangeInfo, ResetClearsEverything)
         EXPECT_EQ(x.m_closeTimes[d], DateTime());
     }
 }
+
+// The traded weekdays as a history request carries them: bits 0 (Sunday) to 6 of the stored mask
+// moved down from bit 24, the bits outside the seven days dropped.
+TEST(ExchangeInfo, TradedWeekdaysComeDownFromTheStoredMask)
+{
+    struct Case {
+        std::int32_t stored;
+        int traded;
+    };
+    const Case cases[] = {
+        {0, 0},
+        {0x3E000000, 0x3E},              // Monday to Friday
+        {0x7F000000, 0x7F},              // every day
+        {0x01000000, 0x01},              // Sunday alone
+        {0x40000000, 0x40},              // Saturday alone
+        {0x3E000000 | 0x00FFFFFF, 0x3E}, // low bits are not weekdays
+    };
+    for (const Case& c : cases) {
+        CExchangeInfo x;
+        x.m_weekdayMask = c.stored;
+        EXPECT_EQ(x.TradedWeekdays(), c.traded) << std::hex << c.stored;
+    }
+}

@@ -15,7 +15,9 @@
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "foundation/AppServices.h"
 #include "foundation/time/Period.h"
+#include "support/FormattedDateTexts.h"
 #include "support/RecordingHelp.h"
+#include "support/RecordingViews.h"
 #include "views/panes/info/InfoGridWindow.h"
 #include "views/panes/info/InfoPaneServices.h"
 
@@ -34,26 +36,14 @@ namespace infotest {
 using foundation::DateTime;
 using foundation::DbValue;
 
-class RecordingInfoServices : public views::InfoPaneServices, public testsupport::RecordingHelp {
+class RecordingInfoServices : public views::InfoPaneServices,
+                              public testsupport::RecordingHelp,
+                              public testsupport::RecordingViews,
+                              public testsupport::FormattedDateTexts {
 public:
-    struct Chart {
-        long fieldId, dataId, groupId, viewId;
-    };
-    void OpenChartView(long fieldId, long dataId, long groupId, long viewId) override
-    {
-        charts.push_back({fieldId, dataId, groupId, viewId});
-    }
-    // Style 0 is the longest text, each further style a shorter one.
-    std::string FormatDateWithMonthName(const DateTime& date, int style, bool withTime, unsigned) const override
-    {
-        static const char* const formats[] = {"%A, %B %#d, %Y", "%B %#d, %Y", "%b %#d, %Y", "%b %#d %Y",
-                                              "%#d %b %y",      "%m/%d/%y",   "%m/%d"};
-        return date.Format(formats[style < 0 || style > 6 ? 6 : style]) + (withTime ? date.Format(" %#H:%M:%S") : "");
-    }
     bool IsVideoMode() const override { return videoMode; }
     DateTime Now() const override { return now; }
 
-    std::vector<Chart> charts;
     bool videoMode = false;
     DateTime now{2008, 3, 3, 9, 5, 7};
 };

@@ -7,6 +7,7 @@
 #include "views/grid/GridCells.h"
 #include "views/grid/GridTableModel.h"
 #include "views/panes/info/InfoNotes.h"
+#include "views/viewmodel/ViewModelTypes.h"
 
 #include <QCoreApplication>
 #include <QPlainTextEdit>
@@ -90,13 +91,14 @@ TEST_F(InfoPaneTest, FollowsTheSelectionWithLastCloseAndChange)
 TEST_F(InfoPaneTest, ChartButtonAndHelpGoToTheFrame)
 {
     m_pane->OpenChart();
-    EXPECT_TRUE(m_services.charts.empty()) << "no series, no chart";
+    EXPECT_TRUE(m_services.opened.empty()) << "no series, no chart";
     Select(m_tech, m_bbb);
     m_pane->OpenChart();
-    ASSERT_EQ(m_services.charts.size(), 1u);
-    EXPECT_EQ(m_services.charts[0].dataId, m_bbb);
-    EXPECT_EQ(m_services.charts[0].groupId, m_tech);
-    EXPECT_EQ(m_services.charts[0].viewId, views::InfoPaneServices::kDefaultViewId);
+    ASSERT_EQ(m_services.opened.size(), 1u);
+    EXPECT_EQ(m_services.opened[0].kind, "chart");
+    EXPECT_EQ(m_services.opened[0].dataId, m_bbb);
+    EXPECT_EQ(m_services.opened[0].groupId, m_tech);
+    EXPECT_EQ(m_services.opened[0].viewId, viewmodel::kDefaultViewId);
     m_pane->ShowHelp();
     m_pane->ShowVideoHelp();
     EXPECT_EQ(m_services.helpTopics, std::vector<long>{131204});
@@ -132,11 +134,11 @@ TEST_F(InfoPaneTest, TheButtonsAndTheMenuActOnTheirRows)
     EXPECT_EQ(m_pane->NoteCount(), 0);
 
     click(1, 5); // Chart
-    EXPECT_EQ(m_services.charts.size(), 1u);
+    EXPECT_EQ(m_services.opened.size(), 1u);
     Select(m_tech, 0);
     EXPECT_FALSE(m_pane->MenuStateAt(3).chart);
     click(1, 5);
-    EXPECT_EQ(m_services.charts.size(), 1u) << "no Chart button for a group";
+    EXPECT_EQ(m_services.opened.size(), 1u) << "no Chart button for a group";
 }
 
 TEST_F(InfoPaneTest, TheExportButtonIsThereInDiagnosticModeOnly)

@@ -10,8 +10,10 @@
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "dialogs/ScriptedDialogs.h"
 #include "support/FixedGroupChooser.h"
+#include "support/FormattedDateTexts.h"
 #include "support/ModelContract.h"
 #include "support/RecordingCommands.h"
+#include "support/RecordingViews.h"
 #include "support/ScriptedDialogAccess.h"
 #include "views/panes/portfolio/PortfolioPaneHost.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
@@ -39,9 +41,16 @@ using Call = std::tuple<std::string, long, long, long, int>;
 class FakeHost : public views::PortfolioPaneHost,
                  public testsupport::ScriptedDialogAccess,
                  public testsupport::FixedGroupChooser,
-                 public testsupport::RecordingCommands {
+                 public testsupport::RecordingCommands,
+                 public testsupport::RecordingViews,
+                 public testsupport::FormattedDateTexts {
 public:
-    explicit FakeHost(CUDBDatabase& db) : m_db(db) {}
+    // Every style writes the day, the month's short name and the year, without the time.
+    explicit FakeHost(CUDBDatabase& db) : m_db(db)
+    {
+        formats = {"%d %b %Y"};
+        timeFormat.clear();
+    }
     CUDBDatabase* AcquirePortfolio(const std::string& tag, unsigned) override
     {
         ++m_held[tag];
@@ -50,7 +59,6 @@ public:
     void ReleasePortfolio(const std::string& tag, CUDBDatabase*) override { --m_held[tag]; }
     void PostLoadingStep() override { ++m_posted; }
     void PostViewToday() override {}
-    std::string FormatDateWithMonthName(const DateTime& date, int, bool) override { return date.Format("%d %b %Y"); }
     std::string GetDateTimeFormat(bool, unsigned) override { return "%m/%d/%Y"; }
     bool ChooseDisplayDate(QWidget*, const DateTime&, std::int32_t, DateTime& chosen) override
     {
@@ -107,15 +115,6 @@ public:
     {
         m_fieldCalls.push_back({"group", 0, 0, groupId, startPage});
     }
-    bool CanOpenViews() const override { return m_views; }
-    void OpenChartView(long fieldId, long dataId, long groupId, long viewId) override
-    {
-        m_fieldCalls.push_back({"chart", fieldId, dataId, groupId, static_cast<int>(viewId)});
-    }
-    void OpenSpreadsheetView(long fieldId, long dataId, long groupId, long viewId) override
-    {
-        m_fieldCalls.push_back({"sheet", fieldId, dataId, groupId, static_cast<int>(viewId)});
-    }
     bool CanCreateSeries() const override { return m_createSeries != nullptr; }
     long CreateEmptySeries(QWidget*, long groupId) override { return m_createSeries(groupId); }
     int Held() const
@@ -138,7 +137,6 @@ public:
     bool m_noFields = false;
     // What reached the field and properties dialogs: (what, field, series, group, kind or page).
     bool m_fieldDialogs = false;
-    bool m_views = false; // the program opens charts and spreadsheets
     // ... and the chart and spreadsheet windows: (what, field, series, group, view).
     std::vector<std::tuple<std::string, long, long, long, int>> m_fieldCalls;
     // "Create Empty Data Series": makes a series in the group and gives its id (null: not offered).

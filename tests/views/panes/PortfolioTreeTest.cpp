@@ -585,11 +585,11 @@ TEST_F(PortfolioTree, ExportDataWritesTheChosenSeriesAndFieldsAndKeepsTheOldFile
 TEST_F(PortfolioTree, DisplayCommandsOpenAChartOrSpreadsheetOfTheCellsFieldSeriesAndGroup)
 {
     using W = CPortfolioTreeWindow;
-    using Call = std::tuple<std::string, long, long, long, int>;
+    using Opened = testsupport::RecordingViews::Opened;
     const int aaa = RowOf(m_aaa, m_tech);
     Tree().BuildContextMenu(aaa, 4);
     EXPECT_FALSE(Tree().RunCommand(W::kCmdDisplayChart)) << "a program without views";
-    m_host->m_views = true;
+    m_host->viewsOffered = true;
     // The Close cell: that field of the series, in the group it is shown under; the view is left
     // to the view select dialog (0).
     Tree().BuildContextMenu(aaa, 4);
@@ -605,15 +605,15 @@ TEST_F(PortfolioTree, DisplayCommandsOpenAChartOrSpreadsheetOfTheCellsFieldSerie
     Tree().BuildContextMenu(RowOf(0, m_energy), 3);
     EXPECT_FALSE(Tree().RunCommand(W::kCmdDisplayChart));
     EXPECT_TRUE(Tree().RunCommand(W::kCmdDisplaySpreadsheet));
-    ASSERT_EQ(m_host->m_fieldCalls.size(), 6u);
-    const long close = std::get<1>(m_host->m_fieldCalls[0]);
+    ASSERT_EQ(m_host->opened.size(), 6u);
+    const long close = m_host->opened[0].fieldId;
     EXPECT_GT(close, 0);
-    EXPECT_EQ(m_host->m_fieldCalls[0], (Call{"chart", close, m_aaa, m_tech, 0}));
-    EXPECT_EQ(m_host->m_fieldCalls[1], (Call{"chart", close, m_aaa, m_tech, 0}));
-    EXPECT_EQ(m_host->m_fieldCalls[2], (Call{"sheet", close, m_aaa, m_tech, 0}));
-    EXPECT_EQ(m_host->m_fieldCalls[3], (Call{"chart", -3, m_aaa, m_tech, 0}));
-    EXPECT_EQ(m_host->m_fieldCalls[4], (Call{"sheet", 0, m_aaa, m_tech, 0}));
-    EXPECT_EQ(m_host->m_fieldCalls[5], (Call{"sheet", 0, 0, m_energy, 0}));
+    EXPECT_EQ(m_host->opened[0], (Opened{"chart", close, m_aaa, m_tech, 0}));
+    EXPECT_EQ(m_host->opened[1], (Opened{"chart", close, m_aaa, m_tech, 0}));
+    EXPECT_EQ(m_host->opened[2], (Opened{"sheet", close, m_aaa, m_tech, 0}));
+    EXPECT_EQ(m_host->opened[3], (Opened{"chart", -3, m_aaa, m_tech, 0}));
+    EXPECT_EQ(m_host->opened[4], (Opened{"sheet", 0, m_aaa, m_tech, 0}));
+    EXPECT_EQ(m_host->opened[5], (Opened{"sheet", 0, 0, m_energy, 0}));
 }
 
 } // namespace

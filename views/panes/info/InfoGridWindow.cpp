@@ -11,7 +11,9 @@
 #include "foundation/Guarded.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/text/StringHelpers.h"
+#include "foundation/time/DateFormatFlags.h"
 #include "foundation/time/Period.h"
+#include "foundation/time/TimeUnits.h"
 #include "views/grid/FormattedStaticControl.h"
 #include "views/grid/GridButtonControl.h"
 #include "views/grid/GridControlDispatcher.h"
@@ -19,6 +21,7 @@
 #include "views/grid/GridTableModel.h"
 #include "views/grid/NoteEditControl.h"
 #include "views/panes/info/InfoPaneServices.h"
+#include "views/viewmodel/ViewModelTypes.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -54,8 +57,8 @@ constexpr int kNarrowFixedWidth = 195; // the same without column 3
 constexpr int kEditedNoteHeight = 100;
 constexpr int kRowPadding = 6;
 constexpr int kLastDateStyles = 7;
-constexpr unsigned kUpdateDateFlags = 272;
-constexpr unsigned kNoteDateFlags = 16;
+constexpr unsigned kUpdateDateFlags = foundation::kTimeBeforeDate | foundation::kTimeNoSeconds;
+constexpr unsigned kNoteDateFlags = foundation::kTimeNoSeconds;
 
 // Change flags that make the pane reread its item, and the field changes that may move the close.
 constexpr unsigned kSeriesRefreshFlags = 0x6 | 0x60000;
@@ -63,7 +66,7 @@ constexpr unsigned kFieldRefreshFlags = 0x200 | 0x2;
 constexpr int kVideoNoteHour = 19;
 constexpr int kVideoNoteMinute = 30;
 constexpr int kLastDateOnlyMode = 0x20;
-constexpr double kLastSecondOfDay = (86400.0 - 1.0) / 86400.0;
+constexpr double kLastSecondOfDay = foundation::kLastSecondOfDay / foundation::kSecondsPerDay;
 
 const QColor kTitleGrey(95, 95, 95);
 const QColor kItemGreen(95, 127, 95);
@@ -843,7 +846,7 @@ void CInfoGridWindow::ExportNotes()
 void CInfoGridWindow::OpenChart()
 {
     if (m_showsSeries)
-        m_services.OpenChartView(0, m_selection.dataId, m_selection.groupId, views::InfoPaneServices::kDefaultViewId);
+        m_services.OpenChartView(0, m_selection.dataId, m_selection.groupId, viewmodel::kDefaultViewId);
 }
 
 void CInfoGridWindow::ShowHelp()

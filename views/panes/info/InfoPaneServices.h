@@ -2,24 +2,20 @@
 
 #include "foundation/HelpService.h"
 #include "foundation/time/DateTime.h"
+#include "views/panes/DateTexts.h"
+#include "views/panes/ViewWindows.h"
 
 #include <string>
 
 namespace views {
 
-// What the information pane asks of the program around it: the frame's chart and help commands,
-// the user's date texts and the clock. The program implements it over its frame; tests record it.
-class InfoPaneServices : public virtual foundation::HelpService {
+// What the information pane asks of the program around it: the help, view-window and date-text
+// roles, and of its own the video mode and the clock. The program implements it over its frame; tests
+// record it.
+class InfoPaneServices : public virtual foundation::HelpService, public virtual ViewWindows, public virtual DateTexts {
 public:
-    // The id the frame reads as "the series' default view".
-    static constexpr long kDefaultViewId = -1000000;
-
     ~InfoPaneServices() override = default;
 
-    virtual void OpenChartView(long fieldId, long dataId, long groupId, long viewId) = 0;
-    // A date with the month's name in one of the styles 0 (longest) to 6 (shortest).
-    virtual std::string FormatDateWithMonthName(const foundation::DateTime& date, int style, bool withTime,
-                                                unsigned flags) const = 0;
     // The program runs for recording help videos: new notes take a fixed time of day.
     virtual bool IsVideoMode() const = 0;
     virtual foundation::DateTime Now() const { return foundation::DateTime::Now(); }

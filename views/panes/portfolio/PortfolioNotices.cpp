@@ -43,7 +43,7 @@ void CPortfolioNotices::OnSeriesChangeNotice(long dataId, long groupId, unsigned
             return;
         if ((flags & kNoticeStructure) || ((flags & kNoticeContent) && (sender == 0 || sender != m_ownSender)))
             m_rebuildNeeded = true;
-        if ((flags & kNoticeRoot) && groupId == kRootGroupId)
+        if ((flags & kNoticeRoot) && groupId == CUDBGroupsSet::kTopGroupId)
             m_rootChanged = true;
         return;
     }

@@ -7,6 +7,8 @@
 #include "foundation/ProgressService.h"
 #include "foundation/SettingsService.h"
 #include "foundation/time/DateTime.h"
+#include "views/panes/DateTexts.h"
+#include "views/panes/ViewWindows.h"
 
 #include <cstdint>
 #include <string>
@@ -21,16 +23,18 @@ class DialogServices;
 
 namespace views {
 
-// What the portfolio pane asks of the program: the progress, settings, help, dialog, group-chooser
-// and program-command roles, and of its own the portfolio database, the main frame's status bar and
-// panes, the dialogs it opens and the commands it hands on. The program implements it over its frame and pool; tests
-// give a recording fake. Main thread only, except where a member says otherwise.
+// What the portfolio pane asks of the program: the progress, settings, help, dialog, group-chooser,
+// program-command, view-window and date-text roles, and of its own the portfolio database, the main frame's status bar
+// and panes, the dialogs it opens and the commands it hands on. The program implements it over its frame and pool;
+// tests give a recording fake. Main thread only, except where a member says otherwise.
 class PortfolioPaneHost : public virtual foundation::ProgressService,
                           public virtual foundation::SettingsService,
                           public virtual foundation::HelpService,
                           public virtual dialogs::DialogAccess,
                           public virtual dialogs::GroupChooser,
-                          public virtual dialogs::ProgramCommands {
+                          public virtual dialogs::ProgramCommands,
+                          public virtual ViewWindows,
+                          public virtual DateTexts {
 public:
     ~PortfolioPaneHost() override = default;
 
@@ -56,9 +60,7 @@ public:
     virtual void WidenPane(int width) { (void)width; }
     virtual void WarnScreenshotChange() {}
 
-    // ---- texts (the settings are the settings role's) ----
-    // A date with month names in style 0 (longest) to 6 (shortest).
-    virtual std::string FormatDateWithMonthName(const foundation::DateTime& date, int style, bool withTime) = 0;
+    // ---- texts (the settings and dates with month names are their roles') ----
     // The user's date (and time) format (strftime-like, see DateTime::Format).
     virtual std::string GetDateTimeFormat(bool withTime, unsigned options) = 0;
     virtual void AddMessage(const std::string& text) { (void)text; }
@@ -115,17 +117,6 @@ public:
                              long groupId, unsigned contentFlags)
     {
         return (void)parent, (void)title, (void)prompt, (void)dataId, (void)groupId, (void)contentFlags, 0;
-    }
-    // The chart and spreadsheet windows, when the program offers them (view 0: the view select
-    // dialog decides what they show).
-    virtual bool CanOpenViews() const { return false; }
-    virtual void OpenChartView(long fieldId, long dataId, long groupId, long viewId)
-    {
-        (void)fieldId, (void)dataId, (void)groupId, (void)viewId;
-    }
-    virtual void OpenSpreadsheetView(long fieldId, long dataId, long groupId, long viewId)
-    {
-        (void)fieldId, (void)dataId, (void)groupId, (void)viewId;
     }
 };
 

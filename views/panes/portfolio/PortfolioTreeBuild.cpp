@@ -8,7 +8,9 @@
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "foundation/Guarded.h"
 #include "foundation/text/StringHelpers.h"
+#include "foundation/time/DateFormatFlags.h"
 #include "foundation/time/ExchangeInfo.h"
+#include "foundation/time/TimeUnits.h"
 #include "views/panes/portfolio/PortfolioPaneHost.h"
 
 #include <QApplication>
@@ -101,7 +103,7 @@ void CPortfolioTreeWindow::RebuildTree(CUDBDatabase* database, bool widen)
     m_model->Row(kWidthRow).hidden = true;
     m_currentRow = m_currentColumn = kTreeColumn;
     m_selectedSeries = 0;
-    m_selectedGroup = kRootGroupId;
+    m_selectedGroup = CUDBGroupsSet::kTopGroupId;
     {
         CPortfolioNotices::Lock lock;
         if (lock) {
@@ -116,7 +118,7 @@ void CPortfolioTreeWindow::RebuildTree(CUDBDatabase* database, bool widen)
     const bool progress = memberships > 0 && !m_host.IsProgressShown();
     if (progress)
         m_host.BeginProgress("Loading:", memberships);
-    m_hasRows = BuildGroupRows(*database, kRootGroupId, kRootRow, 0, true, progress) > 1;
+    m_hasRows = BuildGroupRows(*database, CUDBGroupsSet::kTopGroupId, kRootRow, 0, true, progress) > 1;
     WriteHeaderCells();
     m_model->EndRebuild();
     ApplyRowStyles();
@@ -171,7 +173,7 @@ void CPortfolioTreeWindow::WriteHeaderCells()
     updated.textColour = kUnavailableGrey;
     m_model->Row(kLastUpdatedRow).tree = updated;
     m_model->Row(kTitleRow).groupId = m_model->Row(kLastUpdatedRow).groupId = m_model->Row(kWidthRow).groupId =
-        kRootGroupId;
+        CUDBGroupsSet::kTopGroupId;
     m_textColumn = kFirstDisplayColumn;
     for (int c = kFirstDisplayColumn; c < m_model->ColumnCount(); ++c) {
         TreeCell* top = m_model->Cell(kTitleRow, c);
@@ -199,7 +201,7 @@ int CPortfolioTreeWindow::BuildGroupRows(CUDBDatabase& database, long groupId, i
                                          bool progress)
 {
     const PortfolioCatalog::Group* group = m_catalog.FindGroup(groupId);
-    const bool expanded = groupId == kRootGroupId || (group && (group->flags & kGroupExpanded));
+    const bool expanded = groupId == CUDBGroupsSet::kTopGroupId || (group && (group->flags & kGroupExpanded));
     m_model->InsertRow(row);
     {
         TreeRow& r = m_model->Row(row);
@@ -210,10 +212,10 @@ int CPortfolioTreeWindow::BuildGroupRows(CUDBDatabase& database, long groupId, i
         r.attr.level = depth;
         r.attr.lastChild.assign(static_cast<std::size_t>(depth) + 1, true);
         r.attr.expanded = expanded;
-        r.attr.hasChildren = groupId != kRootGroupId;
+        r.attr.hasChildren = groupId != CUDBGroupsSet::kTopGroupId;
         const bool service = group && (group->flags & kGroupService);
-        r.attr.image = groupId == kRootGroupId ? 0 : service ? 3 : 1;
-        r.attr.alternateImage = groupId == kRootGroupId ? 0 : service ? 4 : 2;
+        r.attr.image = groupId == CUDBGroupsSet::kTopGroupId ? 0 : service ? 3 : 1;
+        r.attr.alternateImage = groupId == CUDBGroupsSet::kTopGroupId ? 0 : service ? 4 : 2;
     }
     LoadGroupDisplayColumns(database, groupId, row);
 
@@ -246,7 +248,8 @@ int CPortfolioTreeWindow::BuildGroupRows(CUDBDatabase& database, long groupId, i
                 lastOffset = 0;
                 CExchangeInfo exchange;
                 if (foundation::GuardedOr(false, [&] { return database.GetExchange(series->exchangeId, exchange); }))
-                    lastOffset = static_cast<long>(exchange.GetOffsetFromLocalTime() * 1440.0 + 1.0 / 172800.0);
+                    lastOffset = static_cast<long>(exchange.GetOffsetFromLocalTime() * foundation::kMinutesPerDay +
+                                                   foundation::kHalfSecond);
             }
             r.attr.exchangeOffsetMinutes = lastOffset;
         }
@@ -431,11 +434,11 @@ void CPortfolioTreeWindow::UpdateDateTexts(bool write)
             return std::string();
         std::string text;
         for (int style = 0; style < kDateStyles; ++style) {
-            text = m_host.FormatDateWithMonthName(date, style, time);
+            text = m_host.FormatDateWithMonthName(date, style, time, foundation::kTimeBeforeDate);
             if (width > 0 && static_cast<int>(text.size()) * 1000 / (1000 / average) < width)
                 return text;
         }
-        return m_host.FormatDateWithMonthName(date, kDateStyles - 1, time);
+        return m_host.FormatDateWithMonthName(date, kDateStyles - 1, time, foundation::kTimeBeforeDate);
     };
     m_displayDateText = choose(m_displayDate, withTime);
     m_lastUpdatedText = choose(m_lastUpdated, false);
@@ -444,8 +447,12 @@ void CPortfolioTreeWindow::UpdateDateTexts(bool write)
     if (m_lastUpdated.IsValid() && m_lastUpdated.Value() != 0.0 && m_displayDate.IsValid()) {
         const foundation::DateTime day = m_displayDate.DatePart();
         if (m_lastUpdated < day) {
-            const int weekday = day.GetDayOfWeek(); // 1 Sunday .. 7 Saturday
-            const int before = weekday == 1 || weekday == 2 || weekday == 7 ? 6 : weekday - 1;
+            using foundation::DayOfWeek;
+            const int weekday = day.GetDayOfWeek();
+            const int before =
+                weekday == DayOfWeek::kSunday || weekday == DayOfWeek::kMonday || weekday == DayOfWeek::kSaturday
+                    ? DayOfWeek::kFriday
+                    : weekday - 1;
             m_lastUpdatedColour = m_lastUpdated.GetDayOfWeek() == before && day - m_lastUpdated < 4.0
                                       ? kLastUpdatedRecent
                                       : kLastUpdatedOld;

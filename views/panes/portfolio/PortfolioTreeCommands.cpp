@@ -246,7 +246,7 @@ std::unique_ptr<QMenu> CPortfolioTreeWindow::BuildContextMenu(int row, int colum
             if (field < 0)
                 disabled.insert(disabled.end(), {kCmdModifyField, kCmdAnalyzeCorrelations});
         } else if (column < kFirstDisplayColumn) {
-            menu = group == kRootGroupId ? 201 : (groupFlags(group) & kGroupService) ? 563 : 575;
+            menu = group == CUDBGroupsSet::kTopGroupId ? 201 : (groupFlags(group) & kGroupService) ? 563 : 575;
             bool hasSeries = false;
             const int level = LevelOf(row);
             for (int r = row + 1; r < m_model->RowCount() && LevelOf(r) > level && !hasSeries; ++r)
@@ -265,7 +265,7 @@ std::unique_ptr<QMenu> CPortfolioTreeWindow::BuildContextMenu(int row, int colum
             disabled.push_back(kCmdAnalyzeSignals);
     } else if (column < kFirstDisplayColumn) {
         menu = 165;
-        if (m_catalog.Subgroups(kRootGroupId).empty())
+        if (m_catalog.Subgroups(CUDBGroupsSet::kTopGroupId).empty())
             disabled.insert(disabled.end(), {kCmdCopyToGroup, kCmdMoveToGroup});
         if (groupFlags(group) & kGroupActiveSolutions)
             disabled.push_back(kCmdMoveToGroup);
@@ -415,7 +415,7 @@ bool CPortfolioTreeWindow::RunCommand(int id)
     case kCmdApplyQuantiset:
         // Without a selection the field goes on the portfolio.
         m_host.AddField(this, m_selectedSeries,
-                        m_selectedSeries == 0 && m_selectedGroup == 0 ? kRootGroupId : m_selectedGroup,
+                        m_selectedSeries == 0 && m_selectedGroup == 0 ? CUDBGroupsSet::kTopGroupId : m_selectedGroup,
                         id == kCmdApplyQuantiset ? 7 : -1);
         return true;
     case kCmdModifyField:
@@ -505,7 +505,7 @@ void CPortfolioTreeWindow::HandleModifyField(int mode)
         if (m_selectedSeries != 0)
             m_host.OpenSeriesProperties(this, m_selectedSeries, m_selectedGroup, mode == 1 ? 3 : mode == 2 ? 4 : 1);
         else
-            m_host.OpenGroupProperties(this, m_selectedGroup != 0 ? m_selectedGroup : kRootGroupId, 1);
+            m_host.OpenGroupProperties(this, m_selectedGroup != 0 ? m_selectedGroup : CUDBGroupsSet::kTopGroupId, 1);
         return;
     }
     CUDBDatabase* database = m_host.AcquirePortfolio("PTW:HMF", 0);
@@ -599,12 +599,12 @@ void CPortfolioTreeWindow::OnAnalyzeCorrelations()
 void CPortfolioTreeWindow::OnImportData()
 {
     // Into the group of the selection (the root when none is selected).
-    m_host.RunImportWizard(m_selectedGroup != 0 ? m_selectedGroup : kRootGroupId);
+    m_host.RunImportWizard(m_selectedGroup != 0 ? m_selectedGroup : CUDBGroupsSet::kTopGroupId);
 }
 
 void CPortfolioTreeWindow::OnCreateEmptyDataSeries()
 {
-    const long group = m_selectedGroup != 0 ? m_selectedGroup : kRootGroupId;
+    const long group = m_selectedGroup != 0 ? m_selectedGroup : CUDBGroupsSet::kTopGroupId;
     const long created = m_host.CreateEmptySeries(this, group);
     if (created == 0)
         return;
@@ -727,7 +727,7 @@ void CPortfolioTreeWindow::TransferToChosenGroup(const char* title, const char* 
                                                  const std::function<void(CUDBDatabase&, long)>& transfer)
 {
     const long target = m_host.ChooseGroup(this, title, prompt, nullptr, current);
-    if (target == 0 || target == current || (groupItself && current <= kRootGroupId))
+    if (target == 0 || target == current || (groupItself && current <= CUDBGroupsSet::kTopGroupId))
         return;
     const std::string lockName = std::string("PTW:") + lock;
     CUDBDatabase* database = m_host.AcquirePortfolio(lockName.c_str(), 0);
@@ -756,7 +756,7 @@ CIDList CPortfolioTreeWindow::FieldClashes(CUDBDatabase& database,
 
 void CPortfolioTreeWindow::OnCopyToAnotherGroup()
 {
-    const long current = m_selectedGroup != 0 ? m_selectedGroup : kRootGroupId;
+    const long current = m_selectedGroup != 0 ? m_selectedGroup : CUDBGroupsSet::kTopGroupId;
     TransferToChosenGroup("Select Group To Copy To", "Select the group to copy to.", "OPMCD", current, false,
                           [&](CUDBDatabase& database, long target) {
                               std::vector<int> rows;
@@ -783,7 +783,7 @@ void CPortfolioTreeWindow::OnCopyToAnotherGroup()
 
 void CPortfolioTreeWindow::OnMoveToAnotherGroup()
 {
-    const long current = m_selectedGroup != 0 ? m_selectedGroup : kRootGroupId;
+    const long current = m_selectedGroup != 0 ? m_selectedGroup : CUDBGroupsSet::kTopGroupId;
     TransferToChosenGroup("Select Group To Move To", "Select the group to move to.", "OPMMD", current, false,
                           [&](CUDBDatabase& database, long target) {
                               CIDList series;
@@ -894,7 +894,7 @@ void CPortfolioTreeWindow::RemoveDataOrGroup()
                 const long series = GetRowSeriesId(r);
                 const long group = GetRowGroupId(r);
                 if (series == 0) {
-                    if (group != kRootGroupId)
+                    if (group != CUDBGroupsSet::kTopGroupId)
                         foundation::Guarded([&] { database->DeleteGroup(group, 0, true); });
                     lastGroup = group;
                 } else if (group != lastGroup) {
@@ -932,7 +932,7 @@ void CPortfolioTreeWindow::RemoveDataOrGroup()
                                                      name(series, 0) + " data series from " + name(0, group) + "?")) {
                 foundation::Guarded([&] { database->RemoveSeriesFromGroup(series, group); });
             }
-        } else if (group != 0 && group != kRootGroupId) {
+        } else if (group != 0 && group != CUDBGroupsSet::kTopGroupId) {
             foundation::Guarded([&] { database->CollectFieldsOfGroupData(group, blocking, true); });
             const bool hasSeries = foundation::GuardedOr(false, [&] { return database->GroupHasSeries(group); });
             if (!blocking.empty())
@@ -1001,7 +1001,7 @@ void CPortfolioTreeWindow::OnAddNewSubgroup()
     if (!database)
         return;
     m_restoreSelection = PortfolioSelection{};
-    const long parent = m_selectedGroup != 0 ? m_selectedGroup : kRootGroupId;
+    const long parent = m_selectedGroup != 0 ? m_selectedGroup : CUDBGroupsSet::kTopGroupId;
     const long added = foundation::GuardedOr(0L, [&] { return database->AddGroup(name, parent); });
     if (added > 0)
         m_restoreSelection = {added, 0, 0, true};

@@ -1,6 +1,7 @@
 // Export Data of the portfolio pane: the chosen data series and fields of the current series or
 // group, written as comma-separated text.
 
+#include "foundation/TaskKinds.h"
 #include "foundation/time/Period.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 
@@ -25,7 +26,6 @@ namespace {
 constexpr int kSeriesDates = 18;
 constexpr int kGroupDates = 33;
 constexpr unsigned kExportDateOption = 512;
-constexpr int kExportTaskKind = 10;
 constexpr const char* kDataDirectory = "Data Directory";
 
 std::string FolderOf(const std::string& path)
@@ -41,7 +41,7 @@ void CPortfolioTreeWindow::OnExportData()
     CUDBDatabase* database = m_host.AcquirePortfolio("PTW:E", 0);
     if (!database)
         return;
-    const long group = m_selectedGroup != 0 ? m_selectedGroup : kRootGroupId;
+    const long group = m_selectedGroup != 0 ? m_selectedGroup : CUDBGroupsSet::kTopGroupId;
     const long series = m_selectedSeries;
     foundation::DateTime first = foundation::DateTime::Null(), last = foundation::DateTime::Null();
     std::int32_t periods = 0;
@@ -96,7 +96,7 @@ void CPortfolioTreeWindow::OnExportData()
     }
     const int steps = data->CountCheckedById(CExportDataTreeNode::kSeries);
     while (proceed) {
-        const foundation::TaskHandle task = foundation::App().AddTask(0, kExportTaskKind, "Selected Data", steps);
+        const foundation::TaskHandle task = foundation::App().AddTask(0, kTaskExporting, "Selected Data", steps);
         QApplication::setOverrideCursor(Qt::WaitCursor);
         // Written beside the target and put in its place only when whole: a failed export keeps
         // the file that was there.

@@ -2,6 +2,7 @@
 
 #include "database/portfolio/tables/UDBGroupsTable.h"
 #include "foundation/time/DateTime.h"
+#include "views/viewmodel/ViewModelTypes.h"
 
 #include <cstdint>
 #include <string>
@@ -12,7 +13,7 @@ namespace views {
 // A colour as the portfolio's rows keep it: 0x00BBGGRR.
 using Colour = std::uint32_t;
 inline constexpr Colour kNoColour = 0xFFFFFFFFu;
-inline constexpr Colour kWhite = 0xFFFFFF;
+using viewmodel::kWhite;
 inline constexpr Colour kBlack = 0x000000;
 inline constexpr Colour kStaleGrey = 0xDFDFDF;        // stale rows, unused columns, ticks without a value
 inline constexpr Colour kUnavailableGrey = 0xBFBFBF;  // a column the group lacks; the last-updated default
@@ -36,7 +37,6 @@ inline constexpr int kGroupIdColumn = 1;
 inline constexpr int kSortCodeColumn = 2;
 inline constexpr int kTreeColumn = 3;
 inline constexpr int kFirstDisplayColumn = 4;
-inline constexpr long kRootGroupId = CUDBGroupsSet::kTopGroupId;
 // Sort code of a group sorted by name.
 inline constexpr long kSortByName = 3;
 

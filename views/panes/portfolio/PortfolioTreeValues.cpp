@@ -4,6 +4,7 @@
 
 #include "foundation/text/NumberText.h"
 #include "foundation/time/Period.h"
+#include "foundation/time/TimeUnits.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 
 #include "database/common/FieldTypes.h"
@@ -43,7 +44,6 @@ constexpr short kTypeSignal = 40;
 constexpr std::uint32_t kPriorityShown = 0x50;
 constexpr long kUpdateSignal = 16;
 constexpr long kUpdateValue = 64;
-constexpr short kRecalculationType = 1152;
 constexpr std::uint32_t kOriginErrorBits = 0xF0000000;
 constexpr std::uint32_t kOriginAdjustedRanges = 0x800;
 
@@ -342,7 +342,7 @@ bool CPortfolioTreeWindow::FillDisplayFieldValues(CUDBDatabase& database, int ro
                     state = kStatePending;
                 else if (field->originFlags & kOriginErrorBits)
                     state = kStateError;
-                else if (field->processingType >= kRecalculationType)
+                else if (field->processingType >= kProcessRecalculate)
                     state = kStateProcessing;
                 if (field->originFlags & kOriginAdjustedRanges)
                     state |= kStateAdjusted;
@@ -408,9 +408,9 @@ bool CPortfolioTreeWindow::FillDisplayFieldValues(CUDBDatabase& database, int ro
         const long offset = m_model->Row(row).attr.exchangeOffsetMinutes;
         if (lookup.GetHour() != 0 || lookup.GetMinute() != 0) {
             if (offset != 0)
-                lookup = lookup + static_cast<double>(offset) / 1440.0;
+                lookup = lookup + static_cast<double>(offset) / foundation::kMinutesPerDay;
         } else {
-            lookup = lookup.DatePart() + (86399.0 / 86400.0);
+            lookup = lookup.DatePart() + foundation::kLastSecondOfDay / foundation::kSecondsPerDay;
         }
         const double* dates = bars.Dates();
         const std::size_t rows = bars.Rows();

@@ -196,7 +196,7 @@ bool CPortfolioTreeWindow::UpdateLastDataDate(CUDBDatabase* database)
     foundation::DateTime first = foundation::DateTime::Null();
     foundation::DateTime last = foundation::DateTime::Null();
     std::int32_t periods = 0;
-    foundation::Guarded([&] { db->MergeGroupDateRange(kRootGroupId, first, last, periods, 64); });
+    foundation::Guarded([&] { db->MergeGroupDateRange(CUDBGroupsSet::kTopGroupId, first, last, periods, 64); });
     if (!database)
         m_host.ReleasePortfolio("PTW:UPLD", db);
     if (last.IsValid())
@@ -247,7 +247,7 @@ long CPortfolioTreeWindow::FieldIdFromRowCol(int row, int column, bool realField
 
 void CPortfolioTreeWindow::GetSelectionInfo(PortfolioSelection& selection) const
 {
-    selection.groupId = m_selectedGroup != 0 ? m_selectedGroup : kRootGroupId;
+    selection.groupId = m_selectedGroup != 0 ? m_selectedGroup : CUDBGroupsSet::kTopGroupId;
     selection.dataId = m_selectedSeries;
     selection.fieldId = m_selectedRealField > 0 ? m_selectedRealField : 0;
     selection.valid = m_hasFocus;
@@ -313,7 +313,7 @@ int CPortfolioTreeWindow::CountSelectedRows() const
 void CPortfolioTreeWindow::SelectRowOf(long dataId, long groupId)
 {
     if (dataId != 0 && groupId == 0)
-        groupId = kRootGroupId;
+        groupId = CUDBGroupsSet::kTopGroupId;
     if ((dataId == 0 && groupId == 0) || m_model->RowCount() < 4)
         return;
     for (int r = kRootRow; r < m_model->RowCount(); ++r) {
@@ -465,11 +465,12 @@ void CPortfolioTreeWindow::HandleColumnWidthChange(int column, int width)
         foundation::Guarded([&] {
             if (column == kTreeColumn) {
                 CUDBFieldDisplaySet set(database);
-                set.SetFilterTwoIds(CUDBFieldDisplayTable::kGroupID, kRootGroupId, CUDBFieldDisplayTable::kOrder, 0);
+                set.SetFilterTwoIds(CUDBFieldDisplayTable::kGroupID, CUDBGroupsSet::kTopGroupId,
+                                    CUDBFieldDisplayTable::kOrder, 0);
                 set.Open();
                 if (set.IsEOF()) {
                     set.AddNew();
-                    set.m_groupID = kRootGroupId;
+                    set.m_groupID = CUDBGroupsSet::kTopGroupId;
                     set.m_order = 0;
                     set.m_fieldID = 0;
                 } else {
@@ -572,7 +573,8 @@ void CPortfolioTreeWindow::OnSelectDisplayDate(bool reload)
     std::int32_t periods = 0x30000;
     if (CUDBDatabase* database = m_host.AcquirePortfolio("PTW:DDS", 0)) {
         foundation::DateTime first = foundation::DateTime::Null(), last = foundation::DateTime::Null();
-        foundation::Guarded([&] { database->MergeGroupDateRange(kRootGroupId, first, last, periods, 18); });
+        foundation::Guarded(
+            [&] { database->MergeGroupDateRange(CUDBGroupsSet::kTopGroupId, first, last, periods, 18); });
         m_host.ReleasePortfolio("PTW:DDS", database);
     }
     const foundation::DateTime today = foundation::DateTime::Now().DatePart();
@@ -604,7 +606,7 @@ bool CPortfolioTreeWindow::RenameRow(int row, const std::string& text)
         return false;
     bool accepted = false;
     foundation::Guarded([&] {
-        if (series == 0 && group != kRootGroupId) {
+        if (series == 0 && group != CUDBGroupsSet::kTopGroupId) {
             // The typed name reaches the query only as a bound value.
             const long parent = GetRowGroupId(GetParentRow(row));
             CUDBGroupsSet set(database);
