@@ -187,11 +187,11 @@ void AppSettings::PlayEventSound(int event, bool allowed,
     if (!report)
         return;
     if (!file.empty())
-        report(processing::kMessageSourceProcessing,
+        report(foundation::kSourceProcessing,
                "Some sound files are no longer valid. To restore sounds, select Tools->Options->Sounds.",
                foundation::kMessageError);
     else
-        report(processing::kMessageSourceProcessing,
+        report(foundation::kSourceProcessing,
                "Some sounds are currently turned off. To restore sounds, select Tools->Options->Sounds.",
                foundation::kMessageWarning);
 }

@@ -29,6 +29,7 @@
 #include "engine/EngineServices.h"
 #include "fieldmodel/FieldModelServices.h"
 #include "files/function/FunctionImportTypes.h"
+#include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "prediction/PredictionServices.h"
 #include "processing/data/DataManager.h"
@@ -506,7 +507,7 @@ bool COrvantaApp::StartManagers()
     m_managersStopped = false;
     bool processingStopped = false;
     if (m_services->GetSetting("Task Manager Started", "") == "True" && m_processing->HasPendingProcessing()) {
-        m_services->AddMessage(processing::kMessageSourceProcessing,
+        m_services->AddMessage(foundation::kSourceProcessing,
                                "Orvanta was closed abnormally. Opening with processing stopped.",
                                foundation::kMessageWarning, kAbnormalCloseFlag);
         processingStopped = true;
@@ -562,7 +563,7 @@ bool COrvantaApp::StopManagers(bool temporary, bool quiet, std::string* reason)
     if (!aborting) {
         const std::string stack = m_services->UpdateStackText();
         if (m_options.IsDiagnostic() && !stack.empty())
-            m_services->AddMessage(processing::kMessageSourceDiagnostic,
+            m_services->AddMessage(foundation::kSourceDiagnostic,
                                    "BWMode: VQApp Shutdown: Potential Hanging Problem: Update Stack: " + stack,
                                    foundation::kMessageDiagnostic);
         m_processing->StopMessageManager();
@@ -1090,7 +1091,7 @@ bool COrvantaApp::RepairPortfolio(bool quiet, std::string* text)
     }
     if (!wereStopped)
         StartManagers();
-    m_services->AddMessage(processing::kMessageSourceProcessing, message,
+    m_services->AddMessage(foundation::kSourceProcessing, message,
                            succeeded ? foundation::kMessageInfo : foundation::kMessageError);
     m_repairing = false;
     if (text)

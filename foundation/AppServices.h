@@ -23,12 +23,17 @@ enum MessageType : int {
     kMessageDiagnostic = 5,
 };
 
-// Message sources that storage code uses.
+// The source of a message, stored in place of a group id (the message list names each).
 enum MessageSource : int {
+    kSourceUnknown = 0,
     kSourceException = -1,
+    kSourceDiagnostic = -2,
     kSourceCompact = -3,
     kSourceDelete = -4,
-    kSourceExchanges = -5,
+    kSourceImport = -5,
+    kSourceProcessing = -6,
+    kSourceService = -7,
+    kSourceExternal = -8,
 };
 
 // Opaque handle of an entry of the current-tasks list; 0 means "no task".

@@ -119,7 +119,7 @@ MessageActionChoice ChooseMessageAction(const MessageFacts& facts, bool sourceOn
         return choice;
     }
     if (facts.groupId <= 0) {
-        if (facts.groupId == kMessageSourceCompact)
+        if (facts.groupId == foundation::kSourceCompact)
             choice.action = MessageAction::Compact;
         else if ((facts.flags & kMessageAbnormalClose) != 0)
             choice.action = MessageAction::AbnormalClose;

@@ -18,6 +18,7 @@
 #include "automation/server/ServerRegistration.h"
 #include "database/pool/DatabaseManager.h"
 #include "fieldmodel/FieldModelServices.h"
+#include "foundation/AppServices.h"
 #include "import/manager/ImportManager.h"
 #include "processing/messages/MessageManager.h"
 #include "processing/services/NotificationCenter.h"
@@ -74,7 +75,7 @@ public:
     bool StopProcessing() override { return SetProcessing(true); }
     void AddMessage(const std::string& text, int type) override
     {
-        m_app.Services().AddMessage(processing::kMessageSourceExternal, text, type);
+        m_app.Services().AddMessage(foundation::kSourceExternal, text, type);
     }
     long GetTaskTableHighWater() override { return m_app.Processing().GetTaskTableHighWater(); }
     long GetTaskCount() override { return m_app.Processing().GetReservedTaskCount(); }

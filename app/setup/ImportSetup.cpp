@@ -32,6 +32,7 @@
 #include "feeds/prophet/ProphetSource.h"
 #include "feeds/quotesplus/QuotesPlusSource.h"
 #include "feeds/yahoo/YahooSource.h"
+#include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/time/ExchangeInfo.h"
 #include "foundation/time/Period.h"
@@ -237,7 +238,7 @@ public:
             settings.registrationKey = m_app.GetProfile().GetString(kIQFeedSection, kIQFeedRegistrationKey);
             if (!ReadPort(m_app.GetProfile(), kIQFeedLevel1Port, settings.level1Port) ||
                 !ReadPort(m_app.GetProfile(), kIQFeedHistoryPort, settings.historyPort)) {
-                foundation::App().AddMessage(processing::kMessageSourceImport,
+                foundation::App().AddMessage(foundation::kSourceImport,
                                              "The IQFeed port settings are not numbers from 1 to 65535.",
                                              foundation::kMessageError);
                 return nullptr;
@@ -566,7 +567,7 @@ bool ImportSetup::StartStreaming(bool quiet)
         return false;
     }
     if (!quiet)
-        foundation::App().AddMessage(processing::kMessageSourceImport, "Processing request to start streaming.",
+        foundation::App().AddMessage(foundation::kSourceImport, "Processing request to start streaming.",
                                      foundation::kMessageInfo);
     if (manager->StartStreaming(false))
         return true;
@@ -584,7 +585,7 @@ bool ImportSetup::StopStreaming(bool quiet)
     if (!m_manager)
         return false;
     if (!quiet)
-        foundation::App().AddMessage(processing::kMessageSourceImport, "Processing request to stop streaming.",
+        foundation::App().AddMessage(foundation::kSourceImport, "Processing request to stop streaming.",
                                      foundation::kMessageInfo);
     return m_manager->StopStreaming(false, false);
 }

@@ -61,13 +61,13 @@ bool CUDBDatabase::UpdateExchangeTimeZones(const foundation::TimeZoneCatalogue* 
     for (const Notice& notice : notices) {
         const std::string lead = "The time zone information for the \"" + notice.name + "\" exchange ";
         if (notice.updated && IsExchangeUsed(notice.exchangeId, true))
-            App().AddMessage(foundation::kSourceExchanges,
+            App().AddMessage(foundation::kSourceImport,
                              lead + "has been updated. If any intraday data series using this exchange has data "
                                     "that was imported or streamed after a recent daylight savings adjustment, you "
                                     "may want to re-import the data from after that adjustment.",
                              foundation::kMessageInfo, 0, DateTime(0.0));
         else if (!notice.updated && IsExchangeUsed(notice.exchangeId, false))
-            App().AddMessage(foundation::kSourceExchanges,
+            App().AddMessage(foundation::kSourceImport,
                              lead + "does not match any known time zones defined in Windows. It could not be "
                                     "verified as being up-to-date.",
                              foundation::kMessageInfo, 0, DateTime(0.0));

@@ -12,6 +12,7 @@
 #include "files/common/FunctionTree.h"
 #include "files/common/Sha256.h"
 #include "files/function/FieldsUsingDefinition.h"
+#include "foundation/AppServices.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DaoSavepoint.h"
 #include "foundation/dao/DaoTableDef.h"
@@ -34,7 +35,6 @@ using database::StartsWith;
 using database::UnescapeLineValue;
 
 constexpr const char* kSavepoint = "files_function_import";
-constexpr int kMessageSourceUnknown = 0;
 constexpr const char* kPendingImport = "<pending_import>";
 constexpr const char* kEndLine = "END OF FUNCTION FILE";
 constexpr const char* kCodeBegin = "FUNCTIONDLL_CODEBEGIN";
@@ -324,7 +324,7 @@ bool FunctionFileImport::ImportFunctionFile(std::istream& in, const FunctionTree
         for (const auto id : m_replaced)
             MarkFieldsUsingFunctionDef(m_database, m_pool, id);
         for (const auto& notice : m_notices)
-            app.AddMessage(kMessageSourceUnknown, notice, foundation::kMessageWarning);
+            app.AddMessage(foundation::kSourceUnknown, notice, foundation::kMessageWarning);
     }
     if (!ok)
         m_notices.clear();

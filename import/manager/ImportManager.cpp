@@ -2,6 +2,7 @@
 
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "import/ImportServices.h"
 #include "import/request/ImportRequest.h"
@@ -14,7 +15,7 @@ namespace {
 
 using foundation::App;
 
-constexpr int kSourceImport = -5;
+using foundation::kSourceImport;
 constexpr long kSolutionService = 1;
 constexpr int kTaskKindImport = 12;
 constexpr int kTaskKindManager = 30;

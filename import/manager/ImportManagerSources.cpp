@@ -2,6 +2,7 @@
 
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/time/Period.h"
 #include "foundation/time/TimeUnits.h"
@@ -17,8 +18,8 @@ namespace {
 
 using foundation::App;
 
-constexpr int kSourceImport = -5;
-constexpr int kSourceDiagnostic = -2;
+using foundation::kSourceDiagnostic;
+using foundation::kSourceImport;
 constexpr long kSolutionService = 1;
 constexpr std::int32_t kSourceNeedsLogin = 0x1;
 constexpr std::int32_t kSourceBarModeOne = 0x100000;

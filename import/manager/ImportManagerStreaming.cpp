@@ -1,13 +1,17 @@
 // Streaming: marked intraday series handed to their sources as streams, finished bars written into
 // the series, quote changes passed to the main thread, and streaming stopped and restarted.
 
+#include "database/common/ChangeFlags.h"
 #include "database/common/DataSourceTypes.h"
 #include "database/common/IDList.h"
+#include "database/common/MarketType.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/UDBDatabaseEnums.h"
+#include "database/portfolio/tables/UDBDataSourcesTable.h"
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
+#include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/dao/DaoSql.h"
@@ -32,25 +36,15 @@ using foundation::App;
 using foundation::DateTime;
 using foundation::daosql::QuoteName;
 
-constexpr int kSourceImport = -5;
-constexpr int kSourceDiagnostic = -2;
-constexpr std::int32_t kFlagStreaming = 0x1;
-constexpr std::int32_t kSourceStreams = 0x800;
-constexpr short kMarketForex = 4;
+using foundation::kSourceDiagnostic;
+using foundation::kSourceImport;
 constexpr long kHourBar = 60;
 constexpr int kRestartSeconds = 30;
 constexpr short kUnknownException = -666;
 constexpr int kEventSourceFailed = 1;
-constexpr unsigned kNotifyStreaming = 0x100000;
-constexpr unsigned kNotifyStreamedBars = 0x20000;
 constexpr int kNotifyFieldValues = 512;
 constexpr int kProcessingStreamingStarted = 5;
 constexpr int kProcessingStreamingStopped = 6;
-// Series change bits that concern streaming: settings, deletion, source change, marking.
-constexpr unsigned kChangeSettings = 0x1;
-constexpr unsigned kChangeDeleted = 0x2;
-constexpr unsigned kChangeSource = 0x4;
-constexpr unsigned kChangeMarking = 0x200000;
 // Bits of a stream update posted to the main thread.
 constexpr int kUpdateTrade = CImportManager::kStreamUpdateTrade;
 constexpr int kUpdateBidAsk = CImportManager::kStreamUpdateBidAsk;
@@ -95,7 +89,8 @@ bool readMarked(CUDBDatabase* database, long dataId, MarkedSeries& out)
         out.end = set.m_endDate;
         out.sourceId = set.m_dataSourceId;
         out.exchangeId = set.m_exchangeId;
-        out.marked = (set.m_periodFlags & foundation::kPeriodIntradayBit) != 0 && (set.m_flags & kFlagStreaming) != 0;
+        out.marked = (set.m_periodFlags & foundation::kPeriodIntradayBit) != 0 &&
+                     (set.m_flags & CUDBDataSet::kFlagStreaming) != 0;
         return true;
     });
 }
@@ -211,7 +206,8 @@ bool CImportManager::StartStreaming(bool automaticRestart)
         CUDBDataSet set(database);
         set.Open(kScan);
         for (; !set.IsEOF(); set.MoveNext())
-            if ((set.m_periodFlags & foundation::kPeriodIntradayBit) != 0 && (set.m_flags & kFlagStreaming) != 0)
+            if ((set.m_periodFlags & foundation::kPeriodIntradayBit) != 0 &&
+                (set.m_flags & CUDBDataSet::kFlagStreaming) != 0)
                 marked.push_back(set.m_dataId);
     });
     for (const long id : marked) {
@@ -275,7 +271,7 @@ int CImportManager::StartStreamingSeries(CUDBDatabase* database, long dataId)
         if (statement->Step())
             sourceFlags = static_cast<std::int32_t>(statement->ColumnDouble(0));
     });
-    if ((sourceFlags & kSourceStreams) == 0 || series.sourceId >= kSourceSlots) {
+    if ((sourceFlags & CUDBDataSourcesSet::kFlagIntradayAlt) == 0 || series.sourceId >= kSourceSlots) {
         App().AddSeriesMessage(dataId, "The selected data source is not configured to support streaming.",
                                foundation::kMessageWarning);
         return 1;
@@ -299,7 +295,7 @@ int CImportManager::StartStreamingSeries(CUDBDatabase* database, long dataId)
         return 2;
     }
     const long minutes = series.period & foundation::kPeriodLengthMask;
-    if (series.sourceId == kSourceInteractiveBrokers && minutes == kHourBar && marketType != kMarketForex)
+    if (series.sourceId == kSourceInteractiveBrokers && minutes == kHourBar && marketType != kMarketForexSpot)
         App().AddMessage(kSourceImport,
                          "Interactive Brokers hourly historical data does not include partial hours. See \"Importing "
                          "Data from Interactive Brokers\" in the help for more information.",
@@ -339,7 +335,7 @@ int CImportManager::StartStreamingSeries(CUDBDatabase* database, long dataId)
             std::lock_guard<std::mutex> lock(m_streamLock);
             m_streamLists[static_cast<size_t>(series.sourceId)].push_back(record);
         }
-        App().NotifySeriesChanged(dataId, 0, kNotifyStreaming, DateTime(0.0), DateTime(0.0), 0);
+        App().NotifySeriesChanged(dataId, 0, kChangeStreaming, DateTime(0.0), DateTime(0.0), 0);
         return 0;
     }
     {
@@ -425,7 +421,7 @@ int CImportManager::StopStreamingSeries(long dataId, bool sourceFailed, bool upd
         for (const auto& list : m_streamLists)
             anyLeft = anyLeft || !list.empty();
     }
-    App().NotifySeriesChanged(dataId, 0, kNotifyStreaming, DateTime(0.0), DateTime(0.0), 0);
+    App().NotifySeriesChanged(dataId, 0, kChangeStreaming, DateTime(0.0), DateTime(0.0), 0);
     if (m_streaming && !anyLeft) {
         App().AddMessage(kSourceImport, "No current data series are marked for streaming. Streaming has been stopped.",
                          foundation::kMessageInfo);
@@ -446,18 +442,19 @@ int CImportManager::StopStreamingSeries(long dataId, bool sourceFailed, bool upd
 void CImportManager::OnSeriesChanged(long dataId, long groupId, unsigned changeFlags)
 {
     (void)groupId;
-    if (!m_streaming || (changeFlags & (kChangeSettings | kChangeDeleted | kChangeSource | kChangeMarking)) == 0)
+    // A new or removed series, a new ticker (the stream's symbol) or new settings (source, marking).
+    if (!m_streaming || (changeFlags & (kChangeCreated | kChangeRemoved | kChangeRenamed | kChangeSettings)) == 0)
         return;
     CUDBDatabase* database = acquireDatabase("IM:OSC");
     if (!database)
         return;
     MarkedSeries series;
-    const bool marked = (changeFlags & kChangeDeleted) == 0 && readMarked(database, dataId, series) && series.marked;
+    const bool marked = (changeFlags & kChangeRemoved) == 0 && readMarked(database, dataId, series) && series.marked;
     const long type = GetStreamingSourceType(dataId);
     if (type != 0) {
         if (!marked) {
             StopStreamingSeries(dataId, false, true);
-        } else if (series.sourceId != type || (changeFlags & kChangeSource) != 0) {
+        } else if (series.sourceId != type || (changeFlags & kChangeRenamed) != 0) {
             StopStreamingSeries(dataId, false, true);
             StartStreamingSeries(database, dataId);
         }
@@ -785,7 +782,7 @@ void CImportManager::StreamingBarDataReady(CDataSource* source, long dataId)
                         set.m_endDate = latest;
                     set.Update();
                 });
-                App().NotifySeriesChanged(dataId, 0, kNotifyStreamedBars, start, latest, 0);
+                App().NotifySeriesChanged(dataId, 0, kChangeValues, start, latest, 0);
                 for (const long field : record.fieldIds)
                     if (field > 0)
                         App().NotifyFieldChanged(field, kNotifyFieldValues, start, latest, 0);

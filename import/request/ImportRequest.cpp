@@ -4,6 +4,7 @@
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataTable.h"
+#include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/dao/DaoSql.h"
@@ -32,7 +33,7 @@ namespace {
 using foundation::App;
 using foundation::DateTime;
 
-constexpr int kSourceImport = -5;
+using foundation::kSourceImport;
 constexpr long kSolutionService = 1;
 constexpr int kSplitLimit = 100;
 constexpr int kSplitLimitESignalIntraday = 25;

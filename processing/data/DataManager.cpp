@@ -4,6 +4,7 @@
 #include "database/common/IDList.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "processing/ThreadPriority.h"
 #include "processing/data/DataManagerHost.h"
@@ -573,7 +574,7 @@ void CDataManager::Requeue(std::unique_ptr<CDataUpdateEntry> entry, int thread, 
             const std::string tail =
                 busy ? ", Use Count = " + std::to_string(m_series.GetSeriesReaderCount(entry->DataId()))
                      : std::string(", Operation Failed");
-            Host().AddMessage(processing::kMessageSourceDiagnostic, loopText(ticker, retries, tail),
+            Host().AddMessage(foundation::kSourceDiagnostic, loopText(ticker, retries, tail),
                               foundation::kMessageDiagnostic);
         }
         // A change that keeps failing is not a passing conflict: the user learns which field.

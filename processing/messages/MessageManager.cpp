@@ -191,7 +191,7 @@ void CMessageManager::RemoveOldMessages(CUDBDatabase* database)
         return;
     }
     if (removed > 0) {
-        AddGroupMessage(processing::kMessageSourceProcessing,
+        AddGroupMessage(foundation::kSourceProcessing,
                         "The " + std::to_string(removed) +
                             " oldest messages have been removed to keep the number of messages below " +
                             std::to_string(kTrimAbove) + ".",
@@ -393,7 +393,7 @@ void CMessageManager::HandleMessageUpdate()
             const int held = m_locks.GetHeldGlobalLock();
             if (held != CGlobalLockSet::kNoLockHeld)
                 text += " - Holding Lock #" + std::to_string(held);
-            AddGroupMessage(processing::kMessageSourceException, text, foundation::kMessageError, 0);
+            AddGroupMessage(foundation::kSourceException, text, foundation::kMessageError, 0);
         }
         return;
     }

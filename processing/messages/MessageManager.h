@@ -36,19 +36,6 @@ enum MessageFlags : std::int32_t {
     kMessageImportLog = 0x100000,
 };
 
-// Message source codes given in place of a group id.
-enum MessageSourceCode : int {
-    kMessageSourceUnknown = 0,
-    kMessageSourceException = -1,
-    kMessageSourceDiagnostic = -2,
-    kMessageSourceCompact = -3,
-    kMessageSourceDelete = -4,
-    kMessageSourceImport = -5,
-    kMessageSourceProcessing = -6,
-    kMessageSourceService = -7,
-    kMessageSourceExternal = -8,
-};
-
 // Parts of a display refresh.
 enum MessageDisplayParts : unsigned {
     kDisplayCombo = 0x1,

@@ -3,6 +3,7 @@
 #include "processing/tasks/TaskManager.h"
 
 #include "database/common/FieldTypes.h"
+#include "foundation/AppServices.h"
 #include "foundation/text/StringHelpers.h"
 #include "foundation/time/DateTime.h"
 #include "foundation/time/Period.h"
@@ -695,7 +696,7 @@ void CTaskManager::OnAllTasksDone()
         return;
     constexpr int kStateBatchDone = 9;
     constexpr double kLongBatchMinutes = 5.0;
-    constexpr int kSourceProcessing = -6;
+    using foundation::kSourceProcessing;
     constexpr int kTypeInformation = 2;
     constexpr int kAnnounceFlags = 0x200;
     if (m_display) {

@@ -4,6 +4,7 @@
 #include "processing/tasks/TaskManager.h"
 
 #include "engine/functions/FunctionPtrList.h"
+#include "foundation/AppServices.h"
 #include "processing/tasks/TaskHost.h"
 #include "processing/tasks/TaskWorker.h"
 
@@ -22,7 +23,7 @@ constexpr int kLockNotifications = 13;
 constexpr int kLockCounters = 20;
 constexpr int kStateStarted = 7;
 constexpr int kStateStopped = 8;
-constexpr int kSourceException = -1;
+using foundation::kSourceException;
 constexpr int kTypeError = 0;
 constexpr double kRequestTimeoutSeconds = 60.0;
 constexpr int kLoopReportEvery = 10;

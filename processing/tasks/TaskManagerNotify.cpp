@@ -9,6 +9,7 @@
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "engine/functions/Function.h"
 #include "engine/functions/FunctionPtrList.h"
+#include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "processing/tasks/TaskHost.h"
 #include "processing/tasks/TaskWorker.h"
@@ -30,7 +31,7 @@ constexpr unsigned kDatabaseOptions = 0x20;
 constexpr std::size_t kHangReportEvery = 500;
 constexpr std::uint32_t kAlertOrDisplayBits = 0x54;
 constexpr int kSourceBWMode = -2;
-constexpr int kSourceProcessing = -6;
+using foundation::kSourceProcessing;
 constexpr int kTypeWarning = 1;
 constexpr int kTypeInformation = 2;
 constexpr int kTypeDiagnostic = 5;

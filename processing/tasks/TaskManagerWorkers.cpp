@@ -7,6 +7,7 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "engine/processing/FieldProcessing.h"
+#include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "platform/WaitTally.h"
 #include "processing/tasks/TaskHost.h"
@@ -31,7 +32,7 @@ constexpr int kRunawayBoundFactor = 10;
 constexpr int kRecentChangeEvery = 10;
 constexpr int kFailuresBeforeStop = 5;
 constexpr short kPendingUpdateNotFound = 0x7FFF;
-constexpr int kSourceProcessing = -6;
+using foundation::kSourceProcessing;
 constexpr int kTypeError = 0;
 constexpr int kTypeWarning = 1;
 constexpr int kTypeDiagnostic = 5;

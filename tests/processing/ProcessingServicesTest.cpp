@@ -3,6 +3,7 @@
 #include "database/portfolio/tables/UDBDataGroupsTable.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
+#include "foundation/AppServices.h"
 #include "processing/MainThreadDispatcher.h"
 #include "processing/ProcessingServices.h"
 #include "processing/data/DataManager.h"
@@ -108,7 +109,7 @@ TEST_F(Services, LockViolationsAndMessagesReachTheMessagesTable)
     app.ReleaseGlobalLock(19);
     EXPECT_EQ(Messages("Internal error. Global lock #2 requested under #19."), 1);
 
-    app.AddMessage(processing::kMessageSourceImport, "imported", foundation::kMessageInfo);
+    app.AddMessage(foundation::kSourceImport, "imported", foundation::kMessageInfo);
     EXPECT_EQ(Messages("imported"), 1);
     ASSERT_FALSE(m_sound.Played().empty());
     EXPECT_EQ(m_sound.Played().front(), processing::kSoundError);
@@ -147,7 +148,7 @@ TEST_F(Services, WorkersDataManagerAndMessagesTogether)
                     app.UnlockSeriesForRead(id);
                 }
                 if (i % 20 == 0)
-                    app.AddMessage(processing::kMessageSourceProcessing, "worker " + std::to_string(w),
+                    app.AddMessage(foundation::kSourceProcessing, "worker " + std::to_string(w),
                                    foundation::kMessageInfo);
                 if (app.AcquireGlobalLock(12)) {
                     app.ReleaseGlobalLock(12);

@@ -7,6 +7,7 @@
 #include "database/functiondb/MDBSettingsTable.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/tables/UDBMessagesTable.h"
+#include "foundation/AppServices.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "processing/MainThreadDispatcher.h"
 #include "processing/ProcessingRuntime.h"
@@ -347,7 +348,7 @@ TEST_F(Runtime, WorkersDataManagerAndMessageManagerTogether)
     for (int r = 0; r < kReporters; ++r)
         reporters.emplace_back([r] {
             for (int i = 0; i < kReports; ++i) {
-                foundation::App().AddMessage(processing::kMessageSourceProcessing, "reporter " + std::to_string(r),
+                foundation::App().AddMessage(foundation::kSourceProcessing, "reporter " + std::to_string(r),
                                              foundation::kMessageInfo);
                 std::this_thread::yield();
             }

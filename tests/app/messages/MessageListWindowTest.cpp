@@ -55,7 +55,7 @@ protected:
     {
         std::thread worker([&] {
             for (const auto& [text, type] : messages)
-                m_manager->AddGroupMessage(kMessageSourceProcessing, text, type, kMessageNoSound);
+                m_manager->AddGroupMessage(foundation::kSourceProcessing, text, type, kMessageNoSound);
         });
         worker.join();
         m_dispatcher.DrainAll();
@@ -281,9 +281,9 @@ TEST(MessageActions, ChoiceFollowsWhatStillExists)
     EXPECT_EQ(app::ChooseMessageAction(split, false).action, MessageAction::SplitWizard);
     app::MessageFacts log{.dataId = 2, .flags = kMessageImportLog, .seriesExists = true};
     EXPECT_EQ(app::ChooseMessageAction(log, false).action, MessageAction::ImportLog);
-    app::MessageFacts compact{.groupId = kMessageSourceCompact};
+    app::MessageFacts compact{.groupId = foundation::kSourceCompact};
     EXPECT_EQ(app::ChooseMessageAction(compact, false).action, MessageAction::Compact);
-    app::MessageFacts abnormal{.groupId = kMessageSourceProcessing, .flags = kMessageAbnormalClose};
+    app::MessageFacts abnormal{.groupId = foundation::kSourceProcessing, .flags = kMessageAbnormalClose};
     EXPECT_EQ(app::ChooseMessageAction(abnormal, false).action, MessageAction::AbnormalClose);
     app::MessageFacts group{.groupId = 7};
     EXPECT_EQ(app::ChooseMessageAction(group, false).missing, "group");

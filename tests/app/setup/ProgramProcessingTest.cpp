@@ -1,4 +1,5 @@
 #include "AppTestFixture.h"
+#include "foundation/AppServices.h"
 #include "support/ModelContract.h"
 #include "userpath/UserPath.h"
 
@@ -93,14 +94,13 @@ TEST_F(ProgramManagers, AMessageAddedFromAWorkerThroughTheServicesAppearsInTheMe
     EXPECT_EQ(Processing().Panes()->messages, window);
 
     std::thread worker([] {
-        foundation::App().AddMessage(processing::kMessageSourceProcessing, "Series refreshed",
-                                     foundation::kMessageWarning);
+        foundation::App().AddMessage(foundation::kSourceProcessing, "Series refreshed", foundation::kMessageWarning);
     });
     worker.join();
     ASSERT_TRUE(PumpUntil([&] { return FindMessage(*window, "Series refreshed") >= 0; }));
     const processing::MessageRow& row = window->Model().Row(FindMessage(*window, "Series refreshed"));
     EXPECT_EQ(row.type, foundation::kMessageWarning);
-    EXPECT_EQ(row.groupId, processing::kMessageSourceProcessing);
+    EXPECT_EQ(row.groupId, foundation::kSourceProcessing);
     EXPECT_EQ(row.sourceName, "(Processing)");
     // Kept in the portfolio's Messages table, unchecked, and announced with the warning sound.
     EXPECT_EQ(Processing().MessageManager().CountMessages(false, nullptr), window->Model().CountUnchecked());
@@ -150,7 +150,7 @@ TEST_F(ProgramManagers, StartOfDayRefreshesZonesAdvisesCompactingAndRemovesHandl
 
     constexpr int kHandled = 101;
     for (int i = 0; i < kHandled; ++i)
-        foundation::App().AddMessage(processing::kMessageSourceProcessing, "Handled " + std::to_string(i),
+        foundation::App().AddMessage(foundation::kSourceProcessing, "Handled " + std::to_string(i),
                                      foundation::kMessageInfo);
     ASSERT_TRUE(PumpUntil([&] { return CountMessagesContaining(*window, "Handled ") == kHandled; }));
     window->CheckAllMessages();
@@ -177,7 +177,7 @@ TEST_F(ProgramManagers, MidnightMovesTheMessagesPaneOnToTheNewDay)
 {
     app::MessageListWindow* window = MessagesWindow();
     ASSERT_NE(window, nullptr);
-    foundation::App().AddMessage(processing::kMessageSourceProcessing, "Before midnight", foundation::kMessageInfo);
+    foundation::App().AddMessage(foundation::kSourceProcessing, "Before midnight", foundation::kMessageInfo);
     ASSERT_TRUE(PumpUntil([&] { return FindMessage(*window, "Before midnight") >= 0; }));
     const auto when = [&] {
         const int row = FindMessage(*window, "Before midnight");
@@ -329,8 +329,7 @@ TEST_F(ProgramManagers, DetailsOfAMessageShowItsTextWithTheOfferOfTheHelp)
 {
     app::MessageListWindow* window = MessagesWindow();
     ASSERT_NE(window, nullptr);
-    foundation::App().AddMessage(processing::kMessageSourceProcessing, "Field values were rebuilt.",
-                                 foundation::kMessageInfo);
+    foundation::App().AddMessage(foundation::kSourceProcessing, "Field values were rebuilt.", foundation::kMessageInfo);
     ASSERT_TRUE(PumpUntil([&] { return FindMessage(*window, "Field values were rebuilt.") >= 0; }));
     m_program->m_dialogs->Clear();
 
@@ -387,7 +386,7 @@ TEST_F(ProgramManagers, RepairRunsWithTheInterfaceServedAndReportsItsSentence)
     ASSERT_TRUE(PumpUntil([&] { return FindMessage(*after, "Repair completed without locating any problems.") >= 0; }));
     const int row = FindMessage(*after, "Repair completed without locating any problems.");
     EXPECT_EQ(after->Model().Row(row).type, foundation::kMessageInfo);
-    EXPECT_EQ(after->Model().Row(row).groupId, processing::kMessageSourceProcessing);
+    EXPECT_EQ(after->Model().Row(row).groupId, foundation::kSourceProcessing);
 }
 
 TEST_F(ProgramManagers, TheRepairsQuestionIsPutToTheUserAndItsAnswerReachesTheRepair)

@@ -2,6 +2,7 @@
 
 #include "UDBGroupsTestFixture.h"
 
+#include "foundation/AppServices.h"
 #include "foundation/time/SystemTimeZones.h"
 
 #include <string>
@@ -77,7 +78,7 @@ protected:
     {
         std::vector<std::string> texts;
         for (const auto& message : m_services.Messages())
-            if (message.source == foundation::kSourceExchanges)
+            if (message.source == foundation::kSourceImport)
                 texts.push_back(message.text);
         return texts;
     }

@@ -1,5 +1,6 @@
 #include "ProcessingPortfolio.h"
 
+#include "foundation/AppServices.h"
 #include "processing/MainThreadDispatcher.h"
 #include "processing/messages/MessageListView.h"
 #include "processing/messages/MessageManager.h"
@@ -104,7 +105,7 @@ TEST_F(Messages, FiveHundredAndOneRowsAreTrimmedToFourHundredPlusTheInformation)
     Exec("COMMIT");
     ASSERT_EQ(Count(), 500);
 
-    m_manager->AddGroupMessage(kMessageSourceImport, "the 501st", foundation::kMessageWarning, 0);
+    m_manager->AddGroupMessage(foundation::kSourceImport, "the 501st", foundation::kMessageWarning, 0);
     EXPECT_EQ(Count(), 401);
     // The 101 oldest went; the newest 400 (the 501st among them) stayed.
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM [Messages] WHERE [Text] = 'the 501st'"), 1);
@@ -112,7 +113,7 @@ TEST_F(Messages, FiveHundredAndOneRowsAreTrimmedToFourHundredPlusTheInformation)
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM [Messages] WHERE [Text] = 'old 100'"), 0);
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM [Messages] WHERE [Text] = 'old 101'"), 1);
     EXPECT_EQ(NewestText(), "The 101 oldest messages have been removed to keep the number of messages below 500.");
-    EXPECT_EQ(Scalar("SELECT [Group ID] FROM [Messages] ORDER BY [Message ID] DESC"), kMessageSourceProcessing);
+    EXPECT_EQ(Scalar("SELECT [Group ID] FROM [Messages] ORDER BY [Message ID] DESC"), foundation::kSourceProcessing);
     EXPECT_EQ(Scalar("SELECT [Type] FROM [Messages] ORDER BY [Message ID] DESC"), foundation::kMessageInfo);
 }
 
@@ -166,7 +167,8 @@ TEST_F(Messages, WorkerMessagesLeaveOneRequestThatTheMainThreadServes)
 
     std::thread worker([&] {
         for (int i = 0; i < 3; ++i)
-            m_manager->AddGroupMessage(kMessageSourceImport, "row " + std::to_string(i), foundation::kMessageInfo, 0);
+            m_manager->AddGroupMessage(foundation::kSourceImport, "row " + std::to_string(i), foundation::kMessageInfo,
+                                       0);
     });
     worker.join();
     EXPECT_EQ(m_dispatcher.Pending(), 1u);
@@ -183,7 +185,7 @@ TEST_F(Messages, ComboListsTenUncheckedNewestFirst)
     TestView view;
     m_manager->AttachWindow(&view);
     for (int i = 0; i < 12; ++i)
-        m_manager->AddGroupMessage(kMessageSourceService, "n" + std::to_string(i), foundation::kMessageWarning,
+        m_manager->AddGroupMessage(foundation::kSourceService, "n" + std::to_string(i), foundation::kMessageWarning,
                                    i == 11 ? kMessageNoSourceName : 0);
     ASSERT_EQ(view.m_combo.size(), 11u);
     EXPECT_EQ(view.m_combo.front(), "Warning: n11");
