@@ -3,7 +3,6 @@
 #include "fieldmodel/edit/FieldEdit.h"
 #include "fieldmodel/parts/FieldInputEdit.h"
 #include "fieldmodel/parts/FieldOutputEdit.h"
-#include "foundation/text/StringHelpers.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -23,9 +22,8 @@ QuantisetSummaryBox::QuantisetSummaryBox(QWidget* parent)
 void QuantisetSummaryBox::Show(const CFieldEdit& edit)
 {
     const CFieldOutputEdit* output = edit.GetCurrentOutput();
-    m_name->setText(QString::fromStdString(foundation::EscapeAmpersands(edit.GetCurrentFunctionName())));
-    m_description->setText(QString::fromStdString(
-        foundation::EscapeAmpersands(output ? output->m_description : CFieldInputEdit::kErrorText)));
+    m_name->setText(QString::fromStdString(edit.GetCurrentFunctionName()));
+    m_description->setText(QString::fromStdString(output ? output->m_description : CFieldInputEdit::kErrorText));
 }
 
 } // namespace dialogs
