@@ -8,6 +8,7 @@ enum TaskKind : int {
     kTaskRecalculation = 4,
     kTaskRecalculationRestored = 5, // continuing from a saved state
     kTaskCompactFiles = 6,
+    kTaskCopyingFields = 7,
     kTaskDeleting = 8,
     kTaskExporting = 10,
     kTaskDeletionCheck = 13, // a pass over the fields selected for deletion

@@ -98,15 +98,13 @@ public:
     }
     // ---- the field dialogs, when the program offers them ----
     virtual bool CanOpenFieldSheets() const { return false; }
-    // The new-field wizard (kind preset: -1 any, -2 signal fields, 5 predictions, 6 signal
-    // analyses), with the field its first page proposes (0 none); the created field's id, 0 for
-    // none.
+    // The new-field wizard (kind preset: a WizardFieldKind, or a kind the type page proposes), with
+    // the field its first page proposes (0 none); the created field's id, 0 for none.
     virtual long RunNewFieldSheet(QWidget* parent, long dataId, long groupId, int kindPreset, long presetFieldId = 0)
     {
         return (void)parent, (void)dataId, (void)groupId, (void)kindPreset, (void)presetFieldId, 0;
     }
-    // The field's sheet, opened on the page of the code (0 first, 4 prediction analysis, 5 signal
-    // analysis).
+    // The field's sheet, opened on the page of the code (an EditFieldPageCode).
     virtual void RunEditFieldSheet(QWidget* parent, long fieldId, long dataId, long groupId, int pageCode)
     {
         (void)parent, (void)fieldId, (void)dataId, (void)groupId, (void)pageCode;

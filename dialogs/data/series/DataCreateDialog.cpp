@@ -40,7 +40,6 @@ constexpr const char* kCaption = "Create Empty Data Series";
 constexpr const char* kTag = "DCD";
 
 constexpr int kShortestBar = 1;
-constexpr int kLongestBar = 240;
 
 struct PeriodChoice {
     std::int32_t sourceFlag;
@@ -271,7 +270,8 @@ void CDataCreateDialog::OnBarSizeChanged()
 {
     if (!m_initialised || !IsIntraday())
         return;
-    const int minutes = std::clamp(static_cast<int>(m_barSize->ValueOr(0)), kShortestBar, kLongestBar);
+    const int minutes =
+        std::clamp(static_cast<int>(m_barSize->ValueOr(0)), kShortestBar, foundation::kLongestBarMinutes);
     m_periodicity = foundation::kPeriodIntradayBit + minutes;
 }
 
@@ -280,11 +280,11 @@ void CDataCreateDialog::OnBarSizeSpin(bool up)
     if (!m_initialised)
         return;
     int minutes = static_cast<int>(m_barSize->ValueOr(0));
-    if (minutes < kShortestBar || minutes > kLongestBar) {
-        minutes = std::clamp(minutes, kShortestBar, kLongestBar);
+    if (minutes < kShortestBar || minutes > foundation::kLongestBarMinutes) {
+        minutes = std::clamp(minutes, kShortestBar, foundation::kLongestBarMinutes);
         m_barSize->SetText(QString::number(minutes));
     }
-    if (up && minutes < kLongestBar)
+    if (up && minutes < foundation::kLongestBarMinutes)
         ++minutes;
     else if (!up && minutes > kShortestBar)
         --minutes;

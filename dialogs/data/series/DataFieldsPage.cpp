@@ -11,6 +11,7 @@
 #include "dialogs/data/DataDialogHost.h"
 #include "dialogs/data/DataGroupDialog.h"
 #include "dialogs/data/DataGroupSheet.h"
+#include "dialogs/fields/FieldDialogTypes.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/TaskKinds.h"
@@ -69,7 +70,7 @@ CDataFieldsPage::CDataFieldsPage(DataDialogHost& host) : CDataGroupPage(host, "D
     if (m_host.CanOpenFieldSheets())
         SetFieldSheetOpener([this](QWidget* parent, long dataId, long groupId, long fieldId) -> long {
             if (fieldId < 0)
-                return m_host.RunNewFieldSheet(parent, dataId, groupId, -1);
+                return m_host.RunNewFieldSheet(parent, dataId, groupId, kWizardProposeCalculation);
             if (fieldId == 0) {
                 // Several fields selected: one set of settings for all of them.
                 std::vector<long> ids = m_tree->CollectSelection();
@@ -78,7 +79,7 @@ CDataFieldsPage::CDataFieldsPage(DataDialogHost& host) : CDataGroupPage(host, "D
                     m_host.RunMultiFieldDialog(parent, ids);
                 return 0;
             }
-            m_host.RunEditFieldSheet(parent, fieldId, dataId, groupId, 0);
+            m_host.RunEditFieldSheet(parent, fieldId, dataId, groupId, kEditPageFirst);
             return fieldId;
         });
 }
@@ -201,8 +202,8 @@ void CDataFieldsPage::OnCopyFields()
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     foundation::AppServices& app = foundation::App();
     const foundation::TaskHandle task =
-        m_dataId != 0 ? app.AddSeriesTask(0, 7, m_dataId, static_cast<int>(definitions.size()), "")
-                      : app.AddGroupTask(0, 7, m_groupId, static_cast<int>(definitions.size()), "");
+        m_dataId != 0 ? app.AddSeriesTask(0, kTaskCopyingFields, m_dataId, static_cast<int>(definitions.size()), "")
+                      : app.AddGroupTask(0, kTaskCopyingFields, m_groupId, static_cast<int>(definitions.size()), "");
     long lastCopy = 0;
     bool failed = false;
     for (long definition : definitions) {
