@@ -35,7 +35,7 @@ bool IsCounter(std::int32_t function)
 
 std::string FormatNumber(double value)
 {
-    return foundation::FormatDouble(value, 15, true);
+    return foundation::FormatDoubleFull(value);
 }
 
 } // namespace

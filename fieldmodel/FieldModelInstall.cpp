@@ -10,7 +10,7 @@ namespace {
 
 // The analysis field of a new "Active Solutions" group: the service signal, analysed over the
 // last year of the data, shown as a percentage.
-constexpr long kServiceSignal = -12;
+constexpr long kServiceSignal = kBuiltInFieldServiceSignal;
 constexpr std::uint32_t kServiceStatistic = 0x00111F05;
 constexpr short kLastYearOffset = 1;
 constexpr short kYears = 7;

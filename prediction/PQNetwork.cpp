@@ -78,8 +78,7 @@ std::string LabelFlag(bool on)
 
 std::string LabelReal(double value)
 {
-    constexpr int kLabelDecimals = 15;
-    return foundation::FormatDouble(value, kLabelDecimals, true);
+    return foundation::FormatDoubleFull(value);
 }
 
 } // namespace prediction

@@ -15,7 +15,6 @@
 namespace {
 
 constexpr int kExportTaskSteps = 3;
-constexpr int kValueDecimals = 15;
 constexpr const char* kLineEnd = "\r\n";
 constexpr const char* kSetNames[] = {"Training Set", "Cross Validation Set", "Testing Set"};
 constexpr const char* kSetSuffixes[] = {"", "_CrossVal.", "_Testing."};
@@ -125,13 +124,11 @@ int CPredictionFunction::ExportNetworkDataFiles(const std::string& basePath)
                 if (!exported[static_cast<std::size_t>(c)])
                     continue;
                 line += (line.empty() ? "" : ",") +
-                        foundation::FormatDouble(value(true, static_cast<std::size_t>(s) * m_networkInputs + c),
-                                                 kValueDecimals, true);
+                        foundation::FormatDoubleFull(value(true, static_cast<std::size_t>(s) * m_networkInputs + c));
             }
             for (int j = 0; j < m_outputCount; ++j)
                 line += (line.empty() ? "" : ",") +
-                        foundation::FormatDouble(value(false, static_cast<std::size_t>(s) * m_outputCount + j),
-                                                 kValueDecimals, true);
+                        foundation::FormatDoubleFull(value(false, static_cast<std::size_t>(s) * m_outputCount + j));
             file << line << kLineEnd;
             if (task)
                 app.AdvanceTaskProgress(task, 1);

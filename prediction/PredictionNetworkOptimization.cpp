@@ -474,8 +474,7 @@ bool CPredictionFunction::RestoreBestGeneticResult()
         if (best.m_genes.empty())
             text = "No best stored in GA";
         else if (!ok)
-            text = "Best fitness set to WorstFitness, expecting " +
-                   foundation::FormatDouble(m_bestOfAll.fitness, 15, true);
+            text = "Best fitness set to WorstFitness, expecting " + foundation::FormatDoubleFull(m_bestOfAll.fitness);
     } else {
         text = "GA no longer available";
     }

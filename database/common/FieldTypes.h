@@ -127,6 +127,28 @@ enum BuiltInSignal : long {
     kBuiltInServiceSignal = 12,
 };
 
+// The built-in pseudo-field ids: columns every series shows that are not rows of "Fields". The
+// ids between them carry no column.
+enum BuiltInField : long {
+    kBuiltInFieldError = 0,
+    kBuiltInFieldDisplayDate = -1,
+    kBuiltInFieldStartDate = -2,
+    kBuiltInFieldEndDate = -3,
+    kBuiltInFieldTotalSamples = -4,
+    kBuiltInFieldPrimarySignal = -kBuiltInPrimarySignal,
+    kBuiltInFieldSecondarySignal = -kBuiltInSecondarySignal,
+    kBuiltInFieldServiceSignal = -kBuiltInServiceSignal,
+    kBuiltInFieldTickPrice = -15,
+    kBuiltInFieldTickVolume = -16,
+    kBuiltInFieldTickTime = -17,
+    kBuiltInFieldBidPrice = -18,
+    kBuiltInFieldBidSize = -19,
+    kBuiltInFieldAskPrice = -20,
+    kBuiltInFieldAskSize = -21,
+    kBuiltInFieldBidAskTime = -22,
+    kLowestBuiltInField = kBuiltInFieldBidAskTime,
+};
+
 // The kind of a field from its origin word; 0 when none of the kind bits is set.
 constexpr FieldKindCode FieldKindFromOrigin(std::uint32_t origin)
 {

@@ -20,7 +20,7 @@ constexpr std::string_view kOptMaxKey = "      OPTMAX: ";
 
 std::string formatValue(double value)
 {
-    return foundation::FormatDouble(value, 15, true);
+    return foundation::FormatDoubleFull(value);
 }
 
 } // namespace

@@ -63,7 +63,7 @@ void CMDBFunctionStepInputsSet::WriteText(std::ostream& out) const
     if (m_inputColumn != 0)
         database::WriteTextLine(out, "      INPUT COLUMN: " + std::to_string(m_inputColumn));
     else
-        database::WriteTextLine(out, "      INPUT VALUE: " + foundation::FormatDouble(m_numericValue, 15, true));
+        database::WriteTextLine(out, "      INPUT VALUE: " + foundation::FormatDoubleFull(m_numericValue));
     database::WriteTextLine(out, "");
 }
 

@@ -33,7 +33,7 @@ constexpr int kProcessingStateChanged = 2;
 void postCompactMessage(CUDBDatabase& portfolio, const std::string& text, int type, double now)
 {
     foundation::App().AddMessage(kCompactSource, text, type);
-    portfolio.SetSetting(kLastReminderKey, foundation::FormatDouble(now, 15, true));
+    portfolio.SetSetting(kLastReminderKey, foundation::FormatDoubleFull(now));
     foundation::App().SetProcessingState(kProcessingStateChanged);
 }
 

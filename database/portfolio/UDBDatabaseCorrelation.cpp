@@ -28,7 +28,6 @@ constexpr unsigned short kLagAnalysed = 0x100;
 constexpr int kKeptEachEnd = 100;
 constexpr int kTrimAbove = 200;
 constexpr int kMinimumAverageCount = 30;
-constexpr int kBoundDecimals = 15;
 constexpr struct {
     short level;
     double t;
@@ -37,7 +36,7 @@ constexpr struct {
 // A trimming bound cut to its fifteen decimals, as its text reads back under every locale.
 double RoundedBound(double value)
 {
-    return foundation::ParseNumber(foundation::FormatDouble(value, kBoundDecimals, false)).value_or(value);
+    return foundation::ParseNumber(foundation::FormatDouble(value, foundation::kFullDecimals, false)).value_or(value);
 }
 
 // One field's bars over a range: dates and values, oldest first.

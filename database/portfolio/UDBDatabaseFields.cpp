@@ -51,7 +51,6 @@ constexpr std::array<std::string_view, 23> kBuiltInFieldNames = {
     "Ask Size",
     "Bid/Ask Time",
 };
-constexpr long kLowestBuiltInId = -22;
 
 // Entries written by DescribeFieldList before the rest is summed up.
 constexpr int kDescribedFields = 10;
@@ -62,7 +61,7 @@ constexpr int kDescribedFields = 10;
 
 std::string CUDBDatabase::GetBuiltInFieldName(long fieldId)
 {
-    if (fieldId > 0 || fieldId < kLowestBuiltInId)
+    if (fieldId > 0 || fieldId < kLowestBuiltInField)
         return {};
     return std::string(kBuiltInFieldNames[static_cast<size_t>(-fieldId)]);
 }
@@ -82,7 +81,7 @@ std::string CUDBDatabase::GetFieldNameAndTypeInfo(long fieldId, CUDBFieldTypeInf
     if (groupId)
         *groupId = 0;
     if (fieldId <= 0) {
-        if (fieldId < kLowestBuiltInId)
+        if (fieldId < kLowestBuiltInField)
             return {};
         const std::string name = GetBuiltInFieldName(fieldId);
         return plainName ? name : foundation::WrapInAngleBrackets(name);
@@ -147,7 +146,7 @@ long CUDBDatabase::GetBuiltInFieldId(const std::string& name)
         return 0;
     std::string bare = name;
     foundation::UnwrapAngleBrackets(bare);
-    for (long id = -1; id >= kLowestBuiltInId; --id)
+    for (long id = -1; id >= kLowestBuiltInField; --id)
         if (kBuiltInFieldNames[static_cast<size_t>(-id)] == bare)
             return id;
     return 0;

@@ -6,6 +6,8 @@
 #include "database/common/FieldTypes.h"
 #include "database/common/MarketType.h"
 #include "database/common/TableNames.h"
+#include "database/portfolio/UDBDatabaseUpgradeSupport.h"
+#include "database/portfolio/UDBUpgradeNotices.h"
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBDataTradingTable.h"
 #include "database/portfolio/tables/UDBDataViewsTable.h"
@@ -22,9 +24,8 @@
 #include "database/portfolio/tables/UDBFieldTrainingTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
+#include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "database/portfolio/tables/UDBTradingUsageTable.h"
-#include "database/portfolio/UDBDatabaseUpgradeSupport.h"
-#include "database/portfolio/UDBUpgradeNotices.h"
 #include "foundation/AppServices.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/numeric/MissingValue.h"
@@ -569,7 +570,7 @@ bool CUDBDatabase::RunUpgradeRow(int row, long storedVersion)
             if (!TableExists(tables::kTradingStyles))
                 return;
             std::string sql = "UPDATE " + kdb::Bracketed(tables::kTradingStyles) + " SET [Fitness Flags] = ?";
-            std::vector<DbValue> values{DbValue(0xF0)};
+            std::vector<DbValue> values{DbValue(CUDBTradingStyleData::kFitnessModeGrid)};
             for (int i = 0; i < 4; ++i) {
                 sql += ", [Fitness Min " + std::to_string(i) + "] = ?, [Fitness Max " + std::to_string(i) + "] = ?";
                 values.emplace_back(foundation::kMissingValue);

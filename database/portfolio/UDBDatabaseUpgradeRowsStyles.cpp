@@ -254,7 +254,7 @@ bool CUDBDatabase::UpgradeRenameOldDefaultStyles()
         if (set.IsEOF())
             return;
         std::string name;
-        if (set.m_fitnessFlags == 0xF0)
+        if (set.m_fitnessFlags == CUDBTradingStyleData::kFitnessModeGrid)
             name = "Default Trading Style for v2.1";
         else if (set.m_fitnessFlags == 0x10001 && foundation::IsMissing(set.m_fitnessMin[0]))
             name = "Default Trading Style for v3.0 Beta";

@@ -1,5 +1,6 @@
 #include "dialogs/import/ImportSourcePage.h"
 
+#include "database/common/FieldTypes.h"
 #include "database/common/UDBSettingsKeys.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataSourcesTable.h"
@@ -48,7 +49,7 @@ constexpr double kMonthlyYears = 25.0;
 constexpr double kDailyYears = 5.0;
 constexpr double kBrokerDailyYears = 1.0;
 // The built-in field of the streaming tick price in a group's display.
-constexpr long kStreamingTickField = -15;
+constexpr long kStreamingTickField = kBuiltInFieldTickPrice;
 
 // The amount of data a download of this periodicity offers before the user chose one.
 void DefaultAmount(long periodicity, long type, double& amount, int& unit)

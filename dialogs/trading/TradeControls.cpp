@@ -12,7 +12,6 @@
 namespace dialogs {
 
 namespace {
-constexpr int kShownDecimals = 15;
 constexpr int kEditWidth = 110;
 } // namespace
 
@@ -44,7 +43,7 @@ void StepNumber(NumberEntry* edit, int delta, double floor, bool integer, double
 
 QString TradeNumber(double value)
 {
-    return QString::fromStdString(foundation::FormatDouble(value, kShownDecimals, true));
+    return QString::fromStdString(foundation::FormatDoubleFull(value));
 }
 
 } // namespace dialogs

@@ -1,23 +1,24 @@
 #include "engine/functions/CalculationFunction.h"
 
+#include "database/common/FieldTypes.h"
 #include "database/functiondb/MDBFunctionDefsTable.h"
-#include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBFormatsTable.h"
-#include "engine/functions/FieldFunctionEdit.h"
-#include "engine/functions/FieldFunctionFactory.h"
 #include "engine/formula/FunctionDefinition.h"
 #include "engine/formula/FunctionDefinitionSource.h"
+#include "engine/functions/FieldFunctionEdit.h"
+#include "engine/functions/FieldFunctionFactory.h"
 #include "engine/functions/FunctionInput.h"
 #include "engine/functions/FunctionOutput.h"
 #include "engine/functions/FunctionStateStore.h"
 #include "engine/functions/GeneticSearch.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
-#include "foundation/time/ExchangeInfo.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/text/StringHelpers.h"
+#include "foundation/time/ExchangeInfo.h"
 
 #include <algorithm>
 #include <atomic>
@@ -485,7 +486,7 @@ std::int32_t CCalculationFunction::StoreOptimizedInputs(std::int32_t dataId, CFu
                 const double value = input->m_numericValue;
                 const double before = current->GetValue();
                 if (value <= before - kTolerance || value >= before + kTolerance || current->GetSourceFieldId() != 0)
-                    current->SetConstant(value, foundation::FormatDouble(value, 15, true));
+                    current->SetConstant(value, foundation::FormatDoubleFull(value));
             }
             edit->SetCurrentInput(edit->GetCurrentInputIndex() + 1);
         }
@@ -529,9 +530,9 @@ std::string CCalculationFunction::PlaceholderText(int kind, int index, const CFu
         const CFunctionInput& input = *inputs[static_cast<std::size_t>(index)];
         if (input.m_sourceFieldId == 0) {
             const double value = IsMissing(input.m_numericValue) ? 0.0 : input.m_numericValue;
-            return foundation::FormatDouble(value, 15, true);
+            return foundation::FormatDoubleFull(value);
         }
-        if (input.m_sourceFieldId >= -22 && input.m_sourceFieldId <= -1)
+        if (input.m_sourceFieldId >= kLowestBuiltInField && input.m_sourceFieldId <= kBuiltInFieldDisplayDate)
             return CUDBDatabase::GetBuiltInFieldName(input.m_sourceFieldId);
         return input.m_name;
     }

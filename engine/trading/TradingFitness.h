@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/portfolio/tables/UDBTradingStyleData.h"
+
 #include <array>
 #include <cstdint>
 
@@ -52,7 +54,7 @@ enum FitnessMode : int {
     kFitnessSortino = 2,
     kFitnessCalmar = 3,
     kFitnessExpectancy = 4,
-    kFitnessWeighted = 240,
+    kFitnessWeighted = CUDBTradingStyleData::kFitnessModeGrid,
 };
 
 inline constexpr std::int32_t kFitnessRiskAdjust = 0x10000;

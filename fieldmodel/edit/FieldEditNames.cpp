@@ -26,7 +26,6 @@ constexpr const char* kTagNames = "FE:GN";
 constexpr const char* kTagUnique = "FE:INUFC";
 constexpr const char* kOptimizedPrefix = "Opt. ";
 constexpr const char* kErrorName = "<error>";
-constexpr int kRealDecimals = 15;
 constexpr std::uint32_t kOptimalTypeMask = 0xF;
 constexpr std::uint32_t kOptimalTypeUnits = 0x100;
 constexpr std::uint32_t kFilterMask = 0xBF00;
@@ -72,7 +71,7 @@ constexpr int kSubKindShift = 16;
 
 std::string real(double value)
 {
-    return foundation::FormatDouble(value, kRealDecimals, true);
+    return foundation::FormatDoubleFull(value);
 }
 
 // The short and long names of an optimal signal's type.

@@ -20,7 +20,6 @@
 namespace {
 
 constexpr const char* kTagSetSource = "FIE:SFID";
-constexpr int kValueDecimals = 15;
 constexpr double kValueScale = 1e12;
 constexpr double kConstantTolerance = 1e-8;
 // The short form of a constant: two decimals above 0.1, four above 0.001.
@@ -66,7 +65,7 @@ CFieldInputEdit::~CFieldInputEdit()
 
 std::string CFieldInputEdit::ValueText(double value)
 {
-    return foundation::FormatDouble(value, kValueDecimals, true);
+    return foundation::FormatDoubleFull(value);
 }
 
 std::string CFieldInputEdit::BuiltInSourceName(long id)

@@ -85,7 +85,7 @@ const double kMissing = std::numeric_limits<double>::quiet_NaN();
 
 std::string formatReal(double value)
 {
-    return foundation::FormatDouble(value, 15, true);
+    return foundation::FormatDoubleFull(value);
 }
 
 bool hasExclusion(const std::vector<std::pair<std::string, long>>& list, const std::string& name, long input)

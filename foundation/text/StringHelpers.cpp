@@ -149,7 +149,7 @@ std::string FormatDouble(double value, int decimals, bool trim)
 
 std::string FormatDoubleFull(double value)
 {
-    return FormatDouble(value, 15, true);
+    return FormatDouble(value, kFullDecimals, true);
 }
 
 std::string FormatDuration(double days)

@@ -27,7 +27,9 @@ std::string FormatInteger(long long value);
 // trailing zeros are removed. A trailing point is always removed, and a negative value keeps its
 // "-" when it rounds to zero ("-0").
 std::string FormatDouble(double value, int decimals, bool trim);
-// A number as it is stored as text and offered for editing: FormatDouble with 15 decimals, trimmed.
+// The decimals of a number's full text: as many as a double carries after the point.
+inline constexpr int kFullDecimals = 15;
+// A number as it is stored as text and offered for editing: FormatDouble with kFullDecimals, trimmed.
 std::string FormatDoubleFull(double value);
 
 // A time span in days as "27.7 hours", "2 minutes", "1 second", "2 days".

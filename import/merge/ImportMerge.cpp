@@ -697,7 +697,7 @@ void CUDBImportDataTable::postImport(MergeState& s)
                     notice += " from " + import::NoticeDate(s.start);
                     import::FireImportEvent(kEventLateStart, s.seriesId, s.start.Value());
                     if (gapAfterExisting) {
-                        notice += ". This will leave a gap of " + foundation::FormatDouble(s.start - s.last, 15, true) +
+                        notice += ". This will leave a gap of " + foundation::FormatDoubleFull(s.start - s.last) +
                                   " days in the data";
                         import::FireImportEvent(kEventGapAfterExisting, s.seriesId, s.last.Value());
                         skipEnd = true;

@@ -1,6 +1,7 @@
 #include "import/request/ImportRequest.h"
 
 #include "database/common/DataSourceTypes.h"
+#include "database/common/FieldTypes.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataTable.h"
@@ -58,7 +59,7 @@ constexpr int kEventNoNewData = 5;
 constexpr int kStepsMetaStock = 2;
 constexpr int kStepsDataSource = 13;
 // The pseudo-field that a finished request adds to its group's display columns.
-constexpr long kDisplayFieldImported = -15;
+constexpr long kDisplayFieldImported = kBuiltInFieldTickPrice;
 // The notice that series joined the request's group.
 constexpr unsigned kNotifyGroupMembers = 0x1000000;
 

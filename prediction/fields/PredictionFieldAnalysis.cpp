@@ -46,7 +46,6 @@ constexpr int kTrainingNoExemplars = 3;
 constexpr std::int32_t kSummaryIndex = -1;
 constexpr double kRemovalWarningShare = 0.1;
 constexpr int kCountedSampleCounters = 6; // accepted and the five ways a sample was not used
-constexpr int kPercentDecimals = 15;
 const char* const kPeriodNames[CUDBFieldAnalysisData::kStatistics] = {"training", "cross validation", "testing"};
 
 foundation::DateTime periodDate(const foundation::DateTime& date)
@@ -214,8 +213,8 @@ void reportDroppedData(const CPredictionFunction& function, std::int32_t fieldId
         const double removed = 1.0 - static_cast<double>(counters[CPredictionFunction::kSamplesAccepted]) / offered;
         if (removed >= kRemovalWarningShare)
             app.AddFieldMessage(fieldId,
-                                foundation::FormatDouble(std::floor(removed * 100.0 + 0.5), kPercentDecimals, true) +
-                                    "% of the " + name + " set was removed due to null values or other conditions.",
+                                foundation::FormatDoubleFull(std::floor(removed * 100.0 + 0.5)) + "% of the " + name +
+                                    " set was removed due to null values or other conditions.",
                                 foundation::kMessageWarning);
         if (dynamic && counters[CPredictionFunction::kMissingBetween] > 0)
             app.AddFieldMessage(fieldId,

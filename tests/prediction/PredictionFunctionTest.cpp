@@ -726,8 +726,8 @@ TEST_F(PredictionFunctionTest, ExportWritesNamedColumnsAndOneLinePerSample)
     EXPECT_EQ(lines, samples);
     // The last sample: bar 29's columns (the lead of -2 reads 2 and 3 bars back), the disabled
     // input left out, the desired value last.
-    const auto c = [&](int bar) { return foundation::FormatDouble(static_cast<float>(m_closes[bar]), 15, true); };
-    const std::string change = foundation::FormatDouble(static_cast<float>(m_closes[29] - m_closes[28]), 15, true);
+    const auto c = [&](int bar) { return foundation::FormatDoubleFull(static_cast<float>(m_closes[bar])); };
+    const std::string change = foundation::FormatDoubleFull(static_cast<float>(m_closes[29] - m_closes[28]));
     EXPECT_EQ(last,
               c(29) + "," + c(28) + "," + c(27) + "," + c(29) + "," + c(27) + "," + c(26) + "," + change + ",7.25\r");
 }

@@ -64,7 +64,7 @@ CSeriesChartYAxisDialog::CSeriesChartYAxisDialog(QWidget* parent) : QDialog(pare
 
 std::string CSeriesChartYAxisDialog::FormatValue(double value)
 {
-    return foundation::FormatDouble(value, 15, true);
+    return foundation::FormatDoubleFull(value);
 }
 
 double CSeriesChartYAxisDialog::LeadingNumber(const std::string& text)

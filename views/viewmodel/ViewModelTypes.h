@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/common/FieldTypes.h"
 #include "database/common/UserSettingKeys.h"
 
 #include <cstdint>
@@ -88,9 +89,9 @@ inline constexpr short kKindSpreadsheet = 0;
 inline constexpr short kKindChart = 1;
 
 // Pseudo field ids of a series' designated signals.
-inline constexpr long kPrimarySignalId = -10;
-inline constexpr long kSecondarySignalId = -11;
-inline constexpr long kServiceSignalId = -12;
+inline constexpr long kPrimarySignalId = kBuiltInFieldPrimarySignal;
+inline constexpr long kSecondarySignalId = kBuiltInFieldSecondarySignal;
+inline constexpr long kServiceSignalId = kBuiltInFieldServiceSignal;
 
 // The view id that stands for the built-in default view.
 inline constexpr long kDefaultViewId = -1000000;

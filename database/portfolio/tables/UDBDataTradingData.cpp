@@ -8,7 +8,7 @@ namespace {
 
 std::string number(double value)
 {
-    return foundation::FormatDouble(value, 15, true);
+    return foundation::FormatDoubleFull(value);
 }
 
 bool present(double value)

@@ -76,8 +76,7 @@ void CUDBFieldComponentsSet::CopyValues(const CUDBFieldComponentsSet& other)
 void CUDBFieldComponentsSet::WriteText(std::ostream& out) const
 {
     out << kComponentKeyword << m_displayOrder << "," << m_pes << "," << m_memoryTaps << ","
-        << foundation::FormatDouble(m_stepSize, 15, true) << "," << foundation::FormatDouble(m_momentumRate, 15, true)
-        << "\n";
+        << foundation::FormatDoubleFull(m_stepSize) << "," << foundation::FormatDoubleFull(m_momentumRate) << "\n";
 }
 
 bool CUDBFieldComponentsSet::ReadTextLine(std::string_view line, TextValues& values)

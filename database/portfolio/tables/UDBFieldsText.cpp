@@ -23,7 +23,7 @@ void WriteTextLine(std::ostream& out, std::string_view keyword, double value)
 
 std::string FormatTextDouble(double value)
 {
-    return foundation::FormatDouble(value, 15, true);
+    return foundation::FormatDoubleFull(value);
 }
 
 TextLine SplitTextLine(std::string_view line)

@@ -15,7 +15,7 @@ constexpr const char* kWeight = " FIT_WEIGHT: ";
 void CUDBTradingFitnessData::WriteText(std::ostream& out) const
 {
     out << kType << m_type << "\n";
-    out << kThreshold << foundation::FormatDouble(m_threshold, 15, true) << "\n";
+    out << kThreshold << foundation::FormatDoubleFull(m_threshold) << "\n";
     out << kWeight << m_weight << "\n";
     out << "\n";
 }

@@ -112,7 +112,7 @@ void CUDBTradingStyleData::SetDefaultsWithFitness()
     Reset(true);
     m_inherited = false;
     m_optimizationFlags = 0;
-    m_fitnessFlags = 240;
+    m_fitnessFlags = kFitnessModeGrid;
     for (short kind = 0; kind < kTradingFieldKindCount; ++kind)
         AddTradingField(kind, 0, kDefaultFieldNames[kind], kind == kTradingValue ? 1 : 0);
     AddFitnessEntry(0, 0.0, 3);
@@ -229,7 +229,7 @@ bool CUDBTradingStyleData::IsSameFitness(const CUDBTradingStyleData& other) cons
     if (m_fitnessFlags != other.m_fitnessFlags || m_fitnessMin != other.m_fitnessMin ||
         m_fitnessMax != other.m_fitnessMax)
         return false;
-    if (GetFitnessMode() != 240)
+    if (GetFitnessMode() != kFitnessModeGrid)
         return true;
     return m_fitnessList == other.m_fitnessList;
 }
@@ -549,7 +549,7 @@ double CUDBTradingStyleData::ComputeFuturesPositionSize(double equity, double pr
 
 namespace {
 
-using foundation::FormatDouble;
+using foundation::FormatDoubleFull;
 using foundation::StringToDouble;
 using foundation::StringToInt;
 
@@ -596,7 +596,7 @@ constexpr double kNoLotSize = -1.0;
 
 std::string number(double value)
 {
-    return FormatDouble(value, 15, true);
+    return FormatDoubleFull(value);
 }
 
 // A private style's name carries its field: "Name (12)".
@@ -713,7 +713,7 @@ bool CUDBTradingStyleData::ReadText(std::istream& in, bool& converted)
     converted = false;
     m_commissionMinimum = 0.0;
     m_commissionPercent = 0.0;
-    m_fitnessFlags = 240;
+    m_fitnessFlags = kFitnessModeGrid;
     m_lotSize = kNoLotSize;
     bool ok = true;
 

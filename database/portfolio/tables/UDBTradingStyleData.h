@@ -173,6 +173,8 @@ public:
     bool HasTrailingStopLength() const { return (m_flags & kTrailingStopLength) != 0; }
     bool StopsActAsExitSignals() const { return (m_flags & kStopsAsExitSignals) != 0; }
     std::int32_t GetReentryMode() const { return m_flags & kReentryMask; }
+    // The fitness mode that scores a run by the weighted entries of the fitness list ("Fitness Grid").
+    static constexpr int kFitnessModeGrid = 240;
     int GetFitnessMode() const { return m_fitnessFlags & 0xFF; }
     // An intraday time counts as set when its value or its status is not zero.
     static bool IsTimeSet(const foundation::DateTime& time)

@@ -27,7 +27,6 @@ namespace dialogs {
 
 namespace {
 
-constexpr int kSpinDecimals = 15;
 constexpr int kLastMonth = 12;
 constexpr int kLastDay = 31;
 // The earliest date a picker offers when the start may lie before the data.
@@ -525,8 +524,7 @@ void CDateRangeHandler::OnSizeSpin(int delta)
     if (!m_controls.sizeEdit)
         return;
     const double value = ReadTypedNumber(m_controls.sizeEdit->text()).value_or(0);
-    m_controls.sizeEdit->setText(
-        QString::fromStdString(foundation::FormatDouble(SpinStep(value, delta), kSpinDecimals, true)));
+    m_controls.sizeEdit->setText(QString::fromStdString(foundation::FormatDoubleFull(SpinStep(value, delta))));
     HandleSizeControlChange();
 }
 

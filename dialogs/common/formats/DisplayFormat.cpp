@@ -28,7 +28,6 @@ constexpr double kLargeBound = 1e9;
 constexpr double kSmallBound = 1e-6;
 constexpr double kDecimalBase = 10.0;
 constexpr double kTenth = 0.1;
-constexpr int kStoredDecimals = 15;
 constexpr double kPercentUnit = 0.01;
 constexpr double kHalf = 0.5;
 // Pass 2 of the fraction search: the nudge before rounding and the error that counts as exact.
@@ -329,7 +328,7 @@ std::optional<std::string> ParseEditedNumber(std::string_view typed, char decima
     }
     if (percent)
         value *= kPercentUnit;
-    std::string stored = foundation::FormatDouble(value, kStoredDecimals, true);
+    std::string stored = foundation::FormatDoubleFull(value);
     // No "-0": a negative zero reads back as zero anyway.
     return negative && value != 0.0 ? "-" + stored : stored;
 }

@@ -38,7 +38,6 @@ constexpr int kFractionEntries = 3;
 constexpr int kDefaultFractionEntry = 1;
 constexpr int kPreviewRows = 2;
 constexpr int kPreviewColumns = 3;
-constexpr int kPreviewDecimals = 15;
 // The change kind a field gets when the format it is drawn with changed.
 constexpr int kFieldFormatChanged = 0x1000;
 const std::string kUpdateName = "FPD";
@@ -212,8 +211,7 @@ void CFormatPropertiesDialog::Refresh()
         for (int col = 0; col < kPreviewColumns; ++col) {
             const double value = (row == 0 ? 1.0 : -1.0) * set.values[static_cast<size_t>(col)];
             QTableWidgetItem* item = c.preview->item(row, col);
-            item->setText(QString::fromStdString(
-                FormattedCellText(foundation::FormatDouble(value, kPreviewDecimals, true), m_flags)));
+            item->setText(QString::fromStdString(FormattedCellText(foundation::FormatDoubleFull(value), m_flags)));
             const std::optional<CellColour> colour = FormattedCellColour(value, m_flags);
             item->setData(Qt::ForegroundRole, colour ? QVariant(ToQColor(*colour)) : QVariant());
         }

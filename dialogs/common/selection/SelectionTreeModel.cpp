@@ -67,10 +67,13 @@ constexpr std::array<const char*, kCategoryCount> kCategoryNames = {"",
                                                                     "BWMode: Virtual Fields"};
 
 // The designated signals and the built-in columns of the common display fields.
-constexpr std::array<long, 3> kDesignatedSignals = {-kBuiltInPrimarySignal, -kBuiltInSecondarySignal,
-                                                    -kBuiltInServiceSignal};
-constexpr std::array<long, 4> kDataInformation = {-1, -2, -3, -4};
-constexpr std::array<long, 8> kTickInformation = {-15, -16, -17, -18, -19, -20, -21, -22};
+constexpr std::array<long, 3> kDesignatedSignals = {kBuiltInFieldPrimarySignal, kBuiltInFieldSecondarySignal,
+                                                    kBuiltInFieldServiceSignal};
+constexpr std::array<long, 4> kDataInformation = {kBuiltInFieldDisplayDate, kBuiltInFieldStartDate,
+                                                  kBuiltInFieldEndDate, kBuiltInFieldTotalSamples};
+constexpr std::array<long, 8> kTickInformation = {
+    kBuiltInFieldTickPrice, kBuiltInFieldTickVolume, kBuiltInFieldTickTime, kBuiltInFieldBidPrice,
+    kBuiltInFieldBidSize,   kBuiltInFieldAskPrice,   kBuiltInFieldAskSize,  kBuiltInFieldBidAskTime};
 constexpr std::array<const char*, 6> kCommonData = {"Close", "High", "Low", "Open", "Volume", "Open Interest"};
 
 struct Chart {

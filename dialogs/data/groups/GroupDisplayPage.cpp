@@ -309,7 +309,7 @@ void CGroupDisplayPage::AddDisplayEntry(long fieldId, int position)
             if (info.type == kFieldTypeSignal)
                 width = 35;
         });
-    } else if (fieldId == -10 || fieldId == -11 || fieldId == -12) {
+    } else if (fieldId <= kBuiltInFieldPrimarySignal && fieldId >= kBuiltInFieldServiceSignal) {
         width = 35;
     }
     OwnRows own;

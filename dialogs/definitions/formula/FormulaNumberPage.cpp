@@ -56,7 +56,7 @@ void CFormulaNumberPage::OnSetActive()
     m_insert->setText(InsertText());
     m_prompt->setText(node->GetSlotType() == kIntegerSlot ? "Enter an integer:" : "Enter a numeric value:");
     m_filling = true;
-    m_value->setText(QString::fromStdString(foundation::FormatDouble(node->GetValue(), 15, true)));
+    m_value->setText(QString::fromStdString(foundation::FormatDoubleFull(node->GetValue())));
     m_filling = false;
     m_edited = false;
 }

@@ -30,7 +30,7 @@ constexpr short kConstantOrSeries = 4;
 
 QString Number(double value)
 {
-    return QString::fromStdString(foundation::FormatDouble(value, 15, true));
+    return QString::fromStdString(foundation::FormatDoubleFull(value));
 }
 
 // Commit runs only on accepted entries; a disabled one may hold "n/a".

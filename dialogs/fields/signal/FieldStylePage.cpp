@@ -39,7 +39,6 @@ namespace dialogs {
 namespace {
 
 constexpr std::uint32_t kNeedsTrainingProcessing = 0x1000;
-constexpr std::int32_t kFitnessV21 = 240;
 constexpr int kFitnessV21Entry = 5;
 constexpr std::int32_t kFitnessKeptBit = 0x10000;
 constexpr std::int32_t kReentryStep = 0x100000;
@@ -214,7 +213,7 @@ void CFieldStylePage::LoadStyleControls()
     m_reoptimize->setChecked(edit->m_postProcessingOn);
     if (style) {
         const int fitness = style->m_fitnessFlags & 0xFF;
-        m_fitness->setCurrentIndex(fitness == kFitnessV21 ? kFitnessV21Entry : fitness);
+        m_fitness->setCurrentIndex(fitness == CUDBTradingStyleData::kFitnessModeGrid ? kFitnessV21Entry : fitness);
         m_limit.check->setChecked(style->m_flags & kLimitOrders);
         m_limit.edit->setText(QString::fromStdString(foundation::FormatDoubleFull(std::fabs(style->m_limit))));
         m_stopLoss.check->setChecked(style->m_flags & kStopLossMask);
@@ -268,8 +267,9 @@ void CFieldStylePage::StoreStyleControls()
         edit->m_settingsChanged = true;
     }
     const int fitnessEntry = m_fitness->currentIndex();
-    const std::int32_t fitness = (fitnessEntry == kFitnessV21Entry ? kFitnessV21 : std::max(0, fitnessEntry)) |
-                                 (style->m_fitnessFlags & kFitnessKeptBit);
+    const std::int32_t fitness =
+        (fitnessEntry == kFitnessV21Entry ? CUDBTradingStyleData::kFitnessModeGrid : std::max(0, fitnessEntry)) |
+        (style->m_fitnessFlags & kFitnessKeptBit);
     if (fitness != style->m_fitnessFlags) {
         style->m_fitnessFlags = fitness;
         changed = true;

@@ -36,7 +36,7 @@ constexpr double kMutationStep = 0.5;
 
 QString number(double value)
 {
-    return QString::fromStdString(foundation::FormatDouble(value, 15, true));
+    return QString::fromStdString(foundation::FormatDoubleFull(value));
 }
 
 // The dialog's checks run only on accepted texts: OK refuses any other before anything is read.

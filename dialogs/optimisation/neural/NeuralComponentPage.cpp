@@ -24,7 +24,7 @@ constexpr std::array<short, 4> kCriterionBits = {0x1, 0x2, 0x4, 0x8};
 
 QString number15(double value)
 {
-    return QString::fromStdString(foundation::FormatDouble(value, 15, true));
+    return QString::fromStdString(foundation::FormatDoubleFull(value));
 }
 
 } // namespace

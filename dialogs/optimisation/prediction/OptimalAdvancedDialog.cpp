@@ -34,7 +34,7 @@ constexpr double kShownNoise = 10.0;
 
 QString number(double value)
 {
-    return QString::fromStdString(foundation::FormatDouble(value, 15, true));
+    return QString::fromStdString(foundation::FormatDoubleFull(value));
 }
 
 } // namespace

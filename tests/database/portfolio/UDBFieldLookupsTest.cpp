@@ -3,6 +3,8 @@
 
 #include "UDBLookupsFixture.h"
 
+#include "database/common/FieldTypes.h"
+
 #include <string>
 #include <vector>
 
@@ -55,6 +57,36 @@ TEST_F(FieldLookups, BuiltInPseudoFieldNamesAndIds)
     m_db.GetFieldNameAndTypeInfo(-10, info);
     EXPECT_EQ(info.originFlags, kOriginRawData) << "a built-in keeps the defaults";
     EXPECT_EQ(info.type, kFieldTypeValue);
+}
+
+// The named pseudo-field ids that the selection tree, the displays and imports use must be the
+// ids whose built-in names the portfolio gives.
+TEST(BuiltInFields, NamedIdsGiveTheirBuiltInNames)
+{
+    struct Case {
+        long id;
+        const char* name;
+    };
+    for (const auto& c : std::vector<Case>{{kBuiltInFieldError, "Error"},
+                                           {kBuiltInFieldDisplayDate, "Display Date"},
+                                           {kBuiltInFieldStartDate, "Start Date"},
+                                           {kBuiltInFieldEndDate, "End Date"},
+                                           {kBuiltInFieldTotalSamples, "Total Samples"},
+                                           {kBuiltInFieldPrimarySignal, "Primary Signal"},
+                                           {kBuiltInFieldSecondarySignal, "Secondary Signal"},
+                                           {kBuiltInFieldServiceSignal, "Service Signal"},
+                                           {kBuiltInFieldTickPrice, "Tick Price"},
+                                           {kBuiltInFieldTickVolume, "Tick Volume"},
+                                           {kBuiltInFieldTickTime, "Tick Time"},
+                                           {kBuiltInFieldBidPrice, "Bid Price"},
+                                           {kBuiltInFieldBidSize, "Bid Size"},
+                                           {kBuiltInFieldAskPrice, "Ask Price"},
+                                           {kBuiltInFieldAskSize, "Ask Size"},
+                                           {kBuiltInFieldBidAskTime, "Bid/Ask Time"}}) {
+        EXPECT_EQ(CUDBDatabase::GetBuiltInFieldName(c.id), c.name) << c.id;
+        EXPECT_EQ(CUDBDatabase::GetBuiltInFieldId(c.name), c.id) << c.name;
+    }
+    EXPECT_EQ(CUDBDatabase::GetBuiltInFieldName(kLowestBuiltInField - 1), "") << "below the list";
 }
 
 TEST_F(FieldLookups, NamesAndKindsByIdCountPendingDeletionOnlyWhenAsked)

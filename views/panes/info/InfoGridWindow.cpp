@@ -669,7 +669,7 @@ void CInfoGridWindow::AppendNoteRows(const views::InfoNote& note)
     });
     // The creation time as a number, inside the joined cell, finds the note's row again.
     m_model->ChangeCell(header, 1, [&](GridCell& c) {
-        c.value = QString::fromStdString(foundation::FormatDouble(note.created.Value(), 15, true));
+        c.value = QString::fromStdString(foundation::FormatDoubleFull(note.created.Value()));
     });
     if (!kept)
         m_model->SetCell(header, 4, Button("Edit"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/common/FieldTypes.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
 #include "foundation/time/DateTime.h"
 #include "views/viewmodel/ViewModelTypes.h"
@@ -42,16 +43,16 @@ inline constexpr long kSortByName = 3;
 
 // Built-in display columns (negative field ids).
 enum BuiltInColumn : long {
-    kColumnDisplayDate = -1,
-    kColumnStartDate = -2,
-    kColumnEndDate = -3,
-    kColumnTotalSamples = -4,
-    kColumnPrimarySignal = -10,
-    kColumnSecondarySignal = -11,
-    kColumnServiceSignal = -12,
-    kColumnTickPrice = -15,
-    kColumnTickTime = -17,
-    kColumnBidAskTime = -22,
+    kColumnDisplayDate = kBuiltInFieldDisplayDate,
+    kColumnStartDate = kBuiltInFieldStartDate,
+    kColumnEndDate = kBuiltInFieldEndDate,
+    kColumnTotalSamples = kBuiltInFieldTotalSamples,
+    kColumnPrimarySignal = kBuiltInFieldPrimarySignal,
+    kColumnSecondarySignal = kBuiltInFieldSecondarySignal,
+    kColumnServiceSignal = kBuiltInFieldServiceSignal,
+    kColumnTickPrice = kBuiltInFieldTickPrice,
+    kColumnTickTime = kBuiltInFieldTickTime,
+    kColumnBidAskTime = kBuiltInFieldBidAskTime,
     kColumnNoField = -23,
 };
 

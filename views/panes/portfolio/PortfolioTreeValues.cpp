@@ -322,7 +322,7 @@ bool CPortfolioTreeWindow::FillDisplayFieldValues(CUDBDatabase& database, int ro
                 continue;
             if (foundation::IsInAngleBrackets(caption->text)) {
                 const long b = CUDBDatabase::GetBuiltInFieldId(caption->text);
-                if (b <= -15 && b >= -22) {
+                if (b <= kColumnTickPrice && b >= kColumnBidAskTime) {
                     id = b;
                     WriteTickCell(row, c, s, -b, database);
                 } else if (b <= kColumnPrimarySignal && b >= kColumnServiceSignal) {
