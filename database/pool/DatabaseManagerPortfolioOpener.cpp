@@ -1,13 +1,13 @@
 #include "database/pool/DatabaseManagerPortfolioOpener.h"
 
-#include "database/pool/DatabaseManager.h"
 #include "database/functiondb/MDBDatabase.h"
 #include "database/functiondb/MDBFunctionDefsTable.h"
+#include "database/pool/DatabaseManager.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
-#include "foundation/time/ExchangeInfo.h"
 #include "foundation/text/StringHelpers.h"
+#include "foundation/time/ExchangeInfo.h"
 
 #include <cmath>
 #include <cstdint>
@@ -25,14 +25,11 @@ constexpr std::uint64_t kReclaimableWorthCompacting = 10'000'000;
 constexpr std::uint64_t kWarningSize = 1'500'000'000;
 constexpr std::uint64_t kLimitSize = 1'750'000'000;
 constexpr const char* kLastReminderKey = "Remind Compact Last Date";
-constexpr int kCompactSource = -3;
-constexpr int kWarningMessage = 1;
-constexpr int kInfoMessage = 2;
 constexpr int kProcessingStateChanged = 2;
 
 void postCompactMessage(CUDBDatabase& portfolio, const std::string& text, int type, double now)
 {
-    foundation::App().AddMessage(kCompactSource, text, type);
+    foundation::App().AddMessage(foundation::kSourceCompact, text, type);
     portfolio.SetSetting(kLastReminderKey, foundation::FormatDoubleFull(now));
     foundation::App().SetProcessingState(kProcessingStateChanged);
 }
@@ -54,7 +51,7 @@ bool CheckPortfolioSizeAndRemindCompact(CUDBDatabase& portfolio, bool post, bool
                                                         "Please compact the portfolio now."
                                                       : "The portfolio database is larger than 1.5GB. The largest it "
                                                         "can be is 2GB. Please compact the portfolio soon.",
-                               kWarningMessage, now);
+                               foundation::kMessageWarning, now);
         return true;
     }
     if (post && !ignoreInterval) {
@@ -64,8 +61,8 @@ bool CheckPortfolioSizeAndRemindCompact(CUDBDatabase& portfolio, bool post, bool
             return false;
     }
     if (post)
-        postCompactMessage(portfolio, "Compacting the portfolio files will reclaim unused disk space.", kInfoMessage,
-                           now);
+        postCompactMessage(portfolio, "Compacting the portfolio files will reclaim unused disk space.",
+                           foundation::kMessageInfo, now);
     return true;
 }
 
