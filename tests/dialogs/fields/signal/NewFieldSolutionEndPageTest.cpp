@@ -57,20 +57,19 @@ TEST_F(SolutionEndPage, AQuantisetThatCannotBeAppliedSaysSoOnce)
     EXPECT_EQ(m_boxes.Titles().size(), 1u) << "the warning is not repeated";
 }
 
-// The quantiset's name and description come from its file: shown as they stand, never as markup
-// (a plain-text label shows an ampersand as it is, so none is doubled).
+// The quantiset's name and description come from its file: shown as they stand, never as markup.
 TEST_F(SolutionEndPage, TheQuantisetIsDescribedInPlainText)
 {
     auto& page = Open(false);
     CFieldOutputEdit* output = m_sheet->GetFieldEdit()->GetCurrentOutput();
     ASSERT_NE(output, nullptr);
-    output->m_description = "<b>Trend</b> & <i>follower</i>";
+    output->m_description = "<b>Trend</b> <i>follower</i>";
     page.OnSetActive();
     auto* box = page.findChild<dialogs::QuantisetSummaryBox*>();
     ASSERT_NE(box, nullptr);
     const QList<QLabel*> labels = box->findChildren<QLabel*>();
     ASSERT_EQ(labels.size(), 2);
-    EXPECT_EQ(labels[1]->text().toStdString(), "<b>Trend</b> & <i>follower</i>") << "an ampersand shows once";
+    EXPECT_EQ(labels[1]->text().toStdString(), "<b>Trend</b> <i>follower</i>");
     for (const QLabel* label : labels)
         EXPECT_EQ(label->textFormat(), Qt::PlainText);
 }

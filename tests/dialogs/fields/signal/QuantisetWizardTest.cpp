@@ -9,8 +9,12 @@
 #include "dialogs/fields/NewFieldIntroductionPage.h"
 #include "dialogs/fields/NewFieldSheet.h"
 #include "dialogs/fields/signal/NewFieldSolutionEndPage.h"
+#include "dialogs/fields/signal/QuantisetSummaryBox.h"
 #include "dialogs/fields/signal/SignalContexts.h"
 
+#include <QLabel>
+
+#include <algorithm>
 #include <fstream>
 
 namespace fieldstest {
@@ -39,7 +43,7 @@ TEST_F(QuantisetWizard, AnAppliedQuantisetCreatesItsFieldsOnTheSeries)
                              "[Description], [Number Of Inputs], [Flags]) "
                              "VALUES (" +
                              std::to_string(kQuantiset) +
-                             ", 0, 5, 0, 1, 'Two Averages', 'TwoAvg', 'A fast and a slow mean.', 1, 0)");
+                             ", 0, 5, 0, 1, 'Two Averages', 'TwoAvg', 'A fast & a slow mean.', 1, 0)");
     // Its one input: the series' Close.
     m_poolFunctions->Execute("INSERT INTO [Function Def Inputs] ([Function Def ID], [Order], [Default Name], "
                              "[Default Value], [Type], [Flags], [Default OptMin], [Default OptMax]) VALUES (" +
@@ -68,6 +72,13 @@ TEST_F(QuantisetWizard, AnAppliedQuantisetCreatesItsFieldsOnTheSeries)
         if (!end)
             return int(QDialog::Rejected);
         EXPECT_EQ(end->Summary(), "Fast");
+        // The quantiset's description, as the page shows it: an ampersand once.
+        std::vector<std::string> shown;
+        if (auto* box = end->findChild<dialogs::QuantisetSummaryBox*>())
+            for (const QLabel* label : box->findChildren<QLabel*>())
+                shown.push_back(label->text().toStdString());
+        EXPECT_NE(std::find(shown.begin(), shown.end(), "A fast & a slow mean."), shown.end())
+            << ::testing::PrintToString(shown);
         EXPECT_TRUE(wizard.PressFinish());
         return wizard.result();
     };
