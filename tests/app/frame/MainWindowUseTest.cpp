@@ -3,6 +3,7 @@
 // result read from the windows and the stored rows.
 
 #include "userpath/UserPath.h"
+#include "BuildDir.h"
 
 #include "app/frame/ChartWindow.h"
 #include "app/frame/FrameCommands.h"
@@ -431,6 +432,10 @@ TEST_F(MainWindowUse, TheSignalsPageVideoButtonShowsTheSignalAnalysisTopics)
         WhenOpens<CHelpMenuDialog>([&](CHelpMenuDialog& menu) {
             heading = menu.Heading()->title().toStdString();
             topics = ItemTexts(*menu.Tree());
+            // The menu as the user sees it (build/test-artifacts/signals-video-help.png, for a look by eye).
+            const std::filesystem::path artifacts = testsupport::BuildDir() / "test-artifacts";
+            std::filesystem::create_directories(artifacts);
+            menu.grab().save(QString::fromStdString((artifacts / "signals-video-help.png").string()));
             menu.reject();
         });
         userpath::Click(video);
