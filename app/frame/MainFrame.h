@@ -266,6 +266,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The video help's contexts, read on first use; null until the interface is up.
+    CHelpContextManager* ReadyHelpContexts();
     void CreateCommands();
     void CreateMenus();
     // The chart in the active window, null when another window (or none) is active.

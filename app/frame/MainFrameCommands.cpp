@@ -740,40 +740,37 @@ void CMainFrame::ShowWelcome(int page)
     m_welcome->Show(*this, page);
 }
 
-void CMainFrame::ShowHelpContext(QWidget* owner, const std::string& context)
+CHelpContextManager* CMainFrame::ReadyHelpContexts()
 {
     if (!m_interfaceReady)
-        return;
+        return nullptr;
     if (!m_helpContexts)
         m_helpContexts = std::make_unique<CHelpContextManager>(this, m_app.GetInstallDirectory());
-    m_helpContexts->ShowContext(owner ? owner : this, context);
+    return m_helpContexts.get();
+}
+
+void CMainFrame::ShowHelpContext(QWidget* owner, const std::string& context)
+{
+    if (CHelpContextManager* contexts = ReadyHelpContexts())
+        contexts->ShowContext(owner ? owner : this, context);
 }
 
 bool CMainFrame::HasHelpContext(const std::string& context)
 {
-    if (!m_interfaceReady)
-        return false;
-    if (!m_helpContexts)
-        m_helpContexts = std::make_unique<CHelpContextManager>(this, m_app.GetInstallDirectory());
-    return m_helpContexts->FindContext(context) != nullptr;
+    CHelpContextManager* contexts = ReadyHelpContexts();
+    return contexts && contexts->FindContext(context) != nullptr;
 }
 
 void CMainFrame::ShowAllHelpTopics(QWidget* owner)
 {
-    if (!m_interfaceReady)
-        return;
-    if (!m_helpContexts)
-        m_helpContexts = std::make_unique<CHelpContextManager>(this, m_app.GetInstallDirectory());
-    m_helpContexts->ShowAllTopics(owner ? owner : this);
+    if (CHelpContextManager* contexts = ReadyHelpContexts())
+        contexts->ShowAllTopics(owner ? owner : this);
 }
 
 void CMainFrame::PlayWelcomeVideo(QWidget* owner)
 {
-    if (!m_interfaceReady)
-        return;
-    if (!m_helpContexts)
-        m_helpContexts = std::make_unique<CHelpContextManager>(this, m_app.GetInstallDirectory());
-    m_helpContexts->PlayWelcomeVideo(owner ? owner : this);
+    if (CHelpContextManager* contexts = ReadyHelpContexts())
+        contexts->PlayWelcomeVideo(owner ? owner : this);
 }
 
 } // namespace app
