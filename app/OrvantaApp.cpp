@@ -904,7 +904,7 @@ bool COrvantaApp::HandleDatabaseError(bool atStartup, unsigned mode, bool quiet,
     if (result && !nested) {
         if (m_frame) {
             m_frame->StartInterface();
-            m_frame->PostInfoUpdate(false);
+            m_frame->PostInfoUpdate(true);
         }
         if (atStartup || !stoppedBefore)
             StartManagers();

@@ -6,7 +6,10 @@
 
 #include "app/frame/ChartWindow.h"
 #include "app/frame/FrameCommands.h"
+#include "app/frame/InfoPane.h"
 #include "app/frame/SpreadsheetWindow.h"
+#include "views/grid/GridTableModel.h"
+#include "views/panes/info/InfoGridWindow.h"
 #include "views/viewdialogs/ViewSelectDialog.h"
 
 #include <QApplication>
@@ -139,6 +142,23 @@ protected:
         ADD_FAILURE() << "no recent entry " << folder;
         return false;
     }
+    // Every text the Information View shows (its visible rows), once it has loaded.
+    std::string InformationTexts()
+    {
+        auto* info = dynamic_cast<app::InfoPane*>(Frame().PaneContent(app::kPaneInformation));
+        if (!info) {
+            ADD_FAILURE() << "no Information View";
+            return {};
+        }
+        CInfoGridWindow& grid = info->Grid();
+        userpath::WaitFor([&] { return !grid.IsLoading(); });
+        std::string texts;
+        QAbstractItemModel& model = grid.Model();
+        for (int row = 0; row < model.rowCount(); ++row)
+            for (int column = 0; column < model.columnCount() && !grid.isRowHidden(row); ++column)
+                texts += model.data(model.index(row, column)).toString().toStdString() + "|";
+        return texts;
+    }
     std::string Boxes()
     {
         std::string shown;
@@ -173,12 +193,17 @@ TEST_F(WindowsAroundPortfolioClose, CompactWithAChartAndASpreadsheetOpenCompacts
     EXPECT_GT(ImportTextSeries("GAMMA", DailyBars(20.0)), 0);
 }
 
-// Browse for a Work Directory with the windows open switches to the new folder; the recent
-// entry of the first brings that one back.
+// Browse for a Work Directory with the windows open switches to the new folder, whose portfolio
+// the Information View then shows; the recent entry of the first brings that one back.
 TEST_F(WindowsAroundPortfolioClose, ChangingTheWorkDirectoryWithWindowsOpenClosesThemAndBringsThemBack)
 {
     const std::string first = App().GetWorkDirectory();
     const fs::path second = Scratch() / "Second Work";
+    // The portfolio's own group selected: the Information View shows its dates.
+    Select(0);
+    ASSERT_TRUE(WaitUntilIdle());
+    ASSERT_TRUE(userpath::WaitFor([&] { return InformationTexts().find("2025") != std::string::npos; }))
+        << InformationTexts();
     ProgressSeen progress(Frame());
     Dialogs().QueueChoice(second.string());
     // The new folder's offer of the sample portfolio is declined.
@@ -189,6 +214,8 @@ TEST_F(WindowsAroundPortfolioClose, ChangingTheWorkDirectoryWithWindowsOpenClose
     EXPECT_TRUE(App().IsWorkDirectoryOpen());
     EXPECT_TRUE(Windows().empty()) << "the new folder has no views of its own: " << testing::PrintToString(Windows());
     EXPECT_EQ(SeriesId("ACME"), 0) << "the portfolio of the new folder";
+    EXPECT_EQ(InformationTexts().find("2025"), std::string::npos)
+        << "the Information View shows the new portfolio, not the dates of the old: " << InformationTexts();
     const std::vector<std::string> recent = App().RecentWorkDirectories();
     ASSERT_EQ(recent.size(), 2u) << testing::PrintToString(recent);
     EXPECT_EQ(recent[0], second.string() + "/");
