@@ -455,6 +455,9 @@ bool COrvantaApp::InitInstance()
         return true;
     }
     // The recovery the welcome screen runs when it reports back: find out why and offer a way out.
+    // It runs here, so the splash goes first: running out behind the recovery's questions it would
+    // report back and start the same recovery a second time.
+    m_frame->ShowWelcome(kWelcomeClose);
     if (!HandleDatabaseError(true, kAskToConvert, false, false)) {
         m_dialogs->Tell(m_frame.get(), "Orvanta",
                         "Orvanta was not able to open the current Work directory.\n\nIt is now going to close.",
@@ -462,6 +465,9 @@ bool COrvantaApp::InitInstance()
         m_exitCode = 1;
         return false;
     }
+    // Another folder opened: the welcome menu as after any start.
+    if (m_services->GetSetting("Startup Option", "") != "None")
+        m_frame->ShowWelcome(kWelcomeMenu);
     m_frame->RefreshRecentDirectories();
     return true;
 }

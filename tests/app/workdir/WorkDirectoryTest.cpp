@@ -2,6 +2,9 @@
 
 #include "app/platform/WorkDirectoryLock.h"
 #include "app/services/ShellServices.h"
+#include "app/welcome/WelcomeDialog.h"
+
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <fstream>
@@ -112,6 +115,36 @@ TEST_F(WorkDirectory, ASecondCopyOnTheSameWorkDirectoryIsRefusedWithAClearMessag
         << boxes[0].text;
     EXPECT_EQ(boxes[1].text, "Orvanta was not able to open the current Work directory.\n\nIt is now going to close.");
     EXPECT_EQ(fs::last_write_time(work / "BWVQPort.mdb"), portfolioWritten) << "the second copy wrote nothing";
+    EXPECT_TRUE(first.App().IsWorkDirectoryOpen());
+}
+
+// The question about the folder in use waits for the user while the start's splash runs out:
+// the user is asked once, and after Cancel nothing is left to answer.
+TEST_F(WorkDirectory, ASecondCopyAsksOnceWhileItsSplashRunsOutAndEndsAfterCancel)
+{
+    const fs::path work = m_scratch / "Shared";
+    TestProgram first(m_scratch, {"--work-dir", work.string()});
+    ASSERT_TRUE(first.App().InitInstance());
+
+    TestProgram second(m_scratch, {"--work-dir", work.string()});
+    second.m_dialogs->WhileShown([&](const app::ScriptedDialogServices::Shown&) {
+        if (!second.App().Frame())
+            return;
+        if (auto* welcome = second.Frame().findChild<CWelcomeDialog*>(); welcome && welcome->IsSplashRunning())
+            welcome->FinishSplash();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    });
+    second.m_dialogs->QueueAnswer(DialogServices::Answer::Cancel);
+    EXPECT_FALSE(second.App().InitInstance());
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    std::vector<std::string> titles;
+    for (const auto& box : second.m_dialogs->Boxes())
+        titles.push_back(box.title + ": " + box.text.substr(0, box.text.find('\n')));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Work Directory in Use: Another copy of Orvanta is currently open.",
+                                                "Orvanta: Orvanta was not able to open the current Work directory."}));
+    EXPECT_EQ(second.Frame().findChild<CWelcomeDialog*>(), nullptr) << "no splash left to report back";
     EXPECT_TRUE(first.App().IsWorkDirectoryOpen());
 }
 
