@@ -31,6 +31,7 @@
 #include "files/function/FunctionImportTypes.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "import/text/WorkingCopies.h"
 #include "prediction/PredictionServices.h"
 #include "processing/data/DataManager.h"
 #include "processing/messages/MessageManager.h"
@@ -491,6 +492,8 @@ int COrvantaApp::ExitInstance()
     m_automation.reset();
     if (m_workDirectoryOpen)
         m_profile->SetString(kMachineSection, "LastRunWorkDirectory", m_workDirectory);
+    if (m_workDirectoryOpen && m_managersStoppedCompletely)
+        import::RemoveWorkingCopies(m_workDirectory);
     m_profile->Flush();
     if (m_pool)
         m_pool->CloseIdleEntries();
@@ -518,6 +521,7 @@ bool COrvantaApp::StartManagers()
     if (!m_managersStopped)
         return false;
     m_managersStopped = false;
+    m_managersStoppedCompletely = false;
     bool processingStopped = false;
     if (m_services->GetSetting("Task Manager Started", "") == "True" && m_processing->HasPendingProcessing()) {
         m_services->AddMessage(foundation::kSourceProcessing,
@@ -589,6 +593,7 @@ bool COrvantaApp::StopManagers(bool temporary, bool quiet, std::string* reason)
         m_services->SetProcessingState(kStateStopped);
     if (reason)
         *reason = names;
+    m_managersStoppedCompletely = names.empty();
     return names.empty();
 }
 
@@ -943,6 +948,8 @@ bool COrvantaApp::SwitchWorkDirectory(std::string folder, unsigned mode, bool at
         m_pool->ClearShutdownState();
         return false;
     }
+    if (m_workDirectoryOpen && m_managersStoppedCompletely)
+        import::RemoveWorkingCopies(m_workDirectory);
     m_lock.Release();
     m_workDirectory = folder;
     m_services->SetWorkDirectory(folder);

@@ -231,6 +231,8 @@ private:
     // Read by the services on any thread (messages go into the portfolio only while it is open).
     std::atomic<bool> m_workDirectoryOpen{false};
     bool m_managersStopped = true;
+    // The last stop ended every manager (nothing of theirs still runs, the import included).
+    bool m_managersStoppedCompletely = true;
     bool m_exiting = false;
     bool m_repairing = false;
     bool m_symbolFailureAccepted = false;

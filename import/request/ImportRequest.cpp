@@ -1080,6 +1080,8 @@ bool CImportRequest::ReportResults(CUDBDatabase* database)
         // A text file's own warnings: lines and values left out, columns renamed.
         const std::string fileNote = fileWarnings(top, somethingImported);
         if (!fileNote.empty()) {
+            // Kept in the import log too, beside the data warnings.
+            top->AppendToLog({fileNote});
             message(name + " - " + fileNote, foundation::kMessageWarning);
             somethingReported = true;
         }
