@@ -193,6 +193,22 @@ TEST_F(WindowsAroundPortfolioClose, CompactWithAChartAndASpreadsheetOpenCompacts
     EXPECT_GT(ImportTextSeries("GAMMA", DailyBars(20.0)), 0);
 }
 
+// Repair Portfolio Files the same way: the windows go while the portfolio is verified and come
+// back after it.
+TEST_F(WindowsAroundPortfolioClose, RepairWithAChartAndASpreadsheetOpenRepairsAndPutsThemBack)
+{
+    ProgressSeen progress(Frame());
+    Dialogs().QueueAnswer(DialogServices::Answer::Yes);
+    ASSERT_TRUE(Trigger(app::kCmdRepairPortfolio));
+    ASSERT_TRUE(WaitUntilIdle());
+    constexpr int kProcessingSource = -6;
+    ASSERT_TRUE(userpath::WaitFor([&] { return !NewestMessage(kProcessingSource).empty(); })) << Boxes();
+    EXPECT_EQ(NewestMessage(kProcessingSource).find("could not be started"), std::string::npos)
+        << NewestMessage(kProcessingSource);
+    EXPECT_EQ(Windows(), m_windows) << "the same windows are open again";
+    EXPECT_TRUE(progress.Labels().count("Verifying:")) << testing::PrintToString(progress.Labels());
+}
+
 // Browse for a Work Directory with the windows open switches to the new folder, whose portfolio
 // the Information View then shows; the recent entry of the first brings that one back.
 TEST_F(WindowsAroundPortfolioClose, ChangingTheWorkDirectoryWithWindowsOpenClosesThemAndBringsThemBack)
