@@ -427,7 +427,12 @@ bool COrvantaApp::InitInstance()
         m_automation->Start();
     }
 
-    if (EnsureWorkDirectoryOpen(kOpenAtStartup)) {
+    // A folder of the user's own at the first start is offered the sample portfolio, as the
+    // default folder gets it.
+    const unsigned startFlags = m_firstStartChoseOther
+                                    ? kOpenAtStartup | kOpenOfferSampleData | kOpenOfferSampleDataAtFirstStart
+                                    : kOpenAtStartup;
+    if (EnsureWorkDirectoryOpen(startFlags)) {
         if (!m_options.automationStart)
             AddRecentWorkDirectory(m_workDirectory);
         m_frame->CreatePanes();
@@ -655,6 +660,7 @@ bool COrvantaApp::AskFirstWorkDirectory()
             m_dialogs->ChooseFolder(nullptr, "Please select a work directory.", m_defaultWorkDirectory);
         if (!chosen.empty()) {
             m_workDirectory = Absolute(chosen);
+            m_firstStartChoseOther = m_workDirectory != m_defaultWorkDirectory;
             break;
         }
     }
