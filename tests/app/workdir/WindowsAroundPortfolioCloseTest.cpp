@@ -22,6 +22,7 @@
 #include <QProgressBar>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 
 namespace apptest {
@@ -111,10 +112,13 @@ protected:
     {
         std::vector<std::string> shown;
         for (QMdiSubWindow* sub : Frame().MdiArea()->subWindowList()) {
+            const QRect at = sub->geometry();
+            const std::string place = " at " + std::to_string(at.x()) + "," + std::to_string(at.y()) + " " +
+                                      std::to_string(at.width()) + "x" + std::to_string(at.height());
             if (qobject_cast<app::ChartWindow*>(sub->widget()))
-                shown.push_back("chart " + sub->windowTitle().toStdString());
+                shown.push_back("chart " + sub->windowTitle().toStdString() + place);
             else if (qobject_cast<app::SpreadsheetWindow*>(sub->widget()))
-                shown.push_back("spreadsheet " + sub->windowTitle().toStdString());
+                shown.push_back("spreadsheet " + sub->windowTitle().toStdString() + place);
         }
         std::sort(shown.begin(), shown.end());
         return shown;
@@ -189,6 +193,16 @@ TEST_F(WindowsAroundPortfolioClose, CompactWithAChartAndASpreadsheetOpenCompacts
     EXPECT_TRUE(progress.Labels().count("Closing:") && progress.Labels().count("Compacting:"))
         << testing::PrintToString(progress.Labels());
     EXPECT_EQ(Dialogs().Boxes().size(), 1u) << "only the question: " << Boxes();
+    // Under Xvfb the picture of the frame with the windows back.
+    if (const char* picture = std::getenv("ORVANTA_COMPACT_PICTURE")) {
+        Frame().showNormal();
+        Frame().resize(1280, 800);
+        Frame().MdiArea()->tileSubWindows();
+        QElapsedTimer painted;
+        painted.start();
+        userpath::WaitFor([&] { return painted.elapsed() > 2000; });
+        EXPECT_TRUE(Frame().grab().save(QString::fromLocal8Bit(picture), "PNG")) << picture;
+    }
     // The portfolio works on after it: a new import lands in the compacted file.
     EXPECT_GT(ImportTextSeries("GAMMA", DailyBars(20.0)), 0);
 }
