@@ -234,6 +234,14 @@ std::vector<long> CSelectionTreeCtrl::CollectSelection()
     return ids;
 }
 
+std::vector<long> CSelectionTreeCtrl::CollectAll()
+{
+    std::vector<long> ids;
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        Collect(topLevelItem(i), false, ids);
+    return ids;
+}
+
 long CSelectionTreeCtrl::SelectNearestValidItem()
 {
     QTreeWidgetItem* caret = currentItem();

@@ -40,6 +40,8 @@ public:
     std::string GetSelectedSourceName() const;
     // Every id the selected items stand for (containers give their children's).
     std::vector<long> CollectSelection();
+    // Every id the tree's items stand for, as if all of them were selected.
+    std::vector<long> CollectAll();
     // Selects the nearest item with a valid id around the caret (before its object is removed);
     // its id, or 0 when there is none.
     long SelectNearestValidItem();
