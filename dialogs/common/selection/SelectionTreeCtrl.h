@@ -56,7 +56,9 @@ private:
     QTreeWidgetItem* MakeItem(SelectionNode* node);
     void OnExpanded(QTreeWidgetItem* item, bool expanded);
     QTreeWidgetItem* FirstSelected() const;
-    void Collect(QTreeWidgetItem* item, bool recursing, std::vector<long>& ids);
+    // opened, when given, receives the folders opened to load their children.
+    void Collect(QTreeWidgetItem* item, bool recursing, std::vector<long>& ids,
+                 std::vector<QTreeWidgetItem*>* opened = nullptr);
 
     SelectionTreeModel m_model;
     bool m_loaded = false;   // the tree has loaded once: later content words load at once
