@@ -29,10 +29,10 @@ class QueuedMainThreadDispatcher : public MainThreadDispatcher {
 public:
     void Post(std::function<void()> call) override
     {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_calls.push_back(std::move(call));
-        }
+        // Told under the lock: once its call can be seen, a poster is done with the dispatcher,
+        // which the owner may then end.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_calls.push_back(std::move(call));
         m_posted.notify_all();
     }
     // Waits until a call is queued or longest has passed, as an event loop sleeps until its next
