@@ -492,10 +492,10 @@ TEST(IQFeedSource, ValuesNoMarketCanHaveNeverReachTheStreamOrTheBars)
     LiveIQFeedStream live([](const std::string& command) -> std::vector<std::string> {
         if (command.rfind("HD,", 0) != 0)
             return {"!ENDMSG!\n"};
-        return {"2026-03-03 00:00:00,9,10.25,10.5,11.25,12345,0\n" // high below low
-                "2026-03-02 00:00:00,10.75,9.5,10,10.5,-9000,0\n"  // volume below 0
-                "2026-02-27 00:00:00,10.75,9.5,12,10.5,9000,0\n"   // open above the high
-                "2026-02-26 00:00:00,10.75,9.5,10,10.5,9000,0\n",  // a bar
+        return {"2026-03-03 00:00:00,9,10.25,10.5,11.25,12345,0\n"      // high below low
+                "2026-03-02 00:00:00,10.75,9.5,10,10.5,-9000,0\n"       // volume below 0
+                "2026-02-27 00:00:00,10.75,9.5,12,10.5,9000,0\n"        // open above the high
+                "2026-02-26 00:00:00,10.75,9.5,10,10.5,9000,0\n",       // a bar
                 "2026-02-25 00:00:00,1e308,1e308,1e308,1e308,1e308,0\n" // beyond any market
                 "2026-02-24 00:00:00,10.75,9.5,10,10.5,2e15,0\n",
                 "!ENDMSG!\n"};

@@ -180,7 +180,18 @@ QString NumberEntry::Text() const
 
 void NumberEntry::SetText(const QString& text)
 {
-    m_edit->setText(text);
+    m_edit->setText(ShownNumberText(text));
+}
+
+QString ShownNumberText(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    const QString point = ShownLocale().decimalPoint();
+    if (point == QStringLiteral(".") || !trimmed.contains('.') || !foundation::ParseNumber(trimmed.toStdString()))
+        return text;
+    QString shown = trimmed;
+    shown.replace('.', point);
+    return shown;
 }
 
 void NumberEntry::SetValue(double value)
@@ -191,13 +202,14 @@ void NumberEntry::SetValue(double value)
 
 std::optional<double> ReadTypedNumber(const QString& text)
 {
-    const QString trimmed = text.trimmed();
+    // The user's locale only: under a decimal comma "10.000" is ten thousand to the user, and a
+    // "." read as the decimal point took it for 10. What could be a thousands separator is
+    // refused; the program's own texts are shown in the same locale (ShownNumberText).
     bool ok = false;
-    const double value = ShownLocale().toDouble(trimmed, &ok);
+    const double value = ShownLocale().toDouble(text.trimmed(), &ok);
     if (ok && std::isfinite(value))
         return value;
-    // Texts the program itself writes (settings, defaults) use "." under every locale.
-    return foundation::ParseNumber(trimmed.toStdString());
+    return std::nullopt;
 }
 
 std::optional<double> NumberEntry::Read(const QString& text) const
