@@ -128,6 +128,19 @@ NumberEntry::NumberEntry(NumberColumn column, QWidget* parent, Arrows arrows)
         connect(m_up, &QToolButton::clicked, this, [this] { Step(1); });
         connect(m_down, &QToolButton::clicked, this, [this] { Step(-1); });
     }
+    // Whatever writes a number into the edit other than the user's typing (the pages' own texts,
+    // set through this entry or straight into its edit) writes the program's "." text: it is shown
+    // in the user's locale, where the typed text's reading takes it back as the same number.
+    connect(m_edit, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (m_showingOwnText || m_edit->isModified())
+            return;
+        const QString shown = ShownNumberText(text);
+        if (shown == text)
+            return;
+        m_showingOwnText = true;
+        m_edit->setText(shown);
+        m_showingOwnText = false;
+    });
     connect(m_edit, &QLineEdit::editingFinished, this, [this] {
         if (onLeave)
             onLeave();

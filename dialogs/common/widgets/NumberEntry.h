@@ -96,6 +96,7 @@ private:
     QString m_field;
     bool m_blankAllowed = false;
     bool m_ownCheck = false;
+    bool m_showingOwnText = false; // the edit's text is being rewritten in the user's locale
     QLineEdit* m_edit;
     QToolButton* m_up = nullptr;
     QToolButton* m_down = nullptr;
