@@ -155,7 +155,7 @@ TEST(DisplayFormat, TypedNumbersAreReadOrRejected)
     }
     // Typed under a decimal-comma locale: the comma is the decimal point, never a thousands mark.
     const Case comma[] = {
-        {"7,5", "7.5"},       {"7.5", "7.5"},     {"-$1234,25", "-1234.25"}, {"12,5%", "0.125"},
+        {"7,5", "7.5"}, {"7.5", "7.5"}, {"-$1234,25", "-1234.25"}, {"12,5%", "0.125"},
         {"1.234,5", nullptr}, {"1,2,3", nullptr}, {"1 3/4", "1.75"},
     };
     for (const Case& c : comma) {
