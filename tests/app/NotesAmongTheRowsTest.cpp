@@ -78,7 +78,7 @@ std::vector<NoteCase> Cases()
             for (size_t count = 1; count <= 3; ++count)
                 cases.push_back({std::string(kind.name) + place.name + std::to_string(count), 5, place.after,
                                  First(*kind.notes, count)});
-    // Many rows, the notes after the tenth: more than the analysis looks at before the notes.
+    // More rows than the analysis reads, the notes after the tenth (the ten above them were lost).
     cases.push_back({"ManyRowsTwoHalts", 300, 10, First(kHalts, 2)});
     cases.push_back({"ManyRowsThreeEmptyFieldNotes", 300, 10, First(kEmptyFieldNotes, 3)});
     // Notes apart from one another (a second one three rows further down).
