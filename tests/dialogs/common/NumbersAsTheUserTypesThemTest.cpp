@@ -3,6 +3,7 @@
 // pane. Every number entry of their pages, found by walking them, refuses what its stored column
 // or range cannot hold by the field's name, and the portfolio file stays as it was.
 
+#include "BuildDir.h"
 #include "EntryWalk.h"
 #include "app/frame/FrameCommands.h"
 #include "database/common/MarketType.h"
@@ -22,6 +23,8 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -120,8 +123,15 @@ TEST_F(NumbersAsTheUserTypesThem, TheTradingStyleSheetReadsNumbersInTheUsersLoca
                 WhenOpens<dialogs::CTradePropertiesDialog>([&](dialogs::CTradePropertiesDialog& style) {
                     QApplication::setActiveWindow(&style);
                     dialogs::NumberEntry* account = nullptr;
-                    for (int i = 0; i < style.PageCount() && !account; ++i) {
+                    std::filesystem::create_directories(testsupport::BuildDir() / "test-artifacts");
+                    for (int i = style.PageCount() - 1; i >= 0; --i) {
                         EXPECT_TRUE(style.SetActivePage(i));
+                        // Each page as it shows its own numbers, for a look by eye.
+                        style.grab().save(
+                            QString::fromStdString((testsupport::BuildDir() / ("test-artifacts/trading-style-numbers-" +
+                                                                               locale.name().toStdString() + "-" +
+                                                                               std::to_string(i + 1) + ".png"))
+                                                       .string()));
                         // What the sheet shows of itself reads back in the user's locale.
                         for (dialogs::NumberEntry* entry : style.ActivePage()->findChildren<dialogs::NumberEntry*>()) {
                             if (entry->Field() == "Initial Account Size")
