@@ -1,0 +1,263 @@
+// The genetic optimisation of an entry/exit system's inputs as the user asks for it: the inputs
+// marked on the inputs page with their ranges, "Optimize Settings Now" ticked, the field saved.
+// The save leaves the optimisation request on the field, the signal optimisation runs in the
+// background and the best inputs, the optimised mark and the progress rows are what it stores.
+
+#include "app/frame/FrameCommands.h"
+#include "dialogs/common/selection/SelectionTreeCtrl.h"
+#include "dialogs/data/series/DataDialog.h"
+#include "dialogs/data/series/DataFieldsPage.h"
+#include "dialogs/data/series/DataSheet.h"
+#include "dialogs/definitions/selection/FunctionDefSelectHandler.h"
+#include "dialogs/fields/EditFieldSheet.h"
+#include "dialogs/fields/FieldFunctionInputsPage.h"
+#include "dialogs/fields/FieldFunctionPage.h"
+#include "dialogs/fields/NewFieldNamePage.h"
+#include "dialogs/fields/NewFieldSheet.h"
+#include "dialogs/optimisation/genetic/OptimizationSignalDialog.h"
+#include "userpath/UserPath.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidgetItemIterator>
+
+#include <cmath>
+#include <sstream>
+
+namespace {
+
+using dialogs::CFieldFunctionInputsPage;
+using Answer = dialogs::DialogServices::Answer;
+
+// The seed's Moving Average Crossover: Close, Fast Period (10), Slow Period (30).
+constexpr long kCrossover = 300;
+constexpr std::uint32_t kOriginOptimisedSettings = 0x400000;
+
+// Two years of working days whose close swings in waves of a few weeks, so that averages of
+// many lengths cross and trade.
+std::string WavyCloses()
+{
+    std::ostringstream text;
+    text << "Date,Close\n";
+    QDate day(2022, 1, 3);
+    for (int bar = 0; bar < 420; day = day.addDays(1)) {
+        if (day.dayOfWeek() > 5)
+            continue;
+        const double close = 100.0 + 12.0 * std::sin(bar / 9.0) + 5.0 * std::sin(bar / 31.0) + bar * 0.02;
+        text << day.toString("MM/dd/yyyy").toStdString() << ',' << close << '\n';
+        ++bar;
+    }
+    return text.str();
+}
+
+class EntryExitOptimisation : public userpath::UserPathTest {
+protected:
+    struct Range {
+        int row; // the input's line on the page
+        const char* minimum;
+        const char* maximum;
+    };
+
+    // Marks the constant input of the row for optimisation and types its range as a user does:
+    // the lower bound, Tab, the upper bound, Tab.
+    static void MarkForOptimisation(CFieldFunctionInputsPage& inputs, const Range& range)
+    {
+        inputs.InputList()->setCurrentRow(range.row);
+        ASSERT_TRUE(userpath::Click(inputs.OptimizeBox())) << "row " << range.row;
+        QLineEdit* minimum = inputs.MinimumEdit();
+        QLineEdit* maximum = inputs.MaximumEdit();
+        minimum->setFocus(Qt::TabFocusReason);
+        userpath::TypeInto(minimum, range.minimum);
+        QTest::keyClick(minimum, Qt::Key_Tab);
+        maximum->setFocus(Qt::TabFocusReason);
+        userpath::TypeInto(maximum, range.maximum);
+        QTest::keyClick(maximum, Qt::Key_Tab);
+    }
+
+    long MakeSystem(long series, const std::vector<Range>& ranges, bool optimiseNow);
+    bool OnFieldSheet(long field, const std::function<void(dialogs::CEditFieldSheet&)>& work);
+
+    template <class Page> static Page* PageOf(dialogs::PropertySheet& sheet)
+    {
+        for (int i = 0; i < sheet.PageCount(); ++i)
+            if (auto* page = qobject_cast<Page*>(sheet.Page(i)))
+                return page;
+        return nullptr;
+    }
+
+    long Number(const std::string& select, long field) const { return ReadNumber(select, std::to_string(field)); }
+    // The stored constant of the system's input of that order, and its range "min|max".
+    std::string StoredInput(long field, int order) const
+    {
+        return ReadRow("SELECT [Numeric Value] FROM [Field Inputs] WHERE [Primary Output Field ID] = ? AND [Order] = " +
+                           std::to_string(order),
+                       std::to_string(field));
+    }
+    std::string StoredRange(long field, int order) const
+    {
+        return ReadRow("SELECT [Optimization Minimum], [Optimization Maximum] FROM [Field Inputs] "
+                       "WHERE [Primary Output Field ID] = ? AND [Order] = " +
+                           std::to_string(order),
+                       std::to_string(field));
+    }
+
+    // What the signal optimisation leaves: nothing pending, the optimised mark, a progress row per
+    // generation, the dates it optimised over, and inputs inside their ranges.
+    void ExpectOptimised(long field) const
+    {
+        EXPECT_EQ(Number("SELECT [Processing Type] FROM Fields WHERE [Field ID] = ?", field), 0);
+        EXPECT_EQ(Number("SELECT [Origin Flags] FROM Fields WHERE [Field ID] = ?", field) & kOriginOptimisedSettings,
+                  kOriginOptimisedSettings);
+        const std::string progress = "[Field Progress:" + std::to_string(field) + "_S]";
+        EXPECT_GT(ReadNumber("SELECT count(*) FROM " + progress + " WHERE [Index] >= ?", "0"), 1);
+        EXPECT_EQ(Number("SELECT count(*) FROM [Field OptimizationRange] WHERE [Field ID] = ?", field), 3);
+        for (int order : {2, 3}) {
+            const std::string range = StoredRange(field, order);
+            const double low = std::stod(range.substr(0, range.find('|')));
+            const double high = std::stod(range.substr(range.find('|') + 1));
+            const double value = std::stod(StoredInput(field, order));
+            EXPECT_TRUE(value >= low && value <= high) << "input " << order << ": " << value << " in " << range;
+        }
+        EXPECT_EQ(ReadNumber("SELECT count(*) FROM [Messages] WHERE [Text] LIKE ?", "%Field Progress%"), 0);
+    }
+};
+
+// The frame's Add Entry/Exit System Field on the series: the crossover of Close, its inputs marked
+// as given, "Optimize Settings Now" ticked when asked, the proposed name kept. The new field's id.
+long EntryExitOptimisation::MakeSystem(long series, const std::vector<Range>& ranges, bool optimiseNow)
+{
+    const long close =
+        ReadNumber("SELECT [Field ID] FROM Fields WHERE Name = 'Close' AND [Data ID] = ?", std::to_string(series));
+    if (close == 0 || !ClickPortfolioRow(series, 1))
+        return 0;
+    std::string name;
+    const userpath::DialogWatch wizard = WhenOpens<dialogs::CNewFieldSheet>([&](dialogs::CNewFieldSheet& sheet) {
+        for (int page = 0; page < 3 && !qobject_cast<dialogs::CFieldFunctionPage*>(sheet.ActivePage()); ++page)
+            userpath::Click(sheet.NextButton()); // past the introduction
+        auto* function = qobject_cast<dialogs::CFieldFunctionPage*>(sheet.ActivePage());
+        if (!function) {
+            ADD_FAILURE() << "no system page";
+            return (void)sheet.PressCancel();
+        }
+        function->Chooser().SelectDefinition(kCrossover);
+        userpath::Click(sheet.NextButton());
+        auto* inputs = qobject_cast<CFieldFunctionInputsPage*>(sheet.ActivePage());
+        if (!inputs) {
+            ADD_FAILURE() << "no inputs page";
+            return (void)sheet.PressCancel();
+        }
+        inputs->Tree().SetSelectedFieldId(close);
+        inputs->Tree().Reload(true);
+        userpath::Click(inputs->NextInputButton());
+        for (const Range& range : ranges)
+            MarkForOptimisation(*inputs, range);
+        // The input just marked stays selected: the request is made from there.
+        if (optimiseNow) {
+            EXPECT_TRUE(userpath::Click(inputs->OptimizeNowBox())) << "with a marked constant selected";
+            const userpath::DialogWatch options =
+                WhenOpens<dialogs::COptimizationSignalDialog>([](dialogs::COptimizationSignalDialog& dialog) {
+                    userpath::Click(userpath::ButtonNamed(dialog, "OK"));
+                });
+            EXPECT_TRUE(userpath::Click(inputs->OptimizationOptionsButton()));
+            EXPECT_TRUE(options.Ran());
+        }
+        for (int page = 0; page < 6 && !qobject_cast<dialogs::CNewFieldNamePage*>(sheet.ActivePage()); ++page)
+            userpath::Click(sheet.NextButton());
+        auto* naming = qobject_cast<dialogs::CNewFieldNamePage*>(sheet.ActivePage());
+        if (!naming) {
+            ADD_FAILURE() << "no name page";
+            return (void)sheet.PressCancel();
+        }
+        name = naming->NameBox()->currentText().toStdString();
+        userpath::Click(sheet.FinishButton());
+    });
+    if (!Trigger(app::kCmdAddEntryExitField) || !wizard.Ran() || name.empty())
+        return 0;
+    return ReadNumber("SELECT [Field ID] FROM Fields WHERE Name = ? AND [Function Def ID] = 300", name);
+}
+
+// Modify Data Series, the field's Modify: the handler works the sheet, which it closes.
+bool EntryExitOptimisation::OnFieldSheet(long field, const std::function<void(dialogs::CEditFieldSheet&)>& work)
+{
+    const std::string name = ReadRow("SELECT Name FROM Fields WHERE [Field ID] = ?", std::to_string(field));
+    bool ran = false;
+    const userpath::DialogWatch data = WhenOpens<dialogs::CDataDialog>([&](dialogs::CDataDialog& dialog) {
+        dialogs::CDataFieldsPage* fields = dynamic_cast<dialogs::CDataSheet&>(dialog.GetSheet()).FieldsPage();
+        QTreeWidgetItem* item = nullptr;
+        if (fields)
+            for (QTreeWidgetItemIterator it(fields->Tree()); *it && !item; ++it)
+                if ((*it)->text(0).toStdString() == name)
+                    item = *it;
+        if (!item) {
+            ADD_FAILURE() << "no " << name << " on the fields page";
+            return dialog.EndWithCancel();
+        }
+        fields->Tree()->setCurrentItem(item);
+        const userpath::DialogWatch edit = WhenOpens<dialogs::CEditFieldSheet>([&](dialogs::CEditFieldSheet& sheet) {
+            work(sheet);
+            ran = true;
+            if (sheet.isVisible()) {
+                ADD_FAILURE() << "the sheet stayed open";
+                for (const auto& box : Dialogs().Boxes())
+                    ADD_FAILURE() << box.title << ": " << box.text;
+                Dialogs().QueueAnswer(Answer::Yes); // "Cancel Changes?"
+                userpath::Click(sheet.CancelButton());
+            }
+        });
+        userpath::Click(fields->ModifyButton());
+        EXPECT_TRUE(edit.Ran());
+        dialog.EndWithCancel();
+    });
+    return Trigger(app::kCmdModifyField) && data.Ran() && ran;
+}
+
+TEST_F(EntryExitOptimisation, OptimizeSettingsNowInTheWizardRunsTheSearchAndStoresTheBestInputs)
+{
+    const long series = ImportTextSeries("WAVE", WavyCloses());
+    ASSERT_GT(series, 0);
+    const long field = MakeSystem(series, {{1, "3", "25"}, {2, "20", "60"}}, true);
+    ASSERT_GT(field, 0);
+    ASSERT_TRUE(WaitUntilIdle());
+    ExpectOptimised(field);
+    // The ranges as typed: the lower bound is not lowered by the first digit of the upper one.
+    EXPECT_EQ(StoredRange(field, 2), "3.0|25.0");
+    EXPECT_EQ(StoredRange(field, 3), "20.0|60.0");
+    // The options of a system still in the wizard leave no progress table behind.
+    EXPECT_EQ(ReadNumber("SELECT count(*) FROM sqlite_master WHERE name LIKE ?", "Field Progress:-%"), 0);
+}
+
+TEST_F(EntryExitOptimisation, OptimizeSettingsNowOnTheFieldSheetRunsTheSearch)
+{
+    const long series = ImportTextSeries("WAVE", WavyCloses());
+    ASSERT_GT(series, 0);
+    const long field = MakeSystem(series, {}, false);
+    ASSERT_GT(field, 0);
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(StoredInput(field, 2), "10.0");
+    EXPECT_EQ(Number("SELECT [Origin Flags] FROM Fields WHERE [Field ID] = ?", field) & kOriginOptimisedSettings, 0);
+
+    // A system never optimised opens without a word about its optimisation progress.
+    const std::size_t boxes = Dialogs().Boxes().size();
+    ASSERT_TRUE(OnFieldSheet(field, [&](dialogs::CEditFieldSheet& sheet) {
+        auto* inputs = PageOf<CFieldFunctionInputsPage>(sheet);
+        if (!inputs || !sheet.SetActivePage(inputs)) {
+            ADD_FAILURE() << "no inputs page";
+            return (void)sheet.PressCancel();
+        }
+        MarkForOptimisation(*inputs, {1, "3", "25"});
+        EXPECT_TRUE(userpath::Click(inputs->OptimizeNowBox()));
+        Dialogs().QueueAnswer(Answer::No); // "Calculation Changed": the name stays
+        userpath::Click(sheet.OkButton());
+    }));
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(Dialogs().Boxes().size(), boxes + 1) << "only the question about the name";
+    ExpectOptimised(field);
+    EXPECT_EQ(StoredRange(field, 2), "3.0|25.0");
+    EXPECT_EQ(StoredInput(field, 3), "30.0") << "only Fast was marked";
+}
+
+} // namespace
