@@ -4,6 +4,7 @@
 // background and the best inputs, the optimised mark and the progress rows are what it stores.
 
 #include "app/frame/FrameCommands.h"
+#include "app/setup/AutomationSetup.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/data/series/DataDialog.h"
 #include "dialogs/data/series/DataFieldsPage.h"
@@ -14,14 +15,21 @@
 #include "dialogs/fields/FieldFunctionPage.h"
 #include "dialogs/fields/NewFieldNamePage.h"
 #include "dialogs/fields/NewFieldSheet.h"
+#include "dialogs/fields/signal/FieldCommitteePage.h"
 #include "dialogs/optimisation/genetic/OptimizationSignalDialog.h"
 #include "userpath/UserPath.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTreeWidgetItemIterator>
 
@@ -56,6 +64,19 @@ std::string WavyCloses()
 
 class EntryExitOptimisation : public userpath::UserPathTest {
 protected:
+    // A click on the box itself: a wide check box takes no click in the empty space beyond its text.
+    static bool ClickBox(QCheckBox* box)
+    {
+        if (!box || !box->isVisible() || !box->isEnabled())
+            return userpath::Click(box);
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        const bool was = box->isChecked();
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, indicator.center());
+        return box->isChecked() != was;
+    }
+
     struct Range {
         int row; // the input's line on the page
         const char* minimum;
@@ -67,7 +88,7 @@ protected:
     static void MarkForOptimisation(CFieldFunctionInputsPage& inputs, const Range& range)
     {
         inputs.InputList()->setCurrentRow(range.row);
-        ASSERT_TRUE(userpath::Click(inputs.OptimizeBox())) << "row " << range.row;
+        ASSERT_TRUE(ClickBox(inputs.OptimizeBox())) << "row " << range.row;
         QLineEdit* minimum = inputs.MinimumEdit();
         QLineEdit* maximum = inputs.MaximumEdit();
         minimum->setFocus(Qt::TabFocusReason);
@@ -84,7 +105,7 @@ protected:
     template <class Page> static Page* PageOf(dialogs::PropertySheet& sheet)
     {
         for (int i = 0; i < sheet.PageCount(); ++i)
-            if (auto* page = qobject_cast<Page*>(sheet.Page(i)))
+            if (auto* page = dynamic_cast<Page*>(sheet.Page(i)))
                 return page;
         return nullptr;
     }
@@ -258,6 +279,130 @@ TEST_F(EntryExitOptimisation, OptimizeSettingsNowOnTheFieldSheetRunsTheSearch)
     ExpectOptimised(field);
     EXPECT_EQ(StoredRange(field, 2), "3.0|25.0");
     EXPECT_EQ(StoredInput(field, 3), "30.0") << "only Fast was marked";
+}
+
+// A committee of two systems, its "Optimize Settings Now" ticked in the wizard or, for one made
+// without it, on its sheet: its votes are optimised in the same way.
+TEST_F(EntryExitOptimisation, OptimizeSettingsNowOfACommitteeRunsTheSearch)
+{
+    const long series = ImportTextSeries("WAVE", WavyCloses());
+    ASSERT_GT(series, 0);
+    const long first = MakeSystem(series, {}, false);
+    ASSERT_GT(first, 0);
+    const long second = MakeSystem(series, {{1, "3", "8"}}, false);
+    ASSERT_GT(second, 0);
+    ASSERT_NE(first, second);
+    ASSERT_TRUE(WaitUntilIdle());
+
+    for (const bool inWizard : {true, false}) {
+        SCOPED_TRACE(inWizard ? "ticked in the wizard" : "ticked on the sheet");
+        const std::string name = inWizard ? "Voting Waves" : "Later Votes";
+        ASSERT_TRUE(ClickPortfolioRow(series, 1));
+        const userpath::DialogWatch wizard = WhenOpens<dialogs::CNewFieldSheet>([&](dialogs::CNewFieldSheet& sheet) {
+            for (int page = 0; page < 3 && !dynamic_cast<dialogs::CFieldCommitteePage*>(sheet.ActivePage()); ++page)
+                userpath::Click(sheet.NextButton());
+            auto* committee = dynamic_cast<dialogs::CFieldCommitteePage*>(sheet.ActivePage());
+            if (!committee) {
+                ADD_FAILURE() << "no committee page";
+                return (void)sheet.PressCancel();
+            }
+            for (long member : {first, second}) {
+                const std::string text =
+                    ReadRow("SELECT Name FROM Fields WHERE [Field ID] = ?", std::to_string(member));
+                QTreeWidgetItem* item = committee->Tree()->FindItem(text);
+                if (!item) {
+                    ADD_FAILURE() << "no " << text << " in the tree";
+                    continue;
+                }
+                committee->Tree()->clearSelection();
+                committee->Tree()->setCurrentItem(item, 0, QItemSelectionModel::ClearAndSelect);
+                EXPECT_TRUE(userpath::Click(committee->AddButton())) << text;
+            }
+            EXPECT_EQ(committee->Members()->count(), 2);
+            // Adding the signals ticks the box; in the second round the user unticks it.
+            EXPECT_TRUE(committee->OptimizeBox()->isChecked());
+            if (!inWizard) {
+                EXPECT_TRUE(ClickBox(committee->OptimizeBox()));
+            }
+            for (int page = 0; page < 6 && !qobject_cast<dialogs::CNewFieldNamePage*>(sheet.ActivePage()); ++page)
+                userpath::Click(sheet.NextButton());
+            auto* naming = qobject_cast<dialogs::CNewFieldNamePage*>(sheet.ActivePage());
+            if (!naming) {
+                ADD_FAILURE() << "no name page";
+                return (void)sheet.PressCancel();
+            }
+            userpath::TypeInto(naming->NameBox(), QString::fromStdString(name));
+            userpath::Click(sheet.FinishButton());
+        });
+        ASSERT_TRUE(Trigger(app::kCmdAddCommitteeField));
+        EXPECT_TRUE(wizard.Ran());
+        ASSERT_TRUE(WaitUntilIdle());
+        const long field = FieldId(name);
+        ASSERT_GT(field, 0);
+        if (!inWizard) {
+            EXPECT_EQ(
+                Number("SELECT [Origin Flags] FROM Fields WHERE [Field ID] = ?", field) & kOriginOptimisedSettings, 0);
+            ASSERT_TRUE(OnFieldSheet(field, [&](dialogs::CEditFieldSheet& sheet) {
+                auto* committee = PageOf<dialogs::CFieldCommitteePage>(sheet);
+                if (!committee || !sheet.SetActivePage(committee)) {
+                    ADD_FAILURE() << "no committee page";
+                    return (void)sheet.PressCancel();
+                }
+                EXPECT_TRUE(ClickBox(committee->OptimizeBox()));
+                userpath::Click(sheet.OkButton());
+            }));
+            ASSERT_TRUE(WaitUntilIdle());
+        }
+        EXPECT_EQ(Number("SELECT [Processing Type] FROM Fields WHERE [Field ID] = ?", field), 0);
+        EXPECT_EQ(Number("SELECT [Origin Flags] FROM Fields WHERE [Field ID] = ?", field) & kOriginOptimisedSettings,
+                  kOriginOptimisedSettings);
+        const std::string progress = "[Field Progress:" + std::to_string(field) + "_S]";
+        EXPECT_GT(ReadNumber("SELECT count(*) FROM " + progress + " WHERE [Index] >= ?", "0"), 1);
+    }
+}
+
+// A client's EntryExitSystemField.Optimize over the bus, on a system whose inputs the user marked
+// for optimisation without asking for it: the save carries the request and the search runs.
+TEST_F(EntryExitOptimisation, OptimizeOfAClientOverTheBusRunsTheSearch)
+{
+    const long series = ImportTextSeries("WAVE", WavyCloses());
+    ASSERT_GT(series, 0);
+    const long field = MakeSystem(series, {{1, "3", "25"}, {2, "20", "60"}}, false);
+    ASSERT_GT(field, 0);
+    ASSERT_TRUE(WaitUntilIdle());
+    ASSERT_EQ(Number("SELECT [Origin Flags] FROM Fields WHERE [Field ID] = ?", field) & kOriginOptimisedSettings, 0);
+
+    // A bus of the test's own, the program's automation server on it and a client beside it.
+    QProcess daemon;
+    daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+    ASSERT_TRUE(daemon.waitForStarted());
+    ASSERT_TRUE(userpath::WaitFor([&] { return daemon.canReadLine(); }));
+    const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
+    {
+        app::AutomationSetup automation(App());
+        const QDBusConnection server = QDBusConnection::connectToBus(address, "eeo-server");
+        ASSERT_TRUE(automation.Start(server));
+        QDBusConnection client = QDBusConnection::connectToBus(address, "eeo-client");
+        ASSERT_TRUE(client.isConnected());
+        const QString path = QString("/com/brelwick/Orvanta/EntryExitSystemField/%1").arg(field);
+        const auto call = [&](const QString& member) {
+            QDBusPendingCall pending = client.asyncCall(QDBusMessage::createMethodCall(
+                "com.brelwick.Orvanta", path, "com.brelwick.Orvanta.EntryExitSystemField", member));
+            EXPECT_TRUE(userpath::WaitFor([&] { return pending.isFinished(); })) << member.toStdString();
+            return pending.reply();
+        };
+        const QDBusMessage optimised = call("Optimize");
+        EXPECT_EQ(optimised.type(), QDBusMessage::ReplyMessage) << optimised.errorMessage().toStdString();
+        const QDBusMessage request = call("GetGeneticOptimization");
+        EXPECT_TRUE(request.arguments().value(0).toBool()) << "the request reads back on";
+        ASSERT_TRUE(WaitUntilIdle());
+        automation.Stop();
+        QDBusConnection::disconnectFromBus("eeo-client");
+        QDBusConnection::disconnectFromBus("eeo-server");
+    }
+    daemon.kill();
+    daemon.waitForFinished();
+    ExpectOptimised(field);
 }
 
 } // namespace
