@@ -3,7 +3,10 @@
 // The save leaves the optimisation request on the field, the signal optimisation runs in the
 // background and the best inputs, the optimised mark and the progress rows are what it stores.
 
+#include "BuildDir.h"
 #include "app/frame/FrameCommands.h"
+#include "app/frame/HelpViewer.h"
+#include "app/help/HelpMenuDialog.h"
 #include "app/setup/AutomationSetup.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/data/series/DataDialog.h"
@@ -16,14 +19,19 @@
 #include "dialogs/fields/NewFieldNamePage.h"
 #include "dialogs/fields/NewFieldSheet.h"
 #include "dialogs/fields/signal/FieldCommitteePage.h"
+#include "dialogs/optimisation/OptimizationRangeDialog.h"
 #include "dialogs/optimisation/genetic/OptimizationSignalDialog.h"
 #include "userpath/UserPath.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -33,7 +41,9 @@
 #include <QTest>
 #include <QTreeWidgetItemIterator>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 
 namespace {
@@ -403,6 +413,109 @@ TEST_F(EntryExitOptimisation, OptimizeOfAClientOverTheBusRunsTheSearch)
     daemon.kill();
     daemon.waitForFinished();
     ExpectOptimised(field);
+}
+
+// Modify Optimization Range as the user reaches it for a new system (inputs page, "Optimization
+// Options...", "Adjust Range..."): stepping the start month shows the sizes of the range as it now
+// stands, the video button shows the topics of optimisation and Help the dialog's help topic.
+TEST_F(EntryExitOptimisation, TheRangeDialogShowsTheSizesOfTheSteppedRangeAndItsHelp)
+{
+    const long series = ImportTextSeries("WAVE", WavyCloses());
+    ASSERT_GT(series, 0);
+    const long close =
+        ReadNumber("SELECT [Field ID] FROM Fields WHERE Name = 'Close' AND [Data ID] = ?", std::to_string(series));
+    ASSERT_TRUE(ClickPortfolioRow(series, 1));
+
+    // The working days of the data that lie between the two dates.
+    const auto barsBetween = [](QDate from, QDate to) {
+        long bars = 0;
+        QDate day(2022, 1, 3);
+        for (int bar = 0; bar < 420; day = day.addDays(1))
+            if (day.dayOfWeek() <= 5) {
+                bars += day >= from && day <= to ? 1 : 0;
+                ++bar;
+            }
+        return bars;
+    };
+    const auto total = [](const dialogs::COptimizationRangeDialog& range) {
+        const auto& c = range.GetWidgets();
+        return c.trainingSize->text().toLong() + c.crossValSize->text().toLong() + c.testingSize->text().toLong();
+    };
+    long before = 0, after = 0, expected = 0;
+    std::string heading, helpShown;
+    std::vector<std::string> topics;
+    const userpath::DialogWatch wizard = WhenOpens<dialogs::CNewFieldSheet>([&](dialogs::CNewFieldSheet& sheet) {
+        for (int page = 0; page < 3 && !qobject_cast<dialogs::CFieldFunctionPage*>(sheet.ActivePage()); ++page)
+            userpath::Click(sheet.NextButton());
+        auto* function = qobject_cast<dialogs::CFieldFunctionPage*>(sheet.ActivePage());
+        if (!function) {
+            ADD_FAILURE() << "no system page";
+            return (void)sheet.PressCancel();
+        }
+        function->Chooser().SelectDefinition(kCrossover);
+        userpath::Click(sheet.NextButton());
+        auto* inputs = qobject_cast<CFieldFunctionInputsPage*>(sheet.ActivePage());
+        if (!inputs) {
+            ADD_FAILURE() << "no inputs page";
+            return (void)sheet.PressCancel();
+        }
+        inputs->Tree().SetSelectedFieldId(close);
+        inputs->Tree().Reload(true);
+        userpath::Click(inputs->NextInputButton());
+        MarkForOptimisation(*inputs, {1, "3", "25"});
+        EXPECT_TRUE(ClickBox(inputs->OptimizeNowBox()));
+        const userpath::DialogWatch options =
+            WhenOpens<dialogs::COptimizationSignalDialog>([&](dialogs::COptimizationSignalDialog& dialog) {
+                const userpath::DialogWatch range =
+                    WhenOpens<dialogs::COptimizationRangeDialog>([&](dialogs::COptimizationRangeDialog& range) {
+                        QDateEdit* start = range.GetControls().startDate;
+                        QDateEdit* end = range.GetControls().endDate;
+                        before = total(range);
+                        EXPECT_EQ(before, barsBetween(start->date(), end->date()));
+                        start->setFocus(Qt::MouseFocusReason);
+                        start->setCurrentSection(QDateTimeEdit::MonthSection);
+                        QTest::keyClick(start, Qt::Key_Up);
+                        QTest::keyClick(start, Qt::Key_Up);
+                        after = total(range);
+                        expected = barsBetween(start->date(), end->date());
+
+                        WhenOpens<CHelpMenuDialog>([&](CHelpMenuDialog& menu) {
+                            heading = menu.Heading()->title().toStdString();
+                            for (QTreeWidgetItemIterator it(menu.Tree()); *it; ++it)
+                                topics.push_back((*it)->text(0).toStdString());
+                            menu.reject();
+                        });
+                        userpath::Click(range.GetWidgets().video);
+                        EXPECT_TRUE(userpath::Click(range.GetWidgets().help));
+                        for (QWidget* widget : QApplication::topLevelWidgets())
+                            if (auto* viewer = qobject_cast<app::HelpViewer*>(widget))
+                                helpShown = viewer->source().fragment().toStdString();
+                        for (const auto& box : Dialogs().Boxes())
+                            helpShown += box.text;
+                        // The dialog as the user sees it, for a look by eye.
+                        const std::filesystem::path artifacts = testsupport::BuildDir() / "test-artifacts";
+                        std::filesystem::create_directories(artifacts);
+                        range.grab().save(QString::fromStdString((artifacts / "optimisation-range.png").string()));
+                        userpath::Click(userpath::ButtonNamed(range, "Done"));
+                    });
+                EXPECT_TRUE(userpath::Click(userpath::ButtonNamed(dialog, "Adjust Range")));
+                EXPECT_TRUE(range.Ran());
+                userpath::Click(userpath::ButtonNamed(dialog, "OK"));
+            });
+        EXPECT_TRUE(userpath::Click(inputs->OptimizationOptionsButton()));
+        EXPECT_TRUE(options.Ran());
+        Dialogs().QueueAnswer(Answer::Yes); // leave the wizard
+        sheet.PressCancel();
+    });
+    ASSERT_TRUE(Trigger(app::kCmdAddEntryExitField));
+    EXPECT_TRUE(wizard.Ran());
+    EXPECT_GT(before, 0);
+    EXPECT_LT(expected, before) << "two months fewer";
+    EXPECT_EQ(after, expected) << "the sizes of the stepped range";
+    EXPECT_EQ(heading, CHelpMenuDialog::kContextHeading);
+    EXPECT_NE(std::find(topics.begin(), topics.end(), "Optimizing Inputs and Settings"), topics.end())
+        << testing::PrintToString(topics);
+    EXPECT_TRUE(helpShown.find("131704") != std::string::npos) << helpShown;
 }
 
 } // namespace
