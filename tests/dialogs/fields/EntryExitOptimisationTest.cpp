@@ -189,6 +189,10 @@ long EntryExitOptimisation::MakeSystem(long series, const std::vector<Range>& ra
         // The input just marked stays selected: the request is made from there.
         if (optimiseNow) {
             EXPECT_TRUE(userpath::Click(inputs->OptimizeNowBox())) << "with a marked constant selected";
+            // The page as the user sees it, for a look by eye.
+            const std::filesystem::path artifacts = testsupport::BuildDir() / "test-artifacts";
+            std::filesystem::create_directories(artifacts);
+            sheet.grab().save(QString::fromStdString((artifacts / "entry-exit-inputs.png").string()));
             const userpath::DialogWatch options =
                 WhenOpens<dialogs::COptimizationSignalDialog>([](dialogs::COptimizationSignalDialog& dialog) {
                     userpath::Click(userpath::ButtonNamed(dialog, "OK"));
