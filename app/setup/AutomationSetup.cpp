@@ -202,9 +202,14 @@ void AutomationSetup::Stop()
 
 bool AutomationSetup::Start()
 {
+    return Start(QDBusConnection::sessionBus());
+}
+
+bool AutomationSetup::Start(const QDBusConnection& connection)
+{
     m_server->SetClientEventsAllowed(m_app.GetProfile().GetString(kAutomationSection, kClientEventsSetting, "0") ==
                                      "1");
-    return m_server->Start(QDBusConnection::sessionBus());
+    return m_server->Start(connection);
 }
 
 bool AutomationSetup::IsServing() const

@@ -92,8 +92,12 @@ bool CEditFieldSheet::HasProgressRows(long fieldId)
     database::PortfolioHold db(Context().pool, Context().given, kTagProgress);
     if (!db || fieldId <= 0)
         return false;
+    // A system never optimised has no progress table: that is no error.
+    const std::string suffix = CUDBFieldProgressTable::kSignalSuffix;
+    if (!db.get()->TableExists(CUDBFieldProgressTable::TableName(fieldId, suffix)))
+        return false;
     return foundation::GuardedAllOr(false, [&] {
-        CUDBFieldProgressSet set(db.get(), fieldId, "_S");
+        CUDBFieldProgressSet set(db.get(), fieldId, suffix);
         set.Open();
         return !set.IsEOF();
     });

@@ -239,6 +239,9 @@ public:
     void SetCrossValidationPercent(int percent);
     void SetTestingPercent(int percent);
     long CountOptimizationRangeSamples(int part);
+    // The bars between the two dates as CountOptimizationRangeSamples counts those of the range
+    // (uncached): for a range the user is still choosing.
+    long CountBarsInRange(const foundation::DateTime& start, const foundation::DateTime& end);
     long CountNetworkInputs(bool withOptimized) const;
     int CountOptimizedInputs() const;
     long CountNetworkWeights();

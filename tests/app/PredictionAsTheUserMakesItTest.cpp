@@ -4,9 +4,9 @@
 
 #include "userpath/UserPath.h"
 
-#include "app/setup/ProgramProcessing.h"
 #include "app/frame/FrameCommands.h"
 #include "app/frame/FramePanes.h"
+#include "app/setup/ProgramProcessing.h"
 #include "app/tasks/TaskDetailDialog.h"
 #include "app/tasks/TaskListWindow.h"
 #include "app/tasks/TaskWindows.h"
@@ -209,9 +209,9 @@ int PassOf(const std::string& line)
 }
 
 // Stop Training in the detail dialog of the running training (opened by the "?" of its row in
-// Current Tasks) asks, and Yes stops it: no later pass runs. Each pass's progress runs from 0 to
-// 100 % on its own.
-TEST_F(PredictionAsTheUserMakesIt, StopTrainingInTheDetailDialogAsksAndStopsAndEachPassShowsItsOwnProgress)
+// Current Tasks) asks, and Yes stops it: no later pass runs. Each pass is a share of the training:
+// the bar moves on across the passes and never goes back.
+TEST_F(PredictionAsTheUserMakesIt, StopTrainingInTheDetailDialogAsksAndStopsAndTheBarMovesOnAcrossPasses)
 {
     constexpr int kPasses = 5;
     constexpr int kStopInPass = 3;
@@ -285,9 +285,8 @@ TEST_F(PredictionAsTheUserMakesIt, StopTrainingInTheDetailDialogAsksAndStopsAndE
         const Seen& s = seen[i];
         EXPECT_LE(s.percent, 100) << "pass " << s.pass;
         EXPECT_GE(s.pass, lastPass) << "passes follow one another";
-        // (Once stopped, the training's share of the bar goes with it before the field moves on.)
-        if (i > 0 && i < pressedAt && seen[i - 1].pass == s.pass) {
-            EXPECT_GE(s.percent, seen[i - 1].percent) << "pass " << s.pass << " only moves on";
+        if (i > 0 && i < pressedAt) {
+            EXPECT_GE(s.percent, seen[i - 1].percent) << "pass " << s.pass << ": the bar only moves on";
         }
         lastPass = std::max(lastPass, s.pass);
         auto& high = highest[static_cast<std::size_t>(s.pass)];
@@ -297,15 +296,15 @@ TEST_F(PredictionAsTheUserMakesIt, StopTrainingInTheDetailDialogAsksAndStopsAndE
     }
     ASSERT_LT(stoppedIn, kPasses) << "pressed before the last pass";
     EXPECT_EQ(lastPass, stoppedIn) << "no pass ran after Yes";
-    // Each pass seen after another starts lower than the other ended, and a pass moves on as it
-    // runs.
+    // Each pass seen after another starts where the other ended or above, and a pass moves on as
+    // it runs.
     int passesSeen = 0;
     for (int pass = 2; pass <= stoppedIn; ++pass) {
         const auto at = static_cast<std::size_t>(pass);
         if (highest[at - 1] == 0 || lowest[at] > 100)
             continue;
         ++passesSeen;
-        EXPECT_LT(lowest[at], highest[at - 1]) << "pass " << pass << " starts its progress afresh";
+        EXPECT_GE(lowest[at], highest[at - 1]) << "pass " << pass << " takes the bar on from the last";
     }
     EXPECT_GT(passesSeen, 0) << "two passes in a row were seen";
     bool moving = false;

@@ -566,7 +566,7 @@ TEST_F(SettingsDialogs, SignalOptimisationDefaultsAndFieldChecks)
     CFieldEdit edit;
     CFieldOutputEdit* output = edit.AddOutput();
     output->m_genetic.m_flags = 0x5 | COptimizationSignalDialog::kOptimiseValues;
-    edit.m_geneticTrainingOn = true;
+    edit.m_postProcessingOn = true;
     PlaceOnData(edit, 0x20001);
     edit.m_optimizationStart = DateTime(2005, 1, 3);
     edit.m_optimizationEnd = DateTime(2010, 6, 30);
@@ -676,7 +676,7 @@ TEST_F(SettingsDialogs, SignalOptimisationCancelTakesBackWhatTheGeneticDialogCha
     CFieldOutputEdit* output = edit.AddOutput();
     output->m_genetic.SetDefaultsFor(CUDBFieldGeneticData::kTypeSignal, false, false);
     output->m_genetic.m_flags = 0x5 | COptimizationSignalDialog::kOptimiseValues;
-    edit.m_geneticTrainingOn = true;
+    edit.m_postProcessingOn = true;
     PlaceOnData(edit, 0x20001);
     edit.m_optimizationStart = DateTime(2005, 1, 3);
     edit.m_optimizationEnd = DateTime(2010, 6, 30);
