@@ -88,8 +88,10 @@ bool CUDBDatabase::SetRecordProcessingCode(CUDBFieldsSet& row, short code, bool 
             changed = row.RaiseProcessingType(code);
         } else if (code == kProcessRecalculate && !isZeroDate(start)) {
             // Only bars after the last training range changed: the prediction's analysis stays valid.
+            // A request for the whole series (the recalculation after a training, which dropped the
+            // analysis) is never such a change, however few values it moved.
             bool appendedOnly = false;
-            if (prediction) {
+            if (prediction && isSetDate(row.m_processingStart)) {
                 const DateTime from = isSetDate(firstChanged) ? firstChanged : start;
                 const DateTime trainedTo = latestOptimizationEnd(*this, fieldId);
                 appendedOnly = from.IsValid() && from > trainedTo;
