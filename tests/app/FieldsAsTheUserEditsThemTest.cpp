@@ -1,0 +1,194 @@
+// Fields as the user makes and changes them through the frame's wizards and the field's sheet,
+// with the program's own processing running: what is stored, what is raised and what is asked.
+
+#include "userpath/UserPath.h"
+
+#include "app/frame/FrameCommands.h"
+#include "app/setup/AutomationSetup.h"
+#include "app/setup/ProgramProcessing.h"
+#include "automation/objects/fields/AutoVQField.h"
+#include "automation/objects/fields/AutoVQFieldCalculation.h"
+#include "automation/objects/fields/AutoVQFieldInputs.h"
+#include "dialogs/common/selection/SelectionTreeCtrl.h"
+#include "dialogs/data/series/DataDialog.h"
+#include "dialogs/data/series/DataFieldsPage.h"
+#include "dialogs/data/series/DataSheet.h"
+#include "dialogs/definitions/selection/FunctionDefSelectHandler.h"
+#include "dialogs/fields/EditFieldNamePage.h"
+#include "dialogs/fields/EditFieldSheet.h"
+#include "dialogs/fields/FieldFunctionInputsPage.h"
+#include "dialogs/fields/FieldFunctionPage.h"
+#include "dialogs/fields/NewFieldNamePage.h"
+#include "dialogs/fields/NewFieldSheet.h"
+#include "foundation/AppServices.h"
+#include "processing/tasks/TaskManager.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <cmath>
+#include <sstream>
+
+namespace {
+
+using Answer = dialogs::DialogServices::Answer;
+using dialogs::CFieldFunctionInputsPage;
+
+// The seed's Simple Moving Average (Series, Period) and two of its alerts.
+constexpr long kMovingAverage = 200;
+constexpr long kPriceCrossesAverage = 400;
+constexpr long kRsiBelowLevel = 402;
+
+// Weekday closes from 1/1/2004, a wave; the first bars of the text.
+std::string WaveBars(int bars, int first = 0)
+{
+    std::ostringstream text;
+    QDate day(2004, 1, 1);
+    for (int bar = 0; bar < first + bars; day = day.addDays(1)) {
+        if (day.dayOfWeek() > 5)
+            continue;
+        if (bar >= first)
+            text << day.toString("MM/dd/yyyy").toStdString() << ',' << 50.0 + 8.0 * std::sin(bar * 0.4) << '\n';
+        ++bar;
+    }
+    return text.str();
+}
+
+class FieldsAsTheUserEditsThem : public userpath::UserPathTest {
+protected:
+    // The frame's command on the series (Add Calculation Field, Add Alert Field): the definition
+    // chosen on the function page, then on the inputs page the constants typed in their order
+    // (the series input left on Close), the name the wizard offers kept. The new field's name;
+    // empty (with a test failure) when none was saved.
+    std::string AddFunctionField(long series, int command, long definition, const std::vector<std::string>& constants)
+    {
+        if (!ClickPortfolioRow(series, 1))
+            return {};
+        std::string name;
+        const auto wizard = WhenOpens<dialogs::CNewFieldSheet>([&](dialogs::CNewFieldSheet& sheet) {
+            for (int page = 0; page < 3 && !qobject_cast<dialogs::CFieldFunctionPage*>(sheet.ActivePage()); ++page)
+                userpath::Click(sheet.NextButton());
+            auto* function = qobject_cast<dialogs::CFieldFunctionPage*>(sheet.ActivePage());
+            if (!function) {
+                ADD_FAILURE() << "no function page";
+                return (void)sheet.PressCancel();
+            }
+            function->Chooser().SelectDefinition(definition);
+            userpath::Click(sheet.NextButton());
+            auto* inputs = qobject_cast<CFieldFunctionInputsPage*>(sheet.ActivePage());
+            if (!inputs) {
+                ADD_FAILURE() << "no inputs page";
+                return (void)sheet.PressCancel();
+            }
+            for (const std::string& constant : constants) {
+                userpath::Click(inputs->NextInputButton());
+                userpath::TypeInto(inputs->ConstantEdit(), QString::fromStdString(constant));
+            }
+            userpath::Click(sheet.NextButton());
+            auto* naming = qobject_cast<dialogs::CNewFieldNamePage*>(sheet.ActivePage());
+            if (!naming) {
+                ADD_FAILURE() << "the inputs were not taken";
+                return (void)sheet.PressCancel();
+            }
+            name = naming->NameBox()->currentText().toStdString();
+            if (!userpath::Click(sheet.FinishButton()))
+                name.clear();
+        });
+        if (!Trigger(command) || !wizard.Ran())
+            return {};
+        EXPECT_FALSE(name.empty()) << "the wizard saved no field";
+        return name;
+    }
+
+    // Modify Field on the series, the field's Modify on the fields page: the answer runs on the
+    // field's sheet as it opens.
+    bool OnFieldSheet(const std::string& field, std::function<void(dialogs::CEditFieldSheet&)> answer)
+    {
+        bool opened = false;
+        const auto data = WhenOpens<dialogs::CDataDialog>([&](dialogs::CDataDialog& dialog) {
+            dialogs::CDataFieldsPage* fields = dynamic_cast<dialogs::CDataSheet&>(dialog.GetSheet()).FieldsPage();
+            QTreeWidgetItem* item = nullptr;
+            if (fields)
+                for (QTreeWidgetItemIterator it(fields->Tree()); *it && !item; ++it)
+                    if ((*it)->text(0).toStdString() == field)
+                        item = *it;
+            if (!item) {
+                ADD_FAILURE() << "no " << field << " on the fields page";
+                return dialog.EndWithCancel();
+            }
+            fields->Tree()->setCurrentItem(item);
+            const auto sheet = WhenOpens<dialogs::CEditFieldSheet>(answer);
+            userpath::Click(fields->ModifyButton());
+            opened = sheet.Ran();
+            dialog.EndWithCancel();
+        });
+        if (!Trigger(app::kCmdModifyField))
+            return false;
+        return data.Ran() && opened;
+    }
+
+    template <class Page> static Page* PageOf(dialogs::PropertySheet& sheet)
+    {
+        for (int i = 0; i < sheet.PageCount(); ++i)
+            if (auto* page = qobject_cast<Page*>(sheet.Page(i)))
+                return page;
+        return nullptr;
+    }
+
+    long Number(const std::string& select, const std::string& parameter) { return ReadNumber(select, parameter); }
+    long Alerts(long field, int type)
+    {
+        return ReadNumber("SELECT count(*) FROM [Messages] WHERE [Field ID] = ? AND [Type] = " + std::to_string(type),
+                          std::to_string(field));
+    }
+};
+
+// Alerts from the library applied through the frame's Add Alert Field wizard: their first
+// calculation over the history raises nothing, and a bar brought in afterwards on which the alert
+// holds raises its message, once.
+TEST_F(FieldsAsTheUserEditsThem, AlertsFromTheLibraryRaiseTheirMessageOnANewBar)
+{
+    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40));
+    ASSERT_NE(series, 0);
+    struct Alert {
+        long definition;
+        std::vector<std::string> constants;
+    };
+    const std::vector<Alert> alerts = {{kPriceCrossesAverage, {"3"}}, {kRsiBelowLevel, {"14", "99"}}};
+    std::vector<long> fields;
+    for (const Alert& alert : alerts) {
+        SCOPED_TRACE(alert.definition);
+        const std::string name = AddFunctionField(series, app::kCmdAddAlertField, alert.definition, alert.constants);
+        ASSERT_FALSE(name.empty());
+        ASSERT_TRUE(WaitUntilIdle());
+        fields.push_back(FieldId(name));
+        ASSERT_NE(fields.back(), 0) << name;
+    }
+    for (long field : fields) {
+        EXPECT_EQ(Alerts(field, foundation::kMessageAlert), 0) << "the history raises no alert";
+        EXPECT_EQ(Alerts(field, foundation::kMessageAlertOld), 0) << "nor delayed ones";
+    }
+
+    // The next bar: the close jumps far above its falling average (a cross) and its RSI stays below
+    // 99.
+    QDate next(2004, 1, 1);
+    for (int bar = 0; bar < 40; next = next.addDays(1))
+        bar += next.dayOfWeek() <= 5 ? 1 : 0;
+    while (next.dayOfWeek() > 5)
+        next = next.addDays(1);
+    const long again =
+        ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40) + next.toString("MM/dd/yyyy").toStdString() + ",100\n");
+    ASSERT_EQ(again, series) << "the bar came into the series";
+    ASSERT_TRUE(WaitUntilIdle());
+    for (long field : fields) {
+        SCOPED_TRACE(field);
+        EXPECT_EQ(Number("SELECT [Processing Type] FROM [Fields] WHERE [Field ID] = ?", std::to_string(field)), 0);
+        EXPECT_EQ(Alerts(field, foundation::kMessageAlert), 1) << "the new bar raised the alert";
+        EXPECT_EQ(Alerts(field, foundation::kMessageAlertOld), 0) << "and only the new bar";
+    }
+}
+
+} // namespace
