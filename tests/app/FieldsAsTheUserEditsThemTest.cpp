@@ -191,4 +191,51 @@ TEST_F(FieldsAsTheUserEditsThem, AlertsFromTheLibraryRaiseTheirMessageOnANewBar)
     }
 }
 
+// The period of a moving average changed on its sheet and the offered name taken: the field is
+// renamed, its column follows and its values are those of the new period, with no runaway warning
+// while the rename waits to be applied.
+TEST_F(FieldsAsTheUserEditsThem, AChangedPeriodWithTheOfferedNameIsRecalculatedWithoutARunawayWarning)
+{
+    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40));
+    ASSERT_NE(series, 0);
+    const std::string name = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"3"});
+    ASSERT_FALSE(name.empty());
+    ASSERT_TRUE(WaitUntilIdle());
+    const long field = FieldId(name);
+    ASSERT_NE(field, 0);
+    processing::CTaskManager& tasks = Processing().TaskManager();
+
+    for (const char* period : {"5", "7"}) {
+        SCOPED_TRACE(period);
+        const std::string before = ReadRow("SELECT [Name] FROM [Fields] WHERE [Field ID] = ?", std::to_string(field));
+        const int asked = Dialogs().CountTitled("Calculation Changed");
+        ASSERT_TRUE(OnFieldSheet(before, [&](dialogs::CEditFieldSheet& sheet) {
+            auto* inputs = PageOf<CFieldFunctionInputsPage>(sheet);
+            if (!inputs || !sheet.SetActivePage(inputs)) {
+                ADD_FAILURE() << "no inputs page";
+                return (void)sheet.PressCancel();
+            }
+            inputs->InputList()->setCurrentRow(1);
+            userpath::TypeInto(inputs->ConstantEdit(), period);
+            Dialogs().QueueAnswer(Answer::Yes); // the offered name
+            userpath::Click(sheet.OkButton());
+        }));
+        EXPECT_EQ(Dialogs().CountTitled("Calculation Changed"), asked + 1) << "the new name was offered";
+        ASSERT_TRUE(WaitUntilIdle());
+        const std::string renamed = ReadRow("SELECT [Name] FROM [Fields] WHERE [Field ID] = ?", std::to_string(field));
+        EXPECT_NE(renamed, before);
+        EXPECT_EQ(ReadRow("SELECT [Numeric Value] FROM [Field Inputs] WHERE [Primary Output Field ID] = ? AND "
+                          "[Order] = 2",
+                          std::to_string(field)),
+                  std::string(period) + ".0");
+        EXPECT_EQ(Number("SELECT [Pending Update Type] FROM [Fields] WHERE [Field ID] = ?", std::to_string(field)), 0)
+            << "the column was renamed";
+        EXPECT_EQ(Number("SELECT [Processing Type] FROM [Fields] WHERE [Field ID] = ?", std::to_string(field)), 0);
+        EXPECT_EQ(ReadNumber("SELECT count(*) FROM [Messages] WHERE [Text] LIKE ?", "%consecutive requeue%"), 0)
+            << ReadRow("SELECT [Text] FROM [Messages] WHERE [Text] LIKE ?", "%consecutive requeue%");
+        EXPECT_FALSE(tasks.IsStopped());
+        EXPECT_EQ(tasks.GetRequeueFailures(), 0);
+    }
+}
+
 } // namespace
