@@ -8,7 +8,9 @@
 #include "app/setup/ProgramProcessing.h"
 #include "automation/objects/fields/AutoVQField.h"
 #include "automation/objects/fields/AutoVQFieldCalculation.h"
+#include "automation/objects/fields/AutoVQFieldFactory.h"
 #include "automation/objects/fields/AutoVQFieldInputs.h"
+#include "database/pool/PortfolioHold.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/data/series/DataDialog.h"
 #include "dialogs/data/series/DataFieldsPage.h"
@@ -21,6 +23,7 @@
 #include "dialogs/fields/NewFieldNamePage.h"
 #include "dialogs/fields/NewFieldSheet.h"
 #include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
 #include "processing/tasks/TaskManager.h"
 
 #include <QComboBox>
@@ -236,6 +239,72 @@ TEST_F(FieldsAsTheUserEditsThem, AChangedPeriodWithTheOfferedNameIsRecalculatedW
         EXPECT_FALSE(tasks.IsStopped());
         EXPECT_EQ(tasks.GetRequeueFailures(), 0);
     }
+}
+
+// The field's sheet open with a changed period while an automation client renames the field, sets
+// another period and saves it: OK on the sheet says so and asks; No keeps the client's field and
+// the sheet open, Yes stores the sheet's period.
+TEST_F(FieldsAsTheUserEditsThem, ASheetAsksBeforeItOverwritesAFieldAClientSavedMeanwhile)
+{
+    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40));
+    ASSERT_NE(series, 0);
+    const std::string name = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"3"});
+    ASSERT_FALSE(name.empty());
+    ASSERT_TRUE(WaitUntilIdle());
+    const long field = FieldId(name);
+    ASSERT_NE(field, 0);
+    app::AutomationSetup automation(App()); // the object model, without the session bus
+    const auto stored = [&] {
+        return ReadRow("SELECT f.[Name], i.[Numeric Value] FROM [Fields] f JOIN [Field Inputs] i ON "
+                       "i.[Primary Output Field ID] = f.[Field ID] AND i.[Order] = 2 WHERE f.[Field ID] = ?",
+                       std::to_string(field));
+    };
+
+    int asked = 0;
+    bool stayedOpen = false;
+    ASSERT_TRUE(OnFieldSheet(name, [&](dialogs::CEditFieldSheet& sheet) {
+        auto* inputs = PageOf<CFieldFunctionInputsPage>(sheet);
+        if (!inputs || !sheet.SetActivePage(inputs)) {
+            ADD_FAILURE() << "no inputs page";
+            return (void)sheet.PressCancel();
+        }
+        inputs->InputList()->setCurrentRow(1);
+        userpath::TypeInto(inputs->ConstantEdit(), "14");
+
+        // The client, meanwhile.
+        std::shared_ptr<automation::CAutoVQField> object;
+        foundation::Guarded([&] {
+            database::PortfolioHold db(App().Pool(), nullptr, "TEST:C");
+            object = automation::MakeStoredFieldObject(automation.Host(), *db.get(), field);
+        });
+        auto* calculation = dynamic_cast<automation::CAutoVQCalculationField*>(object.get());
+        std::shared_ptr<automation::CAutoVQCalculationFieldInputCollection> clientInputs;
+        if (!calculation || calculation->get_Inputs(clientInputs) != automation::S_OK ||
+            clientInputs->Items().size() != 2) {
+            ADD_FAILURE() << "the client has no calculation to change";
+            return (void)sheet.PressCancel();
+        }
+        EXPECT_EQ(calculation->put_Name("Client Average"), automation::S_OK);
+        EXPECT_EQ(clientInputs->Items()[1]->put_Value(20.0), automation::S_OK);
+        EXPECT_EQ(calculation->Save(), automation::S_OK);
+        ASSERT_TRUE(userpath::WaitFor([&] { return stored() == "Client Average|20.0"; }));
+
+        const int before = Dialogs().CountTitled("Field Changed While Dialog Open");
+        Dialogs().QueueAnswer(Answer::No);
+        userpath::Click(sheet.OkButton());
+        asked = Dialogs().CountTitled("Field Changed While Dialog Open") - before;
+        stayedOpen = sheet.isVisible();
+        EXPECT_EQ(stored(), "Client Average|20.0") << "No overwrote nothing";
+
+        Dialogs().QueueAnswer(Answer::Yes); // overwrite
+        Dialogs().QueueAnswer(Answer::No);  // the name the changed calculation offers: kept
+        userpath::Click(sheet.OkButton());
+        asked = Dialogs().CountTitled("Field Changed While Dialog Open") - before;
+    }));
+    EXPECT_EQ(asked, 2) << "each OK asked";
+    EXPECT_TRUE(stayedOpen) << "No kept the sheet open";
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(stored(), name + "|14.0") << "Yes stored the sheet's field";
 }
 
 } // namespace
