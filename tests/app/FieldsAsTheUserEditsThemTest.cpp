@@ -307,4 +307,29 @@ TEST_F(FieldsAsTheUserEditsThem, ASheetAsksBeforeItOverwritesAFieldAClientSavedM
     EXPECT_EQ(stored(), name + "|14.0") << "Yes stored the sheet's field";
 }
 
+// The new-field wizard as the frame opens it is titled by its step: what it makes and for which
+// series, never as the modify sheet is.
+TEST_F(FieldsAsTheUserEditsThem, TheNewFieldWizardIsTitledByItsStep)
+{
+    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40));
+    ASSERT_NE(series, 0);
+    ASSERT_TRUE(ClickPortfolioRow(series, 1));
+    std::vector<std::string> titles;
+    const auto wizard = WhenOpens<dialogs::CNewFieldSheet>([&](dialogs::CNewFieldSheet& sheet) {
+        titles.push_back(sheet.windowTitle().toStdString());
+        for (int page = 0; page < 3 && !qobject_cast<dialogs::CFieldFunctionPage*>(sheet.ActivePage()); ++page) {
+            userpath::Click(sheet.NextButton());
+            titles.push_back(sheet.windowTitle().toStdString());
+        }
+        sheet.PressCancel();
+    });
+    ASSERT_TRUE(Trigger(app::kCmdAddAlertField));
+    ASSERT_TRUE(wizard.Ran());
+    ASSERT_FALSE(titles.empty());
+    for (const std::string& title : titles) {
+        EXPECT_NE(title, "Modify Field");
+        EXPECT_EQ(title.rfind("Generate an Alert for WAVE", 0), 0u) << title;
+    }
+}
+
 } // namespace
