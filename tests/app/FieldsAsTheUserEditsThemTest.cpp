@@ -3,6 +3,9 @@
 
 #include "userpath/UserPath.h"
 
+#include "BuildDir.h"
+#include "TestPaths.h"
+
 #include "app/frame/FrameCommands.h"
 #include "app/setup/AutomationSetup.h"
 #include "app/setup/ProgramProcessing.h"
@@ -11,6 +14,8 @@
 #include "automation/objects/fields/AutoVQFieldFactory.h"
 #include "automation/objects/fields/AutoVQFieldInputs.h"
 #include "database/pool/PortfolioHold.h"
+#include "dialogs/common/checktree/CheckTreeDialogs.h"
+#include "dialogs/common/checktree/CheckTreeHandler.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/data/series/DataDialog.h"
 #include "dialogs/data/series/DataFieldsPage.h"
@@ -26,10 +31,14 @@
 #include "foundation/Guarded.h"
 #include "processing/tasks/TaskManager.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDate>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
 #include <cmath>
@@ -330,6 +339,55 @@ TEST_F(FieldsAsTheUserEditsThem, TheNewFieldWizardIsTitledByItsStep)
         EXPECT_NE(title, "Modify Field");
         EXPECT_EQ(title.rfind("Generate an Alert for WAVE", 0), 0u) << title;
     }
+}
+
+// Import Functions and Export Functions from the frame on a function file of every kind: each
+// name in their trees is shown whole, not cut to the column's default width.
+TEST_F(FieldsAsTheUserEditsThem, TheFunctionTreesOfImportAndExportShowWholeNames)
+{
+    const userpath::fs::path file =
+        userpath::fs::path(testsupport::TestSourceDir()) / "tests/files/golden/all-kinds.vqf";
+    const auto wholeNames = [](dialogs::CCheckTreeDialog& dialog, const std::string& picture) {
+        QTreeWidget* tree = dialog.Tree();
+        int items = 0;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            tree->expandItem(*it);
+            ++items;
+        }
+        QApplication::processEvents();
+        EXPECT_GT(items, 1) << "the tree lists the file's functions";
+        // Each name fits its column: its text, indented by its depth, beside its icon.
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            int depth = 0;
+            for (const QTreeWidgetItem* up = (*it)->parent(); up; up = up->parent())
+                ++depth;
+            const int needed = tree->fontMetrics().horizontalAdvance((*it)->text(0)) +
+                               tree->indentation() * (depth + 1) + tree->iconSize().width();
+            EXPECT_GE(tree->columnWidth(0), needed) << (*it)->text(0).toStdString();
+        }
+        const userpath::fs::path folder = testsupport::BuildDir() / "test-artifacts";
+        userpath::fs::create_directories(folder);
+        dialog.grab().save(QString::fromStdString((folder / picture).string()));
+    };
+    bool imported = false;
+    const auto import = WhenOpens<dialogs::CImportFunctionTreeDialog>([&](dialogs::CImportFunctionTreeDialog& dialog) {
+        wholeNames(dialog, "import-functions-tree.png");
+        userpath::Click(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok));
+        imported = true;
+    });
+    Dialogs().QueueChoice(file.string());
+    Dialogs().QueueAnswer(Answer::Yes); // the file's libraries, when it carries any
+    ASSERT_TRUE(Trigger(app::kCmdImportFunctions));
+    ASSERT_TRUE(import.Ran());
+    ASSERT_TRUE(WaitUntilIdle());
+
+    const auto exported =
+        WhenOpens<dialogs::CExportFunctionTreeDialog>([&](dialogs::CExportFunctionTreeDialog& dialog) {
+            wholeNames(dialog, "export-functions-tree.png");
+            dialog.reject();
+        });
+    ASSERT_TRUE(Trigger(app::kCmdExportFunctions));
+    EXPECT_TRUE(exported.Ran());
 }
 
 } // namespace
