@@ -13,6 +13,7 @@
 #include "automation/objects/fields/AutoVQFieldCalculation.h"
 #include "automation/objects/fields/AutoVQFieldFactory.h"
 #include "automation/objects/fields/AutoVQFieldInputs.h"
+#include "automation/objects/portfolio/AutoVQDataSeries.h"
 #include "database/pool/PortfolioHold.h"
 #include "dialogs/common/checktree/CheckTreeDialogs.h"
 #include "dialogs/common/checktree/CheckTreeHandler.h"
@@ -30,6 +31,7 @@
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "processing/tasks/TaskManager.h"
+#include "views/panes/portfolio/PortfolioTreeWindow.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -388,6 +390,33 @@ TEST_F(FieldsAsTheUserEditsThem, TheFunctionTreesOfImportAndExportShowWholeNames
         });
     ASSERT_TRUE(Trigger(app::kCmdExportFunctions));
     EXPECT_TRUE(exported.Ran());
+}
+
+// The series' dialog open (the pane's Properties) while an automation client deletes the series:
+// the dialog says so and closes; nothing it held is stored.
+TEST_F(FieldsAsTheUserEditsThem, ASeriesDialogClosesWithAMessageWhenAClientDeletesItsSeries)
+{
+    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(20));
+    ASSERT_NE(series, 0);
+    app::AutomationSetup automation(App());
+    bool closed = false;
+    const int told = Dialogs().CountTitled("Data Series Deleted");
+    const auto data = WhenOpens<dialogs::CDataDialog>([&](dialogs::CDataDialog& dialog) {
+        QObject::connect(&dialog, &QDialog::finished, [&] { closed = true; });
+        automation::CAutoVQDataSeries client(automation.Host());
+        ASSERT_EQ(client.SetID(series), automation::S_OK);
+        ASSERT_EQ(client.Delete(), automation::S_OK);
+        if (!userpath::WaitFor([&] { return closed; })) {
+            ADD_FAILURE() << "the dialog stayed open on a deleted series";
+            dialog.EndWithCancel();
+        }
+    });
+    ASSERT_TRUE(ChoosePaneMenuItem(series, 1, views::CPortfolioTreeWindow::kCmdProperties));
+    ASSERT_TRUE(data.Ran());
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(Dialogs().CountTitled("Data Series Deleted"), told + 1) << "the user was told";
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(SeriesId("WAVE"), 0) << "the series stays deleted";
 }
 
 } // namespace
