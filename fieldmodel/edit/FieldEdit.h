@@ -331,6 +331,8 @@ public:
     bool m_trainingSettingsChanged = false;
     bool m_settingsChanged = false;
     bool m_saveRequested = false;
+    // Saves of this edit that reached the portfolio (an open sheet tells its own from others').
+    int m_savesWritten = 0;
     bool m_definitionChanged = false;
     int m_fieldCountOnData = 0;
     bool m_inUseBySolutionService = false;

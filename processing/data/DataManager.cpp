@@ -499,8 +499,9 @@ void CDataManager::UpdateThreadProc()
         if (applied && lock != processing::SeriesAccess::kBusy) {
             // Done: the entry is freed, and the fields' tasks learn that their columns are there.
             const std::vector<long> fields = entry->FieldIds();
-            entry.reset();
+            // Out of hand before it goes: HoldsFieldUpdate reads the entries in hand.
             PutDown(kUpdateThread);
+            entry.reset();
             platform::MarkStage(platform::Stage::kUpdateApplied);
             Host().FieldUpdatesTried(fields);
             continue;
@@ -548,8 +549,8 @@ void CDataManager::SeriesThreadProc()
                 continue;
             }
             const std::vector<long> fields = entry->FieldIds();
-            entry.reset();
             PutDown(kSeriesThread);
+            entry.reset();
             Host().FieldUpdatesTried(fields);
             continue;
         }

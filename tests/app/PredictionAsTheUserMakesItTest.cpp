@@ -164,6 +164,56 @@ TEST_F(PredictionAsTheUserMakesIt, TheRangeAndDivisionTypedInTheWizardAreWhatTra
                                                  std::to_string(testing.samples)}));
 }
 
+// Retrain Prediction on the analysis overview, answered Yes and the sheet left with OK: the
+// prediction is trained again and analysed again, its three analysis rows holding their samples
+// as the first training left them, even where the new training moved no value (a fixed seed).
+TEST_F(PredictionAsTheUserMakesIt, RetrainPredictionFromTheAnalysisOverviewAnalysesTheNewTraining)
+{
+    const long series = ImportTextSeries("WAVE", WaveSeries());
+    ASSERT_NE(series, 0);
+    PredictionAnswers answers;
+    answers.passes = 1;
+    answers.epochs = 20;
+    answers.range = PredictionAnswers::Range{QDate(2004, 1, 12), QDate(2004, 3, 19), 25, 25};
+    const long field = MakePrediction(series, answers);
+    ASSERT_NE(field, 0);
+    ASSERT_TRUE(WaitUntilIdle());
+    std::vector<long> first;
+    for (int subset = 0; subset <= 2; ++subset)
+        first.push_back(Analysis(field, subset).samples);
+    ASSERT_GT(first[0], 0) << "the first training was analysed";
+
+    const int asked = Dialogs().CountTitled("Retrain Field?");
+    bool pressed = false;
+    const auto choose = WhenOpens<dialogs::CSelectionDialog>([&](dialogs::CSelectionDialog& chooser) {
+        QTreeWidgetItem* item = chooser.Tree()->FindItem(answers.name);
+        if (!item)
+            return chooser.reject();
+        chooser.Tree()->setCurrentItem(item);
+        userpath::Click(userpath::ButtonNamed(chooser, "OK"));
+    });
+    const auto sheet = WhenOpens<dialogs::CEditFieldSheet>([&](dialogs::CEditFieldSheet& opened) {
+        auto* page = opened.findChild<dialogs::CFieldPredictionAnalysisPage*>();
+        if (!page) {
+            ADD_FAILURE() << "the sheet shows no prediction analysis";
+            return (void)opened.PressCancel();
+        }
+        Dialogs().QueueAnswer(app::DialogServices::Answer::Yes);
+        pressed = userpath::Click(userpath::ButtonNamed(page->TabSheet().OverviewPage(), "Retrain Prediction"));
+        opened.PressOk();
+    });
+    ASSERT_TRUE(Trigger(app::kCmdAnalyzeField));
+    EXPECT_TRUE(choose.Ran());
+    ASSERT_TRUE(sheet.Ran());
+    ASSERT_TRUE(pressed) << "the overview offers Retrain Prediction";
+    EXPECT_EQ(Dialogs().CountTitled("Retrain Field?"), asked + 1) << "the button asked";
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(ProcessingType(field), 0) << "the retraining ran to its end";
+    for (int subset = 0; subset <= 2; ++subset)
+        EXPECT_EQ(Analysis(field, subset).samples, first[static_cast<std::size_t>(subset)])
+            << "subset " << subset << " analysed again";
+}
+
 // The brief optimisation a new prediction starts with checks its networks on the cross-validation
 // set ("Optimize Training Set, Checking Cross Val."): with the division typed in the range dialog,
 // every generation of its curve holds the checked fitness of its best network.
