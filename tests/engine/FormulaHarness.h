@@ -89,6 +89,9 @@ inline std::vector<double> RunBars(CFunctionDefinition& d, const std::vector<std
     return out;
 }
 
+// The bars of a definition without inputs: one bar of no values.
+inline const std::vector<std::vector<double>> kNoInputs = {{}};
+
 // Bars of a single input.
 inline std::vector<std::vector<double>> Column(std::initializer_list<double> values)
 {

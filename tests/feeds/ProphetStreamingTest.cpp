@@ -15,7 +15,6 @@ using namespace feeds;
 
 namespace {
 
-const char* const kToken = "T0KEN0123456789abcdefABCDEF01234";
 const char* const kStreamHead = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n";
 
 class RecordingSink : public CStreamingEventSink {
@@ -48,15 +47,6 @@ private:
     std::condition_variable m_changed;
     std::vector<std::pair<int, int>> events;
 };
-
-// Waits until the client closes the connection.
-void DrainUntilClosed(asio::ip::tcp::socket& s)
-{
-    char c = 0;
-    asio::error_code error;
-    while (!error)
-        s.read_some(asio::buffer(&c, 1), error);
-}
 
 std::string ReadFile(const std::filesystem::path& path)
 {
