@@ -56,8 +56,8 @@ std::string ReadFile(const std::filesystem::path& path)
     return text.str();
 }
 
-struct Fixture {
-    explicit Fixture(FakePeer::Script streamScript)
+struct StreamingFixture {
+    explicit StreamingFixture(FakePeer::Script streamScript)
         : quotes([](const SeenRequest&) { return HttpOk("R|ACME|ACME.N|1|Acme|x|1700000000|10|12|9|11\n"); }, 1),
           stream([this, streamScript](asio::ip::tcp::socket& s) {
               request = ReadHttpRequest(s);
@@ -71,7 +71,7 @@ struct Fixture {
                               .string();
         options.idleSeconds = 1;
     }
-    ~Fixture() { std::filesystem::remove(options.logPath); }
+    ~StreamingFixture() { std::filesystem::remove(options.logPath); }
 
     HttpPeer quotes;
     SeenRequest request;
@@ -85,7 +85,7 @@ struct Fixture {
 
 TEST(ProphetStreaming, LinesBecomeEventsUntilTheServerFallsSilent)
 {
-    Fixture f([](asio::ip::tcp::socket& s) {
+    StreamingFixture f([](asio::ip::tcp::socket& s) {
         FakePeer::Write(s, std::string(kStreamHead) + "OK stream\n");
         FakePeer::Write(s, "XYZ.N|c5\nACME.N|c11\nACME.N|c11\n");
         FakePeer::Write(s, "ACME.N|s11.5:100:0:1700000005:0\nACME.N|c1");
@@ -129,7 +129,7 @@ TEST(ProphetStreaming, RefusalsGiveTheirStatus)
     };
     for (const Case& c : {Case{"ERROR:NotEntitled", kStreamNotEntitled}, Case{"ERROR:ExpiredKey", kStreamExpiredKey},
                           Case{"ERROR:BadKey", kStreamKeyProblem}, Case{"ERROR:Busy", kStreamServerFailure}}) {
-        Fixture f([&c](asio::ip::tcp::socket& s) {
+        StreamingFixture f([&c](asio::ip::tcp::socket& s) {
             FakePeer::Write(s, std::string(kStreamHead) + c.line + "\n");
             DrainUntilClosed(s);
         });
@@ -144,7 +144,7 @@ TEST(ProphetStreaming, RefusalsGiveTheirStatus)
 
 TEST(ProphetStreaming, AStatusOtherThanOkIsAFailure)
 {
-    Fixture f([](asio::ip::tcp::socket& s) {
+    StreamingFixture f([](asio::ip::tcp::socket& s) {
         FakePeer::Write(s, "HTTP/1.1 401 No\r\nContent-Length: 4\r\nConnection: close\r\n\r\nnope");
     });
     CStreamingThread thread(f.client, f.sink, "ACME", f.options);
@@ -157,7 +157,7 @@ TEST(ProphetStreaming, AStatusOtherThanOkIsAFailure)
 
 TEST(ProphetStreaming, StopEndsAStreamThatStillRuns)
 {
-    Fixture f([](asio::ip::tcp::socket& s) {
+    StreamingFixture f([](asio::ip::tcp::socket& s) {
         FakePeer::Write(s, std::string(kStreamHead) + "OK\n");
         asio::error_code error;
         for (int i = 0; i < 200 && !error; ++i) {

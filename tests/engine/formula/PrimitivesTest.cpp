@@ -16,7 +16,6 @@ using namespace formula_test;
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 struct PrimitiveCase {
