@@ -35,6 +35,10 @@ namespace calctest {
 using namespace functest;
 using engine::Primitive;
 
+// The task and sub-task handles the tests run their calculations under.
+inline constexpr foundation::TaskHandle kTask = 7;
+inline constexpr foundation::TaskHandle kSubTask = 42;
+
 // One argument of a step: input n of the definition, the value of step m, or a constant.
 struct Arg {
     short column = 0;

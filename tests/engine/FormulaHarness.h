@@ -9,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 #include <iomanip>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -88,6 +91,20 @@ inline std::vector<double> RunBars(CFunctionDefinition& d, const std::vector<std
         out.push_back(d.Evaluate(bar.data(), static_cast<int>(bar.size())));
     return out;
 }
+
+inline constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// The id the tests give the definition under test.
+inline constexpr int kDefinition = 20000;
+
+// The same double bit for bit (a NaN equal to itself, 0 unequal to -0).
+inline bool SameBits(double a, double b)
+{
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+// The bars of a definition without inputs: one bar of no values.
+inline const std::vector<std::vector<double>> kNoInputs = {{}};
 
 // Bars of a single input.
 inline std::vector<std::vector<double>> Column(std::initializer_list<double> values)

@@ -36,7 +36,7 @@ void putDouble(Bytes& b, std::size_t at, double v)
 
 // The vendor library in-process: channels answer their connection at once, messages are queued
 // by the test and fetched by the channel workers.
-class FakeLibrary : public ESignalLibrary {
+class FakeESignalLibrary : public ESignalLibrary {
 public:
     struct Message {
         int type;
@@ -189,7 +189,7 @@ public:
 
 class TestESignalSource : public FixedClock<CESignalSource> {
 public:
-    TestESignalSource(std::shared_ptr<FakeLibrary> library, std::shared_ptr<FakeManager> manager)
+    TestESignalSource(std::shared_ptr<FakeESignalLibrary> library, std::shared_ptr<FakeManager> manager)
         : FixedClock(library, manager, Settings())
     {
     }
@@ -206,8 +206,8 @@ public:
     FeedTestSource recorder;
 };
 
-struct Fixture {
-    std::shared_ptr<FakeLibrary> library = std::make_shared<FakeLibrary>();
+struct ESignalFixture {
+    std::shared_ptr<FakeESignalLibrary> library = std::make_shared<FakeESignalLibrary>();
     std::shared_ptr<FakeManager> manager = std::make_shared<FakeManager>();
     TestESignalSource source{library, manager};
 };
@@ -245,13 +245,13 @@ TEST(ESignalSource, WithoutTheVendorLibraryItIsNotInstalled)
     EXPECT_NE(none.Initialise("", "", 1, 1, 1, 2026, recorder.Callbacks()), kOk);
     EXPECT_EQ(none.RequestHistory(DailyRequest(1, DateTime(2026, 3, 2), DateTime(2026, 3, 4))), kErrNotInitialised);
 
-    Fixture old;
+    ESignalFixture old;
     old.library->level = 76;
     EXPECT_TRUE(old.source.IsInstalled());
     EXPECT_EQ(old.source.Start(), -10007);
     EXPECT_EQ(old.library->disconnects, 1);
 
-    Fixture f;
+    ESignalFixture f;
     ASSERT_EQ(f.source.Start(), kOk);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(f.library->app.data())), "Orvantique");
     EXPECT_EQ(f.library->app[14], 3);
@@ -263,7 +263,7 @@ TEST(ESignalSource, WithoutTheVendorLibraryItIsNotInstalled)
 
 TEST(ESignalSource, DailyHistoryArrivesInReplyMessages)
 {
-    Fixture f;
+    ESignalFixture f;
     ASSERT_EQ(f.source.Start(), kOk);
     CHistoryRequestArgs weekly = DailyRequest(4, DateTime(2026, 2, 2), DateTime(2026, 2, 27));
     weekly.periodicityKind = kWeekly;
@@ -307,7 +307,7 @@ TEST(ESignalSource, DailyHistoryArrivesInReplyMessages)
 
 TEST(ESignalSource, StreamingStartsTheDataManagerAndTurnsMessagesIntoTicks)
 {
-    Fixture f;
+    ESignalFixture f;
     ASSERT_EQ(f.source.Start(), kOk);
     CStreamRequestArgs stream;
     stream.symbol = "acme";
@@ -350,7 +350,7 @@ TEST(ESignalSource, StreamingStartsTheDataManagerAndTurnsMessagesIntoTicks)
 
 TEST(ESignalSource, AChannelWhoseLibraryAnswersBeforeItGivesTheHandleStillOpens)
 {
-    Fixture f;
+    ESignalFixture f;
     ASSERT_EQ(f.source.Start(), kOk);
     f.library->answerBeforeHandle = true;
     CStreamRequestArgs stream;
@@ -363,7 +363,7 @@ TEST(ESignalSource, AChannelWhoseLibraryAnswersBeforeItGivesTheHandleStillOpens)
 
 TEST(ESignalSource, IntradayRangesStayWithinTheDaysTheTickServerKeeps)
 {
-    Fixture f;
+    ESignalFixture f;
     ASSERT_EQ(f.source.Start(), kOk);
     CHistoryRequestArgs far = DailyRequest(6, DateTime(2025, 12, 4, 10, 0, 0), DateTime(2026, 3, 3, 12, 0, 0));
     far.periodicityKind = kIntraday;

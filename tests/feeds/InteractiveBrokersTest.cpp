@@ -20,7 +20,7 @@ using Fields = std::vector<std::string>;
 namespace {
 
 // Waits (bounded) until the condition holds; the worker pumps every 50 ms.
-template <typename Condition> bool eventually(Condition condition, int milliseconds = 5000)
+template <typename Condition> bool eventuallyWithin(Condition condition, int milliseconds = 5000)
 {
     for (int waited = 0; waited < milliseconds; waited += 10) {
         if (condition())
@@ -142,14 +142,14 @@ TEST(InteractiveBrokersSource, HistoryIsAskedBackwardsInPacedChunks)
               kOk);
     EXPECT_EQ(source.RequestHistory(Intraday(3, 240, DateTime(2026, 3, 3, 10, 0, 0), DateTime(2026, 3, 3, 13, 0, 0))),
               kIbInterval);
-    ASSERT_TRUE(eventually([&] { return historyCount(*shared) == 1; }));
+    ASSERT_TRUE(eventuallyWithin([&] { return historyCount(*shared) == 1; }));
     // A stream's market data is not held back by the history pacing.
     CStreamRequestArgs stream;
     stream.symbol = "ACME";
     stream.dataId = 9;
     stream.exchange = StockWeek();
     ASSERT_EQ(source.AddStream(stream), kOk);
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(eventuallyWithin([&] {
         std::lock_guard<std::mutex> lock(shared->lock);
         return shared->marketData.size() == 1;
     }));
@@ -161,13 +161,13 @@ TEST(InteractiveBrokersSource, HistoryIsAskedBackwardsInPacedChunks)
     FakePeer::Pause(200);
     EXPECT_EQ(historyCount(*shared), 1u);
     source.clock += 1;
-    ASSERT_TRUE(eventually([&] { return historyCount(*shared) == 2; }));
+    ASSERT_TRUE(eventuallyWithin([&] { return historyCount(*shared) == 2; }));
 
     // Each chunk without bars ends with its "finished" marker; the next chunk follows.
     for (int i = 0; i < 2; ++i) {
         source.OnHistoricalData(1, "finished-x-y", -1, -1, -1, -1, -1);
         source.clock += 10;
-        ASSERT_TRUE(eventually([&] { return historyCount(*shared) == static_cast<size_t>(3 + i); }));
+        ASSERT_TRUE(eventuallyWithin([&] { return historyCount(*shared) == static_cast<size_t>(3 + i); }));
     }
     source.OnHistoricalData(1, "finished-x-y", -1, -1, -1, -1, -1);
     EXPECT_EQ(source.recorder.Snapshot(source.recorder.historyReady), std::vector<long>{1});
@@ -222,7 +222,7 @@ TEST(InteractiveBrokersSource, TheSocketClientSendsChunksTenSecondsApartAndReads
     ASSERT_EQ(source.Start(), kOk);
     ASSERT_EQ(source.RequestHistory(DailyRequest(1, DateTime(2026, 3, 2), DateTime(2026, 3, 4))), kOk);
     ASSERT_EQ(source.RequestHistory(DailyRequest(2, DateTime(2026, 3, 2), DateTime(2026, 3, 4))), kOk);
-    ASSERT_TRUE(eventually([&] { return peer.Of(20).size() == 1; }));
+    ASSERT_TRUE(eventuallyWithin([&] { return peer.Of(20).size() == 1; }));
     const Fields first = peer.Of(20)[0];
     ASSERT_GE(first.size(), 21u);
     EXPECT_EQ(first[3], "ACME");
@@ -235,7 +235,7 @@ TEST(InteractiveBrokersSource, TheSocketClientSendsChunksTenSecondsApartAndReads
     EXPECT_EQ(peer.Message(0)[0], "71"); // the client id follows the handshake
     EXPECT_EQ(peer.Message(0)[2], "7");
 
-    ASSERT_TRUE(eventually([&] { return source.recorder.Snapshot(source.recorder.historyReady).size() == 1; }));
+    ASSERT_TRUE(eventuallyWithin([&] { return source.recorder.Snapshot(source.recorder.historyReady).size() == 1; }));
     const CHistoryRequest* bars = source.FindHistory(1);
     ASSERT_NE(bars, nullptr);
     ASSERT_EQ(bars->received, 2);
@@ -246,7 +246,7 @@ TEST(InteractiveBrokersSource, TheSocketClientSendsChunksTenSecondsApartAndReads
     FakePeer::Pause(200);
     EXPECT_EQ(peer.Of(20).size(), 1u); // the second chunk waits for the pacing clock
     source.clock += 10;
-    ASSERT_TRUE(eventually([&] { return peer.Of(20).size() == 2; }));
+    ASSERT_TRUE(eventuallyWithin([&] { return peer.Of(20).size() == 2; }));
     EXPECT_EQ(peer.Of(20)[1][1], "2");
 }
 
@@ -260,7 +260,7 @@ TEST(InteractiveBrokersSource, NoDataBeforeTheStartFinishesTheRequest)
     TestIbSource source(peer.Port());
     ASSERT_EQ(source.Start(), kOk);
     ASSERT_EQ(source.RequestHistory(DailyRequest(1, DateTime(2026, 3, 2), DateTime(2026, 3, 4))), kOk);
-    ASSERT_TRUE(eventually([&] { return source.recorder.Snapshot(source.recorder.historyReady).size() == 1; }));
+    ASSERT_TRUE(eventuallyWithin([&] { return source.recorder.Snapshot(source.recorder.historyReady).size() == 1; }));
     EXPECT_EQ(source.recorder.CountNotes(-10039), 1);
     const CHistoryRequest* bars = source.FindHistory(1);
     ASSERT_NE(bars, nullptr);
@@ -273,9 +273,9 @@ TEST(InteractiveBrokersSource, AClosedSocketIsReportedOnceAndEndsTheRequests)
     TestIbSource source(peer.Port());
     ASSERT_EQ(source.Start(), kOk);
     ASSERT_EQ(source.RequestHistory(DailyRequest(1, DateTime(2026, 3, 2), DateTime(2026, 3, 4))), kOk);
-    ASSERT_TRUE(eventually([&] { return peer.Of(20).size() == 1; }));
+    ASSERT_TRUE(eventuallyWithin([&] { return peer.Of(20).size() == 1; }));
     peer.Close();
-    ASSERT_TRUE(eventually([&] { return !source.IsWorkerRunning(); }));
+    ASSERT_TRUE(eventuallyWithin([&] { return !source.IsWorkerRunning(); }));
     ASSERT_EQ(source.recorder.Notes().size(), 1u);
     EXPECT_EQ(source.recorder.Notes()[0].code, kIbConnectionLost);
     EXPECT_EQ(source.recorder.Notes()[0].text, "Socket connection with Trader Workstation is closed.");
@@ -294,7 +294,7 @@ TEST(InteractiveBrokersSource, FailuresToConnectAndOversizedFramesAreReported)
     }
     TestIbSource refused(port);
     ASSERT_EQ(refused.Start(), kOk);
-    ASSERT_TRUE(eventually([&] { return !refused.recorder.Notes().empty(); }));
+    ASSERT_TRUE(eventuallyWithin([&] { return !refused.recorder.Notes().empty(); }));
     EXPECT_EQ(refused.recorder.Notes()[0].code, kIbConnectFailed);
     EXPECT_EQ(refused.recorder.Notes()[0].text,
               "Connection failed.  Make sure Interactive Brokers Trader Workstation is open and enabled for API.");
@@ -309,7 +309,7 @@ TEST(InteractiveBrokersSource, FailuresToConnectAndOversizedFramesAreReported)
         ASSERT_EQ(source.Start(), kOk);
         if (requesting)
             ASSERT_EQ(source.RequestHistory(DailyRequest(1, DateTime(2026, 3, 2), DateTime(2026, 3, 4))), kOk);
-        ASSERT_TRUE(eventually([&] { return !source.recorder.Notes().empty(); })) << requesting;
+        ASSERT_TRUE(eventuallyWithin([&] { return !source.recorder.Notes().empty(); })) << requesting;
         EXPECT_EQ(source.recorder.Notes()[0].code, kIbSystemError) << requesting;
         EXPECT_EQ(source.recorder.Notes()[0].text,
                   "Trader Workstation sent a message longer than allowed.(Error Code = 16777216)")
@@ -339,7 +339,7 @@ TEST(InteractiveBrokersSource, AServerOlderThanTheMessageLayoutsIsRefusedWithIts
         TwsPeer peer({}, c.version);
         TestIbSource source(peer.Port());
         ASSERT_EQ(source.Start(), kOk);
-        ASSERT_TRUE(eventually([&] { return !source.recorder.Notes().empty(); })) << c.version;
+        ASSERT_TRUE(eventuallyWithin([&] { return !source.recorder.Notes().empty(); })) << c.version;
         EXPECT_EQ(source.recorder.Notes()[0].code, kIbConnectFailed) << c.version;
         EXPECT_EQ(source.recorder.Notes()[0].text, c.message);
         EXPECT_FALSE(source.IsConnected()) << c.version;

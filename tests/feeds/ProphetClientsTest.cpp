@@ -9,8 +9,6 @@ using namespace feeds;
 
 namespace {
 
-const char* const kToken = "T0KEN0123456789abcdefABCDEF01234";
-
 std::string LoginReply(const std::string& lines)
 {
     return HttpOk(lines);

@@ -110,6 +110,18 @@ inline std::string Deflated(const std::string& text)
     return out;
 }
 
+// The session token the fake sign-in server hands out.
+inline const char* const kToken = "T0KEN0123456789abcdefABCDEF01234";
+
+// Waits until the client closes the connection.
+inline void DrainUntilClosed(asio::ip::tcp::socket& s)
+{
+    char c = 0;
+    asio::error_code error;
+    while (!error)
+        s.read_some(asio::buffer(&c, 1), error);
+}
+
 // A zlib bar reply as the data server sends it.
 inline std::string ZlibBarReply(const std::string& plain)
 {

@@ -19,7 +19,6 @@ using namespace feeds;
 
 namespace {
 
-const char* const kToken = "T0KEN0123456789abcdefABCDEF01234";
 const char* const kPassword = "s3cret&pass";
 const char* const kAuthKey = "SESSION-KEY-77";
 
@@ -116,14 +115,6 @@ struct Servers {
     FakePeer streaming;
     ProphetSettings settings;
 };
-
-void DrainUntilClosed(asio::ip::tcp::socket& s)
-{
-    char c = 0;
-    asio::error_code error;
-    while (!error)
-        s.read_some(asio::buffer(&c, 1), error);
-}
 
 } // namespace
 

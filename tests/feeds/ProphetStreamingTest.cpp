@@ -15,7 +15,6 @@ using namespace feeds;
 
 namespace {
 
-const char* const kToken = "T0KEN0123456789abcdefABCDEF01234";
 const char* const kStreamHead = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n";
 
 class RecordingSink : public CStreamingEventSink {
@@ -49,15 +48,6 @@ private:
     std::vector<std::pair<int, int>> events;
 };
 
-// Waits until the client closes the connection.
-void DrainUntilClosed(asio::ip::tcp::socket& s)
-{
-    char c = 0;
-    asio::error_code error;
-    while (!error)
-        s.read_some(asio::buffer(&c, 1), error);
-}
-
 std::string ReadFile(const std::filesystem::path& path)
 {
     std::ifstream in(path);
@@ -66,8 +56,8 @@ std::string ReadFile(const std::filesystem::path& path)
     return text.str();
 }
 
-struct Fixture {
-    explicit Fixture(FakePeer::Script streamScript)
+struct StreamingFixture {
+    explicit StreamingFixture(FakePeer::Script streamScript)
         : quotes([](const SeenRequest&) { return HttpOk("R|ACME|ACME.N|1|Acme|x|1700000000|10|12|9|11\n"); }, 1),
           stream([this, streamScript](asio::ip::tcp::socket& s) {
               request = ReadHttpRequest(s);
@@ -81,7 +71,7 @@ struct Fixture {
                               .string();
         options.idleSeconds = 1;
     }
-    ~Fixture() { std::filesystem::remove(options.logPath); }
+    ~StreamingFixture() { std::filesystem::remove(options.logPath); }
 
     HttpPeer quotes;
     SeenRequest request;
@@ -95,7 +85,7 @@ struct Fixture {
 
 TEST(ProphetStreaming, LinesBecomeEventsUntilTheServerFallsSilent)
 {
-    Fixture f([](asio::ip::tcp::socket& s) {
+    StreamingFixture f([](asio::ip::tcp::socket& s) {
         FakePeer::Write(s, std::string(kStreamHead) + "OK stream\n");
         FakePeer::Write(s, "XYZ.N|c5\nACME.N|c11\nACME.N|c11\n");
         FakePeer::Write(s, "ACME.N|s11.5:100:0:1700000005:0\nACME.N|c1");
@@ -139,7 +129,7 @@ TEST(ProphetStreaming, RefusalsGiveTheirStatus)
     };
     for (const Case& c : {Case{"ERROR:NotEntitled", kStreamNotEntitled}, Case{"ERROR:ExpiredKey", kStreamExpiredKey},
                           Case{"ERROR:BadKey", kStreamKeyProblem}, Case{"ERROR:Busy", kStreamServerFailure}}) {
-        Fixture f([&c](asio::ip::tcp::socket& s) {
+        StreamingFixture f([&c](asio::ip::tcp::socket& s) {
             FakePeer::Write(s, std::string(kStreamHead) + c.line + "\n");
             DrainUntilClosed(s);
         });
@@ -154,7 +144,7 @@ TEST(ProphetStreaming, RefusalsGiveTheirStatus)
 
 TEST(ProphetStreaming, AStatusOtherThanOkIsAFailure)
 {
-    Fixture f([](asio::ip::tcp::socket& s) {
+    StreamingFixture f([](asio::ip::tcp::socket& s) {
         FakePeer::Write(s, "HTTP/1.1 401 No\r\nContent-Length: 4\r\nConnection: close\r\n\r\nnope");
     });
     CStreamingThread thread(f.client, f.sink, "ACME", f.options);
@@ -167,7 +157,7 @@ TEST(ProphetStreaming, AStatusOtherThanOkIsAFailure)
 
 TEST(ProphetStreaming, StopEndsAStreamThatStillRuns)
 {
-    Fixture f([](asio::ip::tcp::socket& s) {
+    StreamingFixture f([](asio::ip::tcp::socket& s) {
         FakePeer::Write(s, std::string(kStreamHead) + "OK\n");
         asio::error_code error;
         for (int i = 0; i < 200 && !error; ++i) {

@@ -33,10 +33,10 @@ struct Calls {
     std::vector<std::string> arguments;
 };
 
-class FakeLibrary : public QuotesPlusLibrary {
+class FakeQuotesPlusLibrary : public QuotesPlusLibrary {
 public:
-    FakeLibrary(Calls& calls, const std::map<std::string, std::vector<QuotesPlusRecord>>& securities,
-                const std::map<std::string, std::vector<QuotesPlusRecord>>& funds)
+    FakeQuotesPlusLibrary(Calls& calls, const std::map<std::string, std::vector<QuotesPlusRecord>>& securities,
+                          const std::map<std::string, std::vector<QuotesPlusRecord>>& funds)
         : m_calls(calls), m_securities(securities), m_funds(funds)
     {
     }
@@ -83,7 +83,7 @@ public:
     std::unique_ptr<QuotesPlusLibrary> LoadLibrary() override
     {
         ++m_calls.loads;
-        return std::make_unique<FakeLibrary>(m_calls, securities, funds);
+        return std::make_unique<FakeQuotesPlusLibrary>(m_calls, securities, funds);
     }
     bool RunProgram(const std::string& program, const std::vector<std::string>& arguments) override
     {

@@ -12,6 +12,7 @@
 #include "database/functiondb/MDBFunctionStepInputsTable.h"
 #include "database/functiondb/MDBFunctionStepsTable.h"
 #include "database/functiondb/MDBSeedBuilder.h"
+#include "engine/formula/PrimitiveFunctionTable.h"
 #include "files/function/FunctionImportTypes.h"
 #include "foundation/AppServices.h"
 #include "foundation/dao/DaoTableDef.h"
@@ -28,6 +29,9 @@
 #include <vector>
 
 namespace filestest {
+
+// The primitive the tests' definition steps call, as the function database stores it.
+inline constexpr std::int32_t kMultiply = static_cast<std::int32_t>(engine::Primitive::Multiply);
 
 namespace fs = std::filesystem;
 
@@ -130,8 +134,7 @@ inline std::string DumpDatabase(CDaoDatabase& db)
     sqlite3* handle = db.Connection()->Handle();
     std::vector<std::string> tables;
     sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(handle, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &stmt,
-                       nullptr);
+    sqlite3_prepare_v2(handle, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &stmt, nullptr);
     while (sqlite3_step(stmt) == SQLITE_ROW)
         tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
     sqlite3_finalize(stmt);
@@ -247,8 +250,7 @@ protected:
         return static_cast<std::int32_t>(set.SelectMinMax("[Function Def ID]", true).AsInt());
     }
 
-    void SetDefinitionText(CMDBDatabase& db, std::int32_t id, const std::string& description,
-                           const std::string& notes)
+    void SetDefinitionText(CMDBDatabase& db, std::int32_t id, const std::string& description, const std::string& notes)
     {
         CMDBFunctionDefsSet set(&db);
         set.SetFilterId("[Function Def ID]", id);

@@ -62,7 +62,7 @@ TEST_P(BlankLinesImportTest, SeriesHoldsExactlyTheDataRows)
     EXPECT_EQ(messages(foundation::kMessageInfo), std::vector<std::string>{"quotes.csv - Import successful."});
 }
 
-const BlankLineFile kFiles[] = {
+const BlankLineFile kBlankLineFiles[] = {
     {"BlankAfterHeaderAndBetweenRows", "Date,Close\n\n01/09/2003,4\n01/08/2003,3\n\n01/07/2003,2\n01/06/2003,1\n",
      "37627.0|1.0\n37628.0|2.0\n37629.0|3.0\n37630.0|4.0\n"},
     {"BlankLinesBetweenRows", "Date,Close\n01/02/2003,1\n01/03/2003,2\n\n\n01/06/2003,3\n\n01/07/2003,4\n",
@@ -87,7 +87,7 @@ const BlankLineFile kFiles[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, BlankLinesImportTest,
-                         ::testing::Combine(::testing::ValuesIn(kFiles), ::testing::Bool()),
+                         ::testing::Combine(::testing::ValuesIn(kBlankLineFiles), ::testing::Bool()),
                          [](const ::testing::TestParamInfo<std::tuple<BlankLineFile, bool>>& info) {
                              return std::string(std::get<0>(info.param).label) +
                                     (std::get<1>(info.param) ? "Direct" : "TableFirst");

@@ -18,7 +18,7 @@ namespace {
 
 using foundation::DateTime;
 
-class RecordingEvents : public import::ImportEventSink {
+class RecordingEventsAndData : public import::ImportEventSink {
 public:
     void FireImportEvent(int code, long dataId, double) override { events.emplace_back(code, dataId); }
     std::vector<std::pair<int, long>> events;
@@ -43,7 +43,7 @@ protected:
 
     foundation::AppServices m_app;
     foundation::AppServices* m_previousApp = nullptr;
-    RecordingEvents m_events;
+    RecordingEventsAndData m_events;
     import::ImportEventSink* m_previousSink = nullptr;
     std::filesystem::path m_dir;
 };

@@ -2,6 +2,7 @@
 // codes, source messages and the notices of a download with gaps.
 
 #include "ImportFixture.h"
+#include "database/common/DataSourceTypes.h"
 
 #include "import/manager/ImportManager.h"
 #include "import/request/ImportRequest.h"
@@ -15,7 +16,6 @@ namespace {
 using foundation::DateTime;
 using importtest::PortfolioFixture;
 
-constexpr long kYahoo = 7;
 constexpr long kESignal = 3;
 
 class FakeSource : public CDataSource {
@@ -116,8 +116,8 @@ protected:
 
 TEST_F(ImportDownloadTest, DeliveredBarsCreateTheSeriesAndFinishTheRequest)
 {
-    ASSERT_TRUE(download(kYahoo, {"MSFT"}, DateTime(2003, 1, 2), DateTime(2003, 1, 3)));
-    FakeSource* source = m_factory.m_made[kYahoo];
+    ASSERT_TRUE(download(kSourceHistoryServer, {"MSFT"}, DateTime(2003, 1, 2), DateTime(2003, 1, 3)));
+    FakeSource* source = m_factory.m_made[kSourceHistoryServer];
     ASSERT_NE(source, nullptr);
     ASSERT_EQ(source->m_requests.size(), 1u);
     const CHistoryRequestArgs& sent = source->m_requests[0];
@@ -137,8 +137,8 @@ TEST_F(ImportDownloadTest, DeliveredBarsCreateTheSeriesAndFinishTheRequest)
 TEST_F(ImportDownloadTest, LateFirstBarGivesTheOnlyAvailableNotice)
 {
     m_services.m_dateFormat = "%d.%m.%Y"; // the user's own date format names the dates
-    ASSERT_TRUE(download(kYahoo, {"MSFT"}, DateTime(2003, 1, 1), DateTime(2003, 1, 10)));
-    FakeSource* source = m_factory.m_made[kYahoo];
+    ASSERT_TRUE(download(kSourceHistoryServer, {"MSFT"}, DateTime(2003, 1, 1), DateTime(2003, 1, 10)));
+    FakeSource* source = m_factory.m_made[kSourceHistoryServer];
     CImportRequest* request = active();
     ASSERT_NE(request, nullptr);
     const CImportDataTreeNode* node = request->GetTree()->GetFirstChild()->GetFirstChild();
@@ -168,11 +168,11 @@ TEST_F(ImportDownloadTest, ResultCodesSettleNodesAsTheirOutcomeSays)
 
 TEST_F(ImportDownloadTest, ARefusedBarIsANoteAndTheOtherBarsAreStored)
 {
-    ASSERT_TRUE(download(kYahoo, {"MSFT"}, DateTime(2003, 1, 2), DateTime(2003, 1, 3)));
-    FakeSource* source = m_factory.m_made[kYahoo];
+    ASSERT_TRUE(download(kSourceHistoryServer, {"MSFT"}, DateTime(2003, 1, 2), DateTime(2003, 1, 3)));
+    FakeSource* source = m_factory.m_made[kSourceHistoryServer];
     const long placeholder = source->m_requests.at(0).dataId;
     // The source left out a bar no market can send and says so before it hands over the rest.
-    m_manager->OnDataSourceMessage(kYahoo, -10046, placeholder, "MSFT", "A bar of MSFT was refused.");
+    m_manager->OnDataSourceMessage(kSourceHistoryServer, -10046, placeholder, "MSFT", "A bar of MSFT was refused.");
     source->Deliver(placeholder, {{DateTime(2003, 1, 2), 10}, {DateTime(2003, 1, 3), 11}});
     EXPECT_EQ(closes("MSFT"), "37623.0|10.0\n37624.0|11.0\n");
     EXPECT_EQ(m_manager->QueueLength(), 0u);
@@ -181,7 +181,7 @@ TEST_F(ImportDownloadTest, ARefusedBarIsANoteAndTheOtherBarsAreStored)
 TEST_F(ImportDownloadTest, NoDataForOneDayNamesThatDay)
 {
     m_factory.m_codes = {-15006};
-    download(kYahoo, {"MSFT"}, DateTime(2003, 1, 2), DateTime(2003, 1, 2));
+    download(kSourceHistoryServer, {"MSFT"}, DateTime(2003, 1, 2), DateTime(2003, 1, 2));
     EXPECT_EQ(m_manager->QueueLength(), 0u);
     bool found = false;
     for (const auto& m : m_services.Messages())
@@ -193,14 +193,14 @@ TEST_F(ImportDownloadTest, GeneralMessageCancelsOnlyTheReportingSourcesRequest)
 {
     constexpr foundation::TaskHandle kImportTask = 7;
     m_services.m_taskHandle = kImportTask;
-    ASSERT_TRUE(download(kYahoo, {"MSFT"}, DateTime(2003, 1, 2), DateTime(2003, 1, 3)));
+    ASSERT_TRUE(download(kSourceHistoryServer, {"MSFT"}, DateTime(2003, 1, 2), DateTime(2003, 1, 3)));
     ASSERT_NE(m_manager->GetDataSource(kESignal, true, nullptr, true), nullptr);
     m_manager->OnDataSourceMessage(kESignal, -10013, 0, "", "");
     EXPECT_EQ(m_manager->QueueLength(), 1u) << "another source's message leaves the download alone";
     EXPECT_TRUE(m_services.m_restarted.empty());
     EXPECT_EQ(messages(foundation::kMessageError).back(),
               "The data server has reported a problem. (error code = -10013)");
-    m_manager->OnDataSourceMessage(kYahoo, -10013, 0, "", "Connection lost.");
+    m_manager->OnDataSourceMessage(kSourceHistoryServer, -10013, 0, "", "Connection lost.");
     EXPECT_EQ(m_manager->QueueLength(), 0u) << "the reporting source's request is cancelled and removed";
     EXPECT_EQ(m_services.m_restarted, std::vector<foundation::TaskHandle>{kImportTask})
         << "the task manager is asked to stop the request's task";
@@ -209,13 +209,13 @@ TEST_F(ImportDownloadTest, GeneralMessageCancelsOnlyTheReportingSourcesRequest)
 TEST_F(ImportDownloadTest, FailedInitialisationCancelsTheRequestWithItsMessage)
 {
     m_factory.m_initialiseCode = -10003;
-    EXPECT_TRUE(
-        m_manager->ImportFromDataSource(1, kYahoo, {"MSFT"}, 0x20001, DateTime(2003, 1, 2), DateTime(2003, 1, 3)));
+    EXPECT_TRUE(m_manager->ImportFromDataSource(1, kSourceHistoryServer, {"MSFT"}, 0x20001, DateTime(2003, 1, 2),
+                                                DateTime(2003, 1, 3)));
     EXPECT_EQ(m_manager->QueueLength(), 0u);
     EXPECT_EQ(messages(foundation::kMessageError),
               std::vector<std::string>{"Data source could not be initialized with the current settings."});
     EXPECT_FALSE(m_manager->ReleaseDataSource(10));
-    EXPECT_TRUE(m_manager->ReleaseDataSource(kYahoo));
+    EXPECT_TRUE(m_manager->ReleaseDataSource(kSourceHistoryServer));
 }
 
 } // namespace

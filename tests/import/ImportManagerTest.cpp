@@ -11,7 +11,7 @@ namespace {
 
 using importtest::PortfolioFixture;
 
-class RecordingEvents : public import::ImportEventSink {
+class RecordingEventCodes : public import::ImportEventSink {
 public:
     void FireImportEvent(int code, long, double) override { m_codes.push_back(code); }
     std::vector<int> m_codes;
@@ -36,7 +36,7 @@ protected:
                       : rows("SELECT [Close] FROM [Data Series:" + std::to_string(id) + "] ORDER BY [Date]");
     }
 
-    RecordingEvents m_events;
+    RecordingEventCodes m_events;
     import::ImportEventSink* m_previousSink = nullptr;
 };
 

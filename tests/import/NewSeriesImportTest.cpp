@@ -155,7 +155,7 @@ TEST_P(NewSeriesImportTest, DirectCopyGivesWhatTheImportTableGives)
     }
 }
 
-const FileCase kFiles[] = {
+const FileCase kNewSeriesFiles[] = {
     {"Daily", "msft.txt",
      "Date,Open,High,Low,Close,Volume\n01/02/2003,10,11,9,10.5,1200\n01/03/2003,10.5,11,10,10.75,1500\n"
      "01/06/2003,10.75,12,10.5,11.125,900\n01/07/2003,11,12,10,11.5,700\n"},
@@ -189,7 +189,7 @@ const FileCase kFiles[] = {
     {"ReservedHeader", "rh.csv", "Date,sqlite_open,Close\n01/02/2003,1,2\n01/03/2003,3,4\n01/06/2003,5,6\n"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Files, NewSeriesImportTest, ::testing::ValuesIn(kFiles),
+INSTANTIATE_TEST_SUITE_P(Files, NewSeriesImportTest, ::testing::ValuesIn(kNewSeriesFiles),
                          [](const ::testing::TestParamInfo<FileCase>& info) { return info.param.label; });
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "import/text/TextFileValidator.h"
+#include "support/FileText.h"
 
 #include "foundation/AppServices.h"
 #include "platform/FileLock.h"
@@ -14,14 +15,6 @@
 #include <string>
 
 namespace {
-
-std::string readAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A main window that is shown, so that the retry policy talks to the user.
 class ShownServices : public foundation::AppServices {
@@ -63,9 +56,10 @@ TEST_F(SchemaSectionTest, DailyFileGivesUnquotedDateFormat)
     auto& v =
         analyse("Date,Open,Close\n01/02/2003,10.5,10.8\n01/03/2003,10.8,11.1\n01/06/2003,11.1,11.0\n", "imp0001.txt");
     ASSERT_TRUE(v.WriteSchemaSection(false));
-    EXPECT_EQ(readAll(m_dir / "schema.ini"), "[IMP0001.TXT]\nColNameHeader=True\nFormat=CSVDelimited\nMaxScanRows=25\n"
-                                             "CharacterSet=OEM\nDateTimeFormat=mm/dd/yyyy\nDecimalSymbol=.\n"
-                                             "Col1=\"Date\" datetime\nCol2=\"Open\" double\nCol3=\"Close\" double\n");
+    EXPECT_EQ(testsupport::ReadAll(m_dir / "schema.ini"),
+              "[IMP0001.TXT]\nColNameHeader=True\nFormat=CSVDelimited\nMaxScanRows=25\n"
+              "CharacterSet=OEM\nDateTimeFormat=mm/dd/yyyy\nDecimalSymbol=.\n"
+              "Col1=\"Date\" datetime\nCol2=\"Open\" double\nCol3=\"Close\" double\n");
     EXPECT_EQ(setting("_SkipLines"), "");
     EXPECT_EQ(setting("_TimeWidth"), "");
     EXPECT_EQ(setting("_UseSchema"), "");
@@ -77,7 +71,7 @@ TEST_F(SchemaSectionTest, SeparateTimeColumnMergesIntoTheDate)
                       "01/02/2003,094000,10.7,10.9\n");
     ASSERT_EQ(v.GetColumnType(2), "Time");
     ASSERT_TRUE(v.WriteSchemaSection(false));
-    const std::string text = readAll(m_dir / "schema.ini");
+    const std::string text = testsupport::ReadAll(m_dir / "schema.ini");
     EXPECT_NE(text.find("DateTimeFormat=\"mm/dd/yyyy hh:nn:ss\"\n"), std::string::npos) << text;
     EXPECT_NE(text.find("Col1=\"Date\" datetime\nCol2=\"Close\" double\nCol3=\"High\" double\n"), std::string::npos)
         << text;
@@ -100,7 +94,7 @@ TEST_F(SchemaSectionTest, SectionIsReadBackOnlyWhenChangedByTheUser)
     auto& v = analyse("Date;Open;Close\n01/02/2003;10.5;10.8\n01/03/2003;10.8;11.1\n01/06/2003;11.1;11.0\n");
     ASSERT_EQ(v.GetFieldDelimiter(), ";");
     ASSERT_TRUE(v.WriteSchemaSection(false));
-    EXPECT_NE(readAll(m_dir / "schema.ini").find("Format=Delimited(;)\n"), std::string::npos);
+    EXPECT_NE(testsupport::ReadAll(m_dir / "schema.ini").find("Format=Delimited(;)\n"), std::string::npos);
 
     v.SetFieldDelimiter(",");
     EXPECT_TRUE(v.ReadSchemaSection(false));
@@ -174,7 +168,8 @@ TEST_F(SchemaSectionTest, RemovingTheMiddleSectionKeepsItsNeighbours)
     m_settings.SetSetting(v.GetSectionName() + "_SkipLines", "2");
     m_settings.SetSetting(v.GetSectionName() + "_UseSchema", "True");
     ASSERT_TRUE(v.RemoveSchemaSection(false));
-    EXPECT_EQ(readAll(m_dir / "schema.ini"), "[A.TXT]\nColNameHeader=True\n\n\n[C.TXT]\nColNameHeader=True\n");
+    EXPECT_EQ(testsupport::ReadAll(m_dir / "schema.ini"),
+              "[A.TXT]\nColNameHeader=True\n\n\n[C.TXT]\nColNameHeader=True\n");
     EXPECT_EQ(setting("_SkipLines"), "");
     EXPECT_EQ(setting("_UseSchema"), "True");
     EXPECT_FALSE(std::filesystem::exists(m_dir / "schema.rmv"));

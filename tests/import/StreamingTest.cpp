@@ -2,6 +2,7 @@
 // (a busy series retried on the main thread), and the quote queries.
 
 #include "ImportFixture.h"
+#include "database/common/DataSourceTypes.h"
 
 #include "foundation/numeric/MissingValue.h"
 #include "import/manager/ImportManager.h"
@@ -17,8 +18,6 @@ namespace {
 
 using foundation::DateTime;
 using importtest::PortfolioFixture;
-
-constexpr long kYahoo = 7;
 
 class StreamingSource : public CDataSource {
 public:
@@ -165,7 +164,7 @@ TEST_F(StreamingTest, FinishedBarsAreWrittenOldestFirstAndTheMinuteKeyEdits)
     ASSERT_EQ(source->m_added.size(), 1u);
     EXPECT_EQ(source->m_added[0].symbol, "MSFT");
     EXPECT_EQ(source->m_added[0].barSeconds, 300);
-    EXPECT_EQ(m_manager->GetStreamingSourceType(id), kYahoo);
+    EXPECT_EQ(m_manager->GetStreamingSourceType(id), kSourceHistoryServer);
 
     // 09:35 exists already (its row is edited), 09:40 is new; seconds are dropped from the key.
     source->FinishBars(id, {bar(35, 11.0, 300), bar(40, 12.0, 400)});
@@ -214,7 +213,7 @@ TEST_F(StreamingTest, SymbolInUseIsReportedAboutTheSeries)
     const long id = markedSeries();
     m_services.ClearMessages();
     m_db.Execute("UPDATE [Data Sources] SET [Flags] = 2048 WHERE [Data Source ID] = 7");
-    m_manager->GetDataSource(kYahoo, true, nullptr, true);
+    m_manager->GetDataSource(kSourceHistoryServer, true, nullptr, true);
     m_factory.m_made->m_addCode = -10010;
     EXPECT_FALSE(m_manager->StartStreaming(false));
     bool found = false;
@@ -252,8 +251,8 @@ TEST_F(StreamingTest, StreamedBarsTellTheTaskManagerOfTheirCluster)
     StreamingSource* source = m_factory.m_made;
     source->FinishBars(id, {bar(40, 12.0, 400), bar(45, 13.0, 500)});
     constexpr long kFiveMinuteBars = 0x10005;
-    EXPECT_EQ(host.m_begins, (std::vector<std::array<long, 2>>{{kFiveMinuteBars, kYahoo}}));
-    EXPECT_EQ(host.m_notices, (std::vector<std::array<long, 4>>{{kFiveMinuteBars, kYahoo, id, 0}}));
+    EXPECT_EQ(host.m_begins, (std::vector<std::array<long, 2>>{{kFiveMinuteBars, kSourceHistoryServer}}));
+    EXPECT_EQ(host.m_notices, (std::vector<std::array<long, 4>>{{kFiveMinuteBars, kSourceHistoryServer, id, 0}}));
 
     // A busy series still ends its cluster notice; its bars come with the retry.
     m_services.m_refuseWrite = true;
@@ -261,7 +260,7 @@ TEST_F(StreamingTest, StreamedBarsTellTheTaskManagerOfTheirCluster)
     m_services.m_refuseWrite = false;
     m_dispatcher.DrainAll();
     EXPECT_EQ(host.m_begins.size(), host.m_notices.size());
-    EXPECT_EQ(host.m_notices.back(), (std::array<long, 4>{kFiveMinuteBars, kYahoo, id, 0}));
+    EXPECT_EQ(host.m_notices.back(), (std::array<long, 4>{kFiveMinuteBars, kSourceHistoryServer, id, 0}));
 }
 
 TEST_F(StreamingTest, GapFillBarsThatNoRequestAskedForAreImportedIntoTheStreamingSeries)
@@ -288,7 +287,7 @@ TEST_F(StreamingTest, GapFillBarsThatNoRequestAskedForAreImportedIntoTheStreamin
     // A gap fill that found nothing to fetch: the streaming cluster hears of the stage.
     source->m_callbacks.historicalBarDataReady(source, id);
     ASSERT_EQ(host.m_notices.size(), 1u);
-    EXPECT_EQ(host.m_notices[0], (std::array<long, 4>{0x10005, kYahoo, id, 1}));
+    EXPECT_EQ(host.m_notices[0], (std::array<long, 4>{0x10005, kSourceHistoryServer, id, 1}));
     EXPECT_EQ(m_manager->StopStreamingSeries(id, false, true), 0);
 }
 

@@ -1,4 +1,5 @@
 #include "import/text/TextFileValidator.h"
+#include "support/FileText.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +11,6 @@
 #include <string>
 
 namespace {
-
-std::string readAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class TextFileValidationTest : public ::testing::Test {
 protected:
@@ -57,18 +50,19 @@ TEST_F(TextFileValidationTest, SeparateTimeColumnIsJoinedToTheDateInTheWorkingCo
     auto& v = load("q.csv", "Date,Time,Close\n01/02/2003,0930,10.5\n01/02/2003,0935,10.6\n01/02/2003,0940,10.7\n");
     ASSERT_EQ(v.GetColumnType(2), "Time");
     ASSERT_TRUE(v.ValidateAndPrepareFile(false)) << v.GetLastError();
-    EXPECT_EQ(readAll(m_dir / "IMP0001.TXT"),
+    EXPECT_EQ(testsupport::ReadAll(m_dir / "IMP0001.TXT"),
               "Date,Close\n01/02/2003 09:30,10.5\n01/02/2003 09:35,10.6\n01/02/2003 09:40,10.7\n");
     EXPECT_EQ(v.GetNodeResult().periodicity, 0x10001);
     EXPECT_FALSE(m_matchingOnly);
-    EXPECT_NE(readAll(m_dir / "schema.ini").find("DateTimeFormat=\"mm/dd/yyyy hh:nn\"\n"), std::string::npos);
+    EXPECT_NE(testsupport::ReadAll(m_dir / "schema.ini").find("DateTimeFormat=\"mm/dd/yyyy hh:nn\"\n"),
+              std::string::npos);
 }
 
 TEST_F(TextFileValidationTest, BlankLinesInsideTheDataAreLeftOutNotTheEndOfTheCopy)
 {
     auto& v = load("d.csv", "Date,Close\n\n01/02/2003,10.5\n01/03/2003,10.6\n01/06/2003,10.7\n\n01/07/2003,10.8\n");
     ASSERT_TRUE(v.ValidateAndPrepareFile(false)) << v.GetLastError();
-    EXPECT_EQ(readAll(m_dir / "IMP0001.TXT"),
+    EXPECT_EQ(testsupport::ReadAll(m_dir / "IMP0001.TXT"),
               "Date,Close\n01/02/2003,10.5\n01/03/2003,10.6\n01/06/2003,10.7\n01/07/2003,10.8\n");
     EXPECT_EQ(v.GetDroppedBlankLines(), 1);
     EXPECT_EQ(v.GetNodeResult().periodicity, 0x20001);

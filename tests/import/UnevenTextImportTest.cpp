@@ -168,7 +168,7 @@ TEST_P(UnevenTextImportTest, SeriesHoldsTheReadableRowsAndTheWarningSaysWhatWasL
     }
 }
 
-const UnevenFile kFiles[] = {
+const UnevenFile kUnevenFiles[] = {
     // The date column is found by its cells, whatever its heading; a new series names it Date.
     {"TradeDate", "trade.csv", daily("Trade Date"), "TRADE", kDailyColumns, kDailyBars, ""},
     {"Timestamp", "stamp.csv", daily("Timestamp"), "STAMP", kDailyColumns, kDailyBars, ""},
@@ -254,7 +254,7 @@ const UnevenFile kFiles[] = {
 std::vector<std::tuple<UnevenFile, bool, bool>> imports()
 {
     std::vector<std::tuple<UnevenFile, bool, bool>> out;
-    for (const UnevenFile& file : kFiles)
+    for (const UnevenFile& file : kUnevenFiles)
         for (const bool existing : {false, true})
             if (existing ? file.existingSeries : file.newSeries)
                 for (const bool deferRows : {false, true})

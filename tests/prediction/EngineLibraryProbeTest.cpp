@@ -4,6 +4,7 @@
 #include "prediction/PQNetwork.h"
 
 #include "BuildDir.h"
+#include "LoadConfirmationRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,23 +19,11 @@ std::string probeLibrary(const std::string& variant)
     return (testsupport::BuildDir() / "tests/probe" / ("Probe_" + variant + ".so")).string();
 }
 
-// Answers the load question for paths outside the topology folder and records it.
-class Confirmation : public prediction::LibraryLoadConfirmation {
-public:
-    bool ConfirmLibraryLoad(const std::string& path) override
-    {
-        m_asked.push_back(path);
-        return m_answer;
-    }
-    std::vector<std::string> m_asked;
-    bool m_answer = true;
-};
-
 class EngineLibraryProbe : public ::testing::Test {
 protected:
     void SetUp() override { m_previous = prediction::InstallLibraryLoadConfirmation(&m_confirmation); }
     void TearDown() override { prediction::InstallLibraryLoadConfirmation(m_previous); }
-    Confirmation m_confirmation;
+    predtest::LoadConfirmationRecorder m_confirmation;
     prediction::LibraryLoadConfirmation* m_previous = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include "prediction/PQNetwork_Float.h"
 
 #include "BuildDir.h"
+#include "LoadConfirmationRecorder.h"
 #include "foundation/AppServices.h"
 #include "foundation/GlobalLocks.h"
 
@@ -54,17 +55,6 @@ public:
     bool m_refuseLocks = false;
 };
 
-class Confirmation : public prediction::LibraryLoadConfirmation {
-public:
-    bool ConfirmLibraryLoad(const std::string& path) override
-    {
-        m_asked.push_back(path);
-        return m_answer;
-    }
-    std::vector<std::string> m_asked;
-    bool m_answer = true;
-};
-
 // The stand-in library's knobs, reached through a second handle on the same loaded file.
 class FakeKnobs {
 public:
@@ -95,7 +85,7 @@ protected:
         foundation::InstallAppServices(m_previous);
     }
     Services m_services;
-    Confirmation m_confirmation;
+    predtest::LoadConfirmationRecorder m_confirmation;
     foundation::AppServices* m_previous = nullptr;
     prediction::LibraryLoadConfirmation* m_previousConfirmation = nullptr;
 };

@@ -478,13 +478,6 @@ TEST_F(PredictionFunctionTest, OutputRangesCoverTheRecalledSamples)
     EXPECT_EQ(m_prediction.m_iterations, (std::vector<int>{1, 50, 100}));
 }
 
-// The genes a network optimisation adds, readable by the test.
-class GeneRecorder : public CGenerationalGeneticAlgorithm {
-public:
-    GeneRecorder() : CGenerationalGeneticAlgorithm(nullptr) {}
-    const std::vector<GeneDefinition>& Genes() const { return m_genes; }
-};
-
 // The topology gene chooses among the "Topologies" rows whose bit is set in the topology set,
 // reading the code from [Flags]: the brief default set offers the ten one-hidden-layer networks.
 TEST_F(PredictionFunctionTest, TheTopologyGeneChoosesAmongTheRowsOfTheTopologySet)
@@ -498,7 +491,7 @@ TEST_F(PredictionFunctionTest, TheTopologyGeneChoosesAmongTheRowsOfTheTopologySe
     settings.m_flags = CPredictionFunction::kOptimizeTopology;
     settings.m_topologyMask[0] = 0x7E000066u; // bits 1, 2, 5, 6, 25 to 30
     function->SetNetworkOptimizationSettings(settings);
-    GeneRecorder algorithm;
+    predtest::GeneRecorder algorithm;
     function->AddNetworkGenes(algorithm);
     EXPECT_EQ(function->GetTopologyCandidates(),
               (std::vector<int>{0x0100, 0x0110, 0x1100, 0x1110, 0x3101, 0x3102, 0x3103, 0x3111, 0x3112, 0x3113}));
@@ -516,7 +509,7 @@ TEST_F(PredictionFunctionTest, TheTopologyGeneChoosesAmongTheRowsOfTheTopologySe
     settings.m_topologyMask[0] = 0;
     settings.m_topologyMask[1] = 0x10000000u; // bit 60
     function->SetNetworkOptimizationSettings(settings);
-    GeneRecorder single;
+    predtest::GeneRecorder single;
     function->AddNetworkGenes(single);
     EXPECT_EQ(function->GetTopologyCandidates(), std::vector<int>{0x3102});
 }
@@ -533,7 +526,7 @@ TEST_F(PredictionFunctionTest, OutOfRangeGenesAndNoInputInUseMakeTheCandidateUnu
     CUDBFieldGeneticData settings;
     settings.m_flags = CPredictionFunction::kOptimizeElements | CPredictionFunction::kOptimizeInputs;
     function->SetNetworkOptimizationSettings(settings);
-    GeneRecorder algorithm;
+    predtest::GeneRecorder algorithm;
     function->AddNetworkGenes(algorithm);
     ASSERT_EQ(algorithm.Genes().size(), 4u) << "two hidden layers, two inputs";
     EXPECT_EQ(algorithm.Genes()[0].initial, static_cast<float>(kHiddenElements));
@@ -551,7 +544,7 @@ TEST_F(PredictionFunctionTest, OutOfRangeGenesAndNoInputInUseMakeTheCandidateUnu
 
     settings.m_flags = CPredictionFunction::kOptimizeStepSize;
     function->SetNetworkOptimizationSettings(settings);
-    GeneRecorder rates;
+    predtest::GeneRecorder rates;
     function->AddNetworkGenes(rates);
     std::vector<float> steps(rates.Genes().size(), 0.1f);
     EXPECT_TRUE(function->ApplyNetworkGenome(steps));

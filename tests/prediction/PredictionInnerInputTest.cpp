@@ -35,13 +35,6 @@ public:
     }
 };
 
-// The genes a network optimisation adds, readable by the test.
-class GeneRecorder : public CGenerationalGeneticAlgorithm {
-public:
-    GeneRecorder() : CGenerationalGeneticAlgorithm(nullptr) {}
-    const std::vector<GeneDefinition>& Genes() const { return m_genes; }
-};
-
 // The field edit through which an inner function is kept as a field: it records the constant and
 // answers the id of the field it would have saved.
 class KeepingEdit : public engine::FieldFunctionEdit {
@@ -190,7 +183,7 @@ TEST_F(PredictionInnerInputTest, TheInnerConstantIsAGeneAndReachesTheSamples)
     CUDBFieldGeneticData settings;
     settings.m_flags = CPredictionFunction::kOptimizeInputs;
     function.SetNetworkOptimizationSettings(settings);
-    GeneRecorder algorithm;
+    predtest::GeneRecorder algorithm;
     function.AddNetworkGenes(algorithm);
     ASSERT_EQ(algorithm.Genes().size(), 2u) << "the input's switch, then its inner constant";
     EXPECT_EQ(algorithm.Genes()[0].kind, CGeneticAlgorithm::BinaryGene);

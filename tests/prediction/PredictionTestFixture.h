@@ -26,6 +26,7 @@
 #include "engine/functions/FunctionInput.h"
 #include "engine/functions/FunctionOutput.h"
 #include "foundation/numeric/NumericVector.h"
+#include "prediction/GenerationalGeneticAlgorithm.h"
 #include "prediction/PredictionFunction.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,13 @@
 #include <vector>
 
 namespace predtest {
+
+// The genes a network optimisation adds, readable by the test.
+class GeneRecorder : public CGenerationalGeneticAlgorithm {
+public:
+    GeneRecorder() : CGenerationalGeneticAlgorithm(nullptr) {}
+    const std::vector<GeneDefinition>& Genes() const { return m_genes; }
+};
 
 // The work directory and the build's topology folder.
 class PredictionServices : public functest::LockServices {

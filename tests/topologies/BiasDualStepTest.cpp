@@ -4,14 +4,14 @@
 
 #include "EngineLibrary.h"
 
+#include "network/components/NetContext.h"
 #include "network/components/axons/BackBiasAxon.h"
 #include "network/components/axons/BackLinearAxon.h"
 #include "network/components/axons/BackTanhAxon.h"
 #include "network/components/axons/BiasAxon.h"
+#include "network/components/axons/TanhAxon.h"
 #include "network/components/data/DataAccess.h"
 #include "network/components/searches/Momentum.h"
-#include "network/components/NetContext.h"
-#include "network/components/axons/TanhAxon.h"
 #include "network/topologies/ExtendedLearningNetwork.h"
 
 #include "StepSearchSetup.h"
@@ -62,11 +62,6 @@ struct Layer {
 };
 
 using steptest::Bits;
-
-bool SameBits(const std::vector<float>& a, const std::vector<float>& b)
-{
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
-}
 
 } // namespace
 

@@ -4,10 +4,11 @@
 // broadcast loses.
 
 #include "network/components/ElementLoops.h"
+#include "StepSearchSetup.h"
+#include "network/components/NetContext.h"
+#include "network/components/searches/Momentum.h"
 #include "network/components/synapses/BackFullSynapse.h"
 #include "network/components/synapses/FullSynapse.h"
-#include "network/components/searches/Momentum.h"
-#include "network/components/NetContext.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +18,7 @@
 
 namespace {
 
-std::uint32_t Bits(float v)
-{
-    return std::bit_cast<std::uint32_t>(v);
-}
+using steptest::Bits;
 
 // Values of mixed signs and magnitudes, so that the order of additions shows in the rounding.
 float Value(int k, int salt)

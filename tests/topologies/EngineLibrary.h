@@ -3,9 +3,9 @@
 // Test helpers: an engine library loaded with dlopen from the build tree, its exports called by
 // name, and a temporary directory per test.
 
+#include "BuildDir.h"
 #include "network/topologies/EngineInterface.h"
 #include "network/topologies/TopologyDefinition.h"
-#include "BuildDir.h"
 
 #include <dlfcn.h>
 
@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -187,6 +188,15 @@ inline SineData MakeSine(int samples, int inputs, int outputs, float phase = 0.0
             data.desired.push_back(std::sin(0.3f * static_cast<float>(j + inputs + o) + phase));
     }
     return data;
+}
+
+// No array: the network's optional outputs left out.
+inline const float* const kNone = nullptr;
+
+// Equal bit for bit, so that a change in the order of the arithmetic shows.
+inline bool SameBits(const std::vector<float>& a, const std::vector<float>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
 
 } // namespace enginetest

@@ -3,8 +3,8 @@
 
 #include "EngineLibrary.h"
 
-#include "network/components/data/DataAccess.h"
 #include "network/components/NetComponent.h"
+#include "network/components/data/DataAccess.h"
 #include "network/topologies/ExtendedLearningNetwork.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@ public:
     int m_deliveries = 0;
 };
 
-struct Trained {
+struct TrainedWithReplays {
     std::vector<float> costs;
     std::string weights;
     std::vector<float> responses;
@@ -31,7 +31,7 @@ struct Trained {
 };
 
 // Seeded on-line training and responses; a probe on the hidden layer makes the network walk.
-Trained Train(std::uint16_t code, bool probed, const std::string& path)
+TrainedWithReplays Train(std::uint16_t code, bool probed, const std::string& path)
 {
     const auto* topology = network::FindTopology(code);
     ExtendedLearningNetwork net(*topology);
@@ -47,7 +47,7 @@ Trained Train(std::uint16_t code, bool probed, const std::string& path)
     const int samples = 32;
     const SineData data = MakeSine(samples, net.InputCount(), net.OutputCount());
     EXPECT_EQ(net.Train(epochs, samples, data.inputs.data(), data.desired.data(), 0, nullptr, nullptr), 0);
-    Trained result;
+    TrainedWithReplays result;
     result.forwardReplayed = net.ReplaysForwardFiring();
     result.backwardReplayed = net.ReplaysBackwardFiring();
     result.costs.resize(epochs);
@@ -63,11 +63,6 @@ Trained Train(std::uint16_t code, bool probed, const std::string& path)
     return result;
 }
 
-bool SameBits(const std::vector<float>& a, const std::vector<float>& b)
-{
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
-}
-
 class FiringPlan : public ::testing::TestWithParam<std::uint16_t> {};
 
 } // namespace
@@ -75,8 +70,8 @@ class FiringPlan : public ::testing::TestWithParam<std::uint16_t> {};
 TEST_P(FiringPlan, ReplayMatchesTheWalkBitForBit)
 {
     TempDir dir;
-    const Trained replayed = Train(GetParam(), false, dir.File("replayed.pqw"));
-    const Trained walked = Train(GetParam(), true, dir.File("walked.pqw"));
+    const TrainedWithReplays replayed = Train(GetParam(), false, dir.File("replayed.pqw"));
+    const TrainedWithReplays walked = Train(GetParam(), true, dir.File("walked.pqw"));
     EXPECT_TRUE(replayed.forwardReplayed);
     EXPECT_TRUE(replayed.backwardReplayed);
     EXPECT_FALSE(walked.forwardReplayed);

@@ -2,6 +2,7 @@
 // value for a number wherever it lies in a layer.
 
 #include "network/components/axons/FloatTanh.h"
+#include "StepSearchSetup.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +15,7 @@
 
 namespace {
 
-std::uint32_t Bits(float x)
-{
-    return std::bit_cast<std::uint32_t>(x);
-}
+using steptest::Bits;
 
 float Reference(float z)
 {

@@ -15,8 +15,6 @@ using namespace enginetest;
 
 namespace {
 
-const float* const kNone = nullptr;
-
 std::vector<float> Costs(Network& net)
 {
     int epochs = 0;

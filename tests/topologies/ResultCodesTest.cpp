@@ -6,8 +6,6 @@ using namespace enginetest;
 
 namespace {
 
-const float* const kNone = nullptr;
-
 class ResultCodes : public ::testing::Test {
 protected:
     TempDir m_dir;

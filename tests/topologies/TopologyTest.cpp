@@ -16,8 +16,6 @@ using namespace enginetest;
 
 namespace {
 
-const float* const kNone = nullptr;
-
 struct Digits {
     int family, b, c, d;
     explicit Digits(std::uint16_t code) : family(code >> 12), b((code >> 8) & 0xF), c((code >> 4) & 0xF), d(code & 0xF)

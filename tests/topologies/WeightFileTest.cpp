@@ -10,8 +10,6 @@ using namespace enginetest;
 
 namespace {
 
-const float* const kNone = nullptr;
-
 // A trained static network and its weight file.
 class WeightFiles : public ::testing::Test {
 protected:

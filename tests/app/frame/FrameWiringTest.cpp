@@ -21,14 +21,14 @@
 namespace apptest {
 namespace {
 
-constexpr int kEventWaitMs = 3000;
+constexpr int kFrameEventWaitMs = 3000;
 
 // Runs the event loop until the condition holds or the wait ends.
-bool WaitFor(const std::function<bool()>& condition)
+bool WaitForFrameEvents(const std::function<bool()>& condition)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!condition() && timer.elapsed() < kEventWaitMs)
+    while (!condition() && timer.elapsed() < kFrameEventWaitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return condition();
 }
@@ -152,7 +152,7 @@ TEST_F(FrameWiring, SplashEndingStartsWorkingThroughTheFrame)
 
     // Without a welcome menu to show, the end of the splash is "Start Working".
     welcome->FinishSplash();
-    ASSERT_TRUE(WaitFor([&] { return Welcome(Frame()) == nullptr; }));
+    ASSERT_TRUE(WaitForFrameEvents([&] { return Welcome(Frame()) == nullptr; }));
     EXPECT_TRUE(Frame().isEnabled());
     EXPECT_FALSE(Frame().ArePanesPending());
     EXPECT_TRUE(Frame().IsPaneVisible(app::kPanePortfolio));
@@ -179,7 +179,7 @@ TEST_F(FrameWiring, WebSiteResultsKeepTheWelcomeScreenAndClosingResultsCloseIt)
     // The tutorials entry of the welcome menu: the screen closes and the frame lays itself out
     // beside the help panel.
     Frame().PostFrameMessage(app::kFrameWelcomeResult, CWelcomeDialog::kResultTutorialBasics);
-    ASSERT_TRUE(WaitFor([&] { return Welcome(Frame()) == nullptr; }));
+    ASSERT_TRUE(WaitForFrameEvents([&] { return Welcome(Frame()) == nullptr; }));
     EXPECT_TRUE(Frame().isEnabled());
 }
 

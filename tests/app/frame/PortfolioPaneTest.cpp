@@ -30,13 +30,13 @@
 namespace apptest {
 namespace {
 
-constexpr int kEventWaitMs = 10000;
+constexpr int kPaneEventWaitMs = 10000;
 
-bool WaitFor(const std::function<bool()>& condition)
+bool WaitForPane(const std::function<bool()>& condition)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!condition() && timer.elapsed() < kEventWaitMs)
+    while (!condition() && timer.elapsed() < kPaneEventWaitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return condition();
 }
@@ -72,14 +72,14 @@ protected:
 TEST_F(PortfolioPaneInTheProgram, TheFrameLoadsThePortfolioIntoThePaneStepByStep)
 {
     EXPECT_EQ(Pane().Caption(), "My Portfolio");
-    ASSERT_TRUE(WaitFor([&] { return !Tree().IsLoading(); })) << "the frame runs the posted loading steps";
+    ASSERT_TRUE(WaitForPane([&] { return !Tree().IsLoading(); })) << "the frame runs the posted loading steps";
     EXPECT_EQ(Tree().Model().Row(3).tree.text, "My Portfolio");
     EXPECT_EQ(Tree().Model().Row(0).tree.text, " Portfolio View");
 }
 
 TEST_F(PortfolioPaneInTheProgram, NoticesOfAnyThreadReachTheTreeThroughTheFrame)
 {
-    ASSERT_TRUE(WaitFor([&] { return !Tree().IsLoading(); }));
+    ASSERT_TRUE(WaitForPane([&] { return !Tree().IsLoading(); }));
     const long group = AddGroup("Energy"); // the portfolio announces the new group
     std::thread worker([&] {
         m_program->App().Services().NotifySeriesChanged(0, 1, 0x2000000, foundation::DateTime::Null(),
@@ -88,13 +88,13 @@ TEST_F(PortfolioPaneInTheProgram, NoticesOfAnyThreadReachTheTreeThroughTheFrame)
     worker.join();
     EXPECT_TRUE(Tree().Notices().m_rebuildNeeded) << "the worker's notice was recorded";
     // The pending-updates request rebuilds the tree on the main thread.
-    ASSERT_TRUE(WaitFor([&] { return RowOfGroup(group) > 0; }));
+    ASSERT_TRUE(WaitForPane([&] { return RowOfGroup(group) > 0; }));
     EXPECT_FALSE(Tree().Notices().m_rebuildNeeded);
 
     // Streaming starting runs the pane's live date; stopping ends it.
     std::thread streaming([&] { m_program->App().Services().SetProcessingState(5); });
     streaming.join();
-    ASSERT_TRUE(WaitFor([&] { return Tree().IsLiveTimerRunning(); }));
+    ASSERT_TRUE(WaitForPane([&] { return Tree().IsLiveTimerRunning(); }));
     m_program->App().Services().SetProcessingState(6);
     EXPECT_FALSE(Tree().IsLiveTimerRunning());
 }

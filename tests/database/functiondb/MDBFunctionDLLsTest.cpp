@@ -4,6 +4,7 @@
 #include "database/functiondb/MDBTextLines.h"
 #include "database/functiondb/MDBUserQuestions.h"
 #include "foundation/AppServices.h"
+#include "support/FileText.h"
 
 #include <gtest/gtest.h>
 
@@ -16,17 +17,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 class AnswerOverwrite : public database::MDBUserQuestions {
 public:
@@ -63,7 +53,7 @@ protected:
         for (int i = 0; i < 256; ++i)
             m_bytes += static_cast<char>(i);
         m_bytes += "\nEND";
-        writeFile(m_root / "built/MyLib.so", m_bytes);
+        testsupport::WriteFile(m_root / "built/MyLib.so", m_bytes);
     }
     void TearDown() override
     {
@@ -119,7 +109,7 @@ TEST_F(MDBLibraries, WrittenOncePerFileAndReadBack)
     EXPECT_EQ(first.m_dllPath, m_library);
     EXPECT_EQ(first.m_projectPath, m_library + "MyLib//");
     EXPECT_EQ(first.GetDllPathName(), m_library + "MyLib.so");
-    EXPECT_EQ(readFile(first.GetDllPathName()), m_bytes);
+    EXPECT_EQ(testsupport::ReadAll(first.GetDllPathName()), m_bytes);
     EXPECT_EQ(fs::status(first.GetDllPathName()).permissions() & fs::perms::others_read, fs::perms::none);
 
     database::ReadTextLine(in, line);
@@ -181,7 +171,7 @@ TEST_F(MDBLibraries, ALibraryOnlyEverLandsInTheLibraryFolderUnderABareName)
     CMDBFunctionDLLsSet set(&m_db);
     EXPECT_TRUE(set.ReadText(in, true));
     EXPECT_EQ(set.m_dllName, "escaped");
-    EXPECT_EQ(readFile(m_library + "escaped.so"), "XYZ");
+    EXPECT_EQ(testsupport::ReadAll(m_library + "escaped.so"), "XYZ");
     EXPECT_FALSE(fs::exists(m_root / "escaped.so"));
 
     std::istringstream unusable(Block("folder/", "XYZ"));
@@ -201,14 +191,14 @@ TEST_F(MDBLibraries, AnExistingLibraryIsReplacedOnlyWithTheUsersYes)
     const Case cases[] = {{"headless", nullptr, "old"}, {"no", &no, "old"}, {"yes", &yes, "new"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        writeFile(target, "old");
+        testsupport::WriteFile(target, "old");
         foundation::App().ClearMessages();
         database::InstallMDBUserQuestions(c.questions);
         std::istringstream in(Block("MyLib", "new"));
         CMDBFunctionDLLsSet set(&m_db);
         EXPECT_TRUE(set.ReadText(in, true));
         database::InstallMDBUserQuestions(nullptr);
-        EXPECT_EQ(readFile(target), c.expected);
+        EXPECT_EQ(testsupport::ReadAll(target), c.expected);
         EXPECT_EQ(foundation::App().Messages().size(), c.expected == "old" ? 1u : 0u);
         std::string next;
         database::ReadTextLine(in, next);
@@ -234,7 +224,7 @@ TEST_F(MDBLibraries, EmbeddedFiles)
     std::istringstream in(out.str());
     const fs::path target = m_root / "new/folder/copy.bin";
     ASSERT_TRUE(CMDBDatabase::ReadEmbeddedFile(in, target.string()));
-    EXPECT_EQ(readFile(target), m_bytes) << "the target's folder is made";
+    EXPECT_EQ(testsupport::ReadAll(target), m_bytes) << "the target's folder is made";
     std::string after;
     database::ReadTextLine(in, after);
     EXPECT_EQ(after, "AFTER");
@@ -243,7 +233,7 @@ TEST_F(MDBLibraries, EmbeddedFiles)
     EXPECT_FALSE(CMDBDatabase::ReadEmbeddedFile(again, target.string())) << "no overwrite unless asked";
     std::istringstream replace("3\nxyz");
     EXPECT_TRUE(CMDBDatabase::ReadEmbeddedFile(replace, target.string(), true));
-    EXPECT_EQ(readFile(target), "xyz");
+    EXPECT_EQ(testsupport::ReadAll(target), "xyz");
     std::istringstream huge(std::to_string(CMDBDatabase::kMaxEmbeddedFileSize + 1) + "\nx");
     EXPECT_FALSE(CMDBDatabase::SkipEmbeddedFile(huge));
     EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), {}), 1) << "no partial files";

@@ -10,9 +10,6 @@
 namespace queuetest {
 namespace {
 
-constexpr long kSet = kPrioritySet;
-constexpr long kClear = kPriorityRelease;
-
 // parent (shows "PAvg")
 //  +- group (shows "Avg" and <Primary Signal>)
 //      series s: avg, PAvg, Stale (0x40), Sig (signal, the series' primary), Sig2 (signal, 0x10)
@@ -40,11 +37,11 @@ protected:
     // Signal fields first, each kind in row order.
     std::vector<Row> Expected() const
     {
-        return {{m_sig, kSet, 0x10},
-                {m_sig2, kClear, 0x10},
-                {m_avg, kSet, 0x40},
-                {m_pavg, kSet, 0x40},
-                {m_stale, kClear, 0x40}};
+        return {{m_sig, kPrioritySet, 0x10},
+                {m_sig2, kPriorityRelease, 0x10},
+                {m_avg, kPrioritySet, 0x40},
+                {m_pavg, kPrioritySet, 0x40},
+                {m_stale, kPriorityRelease, 0x40}};
     }
     long m_parent = 0, m_group = 0, m_s = 0, m_avg = 0, m_pavg = 0, m_stale = 0, m_sig = 0, m_sig2 = 0;
 };
@@ -86,8 +83,8 @@ TEST_F(DisplayBits, ASeriesInAnotherGroupAlsoTakesThatGroupsColumns)
     const long tAvg = AddField({.dataId = t, .name = "Avg"});
     m_db.QueueUpdatesForChangedData(0, m_group, 0, nullptr, 0);
     const auto rows = Queue();
-    EXPECT_NE(std::find(rows.begin(), rows.end(), Row{extra, kSet, 0x40}), rows.end());
-    EXPECT_NE(std::find(rows.begin(), rows.end(), Row{tAvg, kSet, 0x40}), rows.end());
+    EXPECT_NE(std::find(rows.begin(), rows.end(), Row{extra, kPrioritySet, 0x40}), rows.end());
+    EXPECT_NE(std::find(rows.begin(), rows.end(), Row{tAvg, kPrioritySet, 0x40}), rows.end());
 }
 
 TEST_F(DisplayBits, AGroupTreeReportsProgressInSubTasks)
@@ -124,7 +121,7 @@ TEST_F(DisplayBits, ServiceGroupsQueueTheirSignalColumn)
     Exec("DELETE FROM [Field Updates]");
 
     EXPECT_EQ(m_db.FindOrAddChildGroup(service, "Active Solutions", true, false), active);
-    EXPECT_EQ(Queue(), (std::vector<Row>{{signal, kSet, 0x10}}));
+    EXPECT_EQ(Queue(), (std::vector<Row>{{signal, kPrioritySet, 0x10}}));
 }
 
 TEST_F(DisplayBits, TheUpgradeOfFieldPrioritiesRestoresTheDisplayBits)
@@ -134,7 +131,8 @@ TEST_F(DisplayBits, TheUpgradeOfFieldPrioritiesRestoresTheDisplayBits)
     EXPECT_EQ(Priority(m_avg), 0u);
     EXPECT_EQ(Priority(m_stale), 0u);
     EXPECT_EQ(Priority(m_sig2), 0u);
-    EXPECT_EQ(Queue(), (std::vector<Row>{{m_sig, kSet, 0x10}, {m_avg, kSet, 0x40}, {m_pavg, kSet, 0x40}}));
+    EXPECT_EQ(Queue(), (std::vector<Row>{
+                           {m_sig, kPrioritySet, 0x10}, {m_avg, kPrioritySet, 0x40}, {m_pavg, kPrioritySet, 0x40}}));
     Drain();
     EXPECT_EQ(Priority(m_avg), 0x40u);
     EXPECT_EQ(Priority(m_sig), 0x10u);

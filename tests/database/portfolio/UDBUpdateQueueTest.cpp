@@ -8,10 +8,6 @@
 namespace queuetest {
 namespace {
 
-constexpr long kSet = kPrioritySet;
-constexpr long kClear = kPriorityRelease;
-constexpr long kClearAll = kPriorityReleaseAll;
-
 class UpdateQueue : public QueueFixture {
 protected:
     void SetUp() override
@@ -33,29 +29,35 @@ TEST_F(UpdateQueue, AddingSkipsOnlyAnEqualQueuedRowAndAlwaysWakesTheDataManager)
         bool woken;
     };
     const std::vector<Case> cases = {
-        {"first row", f, 0x4, kSet, true, {{f, kSet, 0x4}}, true},
-        {"same bits and action skipped", f, 0x4, kSet, true, {{f, kSet, 0x4}}, true},
-        {"another action is a row of its own", f, 0x4, kClear, true, {{f, kSet, 0x4}, {f, kClear, 0x4}}, true},
+        {"first row", f, 0x4, kPrioritySet, true, {{f, kPrioritySet, 0x4}}, true},
+        {"same bits and action skipped", f, 0x4, kPrioritySet, true, {{f, kPrioritySet, 0x4}}, true},
+        {"another action is a row of its own",
+         f,
+         0x4,
+         kPriorityRelease,
+         true,
+         {{f, kPrioritySet, 0x4}, {f, kPriorityRelease, 0x4}},
+         true},
         {"duplicates kept without the check",
          f,
          0x4,
-         kSet,
+         kPrioritySet,
          false,
-         {{f, kSet, 0x4}, {f, kClear, 0x4}, {f, kSet, 0x4}},
+         {{f, kPrioritySet, 0x4}, {f, kPriorityRelease, 0x4}, {f, kPrioritySet, 0x4}},
          true},
         {"no field with bits: nothing",
          0,
          0x40,
-         kSet,
+         kPrioritySet,
          false,
-         {{f, kSet, 0x4}, {f, kClear, 0x4}, {f, kSet, 0x4}},
+         {{f, kPrioritySet, 0x4}, {f, kPriorityRelease, 0x4}, {f, kPrioritySet, 0x4}},
          false},
         {"no field without bits: queued",
          0,
          0,
-         kSet,
+         kPrioritySet,
          false,
-         {{f, kSet, 0x4}, {f, kClear, 0x4}, {f, kSet, 0x4}, {0, kSet, 0}},
+         {{f, kPrioritySet, 0x4}, {f, kPriorityRelease, 0x4}, {f, kPrioritySet, 0x4}, {0, kPrioritySet, 0}},
          true},
     };
     for (const Case& k : cases) {
@@ -71,9 +73,9 @@ TEST_F(UpdateQueue, RowsAreAppliedOldestFirstAndNotified)
 {
     const long f = AddCalculation(m_series, "F", {});
     const long g = AddCalculation(m_series, "G", {});
-    m_db.AddFieldUpdate(f, 0x40, kSet, false);
-    m_db.AddFieldUpdate(g, 0x10, kSet, false);
-    m_db.AddFieldUpdate(f, 0x40, kClear, false);
+    m_db.AddFieldUpdate(f, 0x40, kPrioritySet, false);
+    m_db.AddFieldUpdate(g, 0x10, kPrioritySet, false);
+    m_db.AddFieldUpdate(f, 0x40, kPriorityRelease, false);
 
     ASSERT_TRUE(m_db.ApplyNextFieldUpdate());
     EXPECT_EQ(Priority(f), 0x40u);
@@ -88,7 +90,7 @@ TEST_F(UpdateQueue, RowsAreAppliedOldestFirstAndNotified)
 
     // A row that changes nothing visible is taken without a notice.
     m_services.m_changes.clear();
-    m_db.AddFieldUpdate(g, 0x10, kSet, false);
+    m_db.AddFieldUpdate(g, 0x10, kPrioritySet, false);
     EXPECT_TRUE(m_db.ApplyNextFieldUpdate());
     EXPECT_TRUE(m_services.m_changes.empty());
 }
@@ -99,13 +101,13 @@ TEST_F(UpdateQueue, AnAlertPassesItsBitOnToItsInputsOnce)
     const long in2 = AddCalculation(m_series, "In2", {});
     const long alert = AddCalculation(m_series, "Alert", {in1, in2});
     // The driver asks on every run; the queue keeps one row.
-    m_db.AddFieldUpdate(alert, 0x4, kSet, true);
-    m_db.AddFieldUpdate(alert, 0x4, kSet, true);
+    m_db.AddFieldUpdate(alert, 0x4, kPrioritySet, true);
+    m_db.AddFieldUpdate(alert, 0x4, kPrioritySet, true);
     ASSERT_EQ(Queue().size(), 1u);
 
     ASSERT_TRUE(m_db.ApplyNextFieldUpdate());
     EXPECT_EQ(Priority(alert), 0x4u);
-    EXPECT_EQ(Queue(), (std::vector<Row>{{in1, kSet, 0x8}, {in2, kSet, 0x8}}));
+    EXPECT_EQ(Queue(), (std::vector<Row>{{in1, kPrioritySet, 0x8}, {in2, kPrioritySet, 0x8}}));
     EXPECT_EQ(Drain(), 2);
     EXPECT_EQ(Priority(in1), 0x8u);
     EXPECT_EQ(Priority(in2), 0x8u);
@@ -119,21 +121,21 @@ TEST_F(UpdateQueue, ViewUsersAreCountedAndTheLastOneReleasesTheInputs)
     constexpr std::uint32_t kInUse = kPriorityInUse;
     constexpr std::uint32_t kCount = kPriorityUseCountMask;
 
-    m_db.AddFieldUpdate(shown, kInUse, kSet, false);
-    m_db.AddFieldUpdate(shown, kInUse, kSet, false);
+    m_db.AddFieldUpdate(shown, kInUse, kPrioritySet, false);
+    m_db.AddFieldUpdate(shown, kInUse, kPrioritySet, false);
     Drain();
     EXPECT_EQ(Priority(shown) & (kInUse | kCount), kInUse | 2 * kPriorityUseStep);
     EXPECT_EQ(Priority(input), 0x800000u) << "passed on once, when the bit appeared";
 
-    m_db.AddFieldUpdate(shown, kInUse, kClear, false);
+    m_db.AddFieldUpdate(shown, kInUse, kPriorityRelease, false);
     ASSERT_TRUE(m_db.ApplyNextFieldUpdate());
     EXPECT_EQ(Priority(shown) & (kInUse | kCount), kInUse | kPriorityUseStep);
     EXPECT_TRUE(Queue().empty()) << "one chart still shows it";
 
-    m_db.AddFieldUpdate(shown, kInUse, kClear, false);
+    m_db.AddFieldUpdate(shown, kInUse, kPriorityRelease, false);
     ASSERT_TRUE(m_db.ApplyNextFieldUpdate());
     EXPECT_EQ(Priority(shown), 0u);
-    EXPECT_EQ(Queue(), (std::vector<Row>{{input, kClear, 0x800000}}));
+    EXPECT_EQ(Queue(), (std::vector<Row>{{input, kPriorityRelease, 0x800000}}));
     Drain();
     EXPECT_EQ(Priority(input), 0u);
 }
@@ -144,12 +146,12 @@ TEST_F(UpdateQueue, APassedOnBitStaysWhileAnotherUserStillHoldsItFirstHand)
     const long first = AddCalculation(m_series, "First", {input}, 0x40);
     const long second = AddCalculation(m_series, "Second", {input}, 0x40);
 
-    m_db.AddFieldUpdate(second, 0x40, kClear, false);
+    m_db.AddFieldUpdate(second, 0x40, kPriorityRelease, false);
     Drain();
     EXPECT_EQ(Priority(second), 0u);
     EXPECT_EQ(Priority(input), 0x80u) << "First is still a display column";
 
-    m_db.AddFieldUpdate(first, 0x40, kClear, false);
+    m_db.AddFieldUpdate(first, 0x40, kPriorityRelease, false);
     Drain();
     EXPECT_EQ(Priority(input), 0u);
 
@@ -157,7 +159,7 @@ TEST_F(UpdateQueue, APassedOnBitStaysWhileAnotherUserStillHoldsItFirstHand)
     SetPriority(input, 0x80);
     SetPriority(first, 0x40);
     Exec("UPDATE [Fields] SET [Pending Update Type] = 3 WHERE [Field ID] = ?", {DbValue(first)});
-    m_db.AddFieldUpdate(input, 0x80, kClear, false);
+    m_db.AddFieldUpdate(input, 0x80, kPriorityRelease, false);
     Drain();
     EXPECT_EQ(Priority(input), 0u);
 }
@@ -168,10 +170,10 @@ TEST_F(UpdateQueue, ADeletedFieldIsReleasedWhateverItsViewCount)
     const long other = AddCalculation(m_series, "Other", {input}, kPriorityInUse | kPriorityUseStep);
     const long shown = AddCalculation(m_series, "Shown", {input}, kPriorityInUse | 3 * kPriorityUseStep);
 
-    m_db.AddFieldUpdate(shown, kPriorityInUse, kClearAll, false);
+    m_db.AddFieldUpdate(shown, kPriorityInUse, kPriorityReleaseAll, false);
     ASSERT_TRUE(m_db.ApplyNextFieldUpdate());
     EXPECT_EQ(Priority(shown), 0u) << "count and bit cleared at once";
-    EXPECT_EQ(Queue(), (std::vector<Row>{{input, kClear, 0x800000}})) << "inputs are released as by one user";
+    EXPECT_EQ(Queue(), (std::vector<Row>{{input, kPriorityRelease, 0x800000}})) << "inputs are released as by one user";
     Drain();
     EXPECT_EQ(Priority(input), 0x800000u) << "still in a chart through Other";
     EXPECT_EQ(Priority(other), kPriorityInUse | kPriorityUseStep);
@@ -198,7 +200,7 @@ TEST_F(UpdateQueue, FieldsThatCarryNoBitsAreLeftAlone)
         if (!k.exists)
             Exec("DELETE FROM [Fields] WHERE [Field ID] = ?", {DbValue(id)});
         m_services.m_changes.clear();
-        m_db.AddFieldUpdate(id, 0x40, kSet, false);
+        m_db.AddFieldUpdate(id, 0x40, kPrioritySet, false);
         EXPECT_TRUE(m_db.ApplyNextFieldUpdate()) << "the row is taken";
         EXPECT_TRUE(Queue().empty());
         EXPECT_EQ(Priority(id), k.exists ? 0u : 0xFFFFFFFFu);

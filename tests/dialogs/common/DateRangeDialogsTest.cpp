@@ -26,7 +26,7 @@ using dialogs::DateRangeServices;
 using dialogs::test::ScriptedDialogs;
 using foundation::DateTime;
 
-std::string Text(const DateTime& date)
+std::string DayText(const DateTime& date)
 {
     if (date.GetStatus() == DateTime::Status::Null)
         return "null";
@@ -95,24 +95,24 @@ TEST(DateRangeDialogs, AFocusOutValidatesTheTypedDateAndShowsTheClampedOne)
     Focus(start, true);
     start->setDate(QDate(2004, 2, 1));
     EXPECT_TRUE(dialog.IsPickerPending(dialogs::kPickerStartDate)) << "typing waits for the focus to go";
-    EXPECT_EQ(Text(dialog.m_selectedStart), "2004-04-01");
+    EXPECT_EQ(DayText(dialog.m_selectedStart), "2004-04-01");
     EXPECT_TRUE(boxes.Boxes().empty());
 
     Focus(start, false);
     ASSERT_EQ(boxes.Titles(), std::vector<std::string>{"Date Before Start"});
     EXPECT_EQ(boxes.Boxes()[0].text, "02/01/2004 is before the first available date of 03/10/2004.");
     EXPECT_EQ(start->date(), QDate(2004, 3, 10));
-    EXPECT_EQ(Text(dialog.m_selectedStart), "2004-03-10");
+    EXPECT_EQ(DayText(dialog.m_selectedStart), "2004-03-10");
 
     // A pending edit still focused is taken on OK.
     QDateEdit* end = dialog.GetControls().endDate;
     Focus(end, true);
     end->setDate(QDate(2004, 6, 30));
-    EXPECT_EQ(Text(dialog.m_selectedEnd), "2004-05-03");
+    EXPECT_EQ(DayText(dialog.m_selectedEnd), "2004-05-03");
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(Text(dialog.ResultEnd()), "2004-06-30");
-    EXPECT_EQ(Text(dialog.ResultStart()), "2004-03-10");
+    EXPECT_EQ(DayText(dialog.ResultEnd()), "2004-06-30");
+    EXPECT_EQ(DayText(dialog.ResultStart()), "2004-03-10");
 }
 
 TEST(DateRangeDialogs, ArrowsAndSizeControls)
@@ -163,8 +163,8 @@ TEST(DateRangeDialogs, FromTheBeginningGivesAnOpenStart)
     EXPECT_FALSE(c.firstButton->isEnabled());
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(Text(dialog.ResultStart()), "null");
-    EXPECT_EQ(Text(dialog.ResultEnd()), "2004-02-01");
+    EXPECT_EQ(DayText(dialog.ResultStart()), "null");
+    EXPECT_EQ(DayText(dialog.ResultEnd()), "2004-02-01");
 }
 
 TEST(DateRangeDialogs, CopyRangeTakesOpenEndsAsRadioStates)
@@ -183,8 +183,8 @@ TEST(DateRangeDialogs, CopyRangeTakesOpenEndsAsRadioStates)
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(dialog.GetControls().endLastRadio->isChecked()) << "an empty end is the last available data";
     EXPECT_EQ(dialog.GetControls().endDate->date(), QDate(2003, 6, 2));
-    EXPECT_EQ(Text(dialog.ResultStart()), "2003-06-02");
-    EXPECT_EQ(Text(dialog.ResultEnd()), "null");
+    EXPECT_EQ(DayText(dialog.ResultStart()), "2003-06-02");
+    EXPECT_EQ(DayText(dialog.ResultEnd()), "null");
 }
 
 TEST(DateRangeDialogs, DisplayDateEditsOnlyAnEndWithTheIntradayCheck)
@@ -213,7 +213,7 @@ TEST(DateRangeDialogs, DisplayDateEditsOnlyAnEndWithTheIntradayCheck)
     recent.show();
     recent.GetControls().endLastRadio->setChecked(true);
     recent.accept();
-    EXPECT_EQ(Text(recent.ResultEnd()), "null");
+    EXPECT_EQ(DayText(recent.ResultEnd()), "null");
 }
 
 TEST(DateRangeDialogs, RemoveAsksBeforeEveryRemovalThatNeedsIt)
@@ -266,7 +266,7 @@ TEST(DateRangeDialogs, RemoveAsksBeforeEveryRemovalThatNeedsIt)
         EXPECT_EQ(dialog.isVisible(), !c.closes) << c.name;
         if (c.dependants > 0) {
             EXPECT_EQ(storage.asked.seriesId, 9) << c.name;
-            EXPECT_EQ(Text(storage.asked.start), Text(c.start)) << c.name;
+            EXPECT_EQ(DayText(storage.asked.start), DayText(c.start)) << c.name;
         }
     }
 }
@@ -292,22 +292,22 @@ TEST_F(DateRangeBars, BarsSizeMovesTheEndFirstThenTheStart)
 
     c.sizeEdit->setText("10");
     emit c.sizeEdit->editingFinished();
-    EXPECT_EQ(Text(dialog.m_selectedStart), Text(days[5]));
-    EXPECT_EQ(Text(dialog.m_selectedEnd), Text(days[14])) << "the end moves forward first";
+    EXPECT_EQ(DayText(dialog.m_selectedStart), DayText(days[5]));
+    EXPECT_EQ(DayText(dialog.m_selectedEnd), DayText(days[14])) << "the end moves forward first";
     EXPECT_EQ(c.sizeEdit->text(), "10");
 
     c.lastButton->click();
     EXPECT_EQ(c.sizeEdit->text(), "15");
     c.sizeEdit->setText("8");
     emit c.sizeEdit->editingFinished();
-    EXPECT_EQ(Text(dialog.m_selectedStart), Text(days[12])) << "at the last date the start moves";
-    EXPECT_EQ(Text(dialog.m_selectedEnd), Text(days[19]));
+    EXPECT_EQ(DayText(dialog.m_selectedStart), DayText(days[12])) << "at the last date the start moves";
+    EXPECT_EQ(DayText(dialog.m_selectedEnd), DayText(days[19]));
     EXPECT_EQ(c.sizeEdit->text(), "8");
 
     // More bars than the data hold stop at the first row.
     c.sizeEdit->setText("40");
     emit c.sizeEdit->editingFinished();
-    EXPECT_EQ(Text(dialog.m_selectedStart), Text(days[0]));
+    EXPECT_EQ(DayText(dialog.m_selectedStart), DayText(days[0]));
     EXPECT_EQ(c.sizeEdit->text(), "20");
 }
 
@@ -341,12 +341,12 @@ TEST(DateRangeDialogs, PresetChoicesSetTheRangeAndTheCustomEntryRestoresIt)
     presets->setCurrentIndex(presets->findText("Last 2 Years of Data"));
     EXPECT_TRUE(dialog.m_rangeChanged);
     EXPECT_EQ(dialog.ChosenPreset(), 730);
-    EXPECT_EQ(Text(dialog.m_selectedStart), "2003-01-01");
-    EXPECT_EQ(Text(dialog.m_selectedEnd), "2004-12-31");
+    EXPECT_EQ(DayText(dialog.m_selectedStart), "2003-01-01");
+    EXPECT_EQ(DayText(dialog.m_selectedEnd), "2004-12-31");
 
     presets->setCurrentIndex(0);
-    EXPECT_EQ(Text(dialog.m_selectedStart), "2004-02-03");
-    EXPECT_EQ(Text(dialog.m_selectedEnd), "2004-11-01");
+    EXPECT_EQ(DayText(dialog.m_selectedStart), "2004-02-03");
+    EXPECT_EQ(DayText(dialog.m_selectedEnd), "2004-11-01");
 }
 
 TEST(DateRangeDialogs, AGivenSizeBoundsTheDataFirstAndAStartIsClampedOnRequest)
@@ -358,8 +358,8 @@ TEST(DateRangeDialogs, AGivenSizeBoundsTheDataFirstAndAStartIsClampedOnRequest)
     dialog.show();
     // Three months of data out of a limit of one year back from the last date.
     dialog.SetRangeFromSpec(3, dialogs::kSizeMonths, 1, dialogs::kSizeYears);
-    EXPECT_EQ(Text(dialog.m_firstAvailable), "2004-01-01");
-    EXPECT_EQ(Text(dialog.m_selectedStart), "2004-10-01");
+    EXPECT_EQ(DayText(dialog.m_firstAvailable), "2004-01-01");
+    EXPECT_EQ(DayText(dialog.m_selectedStart), "2004-10-01");
     EXPECT_EQ(dialog.GetControls().unitCombo->currentText(), "Months");
 
     dialog.m_selectedStart = DateTime(2003, 6, 1);

@@ -12,7 +12,7 @@ namespace {
 using dialogs::DateRangeModel;
 using foundation::DateTime;
 
-std::string Text(const DateTime& date)
+std::string MinuteText(const DateTime& date)
 {
     if (date.GetStatus() == DateTime::Status::Null)
         return "null";
@@ -57,8 +57,8 @@ TEST(DateRangeModel, PickerEditsAreClampedToTheDataWithAWarningOnlyOnAnotherDay)
         EXPECT_TRUE(model.ApplyPickerValue(c.picker, c.value, warning)) << c.name;
         EXPECT_EQ(warning ? warning->caption : "", c.caption) << c.name;
         EXPECT_EQ(warning ? warning->text : "", c.text) << c.name;
-        EXPECT_EQ(Text(model.m_selectedStart), c.start) << c.name;
-        EXPECT_EQ(Text(model.m_selectedEnd), c.end) << c.name;
+        EXPECT_EQ(MinuteText(model.m_selectedStart), c.start) << c.name;
+        EXPECT_EQ(MinuteText(model.m_selectedEnd), c.end) << c.name;
     }
 
     // Without a last available date, a start past the end takes the end along.
@@ -66,7 +66,7 @@ TEST(DateRangeModel, PickerEditsAreClampedToTheDataWithAWarningOnlyOnAnotherDay)
     open.SetSelectedRange(DateTime(2004, 4, 1), DateTime(2004, 5, 1));
     std::optional<DateRangeModel::Warning> warning;
     EXPECT_TRUE(open.ApplyPickerValue(dialogs::kPickerStartDate, DateTime(2004, 6, 1), warning));
-    EXPECT_EQ(Text(open.m_selectedEnd), "2004-06-01 00:00");
+    EXPECT_EQ(MinuteText(open.m_selectedEnd), "2004-06-01 00:00");
     EXPECT_FALSE(open.ApplyPickerValue(dialogs::kPickerStartDate, DateTime(2004, 6, 1), warning)) << "no change";
 }
 
@@ -77,8 +77,8 @@ TEST(DateRangeModel, SizeInCalendarUnitsGivesTheRangeAndReadsBack)
     model.SetSelectedRange(DateTime(2004, 1, 15, 10, 0), DateTime(2004, 2, 1));
     model.m_sizeUnit = dialogs::kSizeMonths;
     EXPECT_TRUE(model.ApplySize(2));
-    EXPECT_EQ(Text(model.m_selectedStart), "2004-01-15 10:00");
-    EXPECT_EQ(Text(model.m_selectedEnd), "2004-03-14 10:00");
+    EXPECT_EQ(MinuteText(model.m_selectedStart), "2004-01-15 10:00");
+    EXPECT_EQ(MinuteText(model.m_selectedEnd), "2004-03-14 10:00");
     EXPECT_EQ(model.ComputeSize(), 2.0);
 
     model.m_sizeUnit = dialogs::kSizeQuarters;
@@ -90,18 +90,18 @@ TEST(DateRangeModel, SizeInCalendarUnitsGivesTheRangeAndReadsBack)
     model.m_sizeUnit = dialogs::kSizeDays;
     model.SetSelectedRange(DateTime(2004, 1, 15), DateTime(2004, 2, 1));
     EXPECT_TRUE(model.ApplySize(10));
-    EXPECT_EQ(Text(model.m_selectedEnd), "2004-01-24 00:00") << "both ends count";
+    EXPECT_EQ(MinuteText(model.m_selectedEnd), "2004-01-24 00:00") << "both ends count";
     EXPECT_EQ(model.ComputeSize(), 10.0);
 
     // With the end at the last date the start follows from it.
     model.m_sizeUnit = dialogs::kSizeYears;
     model.SetSelectedRange(DateTime(2004, 3, 1), DateTime(2004, 12, 31));
     EXPECT_TRUE(model.ApplySize(1));
-    EXPECT_EQ(Text(model.m_selectedStart), "2004-01-01 00:00") << "end minus a year plus a day";
+    EXPECT_EQ(MinuteText(model.m_selectedStart), "2004-01-01 00:00") << "end minus a year plus a day";
     EXPECT_EQ(model.ComputeSize(), 1.0);
     // A size beyond the data stops at the first available date.
     EXPECT_TRUE(model.ApplySize(9));
-    EXPECT_EQ(Text(model.m_selectedStart), "2000-01-03 00:00");
+    EXPECT_EQ(MinuteText(model.m_selectedStart), "2000-01-03 00:00");
 
     // Size 0, a negative size or no number change nothing.
     const DateTime start = model.m_selectedStart;
@@ -117,12 +117,12 @@ TEST(DateRangeModel, MonthStepsPastTheEndOfAMonthUseItsLastDay)
     model.m_sizeUnit = dialogs::kSizeMonths;
     model.SetSelectedRange(DateTime(2004, 1, 31), DateTime(2004, 2, 10));
     EXPECT_TRUE(model.ApplySize(1));
-    EXPECT_EQ(Text(model.m_selectedEnd), "2004-02-29 00:00");
+    EXPECT_EQ(MinuteText(model.m_selectedEnd), "2004-02-29 00:00");
 
     model.SetAvailableRange(DateTime(2000, 1, 3), DateTime(2004, 3, 31));
     model.SetSelectedRange(DateTime(2004, 3, 10), DateTime(2004, 3, 31));
     EXPECT_TRUE(model.ApplySize(1));
-    EXPECT_EQ(Text(model.m_selectedStart), "2004-03-01 00:00");
+    EXPECT_EQ(MinuteText(model.m_selectedStart), "2004-03-01 00:00");
 }
 
 TEST(DateRangeModel, IntradayHoursHoldExactlyTheSize)
@@ -133,7 +133,7 @@ TEST(DateRangeModel, IntradayHoursHoldExactlyTheSize)
     model.SetSelectedRange(DateTime(2004, 1, 5, 10, 0), DateTime(2004, 1, 6));
     model.m_sizeUnit = dialogs::kSizeHours;
     EXPECT_TRUE(model.ApplySize(2));
-    EXPECT_EQ(Text(model.m_selectedEnd), "2004-01-05 11:59");
+    EXPECT_EQ(MinuteText(model.m_selectedEnd), "2004-01-05 11:59");
     EXPECT_EQ(model.ComputeSize(), 2.0);
     model.m_sizeUnit = dialogs::kSizeMinutes;
     EXPECT_EQ(model.ComputeSize(), 120.0);
@@ -224,12 +224,12 @@ TEST(DateRangeModel, PresetsOfferTheRangesTheDataHold)
     // Choosing: an entry sets the range back from the last date; the custom one restores the saved.
     daily.ChoosePreset(365);
     EXPECT_TRUE(daily.m_rangeChanged);
-    EXPECT_EQ(Text(daily.m_selectedStart), "2003-01-01 00:00");
-    EXPECT_EQ(Text(daily.m_selectedEnd), "2004-01-01 00:00");
+    EXPECT_EQ(MinuteText(daily.m_selectedStart), "2003-01-01 00:00");
+    EXPECT_EQ(MinuteText(daily.m_selectedEnd), "2004-01-01 00:00");
     daily.m_rangeChanged = false;
     daily.ChoosePreset(-1);
     EXPECT_FALSE(daily.m_rangeChanged);
-    EXPECT_EQ(Text(daily.m_selectedStart), "1980-01-01 00:00");
+    EXPECT_EQ(MinuteText(daily.m_selectedStart), "1980-01-01 00:00");
 }
 
 TEST(DateRangeModel, OpenEndsAndInitialDates)
@@ -240,8 +240,8 @@ TEST(DateRangeModel, OpenEndsAndInitialDates)
     model.SetSelectedRange(DateTime::Null(), DateTime(2003, 1, 1));
     EXPECT_EQ(model.m_startFromDate, 0);
     EXPECT_EQ(model.m_endAtDate, 1);
-    EXPECT_EQ(Text(model.ResultStart()), "null");
-    EXPECT_EQ(Text(model.ResultEnd()), "2003-01-01 00:00");
+    EXPECT_EQ(MinuteText(model.ResultStart()), "null");
+    EXPECT_EQ(MinuteText(model.ResultEnd()), "2003-01-01 00:00");
 
     // No limits and no range: today, and the arrows make the start the first date (no clamp before).
     DateRangeModel fresh(kRangeFlags);

@@ -7,6 +7,7 @@
 #include "dialogs/data/series/DataPredictionsPage.h"
 #include "dialogs/data/series/DataSheet.h"
 #include "foundation/time/DateTime.h"
+#include "foundation/time/Period.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -17,8 +18,6 @@ using dialogs::CDataDialog;
 using dialogs::CDataPredictionsGrid;
 using dialogs::CDataSheet;
 using foundation::DbValue;
-
-constexpr std::int32_t kDaily = 0x20001;
 
 // A program that offers the field sheets (the recording host keeps the user settings in memory).
 class PredictionsHost : public datatest::RecordingHost {
@@ -38,7 +37,7 @@ protected:
     void SetUp() override
     {
         DataDialogFixture::SetUp();
-        m_series = portfoliorows::AddSeries(m_db, "ABC", kDaily);
+        m_series = portfoliorows::AddSeries(m_db, "ABC", foundation::kPeriodDaily);
     }
     long field(const std::string& name, short type = 30)
     {

@@ -12,6 +12,7 @@
 #include "dialogs/data/series/DataDialog.h"
 #include "dialogs/data/series/DataFieldsPage.h"
 #include "dialogs/data/series/DataNamePage.h"
+#include "foundation/time/Period.h"
 #include "userpath/UserPath.h"
 #include "views/panes/portfolio/PortfolioTreeModel.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
@@ -28,8 +29,6 @@ using dialogs::CDataDialog;
 using dialogs::CDataSheet;
 using Answer = dialogs::DialogServices::Answer;
 using Notice = datatest::RecordingHost::Notice;
-
-constexpr std::int32_t kDaily = 0x20001;
 
 class DataSheetTest : public datatest::DataDialogFixture {
 protected:
@@ -175,7 +174,7 @@ TEST_F(DataSheetFromThePane, ClosingWithPendingEditsAsksWithoutCancel)
 
 TEST_F(DataSheetTest, MarketTypeNeedingSettingsAsksAndStoresOnlyOnYes)
 {
-    const long id = portfoliorows::AddSeries(m_db, "ESZ5", kDaily);
+    const long id = portfoliorows::AddSeries(m_db, "ESZ5", foundation::kPeriodDaily);
     CDataDialog dialog(m_host, id, 0, 0, nullptr);
     dialogs::CDataNamePage& page = *dialog.Sheet().NamePage();
     // A series without a market type is offered "Unknown" first.
@@ -197,7 +196,8 @@ TEST_F(DataSheetTest, ExchangeChangedToNoneNeverSaves)
 {
     const long exchange = m_db.GetDefaultExchangeId();
     ASSERT_NE(exchange, 0);
-    const long id = portfoliorows::AddSeries(m_db, "ABC", kDaily, static_cast<std::int32_t>(exchange));
+    const long id =
+        portfoliorows::AddSeries(m_db, "ABC", foundation::kPeriodDaily, static_cast<std::int32_t>(exchange));
     CDataDialog dialog(m_host, id, 0, 0, nullptr);
     dialogs::CDataNamePage& page = *dialog.Sheet().NamePage();
     QComboBox* list = page.ExchangeList();
@@ -215,8 +215,8 @@ TEST_F(DataSheetTest, ExchangeChangedToNoneNeverSaves)
 
 TEST_F(DataSheetTest, FieldNoticesOfTheSeriesReloadTheFieldsPageOnce)
 {
-    const long id = portfoliorows::AddSeries(m_db, "ABC", kDaily);
-    const long other = portfoliorows::AddSeries(m_db, "XYZ", kDaily);
+    const long id = portfoliorows::AddSeries(m_db, "ABC", foundation::kPeriodDaily);
+    const long other = portfoliorows::AddSeries(m_db, "XYZ", foundation::kPeriodDaily);
     const long mine = portfoliorows::AddField(m_db, {.dataId = id, .name = "Average", .origin = kOriginFunction});
     const long theirs = portfoliorows::AddField(m_db, {.dataId = other, .name = "Average", .origin = kOriginFunction});
     CDataDialog dialog(m_host, id, 0, dialogs::CDataSheet::kFieldsPage, nullptr);
@@ -250,7 +250,7 @@ TEST_F(DataSheetTest, RemoveSomeDataProposesTheFirstYearOrDayAndRemovesTheChosen
         const char* kept; // bars left, by count
     } cases[] = {
         {"daily: the first calendar year",
-         kDaily,
+         foundation::kPeriodDaily,
          {DateTime(2023, 12, 28), DateTime(2023, 12, 29), DateTime(2024, 1, 2), DateTime(2024, 1, 3)},
          DateTime(2023, 12, 31),
          true,
@@ -262,7 +262,7 @@ TEST_F(DataSheetTest, RemoveSomeDataProposesTheFirstYearOrDayAndRemovesTheChosen
          true,
          "1\n"},
         {"a year within the data ends at its last bar",
-         kDaily,
+         foundation::kPeriodDaily,
          {DateTime(2024, 1, 2), DateTime(2024, 1, 3), DateTime(2024, 1, 4)},
          DateTime(2024, 1, 4),
          false,
@@ -297,7 +297,7 @@ TEST_F(DataSheetTest, RemoveSomeDataProposesTheFirstYearOrDayAndRemovesTheChosen
 TEST_F(DataSheetTest, AFailedRemovalIsReportedAndTheBarsStay)
 {
     using foundation::DateTime;
-    const long id = addSeries("R", kDaily, {DateTime(2023, 12, 29), DateTime(2024, 1, 2)});
+    const long id = addSeries("R", foundation::kPeriodDaily, {DateTime(2023, 12, 29), DateTime(2024, 1, 2)});
     const std::string table = CUDBSeriesTable::TableNameFor(id, 0);
     m_db.Connection()->Exec("CREATE TRIGGER keep_bars BEFORE DELETE ON [" + table +
                             "] BEGIN SELECT RAISE(ABORT, 'kept'); END");
@@ -315,7 +315,7 @@ TEST_F(DataSheetTest, AFailedRemovalIsReportedAndTheBarsStay)
 
 TEST_F(DataSheetTest, DiagnosticButtonsShowOnlyInTheDiagnosticMode)
 {
-    const long id = portfoliorows::AddSeries(m_db, "ABC", kDaily);
+    const long id = portfoliorows::AddSeries(m_db, "ABC", foundation::kPeriodDaily);
     for (bool diagnostic : {false, true}) {
         m_host.m_diagnostic = diagnostic;
         CDataDialog dialog(m_host, id, 0, 0, nullptr);
@@ -326,7 +326,7 @@ TEST_F(DataSheetTest, DiagnosticButtonsShowOnlyInTheDiagnosticMode)
 TEST_F(DataSheetTest, SheetsDrawForALookByEye)
 {
     // Pictures of the series and group pages in build/test-artifacts (under Xvfb as well).
-    const long id = portfoliorows::AddSeries(m_db, "ABC", kDaily);
+    const long id = portfoliorows::AddSeries(m_db, "ABC", foundation::kPeriodDaily);
     portfoliorows::AddField(m_db, {.dataId = id, .name = "Average", .origin = kOriginFunction});
     std::filesystem::create_directories(testsupport::BuildDir() / "test-artifacts");
     auto save = [](QWidget& dialog, const std::string& name) {

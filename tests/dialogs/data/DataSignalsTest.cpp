@@ -2,12 +2,13 @@
 // the primary and secondary buttons, the figure cache and the notices that reload it.
 
 #include "DataDialogFixture.h"
-#include "support/ModelContract.h"
 #include "dialogs/data/series/DataDialog.h"
 #include "dialogs/data/series/DataSheet.h"
 #include "dialogs/data/series/DataSignalsGrid.h"
 #include "dialogs/data/series/DataSignalsPage.h"
+#include "foundation/time/Period.h"
 #include "import/request/ImportRequest.h"
+#include "support/ModelContract.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -22,7 +23,6 @@ using dialogs::CDataSignalsModel;
 using Notice = datatest::RecordingHost::Notice;
 using foundation::DbValue;
 
-constexpr std::int32_t kDaily = 0x20001;
 constexpr short kSignalType = 40;
 
 class DataSignalsTest : public datatest::DataDialogFixture {
@@ -110,7 +110,7 @@ TEST_F(DataSignalsTest, RowsComeBestReturnFirstWithBuyHoldAndStatuses)
     signal("Fresh", 2);              // waiting for processing
     signal("Broken", 2, 0x10000000); // processing failed
     signal("Fixed Output", 0, 0x80); // never listed
-    signal("Elsewhere", 0, 0, portfoliorows::AddSeries(m_db, "XYZ", kDaily));
+    signal("Elsewhere", 0, 0, portfoliorows::AddSeries(m_db, "XYZ", foundation::kPeriodDaily));
     signal("Never Analysed");
     analysis(slow, 0.12, 4, 0.5);
     analysis(fast, -0.02, 10.26, 0.25);
@@ -238,7 +238,7 @@ TEST_F(DataSignalsTest, FiguresStayCachedUntilANoticeAndDeletedFieldsLeaveAtTheN
     const long b = signal("B");
     analysis(a, 0.3, 1, 1);
     analysis(b, 0.2, 1, 1);
-    const long other = signal("Other", 0, 0, portfoliorows::AddSeries(m_db, "XYZ", kDaily));
+    const long other = signal("Other", 0, 0, portfoliorows::AddSeries(m_db, "XYZ", foundation::kPeriodDaily));
     CDataDialog dialog(m_host, m_series, 0, CDataSheet::kSignalsPage, nullptr);
     dialogs::CDataSheet& sheet = dialog.Sheet();
     dialogs::CDataSignalsGrid& grid = sheet.SignalsPage()->Grid();

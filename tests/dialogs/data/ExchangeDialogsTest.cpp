@@ -5,6 +5,7 @@
 #include "DataDialogFixture.h"
 #include "dialogs/data/exchanges/ExchangePropertiesDialog.h"
 #include "dialogs/data/exchanges/ExchangeSelectionDialog.h"
+#include "foundation/time/Period.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,7 +22,6 @@ using Answer = dialogs::DialogServices::Answer;
 using foundation::DateTime;
 
 constexpr std::int32_t kFiveMinutes = 0x10005;
-constexpr std::int32_t kDaily = 0x20001;
 
 class ExchangeDialogsTest : public datatest::DataDialogFixture {
 protected:
@@ -147,7 +147,7 @@ TEST_F(ExchangeDialogsTest, ClosingEarlierWarnsOnceAndRemovesExactlyTheBarsAfter
                   {DateTime(2010, 1, 4, 10, 0, 0), DateTime(2010, 1, 4, 11, 55, 0), DateTime(2010, 1, 4, 12, 5, 0),
                    DateTime(2010, 1, 4, 15, 55, 0), DateTime(2010, 1, 5, 15, 55, 0)},
                   id);
-    const long daily = addSeries("DAY", kDaily, {DateTime(2010, 1, 4), DateTime(2010, 1, 5)}, id);
+    const long daily = addSeries("DAY", foundation::kPeriodDaily, {DateTime(2010, 1, 4), DateTime(2010, 1, 5)}, id);
     ASSERT_EQ(barTimes(series), "1 10:00\n1 11:55\n1 12:05\n1 15:55\n2 15:55\n");
 
     m_host.boxes.QueueAnswer(Answer::Yes);
@@ -184,7 +184,7 @@ TEST_F(ExchangeDialogsTest, DeletingAsksProtectsAndReleasesTheSeriesReferences)
     const long used = newExchange("Used");
     const long spareA = newExchange("Spare A");
     const long spareB = newExchange("Spare B");
-    addSeries("USE", kDaily, {DateTime(2010, 1, 4)}, used);
+    addSeries("USE", foundation::kPeriodDaily, {DateTime(2010, 1, 4)}, used);
     const long defaultId = m_db.GetDefaultExchangeId();
 
     CExchangeSelectionDialog dialog(m_host);

@@ -12,6 +12,7 @@
 #include "dialogs/data/groups/NewGroupDialog.h"
 #include "fieldmodel/FieldModelServices.h"
 #include "fieldmodel/edit/FieldEdit.h"
+#include "foundation/time/Period.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,7 +29,6 @@ using Answer = dialogs::DialogServices::Answer;
 using Notice = datatest::RecordingHost::Notice;
 using portfoliorows::DbValue;
 
-constexpr std::int32_t kDaily = 0x20001;
 constexpr long kRoot = CUDBGroupsSet::kTopGroupId;
 
 class GroupSheetTest : public datatest::DataDialogFixture {
@@ -39,12 +39,13 @@ protected:
                               {{"Name", DbValue(name)},
                                {"Parent ID", DbValue(parent)},
                                {"Order", DbValue(order)},
-                               {"Period Flags", DbValue(kDaily)}});
+                               {"Period Flags", DbValue(foundation::kPeriodDaily)}});
         return std::stol(rows("SELECT MAX([Group ID]) FROM [Groups & Portfolios]"));
     }
     long addMember(const std::string& ticker, long group, long exchange)
     {
-        const long id = portfoliorows::AddSeries(m_db, ticker, kDaily, static_cast<std::int32_t>(exchange));
+        const long id =
+            portfoliorows::AddSeries(m_db, ticker, foundation::kPeriodDaily, static_cast<std::int32_t>(exchange));
         portfoliorows::Insert(m_db, "Data Groups", {{"Data ID", DbValue(id)}, {"Group ID", DbValue(group)}});
         return id;
     }
@@ -130,7 +131,7 @@ TEST_F(GroupSheetTest, TheDiagnosticModesTestsShowAndRemoveTheGroupsLastDate)
     const std::vector<foundation::DateTime> days = {foundation::DateTime(2024, 1, 2), foundation::DateTime(2024, 1, 3)};
     std::vector<long> series;
     for (const char* ticker : {"AAA", "BBB"}) {
-        series.push_back(addSeries(ticker, kDaily, days));
+        series.push_back(addSeries(ticker, foundation::kPeriodDaily, days));
         portfoliorows::Insert(m_db, "Data Groups", {{"Data ID", DbValue(series.back())}, {"Group ID", DbValue(group)}});
     }
     m_db.UpdateGroupDateRange(group, 0, 0, true, foundation::DateTime(0.0)); // as the data manager does
@@ -151,7 +152,7 @@ TEST_F(GroupSheetTest, TheDiagnosticModesTestsShowAndRemoveTheGroupsLastDate)
     page.RemoveLastDateButton()->click();
     ASSERT_EQ(titles(), (std::vector<std::string>{"BWMode: Remove Last Date", "BWMode: Remove Last Date"}));
     EXPECT_EQ(m_host.boxes.Boxes()[0].text, "This BWMode test will remove the last date for all data in this "
-                                              "group.\n\nContinue to remove 01/03/2024 12:00:00AM?");
+                                            "group.\n\nContinue to remove 01/03/2024 12:00:00AM?");
     EXPECT_EQ(rows(aaa), "1\n");
     EXPECT_EQ(rows("SELECT COUNT(*) FROM [Data Series:" + std::to_string(series[1]) + "]"), "1\n");
 
@@ -331,7 +332,8 @@ TEST_F(GroupDisplayTest, InheritedEntriesAreShownFixedAndOwnOnesMoveAroundThem)
 TEST_F(GroupDisplayTest, CreatingAnAnalysisOfASignalAddsItsOutputsToTheDisplay)
 {
     const long group = addGroup("Tech", kRoot);
-    const long member = addSeries("AAA", kDaily, {foundation::DateTime(2024, 1, 2), foundation::DateTime(2024, 1, 3)});
+    const long member = addSeries("AAA", foundation::kPeriodDaily,
+                                  {foundation::DateTime(2024, 1, 2), foundation::DateTime(2024, 1, 3)});
     portfoliorows::Insert(m_db, "Data Groups", {{"Data ID", DbValue(member)}, {"Group ID", DbValue(group)}});
     m_db.CreateDefaultSignalAnalysisSettings();
     // The field model reaches the portfolio through the program's access.

@@ -6,6 +6,7 @@
 #include "dialogs/data/series/SplitAdjustFieldsPage.h"
 #include "dialogs/data/series/SplitAdjustSheet.h"
 #include "dialogs/data/series/SplitAdjustValuePage.h"
+#include "foundation/time/Period.h"
 
 #include "DataDialogFixture.h"
 #include "EntryWalk.h"
@@ -20,8 +21,6 @@ using database::AdjustSeriesForSplit;
 using database::ReadSplitFields;
 using foundation::DateTime;
 
-constexpr std::int32_t kDaily = 0x20001;
-
 class SplitAdjustmentTest : public datatest::DataDialogFixture {
 protected:
     void SetUp() override
@@ -33,8 +32,9 @@ protected:
     // low and with an open interest of 7.
     long makeSeries(const std::string& ticker)
     {
-        const long id = addSeries(
-            ticker, kDaily, {DateTime(2010, 1, 4), DateTime(2010, 1, 5), DateTime(2010, 1, 6), DateTime(2010, 1, 7)});
+        const long id =
+            addSeries(ticker, foundation::kPeriodDaily,
+                      {DateTime(2010, 1, 4), DateTime(2010, 1, 5), DateTime(2010, 1, 6), DateTime(2010, 1, 7)});
         m_db.Connection()->Exec("UPDATE \"Data Series:" + std::to_string(id) +
                                 "\" SET [Open Interest] = 7, [Low] = NULL WHERE [Close] = 10");
         return id;
@@ -198,8 +198,9 @@ TEST_F(SplitAdjustmentTest, TheReimportMethodQueuesTheWholeRangeFromTheSourceOrT
                   "date range is not available from the current data source,\na message may indicate further "
                   "adjustment is required for older data in your portfolio.\nIf this occurs, use the manual "
                   "adjustment option for the remaining data.");
-        EXPECT_EQ(m_host.m_queuedImports, std::vector<std::string>{"group 1 source 2 SPLT " + std::to_string(kDaily) +
-                                                                   " 2010-01-04..2010-01-07"});
+        EXPECT_EQ(m_host.m_queuedImports,
+                  std::vector<std::string>{"group 1 source 2 SPLT " + std::to_string(foundation::kPeriodDaily) +
+                                           " 2010-01-04..2010-01-07"});
     }
     EXPECT_EQ(bars().substr(0, 4), "10.0") << "the stored bars wait for the import";
 

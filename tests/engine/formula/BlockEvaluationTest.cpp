@@ -19,16 +19,10 @@ using namespace formula_test;
 
 namespace {
 
-constexpr int kDefinition = 20000;
 constexpr int kMovingAverage = 20001;
 constexpr int kInputs = 3;
 // Longer than one block, so that runs cross the blocks' seams.
-constexpr int kBars = CFunctionDefinition::kBlockBars + 300;
-
-bool SameBits(double a, double b)
-{
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
+constexpr int kBlockSpanningBars = CFunctionDefinition::kBlockBars + 300;
 
 // Three inputs per bar: a price with missing values, zeros and repeats (and, when asked, a few
 // values no exact sum keeps: infinities, NaN, subnormal and huge values), a small whole number
@@ -40,7 +34,7 @@ std::vector<double> Inputs(std::uint32_t seed, bool oddValues)
     std::vector<double> rows;
     double price = 100.0;
     double date = 45000.0;
-    for (int t = 0; t < kBars; ++t) {
+    for (int t = 0; t < kBlockSpanningBars; ++t) {
         const int p = pick(random);
         double value;
         if (p < 15)
@@ -83,7 +77,7 @@ Run BarByBar(CFunctionDefinition& d, const std::vector<double>& rows, int stride
     d.ClearState();
     d.SetRandomSeed(7);
     Run run;
-    for (int t = 0; t < kBars; ++t)
+    for (int t = 0; t < kBlockSpanningBars; ++t)
         run.values.push_back(d.Evaluate(rows.data() + static_cast<long long>(t) * stride, stride));
     run.state = State(d);
     return run;
@@ -122,23 +116,23 @@ void CheckBlocks(engine::FunctionDefinitionSource& source, int id, const std::ve
     const Run expected = BarByBar(d, rows, stride);
 
     std::uniform_int_distribution<int> length(1, CFunctionDefinition::kBlockBars + 100);
-    for (const std::vector<int>& lengths : {std::vector<int>{kBars}, std::vector<int>{1, 7, 300},
+    for (const std::vector<int>& lengths : {std::vector<int>{kBlockSpanningBars}, std::vector<int>{1, 7, 300},
                                             std::vector<int>{length(random), length(random), length(random)}}) {
         d.ClearState();
         d.SetRandomSeed(7);
-        std::vector<double> values(kBars);
-        Blocks(d, rows, stride, 0, kBars, lengths, values);
+        std::vector<double> values(kBlockSpanningBars);
+        Blocks(d, rows, stride, 0, kBlockSpanningBars, lengths, values);
         ASSERT_TRUE(SameRun(expected.values, values)) << label << ", blocks of " << lengths[0];
         ASSERT_TRUE(SameRun(expected.state, State(d))) << label << ", state after blocks of " << lengths[0];
     }
 
     // Saved after bar k, inside what the first run took as one block, and restored into a fresh
     // object that goes on in blocks.
-    const int k = std::uniform_int_distribution<int>(1, kBars - 1)(random);
+    const int k = std::uniform_int_distribution<int>(1, kBlockSpanningBars - 1)(random);
     d.ClearState();
     d.SetRandomSeed(7);
-    std::vector<double> values(kBars);
-    Blocks(d, rows, stride, 0, k, {kBars}, values);
+    std::vector<double> values(kBlockSpanningBars);
+    Blocks(d, rows, stride, 0, k, {kBlockSpanningBars}, values);
     engine::MemoryFunctionStateStore store;
     std::int32_t index = 0;
     ASSERT_TRUE(d.SaveState(store, 1, index, false));
@@ -148,7 +142,7 @@ void CheckBlocks(engine::FunctionDefinitionSource& source, int id, const std::ve
     store.Rewind();
     ASSERT_TRUE(restored.RestoreState(store)) << label;
     restored.SetRandomSeed(7);
-    Blocks(restored, rows, stride, k, kBars, {length(random)}, values);
+    Blocks(restored, rows, stride, k, kBlockSpanningBars, {length(random)}, values);
     // The random primitive's generator is reseeded, so its values differ after the restore.
     if (!d.IsSelfContained())
         return;
@@ -301,7 +295,7 @@ TEST(BlockEvaluation, ExactBlockSumsGiveTheBitsOfSingleBarsOnBothLoops)
     };
     for (const auto& [name, value] : columns) {
         std::vector<double> rows;
-        for (int t = 0; t < kBars; ++t) {
+        for (int t = 0; t < kBlockSpanningBars; ++t) {
             rows.push_back(value(t));
             rows.push_back(12.0);
             rows.push_back(45000.0 + t);

@@ -4,6 +4,7 @@
 // library/library_reference.csv), first defined bar included.
 
 #include "FormulaHarness.h"
+#include "SeedFile.h"
 
 #include "BuildDir.h"
 #include "database/functiondb/MDBDatabase.h"
@@ -26,16 +27,6 @@ using namespace formula_test;
 namespace {
 
 namespace fs = std::filesystem;
-
-// The installation's seed, opened read-only as it lies in the build tree.
-class SeedFile : public CMDBDatabase {
-public:
-    explicit SeedFile(const fs::path& path)
-    {
-        Open(path.string(), false, true);
-        m_status = kKDBOpen;
-    }
-};
 
 struct LibraryRow {
     std::int32_t id = 0;

@@ -9,15 +9,14 @@
 
 #include <algorithm>
 #include <limits>
+#include <numbers>
 #include <set>
 
 using namespace formula_test;
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kPi = 3.141592653589793;
 
 struct PrimitiveCase {
     const char* label;
@@ -32,7 +31,6 @@ std::vector<std::vector<double>> Bars(std::initializer_list<double> values)
 {
     return Column(values);
 }
-const std::vector<std::vector<double>> kNoInputs = {{}};
 
 // A composite definition with one step calling the primitive on the case's arguments.
 double RunCase(const PrimitiveCase& c, bool withDate = false)
@@ -135,15 +133,15 @@ TEST(Primitives, RoundingAndParts)
 TEST(Primitives, Transcendental)
 {
     RunTable({
-        {"arc cosine", Primitive::ArcCosine, {C(0)}, kNoInputs, kPi / 2},
+        {"arc cosine", Primitive::ArcCosine, {C(0)}, kNoInputs, std::numbers::pi / 2},
         {"arc cosine out of domain", Primitive::ArcCosine, {C(2)}, kNoInputs, kNaN},
-        {"arc sine", Primitive::ArcSine, {C(1)}, kNoInputs, kPi / 2},
-        {"arc tangent", Primitive::ArcTangent, {C(1)}, kNoInputs, kPi / 4},
-        {"arc tangent 2 of the point (0, 1)", Primitive::ArcTangent2, {C(1), C(0)}, kNoInputs, kPi / 2},
-        {"arc tangent 2 of the point (-1, 0)", Primitive::ArcTangent2, {C(0), C(-1)}, kNoInputs, kPi},
+        {"arc sine", Primitive::ArcSine, {C(1)}, kNoInputs, std::numbers::pi / 2},
+        {"arc tangent", Primitive::ArcTangent, {C(1)}, kNoInputs, std::numbers::pi / 4},
+        {"arc tangent 2 of the point (0, 1)", Primitive::ArcTangent2, {C(1), C(0)}, kNoInputs, std::numbers::pi / 2},
+        {"arc tangent 2 of the point (-1, 0)", Primitive::ArcTangent2, {C(0), C(-1)}, kNoInputs, std::numbers::pi},
         {"cosine", Primitive::Cosine, {C(0)}, kNoInputs, 1},
-        {"sine", Primitive::Sine, {C(kPi / 2)}, kNoInputs, 1},
-        {"tangent", Primitive::Tangent, {C(kPi / 4)}, kNoInputs, 1},
+        {"sine", Primitive::Sine, {C(std::numbers::pi / 2)}, kNoInputs, 1},
+        {"tangent", Primitive::Tangent, {C(std::numbers::pi / 4)}, kNoInputs, 1},
         {"exponential", Primitive::Exponential, {C(1)}, kNoInputs, 2.718281828459045},
         {"exponential overflows", Primitive::Exponential, {C(1000)}, kNoInputs, kInf},
         {"exponential missing", Primitive::Exponential, {In(1)}, Bars({M}), M},
@@ -216,7 +214,7 @@ TEST(Primitives, Constants)
     });
     // Exactly this double, not the full-precision value of pi.
     EXPECT_EQ(RunCase({"pi", Primitive::PiConstant, {}, kNoInputs, 0}), 3.14159265358979);
-    EXPECT_NE(RunCase({"pi", Primitive::PiConstant, {}, kNoInputs, 0}), kPi);
+    EXPECT_NE(RunCase({"pi", Primitive::PiConstant, {}, kNoInputs, 0}), std::numbers::pi);
 }
 
 TEST(Primitives, Windows)

@@ -3,6 +3,7 @@
 // primitive computes. The library of indicators built on them is LibraryDefinitionsTest.cpp.
 
 #include "FormulaHarness.h"
+#include "SeedFile.h"
 
 #include "BuildDir.h"
 #include "database/functiondb/MDBDatabase.h"
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <numbers>
 #include <random>
 #include <set>
 
@@ -27,19 +29,6 @@ using namespace formula_test;
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr double kPi = 3.141592653589793;
-constexpr double kE = 2.718281828459045;
-
-// The installation's seed, opened read-only as it lies in the build tree.
-class SeedFile : public CMDBDatabase {
-public:
-    explicit SeedFile(const fs::path& path)
-    {
-        Open(path.string(), false, true);
-        m_status = kKDBOpen;
-    }
-};
 
 struct InputRow {
     std::string name;
@@ -299,8 +288,6 @@ struct SeedCase {
     double expected;
 };
 
-const std::vector<std::vector<double>> kNoInputs = {{}};
-
 } // namespace
 
 TEST_F(SeedDefinitions, EachDefinitionComputesItsPrimitive)
@@ -336,18 +323,18 @@ TEST_F(SeedDefinitions, EachDefinitionComputesItsPrimitive)
         {"Ceiling", {{-1.5}}, -1},
         {"Int", {{-2.7}}, -2},
         {"Frac", {{-2.75}}, -0.75},
-        {"Sin", {{kPi / 2}}, 1},
+        {"Sin", {{std::numbers::pi / 2}}, 1},
         {"Cos", {{0}}, 1},
-        {"Tan", {{kPi / 4}}, 1},
-        {"ASin", {{1}}, kPi / 2},
-        {"ACos", {{0}}, kPi / 2},
-        {"ATan", {{1}}, kPi / 4},
-        {"ATan2", {{1, 0}}, kPi / 2}, // Y first: the point (0, 1)
+        {"Tan", {{std::numbers::pi / 4}}, 1},
+        {"ASin", {{1}}, std::numbers::pi / 2},
+        {"ACos", {{0}}, std::numbers::pi / 2},
+        {"ATan", {{1}}, std::numbers::pi / 4},
+        {"ATan2", {{1, 0}}, std::numbers::pi / 2}, // Y first: the point (0, 1)
         {"Sinh", {{1}}, 1.1752011936438014},
         {"Cosh", {{1}}, 1.5430806348152437},
         {"Tanh", {{1}}, 0.7615941559557649},
-        {"Exp", {{1}}, kE},
-        {"Ln", {{kE}}, 1},
+        {"Exp", {{1}}, std::numbers::e},
+        {"Ln", {{std::numbers::e}}, 1},
         {"Log10", {{1000}}, 3},
         {"Random", kNoInputs, 16838.0 / 32767.0}, // the generator's first number from seed 1
         {"And", {{0, M}}, 0},

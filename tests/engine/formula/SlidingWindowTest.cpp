@@ -16,19 +16,12 @@ using namespace formula_test;
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
 double SumOf(const std::vector<double>& values)
 {
     engine::ExactSum sum;
     for (double v : values)
         sum.Add(v);
     return sum.Value();
-}
-
-bool SameBits(double a, double b)
-{
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
 } // namespace
@@ -47,7 +40,8 @@ TEST(ExactSum, RoundsTheExactSumOnce)
         {"a tie rounds to even", {1.0, 0x1p-53}, 1.0},
         {"past a tie rounds up", {1.0, 0x1p-53, 0x1p-80}, 1.0 + 0x1p-52},
         {"negative", {-3.5, 1.25}, -2.25},
-        {"subnormals", {std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::denorm_min()},
+        {"subnormals",
+         {std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::denorm_min()},
          2 * std::numeric_limits<double>::denorm_min()},
         {"far apart", {0x1p1000, 0x1p-1000, -0x1p1000}, 0x1p-1000},
         {"overflow", {std::numeric_limits<double>::max(), std::numeric_limits<double>::max()}, kInf},
@@ -99,7 +93,6 @@ TEST(ExactSum, DependsOnTheValuesOnly)
 namespace {
 
 constexpr int kBars = 400;
-constexpr int kDefinition = 20000;
 
 // Random bars with runs of equal values, zeros and a few missing values.
 std::vector<std::vector<double>> MixedBars()
@@ -182,7 +175,8 @@ TEST(SlidingWindow, WindowsGiveWhatTheScanGives)
             for (int t = 0; t < kBars; ++t) {
                 const double expected = Scan(bars, t, n, p);
                 if (p == Primitive::Sum)
-                    EXPECT_TRUE(SameValue(expected, out[t])) << engine::PrimitiveName(static_cast<int>(p)) << n << " " << t;
+                    EXPECT_TRUE(SameValue(expected, out[t]))
+                        << engine::PrimitiveName(static_cast<int>(p)) << n << " " << t;
                 else
                     EXPECT_EQ(out[t], expected) << engine::PrimitiveName(static_cast<int>(p)) << n << " " << t;
             }
@@ -195,12 +189,12 @@ TEST(SlidingWindow, WindowsGiveWhatTheScanGives)
 TEST(SlidingWindow, OnlyColumnsThatStayPutSlide)
 {
     engine::MemoryDefinitionSource source;
-    source.AddDefinition(Def(kDefinition, 1),
-                         {S(Primitive::Multiply, {In(1), C(2)}), S(Primitive::Sum, {StepValue(1), C(12)}),
-                          S(Primitive::Identity, {In(1)}, engine::kStepBufferProp),
-                          S(Primitive::Sum, {StepValue(3), C(12)}), S(Primitive::Sum, {In(1), C(12)}, engine::kStepBufferRecalc),
-                          S(Primitive::Highest, {StepValue(7), C(12)}), S(Primitive::Identity, {In(1)}),
-                          S(Primitive::Sum, {C(1), C(12)})});
+    source.AddDefinition(
+        Def(kDefinition, 1),
+        {S(Primitive::Multiply, {In(1), C(2)}), S(Primitive::Sum, {StepValue(1), C(12)}),
+         S(Primitive::Identity, {In(1)}, engine::kStepBufferProp), S(Primitive::Sum, {StepValue(3), C(12)}),
+         S(Primitive::Sum, {In(1), C(12)}, engine::kStepBufferRecalc), S(Primitive::Highest, {StepValue(7), C(12)}),
+         S(Primitive::Identity, {In(1)}), S(Primitive::Sum, {C(1), C(12)})});
     CFunctionDefinition d;
     Prepare(d, source, kDefinition);
     EXPECT_NE(d.GetStep(2)->Window(), nullptr);
@@ -227,12 +221,13 @@ TEST(SlidingWindow, OnlyColumnsThatStayPutSlide)
 TEST(SlidingWindow, RestoredRunsEqualTheUnbrokenRun)
 {
     engine::MemoryDefinitionSource source;
-    source.AddDefinition(Def(20001, 2), {S(Primitive::Sum, {In(1), In(2)}), S(Primitive::Divide, {StepValue(1), In(2)})});
-    source.AddDefinition(Def(kDefinition, 1),
-                         {S(20001, {In(1), C(20)}), S(Primitive::Sum, {In(1), C(50)}),
-                          S(Primitive::Highest, {StepValue(1), C(30)}), S(Primitive::BarsSinceLowest, {In(1), C(40)}),
-                          S(Primitive::Subtract, {StepValue(1), StepValue(3)}), S(Primitive::Add, {StepValue(5), StepValue(2)}),
-                          S(Primitive::Add, {StepValue(6), StepValue(4)})});
+    source.AddDefinition(Def(20001, 2),
+                         {S(Primitive::Sum, {In(1), In(2)}), S(Primitive::Divide, {StepValue(1), In(2)})});
+    source.AddDefinition(
+        Def(kDefinition, 1),
+        {S(20001, {In(1), C(20)}), S(Primitive::Sum, {In(1), C(50)}), S(Primitive::Highest, {StepValue(1), C(30)}),
+         S(Primitive::BarsSinceLowest, {In(1), C(40)}), S(Primitive::Subtract, {StepValue(1), StepValue(3)}),
+         S(Primitive::Add, {StepValue(5), StepValue(2)}), S(Primitive::Add, {StepValue(6), StepValue(4)})});
     std::vector<std::vector<double>> bars;
     std::mt19937 random(3);
     std::uniform_real_distribution<double> step(-0.02, 0.02);

@@ -29,8 +29,6 @@ using namespace calctest;
 
 namespace {
 
-constexpr foundation::TaskHandle kTask = 7;
-constexpr foundation::TaskHandle kSubTask = 42;
 constexpr int kBlock = CFunctionDefinition::kBlockBars;
 // Bars at first and bars appended: both cross blocks' seams and end inside a block.
 constexpr int kFirstBars = 2 * kBlock + 500;
@@ -75,7 +73,7 @@ struct Formula {
 };
 
 constexpr int kFlat = 21001;
-constexpr int kAverage = 21002;
+constexpr int kWindowAverage = 21002;
 constexpr int kNested = 21003;
 constexpr int kWindows = 21004;
 constexpr int kLookAhead = 21005;
@@ -131,12 +129,12 @@ protected:
         AddStep(kFlat, Primitive::Divide, {StepValue(3), C(50)});
         AddStep(kFlat, Primitive::Subtract, {StepValue(2), StepValue(4)});
 
-        AddDefinition(kAverage, engine::kDefinitionFunction, 2);
-        AddStep(kAverage, Primitive::Sum, {In(1), In(2)});
-        AddStep(kAverage, Primitive::Divide, {StepValue(1), In(2)});
+        AddDefinition(kWindowAverage, engine::kDefinitionFunction, 2);
+        AddStep(kWindowAverage, Primitive::Sum, {In(1), In(2)});
+        AddStep(kWindowAverage, Primitive::Divide, {StepValue(1), In(2)});
         AddDefinition(kNested, engine::kDefinitionFunction, 3);
-        AddStep(kNested, kAverage, {In(1), In(2)});
-        AddStep(kNested, kAverage, {In(1), In(3)});
+        AddStep(kNested, kWindowAverage, {In(1), In(2)});
+        AddStep(kNested, kWindowAverage, {In(1), In(3)});
         AddStep(kNested, Primitive::Subtract, {StepValue(1), StepValue(2)});
 
         // Extremes, a look-back, a long exact sum and a median over the closes.

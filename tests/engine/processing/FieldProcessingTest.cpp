@@ -23,8 +23,6 @@ namespace {
 
 constexpr int kMomentum = 20001;
 constexpr int kAverage = 20002;
-constexpr foundation::TaskHandle kTask = 7;
-constexpr foundation::TaskHandle kSubTask = 42;
 constexpr std::uint32_t kFailedFlag = 0x10000000;
 constexpr std::uint32_t kInputErrorFlag = 0x20000000;
 

@@ -26,7 +26,6 @@ using namespace calctest;
 namespace {
 
 constexpr int kBelowThreshold = 20401; // long while input 1 is below input 2, else out
-constexpr foundation::TaskHandle kTask = 7;
 constexpr int kBest = 6;
 
 class PostprocessingTest : public CalculationTest {

@@ -33,7 +33,6 @@ constexpr int kCrossover = 20301; // sign of (fast average - slow average) of in
 constexpr int kFast = 3;
 constexpr int kSlow = 8;
 constexpr int kBars = 120;
-constexpr foundation::TaskHandle kTask = 7;
 
 std::string messageTexts()
 {

@@ -13,7 +13,7 @@ namespace {
 using fieldmodeltest::FieldModelTest;
 using foundation::DateTime;
 
-class Questions : public fieldmodel::FieldModelQuestions {
+class RecordedYesNoQuestions : public fieldmodel::FieldModelQuestions {
 public:
     bool AskYesNo(const std::string& title, const std::string& text) override
     {
@@ -410,7 +410,7 @@ TEST_F(FieldModelTest, NetworkSizingGrowsHiddenLayersToTheRatio)
 
 TEST_F(FieldModelTest, RetrainingIsAskedOnlyAboutAnalysedPredictions)
 {
-    Questions questions;
+    RecordedYesNoQuestions questions;
     auto* previous = fieldmodel::InstallQuestions(&questions);
     const long series = AddSeries("S");
     CFieldEdit edit;

@@ -22,7 +22,7 @@ using foundation::DateTime;
 using foundation::DbValue;
 namespace fs = std::filesystem;
 
-class Questions : public fieldmodel::FieldModelQuestions {
+class RecordedLibraryQuestions : public fieldmodel::FieldModelQuestions {
 public:
     bool AskYesNo(const std::string&, const std::string&) override { return m_allow; }
     bool ConfirmForeignLibrary(const std::string& path) override
@@ -153,7 +153,7 @@ TEST_F(TextTest, ComponentsAndOptimisedInputs)
 
 TEST_F(TextTest, LibrariesAndWeightFilesAreTakenOnlyFromTheirFolders)
 {
-    Questions questions;
+    RecordedLibraryQuestions questions;
     auto* previous = fieldmodel::InstallQuestions(&questions);
     for (const std::string& bad :
          std::vector<std::string>{"../evil.so", "/usr/lib/evil.so", "sub/evil.so", "a\x01.so"}) {

@@ -12,7 +12,6 @@ namespace {
 using namespace filestest;
 
 constexpr std::int32_t kAdd = 2;
-constexpr std::int32_t kMultiply = 49;
 constexpr int kManyRules = 12;
 const std::string kLibraryBytes = std::string("\x7f"
                                               "ELF fake library\n\0\x01\x02 bytes\r\n",

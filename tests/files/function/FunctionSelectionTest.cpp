@@ -18,8 +18,6 @@ namespace {
 
 using namespace filestest;
 
-constexpr std::int32_t kMultiply = 49;
-
 class ScriptedUpdateHost : public files::SystemFunctionUpdateHost {
 public:
     bool AskYesNo(const std::string& caption, const std::string& text) override
@@ -212,13 +210,13 @@ TEST_F(FunctionSelection, TheScanMarksWhatExistsAndWhatCannotBeImported)
         files::FunctionTreeNode node(files::kTreeFile, file.string());
         ASSERT_TRUE(files::LoadFunctionFileTree(m_db, node)) << node.GetFailure();
         std::string tree;
-        const std::function<void(const files::FunctionTreeNode&, int)> describe =
-            [&](const files::FunctionTreeNode& n, int depth) {
-                tree += std::string(static_cast<std::size_t>(depth), ' ') + n.GetName() + "|" +
-                        std::to_string(n.GetState()) + "|" + n.GetLibraryName() + "|" + n.GetFailure() + "\n";
-                for (const auto& child : n.GetChildren())
-                    describe(*child, depth + 1);
-            };
+        const std::function<void(const files::FunctionTreeNode&, int)> describe = [&](const files::FunctionTreeNode& n,
+                                                                                      int depth) {
+            tree += std::string(static_cast<std::size_t>(depth), ' ') + n.GetName() + "|" +
+                    std::to_string(n.GetState()) + "|" + n.GetLibraryName() + "|" + n.GetFailure() + "\n";
+            for (const auto& child : n.GetChildren())
+                describe(*child, depth + 1);
+        };
         for (const auto& child : node.GetChildren())
             describe(*child, 0);
         trees.push_back(tree);

@@ -74,7 +74,7 @@ CExchangeInfo Forex()
     return x;
 }
 
-std::string Text(const DateTime& d)
+std::string TextOrInvalid(const DateTime& d)
 {
     if (!d.IsValid())
         return "invalid";
@@ -84,7 +84,7 @@ std::string Text(const DateTime& d)
     return s.str();
 }
 
-bool SameSecond(const DateTime& a, const DateTime& b)
+bool SameSecondOrBothInvalid(const DateTime& a, const DateTime& b)
 {
     return a.IsValid() == b.IsValid() && (!a.IsValid() || std::llround((a - b) * 86400.0) == 0);
 }
@@ -110,7 +110,8 @@ TEST(ExchangeInfo, TradingHoursAreHalfOpen)
         {DateTime(2024, 6, 7, 16, 0, 0), 0x201, true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(nyse.IsOutsideTradingHours(c.date, c.checkTimes), c.outside) << Text(c.date) << " " << c.checkTimes;
+        EXPECT_EQ(nyse.IsOutsideTradingHours(c.date, c.checkTimes), c.outside)
+            << TextOrInvalid(c.date) << " " << c.checkTimes;
 }
 
 TEST(ExchangeInfo, SessionMinutesWrapPastMidnight)
@@ -132,7 +133,7 @@ TEST(ExchangeInfo, SessionMinutesWrapPastMidnight)
         x.m_openTimes[3] = c.open;
         x.m_closeTimes[3] = c.close;
         x.m_openTimes[2] = TimeOfDay(1, 0); // other weekdays do not count
-        EXPECT_EQ(x.GetSessionMinutes(), c.minutes) << Text(c.open) << " - " << Text(c.close);
+        EXPECT_EQ(x.GetSessionMinutes(), c.minutes) << TextOrInvalid(c.open) << " - " << TextOrInvalid(c.close);
     }
 }
 
@@ -163,7 +164,8 @@ TEST(ExchangeInfo, IsEqualComparesTradedDaysAndTheRule)
 TEST(ExchangeInfo, ExchangeTimeConversions)
 {
     const CExchangeInfo nyse = NewYork();
-    EXPECT_TRUE(SameSecond(nyse.ExchangeTimeToUtc(DateTime(2024, 7, 1, 9, 30, 0)), DateTime(2024, 7, 1, 13, 30, 0)));
+    EXPECT_TRUE(SameSecondOrBothInvalid(nyse.ExchangeTimeToUtc(DateTime(2024, 7, 1, 9, 30, 0)),
+                                        DateTime(2024, 7, 1, 13, 30, 0)));
     EXPECT_EQ(nyse.ExchangeTimeToUtc(DateTime(0.0)).Value(), 0.0);
 
     CExchangeInfo london;
@@ -171,12 +173,12 @@ TEST(ExchangeInfo, ExchangeTimeConversions)
     london.m_zone = London();
     // 09:30:45 in New York is 14:30 in London in July, 14:30 in January too, 13:30 in the weeks
     // between the American and the European change.
-    EXPECT_TRUE(SameSecond(london.ConvertFromExchangeTime(DateTime(2024, 7, 1, 9, 30, 45), &nyse),
-                           DateTime(2024, 7, 1, 14, 30, 0)));
-    EXPECT_TRUE(SameSecond(london.ConvertFromExchangeTime(DateTime(2024, 1, 8, 9, 30, 0), &nyse),
-                           DateTime(2024, 1, 8, 14, 30, 0)));
-    EXPECT_TRUE(SameSecond(london.ConvertFromExchangeTime(DateTime(2024, 3, 20, 9, 30, 0), &nyse),
-                           DateTime(2024, 3, 20, 13, 30, 0)));
+    EXPECT_TRUE(SameSecondOrBothInvalid(london.ConvertFromExchangeTime(DateTime(2024, 7, 1, 9, 30, 45), &nyse),
+                                        DateTime(2024, 7, 1, 14, 30, 0)));
+    EXPECT_TRUE(SameSecondOrBothInvalid(london.ConvertFromExchangeTime(DateTime(2024, 1, 8, 9, 30, 0), &nyse),
+                                        DateTime(2024, 1, 8, 14, 30, 0)));
+    EXPECT_TRUE(SameSecondOrBothInvalid(london.ConvertFromExchangeTime(DateTime(2024, 3, 20, 9, 30, 0), &nyse),
+                                        DateTime(2024, 3, 20, 13, 30, 0)));
     EXPECT_EQ(london.ConvertFromExchangeTime(DateTime(2024, 7, 1), nullptr).Value(), 0.0);
     EXPECT_EQ(london.ConvertFromExchangeTime(DateTime(0.0), &nyse).Value(), 0.0);
 
@@ -201,11 +203,12 @@ void CheckPeriods(const CExchangeInfo& x, std::initializer_list<PeriodCase> case
     for (const auto& c : cases) {
         if (c.next.IsValid()) {
             const DateTime next = x.GetNextPeriodDate(c.from, c.code);
-            EXPECT_TRUE(SameSecond(next, c.next)) << c.what << ": next " << Text(next);
+            EXPECT_TRUE(SameSecondOrBothInvalid(next, c.next)) << c.what << ": next " << TextOrInvalid(next);
         }
         if (c.previous.IsValid()) {
             const DateTime previous = x.GetPreviousPeriodDate(c.from, c.code);
-            EXPECT_TRUE(SameSecond(previous, c.previous)) << c.what << ": previous " << Text(previous);
+            EXPECT_TRUE(SameSecondOrBothInvalid(previous, c.previous))
+                << c.what << ": previous " << TextOrInvalid(previous);
         }
     }
 }
@@ -292,8 +295,8 @@ TEST(ExchangeInfo, ContinuousExchangeAndNoExchange)
     const DateTime fromZero = none.GetNextPeriodDate(DateTime(0.0), kPeriodDaily);
     const DateTime fromInvalid = none.GetPreviousPeriodDate(DateTime::Invalid(), kFiveMinutes);
     const DateTime after = DateTime::Now().DatePart();
-    EXPECT_TRUE(fromZero == before || fromZero == after) << Text(fromZero);
-    EXPECT_TRUE(fromInvalid == before || fromInvalid == after) << Text(fromInvalid);
+    EXPECT_TRUE(fromZero == before || fromZero == after) << TextOrInvalid(fromZero);
+    EXPECT_TRUE(fromInvalid == before || fromInvalid == after) << TextOrInvalid(fromInvalid);
 }
 
 TEST(ExchangeInfo, SearchesOverUntradedCalendarsEnd)
@@ -306,17 +309,20 @@ TEST(ExchangeInfo, SearchesOverUntradedCalendarsEnd)
         EXPECT_FALSE(closed.GetPreviousPeriodDate(friday, code).IsValid()) << code;
     }
     // Weekly bars never look at the mask.
-    EXPECT_TRUE(SameSecond(closed.GetNextPeriodDate(friday, kPeriodWeekly), DateTime(2024, 6, 14, 10, 0, 0)));
+    EXPECT_TRUE(
+        SameSecondOrBothInvalid(closed.GetNextPeriodDate(friday, kPeriodWeekly), DateTime(2024, 6, 14, 10, 0, 0)));
 
     // Two-week bars from a Wednesday never reach the only traded day, Monday.
     CExchangeInfo mondays = NewYork();
     mondays.m_weekdayMask = 0x2000000;
     EXPECT_FALSE(mondays.GetNextPeriodDate(DateTime(2024, 6, 5), 0x2000E).IsValid());
     EXPECT_FALSE(mondays.GetPreviousPeriodDate(DateTime(2024, 6, 5), 0x2000E).IsValid());
-    EXPECT_TRUE(SameSecond(mondays.GetNextPeriodDate(DateTime(2024, 6, 10), 0x2000E), DateTime(2024, 6, 24)));
-    EXPECT_TRUE(SameSecond(mondays.GetNextPeriodDate(DateTime(2024, 6, 5), kPeriodDaily), DateTime(2024, 6, 10)));
-    EXPECT_TRUE(SameSecond(mondays.GetNextPeriodDate(DateTime(2024, 6, 10, 15, 59, 0), 0x10001),
-                           DateTime(2024, 6, 17, 9, 30, 0)));
+    EXPECT_TRUE(
+        SameSecondOrBothInvalid(mondays.GetNextPeriodDate(DateTime(2024, 6, 10), 0x2000E), DateTime(2024, 6, 24)));
+    EXPECT_TRUE(
+        SameSecondOrBothInvalid(mondays.GetNextPeriodDate(DateTime(2024, 6, 5), kPeriodDaily), DateTime(2024, 6, 10)));
+    EXPECT_TRUE(SameSecondOrBothInvalid(mondays.GetNextPeriodDate(DateTime(2024, 6, 10, 15, 59, 0), 0x10001),
+                                        DateTime(2024, 6, 17, 9, 30, 0)));
 }
 
 TEST(ExchangeInfo, ResetClearsEverything)

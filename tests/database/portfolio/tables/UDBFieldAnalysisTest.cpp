@@ -6,7 +6,6 @@
 namespace {
 
 using namespace udbtest;
-constexpr double M = foundation::kMissingValue;
 
 TableHistory FieldAnalysisHistory()
 {
@@ -101,7 +100,7 @@ TEST(UDBFieldAnalysisData, ConfusionCounts)
             << c.actual << "," << c.predicted << "," << c.fraction;
     const CUDBFieldAnalysisData empty;
     EXPECT_EQ(empty.GetConfusionCount(-1, -1, false), 0.0);
-    EXPECT_EQ(empty.GetConfusionCount(-1, -1, true), M);
+    EXPECT_EQ(empty.GetConfusionCount(-1, -1, true), foundation::kMissingValue);
 }
 
 TEST(UDBFieldAnalysisData, CorrectDirectionRatio)
@@ -118,8 +117,8 @@ TEST(UDBFieldAnalysisData, CorrectDirectionRatio)
         {Matrix({{7, 2}, {0, 2}}), false, true, 0.5},   // the flat prediction counts against
         {Matrix({{7, 2}, {0, 2}}), false, false, 1.0},  //   or not at all without count all
         {Matrix({{12, 4}, {24, 4}}), false, true, 1.0}, // the diagonal, flat included
-        {Matrix({}), false, true, M},
-        {Matrix({{7, 2}}), false, false, M},
+        {Matrix({}), false, true, foundation::kMissingValue},
+        {Matrix({{7, 2}}), false, false, foundation::kMissingValue},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_DOUBLE_EQ(cases[i].matrix.GetCorrectDirectionRatio(cases[i].oneSidedFlat, cases[i].countAll),
@@ -136,7 +135,7 @@ TEST_F(UDBFieldAnalysis, AnalysisDataIsStoredAndLoaded)
     EXPECT_EQ(cleared.m_startDate.GetStatus(), foundation::DateTime::Status::Null);
     CUDBFieldAnalysisSet fresh(&m_db);
     EXPECT_EQ(fresh.m_startDate, foundation::DateTime(0.0));
-    EXPECT_EQ(fresh.m_error[2], M);
+    EXPECT_EQ(fresh.m_error[2], foundation::kMissingValue);
 
     CUDBFieldAnalysisData data = Matrix({{0, 3}, {24, 9}});
     data.m_preprocessing = 70000;

@@ -15,7 +15,6 @@ namespace {
 using namespace seriestest;
 using foundation::kMissingValue;
 using foundation::kPeriodDaily;
-constexpr double M = kMissingValue;
 
 class SeriesValueWriterTest : public SeriesTest {
 protected:
@@ -26,7 +25,7 @@ protected:
         AddRows(m_id, Days(kMonday, 4), {"Close", "Avg~Close", "Other"});
     }
 
-    // The column's value on every row in date order, M for a null.
+    // The column's value on every row in date order, kMissingValue for a null.
     std::vector<double> Column(const std::string& name)
     {
         CUDBSeriesSet set(&m_db, m_id, 0);
@@ -65,7 +64,7 @@ TEST_F(SeriesValueWriterTest, WritesQueuedValuesByDateIntoTheirColumnsOnly)
     EXPECT_EQ(writer.Flush("test"), 4);
     EXPECT_EQ(writer.Queued(), 0u);
     EXPECT_EQ(Column("Avg.Close"), (std::vector<double>{2, 4, 20.5, 8.0}));
-    EXPECT_EQ(Column("Other"), (std::vector<double>{M, 6, 9, 12}));
+    EXPECT_EQ(Column("Other"), (std::vector<double>{kMissingValue, 6, 9, 12}));
     EXPECT_EQ(Column("Close"), (std::vector<double>{1, 2, 3, 4}));
     EXPECT_EQ(RowCount(), 4);
     EXPECT_FALSE(m_db.Connection()->InTransaction()) << "the burst's transaction is closed";
