@@ -495,10 +495,11 @@ void CDataManager::UpdateThreadProc()
             }
         }
         if (applied && lock != processing::SeriesAccess::kBusy) {
-            // Done: the entry is freed, and the fields' tasks learn that their columns are there.
+            // Done: the entry leaves the hand (under the queue lock, where others read it) before
+            // it is freed, and the fields' tasks learn that their columns are there.
             const std::vector<long> fields = entry->FieldIds();
-            entry.reset();
             PutDown(kUpdateThread);
+            entry.reset();
             Host().FieldUpdatesTried(fields);
             continue;
         }
@@ -545,8 +546,8 @@ void CDataManager::SeriesThreadProc()
                 continue;
             }
             const std::vector<long> fields = entry->FieldIds();
-            entry.reset();
             PutDown(kSeriesThread);
+            entry.reset();
             Host().FieldUpdatesTried(fields);
             continue;
         }

@@ -397,8 +397,8 @@ bool CTaskManager::OnWorkerThreadDone(int slot)
     Unlock(kLockSlots);
     if (!task)
         return true;
-    if (m_display)
-        m_display->RefreshGeneralDetails();
+    if (const auto display = m_display.Enter())
+        display->RefreshGeneralDetails();
 
     const int result = task->GetResult();
     bool requeue =
