@@ -12,7 +12,10 @@
 #include "app/frame/MainFrame.h"
 #include "app/messages/MessageListWindow.h"
 #include "app/setup/ProgramProcessing.h"
+#include "app/tasks/ProcessingPanes.h"
+#include "app/tasks/TaskDetailDialog.h"
 #include "app/tasks/TaskListWindow.h"
+#include "app/tasks/TaskWindows.h"
 #include "dialogs/common/selection/SelectionDialogs.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/data/series/DataDialog.h"
@@ -169,6 +172,45 @@ TEST_F(MainThreadOperations, ASeriesMovedIntoASubgroupWithAChartAndASpreadsheetO
     EXPECT_EQ(LockMessages(), "");
     EXPECT_EQ(TaskRows(), 0) << "the move's progress ended";
     EXPECT_EQ(Processing().TaskManager().GetProgressTaskCount(), 0);
+}
+
+// An import's detail dialog (opened as the import starts) is open when the user opens Modify Data Series: at the
+// import's next progress the detail dialog hides as "Hide Status" does, so that it never covers the user's own dialog;
+// a box that the progress window asks itself is no reason to hide.
+TEST_F(MainThreadOperations, TheDetailDialogHidesWhileTheUsersOwnDialogIsOpen)
+{
+    const long abc = ImportTextSeries("ABC", DailyBars(10.0));
+    ASSERT_GT(abc, 0);
+    ASSERT_TRUE(WaitUntilIdle());
+    constexpr int kImportSlot = processing::kProgressSlotBase + 3;
+    processing::CTaskManager& manager = Processing().TaskManager();
+    const int import = manager.AddTask(kImportSlot, processing::kKindImporting, "Prices", 10);
+    ASSERT_EQ(import, -3);
+    app::TaskWindows& windows = *Processing().Panes()->taskDisplay;
+    ASSERT_TRUE(userpath::WaitFor([&] { return windows.Dialog(import) && windows.Dialog(import)->isVisible(); }));
+
+    // The detail dialog's own box (asked over it) leaves it open.
+    {
+        QDialog own(windows.Dialog(import));
+        own.setModal(true);
+        own.show();
+        manager.SetTaskProgressPercent(import, 20);
+        ASSERT_TRUE(userpath::WaitFor([&] { return windows.Dialog(import)->PercentShown() == 20; }));
+        EXPECT_TRUE(windows.Dialog(import)->isVisible());
+    }
+
+    bool hidden = false;
+    const userpath::DialogWatch sheet = WhenOpens<dialogs::CDataDialog>([&](dialogs::CDataDialog& dialog) {
+        manager.SetTaskProgressPercent(import, 50);
+        hidden = userpath::WaitFor([&] { return windows.Dialog(import) == nullptr; });
+        userpath::Click(dialog.CloseButton());
+    });
+    ASSERT_TRUE(ChoosePaneMenuItem(abc, kPortfolioGroup, views::CPortfolioTreeWindow::kCmdProperties));
+    EXPECT_TRUE(sheet.Ran());
+    EXPECT_TRUE(hidden) << "the detail dialog went while the user's dialog was open";
+    EXPECT_NE(manager.GetTask(import), nullptr) << "only the window went, not the import";
+    manager.CompleteTask(import);
+    ASSERT_TRUE(WaitUntilIdle());
 }
 
 } // namespace
