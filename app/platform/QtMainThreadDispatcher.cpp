@@ -49,10 +49,13 @@ void ScheduleFlush()
     QCoreApplication* application = QCoreApplication::instance();
     if (g_flushPosted || !application)
         return;
+    // An input-only run schedules the flush itself as it ends.
+    if (g_inputOnly && !foundation::HoldsAnyGlobalLock())
+        return;
     g_flushPosted = true;
-    // While the thread still waits (a lock held across a nested loop), retried on a timer rather
-    // than posted again at once, which would spin in the same loop.
-    if (MustWait())
+    // While a lock is held (across a nested event loop), retried on a timer rather than posted
+    // again at once, which would spin in the same loop.
+    if (foundation::HoldsAnyGlobalLock())
         QTimer::singleShot(QtMainThreadDispatcher::kPumpSliceMs, application, Flush);
     else
         QMetaObject::invokeMethod(application, Flush, Qt::QueuedConnection);

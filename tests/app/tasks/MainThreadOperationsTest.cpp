@@ -25,9 +25,11 @@
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 #include "views/viewdialogs/ViewSelectDialog.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPushButton>
 #include <QTreeWidgetItemIterator>
 
@@ -211,6 +213,55 @@ TEST_F(MainThreadOperations, TheDetailDialogHidesWhileTheUsersOwnDialogIsOpen)
     EXPECT_NE(manager.GetTask(import), nullptr) << "only the window went, not the import";
     manager.CompleteTask(import);
     ASSERT_TRUE(WaitUntilIdle());
+}
+
+// Current Tasks > De&lete Field... on the row of a field's pending task, answered Yes: the field
+// goes and its deletion, which runs with its progress window on the main thread, leaves no
+// lock-order message.
+TEST_F(MainThreadOperations, AFieldDeletedFromTheTaskMenuLeavesNoLockMessage)
+{
+    const long abc = ImportTextSeries("ABC", DailyBars(10.0));
+    ASSERT_GT(abc, 0);
+    ASSERT_TRUE(WaitUntilIdle());
+    const std::string fieldsOfAbc =
+        "SELECT COUNT(*) FROM [Fields] WHERE [Data ID] = " + std::to_string(abc) + " AND [Name] = ?";
+    const long open = ReadNumber(
+        "SELECT [Field ID] FROM [Fields] WHERE [Data ID] = " + std::to_string(abc) + " AND [Name] = ?", "Open");
+    ASSERT_GT(open, 0);
+    // Processing stopped, the field's task waits in Current Tasks.
+    ASSERT_TRUE(Trigger(app::kCmdToggleProcessing));
+    ASSERT_TRUE(Processing().IsProcessingStopped());
+    ASSERT_NE(Processing().TaskManager().AddFieldProcessingTask(open, nullptr, false, false, false), 0);
+    auto* tasks = dynamic_cast<app::TaskListWindow*>(Frame().PaneContent(app::kPaneTasks));
+    ASSERT_NE(tasks, nullptr);
+    int row = -1;
+    ASSERT_TRUE(userpath::WaitFor([&] {
+        for (int r = 0; r < tasks->Model().Count(); ++r)
+            if (tasks->Model().Row(r).fieldId == open)
+                row = r;
+        return row >= 0;
+    }));
+    ASSERT_EQ(LockMessages(), "");
+
+    QMenu menu;
+    tasks->FillContextMenu(menu, row);
+    QAction* remove = nullptr;
+    for (QAction* action : menu.actions())
+        if (action->text() == "De&lete Field...")
+            remove = action;
+    ASSERT_NE(remove, nullptr);
+    ASSERT_TRUE(remove->isEnabled());
+    const std::size_t asked = Dialogs().Boxes().size();
+    Dialogs().QueueAnswer(Answer::Yes);
+    Dialogs().QueueAnswer(Answer::Yes);
+    remove->trigger();
+    if (Dialogs().Boxes().size() - asked < 2)
+        Dialogs().DropQueuedAnswer();
+    ASSERT_TRUE(Trigger(app::kCmdToggleProcessing));
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(ReadNumber(fieldsOfAbc, "Open"), 0);
+    EXPECT_EQ(ReadNumber(fieldsOfAbc, "Close"), 1) << "the other fields stay";
+    EXPECT_EQ(LockMessages(), "");
 }
 
 } // namespace
