@@ -16,14 +16,13 @@ namespace app {
 
 namespace {
 
-// Main thread only: whether it serves input only now, and the posted work that waits.
-bool g_inputOnly = false;
+// Main thread only: the posted work that waits, and whether its flush is on its way.
 std::deque<std::function<void()>> g_deferred;
 bool g_flushPosted = false;
 
 bool MustWait()
 {
-    return g_inputOnly || foundation::HoldsAnyGlobalLock();
+    return foundation::ServesInputOnly() || foundation::HoldsAnyGlobalLock();
 }
 
 void ScheduleFlush();
@@ -50,7 +49,7 @@ void ScheduleFlush()
     if (g_flushPosted || !application)
         return;
     // An input-only run schedules the flush itself as it ends.
-    if (g_inputOnly && !foundation::HoldsAnyGlobalLock())
+    if (foundation::ServesInputOnly() && !foundation::HoldsAnyGlobalLock())
         return;
     g_flushPosted = true;
     // While a lock is held (across a nested event loop), retried on a timer rather than posted
@@ -80,7 +79,7 @@ class InputOnlyFilter : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (!g_inputOnly)
+        if (!foundation::ServesInputOnly())
             return QObject::eventFilter(watched, event);
         switch (event->type()) {
         case QEvent::Timer:
@@ -94,7 +93,7 @@ public:
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
         case QEvent::Shortcut:
-            g_inputOnly = false;
+            foundation::SetServesInputOnly(false);
             [[fallthrough]];
         default:
             return QObject::eventFilter(watched, event);
@@ -151,9 +150,9 @@ void QtMainThreadDispatcher::PumpInput()
     QCoreApplication* application = QCoreApplication::instance();
     InputOnlyFilter filter;
     application->installEventFilter(&filter);
-    g_inputOnly = true;
+    foundation::SetServesInputOnly(true);
     QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
-    g_inputOnly = false;
+    foundation::SetServesInputOnly(false);
     application->removeEventFilter(&filter);
     if (!g_deferred.empty())
         ScheduleFlush();
@@ -161,7 +160,7 @@ void QtMainThreadDispatcher::PumpInput()
 
 bool QtMainThreadDispatcher::IsServingInputOnly()
 {
-    return g_inputOnly;
+    return foundation::ServesInputOnly();
 }
 
 int QtMainThreadDispatcher::DeferredCount()
