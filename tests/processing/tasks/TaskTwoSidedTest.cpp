@@ -156,23 +156,26 @@ TEST_F(TaskProcessingTest, TaskWindowsReplacedWhileAWorkerReportsAreNeverCalledA
 
     std::atomic<bool> done{false};
     std::thread worker([&] {
-        for (int step = 0; step < 3000; ++step)
+        for (int step = 0; !done; ++step)
             m_manager->SetTaskStepCount(id, 1000 + step % 2);
-        done = true;
     });
+    // Each set of windows goes only once the worker has reached it at least once.
+    constexpr int kInstalls = 200;
     int installed = 0;
-    while (!done) {
+    for (; installed < kInstalls; ++installed) {
         auto display = std::make_unique<RecordingDisplay>(registry);
+        const int before = registry.calls;
         m_manager->SetDisplay(display.get());
-        std::this_thread::yield();
+        while (registry.calls == before)
+            std::this_thread::yield();
         m_manager->SetDisplay(nullptr);
         display.reset();
-        ++installed;
     }
+    done = true;
     worker.join();
 
     EXPECT_EQ(registry.deadCalls.load(), 0);
-    EXPECT_GT(registry.calls.load(), 0) << "the worker reached the windows " << installed << " times installed";
+    EXPECT_GE(registry.calls.load(), installed) << "each set of windows was reached";
     EXPECT_TRUE(registry.alive.empty());
 }
 
