@@ -158,14 +158,4 @@ void QtMainThreadDispatcher::PumpInput()
         ScheduleFlush();
 }
 
-bool QtMainThreadDispatcher::IsServingInputOnly()
-{
-    return foundation::ServesInputOnly();
-}
-
-int QtMainThreadDispatcher::DeferredCount()
-{
-    return static_cast<int>(g_deferred.size());
-}
-
 } // namespace app

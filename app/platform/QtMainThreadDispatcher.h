@@ -23,15 +23,11 @@ public:
     static bool IsMainThread();
 
     // The main thread's runs of the event loop inside longer work. Both do nothing off the main
-    // thread and while it holds a global lock. PumpPending lets everything through for up to the
-    // given time slice (0: what is pending now); PumpInput lets through only the user's input and
-    // the windows' own painting: posted work, timers and sockets wait.
+    // thread, while it holds a global lock and inside an input-only run. PumpPending lets everything through for up to
+    // the given time slice (0: what is pending now); PumpInput lets through only the user's input and the windows' own
+    // painting: posted work, timers and sockets wait.
     static void PumpPending(int milliseconds = 0);
     static void PumpInput();
-    // Whether the main thread is inside PumpInput now.
-    static bool IsServingInputOnly();
-    // How much posted work waits for the main thread's locks or input-only run to end.
-    static int DeferredCount();
 
     // How long the main thread runs its event loop at a time while it waits for other work.
     static constexpr int kPumpSliceMs = 10;
