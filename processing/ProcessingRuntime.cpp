@@ -219,6 +219,10 @@ public:
     bool IsSeriesStreaming(long seriesId) const override { return m_services.IsSeriesStreaming(seriesId); }
     int GetDataManagerSuspendCount() const override { return m_services.DataManager()->GetSuspendCount(); }
     bool IsAnySeriesRecentlyChanged() const override { return m_services.DataManager()->IsAnySeriesRecentlyChanged(); }
+    int RecentSeriesChangeLeftMs(long seriesId) const override
+    {
+        return static_cast<int>(m_services.DataManager()->RecentChangeLeft(seriesId).count());
+    }
     void QueueFieldUpdate(long fieldId) override { m_services.QueueFieldUpdate(fieldId); }
     bool IsFieldUpdateHeld(long fieldId) const override { return m_services.DataManager()->HoldsFieldUpdate(fieldId); }
     void RequestDataUpdate(unsigned bits) override { m_services.RequestDataUpdate(bits); }

@@ -107,10 +107,11 @@ public:
         CImportManager* manager = ImportManager();
         return manager ? manager->GetDefaultExchange() : 0;
     }
-    bool ImportDataFromFile(long groupId, const std::vector<std::string>& files, bool overwrite) override
+    bool ImportDataFromFile(long groupId, const std::vector<std::string>& files, bool overwrite,
+                            std::string& refusal) override
     {
         CImportManager* manager = ImportManager();
-        return manager && manager->ImportDataFromFile(groupId, files, overwrite, 0);
+        return manager && manager->ImportDataFromFile(groupId, files, overwrite, 0, &refusal);
     }
     bool UpdateGroupData(long groupId, bool updateAll, long barsBack) override
     {
@@ -201,9 +202,14 @@ void AutomationSetup::Stop()
 
 bool AutomationSetup::Start()
 {
+    return Start(QDBusConnection::sessionBus());
+}
+
+bool AutomationSetup::Start(const QDBusConnection& connection)
+{
     m_server->SetClientEventsAllowed(m_app.GetProfile().GetString(kAutomationSection, kClientEventsSetting, "0") ==
                                      "1");
-    return m_server->Start(QDBusConnection::sessionBus());
+    return m_server->Start(connection);
 }
 
 bool AutomationSetup::IsServing() const

@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+class QDBusConnection;
+
 namespace automation {
 class AutomationHost;
 class CAutoEventQueue;
@@ -29,6 +31,8 @@ public:
 
     // Registers the name and objects on the session bus; false when the bus cannot be used.
     bool Start();
+    // The same on the given bus (a private bus of its own, for a client in the same process).
+    bool Start(const QDBusConnection& connection);
     // Leaves the bus: the first step of the exit (the events are dropped from then on).
     void Stop();
     bool IsServing() const;

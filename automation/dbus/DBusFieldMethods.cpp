@@ -108,8 +108,11 @@ HRESULT DBusObjectTree::Resolve(const Call& call, int index, AutoObjectPtr& obje
         return S_OK;
     }
     if (classId == AutoClassId::kFunction) {
+        // The path names a definition the function database holds, or nothing at all.
         auto function = std::make_shared<CAutoVQFunction>(m_application.Host());
-        function->put_ID(id);
+        long type = 0;
+        if (Failed(function->put_ID(id)) || function->get_Type(type) == E_OBJECT_REQUIRED)
+            return E_INVALIDARG;
         object = std::move(function);
         return S_OK;
     }

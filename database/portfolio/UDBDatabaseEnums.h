@@ -32,7 +32,11 @@ enum FieldChangeBits : int {
 // Caller flags of a processing request, handed on to the marking of dependants; the data-change
 // bits come from MarkFieldsForChangedData.
 enum ProcessingRequestFlags : long {
+    kRequestRowsReplaced = 0x2, // an import overwrote rows of the series
+    kRequestRowsAdded = 0x4,    // an import added rows to the series
     kRequestBarsStreamed = 0x8,
+    // Bars came in (imported or streamed): an alert field checks them for its alert.
+    kRequestBarsArrived = kRequestRowsReplaced | kRequestRowsAdded | kRequestBarsStreamed,
     kRequestClearErrors = 0xE, // any of them clears the field's error flags on a recalculation
     kRequestValuesDeleted = 0x100,
     kRequestBarReplaced = 0x200,

@@ -82,14 +82,19 @@ bool CUDBDatabase::SetRecordProcessingCode(CUDBFieldsSet& row, short code, bool 
         row.Edit();
         editing = true;
         if (set && code == kProcessRecalculate) {
-            changed = row.MarkForRecalculation((flags & kRequestClearErrors) != 0, start, end,
-                                               (flags & kRequestNewData) != 0);
+            // An alert raises its message on bars that came in; its recalculation for them carries
+            // the new-data mark that the alert check of the calculation reads.
+            const bool newData =
+                (flags & kRequestNewData) || ((row.m_originFlags & kOriginAlert) && (flags & kRequestBarsArrived));
+            changed = row.MarkForRecalculation((flags & kRequestClearErrors) != 0, start, end, newData);
         } else if (set) {
             changed = row.RaiseProcessingType(code);
         } else if (code == kProcessRecalculate && !isZeroDate(start)) {
             // Only bars after the last training range changed: the prediction's analysis stays valid.
+            // A request for the whole series (the recalculation after a training, which dropped the
+            // analysis) is never such a change, however few values it moved.
             bool appendedOnly = false;
-            if (prediction) {
+            if (prediction && isSetDate(row.m_processingStart)) {
                 const DateTime from = isSetDate(firstChanged) ? firstChanged : start;
                 const DateTime trainedTo = latestOptimizationEnd(*this, fieldId);
                 appendedOnly = from.IsValid() && from > trainedTo;

@@ -15,6 +15,8 @@
 #include "foundation/TaskKinds.h"
 #include "foundation/text/StringHelpers.h"
 
+#include <sstream>
+
 #include <QApplication>
 #include <QCursor>
 #include <QTabBar>
@@ -25,6 +27,9 @@ namespace {
 
 constexpr const char* kTagApply = "EFS:HA";
 constexpr const char* kTagProgress = "EFS:AEP";
+constexpr const char* kTagStored = "EFS:SD";
+// The change word of a field edit's save (its outputs written).
+constexpr unsigned kChangeFieldSaved = 0x100;
 
 AnalysisContext AnalysisContextOf(const FieldContext& context)
 {
@@ -83,6 +88,7 @@ void CEditFieldSheet::Construct(int pageCode, bool resolveAnalysisCode)
                                           : (output->IsPrediction() ? kEditPageTraining : kEditPageCorrelation);
         AddEditPages(pageCode);
         SetFieldTitle(edit->GetOutputName(false));
+        RememberStoredDefinition();
     }
     Context().Host().AddChangeListener(this);
 }
@@ -92,8 +98,12 @@ bool CEditFieldSheet::HasProgressRows(long fieldId)
     database::PortfolioHold db(Context().pool, Context().given, kTagProgress);
     if (!db || fieldId <= 0)
         return false;
+    // A system never optimised has no progress table: that is no error.
+    const std::string suffix = CUDBFieldProgressTable::kSignalSuffix;
+    if (!db.get()->TableExists(CUDBFieldProgressTable::TableName(fieldId, suffix)))
+        return false;
     return foundation::GuardedAllOr(false, [&] {
-        CUDBFieldProgressSet set(db.get(), fieldId, "_S");
+        CUDBFieldProgressSet set(db.get(), fieldId, suffix);
         set.Open();
         return !set.IsEOF();
     });
@@ -273,6 +283,14 @@ bool CEditFieldSheet::ApplyChanges()
     CFieldEdit* edit = GetFieldEdit();
     if (m_applied || !edit)
         return true;
+    if (ChangedElsewhere() &&
+        !Dialogs().AskYesNo(this, "Field Changed While Dialog Open",
+                            std::string("This field was changed and saved elsewhere (in another window or by\n") +
+                                "an automation client) after it was loaded into this dialog.\n\n" +
+                                "Saving your changes will overwrite those changes.\n" +
+                                "If you do not want to overwrite them, exit using Cancel.\n\n" +
+                                "Do you want to overwrite the other changes?"))
+        return false;
     if (m_optimizedWhileOpen &&
         !Dialogs().AskYesNo(this, "Field Optimized While Dialog Open",
                             std::string("This field was optimized after it was loaded into this dialog.\n\n") +
@@ -544,10 +562,51 @@ void CEditFieldSheet::OnFieldChanged(long fieldId, unsigned changeFlags)
         return;
     if (changeFlags & 0x4000)
         m_optimizedWhileOpen = true;
+    if (changeFlags & kChangeFieldSaved)
+        m_saveAnnounced = true;
     if (changeFlags & (0x200 | 0x400)) {
         edit->ResetOutputAnalyses();
         m_refreshPending = true;
     }
+}
+
+std::string CEditFieldSheet::StoredDefinition()
+{
+    CFieldEdit* edit = GetFieldEdit();
+    const long fieldId = edit && !edit->m_parent ? edit->GetPrimaryOutputFieldID(false) : 0;
+    if (fieldId <= 0)
+        return {};
+    database::PortfolioHold db(Context().pool, Context().given, kTagStored);
+    if (!db)
+        return {};
+    std::ostringstream text;
+    long noWeights = -1;
+    CIDList written;
+    foundation::Guarded(
+        [&] { db.get()->WriteFieldDefinitionText(fieldId, text, false, noWeights, fieldId, written, std::string()); });
+    return text.str();
+}
+
+void CEditFieldSheet::RememberStoredDefinition()
+{
+    CFieldEdit* edit = GetFieldEdit();
+    m_storedDefinition = StoredDefinition();
+    m_savesRemembered = edit ? edit->m_savesWritten : 0;
+    m_saveAnnounced = false;
+}
+
+bool CEditFieldSheet::ChangedElsewhere()
+{
+    CFieldEdit* edit = GetFieldEdit();
+    if (!edit || !m_saveAnnounced || m_storedDefinition.empty())
+        return false;
+    // The sheet's own save (a retraining asked for here) is no change from elsewhere: what it
+    // wrote becomes what the sheet started from.
+    if (edit->m_savesWritten != m_savesRemembered) {
+        RememberStoredDefinition();
+        return false;
+    }
+    return StoredDefinition() != m_storedDefinition;
 }
 
 void CEditFieldSheet::ApplyPendingUpdates()
@@ -574,6 +633,7 @@ void CEditFieldSheet::ReloadField(long fieldId)
     ShowLoadMessage();
     AddEditPages(kEditPageFirst);
     SetFieldTitle(edit->GetOutputName(false));
+    RememberStoredDefinition();
     RemovePage(&placeholder);
     if (PageCount() > 0)
         SetActivePage(0);

@@ -5,7 +5,9 @@
 #include "dialogs/fields/FieldHost.h"
 #include "dialogs/fields/FieldSheet.h"
 
+#include <atomic>
 #include <memory>
+#include <string>
 
 class CFieldOutputEdit;
 
@@ -45,6 +47,9 @@ public:
     void ApplyPendingUpdates() override;
 
     bool Applied() const { return m_applied; }
+    // Whether the field was saved elsewhere (another sheet, an automation client) since it was
+    // loaded here: its stored definition is no longer the one this sheet started from.
+    bool ChangedElsewhere();
     bool OptimizedWhileOpen() const { return m_optimizedWhileOpen; }
     CFieldPredictionAnalysisPage* TrainingAnalysisPage() const { return m_trainingAnalysis.get(); }
     CFieldSignalAnalysisPage* SignalAnalysisPage() const { return m_signalAnalysis.get(); }
@@ -61,6 +66,9 @@ private:
     bool AskToDeleteUnusedInputs(CUDBDatabase& database, CFieldEdit* edit, const CFieldOutputEdit* output,
                                  CIDList& unused);
     void DeleteUnusedInputs(const CIDList& unused);
+    // The stored definition of the field as its definition file would write it; empty without one.
+    std::string StoredDefinition();
+    void RememberStoredDefinition();
 
     std::unique_ptr<CFieldPredictionAnalysisPage> m_trainingAnalysis;
     std::unique_ptr<CFieldSignalAnalysisPage> m_signalAnalysis;
@@ -68,6 +76,11 @@ private:
     bool m_cancelConfirmed = false;
     bool m_refreshPending = false;
     bool m_optimizedWhileOpen = false;
+    // What the sheet started from, and the saves of its own edit by then (re-taken after them).
+    std::string m_storedDefinition;
+    int m_savesRemembered = 0;
+    // A save of the field was announced while the sheet is open (any thread sets it).
+    std::atomic<bool> m_saveAnnounced{false};
 };
 
 } // namespace dialogs

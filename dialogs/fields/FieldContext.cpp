@@ -69,6 +69,7 @@ OptimisationContext OptimisationOf(const FieldContext& context)
     optimisation.given = context.given;
     optimisation.functions = context.functions;
     optimisation.dialogs = context.dialogs;
+    optimisation.help = &context.Host();
     return optimisation;
 }
 

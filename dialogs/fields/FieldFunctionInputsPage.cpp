@@ -176,11 +176,15 @@ CFieldFunctionInputsPage::CFieldFunctionInputsPage(const FieldContext& context, 
     tree->addLayout(scope);
     m_tree = new CSelectionTreeCtrl(context.pool, context.given);
     tree->addWidget(m_tree);
+    // Below the frame, not in it: the frame follows the field choice, which a constant input
+    // disables, while the optimisation request concerns every input.
+    auto* right = new QVBoxLayout;
+    right->addWidget(m_treeFrame, 1);
     m_optimizeNow = new QCheckBox(tr("Optimize Settings Now"));
     m_optimizationOptions = new QPushButton(tr("Optimization Options..."));
-    tree->addWidget(m_optimizeNow);
-    tree->addWidget(m_optimizationOptions);
-    outer->addWidget(m_treeFrame, 2);
+    right->addWidget(m_optimizeNow);
+    right->addWidget(m_optimizationOptions);
+    outer->addLayout(right, 2);
 
     connect(m_inputs, &QListWidget::currentRowChanged, this, [this] {
         if (!m_showing)
@@ -206,14 +210,12 @@ CFieldFunctionInputsPage::CFieldFunctionInputsPage(const FieldContext& context, 
         m_mode = kModePortfolio;
     });
     connect(m_constant->Edit(), &QLineEdit::textEdited, this, [this] { m_changed = true; });
-    connect(m_minimum->Edit(), &QLineEdit::textEdited, this, [this] {
-        m_changed = true;
-        FixRangeOrder(true);
-    });
-    connect(m_maximum->Edit(), &QLineEdit::textEdited, this, [this] {
-        m_changed = true;
-        FixRangeOrder(false);
-    });
+    // The order of the bounds is checked once a bound is left, never while it is typed: the first
+    // digit of "25" is no upper bound below 3.
+    connect(m_minimum->Edit(), &QLineEdit::textEdited, this, [this] { m_changed = true; });
+    connect(m_maximum->Edit(), &QLineEdit::textEdited, this, [this] { m_changed = true; });
+    m_minimum->onLeave = [this] { FixRangeOrder(true); };
+    m_maximum->onLeave = [this] { FixRangeOrder(false); };
     connect(m_optimize, &QCheckBox::clicked, this, &CFieldFunctionInputsPage::OnOptimizeClicked);
     connect(m_optimizeNow, &QCheckBox::clicked, this, [this] { m_optimizeNowClicked = true; });
     connect(m_optimizationOptions, &QPushButton::clicked, this, &CFieldFunctionInputsPage::OnOptimizationOptions);
@@ -260,13 +262,13 @@ bool CFieldFunctionInputsPage::OnSetActive()
     if (entryExit) {
         if (edit->m_dataID != 0) {
             m_optimizeNow->setText(tr("Optimize Settings Now"));
-            m_optimizeNow->setChecked(edit->m_geneticTrainingOn);
+            m_optimizeNow->setChecked(edit->m_postProcessingOn);
         } else if (output->m_originFlags & kOriginOwnInputs) {
             m_optimizeNow->setText(tr("Re-optimize Values"));
             m_optimizeNow->setChecked(edit->m_changeLevel > kChangeAnalyze);
         } else {
             m_optimizeNow->setText(tr("Optimize For Data"));
-            m_optimizeNow->setChecked(edit->m_geneticTrainingOn);
+            m_optimizeNow->setChecked(edit->m_postProcessingOn);
         }
     }
     m_optimizeNowClicked = false;
@@ -292,10 +294,19 @@ void CFieldFunctionInputsPage::FillInputList()
 
 void CFieldFunctionInputsPage::OnListSelection()
 {
-    if (m_mode == kModeConstant && m_changed && !StoreCurrentInput())
+    // Storing the edited input refills the list, which selects that input again: the line the
+    // user chose is taken first.
+    const int chosen = std::max(m_inputs->currentRow(), 0);
+    if (m_mode == kModeConstant && m_changed && !StoreCurrentInput()) {
+        if (Edit()) {
+            m_showing = true;
+            m_inputs->setCurrentRow(Edit()->GetCurrentInputIndex());
+            m_showing = false;
+        }
         return;
+    }
     if (Edit())
-        Edit()->SetCurrentInput(std::max(m_inputs->currentRow(), 0));
+        Edit()->SetCurrentInput(chosen);
     ShowCurrentInput(false);
 }
 
@@ -542,11 +553,11 @@ void CFieldFunctionInputsPage::ApplyOptimizeNow()
         return;
     const CFieldOutputEdit* output = edit->GetCurrentOutput();
     const bool checked = m_optimizeNow->isChecked();
-    if (edit->m_dataID == 0 && output && (output->m_originFlags & kOriginOwnInputs) && edit->m_geneticTrainingOn) {
+    if (edit->m_dataID == 0 && output && (output->m_originFlags & kOriginOwnInputs) && edit->m_postProcessingOn) {
         if (checked)
             edit->SetChangeLevel(kChangeReprocess);
-    } else if (checked != edit->m_geneticTrainingOn) {
-        edit->m_geneticTrainingOn = checked;
+    } else if (checked != edit->m_postProcessingOn) {
+        edit->m_postProcessingOn = checked;
         edit->SetChangeLevel(kChangeDisplay);
         edit->m_settingsChanged = true;
     }

@@ -52,6 +52,8 @@ public:
     CSelectionTreeCtrl& Tree() const { return *m_tree; }
     QPushButton* NextInputButton() const { return m_nextInput; }
     QPushButton* NewFieldButton() const { return m_newField; }
+    QCheckBox* OptimizeNowBox() const { return m_optimizeNow; }
+    QPushButton* OptimizationOptionsButton() const { return m_optimizationOptions; }
     // Moves the text of a box one step (up: +1 from the rounded-up number, down: -1).
     void StepNumber(QLineEdit* box, int direction);
 

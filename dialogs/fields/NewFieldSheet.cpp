@@ -53,6 +53,9 @@ CNewFieldSheet::CNewFieldSheet(const FieldContext& context, QWidget* parent, lon
 {
     SetApplyButtonShown(false);
     SetAttachInWizardMode(true);
+    // The wizard's window is titled by the step it is on (what is created, for which series),
+    // never by the caption it shares with the modify sheet.
+    connect(this, &PropertySheet::ActivePageChanged, this, [this] { ShowStepCaption(); });
     if (!GetFieldEdit())
         return;
     if (auto* type = qobject_cast<CNewFieldTypePage*>(Page(FieldPageId::NewType))) {
@@ -66,6 +69,14 @@ CNewFieldSheet::CNewFieldSheet(const FieldContext& context, QWidget* parent, lon
         if (first && PageIndex(first) >= 0)
             SetActivePage(first);
     }
+    ShowStepCaption();
+}
+
+void CNewFieldSheet::ShowStepCaption()
+{
+    const PropertyPage* active = ActivePage();
+    const QString title = active ? active->Title() : QString();
+    setWindowTitle(title.isEmpty() ? tr("New Field") : title);
 }
 
 CNewFieldSheet::~CNewFieldSheet()
@@ -181,6 +192,7 @@ void CNewFieldSheet::RetitlePages()
     for (int i = 0; i < static_cast<int>(FieldPageId::Count); ++i)
         if (CFieldPage* page = ExistingPage(static_cast<FieldPageId>(i)))
             AttachPage(*page, true);
+    ShowStepCaption();
 }
 
 void CNewFieldSheet::AddIfMissing(FieldPageId id)

@@ -45,6 +45,8 @@ public:
 
 private:
     void RetitlePages();
+    // The window caption: the active step's title.
+    void ShowStepCaption();
     void AddIfMissing(FieldPageId id);
     void RemoveIfPresent(FieldPageId id);
 

@@ -12,6 +12,10 @@ class QDialogButtonBox;
 class QPushButton;
 class QWidget;
 
+namespace foundation {
+class HelpService;
+}
+
 namespace dialogs {
 
 class DialogServices;
@@ -24,6 +28,7 @@ struct OptimisationContext {
     CUDBDatabase* given = nullptr;     // used instead of the pool when set
     CMDBDatabase* functions = nullptr; // the function database, instead of the pool's
     DialogServices* dialogs = nullptr;
+    foundation::HelpService* help = nullptr; // none: the help buttons show nothing
 };
 
 // The closing row of the genetic optimisation dialogs: OK, Cancel, Help, "Genetic Algorithm

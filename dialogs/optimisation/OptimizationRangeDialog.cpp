@@ -4,9 +4,11 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/widgets/NumberEntry.h"
+#include "dialogs/common/widgets/ThemedButtons.h"
 #include "dialogs/optimisation/OptimizationDefaultRangeDialog.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/Guarded.h"
+#include "foundation/HelpService.h"
 #include "foundation/text/StringHelpers.h"
 
 #include <QCheckBox>
@@ -89,10 +91,25 @@ COptimizationRangeDialog::COptimizationRangeDialog(CFieldEdit& edit, const Optim
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Help, this);
     QPushButton* done = buttons->addButton("Done", QDialogButtonBox::AcceptRole);
     done->setDefault(true);
+    c.help = buttons->button(QDialogButtonBox::Help);
+    c.video = MakeVideoHelpButton(this);
+    buttons->addButton(c.video, QDialogButtonBox::HelpRole);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &COptimizationRangeDialog::accept);
+    // Both help buttons of the dialog work while the field is locked or the range read-only.
+    connect(c.help, &QPushButton::clicked, this, [this] {
+        if (m_context.help)
+            m_context.help->ShowHelpTopic(kHelpTopic);
+    });
+    connect(c.video, &QPushButton::clicked, this, [this] {
+        if (m_context.help)
+            m_context.help->ShowHelp(kVideoContext);
+    });
+    // A date stepped in a picker counts only once the picker is left; the sizes show it at once.
+    connect(h.startDate, &QDateEdit::dateChanged, this, [this] { RefreshSizes(); });
+    connect(h.endDate, &QDateEdit::dateChanged, this, [this] { RefreshSizes(); });
     connect(c.crossValCheck, &QCheckBox::clicked, this, [this] { OnPercentCheck(true); });
     connect(c.testingCheck, &QCheckBox::clicked, this, [this] { OnPercentCheck(false); });
     connect(c.ordering, &QComboBox::activated, this, [this](int item) { OnOrderingChange(item); });
@@ -174,16 +191,37 @@ void COptimizationRangeDialog::RefreshDivisionControls()
         c.ordering->setCurrentIndex(m_edit.m_optimizationFlags & kDataSetOrderMask);
     }
     c.training->setText(QString::number(100 - crossVal - testing));
-    const long bars = m_edit.CountOptimizationRangeSamples(0) + m_edit.CountOptimizationRangeSamples(1) +
-                      m_edit.CountOptimizationRangeSamples(2);
+    RefreshSizes();
+}
+
+void COptimizationRangeDialog::RefreshSizes()
+{
+    Widgets& c = m_widgets;
+    if (!c.trainingSize)
+        return;
+    long bars = 0;
+    if (IsPickerPending(kPickerStartDate) || IsPickerPending(kPickerEndDate)) {
+        DateTime start = ReadPicker(kPickerStartDate);
+        DateTime end = ReadPicker(kPickerEndDate);
+        if (IsSet(m_firstAvailable) && start < m_firstAvailable)
+            start = m_firstAvailable;
+        if (IsSet(m_lastAvailable) && end > m_lastAvailable)
+            end = m_lastAvailable;
+        bars = start <= end ? m_edit.CountBarsInRange(start, end) : 0;
+    } else {
+        bars = m_edit.CountOptimizationRangeSamples(0) + m_edit.CountOptimizationRangeSamples(1) +
+               m_edit.CountOptimizationRangeSamples(2);
+    }
     if (bars <= 0) {
         for (QLabel* label : {c.trainingSize, c.crossValSize, c.testingSize})
             label->setText(QString::number(bars));
-    } else {
-        c.trainingSize->setText(QString::number(m_edit.CountOptimizationRangeSamples(0)));
-        c.crossValSize->setText(QString::number(m_edit.CountOptimizationRangeSamples(1)));
-        c.testingSize->setText(QString::number(m_edit.CountOptimizationRangeSamples(2)));
+        return;
     }
+    const long crossVal = bars * m_edit.m_crossValidationPercent / 100;
+    const long testing = bars * m_edit.m_testingPercent / 100;
+    c.trainingSize->setText(QString::number(bars - crossVal - testing));
+    c.crossValSize->setText(QString::number(crossVal));
+    c.testingSize->setText(QString::number(testing));
 }
 
 void COptimizationRangeDialog::SetPercent(bool crossValidation, int percent)

@@ -10,6 +10,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 
 namespace dialogs {
 
@@ -36,12 +37,20 @@ public:
         QLabel* crossValSize = nullptr;
         QLabel* testingSize = nullptr;
         QComboBox* ordering = nullptr;
+        QPushButton* video = nullptr;
+        QPushButton* help = nullptr;
     };
     const Widgets& GetWidgets() const { return m_widgets; }
 
     // The handler's range changed: it goes into the field edit, and the division is shown again.
     void UpdateControls() override;
     void RefreshDivisionControls();
+    // The approximate sizes of the three sets for the range the pickers show, while a change of
+    // a picker is still being made as well.
+    void RefreshSizes();
+    // The help dialog's context of the video button and the help topic of the Help button.
+    static constexpr const char* kVideoContext = "OptimizationRange";
+    static constexpr long kHelpTopic = 0x20000 + 632;
     void OnPercentCheck(bool crossValidation);
     void OnPercentLeave(bool crossValidation);
     void OnPercentStep(bool crossValidation, int delta);

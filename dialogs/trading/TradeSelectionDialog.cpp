@@ -75,8 +75,11 @@ void MarkDefaultStyleUsers(CUDBDatabase& db, long dataId)
         CUDBFieldsSet set(&db);
         set.SetFilterId(CUDBFieldsTable::kDataID, dataId);
         set.Open(kScan);
+        // Secondary outputs are computed with their primary output, which is in the list: work
+        // marked on them alone would wait for a task that is never made.
         for (; !set.IsEOF(); set.MoveNext())
-            fields.push_back(set.m_fieldID);
+            if (set.m_originFlags & kOriginPrimaryOutput)
+                fields.push_back(set.m_fieldID);
     });
     for (long field : fields) {
         bool followsDefault = false;

@@ -1,8 +1,11 @@
 #include "engine/processing/FieldProcessingOperations.h"
 
 #include "engine/functions/Function.h"
+#include "engine/functions/OptimalSignalFunction.h"
 #include "engine/processing/FieldPostprocessing.h"
+#include "engine/processing/FieldProcessing.h"
 #include "engine/processing/FieldSignalAnalysis.h"
+#include "foundation/AppServices.h"
 
 #include <atomic>
 
@@ -74,8 +77,18 @@ int FieldProcessingOperations::PrepareRecall(CUDBDatabase&, CFunction&, CFunctio
 
 void FieldProcessingOperations::CompleteRecall(CUDBDatabase&, CFunction&, CFunctionOutputPtrList&) {}
 
-void FieldProcessingOperations::ReportRecallFailure(CUDBDatabase&, CFunction&, CFunctionInputPtrList&, bool, bool, int)
+void FieldProcessingOperations::ReportRecallFailure(CUDBDatabase&, CFunction& function, CFunctionInputPtrList&, bool,
+                                                    bool wholeSeries, int result)
 {
+    // Only a run over the whole series can tell that the signal never enters: a new bar computes
+    // the last bars again, which need hold no entry.
+    if (result != kProcessDone || !wholeSeries)
+        return;
+    const auto* optimal = dynamic_cast<const COptimalSignalFunction*>(&function);
+    if (optimal && !optimal->HasEntrySignal())
+        foundation::App().AddFieldMessage(function.GetFieldId(),
+                                          "No entry signals were generated. Check trading style and parameters.",
+                                          foundation::kMessageWarning, 0);
 }
 
 FieldProcessingOperations& ProcessingOperations()

@@ -13,7 +13,6 @@
 #include "engine/functions/Function.h"
 #include "engine/functions/FunctionInput.h"
 #include "engine/functions/FunctionOutput.h"
-#include "engine/functions/OptimalSignalFunction.h"
 #include "engine/processing/FieldProcessing.h"
 #include "engine/processing/FieldProcessingOperations.h"
 #include "foundation/GlobalLocks.h"
@@ -663,11 +662,6 @@ int RecalculateField(CUDBDatabase& database, CFunction* function, CFunctionInput
     if (function->IsPrediction())
         operations.CompleteRecall(database, *function, outputs);
     app.EndUpdate(kOwner, false);
-    if (const auto* optimal = dynamic_cast<const COptimalSignalFunction*>(function);
-        optimal && !optimal->HasEntrySignal() && !outputs.empty())
-        app.AddFieldMessage(outputs[0]->m_fieldId,
-                            "No entry signals were generated. Check trading style and parameters.",
-                            foundation::kMessageWarning, 0);
     return result;
 }
 

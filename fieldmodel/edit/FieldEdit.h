@@ -239,6 +239,9 @@ public:
     void SetCrossValidationPercent(int percent);
     void SetTestingPercent(int percent);
     long CountOptimizationRangeSamples(int part);
+    // The bars between the two dates as CountOptimizationRangeSamples counts those of the range
+    // (uncached): for a range the user is still choosing.
+    long CountBarsInRange(const foundation::DateTime& start, const foundation::DateTime& end);
     long CountNetworkInputs(bool withOptimized) const;
     int CountOptimizedInputs() const;
     long CountNetworkWeights();
@@ -328,6 +331,8 @@ public:
     bool m_trainingSettingsChanged = false;
     bool m_settingsChanged = false;
     bool m_saveRequested = false;
+    // Saves of this edit that reached the portfolio (an open sheet tells its own from others').
+    int m_savesWritten = 0;
     bool m_definitionChanged = false;
     int m_fieldCountOnData = 0;
     bool m_inUseBySolutionService = false;

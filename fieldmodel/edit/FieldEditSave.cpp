@@ -266,6 +266,7 @@ bool CFieldEdit::SaveToDatabase(CUDBDatabase* database, foundation::TaskHandle t
                                           "weights can be used with revised optimization range.",
                                           foundation::kMessageInfo);
     if (result) {
+        ++m_savesWritten;
         foundation::App().BeginUpdate(kUpdateName);
         for (const auto& output : m_outputs) {
             if (output->m_fieldId == 0)

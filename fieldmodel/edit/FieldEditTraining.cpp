@@ -429,33 +429,41 @@ void CFieldEdit::setHeldOutPercent(short& target, short& other, int percent)
         AdjustHiddenLayerSizes(true);
 }
 
+long CFieldEdit::CountBarsInRange(const foundation::DateTime& start, const foundation::DateTime& end)
+{
+    long bars = 0;
+    if (!start.IsValid() || !end.IsValid())
+        return bars;
+    fieldmodel::PortfolioScope db(nullptr, kTagRangeSamples);
+    if (db)
+        foundation::Guarded([&] {
+            if (m_dataID != 0) {
+                CUDBSeriesSet set(db.get(), m_dataID, 0);
+                bars = set.CountRowsInRange(start, end);
+                return;
+            }
+            CIDList series;
+            db->GetGroupSeriesIds(m_groupID, series, true);
+            long total = 0;
+            int counted = 0;
+            for (long id : series) {
+                CUDBSeriesSet set(db.get(), id, 0);
+                const int rows = set.CountRowsInRange(start, end);
+                if (rows > 0) {
+                    total += rows;
+                    if (++counted == kSeriesForAverage)
+                        break;
+                }
+            }
+            bars = counted > 0 ? total / counted : 0;
+        });
+    return bars;
+}
+
 long CFieldEdit::CountOptimizationRangeSamples(int part)
 {
-    if (m_rangeSampleCount == 0 && m_optimizationStart.IsValid() && m_optimizationEnd.IsValid()) {
-        fieldmodel::PortfolioScope db(nullptr, kTagRangeSamples);
-        if (db)
-            foundation::Guarded([&] {
-                if (m_dataID != 0) {
-                    CUDBSeriesSet set(db.get(), m_dataID, 0);
-                    m_rangeSampleCount = set.CountRowsInRange(m_optimizationStart, m_optimizationEnd);
-                    return;
-                }
-                CIDList series;
-                db->GetGroupSeriesIds(m_groupID, series, true);
-                long total = 0;
-                int counted = 0;
-                for (long id : series) {
-                    CUDBSeriesSet set(db.get(), id, 0);
-                    const int rows = set.CountRowsInRange(m_optimizationStart, m_optimizationEnd);
-                    if (rows > 0) {
-                        total += rows;
-                        if (++counted == kSeriesForAverage)
-                            break;
-                    }
-                }
-                m_rangeSampleCount = counted > 0 ? total / counted : 0;
-            });
-    }
+    if (m_rangeSampleCount == 0)
+        m_rangeSampleCount = CountBarsInRange(m_optimizationStart, m_optimizationEnd);
     const long count = m_rangeSampleCount;
     if (count <= 0)
         return count;

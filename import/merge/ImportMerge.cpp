@@ -73,7 +73,30 @@ std::string tilde(std::string text)
 constexpr size_t kRowsPerInsert = 100;
 constexpr size_t kParametersPerInsert = 999;
 
-const std::vector<std::string> kImportedAnyway = {"High", "Low", "Open", "Volume", "Open Interest"};
+// Takes the validator's "Column N ("label") was not imported." out of the file node's note above
+// the series node, for a column that the merge imports after all.
+void dropNotImportedNote(CImportDataTreeNode* node, const std::string& label)
+{
+    CImportDataTreeNode* top = node;
+    while (top->GetParent() && top->GetParent()->GetParent())
+        top = top->GetParent();
+    std::string note = top->GetNote();
+    const std::string sentence = " (\"" + label + "\") was not imported.";
+    const size_t at = note.find(sentence);
+    if (at == std::string::npos)
+        return;
+    size_t begin = note.rfind("Column ", at);
+    if (begin == std::string::npos)
+        return;
+    size_t end = at + sentence.size();
+    // One blank between the sentences around it stays.
+    if (end < note.size() && note[end] == ' ')
+        ++end;
+    else if (begin > 0 && note[begin - 1] == ' ')
+        --begin;
+    note.erase(begin, end - begin);
+    top->SetNote(note);
+}
 
 // Whether the series has a field of numbers (values or signals) of that name.
 bool isNumericField(CUDBDatabase* portfolio, long seriesId, const std::string& name)
@@ -242,9 +265,13 @@ bool CUDBImportDataTable::mergeStages(MergeState& s)
                     if (column->IsChecked()) {
                         present = true;
                     } else if (column->GetState() == kImportColumnNotImported) {
+                        // The column is switched on and its values are stored in the field of its
+                        // name, whatever the name: the field is not left blank (a Close said so
+                        // while it took the column's values), and the file's note that the column
+                        // was not imported no longer holds.
                         column->SetState(kStateChecked);
-                        present =
-                            std::find(kImportedAnyway.begin(), kImportedAnyway.end(), name) != kImportedAnyway.end();
+                        present = true;
+                        dropNotImportedNote(node, column->GetLabel());
                     }
                     break;
                 }

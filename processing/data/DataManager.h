@@ -99,6 +99,7 @@ public:
     int MarkSeriesDeleted(long dataId) { return m_series.MarkSeriesDeleted(dataId); }
     bool IsSeriesRecentlyChanged(long dataId) { return m_series.IsSeriesRecentlyChanged(dataId); }
     bool IsAnySeriesRecentlyChanged() { return m_series.IsAnySeriesRecentlyChanged(); }
+    std::chrono::milliseconds RecentChangeLeft(long dataId) { return m_series.RecentChangeLeft(dataId); }
     int GetSeriesReaderCount(long dataId) { return m_series.GetSeriesReaderCount(dataId); }
     processing::SeriesAccess& Series() { return m_series; }
 

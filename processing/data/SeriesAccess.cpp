@@ -230,6 +230,20 @@ bool SeriesAccess::IsSeriesRecentlyChanged(long dataId)
     return recent;
 }
 
+std::chrono::milliseconds SeriesAccess::RecentChangeLeft(long dataId)
+{
+    using std::chrono::milliseconds;
+    if (dataId <= 0 || !m_locks.AcquireGlobalLock(kUsageLock))
+        return milliseconds(0);
+    const CDataUsageEntry* entry = FindUsageEntry(dataId, false);
+    const auto now = m_clock();
+    milliseconds left(0);
+    if (entry && entry->IsRecentlyUpdated(now))
+        left = std::chrono::ceil<milliseconds>(entry->lastUpdate + kRecentSpan - now);
+    m_locks.ReleaseGlobalLock(kUsageLock);
+    return left;
+}
+
 bool SeriesAccess::IsAnySeriesRecentlyChanged()
 {
     if (!m_locks.AcquireGlobalLock(kUsageLock))

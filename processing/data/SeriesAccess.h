@@ -66,6 +66,8 @@ public:
     // 0 when marked and free of readers and writers, 1 when still held after the waiting time.
     int MarkSeriesDeleted(long dataId);
     bool IsSeriesRecentlyChanged(long dataId);
+    // What is left of the series' recent span after its last stamped write; zero when none is.
+    std::chrono::milliseconds RecentChangeLeft(long dataId);
     bool IsAnySeriesRecentlyChanged();
     // Readers of the series; 0 without an entry, -1 when lock 6 cannot be taken.
     int GetSeriesReaderCount(long dataId);

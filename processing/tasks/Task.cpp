@@ -273,6 +273,9 @@ void CTask::ResetToPending()
     m_stopRequested = false;
     m_stopLevel = kStopNone;
     m_passElapsed = 0.0;
+    m_passFraction = 0.0;
+    m_passesBegun = 0;
+    m_percentShown = 0;
     delete m_child.exchange(nullptr);
     if (const std::shared_ptr<TaskDetailView> view = GetDetailView())
         view->Refresh();
@@ -300,8 +303,14 @@ void CTask::BeginPass(int steps)
     m_stepsDone = 0;
     m_childSteps = 0;
     m_lastDisplayedPercent = 0;
-    for (CTask* t = this; t; t = t->m_parent)
+    const int begun = ++m_passesBegun;
+    // Without the number of passes a pass can only show its own progress.
+    if (m_iterationCount.load() < begun)
+        m_percentShown = 0;
+    for (CTask* t = this; t; t = t->m_parent) {
         t->m_passElapsed = t->GetElapsedTime();
+        t->m_passFraction = t->GetFraction();
+    }
     if (const std::shared_ptr<TaskDetailView> view = GetDetailView())
         view->Refresh();
 }
@@ -337,15 +346,42 @@ void CTask::StampDisplay()
     }
 }
 
+// The passes of the run when a pass's steps are a share of it (0: each pass stands alone).
+static int countedPasses(int begun, int count)
+{
+    return begun >= 1 && count >= begun ? count : 0;
+}
+
+double CTask::GetOwnFraction() const
+{
+    const int total = m_stepTotal.load();
+    if (total == 0)
+        return 0.0;
+    const double pass = std::min(static_cast<double>(m_stepsDone.load()) / total, 1.0);
+    const int begun = m_passesBegun.load();
+    const int passes = countedPasses(begun, m_iterationCount.load());
+    return passes == 0 ? pass : (begun - 1 + pass) / passes;
+}
+
 int CTask::GetPercent() const
 {
     const int total = m_stepTotal.load();
     if (total == 0)
         return 0;
-    int percent = m_stepsDone.load() * 100 / total;
-    if (const CTask* child = m_child.load(); child && total < kChildPercentLimit)
-        percent += child->GetPercent() * (100 / total) / 100;
-    return percent;
+    int percent = 0;
+    if (countedPasses(m_passesBegun.load(), m_iterationCount.load()) != 0) {
+        percent = static_cast<int>(GetOwnFraction() * 100.0);
+    } else {
+        percent = m_stepsDone.load() * 100 / total;
+        if (const CTask* child = m_child.load(); child && total < kChildPercentLimit)
+            percent += child->GetPercent() * (100 / total) / 100;
+    }
+    if (!IsActive())
+        return percent;
+    int shown = m_percentShown.load();
+    while (percent > shown && !m_percentShown.compare_exchange_weak(shown, percent)) {
+    }
+    return std::max(percent, shown);
 }
 
 double CTask::GetFraction() const
@@ -353,9 +389,10 @@ double CTask::GetFraction() const
     const int total = m_stepTotal.load();
     if (total == 0)
         return 0.0;
-    double fraction = static_cast<double>(m_stepsDone.load()) / total;
+    double fraction = GetOwnFraction();
+    const int passes = countedPasses(m_passesBegun.load(), m_iterationCount.load());
     if (const CTask* child = m_child.load())
-        fraction += child->GetFraction() / total;
+        fraction += child->GetFraction() / total / (passes == 0 ? 1 : passes);
     return fraction;
 }
 
@@ -366,11 +403,13 @@ double CTask::GetElapsedTime() const
 
 double CTask::GetRemainingTime() const
 {
+    // What is left at the pace of the current pass: its time over the share it has done.
     const long long s = wholeSeconds(GetElapsedTime() - m_passElapsed.load());
     const double f = GetFraction();
+    const double done = f - m_passFraction.load();
     double e = 0.0;
-    if (s != 0 && f != 0.0)
-        e = static_cast<double>(s) / f;
+    if (s != 0 && done > 0.0)
+        e = static_cast<double>(s) + static_cast<double>(s) * (1.0 - f) / done;
     if (m_durationCap != 0 && (e == 0.0 || e > m_durationCap))
         e = m_durationCap;
     if (e < static_cast<double>(s))

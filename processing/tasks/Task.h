@@ -149,6 +149,8 @@ public:
     void StampDisplay();
     int GetPercent() const;
     double GetFraction() const;
+    // The share of its own steps done, passes counted as shares of the run when their number is known.
+    double GetOwnFraction() const;
     // Spans in days.
     double GetElapsedTime() const;
     double GetRemainingTime() const;
@@ -301,8 +303,16 @@ private:
     std::atomic<double> m_startTime{0.0};
     std::atomic<double> m_pauseTime{0.0};
     std::atomic<double> m_pausedSpan{0.0};
-    // Elapsed time (days) when the current pass began; the remaining time counts from it.
+    // Elapsed time (days) and fraction done when the current pass began; the remaining time is
+    // measured from there.
     std::atomic<double> m_passElapsed{0.0};
+    std::atomic<double> m_passFraction{0.0};
+    // Passes begun since the run started: with the pass count of the iteration info, a pass's
+    // steps are a share of the whole run, so that the bar does not start over with each pass.
+    std::atomic<int> m_passesBegun{0};
+    // The highest percent shown in this run: the bar moves forward only (a grown step count or a
+    // pass of unknown number does not take it back).
+    mutable std::atomic<int> m_percentShown{0};
     // When the task's line was last drawn (main thread), read by the worker at every bar.
     std::atomic<double> m_lastDisplayTime{0.0};
     std::atomic<int> m_lastDisplayedPercent{0};

@@ -84,6 +84,13 @@ public:
     }
     virtual int GetDataManagerSuspendCount() const { return 0; }
     virtual bool IsAnySeriesRecentlyChanged() const { return false; }
+    // Milliseconds until the series' last column change stops counting as recent (a field's
+    // output written then is left alone until that span ends); 0 when it is not recent.
+    virtual int RecentSeriesChangeLeftMs(long seriesId) const
+    {
+        (void)seriesId;
+        return 0;
+    }
     virtual void QueueFieldUpdate(long fieldId) { (void)fieldId; }
     // Whether the data manager holds the field's pending update (queued or being applied).
     virtual bool IsFieldUpdateHeld(long fieldId) const

@@ -322,7 +322,9 @@ private:
     // the update (m_columnWaitMutex, taken last).
     std::mutex m_columnWaitMutex;
     std::vector<long> m_columnWaits;
-    void WaitForColumn(long fieldId);
+    // Whether the field's tasks wait: for the data manager's attempt at the update it holds, or
+    // for the end of the recent span of a column change of the series.
+    bool WaitForColumn(long fieldId, long seriesId = 0);
     bool IsWaitingForColumn(long fieldId);
     std::mutex m_keptMutex;
     std::array<std::uint64_t, 2> m_keptDatabases{};

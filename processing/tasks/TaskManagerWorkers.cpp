@@ -437,8 +437,15 @@ bool CTaskManager::OnWorkerThreadDone(int slot)
         return true;
     }
 
-    if (result == engine::kProcessColumnUpdate)
+    if (result == engine::kProcessColumnUpdate) {
         ++m_columnUpdateRequeues;
+        // A column change on its way (the data manager holds it, or has just written it and the
+        // series is left alone for a moment) is waited for; it is no runaway.
+        if (WaitForColumn(task->GetFieldId(), task->GetSeriesId())) {
+            RequeueTask(task, false);
+            return true;
+        }
+    }
     const int n = ++m_consecutiveRequeues;
     const int bound = std::max(kRunawayBoundMinimum, kRunawayBoundFactor * m_processingCount.load());
     int pause = 0;
@@ -497,8 +504,10 @@ bool CTaskManager::OnWorkerThreadDone(int slot)
         else
             m_host.AddMessage(kSourceProcessing, text, type, 0);
         if (m_requeueFailures < kFailuresBeforeStop) {
-            if (result == engine::kProcessColumnUpdate && !dataManagerSuspended)
+            if (result == engine::kProcessColumnUpdate && !dataManagerSuspended) {
                 m_host.QueueFieldUpdate(task->GetFieldId());
+                WaitForColumn(task->GetFieldId(), task->GetSeriesId());
+            }
             pause = m_runawayPauseMs;
             m_pauseFieldId = 0;
         } else {
@@ -510,8 +519,6 @@ bool CTaskManager::OnWorkerThreadDone(int slot)
         m_pausedUntil = steadyMilliseconds() + pause;
     if (stop)
         StopProcessing();
-    if (result == engine::kProcessColumnUpdate)
-        WaitForColumn(task->GetFieldId());
     RequeueTask(task, false);
     return true;
 }
@@ -519,16 +526,34 @@ bool CTaskManager::OnWorkerThreadDone(int slot)
 // Run again at once, a task of the field would only find its column still missing: the field's
 // tasks wait until the data manager has tried the update. Listed before asking, so that an attempt
 // ending meanwhile still finds it.
-void CTaskManager::WaitForColumn(long fieldId)
+bool CTaskManager::WaitForColumn(long fieldId, long seriesId)
 {
     {
         const std::lock_guard guard(m_columnWaitMutex);
         m_columnWaits.push_back(fieldId);
     }
     if (m_host.IsFieldUpdateHeld(fieldId))
-        return;
+        return true;
+    // Written just now: the output is left alone until the span ends, then the field runs again.
+    if (const int left = m_host.RecentSeriesChangeLeftMs(seriesId); left > 0) {
+        PostAfter(left, [this, fieldId] {
+            bool woken = false;
+            {
+                const std::lock_guard guard(m_columnWaitMutex);
+                const auto at = std::find(m_columnWaits.begin(), m_columnWaits.end(), fieldId);
+                if (at != m_columnWaits.end()) {
+                    m_columnWaits.erase(at);
+                    woken = true;
+                }
+            }
+            if (woken)
+                OnStartPendingTasks();
+        });
+        return true;
+    }
     const std::lock_guard guard(m_columnWaitMutex);
     std::erase(m_columnWaits, fieldId);
+    return false;
 }
 
 bool CTaskManager::IsWaitingForColumn(long fieldId)

@@ -65,14 +65,17 @@ protected:
 
 using automation::S_OK;
 
-std::string SwingSeries()
+// Swings, then from bar calmFrom on a close that no longer moves.
+std::string SwingSeries(int bars = 120, int calmFrom = 120)
 {
     std::ostringstream text;
     text << "Date,Close\n";
     QDate day(2004, 1, 1);
-    for (int bar = 0; bar < 120; day = day.addDays(1))
-        if (day.dayOfWeek() <= 5)
-            text << day.toString("MM/dd/yyyy").toStdString() << ',' << 50.0 + 8.0 * std::sin(bar++ * 0.25) << '\n';
+    for (int bar = 0; bar < bars; day = day.addDays(1))
+        if (day.dayOfWeek() <= 5) {
+            const int at = std::min(bar++, calmFrom);
+            text << day.toString("MM/dd/yyyy").toStdString() << ',' << 50.0 + 8.0 * std::sin(at * 0.25) << '\n';
+        }
     return text.str();
 }
 
@@ -102,6 +105,27 @@ TEST_F(OptimalSignalAsTheUserSavesIt, ItIsAnalysedAndProcessingGoesOnWithTheNext
     EXPECT_FALSE(tasks.IsStopped());
     EXPECT_EQ(tasks.GetConsecutiveRequeues(), 0);
     EXPECT_EQ(ReadNumber("SELECT count(*) FROM [Messages] WHERE [Text] LIKE ?", "%consecutive requeue%"), 0);
+}
+
+// A signal with trades stays without the warning that it has none when a new bar comes in: only
+// the last bars are computed again, and in a calm close they hold no entry.
+TEST_F(OptimalSignalAsTheUserSavesIt, ANewBarPostsNoWarningAboutMissingEntrySignals)
+{
+    constexpr int kCalm = 80;
+    const long series = ImportTextSeries("SWING", SwingSeries(120, kCalm));
+    ASSERT_NE(series, 0);
+    const long signal = MakeOptimalSignal(series, "Best Swings");
+    ASSERT_NE(signal, 0);
+    ASSERT_TRUE(WaitUntilIdle());
+    const std::string warning = "%No entry signals were generated%";
+    EXPECT_EQ(ReadNumber("SELECT count(*) FROM [Messages] WHERE [Text] LIKE ?", warning), 0);
+    EXPECT_GT(Number("SELECT count(*) FROM [Field Signal Analysis] WHERE [Field ID] = ?", signal), 0);
+
+    for (int bars : {121, 122}) {
+        ASSERT_EQ(ImportTextSeries("SWING", SwingSeries(bars, kCalm)), series) << "the bars join the series";
+        ASSERT_TRUE(WaitUntilIdle());
+        EXPECT_EQ(ReadNumber("SELECT count(*) FROM [Messages] WHERE [Text] LIKE ?", warning), 0) << bars << " bars";
+    }
 }
 
 // The same field saved as an automation client saves it (a new optimal signal on the series, its

@@ -4,9 +4,9 @@
 
 #include "userpath/UserPath.h"
 
-#include "app/setup/ProgramProcessing.h"
 #include "app/frame/FrameCommands.h"
 #include "app/frame/FramePanes.h"
+#include "app/setup/ProgramProcessing.h"
 #include "app/tasks/TaskDetailDialog.h"
 #include "app/tasks/TaskListWindow.h"
 #include "app/tasks/TaskWindows.h"
@@ -164,6 +164,56 @@ TEST_F(PredictionAsTheUserMakesIt, TheRangeAndDivisionTypedInTheWizardAreWhatTra
                                                  std::to_string(testing.samples)}));
 }
 
+// Retrain Prediction on the analysis overview, answered Yes and the sheet left with OK: the
+// prediction is trained again and analysed again, its three analysis rows holding their samples
+// as the first training left them, even where the new training moved no value (a fixed seed).
+TEST_F(PredictionAsTheUserMakesIt, RetrainPredictionFromTheAnalysisOverviewAnalysesTheNewTraining)
+{
+    const long series = ImportTextSeries("WAVE", WaveSeries());
+    ASSERT_NE(series, 0);
+    PredictionAnswers answers;
+    answers.passes = 1;
+    answers.epochs = 20;
+    answers.range = PredictionAnswers::Range{QDate(2004, 1, 12), QDate(2004, 3, 19), 25, 25};
+    const long field = MakePrediction(series, answers);
+    ASSERT_NE(field, 0);
+    ASSERT_TRUE(WaitUntilIdle());
+    std::vector<long> first;
+    for (int subset = 0; subset <= 2; ++subset)
+        first.push_back(Analysis(field, subset).samples);
+    ASSERT_GT(first[0], 0) << "the first training was analysed";
+
+    const int asked = Dialogs().CountTitled("Retrain Field?");
+    bool pressed = false;
+    const auto choose = WhenOpens<dialogs::CSelectionDialog>([&](dialogs::CSelectionDialog& chooser) {
+        QTreeWidgetItem* item = chooser.Tree()->FindItem(answers.name);
+        if (!item)
+            return chooser.reject();
+        chooser.Tree()->setCurrentItem(item);
+        userpath::Click(userpath::ButtonNamed(chooser, "OK"));
+    });
+    const auto sheet = WhenOpens<dialogs::CEditFieldSheet>([&](dialogs::CEditFieldSheet& opened) {
+        auto* page = opened.findChild<dialogs::CFieldPredictionAnalysisPage*>();
+        if (!page) {
+            ADD_FAILURE() << "the sheet shows no prediction analysis";
+            return (void)opened.PressCancel();
+        }
+        Dialogs().QueueAnswer(app::DialogServices::Answer::Yes);
+        pressed = userpath::Click(userpath::ButtonNamed(page->TabSheet().OverviewPage(), "Retrain Prediction"));
+        opened.PressOk();
+    });
+    ASSERT_TRUE(Trigger(app::kCmdAnalyzeField));
+    EXPECT_TRUE(choose.Ran());
+    ASSERT_TRUE(sheet.Ran());
+    ASSERT_TRUE(pressed) << "the overview offers Retrain Prediction";
+    EXPECT_EQ(Dialogs().CountTitled("Retrain Field?"), asked + 1) << "the button asked";
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(ProcessingType(field), 0) << "the retraining ran to its end";
+    for (int subset = 0; subset <= 2; ++subset)
+        EXPECT_EQ(Analysis(field, subset).samples, first[static_cast<std::size_t>(subset)])
+            << "subset " << subset << " analysed again";
+}
+
 // The brief optimisation a new prediction starts with checks its networks on the cross-validation
 // set ("Optimize Training Set, Checking Cross Val."): with the division typed in the range dialog,
 // every generation of its curve holds the checked fitness of its best network.
@@ -209,9 +259,9 @@ int PassOf(const std::string& line)
 }
 
 // Stop Training in the detail dialog of the running training (opened by the "?" of its row in
-// Current Tasks) asks, and Yes stops it: no later pass runs. Each pass's progress runs from 0 to
-// 100 % on its own.
-TEST_F(PredictionAsTheUserMakesIt, StopTrainingInTheDetailDialogAsksAndStopsAndEachPassShowsItsOwnProgress)
+// Current Tasks) asks, and Yes stops it: no later pass runs. Each pass is a share of the training:
+// the bar moves on across the passes and never goes back.
+TEST_F(PredictionAsTheUserMakesIt, StopTrainingInTheDetailDialogAsksAndStopsAndTheBarMovesOnAcrossPasses)
 {
     constexpr int kPasses = 5;
     constexpr int kStopInPass = 3;
@@ -285,9 +335,8 @@ TEST_F(PredictionAsTheUserMakesIt, StopTrainingInTheDetailDialogAsksAndStopsAndE
         const Seen& s = seen[i];
         EXPECT_LE(s.percent, 100) << "pass " << s.pass;
         EXPECT_GE(s.pass, lastPass) << "passes follow one another";
-        // (Once stopped, the training's share of the bar goes with it before the field moves on.)
-        if (i > 0 && i < pressedAt && seen[i - 1].pass == s.pass) {
-            EXPECT_GE(s.percent, seen[i - 1].percent) << "pass " << s.pass << " only moves on";
+        if (i > 0 && i < pressedAt) {
+            EXPECT_GE(s.percent, seen[i - 1].percent) << "pass " << s.pass << ": the bar only moves on";
         }
         lastPass = std::max(lastPass, s.pass);
         auto& high = highest[static_cast<std::size_t>(s.pass)];
@@ -297,15 +346,15 @@ TEST_F(PredictionAsTheUserMakesIt, StopTrainingInTheDetailDialogAsksAndStopsAndE
     }
     ASSERT_LT(stoppedIn, kPasses) << "pressed before the last pass";
     EXPECT_EQ(lastPass, stoppedIn) << "no pass ran after Yes";
-    // Each pass seen after another starts lower than the other ended, and a pass moves on as it
-    // runs.
+    // Each pass seen after another starts where the other ended or above, and a pass moves on as
+    // it runs.
     int passesSeen = 0;
     for (int pass = 2; pass <= stoppedIn; ++pass) {
         const auto at = static_cast<std::size_t>(pass);
         if (highest[at - 1] == 0 || lowest[at] > 100)
             continue;
         ++passesSeen;
-        EXPECT_LT(lowest[at], highest[at - 1]) << "pass " << pass << " starts its progress afresh";
+        EXPECT_GE(lowest[at], highest[at - 1]) << "pass " << pass << " takes the bar on from the last";
     }
     EXPECT_GT(passesSeen, 0) << "two passes in a row were seen";
     bool moving = false;

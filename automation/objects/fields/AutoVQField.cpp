@@ -447,6 +447,8 @@ HRESULT CAutoVQField::Save()
         return E_HANDLE;
     if (!Edit()->IsReadyToSave())
         return E_INVALIDARG;
+    if (const HRESULT definition = CheckEditDefinition(m_host, *Edit()); Failed(definition))
+        return definition;
     // A constant the function cannot compute with is refused as the inputs page refuses it.
     if (const HRESULT constants = CheckEditConstants(m_host, *Edit()); Failed(constants))
         return constants;
@@ -465,6 +467,8 @@ HRESULT CAutoVQField::SaveUnique()
     if (IsEditLocked() && !m_saveAsNew)
         return E_HANDLE;
     // Checked before the edit is prepared, so that a refused call leaves the object as it was.
+    if (const HRESULT definition = CheckEditDefinition(m_host, *edit); Failed(definition))
+        return definition;
     if (const HRESULT constants = CheckEditConstants(m_host, *edit); Failed(constants))
         return constants;
     if (m_saveAsNew) {

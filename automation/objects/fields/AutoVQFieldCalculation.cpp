@@ -53,7 +53,16 @@ HRESULT FieldFunctionMethods::put_Function(CAutoVQField& field, const CAutoVQObj
         return E_HANDLE;
     long type = 0;
     long id = 0;
-    if (definition && Succeeded(definition->get_Type(type))) {
+    // A function object of a definition the function database does not hold names nothing to
+    // compute with: refused, and the field stays as it was.
+    if (definition) {
+        const HRESULT told = definition->get_Type(type);
+        if (told == E_OBJECT_REQUIRED)
+            return E_INVALIDARG;
+        if (Failed(told))
+            definition = nullptr;
+    }
+    if (definition) {
         const std::uint32_t origin = OriginForDefinitionType(type);
         if (origin == 0 || !(output->m_originFlags & origin))
             return E_NOTIMPL;

@@ -226,7 +226,7 @@ HRESULT CAutoVQOptimizableField::get_GeneticOptimization(bool& value)
     const HRESULT loaded = EnsureFieldEdit();
     if (Failed(loaded))
         return loaded;
-    value = Edit()->m_geneticTrainingOn;
+    value = Edit()->m_postProcessingOn;
     return S_OK;
 }
 
@@ -240,8 +240,8 @@ HRESULT CAutoVQOptimizableField::put_GeneticOptimization(bool value)
     if (IsEditLocked())
         return E_HANDLE;
     CFieldEdit& edit = *Edit();
-    if (edit.m_geneticTrainingOn != value) {
-        edit.m_geneticTrainingOn = value;
+    if (edit.m_postProcessingOn != value) {
+        edit.m_postProcessingOn = value;
         edit.SetChangeLevel(kChangeDisplay);
         edit.MarkOutputChanged();
     }
@@ -259,8 +259,8 @@ HRESULT CAutoVQOptimizableField::Optimize()
         return E_HANDLE;
     CFieldEdit& edit = *Edit();
     foundation::Guarded([&] { edit.SetOptimizationEndDate(edit.GetDataLastDate()); });
-    if (!edit.m_geneticTrainingOn) {
-        edit.m_geneticTrainingOn = true;
+    if (!edit.m_postProcessingOn) {
+        edit.m_postProcessingOn = true;
         edit.SetChangeLevel(kChangeDisplay);
         edit.MarkOutputChanged();
     }

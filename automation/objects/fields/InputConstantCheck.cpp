@@ -1,6 +1,7 @@
 #include "automation/objects/fields/InputConstantCheck.h"
 
 #include "automation/FunctionLease.h"
+#include "database/common/FieldTypes.h"
 #include "database/functiondb/MDBDatabase.h"
 #include "engine/formula/CountInputRanges.h"
 #include "engine/formula/FunctionDatabaseSource.h"
@@ -14,6 +15,7 @@ namespace automation {
 namespace {
 
 constexpr const char* kTagRanges = "VQFI:CIR";
+constexpr const char* kTagDefinition = "VQFI:CED";
 
 using Ranges = std::vector<std::optional<engine::CountRange>>;
 
@@ -67,6 +69,21 @@ HRESULT CheckEditConstants(AutomationHost& host, const CFieldEdit& edit)
 {
     FunctionLease functions(host, kTagRanges);
     return ConstantsFit(functions.get(), edit) ? S_OK : E_INVALIDARG;
+}
+
+HRESULT CheckEditDefinition(AutomationHost& host, const CFieldEdit& edit)
+{
+    const CFieldOutputEdit* output = edit.GetCurrentOutput();
+    if (!output || !(output->m_originFlags & kOriginFunction) || !output->HasInputs() || output->IsQuantiset() ||
+        output->IsPrediction())
+        return S_OK;
+    if (output->m_functionDefId <= 0)
+        return E_INVALIDARG;
+    FunctionLease functions(host, kTagDefinition);
+    if (!functions)
+        return S_OK;
+    return functions->GetFunctionDefName(static_cast<std::int32_t>(output->m_functionDefId)).empty() ? E_INVALIDARG
+                                                                                                     : S_OK;
 }
 
 } // namespace automation

@@ -22,4 +22,9 @@ HRESULT CheckInputConstant(AutomationHost& host, const CFieldEdit& edit, const C
 // before the function changed may no longer fit. Run before a save.
 HRESULT CheckEditConstants(AutomationHost& host, const CFieldEdit& edit);
 
+// A field computed by a definition (a calculation, an alert, an entry/exit system) is stored only
+// with a definition that the function database holds: E_INVALIDARG without one, before anything
+// is written. Without a function database nothing can be told and S_OK is answered.
+HRESULT CheckEditDefinition(AutomationHost& host, const CFieldEdit& edit);
+
 } // namespace automation

@@ -54,7 +54,8 @@ std::unordered_set<std::string> ValueTableColumns(CUDBDatabase& db, long dataId)
 struct ResolvedColumn {
     std::string column; // empty: the column reads as the missing value
     bool unreadable = false;
-    int position = -1; // in the selection; 0 is [Date]
+    bool unknown = false; // the name is no field of the series
+    int position = -1;    // in the selection; 0 is [Date]
 };
 
 // A date a client gives for a bar: a valid date other than 0.0 (which stands for none).
@@ -170,8 +171,12 @@ HRESULT CAutoVQDataSeries::GetData(const std::vector<std::string>& names, double
         resolved.emplace(names[c], c);
         resolving = foundation::Guarded([&] {
             const long fieldId = portfolio.FindSeriesFieldId(m_dataId, names[c], true);
-            if (fieldId == 0)
+            // A name that is no field is the client's mistake, not a field without values: it is
+            // answered as such, never as a column of missing values.
+            if (fieldId == 0) {
+                columns[c].unknown = true;
                 return;
+            }
             bool pendingName = false;
             std::string column = portfolio.GetFieldNameInSeries(fieldId, m_dataId, true, pendingName);
             if (!table.count(foundation::Lower(column))) {
@@ -187,8 +192,10 @@ HRESULT CAutoVQDataSeries::GetData(const std::vector<std::string>& names, double
                 columns[c].column = column;
         });
     }
+    const bool anyUnknown =
+        std::any_of(columns.begin(), columns.end(), [](const ResolvedColumn& r) { return r.unknown; });
     const bool anyUnreadable =
-        std::any_of(columns.begin(), columns.end(), [](const ResolvedColumn& r) { return r.unreadable; });
+        anyUnknown || std::any_of(columns.begin(), columns.end(), [](const ResolvedColumn& r) { return r.unreadable; });
 
     HRESULT result = E_FAIL;
     CUDBSeriesSet set(&portfolio, m_dataId, 0);
@@ -224,7 +231,7 @@ HRESULT CAutoVQDataSeries::GetData(const std::vector<std::string>& names, double
                 break; // the values of the first bar only, as the error says
         }
         set.Close();
-        result = anyUnreadable && rows > 0 ? E_SUBSCRIPT_OUT_OF_RANGE : S_OK;
+        result = (anyUnreadable && rows > 0) || anyUnknown ? E_SUBSCRIPT_OUT_OF_RANGE : S_OK;
     });
     if (result == E_FAIL || result == E_HANDLE || result == E_OUTOFMEMORY)
         values = SeriesValues{};

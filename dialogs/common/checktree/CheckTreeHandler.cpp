@@ -107,6 +107,9 @@ CheckTreeWidget::CheckTreeWidget(CCheckTreeHandler& handler, QWidget* parent) : 
     setExpandsOnDoubleClick(false);
     setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     setContextMenuPolicy(Qt::CustomContextMenu);
+    // The names column is as wide as its longest name (a scroll bar where the dialog is too
+    // narrow), never cut to a default width; what a line reads takes the rest.
+    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     header()->setStretchLastSection(true);
 }
 

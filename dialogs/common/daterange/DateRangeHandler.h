@@ -101,6 +101,8 @@ public:
     std::optional<int> ChosenPreset() const;
     QWidget* ParentWindow() const { return m_parent; }
     bool IsPickerPending(int picker) const { return m_pending[static_cast<size_t>(picker)]; }
+    // The date and time a picker shows (a change still pending included).
+    foundation::DateTime ReadPicker(int picker) const;
 
 private:
     class Events;
@@ -110,7 +112,6 @@ private:
     void FillPresetCombo();
     void SetPickerLimits();
     void FocusPicker(int picker);
-    foundation::DateTime ReadPicker(int picker) const;
     QWidget* PickerWidget(int picker) const;
 
     Controls m_controls;

@@ -1,7 +1,11 @@
 #include "dialogs/data/series/DataSheet.h"
 
+#include "database/common/ChangeFlags.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "dialogs/common/DialogServices.h"
+#include "dialogs/data/DataDialogHost.h"
+#include "dialogs/data/DataGroupDialog.h"
 #include "dialogs/data/series/DataFieldsPage.h"
 #include "dialogs/data/series/DataNamePage.h"
 #include "dialogs/data/series/DataPredictionsPage.h"
@@ -78,6 +82,20 @@ void CDataSheet::ApplyPendingUpdates()
 {
     if (QThread::currentThread() != qApp->thread())
         return;
+    // The series was deleted elsewhere (another window, an automation client): nothing the dialog
+    // holds can be stored any more. The user is told, and the dialog closes without saving.
+    if (m_seriesGone)
+        return;
+    if (m_seriesFlags.load() & kChangeRemoved) {
+        m_seriesGone = true;
+        m_seriesFlags = 0;
+        m_host.Dialogs().Warn(this, "Data Series Deleted",
+                              "This data series was deleted while this dialog was open.\n\n"
+                              "The dialog will be closed; changes made in it cannot be saved.");
+        if (CDataGroupDialog* dialog = OwningDialog())
+            dialog->EndWithCancel();
+        return;
+    }
     std::vector<std::pair<long, unsigned>> notices;
     {
         const std::lock_guard lock(m_noticeMutex);

@@ -54,6 +54,7 @@ public:
     CDataGroupPage* PageAt(int index) const;
 
 private:
+    bool m_seriesGone = false; // deleted elsewhere while open
     DataDialogHost& m_host;
     std::unique_ptr<CDataNamePage> m_namePage;
     std::unique_ptr<CDataFieldsPage> m_fieldsPage;

@@ -100,7 +100,7 @@ void COptimizationSignalDialog::showEvent(QShowEvent* event)
 
 bool COptimizationSignalDialog::FieldControlsEnabled() const
 {
-    if (!m_edit->m_geneticTrainingOn || m_edit->m_inUseBySolutionService)
+    if (!m_edit->m_postProcessingOn || m_edit->m_inUseBySolutionService)
         return false;
     const CFieldOutputEdit* output = m_edit->GetCurrentOutput();
     return !(output && (output->m_originFlags & kOriginFixedOnSeries) && m_edit->m_dataID != 0);
@@ -279,7 +279,7 @@ void COptimizationSignalDialog::OnAdjustRange()
         return;
     SaveRange();
     COptimizationRangeDialog range(*m_edit, m_context, this);
-    range.RangeReadOnly = !m_edit->m_geneticTrainingOn;
+    range.RangeReadOnly = !m_edit->m_postProcessingOn;
     m_runDialog(range);
     SetSelectedRange(m_edit->m_optimizationStart, m_edit->m_optimizationEnd);
     EnableControls();

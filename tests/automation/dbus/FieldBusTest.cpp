@@ -408,6 +408,40 @@ TEST_F(FieldBusTest, FieldIdsNamedByAClientAreChecked)
     EXPECT_EQ(Call(PathOf(source), "GetFieldID").arguments().value(0).toInt(), m_close);
 }
 
+// A definition a client names must be one the function database holds, and a calculation is
+// stored only with one: refused by name, before anything is written.
+TEST_F(FieldBusTest, DefinitionsNamedByAClientAreCheckedBeforeAnythingIsWritten)
+{
+    const std::string invalid = "com.brelwick.Orvanta.Error.InvalidArgument";
+    const std::string before = PortfolioSnapshot(m_db);
+    const QString field = PathOf(Call(SeriesPath(), "NewCalculationField"));
+    ASSERT_TRUE(field.startsWith(kRoot + "/CalculationField/h")) << field.toStdString();
+    EXPECT_EQ(Error(Call(field, "SetFunction", {Object(kRoot + "/Function/999999")})), invalid);
+    EXPECT_EQ(Call(field, "SetName", {QStringLiteral("No Function")}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(Error(Call(field, "Save")), invalid) << "no definition to compute with";
+    EXPECT_EQ(Error(Call(field, "SaveUnique")), invalid);
+    EXPECT_EQ(PortfolioSnapshot(m_db), before) << "nothing was written";
+
+    // A definition that exists is taken, and then the field is stored with it and its inputs.
+    ASSERT_EQ(Call(field, "SetFunction", {Object(kRoot + "/Function/" + QString::number(kSign))}).type(),
+              QDBusMessage::ReplyMessage);
+    const QStringList inputs = Paths(Call(field, "GetInputs"));
+    ASSERT_EQ(inputs.size(), 1);
+    ASSERT_EQ(Call(inputs[0], "SetField", {Object(PathOf(Call(SeriesPath(), "FindField", {QStringLiteral("Close")})))})
+                  .type(),
+              QDBusMessage::ReplyMessage);
+    const QDBusMessage saved = Call(field, "Save");
+    ASSERT_EQ(saved.type(), QDBusMessage::ReplyMessage) << Error(saved);
+    const long id = Call(field, "GetFieldID").arguments().value(0).toInt();
+    ASSERT_GT(id, 0);
+    // The stored field, read back through its own path.
+    const QString stored = kRoot + "/CalculationField/" + QString::number(id);
+    const QDBusMessage function = Call(stored, "GetFunction");
+    ASSERT_EQ(function.type(), QDBusMessage::ReplyMessage) << Error(function);
+    EXPECT_EQ(Call(PathOf(function), "GetID").arguments().value(0).toInt(), kSign);
+    EXPECT_EQ(Paths(Call(stored, "GetInputs")).size(), 1);
+}
+
 TEST_F(FieldBusTest, AStoredFieldsPathReadsButRefusesChangesItWouldDrop)
 {
     const QString field = BuildSum(1.0, "Kept");

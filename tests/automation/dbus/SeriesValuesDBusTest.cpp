@@ -66,6 +66,9 @@ TEST_F(SeriesValuesDBusTest, GetDataAnswersDatesAndRowsOfValues)
     EXPECT_EQ(qdbus_cast<QList<double>>(reply.arguments().value(0)), (QList<double>{kDay1, kDay2, kDay3}));
     EXPECT_EQ(qdbus_cast<QList<double>>(reply.arguments().value(1)),
               (QList<double>{10.5, 1000, 11.5, DBL_MIN, 12.5, 3000}));
+    // A name that is no field of the series is the client's mistake, answered as such.
+    const QDBusMessage misspelt = Series("GetData", {QStringList{"Close", "Clsoe"}, QVariant(0.0), QVariant(0.0)});
+    EXPECT_EQ(misspelt.errorName(), "com.brelwick.Orvanta.Error.SubscriptOutOfRange");
 
     const QDBusMessage raw = Series("GetRawData", {QVariant(kDay1), QVariant(kDay1)});
     ASSERT_EQ(raw.type(), QDBusMessage::ReplyMessage) << raw.errorMessage().toStdString();
@@ -105,11 +108,10 @@ TEST_F(SeriesValuesDBusTest, DatesThatAreNoDatesAndOversizedReadsAreRefusedBefor
 
 TEST_F(SeriesValuesDBusTest, AHostileClientGetsErrorsAndChangesNothing)
 {
-    // SQL in a name is a name: no field has it, so its column reads as missing.
+    // SQL in a name is a name: no field has it, so it is refused by name.
     const QDBusMessage injected =
         Series("GetData", {QStringList{"Close]; DROP TABLE [Fields]; --"}, QVariant(0.0), QVariant(0.0)});
-    ASSERT_EQ(injected.type(), QDBusMessage::ReplyMessage) << injected.errorMessage().toStdString();
-    EXPECT_EQ(qdbus_cast<QList<double>>(injected.arguments().value(1)), (QList<double>(3, DBL_MIN)));
+    EXPECT_EQ(injected.errorName(), "com.brelwick.Orvanta.Error.SubscriptOutOfRange");
     EXPECT_GT(Count("SELECT COUNT(*) FROM [Fields]"), 0);
 
     // The program's own files, also through a link, are refused; the database is unchanged.

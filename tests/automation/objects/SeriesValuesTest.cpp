@@ -13,14 +13,22 @@ using namespace automation;
 TEST_F(SeriesValuesTest, GetDataReadsTheNamedFieldsRowByRowWithMissingCellsAndUnknownNames)
 {
     SeriesValues values;
-    // Any case; a computed field by its name with its dot; an empty and an unknown name.
-    ASSERT_EQ(Series().GetData({"close", "Avg.5", "", "Nothing", "Volume"}, 0.0, 0.0, values), S_OK);
+    // Any case; a computed field by its name with its dot; an empty name.
+    ASSERT_EQ(Series().GetData({"close", "Avg.5", "", "Volume"}, 0.0, 0.0, values), S_OK);
     ASSERT_EQ(values.dates, (std::vector<double>{kDay1, kDay2, kDay3}));
-    ASSERT_EQ(values.columns, 5U);
-    const std::vector<double> expected = {10.5, 1.5, DBL_MIN, DBL_MIN, 1000,    //
-                                          11.5, 2.5, DBL_MIN, DBL_MIN, DBL_MIN, // empty volume
-                                          12.5, 3.5, DBL_MIN, DBL_MIN, 3000};
+    ASSERT_EQ(values.columns, 4U);
+    const std::vector<double> expected = {10.5, 1.5, DBL_MIN, 1000,    //
+                                          11.5, 2.5, DBL_MIN, DBL_MIN, // empty volume
+                                          12.5, 3.5, DBL_MIN, 3000};
     EXPECT_EQ(values.values, expected);
+    // A name that is no field is refused as such, with the first bar read as the error says, also
+    // where the range holds no bar.
+    ASSERT_EQ(Series().GetData({"close", "Nothing"}, 0.0, 0.0, values), E_SUBSCRIPT_OUT_OF_RANGE);
+    ASSERT_EQ(values.dates.size(), 3U);
+    EXPECT_EQ(values.dates[0], kDay1);
+    EXPECT_EQ(values.values[0], 10.5);
+    EXPECT_EQ(values.values[1], DBL_MIN);
+    EXPECT_EQ(Series().GetData({"Nothing"}, kDay3 + 1, 0.0, values), E_SUBSCRIPT_OUT_OF_RANGE);
 
     ASSERT_EQ(Series().GetData({"High"}, kDay2, kDay3, values), S_OK) << "both bounds inclusive";
     EXPECT_EQ(values.dates, (std::vector<double>{kDay2, kDay3}));
@@ -49,8 +57,9 @@ TEST_F(SeriesValuesTest, AClientsNameReachesTheQueryOnlyAsAColumnTheTableHas)
     // A name that no field has is never tried as a column, even when the table has it.
     m_db.Execute("ALTER TABLE [" + m_table + "] ADD COLUMN [Secret] REAL");
     m_db.Execute("UPDATE [" + m_table + "] SET [Secret] = 42");
-    ASSERT_EQ(Series().GetData({"Secret"}, 0, 0, values), S_OK);
-    EXPECT_EQ(values.values, (std::vector<double>(3, DBL_MIN)));
+    ASSERT_EQ(Series().GetData({"Secret"}, 0, 0, values), E_SUBSCRIPT_OUT_OF_RANGE);
+    ASSERT_FALSE(values.values.empty());
+    EXPECT_EQ(values.values[0], DBL_MIN);
 
     // A pending rename: the field has its new name, the column still the old one.
     m_db.Execute("UPDATE [Fields] SET [Name] = 'Mean', [Pending Update Type] = 2, [Pending Update Name] = 'Avg.5' "

@@ -100,10 +100,15 @@ const CodeCase kCodeCases[] = {
     // The same range again changes nothing: false, no notice, no marks.
     {"SameRangeAgain", kCalc, 30, 1152, 100, 0, true, false, 0,
      1152, true, 100, 0, 0, -1, false, 1152, 100, 0, 0, false, -1},
-    // Only bars after the training range changed: the prediction's analysis is skipped, and the
-    // dependants are marked from the first changed date.
-    {"ClearAppendedOnly", kPrediction, 30, 1152, 0, 0, true, false, 150,
+    // Bars arrived after the training range (the request starts at them) and only they changed:
+    // the prediction's analysis is skipped, and the dependants are marked from the first changed
+    // date.
+    {"ClearAppendedOnly", kPrediction, 30, 1152, 155, 0, true, false, 150,
      1152, false, 100, 200, 0, 160, true, 0, 0, 0, 0x200, false, 160},
+    // The recalculation of the whole series that follows a training is analysed even where only
+    // bars after the training range changed: the training dropped the analysis.
+    {"ClearWholeSeriesAfterTraining", kPrediction, 30, 1152, 0, 0, true, false, 150,
+     1152, false, 100, 200, 0, 160, true, 640, 0, 0, 0x200, false, 160},
     // Changes inside the training range: the prediction is analysed again.
     {"ClearInsideTraining", kPrediction, 30, 1152, 0, 0, true, false, 150,
      1152, false, 100, 200, 0, 140, true, 640, 0, 0, 0x200, false, 140},

@@ -4,6 +4,7 @@
 
 #include "dialogs/trading/TradeSelectionDialog.h"
 #include "TradingTestFixture.h"
+#include "database/common/FieldTypes.h"
 #include "database/common/MarketType.h"
 #include "dialogs/trading/TradeSettingsPage.h"
 
@@ -211,6 +212,26 @@ TEST_F(TradeSelection, MakeDefaultMovesTheOneMarkOfTheMarket)
     dialog.DefaultButton()->click(); // already the default: nothing changes
     EXPECT_NE(StyleFlags(a) & kMarketDefaultStyle, 0);
     EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+// A new market default makes the signal analysis of a series that follows it analyse again: its
+// primary output is given the work, which computes every output; no other output is left with
+// work that no task will ever take (the task manager hands over primary outputs only).
+TEST_F(TradeSelection, MakeDefaultGivesASignalAnalysisItsWorkOnItsPrimaryOutput)
+{
+    const long series = AddSeries("SIGA");
+    const long primary = AddField(series, 0, "Analysis",
+                                  kOriginSignalAnalysis | kOriginFunction | kOriginHasInputs | kOriginPrimaryOutput);
+    const long second = AddField(series, 0, "Analysis Trades", kOriginSignalAnalysis | kOriginFunction);
+    const long a = AddStyle("Alpha", kMarketStockEtf);
+    CTradeSelectionDialog dialog(Context(), nullptr, kMarketStockEtf, a);
+    dialog.DefaultButton()->click();
+    ASSERT_EQ(dialog.DefaultStyleId(), a);
+    const auto pending = [&](long field) {
+        return ScalarLong("SELECT [Processing Type] FROM [Fields] WHERE [Field ID] = ?", {DbValue(field)});
+    };
+    EXPECT_EQ(pending(primary), kProcessRecalculate) << "the analysis runs again";
+    EXPECT_EQ(pending(second), 0) << "its second output waits for nothing of its own";
 }
 
 TEST_F(TradeSelection, AFailedCopyWritesNothingAndSaysSo)

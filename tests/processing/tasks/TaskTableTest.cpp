@@ -330,6 +330,58 @@ TEST(TaskRecordTest, CancelRequestsRestartOnlyWhenAllAskedForIt)
     EXPECT_TRUE(both.GetRestartAfterCancel());
 }
 
+// A training of several passes as a field's stage: each pass is a share of the training, so that
+// neither the training's bar nor the field's goes back when the next pass begins, and "Pass k of n"
+// stands at (k - 1) / n of the training and more.
+TEST(TaskRecordTest, PassesOfATrainingMoveTheBarForwardOnly)
+{
+    struct Run {
+        int passes;
+        int epochs;
+    };
+    for (const Run run : {Run{5, 300}, Run{10, 2000}, Run{1, 50}, Run{3, 7}}) {
+        SCOPED_TRACE(std::to_string(run.passes) + " x " + std::to_string(run.epochs));
+        HeadlessTaskHost host;
+        CTask field(0, kKindProcessing, 7, 0, 0, 4, 0, "Net", 1, nullptr, &host);
+        field.SetState(kTaskRunning);
+        field.Advance(1); // the data gathered: one of the four stages
+        auto* training = new CTask(1, kKindTraining, 7, 0, 0, run.epochs, 0, "Net", 1, nullptr, &host);
+        field.SetChild(training);
+        training->SetState(kTaskRunning);
+        int lastTraining = training->GetPercent();
+        int lastField = field.GetPercent();
+        for (int pass = 1; pass <= run.passes; ++pass) {
+            training->BeginPass(run.epochs);
+            training->SetIterationInfo(pass, run.passes, 0, 0, 0, 0);
+            EXPECT_GE(training->GetPercent(), (pass - 1) * 100 / run.passes) << "pass " << pass;
+            for (int epoch = 1; epoch <= run.epochs; ++epoch) {
+                training->Advance(1);
+                const int now = training->GetPercent();
+                const int whole = field.GetPercent();
+                ASSERT_GE(now, lastTraining) << "pass " << pass << " epoch " << epoch;
+                ASSERT_GE(whole, lastField) << "pass " << pass << " epoch " << epoch;
+                lastTraining = now;
+                lastField = whole;
+            }
+            EXPECT_EQ(training->GetPercent(), pass * 100 / run.passes) << "pass " << pass << " done";
+        }
+        EXPECT_EQ(training->GetPercent(), 100);
+        EXPECT_EQ(field.GetPercent(), 50) << "the training's stage done: two of four";
+        EXPECT_DOUBLE_EQ(field.GetFraction(), 0.5);
+    }
+
+    // A search whose planned evaluations grow keeps the share it has shown.
+    HeadlessTaskHost host;
+    CTask search(0, kKindOptimizeFirst, 7, 0, 0, 100, 0, "Search", 1, nullptr, &host);
+    search.SetState(kTaskRunning);
+    search.Advance(60);
+    EXPECT_EQ(search.GetPercent(), 60);
+    search.SetStepCount(1000);
+    EXPECT_EQ(search.GetPercent(), 60);
+    search.Advance(600);
+    EXPECT_EQ(search.GetPercent(), 66);
+}
+
 TEST(TaskRecordTest, RemainingTimeIsCutToTheCap)
 {
     HeadlessTaskHost host;

@@ -1,0 +1,422 @@
+// Fields as the user makes and changes them through the frame's wizards and the field's sheet,
+// with the program's own processing running: what is stored, what is raised and what is asked.
+
+#include "userpath/UserPath.h"
+
+#include "BuildDir.h"
+#include "TestPaths.h"
+
+#include "app/frame/FrameCommands.h"
+#include "app/setup/AutomationSetup.h"
+#include "app/setup/ProgramProcessing.h"
+#include "automation/objects/fields/AutoVQField.h"
+#include "automation/objects/fields/AutoVQFieldCalculation.h"
+#include "automation/objects/fields/AutoVQFieldFactory.h"
+#include "automation/objects/fields/AutoVQFieldInputs.h"
+#include "automation/objects/portfolio/AutoVQDataSeries.h"
+#include "database/pool/PortfolioHold.h"
+#include "dialogs/common/checktree/CheckTreeDialogs.h"
+#include "dialogs/common/checktree/CheckTreeHandler.h"
+#include "dialogs/common/selection/SelectionTreeCtrl.h"
+#include "dialogs/data/series/DataDialog.h"
+#include "dialogs/data/series/DataFieldsPage.h"
+#include "dialogs/data/series/DataSheet.h"
+#include "dialogs/definitions/selection/FunctionDefSelectHandler.h"
+#include "dialogs/fields/EditFieldNamePage.h"
+#include "dialogs/fields/EditFieldSheet.h"
+#include "dialogs/fields/FieldFunctionInputsPage.h"
+#include "dialogs/fields/FieldFunctionPage.h"
+#include "dialogs/fields/NewFieldNamePage.h"
+#include "dialogs/fields/NewFieldSheet.h"
+#include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
+#include "processing/tasks/TaskManager.h"
+#include "views/panes/portfolio/PortfolioTreeWindow.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDate>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <cmath>
+#include <sstream>
+
+namespace {
+
+using Answer = dialogs::DialogServices::Answer;
+using dialogs::CFieldFunctionInputsPage;
+
+// The seed's Simple Moving Average (Series, Period) and two of its alerts.
+constexpr long kMovingAverage = 200;
+constexpr long kPriceCrossesAverage = 400;
+constexpr long kRsiBelowLevel = 402;
+
+// Weekday closes from 1/1/2004, a wave; the first bars of the text.
+std::string WaveBars(int bars, int first = 0)
+{
+    std::ostringstream text;
+    QDate day(2004, 1, 1);
+    for (int bar = 0; bar < first + bars; day = day.addDays(1)) {
+        if (day.dayOfWeek() > 5)
+            continue;
+        if (bar >= first)
+            text << day.toString("MM/dd/yyyy").toStdString() << ',' << 50.0 + 8.0 * std::sin(bar * 0.4) << '\n';
+        ++bar;
+    }
+    return text.str();
+}
+
+class FieldsAsTheUserEditsThem : public userpath::UserPathTest {
+protected:
+    // The frame's command on the series (Add Calculation Field, Add Alert Field): the definition
+    // chosen on the function page, then on the inputs page the constants typed in their order
+    // (the series input left on Close), the name the wizard offers kept. The new field's name;
+    // empty (with a test failure) when none was saved.
+    std::string AddFunctionField(long series, int command, long definition, const std::vector<std::string>& constants)
+    {
+        if (!ClickPortfolioRow(series, 1))
+            return {};
+        std::string name;
+        const auto wizard = WhenOpens<dialogs::CNewFieldSheet>([&](dialogs::CNewFieldSheet& sheet) {
+            for (int page = 0; page < 3 && !qobject_cast<dialogs::CFieldFunctionPage*>(sheet.ActivePage()); ++page)
+                userpath::Click(sheet.NextButton());
+            auto* function = qobject_cast<dialogs::CFieldFunctionPage*>(sheet.ActivePage());
+            if (!function) {
+                ADD_FAILURE() << "no function page";
+                return (void)sheet.PressCancel();
+            }
+            function->Chooser().SelectDefinition(definition);
+            userpath::Click(sheet.NextButton());
+            auto* inputs = qobject_cast<CFieldFunctionInputsPage*>(sheet.ActivePage());
+            if (!inputs) {
+                ADD_FAILURE() << "no inputs page";
+                return (void)sheet.PressCancel();
+            }
+            for (const std::string& constant : constants) {
+                userpath::Click(inputs->NextInputButton());
+                userpath::TypeInto(inputs->ConstantEdit(), QString::fromStdString(constant));
+            }
+            userpath::Click(sheet.NextButton());
+            auto* naming = qobject_cast<dialogs::CNewFieldNamePage*>(sheet.ActivePage());
+            if (!naming) {
+                ADD_FAILURE() << "the inputs were not taken";
+                return (void)sheet.PressCancel();
+            }
+            name = naming->NameBox()->currentText().toStdString();
+            if (!userpath::Click(sheet.FinishButton()))
+                name.clear();
+        });
+        if (!Trigger(command) || !wizard.Ran())
+            return {};
+        EXPECT_FALSE(name.empty()) << "the wizard saved no field";
+        return name;
+    }
+
+    // Modify Field on the series, the field's Modify on the fields page: the answer runs on the
+    // field's sheet as it opens.
+    bool OnFieldSheet(const std::string& field, std::function<void(dialogs::CEditFieldSheet&)> answer)
+    {
+        bool opened = false;
+        const auto data = WhenOpens<dialogs::CDataDialog>([&](dialogs::CDataDialog& dialog) {
+            dialogs::CDataFieldsPage* fields = dynamic_cast<dialogs::CDataSheet&>(dialog.GetSheet()).FieldsPage();
+            QTreeWidgetItem* item = nullptr;
+            if (fields)
+                for (QTreeWidgetItemIterator it(fields->Tree()); *it && !item; ++it)
+                    if ((*it)->text(0).toStdString() == field)
+                        item = *it;
+            if (!item) {
+                ADD_FAILURE() << "no " << field << " on the fields page";
+                return dialog.EndWithCancel();
+            }
+            fields->Tree()->setCurrentItem(item);
+            const auto sheet = WhenOpens<dialogs::CEditFieldSheet>(answer);
+            userpath::Click(fields->ModifyButton());
+            opened = sheet.Ran();
+            dialog.EndWithCancel();
+        });
+        if (!Trigger(app::kCmdModifyField))
+            return false;
+        return data.Ran() && opened;
+    }
+
+    template <class Page> static Page* PageOf(dialogs::PropertySheet& sheet)
+    {
+        for (int i = 0; i < sheet.PageCount(); ++i)
+            if (auto* page = qobject_cast<Page*>(sheet.Page(i)))
+                return page;
+        return nullptr;
+    }
+
+    long Number(const std::string& select, const std::string& parameter) { return ReadNumber(select, parameter); }
+    long Alerts(long field, int type)
+    {
+        return ReadNumber("SELECT count(*) FROM [Messages] WHERE [Field ID] = ? AND [Type] = " + std::to_string(type),
+                          std::to_string(field));
+    }
+};
+
+// Alerts from the library applied through the frame's Add Alert Field wizard: their first
+// calculation over the history raises nothing, and a bar brought in afterwards on which the alert
+// holds raises its message, once.
+TEST_F(FieldsAsTheUserEditsThem, AlertsFromTheLibraryRaiseTheirMessageOnANewBar)
+{
+    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40));
+    ASSERT_NE(series, 0);
+    struct Alert {
+        long definition;
+        std::vector<std::string> constants;
+    };
+    const std::vector<Alert> alerts = {{kPriceCrossesAverage, {"3"}}, {kRsiBelowLevel, {"14", "99"}}};
+    std::vector<long> fields;
+    for (const Alert& alert : alerts) {
+        SCOPED_TRACE(alert.definition);
+        const std::string name = AddFunctionField(series, app::kCmdAddAlertField, alert.definition, alert.constants);
+        ASSERT_FALSE(name.empty());
+        ASSERT_TRUE(WaitUntilIdle());
+        fields.push_back(FieldId(name));
+        ASSERT_NE(fields.back(), 0) << name;
+    }
+    for (long field : fields) {
+        EXPECT_EQ(Alerts(field, foundation::kMessageAlert), 0) << "the history raises no alert";
+        EXPECT_EQ(Alerts(field, foundation::kMessageAlertOld), 0) << "nor delayed ones";
+    }
+
+    // The next bar: the close jumps far above its falling average (a cross) and its RSI stays below
+    // 99.
+    QDate next(2004, 1, 1);
+    for (int bar = 0; bar < 40; next = next.addDays(1))
+        bar += next.dayOfWeek() <= 5 ? 1 : 0;
+    while (next.dayOfWeek() > 5)
+        next = next.addDays(1);
+    const long again =
+        ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40) + next.toString("MM/dd/yyyy").toStdString() + ",100\n");
+    ASSERT_EQ(again, series) << "the bar came into the series";
+    ASSERT_TRUE(WaitUntilIdle());
+    for (long field : fields) {
+        SCOPED_TRACE(field);
+        EXPECT_EQ(Number("SELECT [Processing Type] FROM [Fields] WHERE [Field ID] = ?", std::to_string(field)), 0);
+        EXPECT_EQ(Alerts(field, foundation::kMessageAlert), 1) << "the new bar raised the alert";
+        EXPECT_EQ(Alerts(field, foundation::kMessageAlertOld), 0) << "and only the new bar";
+    }
+}
+
+// The period of a moving average changed on its sheet and the offered name taken: the field is
+// renamed, its column follows and its values are those of the new period, with no runaway warning
+// while the rename waits to be applied.
+TEST_F(FieldsAsTheUserEditsThem, AChangedPeriodWithTheOfferedNameIsRecalculatedWithoutARunawayWarning)
+{
+    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40));
+    ASSERT_NE(series, 0);
+    const std::string name = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"3"});
+    ASSERT_FALSE(name.empty());
+    ASSERT_TRUE(WaitUntilIdle());
+    const long field = FieldId(name);
+    ASSERT_NE(field, 0);
+    processing::CTaskManager& tasks = Processing().TaskManager();
+
+    for (const char* period : {"5", "7"}) {
+        SCOPED_TRACE(period);
+        const std::string before = ReadRow("SELECT [Name] FROM [Fields] WHERE [Field ID] = ?", std::to_string(field));
+        const int asked = Dialogs().CountTitled("Calculation Changed");
+        ASSERT_TRUE(OnFieldSheet(before, [&](dialogs::CEditFieldSheet& sheet) {
+            auto* inputs = PageOf<CFieldFunctionInputsPage>(sheet);
+            if (!inputs || !sheet.SetActivePage(inputs)) {
+                ADD_FAILURE() << "no inputs page";
+                return (void)sheet.PressCancel();
+            }
+            inputs->InputList()->setCurrentRow(1);
+            userpath::TypeInto(inputs->ConstantEdit(), period);
+            Dialogs().QueueAnswer(Answer::Yes); // the offered name
+            userpath::Click(sheet.OkButton());
+        }));
+        EXPECT_EQ(Dialogs().CountTitled("Calculation Changed"), asked + 1) << "the new name was offered";
+        ASSERT_TRUE(WaitUntilIdle());
+        const std::string renamed = ReadRow("SELECT [Name] FROM [Fields] WHERE [Field ID] = ?", std::to_string(field));
+        EXPECT_NE(renamed, before);
+        EXPECT_EQ(ReadRow("SELECT [Numeric Value] FROM [Field Inputs] WHERE [Primary Output Field ID] = ? AND "
+                          "[Order] = 2",
+                          std::to_string(field)),
+                  std::string(period) + ".0");
+        EXPECT_EQ(Number("SELECT [Pending Update Type] FROM [Fields] WHERE [Field ID] = ?", std::to_string(field)), 0)
+            << "the column was renamed";
+        EXPECT_EQ(Number("SELECT [Processing Type] FROM [Fields] WHERE [Field ID] = ?", std::to_string(field)), 0);
+        EXPECT_EQ(ReadNumber("SELECT count(*) FROM [Messages] WHERE [Text] LIKE ?", "%consecutive requeue%"), 0)
+            << ReadRow("SELECT [Text] FROM [Messages] WHERE [Text] LIKE ?", "%consecutive requeue%");
+        EXPECT_FALSE(tasks.IsStopped());
+        EXPECT_EQ(tasks.GetRequeueFailures(), 0);
+    }
+}
+
+// The field's sheet open with a changed period while an automation client renames the field, sets
+// another period and saves it: OK on the sheet says so and asks; No keeps the client's field and
+// the sheet open, Yes stores the sheet's period.
+TEST_F(FieldsAsTheUserEditsThem, ASheetAsksBeforeItOverwritesAFieldAClientSavedMeanwhile)
+{
+    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40));
+    ASSERT_NE(series, 0);
+    const std::string name = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"3"});
+    ASSERT_FALSE(name.empty());
+    ASSERT_TRUE(WaitUntilIdle());
+    const long field = FieldId(name);
+    ASSERT_NE(field, 0);
+    app::AutomationSetup automation(App()); // the object model, without the session bus
+    const auto stored = [&] {
+        return ReadRow("SELECT f.[Name], i.[Numeric Value] FROM [Fields] f JOIN [Field Inputs] i ON "
+                       "i.[Primary Output Field ID] = f.[Field ID] AND i.[Order] = 2 WHERE f.[Field ID] = ?",
+                       std::to_string(field));
+    };
+
+    int asked = 0;
+    bool stayedOpen = false;
+    ASSERT_TRUE(OnFieldSheet(name, [&](dialogs::CEditFieldSheet& sheet) {
+        auto* inputs = PageOf<CFieldFunctionInputsPage>(sheet);
+        if (!inputs || !sheet.SetActivePage(inputs)) {
+            ADD_FAILURE() << "no inputs page";
+            return (void)sheet.PressCancel();
+        }
+        inputs->InputList()->setCurrentRow(1);
+        userpath::TypeInto(inputs->ConstantEdit(), "14");
+
+        // The client, meanwhile.
+        std::shared_ptr<automation::CAutoVQField> object;
+        foundation::Guarded([&] {
+            database::PortfolioHold db(App().Pool(), nullptr, "TEST:C");
+            object = automation::MakeStoredFieldObject(automation.Host(), *db.get(), field);
+        });
+        auto* calculation = dynamic_cast<automation::CAutoVQCalculationField*>(object.get());
+        std::shared_ptr<automation::CAutoVQCalculationFieldInputCollection> clientInputs;
+        if (!calculation || calculation->get_Inputs(clientInputs) != automation::S_OK ||
+            clientInputs->Items().size() != 2) {
+            ADD_FAILURE() << "the client has no calculation to change";
+            return (void)sheet.PressCancel();
+        }
+        EXPECT_EQ(calculation->put_Name("Client Average"), automation::S_OK);
+        EXPECT_EQ(clientInputs->Items()[1]->put_Value(20.0), automation::S_OK);
+        EXPECT_EQ(calculation->Save(), automation::S_OK);
+        ASSERT_TRUE(userpath::WaitFor([&] { return stored() == "Client Average|20.0"; }));
+
+        const int before = Dialogs().CountTitled("Field Changed While Dialog Open");
+        Dialogs().QueueAnswer(Answer::No);
+        userpath::Click(sheet.OkButton());
+        asked = Dialogs().CountTitled("Field Changed While Dialog Open") - before;
+        stayedOpen = sheet.isVisible();
+        EXPECT_EQ(stored(), "Client Average|20.0") << "No overwrote nothing";
+
+        Dialogs().QueueAnswer(Answer::Yes); // overwrite
+        Dialogs().QueueAnswer(Answer::No);  // the name the changed calculation offers: kept
+        userpath::Click(sheet.OkButton());
+        asked = Dialogs().CountTitled("Field Changed While Dialog Open") - before;
+    }));
+    EXPECT_EQ(asked, 2) << "each OK asked";
+    EXPECT_TRUE(stayedOpen) << "No kept the sheet open";
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(stored(), name + "|14.0") << "Yes stored the sheet's field";
+}
+
+// The new-field wizard as the frame opens it is titled by its step: what it makes and for which
+// series, never as the modify sheet is.
+TEST_F(FieldsAsTheUserEditsThem, TheNewFieldWizardIsTitledByItsStep)
+{
+    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40));
+    ASSERT_NE(series, 0);
+    ASSERT_TRUE(ClickPortfolioRow(series, 1));
+    std::vector<std::string> titles;
+    const auto wizard = WhenOpens<dialogs::CNewFieldSheet>([&](dialogs::CNewFieldSheet& sheet) {
+        titles.push_back(sheet.windowTitle().toStdString());
+        for (int page = 0; page < 3 && !qobject_cast<dialogs::CFieldFunctionPage*>(sheet.ActivePage()); ++page) {
+            userpath::Click(sheet.NextButton());
+            titles.push_back(sheet.windowTitle().toStdString());
+        }
+        sheet.PressCancel();
+    });
+    ASSERT_TRUE(Trigger(app::kCmdAddAlertField));
+    ASSERT_TRUE(wizard.Ran());
+    ASSERT_FALSE(titles.empty());
+    for (const std::string& title : titles) {
+        EXPECT_NE(title, "Modify Field");
+        EXPECT_EQ(title.rfind("Generate an Alert for WAVE", 0), 0u) << title;
+    }
+}
+
+// Import Functions and Export Functions from the frame on a function file of every kind: each
+// name in their trees is shown whole, not cut to the column's default width.
+TEST_F(FieldsAsTheUserEditsThem, TheFunctionTreesOfImportAndExportShowWholeNames)
+{
+    const userpath::fs::path file =
+        userpath::fs::path(testsupport::TestSourceDir()) / "tests/files/golden/all-kinds.vqf";
+    const auto wholeNames = [](dialogs::CCheckTreeDialog& dialog, const std::string& picture) {
+        QTreeWidget* tree = dialog.Tree();
+        int items = 0;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            tree->expandItem(*it);
+            ++items;
+        }
+        QApplication::processEvents();
+        EXPECT_GT(items, 1) << "the tree lists the file's functions";
+        // Each name fits its column: its text, indented by its depth, beside its icon.
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            int depth = 0;
+            for (const QTreeWidgetItem* up = (*it)->parent(); up; up = up->parent())
+                ++depth;
+            const int needed = tree->fontMetrics().horizontalAdvance((*it)->text(0)) +
+                               tree->indentation() * (depth + 1) + tree->iconSize().width();
+            EXPECT_GE(tree->columnWidth(0), needed) << (*it)->text(0).toStdString();
+        }
+        const userpath::fs::path folder = testsupport::BuildDir() / "test-artifacts";
+        userpath::fs::create_directories(folder);
+        dialog.grab().save(QString::fromStdString((folder / picture).string()));
+    };
+    bool imported = false;
+    const auto import = WhenOpens<dialogs::CImportFunctionTreeDialog>([&](dialogs::CImportFunctionTreeDialog& dialog) {
+        wholeNames(dialog, "import-functions-tree.png");
+        userpath::Click(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok));
+        imported = true;
+    });
+    Dialogs().QueueChoice(file.string());
+    Dialogs().QueueAnswer(Answer::Yes); // the file's libraries, when it carries any
+    ASSERT_TRUE(Trigger(app::kCmdImportFunctions));
+    ASSERT_TRUE(import.Ran());
+    ASSERT_TRUE(WaitUntilIdle());
+
+    const auto exported =
+        WhenOpens<dialogs::CExportFunctionTreeDialog>([&](dialogs::CExportFunctionTreeDialog& dialog) {
+            wholeNames(dialog, "export-functions-tree.png");
+            dialog.reject();
+        });
+    ASSERT_TRUE(Trigger(app::kCmdExportFunctions));
+    EXPECT_TRUE(exported.Ran());
+}
+
+// The series' dialog open (the pane's Properties) while an automation client deletes the series:
+// the dialog says so and closes; nothing it held is stored.
+TEST_F(FieldsAsTheUserEditsThem, ASeriesDialogClosesWithAMessageWhenAClientDeletesItsSeries)
+{
+    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(20));
+    ASSERT_NE(series, 0);
+    app::AutomationSetup automation(App());
+    bool closed = false;
+    const int told = Dialogs().CountTitled("Data Series Deleted");
+    const auto data = WhenOpens<dialogs::CDataDialog>([&](dialogs::CDataDialog& dialog) {
+        QObject::connect(&dialog, &QDialog::finished, [&] { closed = true; });
+        automation::CAutoVQDataSeries client(automation.Host());
+        ASSERT_EQ(client.SetID(series), automation::S_OK);
+        ASSERT_EQ(client.Delete(), automation::S_OK);
+        if (!userpath::WaitFor([&] { return closed; })) {
+            ADD_FAILURE() << "the dialog stayed open on a deleted series";
+            dialog.EndWithCancel();
+        }
+    });
+    ASSERT_TRUE(ChoosePaneMenuItem(series, 1, views::CPortfolioTreeWindow::kCmdProperties));
+    ASSERT_TRUE(data.Ran());
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(Dialogs().CountTitled("Data Series Deleted"), told + 1) << "the user was told";
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(SeriesId("WAVE"), 0) << "the series stays deleted";
+}
+
+} // namespace
