@@ -3,9 +3,9 @@
 #include "engine/formula/ExternalFunctionLibrary.h"
 #include "engine/formula/FunctionDatabaseSource.h"
 #include "engine/formula/FunctionDefinitionSource.h"
-#include "engine/functions/FunctionStateStore.h"
 #include "engine/formula/PrimitiveFunctionTable.h"
 #include "engine/formula/SlidingWindow.h"
+#include "engine/functions/FunctionStateStore.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
@@ -371,10 +371,9 @@ void CFunctionDefinition::bindSteps()
             const CFunctionStep* writer = GetStep(column - k + 1);
             if (!writer || writer->m_order >= step->m_order || writer->m_lead > step->m_lead)
                 continue;
-            const bool counter =
-                !writer->m_nested && writer->m_referenceOrder == 0 &&
-                (writer->m_performId == static_cast<int>(engine::Primitive::BarsBackCounter) ||
-                 writer->m_performId == static_cast<int>(engine::Primitive::BufferPositionCounter));
+            const bool counter = !writer->m_nested && writer->m_referenceOrder == 0 &&
+                                 (writer->m_performId == static_cast<int>(engine::Primitive::BarsBackCounter) ||
+                                  writer->m_performId == static_cast<int>(engine::Primitive::BufferPositionCounter));
             const bool rewrites = writer->m_referenceOrder == 0 &&
                                   (writer->m_flags & (engine::kStepBufferRecalc | engine::kStepBufferProp)) != 0;
             if (counter || rewrites)
@@ -456,6 +455,47 @@ void CFunctionDefinition::bindBlocks()
         }
         if (step->m_plainPrimitive && !readsOwn)
             step->m_blockPrimitive = engine::GetPrimitiveBlockFunction(step->m_performId);
+    }
+    shareBlockSums();
+}
+
+// Exact block sums of one column over constant windows (a short and a long moving average of the
+// same price) convert the column once per block instead of once each.
+void CFunctionDefinition::shareBlockSums()
+{
+    for (auto& step : m_steps)
+        step->m_sharedSums.reset();
+    if (!m_blocks)
+        return;
+    const auto window = [&](const CFunctionStep& step) {
+        const int n = step.m_blockPrimitive ? engine::BlockSumWindow(step) : 0;
+        // A window past the oldest row gives missing values without reading the column.
+        return n > 0 && n <= m_buffer.Rows() - step.m_lead ? n : 0;
+    };
+    for (std::size_t i = 0; i < m_steps.size(); ++i) {
+        CFunctionStep& first = *m_steps[i];
+        const int n = window(first);
+        if (n == 0 || first.m_sharedSums)
+            continue;
+        auto totals = std::make_shared<engine::BlockSumTotals>();
+        totals->column = first.m_inputColumns[0];
+        totals->oldestLag = first.m_lead + n - 1;
+        totals->newestLead = first.m_lead;
+        totals->longestWindow = n;
+        int members = 1;
+        for (std::size_t j = i + 1; j < m_steps.size(); ++j) {
+            CFunctionStep& other = *m_steps[j];
+            const int m = window(other);
+            if (m == 0 || other.m_inputColumns[0] != totals->column)
+                continue;
+            other.m_sharedSums = totals;
+            totals->oldestLag = std::max(totals->oldestLag, other.m_lead + m - 1);
+            totals->newestLead = std::min(totals->newestLead, other.m_lead);
+            totals->longestWindow = std::max(totals->longestWindow, m);
+            ++members;
+        }
+        if (members > 1)
+            first.m_sharedSums = std::move(totals);
     }
 }
 
@@ -543,7 +583,8 @@ void CFunctionDefinition::walkBlock(int bars, double* out)
     // them straight into out, and the buffer then takes only the rows it still shows after the
     // block. Each was final by its bar: the last step writes a cell once.
     CFunctionStep& last = *m_steps.back();
-    const bool direct = last.m_lead == m_lead && m_buffer.HasLag(m_lead) && (last.m_blockPrimitive || last.m_blockNested);
+    const bool direct =
+        last.m_lead == m_lead && m_buffer.HasLag(m_lead) && (last.m_blockPrimitive || last.m_blockNested);
     for (auto& step : m_steps) {
         if (&*step != &last)
             evaluateStepBlock(*step, bars);

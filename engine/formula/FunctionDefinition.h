@@ -142,6 +142,7 @@ private:
     bool computeExternalLags(const CNumericVector& setup);
     void bindSteps();
     void bindBlocks();
+    void shareBlockSums();
     bool reserveBlocks();
     void evaluateStep(CFunctionStep& step);
     // True when the step's block form wrote its values (through CFunctionStep::BlockOutput).

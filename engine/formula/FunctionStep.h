@@ -87,6 +87,8 @@ public:
     double* BlockOutput() const { return m_blockTarget ? m_blockTarget : m_buffer->Run(m_column, m_lead); }
     // Whole-number scratch for the block forms of the primitives, kept between blocks.
     std::vector<std::int64_t>& BlockScratch() { return m_blockScratch; }
+    // The totals this exact block sum shares with other sums of its column; null when none.
+    engine::BlockSumTotals* SharedBlockSums() const { return m_sharedSums.get(); }
 
     // ---- members ----
     CFunctionDefinition* GetOwner() const { return m_owner; }
@@ -162,6 +164,7 @@ private:
     bool m_blockNested = false;
     double* m_blockTarget = nullptr;
     std::vector<std::int64_t> m_blockScratch;
+    std::shared_ptr<engine::BlockSumTotals> m_sharedSums;
     // The nested definition's inputs over a block: runs of the buffer or one value each, and
     // rows for a nested definition that is evaluated bar by bar.
     std::vector<const double*> m_blockRuns;

@@ -748,7 +748,6 @@ double PiConstant(CFunctionStep&)
     return 3.14159265358979;
 }
 
-
 // ---- block forms: a step over the bars of a block at once ----
 
 // The value every bar reads when the run of cells holds the same bits throughout; false when
@@ -1314,6 +1313,77 @@ bool WholeMultiplesOfSmallest(const double* __restrict p, int span, int n, std::
     return true;
 }
 
+// The n-value window sums of a block from whole multiples (see ToWholeMultiples) scaled by down:
+// bar i's window is w[i] to w[i + n - 1]; before is the running total before w[0] (unused with
+// missing values, where w holds each value's own multiple).
+void WindowSumsOfWhole(const std::int64_t* __restrict w, std::int64_t before, bool anyMissing, int n, int bars,
+                       double down, double* __restrict out)
+{
+    if (!anyMissing) {
+        // Bar i's sum is the total up to its newest value less the total before its oldest.
+        out[0] = static_cast<double>(static_cast<std::int64_t>(static_cast<std::uint64_t>(w[n - 1]) -
+                                                               static_cast<std::uint64_t>(before))) *
+                 down;
+#if defined(ORVANTA_WIDE_SUMS)
+        if (WideSums()) {
+            WideWindowSums(w, n, bars, down, out);
+            return;
+        }
+        if (NarrowWideSums()) {
+            NarrowWindowSums(w, n, bars, down, out);
+            return;
+        }
+#endif
+        for (int i = 1; i < bars; ++i)
+            out[i] = static_cast<double>(static_cast<std::int64_t>(static_cast<std::uint64_t>(w[i + n - 1]) -
+                                                                   static_cast<std::uint64_t>(w[i - 1]))) *
+                     down;
+        return;
+    }
+    std::int64_t sum = 0;
+    int missing = 0;
+    const auto add = [&](std::int64_t v, int sign) {
+        const bool gap = v == kGap;
+        missing += gap ? sign : 0;
+        sum += gap ? 0 : sign * v;
+    };
+    for (int k = 0; k < n - 1; ++k)
+        add(w[k], 1);
+    for (int i = 0; i < bars; ++i) {
+        add(w[i + n - 1], 1);
+        out[i] = missing ? kMissing : static_cast<double>(sum) * down;
+        add(w[i], -1);
+    }
+}
+
+// The sums of a step from the totals it shares with the other sums of its column, made by the
+// first of them to run in this block; false when they do not hold these values.
+bool SharedWindowSums(engine::BlockSumTotals& t, const engine::ValueRing& ring, int lead, int n, int bars,
+                      double* __restrict out)
+{
+    if (lead < t.newestLead || lead + n - 1 > t.oldestLag || n > t.longestWindow)
+        return false;
+    if (!t.made || t.epoch != ring.Epoch() || t.pushes != ring.Pushes() || t.bars != bars) {
+        t.made = true;
+        t.epoch = ring.Epoch();
+        t.pushes = ring.Pushes();
+        t.bars = bars;
+        const int span = t.oldestLag - t.newestLead + bars;
+        if (static_cast<int>(t.totals.size()) < span + 1)
+            t.totals.resize(static_cast<std::size_t>(span) + 1);
+        t.totals[0] = 0;
+        const double* p = ring.Run(t.column, t.oldestLag);
+        std::int64_t* w = t.totals.data() + 1;
+        t.usable = WholeMultiples(p, span, t.longestWindow, w, t.low, t.anyMissing) ||
+                   WholeMultiplesOfSmallest(p, span, t.longestWindow, w, t.low, t.anyMissing);
+    }
+    if (!t.usable)
+        return false;
+    const std::int64_t* w = t.totals.data() + 1 + (t.oldestLag - (lead + n - 1));
+    WindowSumsOfWhole(w, w[-1], t.anyMissing, n, bars, PowerOfTwo(t.low - kPositionBias), out);
+    return true;
+}
+
 // The n-value sums (n > 0) of in1's column over the block, as SumN gives them bar by bar: a
 // short window or one without a sliding window is scanned from the newest value, a longer one is
 // the exact sum rounded once. The exact sums are kept here as whole multiples of a bit weight no
@@ -1350,6 +1420,9 @@ bool SumOverBlock(CFunctionStep& s, int bars, int n, double* __restrict out)
         return true;
     }
 
+    if (engine::BlockSumTotals* shared = s.SharedBlockSums();
+        shared && SharedWindowSums(*shared, *ring, lead, n, bars, out))
+        return true;
     const int span = bars + n - 1;
     std::vector<std::int64_t>& whole = s.BlockScratch();
     if (static_cast<int>(whole.size()) < span)
@@ -1359,41 +1432,7 @@ bool SumOverBlock(CFunctionStep& s, int bars, int n, double* __restrict out)
     int low = 0;
     if (!WholeMultiples(p, span, n, w, low, anyMissing) && !WholeMultiplesOfSmallest(p, span, n, w, low, anyMissing))
         return false;
-    const double down = PowerOfTwo(low - kPositionBias);
-
-    if (!anyMissing) {
-        // Bar i's sum is the total up to its newest value less the total before its oldest.
-        out[0] = static_cast<double>(w[n - 1]) * down;
-#if defined(ORVANTA_WIDE_SUMS)
-        if (WideSums()) {
-            WideWindowSums(w, n, bars, down, out);
-            return true;
-        }
-        if (NarrowWideSums()) {
-            NarrowWindowSums(w, n, bars, down, out);
-            return true;
-        }
-#endif
-        for (int i = 1; i < bars; ++i)
-            out[i] = static_cast<double>(static_cast<std::int64_t>(static_cast<std::uint64_t>(w[i + n - 1]) -
-                                                                   static_cast<std::uint64_t>(w[i - 1]))) *
-                     down;
-        return true;
-    }
-    std::int64_t sum = 0;
-    int missing = 0;
-    const auto add = [&](std::int64_t v, int sign) {
-        const bool gap = v == kGap;
-        missing += gap ? sign : 0;
-        sum += gap ? 0 : sign * v;
-    };
-    for (int k = 0; k < n - 1; ++k)
-        add(w[k], 1);
-    for (int i = 0; i < bars; ++i) {
-        add(w[i + n - 1], 1);
-        out[i] = missing ? kMissing : static_cast<double>(sum) * down;
-        add(w[i], -1);
-    }
+    WindowSumsOfWhole(w, 0, anyMissing, n, bars, PowerOfTwo(low - kPositionBias), out);
     return true;
 }
 
@@ -1543,6 +1582,16 @@ const PrimitiveFunction PrimitiveFunctionTable[kPrimitiveFunctionCount] = {
 
 namespace engine {
 
+int BlockSumWindow(const CFunctionStep& step)
+{
+    if (step.GetPerformId() != static_cast<int>(Primitive::Sum) || step.GetReferenceOrder() != 0 || !step.Window() ||
+        step.GetInputCount() < 2 || step.InputColumn(1) < 0 || !step.IsConstantInput(2) ||
+        IsMissing(step.GetConstant(2)))
+        return 0;
+    const int n = ToCount(step.GetConstant(2));
+    return n > kLongestScannedSum ? n : 0;
+}
+
 void EnableWideBlockSums(bool enabled)
 {
     wideSumsEnabled.store(enabled, std::memory_order_relaxed);
@@ -1551,55 +1600,104 @@ void EnableWideBlockSums(bool enabled)
 PrimitiveBlockFunction GetPrimitiveBlockFunction(int id)
 {
     switch (static_cast<Primitive>(id)) {
-    case Primitive::AbsoluteValue: return UnaryBlock<Abs>;
-    case Primitive::Add: return BinaryBlock<AddOf, AddPair>;
-    case Primitive::ArcCosine: return UnaryBlock<Acos>;
-    case Primitive::ArcSine: return UnaryBlock<Asin>;
-    case Primitive::ArcTangent: return UnaryBlock<Atan>;
-    case Primitive::ArcTangent2: return BinaryBlock<Atan2>;
-    case Primitive::Ceiling: return UnaryBlock<Ceil>;
-    case Primitive::Cosine: return UnaryBlock<Cos>;
-    case Primitive::Divide: return BinaryBlock<DivideOf, DividePair>;
-    case Primitive::LogicalXor: return BinaryBlock<XorOf>;
-    case Primitive::Exponential: return UnaryBlock<Exp>;
-    case Primitive::Factorial: return UnaryBlock<FactorialOf>;
-    case Primitive::Floor: return UnaryBlock<FloorOf>;
-    case Primitive::FractionalPart: return UnaryBlock<Frac>;
-    case Primitive::HyperbolicCosine: return UnaryBlock<Cosh>;
-    case Primitive::HyperbolicSine: return UnaryBlock<Sinh>;
-    case Primitive::HyperbolicTangent: return UnaryBlock<Tanh>;
-    case Primitive::Hypotenuse: return BinaryBlock<HypotOf>;
-    case Primitive::Identity: return UnaryBlock<Same>;
-    case Primitive::IntegerPart: return UnaryBlock<Trunc>;
-    case Primitive::IsEqual: return BinaryBlock<Eq>;
-    case Primitive::IsGreater: return BinaryBlock<Gt>;
-    case Primitive::IsGreaterOrEqual: return BinaryBlock<Ge>;
-    case Primitive::IsLess: return BinaryBlock<Lt>;
-    case Primitive::IsLessOrEqual: return BinaryBlock<Le>;
-    case Primitive::IsNotEqual: return BinaryBlock<Ne>;
-    case Primitive::LogBase10: return UnaryBlock<Log10>;
-    case Primitive::NaturalLog: return UnaryBlock<Ln>;
-    case Primitive::Maximum: return BinaryBlock<MaxOf>;
-    case Primitive::Minimum: return BinaryBlock<MinOf>;
-    case Primitive::Modulo: return BinaryBlock<ModOf>;
-    case Primitive::Multiply: return BinaryBlock<Mul, MultiplyPair>;
-    case Primitive::Negate: return UnaryBlock<Neg>;
-    case Primitive::LogicalNot: return UnaryBlock<Not>;
-    case Primitive::Power: return BinaryBlock<Pow>;
-    case Primitive::RoundHalfAway: return UnaryBlock<Round>;
-    case Primitive::Sign: return UnaryBlock<SignOf>;
-    case Primitive::Sine: return UnaryBlock<Sin>;
-    case Primitive::SquareRoot: return UnaryBlock<Sqrt>;
-    case Primitive::Subtract: return BinaryBlock<Sub, SubtractPair>;
-    case Primitive::Sum: return SumBlock;
-    case Primitive::Tangent: return UnaryBlock<Tan>;
-    case Primitive::SumVariable: return SumVariableBlock;
-    case Primitive::DayOfMonth: return UnaryBlock<DayOf>;
-    case Primitive::DayOfWeek: return UnaryBlock<WeekdayOf>;
-    case Primitive::DayOfYear: return UnaryBlock<YearDayOf>;
-    case Primitive::Month: return UnaryBlock<MonthOf>;
-    case Primitive::Year: return UnaryBlock<YearOf>;
-    default: return nullptr;
+    case Primitive::AbsoluteValue:
+        return UnaryBlock<Abs>;
+    case Primitive::Add:
+        return BinaryBlock<AddOf, AddPair>;
+    case Primitive::ArcCosine:
+        return UnaryBlock<Acos>;
+    case Primitive::ArcSine:
+        return UnaryBlock<Asin>;
+    case Primitive::ArcTangent:
+        return UnaryBlock<Atan>;
+    case Primitive::ArcTangent2:
+        return BinaryBlock<Atan2>;
+    case Primitive::Ceiling:
+        return UnaryBlock<Ceil>;
+    case Primitive::Cosine:
+        return UnaryBlock<Cos>;
+    case Primitive::Divide:
+        return BinaryBlock<DivideOf, DividePair>;
+    case Primitive::LogicalXor:
+        return BinaryBlock<XorOf>;
+    case Primitive::Exponential:
+        return UnaryBlock<Exp>;
+    case Primitive::Factorial:
+        return UnaryBlock<FactorialOf>;
+    case Primitive::Floor:
+        return UnaryBlock<FloorOf>;
+    case Primitive::FractionalPart:
+        return UnaryBlock<Frac>;
+    case Primitive::HyperbolicCosine:
+        return UnaryBlock<Cosh>;
+    case Primitive::HyperbolicSine:
+        return UnaryBlock<Sinh>;
+    case Primitive::HyperbolicTangent:
+        return UnaryBlock<Tanh>;
+    case Primitive::Hypotenuse:
+        return BinaryBlock<HypotOf>;
+    case Primitive::Identity:
+        return UnaryBlock<Same>;
+    case Primitive::IntegerPart:
+        return UnaryBlock<Trunc>;
+    case Primitive::IsEqual:
+        return BinaryBlock<Eq>;
+    case Primitive::IsGreater:
+        return BinaryBlock<Gt>;
+    case Primitive::IsGreaterOrEqual:
+        return BinaryBlock<Ge>;
+    case Primitive::IsLess:
+        return BinaryBlock<Lt>;
+    case Primitive::IsLessOrEqual:
+        return BinaryBlock<Le>;
+    case Primitive::IsNotEqual:
+        return BinaryBlock<Ne>;
+    case Primitive::LogBase10:
+        return UnaryBlock<Log10>;
+    case Primitive::NaturalLog:
+        return UnaryBlock<Ln>;
+    case Primitive::Maximum:
+        return BinaryBlock<MaxOf>;
+    case Primitive::Minimum:
+        return BinaryBlock<MinOf>;
+    case Primitive::Modulo:
+        return BinaryBlock<ModOf>;
+    case Primitive::Multiply:
+        return BinaryBlock<Mul, MultiplyPair>;
+    case Primitive::Negate:
+        return UnaryBlock<Neg>;
+    case Primitive::LogicalNot:
+        return UnaryBlock<Not>;
+    case Primitive::Power:
+        return BinaryBlock<Pow>;
+    case Primitive::RoundHalfAway:
+        return UnaryBlock<Round>;
+    case Primitive::Sign:
+        return UnaryBlock<SignOf>;
+    case Primitive::Sine:
+        return UnaryBlock<Sin>;
+    case Primitive::SquareRoot:
+        return UnaryBlock<Sqrt>;
+    case Primitive::Subtract:
+        return BinaryBlock<Sub, SubtractPair>;
+    case Primitive::Sum:
+        return SumBlock;
+    case Primitive::Tangent:
+        return UnaryBlock<Tan>;
+    case Primitive::SumVariable:
+        return SumVariableBlock;
+    case Primitive::DayOfMonth:
+        return UnaryBlock<DayOf>;
+    case Primitive::DayOfWeek:
+        return UnaryBlock<WeekdayOf>;
+    case Primitive::DayOfYear:
+        return UnaryBlock<YearDayOf>;
+    case Primitive::Month:
+        return UnaryBlock<MonthOf>;
+    case Primitive::Year:
+        return UnaryBlock<YearOf>;
+    default:
+        return nullptr;
     }
 }
 

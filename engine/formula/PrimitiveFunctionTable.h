@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 class CFunctionStep;
 
 // A built-in primitive: computes the value of the step that calls it for the current bar from
@@ -127,6 +130,34 @@ enum class Primitive : int {
 
 // The block form of a primitive ID; null for the primitives computed bar by bar.
 PrimitiveBlockFunction GetPrimitiveBlockFunction(int id);
+
+// The whole-number totals of one column over a block, shared by the exact block sums of a
+// definition that read that column over constant windows: the first of them to run in a block
+// converts the column once, over the rows all of them read, and each takes its window sums from
+// the same totals. Any scale that holds every value of the rows exactly gives the same rounded
+// sums, so sharing never shows in the values.
+struct BlockSumTotals {
+    int column = -1;
+    // At the block's first bar: the oldest lag any of the sums reads and the least lead.
+    int oldestLag = 0;
+    int newestLead = 0;
+    int longestWindow = 0;
+    // The block the totals were last made for (the ring's epoch and pushes at its first bar).
+    std::uint64_t epoch = 0;
+    std::uint64_t pushes = 0;
+    int bars = 0;
+    bool made = false;
+    bool usable = false; // false: the values do not fit; each sum then goes its own way
+    bool anyMissing = false;
+    int low = 0;
+    // totals[0] is 0, then the running totals of the rows (with missing values among them, each
+    // row's own whole multiple).
+    std::vector<std::int64_t> totals;
+};
+
+// The window of a step whose block form is the exact sum of its first input's column over a
+// constant window (such sums of one column may share BlockSumTotals); 0 for any other step.
+int BlockSumWindow(const CFunctionStep& step);
 
 // The block sums run AVX-512 loops where the processor has them, with the portable loops' bits;
 // false keeps every block sum to the portable loops, process-wide (tests compare both).

@@ -202,15 +202,15 @@ TEST(BlockEvaluation, EveryPrimitiveGivesTheBitsOfSingleBars)
     for (bool oddValues : {false, true}) {
         const std::vector<double> rows = Inputs(oddValues ? 2 : 1, oddValues);
         for (int id = 0; id < kPrimitiveFunctionCount; ++id) {
-            for (const std::vector<Arg>& args : {std::vector<Arg>{In(1), In(2), In(3)},
-                                                 std::vector<Arg>{In(1), C(12), C(20)},
-                                                 std::vector<Arg>{In(1), C(3), C(5)}, std::vector<Arg>{C(2), In(2), In(1)}}) {
+            for (const std::vector<Arg>& args :
+                 {std::vector<Arg>{In(1), In(2), In(3)}, std::vector<Arg>{In(1), C(12), C(20)},
+                  std::vector<Arg>{In(1), C(3), C(5)}, std::vector<Arg>{C(2), In(2), In(1)}}) {
                 engine::MemoryDefinitionSource source;
-                source.AddDefinition(Def(kDefinition, kInputs - 1, engine::kDefinitionFunction,
-                                         engine::kDefinitionHasDate),
-                                     {S(Primitive::Multiply, {In(1), C(1.5)}),
-                                      S(static_cast<Primitive>(id), {args[0], args[1], args[2]}),
-                                      S(Primitive::Add, {StepValue(2), C(0)})});
+                source.AddDefinition(
+                    Def(kDefinition, kInputs - 1, engine::kDefinitionFunction, engine::kDefinitionHasDate),
+                    {S(Primitive::Multiply, {In(1), C(1.5)}),
+                     S(static_cast<Primitive>(id), {args[0], args[1], args[2]}),
+                     S(Primitive::Add, {StepValue(2), C(0)})});
                 CheckBlocks(source, kDefinition, rows, kInputs, random,
                             std::string(engine::PrimitiveName(id)) + (oddValues ? " with odd values" : ""));
             }
@@ -262,7 +262,9 @@ TEST(BlockEvaluation, WhichFormulasRunInBlocks)
          {S(kMovingAverage, {In(1), C(20)}), S(kMovingAverage, {In(1), C(50)}),
           S(Primitive::Subtract, {StepValue(1), StepValue(2)})},
          true},
-        {"value of a step bars ago", {S(Primitive::Negate, {In(1)}), S(Primitive::ValueBarsAgo, {StepValue(1), C(3)})}, true},
+        {"value of a step bars ago",
+         {S(Primitive::Negate, {In(1)}), S(Primitive::ValueBarsAgo, {StepValue(1), C(3)})},
+         true},
         {"value of a step a varying count of bars ago",
          {S(Primitive::Negate, {In(1)}), S(Primitive::ValueBarsAgo, {StepValue(1), In(1)})},
          false},
@@ -282,7 +284,9 @@ TEST(BlockEvaluation, WhichFormulasRunInBlocks)
 // The exact window sums over blocks, by the wide loops where the processor has them and by the
 // portable ones, on columns without missing values (the running totals) and with them: prices in
 // cents, values of very different sizes, signs and zeros, and values too widely spread to be held
-// as whole numbers (those run bar by bar). Windows around and off the eight-value groups.
+// as whole numbers (those run bar by bar). Windows around and off the eight-value groups. A sum
+// alone on its column, and sums of different windows over one column (an input, a step's values),
+// which take their window sums from the same whole-number totals.
 TEST(BlockEvaluation, ExactBlockSumsGiveTheBitsOfSingleBarsOnBothLoops)
 {
     std::mt19937 random(29);
@@ -303,15 +307,29 @@ TEST(BlockEvaluation, ExactBlockSumsGiveTheBitsOfSingleBarsOnBothLoops)
             rows.push_back(45000.0 + t);
         }
         for (int window : {9, 20, 50, 333}) {
-            engine::MemoryDefinitionSource source;
-            AddMovingAverage(source);
-            source.AddDefinition(Def(kDefinition, kInputs - 1, engine::kDefinitionFunction, engine::kDefinitionHasDate),
-                                 {S(Primitive::Sum, {In(1), C(window)}), S(kMovingAverage, {In(1), C(window + 1)}),
-                                  S(Primitive::Subtract, {StepValue(1), StepValue(2)})});
-            for (bool wide : {true, false}) {
-                engine::EnableWideBlockSums(wide);
-                CheckBlocks(source, kDefinition, rows, kInputs, random,
-                            std::string(name) + ", window " + std::to_string(window) + (wide ? ", wide" : ""));
+            const std::vector<std::pair<const char*, std::vector<engine::MemoryDefinitionSource::Step>>> formulas = {
+                {"alone",
+                 {S(Primitive::Sum, {In(1), C(window)}), S(kMovingAverage, {In(1), C(window + 1)}),
+                  S(Primitive::Subtract, {StepValue(1), StepValue(2)})}},
+                {"shared",
+                 {S(Primitive::Sum, {In(1), C(window)}), S(Primitive::Sum, {In(1), C(2 * window + 5)}),
+                  S(Primitive::Subtract, {StepValue(1), StepValue(2)}), S(Primitive::Multiply, {In(1), C(3)}),
+                  S(Primitive::Sum, {StepValue(4), C(window + 2)}), S(Primitive::Sum, {In(1), C(window + 1)}),
+                  S(Primitive::Sum, {StepValue(4), C(window)}), S(Primitive::Sum, {In(1), C(3)}),
+                  S(Primitive::Add, {StepValue(5), StepValue(7)}), S(Primitive::Add, {StepValue(6), StepValue(8)}),
+                  S(Primitive::Add, {StepValue(9), StepValue(10)}), S(Primitive::Add, {StepValue(3), StepValue(11)})}},
+            };
+            for (const auto& [form, steps] : formulas) {
+                engine::MemoryDefinitionSource source;
+                AddMovingAverage(source);
+                source.AddDefinition(
+                    Def(kDefinition, kInputs - 1, engine::kDefinitionFunction, engine::kDefinitionHasDate), steps);
+                for (bool wide : {true, false}) {
+                    engine::EnableWideBlockSums(wide);
+                    CheckBlocks(source, kDefinition, rows, kInputs, random,
+                                std::string(name) + ", " + form + ", window " + std::to_string(window) +
+                                    (wide ? ", wide" : ""));
+                }
             }
         }
     }

@@ -39,10 +39,16 @@ TEST_F(TaskProcessingTest, PortfolioIsProcessedByTwoWorkersAsByTheDriver)
         m_manager->AddFieldProcessingTask(f, &m_db, false, false, false);
     EXPECT_EQ(m_manager->GetProcessingTaskCount(), processing::kProcessingSlots);
     EXPECT_EQ(m_manager->GetDeferredCount(), 1) << "the table is full; the last field waits for a rescan";
+    // Both workers are held inside their first task until the two are seen at once: sampling
+    // alone would miss the overlap whenever a loaded machine runs one worker at a time.
+    CloseGate();
     m_manager->Resume();
+    ASSERT_TRUE(WaitForWorkers(2)) << "both slots took a task";
+    bool bothBusy = m_manager->GetWorkerTask(0) != nullptr && m_manager->GetWorkerTask(1) != nullptr;
+    bool sameSeries =
+        bothBusy && m_manager->GetWorkerTask(0)->GetSeriesId() == m_manager->GetWorkerTask(1)->GetSeriesId();
+    OpenGate();
 
-    bool sameSeries = false;
-    bool bothBusy = false;
     const bool idle = m_host.PumpUntil(
         [&] {
             const processing::CTask* a = m_manager->GetWorkerTask(0);
