@@ -266,8 +266,7 @@ COrvantaApp::COrvantaApp(AppEnvironment environment, CommandLine commandLine)
     m_pool->SetWaitFunction([pool = m_pool.get()](int milliseconds) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
         while (std::chrono::steady_clock::now() < end && !pool->AreAllReleased()) {
-            if (QtMainThreadDispatcher::IsMainThread())
-                QCoreApplication::processEvents(QEventLoop::AllEvents, QtMainThreadDispatcher::kPumpSliceMs);
+            QtMainThreadDispatcher::PumpPending(QtMainThreadDispatcher::kPumpSliceMs);
             std::this_thread::sleep_for(std::chrono::milliseconds(QtMainThreadDispatcher::kPumpSliceMs));
         }
     });

@@ -62,6 +62,20 @@ bool HoldsAnyGlobalLock()
     return false;
 }
 
+namespace {
+thread_local bool t_servesInputOnly = false;
+} // namespace
+
+bool ServesInputOnly()
+{
+    return t_servesInputOnly;
+}
+
+void SetServesInputOnly(bool serving)
+{
+    t_servesInputOnly = serving;
+}
+
 double GetCurrentTimeSeconds()
 {
     using namespace std::chrono;

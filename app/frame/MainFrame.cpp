@@ -14,6 +14,7 @@
 #include "app/frame/SystemTray.h"
 #include "app/help/HelpContextManager.h"
 #include "app/platform/Profile.h"
+#include "app/platform/QtMainThreadDispatcher.h"
 #include "app/services/DialogServices.h"
 #include "app/services/LowerLayerServices.h"
 #include "app/services/ProgramDataDialogs.h"
@@ -531,7 +532,7 @@ void CMainFrame::PumpMessages()
     if (!OnMainThread(this) || m_pumping)
         return;
     m_pumping = true;
-    QCoreApplication::processEvents();
+    QtMainThreadDispatcher::PumpPending();
     m_pumping = false;
 }
 

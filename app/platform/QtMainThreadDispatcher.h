@@ -10,12 +10,24 @@ namespace app {
 
 // Runs work on the main thread: what a worker posts is queued on the application object and run
 // by the event loop, in the order posted. Callable from any thread.
+//
+// Posted work never runs while the main thread holds a global lock or lets only the user's input
+// through (a modal progress window inside a main-thread operation): it waits, in order, until the
+// locks are gone and the operation has returned to the event loop. Otherwise work that takes a
+// lower lock would be refused in the middle of the main thread's own locked section.
 class QtMainThreadDispatcher {
 public:
     static void Post(std::function<void()> work);
     // The same, dropped when the context (an object of the main thread) is gone before it runs.
     static void Post(QObject* context, std::function<void()> work);
     static bool IsMainThread();
+
+    // The main thread's runs of the event loop inside longer work. Both do nothing off the main
+    // thread, while it holds a global lock and inside an input-only run. PumpPending lets everything through for up to
+    // the given time slice (0: what is pending now); PumpInput lets through only the user's input and the windows' own
+    // painting: posted work, timers and sockets wait.
+    static void PumpPending(int milliseconds = 0);
+    static void PumpInput();
 
     // How long the main thread runs its event loop at a time while it waits for other work.
     static constexpr int kPumpSliceMs = 10;

@@ -121,10 +121,7 @@ ProgramProcessing::ProgramProcessing(COrvantaApp& app, processing::MainThreadDis
     options.pool = pool;
     options.dispatcher = &dispatcher;
     options.isMainThread = [] { return QtMainThreadDispatcher::IsMainThread(); };
-    options.pumpMainThread = [] {
-        if (QtMainThreadDispatcher::IsMainThread())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, QtMainThreadDispatcher::kPumpSliceMs);
-    };
+    options.pumpMainThread = [] { QtMainThreadDispatcher::PumpPending(QtMainThreadDispatcher::kPumpSliceMs); };
     // Delayed requests wait on the event loop's timers, not on a thread of their own.
     options.postAfter = [](int milliseconds, std::function<void()> work) {
         QtMainThreadDispatcher::Post([milliseconds, work = std::move(work)]() mutable {
@@ -252,10 +249,12 @@ bool ProgramProcessing::HasPendingProcessing()
 
 bool ProgramProcessing::StopTaskManager(bool temporary)
 {
-    // The windows let go of the managers before these stop.
-    UninstallPanes();
+    // The workers stop first: they report into the task windows until then. The windows go
+    // afterwards, once no worker that is still running (a stop that ran out of time) is inside a
+    // call of them; such a worker finds no windows from then on.
     const bool stopped = m_runtime->StopTaskManager(temporary);
     m_taskManagerRunning = !stopped;
+    UninstallPanes();
     return stopped;
 }
 

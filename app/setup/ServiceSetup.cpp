@@ -14,7 +14,6 @@
 #include "files/service/ServiceHost.h"
 #include "files/service/ServiceManager.h"
 
-#include <QCoreApplication>
 #include <QStandardPaths>
 #include <QSysInfo>
 
@@ -123,7 +122,7 @@ public:
             return;
         m_app.Dialogs().Tell(nullptr, "Solution Service Error", text, DialogServices::Icon::Error);
     }
-    void ProcessEvents() override { QCoreApplication::processEvents(); }
+    void ProcessEvents() override { QtMainThreadDispatcher::PumpPending(); }
     void RunSignupWizard(CServiceManager& engine) override
     {
         if (m_quiet)

@@ -1,9 +1,11 @@
 #include "app/tasks/TaskDetailDialog.h"
 
+#include "app/platform/QtMainThreadDispatcher.h"
 #include "app/tasks/ActivityAnimation.h"
 
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/chart/DialogChart.h"
+#include "foundation/GlobalLockState.h"
 #include "foundation/Guarded.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/text/StringHelpers.h"
@@ -12,6 +14,7 @@
 #include "processing/tasks/TaskHost.h"
 #include "processing/tasks/TaskManager.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -373,6 +376,20 @@ void TaskDetailDialog::SetPercentComplete(int percent)
     m_remaining->setText(underSecond && m_percent < kRemainingKnownFromPercent
                              ? QString("unknown")
                              : QString::fromStdString(foundation::FormatDuration(remaining)));
+    // The detail dialogs never cover the user's own dialogs and message boxes: a modeless one
+    // hides as "Hide Status" does.
+    if (!isModal() && isVisible() && !m_hiding && IsUsersDialogOpen())
+        m_hide->click();
+}
+
+bool TaskDetailDialog::IsUsersDialogOpen()
+{
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || qobject_cast<const TaskDetailDialog*>(modal))
+        return false;
+    // A box that a detail dialog asks itself (Stop Training) is not the user's.
+    const QWidget* parent = modal->parentWidget();
+    return !(parent && qobject_cast<const TaskDetailDialog*>(parent->window()));
 }
 
 void TaskDetailDialog::RefreshPercent()
@@ -390,9 +407,12 @@ void TaskDetailDialog::LetInputThrough()
     static bool serving = false; // an event served here may report progress again
     if (!isModal() || !isVisible() || serving)
         return;
+    // Under a global lock nothing is pumped: what the loop would run could take a lower lock.
+    if (foundation::HoldsAnyGlobalLock())
+        return;
     serving = true;
     repaint();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QtMainThreadDispatcher::PumpInput();
     serving = false;
 }
 

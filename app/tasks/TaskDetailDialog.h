@@ -54,8 +54,11 @@ public:
     // The task's percent as it stands now.
     void RefreshPercent();
     // The modal dialog of a main-thread operation repaints and lets the pending input through, so
-    // that "Cancel Task" can be pressed while the operation runs.
+    // that "Cancel Task" can be pressed while the operation runs; other posted work waits for the
+    // operation, and under a global lock nothing is let through.
     void LetInputThrough();
+    // Whether a dialog or message box of the user's own is open (not one of a detail dialog).
+    static bool IsUsersDialogOpen();
     void ResetLearningCurve();
     void AddLearningCurvePoint(double training, double crossValidation, bool more);
     void UpdateCancelButton();

@@ -3,6 +3,7 @@
 #include "app/platform/QtMainThreadDispatcher.h"
 #include "app/tasks/TaskDetailDialog.h"
 #include "app/tasks/TaskListWindow.h"
+#include "foundation/GlobalLockState.h"
 #include "processing/tasks/TaskHost.h"
 
 #include <QApplication>
@@ -89,7 +90,7 @@ public:
     void RefreshSubtasks() override { Refresh(); }
     void SetPercentComplete(int percent) override
     {
-        if (m_taskId == kMainThreadTask) {
+        if (ServedAtOnce()) {
             Run([percent](TaskDetailDialog& d) { d.SetPercentComplete(percent); });
             return;
         }
@@ -156,12 +157,21 @@ private:
             });
     }
 
+    // The modal dialog of a main-thread operation, asked from the main thread outside its global
+    // locks. Under a lock the update is posted like a worker's and drawn once the locks are gone:
+    // drawing now would let the event loop run other work inside the locked section.
+    bool ServedAtOnce() const
+    {
+        return m_taskId == kMainThreadTask && QtMainThreadDispatcher::IsMainThread() &&
+               !foundation::HoldsAnyGlobalLock();
+    }
+
     // The work runs on the dialog, if it is still there; first runs before it in any case.
     void Run(std::function<void(TaskDetailDialog&)> work, std::function<void()> first = {})
     {
         // The modal dialog of a main-thread operation is served at once: a posted update would
         // only run after the operation.
-        if (m_taskId == kMainThreadTask && QtMainThreadDispatcher::IsMainThread()) {
+        if (ServedAtOnce()) {
             if (first)
                 first();
             if (!m_alive.expired())

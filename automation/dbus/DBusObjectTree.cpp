@@ -15,6 +15,7 @@
 #include "automation/objects/portfolio/AutoVQFunction.h"
 #include "automation/objects/portfolio/AutoVQGroup.h"
 #include "automation/objects/portfolio/AutoVQTradingStyle.h"
+#include "foundation/GlobalLockState.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -574,7 +575,9 @@ bool DBusObjectTree::handleMessage(const QDBusMessage& message, const QDBusConne
         reply = message.createErrorReply(
             QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
             QStringLiteral("%1 takes (%2), not (%3)").arg(found->name, found->in, message.signature()));
-    } else if (m_application.IsBusy() && classId != AutoClassId::kConstants) {
+    } else if ((m_application.IsBusy() || foundation::ServesInputOnly()) && classId != AutoClassId::kConstants) {
+        // Also while the program's own operation lets only the user's input through: the call
+        // would run in the middle of it.
         reply = message.createErrorReply(ErrorName(RPC_E_CALL_REJECTED),
                                          QString::fromStdString(ResultCodeText(RPC_E_CALL_REJECTED)) + ": " +
                                              ResultDescription(RPC_E_CALL_REJECTED));

@@ -503,7 +503,7 @@ void CDaoRecordset::GetFieldValueByIndex(int index, DbValue& value)
 
 const DbValue& CDaoRecordset::GetFieldValueRef(int index)
 {
-    static const DbValue kNoValue;
+    static const DbValue kNoValue{};
     m_retried = false;
     if (!m_cursor)
         return kNoValue;

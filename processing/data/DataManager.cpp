@@ -497,9 +497,9 @@ void CDataManager::UpdateThreadProc()
             }
         }
         if (applied && lock != processing::SeriesAccess::kBusy) {
-            // Done: the entry is freed, and the fields' tasks learn that their columns are there.
+            // Done: the entry leaves the hand (under the queue lock, where others read it) before
+            // it is freed, and the fields' tasks learn that their columns are there.
             const std::vector<long> fields = entry->FieldIds();
-            // Out of hand before it goes: HoldsFieldUpdate reads the entries in hand.
             PutDown(kUpdateThread);
             entry.reset();
             platform::MarkStage(platform::Stage::kUpdateApplied);

@@ -126,6 +126,16 @@ void CTask::SetState(int state)
         m_stateChanged = true;
 }
 
+void CTask::MarkExiting()
+{
+    int state = m_state.load();
+    while (state != kTaskRemoved && state != kTaskBeingRemoved && state != kTaskExiting)
+        if (m_state.compare_exchange_weak(state, kTaskExiting)) {
+            m_stateChanged = true;
+            return;
+        }
+}
+
 bool CTask::IsActive() const
 {
     const int s = m_state.load();

@@ -117,6 +117,9 @@ public:
     // ---- state and progress ----
     int GetState() const { return m_state.load(); }
     void SetState(int state);
+    // The worker's end: the task is exiting, unless the manager is removing it (or has removed
+    // it) meanwhile, whose state stays.
+    void MarkExiting();
     bool IsActive() const;
     void MarkRunning();
     void Pause();
@@ -172,9 +175,17 @@ public:
     void SetResult(int result) { m_result = result; }
     // Only slot 2 may run it (training, post-processing, or streaming work that is not a recalculation).
     bool NeedsSecondWorker(bool streaming) const;
-    // A worker thread still runs the task: its record must not be freed.
-    void SetWorkerRunning(bool running) { m_workerRunning = running; }
-    bool IsWorkerRunning() const { return m_workerRunning.load(); }
+    // A worker holds the task from its start until both its thread has ended and the manager has
+    // collected it from its slot (which reads the task): its record must not be freed before.
+    void SetWorkerRunning(bool running) { m_workerHolds = running ? kWorkerHolds : 0; }
+    // One of the two holds ends: the thread's, as it ends, or the slot's, as it is collected.
+    void ReleaseWorkerHold()
+    {
+        int holds = m_workerHolds.load();
+        while (holds > 0 && !m_workerHolds.compare_exchange_weak(holds, holds - 1)) {
+        }
+    }
+    bool IsWorkerRunning() const { return m_workerHolds.load() > 0; }
     CTask* GetNext() const { return m_next; }
     int GetRow() const { return m_row; }
 
@@ -255,7 +266,8 @@ private:
                                 long dataId) const;
 
     TaskHost* m_host = nullptr;
-    int m_id = 0;
+    // Read by the task's worker while a shut-down that does not wait for it retires the task.
+    std::atomic<int> m_id{0};
     int m_parentId = 0;
     int m_kind = 0;
     std::atomic<int> m_state{kTaskCreated};
@@ -316,7 +328,8 @@ private:
     std::atomic<bool> m_stopRequested{false};
     std::atomic<int> m_stopLevel{kStopNone};
     std::atomic<int> m_result{kResultNone};
-    std::atomic<bool> m_workerRunning{false};
+    static constexpr int kWorkerHolds = 2; // the worker's thread and its slot
+    std::atomic<int> m_workerHolds{0};
     std::shared_ptr<TaskDetailView> m_detailView; // m_mutex
     std::atomic<bool> m_hasDetailView{false};     // spares the bars the lock while no dialog is open
     std::vector<double> m_trainingCurve;          // m_mutex

@@ -190,8 +190,9 @@ int CTaskManager::InsertTask(CTask* task, bool noRestart, bool noDetails)
             Unlock(kLockTable);
         }
         if (stored) {
-            if (!noDetails && m_display)
-                m_display->ShowTaskDetails(task->GetId());
+            if (!noDetails)
+                if (const auto display = m_display.Enter())
+                    display->ShowTaskDetails(task->GetId());
             AddToOrder(task, false);
             return task->GetId();
         }
@@ -356,8 +357,8 @@ void CTaskManager::AddToOrder(CTask* task, bool quiet)
     for (CTask* t = m_orderHead; t; t = t->m_next)
         t->m_row = row++;
     Unlock(kLockOrder);
-    if (m_display)
-        m_display->AddTaskRow(*task, quiet);
+    if (const auto display = m_display.Enter())
+        display->AddTaskRow(*task, quiet);
 }
 
 CTask* CTaskManager::LockedOrderTail()
@@ -382,8 +383,8 @@ void CTaskManager::UnlinkTask(CTask* task, bool quiet)
 {
     if (!task || task->GetId() == 0 || m_disabled || m_host.HoldsAnyGlobalLock())
         return;
-    if (m_display)
-        m_display->RemoveTaskRow(*task, quiet);
+    if (const auto display = m_display.Enter())
+        display->RemoveTaskRow(*task, quiet);
     if (!Lock(kLockOrder))
         return;
     if (!isProgressId(task->GetId())) {
@@ -594,8 +595,8 @@ void CTaskManager::RemoveTask(int id, bool forced)
         // Closing the dialog lets go of the task's detail view: asked afterwards, no task would
         // ever have had one.
         const bool hadDialog = task->HasDetailView();
-        if (m_display)
-            m_display->CloseTaskDetailDialog(id);
+        if (const auto display = m_display.Enter())
+            display->CloseTaskDetailDialog(id);
         if (!forced && !m_disabled)
             UnlinkTask(task, false);
         if (Lock(kLockTable)) {
@@ -604,11 +605,11 @@ void CTaskManager::RemoveTask(int id, bool forced)
                 --m_progressCount;
             Unlock(kLockTable);
         }
-        if (m_display) {
-            m_display->RemoveTaskRow(*task, true);
+        if (const auto display = m_display.Enter()) {
+            display->RemoveTaskRow(*task, true);
             if (hadDialog && m_processingCount > 0 && !m_stopped)
-                m_display->ShowProcessingDetails();
-            m_display->UpdateMainWindowTitle();
+                display->ShowProcessingDetails();
+            display->UpdateMainWindowTitle();
         }
     } else if (isProcessingId(id)) {
         if (!Lock(kLockTable))
@@ -622,8 +623,8 @@ void CTaskManager::RemoveTask(int id, bool forced)
         Unlock(kLockTable);
         if (!task)
             return;
-        if (m_display)
-            m_display->CloseTaskDetailDialog(id);
+        if (const auto display = m_display.Enter())
+            display->CloseTaskDetailDialog(id);
         if (!forced && !m_disabled)
             UnlinkTask(task, false);
         else if (Lock(kLockOrder)) {
@@ -699,9 +700,9 @@ void CTaskManager::OnAllTasksDone()
     using foundation::kSourceProcessing;
     constexpr int kTypeInformation = 2;
     constexpr int kAnnounceFlags = 0x200;
-    if (m_display) {
-        m_display->CloseTaskDetailDialog(0);
-        m_display->UpdateMainWindowTitle();
+    if (const auto display = m_display.Enter()) {
+        display->CloseTaskDetailDialog(0);
+        display->UpdateMainWindowTitle();
     }
     const int done = m_tasksDone;
     if (!m_stopped && done > 0) {
@@ -727,23 +728,25 @@ void CTaskManager::OnAllTasksDone()
 void CTaskManager::SetTaskProgressPercent(int id, int percent)
 {
     if (CTask* t = GetTask(id))
-        if (t->SetPercent(percent) && m_display)
-            m_display->UpdateTaskRow(*t);
+        if (t->SetPercent(percent))
+            if (const auto display = m_display.Enter())
+                display->UpdateTaskRow(*t);
 }
 
 void CTaskManager::AdvanceTaskProgress(int id, int steps)
 {
     if (CTask* t = GetTask(id))
-        if (t->Advance(steps) && m_display)
-            m_display->UpdateTaskRow(*t);
+        if (t->Advance(steps))
+            if (const auto display = m_display.Enter())
+                display->UpdateTaskRow(*t);
 }
 
 void CTaskManager::SetTaskStepCount(int id, int steps)
 {
     if (CTask* t = GetTask(id)) {
         t->SetStepCount(steps);
-        if (m_display)
-            m_display->UpdateTaskRow(*t);
+        if (const auto display = m_display.Enter())
+            display->UpdateTaskRow(*t);
     }
 }
 
@@ -752,8 +755,8 @@ void CTaskManager::BeginTaskPass(int id, int steps)
     if (CTask* t = GetTask(id)) {
         t->BeginPass(steps);
         t->HasVisibleProgressChange();
-        if (m_display)
-            m_display->UpdateTaskRow(*t);
+        if (const auto display = m_display.Enter())
+            display->UpdateTaskRow(*t);
     }
 }
 
@@ -832,8 +835,8 @@ void CTaskManager::CompleteTask(int id)
     t->Finish();
     if (!isProcessingId(id))
         RemoveTask(id, false);
-    if (m_display)
-        m_display->UpdateMainWindowTitle();
+    if (const auto display = m_display.Enter())
+        display->UpdateMainWindowTitle();
 }
 
 // ---- overall progress ----

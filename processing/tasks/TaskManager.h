@@ -2,6 +2,7 @@
 
 #include "foundation/time/DateTime.h"
 #include "processing/tasks/Task.h"
+#include "processing/tasks/TaskDisplayGate.h"
 
 #include <array>
 #include <atomic>
@@ -77,7 +78,8 @@ public:
     CTaskManager(const CTaskManager&) = delete;
     CTaskManager& operator=(const CTaskManager&) = delete;
 
-    void SetDisplay(TaskDisplay* display) { m_display = display; }
+    // Returns once no worker is inside a call of the display it replaces: the old one may go then.
+    void SetDisplay(TaskDisplay* display) { m_display.Replace(display); }
     TaskHost& GetHost() { return m_host; }
 
     // ---- creation ----
@@ -267,7 +269,7 @@ private:
     std::unique_ptr<CTask> TakeOwnership(CTask* task);
 
     TaskHost& m_host;
-    TaskDisplay* m_display = nullptr;
+    TaskDisplayGate m_display; // held by each call, on any thread
     std::shared_ptr<Liveness> m_liveness;
 
     std::atomic<bool> m_disabled{true};

@@ -83,9 +83,9 @@ void CTaskManager::AttachWindow(bool startStopped)
     m_stopped = startStopped || m_rememberedStop;
     m_rememberedStop = false;
     PublishStartedSetting();
-    if (m_display) {
-        m_display->RefreshTaskList();
-        m_display->UpdateStatusText();
+    if (const auto display = m_display.Enter()) {
+        display->RefreshTaskList();
+        display->UpdateStatusText();
     }
 }
 
@@ -104,11 +104,11 @@ bool CTaskManager::StartProcessing()
     m_stopped = false;
     PublishStartedSetting();
     StartPendingTasks();
-    if (m_display) {
-        m_display->RefreshTaskList();
-        m_display->UpdateStatusText();
+    if (const auto display = m_display.Enter()) {
+        display->RefreshTaskList();
+        display->UpdateStatusText();
         if (m_processingCount > 0)
-            m_display->ShowProcessingDetails();
+            display->ShowProcessingDetails();
     }
     m_host.SetProcessingState(kStateStarted);
     return true;
@@ -122,10 +122,10 @@ bool CTaskManager::StopProcessing()
     if (ended) {
         DropSlotDatabases();
         CloseSlotThreads();
-        if (m_display) {
-            m_display->RefreshTaskList();
-            m_display->UpdateStatusText();
-            m_display->CloseTaskDetailDialog(0);
+        if (const auto display = m_display.Enter()) {
+            display->RefreshTaskList();
+            display->UpdateStatusText();
+            display->CloseTaskDetailDialog(0);
         }
     } else {
         m_stopped = false;
@@ -180,8 +180,8 @@ bool CTaskManager::DeleteAllThreads(int parentTaskId, bool rememberStop, bool no
     m_stopped = true;
     PublishStartedSetting();
     m_disabled = true;
-    if (m_display)
-        m_display->CloseTaskDetailDialog(0);
+    if (const auto display = m_display.Enter())
+        display->CloseTaskDetailDialog(0);
     if (Lock(kLockNotifications)) {
         m_notifications.clear();
         Unlock(kLockNotifications);
@@ -208,10 +208,11 @@ bool CTaskManager::DeleteAllThreads(int parentTaskId, bool rememberStop, bool no
     DeleteStreamingRecords();
     if (ok)
         engine::StreamingFunctionCache().clear();
-    if (!noWait && m_display) {
-        m_display->RefreshTaskList();
-        m_display->UpdateStatusText();
-    }
+    if (!noWait)
+        if (const auto display = m_display.Enter()) {
+            display->RefreshTaskList();
+            display->UpdateStatusText();
+        }
     if (child != 0) {
         AdvanceTaskProgress(child, 1);
         CompleteTask(child);
@@ -249,8 +250,9 @@ void CTaskManager::Resume()
     if (m_detailsDeferred) {
         if (m_processingCount > 0 && !m_stopped && m_host.IsWelcomeDialogOpen())
             return; // kept for ShowDeferredDetails
-        if (m_processingCount > 0 && !m_stopped && m_display)
-            m_display->ShowProcessingDetails();
+        if (m_processingCount > 0 && !m_stopped)
+            if (const auto display = m_display.Enter())
+                display->ShowProcessingDetails();
         m_detailsDeferred = false;
     }
 }
@@ -258,8 +260,9 @@ void CTaskManager::Resume()
 void CTaskManager::ShowDeferredDetails()
 {
     if (m_detailsDeferred && m_suspendCount == 0) {
-        if (!m_host.IsWelcomeDialogOpen() && m_processingCount > 0 && !m_stopped && m_display)
-            m_display->ShowProcessingDetails();
+        if (!m_host.IsWelcomeDialogOpen() && m_processingCount > 0 && !m_stopped)
+            if (const auto display = m_display.Enter())
+                display->ShowProcessingDetails();
         m_detailsDeferred = false;
     }
 }
@@ -269,11 +272,13 @@ bool CTaskManager::CloseAllTaskDetailDialogs()
     constexpr int kAttempts = 21;
     constexpr int kStepMs = 100;
     constexpr int kLongestMs = 2000;
-    if (!m_display)
-        return true;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        if (m_display->CloseAllDetailDialogs())
-            return true;
+        // Held per attempt: the pump below may run the windows' own uninstall.
+        {
+            const auto display = m_display.Enter();
+            if (!display || display->CloseAllDetailDialogs())
+                return true;
+        }
         if (m_host.IsMainThread())
             m_host.PumpMainThread();
         std::this_thread::sleep_for(std::chrono::milliseconds(std::min(attempt * kStepMs, kLongestMs)));
@@ -369,15 +374,16 @@ void CTaskManager::OnUpdateStatus(int taskId)
         PostStatusUpdate(taskId);
         return;
     }
-    if (!m_display)
+    const auto display = m_display.Enter();
+    if (!display)
         return;
     if (taskId != 0) {
         if (CTask* t = GetTask(taskId))
-            m_display->UpdateTaskRow(*t);
+            display->UpdateTaskRow(*t);
         return;
     }
-    m_display->RefreshTaskList();
-    m_display->UpdateStatusText();
+    display->RefreshTaskList();
+    display->UpdateStatusText();
 }
 
 void CTaskManager::DeleteStreamingRecords()

@@ -335,13 +335,12 @@ void CTaskManager::TaskThreadProc(std::shared_ptr<WorkerLink> link)
     platform::MarkStage(platform::Stage::kFieldProcessed);
     link->workDone = true;
     task->SetResult(result);
-    if (task->GetState() != kTaskRemoved)
-        task->SetState(kTaskExiting);
+    task->MarkExiting();
     std::lock_guard guard(link->mutex);
     if (link->manager) {
         link->manager->PostWorkerDone();
         platform::MarkStage(platform::Stage::kWorkerReported);
-        task->SetWorkerRunning(false);
+        task->ReleaseWorkerHold();
     } else {
         // The manager is gone: the task was handed to this thread, which frees it now.
         link->orphan.reset();
@@ -402,8 +401,13 @@ bool CTaskManager::OnWorkerThreadDone(int slot)
     Unlock(kLockSlots);
     if (!task)
         return true;
-    if (m_display)
-        m_display->RefreshGeneralDetails();
+    // The slot's hold on the task ends with this collection, which reads the task to its end.
+    struct SlotHold {
+        CTask* task;
+        ~SlotHold() { task->ReleaseWorkerHold(); }
+    } slotHold{task};
+    if (const auto display = m_display.Enter())
+        display->RefreshGeneralDetails();
 
     const int result = task->GetResult();
     bool requeue =

@@ -5,6 +5,7 @@
 #include "automation/dbus/DBusObjectTree.h"
 #include "automation/dbus/DBusPaths.h"
 #include "automation/dbus/DBusServer.h"
+#include "foundation/GlobalLockState.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -287,6 +288,17 @@ TEST_F(DBusServerTest, CallsDuringALongOperationAreRefusedAsBusy)
     const QDBusMessage compact = App("CompactPortfolio");
     EXPECT_EQ(compact.type(), QDBusMessage::ReplyMessage) << compact.errorMessage().toStdString();
     EXPECT_EQ(nested.errorName(), "com.brelwick.Orvanta.Error.Busy");
+    EXPECT_EQ(App("GetTradingStyles").type(), QDBusMessage::ReplyMessage);
+}
+
+// A call that arrives while the program's own operation lets only the user's input through (its
+// progress window is up) is refused as busy, and made again afterwards it is answered.
+TEST_F(DBusServerTest, CallsWhileTheMainThreadServesOnlyInputAreRefusedAsBusy)
+{
+    foundation::SetServesInputOnly(true);
+    const QDBusMessage during = App("GetTradingStyles");
+    foundation::SetServesInputOnly(false);
+    EXPECT_EQ(during.errorName(), "com.brelwick.Orvanta.Error.Busy");
     EXPECT_EQ(App("GetTradingStyles").type(), QDBusMessage::ReplyMessage);
 }
 

@@ -276,4 +276,58 @@ TEST_F(DataManagerTest, ShutdownWithAStuckThreadAnswersFalseAndKeepsTheWork)
     EXPECT_TRUE(m_manager->Shutdown(0));
 }
 
+// Both sides of an entry being applied: the task manager asks whether a field's update is still
+// held (the queues and the entries in the threads' hands) while the update and series threads
+// apply entries and free them. Run under scripts/tsan, this shows an entry freed while it is still
+// in a thread's hand, where the question reads it.
+TEST_F(DataManagerTest, HeldUpdatesAreAskedForWhileTheThreadsApplyAndFreeTheirEntries)
+{
+    std::vector<long> seriesFields;
+    for (const char* ticker : {"DEF", "GHI", "JKL", "MNO"}) {
+        const long series = AddSeries(ticker);
+        CUDBSeriesTable table(m_db, series, 0);
+        ASSERT_TRUE(table.OpenOrCreate(true, 0));
+        table.Close();
+        seriesFields.push_back(AddField(series, 0, std::string("Field ") + ticker, kPendingAdd));
+    }
+    seriesFields.push_back(AddField(m_series, 0, "Field ABC", kPendingAdd));
+    const long groupField = AddField(0, 5, "Group Sum", kPendingGroupUpdate);
+    std::vector<long> fields = seriesFields;
+    fields.push_back(groupField);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> heldSeen{0};
+    std::thread asker([&] {
+        while (!done)
+            for (long field : fields)
+                if (m_manager->HoldsFieldUpdate(field))
+                    ++heldSeen;
+    });
+    // The group entry stays in the series thread's hand until the asker has seen it there.
+    m_host.m_block = true;
+    m_manager->StartQueuedWork();
+    m_manager->QueueFieldUpdate(groupField);
+    for (long field : seriesFields)
+        m_manager->QueueFieldUpdate(field);
+    for (int i = 0; i < 2000 && !m_host.m_blockedNow; ++i)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(m_host.m_blockedNow);
+    EXPECT_TRUE(m_manager->HoldsFieldUpdate(groupField)) << "the entry in hand is held";
+    const int seenBefore = heldSeen;
+    for (int i = 0; i < 2000 && heldSeen == seenBefore; ++i)
+        std::this_thread::sleep_for(1ms);
+    m_host.Unblock();
+    const bool idle = WaitIdle();
+    done = true;
+    asker.join();
+    ASSERT_TRUE(idle);
+    for (long field : fields)
+        EXPECT_FALSE(m_manager->HoldsFieldUpdate(field)) << "field " << field;
+    EXPECT_TRUE(HasColumn("Field ABC")) << "the columns are there";
+    for (long field : seriesFields)
+        EXPECT_EQ(PendingType(field), 0) << "field " << field;
+    std::lock_guard lock(m_host.m_mutex);
+    EXPECT_EQ(m_host.m_applied, (std::vector<long>{groupField}));
+}
+
 } // namespace

@@ -124,6 +124,73 @@ TEST_F(TaskProcessingTest, DetailViewClosedWhileAWorkerReportsIsNeverCalledAfter
     EXPECT_EQ(task->GetTrainingCurve().size(), 99u) << "the points after the last reset";
 }
 
+// The task windows as a worker's progress reaches them: each call must find them alive until it
+// ends, as the detail views above.
+class RecordingDisplay : public processing::TaskDisplay {
+public:
+    explicit RecordingDisplay(ViewRegistry& registry) : m_registry(registry)
+    {
+        const std::lock_guard lock(registry.mutex);
+        registry.alive.insert(this);
+    }
+    ~RecordingDisplay() override
+    {
+        const std::lock_guard lock(m_registry.mutex);
+        m_registry.alive.erase(this);
+    }
+    void UpdateTaskRow(processing::CTask&) override
+    {
+        ViewRegistry& registry = m_registry;
+        const void* self = this;
+        if (!registry.IsAlive(self))
+            ++registry.deadCalls;
+        std::this_thread::yield();
+        ++m_rows; // the windows' own state, as a row rewritten
+        if (!registry.IsAlive(self))
+            ++registry.deadCalls;
+        ++registry.calls;
+    }
+
+private:
+    ViewRegistry& m_registry;
+    std::atomic<int> m_rows{0};
+};
+
+// The windows go (a compact, a change of work directory, the exit) while a worker still reports
+// progress: once the display is replaced, no call of the worker is inside the old one, so that it
+// can be destroyed at once.
+TEST_F(TaskProcessingTest, TaskWindowsReplacedWhileAWorkerReportsAreNeverCalledAfterTheirEnd)
+{
+    ViewRegistry registry;
+    m_manager->AttachWindow(true);
+    const int id = m_manager->AddTask(0, processing::kKindTraining, "Net One", 1000, true);
+    ASSERT_EQ(id, -1);
+
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (int step = 0; !done; ++step)
+            m_manager->SetTaskStepCount(id, 1000 + step % 2);
+    });
+    // Each set of windows goes only once the worker has reached it at least once.
+    constexpr int kInstalls = 200;
+    int installed = 0;
+    for (; installed < kInstalls; ++installed) {
+        auto display = std::make_unique<RecordingDisplay>(registry);
+        const int before = registry.calls;
+        m_manager->SetDisplay(display.get());
+        while (registry.calls == before)
+            std::this_thread::yield();
+        m_manager->SetDisplay(nullptr);
+        display.reset();
+    }
+    done = true;
+    worker.join();
+
+    EXPECT_EQ(registry.deadCalls.load(), 0);
+    EXPECT_GE(registry.calls.load(), installed) << "each set of windows was reached";
+    EXPECT_TRUE(registry.alive.empty());
+}
+
 // A field renamed (and its priority bits changed) over and over while its task runs: the main
 // thread reloads the task's names and field information as the worker reads them. The worker
 // only ever sees whole names of the field, and the task ends with the last name and bits.
