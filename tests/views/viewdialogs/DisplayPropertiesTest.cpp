@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
@@ -156,7 +157,8 @@ TEST(SeriesChartYAxisDialogTest, ArrowsStepToWholeNumbersAndTheEndsFollowEachOth
     dialog.highValue = 5;
     dialog.autoAdjust = 1;
     dialog.Initialise();
-    EXPECT_EQ(dialog.FromEdit()->text().toStdString(), "0.1");
+    // In the user's locale ("0,1" under a decimal comma).
+    EXPECT_EQ(dialog.FromEdit()->text(), QLocale().toString(0.1));
     EXPECT_FALSE(dialog.FromEdit()->isEnabled());
     EXPECT_TRUE(dialog.ZeroCheck()->isEnabled());
     dialog.ChooseAutoAdjust(false);
@@ -166,7 +168,7 @@ TEST(SeriesChartYAxisDialogTest, ArrowsStepToWholeNumbersAndTheEndsFollowEachOth
     dialog.FromEdit()->setText("7.25 units");
     dialog.LeaveEdit(true);
     EXPECT_DOUBLE_EQ(dialog.highValue, 7.25) << "a From above To raises To";
-    EXPECT_EQ(dialog.ToEdit()->text().toStdString(), "7.25");
+    EXPECT_EQ(dialog.ToEdit()->text(), QLocale().toString(7.25));
     dialog.ToEdit()->setText("-1");
     dialog.Step(false, 0);
     EXPECT_DOUBLE_EQ(dialog.lowValue, -1) << "a To below From lowers From";
