@@ -159,6 +159,39 @@ bool publishFile(const std::string& temp, const std::string& target, bool replac
     return true;
 }
 
+// The sample portfolio's series were imported from the sample text files where the installation
+// was built; their last file points at those files in this installation's own "Sample Data"
+// folder, so that a re-import finds them. False when the copy could not be changed.
+bool pointSampleFilesAtInstallation(const std::string& portfolio, const std::string& installFolder)
+{
+    const std::string folder = installFolder + CMDBDatabase::kSampleDataFolder + "/";
+    return foundation::GuardedOr(false, [&] {
+        platform::SqliteConnection connection(portfolio, {});
+        connection.Configure(true);
+        std::vector<std::pair<std::int64_t, std::string>> files;
+        {
+            auto read = connection.Prepare("SELECT [Data ID], [Last File Path] FROM [Data]");
+            while (read->Step())
+                if (!read->ColumnText(1).empty())
+                    files.emplace_back(read->ColumnInt64(0), std::string(read->ColumnText(1)));
+        }
+        connection.Exec("BEGIN IMMEDIATE");
+        auto write = connection.Prepare("UPDATE [Data] SET [Last File Path] = ? WHERE [Data ID] = ?");
+        for (const auto& [id, path] : files) {
+            std::string stored = path;
+            std::replace(stored.begin(), stored.end(), '\\', '/');
+            const std::string name = fs::path(stored).filename().string();
+            const std::string target = folder + name;
+            write->Reset();
+            write->BindText(1, target);
+            write->BindInt64(2, id);
+            write->Run();
+        }
+        connection.Exec("COMMIT");
+        return true;
+    });
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -286,6 +319,10 @@ bool CMDBDatabase::CopySeedFiles(bool preload)
             break;
         }
         created.push_back(target);
+        if (name == kSamplePortfolioFileName && !pointSampleFilesAtInstallation(target, app.GetInstallDirectory())) {
+            ok = false;
+            break;
+        }
     }
     if (!ok) {
         // A half set of seed files would block every later attempt.
