@@ -49,8 +49,11 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& arguments, bool r
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         const std::string lower = foundation::Lower(argument);
-        if (lower == kWorkDirOption && i + 1 < arguments.size()) {
-            line.workDirectory = arguments[++i];
+        if (lower == kWorkDirOption) {
+            if (i + 1 < arguments.size())
+                line.workDirectory = arguments[++i];
+            else
+                line.missingValue = argument;
         } else if (lower.rfind(std::string(kWorkDirOption) + "=", 0) == 0) {
             line.workDirectory = argument.substr(std::string(kWorkDirOption).size() + 1);
         } else if (lower == kSkipQuestionsOption) {
@@ -138,11 +141,21 @@ std::optional<int> CommandLine::AnswerBeforeStart(const std::vector<std::string>
             return 0;
         }
     }
-    const CommandLine line = Parse(WithoutQtOptions(arguments), false);
-    if (line.unknown.empty())
-        return std::nullopt;
-    error << "orvanta: unknown option \"" << line.unknown.front() << "\" (see orvanta --help)\n";
-    return kUsageExitCode;
+    const CommandLine line = ParseBeforeStart(arguments);
+    if (!line.unknown.empty()) {
+        error << "orvanta: unknown option \"" << line.unknown.front() << "\" (see orvanta --help)\n";
+        return kUsageExitCode;
+    }
+    if (!line.missingValue.empty()) {
+        error << "orvanta: " << line.missingValue << " needs a folder (see orvanta --help)\n";
+        return kUsageExitCode;
+    }
+    return std::nullopt;
+}
+
+CommandLine CommandLine::ParseBeforeStart(const std::vector<std::string>& arguments)
+{
+    return Parse(WithoutQtOptions(arguments), false);
 }
 
 } // namespace app

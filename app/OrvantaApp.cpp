@@ -31,6 +31,7 @@
 #include "files/function/FunctionImportTypes.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "import/text/WorkingCopies.h"
 #include "prediction/PredictionServices.h"
 #include "processing/data/DataManager.h"
 #include "processing/messages/MessageManager.h"
@@ -142,9 +143,15 @@ private:
 class DialogMessageBox : public database::DatabaseManagerMessageBox {
 public:
     explicit DialogMessageBox(DialogServices& dialogs) : m_dialogs(dialogs) {}
+    // The compaction opens its files on a thread of its own: its box is shown by the main thread.
     void ShowError(const std::string& text, const std::string& caption) override
     {
-        m_dialogs.Tell(nullptr, caption, text, DialogServices::Icon::Error);
+        if (QtMainThreadDispatcher::IsMainThread())
+            m_dialogs.Tell(nullptr, caption, text, DialogServices::Icon::Error);
+        else
+            QtMainThreadDispatcher::Post([&dialogs = m_dialogs, text, caption] {
+                dialogs.Tell(nullptr, caption, text, DialogServices::Icon::Error);
+            });
     }
 
 private:
@@ -254,10 +261,11 @@ COrvantaApp::COrvantaApp(AppEnvironment environment, CommandLine commandLine)
     m_pool = std::make_unique<CDatabaseManager>();
     m_pool->SetUserInterfaceThread(std::this_thread::get_id());
     m_pool->SetMessageBox(m_helpers->messageBox.get());
-    // Waiting for workers to give their databases back keeps the main thread's requests moving.
-    m_pool->SetWaitFunction([](int milliseconds) {
+    // Waiting for workers to give their databases back keeps the main thread's requests moving,
+    // and ends as soon as the last one came back rather than at the end of the pool's step.
+    m_pool->SetWaitFunction([pool = m_pool.get()](int milliseconds) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-        while (std::chrono::steady_clock::now() < end) {
+        while (std::chrono::steady_clock::now() < end && !pool->AreAllReleased()) {
             if (QtMainThreadDispatcher::IsMainThread())
                 QCoreApplication::processEvents(QEventLoop::AllEvents, QtMainThreadDispatcher::kPumpSliceMs);
             std::this_thread::sleep_for(std::chrono::milliseconds(QtMainThreadDispatcher::kPumpSliceMs));
@@ -419,7 +427,12 @@ bool COrvantaApp::InitInstance()
         m_automation->Start();
     }
 
-    if (EnsureWorkDirectoryOpen(kOpenAtStartup)) {
+    // A folder of the user's own at the first start is offered the sample portfolio, as the
+    // default folder gets it.
+    const unsigned startFlags = m_firstStartChoseOther
+                                    ? kOpenAtStartup | kOpenOfferSampleData | kOpenOfferSampleDataAtFirstStart
+                                    : kOpenAtStartup;
+    if (EnsureWorkDirectoryOpen(startFlags)) {
         if (!m_options.automationStart)
             AddRecentWorkDirectory(m_workDirectory);
         m_frame->CreatePanes();
@@ -448,6 +461,9 @@ bool COrvantaApp::InitInstance()
         return true;
     }
     // The recovery the welcome screen runs when it reports back: find out why and offer a way out.
+    // It runs here, so the splash goes first: running out behind the recovery's questions it would
+    // report back and start the same recovery a second time.
+    m_frame->ShowWelcome(kWelcomeClose);
     if (!HandleDatabaseError(true, kAskToConvert, false, false)) {
         m_dialogs->Tell(m_frame.get(), "Orvanta",
                         "Orvanta was not able to open the current Work directory.\n\nIt is now going to close.",
@@ -455,6 +471,9 @@ bool COrvantaApp::InitInstance()
         m_exitCode = 1;
         return false;
     }
+    // Another folder opened: the welcome menu as after any start.
+    if (m_services->GetSetting("Startup Option", "") != "None")
+        m_frame->ShowWelcome(kWelcomeMenu);
     m_frame->RefreshRecentDirectories();
     return true;
 }
@@ -478,6 +497,8 @@ int COrvantaApp::ExitInstance()
     m_automation.reset();
     if (m_workDirectoryOpen)
         m_profile->SetString(kMachineSection, "LastRunWorkDirectory", m_workDirectory);
+    if (m_workDirectoryOpen && m_managersStoppedCompletely)
+        import::RemoveWorkingCopies(m_workDirectory);
     m_profile->Flush();
     if (m_pool)
         m_pool->CloseIdleEntries();
@@ -505,6 +526,7 @@ bool COrvantaApp::StartManagers()
     if (!m_managersStopped)
         return false;
     m_managersStopped = false;
+    m_managersStoppedCompletely = false;
     bool processingStopped = false;
     if (m_services->GetSetting("Task Manager Started", "") == "True" && m_processing->HasPendingProcessing()) {
         m_services->AddMessage(foundation::kSourceProcessing,
@@ -576,6 +598,7 @@ bool COrvantaApp::StopManagers(bool temporary, bool quiet, std::string* reason)
         m_services->SetProcessingState(kStateStopped);
     if (reason)
         *reason = names;
+    m_managersStoppedCompletely = names.empty();
     return names.empty();
 }
 
@@ -637,6 +660,7 @@ bool COrvantaApp::AskFirstWorkDirectory()
             m_dialogs->ChooseFolder(nullptr, "Please select a work directory.", m_defaultWorkDirectory);
         if (!chosen.empty()) {
             m_workDirectory = Absolute(chosen);
+            m_firstStartChoseOther = m_workDirectory != m_defaultWorkDirectory;
             break;
         }
     }
@@ -897,7 +921,7 @@ bool COrvantaApp::HandleDatabaseError(bool atStartup, unsigned mode, bool quiet,
     if (result && !nested) {
         if (m_frame) {
             m_frame->StartInterface();
-            m_frame->PostInfoUpdate(false);
+            m_frame->PostInfoUpdate(true);
         }
         if (atStartup || !stoppedBefore)
             StartManagers();
@@ -930,6 +954,8 @@ bool COrvantaApp::SwitchWorkDirectory(std::string folder, unsigned mode, bool at
         m_pool->ClearShutdownState();
         return false;
     }
+    if (m_workDirectoryOpen && m_managersStoppedCompletely)
+        import::RemoveWorkingCopies(m_workDirectory);
     m_lock.Release();
     m_workDirectory = folder;
     m_services->SetWorkDirectory(folder);
@@ -974,6 +1000,10 @@ bool COrvantaApp::ChangeWorkDirectory(std::string folder, unsigned mode, bool at
                                    foundation::kMessageError);
     } else {
         const std::string previous = m_workDirectory;
+        // The wait for the databases and the opening of the other folder show in the status bar.
+        const bool progress = m_frame && m_frame->isVisible() && !m_frame->IsProgressShown();
+        if (progress)
+            m_frame->BeginBusyProgress(kProgressOpening);
         result = SwitchWorkDirectory(folder, mode, atStartup, nested, quiet);
         if (result) {
             m_services->SetProcessingState(kStateWorkDirectoryChanged);
@@ -982,12 +1012,15 @@ bool COrvantaApp::ChangeWorkDirectory(std::string folder, unsigned mode, bool at
         } else if (!m_workDirectoryOpen) {
             SwitchWorkDirectory(previous, kNeverConvert, atStartup, nested, quiet);
         }
+        if (progress)
+            m_frame->EndProgress();
     }
     if (m_frame && m_frame->isVisible()) {
         m_frame->LoadWorkspace();
         m_frame->ShowPane(kPanePortfolio, true);
         m_frame->RestoreViews(false);
-        m_frame->PostInfoUpdate(false);
+        // The pane's selection may read the same ids in the other portfolio: it reloads anyway.
+        m_frame->PostInfoUpdate(true);
         m_frame->RefreshRecentDirectories();
     }
     if (!wereStopped) {
@@ -1022,7 +1055,26 @@ bool COrvantaApp::CompactPortfolio(bool recovery, bool quiet, std::string* text)
         stoppedHere = true;
     }
     std::string message;
-    const bool succeeded = m_pool->CompactOrRepairPortfolio(message, false);
+    bool succeeded = false;
+    if (recovery) {
+        succeeded = m_pool->CompactOrRepairPortfolio(message, false);
+    } else {
+        // The files are rewritten on a thread of their own while the event loop keeps the window
+        // painted and the status bar's progress moving.
+        const bool progress = m_frame && !m_frame->IsProgressShown();
+        if (progress)
+            m_frame->BeginBusyProgress(kProgressCompacting);
+        QEventLoop loop;
+        std::thread worker([&] {
+            succeeded = m_pool->CompactOrRepairPortfolio(message, false);
+            QtMainThreadDispatcher::Post(&loop, [&loop] { loop.quit(); });
+        });
+        loop.exec();
+        // The loop also ends when the program is asked to end: the compaction still finishes first.
+        worker.join();
+        if (progress)
+            m_frame->EndProgress();
+    }
     if (recovery) {
         if (text)
             *text = message;
@@ -1134,7 +1186,12 @@ void COrvantaApp::OnOpenRecentFile(int index)
     const std::string entry = recent[index];
     if (!entry.empty() && ChangeWorkDirectory(entry, kAskToConvert, false, false, false))
         return;
-    // An entry that leads nowhere leaves the list.
+    // A folder that still exists stays listed: the switch may fail for a while (windows that
+    // would not close, another copy on it) and the user tries it again later. Only an entry
+    // that leads nowhere leaves the list.
+    std::error_code ec;
+    if (!entry.empty() && fs::is_directory(entry, ec))
+        return;
     std::erase(recent, entry);
     for (int i = 1; i <= kRecentCount; ++i) {
         const std::string name = kRecentValuePrefix + std::to_string(i);

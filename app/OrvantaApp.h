@@ -50,6 +50,7 @@ enum WorkDirectoryOpenFlags : unsigned {
     kOpenRunUpgrade = 0x8,
     kOpenNoMessageBox = 0x1000,
     kOpenOfferSampleData = 0x2000,
+    kOpenOfferSampleDataAtFirstStart = 0x4000,
     kOpenAtStartup = kOpenNoMessageBox | kOpenRunUpgrade | kOpenCreateMissing, // 0x100A
     kOpenWithUser = kOpenAtStartup | kOpenOfferSampleData,                     // 0x300A
     kOpenCheckOnly = kOpenNoMessageBox | kOpenRunUpgrade,                      // 0x1008
@@ -231,6 +232,10 @@ private:
     // Read by the services on any thread (messages go into the portfolio only while it is open).
     std::atomic<bool> m_workDirectoryOpen{false};
     bool m_managersStopped = true;
+    // The first start's question chose a folder other than the default one.
+    bool m_firstStartChoseOther = false;
+    // The last stop ended every manager (nothing of theirs still runs, the import included).
+    bool m_managersStoppedCompletely = true;
     bool m_exiting = false;
     bool m_repairing = false;
     bool m_symbolFailureAccepted = false;

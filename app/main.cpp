@@ -1,8 +1,10 @@
 // The Orvanta desktop program.
 
 #include "app/OrvantaApp.h"
+#include "app/setup/AutomationSetup.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 
 #include <clocale>
 #include <iostream>
@@ -14,6 +16,14 @@ int main(int argc, char* argv[])
     // Answered before the application object exists, so that they need no display.
     if (const auto answered = app::CommandLine::AnswerBeforeStart({argv + 1, argv + argc}, std::cout, std::cerr))
         return *answered;
+    // Registering the automation server writes a file and opens no window: it needs no display.
+    if (const app::CommandLine early = app::CommandLine::ParseBeforeStart({argv + 1, argv + argc});
+        early.registerServer || early.unregisterServer) {
+        QCoreApplication core(argc, argv);
+        const bool done =
+            early.unregisterServer ? app::AutomationSetup::UnregisterServer() : app::AutomationSetup::RegisterServer();
+        return done ? 0 : 1;
+    }
 
     QApplication application(argc, argv);
     // The application object applies the user's LC_NUMERIC; the C library's number calls (and the

@@ -72,11 +72,13 @@ public:
     }
     // The exchange that SetDefaultExchange made the default (the portfolio's until then); 0: none.
     virtual long GetDefaultExchange() { return 0; }
-    // Imports queued with the import manager into the group; true when queued. Downloads from a
-    // data source go through the symbol-import role.
-    virtual bool ImportDataFromFile(long groupId, const std::vector<std::string>& files, bool overwrite)
+    // Imports queued with the import manager into the group; true when queued, else why the files
+    // were refused in `refusal` when the import said. Downloads from a data source go through the
+    // symbol-import role.
+    virtual bool ImportDataFromFile(long groupId, const std::vector<std::string>& files, bool overwrite,
+                                    std::string& refusal)
     {
-        (void)groupId, (void)files, (void)overwrite;
+        (void)groupId, (void)files, (void)overwrite, (void)refusal;
         return false;
     }
     virtual bool UpdateGroupData(long groupId, bool updateAll, long barsBack)

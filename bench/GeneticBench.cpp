@@ -1,9 +1,15 @@
 // Engine overhead per fitness evaluation: breeding, selection, sorting and bookkeeping around a
-// fitness function that only sums the genes.
+// fitness function that only sums the genes. Beside the nanoseconds per evaluation (target: at
+// most 100 with 20 genes) its peer in the same run: the same fitness called alone as many times
+// over a population of the same genomes; fitness_ratio is the CPU time of the algorithm's run
+// over the peer's.
 #include "prediction/GenerationalGeneticAlgorithm.h"
 #include "prediction/SteadyStateGeneticAlgorithm.h"
 
 #include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <vector>
 
 namespace {
 
@@ -18,10 +24,42 @@ float Trivial(CGenome& genome, int&)
     return sum;
 }
 
+// CPU time of this thread.
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The peer: the fitness alone, called as often over a population of the same genomes.
+double FitnessAloneSeconds(int genes, long evaluations)
+{
+    constexpr int kPopulation = 50;
+    std::vector<CGenome> population(kPopulation);
+    for (int g = 0; g < kPopulation; ++g) {
+        population[static_cast<std::size_t>(g)].Allocate(genes);
+        for (int i = 0; i < genes; ++i)
+            population[static_cast<std::size_t>(g)].m_genes[static_cast<std::size_t>(i)] =
+                0.25f * static_cast<float>(i - g);
+    }
+    int abort = 0;
+    float total = 0.0f;
+    const double start = ThreadSeconds();
+    for (long e = 0; e < evaluations; ++e) {
+        CGenome& genome = population[static_cast<std::size_t>(e % kPopulation)];
+        total += Trivial(genome, abort);
+        benchmark::DoNotOptimize(genome.m_genes.data());
+    }
+    benchmark::DoNotOptimize(total);
+    return ThreadSeconds() - start;
+}
+
 template <class Algorithm> void RunGenetic(benchmark::State& state, int generations)
 {
     const int genes = static_cast<int>(state.range(0));
     long evaluations = 0;
+    double gaSeconds = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         Algorithm ga(&Trivial);
@@ -33,9 +71,15 @@ template <class Algorithm> void RunGenetic(benchmark::State& state, int generati
         ga.SetMutationRate(0.05f);
         g_evaluations = 0;
         state.ResumeTiming();
+        const double start = ThreadSeconds();
         benchmark::DoNotOptimize(ga.Run());
+        gaSeconds += ThreadSeconds() - start;
         evaluations += g_evaluations;
     }
+    const double fitnessSeconds = FitnessAloneSeconds(genes, evaluations);
+    state.counters["fitness_alone_ns"] = fitnessSeconds * 1e9 / static_cast<double>(evaluations);
+    state.counters["ga_cpu_ns"] = gaSeconds * 1e9 / static_cast<double>(evaluations);
+    state.counters["fitness_ratio"] = gaSeconds / fitnessSeconds;
     state.counters["per_evaluation"] =
         benchmark::Counter(static_cast<double>(evaluations), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetItemsProcessed(evaluations);

@@ -28,6 +28,8 @@ namespace {
 
 constexpr long kRows = 1000000;
 constexpr double kFirstDay = 2.0; // 1 January 1900
+// Bars the existing series holds before the import into it: the file's first ones.
+constexpr long kExistingRows = 1000;
 
 double seconds(std::chrono::steady_clock::time_point start)
 {
@@ -62,12 +64,12 @@ struct Workspace {
     ~Workspace() { std::filesystem::remove_all(dir); }
 };
 
-void writeCsv(const std::filesystem::path& path)
+void writeCsv(const std::filesystem::path& path, long rows = kRows)
 {
     std::ofstream out(path, std::ios::binary);
     out << "Date,Open,High,Low,Close,Volume\n";
     char line[128];
-    for (long i = 0; i < kRows; ++i) {
+    for (long i = 0; i < rows; ++i) {
         const foundation::DateTime date(kFirstDay + static_cast<double>(i));
         const double close = 10.0 + static_cast<double>(i % 1000) / 100.0;
         std::snprintf(line, sizeof line, "%02d/%02d/%04d,%.2f,%.2f,%.2f,%.2f,%ld\n", date.GetMonth(), date.GetDay(),
@@ -106,6 +108,11 @@ void BM_TextImportAgainstShell(benchmark::State& state)
     Workspace ws;
     const auto csv = ws.dir / "bars.csv";
     writeCsv(csv);
+    // The first bars of the same series, for the import into an existing series.
+    const bool existing = state.range(0) == 2;
+    const auto firstBars = ws.dir / "first" / "bars.csv";
+    std::filesystem::create_directories(firstBars.parent_path());
+    writeCsv(firstBars, kExistingRows);
     double ours = 0;
     double shell = 0;
     double oursCpu = 0;
@@ -117,6 +124,13 @@ void BM_TextImportAgainstShell(benchmark::State& state)
         foundation::App().SetWorkDirectory(ourDir.string());
         CUDBDatabase db;
         db.Open(CUDBDatabase::kOpenCreate | CUDBDatabase::kOpenCheckSchema);
+        if (existing) {
+            CImportRequest request(1, &db);
+            if (!request.CreateForFiles({firstBars.string()}, false, 0))
+                state.SkipWithError("the first bars were refused");
+            request.SetState(kRequestReady);
+            request.Run(0);
+        }
         auto start = std::chrono::steady_clock::now();
         const double cpuStart = threadCpuSeconds();
         {
@@ -150,9 +164,9 @@ void BM_TextImportAgainstShell(benchmark::State& state)
 }
 
 // Argument 1: the rows go from the file straight into the new series (the import's own choice);
-// 0: every row is read into the import table first and copied from there (the path of an
-// import into an existing series), for comparison.
-BENCHMARK(BM_TextImportAgainstShell)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
+// 0: every row is read into the import table first and copied from there, for comparison; 2:
+// the file goes into an existing series that holds its first 1,000 bars, which it keeps.
+BENCHMARK(BM_TextImportAgainstShell)->Arg(1)->Arg(0)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

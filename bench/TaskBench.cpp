@@ -18,6 +18,7 @@
 #include "database/common/FieldTypes.h"
 #include "database/functiondb/MDBDatabase.h"
 #include "database/pool/DatabaseManager.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBFieldAnalysisTable.h"
@@ -39,6 +40,7 @@
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/time/Period.h"
 #include "platform/SqliteConnection.h"
+#include "platform/StageMarks.h"
 #include "platform/WaitTally.h"
 #include "processing/MainThreadDispatcher.h"
 #include "processing/ProcessingRuntime.h"
@@ -772,6 +774,47 @@ long addSavedField(Bench& b, std::size_t i, const std::string& name)
     return field;
 }
 
+// The stages of a field's way from its Save to its first values, each from the mark before it:
+// the Save itself and the notice to the data manager, the column's update, the task manager's
+// wake-up and start of the task, the worker thread's start, the driver's computing and writing,
+// and the time until the field is seen done. Beside them the notice back: from the worker's end
+// to the main thread's collection of its task.
+struct StageStep {
+    const char* name;
+    platform::Stage to;
+};
+constexpr StageStep kStageSteps[] = {
+    {"1_notice", platform::Stage::kUpdateTaken},           {"2_data_manager", platform::Stage::kUpdateApplied},
+    {"3_task_wake", platform::Stage::kTaskStarted},        {"4_worker_start", platform::Stage::kWorkerRunning},
+    {"5_compute_write", platform::Stage::kFieldProcessed}, {"6_seen_done", platform::Stage::kCount},
+    {"7_notice_back", platform::Stage::kTaskCollected},
+};
+
+// The steps of one field, from the Save (saved) to the moment it was seen done (seen); a stage
+// that was not marked counts as no time.
+void addStageSteps(const platform::StageTimes& marks, std::int64_t saved, std::int64_t seen,
+                   std::vector<std::vector<double>>& steps)
+{
+    auto last = [&](platform::Stage s) { return marks.last[static_cast<std::size_t>(s)]; };
+    std::int64_t before = saved;
+    for (std::size_t k = 0; k < std::size(kStageSteps); ++k) {
+        const platform::Stage to = kStageSteps[k].to;
+        std::int64_t at = 0;
+        if (to == platform::Stage::kCount)
+            at = seen;
+        else if (to == platform::Stage::kTaskCollected)
+            before = last(platform::Stage::kFieldProcessed), at = last(to);
+        else
+            at = last(to);
+        if (at == 0 || before == 0) {
+            steps[k].push_back(0.0);
+            continue;
+        }
+        steps[k].push_back(static_cast<double>(at - before) * 1e-6);
+        before = at;
+    }
+}
+
 // A field from an automation client's Save to its first committed value through the processing
 // runtime as the automation server runs it (data manager, task manager, notifications, the
 // connection pool), against the driver called directly on a field of the same kind whose column
@@ -796,7 +839,9 @@ void BM_FieldLatencyThroughRuntime(benchmark::State& state)
             if (std::chrono::steady_clock::now() > end)
                 return false;
             dispatcher.Drain();
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            // The main thread sleeps until work is posted to it, as the program's event loop
+            // does; what is not posted (the committed values) is looked at every 200 us.
+            dispatcher.WaitForCall(std::chrono::microseconds(200));
         }
         return true;
     };
@@ -808,6 +853,8 @@ void BM_FieldLatencyThroughRuntime(benchmark::State& state)
     };
     std::vector<double> direct;
     std::vector<double> managed;
+    // Per field, the milliseconds from one stage to the next (see StageSteps).
+    std::vector<std::vector<double>> steps(std::size(kStageSteps));
     long stuck = 0;
     long failedDirect = 0;
     const long pausesBefore = tasks.GetRecentChangePauseCount();
@@ -842,7 +889,9 @@ void BM_FieldLatencyThroughRuntime(benchmark::State& state)
             state.PauseTiming();
             quiet();
             state.ResumeTiming();
+            platform::ResetStageMarks();
             start = std::chrono::steady_clock::now();
+            const std::int64_t saved = platform::StageClockNow();
             // What the Save does once the field's rows are stored: its column goes to the data
             // manager, its processing to the task manager.
             const long field = addSavedField(b, i, "M" + std::to_string(i));
@@ -851,9 +900,29 @@ void BM_FieldLatencyThroughRuntime(benchmark::State& state)
             if (!pumpUntil([&] { return fieldDone(b, field); }))
                 ++stuck;
             managed.push_back(seconds(start));
+            const std::int64_t seen = platform::StageClockNow();
+            state.PauseTiming();
+            quiet();
+            addStageSteps(platform::ReadStageMarks(), saved, seen, steps);
+            state.ResumeTiming();
         }
     }
     quiet();
+    // What a connection of its own costs the stages that open one for a look-up (the Save's
+    // notice to the data manager, the task manager's choice of the next task): opened, one
+    // field's name read, closed.
+    {
+        constexpr int kOpens = 20;
+        const auto opened = std::chrono::steady_clock::now();
+        for (int k = 0; k < kOpens; ++k) {
+            database::PortfolioHold hold(&pool, nullptr, "BENCH");
+            long dataId = 0;
+            long groupId = 0;
+            if (hold)
+                hold->GetFieldName(b.m_fields[0], &dataId, &groupId, false, true);
+        }
+        state.counters["connection_open_ms"] = seconds(opened) * 1e3 / kOpens;
+    }
     state.counters["recent_change_pauses"] = static_cast<double>(tasks.GetRecentChangePauseCount() - pausesBefore);
     state.counters["column_update_requeues"] =
         static_cast<double>(tasks.GetColumnUpdateRequeueCount() - requeuesBefore);
@@ -870,6 +939,8 @@ void BM_FieldLatencyThroughRuntime(benchmark::State& state)
     state.counters["managed_max_over_median"] = *std::max_element(managed.begin(), managed.end()) / managedMedian;
     state.counters["fixed_cost_ms"] = (managedMedian - directMedian) * 1e3;
     state.counters["ratio"] = managedMedian / directMedian;
+    for (std::size_t k = 0; k < std::size(kStageSteps); ++k)
+        state.counters[std::string("stage_") + kStageSteps[k].name + "_ms"] = median(steps[k]);
 }
 
 } // namespace

@@ -62,7 +62,8 @@ int fuzz::ProjectEditor(const std::uint8_t* data, std::size_t size)
     Require(first.size() <= project.size() + tokens * name.size() + lines + 2 * (code.size() + header.size() + 5));
     if (updated) {
         Require(first.find(code) != std::string::npos && first.find(header) != std::string::npos);
-        if (first.find("PROJECTNAME") == std::string::npos) {
+        // A name that holds the token is left where it stands: it does not grow at each update.
+        if (first.find("PROJECTNAME") == std::string::npos || name.find("PROJECTNAME") != std::string::npos) {
             Require(definitions::CMakeProjectEditor::Update(file.string(), temporary.string(), name, code, header));
             Require(ReadAll(file) == first);
         }

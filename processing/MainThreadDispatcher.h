@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -27,8 +29,18 @@ class QueuedMainThreadDispatcher : public MainThreadDispatcher {
 public:
     void Post(std::function<void()> call) override
     {
+        // Told under the lock: once its call can be seen, a poster is done with the dispatcher,
+        // which the owner may then end.
         std::lock_guard<std::mutex> lock(m_mutex);
         m_calls.push_back(std::move(call));
+        m_posted.notify_all();
+    }
+    // Waits until a call is queued or longest has passed, as an event loop sleeps until its next
+    // event; true when a call is queued.
+    bool WaitForCall(std::chrono::microseconds longest)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_posted.wait_for(lock, longest, [&] { return !m_calls.empty(); });
     }
 
     // Runs the calls queued when it is called (not those they post in turn, so that a call which
@@ -67,6 +79,7 @@ public:
 
 private:
     mutable std::mutex m_mutex;
+    std::condition_variable m_posted;
     std::deque<std::function<void()>> m_calls;
 };
 

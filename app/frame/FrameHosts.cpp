@@ -28,6 +28,7 @@
 #include "views/spreadsheet/SeriesGridDoc.h"
 #include "views/spreadsheet/SeriesGridView.h"
 
+#include <QCoreApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -126,7 +127,15 @@ public:
             doc.StoreWindowPlacement(sheet, false, true);
         }
     }
-    void DestroyChildWindow(QWidget* child) override { child->close(); }
+    // The window goes now, not when the event loop next runs: its document gives its database back
+    // in its destructor, and the portfolio is compacted or closed right after this.
+    void DestroyChildWindow(QWidget* child) override
+    {
+        QPointer<QWidget> window(child);
+        child->close();
+        if (window)
+            QCoreApplication::sendPostedEvents(window, QEvent::DeferredDelete);
+    }
     bool QueryClosePortfolio(bool quiet, std::string& reason) override
     {
         return m_frame.QueryClosePortfolio(quiet, &reason);

@@ -282,6 +282,7 @@ void CMainFrame::CreateStatusBar()
     QStatusBar* bar = statusBar();
     bar->setObjectName("StatusBar");
     m_progressLabel = new QLabel(bar);
+    m_progressLabel->setObjectName("StatusProgressLabel");
     m_progressLabel->setFixedWidth(kProgressLabelWidth);
     m_progressLabel->setTextFormat(Qt::PlainText);
     m_progressBar = new QProgressBar(bar);

@@ -77,6 +77,8 @@ inline constexpr const char* kProgressAnalyzing = "Analyzing:";
 inline constexpr const char* kProgressProcessing = "Processing:";
 inline constexpr const char* kProgressVerifying = "Verifying:";
 inline constexpr const char* kProgressClosing = "Closing:";
+inline constexpr const char* kProgressCompacting = "Compacting:";
+inline constexpr const char* kProgressOpening = "Opening:";
 
 // The program's single main window: the multiple-document area for charts and spreadsheets, the
 // menus and eleven toolbars, the four docking panes, the status bar with its progress, the tray

@@ -32,6 +32,12 @@ DialogServices::Answer ScriptedDialogServices::Ask(QWidget*, const std::string& 
         answer = Answer::Cancel;
     }
     m_boxes.push_back({title, text, icon, buttons, answer});
+    if (m_whileShown && !m_inWhileShown) {
+        m_inWhileShown = true;
+        const Shown shown = m_boxes.back();
+        m_whileShown(shown);
+        m_inWhileShown = false;
+    }
     return answer;
 }
 

@@ -3,6 +3,7 @@
 #include "app/services/DialogServices.h"
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ public:
             m_answers.pop_back();
     }
 
+    // Runs while each box is up, as the time a real box waits for the user (its event loop runs
+    // meanwhile); not for the boxes the hook itself leads to.
+    void WhileShown(std::function<void(const Shown&)> hook) { m_whileShown = std::move(hook); }
+
     const std::vector<Shown>& Boxes() const { return m_boxes; }
     const std::vector<std::string>& ChooserTitles() const { return m_chooserTitles; }
     // The recorded boxes whose title is the given one.
@@ -53,6 +58,8 @@ private:
     std::deque<std::string> m_choices;
     std::vector<Shown> m_boxes;
     std::vector<std::string> m_chooserTitles;
+    std::function<void(const Shown&)> m_whileShown;
+    bool m_inWhileShown = false;
 };
 
 } // namespace app

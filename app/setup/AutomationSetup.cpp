@@ -107,10 +107,11 @@ public:
         CImportManager* manager = ImportManager();
         return manager ? manager->GetDefaultExchange() : 0;
     }
-    bool ImportDataFromFile(long groupId, const std::vector<std::string>& files, bool overwrite) override
+    bool ImportDataFromFile(long groupId, const std::vector<std::string>& files, bool overwrite,
+                            std::string& refusal) override
     {
         CImportManager* manager = ImportManager();
-        return manager && manager->ImportDataFromFile(groupId, files, overwrite, 0);
+        return manager && manager->ImportDataFromFile(groupId, files, overwrite, 0, &refusal);
     }
     bool UpdateGroupData(long groupId, bool updateAll, long barsBack) override
     {

@@ -54,7 +54,7 @@ ProcessingPanes InstallProcessingPanes(CMainFrame& frame, processing::CTaskManag
             database::PortfolioHold held(context.pool, context.given, "TLGW:OTMDF");
             if (CUDBDatabase* database = held.get()) {
                 dialogs::DialogQuestions questions(dialogs, list);
-                foundation::GuardedAll([&] { database->DeleteFieldsWithConfirmation({fieldId}, true, &questions); });
+                foundation::GuardedAll([&] { database->DeleteFieldsWithConfirmation({fieldId}, false, &questions); });
             }
         });
         taskManager->SetDisplay(panes.taskDisplay.get());

@@ -5,6 +5,7 @@
 
 #include "automation/app/AutoVQApplication.h"
 #include "automation/dbus/DBusPaths.h"
+#include "automation/objects/RowExists.h"
 #include "automation/objects/fields/AutoVQCommonSignalAnalysis.h"
 #include "automation/objects/fields/AutoVQFieldCalculation.h"
 #include "automation/objects/fields/AutoVQFieldCollection.h"
@@ -333,12 +334,15 @@ void DBusObjectTree::BuildFieldObjects()
                                 return Outcome{result, {list}};
                             }});
         Add(owner.classId, {"FindField", "s", "o", {"name", "field"}, [this, &host, ids](const Call& call) {
+                                const std::string name = DBusValue<std::string>::From(call.Arg(0));
+                                if (!FitsColumn(name, kMaxSoughtNameLength))
+                                    return Outcome{E_INVALIDARG, {}};
                                 std::shared_ptr<CAutoVQFieldCollection> fields;
                                 const auto [dataId, groupId] = ids(call);
                                 HRESULT result = GetOwnerFields(host, dataId, groupId, false, fields);
                                 CAutoVQFieldCollection::ItemPtr item;
                                 if (Succeeded(result))
-                                    result = fields->FindByName(DBusValue<std::string>::From(call.Arg(0)), item);
+                                    result = fields->FindByName(name, item);
                                 return Outcome{result, {PathValue(Hand(call, item))}};
                             }});
         const std::pair<const char*, long> kinds[] = {

@@ -7,6 +7,7 @@
 #include "automation/dbus/DBusPaths.h"
 #include "automation/dbus/DBusServer.h"
 #include "automation/objects/AutoVQConstants.h"
+#include "automation/objects/RowExists.h"
 #include "automation/objects/fields/AutoVQCommonSignalAnalysis.h"
 #include "automation/objects/fields/AutoVQField.h"
 #include "automation/objects/portfolio/AutoVQDataSeries.h"
@@ -148,12 +149,15 @@ void DBusObjectTree::BuildApplication()
             return Outcome{result, {PathList(list)}};
         });
         onApp(findName, "s", "o", {"name", "object"}, [getter](const Call& call, App& object) {
+            const std::string name = DBusValue<std::string>::From(call.Arg(0));
+            if (!FitsColumn(name, kMaxSoughtNameLength))
+                return Outcome{E_INVALIDARG, {}};
             List list;
             HRESULT result = (object.*getter)(list);
             if (Failed(result))
                 return Outcome{result, {}};
             typename List::element_type::ItemPtr item;
-            result = list->FindByName(DBusValue<std::string>::From(call.Arg(0)), item);
+            result = list->FindByName(name, item);
             return Outcome{result, {PathValue(item)}};
         });
     };

@@ -184,14 +184,19 @@ void DBusObjectTree::BuildSeriesValues()
                                                            call.Arg(3).toInt(), arg(call, 4), arg(call, 5)),
                                {}};
             }});
+    // A refused file's reason is the error's text, as the wizard's box would show it.
     Add(G, {"ImportDataFromFile", "sb", "", {"file", "overwrite"}, [group](const Call& call) {
                 auto object = group(call.id);
-                return Outcome{
-                    object.ImportDataFromFile(DBusValue<std::string>::From(call.Arg(0)), call.Arg(1).toBool()), {}};
+                std::string refusal;
+                const HRESULT result = object.ImportDataFromFile(DBusValue<std::string>::From(call.Arg(0)),
+                                                                 call.Arg(1).toBool(), &refusal);
+                return Outcome{result, {}, QString::fromStdString(refusal)};
             }});
     Add(G, {"ImportDataFromFiles", "asb", "", {"files", "overwrite"}, [group](const Call& call) {
                 auto object = group(call.id);
-                return Outcome{object.ImportDataFromFiles(Texts(call.Arg(0)), call.Arg(1).toBool()), {}};
+                std::string refusal;
+                const HRESULT result = object.ImportDataFromFiles(Texts(call.Arg(0)), call.Arg(1).toBool(), &refusal);
+                return Outcome{result, {}, QString::fromStdString(refusal)};
             }});
     Add(G, {"UpdateData", "bi", "", {"updateAll", "barsBack"}, [group](const Call& call) {
                 auto object = group(call.id);

@@ -4,6 +4,7 @@
 #include "automation/objects/AutoIndex.h"
 #include "automation/objects/AutoVQObject.h"
 #include "automation/objects/EnumVariant.h"
+#include "automation/objects/RowExists.h"
 
 #include <cstdint>
 #include <memory>
@@ -42,8 +43,9 @@ public:
             return S_OK;
         }
         case AutoIndex::Type::Text:
+            // A name longer than any stored one is refused before the search.
             if (m_lookup == Lookup::Name)
-                return FindByName(index.text, item);
+                return FitsColumn(index.text, kMaxSoughtNameLength) ? FindByName(index.text, item) : E_INVALIDARG;
             break;
         case AutoIndex::Type::Date:
             if (m_lookup == Lookup::Date)

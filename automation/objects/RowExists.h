@@ -23,6 +23,9 @@ inline constexpr std::size_t kMaxSymbolLength = 255;     // "Data" [Ticker]
 inline constexpr std::size_t kMaxFilePathLength = 255;   // "Data" [Last File Path]
 inline constexpr std::size_t kMaxGroupNameLength = 255;  // "Groups & Portfolios" [Name]
 inline constexpr std::size_t kMaxMessageLength = 65535;  // "Messages" [Text], a memo
+// The longest name a finder looks for: the "[Name]", "[Ticker]" and "[Name In Selection]" columns
+// it compares with are Text(255), so a longer name names nothing and is refused before any work.
+inline constexpr std::size_t kMaxSoughtNameLength = 255;
 
 // Whether the UTF-8 text has at most limit characters.
 bool FitsColumn(const std::string& text, std::size_t limit);

@@ -271,7 +271,9 @@ bool CMDBDatabase::DecidePreload(bool& proceed, unsigned options) const
     if (!fs::is_regular_file(sample, ec))
         return false;
     auto* questions = database::GetMDBUserQuestions();
-    if (!(options & kMDBOpenAskPreload) || !questions || !app.IsInterfaceReady() || app.IsHiddenInTray())
+    const bool firstStart = (options & kMDBOpenAskPreloadAtFirstStart) != 0;
+    if (!(options & kMDBOpenAskPreload) || !questions || !(app.IsInterfaceReady() || firstStart) ||
+        app.IsHiddenInTray())
         return false;
     switch (questions->AskYesNoCancel("Preload Sample Data?",
                                       "This appears to be a new Work directory.\n\nWould you like to have the "

@@ -17,6 +17,9 @@ enum MDBOpenOptions : unsigned {
     kMDBOpenAllowUpgrade = 0x4,  // an older database may be upgraded
     kMDBOpenValidate = 0x8,      // check the settings and the version, open every table, convert
     kMDBOpenAskPreload = 0x2000, // the user may be asked whether to preload the sample data
+    // The user chose this folder at the first start and is asked there, before the main window is
+    // ready (a new folder of the first start would otherwise never be offered the sample data).
+    kMDBOpenAskPreloadAtFirstStart = 0x4000,
 };
 
 // The function database "BWVQMain.mdb" of the work directory: the library of definitions with

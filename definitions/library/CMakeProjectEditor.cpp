@@ -2,6 +2,8 @@
 
 #include "foundation/Guarded.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +30,30 @@ bool ContainsAny(const std::string& line, std::initializer_list<const char*> par
         if (line.find(part) != std::string::npos)
             return true;
     return false;
+}
+
+// The line with each name token replaced by the library's name. A name that holds the token is
+// left as it stands where an earlier generation wrote it: a token that overlaps any occurrence of
+// the name stays, so that the name does not grow at every generation into the same project.
+std::string WithLibraryName(const std::string& line, const std::string& name)
+{
+    const std::string token = kNameToken;
+    std::vector<bool> written(line.size(), false);
+    if (name.find(token) != std::string::npos)
+        for (auto at = line.find(name); at != std::string::npos; at = line.find(name, at + 1))
+            std::fill_n(written.begin() + static_cast<std::ptrdiff_t>(at), name.size(), true);
+    std::string result;
+    for (std::size_t at = 0; at < line.size();) {
+        const auto from = written.begin() + static_cast<std::ptrdiff_t>(at);
+        if (line.compare(at, token.size(), token) == 0 &&
+            std::none_of(from, from + static_cast<std::ptrdiff_t>(token.size()), [](bool taken) { return taken; })) {
+            result += name;
+            at += token.size();
+        } else {
+            result += line[at++];
+        }
+    }
+    return result;
 }
 
 } // namespace
@@ -62,11 +88,7 @@ bool CMakeProjectEditor::Update(const std::string& projectFile, const std::strin
         // The whole file first: an entry already listed further down is not added again above.
         std::vector<std::string> lines;
         for (std::string line; std::getline(in, line);) {
-            // The search goes on after each replacement: a name that holds the token itself
-            // would otherwise be replaced again without end.
-            const std::string token = kNameToken;
-            for (auto at = line.find(token); at != std::string::npos; at = line.find(token, at + dllName.size()))
-                line.replace(at, token.size(), dllName);
+            line = WithLibraryName(line, dllName);
             // Entries are compared without their indentation, which the user may change.
             const std::string bare = line.substr(std::min(line.find_first_not_of(" \t"), line.size()));
             hasCode = hasCode || bare == codeEntry;

@@ -141,7 +141,7 @@ void CCorrOptionsPage::StepValue(NumberEntry* edit, int delta, int low, int high
     if (!typed)
         return;
     const int value = std::clamp(static_cast<int>(*typed) + (delta > 0 ? 1 : -1), low, high);
-    edit->Edit()->setText(QString::number(value));
+    edit->SetText(QString::number(value));
 }
 
 bool CCorrOptionsPage::OnSetActive()
@@ -172,10 +172,10 @@ bool CCorrOptionsPage::OnSetActive()
                                                                               : kPercentChangeItem);
         m_preprocessing->setEnabled(
             !(!(s.flags & CCorrAnalysisSheet::kDirectionOtherFields) && s.samplesInAdvance == 0));
-        m_lagFrom->Edit()->setText(QString::number(s.minimumLead));
-        m_lagTo->Edit()->setText(QString::number(s.lead));
-        m_portion->Edit()->setText(QString::number(s.percentOfRange));
-        m_samples->Edit()->setText(QString::number(s.samplesInAdvance));
+        m_lagFrom->SetText(QString::number(s.minimumLead));
+        m_lagTo->SetText(QString::number(s.lead));
+        m_portion->SetText(QString::number(s.percentOfRange));
+        m_samples->SetText(QString::number(s.samplesInAdvance));
     }
     m_loading = false;
     OnAnalysisTypeChange();
@@ -188,10 +188,10 @@ void CCorrOptionsPage::OnLagFromLeft()
     CCorrAnalysisSheet::Settings& s = CorrSheet().Working();
     short from = std::max<short>(0, ReadShort(m_lagFrom));
     short to = ReadShort(m_lagTo);
-    m_lagFrom->Edit()->setText(QString::number(from));
+    m_lagFrom->SetText(QString::number(from));
     if (to < from) {
         to = from;
-        m_lagTo->Edit()->setText(QString::number(to));
+        m_lagTo->SetText(QString::number(to));
     }
     s.minimumLead = from;
     s.lead = to;
@@ -202,10 +202,10 @@ void CCorrOptionsPage::OnLagToLeft()
     CCorrAnalysisSheet::Settings& s = CorrSheet().Working();
     short to = std::max<short>(0, ReadShort(m_lagTo));
     short from = ReadShort(m_lagFrom);
-    m_lagTo->Edit()->setText(QString::number(to));
+    m_lagTo->SetText(QString::number(to));
     if (from > to) {
         from = to;
-        m_lagFrom->Edit()->setText(QString::number(from));
+        m_lagFrom->SetText(QString::number(from));
     }
     s.minimumLead = from;
     s.lead = to;
@@ -214,7 +214,7 @@ void CCorrOptionsPage::OnLagToLeft()
 void CCorrOptionsPage::OnPortionLeft()
 {
     const short portion = static_cast<short>(std::clamp<int>(ReadShort(m_portion), 1, kMaxPortion));
-    m_portion->Edit()->setText(QString::number(portion));
+    m_portion->SetText(QString::number(portion));
     CorrSheet().Working().percentOfRange = portion;
 }
 
@@ -222,7 +222,7 @@ void CCorrOptionsPage::OnSamplesLeft()
 {
     CCorrAnalysisSheet::Settings& s = CorrSheet().Working();
     const short samples = std::max<short>(0, ReadShort(m_samples));
-    m_samples->Edit()->setText(QString::number(samples));
+    m_samples->SetText(QString::number(samples));
     s.samplesInAdvance = samples;
     if (!(s.flags & CCorrAnalysisSheet::kDirectionOtherFields)) {
         if (samples == 0 && m_preprocessing->currentIndex() != kNoneItem) {

@@ -5,6 +5,7 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataSourcesTable.h"
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "foundation/Guarded.h"
 #include "foundation/text/NumberText.h"
 #include "foundation/text/StringHelpers.h"
@@ -354,9 +355,12 @@ PropertyPage::WizardMove CImportSourcePage::OnWizardNext()
     if (CUDBDatabase* database = GetDatabase()) {
         database->SetSetting(UDBSettingsKeys::kLastImportDataSource.key, std::to_string(m_type));
         database->SetSetting(UDBSettingsKeys::kLastImportPeriodicity.key, std::to_string(m_periodicity));
+        // The amount as the user's locale shows it ("2,5") is stored as the number it is: a
+        // setting is read back under any locale.
         const QLineEdit* amount = GetControls().sizeEdit;
+        const std::optional<double> size = amount ? ReadTypedNumber(amount->text()) : std::nullopt;
         database->SetSetting(UDBSettingsKeys::LastImportSizeKey(m_periodicity),
-                             amount ? amount->text().toStdString() : std::string());
+                             size ? foundation::FormatDoubleFull(*size) : std::string());
         database->SetSetting(UDBSettingsKeys::LastImportUnitKey(m_periodicity), std::to_string(m_sizeUnit));
     }
     return WizardMove::Default();

@@ -33,8 +33,13 @@ CServiceReminderDialog::CServiceReminderDialog(const std::string& caption, const
 
 void CServiceReminderDialog::Answer(bool yes)
 {
-    m_doNotShowAgain = m_check->isChecked();
     done(yes ? QDialog::Accepted : QDialog::Rejected);
+}
+
+void CServiceReminderDialog::done(int result)
+{
+    m_doNotShowAgain = m_check->isChecked();
+    QDialog::done(result);
 }
 
 } // namespace dialogs

@@ -19,6 +19,8 @@ public:
     // Closes as "&Yes" (true) or "&No", storing the check box as the buttons do.
     void Answer(bool yes);
     QCheckBox* CheckBox() const { return m_check; }
+    // However the dialog ends (its buttons, Esc, the close box), the check box counts.
+    void done(int result) override;
 
 private:
     QCheckBox* m_check = nullptr;

@@ -111,15 +111,15 @@ void CTradeOptimizationPage::LoadControls()
     m_direction->setChecked(flags & kOptDirection);
     m_enterTimes->setChecked(flags & kOptEnterStart);
     m_exitTime->setChecked(flags & kOptExitTime);
-    auto show = [](NumberEntry* e, double v) { e->Edit()->setText(TradeNumber(v)); };
+    auto show = [](NumberEntry* e, double v) { e->SetText(TradeNumber(v)); };
     show(m_groups[kLimitGroup].minimum, s.m_limitOptMin);
     show(m_groups[kLimitGroup].maximum, s.m_limitOptMax);
     show(m_groups[kLossGroup].minimum, s.m_stopLossOptMin);
     show(m_groups[kLossGroup].maximum, s.m_stopLossOptMax);
     show(m_groups[kProfitGroup].minimum, s.m_stopProfitOptMin);
     show(m_groups[kProfitGroup].maximum, s.m_stopProfitOptMax);
-    m_groups[kLengthGroup].minimum->Edit()->setText(QString::number(s.m_stopLengthOptMin));
-    m_groups[kLengthGroup].maximum->Edit()->setText(QString::number(s.m_stopLengthOptMax));
+    m_groups[kLengthGroup].minimum->SetText(QString::number(s.m_stopLengthOptMin));
+    m_groups[kLengthGroup].maximum->SetText(QString::number(s.m_stopLengthOptMax));
     UpdateControls();
 }
 
@@ -151,15 +151,15 @@ void CTradeOptimizationPage::OnMinimumLeft(int group)
     const std::optional<double> max = r.maximum->Value();
     if (group == kLengthGroup) {
         const int low = std::max(1, static_cast<int>(min));
-        r.minimum->Edit()->setText(QString::number(low));
+        r.minimum->SetText(QString::number(low));
         if (max && *max < low)
-            r.maximum->Edit()->setText(QString::number(low + 1));
+            r.maximum->SetText(QString::number(low + 1));
         return;
     }
     min = std::max(0.0, min);
-    r.minimum->Edit()->setText(TradeNumber(min));
+    r.minimum->SetText(TradeNumber(min));
     if (max && *max < min)
-        r.maximum->Edit()->setText(TradeNumber(min + 1));
+        r.maximum->SetText(TradeNumber(min + 1));
 }
 
 void CTradeOptimizationPage::OnMaximumLeft(int group)
@@ -169,15 +169,15 @@ void CTradeOptimizationPage::OnMaximumLeft(int group)
     double max = r.maximum->ValueOr(0);
     if (group == kLengthGroup) {
         const int high = std::max(1, static_cast<int>(max));
-        r.maximum->Edit()->setText(QString::number(high));
+        r.maximum->SetText(QString::number(high));
         if (min && *min > high)
-            r.minimum->Edit()->setText(QString::number(high == 1 ? 1 : high - 1));
+            r.minimum->SetText(QString::number(high == 1 ? 1 : high - 1));
         return;
     }
     max = std::max(0.0, max);
-    r.maximum->Edit()->setText(TradeNumber(max));
+    r.maximum->SetText(TradeNumber(max));
     if (min && *min > max)
-        r.minimum->Edit()->setText(TradeNumber(max > 1 ? max - 1 : max));
+        r.minimum->SetText(TradeNumber(max > 1 ? max - 1 : max));
 }
 
 void CTradeOptimizationPage::OnSpin(int group, bool maximum, int delta)

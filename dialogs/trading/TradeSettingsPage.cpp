@@ -246,10 +246,10 @@ void CTradeSettingsPage::SetTradingUnits(double lotSize)
     m_loading = true;
     if (lotSize > 1.0) {
         m_controls.tradingUnits->setCurrentIndex(kWholeLots);
-        m_controls.lotSize->Edit()->setText(TradeNumber(lotSize));
+        m_controls.lotSize->SetText(TradeNumber(lotSize));
     } else {
         m_controls.tradingUnits->setCurrentIndex(lotSize == 1.0 ? kWholeUnits : kFractionalUnits);
-        m_controls.lotSize->Edit()->setText(TradeNumber(kDefaultLots));
+        m_controls.lotSize->SetText(TradeNumber(kDefaultLots));
     }
     m_loading = wasLoading;
 }
@@ -269,15 +269,15 @@ void CTradeSettingsPage::SetCommission(const CUDBTradingStyleData& style)
     const bool wasLoading = m_loading;
     m_loading = true;
     Controls& c = m_controls;
-    c.commission->Edit()->setText(TradeNumber(style.m_commissionMinimum));
-    c.percentage->Edit()->setText(TradeNumber(style.m_commissionPercent));
+    c.commission->SetText(TradeNumber(style.m_commissionMinimum));
+    c.percentage->SetText(TradeNumber(style.m_commissionPercent));
     if (style.m_commissionPercent != 0.0) {
         c.commissionType->setCurrentIndex(kPercentOfTrade);
     } else if (style.m_commissionMinimum != 0.0) {
         c.commissionType->setCurrentIndex((style.m_flags & kCommissionPerLot) ? kPerUnit : kPerTrade);
     } else {
         c.commissionType->setCurrentIndex(kNoCommission);
-        c.commission->Edit()->setText(TradeNumber(kDefaultCommissionShown));
+        c.commission->SetText(TradeNumber(kDefaultCommissionShown));
     }
     m_loading = wasLoading;
 }
@@ -331,7 +331,7 @@ void CTradeSettingsPage::SetPositionSizing(std::int32_t flags, double size)
         break;
     }
     m_controls.positionSizing->setCurrentIndex(item);
-    m_controls.positionSize->Edit()->setText(TradeNumber(size));
+    m_controls.positionSize->SetText(TradeNumber(size));
     m_loading = wasLoading;
 }
 
@@ -347,8 +347,8 @@ void CTradeSettingsPage::LoadControls()
     SetTradingUnits(s.m_lotSize);
     FillCombos(); // the per-lot commission item follows the trading units
     SetCommission(s);
-    c.leverage->Edit()->setText(QString::number(s.m_maximumLeverage));
-    c.account->Edit()->setText(TradeNumber(s.m_investment));
+    c.leverage->SetText(QString::number(s.m_maximumLeverage));
+    c.account->SetText(TradeNumber(s.m_investment));
     SetTradeTypes(s.m_flags);
     SetPositionSizing(s.m_flags, s.m_positionSize);
     m_loading = false;

@@ -179,12 +179,12 @@ void CTradeStrategyPage::LoadControls()
     if (s.m_flags & kLimitOrders)
         limitItem = limit > 0.0 ? 1 : 2;
     c.entryLimits->setCurrentIndex(limitItem);
-    c.limit->Edit()->setText(TradeNumber(std::fabs(limit)));
-    c.stop->Edit()->setText(TradeNumber(Unset(s.m_stop) ? kShownStop : s.m_stop));
+    c.limit->SetText(TradeNumber(std::fabs(limit)));
+    c.stop->SetText(TradeNumber(Unset(s.m_stop) ? kShownStop : s.m_stop));
     c.lossProtection->setCurrentIndex((s.m_flags & kFixedStopLoss) ? 1 : (s.m_flags & kTrailingStopLoss) ? 2 : 0);
-    c.profit->Edit()->setText(TradeNumber(Unset(s.m_stopProfit) ? kShownProfit : s.m_stopProfit));
+    c.profit->SetText(TradeNumber(Unset(s.m_stopProfit) ? kShownProfit : s.m_stopProfit));
     c.profitTaking->setCurrentIndex((s.m_flags & kProfitStop) ? 1 : 0);
-    c.length->Edit()->setText(QString::number(s.m_stopLength == 0 ? kShownLength : s.m_stopLength));
+    c.length->SetText(QString::number(s.m_stopLength == 0 ? kShownLength : s.m_stopLength));
     c.lengthRestriction->setCurrentIndex((s.m_flags & kFixedStopLength)      ? 1
                                          : (s.m_flags & kTrailingStopLength) ? 2
                                                                              : 0);
@@ -199,7 +199,7 @@ void CTradeStrategyPage::LoadControls()
     const bool exit = CUDBTradingStyleData::IsTimeSet(s.m_exitTime);
     c.exitAtEnd->setChecked(exit);
     c.exitTime->setTime(exit ? ToTime(s.m_exitTime) : QTime(15, 0));
-    c.slippage->Edit()->setText(TradeNumber(foundation::IsMissing(s.m_slippage) ? 0.0 : s.m_slippage));
+    c.slippage->SetText(TradeNumber(foundation::IsMissing(s.m_slippage) ? 0.0 : s.m_slippage));
     c.restrictSlippage->setChecked((s.m_flags & kRestrictSlippage) != 0);
     m_loading = false;
 }

@@ -804,22 +804,91 @@ void StorePair(double* p, Pair v)
 }
 
 // The arithmetic primitives in pairs: the operation and what makes its value missing.
+// Quad: the same four bars at a time where the processor has AVX2 (chosen at run time).
 struct AddPair {
     static Pair Apply(Pair a, Pair b) { return a + b; }
     static PairMask Undefined(Pair, Pair) { return PairMask{0, 0}; }
+    static constexpr bool kZeroDivisor = false;
+#if defined(ORVANTA_WIDE_SUMS)
+    [[gnu::target("avx2")]] static __m256d Quad(__m256d a, __m256d b)
+    {
+        return _mm256_add_pd(a, b);
+    }
+#endif
 };
 struct SubtractPair {
     static Pair Apply(Pair a, Pair b) { return a - b; }
     static PairMask Undefined(Pair, Pair) { return PairMask{0, 0}; }
+    static constexpr bool kZeroDivisor = false;
+#if defined(ORVANTA_WIDE_SUMS)
+    [[gnu::target("avx2")]] static __m256d Quad(__m256d a, __m256d b)
+    {
+        return _mm256_sub_pd(a, b);
+    }
+#endif
 };
 struct MultiplyPair {
     static Pair Apply(Pair a, Pair b) { return a * b; }
     static PairMask Undefined(Pair, Pair) { return PairMask{0, 0}; }
+    static constexpr bool kZeroDivisor = false;
+#if defined(ORVANTA_WIDE_SUMS)
+    [[gnu::target("avx2")]] static __m256d Quad(__m256d a, __m256d b)
+    {
+        return _mm256_mul_pd(a, b);
+    }
+#endif
 };
 struct DividePair {
     static Pair Apply(Pair a, Pair b) { return a / b; } // a division by zero is replaced below
     static PairMask Undefined(Pair, Pair b) { return b == Pair{0.0, 0.0}; }
+    static constexpr bool kZeroDivisor = true;
+#if defined(ORVANTA_WIDE_SUMS)
+    [[gnu::target("avx2")]] static __m256d Quad(__m256d a, __m256d b)
+    {
+        return _mm256_div_pd(a, b);
+    }
+#endif
 };
+
+// The wide loops (here and for the exact sums below) follow one switch, so that a test can
+// compare them with the portable ones on the same processor.
+std::atomic<bool> wideSumsEnabled{true};
+
+#if defined(ORVANTA_WIDE_SUMS)
+bool QuadLoops()
+{
+    static const bool supported = __builtin_cpu_supports("avx2");
+    return supported && wideSumsEnabled.load(std::memory_order_relaxed);
+}
+
+// out[i] = value(a[i], b[i]) four bars at a time; HasA, HasB: whether a run or its constant is read.
+template <class Op, double (*F)(double, double), bool HasA, bool HasB>
+[[gnu::target("avx2")]] void QuadLoop(const double* __restrict a, double ca, const double* __restrict b, double cb,
+                                      double* __restrict out, int bars)
+{
+    const __m256d missing = _mm256_set1_pd(kMissing);
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d constantA = _mm256_set1_pd(ca);
+    const __m256d constantB = _mm256_set1_pd(cb);
+    int i = 0;
+    for (; i + 4 <= bars; i += 4) {
+        const __m256d va = HasA ? _mm256_loadu_pd(a + i) : constantA;
+        const __m256d vb = HasB ? _mm256_loadu_pd(b + i) : constantB;
+        __m256d undefined =
+            _mm256_or_pd(_mm256_cmp_pd(va, missing, _CMP_EQ_OQ), _mm256_cmp_pd(vb, missing, _CMP_EQ_OQ));
+        if constexpr (Op::kZeroDivisor)
+            undefined = _mm256_or_pd(undefined, _mm256_cmp_pd(vb, zero, _CMP_EQ_OQ));
+        _mm256_storeu_pd(out + i, _mm256_blendv_pd(Op::Quad(va, vb), missing, undefined));
+    }
+    for (; i < bars; ++i)
+        out[i] = BinaryValue<F>(HasA ? a[i] : ca, HasB ? b[i] : cb);
+}
+#else
+bool QuadLoops()
+{
+    return false;
+}
+#endif
 
 template <class Op> Pair PairValue(Pair a, Pair b)
 {
@@ -855,6 +924,17 @@ template <double (*F)(double, double), class Op = void> bool BinaryBlock(CFuncti
     }
     if constexpr (!std::is_void_v<Op>) {
         // One loop per kind of operand, so that the choice is not made per pair.
+#if defined(ORVANTA_WIDE_SUMS)
+        if (QuadLoops()) {
+            if (a && b)
+                QuadLoop<Op, F, true, true>(a, ca, b, cb, out, bars);
+            else if (a)
+                QuadLoop<Op, F, true, false>(a, ca, nullptr, cb, out, bars);
+            else
+                QuadLoop<Op, F, false, true>(nullptr, ca, b, cb, out, bars);
+            return true;
+        }
+#endif
         if (a && b)
             PairLoop<Op, F>(a, ca, b, cb, out, bars);
         else if (a)
@@ -879,7 +959,7 @@ template <double (*F)(double, double), class Op = void> bool BinaryBlock(CFuncti
 // Bit positions (a double's biased exponent less one, the weight of its lowest mantissa bit
 // being 2^(position - 1074)) between which the exact window sums of a block are kept in one
 // 64-bit integer; outside them the sums go through the sliding windows.
-constexpr int kLowestWholePosition = 52; // scaling by 2^(1074 - position) stays a normal double
+constexpr int kLowestWholePosition = 52;    // scaling by 2^(1074 - position) stays a normal double
 constexpr int kHighestWholePosition = 1900; // sums stay far from overflowing
 constexpr int kMantissaWidth = 53;
 constexpr int kPositionBias = 1074;
@@ -909,8 +989,6 @@ constexpr std::int64_t kGap = std::numeric_limits<std::int64_t>::min();
 // conversions truncate an exact whole number (double to integer) and round to nearest (integer
 // to double) as the scalar ones do, and the packed integer additions wrap as the scalar unsigned
 // ones do.
-
-std::atomic<bool> wideSumsEnabled{true};
 
 #if defined(ORVANTA_WIDE_SUMS)
 bool WideSums()
@@ -992,6 +1070,114 @@ constexpr __mmask8 kAllLanes = 0xFF;
                                                                static_cast<std::uint64_t>(w[i - 1]))) *
                  down;
 }
+
+// The same three loops four values at a time for processors with AVX2 but not AVX-512, which
+// lack the packed conversions between doubles and 64-bit integers: a whole number held in a
+// double is shifted out of its mantissa by its exponent, and an integer is split into a high and
+// a low part that each convert exactly, so that their one addition rounds as the scalar
+// conversion does.
+bool NarrowWideSums()
+{
+    static const bool supported = __builtin_cpu_supports("avx2");
+    return supported && wideSumsEnabled.load(std::memory_order_relaxed);
+}
+
+constexpr int kNarrowLanes = 4;
+
+[[gnu::target("avx2")]] int NarrowRangeCheck(const double* __restrict p, int span, double smallest, double largest,
+                                             bool& bad, bool& missing)
+{
+    const __m256d missingValue = _mm256_set1_pd(kMissing);
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d low = _mm256_set1_pd(smallest);
+    const __m256d high = _mm256_set1_pd(largest);
+    const __m256d magnitudeBits = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    __m256d outside = zero;
+    __m256d gaps = zero;
+    int j = 0;
+    for (; j + kNarrowLanes <= span; j += kNarrowLanes) {
+        const __m256d v = _mm256_loadu_pd(p + j);
+        const __m256d a = _mm256_and_pd(v, magnitudeBits);
+        const __m256d gap = _mm256_cmp_pd(v, missingValue, _CMP_EQ_OQ);
+        const __m256d small = _mm256_andnot_pd(
+            gap, _mm256_and_pd(_mm256_cmp_pd(a, low, _CMP_LT_OQ), _mm256_cmp_pd(a, zero, _CMP_NEQ_UQ)));
+        outside = _mm256_or_pd(outside, _mm256_or_pd(small, _mm256_cmp_pd(a, high, _CMP_NLT_UQ)));
+        gaps = _mm256_or_pd(gaps, gap);
+    }
+    bad = bad || _mm256_movemask_pd(outside) != 0;
+    missing = missing || _mm256_movemask_pd(gaps) != 0;
+    return j;
+}
+
+// Whole numbers below 2^63 in magnitude held in doubles, as 64-bit integers.
+[[gnu::target("avx2")]] inline __m256i NarrowWholeToInteger(__m256d v)
+{
+    const __m256i bits = _mm256_castpd_si256(v);
+    const __m256i exponent = _mm256_and_si256(_mm256_srli_epi64(bits, 52), _mm256_set1_epi64x(0x7FF));
+    const __m256i mantissa = _mm256_or_si256(_mm256_and_si256(bits, _mm256_set1_epi64x(0xFFFFFFFFFFFFF)),
+                                             _mm256_set1_epi64x(0x10000000000000));
+    // Shift counts of 64 and more give zero: one of the two shifts is the real one, and a zero's
+    // mantissa goes out entirely.
+    const __m256i unit = _mm256_set1_epi64x(1075);
+    const __m256i magnitude = _mm256_or_si256(_mm256_sllv_epi64(mantissa, _mm256_sub_epi64(exponent, unit)),
+                                              _mm256_srlv_epi64(mantissa, _mm256_sub_epi64(unit, exponent)));
+    const __m256i sign = _mm256_cmpgt_epi64(_mm256_setzero_si256(), bits);
+    return _mm256_sub_epi64(_mm256_xor_si256(magnitude, sign), sign);
+}
+
+// 64-bit integers as the nearest doubles: high part times 2^48 and low 48 bits each exact, one
+// rounding in their sum.
+[[gnu::target("avx2")]] inline __m256d NarrowIntegerToDouble(__m256i x)
+{
+    constexpr double kHighBase = 442721857769029238784.0; // 3 * 2^67
+    constexpr double kBoth = 442726361368656609280.0;     // 3 * 2^67 + 2^52
+    constexpr double kLowBase = 4503599627370496.0;       // 2^52
+    __m256i high = _mm256_srai_epi32(x, 16);
+    high = _mm256_blend_epi16(high, _mm256_setzero_si256(), 0x33);
+    high = _mm256_add_epi64(high, _mm256_castpd_si256(_mm256_set1_pd(kHighBase)));
+    const __m256i low = _mm256_blend_epi16(x, _mm256_castpd_si256(_mm256_set1_pd(kLowBase)), 0x88);
+    const __m256d f = _mm256_sub_pd(_mm256_castsi256_pd(high), _mm256_set1_pd(kBoth));
+    return _mm256_add_pd(f, _mm256_castsi256_pd(low));
+}
+
+[[gnu::target("avx2")]] void NarrowRunningTotals(const double* __restrict p, int span, double up,
+                                                 std::int64_t* __restrict w)
+{
+    const __m256d scale = _mm256_set1_pd(up);
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i before = zero;
+    int j = 0;
+    for (; j + kNarrowLanes <= span; j += kNarrowLanes) {
+        __m256i x = NarrowWholeToInteger(_mm256_mul_pd(_mm256_loadu_pd(p + j), scale));
+        // Totals within the group: each lane plus the one before it, then plus the two before.
+        x = _mm256_add_epi64(x, _mm256_blend_epi32(_mm256_permute4x64_epi64(x, 0x90), zero, 0x03));
+        x = _mm256_add_epi64(x, _mm256_permute2x128_si256(x, x, 0x08));
+        x = _mm256_add_epi64(x, before);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(w + j), x);
+        before = _mm256_permute4x64_epi64(x, 0xFF);
+    }
+    std::uint64_t total = j > 0 ? static_cast<std::uint64_t>(w[j - 1]) : 0;
+    for (; j < span; ++j) {
+        total += static_cast<std::uint64_t>(static_cast<std::int64_t>(p[j] * up));
+        w[j] = static_cast<std::int64_t>(total);
+    }
+}
+
+[[gnu::target("avx2")]] void NarrowWindowSums(const std::int64_t* __restrict w, int n, int bars, double down,
+                                              double* __restrict out)
+{
+    const __m256d scale = _mm256_set1_pd(down);
+    int i = 1;
+    for (; i + kNarrowLanes <= bars; i += kNarrowLanes) {
+        const __m256i newest = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + i + n - 1));
+        const __m256i older = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + i - 1));
+        _mm256_storeu_pd(out + i, _mm256_mul_pd(NarrowIntegerToDouble(_mm256_sub_epi64(newest, older)), scale));
+    }
+    for (; i < bars; ++i)
+        out[i] = static_cast<double>(static_cast<std::int64_t>(static_cast<std::uint64_t>(w[i + n - 1]) -
+                                                               static_cast<std::uint64_t>(w[i - 1]))) *
+                 down;
+}
 #else
 bool WideSums()
 {
@@ -1015,6 +1201,10 @@ void ToWholeMultiples(const double* __restrict p, int span, double up, bool miss
         WideRunningTotals(p, span, up, w);
         return;
     }
+    if (NarrowWideSums()) {
+        NarrowRunningTotals(p, span, up, w);
+        return;
+    }
 #endif
     std::uint64_t total = 0;
     for (int j = 0; j < span; ++j) {
@@ -1026,8 +1216,7 @@ void ToWholeMultiples(const double* __restrict p, int span, double up, bool miss
 // The values as whole multiples of 2^(low - 1074) (see ToWholeMultiples), low chosen from the
 // first value: the quick way, for values of like size. False when a value is not such a multiple
 // of that size (much smaller or larger than the first, or not finite).
-bool WholeMultiples(const double* __restrict p, int span, int n, std::int64_t* __restrict w, int& low,
-                    bool& anyMissing)
+bool WholeMultiples(const double* __restrict p, int span, int n, std::int64_t* __restrict w, int& low, bool& anyMissing)
 {
     int first = 0;
     while (first < span && (IsMissing(p[first]) || p[first] == 0.0))
@@ -1052,6 +1241,8 @@ bool WholeMultiples(const double* __restrict p, int span, int n, std::int64_t* _
 #if defined(ORVANTA_WIDE_SUMS)
     if (WideSums())
         j = WideRangeCheck(p, span, smallestAllowed, largestAllowed, bad, missing);
+    else if (NarrowWideSums())
+        j = NarrowRangeCheck(p, span, smallestAllowed, largestAllowed, bad, missing);
 #endif
 #if defined(__SSE2__)
     // The comparisons two at a time, their masks gathered once at the end.
@@ -1176,6 +1367,10 @@ bool SumOverBlock(CFunctionStep& s, int bars, int n, double* __restrict out)
 #if defined(ORVANTA_WIDE_SUMS)
         if (WideSums()) {
             WideWindowSums(w, n, bars, down, out);
+            return true;
+        }
+        if (NarrowWideSums()) {
+            NarrowWindowSums(w, n, bars, down, out);
             return true;
         }
 #endif

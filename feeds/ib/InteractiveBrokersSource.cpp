@@ -807,6 +807,20 @@ void CInteractiveBrokersSource::OnWinError(const std::string& text, int code)
     }
 }
 
+// A server that breaks the protocol is told to the user also while nothing is open: the
+// connection it ended would otherwise be gone without a word.
+void CInteractiveBrokersSource::OnRefusedMessage(const std::string& text, int code)
+{
+    const std::string message = text + "(Error Code = " + std::to_string(code) + ")";
+    StopWorker();
+    m_connected = false;
+    Message(kIbSystemError, 0, std::string(), message);
+    if (HasRequests() || HasStreams()) {
+        ClearAllRequests();
+        StopStreaming();
+    }
+}
+
 void CInteractiveBrokersSource::OnConnectionClosed()
 {
     StopWorker();

@@ -95,6 +95,7 @@ public:
     void OnError(long id, int code, const std::string& text) override;
     void OnWinError(const std::string& text, int code) override;
     void OnConnectionClosed() override;
+    void OnRefusedMessage(const std::string& text, int code) override;
 
 protected:
     const char* SourceName() const override { return "Trader Workstation"; }

@@ -23,6 +23,9 @@ public:
     virtual void OnError(long id, int code, const std::string& text) = 0;
     virtual void OnWinError(const std::string& text, int code) = 0;
     virtual void OnConnectionClosed() = 0;
+    // The connection was ended because the server sent what the protocol does not allow; a socket
+    // failure as far as the handler does not tell the two apart.
+    virtual void OnRefusedMessage(const std::string& text, int code) { OnWinError(text, code); }
 };
 
 // What the source asks of the API client; every call is made on the source's worker thread.

@@ -182,13 +182,22 @@ bool TwsSocketClient::Connect(const std::string& host, unsigned short port, int 
     }
     const std::uint32_t length = readLength(received, 0);
     const std::vector<std::string> answer = splitFields(received.substr(4, length));
-    m_serverVersion = static_cast<int>(toInteger(field(answer, 0)));
-    if (m_serverVersion < kMinServerVersion) {
+    // Read at its full width: a version beyond an int must not pass as the small one it wraps to.
+    const long long version = toInteger(field(answer, 0));
+    if (version < kMinServerVersion) {
         Disconnect();
-        m_failure = "Trader Workstation speaks API version " + std::to_string(m_serverVersion) + "; version " +
+        m_failure = "Trader Workstation speaks API version " + std::to_string(version) + "; version " +
                     std::to_string(kMinServerVersion) + " or later is needed. Please update Trader Workstation.";
         return false;
     }
+    // The server picks from the range offered: an answer beyond it is no version this client speaks.
+    if (version > kMaxClientVersion) {
+        Disconnect();
+        m_failure = "Trader Workstation answered API version " + std::to_string(version) + ", outside the versions " +
+                    std::to_string(kMinServerVersion) + " to " + std::to_string(kMaxClientVersion) + " offered.";
+        return false;
+    }
+    m_serverVersion = static_cast<int>(version);
     m_pending = received.substr(4 + length);
     m_impl->socket.non_blocking(true, error);
     m_impl->connected = true;
@@ -294,7 +303,9 @@ bool TwsSocketClient::DispatchPending()
         const std::uint32_t length = readLength(m_pending, at);
         if (length > kMaxMessageLength) {
             m_pending.clear();
-            Closed("Trader Workstation sent a message longer than allowed.", static_cast<int>(length & 0x7FFFFFFF));
+            Disconnect();
+            m_handler.OnRefusedMessage("Trader Workstation sent a message longer than allowed.",
+                                       static_cast<int>(length & 0x7FFFFFFF));
             return false;
         }
         if (m_pending.size() - at - 4 < length)

@@ -552,13 +552,13 @@ bool CDataSourceBase::AddHistoricalBar(HistoryRecord& request, const DateTime& d
 {
     if (!IsBarInRequest(request, dateTime))
         return false;
-    if (!IsMarketBar(open, high, low, close, volume) || !std::isfinite(openInterest) || openInterest < 0) {
+    if (!IsMarketBar(open, high, low, close, volume) || !IsMarketValue(openInterest)) {
         if (request.refusedBars++ == 0)
             Message(kErrRefusedValue, request.dataId, request.symbol,
                     std::string(SourceName()) + " sent a bar for " + request.symbol + " dated " +
                         dateTime.Format("%m/%d/%Y %H:%M:%S") +
-                        " that no market can have (a price or volume below 0 or not a number, or an open or close "
-                        "outside the low and high); it was ignored.");
+                        " that no market can have (a price or volume below 0, beyond any market's or not a number, "
+                        "or an open or close outside the low and high); it was ignored.");
         return false;
     }
     if (request.capacity == 0 || request.bars.received >= request.capacity) {

@@ -107,8 +107,8 @@ public:
     static long long SecondsBetween(const foundation::DateTime& a, const foundation::DateTime& b); // a - b
     static bool IsSameSecond(const foundation::DateTime& a, const foundation::DateTime& b);
     static double RoundToDecimals(double value, int decimals);
-    // A price or size a market can have: finite and not negative.
-    static bool IsMarketValue(double value) { return std::isfinite(value) && value >= 0; }
+    // A price or size a market can have (see import::kMaxMarketValue).
+    static bool IsMarketValue(double value) { return import::IsMarketValue(value); }
     // A bar a market can send: market values, with the open and close inside its low and high.
     static bool IsMarketBar(double open, double high, double low, double close, double volume);
     // Whole seconds of a span of days, held to the range of an int.

@@ -51,6 +51,16 @@ std::string formatValue(double value)
     return text;
 }
 
+// The volume of the bar being built, which a tick's size adds to; 0 while no tick opened it. The
+// caller holds the stream's builder.
+double openBarVolume(feeds::StreamRecord& stream)
+{
+    if (!stream.barHasTicks)
+        return 0;
+    std::lock_guard<std::mutex> lock(stream.guard);
+    return stream.ring[static_cast<size_t>(stream.writeIndex)].volume;
+}
+
 int nextSlot(int index)
 {
     return (index + 1) % CStreamRecord::kSlots;
@@ -213,6 +223,10 @@ bool CDataSourceBase::AcceptTick(StreamRecord& stream, const DateTime& now)
     } else if (!IsMarketValue(stream.tickPrice) || !IsMarketValue(stream.tickVolume)) {
         problem = " with a price or size no market can have (price " + formatValue(stream.tickPrice) + ", size " +
                   formatValue(stream.tickVolume) + ")";
+    } else if (const double volume = openBarVolume(stream); !IsMarketValue(volume + stream.tickVolume)) {
+        // Two sizes that each pass could still sum to a volume no market trades, or to infinity.
+        problem = " whose size " + formatValue(stream.tickVolume) + " would take its bar's volume of " +
+                  formatValue(volume) + " beyond what any market trades";
     } else {
         // A tick from the future, or older than any delayed feed, is mis-stamped: it would open
         // a bar far from the clock or move the clock offset that closes the bars.
@@ -240,9 +254,10 @@ bool CDataSourceBase::OnTick(StreamRecord& stream, bool smooth)
 {
     StreamUseGuard use(stream);
     const DateTime now = ExchangeNow(stream.zone);
+    // Held from the check on: the tick is weighed against the bar it goes into.
+    std::lock_guard<std::mutex> builder(stream.builder);
     if (!AcceptTick(stream, now))
         return false;
-    std::lock_guard<std::mutex> builder(stream.builder);
     if (stream.firstBar) {
         const int x = SecondsOfSpan(now.Value() - stream.tickTime.Value());
         if (!stream.offsetInitialised) {

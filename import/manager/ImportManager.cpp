@@ -52,7 +52,7 @@ long CImportManager::TargetGroup(long groupId)
 }
 
 bool CImportManager::ImportDataFromFile(long groupId, const std::vector<std::string>& fileNames, bool overwrite,
-                                        long targetSeriesId)
+                                        long targetSeriesId, std::string* refusal)
 {
     if (m_shutdown)
         return false;
@@ -70,8 +70,16 @@ bool CImportManager::ImportDataFromFile(long groupId, const std::vector<std::str
             step = "add request";
             AddRequest(std::move(request), true, false);
         } else {
+            // The reason the wizard would show in its box: a script's caller and the message list
+            // get it instead of a bare failure.
             step = "delete request";
+            const std::string reason = request->GetRefusalText();
             request.reset();
+            if (!reason.empty()) {
+                App().AddMessage(kSourceImport, reason, foundation::kMessageError);
+                if (refusal)
+                    *refusal = reason;
+            }
         }
     } catch (const std::exception& e) {
         App().ReportException(&e);

@@ -110,8 +110,10 @@ public:
     CImportManager(const CImportManager&) = delete;
     CImportManager& operator=(const CImportManager&) = delete;
 
+    // Queues an import of the files; false when they were refused, with the reason in the message
+    // list and in `refusal` when given.
     bool ImportDataFromFile(long groupId, const std::vector<std::string>& fileNames, bool overwrite,
-                            long targetSeriesId);
+                            long targetSeriesId, std::string* refusal = nullptr);
     bool ImportFromDataSource(long groupId, long sourceType, const std::vector<std::string>& symbols,
                               std::int32_t periodicity, foundation::DateTime start, foundation::DateTime end);
     bool UpdateGroupData(long groupId, bool updateAll, int barsBack);

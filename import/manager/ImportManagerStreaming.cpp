@@ -722,8 +722,16 @@ void CImportManager::StreamingBarDataReady(CDataSource* source, long dataId)
                         std::lock_guard<std::mutex> lock(stream->guard);
                         bar = stream->ring[static_cast<size_t>(stream->readIndex)];
                     }
+                    const double barValues[] = {bar.open, bar.high, bar.low, bar.close, bar.volume, bar.openInterest};
                     if (bar.valid && (!bar.date.IsValid() || bar.date.Value() == 0.0)) {
                         ReportMessage(dataId, "Streaming data buffer had invalid date. Record was skipped.",
+                                      foundation::kMessageError);
+                    } else if (bar.valid &&
+                               !std::all_of(std::begin(barValues), std::end(barValues), import::IsMarketValue)) {
+                        // Whatever the source let through, no bar of a value no market sends is stored.
+                        ReportMessage(dataId,
+                                      "Streaming data buffer had a price or volume no market can have. Record was "
+                                      "skipped.",
                                       foundation::kMessageError);
                     } else if (bar.valid) {
                         const DateTime key = withoutSeconds(bar.date);

@@ -73,7 +73,30 @@ std::string tilde(std::string text)
 constexpr size_t kRowsPerInsert = 100;
 constexpr size_t kParametersPerInsert = 999;
 
-const std::vector<std::string> kImportedAnyway = {"High", "Low", "Open", "Volume", "Open Interest"};
+// Takes the validator's "Column N ("label") was not imported." out of the file node's note above
+// the series node, for a column that the merge imports after all.
+void dropNotImportedNote(CImportDataTreeNode* node, const std::string& label)
+{
+    CImportDataTreeNode* top = node;
+    while (top->GetParent() && top->GetParent()->GetParent())
+        top = top->GetParent();
+    std::string note = top->GetNote();
+    const std::string sentence = " (\"" + label + "\") was not imported.";
+    const size_t at = note.find(sentence);
+    if (at == std::string::npos)
+        return;
+    size_t begin = note.rfind("Column ", at);
+    if (begin == std::string::npos)
+        return;
+    size_t end = at + sentence.size();
+    // One blank between the sentences around it stays.
+    if (end < note.size() && note[end] == ' ')
+        ++end;
+    else if (begin > 0 && note[begin - 1] == ' ')
+        --begin;
+    note.erase(begin, end - begin);
+    top->SetNote(note);
+}
 
 // Whether the series has a field of numbers (values or signals) of that name.
 bool isNumericField(CUDBDatabase* portfolio, long seriesId, const std::string& name)
@@ -110,6 +133,7 @@ struct CUDBImportDataTable::MergeState {
     DateTime first{0.0}, last{0.0}; // the series' range before the import
     std::string selectList;
     std::vector<std::string> insertColumns; // the target columns of the select list, in order
+    std::vector<std::string> sourceColumns; // an existing table's: the import table's, in that order
     std::vector<DbValue> selectParams;      // values bound in the select list (the fixed date)
     std::string emptyCondition;
     std::string tickerCondition;
@@ -241,9 +265,13 @@ bool CUDBImportDataTable::mergeStages(MergeState& s)
                     if (column->IsChecked()) {
                         present = true;
                     } else if (column->GetState() == kImportColumnNotImported) {
+                        // The column is switched on and its values are stored in the field of its
+                        // name, whatever the name: the field is not left blank (a Close said so
+                        // while it took the column's values), and the file's note that the column
+                        // was not imported no longer holds.
                         column->SetState(kStateChecked);
-                        present =
-                            std::find(kImportedAnyway.begin(), kImportedAnyway.end(), name) != kImportedAnyway.end();
+                        present = true;
+                        dropNotImportedNote(node, column->GetLabel());
                     }
                     break;
                 }
@@ -277,6 +305,7 @@ bool CUDBImportDataTable::mergeStages(MergeState& s)
                 else
                     s.selectList += "[" + name + "] AS [" + label + "], ";
                 s.insertColumns.push_back(state == kImportColumnDate ? std::string("Date") : label);
+                s.sourceColumns.push_back(name);
                 if (state != kImportColumnDate)
                     columnFailed = !foundation::GuardedOr(false, [&] {
                         return values.HasField(column->GetLabel()) ||
@@ -383,11 +412,12 @@ bool CUDBImportDataTable::mergeStages(MergeState& s)
         }
     }
 
-    // A new series whose rows are still only in the working copy takes them straight from the file:
+    // A series whose rows are still only in the working copy takes them straight from the file:
     // the rows the copy would select, in file order, with the copy's failures. Any other merge
     // reads them into the import table first, outside the merge's savepoint, so that a failed
     // merge leaves them there for the next series of the file.
-    const std::vector<size_t> direct = s.failed ? std::vector<size_t>() : directColumns(s);
+    const DirectCopy copy = s.failed ? DirectCopy() : directCopy(s);
+    const std::vector<size_t>& direct = copy.columns;
     if (!s.failed && direct.empty() && !LoadDeferredRows())
         s.failed = true;
     for (size_t i = 0; i < s.textIntoNumbers.size() && !s.failed; ++i) {
@@ -503,7 +533,7 @@ bool CUDBImportDataTable::mergeStages(MergeState& s)
             if (direct.empty())
                 m_portfolio->Execute(sql, params);
             else
-                insertDeferredRows(CUDBSeriesTable::TableNameFor(s.seriesId, 0), direct, "DBExec: " + sql, emptyRows);
+                insertDeferredRows(CUDBSeriesTable::TableNameFor(s.seriesId, 0), copy, "DBExec: " + sql, emptyRows);
             m_portfolio->RefreshTableDefs();
         } catch (const CDaoException& e) {
             const char* text = !s.tableExists && e.GetErrorCode() == foundation::jet::kDuplicateValue ? duplicateDates
@@ -537,8 +567,10 @@ bool CUDBImportDataTable::mergeStages(MergeState& s)
         foundation::GuardedQuietDao([&] { values.Close(); });
     }
 
-    // Empty records (a direct copy counted them: without any there is nothing to look for).
-    if (!s.keepEmpty && !s.failed && !s.cancelled && !s.emptyCondition.empty() && (direct.empty() || emptyRows > 0)) {
+    // Empty records (a direct copy into a new table counted them: without any there is nothing to
+    // look for; an existing table may hold empty records of its own in the range).
+    if (!s.keepEmpty && !s.failed && !s.cancelled && !s.emptyCondition.empty() &&
+        (direct.empty() || s.tableExists || emptyRows > 0)) {
         try {
             m_portfolio->Execute("DELETE * FROM " + target + " WHERE " + s.emptyCondition + " AND " + target +
                                      ".[Date] BETWEEN ? AND ?",
@@ -818,27 +850,45 @@ bool CUDBImportDataTable::readDateRange(const std::string& dateColumn, const std
     return dates.GetDateRange(first, last, ticker);
 }
 
-std::vector<size_t> CUDBImportDataTable::directColumns(const MergeState& s) const
+CUDBImportDataTable::DirectCopy CUDBImportDataTable::directCopy(const MergeState& s) const
 {
-    if (!AreRowsDeferred() || s.tableExists || m_dateColumn < 0 || !s.tickerCondition.empty() ||
-        !s.selectParams.empty() || s.dateColumn != m_textRows->digest.dateColumn || s.insertColumns.empty())
+    if (!AreRowsDeferred() || m_dateColumn < 0 || !s.tickerCondition.empty() || !s.selectParams.empty() ||
+        s.dateColumn != m_textRows->digest.dateColumn || s.insertColumns.empty() || !s.textIntoNumbers.empty())
         return {};
-    // The select list of a new value table: the date column, then the imported columns by name.
-    std::vector<std::string> names = {s.dateColumn};
-    names.insert(names.end(), s.insertColumns.begin() + 1, s.insertColumns.end());
-    std::vector<size_t> columns;
+    DirectCopy copy;
+    std::vector<std::string> names;
+    if (s.tableExists) {
+        // The select list of an existing value table: the checked columns into their fields.
+        if (s.sourceColumns.size() != s.insertColumns.size())
+            return {};
+        names = s.sourceColumns;
+        copy.targetColumns = s.insertColumns;
+        const auto date = std::find(copy.targetColumns.begin(), copy.targetColumns.end(), "Date");
+        if (date == copy.targetColumns.end() ||
+            names[static_cast<size_t>(date - copy.targetColumns.begin())] != s.dateColumn)
+            return {};
+        copy.dateIndex = static_cast<size_t>(date - copy.targetColumns.begin());
+        copy.outsideOnly = !s.overwrite && s.first.IsValid() && s.last.IsValid() && !isZeroDate(s.first);
+        copy.first = s.first.Value();
+        copy.last = s.last.Value();
+    } else {
+        // The select list of a new value table: the date column, then the imported columns by name.
+        names = {s.dateColumn};
+        names.insert(names.end(), s.insertColumns.begin() + 1, s.insertColumns.end());
+    }
     for (const std::string& name : names) {
         const auto found = std::find(m_sourceColumnNames.begin(), m_sourceColumnNames.end(), name);
         if (name.empty() || found == m_sourceColumnNames.end())
             return {};
-        columns.push_back(static_cast<size_t>(found - m_sourceColumnNames.begin()));
+        copy.columns.push_back(static_cast<size_t>(found - m_sourceColumnNames.begin()));
     }
-    return columns;
+    return copy;
 }
 
-void CUDBImportDataTable::insertDeferredRows(const std::string& target, const std::vector<size_t>& columns,
+void CUDBImportDataTable::insertDeferredRows(const std::string& target, const DirectCopy& copy,
                                              const std::string& operation, long& emptyRows)
 {
+    const std::vector<size_t>& columns = copy.columns;
     emptyRows = 0;
     try {
         TextTableReader reader(m_textRows->folder,
@@ -847,8 +897,13 @@ void CUDBImportDataTable::insertDeferredRows(const std::string& target, const st
         const size_t width = columns.size();
         const size_t batch = std::max<size_t>(1, std::min(kRowsPerInsert, kParametersPerInsert / width));
         const std::string table = foundation::daosql::QuoteName(target);
+        std::string names;
+        for (const std::string& column : copy.targetColumns)
+            names += (names.empty() ? " (" : ", ") + foundation::daosql::QuoteName(column);
+        if (!names.empty())
+            names += ")";
         auto prepare = [&](size_t rows) {
-            std::string insert = "INSERT INTO " + table + " VALUES ";
+            std::string insert = "INSERT INTO " + table + names + " VALUES ";
             for (size_t r = 0; r < rows; ++r) {
                 insert += r ? ", (" : "(";
                 for (size_t i = 0; i < width; ++i)
@@ -875,6 +930,14 @@ void CUDBImportDataTable::insertDeferredRows(const std::string& target, const st
             statement.Run();
         };
         size_t pending = 0;
+        // The copy's condition on the date: below the series' first or above its last bar. A
+        // text date compares above every number and an empty one neither, as in the statement.
+        auto leftOut = [&](const TextTableReader::Cell& date) {
+            if (!copy.outsideOnly || date.kind == TextTableReader::Cell::Kind::Text)
+                return false;
+            return date.kind == TextTableReader::Cell::Kind::Null ||
+                   !(date.number < copy.first || date.number > copy.last);
+        };
         while (reader.Next(cells)) {
             bool empty = true;
             for (size_t i = 0; i < width; ++i) {
@@ -885,11 +948,13 @@ void CUDBImportDataTable::insertDeferredRows(const std::string& target, const st
                     values[v].text = texts[v];
                 }
                 // The date is not an imported column.
-                if (i > 0 && values[v].kind != TextTableReader::Cell::Kind::Null)
+                if (i != copy.dateIndex && values[v].kind != TextTableReader::Cell::Kind::Null)
                     empty = false;
             }
             for (const size_t c : others)
                 reader.Get(c);
+            if (leftOut(values[pending * width + copy.dateIndex]))
+                continue;
             if (empty && width > 1)
                 ++emptyRows;
             if (++pending == batch) {

@@ -209,6 +209,19 @@ bool CImportRequest::CreateForFiles(const std::vector<std::string>& fileNames, b
     return validateTextFiles(false);
 }
 
+std::string CImportRequest::GetRefusalText() const
+{
+    std::string text;
+    for (int i = 0; m_tree && i < m_tree->GetChildCount(); ++i) {
+        const CImportDataTreeNode* node = m_tree->GetChild(i);
+        if (node->GetState() != kStateFailed || node->GetNote().empty())
+            continue;
+        text += (text.empty() ? "" : "\n") + std::filesystem::path(node->GetText()).filename().string() + " - " +
+                node->GetNote();
+    }
+    return text.empty() ? m_firstError : text;
+}
+
 bool CImportRequest::LoadTextFileNode(CImportDataTreeNode* node, CTextFileValidator& validator)
 {
     node->CloseImportTables(false);
@@ -1080,6 +1093,8 @@ bool CImportRequest::ReportResults(CUDBDatabase* database)
         // A text file's own warnings: lines and values left out, columns renamed.
         const std::string fileNote = fileWarnings(top, somethingImported);
         if (!fileNote.empty()) {
+            // Kept in the import log too, beside the data warnings.
+            top->AppendToLog({fileNote});
             message(name + " - " + fileNote, foundation::kMessageWarning);
             somethingReported = true;
         }

@@ -168,6 +168,9 @@ public:
     bool GetAddDisplayField() const { return m_addDisplayField; }
     // The first error text a creation step left.
     const std::string& GetFirstError() const { return m_firstError; }
+    // Why the files were refused, file by file ("ABC.csv - <reason>", a line each); empty when
+    // none was.
+    std::string GetRefusalText() const;
     // Sets a validator up for a text-file node: opens its file, assigns the default settings,
     // names a fresh working copy and attaches it as a test through this request when validated.
     // False, with the node failed, when the file cannot be opened.

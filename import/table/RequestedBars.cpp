@@ -12,7 +12,9 @@
 #include "platform/SqliteConnection.h"
 #include "platform/SqliteStatement.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -81,8 +83,15 @@ void CUDBImportDataTable::FillFromRequestedBars(foundation::TaskHandle task, CIm
         const std::string savepoint = "requested_bars";
         foundation::Guarded([&] { m_portfolio->Connection()->Exec("SAVEPOINT " + savepoint); });
         bool stop = false;
+        long refused = 0;
         for (long i = 0; i < count && !stop; ++i) {
             const CStreamBar& bar = request.bars[static_cast<size_t>(i)];
+            const double values[] = {bar.open, bar.high, bar.low, bar.close, bar.volume, bar.openInterest};
+            // Whatever the source let through, no bar of a value no market sends is stored.
+            if (bar.valid && !std::all_of(std::begin(values), std::end(values), import::IsMarketValue)) {
+                ++refused;
+                continue;
+            }
             const bool ok = foundation::Guarded([&] {
                 if (bar.valid)
                     AddRequestedBar(node, bar.date, node->GetText(), bar.open, bar.high, bar.low, bar.close, bar.volume,
@@ -97,6 +106,12 @@ void CUDBImportDataTable::FillFromRequestedBars(foundation::TaskHandle task, CIm
         }
         foundation::Guarded([&] { m_portfolio->Connection()->Exec("RELEASE " + savepoint); });
         m_insert.reset();
+        if (refused > 0)
+            App().AddMessage(foundation::kSourceImport,
+                             std::to_string(refused) + (refused == 1 ? " bar" : " bars") + " of " + node->GetText() +
+                                 " held a price or volume no market can have and " + (refused == 1 ? "was" : "were") +
+                                 " not imported.",
+                             foundation::kMessageWarning);
         if (progress != 0)
             App().CompleteTask(progress, false);
     } else {

@@ -163,13 +163,24 @@ private:
     // The import range of the merge: from the digest when it can answer, else from the table.
     bool readDateRange(const std::string& dateColumn, const std::string& tickerColumn, const std::string& ticker,
                        foundation::DateTime& first, foundation::DateTime& last);
-    // The table columns that a new value table's copy selects (date first), when deferred rows can
-    // go straight from the working copy into it; empty otherwise.
-    std::vector<size_t> directColumns(const MergeState& s) const;
-    // Inserts the working copy's rows into the new value table (its plain name); counts the rows
+    // How deferred rows go straight from the working copy into a value table: the working copy's
+    // columns that the copy selects, the value table's columns they go into (none: the table's own
+    // order, a new table), which of them is the date, and for a series that keeps its bars the
+    // dates whose rows are left out, as the copy's condition leaves them out.
+    struct DirectCopy {
+        std::vector<size_t> columns;
+        std::vector<std::string> targetColumns;
+        size_t dateIndex = 0;
+        bool outsideOnly = false;
+        double first = 0.0;
+        double last = 0.0;
+    };
+    // The direct copy of the merge, when deferred rows can take it; no columns otherwise.
+    DirectCopy directCopy(const MergeState& s) const;
+    // Inserts the working copy's rows into the value table (its plain name); counts the rows
     // whose imported columns are all empty. Failures throw CDaoException as the copy's statement
     // would.
-    void insertDeferredRows(const std::string& target, const std::vector<size_t>& columns, const std::string& operation,
+    void insertDeferredRows(const std::string& target, const DirectCopy& copy, const std::string& operation,
                             long& emptyRows);
     void postImport(MergeState& s);
     // Turns a text column that goes into a numeric field into numbers: a cell that reads as a

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <utility>
 
 using foundation::DateTime;
@@ -133,6 +134,70 @@ size_t filledFields(const std::string& line, char separator)
 bool heldLineStartsData(const std::string& first, const std::string& held, char separator)
 {
     return filledFields(held, separator) >= filledFields(first, separator);
+}
+
+// Where the data of a delimited file begins among the first lines: at its header, or at its first
+// row when it has none; -1 when no line holds numbers with the separator. The rows are written
+// alike: their layout is the shape (fields of words, numbers or nothing) that most lines with
+// numbers share, and the first row is the first line of that shape. The header is the most
+// complete line of words with the rows' number of fields above it (ties: the nearest). Lines above
+// a blank line that follows a line which is no header (a title, notes, an export date) are passed
+// over as the file's preamble. Lines between the header and the rows, or among the rows, that do
+// not fit (notes, halts, totals, however many and wherever) stay in the data, where the working
+// copy skips and names them: a run of two such lines used to move the start onto or below them,
+// taking the header or the rows above them along.
+int delimitedDataStart(const std::vector<std::string>& lines, char separator)
+{
+    const int n = static_cast<int>(lines.size());
+    std::vector<int> counts(lines.size(), -1);
+    std::vector<bool> words(lines.size(), false);
+    std::vector<std::string> shapes(lines.size());
+    std::map<std::string, int> layouts;
+    for (int i = 0; i < n; ++i) {
+        if (trim(lines[i]).empty())
+            continue;
+        counts[i] = foundation::CountTokens(lines[i], separator, true);
+        words[i] = foundation::PercentDigits(lines[i], true) < kTextLineDigitPercent;
+        shapes[i] = lineShape(lines[i], separator);
+        if (!words[i] && counts[i] > 0)
+            ++layouts[shapes[i]];
+    }
+    std::string layout;
+    int most = 0;
+    for (const auto& [shape, seen] : layouts)
+        if (seen > most || (seen == most && shape.size() > layout.size())) {
+            layout = shape;
+            most = seen;
+        }
+    if (most == 0)
+        return -1;
+    const int fields = static_cast<int>(layout.size()) - 1;
+    auto isRow = [&](int i) { return counts[i] == fields && !words[i] && sameShape(shapes[i], layout); };
+    int first = 0;
+    while (!isRow(first))
+        ++first;
+    auto mayName = [&](int i) { return counts[i] == fields && words[i]; };
+    int preamble = -1; // the blank line that ends the preamble
+    for (int i = 1; i < first; ++i)
+        if (counts[i] < 0 && counts[i - 1] >= 0 && !mayName(i - 1))
+            preamble = i;
+    int header = -1;
+    size_t headerFields = 0;
+    for (int i = preamble + 1; i < first; ++i)
+        if (mayName(i)) {
+            const size_t filled = filledFields(lines[i], separator);
+            if (header < 0 || filled >= headerFields) {
+                header = i;
+                headerFields = filled;
+            }
+        }
+    if (header >= 0)
+        return header;
+    // Without a header, lines right above the first row with its fields or more (a value it could
+    // not read, a thousands separator) are rows too: they are skipped and named, not passed over.
+    while (first - 1 > preamble && counts[first - 1] >= fields && !words[first - 1])
+        --first;
+    return first;
 }
 
 } // namespace
@@ -298,11 +363,27 @@ void CTextFileValidator::DetectDelimiter()
         bool rows = false;
     };
     std::array<Run, kCandidateCount> runs{};
+    // Each candidate's longest run: lines that do not fit after the rows (two notes at the end of
+    // a short file) leave a short last run, which must not outweigh the rows' run of another.
+    std::array<Run, kCandidateCount> longest{};
+    auto keepLongest = [&] {
+        for (int c = 0; c < kCandidateCount; ++c)
+            if (runs[c].length > longest[c].length)
+                longest[c] = runs[c];
+    };
     std::vector<std::string> lines = readLines(0, kDelimiterProbeLines);
     for (std::string& line : lines)
         while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
             line.pop_back();
     std::vector<bool> textLines(lines.size(), false);
+    // Whether a line with numbers after the given one has the count of the candidate's separators.
+    auto rowsFurtherDown = [&](int c, int after, int count) {
+        for (size_t j = static_cast<size_t>(after) + 1; j < lines.size(); ++j)
+            if (!lines[j].empty() && foundation::PercentDigits(lines[j], true) >= kTextLineDigitPercent &&
+                foundation::CountTokens(lines[j], kCandidates[c], true) == count)
+                return true;
+        return false;
+    };
     // Where the fixed-length candidate saw its last line; a passed-over header copy does not count.
     size_t previousLastBlank = std::string::npos;
     size_t previousLength = 0;
@@ -320,6 +401,7 @@ void CTextFileValidator::DetectDelimiter()
                 else if (!r.held)
                     r = Run{0, 0, i};
             }
+            keepLongest();
             continue;
         }
         const bool textLine = foundation::PercentDigits(line, true) < kTextLineDigitPercent;
@@ -386,6 +468,12 @@ void CTextFileValidator::DetectDelimiter()
                 r.length += !textLines[r.odd] && r.oddCount > r.count ? 2 : 1;
                 r.odd = -1;
                 r.rows = true;
+            } else if (r.odd >= 0 && count == r.oddCount && (count != r.count || textLine) && separated &&
+                       rowsFurtherDown(c, i, r.count)) {
+                // A second line like the held one, yet rows of the run's layout come further
+                // down: a run of notes among the rows, not a change of layout. Restarting at the
+                // held line used to cut off the header and every row above the notes.
+                continue;
             } else if (r.odd >= 0 && count == r.oddCount) {
                 r = Run{2, count, r.odd};
                 r.rows = !textLine;
@@ -399,6 +487,7 @@ void CTextFileValidator::DetectDelimiter()
                 r = Run{1, r.count, i};
             r.lastLine = i;
         }
+        keepLongest();
         if (!fixedPassedOver) {
             previousLastBlank = lastBlank;
             previousLength = line.size();
@@ -406,18 +495,24 @@ void CTextFileValidator::DetectDelimiter()
     }
     int best = -1;
     for (int c = 0; c < kCandidateCount; ++c) {
-        const Run& r = runs[c];
+        const Run& r = longest[c];
         if (r.count <= 0 || r.length < 2)
             continue;
-        if (best < 0 || r.length > runs[best].length || (r.length == runs[best].length && r.count > runs[best].count))
+        if (best < 0 || r.length > longest[best].length ||
+            (r.length == longest[best].length && r.count > longest[best].count))
             best = c;
     }
     if (best < 0) {
         m_linesToSkip = 0;
         m_fieldDelimiter = ",";
     } else {
-        m_linesToSkip = runs[best].start;
+        m_linesToSkip = longest[best].start;
         m_fieldDelimiter = best == kFixedCandidate ? std::string() : std::string(1, kCandidates[best]);
+        // The runs choose the separator; where a delimited file's data begins is read from the
+        // layout of all its first lines, which lines that do not fit cannot move.
+        if (best < kBlankCandidate)
+            if (const int start = delimitedDataStart(lines, kCandidates[best]); start >= 0)
+                m_linesToSkip = start;
     }
     m_detectedLinesToSkip = m_linesToSkip;
 }
@@ -934,11 +1029,14 @@ void CTextFileValidator::ParseSample(bool overwriteIgnored)
                 }
             }
         } else if (!header.empty() && headerUpper != "TICKER" && headerUpper != "DATA NAME" &&
-                   static_cast<double>(numberCells) >=
-                       kMostlyNumbersShare * static_cast<double>(numberCells + otherCells)) {
-            // A column of numbers but for a few unreadable cells ("12.5x") is imported with those
-            // cells empty, and the import counts them in a warning; ignoring it would drop every
-            // value of a new series' column.
+                   (static_cast<double>(numberCells) >=
+                        kMostlyNumbersShare * static_cast<double>(numberCells + otherCells) ||
+                    (valueName && numberCells > otherCells))) {
+            // A column of numbers but for a few unreadable cells ("12.5x", or "n/a" in a Close of
+            // five rows) is imported with those cells empty, and the import counts them in a
+            // warning; ignoring it would drop every value of a new series' column, while an
+            // existing series' field of its name took it all the same under a note that it was
+            // not imported.
             type = "Numeric";
         } else if (tickerSeen) {
             if (!dataNameSeen && anyBlank && (header.empty() || headerUpper == "DATA NAME")) {

@@ -314,7 +314,16 @@ std::string CImportDataTreeNode::GetSourceName() const
 
 void CImportDataTreeNode::WriteWarningsToLog() const
 {
-    if (m_warnings.empty())
+    std::vector<std::string> lines;
+    lines.reserve(m_warnings.size());
+    for (const ImportWarning& warning : m_warnings)
+        lines.push_back("Imported data may contain an error on " + warning.GetText() + ".");
+    AppendToLog(lines);
+}
+
+void CImportDataTreeNode::AppendToLog(const std::vector<std::string>& lines) const
+{
+    if (lines.empty())
         return;
     std::string path = foundation::App().GetWorkDirectory();
     if (!path.empty() && path.back() != '/')
@@ -329,9 +338,8 @@ void CImportDataTreeNode::WriteWarningsToLog() const
         const foundation::DateTime now = foundation::DateTime::Now();
         const std::string stamp = now.Format(foundation::App().GetDateTimeFormat(true, 0));
         const std::string source = GetSourceName();
-        for (const ImportWarning& warning : m_warnings) {
-            log << stamp << " : " << source << " : Imported data may contain an error on " << warning.GetText()
-                << ".\n";
+        for (const std::string& line : lines) {
+            log << stamp << " : " << source << " : " << line << "\n";
             if (!log) {
                 foundation::App().ReportFileException(path, "The file could not be written.");
                 return;

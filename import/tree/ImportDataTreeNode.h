@@ -166,6 +166,8 @@ public:
     // Appends one line per warning to the import log of the work directory; a file error is
     // reported and ends the writing.
     void WriteWarningsToLog() const;
+    // Appends the lines to the import log, each after the time and the node's source name.
+    void AppendToLog(const std::vector<std::string>& lines) const;
     // The file path or symbol the node's data come from, as the import log names it.
     std::string GetSourceName() const;
     // "Internal error. Request incomplete." and its kin fail the node.

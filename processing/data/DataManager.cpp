@@ -6,6 +6,7 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "platform/StageMarks.h"
 #include "processing/ThreadPriority.h"
 #include "processing/data/DataManagerHost.h"
 #include "processing/messages/MessageManager.h"
@@ -472,6 +473,7 @@ void CDataManager::UpdateThreadProc()
                     entry = std::move(m_firstQueue.front());
                     m_firstQueue.pop_front();
                     m_entriesInHand[kUpdateThread] = entry.get();
+                    platform::MarkStage(platform::Stage::kUpdateTaken);
                 }
             }
             if (!entry) {
@@ -499,6 +501,7 @@ void CDataManager::UpdateThreadProc()
             const std::vector<long> fields = entry->FieldIds();
             entry.reset();
             PutDown(kUpdateThread);
+            platform::MarkStage(platform::Stage::kUpdateApplied);
             Host().FieldUpdatesTried(fields);
             continue;
         }

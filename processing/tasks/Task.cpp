@@ -40,6 +40,18 @@ constexpr unsigned kNotifyEdited = 0x100;
 constexpr unsigned kNotifyPendingChanged = 0x800;
 constexpr unsigned kNotifyPriorityChanged = 0x2000;
 
+// Five significant digits of a fitness. A fitness of 0 or below has no logarithm: its decimals
+// count from its size (0 as if it were 1), and one beyond the doubles gets none.
+int FitnessDecimals(double fitness)
+{
+    constexpr int kSignificant = 5;
+    const double size = std::fabs(fitness);
+    if (!std::isfinite(size))
+        return 0;
+    const double magnitude = size > 0.0 ? std::floor(std::log10(size)) : 0.0;
+    return std::max(0, kSignificant - 1 - static_cast<int>(magnitude));
+}
+
 long long wholeSeconds(double days)
 {
     return static_cast<long long>(days * foundation::kSecondsPerDay + foundation::kHalfSecond);
@@ -816,8 +828,7 @@ void CTask::AddLearningCurvePoint(double training, double crossValidation, doubl
     std::string text;
     if (m_kind == kKindOptimizeFirst || m_kind == kKindOptimizeLast) {
         if (v != missing) {
-            const int decimals = 4 - static_cast<int>(std::floor(std::log10(v)));
-            text = foundation::FormatDouble(v, decimals > 0 ? decimals : 0, false);
+            text = foundation::FormatDouble(v, FitnessDecimals(v), false);
         } else {
             text = kPendingText;
         }

@@ -9,6 +9,7 @@
 #include "engine/processing/FieldProcessing.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "platform/StageMarks.h"
 #include "platform/WaitTally.h"
 #include "processing/tasks/TaskHost.h"
 #include "processing/tasks/TaskWorker.h"
@@ -249,6 +250,7 @@ bool CTaskManager::StartPendingTasks()
                 link->keptDatabase = std::exchange(m_keptDatabases[static_cast<std::size_t>(link->slot)], 0);
             }
             if (worker->Start(chosen, *m_slotThreads[static_cast<std::size_t>(workerSlot)])) {
+                platform::MarkStage(platform::Stage::kTaskStarted);
                 progress = true;
                 startedAny = true;
                 if (IsSeriesBeingChanged(chosen->GetSeriesId()))
@@ -293,6 +295,7 @@ void CTaskManager::TaskThreadProc(std::shared_ptr<WorkerLink> link)
     TaskHost* host = link->host;
     if (!task)
         return;
+    platform::MarkStage(platform::Stage::kWorkerRunning);
     platform::NameWaitThread("worker " + std::to_string(link->slot + 1));
     // The slot's connection, kept from its previous task (its page cache still filled).
     std::uint64_t kept = std::exchange(link->keptDatabase, 0);
@@ -329,6 +332,7 @@ void CTaskManager::TaskThreadProc(std::shared_ptr<WorkerLink> link)
             host->DropKeptPortfolioDatabase(kept);
     }
     // From here the slot's thread only reports: the slot's next task may already be handed to it.
+    platform::MarkStage(platform::Stage::kFieldProcessed);
     link->workDone = true;
     task->SetResult(result);
     if (task->GetState() != kTaskRemoved)
@@ -336,6 +340,7 @@ void CTaskManager::TaskThreadProc(std::shared_ptr<WorkerLink> link)
     std::lock_guard guard(link->mutex);
     if (link->manager) {
         link->manager->PostWorkerDone();
+        platform::MarkStage(platform::Stage::kWorkerReported);
         task->SetWorkerRunning(false);
     } else {
         // The manager is gone: the task was handed to this thread, which frees it now.
@@ -569,6 +574,8 @@ void CTaskManager::OnWorkerMessage()
             collected = true;
     }
     m_inWorkerMessage = false;
+    if (collected)
+        platform::MarkStage(platform::Stage::kTaskCollected);
     if (collected)
         StartPendingTasks();
 }

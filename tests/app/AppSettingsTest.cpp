@@ -278,6 +278,8 @@ TEST(CommandLineTest, InformationAndUnknownOptionsAreAnsweredBeforeTheStart)
         {{"bwmode", "-h"}, 0, "--work-dir DIR", ""},
         {{"--version"}, 0, "Orvanta 4.0", ""},
         {{"--bogus"}, 2, "", "unknown option \"--bogus\""},
+        {{"--work-dir"}, 2, "", "--work-dir needs a folder"},
+        {{"bwmode", "--WORK-DIR"}, 2, "", "--WORK-DIR needs a folder"},
         {{"/frobnicate", "--help"}, 0, "Usage", ""},
         // Qt's own options and their values pass to the application object.
         {{"-platform", "offscreen", "-style", "fusion", "--work-dir", "/tmp/w", "screenshot"}, std::nullopt, "", ""},

@@ -45,7 +45,7 @@ public:
         return true;
     }
     long GetDefaultExchange() override { return m_defaultExchange; }
-    bool ImportDataFromFile(long groupId, const std::vector<std::string>& files, bool overwrite) override
+    bool ImportDataFromFile(long groupId, const std::vector<std::string>& files, bool overwrite, std::string&) override
     {
         std::string line = "files " + std::to_string(groupId);
         for (const std::string& file : files)

@@ -411,6 +411,7 @@ TEST_F(LibraryGeneratorTest, ProjectEditorAddsOnlyWhatIsMissingToOutermostGroups
         std::string project;
         bool result;
         std::string expected;
+        std::string library = "Lib";
     };
     const std::string code = "\"P.cpp\"";
     const std::string header = "\"../vqdll.h\"";
@@ -429,15 +430,26 @@ TEST_F(LibraryGeneratorTest, ProjectEditorAddsOnlyWhatIsMissingToOutermostGroups
          true,
          "# Begin Group \"S\"\n# Begin Group \"inner\"\n# PROP Default_Filter \"cpp\"\n# End Group\n    \"P.cpp\"\n"
          "# End Group\n# Begin Group \"H\"\n# PROP Default_Filter \"h\"\n    \"../vqdll.h\"\n# End Group\nLib Lib\n"},
+        {"a name that holds the token takes its place once",
+         "project(PROJECTNAME)\n# Begin Group \"S\"\n# PROP Default_Filter \"cpp\"\n  \"P.cpp\"\n# End Group\n"
+         "# Begin Group \"H\"\n# PROP Default_Filter \"h\"\n  \"../vqdll.h\"\n# End Group\n",
+         true,
+         "project(xPROJECTNAME)\n# Begin Group \"S\"\n# PROP Default_Filter \"cpp\"\n  \"P.cpp\"\n# End Group\n"
+         "# Begin Group \"H\"\n# PROP Default_Filter \"h\"\n  \"../vqdll.h\"\n# End Group\n",
+         "xPROJECTNAME"},
     };
     const fs::path file = m_root / "CMakeLists.txt";
     for (const Case& c : cases) {
         std::ofstream(file, std::ios::trunc) << c.project;
-        EXPECT_EQ(
-            definitions::CMakeProjectEditor::Update(file.string(), (m_root / "Lib.tmp").string(), "Lib", code, header),
-            c.result)
-            << c.name;
+        const auto update = [&] {
+            return definitions::CMakeProjectEditor::Update(file.string(), (m_root / "Lib.tmp").string(), c.library,
+                                                           code, header);
+        };
+        EXPECT_EQ(update(), c.result) << c.name;
         EXPECT_EQ(Read(file), c.expected) << c.name;
+        // The next generation into the same project finds everything in place.
+        EXPECT_EQ(update(), c.result) << c.name;
+        EXPECT_EQ(Read(file), c.expected) << c.name << ", updated again";
     }
     EXPECT_FALSE(definitions::CMakeProjectEditor::Update((m_root / "none").string(), (m_root / "Lib.tmp").string(),
                                                          "Lib", code, header));

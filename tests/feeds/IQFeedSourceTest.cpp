@@ -492,10 +492,12 @@ TEST(IQFeedSource, ValuesNoMarketCanHaveNeverReachTheStreamOrTheBars)
     LiveIQFeedStream live([](const std::string& command) -> std::vector<std::string> {
         if (command.rfind("HD,", 0) != 0)
             return {"!ENDMSG!\n"};
-        return {"2026-03-03 00:00:00,9,10.25,10.5,11.25,12345,0\n" // high below low
-                "2026-03-02 00:00:00,10.75,9.5,10,10.5,-9000,0\n"  // volume below 0
-                "2026-02-27 00:00:00,10.75,9.5,12,10.5,9000,0\n"   // open above the high
-                "2026-02-26 00:00:00,10.75,9.5,10,10.5,9000,0\n",  // a bar
+        return {"2026-03-03 00:00:00,9,10.25,10.5,11.25,12345,0\n"      // high below low
+                "2026-03-02 00:00:00,10.75,9.5,10,10.5,-9000,0\n"       // volume below 0
+                "2026-02-27 00:00:00,10.75,9.5,12,10.5,9000,0\n"        // open above the high
+                "2026-02-26 00:00:00,10.75,9.5,10,10.5,9000,0\n",       // a bar
+                "2026-02-25 00:00:00,1e308,1e308,1e308,1e308,1e308,0\n" // beyond any market
+                "2026-02-24 00:00:00,10.75,9.5,10,10.5,2e15,0\n",
                 "!ENDMSG!\n"};
     });
     live.SendThenQuote(QuoteLine("ACME", "10.0", "100", "09:30t"), "9.91");
@@ -515,6 +517,11 @@ TEST(IQFeedSource, ValuesNoMarketCanHaveNeverReachTheStreamOrTheBars)
         EXPECT_EQ(live.stream->bidSize, 300);
         EXPECT_DOUBLE_EQ(live.stream->ask, 10.05);
     }
+    // Finite, yet beyond what any market sends: the stream's last trade stands.
+    live.SendThenQuote(QuoteLine("ACME", "1e308", "100", "09:30t") + QuoteLine("ACME", "10.0", "1e308", "09:30t"),
+                       "9.95");
+    EXPECT_DOUBLE_EQ(live.stream->tickPrice, 10.0);
+    EXPECT_DOUBLE_EQ(live.stream->tickVolume, 100);
     ASSERT_EQ(live.source.CountNotes(kErrRefusedValue), 1);
     const auto warning = [&] {
         std::lock_guard lock(live.source.m_lock);
@@ -526,7 +533,7 @@ TEST(IQFeedSource, ValuesNoMarketCanHaveNeverReachTheStreamOrTheBars)
     EXPECT_EQ(warning().rfind("IQFeed sent a tick for ACME with a price or size no market can have", 0), 0u)
         << warning();
 
-    ASSERT_EQ(live.source.RequestHistory(DailyRequest(7, DateTime(2026, 2, 26), DateTime(2026, 3, 3))), kOk);
+    ASSERT_EQ(live.source.RequestHistory(DailyRequest(7, DateTime(2026, 2, 24), DateTime(2026, 3, 3))), kOk);
     ASSERT_TRUE(Eventually([&] { return live.source.FindHistory(7) != nullptr; }));
     const CHistoryRequest& bars = *live.source.FindHistory(7);
     ASSERT_EQ(bars.received, 1);

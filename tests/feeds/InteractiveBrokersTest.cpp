@@ -299,31 +299,52 @@ TEST(InteractiveBrokersSource, FailuresToConnectAndOversizedFramesAreReported)
     EXPECT_EQ(refused.recorder.Notes()[0].text,
               "Connection failed.  Make sure Interactive Brokers Trader Workstation is open and enabled for API.");
 
-    TwsPeer peer([](const Fields& f, asio::ip::tcp::socket& s) {
-        if (f[0] == "20")
-            FakePeer::Write(s, std::string("\x01\x00\x00\x00", 4)); // 16 MiB announced
-    });
-    TestIbSource source(peer.Port());
-    ASSERT_EQ(source.Start(), kOk);
-    ASSERT_EQ(source.RequestHistory(DailyRequest(1, DateTime(2026, 3, 2), DateTime(2026, 3, 4))), kOk);
-    ASSERT_TRUE(eventually([&] { return !source.recorder.Notes().empty(); }));
-    EXPECT_EQ(source.recorder.Notes()[0].code, kIbSystemError);
-    EXPECT_FALSE(source.IsRequested(1));
+    // A frame longer than allowed ends the connection with a message, also while nothing is open.
+    for (const bool requesting : {true, false}) {
+        TwsPeer peer([requesting](const Fields& f, asio::ip::tcp::socket& s) {
+            if (f[0] == (requesting ? "20" : "71"))
+                FakePeer::Write(s, std::string("\x01\x00\x00\x00", 4)); // 16 MiB announced
+        });
+        TestIbSource source(peer.Port());
+        ASSERT_EQ(source.Start(), kOk);
+        if (requesting)
+            ASSERT_EQ(source.RequestHistory(DailyRequest(1, DateTime(2026, 3, 2), DateTime(2026, 3, 4))), kOk);
+        ASSERT_TRUE(eventually([&] { return !source.recorder.Notes().empty(); })) << requesting;
+        EXPECT_EQ(source.recorder.Notes()[0].code, kIbSystemError) << requesting;
+        EXPECT_EQ(source.recorder.Notes()[0].text,
+                  "Trader Workstation sent a message longer than allowed.(Error Code = 16777216)")
+            << requesting;
+        EXPECT_FALSE(source.IsRequested(1));
+        EXPECT_FALSE(source.IsConnected()) << requesting;
+    }
 }
 
 // The messages are laid out as servers of version 124 on read and write them: an older server is
-// refused at the handshake, with a message that says why.
+// refused at the handshake, with a message that says why, and so is a version outside the range
+// the client offered (also one that a narrower number would wrap into it).
 TEST(InteractiveBrokersSource, AServerOlderThanTheMessageLayoutsIsRefusedWithItsReason)
 {
-    TwsPeer peer({}, "123");
-    TestIbSource source(peer.Port());
-    ASSERT_EQ(source.Start(), kOk);
-    ASSERT_TRUE(eventually([&] { return !source.recorder.Notes().empty(); }));
-    EXPECT_EQ(source.recorder.Notes()[0].code, kIbConnectFailed);
-    EXPECT_EQ(source.recorder.Notes()[0].text, "Connection failed.  Trader Workstation speaks API version 123; version "
-                                               "124 or later is needed. Please update Trader Workstation.");
-    EXPECT_FALSE(source.IsConnected());
-    EXPECT_TRUE(peer.Of(71).empty()) << "nothing is sent to a server that would misread it";
+    struct Case {
+        const char* version;
+        const char* message;
+    };
+    for (const Case& c : {
+             Case{"123", "Connection failed.  Trader Workstation speaks API version 123; version 124 or later is "
+                         "needed. Please update Trader Workstation."},
+             Case{"4294967420", "Connection failed.  Trader Workstation answered API version 4294967420, outside "
+                                "the versions 124 to 176 offered."},
+             Case{"177", "Connection failed.  Trader Workstation answered API version 177, outside the versions 124 "
+                         "to 176 offered."},
+         }) {
+        TwsPeer peer({}, c.version);
+        TestIbSource source(peer.Port());
+        ASSERT_EQ(source.Start(), kOk);
+        ASSERT_TRUE(eventually([&] { return !source.recorder.Notes().empty(); })) << c.version;
+        EXPECT_EQ(source.recorder.Notes()[0].code, kIbConnectFailed) << c.version;
+        EXPECT_EQ(source.recorder.Notes()[0].text, c.message);
+        EXPECT_FALSE(source.IsConnected()) << c.version;
+        EXPECT_TRUE(peer.Of(71).empty()) << "nothing is sent to a server that would misread it: " << c.version;
+    }
 }
 
 // Quotes and trades no market can have leave the stream's last quote and bars as they were.

@@ -219,6 +219,10 @@ TEST(StreamBuilder, HostileTicksAreRefusedAndLeaveTheBarsAroundThemAsTheyWere)
         {"price below 0", At(9, 31, 30), -10.3, 100},
         {"size below 0", At(9, 31, 30), 10.3, -100},
         {"size not a number", At(9, 31, 30), 10.3, nan},
+        // Finite, yet beyond what any market sends: a bar of them summed to an infinite volume.
+        {"price 1e308", At(9, 31, 30), 1e308, 100},
+        {"size 1e308", At(9, 31, 30), 10.3, 1e308},
+        {"price beyond any market", At(9, 31, 30), 2 * import::kMaxMarketValue, 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -260,6 +264,28 @@ TEST(StreamBuilder, HostileTicksAreRefusedAndLeaveTheBarsAroundThemAsTheyWere)
         EXPECT_DOUBLE_EQ(current.open, 10.4);
         EXPECT_EQ(source.CountNotes(kErrPreviousBarTick), 0);
     }
+}
+
+// Sizes that pass one by one never sum to a bar volume beyond what any market trades: the tick
+// that would take it there is refused with the stream's warning, and the bar keeps the others.
+TEST(StreamBuilder, ABarsVolumeNeverGrowsBeyondAnyMarketsOrToInfinity)
+{
+    FeedTestSource source;
+    StreamRecord& stream = LiveStream(source, 5);
+    const double large = 0.6 * import::kMaxMarketValue;
+    source.now = At(9, 30, 10);
+    Tick(source, stream, At(9, 30, 10), 10.0, large);
+    Tick(source, stream, At(9, 30, 20), 10.5, large);
+    EXPECT_EQ(source.CountNotes(kErrRefusedValue), 1);
+    Tick(source, stream, At(9, 30, 30), 10.25, 100);
+    source.now = At(9, 31, 1);
+    source.BarTimerProc();
+    ASSERT_EQ(stream.count, 1);
+    const CStreamBar& bar = stream.ring[static_cast<size_t>(stream.readIndex)];
+    EXPECT_DOUBLE_EQ(bar.volume, large + 100);
+    EXPECT_DOUBLE_EQ(bar.high, 10.25) << "the refused tick's price is not in the bar";
+    EXPECT_DOUBLE_EQ(bar.close, 10.25);
+    EXPECT_TRUE(std::isfinite(bar.volume));
 }
 
 // The session ends at the close time, whatever the bar's length: with four-hour bars the 13:30

@@ -86,6 +86,26 @@ TEST_F(ImportRequestTest, OverlappingFileKeepsOneBarPerDateWithOrWithoutOverwrit
         << "with overwrite the imported range replaces the old bars";
 }
 
+// An existing series takes a file's rows straight from the working copy: by the names of its
+// fields whatever the file's column order, the date wherever it stands, only the dates outside
+// the series' range without overwrite, and the fields the file lacks left empty.
+TEST_F(ImportRequestTest, FileInAnotherColumnOrderFillsTheSeriesFieldsByName)
+{
+    importFiles({writeFile("msft.txt", kFirstFile)}, false);
+    const long id = seriesId("MSFT");
+    ASSERT_GT(id, 0);
+
+    importFiles({writeFile("MSFT.csv", "Volume,Close,Date\n1,99,01/06/2003\n700,11.5,01/07/2003\n"
+                                       "800,11.75,01/08/2003\n")},
+                false);
+    EXPECT_EQ(bars(id), "37623.0|10.5|1200.0\n37624.0|10.75|1500.0\n37627.0|11.125|900.0\n"
+                        "37628.0|11.5|700.0\n37629.0|11.75|800.0\n");
+    EXPECT_EQ(rows("SELECT round([Date]) FROM [Data Series:" + std::to_string(id) +
+                   "] WHERE [Open] IS NULL ORDER BY "
+                   "[Date]"),
+              "37628.0\n37629.0\n");
+}
+
 TEST_F(ImportRequestTest, FileInsideTheExistingRangeHasNoNewData)
 {
     importFiles({writeFile("msft.txt", kFirstFile)}, false);

@@ -10,6 +10,7 @@
 #include "processing/MainThreadDispatcher.h"
 
 #include <array>
+#include <limits>
 #include <map>
 
 namespace {
@@ -191,6 +192,21 @@ TEST_F(StreamingTest, FinishedBarsAreWrittenOldestFirstAndTheMinuteKeyEdits)
     EXPECT_FALSE(m_manager->IsStreaming());
     const auto info = messages(foundation::kMessageInfo);
     EXPECT_EQ(info.back(), "No current data series are marked for streaming. Streaming has been stopped.");
+}
+
+// Whatever a source lets through, a streamed bar with a value no market sends is not stored.
+TEST_F(StreamingTest, BarsWithValuesNoMarketSendsAreSkipped)
+{
+    const long id = markedSeries();
+    ASSERT_TRUE(m_manager->StartStreaming(false));
+    m_services.ClearMessages();
+    StreamingSource* source = m_factory.m_made;
+    source->FinishBars(id, {bar(40, 1e308, 100), bar(45, 12.0, std::numeric_limits<double>::infinity()),
+                            bar(50, 12.0, 2 * import::kMaxMarketValue), bar(55, 12.5, 400)});
+    EXPECT_EQ(bars(id), "570.0|10.5|100.0\n575.0|10.75|200.0\n595.0|12.5|400.0\n");
+    EXPECT_EQ(messages(foundation::kMessageError),
+              std::vector<std::string>(3, "Streaming data buffer had a price or volume no market can have. Record was "
+                                          "skipped."));
 }
 
 TEST_F(StreamingTest, SymbolInUseIsReportedAboutTheSeries)

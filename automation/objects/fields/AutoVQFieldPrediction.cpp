@@ -508,6 +508,8 @@ HRESULT CAutoVQPredictionField::put_NeedsTraining(bool value)
     const HRESULT loaded = EnsureFieldEdit();
     if (Failed(loaded))
         return loaded;
+    if (IsEditLocked())
+        return E_HANDLE;
     CFieldEdit& edit = *Edit();
     bool needs = false;
     foundation::Guarded([&] { needs = edit.NeedsTraining(); });
@@ -574,6 +576,8 @@ HRESULT CAutoVQPredictionField::put_AutoSizeHiddenLayers(bool value)
     const HRESULT loaded = EnsureFieldEdit();
     if (Failed(loaded))
         return loaded;
+    if (IsEditLocked())
+        return E_HANDLE;
     CFieldEdit& edit = *Edit();
     // Compared as a switch: the edit stores 1 for on where a client's true would be -1.
     if ((edit.m_autosetComponents != 0) == value)
@@ -602,6 +606,8 @@ HRESULT CAutoVQPredictionField::put_OutputGeneticOption(bool value)
     const HRESULT loaded = EnsureFieldEdit();
     if (Failed(loaded))
         return loaded;
+    if (IsEditLocked())
+        return E_HANDLE;
     CFieldEdit& edit = *Edit();
     std::uint32_t flags = 0;
     foundation::Guarded([&] { flags = edit.GetOutputGeneticFlags(false); });
@@ -843,6 +849,8 @@ HRESULT CAutoVQPredictionField::Retrain()
     const HRESULT loaded = EnsureFieldEdit();
     if (Failed(loaded))
         return loaded;
+    if (IsEditLocked())
+        return E_HANDLE;
     CFieldEdit& edit = *Edit();
     foundation::Guarded([&] { edit.SetOptimizationEndDate(edit.GetDataLastDate()); });
     edit.SetChangeLevel(kChangeRetrain);
@@ -859,6 +867,8 @@ HRESULT CAutoVQPredictionField::put_GeneticOptimization(bool value)
     const HRESULT loaded = EnsureFieldEdit();
     if (Failed(loaded))
         return loaded;
+    if (IsEditLocked())
+        return E_HANDLE;
     CFieldEdit& edit = *Edit();
     if (edit.m_geneticTrainingOn == value)
         return S_OK;
@@ -873,6 +883,8 @@ HRESULT CAutoVQPredictionField::Optimize()
     const HRESULT loaded = EnsureLiveFieldEdit();
     if (Failed(loaded))
         return loaded;
+    if (IsEditLocked())
+        return E_HANDLE;
     CFieldEdit& edit = *Edit();
     foundation::Guarded([&] { edit.SetOptimizationEndDate(edit.GetDataLastDate()); });
     if (!edit.m_geneticTrainingOn) {

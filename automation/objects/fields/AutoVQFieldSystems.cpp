@@ -41,6 +41,8 @@ HRESULT CAutoVQCommitteeField::AddInput(const CAutoVQObject* field,
     CFieldEdit& edit = *Edit();
     if (!edit.GetCurrentOutput() || !edit.GetCurrentOutput()->HasInputs())
         return E_NOTIMPL;
+    if (IsEditLocked())
+        return E_HANDLE;
     auto* member = const_cast<CAutoVQField*>(dynamic_cast<const CAutoVQField*>(field));
     if (!member)
         return E_FAIL;

@@ -466,7 +466,7 @@ HRESULT CAutoVQDataSeries::SetForexConversionDataSeries(const CAutoVQObject* ser
 HRESULT CAutoVQDataSeriesCollection::FindByName(const std::string& name, ItemPtr& item)
 {
     item.reset();
-    if (name.empty())
+    if (name.empty() || !FitsColumn(name, kMaxSoughtNameLength))
         return E_INVALIDARG;
     std::vector<long> tickerIds;
     std::vector<long> nameIds;

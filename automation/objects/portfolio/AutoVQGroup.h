@@ -59,8 +59,9 @@ public:
     // types from 2), an import of existing files (absolute paths), or an update from the sources.
     HRESULT ImportFromDataSource(long sourceType, const std::vector<std::string>& tickers, long periodKind,
                                  long minutes, double start, double end);
-    HRESULT ImportDataFromFile(const std::string& file, bool overwrite);
-    HRESULT ImportDataFromFiles(const std::vector<std::string>& files, bool overwrite);
+    // E_FAIL for files the import refused, with its reason in `refusal` when given.
+    HRESULT ImportDataFromFile(const std::string& file, bool overwrite, std::string* refusal = nullptr);
+    HRESULT ImportDataFromFiles(const std::vector<std::string>& files, bool overwrite, std::string* refusal = nullptr);
     HRESULT UpdateData(bool updateAll, long barsBack);
     // The group's period flags (for the period getters): E_NOTIMPL unbound, E_HANDLE,
     // E_OBJECT_REQUIRED without a row.

@@ -91,25 +91,28 @@ HRESULT CAutoVQGroup::ImportFromDataSource(long sourceType, const std::vector<st
                : E_FAIL;
 }
 
-HRESULT CAutoVQGroup::ImportDataFromFile(const std::string& file, bool overwrite)
+HRESULT CAutoVQGroup::ImportDataFromFile(const std::string& file, bool overwrite, std::string* refusal)
 {
     if (m_groupId <= 0)
         return E_NOTIMPL;
     if (file.empty())
         return E_INVALIDARG;
-    return ImportDataFromFiles({file}, overwrite);
+    return ImportDataFromFiles({file}, overwrite, refusal);
 }
 
-HRESULT CAutoVQGroup::ImportDataFromFiles(const std::vector<std::string>& files, bool overwrite)
+HRESULT CAutoVQGroup::ImportDataFromFiles(const std::vector<std::string>& files, bool overwrite, std::string* refusal)
 {
     if (m_groupId <= 0)
         return E_NOTIMPL;
     const std::vector<std::string> listed = NonEmpty(files);
     if (listed.empty() || !std::all_of(listed.begin(), listed.end(), IsImportableFile))
         return E_INVALIDARG;
-    return foundation::GuardedOr(false, [&] { return m_host.ImportDataFromFile(m_groupId, listed, overwrite); })
-               ? S_OK
-               : E_FAIL;
+    std::string reason;
+    const bool queued =
+        foundation::GuardedOr(false, [&] { return m_host.ImportDataFromFile(m_groupId, listed, overwrite, reason); });
+    if (!queued && refusal)
+        *refusal = reason;
+    return queued ? S_OK : E_FAIL;
 }
 
 HRESULT CAutoVQGroup::UpdateData(bool updateAll, long barsBack)

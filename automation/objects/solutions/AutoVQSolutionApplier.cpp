@@ -106,11 +106,9 @@ HRESULT CAutoVQSolutionApplier::get_Quantiset(std::shared_ptr<CAutoVQFunction>& 
 
 HRESULT CAutoVQSolutionApplier::put_Quantiset(const CAutoVQObject* quantiset)
 {
-    const HRESULT loaded = EnsureFieldEdit();
-    if (Failed(loaded))
-        return loaded;
-    if (!quantiset)
-        return E_INVALIDARG;
+    // A locked application answers so before its argument is looked at.
+    if (const HRESULT guard = ArgumentGuard(quantiset); Failed(guard))
+        return guard;
     // An application's output also carries the function bit: only a quantiset fits it.
     const auto* definition = dynamic_cast<const CAutoVQFunction*>(quantiset);
     long type = -1;

@@ -344,7 +344,7 @@ void CDateRangeHandler::SetRadios()
 void CDateRangeHandler::UpdateSizeControls()
 {
     if (m_controls.sizeEdit)
-        m_controls.sizeEdit->setText(QString::fromStdString(SizeText(ComputeSize())));
+        m_controls.sizeEdit->setText(ShownNumberText(QString::fromStdString(SizeText(ComputeSize()))));
 }
 
 void CDateRangeHandler::EnableControls()
@@ -524,7 +524,8 @@ void CDateRangeHandler::OnSizeSpin(int delta)
     if (!m_controls.sizeEdit)
         return;
     const double value = ReadTypedNumber(m_controls.sizeEdit->text()).value_or(0);
-    m_controls.sizeEdit->setText(QString::fromStdString(foundation::FormatDoubleFull(SpinStep(value, delta))));
+    m_controls.sizeEdit->setText(
+        ShownNumberText(QString::fromStdString(foundation::FormatDoubleFull(SpinStep(value, delta)))));
     HandleSizeControlChange();
 }
 
@@ -558,7 +559,8 @@ void CDateRangeHandler::SetRangeFromSpec(double size, int unit, double limitSize
         const QSignalBlocker block(m_controls.unitCombo);
         m_controls.unitCombo->setCurrentIndex(ItemOfUnit(unit));
     }
-    m_controls.sizeEdit->setText(QString::fromStdString(foundation::FormatDouble(size, kSizeEditDecimals, true)));
+    m_controls.sizeEdit->setText(
+        ShownNumberText(QString::fromStdString(foundation::FormatDouble(size, kSizeEditDecimals, true))));
     HandleSizeControlChange();
 }
 

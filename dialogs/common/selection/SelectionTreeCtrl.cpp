@@ -209,7 +209,8 @@ std::string CSelectionTreeCtrl::GetSelectedSourceName() const
     return up ? up->text(0).toStdString() : std::string();
 }
 
-void CSelectionTreeCtrl::Collect(QTreeWidgetItem* item, bool recursing, std::vector<long>& ids)
+void CSelectionTreeCtrl::Collect(QTreeWidgetItem* item, bool recursing, std::vector<long>& ids,
+                                 std::vector<QTreeWidgetItem*>* opened)
 {
     SelectionNode* node = NodeOf(item);
     const long id = m_model.ValidId(node->data);
@@ -220,10 +221,13 @@ void CSelectionTreeCtrl::Collect(QTreeWidgetItem* item, bool recursing, std::vec
             AddUniqueId(ids, id);
         return;
     }
-    if (node->placeholder)
+    if (node->placeholder) {
         item->setExpanded(true); // loads the children
+        if (opened)
+            opened->push_back(item);
+    }
     for (int i = 0; i < item->childCount(); ++i)
-        Collect(item->child(i), true, ids);
+        Collect(item->child(i), true, ids, opened);
 }
 
 std::vector<long> CSelectionTreeCtrl::CollectSelection()
@@ -231,6 +235,18 @@ std::vector<long> CSelectionTreeCtrl::CollectSelection()
     std::vector<long> ids;
     for (QTreeWidgetItem* item : selectedItems())
         Collect(item, false, ids);
+    return ids;
+}
+
+std::vector<long> CSelectionTreeCtrl::CollectAll()
+{
+    std::vector<long> ids;
+    // The folders opened to load them are closed again: the user's view of the tree stays.
+    std::vector<QTreeWidgetItem*> opened;
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        Collect(topLevelItem(i), false, ids, &opened);
+    for (auto it = opened.rbegin(); it != opened.rend(); ++it)
+        (*it)->setExpanded(false);
     return ids;
 }
 

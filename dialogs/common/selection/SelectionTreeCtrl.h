@@ -40,6 +40,8 @@ public:
     std::string GetSelectedSourceName() const;
     // Every id the selected items stand for (containers give their children's).
     std::vector<long> CollectSelection();
+    // Every id the tree's items stand for, as if all of them were selected.
+    std::vector<long> CollectAll();
     // Selects the nearest item with a valid id around the caret (before its object is removed);
     // its id, or 0 when there is none.
     long SelectNearestValidItem();
@@ -54,7 +56,9 @@ private:
     QTreeWidgetItem* MakeItem(SelectionNode* node);
     void OnExpanded(QTreeWidgetItem* item, bool expanded);
     QTreeWidgetItem* FirstSelected() const;
-    void Collect(QTreeWidgetItem* item, bool recursing, std::vector<long>& ids);
+    // opened, when given, receives the folders opened to load their children.
+    void Collect(QTreeWidgetItem* item, bool recursing, std::vector<long>& ids,
+                 std::vector<QTreeWidgetItem*>* opened = nullptr);
 
     SelectionTreeModel m_model;
     bool m_loaded = false;   // the tree has loaded once: later content words load at once

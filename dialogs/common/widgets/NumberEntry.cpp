@@ -149,6 +149,19 @@ NumberEntry::NumberEntry(NumberColumn column, QWidget* parent, Arrows arrows)
         connect(m_up, &QToolButton::clicked, this, [this] { Step(1); });
         connect(m_down, &QToolButton::clicked, this, [this] { Step(-1); });
     }
+    // Whatever writes a number into the edit other than the user's typing (the pages' own texts,
+    // set through this entry or straight into its edit) writes the program's "." text: it is shown
+    // in the user's locale, where the typed text's reading takes it back as the same number.
+    connect(m_edit, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (m_showingOwnText || m_edit->isModified())
+            return;
+        const QString shown = ShownNumberText(text);
+        if (shown == text)
+            return;
+        m_showingOwnText = true;
+        m_edit->setText(shown);
+        m_showingOwnText = false;
+    });
     connect(m_edit, &QLineEdit::editingFinished, this, [this] {
         if (onLeave)
             onLeave();
@@ -201,7 +214,18 @@ QString NumberEntry::Text() const
 
 void NumberEntry::SetText(const QString& text)
 {
-    m_edit->setText(text);
+    m_edit->setText(ShownNumberText(text));
+}
+
+QString ShownNumberText(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    const QString point = ShownLocale().decimalPoint();
+    if (point == QStringLiteral(".") || !trimmed.contains('.') || !foundation::ParseNumber(trimmed.toStdString()))
+        return text;
+    QString shown = trimmed;
+    shown.replace('.', point);
+    return shown;
 }
 
 void NumberEntry::SetValue(double value)
@@ -219,13 +243,14 @@ void NumberEntry::SetComputedValue(double value)
 
 std::optional<double> ReadTypedNumber(const QString& text)
 {
-    const QString trimmed = text.trimmed();
+    // The user's locale only: under a decimal comma "10.000" is ten thousand to the user, and a
+    // "." read as the decimal point took it for 10. What could be a thousands separator is
+    // refused; the program's own texts are shown in the same locale (ShownNumberText).
     bool ok = false;
-    const double value = ShownLocale().toDouble(trimmed, &ok);
+    const double value = ShownLocale().toDouble(text.trimmed(), &ok);
     if (ok && std::isfinite(value))
         return value;
-    // Texts the program itself writes (settings, defaults) use "." under every locale.
-    return foundation::ParseNumber(trimmed.toStdString());
+    return std::nullopt;
 }
 
 std::optional<double> NumberEntry::Read(const QString& text) const

@@ -26,7 +26,7 @@ enum class NumberColumn {
 };
 
 // The one entry for a number that a user types into a page: a line edit with a validator that
-// reads the text in the user's locale (or with "." as the decimal point), optionally with the two
+// reads the text in the user's locale, optionally with the two
 // arrows of a spin. It accepts only a finite number that fits the stored column, is whole where
 // the column is an integer, and lies inside the field's own range; anything else (text, NaN,
 // infinity, a fraction, a value out of range) stays in the edit and is refused by Check with a
@@ -58,6 +58,8 @@ public:
     QToolButton* Up() const { return m_up; }
     QToolButton* Down() const { return m_down; }
     QString Text() const;
+    // A text the program writes: a number with "." as its decimal point is shown in the user's
+    // locale (see ShownNumberText); words ("n/a") stand as they are.
     void SetText(const QString& text);
     // Shows the value in the user's locale.
     void SetValue(double value);
@@ -97,14 +99,19 @@ private:
     QString m_field;
     bool m_blankAllowed = false;
     bool m_ownCheck = false;
+    bool m_showingOwnText = false; // the edit's text is being rewritten in the user's locale
     QLineEdit* m_edit;
     QToolButton* m_up = nullptr;
     QToolButton* m_down = nullptr;
 };
 
-// A number as a user types it: the user's locale (without thousands separators), or "." as the
-// decimal point; finite only. For the few fields whose own check and message stand.
+// A number as a user types it: the user's locale only, without thousands separators; finite
+// only. For the few fields whose own check and message stand.
 std::optional<double> ReadTypedNumber(const QString& text);
+// A number the program wrote with "." as its decimal point ("0.5", "1e-05"), written in the user's
+// locale so that a typed number's reading takes it back as the same number; any other text as it
+// stands.
+QString ShownNumberText(const QString& text);
 
 // Checks every number entry of the page that is enabled and shown: the first refused one gets its
 // message and the focus, and the answer is false. Pages call it before they may be left or stored.

@@ -25,6 +25,8 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace dialogs {
 
 namespace {
@@ -235,11 +237,14 @@ void CDataFieldsPage::OnDeleteFields()
     if (!database)
         return;
     const std::vector<long> ids = m_tree->CollectSelection();
-    const QTreeWidgetItem* current = m_tree->currentItem();
-    const bool leaf = current && current->childCount() == 0;
+    // "ALL" is asked only when the selection takes every field the page lists.
+    const std::vector<long> listed = m_tree->CollectAll();
+    const bool everyField = !listed.empty() && std::ranges::all_of(listed, [&](long id) {
+        return id <= 0 || std::ranges::find(ids, id) != ids.end();
+    });
     DialogQuestions questions(m_host.Dialogs(), this);
     if (foundation::GuardedAllOr(false,
-                                 [&] { return database->DeleteFieldsWithConfirmation(ids, leaf, &questions); })) {
+                                 [&] { return database->DeleteFieldsWithConfirmation(ids, everyField, &questions); })) {
         m_tree->SelectNearestValidItem();
         Refresh();
     }

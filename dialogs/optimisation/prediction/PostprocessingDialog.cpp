@@ -111,7 +111,7 @@ void CPostprocessingDialog::Initialize()
     c.restrict->setChecked((processing & kRestrictBit) != 0);
     for (int i = 0; i < kValueCount; ++i)
         c.edits[static_cast<std::size_t>(i)]->setText(
-            QString::fromStdString(m_edit.m_dataID != 0 ? GetValueText(i) : kGroupText));
+            ShownNumberText(QString::fromStdString(m_edit.m_dataID != 0 ? GetValueText(i) : kGroupText)));
 }
 
 std::string CPostprocessingDialog::GetValueText(int index) const

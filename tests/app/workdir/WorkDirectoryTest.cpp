@@ -2,6 +2,11 @@
 
 #include "app/platform/WorkDirectoryLock.h"
 #include "app/services/ShellServices.h"
+#include "app/welcome/WelcomeDialog.h"
+
+#include <QCoreApplication>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <fstream>
@@ -62,10 +67,44 @@ TEST_F(WorkDirectory, FirstStartCanChooseAnotherFolderOrEnd)
     TestProgram program(m_scratch);
     program.m_dialogs->QueueAnswer(DialogServices::Answer::No);
     program.m_dialogs->QueueChoice(chosen.string());
+    // The new folder's offer of the sample portfolio.
+    program.m_dialogs->QueueAnswer(DialogServices::Answer::No);
     ASSERT_TRUE(program.App().InitInstance());
     EXPECT_EQ(program.App().GetWorkDirectory(), chosen.string() + "/");
     EXPECT_TRUE(HasDatabases(chosen));
     EXPECT_EQ(program.m_profile->GetString("Settings", "Work 4.0"), chosen.string() + "/");
+}
+
+// "No, another folder" at the first start: the new folder is offered the sample portfolio, as the
+// default folder gets it, and the answer decides what its portfolio holds.
+TEST_F(WorkDirectory, FirstStartInAnotherFolderOffersTheSamplePortfolio)
+{
+    const struct {
+        DialogServices::Answer answer;
+        int series;
+    } cases[] = {{DialogServices::Answer::Yes, 6}, {DialogServices::Answer::No, 0}};
+    for (const auto& c : cases) {
+        const fs::path scratch = ScratchFolder("orvanta-wd-first-");
+        const fs::path chosen = scratch / "My Work";
+        {
+            TestProgram program(scratch);
+            program.m_dialogs->QueueAnswer(DialogServices::Answer::No);
+            program.m_dialogs->QueueChoice(chosen.string());
+            program.m_dialogs->QueueAnswer(c.answer);
+            ASSERT_TRUE(program.App().InitInstance());
+            EXPECT_EQ(program.m_dialogs->CountTitled("Preload Sample Data?"), 1);
+            ASSERT_TRUE(HasDatabases(chosen));
+        }
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2((chosen / "BWVQPort.mdb").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* count = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM [Data]", -1, &count, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(count, 0), c.series) << static_cast<int>(c.answer);
+        sqlite3_finalize(count);
+        sqlite3_close(db);
+        fs::remove_all(scratch);
+    }
 }
 
 TEST_F(WorkDirectory, TheNewestStoredFolderWinsAndAVanishedOneFallsBackToTheDefault)
@@ -112,6 +151,36 @@ TEST_F(WorkDirectory, ASecondCopyOnTheSameWorkDirectoryIsRefusedWithAClearMessag
         << boxes[0].text;
     EXPECT_EQ(boxes[1].text, "Orvanta was not able to open the current Work directory.\n\nIt is now going to close.");
     EXPECT_EQ(fs::last_write_time(work / "BWVQPort.mdb"), portfolioWritten) << "the second copy wrote nothing";
+    EXPECT_TRUE(first.App().IsWorkDirectoryOpen());
+}
+
+// The question about the folder in use waits for the user while the start's splash runs out:
+// the user is asked once, and after Cancel nothing is left to answer.
+TEST_F(WorkDirectory, ASecondCopyAsksOnceWhileItsSplashRunsOutAndEndsAfterCancel)
+{
+    const fs::path work = m_scratch / "Shared";
+    TestProgram first(m_scratch, {"--work-dir", work.string()});
+    ASSERT_TRUE(first.App().InitInstance());
+
+    TestProgram second(m_scratch, {"--work-dir", work.string()});
+    second.m_dialogs->WhileShown([&](const app::ScriptedDialogServices::Shown&) {
+        if (!second.App().Frame())
+            return;
+        if (auto* welcome = second.Frame().findChild<CWelcomeDialog*>(); welcome && welcome->IsSplashRunning())
+            welcome->FinishSplash();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    });
+    second.m_dialogs->QueueAnswer(DialogServices::Answer::Cancel);
+    EXPECT_FALSE(second.App().InitInstance());
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    std::vector<std::string> titles;
+    for (const auto& box : second.m_dialogs->Boxes())
+        titles.push_back(box.title + ": " + box.text.substr(0, box.text.find('\n')));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Work Directory in Use: Another copy of Orvanta is currently open.",
+                                                "Orvanta: Orvanta was not able to open the current Work directory."}));
+    EXPECT_EQ(second.Frame().findChild<CWelcomeDialog*>(), nullptr) << "no splash left to report back";
     EXPECT_TRUE(first.App().IsWorkDirectoryOpen());
 }
 

@@ -21,6 +21,7 @@
 #include <QXmlStreamReader>
 
 #include <thread>
+#include <vector>
 
 namespace automationtest {
 namespace {
@@ -169,7 +170,7 @@ TEST_F(DBusServerTest, FailuresAreNamedErrorsThatStartWithTheirCode)
         const char* name;
         const char* code;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {Call("/com/brelwick/Orvanta/TradingStyle/DefaultForSignal", "com.brelwick.Orvanta.TradingStyle", "GetName"),
          "com.brelwick.Orvanta.Error.Fail", "0x80004005"},
         {Call("/com/brelwick/Orvanta/Function/999999", "com.brelwick.Orvanta.Function", "GetType"),
@@ -178,6 +179,20 @@ TEST_F(DBusServerTest, FailuresAreNamedErrorsThatStartWithTheirCode)
          "0x800A0009"},
         {App("AddMessage", {QString(), 1}), "com.brelwick.Orvanta.Error.InvalidArgument", "0x80070057"},
     };
+    // A name longer than the columns the finders compare with is refused before any search; one
+    // that fits is looked for and found missing.
+    const QString series = QStringLiteral("/com/brelwick/Orvanta/DataSeries/%1").arg(AddSeries("IBM"));
+    const QString seriesInterface = QStringLiteral("com.brelwick.Orvanta.DataSeries");
+    for (const int length : {256, 255}) {
+        const QString name(length, QLatin1Char('n'));
+        const char* error = length > 255 ? "com.brelwick.Orvanta.Error.InvalidArgument"
+                                         : "com.brelwick.Orvanta.Error.SubscriptOutOfRange";
+        const char* code = length > 255 ? "0x80070057" : "0x800A0009";
+        for (const char* finder : {"FindAlert", "FindCommonSignalAnalysis", "FindDataSeries", "FindEntryExitSystem",
+                                   "FindExchange", "FindFunction", "FindGroup", "FindQuantiset", "FindTradingStyle"})
+            cases.push_back({App(QString::fromLatin1(finder), {name}), error, code});
+        cases.push_back({Call(series, seriesInterface, "FindField", {name}), error, code});
+    }
     for (const Case& c : cases) {
         ASSERT_EQ(c.reply.type(), QDBusMessage::ErrorMessage) << c.name;
         EXPECT_EQ(c.reply.errorName().toStdString(), c.name);

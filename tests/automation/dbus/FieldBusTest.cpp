@@ -873,6 +873,148 @@ TEST_F(FieldBusTest, PredictionInputAndOutputViewsEditTheField)
     EXPECT_EQ(Paths(Call(prediction, "GetInputs")).size(), 1);
 }
 
+// A field of a series the solution service holds, loaded from its row, is locked: every method
+// that would change it answers E_HANDLE, for every kind a client can load from a row, and neither
+// the field's edit nor the portfolio changes.
+TEST_F(FieldBusTest, AFieldLoadedFromALockedRowRefusesEveryChange)
+{
+    using Arguments = QVariantList;
+    const auto n = [](int value) { return QVariant::fromValue<qint16>(static_cast<qint16>(value)); };
+    const QString close = PathOf(Call(SeriesPath(), "FindField", {QStringLiteral("Close")}));
+    const QString style = kRoot + "/TradingStyle/" + QString::number(AddTradingStyle("Swing", 4));
+    const QString add = kRoot + "/Function/" + QString::number(kAdd);
+    auto saved = [&](const QString& field, const QString& name) {
+        Call(field, "SetName", {name});
+        const QDBusMessage reply = Call(field, "Save");
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << name.toStdString() << ": " << Error(reply);
+        return name;
+    };
+
+    // One stored field of each kind, built and saved by the client.
+    saved(BuildSum(1.0, "Sum"), "Sum");
+    ASSERT_GT(BuildDayDirection(), 0);
+    saved(BuildPrediction(), "Next Close");
+    const QString committee = PathOf(Call(SeriesPath(), "NewCommitteeField"));
+    for (const char* member : {"Close", "Open"})
+        Call(committee, "AddInput", {Object(PathOf(Call(SeriesPath(), "FindField", {QString::fromLatin1(member)})))});
+    saved(committee, "Vote");
+    saved(PathOf(Call(SeriesPath(), "NewOptimalSignalField")), "Best Moves");
+    const QString analysis = PathOf(Call(SeriesPath(), "NewSignalAnalysisField"));
+    Call(analysis, "SetSignal", {Object(PathOf(Call(SeriesPath(), "FindField", {QStringLiteral("Day Direction")})))});
+    Call(analysis, "AddStatisticOutput", {1, 0, 0, false});
+    saved(analysis, "Direction Profit");
+    const QString alert = PathOf(Call(SeriesPath(), "NewAlertField"));
+    Call(alert, "SetFunction", {Object(add)});
+    const QStringList alertInputs = Paths(Call(alert, "GetInputs"));
+    for (const QString& input : alertInputs)
+        Call(input, "SetField", {Object(close)});
+    saved(alert, "Watch");
+
+    // The solution service marks the series and the fields it holds.
+    for (const char* name : {"Sum", "Day Direction", "Next Close", "Vote", "Best Moves", "Direction Profit", "Watch"}) {
+        const long id = m_db.FindFieldId(name, m_series, 0);
+        ASSERT_GT(id, 0) << name;
+        const long origin =
+            std::stol(Value("SELECT [Origin Flags] FROM [Fields] WHERE [Field ID] = " + std::to_string(id)));
+        m_db.Execute("UPDATE [Fields] SET [Origin Flags] = ? WHERE [Field ID] = ?",
+                     {static_cast<std::int32_t>(origin | kOriginBit1000000), static_cast<std::int32_t>(id)});
+    }
+    const long flags = std::stol(Value("SELECT [Flags] FROM [Data] WHERE [Data ID] = " + std::to_string(m_series)));
+    m_db.Execute("UPDATE [Data] SET [Flags] = ? WHERE [Data ID] = ?",
+                 {static_cast<std::int32_t>(flags | 0x10000000), static_cast<std::int32_t>(m_series)});
+
+    struct Method {
+        const char* member;
+        Arguments arguments;
+    };
+    // What every field can be asked to change, and what every optimised one can.
+    const std::vector<Method> common = {
+        {"SetName", {QStringLiteral("Renamed")}}, {"ResetName", {}}, {"Save", {}}, {"SaveUnique", {}}};
+    const std::vector<Method> optimised = {
+        {"SetCrossValidationPercent", {n(10)}},
+        {"SetTestingPercent", {n(10)}},
+        {"SetOptimizationStartDate", {Day(3).Value()}},
+        {"SetOptimizationEndDate", {Day(20).Value()}},
+        {"SetTestSetOrder", {3}},
+        {"SetOptimizationEndFromStart", {5, 3}},
+        {"SetOptimizationStartFromEnd", {5, 3}},
+        {"SetOptimizationEndToLastDate", {}},
+        {"SetOptimizationStartToFirstDate", {}},
+        {"SetGeneticOptimization", {true}},
+        {"Optimize", {}},
+        {"SetTradingStyle", {Object(style)}},
+        {"SetUseOriginalDataTradingSettings", {true}},
+    };
+    struct Kind {
+        const char* name;
+        std::vector<std::vector<Method>> methods;
+    };
+    const std::vector<Kind> kinds = {
+        {"Sum", {common, {{"SetFunction", {Object(add)}}}}},
+        {"Watch", {common, {{"SetFunction", {Object(add)}}}}},
+        {"Day Direction", {common, optimised, {{"SetFunction", {Object(add)}}}}},
+        {"Vote", {common, optimised, {{"AddInput", {Object(close)}}}}},
+        {"Next Close",
+         {common,
+          optimised,
+          {{"SetPredictionDLL", {QStringLiteral("own.so")}},
+           {"SetDesiredOutput", {Object(close)}},
+           {"SetDesiredPreprocessing", {2}},
+           {"SetSamplesInAdvance", {n(2)}},
+           {"SetHiddenLayers", {n(2)}},
+           {"SetTrainingEpochs", {n(20)}},
+           {"SetImprovementEpochs", {n(20)}},
+           {"SetMemoryDepth", {n(3)}},
+           {"SetSamplesToWeightsRatio", {n(4)}},
+           {"SetNetworkType", {2}},
+           {"SetTrainingPasses", {n(3)}},
+           {"SetNeedsTraining", {true}},
+           {"SetPostprocessing", {0x100}},
+           {"SetGeneticTrainingCriterion", {2}},
+           {"SetAutoSizeHiddenLayers", {true}},
+           {"SetOutputGeneticOption", {true}},
+           {"AddInput", {Object(close)}},
+           {"AddFunctionInput", {Object(add)}},
+           {"AddOutput", {Object(close)}},
+           {"Retrain", {}}}}},
+        {"Best Moves",
+         {common,
+          {{"SetLookAheadBars", {n(20)}},
+           {"SetMaximumDrawdown", {2.5}},
+           {"SetMinimumProfit", {7.5}},
+           {"SetSignalType", {2}},
+           {"SetTradingStyle", {Object(style)}},
+           {"SetUseOriginalDataTradingSettings", {true}}}}},
+        {"Direction Profit",
+         {common,
+          {{"SetStartDate", {Day(2).Value()}},
+           {"SetEndDate", {Day(25).Value()}},
+           {"SetStartOffset", {n(2)}},
+           {"SetStartUnits", {3}},
+           {"SetSignal", {Object(PathOf(Call(SeriesPath(), "FindField", {QStringLiteral("Day Direction")})))}},
+           {"SetTradingStyle", {Object(style)}},
+           {"AddOutput", {Object(Paths(Call(kRoot + "/Application", "GetCommonSignalAnalyses")).value(0))}},
+           {"AddStatisticOutput", {2, 1, 0, true}},
+           {"SetUseOriginalDataTradingSettings", {true}}}}},
+    };
+    const std::string before = PortfolioSnapshot(m_db);
+    for (const Kind& kind : kinds) {
+        const QString field = PathOf(Call(SeriesPath(), "FindField", {QString::fromLatin1(kind.name)}));
+        ASSERT_TRUE(field.contains("/h")) << kind.name << ": " << field.toStdString();
+        ASSERT_FALSE(Call(field, "GetHasChanged").arguments().value(0).toBool()) << kind.name;
+        for (const std::vector<Method>& methods : kind.methods)
+            for (const Method& method : methods) {
+                const QDBusMessage reply = Call(field, QString::fromLatin1(method.member), method.arguments);
+                EXPECT_EQ(Error(reply), "com.brelwick.Orvanta.Error.Handle") << kind.name << " " << method.member;
+                EXPECT_TRUE(reply.errorMessage().startsWith("0x80070006"))
+                    << kind.name << " " << method.member << ": " << reply.errorMessage().toStdString();
+                EXPECT_FALSE(Call(field, "GetHasChanged").arguments().value(0).toBool())
+                    << kind.name << " " << method.member << " left the edit as it was loaded";
+            }
+    }
+    EXPECT_EQ(PortfolioSnapshot(m_db), before);
+}
+
 } // namespace
 } // namespace automationtest
 

@@ -74,4 +74,20 @@ until gdbus call --session --dest com.brelwick.Orvanta --object-path "$series" \
     [ $i -lt 60 ] || fail "GetData of $series: $(cat "$scratch/bars")"
     sleep 0.5
 done
+# A file the import refuses: the client's error and the message list say why, as the wizard would.
+printf 'no dates here\njust words\n' >"$scratch/notes.txt"
+if gdbus call --session --dest com.brelwick.Orvanta --object-path /com/brelwick/Orvanta/Group/1 \
+    --method com.brelwick.Orvanta.Group.ImportDataFromFile "$scratch/notes.txt" false >"$scratch/refused" 2>&1; then
+    fail "ImportDataFromFile queued a file without dates"
+fi
+grep -q "com.brelwick.Orvanta.Error.Fail: 0x80004005: notes.txt - There are no fields currently selected as date" \
+    "$scratch/refused" || fail "ImportDataFromFile's error: $(cat "$scratch/refused")"
+i=0
+until sqlite3 -readonly "$scratch/Work/BWVQPort.mdb" "SELECT [Text] FROM [Messages]" 2>/dev/null |
+    grep -q "^notes.txt - There are no fields currently selected as date fields"; do
+    i=$((i + 1))
+    [ $i -lt 60 ] || fail "the refusal is not in the message list: $(sqlite3 -readonly "$scratch/Work/BWVQPort.mdb" \
+        "SELECT [Text] FROM [Messages]" 2>&1)"
+    sleep 0.5
+done
 echo "the program answers on the bus"

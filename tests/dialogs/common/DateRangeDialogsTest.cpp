@@ -6,6 +6,7 @@
 #include "database/UDBSeriesTestFixture.h"
 #include "dialogs/common/daterange/DateRangeStorage.h"
 #include "dialogs/common/daterange/PortfolioDateRangeStorage.h"
+#include "support/LocaleText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -145,7 +146,7 @@ TEST(DateRangeDialogs, ArrowsAndSizeControls)
 
     c.lastButton->click();
     EXPECT_EQ(c.endDate->date(), QDate(2004, 12, 31));
-    EXPECT_EQ(c.sizeEdit->text(), "11.56") << "352 days in months";
+    EXPECT_EQ(c.sizeEdit->text(), InLocale("11.56")) << "352 days in months";
 }
 
 TEST(DateRangeDialogs, FromTheBeginningGivesAnOpenStart)

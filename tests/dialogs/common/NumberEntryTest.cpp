@@ -80,6 +80,7 @@ TEST(NumberEntry, AcceptsOnlyWhatItsColumnHolds)
     real.SetField("Commission");
     ExpectReadings(real, {{"7.5", 7.5},
                           {"-0.0001", -0.0001},
+                          {"10,000", {}},
                           {"1e300", 1e300},
                           {"1e400", {}},
                           {"7,5", {}},
@@ -98,9 +99,24 @@ TEST(NumberEntry, FollowsTheUsersDecimalSeparator)
 {
     const UserLocale german(QLocale::German);
     NumberEntry real(NumberColumn::Double);
-    // The user's comma, and the point of the texts the program itself writes; never a thousands
-    // separator, which would read "1.000" as a thousand.
-    ExpectReadings(real, {{"7,5", 7.5}, {"0,0001", 0.0001}, {"7.5", 7.5}, {"1.000", 1.0}, {"1.000,5", {}}});
+    // The user's comma only: a "." is what the user writes between thousands, so "10.000" (ten
+    // thousand to the user) is refused rather than read as 10, and so is "7.5".
+    ExpectReadings(real, {{"7,5", 7.5},
+                          {"0,0001", 0.0001},
+                          {"10000", 10000.0},
+                          {"10.000", {}},
+                          {"1.500", {}},
+                          {"1.234.567", {}},
+                          {"10.000,5", {}},
+                          {"7.5", {}}});
+    // The program's own texts are shown in the user's locale and read back as the same number.
+    real.SetText("0.5");
+    EXPECT_EQ(real.Text(), "0,5");
+    EXPECT_EQ(real.Value(), 0.5);
+    real.SetText("1e-05");
+    EXPECT_EQ(real.Value(), 1e-05);
+    real.SetText("n/a");
+    EXPECT_EQ(real.Text(), "n/a");
     real.SetValue(23.5);
     EXPECT_EQ(real.Text(), "23,5");
     real.SetValue(17168.32);

@@ -3,10 +3,12 @@
 // pane. Every number entry of their pages, found by walking them, refuses what its stored column
 // or range cannot hold by the field's name, and the portfolio file stays as it was.
 
+#include "BuildDir.h"
 #include "EntryWalk.h"
 #include "app/frame/FrameCommands.h"
 #include "database/common/MarketType.h"
 #include "dialogs/common/options/OptionsSheet.h"
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/data/series/DataDialog.h"
 #include "dialogs/data/series/DataSheet.h"
 #include "dialogs/data/series/DataTradingPage.h"
@@ -17,9 +19,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLocale>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -98,6 +103,67 @@ TEST_F(NumbersAsTheUserTypesThem, TheTradingStyleSheetRefusesWhatItsNumbersCanno
     ASSERT_TRUE(WaitUntilIdle());
     for (const char* field : {"Initial Account Size", "Position Size", "Slippage on Trades"})
         EXPECT_TRUE(Has(walked, field)) << field << " not in " << ::testing::PrintToString(walked);
+}
+
+// In the user's locale (the comma-locale leg runs this under de_DE.UTF-8): a number written with
+// the locale's thousands separator ("10.000" under a decimal comma, ten thousand to the user) is
+// refused with the field's message and writes nothing, where it was read as 10; the numbers the
+// sheet shows itself read back, so leaving them as they are raises no number's refusal.
+TEST_F(NumbersAsTheUserTypesThem, TheTradingStyleSheetReadsNumbersInTheUsersLocaleOnly)
+{
+    const QLocale locale;
+    std::vector<std::string> untouched;
+    std::string refusal;
+    bool stayedOpen = false;
+    std::string before;
+    std::string after;
+    const userpath::DialogWatch list =
+        WhenOpens<dialogs::CTradeSelectionDialog>([&](dialogs::CTradeSelectionDialog& styles) {
+            const userpath::DialogWatch sheet =
+                WhenOpens<dialogs::CTradePropertiesDialog>([&](dialogs::CTradePropertiesDialog& style) {
+                    QApplication::setActiveWindow(&style);
+                    dialogs::NumberEntry* account = nullptr;
+                    std::filesystem::create_directories(testsupport::BuildDir() / "test-artifacts");
+                    for (int i = style.PageCount() - 1; i >= 0; --i) {
+                        EXPECT_TRUE(style.SetActivePage(i));
+                        // Each page as it shows its own numbers, for a look by eye.
+                        style.grab().save(
+                            QString::fromStdString((testsupport::BuildDir() / ("test-artifacts/trading-style-numbers-" +
+                                                                               locale.name().toStdString() + "-" +
+                                                                               std::to_string(i + 1) + ".png"))
+                                                       .string()));
+                        // What the sheet shows of itself reads back in the user's locale.
+                        for (dialogs::NumberEntry* entry : style.ActivePage()->findChildren<dialogs::NumberEntry*>()) {
+                            if (entry->Field() == "Initial Account Size")
+                                account = entry;
+                            if (entry->isEnabled() && entry->isVisibleTo(style.ActivePage()) &&
+                                !entry->Text().isEmpty() && !entry->Refusal().isEmpty())
+                                untouched.push_back(entry->Text().toStdString() + ": " +
+                                                    entry->Refusal().toStdString());
+                        }
+                    }
+                    ASSERT_NE(account, nullptr);
+                    before = Tables();
+                    const size_t boxes = Dialogs().Boxes().size();
+                    userpath::TypeInto(account->Edit(), "10" + locale.groupSeparator() + "000");
+                    userpath::Click(style.OkButton());
+                    stayedOpen = style.isVisible();
+                    if (Dialogs().Boxes().size() > boxes)
+                        refusal = Dialogs().Boxes().back().text;
+                    after = Tables();
+                    userpath::Click(style.CancelButton());
+                });
+            userpath::Click(styles.AddButton());
+            EXPECT_TRUE(sheet.Ran());
+            styles.reject();
+        });
+    ASSERT_TRUE(Trigger(app::kCmdDefineTradingStyles));
+    EXPECT_TRUE(list.Ran());
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_TRUE(untouched.empty()) << ::testing::PrintToString(untouched);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(refusal.rfind("Initial Account Size must be a number", 0), 0u) << refusal;
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(NumbersAsTheUserTypesThem, ASeriesTradingSettingsRefuseWhatTheirNumbersCannotHold)

@@ -12,6 +12,7 @@
 #include "dialogs/common/options/OptionsSignalPage.h"
 #include "dialogs/common/options/OptionsStylePage.h"
 #include "dialogs/common/widgets/NumberEntry.h"
+#include "support/LocaleText.h"
 #include "support/RecordingSettings.h"
 
 #include <QApplication>
@@ -306,7 +307,7 @@ TEST_F(OptionsSheet, TradingStyleOverridesAreReadBackIntoTheRecord)
     const auto& c = page->GetControls();
     EXPECT_TRUE(c.override->isChecked());
     EXPECT_EQ(c.limit.check->text(), "Limit Slippage:");
-    EXPECT_EQ(c.limit.edit->text(), "0.2");
+    EXPECT_EQ(c.limit.edit->text(), InLocale("0.2"));
     EXPECT_FALSE(c.reenter->isEnabled()) << "no stop is on";
 
     c.stopLoss.check->click();

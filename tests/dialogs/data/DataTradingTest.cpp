@@ -8,6 +8,7 @@
 #include "dialogs/data/series/DataDialog.h"
 #include "dialogs/data/series/DataSheet.h"
 #include "dialogs/data/series/DataTradingPage.h"
+#include "support/LocaleText.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -88,7 +89,7 @@ TEST_F(DataTradingTest, ForexPipSizeIsTheTickSizeAndSpinsStayInBounds)
     EXPECT_EQ(m_host.m_notices, (std::vector<Notice>{{id, 0, 0x200000}}));
     EXPECT_FALSE(page.ApplyButton()->isEnabled());
     ASSERT_TRUE(page.OnSetActive());
-    EXPECT_EQ(page.Edit(CDataTradingPage::kTickSize)->text(), "0.0001");
+    EXPECT_EQ(page.Edit(CDataTradingPage::kTickSize)->text(), InLocale("0.0001"));
     EXPECT_EQ(page.MarketTypeList()->itemText(0), "Stock/ETF") << "no longer Unknown once a type is stored";
 }
 

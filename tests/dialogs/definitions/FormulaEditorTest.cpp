@@ -2,6 +2,7 @@
 // typing numbers and clicking into the formula.
 
 #include "DefinitionDialogFixture.h"
+#include "support/LocaleText.h"
 
 #include "definitions/EntryExitSystemEdit.h"
 #include "definitions/FunctionDefEdit.h"
@@ -164,7 +165,7 @@ TEST_F(FormulaEditorTest, TheInputDialogsArrowsStepItsNumbersByWholeUnits)
         input.NameEdit()->setText("Span");
         input.TypeCombo()->setCurrentIndex(input.TypeCombo()->findText("Constant (any number)"));
         input.DefaultEdit()->selectAll();
-        QTest::keyClicks(input.DefaultEdit(), "2.7");
+        QTest::keyClicks(input.DefaultEdit(), InLocale("2.7"));
         input.DefaultEntry()->Up()->click();
         seen.push_back(input.DefaultEdit()->text().toStdString());
         input.DefaultEntry()->Down()->click();

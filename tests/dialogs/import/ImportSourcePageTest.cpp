@@ -13,6 +13,7 @@
 #include "import/ImportFixture.h"
 #include "import/request/ImportRequest.h"
 #include "import/tree/ImportDataTreeNode.h"
+#include "support/LocaleText.h"
 #include "support/RecordingDataSources.h"
 
 #include <QApplication>
@@ -72,7 +73,9 @@ protected:
     }
     static std::string shown(CImportSourcePage* page)
     {
-        return page->AmountEdit()->text().toStdString() + " " + page->UnitCombo()->currentText().toStdString() + ": " +
+        // The amount as a user reads it back: "." for the user's decimal point.
+        return page->AmountEdit()->text().replace(QLocale().decimalPoint(), ".").toStdString() + " " +
+               page->UnitCombo()->currentText().toStdString() + ": " +
                page->StartEdit()->date().toString("yyyy-MM-dd").toStdString() + " to " +
                page->EndEdit()->date().toString("yyyy-MM-dd").toStdString();
     }

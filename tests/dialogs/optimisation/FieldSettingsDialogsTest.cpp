@@ -13,6 +13,7 @@
 #include "fieldmodel/FieldModelServices.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/numeric/MissingValue.h"
+#include "support/LocaleText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -72,7 +73,7 @@ TEST(OptimalAdvanced, TypesAndNoise)
     const std::array<QString, 5> downs = {"2", "1", "0.5", "0.25", "0.125"};
     for (const QString& expected : downs) {
         noise->Down()->click();
-        EXPECT_EQ(noise->Text(), expected);
+        EXPECT_EQ(noise->Text(), InLocale(expected));
     }
     noise->SetText("0.25");
     noise->Up()->click();

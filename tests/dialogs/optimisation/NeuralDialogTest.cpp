@@ -11,6 +11,7 @@
 #include "dialogs/optimisation/neural/NeuralOverallPage.h"
 #include "dialogs/sheet/PropertySheet.h"
 #include "fieldmodel/edit/FieldEdit.h"
+#include "support/LocaleText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -108,7 +109,7 @@ TEST(NeuralDialog, ShowsThePictureAndAComponentChangeMarksRetraining)
 
     // Momentum and step size are display settings; the size of a layer needs retraining.
     CNeuralComponentPage& page = *dialog.ComponentPage(2);
-    EXPECT_EQ(page.GetControls().momentum->Text(), "0.7");
+    EXPECT_EQ(page.GetControls().momentum->Text(), InLocale("0.7"));
     page.GetControls().momentum->SetText("1.5");
     page.GetControls().momentum->onLeave();
     EXPECT_EQ(edit.m_components[2]->m_momentum, 1.0);

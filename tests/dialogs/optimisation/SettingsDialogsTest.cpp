@@ -23,6 +23,7 @@
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/numeric/RandomSeed.h"
+#include "support/LocaleText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -167,8 +168,8 @@ TEST_F(SettingsDialogs, GeneticDefaultsEditorShowsComputedDefaultsAndClampsEdits
     const auto& w = dialog.GetControls();
     EXPECT_EQ(w.outer->title(), "Modify the default settings used for signal optimization.");
     EXPECT_EQ(w.population->Text(), "25");
-    EXPECT_EQ(w.mutation->Text(), "0.5");
-    EXPECT_EQ(w.crossover->Text(), "0.9");
+    EXPECT_EQ(w.mutation->Text(), InLocale("0.5"));
+    EXPECT_EQ(w.crossover->Text(), InLocale("0.9"));
     EXPECT_EQ(w.time->Text(), "5");
     EXPECT_EQ(w.generations->Text(), "500");
     EXPECT_EQ(w.improvement->Text(), "100");
@@ -182,8 +183,8 @@ TEST_F(SettingsDialogs, GeneticDefaultsEditorShowsComputedDefaultsAndClampsEdits
                           {w.mutation, "-2", "0"},      {w.time, "0", "1"},        {w.generations, "-3", "1"},
                           {w.crossover, "0.35", "0.35"}};
     for (const Case& c : cases) {
-        Leave(c.edit, c.typed);
-        EXPECT_EQ(c.edit->Text(), c.after) << c.typed.toStdString();
+        Leave(c.edit, InLocale(c.typed));
+        EXPECT_EQ(c.edit->Text(), InLocale(c.after)) << c.typed.toStdString();
     }
     w.crossover->SetText("0.9");
     w.crossover->Up()->click();

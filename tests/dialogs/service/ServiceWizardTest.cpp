@@ -16,7 +16,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -263,6 +266,48 @@ TEST_F(ServiceWizardTest, SettingsWithChangedAddressSendsOldAndNew)
     dialogs::CServiceSettingsDialog again(engine, m_dialogs);
     ASSERT_TRUE(again.Commit());
     EXPECT_EQ(m_server->Targets().size(), 1u);
+}
+
+// The user ticks "Do not show me this reminder again." and leaves the reminder by any way out: each
+// keeps the tick (Esc and the close box used to drop it, and the reminder came back at every start).
+TEST_F(ServiceWizardTest, ReminderKeepsTheTickHoweverTheUserLeavesIt)
+{
+    enum class Way { Yes, No, Escape, CloseBox };
+    const struct {
+        Way way;
+        int result;
+    } cases[] = {{Way::Yes, QDialog::Accepted},
+                 {Way::No, QDialog::Rejected},
+                 {Way::Escape, QDialog::Rejected},
+                 {Way::CloseBox, QDialog::Rejected}};
+    for (const auto& c : cases) {
+        dialogs::CServiceReminderDialog reminder("Register for the Solution Service Reminder", "Text");
+        QTimer::singleShot(0, &reminder, [&] {
+            QTest::mouseClick(reminder.CheckBox(), Qt::LeftButton, Qt::NoModifier,
+                              QPoint(4, reminder.CheckBox()->height() / 2));
+            QPushButton* yes = nullptr;
+            QPushButton* no = nullptr;
+            for (QPushButton* button : reminder.findChildren<QPushButton*>())
+                (button->text() == "&Yes" ? yes : no) = button;
+            switch (c.way) {
+            case Way::Yes:
+                QTest::mouseClick(yes, Qt::LeftButton);
+                break;
+            case Way::No:
+                QTest::mouseClick(no, Qt::LeftButton);
+                break;
+            case Way::Escape:
+                QTest::keyClick(&reminder, Qt::Key_Escape);
+                break;
+            case Way::CloseBox:
+                reminder.close();
+                break;
+            }
+        });
+        EXPECT_EQ(reminder.exec(), c.result) << static_cast<int>(c.way);
+        EXPECT_TRUE(reminder.CheckBox()->isChecked()) << "the click ticked the box";
+        EXPECT_TRUE(reminder.DoNotShowAgain()) << static_cast<int>(c.way);
+    }
 }
 
 TEST_F(ServiceWizardTest, ReminderKeepsTheCheckBoxWithEitherAnswer)

@@ -4,7 +4,6 @@
 #include "BuildDir.h"
 #include "EntryWalk.h"
 #include "TradingTestFixture.h"
-#include "support/ModelContract.h"
 #include "database/common/MarketType.h"
 #include "dialogs/trading/TradeFieldsDialog.h"
 #include "dialogs/trading/TradeFieldsPage.h"
@@ -16,6 +15,8 @@
 #include "dialogs/trading/TradeSettingsPage.h"
 #include "dialogs/trading/TradeStrategyPage.h"
 #include "foundation/numeric/MissingValue.h"
+#include "support/LocaleText.h"
+#include "support/ModelContract.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -331,7 +332,7 @@ TEST_F(TradeSheet, StrategyPageRoundTripsItsSettingsAndRefusesPartialTicks)
     ASSERT_TRUE(sheet.SetActivePage(&page));
     const auto& c = page.GetControls();
     EXPECT_EQ(Text(c.entryLimits), "Protect Entry against Slippage");
-    EXPECT_EQ(c.limit->Edit()->text(), "0.3");
+    EXPECT_EQ(c.limit->Edit()->text(), InLocale("0.3"));
     EXPECT_EQ(c.stop->Edit()->text(), "5");
     EXPECT_FALSE(c.stop->Edit()->isEnabled());
     EXPECT_EQ(Text(c.expressAs), "Ticks");
@@ -522,8 +523,8 @@ TEST_F(TradeSheet, OptimizationRangesStayOrderedAndFollowTheirChecks)
             page.OnMaximumLeft(k.group);
         else
             page.OnMinimumLeft(k.group);
-        EXPECT_EQ(g.minimum->Edit()->text(), k.min) << k.typed.toStdString();
-        EXPECT_EQ(g.maximum->Edit()->text(), k.max) << k.typed.toStdString();
+        EXPECT_EQ(g.minimum->Edit()->text(), InLocale(k.min)) << k.typed.toStdString();
+        EXPECT_EQ(g.maximum->Edit()->text(), InLocale(k.max)) << k.typed.toStdString();
     }
     limit.minimum->Edit()->setText("0.1");
     limit.minimum->Down()->click();

@@ -351,6 +351,24 @@ TEST(TaskRecordTest, LearningCurvesStayAligned)
     EXPECT_EQ(t.GetLearningCurveText(), "50.0000%") << "improvement against the previous point";
 }
 
+// An optimisation's best fitness shows with five significant digits; a fitness of 0 or below
+// (which has no logarithm) counts its digits from its size.
+TEST(TaskRecordTest, TheBestFitnessShowsFiveSignificantDigits)
+{
+    HeadlessTaskHost host;
+    constexpr double kMarker = -999.0;
+    struct Case {
+        double fitness;
+        const char* text;
+    };
+    for (const Case& c : {Case{123.456, "123.46"}, Case{0.5, "0.50000"}, Case{-0.5, "-0.50000"},
+                          Case{-250.0, "-250.00"}, Case{0.0, "0.0000"}}) {
+        CTask t(0, kKindOptimizeFirst, 0, 0, 0, 1, 0, "x", 1, nullptr, &host);
+        t.AddLearningCurvePoint(c.fitness, kMarker, kMarker);
+        EXPECT_EQ(t.GetLearningCurveText(), c.text) << c.fitness;
+    }
+}
+
 } // namespace
 
 namespace {

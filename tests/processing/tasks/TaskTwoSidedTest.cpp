@@ -73,8 +73,17 @@ TEST_F(TaskProcessingTest, DetailViewClosedWhileAWorkerReportsIsNeverCalledAfter
     processing::CTask* task = m_manager->GetTask(id);
 
     std::atomic<bool> done{false};
+    std::atomic<int> opened{0};
     std::thread worker([&] {
+        int openedSeen = 0;
         for (int epoch = 0; epoch < 3000; ++epoch) {
+            // Every hundred epochs the worker lets the main thread open another view first, so
+            // that the two sides meet however the machine schedules them.
+            if (epoch % 100 == 0) {
+                while (opened.load() == openedSeen)
+                    std::this_thread::yield();
+                openedSeen = opened.load();
+            }
             m_manager->AdvanceTaskProgress(id, 1);
             m_manager->AddTaskLearningCurvePoint(id, 1.0 / (epoch + 1), 2.0 / (epoch + 1), -1.0);
             m_manager->DisableTaskCancel(id);
@@ -87,17 +96,20 @@ TEST_F(TaskProcessingTest, DetailViewClosedWhileAWorkerReportsIsNeverCalledAfter
         }
         done = true;
     });
-    int opened = 0;
     while (!done) {
         auto view = std::make_shared<RecordingView>(registry);
         task->SetDetailView(view);
         const RecordingView* shown = view.get();
         view.reset();
-        std::this_thread::yield();
+        const int callsBefore = registry.calls.load();
+        ++opened;
+        // The view stays until the worker has reached it (or finished).
+        while (registry.calls.load() == callsBefore && !done)
+            std::this_thread::yield();
         task->StampDisplay();
         if (opened % 3 == 0)
             task->RequestCancelQuestion(); // the worker asks (headless: No) and clears it
-        if (++opened % 2 == 0)
+        if (opened % 2 == 0)
             task->ClearDetailView(shown);
         else
             task->SetDetailView(nullptr);
@@ -105,7 +117,7 @@ TEST_F(TaskProcessingTest, DetailViewClosedWhileAWorkerReportsIsNeverCalledAfter
     worker.join();
 
     EXPECT_EQ(registry.deadCalls.load(), 0);
-    EXPECT_GT(registry.calls.load(), 0) << "the worker reached the views " << opened << " times opened";
+    EXPECT_GT(registry.calls.load(), 0) << "the worker reached the views " << opened.load() << " times opened";
     EXPECT_TRUE(registry.alive.empty()) << "the record keeps no closed view";
     EXPECT_FALSE(task->HasDetailView());
     EXPECT_EQ(task->GetStepsDone(), 3000) << "no bar lost";

@@ -153,6 +153,9 @@ TEST_F(ShiftedColumn, DisplayPropertiesRefuseBarCountsTheyCannotHold)
             tables);
         userpath::Click(properties.CancelButton());
     });
+    // The refusals compare the whole file before and after: the first start's own work (the
+    // sample fields, the import's updates) ends first, or a loaded machine sees it land meanwhile.
+    ASSERT_TRUE(WaitUntilIdle());
     ChangeDisplayProperties(grid, close);
     EXPECT_TRUE(properties.Ran());
     ASSERT_TRUE(WaitUntilIdle());

@@ -811,10 +811,10 @@ TEST_F(SpreadsheetTest, SignalColumnsDrawTheirIconsAndCopyTheirRawValues)
 
     struct Case {
         int column;
-        const char* copied;
+        std::string copied;
     };
-    for (const Case& c : {Case{2, "0.2\n"}, Case{1, (model.CellText(1, 1) + "\n").c_str()}}) {
-        const std::string expected = c.copied;
+    for (const Case& c : {Case{2, "0.2\n"}, Case{1, model.CellText(1, 1) + "\n"}}) {
+        const std::string& expected = c.copied;
         view.selectionModel()->select(model.index(1, c.column), QItemSelectionModel::ClearAndSelect);
         view.SetContextCell(1, c.column);
         ASSERT_TRUE(view.RunCommand(CSeriesGridView::kCmdCopy));

@@ -2,6 +2,7 @@
 // style, what it writes back and when, the labels of optimised items and the control rules.
 
 #include "SignalPageFixture.h"
+#include "support/LocaleText.h"
 
 #include "EntryWalk.h"
 
@@ -52,7 +53,7 @@ protected:
 TEST_F(FieldStylePage, ShowsAndStoresTheOverriddenSettings)
 {
     CFieldStylePage& page = Open(true);
-    EXPECT_EQ(page.Limit().edit->text().toStdString(), "0.5") << "a limit slippage is shown by its size";
+    EXPECT_EQ(page.Limit().edit->text(), InLocale("0.5")) << "a limit slippage is shown by its size";
     EXPECT_EQ(page.Limit().check->text().toStdString(), "Limit Slippage:");
     EXPECT_EQ(page.StopLoss().check->text().toStdString(), "Loss Trail:");
     EXPECT_EQ(page.Limit().unit->text().toStdString(), "%");

@@ -1,0 +1,296 @@
+// Compact Portfolio Files and the change of work directory with a chart and a spreadsheet open, run
+// from the frame's File menu as the user runs them: what the files hold afterwards, which windows
+// the frame shows again, the recent list and the progress shown meanwhile.
+
+#include "userpath/UserPath.h"
+
+#include "app/frame/ChartWindow.h"
+#include "app/frame/FrameCommands.h"
+#include "app/frame/InfoPane.h"
+#include "app/frame/SpreadsheetWindow.h"
+#include "views/grid/GridTableModel.h"
+#include "views/panes/info/InfoGridWindow.h"
+#include "views/viewdialogs/ViewSelectDialog.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QProgressBar>
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+
+namespace apptest {
+namespace {
+
+using app::DialogServices;
+
+constexpr long kPortfolioGroup = 1;
+constexpr int kCompactSource = -3;
+
+// Four weeks of daily bars from the base price.
+std::string DailyBars(double base)
+{
+    std::string text = "Date,Open,High,Low,Close,Volume\n";
+    for (int day = 6; day <= 31; ++day)
+        text += "01/" + std::to_string(day) + "/2025," + std::to_string(base) + "," + std::to_string(base + 1) + "," +
+                std::to_string(base - 1) + "," + std::to_string(base + day * 0.1) + "," + std::to_string(1000 + day) +
+                "\n";
+    return text;
+}
+
+// The texts of the status bar's progress each time it comes into view.
+class ProgressSeen : public QObject {
+public:
+    explicit ProgressSeen(app::CMainFrame& frame) : m_label(frame.findChild<QLabel*>("StatusProgressLabel"))
+    {
+        if (m_label)
+            m_label->installEventFilter(this);
+        else
+            ADD_FAILURE() << "the status bar has no progress label";
+    }
+    ~ProgressSeen() override
+    {
+        if (m_label)
+            m_label->removeEventFilter(this);
+    }
+    const std::set<std::string>& Labels() const { return m_labels; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_label && event->type() == QEvent::Show)
+            m_labels.insert(m_label->text().toStdString());
+        return false;
+    }
+
+private:
+    QPointer<QLabel> m_label;
+    std::set<std::string> m_labels;
+};
+
+class WindowsAroundPortfolioClose : public userpath::UserPathTest {
+protected:
+    void SetUp() override
+    {
+        UserPathTest::SetUp();
+        m_acme = ImportTextSeries("ACME", DailyBars(10.0));
+        m_beta = ImportTextSeries("BETA", DailyBars(50.0));
+        ASSERT_GT(m_acme, 0);
+        ASSERT_GT(m_beta, 0);
+        OpenChart(m_acme);
+        OpenSpreadsheet(m_beta);
+        ASSERT_TRUE(WaitUntilIdle());
+        m_windows = Windows();
+        ASSERT_EQ(m_windows.size(), 2u) << testing::PrintToString(m_windows);
+    }
+    void Select(long dataId)
+    {
+        QApplication::setActiveWindow(&Frame());
+        ASSERT_TRUE(ClickPortfolioRow(dataId, kPortfolioGroup));
+    }
+    void OpenChart(long dataId)
+    {
+        Select(dataId);
+        ASSERT_TRUE(Trigger(app::kCmdNewChart));
+    }
+    void OpenSpreadsheet(long dataId)
+    {
+        Select(dataId);
+        const userpath::DialogWatch sheet =
+            WhenOpens<CViewSelectDialog>([](CViewSelectDialog& dialog) { dialog.OkButton()->click(); });
+        ASSERT_TRUE(Trigger(app::kCmdNewSpreadsheet));
+        ASSERT_TRUE(sheet.Ran());
+    }
+    // The open views by kind and title, in a stable order.
+    std::vector<std::string> Windows()
+    {
+        std::vector<std::string> shown;
+        for (QMdiSubWindow* sub : Frame().MdiArea()->subWindowList()) {
+            const QRect at = sub->geometry();
+            const std::string place = " at " + std::to_string(at.x()) + "," + std::to_string(at.y()) + " " +
+                                      std::to_string(at.width()) + "x" + std::to_string(at.height());
+            if (qobject_cast<app::ChartWindow*>(sub->widget()))
+                shown.push_back("chart " + sub->windowTitle().toStdString() + place);
+            else if (qobject_cast<app::SpreadsheetWindow*>(sub->widget()))
+                shown.push_back("spreadsheet " + sub->windowTitle().toStdString() + place);
+        }
+        std::sort(shown.begin(), shown.end());
+        return shown;
+    }
+    // The newest message of the program area, as the Messages table holds it.
+    std::string NewestMessage(int source)
+    {
+        return ReadRow("SELECT [Text] FROM [Messages] WHERE [Group ID] = CAST(? AS INTEGER) ORDER BY rowid DESC",
+                       std::to_string(source));
+    }
+    // File > Recent Work Directories > the entry of the folder, as the menu shows it.
+    bool ChooseRecent(const std::string& folder)
+    {
+        auto* menu = Frame().findChild<QMenu*>("RecentWorkDirectories");
+        if (!menu) {
+            ADD_FAILURE() << "no Recent Work Directories menu";
+            return false;
+        }
+        emit menu->aboutToShow();
+        for (QAction* action : menu->actions())
+            if (action->text().endsWith(" " + QString::fromStdString(folder)) && action->isEnabled()) {
+                action->trigger();
+                return true;
+            }
+        ADD_FAILURE() << "no recent entry " << folder;
+        return false;
+    }
+    // Every text the Information View shows (its visible rows), once it has loaded.
+    std::string InformationTexts()
+    {
+        auto* info = dynamic_cast<app::InfoPane*>(Frame().PaneContent(app::kPaneInformation));
+        if (!info) {
+            ADD_FAILURE() << "no Information View";
+            return {};
+        }
+        CInfoGridWindow& grid = info->Grid();
+        userpath::WaitFor([&] { return !grid.IsLoading(); });
+        std::string texts;
+        QAbstractItemModel& model = grid.Model();
+        for (int row = 0; row < model.rowCount(); ++row)
+            for (int column = 0; column < model.columnCount() && !grid.isRowHidden(row); ++column)
+                texts += model.data(model.index(row, column)).toString().toStdString() + "|";
+        return texts;
+    }
+    std::string Boxes()
+    {
+        std::string shown;
+        for (const auto& box : Dialogs().Boxes())
+            shown += box.title + ": " + box.text + "\n";
+        return shown;
+    }
+
+    long m_acme = 0;
+    long m_beta = 0;
+    std::vector<std::string> m_windows;
+};
+
+// Compacting closes what holds the portfolio, compacts it, and opens the same windows again; the
+// status bar shows the work meanwhile.
+TEST_F(WindowsAroundPortfolioClose, CompactWithAChartAndASpreadsheetOpenCompactsAndPutsThemBack)
+{
+    const auto before = fs::last_write_time(PortfolioFile());
+    ProgressSeen progress(Frame());
+    Dialogs().QueueAnswer(DialogServices::Answer::Yes);
+    ASSERT_TRUE(Trigger(app::kCmdCompactPortfolio));
+    ASSERT_TRUE(WaitUntilIdle());
+    ASSERT_TRUE(userpath::WaitFor([&] { return !NewestMessage(kCompactSource).empty(); })) << Boxes();
+    EXPECT_EQ(NewestMessage(kCompactSource).rfind("The compact operation completed successfully.", 0), 0u)
+        << NewestMessage(kCompactSource);
+    EXPECT_NE(fs::last_write_time(PortfolioFile()), before) << "the file was rewritten";
+    EXPECT_EQ(Windows(), m_windows) << "the same windows are open again";
+    EXPECT_TRUE(progress.Labels().count("Closing:") && progress.Labels().count("Compacting:"))
+        << testing::PrintToString(progress.Labels());
+    EXPECT_EQ(Dialogs().Boxes().size(), 1u) << "only the question: " << Boxes();
+    // Under Xvfb the picture of the frame with the windows back.
+    if (const char* picture = std::getenv("ORVANTA_COMPACT_PICTURE")) {
+        Frame().showNormal();
+        Frame().resize(1280, 800);
+        Frame().MdiArea()->tileSubWindows();
+        QElapsedTimer painted;
+        painted.start();
+        userpath::WaitFor([&] { return painted.elapsed() > 2000; });
+        EXPECT_TRUE(Frame().grab().save(QString::fromLocal8Bit(picture), "PNG")) << picture;
+    }
+    // The portfolio works on after it: a new import lands in the compacted file.
+    EXPECT_GT(ImportTextSeries("GAMMA", DailyBars(20.0)), 0);
+}
+
+// Repair Portfolio Files the same way: the windows go while the portfolio is verified and come
+// back after it.
+TEST_F(WindowsAroundPortfolioClose, RepairWithAChartAndASpreadsheetOpenRepairsAndPutsThemBack)
+{
+    ProgressSeen progress(Frame());
+    Dialogs().QueueAnswer(DialogServices::Answer::Yes);
+    ASSERT_TRUE(Trigger(app::kCmdRepairPortfolio));
+    ASSERT_TRUE(WaitUntilIdle());
+    constexpr int kProcessingSource = -6;
+    ASSERT_TRUE(userpath::WaitFor([&] { return !NewestMessage(kProcessingSource).empty(); })) << Boxes();
+    EXPECT_EQ(NewestMessage(kProcessingSource).find("could not be started"), std::string::npos)
+        << NewestMessage(kProcessingSource);
+    EXPECT_EQ(Windows(), m_windows) << "the same windows are open again";
+    EXPECT_TRUE(progress.Labels().count("Verifying:")) << testing::PrintToString(progress.Labels());
+}
+
+// Browse for a Work Directory with the windows open switches to the new folder, whose portfolio
+// the Information View then shows; the recent entry of the first brings that one back.
+TEST_F(WindowsAroundPortfolioClose, ChangingTheWorkDirectoryWithWindowsOpenClosesThemAndBringsThemBack)
+{
+    const std::string first = App().GetWorkDirectory();
+    const fs::path second = Scratch() / "Second Work";
+    // The portfolio's own group selected: the Information View shows its dates.
+    Select(0);
+    ASSERT_TRUE(WaitUntilIdle());
+    ASSERT_TRUE(userpath::WaitFor([&] { return InformationTexts().find("2025") != std::string::npos; }))
+        << InformationTexts();
+    ProgressSeen progress(Frame());
+    Dialogs().QueueChoice(second.string());
+    // The new folder's offer of the sample portfolio is declined.
+    Dialogs().QueueAnswer(DialogServices::Answer::No);
+    ASSERT_TRUE(Trigger(app::kCmdBrowseWorkDirectory));
+    ASSERT_TRUE(WaitUntilIdle());
+    ASSERT_EQ(App().GetWorkDirectory(), second.string() + "/") << Boxes();
+    EXPECT_TRUE(App().IsWorkDirectoryOpen());
+    EXPECT_TRUE(Windows().empty()) << "the new folder has no views of its own: " << testing::PrintToString(Windows());
+    EXPECT_EQ(SeriesId("ACME"), 0) << "the portfolio of the new folder";
+    EXPECT_EQ(InformationTexts().find("2025"), std::string::npos)
+        << "the Information View shows the new portfolio, not the dates of the old: " << InformationTexts();
+    const std::vector<std::string> recent = App().RecentWorkDirectories();
+    ASSERT_EQ(recent.size(), 2u) << testing::PrintToString(recent);
+    EXPECT_EQ(recent[0], second.string() + "/");
+    EXPECT_EQ(recent[1], first);
+    EXPECT_TRUE(progress.Labels().count("Closing:") && progress.Labels().count("Opening:"))
+        << testing::PrintToString(progress.Labels());
+
+    ASSERT_TRUE(ChooseRecent(first));
+    ASSERT_TRUE(WaitUntilIdle());
+    ASSERT_EQ(App().GetWorkDirectory(), first) << Boxes();
+    EXPECT_EQ(SeriesId("ACME"), m_acme) << "the first folder's portfolio again";
+    EXPECT_EQ(App().RecentWorkDirectories().front(), first);
+    EXPECT_EQ(Dialogs().CountTitled("Change Work Directory Failed"), 0) << Boxes();
+}
+
+// A switch that cannot happen (the other folder is another copy's) leaves the program where it
+// was and keeps the folder in the recent list.
+TEST_F(WindowsAroundPortfolioClose, AFailedSwitchKeepsTheFolderInTheRecentList)
+{
+    const std::string first = App().GetWorkDirectory();
+    const fs::path second = Scratch() / "Second Work";
+    Dialogs().QueueChoice(second.string());
+    Dialogs().QueueAnswer(DialogServices::Answer::No);
+    ASSERT_TRUE(Trigger(app::kCmdBrowseWorkDirectory));
+    ASSERT_TRUE(WaitUntilIdle());
+    ASSERT_TRUE(ChooseRecent(first));
+    ASSERT_TRUE(WaitUntilIdle());
+    ASSERT_EQ(App().GetWorkDirectory(), first) << Boxes();
+
+    // Another copy opens the second folder meanwhile.
+    app::WorkDirectoryLock other;
+    ASSERT_TRUE(other.Claim(second.string() + "/"));
+    Dialogs().Clear();
+    // "Work Directory in Use": Cancel returns to the previous folder.
+    Dialogs().QueueAnswer(DialogServices::Answer::Cancel);
+    ASSERT_TRUE(ChooseRecent(second.string() + "/"));
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(App().GetWorkDirectory(), first);
+    EXPECT_TRUE(App().IsWorkDirectoryOpen());
+    EXPECT_EQ(Dialogs().CountTitled("Work Directory in Use"), 1) << Boxes();
+    EXPECT_EQ(SeriesId("ACME"), m_acme);
+    const std::vector<std::string> recent = App().RecentWorkDirectories();
+    EXPECT_NE(std::find(recent.begin(), recent.end(), second.string() + "/"), recent.end())
+        << testing::PrintToString(recent);
+}
+
+} // namespace
+} // namespace apptest
