@@ -188,7 +188,7 @@ TEST_F(SampleFirstStart, ThePaneShowsTheLastBarsAndTheSeriesKnowTheirFilesAndMar
             return true;
         },
         kComputeLimitMs));
-    QCoreApplication::processEvents();
+    // Read as the wait left them: a later notice may queue a row for its next fill.
     for (int row : seriesRows()) {
         const std::string close = tree.Model().ShownText(row, views::kFirstDisplayColumn).toStdString();
         SCOPED_TRACE(tree.Model().ShownText(row, views::kTreeColumn).toStdString());

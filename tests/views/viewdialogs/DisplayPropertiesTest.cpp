@@ -141,6 +141,8 @@ TEST(SeriesChartYAxisDialogTest, ArrowsStepToWholeNumbersAndTheEndsFollowEachOth
         int delta;
         double low;
     } cases[] = {{"2.5", 1, 3}, {"2.5", -1, 2}, {"3", -1, 2}, {"-0.5", 1, 0}, {"abc", 1, 1}};
+    // Typed as the user types them: with the decimal point of the user's locale.
+    const auto typed = [](const char* text) { return QString(text).replace('.', QLocale().decimalPoint()); };
     for (const auto& c : cases) {
         CSeriesChartYAxisDialog dialog;
         dialog.lowValue = 0;
@@ -148,7 +150,7 @@ TEST(SeriesChartYAxisDialogTest, ArrowsStepToWholeNumbersAndTheEndsFollowEachOth
         dialog.autoAdjust = 0;
         dialog.constantRange = 1;
         dialog.Initialise();
-        dialog.FromEdit()->setText(c.from);
+        dialog.FromEdit()->setText(typed(c.from));
         dialog.Step(true, c.delta);
         EXPECT_DOUBLE_EQ(dialog.lowValue, c.low) << c.from;
     }
@@ -165,7 +167,7 @@ TEST(SeriesChartYAxisDialogTest, ArrowsStepToWholeNumbersAndTheEndsFollowEachOth
     EXPECT_TRUE(dialog.FromEdit()->isEnabled());
     EXPECT_FALSE(dialog.ZeroCheck()->isEnabled());
     EXPECT_EQ(dialog.constantRange, 1);
-    dialog.FromEdit()->setText("7.25 units");
+    dialog.FromEdit()->setText(typed("7.25 units"));
     dialog.LeaveEdit(true);
     EXPECT_DOUBLE_EQ(dialog.highValue, 7.25) << "a From above To raises To";
     EXPECT_EQ(dialog.ToEdit()->text(), QLocale().toString(7.25));
