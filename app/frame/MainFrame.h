@@ -292,10 +292,6 @@ private:
     std::vector<CNotificationWindow*> NotificationReceivers() const;
     // The receivers that worker threads reach: refreshed on the main thread whenever they change.
     void RefreshReceiverSnapshot();
-    // Hands a notice to every receiver. The chart and spreadsheet windows open and close on the
-    // main thread at any time, so a notice from another thread reaches them there (queued, then
-    // the pending updates are asked for); the panes and registered windows take it at once.
-    void Deliver(const std::function<void(CNotificationWindow&)>& notice);
     class FrameChangeListener;
 
     COrvantaApp& m_app;

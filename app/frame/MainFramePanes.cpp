@@ -10,10 +10,8 @@
 #include "app/frame/PortfolioPane.h"
 #include "app/frame/SpreadsheetWindow.h"
 #include "app/services/LowerLayerServices.h"
-#include "app/services/ShellServices.h"
 #include "app/setup/ImportSetup.h"
 #include "app/setup/ServiceSetup.h"
-#include "processing/services/NotificationCenter.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 
 #include <QDockWidget>
@@ -235,33 +233,6 @@ void CMainFrame::RefreshReceiverSnapshot()
     m_receiverSnapshot = std::move(receivers);
 }
 
-void CMainFrame::Deliver(const std::function<void(CNotificationWindow&)>& notice)
-{
-    if (OnMainThread(this)) {
-        for (CNotificationWindow* receiver : NotificationReceivers())
-            notice(*receiver);
-        return;
-    }
-    std::vector<CNotificationWindow*> now;
-    {
-        std::shared_lock lock(m_receiverMutex);
-        now = m_receiverSnapshot;
-    }
-    for (CNotificationWindow* receiver : now)
-        notice(*receiver);
-    // The views are looked up when the notice arrives, so a window closed meanwhile is not reached;
-    // the request for pending updates follows it, so it is never left recorded and unapplied.
-    QMetaObject::invokeMethod(
-        this,
-        [this, notice, now] {
-            for (CNotificationWindow* receiver : NotificationReceivers())
-                if (std::find(now.begin(), now.end(), receiver) == now.end())
-                    notice(*receiver);
-            m_app.Services().Notifications().RequestPendingUpdates(0);
-        },
-        Qt::QueuedConnection);
-}
-
 std::vector<CNotificationWindow*> CMainFrame::NotificationReceivers() const
 {
     // Off the main thread the widgets are not read: the snapshot the main thread keeps is used.
@@ -285,16 +256,16 @@ void CMainFrame::NotifySeriesChanged(long dataId, long groupId, unsigned changeF
 {
     if (dataId == 0 && groupId == 0)
         return;
-    Deliver([=](CNotificationWindow& receiver) { receiver.OnSeriesChanged(dataId, groupId, changeFlags, extra); });
+    for (CNotificationWindow* receiver : NotificationReceivers())
+        receiver->OnSeriesChanged(dataId, groupId, changeFlags, extra);
 }
 
 void CMainFrame::NotifyFieldChanged(long fieldId, unsigned changeFlags, double date, long long extra1, long long extra2)
 {
     if (fieldId <= 0)
         return;
-    Deliver([=](CNotificationWindow& receiver) {
-        receiver.OnFieldDataChanged(fieldId, changeFlags, date, extra1, extra2);
-    });
+    for (CNotificationWindow* receiver : NotificationReceivers())
+        receiver->OnFieldDataChanged(fieldId, changeFlags, date, extra1, extra2);
 }
 
 void CMainFrame::ApplyPendingUpdates()
@@ -315,7 +286,8 @@ void CMainFrame::NotifySignalFieldChanged(long dataId, long slot, long value)
 {
     if (dataId == 0 || slot == 0)
         return;
-    Deliver([=](CNotificationWindow& receiver) { receiver.OnSignalFieldChanged(dataId, slot, value); });
+    for (CNotificationWindow* receiver : NotificationReceivers())
+        receiver->OnSignalFieldChanged(dataId, slot, value);
 }
 
 void CMainFrame::NotifyProcessingState(int code)
