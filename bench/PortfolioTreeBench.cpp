@@ -53,7 +53,7 @@ public:
     }
     std::string GetDateTimeFormat(bool, unsigned) override { return "%m/%d/%Y"; }
     bool ChooseDisplayDate(QWidget*, const DateTime&, std::int32_t, DateTime&) override { return false; }
-    bool AskGroupName(QWidget*, std::string&) override { return false; }
+    bool AskGroupName(QWidget*, const GroupNameRule&, std::string&) override { return false; }
     std::string ChooseExportFile(QWidget*, const std::string&, const std::string&) override { return {}; }
     bool ChooseExportSelection(QWidget*, CCheckTreeNode&, bool, const DateTime&, const DateTime&, std::int32_t,
                                DateTime&, DateTime&) override

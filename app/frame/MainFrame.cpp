@@ -544,7 +544,11 @@ void CMainFrame::RunStartOfDayTasks(bool skipFunctionUpdate, bool quiet)
 
 bool CMainFrame::LoadWorkspace()
 {
-    return m_workspace && m_workspace->Load(*this);
+    const bool loaded = m_workspace && m_workspace->Load(*this);
+    // The saved pane sizes stand: the start's own default sizes are not applied over them.
+    if (loaded)
+        m_paneLayoutRestored = true;
+    return loaded;
 }
 
 bool CMainFrame::SaveWorkspace()

@@ -340,7 +340,8 @@ private:
     std::atomic<long long> m_lastInputMs{0};
     // Read by the services from any thread.
     std::atomic<bool> m_interfaceReady{false};
-    bool m_restoringViews = false; // the workspace reopens its windows
+    bool m_paneLayoutRestored = false; // a saved workspace gave the panes their sizes
+    bool m_restoringViews = false;     // the workspace reopens its windows
     std::atomic<bool> m_hiddenInTray{false};
     bool m_applicationLockHeld = false;
     bool m_restoreViewsAfterChange = false;

@@ -83,8 +83,12 @@ void CMainFrame::CreatePanes()
     }
     RefreshReceiverSnapshot();
     ApplyPaneSizes();
-    // Once the window has its final size the shares of the rows are applied again.
-    QTimer::singleShot(0, this, &CMainFrame::ApplyPaneSizes);
+    // Once the window has its final size the shares of the rows are applied again, unless a saved
+    // workspace has given the panes their sizes meanwhile.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_paneLayoutRestored)
+            ApplyPaneSizes();
+    });
     m_interfaceReady = true;
     UpdateCommandStates();
 }

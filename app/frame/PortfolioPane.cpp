@@ -11,15 +11,15 @@
 #include "dialogs/common/daterange/DateRangeDialogs.h"
 #include "dialogs/common/selection/SelectionDialogs.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
+#include "dialogs/data/groups/NewGroupDialog.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
-
-#include <QInputDialog>
 
 namespace app {
 
 PortfolioPaneServices::PortfolioPaneServices(COrvantaApp& app, CMainFrame& frame)
     : FrameProgress([&frame]() -> foundation::ProgressService* { return &frame; }), ProgramSettings(app),
-      FrameHelp(app, frame), AppDialogs(app), AppGroupChooser(app), AppCommands(app), FrameViews(frame), AppDateTexts(app), m_app(app), m_frame(frame)
+      FrameHelp(app, frame), AppDialogs(app), AppGroupChooser(app), AppCommands(app), FrameViews(frame),
+      AppDateTexts(app), m_app(app), m_frame(frame)
 {
 }
 
@@ -123,13 +123,14 @@ long PortfolioPaneServices::ChooseField(QWidget* parent, const std::string& titl
     return dialog.GetSelection().fieldId;
 }
 
-bool PortfolioPaneServices::AskGroupName(QWidget* parent, std::string& name)
+bool PortfolioPaneServices::AskGroupName(QWidget* parent, const GroupNameRule& rule, std::string& name)
 {
-    bool ok = false;
-    const QString text = QInputDialog::getText(parent, QObject::tr("New Group"), QObject::tr("Group name:"),
-                                               QLineEdit::Normal, QString(), &ok);
-    name = text.trimmed().toStdString();
-    return ok && !name.empty();
+    dialogs::CNewGroupDialog dialog(m_app.Dialogs(), parent);
+    dialog.SetNameRule(rule);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    name = dialog.GetName();
+    return true;
 }
 
 bool PortfolioPaneServices::ChooseExportSelection(QWidget* parent, CCheckTreeNode& root, bool fields,

@@ -48,7 +48,7 @@ public:
     std::string GetDateTimeFormat(bool withTime, unsigned options) override;
     bool ChooseDisplayDate(QWidget* parent, const foundation::DateTime& current, std::int32_t periodFlags,
                            foundation::DateTime& chosen) override;
-    bool AskGroupName(QWidget* parent, std::string& name) override;
+    bool AskGroupName(QWidget* parent, const GroupNameRule& rule, std::string& name) override;
     bool ChooseExportSelection(QWidget* parent, CCheckTreeNode& root, bool fields, const foundation::DateTime& first,
                                const foundation::DateTime& last, std::int32_t periodFlags, foundation::DateTime& start,
                                foundation::DateTime& end) override;

@@ -146,12 +146,14 @@ std::string MessageDetailsHeading(int type, const std::string& owner)
     return heading + " message" + owner + ":\n\n";
 }
 
-std::string MessageDetailsText(const std::string& text, const std::string& missing)
+std::string MessageDetailsText(const std::string& text, const std::string& missing, bool offerHelp)
 {
     std::string result = text.empty() ? std::string("No text was associated with this message.") : text;
     if (!missing.empty())
         result += "\n\n(The " + missing + " associated with this message is not longer available.)";
-    return result + "\n\nWould you like to open the Orvanta documention for more information?";
+    if (!offerHelp)
+        return result;
+    return result + "\n\nWould you like to open the Orvanta documentation for more information?";
 }
 
 } // namespace app

@@ -63,6 +63,8 @@ MessageActionChoice ChooseMessageAction(const MessageFacts& facts, bool sourceOn
 
 // The text box's heading and text; owner is " for <name>" or " from <source> module" (may be empty).
 std::string MessageDetailsHeading(int type, const std::string& owner);
-std::string MessageDetailsText(const std::string& text, const std::string& missing);
+// With offerHelp (a help file is installed) it ends with the question that opens the help's topic
+// of messages; without one it asks nothing.
+std::string MessageDetailsText(const std::string& text, const std::string& missing, bool offerHelp = true);
 
 } // namespace app

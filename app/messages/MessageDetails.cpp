@@ -21,6 +21,8 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <filesystem>
+
 namespace app {
 
 namespace {
@@ -186,6 +188,15 @@ void MessageDetails::ShowTextBox(CUDBDatabase& database, long fieldId, long data
     });
     if (owner == " for ")
         owner.clear();
+    // The help is offered only where it is installed: a question that can only end in "not found"
+    // would be no help.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(m_app.GetHelpFile(), ec)) {
+        m_app.Dialogs().Tell(m_app.Frame(), kCaption,
+                             MessageDetailsHeading(type, owner) + MessageDetailsText(text, missing, false),
+                             DialogServices::Icon::Information);
+        return;
+    }
     if (m_app.Dialogs().AskYesNo(m_app.Frame(), kCaption,
                                  MessageDetailsHeading(type, owner) + MessageDetailsText(text, missing),
                                  DialogServices::Icon::Information))

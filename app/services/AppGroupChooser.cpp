@@ -1,6 +1,7 @@
 #include "app/services/AppGroupChooser.h"
 
 #include "app/OrvantaApp.h"
+#include "database/portfolio/tables/UDBGroupsTable.h"
 #include "dialogs/common/selection/SelectionDialogs.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 
@@ -11,7 +12,11 @@ long AppGroupChooser::ChooseGroup(QWidget* parent, const std::string& title, con
 {
     dialogs::CSelectionDialog dialog(QString::fromStdString(title), QString::fromStdString(prompt),
                                      database ? nullptr : m_app.Pool(), database, parent);
-    dialog.SetSource(0, preselected);
+    // Every group of the portfolio, the given one chosen as the dialog opens.
+    dialog.SetSource(0, CUDBGroupsSet::kTopGroupId);
+    dialogs::SelectionItemData chosen;
+    chosen.groupId = preselected;
+    dialog.Tree()->Model().SetSelectionToRestore(chosen);
     dialog.Tree()->SetContentFlags(dialogs::kSelectGroups, false);
     if (dialog.exec() != QDialog::Accepted)
         return 0;

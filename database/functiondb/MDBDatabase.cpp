@@ -159,6 +159,42 @@ bool publishFile(const std::string& temp, const std::string& target, bool replac
     return true;
 }
 
+// The sample portfolio's series were imported from the sample text files where the installation
+// was built; their last file points at those files in this installation's own "Sample Data"
+// folder, so that a re-import finds them. False when the copy could not be changed (a sample
+// that is no portfolio is left to the portfolio's own open to report).
+bool pointSampleFilesAtInstallation(const std::string& portfolio, const std::string& installFolder)
+{
+    const std::string folder = installFolder + CMDBDatabase::kSampleDataFolder + "/";
+    return foundation::GuardedOr(false, [&] {
+        platform::SqliteConnection connection(portfolio, {});
+        connection.Configure(true);
+        if (connection.QueryInt64("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'Data'") == 0)
+            return false;
+        std::vector<std::pair<std::int64_t, std::string>> files;
+        {
+            auto read = connection.Prepare("SELECT [Data ID], [Last File Path] FROM [Data]");
+            while (read->Step())
+                if (!read->ColumnText(1).empty())
+                    files.emplace_back(read->ColumnInt64(0), std::string(read->ColumnText(1)));
+        }
+        connection.Exec("BEGIN IMMEDIATE");
+        auto write = connection.Prepare("UPDATE [Data] SET [Last File Path] = ? WHERE [Data ID] = ?");
+        for (const auto& [id, path] : files) {
+            std::string stored = path;
+            std::replace(stored.begin(), stored.end(), '\\', '/');
+            const std::string name = fs::path(stored).filename().string();
+            const std::string target = folder + name;
+            write->Reset();
+            write->BindText(1, target);
+            write->BindInt64(2, id);
+            write->Run();
+        }
+        connection.Exec("COMMIT");
+        return true;
+    });
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -288,6 +324,9 @@ bool CMDBDatabase::CopySeedFiles(bool preload)
             break;
         }
         created.push_back(target);
+        // A sample whose files cannot be re-pointed is still a portfolio to start with.
+        if (name == kSamplePortfolioFileName)
+            pointSampleFilesAtInstallation(target, app.GetInstallDirectory());
     }
     if (!ok) {
         // A half set of seed files would block every later attempt.

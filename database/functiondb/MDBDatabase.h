@@ -38,6 +38,8 @@ public:
     static constexpr const char* kSeedFolder = "Seed";
     static constexpr const char* kSeedFileName = "BWVQSeed.mdb";
     static constexpr const char* kSamplePortfolioFileName = "BWVQPort.mdb";
+    // The installation's folder of the sample portfolio's text files.
+    static constexpr const char* kSampleDataFolder = "Sample Data";
     static constexpr const char* kSeedFunctionFileName = "BWVQSeed.vqf";
     static constexpr const char* kVersionKey = "MDB Version";
     static constexpr const char* kSeedFileDateKey = "Function Seed File Date";

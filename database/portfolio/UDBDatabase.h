@@ -231,6 +231,9 @@ public:
     // Whether the group may take the name: a valid object name (commas allowed) that no sibling
     // carries, compared without regard to case. kGroupMissing for an id without a row.
     database::GroupNameCheck CheckGroupName(long groupId, const std::string& name);
+    // The same rule for a new subgroup of the parent: a valid object name that no child of the
+    // parent carries, compared without regard to case.
+    database::GroupNameCheck CheckNewGroupName(long parentGroupId, const std::string& name);
     // Renames the group when CheckGroupName accepts the name (nothing is written otherwise) and
     // announces it as kChangeRenamed; answers the check.
     database::GroupNameCheck RenameGroup(long groupId, const std::string& name, bool withoutNotice = false);
@@ -987,6 +990,8 @@ public:
                              const foundation::DateTime& end);
 
 private:
+    // The group name rule among the children of parentId, the group itself (0: none) left out.
+    database::GroupNameCheck CheckSiblingName(long parentId, long groupId, const std::string& name);
     // The child style of a field row (UDBDatabaseTradingStyles.cpp).
     void resolveChildStyle(long fieldId, long styleId, class CUDBTradingStyleData& style, long targetFieldId,
                            const class CUDBTradingUsageDateInfo& dates);

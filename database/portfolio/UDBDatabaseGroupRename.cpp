@@ -25,6 +25,16 @@ GroupNameCheck CUDBDatabase::CheckGroupName(long groupId, const std::string& nam
     });
     if (!found)
         return GroupNameCheck::kGroupMissing;
+    return CheckSiblingName(parentId, groupId, name);
+}
+
+GroupNameCheck CUDBDatabase::CheckNewGroupName(long parentGroupId, const std::string& name)
+{
+    return CheckSiblingName(parentGroupId, 0, name);
+}
+
+GroupNameCheck CUDBDatabase::CheckSiblingName(long parentId, long groupId, const std::string& name)
+{
     if (!foundation::IsValidObjectName(name, true))
         return GroupNameCheck::kInvalidName;
     // Siblings compare without regard to case.

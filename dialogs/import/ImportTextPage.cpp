@@ -18,6 +18,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <array>
 #include <filesystem>
@@ -44,6 +45,16 @@ constexpr int kThreeSecondDigits = 3;
 const std::array<const char*, 6> kDateOrders = {"MDY", "MYD", "DMY", "DYM", "YMD", "YDM"};
 const std::array<const char*, 7> kColumnTypes = {"Numeric", "Date",      "Date/Time", "Time",
                                                  "Ticker",  "Data Name", "Ignored"};
+
+// A column's type in the preview: the wheel over it scrolls the preview, as it does over the
+// sample cells beside it; only a click (or the keys once it has the focus) changes the type.
+class ColumnTypeCombo : public QComboBox {
+public:
+    ColumnTypeCombo() { setFocusPolicy(Qt::StrongFocus); }
+
+protected:
+    void wheelEvent(QWheelEvent* event) override { event->ignore(); }
+};
 
 // A typed text longer than one character that is none of the combo's items keeps its first one.
 QString NormaliseTyped(const QComboBox* combo, const QString& text)
@@ -338,7 +349,7 @@ void CImportTextPage::RefreshGrid()
         m_grid->setItem(kNameRow, at, new QTableWidgetItem(QString::fromStdString(m_validator.GetColumnName(c))));
         auto* type = qobject_cast<QComboBox*>(m_grid->cellWidget(kTypeRow, at));
         if (!type) {
-            type = new QComboBox;
+            type = new ColumnTypeCombo;
             for (const char* name : kColumnTypes)
                 type->addItem(name);
             m_grid->setCellWidget(kTypeRow, at, type);

@@ -6,24 +6,32 @@
 #include "AppTestFixture.h"
 
 #include "app/frame/ChartWindow.h"
+#include "app/frame/PortfolioPane.h"
+#include "database/common/MarketType.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "views/charts/SeriesChartDoc.h"
 #include "views/charts/SeriesChartView.h"
+#include "views/panes/portfolio/PortfolioTreeModel.h"
+#include "views/panes/portfolio/PortfolioTreeTypes.h"
+#include "views/panes/portfolio/PortfolioTreeWindow.h"
 #include "views/viewdialogs/ViewSelectDialog.h"
 #include "views/viewmodel/ViewModelTypes.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDockWidget>
 #include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <map>
 #include <thread>
 
 namespace apptest {
@@ -151,6 +159,84 @@ TEST_F(SampleFirstStart, ThePreloadedFieldsComputeAndChartsShowTheSystemAndTheIn
     QCoreApplication::processEvents();
     indicator->resize(1000, 640);
     EXPECT_TRUE(indicator->grab().save(QString::fromStdString((artifacts / "sample-indicator-chart.png").string())));
+}
+
+// The sample series end years before today: the pane still shows each one's last bar (not "n/a");
+// each series' last file is the installation's own sample file, and the
+// indices and the currency pair trade as what they are.
+TEST_F(SampleFirstStart, ThePaneShowsTheLastBarsAndTheSeriesKnowTheirFilesAndMarkets)
+{
+    ASSERT_NE(m_program->Frame().PortfolioPaneWindow(), nullptr);
+    views::CPortfolioTreeWindow& tree = m_program->Frame().PortfolioPaneWindow()->Tree();
+    const auto seriesRows = [&] {
+        std::vector<int> rows;
+        for (int row = 0; row < tree.Model().RowCount(); ++row)
+            if (tree.GetRowSeriesId(row) != 0)
+                rows.push_back(row);
+        return rows;
+    };
+    // Loaded: every series row is there and its first display cell (the close) is filled.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const std::vector<int> rows = seriesRows();
+            if (tree.IsLoading() || rows.size() < 6)
+                return false;
+            for (int row : rows)
+                if (tree.Model().ShownText(row, views::kFirstDisplayColumn).isEmpty() ||
+                    tree.Model().ShownText(row, views::kFirstDisplayColumn) == "*")
+                    return false;
+            return true;
+        },
+        kComputeLimitMs));
+    // Read as the wait left them: a later notice may queue a row for its next fill.
+    for (int row : seriesRows()) {
+        const std::string close = tree.Model().ShownText(row, views::kFirstDisplayColumn).toStdString();
+        SCOPED_TRACE(tree.Model().ShownText(row, views::kTreeColumn).toStdString());
+        EXPECT_NE(close, "n/a");
+        EXPECT_GT(std::atof(close.c_str()), 0.0) << close;
+    }
+    const fs::path artifacts = testsupport::BuildDir() / "test-artifacts";
+    fs::create_directories(artifacts);
+    // The pane wide enough to show its value columns.
+    m_program->Frame().resize(1300, 700);
+    QWidget* pane = &tree;
+    while (pane && !qobject_cast<QDockWidget*>(pane))
+        pane = pane->parentWidget();
+    if (auto* dock = qobject_cast<QDockWidget*>(pane))
+        m_program->Frame().resizeDocks({dock}, {900}, Qt::Horizontal);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(
+        m_program->Frame().grab().save(QString::fromStdString((artifacts / "sample-first-start.png").string())));
+
+    CDatabaseManager& pool = *m_program->App().Pool();
+    CUDBDatabase* db = pool.AcquirePortfolioDatabase("TEST", kAcquireNoMessageBox);
+    ASSERT_NE(db, nullptr);
+    struct Series {
+        long id;
+        std::string ticker;
+        std::string lastFile;
+    };
+    std::vector<Series> series;
+    foundation::GuardedAll([&] {
+        CDaoRecordset set(db);
+        set.Open(kDaoReadOnly | kDaoForwardOnly, "SELECT [Data ID], [Ticker], [Last File Path] FROM [Data]");
+        for (; set.IsOpen() && !set.IsEOF(); set.MoveNext())
+            series.push_back({static_cast<long>(set.GetFieldVariantByIndex(0).AsInt()),
+                              set.GetFieldVariantByIndex(1).AsText(), set.GetFieldVariantByIndex(2).AsText()});
+    });
+    const std::map<std::string, int> markets = {{"ACMX", kMarketStockEtf},  {"BRLN", kMarketStockEtf},
+                                                {"CYRD", kMarketStockEtf},  {"SMPX", kMarketIndexData},
+                                                {"SMPR", kMarketIndexData}, {"XSAXSB", kMarketForexSpot}};
+    EXPECT_EQ(series.size(), markets.size());
+    for (const Series& s : series) {
+        SCOPED_TRACE(s.ticker);
+        const std::string file = m_program->App().GetInstallDirectory() + "Sample Data/" + s.ticker + ".csv";
+        EXPECT_EQ(s.lastFile, file);
+        EXPECT_TRUE(fs::is_regular_file(s.lastFile));
+        ASSERT_TRUE(markets.count(s.ticker));
+        EXPECT_EQ(db->GetMarketType(s.id, 0), markets.at(s.ticker));
+    }
+    pool.ReleaseDatabase("TEST", db);
 }
 
 } // namespace apptest

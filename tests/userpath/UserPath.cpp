@@ -8,6 +8,7 @@
 #include "app/welcome/WelcomeDialog.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/common/widgets/NumberEntry.h"
+#include "dialogs/data/groups/NewGroupDialog.h"
 #include "dialogs/fields/NewFieldIntroductionPage.h"
 #include "dialogs/fields/NewFieldSheet.h"
 #include "dialogs/fields/prediction/FieldPredictionInputsPage.h"
@@ -36,7 +37,6 @@
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -687,10 +687,16 @@ bool UserProgram::ClickPortfolioRow(long dataId, long groupId)
 
 long UserProgram::AddGroup(const std::string& name, long parentGroupId)
 {
-    const DialogWatch ask = WhenOpens<QInputDialog>([&](QInputDialog& box) {
-        TypeInto(box.findChild<QLineEdit*>(), QString::fromStdString(name));
+    const DialogWatch ask = WhenOpens<dialogs::CNewGroupDialog>([&](dialogs::CNewGroupDialog& box) {
+        TypeInto(box.NameEdit(), QString::fromStdString(name));
         if (auto* buttons = box.findChild<QDialogButtonBox*>())
             Click(buttons->button(QDialogButtonBox::Ok));
+        // A refused name leaves the box open with its message: the test learns why.
+        if (box.isVisible()) {
+            ADD_FAILURE() << "the name " << name << " was refused: "
+                          << (Dialogs().Boxes().empty() ? std::string() : Dialogs().Boxes().back().text);
+            box.reject();
+        }
     });
     if (!ChoosePaneMenuItem(0, parentGroupId, views::CPortfolioTreeWindow::kCmdAddSubgroup) || !ask.Ran() ||
         !WaitUntilIdle())

@@ -5,9 +5,11 @@
 //                                     and "FX" the way the program imports them.
 // Usage: orvanta_sampleport <share folder>
 
+#include "database/common/MarketType.h"
 #include "database/functiondb/MDBDatabase.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataTable.h"
+#include "database/portfolio/tables/UDBDataTradingData.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
 #include "database/portfolio/tables/UDBNotesTable.h"
@@ -38,7 +40,7 @@ namespace {
 
 constexpr int kFirstYear = 2021;
 constexpr int kLastYear = 2023;
-constexpr const char* kSampleDataFolder = "Sample Data";
+constexpr const char* kSampleDataFolder = CMDBDatabase::kSampleDataFolder;
 constexpr const char* kPortfolioFile = CMDBDatabase::kSamplePortfolioFileName;
 
 // The sample series: fictitious names and tickers, each with the volatility of its kind.
@@ -51,6 +53,16 @@ const std::vector<SampleSeriesProfile> kSeries = {
     {"XSAXSB", "Sample Dollar / Sample Crown (sample data)", "FX", 1.1850, 0.005, 0.0, 0, 4, 67},
 };
 const std::vector<std::string> kGroups = {"Stocks", "Indices", "FX"};
+
+// The market the series of a sample group trade in.
+MarketType MarketOfGroup(const std::string& group)
+{
+    if (group == "Indices")
+        return kMarketIndexData;
+    if (group == "FX")
+        return kMarketForexSpot;
+    return kMarketStockEtf;
+}
 
 // The program's services as a headless tool needs them: series locks always granted, no tasks.
 class ToolServices : public foundation::AppServices {
@@ -224,6 +236,15 @@ bool BuildPortfolio(const fs::path& work, const std::map<std::string, std::vecto
         set.Edit();
         set.m_name = profile.name;
         set.Update();
+        const long dataId = set.m_dataId;
+        set.Close();
+        // An index and a currency pair trade as what they are, not with a stock's settings.
+        if (const MarketType market = MarketOfGroup(profile.group); market != kMarketStockEtf) {
+            CUDBDataTradingData trading;
+            trading.Clear();
+            trading.m_marketType = market;
+            db.SetSeriesDataTrading(dataId, trading, false);
+        }
     }
     // Every series gets the indicators a chart shows; each stock a crossover system.
     CMDBDatabase functions;

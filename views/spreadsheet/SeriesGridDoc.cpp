@@ -62,14 +62,14 @@ void CSeriesGridDoc::OnSeriesChangeNotice(long dataId, long groupId, unsigned ch
         if (any) {
             SetUpdatePending(true);
             SetEarliestChangedDate(foundation::DateTime::Null());
-            m_updateSender = sender;
+            RecordSender(sender);
         }
     }
     if (dataId == GetDataId() && (changeFlags & (kNoticeDates | kNoticeRemoved))) {
         UpdateDateLimits();
         SetUpdatePending(true);
         SetEarliestChangedDate(foundation::DateTime::Null());
-        m_updateSender = sender;
+        RecordSender(sender);
     }
 }
 
@@ -95,7 +95,7 @@ void CSeriesGridDoc::OnFieldChangeNotice(long fieldId, unsigned changeFlags, con
             SetEarliestChangedDate(firstChanged > start ? firstChanged : foundation::DateTime::Null());
         }
         SetUpdatePending(true);
-        m_updateSender = sender;
+        RecordSender(sender);
     }
 }
 
@@ -111,7 +111,18 @@ void CSeriesGridDoc::OnSignalFieldChanged(int signalKind, long, const void* send
         return;
     SetUpdatePending(true);
     SetEarliestChangedDate(foundation::DateTime::Null());
-    m_updateSender = sender;
+    RecordSender(sender);
+}
+
+void CSeriesGridDoc::RecordSender(const void* sender)
+{
+    // Changes of several senders are redrawn for all: the view that made one of them shows only
+    // its own.
+    if (!m_senderRecorded)
+        m_updateSender = sender;
+    else if (m_updateSender != sender)
+        m_updateSender = nullptr;
+    m_senderRecorded = true;
 }
 
 bool CSeriesGridDoc::ApplyPendingUpdates()
@@ -119,6 +130,8 @@ bool CSeriesGridDoc::ApplyPendingUpdates()
     if (GetDialogGuard() != 0 || !IsUpdatePending())
         return false;
     SetUpdatePending(false);
+    // Notices from here on start a new batch.
+    m_senderRecorded = false;
     if (CUDBDatabase* db = GetDatabase()) {
         db->RefreshCache();
         m_seriesName = db->GetSeriesOrGroupName(GetDataId(), GetGroupId(), true, false);

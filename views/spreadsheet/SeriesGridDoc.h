@@ -54,8 +54,12 @@ public:
     bool IsModified() const { return false; }
 
 private:
+    // Records the sender of a notice of the batch that the next ApplyPendingUpdates applies.
+    void RecordSender(const void* sender);
+
     std::string m_seriesName;
     std::string m_title;
     const void* m_updateSender = nullptr;
+    bool m_senderRecorded = false; // a notice of the current batch recorded its sender
     std::function<void(const void*)> m_redraw;
 };

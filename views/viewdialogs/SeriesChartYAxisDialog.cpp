@@ -1,6 +1,6 @@
 #include "views/viewdialogs/SeriesChartYAxisDialog.h"
 
-#include "foundation/text/StringHelpers.h"
+#include "dialogs/common/widgets/NumberEntry.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -12,7 +12,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <charconv>
 #include <cmath>
 
 CSeriesChartYAxisDialog::CSeriesChartYAxisDialog(QWidget* parent) : QDialog(parent)
@@ -25,13 +24,13 @@ CSeriesChartYAxisDialog::CSeriesChartYAxisDialog(QWidget* parent) : QDialog(pare
     m_zero = new QCheckBox(tr("Always include zero in adjusted range."), box);
     m_constant = new QRadioButton(tr("Maintain constant value range:"), box);
     m_fromLabel = new QLabel(tr("From:"), box);
-    m_from = new QLineEdit(box);
+    m_from = new dialogs::NumberEntry(dialogs::NumberColumn::Double, box, dialogs::NumberEntry::Arrows::Hidden);
     m_fromUp = new QToolButton(box);
     m_fromUp->setArrowType(Qt::UpArrow);
     m_fromDown = new QToolButton(box);
     m_fromDown->setArrowType(Qt::DownArrow);
     m_toLabel = new QLabel(tr("To:"), box);
-    m_to = new QLineEdit(box);
+    m_to = new dialogs::NumberEntry(dialogs::NumberColumn::Double, box, dialogs::NumberEntry::Arrows::Hidden);
     m_toUp = new QToolButton(box);
     m_toUp->setArrowType(Qt::UpArrow);
     m_toDown = new QToolButton(box);
@@ -54,31 +53,35 @@ CSeriesChartYAxisDialog::CSeriesChartYAxisDialog(QWidget* parent) : QDialog(pare
     connect(buttons, &QDialogButtonBox::rejected, this, &CSeriesChartYAxisDialog::reject);
     connect(m_auto, &QRadioButton::clicked, this, [this] { ChooseAutoAdjust(true); });
     connect(m_constant, &QRadioButton::clicked, this, [this] { ChooseAutoAdjust(false); });
-    connect(m_from, &QLineEdit::editingFinished, this, [this] { LeaveEdit(true); });
-    connect(m_to, &QLineEdit::editingFinished, this, [this] { LeaveEdit(false); });
+    // Leaving an edit reads its leading number, even of a text the entry refuses ("12 units").
+    m_from->onLeave = [this] { LeaveEdit(true); };
+    m_to->onLeave = [this] { LeaveEdit(false); };
     connect(m_fromUp, &QToolButton::clicked, this, [this] { Step(true, 1); });
     connect(m_fromDown, &QToolButton::clicked, this, [this] { Step(true, -1); });
     connect(m_toUp, &QToolButton::clicked, this, [this] { Step(false, 1); });
     connect(m_toDown, &QToolButton::clicked, this, [this] { Step(false, -1); });
 }
 
-std::string CSeriesChartYAxisDialog::FormatValue(double value)
+QLineEdit* CSeriesChartYAxisDialog::FromEdit() const
 {
-    return foundation::FormatDoubleFull(value);
+    return m_from->Edit();
 }
 
-double CSeriesChartYAxisDialog::LeadingNumber(const std::string& text)
+QLineEdit* CSeriesChartYAxisDialog::ToEdit() const
 {
-    // Read without the user's locale: a decimal point, whatever the desktop uses.
-    const char* begin = text.c_str();
-    const char* end = begin + text.size();
-    while (begin != end && (*begin == ' ' || *begin == '\t'))
-        ++begin;
-    if (begin != end && *begin == '+')
-        ++begin;
-    double value = 0.0;
-    const auto [stop, error] = std::from_chars(begin, end, value);
-    return error != std::errc() || stop == begin || !std::isfinite(value) ? 0.0 : value;
+    return m_to->Edit();
+}
+
+double CSeriesChartYAxisDialog::LeadingNumber(const dialogs::NumberEntry& entry)
+{
+    // The longest beginning of the text that the entry reads as a number.
+    QString text = entry.Text().trimmed();
+    if (text.startsWith(QLatin1Char('+')))
+        text.remove(0, 1);
+    for (qsizetype length = text.size(); length > 0; --length)
+        if (const std::optional<double> value = entry.Read(text.left(length)); value && std::isfinite(*value))
+            return *value;
+    return 0.0;
 }
 
 void CSeriesChartYAxisDialog::showEvent(QShowEvent* event)
@@ -111,8 +114,8 @@ void CSeriesChartYAxisDialog::Fill()
     m_auto->setChecked(autoAdjust != 0);
     m_constant->setChecked(constantRange != 0);
     m_zero->setChecked(includeZero != 0);
-    m_from->setText(QString::fromStdString(FormatValue(lowValue)));
-    m_to->setText(QString::fromStdString(FormatValue(highValue)));
+    m_from->SetComputedValue(lowValue);
+    m_to->SetComputedValue(highValue);
 }
 
 void CSeriesChartYAxisDialog::ReadControls()
@@ -133,11 +136,11 @@ void CSeriesChartYAxisDialog::LeaveEdit(bool low)
 {
     ReadControls();
     if (low) {
-        lowValue = LeadingNumber(m_from->text().toStdString());
+        lowValue = LeadingNumber(*m_from);
         if (lowValue > highValue)
             highValue = lowValue;
     } else {
-        highValue = LeadingNumber(m_to->text().toStdString());
+        highValue = LeadingNumber(*m_to);
         if (highValue < lowValue)
             lowValue = highValue;
     }

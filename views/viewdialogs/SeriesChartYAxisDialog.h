@@ -6,6 +6,10 @@
 
 class QCheckBox;
 class QLabel;
+
+namespace dialogs {
+class NumberEntry;
+}
 class QLineEdit;
 class QRadioButton;
 class QToolButton;
@@ -31,16 +35,15 @@ public:
     void Step(bool low, int delta);
     void ChooseAutoAdjust(bool on);
 
-    QLineEdit* FromEdit() const { return m_from; }
-    QLineEdit* ToEdit() const { return m_to; }
+    QLineEdit* FromEdit() const;
+    QLineEdit* ToEdit() const;
     QCheckBox* ZeroCheck() const { return m_zero; }
     QRadioButton* AutoRadio() const { return m_auto; }
     QRadioButton* ConstantRadio() const { return m_constant; }
 
-    // 15 decimals without trailing zeros or a trailing point.
-    static std::string FormatValue(double value);
-    // The number at the start of a text (0 when it starts with none).
-    static double LeadingNumber(const std::string& text);
+    // The number at the start of the entry's text, read as the number entry reads it (the user's
+    // locale); 0 when it starts with none.
+    static double LeadingNumber(const dialogs::NumberEntry& entry);
 
 public slots:
     void accept() override;
@@ -57,11 +60,11 @@ private:
     QCheckBox* m_zero;
     QRadioButton* m_constant;
     QLabel* m_fromLabel;
-    QLineEdit* m_from;
+    dialogs::NumberEntry* m_from;
     QToolButton* m_fromUp;
     QToolButton* m_fromDown;
     QLabel* m_toLabel;
-    QLineEdit* m_to;
+    dialogs::NumberEntry* m_to;
     QToolButton* m_toUp;
     QToolButton* m_toDown;
     bool m_initialised = false;

@@ -67,6 +67,27 @@ QString Shown(double value)
     return ShownLocale().toString(value, fixed ? 'f' : 'g', QLocale::FloatingPointShortest);
 }
 
+// The value to kShownDigits significant digits, trailing zeros and a trailing decimal point
+// dropped.
+QString ShownSignificant(double value)
+{
+    const double magnitude = std::fabs(value);
+    if (!std::isfinite(value) || magnitude == 0 || magnitude < 1e-6 || magnitude >= 1e15)
+        return Shown(value);
+    const int decimals =
+        std::clamp(kShownDigits - 1 - static_cast<int>(std::floor(std::log10(magnitude))), 0, kShownDigits + 6);
+    const QLocale locale = ShownLocale();
+    QString text = locale.toString(value, 'f', decimals);
+    const QString point = locale.decimalPoint();
+    if (text.contains(point)) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(point))
+            text.chop(point.size());
+    }
+    return text;
+}
+
 QString FieldText(QString text)
 {
     text.remove('&');
@@ -211,6 +232,13 @@ void NumberEntry::SetValue(double value)
 {
     m_edit->setText(m_column == NumberColumn::Double ? Shown(value)
                                                      : QString::number(static_cast<long long>(std::trunc(value))));
+}
+
+void NumberEntry::SetComputedValue(double value)
+{
+    if (m_column != NumberColumn::Double)
+        return SetValue(value);
+    m_edit->setText(ShownSignificant(value));
 }
 
 std::optional<double> ReadTypedNumber(const QString& text)

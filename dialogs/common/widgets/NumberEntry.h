@@ -63,6 +63,9 @@ public:
     void SetText(const QString& text);
     // Shows the value in the user's locale.
     void SetValue(double value);
+    // Shows a computed value in the user's locale to the digits a double holds reliably (15), so
+    // that the noise of its last bits (44.116499999999995) does not show: 44.1165.
+    void SetComputedValue(double value);
 
     // The typed number when it is accepted.
     std::optional<double> Value() const;

@@ -5,6 +5,7 @@
 #include "database/common/IDList.h"
 #include "database/common/MarketType.h"
 #include "database/pool/PortfolioHold.h"
+#include "database/portfolio/GroupNameRule.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataSourcesTable.h"
 #include "database/portfolio/tables/UDBDataTable.h"
@@ -229,6 +230,10 @@ void CGroupNamePage::LoadUnderlyingProperties(CUDBDatabase* database)
     });
     if (seen.exchangeId == kUnseen)
         seen = Values{0, 0, 0, 0, 0, 0};
+    // An unset market trades as Stock/ETF, which is what the list shows for it: only a choice of
+    // another market is a change.
+    if (seen.marketType == kMarketUnknown)
+        seen.marketType = kMarketStockEtf;
     m_stored = seen;
     m_current = seen;
 }
@@ -316,7 +321,8 @@ bool CGroupNamePage::SaveChanges()
 {
     DialogServices& boxes = m_host.Dialogs();
     if (!foundation::IsValidObjectName(m_currentName, true)) {
-        const foundation::NameError error = foundation::ObjectNameError(m_currentName, "group", true);
+        const foundation::NameError error =
+            database::GroupNameRefusal(database::GroupNameCheck::kInvalidName, m_currentName);
         boxes.Warn(this, error.caption, error.text);
         return false;
     }
@@ -324,10 +330,10 @@ bool CGroupNamePage::SaveChanges()
     CUDBDatabase* database = held.get();
     if (!database)
         return true;
-    if (database->CheckGroupName(m_groupId, m_currentName) == database::GroupNameCheck::kNameTaken) {
-        boxes.Warn(this, "Duplicate Group Name",
-                   "That name is already being used by another data group in this portfolio.\n"
-                   "Please enter a unique name for this data group.");
+    if (const database::GroupNameCheck check = database->CheckGroupName(m_groupId, m_currentName);
+        check == database::GroupNameCheck::kNameTaken) {
+        const foundation::NameError error = database::GroupNameRefusal(check, m_currentName);
+        boxes.Warn(this, error.caption, error.text);
         return false;
     }
     if (Differs(m_current.marketType, m_stored.marketType)) {

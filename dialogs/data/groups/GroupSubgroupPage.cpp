@@ -84,6 +84,11 @@ CGroupSubgroupPage::CGroupSubgroupPage(DataDialogHost& host) : CDataGroupPage(ho
             });
     m_askName = [this](std::string& name) {
         CNewGroupDialog dialog(m_host.Dialogs(), this);
+        dialog.SetNameRule([this](const std::string& name) {
+            database::PortfolioHold held(m_host, "GSP:ON");
+            CUDBDatabase* database = held.get();
+            return database ? database->CheckNewGroupName(m_groupId, name) : database::GroupNameCheck::kAccepted;
+        });
         if (dialog.exec() != QDialog::Accepted)
             return false;
         name = dialog.GetName();

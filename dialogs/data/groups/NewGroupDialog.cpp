@@ -1,5 +1,6 @@
 #include "dialogs/data/groups/NewGroupDialog.h"
 
+#include "database/portfolio/GroupNameRule.h"
 #include "dialogs/common/DialogServices.h"
 #include "foundation/text/StringHelpers.h"
 
@@ -29,9 +30,15 @@ CNewGroupDialog::CNewGroupDialog(DialogServices& boxes, QWidget* parent) : QDial
 void CNewGroupDialog::accept()
 {
     m_name = m_edit->text().toStdString();
-    if (!foundation::IsValidObjectName(m_name, true)) {
-        const foundation::NameError error = foundation::ObjectNameError(m_name, "group", true);
+    const database::GroupNameCheck check =
+        m_rule ? m_rule(m_name)
+               : (foundation::IsValidObjectName(m_name, true) ? database::GroupNameCheck::kAccepted
+                                                              : database::GroupNameCheck::kInvalidName);
+    if (check != database::GroupNameCheck::kAccepted) {
+        const foundation::NameError error = database::GroupNameRefusal(check, m_name);
         m_boxes.Warn(this, error.caption, error.text);
+        m_edit->setFocus(Qt::OtherFocusReason);
+        m_edit->selectAll();
         return;
     }
     QDialog::accept();

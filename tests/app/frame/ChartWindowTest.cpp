@@ -24,6 +24,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
+#include <QDockWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -114,6 +116,40 @@ TEST_F(ChartWindows, FrameOpensTheDefaultChartAndTheWorkspaceReopensIt)
     ASSERT_EQ(Charts().size(), 1u);
     EXPECT_EQ(Charts()[0]->View().GetDoc().GetDataId(), m_series);
     EXPECT_EQ(Charts()[0]->View().GetLegendNames(), (std::vector<std::string>{"Close"}));
+}
+
+// The width the user gives the Portfolio View is saved in the workspace at close and is the
+// width the next start shows.
+TEST_F(ChartWindows, ThePortfolioViewKeepsItsWidthFromOneStartToTheNext)
+{
+    const auto pane = [&]() -> QDockWidget* {
+        QWidget* widget = Frame().PaneContent(app::kPanePortfolio);
+        while (widget && !qobject_cast<QDockWidget*>(widget))
+            widget = widget->parentWidget();
+        return qobject_cast<QDockWidget*>(widget);
+    };
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    };
+    Frame().resize(1400, 900);
+    settle();
+    ASSERT_NE(pane(), nullptr);
+    // The user drags the pane's edge to 595 pixels.
+    Frame().resizeDocks({pane()}, {595}, Qt::Horizontal);
+    settle();
+    const int width = pane()->width();
+    ASSERT_NEAR(width, 595, 10);
+
+    Frame().CloseApplication();
+    m_program->Stop();
+    m_program = std::make_unique<TestProgram>(m_scratch, std::vector<std::string>{"--work-dir", m_work.string()});
+    ASSERT_TRUE(m_program->App().InitInstance());
+    settle();
+    ASSERT_NE(pane(), nullptr);
+    EXPECT_EQ(pane()->width(), width);
 }
 
 // The information pane's Chart button opens the series' default chart in the frame.

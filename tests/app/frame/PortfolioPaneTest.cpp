@@ -9,6 +9,12 @@
 #include "app/services/ShellServices.h"
 #include "app/setup/ImportSetup.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "dialogs/common/selection/SelectionDialogs.h"
+#include "dialogs/common/selection/SelectionTreeCtrl.h"
+#include "dialogs/data/groups/GroupDialog.h"
+#include "dialogs/data/groups/GroupNamePage.h"
+#include "dialogs/data/groups/GroupSheet.h"
+#include "dialogs/data/groups/NewGroupDialog.h"
 #include "dialogs/import/ImportSheet.h"
 #include "import/manager/ImportManager.h"
 #include "processing/services/NotificationCenter.h"
@@ -18,7 +24,6 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -128,8 +133,8 @@ TEST_F(PortfolioPaneInTheProgram, KeysAndMouseEventsCountAsPendingInputForAMomen
 TEST_F(PortfolioPaneAsTheUserSeesIt, ImportDataTakesTheGroupSelectedInThePane)
 {
     // A subgroup of the portfolio from the pane's menu, its name typed into the box that asks.
-    const userpath::DialogWatch ask = WhenOpens<QInputDialog>([](QInputDialog& box) {
-        userpath::TypeInto(box.findChild<QLineEdit*>(), "Energy");
+    const userpath::DialogWatch ask = WhenOpens<dialogs::CNewGroupDialog>([](dialogs::CNewGroupDialog& box) {
+        userpath::TypeInto(box.NameEdit(), "Energy");
         userpath::Click(box.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok));
     });
     ASSERT_TRUE(ChoosePaneMenuItem(0, 1, views::CPortfolioTreeWindow::kCmdAddSubgroup));
@@ -162,6 +167,97 @@ TEST_F(PortfolioPaneAsTheUserSeesIt, ImportDataTakesTheGroupSelectedInThePane)
     App().Pool()->ReleaseDatabase("TEST:M", db);
     EXPECT_EQ(members.size(), 1u);
     EXPECT_GT(PortfolioRow(xyz, energy), 0);
+}
+
+// Add New Subgroup and the group's Properties follow one name rule with one set of messages: a
+// name a sibling carries in any case, or no name, is refused and the box stays for another try;
+// renaming a group asks nothing about its market.
+TEST_F(PortfolioPaneAsTheUserSeesIt, NewSubgroupsAndRenamesFollowOneNameRule)
+{
+    // The sample portfolio of the first start has "Stocks"; the user adds "Bonds" beside it.
+    const long bonds = AddGroup("Bonds");
+    ASSERT_GT(bonds, 1);
+    const userpath::PortfolioSnapshot before = SnapshotPortfolio();
+    struct Refused {
+        const char* typed;
+        const char* caption;
+    };
+    const std::vector<Refused> refused = {
+        {"bonds", "Duplicate Group Name"}, {"STOCKS", "Duplicate Group Name"}, {"", "Group Name Error"}};
+    std::vector<std::string> shown;
+    const userpath::DialogWatch ask = WhenOpens<dialogs::CNewGroupDialog>([&](dialogs::CNewGroupDialog& box) {
+        QPushButton* ok = box.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        for (const Refused& name : refused) {
+            userpath::TypeInto(box.NameEdit(), name.typed);
+            const std::size_t boxes = Dialogs().Boxes().size();
+            userpath::Click(ok);
+            EXPECT_EQ(Dialogs().Boxes().size(), boxes + 1) << name.typed;
+            if (Dialogs().Boxes().size() > boxes)
+                shown.push_back(Dialogs().Boxes().back().title);
+            EXPECT_TRUE(box.isVisible()) << "the box stays after refusing \"" << name.typed << "\"";
+        }
+        userpath::Click(box.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel));
+    });
+    ASSERT_TRUE(ChoosePaneMenuItem(0, 1, views::CPortfolioTreeWindow::kCmdAddSubgroup));
+    ASSERT_TRUE(ask.Ran());
+    ASSERT_TRUE(WaitUntilIdle());
+    std::vector<std::string> captions;
+    for (const Refused& name : refused)
+        captions.push_back(name.caption);
+    EXPECT_EQ(shown, captions);
+    EXPECT_TRUE(userpath::SameTables(before, SnapshotPortfolio())) << "no group was added";
+
+    // The group's Properties: the same names with the same messages, then a new name alone.
+    std::vector<std::string> titles;
+    const userpath::DialogWatch properties = WhenOpens<dialogs::CGroupDialog>([&](dialogs::CGroupDialog& dialog) {
+        dialogs::CGroupNamePage* page = dialog.Sheet().NamePage();
+        const std::size_t first = Dialogs().Boxes().size();
+        for (const Refused& name : refused) {
+            userpath::TypeInto(page->NameEdit(), name.typed);
+            if (page->ApplyButton()->isEnabled())
+                userpath::Click(page->ApplyButton());
+        }
+        userpath::TypeInto(page->NameEdit(), "Equities");
+        userpath::Click(page->ApplyButton());
+        for (std::size_t i = first; i < Dialogs().Boxes().size(); ++i)
+            titles.push_back(Dialogs().Boxes()[i].title);
+        userpath::Click(dialog.CloseButton());
+    });
+    ASSERT_TRUE(ChoosePaneMenuItem(0, bonds, views::CPortfolioTreeWindow::kCmdProperties));
+    ASSERT_TRUE(properties.Ran());
+    ASSERT_TRUE(WaitUntilIdle());
+    // "bonds" is the group's own name in another case, which is a rename of its own.
+    EXPECT_EQ(titles, (std::vector<std::string>{"Duplicate Group Name", "Group Name Error"}))
+        << "the same messages, and no question about the market type";
+    EXPECT_EQ(ReadRow("SELECT [Name] FROM [Groups & Portfolios] WHERE [Group ID] = ?", std::to_string(bonds)),
+              "Equities");
+}
+
+// Copy To and Move To open their group choice on the series' own group, not on the portfolio.
+TEST_F(PortfolioPaneAsTheUserSeesIt, CopyAndMoveToAnotherGroupStartFromTheSeriesGroup)
+{
+    const long tech = AddGroup("Tech");
+    ASSERT_GT(tech, 1);
+    const long abc = ImportTextSeries("ABC", "Date,Close\n01/02/2025,10\n01/03/2025,11\n", tech);
+    ASSERT_GT(abc, 0);
+    const userpath::PortfolioSnapshot before = SnapshotPortfolio();
+    for (const int command :
+         {views::CPortfolioTreeWindow::kCmdCopyToGroup, views::CPortfolioTreeWindow::kCmdMoveToGroup}) {
+        SCOPED_TRACE(command);
+        long chosen = -1;
+        std::string title;
+        const userpath::DialogWatch choose =
+            WhenOpens<dialogs::CSelectionDialog>([&](dialogs::CSelectionDialog& dialog) {
+                title = dialog.windowTitle().toStdString();
+                chosen = dialog.Tree()->GetSelectedGroupId();
+                dialog.reject();
+            });
+        ASSERT_TRUE(ChoosePaneMenuItem(abc, tech, command));
+        ASSERT_TRUE(choose.Ran());
+        EXPECT_EQ(chosen, tech) << title;
+        ASSERT_TRUE(WaitUntilIdle());
+    }
+    EXPECT_TRUE(userpath::SameTables(before, SnapshotPortfolio()));
 }
 
 } // namespace

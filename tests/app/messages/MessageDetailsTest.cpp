@@ -286,6 +286,11 @@ TEST_F(SeriesMessages, AMessageOfASeriesThatIsGoneShowsItsTextInstead)
         EXPECT_NE(m_program->m_dialogs->Boxes()[0].text.find(
                       "\n\n(The data associated with this message is not longer available.)"),
                   std::string::npos);
+        // No help file is installed: the box offers none, so no "not found" box can follow it.
+        const auto& box = m_program->m_dialogs->Boxes()[0];
+        EXPECT_EQ(box.buttons, app::DialogServices::Buttons::Ok) << flags;
+        EXPECT_EQ(box.text.find("documentation"), std::string::npos) << box.text;
+        EXPECT_EQ(m_program->m_dialogs->CountTitled("Orvanta Help Topic Not Found"), 0);
     }
 }
 

@@ -325,7 +325,8 @@ TEST_F(ProgramManagers, ShutDownWithATaskOpenEndsAndRecordsThatProcessingStopped
     EXPECT_FALSE(next.App().Processing().IsProcessingStopped());
 }
 
-TEST_F(ProgramManagers, DetailsOfAMessageShowItsTextWithTheOfferOfTheHelp)
+// The build tree installs no help file: the details offer none.
+TEST_F(ProgramManagers, DetailsOfAMessageShowItsTextAndOfferNoHelpThatIsNotInstalled)
 {
     app::MessageListWindow* window = MessagesWindow();
     ASSERT_NE(window, nullptr);
@@ -337,9 +338,8 @@ TEST_F(ProgramManagers, DetailsOfAMessageShowItsTextWithTheOfferOfTheHelp)
     const auto& boxes = m_program->m_dialogs->Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, "Message Details");
-    EXPECT_EQ(boxes[0].text, "Information message from (Processing) module:\n\nField values were rebuilt.\n\n"
-                             "Would you like to open the Orvanta documention for more information?");
-    EXPECT_EQ(boxes[0].buttons, app::DialogServices::Buttons::YesNo);
+    EXPECT_EQ(boxes[0].text, "Information message from (Processing) module:\n\nField values were rebuilt.");
+    EXPECT_EQ(boxes[0].buttons, app::DialogServices::Buttons::Ok);
 }
 
 TEST_F(ProgramManagers, ACompactionMessageRunsTheCompactionAndIsCheckedOffWhenItSucceeds)

@@ -86,20 +86,15 @@ TEST_F(GroupSheetTest, SiblingNameInOtherCaseIsRefusedOwnCaseChangeIsSaved)
     EXPECT_FALSE(page.SaveChanges());
     EXPECT_EQ(titles(), std::vector<std::string>{"Duplicate Group Name"});
     EXPECT_EQ(children(kRoot), "Stocks|1\nBonds|2\nOther|3\n");
-    m_host.boxes.QueueAnswer(Answer::Cancel); // "Changing Market Type": nothing is written
-    page.NameEdit()->setText("Nested");
-    EXPECT_FALSE(page.SaveChanges());
-    EXPECT_EQ(children(kRoot), "Stocks|1\nBonds|2\nOther|3\n");
     EXPECT_TRUE(page.HasPendingChanges());
 
     // The same name under another parent is free; a change of case of its own name is a change.
-    // (A group without series shows the first market type, so every apply also asks about it.)
+    // Only the name changed: nothing asks about the market type of the group's (no) series.
     page.NameEdit()->setText("Nested");
-    m_host.boxes.QueueAnswer(Answer::Ok);
     EXPECT_TRUE(page.SaveChanges());
     page.NameEdit()->setText("NESTED");
-    m_host.boxes.QueueAnswer(Answer::Ok);
     page.ApplyButton()->click();
+    EXPECT_EQ(titles(), std::vector<std::string>{"Duplicate Group Name"});
     EXPECT_EQ(children(kRoot), "Stocks|1\nNESTED|2\nOther|3\n");
     EXPECT_EQ(m_host.m_notices, (std::vector<Notice>{{0, bonds, 4}, {0, bonds, 4}}));
     EXPECT_EQ(dialog.windowTitle(), "Modify Group: NESTED");

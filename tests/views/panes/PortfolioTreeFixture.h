@@ -65,7 +65,7 @@ public:
         chosen = m_date;
         return true;
     }
-    bool AskGroupName(QWidget*, std::string& name) override
+    bool AskGroupName(QWidget*, const GroupNameRule&, std::string& name) override
     {
         name = m_groupName;
         return true;

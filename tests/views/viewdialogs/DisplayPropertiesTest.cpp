@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
@@ -140,6 +141,8 @@ TEST(SeriesChartYAxisDialogTest, ArrowsStepToWholeNumbersAndTheEndsFollowEachOth
         int delta;
         double low;
     } cases[] = {{"2.5", 1, 3}, {"2.5", -1, 2}, {"3", -1, 2}, {"-0.5", 1, 0}, {"abc", 1, 1}};
+    // Typed as the user types them: with the decimal point of the user's locale.
+    const auto typed = [](const char* text) { return QString(text).replace('.', QLocale().decimalPoint()); };
     for (const auto& c : cases) {
         CSeriesChartYAxisDialog dialog;
         dialog.lowValue = 0;
@@ -147,7 +150,7 @@ TEST(SeriesChartYAxisDialogTest, ArrowsStepToWholeNumbersAndTheEndsFollowEachOth
         dialog.autoAdjust = 0;
         dialog.constantRange = 1;
         dialog.Initialise();
-        dialog.FromEdit()->setText(c.from);
+        dialog.FromEdit()->setText(typed(c.from));
         dialog.Step(true, c.delta);
         EXPECT_DOUBLE_EQ(dialog.lowValue, c.low) << c.from;
     }
@@ -156,17 +159,18 @@ TEST(SeriesChartYAxisDialogTest, ArrowsStepToWholeNumbersAndTheEndsFollowEachOth
     dialog.highValue = 5;
     dialog.autoAdjust = 1;
     dialog.Initialise();
-    EXPECT_EQ(dialog.FromEdit()->text().toStdString(), "0.1");
+    // In the user's locale ("0,1" under a decimal comma).
+    EXPECT_EQ(dialog.FromEdit()->text(), QLocale().toString(0.1));
     EXPECT_FALSE(dialog.FromEdit()->isEnabled());
     EXPECT_TRUE(dialog.ZeroCheck()->isEnabled());
     dialog.ChooseAutoAdjust(false);
     EXPECT_TRUE(dialog.FromEdit()->isEnabled());
     EXPECT_FALSE(dialog.ZeroCheck()->isEnabled());
     EXPECT_EQ(dialog.constantRange, 1);
-    dialog.FromEdit()->setText("7.25 units");
+    dialog.FromEdit()->setText(typed("7.25 units"));
     dialog.LeaveEdit(true);
     EXPECT_DOUBLE_EQ(dialog.highValue, 7.25) << "a From above To raises To";
-    EXPECT_EQ(dialog.ToEdit()->text().toStdString(), "7.25");
+    EXPECT_EQ(dialog.ToEdit()->text(), QLocale().toString(7.25));
     dialog.ToEdit()->setText("-1");
     dialog.Step(false, 0);
     EXPECT_DOUBLE_EQ(dialog.lowValue, -1) << "a To below From lowers From";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/portfolio/UDBDatabaseEnums.h"
 #include "dialogs/common/DialogAccess.h"
 #include "dialogs/common/GroupChooser.h"
 #include "dialogs/common/ProgramCommands.h"
@@ -11,6 +12,7 @@
 #include "views/panes/ViewWindows.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class CCheckTreeNode;
@@ -71,8 +73,10 @@ public:
     // The display-date dialog: true on OK with chosen set to the date (Null for "most recent").
     virtual bool ChooseDisplayDate(QWidget* parent, const foundation::DateTime& current, std::int32_t periodFlags,
                                    foundation::DateTime& chosen) = 0;
-    // The group-name question of "Add New Subgroup": false when cancelled.
-    virtual bool AskGroupName(QWidget* parent, std::string& name) = 0;
+    // The group-name question of "Add New Subgroup": only a name the rule accepts (the group name
+    // rule for the new subgroup's parent); false when cancelled.
+    using GroupNameRule = std::function<database::GroupNameCheck(const std::string& name)>;
+    virtual bool AskGroupName(QWidget* parent, const GroupNameRule& rule, std::string& name) = 0;
     // The export's choice of series (fields false) or fields (true) in the check tree below root,
     // with the date range: false when cancelled; start and end hold the chosen range.
     virtual bool ChooseExportSelection(QWidget* parent, CCheckTreeNode& root, bool fields,

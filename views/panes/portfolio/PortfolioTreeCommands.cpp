@@ -994,14 +994,24 @@ void CPortfolioTreeWindow::OnAddNewSubgroup()
 {
     if (!m_host.ConfirmScreenshotChange())
         return;
-    std::string name;
-    if (!m_host.AskGroupName(this, name))
-        return;
+    const long parent = m_selectedGroup != 0 ? m_selectedGroup : CUDBGroupsSet::kTopGroupId;
+    // Held while the name is asked: the name rule reads the parent's subgroups through it.
     CUDBDatabase* database = m_host.AcquirePortfolio("PTW:OPMNG", 0);
     if (!database)
         return;
+    std::string name;
+    const bool named = m_host.AskGroupName(
+        this,
+        [database, parent](const std::string& typed) {
+            return foundation::GuardedOr(database::GroupNameCheck::kInvalidName,
+                                         [&] { return database->CheckNewGroupName(parent, typed); });
+        },
+        name);
+    if (!named) {
+        m_host.ReleasePortfolio("PTW:OPMNG", database);
+        return;
+    }
     m_restoreSelection = PortfolioSelection{};
-    const long parent = m_selectedGroup != 0 ? m_selectedGroup : CUDBGroupsSet::kTopGroupId;
     const long added = foundation::GuardedOr(0L, [&] { return database->AddGroup(name, parent); });
     if (added > 0)
         m_restoreSelection = {added, 0, 0, true};

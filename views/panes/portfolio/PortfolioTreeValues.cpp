@@ -416,7 +416,10 @@ bool CPortfolioTreeWindow::FillDisplayFieldValues(CUDBDatabase& database, int ro
         const std::size_t rows = bars.Rows();
         const std::size_t upper =
             static_cast<std::size_t>(std::upper_bound(dates, dates + rows, lookup.Value()) - dates);
-        const double earliest = lookup.Value() - CUDBSeriesSet::DescendingLookBackDays(series->periodFlags);
+        // The look-back starts from the series' last bar when that is before the display date, so
+        // a series that ended a while ago still shows its last bar (greyed as stale).
+        const double earliest =
+            std::min(lookup.Value(), dates[rows - 1]) - CUDBSeriesSet::DescendingLookBackDays(series->periodFlags);
         const bool found = upper > 0 && dates[upper - 1] >= earliest;
         const std::size_t at = found ? upper - 1 : 0;
         const foundation::DateTime rowDate = found ? foundation::DateTime(dates[at]) : foundation::DateTime(0.0);
