@@ -69,6 +69,20 @@ constexpr int kStatusNeedsConversion = 1;
 constexpr int kStatusOpen = 2;
 // The acquisition of a database for the recovery's look: any status, full check, no box.
 constexpr unsigned kInspectOptions = 0x1009;
+// How long a compaction waits for the closed windows and the stopped managers to give the
+// portfolio back before it says the file is still in use.
+constexpr int kCompactReleaseWaitMs = 10000;
+
+// Waits until every database is back or the time is up, keeping the main thread's requests moving;
+// ends as soon as the last one came back.
+void PumpUntilReleased(CDatabaseManager& pool, int milliseconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end && !pool.AreAllReleased()) {
+        QtMainThreadDispatcher::PumpPending(QtMainThreadDispatcher::kPumpSliceMs);
+        std::this_thread::sleep_for(std::chrono::milliseconds(QtMainThreadDispatcher::kPumpSliceMs));
+    }
+}
 
 std::string WithSlash(std::string folder)
 {
@@ -263,13 +277,7 @@ COrvantaApp::COrvantaApp(AppEnvironment environment, CommandLine commandLine)
     m_pool->SetMessageBox(m_helpers->messageBox.get());
     // Waiting for workers to give their databases back keeps the main thread's requests moving,
     // and ends as soon as the last one came back rather than at the end of the pool's step.
-    m_pool->SetWaitFunction([pool = m_pool.get()](int milliseconds) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-        while (std::chrono::steady_clock::now() < end && !pool->AreAllReleased()) {
-            QtMainThreadDispatcher::PumpPending(QtMainThreadDispatcher::kPumpSliceMs);
-            std::this_thread::sleep_for(std::chrono::milliseconds(QtMainThreadDispatcher::kPumpSliceMs));
-        }
-    });
+    m_pool->SetWaitFunction([pool = m_pool.get()](int milliseconds) { PumpUntilReleased(*pool, milliseconds); });
 
     ShellServices::Parts parts;
     parts.pool = m_pool.get();
@@ -1063,6 +1071,7 @@ bool COrvantaApp::CompactPortfolio(bool recovery, bool quiet, std::string* text)
         const bool progress = m_frame && !m_frame->IsProgressShown();
         if (progress)
             m_frame->BeginBusyProgress(kProgressCompacting);
+        PumpUntilReleased(*m_pool, kCompactReleaseWaitMs);
         QEventLoop loop;
         std::thread worker([&] {
             succeeded = m_pool->CompactOrRepairPortfolio(message, false);
