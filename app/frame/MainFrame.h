@@ -2,6 +2,7 @@
 
 #include "app/frame/FramePanes.h"
 #include "app/frame/StatusProgress.h"
+#include "app/frame/ViewNotices.h"
 #include "app/services/DialogServices.h"
 #include "foundation/ProgressService.h"
 
@@ -290,9 +291,15 @@ private:
     std::string WebAddress(const char* name) const;
     bool HasHelpFile() const;
     std::vector<CNotificationWindow*> NotificationReceivers() const;
+    // The chart and spreadsheet windows of the work area (main thread).
+    std::vector<CNotificationWindow*> ViewReceivers() const;
+    // Hands the notices that came on other threads to the view windows open now (main thread).
+    void DeliverViewNotices();
     // The receivers that worker threads reach: refreshed on the main thread whenever they change.
     void RefreshReceiverSnapshot();
     class FrameChangeListener;
+    // Notices of worker threads for the view windows, which only the main thread may enumerate.
+    ViewNotices m_viewNotices;
 
     COrvantaApp& m_app;
     DialogServices& m_dialogs;

@@ -245,17 +245,51 @@ std::vector<CNotificationWindow*> CMainFrame::NotificationReceivers() const
     for (int index : {kPanePortfolio, kPaneInformation})
         if (auto* receiver = dynamic_cast<CNotificationWindow*>(PaneContent(index)))
             receivers.push_back(receiver);
+    const std::vector<CNotificationWindow*> views = ViewReceivers();
+    receivers.insert(receivers.end(), views.begin(), views.end());
+    receivers.insert(receivers.end(), m_notificationWindows.begin(), m_notificationWindows.end());
+    return receivers;
+}
+
+std::vector<CNotificationWindow*> CMainFrame::ViewReceivers() const
+{
+    std::vector<CNotificationWindow*> receivers;
     for (QMdiSubWindow* view : m_mdiArea->subWindowList())
         if (auto* receiver = dynamic_cast<CNotificationWindow*>(view->widget()))
             receivers.push_back(receiver);
-    receivers.insert(receivers.end(), m_notificationWindows.begin(), m_notificationWindows.end());
     return receivers;
+}
+
+void CMainFrame::DeliverViewNotices()
+{
+    using Notice = ViewNotices::Notice;
+    const std::vector<Notice> notices = m_viewNotices.Take();
+    if (notices.empty())
+        return;
+    // Only the windows open now: a window opened after a notice reads its values fresh anyway.
+    for (CNotificationWindow* view : ViewReceivers())
+        for (const Notice& notice : notices)
+            switch (notice.kind) {
+            case Notice::kSeries:
+                view->OnSeriesChanged(notice.id, notice.other, notice.flags, notice.sender);
+                break;
+            case Notice::kField:
+                view->OnFieldDataChanged(notice.id, notice.flags, notice.date, notice.sender, 0);
+                break;
+            case Notice::kSignal:
+                view->OnSignalFieldChanged(notice.id, notice.other, static_cast<long>(notice.sender));
+                break;
+            }
 }
 
 void CMainFrame::NotifySeriesChanged(long dataId, long groupId, unsigned changeFlags, long long extra)
 {
     if (dataId == 0 && groupId == 0)
         return;
+    // The view windows are the work area's children, which a worker must not walk: they get the
+    // notice from the main thread at the next pending-updates pass.
+    if (!OnMainThread(this))
+        m_viewNotices.Add({ViewNotices::Notice::kSeries, dataId, groupId, changeFlags, 0.0, extra});
     for (CNotificationWindow* receiver : NotificationReceivers())
         receiver->OnSeriesChanged(dataId, groupId, changeFlags, extra);
 }
@@ -264,6 +298,8 @@ void CMainFrame::NotifyFieldChanged(long fieldId, unsigned changeFlags, double d
 {
     if (fieldId <= 0)
         return;
+    if (!OnMainThread(this))
+        m_viewNotices.Add({ViewNotices::Notice::kField, fieldId, 0, changeFlags, date, extra1});
     for (CNotificationWindow* receiver : NotificationReceivers())
         receiver->OnFieldDataChanged(fieldId, changeFlags, date, extra1, extra2);
 }
@@ -272,6 +308,7 @@ void CMainFrame::ApplyPendingUpdates()
 {
     if (!OnMainThread(this))
         return;
+    DeliverViewNotices();
     for (CNotificationWindow* receiver : NotificationReceivers())
         receiver->ApplyPendingUpdates();
 }
@@ -286,6 +323,8 @@ void CMainFrame::NotifySignalFieldChanged(long dataId, long slot, long value)
 {
     if (dataId == 0 || slot == 0)
         return;
+    if (!OnMainThread(this))
+        m_viewNotices.Add({ViewNotices::Notice::kSignal, dataId, slot, 0, 0.0, value});
     for (CNotificationWindow* receiver : NotificationReceivers())
         receiver->OnSignalFieldChanged(dataId, slot, value);
 }

@@ -16,7 +16,7 @@ public:
         long other;           // the group of a series notice, the slot of a signal notice
         unsigned flags;       // the change bits
         double date;          // the first changed date of a field notice
-        long long sender = 0; // the view that made the change, as the notice carries it; 0 none
+        long long sender = 0; // the view that made the change (0 none); a signal notice's value
     };
 
     void Add(const Notice& notice)

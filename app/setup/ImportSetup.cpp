@@ -328,8 +328,8 @@ public:
             frame->StartImportTimer();
             return;
         }
-        // From a worker: the frame starts it on the main thread (the application outlives this host).
-        COrvantaApp::PostToMainThread([&app = m_app] {
+        // From a worker: the frame starts it on the main thread.
+        postToMainThread([](COrvantaApp& app) {
             if (CMainFrame* frame = app.Frame())
                 frame->StartImportTimer();
         });
@@ -342,7 +342,7 @@ public:
         }
         // From a worker (a request ended there): the frame stops it on the main thread, unless
         // the manager has wanted it again meanwhile.
-        COrvantaApp::PostToMainThread([&app = m_app] {
+        postToMainThread([](COrvantaApp& app) {
             CMainFrame* frame = app.Frame();
             ImportSetup* import = app.Import();
             if (frame && !(import && import->Existing() && import->Existing()->IsImportTimerWanted()))
@@ -394,20 +394,30 @@ public:
     // thread, where their list is kept, and reload what changed.
     void OnStreamedBars(long dataId, foundation::DateTime first, foundation::DateTime last) override
     {
-        COrvantaApp::PostToMainThread([&app = m_app, dataId, first, last] {
+        (void)first, (void)last;
+        postToMainThread([dataId](COrvantaApp& app) {
             if (CMainFrame* frame = app.Frame()) {
                 frame->NotifySeriesChanged(dataId, 0, kChangeValues, 0);
                 frame->PostFrameMessage(kFrameApplyPendingUpdates, 0, 0);
             }
-            (void)first, (void)last;
         });
     }
 
 private:
     CMainFrame* frameOnMainThread() { return QtMainThreadDispatcher::IsMainThread() ? m_app.Frame() : nullptr; }
+    // Work for the main thread, dropped when this host (and with it the program) has gone by the
+    // time the main thread gets to it.
+    void postToMainThread(std::function<void(COrvantaApp&)> work)
+    {
+        COrvantaApp::PostToMainThread([&app = m_app, alive = std::weak_ptr<int>(m_alive), work = std::move(work)] {
+            if (alive.lock())
+                work(app);
+        });
+    }
 
     COrvantaApp& m_app;
     ProgramWizardServices& m_wizard;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 } // namespace

@@ -41,6 +41,7 @@ CImportManager::~CImportManager()
     if (!m_shutdown)
         Shutdown(0, false);
     WaitForWorker();
+    *m_alive = false;
 }
 
 long CImportManager::TargetGroup(long groupId)

@@ -154,8 +154,12 @@ void CImportManager::releaseDatabase(const char* tag, CUDBDatabase* database)
 
 void CImportManager::post(std::function<void()> call)
 {
+    // The main thread may get to it after the manager has shut down or gone.
     if (m_dispatcher)
-        m_dispatcher->Post(std::move(call));
+        m_dispatcher->Post([this, alive = m_alive, call = std::move(call)] {
+            if (*alive && !m_shutdown)
+                call();
+        });
 }
 
 long CImportManager::GetStreamingSourceType(long dataId)

@@ -7,6 +7,8 @@
 #include "TestPaths.h"
 
 #include "app/frame/FrameCommands.h"
+#include "app/frame/MainFrame.h"
+#include "app/frame/SpreadsheetWindow.h"
 #include "app/setup/AutomationSetup.h"
 #include "app/setup/ProgramProcessing.h"
 #include "automation/objects/fields/AutoVQField.h"
@@ -32,6 +34,9 @@
 #include "foundation/Guarded.h"
 #include "processing/tasks/TaskManager.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
+#include "views/spreadsheet/SeriesGridModel.h"
+#include "views/spreadsheet/SeriesGridView.h"
+#include "views/viewdialogs/ViewSelectDialog.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -39,7 +44,11 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -417,6 +426,84 @@ TEST_F(FieldsAsTheUserEditsThem, ASeriesDialogClosesWithAMessageWhenAClientDelet
     EXPECT_EQ(Dialogs().CountTitled("Data Series Deleted"), told + 1) << "the user was told";
     ASSERT_TRUE(WaitUntilIdle());
     EXPECT_EQ(SeriesId("WAVE"), 0) << "the series stays deleted";
+}
+
+// A spreadsheet of the series with Close and a 2-bar moving average open while the user types a
+// new last close: the average the processing recomputes in the background reaches the open grid,
+// and restoring the close brings the old average back.
+TEST_F(FieldsAsTheUserEditsThem, AnOpenSpreadsheetShowsTheFieldsRecomputedFromATypedValue)
+{
+    constexpr int kBars = 10;
+    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(kBars));
+    ASSERT_NE(series, 0);
+    const std::string name = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"2"});
+    ASSERT_FALSE(name.empty());
+    ASSERT_TRUE(WaitUntilIdle());
+
+    // Display Spreadsheet from the pane, Close and the average added to a new list.
+    const auto select = WhenOpens<CViewSelectDialog>([&](CViewSelectDialog& dialog) {
+        dialog.NewRadio()->click();
+        for (const std::string& field : {std::string("Close"), name}) {
+            const QList<QTreeWidgetItem*> items =
+                dialog.Tree()->findItems(QString::fromStdString(field), Qt::MatchExactly | Qt::MatchRecursive);
+            if (items.isEmpty()) {
+                ADD_FAILURE() << "no " << field << " in the tree";
+                continue;
+            }
+            dialog.Tree()->setCurrentItem(items.front());
+            dialog.AddSelectedTreeFields();
+        }
+        userpath::Click(dialog.OkButton());
+    });
+    ASSERT_TRUE(ChoosePaneMenuItem(series, 1, views::CPortfolioTreeWindow::kCmdDisplaySpreadsheet));
+    ASSERT_TRUE(select.Ran());
+    app::SpreadsheetWindow* window = nullptr;
+    ASSERT_TRUE(userpath::WaitFor([&] {
+        for (QMdiSubWindow* sub : Frame().MdiArea()->subWindowList())
+            if (auto* found = qobject_cast<app::SpreadsheetWindow*>(sub->widget()))
+                window = found;
+        return window && !window->View().IsLoading();
+    }));
+    CSeriesGridView& grid = window->View();
+    int close = -1, average = -1;
+    for (int column = 1; column <= grid.Model().FieldColumns(); ++column) {
+        const std::string& header = grid.Model().ColumnAt(column).header;
+        if (header == "Close")
+            close = column;
+        else if (header.find(name) != std::string::npos)
+            average = column;
+    }
+    ASSERT_GE(close, 0);
+    ASSERT_GE(average, 0) << name;
+    ASSERT_EQ(grid.Model().DataRows(), kBars);
+    // The row of the last bar, whichever way the grid sorts its dates.
+    int last = 0;
+    for (int row = 1; row < kBars; ++row)
+        if (grid.Model().RowDate(row) > grid.Model().RowDate(last))
+            last = row;
+    const auto shown = [&](int column) { return grid.Model().Value(last, column); };
+    const double before = 50.0 + 8.0 * std::sin((kBars - 2) * 0.4);
+    const double lastClose = 50.0 + 8.0 * std::sin((kBars - 1) * 0.4);
+    ASSERT_NEAR(shown(average), (before + lastClose) / 2, 0.01);
+
+    // F2 on the last close, a value typed, Enter, Yes to "Confirm Modify".
+    const auto type = [&](const QString& text) {
+        Dialogs().QueueAnswer(Answer::Yes);
+        grid.setFocus();
+        grid.setCurrentIndex(grid.Model().index(last, close));
+        QTest::keyClick(&grid, Qt::Key_F2);
+        auto* editor = grid.viewport()->findChild<QLineEdit*>();
+        ASSERT_TRUE(editor && editor->isVisible());
+        userpath::TypeInto(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        ASSERT_TRUE(WaitUntilIdle());
+    };
+    type("70");
+    EXPECT_TRUE(userpath::WaitFor([&] { return std::abs(shown(average) - (before + 70) / 2) < 0.01; }))
+        << "the grid shows " << shown(average);
+    type(QString::number(lastClose, 'f', 6));
+    EXPECT_TRUE(userpath::WaitFor([&] { return std::abs(shown(average) - (before + lastClose) / 2) < 0.01; }))
+        << "the grid shows " << shown(average);
 }
 
 } // namespace
