@@ -474,6 +474,8 @@ void CViewSelectDialog::AddSelectedTreeFields()
         m_newSubchart->setChecked(false);
         flags |= kStartsSubchart;
     }
+    const std::size_t from = m_selected.size();
+    const std::size_t at = InsertionPoint();
     setCursor(Qt::WaitCursor);
     // The status bar counts the chosen items, unless another part of the program shows its own.
     foundation::AppServices& app = foundation::App();
@@ -508,7 +510,7 @@ void CViewSelectDialog::AddSelectedTreeFields()
     if (progress)
         app.EndProgress();
     unsetCursor();
-    RefreshFieldList(true);
+    PlaceAddedFields(from, at);
     m_changed = true;
 }
 
@@ -535,12 +537,14 @@ void CViewSelectDialog::AddCreatedField()
         m_newSubchart->setChecked(false);
         flags |= kStartsSubchart;
     }
+    const std::size_t from = m_selected.size();
+    const std::size_t at = InsertionPoint();
     for (long id : made) {
         AddValueField(id, flags, m_controller.GetDataId(), false);
         flags = 0;
     }
     m_tree->Reload(true);
-    RefreshFieldList(true);
+    PlaceAddedFields(from, at);
     m_changed = true;
 }
 
@@ -688,6 +692,47 @@ int CViewSelectDialog::ListMark() const
 {
     QTreeWidgetItem* item = m_list->currentItem();
     return item && item->isSelected() ? m_list->indexOfTopLevelItem(item) : -1;
+}
+
+std::size_t CViewSelectDialog::InsertionPoint() const
+{
+    const std::size_t count = m_selected.size();
+    if (!IsChart() || count == 0 || !m_newRadio->isChecked())
+        return count;
+    const auto lines = Lines(m_selected);
+    const int mark = ListMark();
+    std::size_t field = 0;
+    if (mark >= 0 && mark < static_cast<int>(lines.size())) {
+        const Line line = lines[static_cast<std::size_t>(mark)];
+        // A separator closes the sub-chart above it.
+        if (line.separator)
+            return line.field;
+        field = line.field;
+    }
+    std::size_t end = field + 1;
+    while (end < count && !StartsSubchart(m_selected[end]))
+        ++end;
+    return end;
+}
+
+void CViewSelectDialog::PlaceAddedFields(std::size_t from, std::size_t at)
+{
+    const std::size_t count = m_selected.size();
+    std::size_t joining = 0;
+    while (from + joining < count && !(IsChart() && StartsSubchart(m_selected[from + joining])))
+        ++joining;
+    if (at < from)
+        for (std::size_t k = 0; k < joining; ++k)
+            m_selected.Insert(at + k, m_selected.Take(from + k));
+    RefreshFieldList(false);
+    if (count == from)
+        return;
+    const std::size_t last = joining > 0 ? at + joining - 1 : count - 1;
+    const auto lines = Lines(m_selected);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (!lines[i].separator && lines[i].field == last)
+            SetListMark(static_cast<int>(i));
+    UpdateControls();
 }
 
 void CViewSelectDialog::SetListMark(int line)

@@ -111,6 +111,13 @@ private:
     CViewFieldPtrList& ShownList();
     std::vector<Line> Lines(const CViewFieldPtrList& list) const;
     int ListMark() const;
+    // Where fields the user adds to a chart go: the end of the marked line's sub-chart, with no
+    // mark the end of the main chart (not the last sub-chart, mostly the volume).
+    std::size_t InsertionPoint() const;
+    // Moves the added fields from `from` on that join an existing sub-chart to `at` (those that
+    // start sub-charts stay last, so the sub-charts' stored states keep their places) and marks
+    // the last one placed.
+    void PlaceAddedFields(std::size_t from, std::size_t at);
     void ApplyRadios();
     // Combo index of a unit code and back (series that are not intraday have no minutes or hours).
     int UnitIndex(short unit) const;

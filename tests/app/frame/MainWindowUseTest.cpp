@@ -2,26 +2,27 @@
 // triggered with the portfolio pane's selection, their dialogs answered as the user would, and the
 // result read from the windows and the stored rows.
 
-#include "userpath/UserPath.h"
 #include "BuildDir.h"
+#include "userpath/UserPath.h"
 
 #include "app/frame/ChartWindow.h"
 #include "app/frame/FrameCommands.h"
 #include "app/frame/HelpViewer.h"
 #include "app/frame/PortfolioPane.h"
 #include "app/frame/SpreadsheetWindow.h"
+#include "app/help/HelpMenuDialog.h"
 #include "app/setup/ImportSetup.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/formats/FormatDialogs.h"
 #include "dialogs/common/selection/SelectionDialogs.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
+#include "dialogs/common/widgets/OrderListBox.h"
 #include "dialogs/correlation/CorrAnalysisSheet.h"
 #include "dialogs/data/groups/GroupDialog.h"
 #include "dialogs/data/series/DataDialog.h"
 #include "dialogs/data/series/DataFieldsPage.h"
 #include "dialogs/data/series/DataSheet.h"
 #include "dialogs/data/series/DataSignalsPage.h"
-#include "app/help/HelpMenuDialog.h"
 #include "dialogs/fields/EditFieldSheet.h"
 #include "foundation/time/Period.h"
 #include "import/manager/ImportManager.h"
@@ -33,6 +34,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGroupBox>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -44,8 +46,9 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
-#include <QGroupBox>
 #include <QTreeWidgetItemIterator>
+
+#include <qcustomplot.h>
 
 #include <cstdlib>
 #include <functional>
@@ -205,6 +208,67 @@ TEST_F(MainWindowUse, AddChangeFieldsListsTheSeriesAndThePortfolioAndAddsTheChos
                            }),
               legend.end())
         << testing::PrintToString(legend);
+}
+
+// The legend's names in each pane of the chart as drawn, top to bottom.
+std::vector<std::vector<std::string>> NamesByPane(const CSeriesChartView& chart)
+{
+    QCustomPlot* plot = chart.GetPlot();
+    const QList<QCPAxisRect*> rects = plot->axisRects();
+    std::vector<std::vector<std::string>> panes(static_cast<std::size_t>(rects.size()));
+    for (int i = 0; plot->legend && i < plot->legend->itemCount(); ++i)
+        if (auto* item = qobject_cast<QCPPlottableLegendItem*>(plot->legend->item(i))) {
+            const auto pane = rects.indexOf(item->plottable()->keyAxis()->axisRect());
+            if (pane >= 0)
+                panes[static_cast<std::size_t>(pane)].push_back(item->plottable()->name().toStdString());
+        }
+    return panes;
+}
+
+// Add/Change Fields on a new chart (Close over a volume sub-chart): fields added with no line of
+// the list marked join the main chart, one after another; with a line marked, that line's pane.
+TEST_F(MainWindowUse, AddChangeFieldsPutsTheAddedFieldInThePaneOfTheMarkedLine)
+{
+    using Panes = std::vector<std::vector<std::string>>;
+    struct Case {
+        const char* marked; // the list's line marked before adding ("" none)
+        std::vector<QString> added;
+        Panes after;
+    } cases[] = {
+        {"", {"High", "Low"}, {{"Close", "High", "Low"}, {"Volume"}}},
+        {"Close", {"High"}, {{"Close", "High"}, {"Volume"}}},
+        {"Volume", {"High"}, {{"Close"}, {"Volume", "High"}}},
+    };
+    for (const Case& c : cases) {
+        Select(m_acme);
+        ASSERT_TRUE(Trigger(app::kCmdNewChart));
+        CSeriesChartView& chart = Charts().back()->View();
+        Frame().MdiArea()->setActiveSubWindow(Windows().back());
+        ASSERT_EQ(NamesByPane(chart), (Panes{{"Close"}, {"Volume"}}));
+
+        QAction* addChange = ChartMenuCommand("&Add/Change Fields in Chart...");
+        ASSERT_NE(addChange, nullptr);
+        bool marked = false;
+        const userpath::DialogWatch watch = WhenOpens<CViewSelectDialog>([&](CViewSelectDialog& dialog) {
+            dialog.NewRadio()->click();
+            QTreeWidget* list = dialog.OrderList();
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                if (list->topLevelItem(i)->text(0) == c.marked)
+                    list->setCurrentItem(list->topLevelItem(i));
+            marked = !list->selectedItems().isEmpty();
+            for (const QString& name : c.added) {
+                if (QTreeWidgetItem* item = FindItem(*dialog.Tree(), name))
+                    dialog.Tree()->setCurrentItem(item);
+                userpath::Click(userpath::ButtonNamed(dialog, "Add Selected Fields"));
+            }
+            userpath::Click(dialog.OkButton());
+        });
+        addChange->trigger();
+        ASSERT_TRUE(watch.Ran()) << c.marked;
+        EXPECT_EQ(marked, *c.marked != 0) << c.marked;
+        ASSERT_TRUE(userpath::WaitFor([&] { return chart.GetLegendNames().size() >= 2 + c.added.size(); })) << c.marked;
+        EXPECT_EQ(NamesByPane(chart), c.after) << "marked: " << c.marked;
+    }
 }
 
 // Two charts and a spreadsheet opened one after another each lie wholly inside the window area,
