@@ -46,6 +46,7 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -498,9 +499,23 @@ TEST_F(FieldsAsTheUserEditsThem, AnOpenSpreadsheetShowsTheFieldsRecomputedFromAT
         QTest::keyClick(editor, Qt::Key_Return);
         ASSERT_TRUE(WaitUntilIdle());
     };
+    // The question is a real modal box over the grid, answered by a click, as the user sees it;
+    // the frame is active again once it has gone, as the window manager makes it.
+    Dialogs().WhileShown([&](const app::ScriptedDialogServices::Shown& shown) {
+        {
+            QMessageBox box(QMessageBox::Question, QString::fromStdString(shown.title),
+                            QString::fromStdString(shown.text), QMessageBox::Yes | QMessageBox::No, &grid);
+            QTimer::singleShot(0, &box, [&] { box.button(QMessageBox::Yes)->click(); });
+            box.exec();
+        }
+        QTimer::singleShot(0, grid.window(), [&] { grid.window()->activateWindow(); });
+    });
     type("70");
+    Dialogs().WhileShown({});
     EXPECT_TRUE(userpath::WaitFor([&] { return std::abs(shown(average) - (before + 70) / 2) < 0.01; }))
         << "the grid shows " << shown(average);
+    EXPECT_TRUE(userpath::WaitFor([&] { return QApplication::focusWidget() == &grid; }))
+        << "the keys typed after the box reach the grid";
     type(QString::number(lastClose, 'f', 6));
     EXPECT_TRUE(userpath::WaitFor([&] { return std::abs(shown(average) - (before + lastClose) / 2) < 0.01; }))
         << "the grid shows " << shown(average);

@@ -33,10 +33,13 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QScopeGuard>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -455,7 +458,14 @@ bool CSeriesGridView::ConfirmAndStoreValue(int row, int column, const std::strin
     if (row < 0 || column < 1 || column > static_cast<int>(fields.size()))
         return false;
     CViewField& field = *fields[static_cast<std::size_t>(column - 1)];
+    // A box takes the keyboard; it comes back once the box has gone (a paste's boxes leave it).
+    bool boxShown = false;
+    const auto refocus = qScopeGuard([&] {
+        if (boxShown)
+            RefocusAfterBox();
+    });
     if (!m_modificationConfirmed) {
+        boxShown = true;
         if (m_dialogs.Ask(this, "Confirm Modify",
                           "You are modifying a value on this spreadsheet.\n\nAre you sure that you would like to "
                           "modify this data series?",
@@ -469,6 +479,7 @@ bool CSeriesGridView::ConfirmAndStoreValue(int row, int column, const std::strin
     const std::optional<std::string> parsed =
         dialogs::ParseEditedNumber(text, CFormattedEditControl::TypedDecimalPoint());
     if (!parsed) {
+        boxShown = !m_pasting;
         if (!m_pasting)
             m_dialogs.Warn(this, "Orvanta",
                            "The value of the " + name +
@@ -486,6 +497,7 @@ bool CSeriesGridView::ConfirmAndStoreValue(int row, int column, const std::strin
     }
     if (!numericField) {
         // A paste over a read-only column counts as a failed cell of the paste.
+        boxShown = !m_pasting;
         if (m_pasting)
             m_pasteError = true;
         else
@@ -501,6 +513,7 @@ bool CSeriesGridView::ConfirmAndStoreValue(int row, int column, const std::strin
     const double value = parsed->empty() ? foundation::kMissingValue
                                          : foundation::ParseNumber(*parsed).value_or(foundation::kMissingValue);
     if (!WriteValue(field, date, value)) {
+        boxShown = !m_pasting;
         if (m_pasting)
             m_pasteError = true;
         else
@@ -520,6 +533,21 @@ bool CSeriesGridView::ConfirmAndStoreValue(int row, int column, const std::strin
         QApplication::restoreOverrideCursor();
     }
     return true;
+}
+
+void CSeriesGridView::RefocusAfterBox()
+{
+    // Posted: the editor closes and the box's window gives the activation back first.
+    QTimer::singleShot(0, this, [this] {
+        if (!isVisible() || QApplication::activeModalWidget())
+            return;
+        for (auto* editor : viewport()->findChildren<QLineEdit*>())
+            if (editor->isVisible()) {
+                editor->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        setFocus(Qt::OtherFocusReason);
+    });
 }
 
 bool CSeriesGridView::Paste(const std::string& text)

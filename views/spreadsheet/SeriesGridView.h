@@ -154,6 +154,9 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
+    // After a box of the editing path: the keyboard goes back to the open editor or the grid, so
+    // that what the user types next is not lost to the closed box.
+    void RefocusAfterBox();
     struct Plan {
         int startRow = 0;
         bool upward = false; // rows above the start remain
