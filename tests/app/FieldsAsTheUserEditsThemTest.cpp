@@ -6,6 +6,7 @@
 #include "BuildDir.h"
 #include "TestPaths.h"
 
+#include "app/frame/ChartWindow.h"
 #include "app/frame/FrameCommands.h"
 #include "app/frame/MainFrame.h"
 #include "app/frame/SpreadsheetWindow.h"
@@ -33,6 +34,9 @@
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "processing/tasks/TaskManager.h"
+#include "views/charts/PixelColumnPlottable.h"
+#include "views/charts/SeriesChartDoc.h"
+#include "views/charts/SeriesChartView.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 #include "views/spreadsheet/SeriesGridModel.h"
 #include "views/spreadsheet/SeriesGridView.h"
@@ -429,9 +433,9 @@ TEST_F(FieldsAsTheUserEditsThem, ASeriesDialogClosesWithAMessageWhenAClientDelet
     EXPECT_EQ(SeriesId("WAVE"), 0) << "the series stays deleted";
 }
 
-// A spreadsheet of the series with Close and a 2-bar moving average open while the user types a
-// new last close: the average the processing recomputes in the background reaches the open grid,
-// and restoring the close brings the old average back.
+// A chart and a spreadsheet of the series with Close and a 2-bar moving average open while the
+// user types a new last close into the grid: the average the processing recomputes in the
+// background reaches both windows, and restoring the close brings the old average back.
 TEST_F(FieldsAsTheUserEditsThem, AnOpenSpreadsheetShowsTheFieldsRecomputedFromATypedValue)
 {
     constexpr int kBars = 10;
@@ -441,30 +445,49 @@ TEST_F(FieldsAsTheUserEditsThem, AnOpenSpreadsheetShowsTheFieldsRecomputedFromAT
     ASSERT_FALSE(name.empty());
     ASSERT_TRUE(WaitUntilIdle());
 
-    // Display Spreadsheet from the pane, Close and the average added to a new list.
-    const auto select = WhenOpens<CViewSelectDialog>([&](CViewSelectDialog& dialog) {
-        dialog.NewRadio()->click();
-        for (const std::string& field : {std::string("Close"), name}) {
-            const QList<QTreeWidgetItem*> items =
-                dialog.Tree()->findItems(QString::fromStdString(field), Qt::MatchExactly | Qt::MatchRecursive);
-            if (items.isEmpty()) {
-                ADD_FAILURE() << "no " << field << " in the tree";
-                continue;
+    // Display in Chart and Display in Spreadsheet from the pane, Close and the average added to
+    // a new list each time.
+    const auto display = [&](int command) {
+        const auto select = WhenOpens<CViewSelectDialog>([&](CViewSelectDialog& dialog) {
+            dialog.NewRadio()->click();
+            for (const std::string& field : {std::string("Close"), name}) {
+                const QList<QTreeWidgetItem*> items =
+                    dialog.Tree()->findItems(QString::fromStdString(field), Qt::MatchExactly | Qt::MatchRecursive);
+                if (items.isEmpty()) {
+                    ADD_FAILURE() << "no " << field << " in the tree";
+                    continue;
+                }
+                dialog.Tree()->setCurrentItem(items.front());
+                dialog.AddSelectedTreeFields();
             }
-            dialog.Tree()->setCurrentItem(items.front());
-            dialog.AddSelectedTreeFields();
-        }
-        userpath::Click(dialog.OkButton());
-    });
-    ASSERT_TRUE(ChoosePaneMenuItem(series, 1, views::CPortfolioTreeWindow::kCmdDisplaySpreadsheet));
-    ASSERT_TRUE(select.Ran());
+            userpath::Click(dialog.OkButton());
+        });
+        EXPECT_TRUE(ChoosePaneMenuItem(series, 1, command));
+        EXPECT_TRUE(select.Ran());
+    };
+    display(views::CPortfolioTreeWindow::kCmdDisplayChartDialog);
+    display(views::CPortfolioTreeWindow::kCmdDisplaySpreadsheet);
+    app::ChartWindow* chart = nullptr;
     app::SpreadsheetWindow* window = nullptr;
     ASSERT_TRUE(userpath::WaitFor([&] {
-        for (QMdiSubWindow* sub : Frame().MdiArea()->subWindowList())
+        for (QMdiSubWindow* sub : Frame().MdiArea()->subWindowList()) {
             if (auto* found = qobject_cast<app::SpreadsheetWindow*>(sub->widget()))
                 window = found;
-        return window && !window->View().IsLoading();
+            if (auto* found = qobject_cast<app::ChartWindow*>(sub->widget()))
+                chart = found;
+        }
+        return chart && window && !window->View().IsLoading();
     }));
+    // The chart's line of the average, and its value at the last bar.
+    const auto charted = [&] {
+        QCustomPlot* plot = chart->View().GetPlot();
+        double value = std::nan("");
+        for (int i = 0; i < plot->plottableCount(); ++i)
+            if (auto* line = dynamic_cast<CPixelColumnPlottable*>(plot->plottable(i));
+                line && line->name() == QString::fromStdString(name))
+                line->ValueAt(chart->View().GetDoc().GetBarCount() - 1, value);
+        return value;
+    };
     CSeriesGridView& grid = window->View();
     int close = -1, average = -1;
     for (int column = 1; column <= grid.Model().FieldColumns(); ++column) {
@@ -486,6 +509,7 @@ TEST_F(FieldsAsTheUserEditsThem, AnOpenSpreadsheetShowsTheFieldsRecomputedFromAT
     const double before = 50.0 + 8.0 * std::sin((kBars - 2) * 0.4);
     const double lastClose = 50.0 + 8.0 * std::sin((kBars - 1) * 0.4);
     ASSERT_NEAR(shown(average), (before + lastClose) / 2, 0.01);
+    ASSERT_NEAR(charted(), (before + lastClose) / 2, 0.01);
 
     // F2 on the last close, a value typed, Enter, Yes to "Confirm Modify".
     const auto type = [&](const QString& text) {
@@ -514,11 +538,15 @@ TEST_F(FieldsAsTheUserEditsThem, AnOpenSpreadsheetShowsTheFieldsRecomputedFromAT
     Dialogs().WhileShown({});
     EXPECT_TRUE(userpath::WaitFor([&] { return std::abs(shown(average) - (before + 70) / 2) < 0.01; }))
         << "the grid shows " << shown(average);
+    EXPECT_TRUE(userpath::WaitFor([&] { return std::abs(charted() - (before + 70) / 2) < 0.01; }))
+        << "the chart shows " << charted();
     EXPECT_TRUE(userpath::WaitFor([&] { return QApplication::focusWidget() == &grid; }))
         << "the keys typed after the box reach the grid";
     type(QString::number(lastClose, 'f', 6));
     EXPECT_TRUE(userpath::WaitFor([&] { return std::abs(shown(average) - (before + lastClose) / 2) < 0.01; }))
         << "the grid shows " << shown(average);
+    EXPECT_TRUE(userpath::WaitFor([&] { return std::abs(charted() - (before + lastClose) / 2) < 0.01; }))
+        << "the chart shows " << charted();
 }
 
 } // namespace
