@@ -514,11 +514,17 @@ TEST_F(FieldsAsTheUserEditsThem, AnOpenSpreadsheetShowsTheFieldsRecomputedFromAT
     // F2 on the last close, a value typed, Enter, Yes to "Confirm Modify".
     const auto type = [&](const QString& text) {
         Dialogs().QueueAnswer(Answer::Yes);
-        grid.setFocus();
-        grid.setCurrentIndex(grid.Model().index(last, close));
-        QTest::keyClick(&grid, Qt::Key_F2);
-        auto* editor = grid.viewport()->findChild<QLineEdit*>();
-        ASSERT_TRUE(editor && editor->isVisible());
+        // The cells take an edit once the grid has finished (re)loading, as the user sees it.
+        QLineEdit* editor = nullptr;
+        ASSERT_TRUE(userpath::WaitFor([&] {
+            if (grid.IsLoading())
+                return false;
+            grid.setFocus();
+            grid.setCurrentIndex(grid.Model().index(last, close));
+            QTest::keyClick(&grid, Qt::Key_F2);
+            editor = grid.viewport()->findChild<QLineEdit*>();
+            return editor && editor->isVisible();
+        }));
         userpath::TypeInto(editor, text);
         QTest::keyClick(editor, Qt::Key_Return);
         ASSERT_TRUE(WaitUntilIdle());
