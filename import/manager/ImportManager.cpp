@@ -41,7 +41,6 @@ CImportManager::~CImportManager()
     if (!m_shutdown)
         Shutdown(0, false);
     WaitForWorker();
-    *m_alive = false;
 }
 
 long CImportManager::TargetGroup(long groupId)

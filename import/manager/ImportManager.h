@@ -217,8 +217,8 @@ private:
     void post(std::function<void()> call);
 
     processing::MainThreadDispatcher* m_dispatcher = nullptr;
-    // Cleared as the manager goes: work it posted that is still queued then is dropped.
-    std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
+    // Gone with the manager: work it posted that is still queued then is dropped.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
     std::mutex m_streamLock; // the stream lists and the exchange records
     std::array<std::vector<CStreamingDataFieldRecord>, kSourceSlots> m_streamLists;
     std::vector<CStreamingExchangeRecord> m_exchanges;

@@ -156,8 +156,8 @@ void CImportManager::post(std::function<void()> call)
 {
     // The main thread may get to it after the manager has shut down or gone.
     if (m_dispatcher)
-        m_dispatcher->Post([this, alive = m_alive, call = std::move(call)] {
-            if (*alive && !m_shutdown)
+        m_dispatcher->Post([this, alive = std::weak_ptr<int>(m_alive), call = std::move(call)] {
+            if (alive.lock() && !m_shutdown)
                 call();
         });
 }
