@@ -21,6 +21,13 @@
 #include "dialogs/fields/signal/FieldCommitteePage.h"
 #include "dialogs/optimisation/OptimizationRangeDialog.h"
 #include "dialogs/optimisation/genetic/OptimizationSignalDialog.h"
+#include "database/pool/DatabaseManager.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBFieldOptimizationRangeTable.h"
+#include "database/portfolio/tables/UDBTradingUsageTable.h"
+#include "engine/processing/FieldSignalAnalysis.h"
+#include "engine/trading/TradeSimulator.h"
+#include "foundation/numeric/MissingValue.h"
 #include "userpath/UserPath.h"
 
 #include <QApplication>
@@ -44,6 +51,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <iostream>
 #include <sstream>
 
 namespace {
@@ -57,20 +65,147 @@ constexpr std::uint32_t kOriginOptimisedSettings = 0x400000;
 
 // Two years of working days whose close swings in waves of a few weeks, so that averages of
 // many lengths cross and trade.
-std::string WavyCloses()
+std::string WavyCloses(int bars = 420)
 {
     std::ostringstream text;
     text << "Date,Close\n";
     QDate day(2022, 1, 3);
-    for (int bar = 0; bar < 420; day = day.addDays(1)) {
+    for (int bar = 0; bar < bars; day = day.addDays(1)) {
         if (day.dayOfWeek() > 5)
             continue;
         const double close = 100.0 + 12.0 * std::sin(bar / 9.0) + 5.0 * std::sin(bar / 31.0) + bar * 0.02;
+
         text << day.toString("MM/dd/yyyy").toStdString() << ',' << close << '\n';
         ++bar;
     }
     return text.str();
 }
+
+// One pair of the crossover's inputs and its fitness on the training subset.
+struct Crossover {
+    int fast = 0;
+    int slow = 0;
+    double fitness = 0.0;
+};
+
+// A back-test of the crossover apart from the program's search: the averages and their
+// crossings are worked out here from the system's description ("Long when the fast simple moving
+// average crosses above the slow one, short when it crosses below"; 1 enters long, -1 short, 0
+// holds), over the closes read back from the series; the trades of those entries on the bars of
+// the training subset the search stored are then simulated under the field's own trading style
+// with the program's trade simulator, whose analysis of a stored system matches one written apart.
+class CrossoverBacktest {
+public:
+    // The closes of the text the user imported, the field's style, the series' bars and the
+    // training subset; false when one is missing.
+    bool Load(app::COrvantaApp& app, const std::string& text, long series, long field)
+    {
+        std::istringstream lines(text);
+        std::string line;
+        std::getline(lines, line); // the heading
+        while (std::getline(lines, line))
+            if (const auto comma = line.find(','); comma != std::string::npos)
+                m_closes.push_back(std::stod(line.substr(comma + 1)));
+        CDatabaseManager& pool = *app.Pool();
+        CUDBDatabase* db = pool.AcquirePortfolioDatabase("TEST", kAcquireNoMessageBox);
+        if (!db)
+            return false;
+        db->GetFieldTradingStyle(field, CUDBTradingUsageSet::kUsageTrading, m_style, field, true);
+        m_period = static_cast<std::uint32_t>(db->GetPeriodFlags(series, 0));
+        CUDBTradingStyleData whole = m_style;
+        whole.m_usageDates.m_startDate = whole.m_usageDates.m_endDate = foundation::DateTime(0.0);
+        CSignalAnalysisTradingValuesList all;
+        bool loaded = engine::LoadSignalAnalysisTradingValues(*db, series, whole, all, 0, 0) == 0 && !all.empty();
+        CUDBFieldOptimizationRangeSet range(db);
+        range.SetFilterTwoIds(CUDBFieldOptimizationRangeTable::kFieldID, field,
+                              CUDBFieldOptimizationRangeTable::kSubset, 0);
+        range.Open();
+        loaded = loaded && !range.IsEOF();
+        const double start = loaded ? range.m_start.Value() : 0.0;
+        const double end = loaded ? range.m_end.Value() : 0.0;
+        range.Close();
+        pool.ReleaseDatabase("TEST", db);
+        // The trading values of a bar are the prices it trades at (the next bar's, for an order
+        // filled there): the closes come from the text.
+        for (std::size_t bar = 0; bar < all.size(); ++bar)
+            if (all[bar].m_date.Value() >= start && all[bar].m_date.Value() <= end) {
+                m_training.push_back(all[bar]);
+                m_trainingBars.push_back(static_cast<int>(bar));
+            }
+        return loaded && all.size() == m_closes.size() && !m_training.empty();
+    }
+
+    double Fitness(int fast, int slow) const
+    {
+        const std::vector<double> entries = Signals(fast, slow);
+        CSignalAnalysisTradingValuesList values = m_training;
+        for (std::size_t i = 0; i < values.size(); ++i)
+            values[i].m_signal = entries[static_cast<std::size_t>(m_trainingBars[i])];
+        CTradeSimulator simulator;
+        simulator.ResetStatistics();
+        simulator.SetStyle(m_style);
+        simulator.SetRequiredStatistics();
+        simulator.SetDataPeriod(m_period);
+        simulator.Run(values, nullptr, nullptr);
+        return simulator.GetFitness();
+    }
+
+    // Every pair of the ranges, best first.
+    std::vector<Crossover> Grid(int fastLow, int fastHigh, int slowLow, int slowHigh) const
+    {
+        std::vector<Crossover> grid;
+        for (int fast = fastLow; fast <= fastHigh; ++fast)
+            for (int slow = slowLow; slow <= slowHigh; ++slow)
+                grid.push_back({fast, slow, Fitness(fast, slow)});
+        std::stable_sort(grid.begin(), grid.end(),
+                         [](const Crossover& a, const Crossover& b) { return a.fitness > b.fitness; });
+        return grid;
+    }
+
+    // 1-based place of the pair in a grid; ties share the best place.
+    static int Rank(const std::vector<Crossover>& grid, int fast, int slow)
+    {
+        const auto found = std::find_if(grid.begin(), grid.end(),
+                                        [&](const Crossover& c) { return c.fast == fast && c.slow == slow; });
+        if (found == grid.end())
+            return 0;
+        return 1 + static_cast<int>(std::count_if(grid.begin(), grid.end(), [&](const Crossover& c) {
+                   return c.fitness > found->fitness;
+               }));
+    }
+
+private:
+    std::vector<double> Average(int length) const
+    {
+        std::vector<double> average(m_closes.size(), foundation::kMissingValue);
+        for (std::size_t t = 0; length > 0 && t < m_closes.size(); ++t) {
+            if (t + 1 < static_cast<std::size_t>(length))
+                continue;
+            double sum = 0.0;
+            for (int k = 0; k < length; ++k)
+                sum += m_closes[t - static_cast<std::size_t>(k)];
+            average[t] = sum / length;
+        }
+        return average;
+    }
+    std::vector<double> Signals(int fast, int slow) const
+    {
+        const std::vector<double> f = Average(fast), s = Average(slow);
+        std::vector<double> entries(m_closes.size(), foundation::kMissingValue);
+        for (std::size_t t = 1; t < m_closes.size(); ++t) {
+            if (foundation::IsMissing(f[t - 1]) || foundation::IsMissing(s[t - 1]))
+                continue;
+            entries[t] = f[t] > s[t] && f[t - 1] <= s[t - 1] ? 1.0 : f[t] < s[t] && f[t - 1] >= s[t - 1] ? -1.0 : 0.0;
+        }
+        return entries;
+    }
+
+    CUDBTradingStyleData m_style;
+    std::uint32_t m_period = 0;
+    std::vector<double> m_closes;
+    CSignalAnalysisTradingValuesList m_training;
+    std::vector<int> m_trainingBars;
+};
 
 class EntryExitOptimisation : public userpath::UserPathTest {
 protected:
@@ -263,6 +398,53 @@ TEST_F(EntryExitOptimisation, OptimizeSettingsNowInTheWizardRunsTheSearchAndStor
     EXPECT_EQ(StoredRange(field, 3), "20.0|60.0");
     // The options of a system still in the wizard leave no progress table behind.
     EXPECT_EQ(ReadNumber("SELECT count(*) FROM sqlite_master WHERE name LIKE ?", "Field Progress:-%"), 0);
+}
+
+// The search finds what an exhaustive grid finds, through the wizard as the user makes the system
+// on the series he imported: the stored inputs rank among the best few pairs of the ranges on the
+// training subset under the field's own style (Sharpe ratio, with the trade frequency and trade
+// length ranges of the default style), and the best fitness the run records is the back-test of
+// the stored inputs. Both inputs marked, and Fast alone beside the default Slow of 30.
+TEST_F(EntryExitOptimisation, TheSearchStoresTheBestInputsOfAnExhaustiveGrid)
+{
+    struct Case {
+        const char* name;
+        std::vector<Range> ranges;
+        int fastLow, fastHigh, slowLow, slowHigh;
+    };
+    const std::vector<Case> cases = {
+        {"Fast 3..25 and Slow 20..60", {{1, "3", "25"}, {2, "20", "60"}}, 3, 25, 20, 60},
+        {"Fast 3..25 alone", {{1, "3", "25"}}, 3, 25, 30, 30},
+    };
+    const std::string text = WavyCloses(700);
+    const long series = ImportTextSeries("WAVE", text);
+    ASSERT_GT(series, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const long field = MakeSystem(series, c.ranges, true);
+        ASSERT_GT(field, 0);
+        ASSERT_TRUE(WaitUntilIdle());
+        ExpectOptimised(field);
+        const int fast = static_cast<int>(std::lround(std::stod(StoredInput(field, 2))));
+        const int slow = static_cast<int>(std::lround(std::stod(StoredInput(field, 3))));
+
+        CrossoverBacktest backtest;
+        ASSERT_TRUE(backtest.Load(App(), text, series, field));
+        const std::vector<Crossover> grid = backtest.Grid(c.fastLow, c.fastHigh, c.slowLow, c.slowHigh);
+        const double stored = backtest.Fitness(fast, slow);
+        const int rank = CrossoverBacktest::Rank(grid, fast, slow);
+        const std::string progress = "[Field Progress:" + std::to_string(field) + "_S]";
+        const long generation = ReadNumber("SELECT [Value 1] FROM " + progress + " WHERE [Index] = ?", "-1");
+        const double recorded = std::stod(
+            ReadRow("SELECT [Value 1] FROM " + progress + " WHERE [Index] = ?", std::to_string(generation)));
+        std::cout << c.name << ": stored " << fast << "/" << slow << ", rank " << rank << " of " << grid.size()
+                  << ", back-tested fitness " << stored << ", recorded " << recorded << "; the grid's best "
+                  << grid.front().fast << "/" << grid.front().slow << " " << grid.front().fitness << ", worst "
+                  << grid.back().fitness << std::endl;
+        EXPECT_LE(rank, 3) << fast << "/" << slow;
+        // Single precision in the progress rows.
+        EXPECT_NEAR(recorded, stored, 1e-5 * std::max(1.0, std::fabs(stored)));
+    }
 }
 
 TEST_F(EntryExitOptimisation, OptimizeSettingsNowOnTheFieldSheetRunsTheSearch)
