@@ -84,6 +84,12 @@ int PostprocessField(CUDBDatabase& database, CFunction* function, CFunctionInput
         if (!search ||
             !optimizable->PrepareOptimization(&database, search.get(), static_cast<int>(i), output->m_fieldId)) {
             post(fieldId, kGeneticFailedText);
+            // Nothing to search (no input marked, no style setting asked for) is refused once: the
+            // request goes and the field goes on as before it, instead of failing at every pass.
+            if (search && search->GeneCount() == 0) {
+                result = kProcessNothingFurther;
+                break;
+            }
             return kProcessGeneticFailed;
         }
         if (function->IsSignalField() && LacksDataTrading(*function)) {

@@ -5,7 +5,9 @@
 #include "automation/objects/fields/AutoVQGeneticSettings.h"
 #include "automation/objects/portfolio/AutoVQTradingStyle.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "engine/functions/OptimizableFunction.h"
 #include "fieldmodel/edit/FieldEdit.h"
+#include "fieldmodel/parts/FieldOutputEdit.h"
 #include "foundation/Guarded.h"
 
 namespace automation {
@@ -258,6 +260,13 @@ HRESULT CAutoVQOptimizableField::Optimize()
     if (IsEditLocked())
         return E_HANDLE;
     CFieldEdit& edit = *Edit();
+    // A system searches its marked inputs and, when asked, its trading style: with neither there
+    // is nothing to search, and the request is refused here rather than failing in processing.
+    if (ClassId() == AutoClassId::kEntryExitSystemField && edit.CountOptimizedInputs() == 0) {
+        const CFieldOutputEdit* output = edit.GetCurrentOutput();
+        if (!output || !(output->m_genetic.m_flags & kGeneticStyle))
+            return E_FAIL;
+    }
     foundation::Guarded([&] { edit.SetOptimizationEndDate(edit.GetDataLastDate()); });
     if (!edit.m_postProcessingOn) {
         edit.m_postProcessingOn = true;

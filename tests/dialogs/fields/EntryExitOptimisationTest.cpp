@@ -601,6 +601,71 @@ TEST_F(EntryExitOptimisation, OptimizeOfAClientOverTheBusRunsTheSearch)
     ExpectOptimised(field);
 }
 
+// A client's Optimize on a system the user made without marking an input: there is nothing to
+// search, the client is told so, and the field goes on as before: a bar imported next has its
+// signal, and no error is posted for the field.
+TEST_F(EntryExitOptimisation, AnOptimizeWithNothingToSearchIsRefusedAndTheFieldGoesOn)
+{
+    const long series = ImportTextSeries("WAVE", WavyCloses());
+    ASSERT_GT(series, 0);
+    const long field = MakeSystem(series, {}, false);
+    ASSERT_GT(field, 0);
+    ASSERT_TRUE(WaitUntilIdle());
+    const std::string errors = "SELECT count(*) FROM [Messages] WHERE [Type] = 0 AND [Field ID] = ?";
+    ASSERT_EQ(Number(errors, field), 0);
+
+    QProcess daemon;
+    daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+    ASSERT_TRUE(daemon.waitForStarted());
+    ASSERT_TRUE(userpath::WaitFor([&] { return daemon.canReadLine(); }));
+    const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
+    {
+        app::AutomationSetup automation(App());
+        const QDBusConnection server = QDBusConnection::connectToBus(address, "eeo-server");
+        ASSERT_TRUE(automation.Start(server));
+        QDBusConnection client = QDBusConnection::connectToBus(address, "eeo-client");
+        ASSERT_TRUE(client.isConnected());
+        QDBusPendingCall pending = client.asyncCall(QDBusMessage::createMethodCall(
+            "com.brelwick.Orvanta", QString("/com/brelwick/Orvanta/EntryExitSystemField/%1").arg(field),
+            "com.brelwick.Orvanta.EntryExitSystemField", "Optimize"));
+        EXPECT_TRUE(userpath::WaitFor([&] { return pending.isFinished(); }));
+        EXPECT_EQ(pending.reply().type(), QDBusMessage::ErrorMessage) << "the client is told";
+        ASSERT_TRUE(WaitUntilIdle());
+        automation.Stop();
+        QDBusConnection::disconnectFromBus("eeo-client");
+        QDBusConnection::disconnectFromBus("eeo-server");
+    }
+    daemon.kill();
+    daemon.waitForFinished();
+    EXPECT_EQ(Number("SELECT [Processing Type] FROM Fields WHERE [Field ID] = ?", field), 0);
+
+    // The next working day's bar, imported as the first ones were.
+    const std::string text = WavyCloses();
+    QDate last = QDate::fromString(QString::fromStdString(text.substr(text.rfind('\n', text.size() - 2) + 1, 10)),
+                                   "MM/dd/yyyy");
+    ASSERT_TRUE(last.isValid());
+    QDate next = last.addDays(1);
+    while (next.dayOfWeek() > 5)
+        next = next.addDays(1);
+    ASSERT_EQ(ImportTextSeries("WAVE", text + next.toString("MM/dd/yyyy").toStdString() + ",140\n"), series);
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(Number("SELECT [Processing Type] FROM Fields WHERE [Field ID] = ?", field), 0);
+    EXPECT_EQ(Number(errors, field), 0) << ReadRow("SELECT [Text] FROM [Messages] WHERE [Field ID] = ?",
+                                                    std::to_string(field));
+    CDatabaseManager& pool = *App().Pool();
+    CUDBDatabase* db = pool.AcquirePortfolioDatabase("TEST", kAcquireNoMessageBox);
+    ASSERT_NE(db, nullptr);
+    CUDBTradingStyleData style;
+    db->GetFieldTradingStyle(field, CUDBTradingUsageSet::kUsageTrading, style, field, true);
+    style.m_usageDates.m_startDate = style.m_usageDates.m_endDate = foundation::DateTime(0.0);
+    CSignalAnalysisTradingValuesList values;
+    EXPECT_EQ(engine::LoadSignalAnalysisTradingValues(*db, series, style, values, field, 0), 0);
+    pool.ReleaseDatabase("TEST", db);
+    ASSERT_FALSE(values.empty());
+    EXPECT_EQ(values.back().m_date.Value(), foundation::DateTime(next.year(), next.month(), next.day()).Value());
+    EXPECT_FALSE(foundation::IsMissing(values.back().m_signal)) << "the new bar has its signal";
+}
+
 // Modify Optimization Range as the user reaches it for a new system (inputs page, "Optimization
 // Options...", "Adjust Range..."): stepping the start month shows the sizes of the range as it now
 // stands, the video button shows the topics of optimisation and Help the dialog's help topic.

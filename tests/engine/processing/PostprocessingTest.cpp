@@ -200,3 +200,24 @@ TEST_F(PostprocessingTest, WithoutAGeneticSearchTheCodeStays)
 }
 
 } // namespace
+
+namespace {
+
+// A field left asking for an optimisation with no input marked (as a refused request could leave
+// it): nothing to search is refused once, the code goes and the field is recalculated, so that
+// later passes neither fail again nor post the error again.
+TEST_F(PostprocessingTest, NothingToSearchIsRefusedOnceAndTheFieldGoesOn)
+{
+    m_db.Execute("UPDATE [Field Inputs] SET [Processing] = 0 WHERE [Primary Output Field ID] = ? AND [Order] = 2",
+                 {DbValue(static_cast<std::int32_t>(m_field))});
+    m_db.Execute("UPDATE [Fields] SET [Processing Type] = ? WHERE [Field ID] = ?",
+                 {DbValue(static_cast<int>(kProcessPostprocess)), DbValue(static_cast<std::int32_t>(m_field))});
+    std::int32_t wait = 0;
+    EXPECT_NE(engine::ProcessField(m_db, static_cast<std::int32_t>(m_field), kTask, wait),
+              engine::kProcessGeneticFailed);
+    EXPECT_EQ(Code(), 0) << "recalculated and done";
+    EXPECT_EQ(Threshold(), 1.0) << "the input as it was";
+    EXPECT_NE(MessageTexts().find("The genetic optimization failed to initialize."), std::string::npos);
+}
+
+} // namespace
