@@ -19,6 +19,7 @@
 #include "dialogs/fields/NewFieldNamePage.h"
 #include "dialogs/fields/NewFieldSheet.h"
 #include "dialogs/fields/signal/FieldCommitteePage.h"
+#include "dialogs/fields/signal/FieldStylePage.h"
 #include "dialogs/optimisation/OptimizationRangeDialog.h"
 #include "dialogs/optimisation/genetic/OptimizationSignalDialog.h"
 #include "database/pool/DatabaseManager.h"
@@ -244,7 +245,8 @@ protected:
         QTest::keyClick(maximum, Qt::Key_Tab);
     }
 
-    long MakeSystem(long series, const std::vector<Range>& ranges, bool optimiseNow);
+    // style: the base style chosen on the style page, none to keep the series' default.
+    long MakeSystem(long series, const std::vector<Range>& ranges, bool optimiseNow, const char* style = nullptr);
     bool OnFieldSheet(long field, const std::function<void(dialogs::CEditFieldSheet&)>& work);
 
     template <class Page> static Page* PageOf(dialogs::PropertySheet& sheet)
@@ -294,7 +296,8 @@ protected:
 
 // The frame's Add Entry/Exit System Field on the series: the crossover of Close, its inputs marked
 // as given, "Optimize Settings Now" ticked when asked, the proposed name kept. The new field's id.
-long EntryExitOptimisation::MakeSystem(long series, const std::vector<Range>& ranges, bool optimiseNow)
+long EntryExitOptimisation::MakeSystem(long series, const std::vector<Range>& ranges, bool optimiseNow,
+                                       const char* style)
 {
     const long close =
         ReadNumber("SELECT [Field ID] FROM Fields WHERE Name = 'Close' AND [Data ID] = ?", std::to_string(series));
@@ -335,8 +338,11 @@ long EntryExitOptimisation::MakeSystem(long series, const std::vector<Range>& ra
             EXPECT_TRUE(userpath::Click(inputs->OptimizationOptionsButton()));
             EXPECT_TRUE(options.Ran());
         }
-        for (int page = 0; page < 6 && !qobject_cast<dialogs::CNewFieldNamePage*>(sheet.ActivePage()); ++page)
+        for (int page = 0; page < 6 && !qobject_cast<dialogs::CNewFieldNamePage*>(sheet.ActivePage()); ++page) {
+            if (auto* page = dynamic_cast<dialogs::CFieldStylePage*>(sheet.ActivePage()); page && style)
+                EXPECT_TRUE(userpath::ChooseItem(page->BaseStyleCombo(), style)) << style;
             userpath::Click(sheet.NextButton());
+        }
         auto* naming = qobject_cast<dialogs::CNewFieldNamePage*>(sheet.ActivePage());
         if (!naming) {
             ADD_FAILURE() << "no name page";
@@ -402,26 +408,36 @@ TEST_F(EntryExitOptimisation, OptimizeSettingsNowInTheWizardRunsTheSearchAndStor
 
 // The search finds what an exhaustive grid finds, through the wizard as the user makes the system
 // on the series he imported: the stored inputs rank among the best few pairs of the ranges on the
-// training subset under the field's own style (Sharpe ratio, with the trade frequency and trade
-// length ranges of the default style), and the best fitness the run records is the back-test of
-// the stored inputs. Both inputs marked, and Fast alone beside the default Slow of 30.
+// training subset under the field's own style, and the best fitness the run records is the
+// back-test of the stored inputs. Both inputs marked, and Fast alone beside the default Slow of 30,
+// under the series' default style (Sharpe ratio, less 10000 a unit outside its ranges of 25 to 100
+// trades a year and 1 to 10 bars a trade); both inputs under the v2.1 style chosen on the style
+// page (annualized return, weight 3, no ranges).
 TEST_F(EntryExitOptimisation, TheSearchStoresTheBestInputsOfAnExhaustiveGrid)
 {
     struct Case {
         const char* name;
         std::vector<Range> ranges;
         int fastLow, fastHigh, slowLow, slowHigh;
+        const char* style;
     };
     const std::vector<Case> cases = {
-        {"Fast 3..25 and Slow 20..60", {{1, "3", "25"}, {2, "20", "60"}}, 3, 25, 20, 60},
-        {"Fast 3..25 alone", {{1, "3", "25"}}, 3, 25, 30, 30},
+        {"Fast 3..25 and Slow 20..60", {{1, "3", "25"}, {2, "20", "60"}}, 3, 25, 20, 60, nullptr},
+        {"Fast 3..25 alone", {{1, "3", "25"}}, 3, 25, 30, 30, nullptr},
+        {"Fast 3..25 and Slow 20..60, v2.1 style",
+         {{1, "3", "25"}, {2, "20", "60"}},
+         3,
+         25,
+         20,
+         60,
+         "Default Trading Style for v2.1"},
     };
     const std::string text = WavyCloses(700);
     const long series = ImportTextSeries("WAVE", text);
     ASSERT_GT(series, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const long field = MakeSystem(series, c.ranges, true);
+        const long field = MakeSystem(series, c.ranges, true, c.style);
         ASSERT_GT(field, 0);
         ASSERT_TRUE(WaitUntilIdle());
         ExpectOptimised(field);
