@@ -136,9 +136,11 @@ public:
         return loaded && all.size() == m_closes.size() && !m_training.empty();
     }
 
-    double Fitness(int fast, int slow) const
+    double Fitness(int fast, int slow) const { return FitnessOf(Signals(fast, slow)); }
+
+    // The fitness of a signal per bar of the series.
+    double FitnessOf(const std::vector<double>& entries) const
     {
-        const std::vector<double> entries = Signals(fast, slow);
         CSignalAnalysisTradingValuesList values = m_training;
         for (std::size_t i = 0; i < values.size(); ++i)
             values[i].m_signal = entries[static_cast<std::size_t>(m_trainingBars[i])];
@@ -175,6 +177,19 @@ public:
                }));
     }
 
+    // The crossover's signal on every bar of the series.
+    std::vector<double> Signals(int fast, int slow) const
+    {
+        const std::vector<double> f = Average(fast), s = Average(slow);
+        std::vector<double> entries(m_closes.size(), foundation::kMissingValue);
+        for (std::size_t t = 1; t < m_closes.size(); ++t) {
+            if (foundation::IsMissing(f[t - 1]) || foundation::IsMissing(s[t - 1]))
+                continue;
+            entries[t] = f[t] > s[t] && f[t - 1] <= s[t - 1] ? 1.0 : f[t] < s[t] && f[t - 1] >= s[t - 1] ? -1.0 : 0.0;
+        }
+        return entries;
+    }
+
 private:
     std::vector<double> Average(int length) const
     {
@@ -189,18 +204,6 @@ private:
         }
         return average;
     }
-    std::vector<double> Signals(int fast, int slow) const
-    {
-        const std::vector<double> f = Average(fast), s = Average(slow);
-        std::vector<double> entries(m_closes.size(), foundation::kMissingValue);
-        for (std::size_t t = 1; t < m_closes.size(); ++t) {
-            if (foundation::IsMissing(f[t - 1]) || foundation::IsMissing(s[t - 1]))
-                continue;
-            entries[t] = f[t] > s[t] && f[t - 1] <= s[t - 1] ? 1.0 : f[t] < s[t] && f[t - 1] >= s[t - 1] ? -1.0 : 0.0;
-        }
-        return entries;
-    }
-
     CUDBTradingStyleData m_style;
     std::uint32_t m_period = 0;
     std::vector<double> m_closes;
@@ -461,6 +464,116 @@ TEST_F(EntryExitOptimisation, TheSearchStoresTheBestInputsOfAnExhaustiveGrid)
         // Single precision in the progress rows.
         EXPECT_NEAR(recorded, stored, 1e-5 * std::max(1.0, std::fabs(stored)));
     }
+}
+
+// The committee's weights, the other user of the same search: a committee of two crossovers made
+// in the wizard with "Optimize Settings Now" as it comes ticked; its vote is the members' signals
+// averaged by their weights (neither holds nor decays its signal), and the stored weights rank
+// among the best of every pair of weights 0..100 on the committee's training subset.
+TEST_F(EntryExitOptimisation, TheCommitteeStoresTheBestWeightsOfAnExhaustiveGrid)
+{
+    const std::string text = WavyCloses(700);
+    const long series = ImportTextSeries("WAVE", text);
+    ASSERT_GT(series, 0);
+    // The default 10/30, and one whose Fast was optimised: two members that disagree.
+    const long first = MakeSystem(series, {}, false);
+    const long second = MakeSystem(series, {{1, "3", "25"}}, true);
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    ASSERT_TRUE(WaitUntilIdle());
+    ASSERT_TRUE(ClickPortfolioRow(series, 1));
+    const userpath::DialogWatch wizard = WhenOpens<dialogs::CNewFieldSheet>([&](dialogs::CNewFieldSheet& sheet) {
+        for (int page = 0; page < 3 && !dynamic_cast<dialogs::CFieldCommitteePage*>(sheet.ActivePage()); ++page)
+            userpath::Click(sheet.NextButton());
+        auto* committee = dynamic_cast<dialogs::CFieldCommitteePage*>(sheet.ActivePage());
+        if (!committee) {
+            ADD_FAILURE() << "no committee page";
+            return (void)sheet.PressCancel();
+        }
+        for (long member : {first, second}) {
+            const std::string name = ReadRow("SELECT Name FROM Fields WHERE [Field ID] = ?", std::to_string(member));
+            QTreeWidgetItem* item = committee->Tree()->FindItem(name);
+            if (!item) {
+                ADD_FAILURE() << "no " << name << " in the tree";
+                continue;
+            }
+            committee->Tree()->clearSelection();
+            committee->Tree()->setCurrentItem(item, 0, QItemSelectionModel::ClearAndSelect);
+            EXPECT_TRUE(userpath::Click(committee->AddButton())) << name;
+        }
+        EXPECT_TRUE(committee->OptimizeBox()->isChecked());
+        for (int page = 0; page < 6 && !qobject_cast<dialogs::CNewFieldNamePage*>(sheet.ActivePage()); ++page)
+            userpath::Click(sheet.NextButton());
+        auto* naming = qobject_cast<dialogs::CNewFieldNamePage*>(sheet.ActivePage());
+        if (!naming) {
+            ADD_FAILURE() << "no name page";
+            return (void)sheet.PressCancel();
+        }
+        userpath::TypeInto(naming->NameBox(), "Voting Waves");
+        userpath::Click(sheet.FinishButton());
+    });
+    ASSERT_TRUE(Trigger(app::kCmdAddCommitteeField));
+    ASSERT_TRUE(wizard.Ran());
+    ASSERT_TRUE(WaitUntilIdle());
+    const long field = FieldId("Voting Waves");
+    ASSERT_GT(field, 0);
+    EXPECT_EQ(Number("SELECT [Origin Flags] FROM Fields WHERE [Field ID] = ?", field) & kOriginOptimisedSettings,
+              kOriginOptimisedSettings);
+
+    // The members in order: their field, stored weight and vote settings.
+    struct Member {
+        long field;
+        int weight;
+        long processing;
+    };
+    std::vector<Member> members;
+    for (int order = 1; order <= 2; ++order) {
+        const std::string row = ReadRow("SELECT [Input Field ID], [Samples], [Processing] FROM [Field Inputs] WHERE "
+                                        "[Primary Output Field ID] = ? AND [Order] = " +
+                                            std::to_string(order),
+                                        std::to_string(field));
+        std::istringstream cells(row);
+        std::string a, b, c;
+        std::getline(cells, a, '|');
+        std::getline(cells, b, '|');
+        std::getline(cells, c, '|');
+        ASSERT_FALSE(c.empty()) << row;
+        members.push_back({std::stol(a), static_cast<int>(std::lround(std::stod(b))), std::lround(std::stod(c))});
+    }
+    ASSERT_EQ(members[0].field, first);
+    ASSERT_EQ(members[1].field, second);
+    for (const Member& m : members)
+        ASSERT_EQ(m.processing & 0x60, 0) << "a member that holds or decays its signal";
+
+    CrossoverBacktest backtest;
+    ASSERT_TRUE(backtest.Load(App(), text, series, field));
+    std::vector<std::vector<double>> votes;
+    for (long member : {first, second})
+        votes.push_back(backtest.Signals(static_cast<int>(std::lround(std::stod(StoredInput(member, 2)))),
+                                         static_cast<int>(std::lround(std::stod(StoredInput(member, 3))))));
+    const auto fitnessOf = [&](int a, int b) {
+        std::vector<double> vote(votes[0].size(), foundation::kMissingValue);
+        for (std::size_t t = 0; a + b != 0 && t < vote.size(); ++t)
+            if (!foundation::IsMissing(votes[0][t]) && !foundation::IsMissing(votes[1][t]))
+                vote[t] = (votes[0][t] * a + votes[1][t] * b) / (a + b);
+        return backtest.FitnessOf(vote);
+    };
+    std::vector<double> grid;
+    for (int a = 0; a <= 100; ++a)
+        for (int b = 0; b <= 100; ++b)
+            grid.push_back(fitnessOf(a, b));
+    const double stored = fitnessOf(members[0].weight, members[1].weight);
+    const auto better = std::count_if(grid.begin(), grid.end(), [&](double f) { return f > stored; });
+    const double best = *std::max_element(grid.begin(), grid.end());
+    const std::string progress = "[Field Progress:" + std::to_string(field) + "_S]";
+    const long generation = ReadNumber("SELECT [Value 1] FROM " + progress + " WHERE [Index] = ?", "-1");
+    const double recorded =
+        std::stod(ReadRow("SELECT [Value 1] FROM " + progress + " WHERE [Index] = ?", std::to_string(generation)));
+    std::cout << "committee: stored weights " << members[0].weight << "/" << members[1].weight << ", "
+              << better << " of " << grid.size() << " pairs better, back-tested fitness " << stored
+              << ", recorded " << recorded << ", the grid's best " << best << std::endl;
+    EXPECT_NEAR(stored, best, 1e-9 * std::max(1.0, std::fabs(best))) << "the best vote of the grid";
+    EXPECT_NEAR(recorded, stored, 1e-5 * std::max(1.0, std::fabs(stored)));
 }
 
 TEST_F(EntryExitOptimisation, OptimizeSettingsNowOnTheFieldSheetRunsTheSearch)
