@@ -224,6 +224,11 @@ std::string TaskDetailDialog::LineText(int line) const
     return m_lines[line]->text().toStdString();
 }
 
+std::string TaskDetailDialog::RemainingText() const
+{
+    return m_remaining->text().toStdString();
+}
+
 std::string TaskDetailDialog::NoticeText() const
 {
     return m_notice->isHidden() ? std::string() : m_notice->text().toStdString();

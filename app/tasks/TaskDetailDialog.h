@@ -67,6 +67,8 @@ public:
 
     int PercentShown() const { return m_percent; }
     std::string LineText(int line) const;
+    // The remaining time as shown ("unknown" while it is not known yet).
+    std::string RemainingText() const;
     const LearningCurveExtent& Curve() const { return m_curve; }
     bool IsChartShown() const;
     int TrainingPointCount() const;

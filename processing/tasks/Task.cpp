@@ -363,12 +363,29 @@ double CTask::GetOwnFraction() const
     return passes == 0 ? pass : (begun - 1 + pass) / passes;
 }
 
+const CTask* CTask::GetWorkingChild() const
+{
+    const CTask* child = m_child.load();
+    if (!child || child->m_stepTotal.load() == 0)
+        return nullptr;
+    const int kind = child->m_kind;
+    const bool run = kind == kKindTraining || (kind >= kKindOptimizeFirst && kind <= kKindEvaluating);
+    return run ? child : nullptr;
+}
+
 int CTask::GetPercent() const
 {
     const int total = m_stepTotal.load();
     if (total == 0)
         return 0;
     int percent = 0;
+    if (const CTask* work = GetWorkingChild()) {
+        // The run's figure from its start: what the stages before it showed does not hold it up.
+        percent = work->GetPercent();
+        if (IsActive())
+            m_percentShown = percent;
+        return percent;
+    }
     if (countedPasses(m_passesBegun.load(), m_iterationCount.load()) != 0) {
         percent = static_cast<int>(GetOwnFraction() * 100.0);
     } else {
@@ -389,6 +406,8 @@ double CTask::GetFraction() const
     const int total = m_stepTotal.load();
     if (total == 0)
         return 0.0;
+    if (const CTask* work = GetWorkingChild())
+        return work->GetFraction();
     double fraction = GetOwnFraction();
     const int passes = countedPasses(m_passesBegun.load(), m_iterationCount.load());
     if (const CTask* child = m_child.load())
@@ -403,10 +422,14 @@ double CTask::GetElapsedTime() const
 
 double CTask::GetRemainingTime() const
 {
-    // What is left at the pace of the current pass: its time over the share it has done.
-    const long long s = wholeSeconds(GetElapsedTime() - m_passElapsed.load());
+    if (const CTask* work = GetWorkingChild())
+        return work->GetRemainingTime();
+    // What is left at the pace of the run: its time over the share it has done. Passes that are
+    // not shares of a run each start the bar afresh: then at the pace of the current pass.
+    const bool shares = countedPasses(m_passesBegun.load(), m_iterationCount.load()) != 0;
+    const long long s = wholeSeconds(GetElapsedTime() - (shares ? 0.0 : m_passElapsed.load()));
     const double f = GetFraction();
-    const double done = f - m_passFraction.load();
+    const double done = f - (shares ? 0.0 : m_passFraction.load());
     double e = 0.0;
     if (s != 0 && done > 0.0)
         e = static_cast<double>(s) + static_cast<double>(s) * (1.0 - f) / done;

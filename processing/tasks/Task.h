@@ -147,6 +147,9 @@ public:
     void RemoveOpenSeries(long seriesId);
     std::vector<long> GetOpenSeries() const;
     void StampDisplay();
+    // While a training or genetic run works as the task's child, its figures are the task's: the
+    // percent, fraction and remaining time of the run, the ones its "Pass x of y" or "Generation x
+    // of y" belongs to (the other stages of a field take moments beside it).
     int GetPercent() const;
     double GetFraction() const;
     // The share of its own steps done, passes counted as shares of the run when their number is known.
@@ -154,6 +157,8 @@ public:
     // Spans in days.
     double GetElapsedTime() const;
     double GetRemainingTime() const;
+    // The child whose run is the task's progress (see GetPercent); null when none.
+    const CTask* GetWorkingChild() const;
     void SetPriorProgress(int epochs) { m_epochOffset = epochs; }
     void SetProgressTarget(int epochs) { m_maxCurveLength = epochs; }
     int GetEpochOffset() const { return m_epochOffset.load(); }

@@ -898,6 +898,16 @@ double CTaskManager::GetRemainingTime(int id)
         CTask* t = GetTask(id);
         return t ? t->GetRemainingTime() : 0.0;
     }
+    // Processing that is one task is that task: the same figure as its own dialog.
+    if (m_deferredCount + m_processingCount + m_tasksDone == 1 && m_tasksDone == 0 && Lock(kLockSlots)) {
+        double remaining = -1.0;
+        for (const auto& w : m_workers)
+            if (w && w->GetTask())
+                remaining = w->GetTask()->GetRemainingTime();
+        Unlock(kLockSlots);
+        if (remaining >= 0.0)
+            return remaining;
+    }
     const auto s = static_cast<long long>(GetElapsedTime(0) * foundation::kSecondsPerDay + foundation::kHalfSecond);
     const double f = GetProgressFraction(0);
     if (s == 0 || f == 0.0 || s / f < static_cast<double>(s))

@@ -258,6 +258,86 @@ int PassOf(const std::string& line)
     return at == std::string::npos ? 0 : std::atoi(line.c_str() + at + 5);
 }
 
+// The percent of a text such as "Training (35%)"; -1 without one.
+int PercentIn(const std::string& text)
+{
+    const std::size_t open = text.rfind('(');
+    return open == std::string::npos || text.find("%)", open) == std::string::npos
+               ? -1
+               : std::atoi(text.c_str() + open + 1);
+}
+
+// One figure of progress for a training in the three places the user reads it: its row in Current
+// Tasks, its detail dialog (opened by the row's "?") and the general dialog (the "?" of the status
+// line): the same percent, inside the share of the training that the dialog's "Pass x of y" names,
+// and the same remaining time in both dialogs.
+TEST_F(PredictionAsTheUserMakesIt, CurrentTasksAndBothDetailDialogsShowOneFigureOfATrainingsProgress)
+{
+    constexpr int kPasses = 5;
+    const long series = ImportTextSeries("WAVE", WaveSeries());
+    ASSERT_NE(series, 0);
+    PredictionAnswers answers;
+    answers.passes = kPasses;
+    answers.epochs = 15000;
+    answers.epochsWithoutImprovement = 15000;
+    const long field = MakePrediction(series, answers);
+    ASSERT_NE(field, 0);
+
+    auto* tasks = dynamic_cast<app::TaskListWindow*>(Frame().PaneContent(app::kPaneTasks));
+    ASSERT_NE(tasks, nullptr);
+    const auto rowOf = [&] {
+        for (int r = 0; r < tasks->Model().Count(); ++r)
+            if (tasks->Model().Row(r).fieldId == field)
+                return r;
+        return -1;
+    };
+    ASSERT_TRUE(userpath::WaitFor([&] { return rowOf() >= 0; })) << "the training shows in Current Tasks";
+    const QModelIndex details = tasks->Model().index(rowOf(), app::TaskListModel::kColumnDetails);
+    QTest::mouseClick(tasks->Table()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      tasks->Table()->visualRect(details).center());
+    ASSERT_TRUE(userpath::Click(userpath::ButtonNamed(*tasks, "?"))) << "the status line's \"?\"";
+    QPointer<app::TaskDetailDialog> own, general;
+    ASSERT_TRUE(userpath::WaitFor([&] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* d = dynamic_cast<app::TaskDetailDialog*>(window); d && d->isVisible())
+                (d->TaskId() != 0 ? own : general) = d;
+        return own && general;
+    })) << "both dialogs opened";
+
+    // What the three places show, once the training is in its last passes.
+    struct Shown {
+        int pass = 0;
+        int row = -1, own = -1, general = -1;
+        std::string ownRemaining, generalRemaining;
+    };
+    Shown shown;
+    const auto read = [&] {
+        const int r = rowOf();
+        if (!own || !general || r < 0 || PassOf(own->LineText(1)) < kPasses - 1)
+            return false;
+        shown.pass = PassOf(own->LineText(1));
+        shown.row = PercentIn(tasks->Model().Row(r).status);
+        shown.own = own->PercentShown();
+        shown.general = general->PercentShown();
+        shown.ownRemaining = own->RemainingText();
+        shown.generalRemaining = general->RemainingText();
+        return true;
+    };
+    const auto inPass = [&](int percent) {
+        return percent >= (shown.pass - 1) * 100 / kPasses && percent <= shown.pass * 100 / kPasses + 1;
+    };
+    // The displays are redrawn as the training reports, at most once a second: wait for a moment
+    // when they have all caught up with the same pass.
+    const bool agreed = userpath::WaitFor([&] {
+        return read() && inPass(shown.row) && inPass(shown.own) && inPass(shown.general) &&
+               shown.ownRemaining == shown.generalRemaining;
+    });
+    EXPECT_TRUE(agreed) << "pass " << shown.pass << " of " << kPasses << ": Current Tasks " << shown.row
+                        << "%, its dialog " << shown.own << "% (" << shown.ownRemaining << " remaining), the "
+                        << "general dialog " << shown.general << "% (" << shown.generalRemaining << ")";
+    ASSERT_TRUE(WaitUntilIdle());
+}
+
 // Stop Training in the detail dialog of the running training (opened by the "?" of its row in
 // Current Tasks) asks, and Yes stops it: no later pass runs. Each pass is a share of the training:
 // the bar moves on across the passes and never goes back.

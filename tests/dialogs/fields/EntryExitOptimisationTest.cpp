@@ -7,7 +7,10 @@
 #include "app/frame/FrameCommands.h"
 #include "app/frame/HelpViewer.h"
 #include "app/help/HelpMenuDialog.h"
+#include "app/frame/FramePanes.h"
 #include "app/setup/AutomationSetup.h"
+#include "app/tasks/TaskDetailDialog.h"
+#include "app/tasks/TaskListWindow.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/data/series/DataDialog.h"
 #include "dialogs/data/series/DataFieldsPage.h"
@@ -42,6 +45,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QStyle>
@@ -793,6 +797,87 @@ TEST_F(EntryExitOptimisation, AnOptimizeWithNothingToSearchIsRefusedAndTheFieldG
     ASSERT_FALSE(values.empty());
     EXPECT_EQ(values.back().m_date.Value(), foundation::DateTime(next.year(), next.month(), next.day()).Value());
     EXPECT_FALSE(foundation::IsMissing(values.back().m_signal)) << "the new bar has its signal";
+}
+
+// One figure of progress for a system's search in the three places the user reads it: its row in
+// Current Tasks, its detail dialog (the row's "?") and the general dialog (the status line's "?"):
+// the same percent, that of the "Generation x of y" the dialog names, and the same remaining time
+// in both dialogs.
+TEST_F(EntryExitOptimisation, CurrentTasksAndBothDetailDialogsShowOneFigureOfASearchsProgress)
+{
+    // Bars enough for a search of some seconds.
+    const long series = ImportTextSeries("WAVE", WavyCloses(6000));
+    ASSERT_GT(series, 0);
+    const long field = MakeSystem(series, {{1, "3", "25"}, {2, "20", "60"}}, true);
+    ASSERT_GT(field, 0);
+
+    auto* tasks = dynamic_cast<app::TaskListWindow*>(Frame().PaneContent(app::kPaneTasks));
+    ASSERT_NE(tasks, nullptr);
+    const auto rowOf = [&] {
+        for (int r = 0; r < tasks->Model().Count(); ++r)
+            if (tasks->Model().Row(r).fieldId == field)
+                return r;
+        return -1;
+    };
+    ASSERT_TRUE(userpath::WaitFor([&] { return rowOf() >= 0; })) << "the search shows in Current Tasks";
+    const QModelIndex details = tasks->Model().index(rowOf(), app::TaskListModel::kColumnDetails);
+    QTest::mouseClick(tasks->Table()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      tasks->Table()->visualRect(details).center());
+    ASSERT_TRUE(userpath::Click(userpath::ButtonNamed(*tasks, "?"))) << "the status line's \"?\"";
+    QPointer<app::TaskDetailDialog> own, general;
+    ASSERT_TRUE(userpath::WaitFor([&] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* d = dynamic_cast<app::TaskDetailDialog*>(window); d && d->isVisible())
+                (d->TaskId() != 0 ? own : general) = d;
+        return own && general;
+    })) << "both dialogs opened";
+
+    const auto percentIn = [](const std::string& text) {
+        const std::size_t open = text.rfind('(');
+        return open == std::string::npos || text.find("%)", open) == std::string::npos
+                   ? -1
+                   : std::atoi(text.c_str() + open + 1);
+    };
+    struct Shown {
+        int generation = 0, generations = 0;
+        int row = -1, own = -1, general = -1;
+        std::string ownRemaining, generalRemaining;
+    };
+    Shown shown;
+    const auto read = [&] {
+        const int r = rowOf();
+        if (!own || !general || r < 0)
+            return false;
+        const std::string line = own->LineText(1);
+        const std::size_t at = line.find("Generation ");
+        const std::size_t of = line.find(" of ", at == std::string::npos ? 0 : at);
+        if (at == std::string::npos || of == std::string::npos)
+            return false;
+        shown.generation = std::atoi(line.c_str() + at + 11);
+        shown.generations = std::atoi(line.c_str() + of + 4);
+        shown.row = percentIn(tasks->Model().Row(r).status);
+        shown.own = own->PercentShown();
+        shown.general = general->PercentShown();
+        shown.ownRemaining = own->RemainingText();
+        shown.generalRemaining = general->RemainingText();
+        // Far enough in for the stages of the field to tell.
+        return shown.generations > 0 && shown.generation * 10 >= shown.generations;
+    };
+    const auto ofGeneration = [&](int percent) {
+        const int low = (shown.generation - 1) * 100 / shown.generations;
+        return percent >= low - 1 && percent <= shown.generation * 100 / shown.generations + 1;
+    };
+    // The displays are redrawn as the search reports, a line at most once a second: wait for a
+    // moment when all have caught up with the same generation.
+    const bool agreed = userpath::WaitFor([&] {
+        return read() && ofGeneration(shown.row) && ofGeneration(shown.own) && ofGeneration(shown.general) &&
+               shown.ownRemaining == shown.generalRemaining;
+    });
+    EXPECT_TRUE(agreed) << "generation " << shown.generation << " of " << shown.generations << ": Current Tasks "
+                        << shown.row << "%, its dialog " << shown.own << "% (" << shown.ownRemaining
+                        << " remaining), the general dialog " << shown.general << "% (" << shown.generalRemaining
+                        << ")";
+    ASSERT_TRUE(WaitUntilIdle(std::chrono::minutes(5)));
 }
 
 // Modify Optimization Range as the user reaches it for a new system (inputs page, "Optimization

@@ -332,7 +332,8 @@ TEST(TaskRecordTest, CancelRequestsRestartOnlyWhenAllAskedForIt)
 
 // A training of several passes as a field's stage: each pass is a share of the training, so that
 // neither the training's bar nor the field's goes back when the next pass begins, and "Pass k of n"
-// stands at (k - 1) / n of the training and more.
+// stands at (k - 1) / n of the training and more. While the training runs, the field's figures are
+// the training's.
 TEST(TaskRecordTest, PassesOfATrainingMoveTheBarForwardOnly)
 {
     struct Run {
@@ -360,14 +361,19 @@ TEST(TaskRecordTest, PassesOfATrainingMoveTheBarForwardOnly)
                 const int whole = field.GetPercent();
                 ASSERT_GE(now, lastTraining) << "pass " << pass << " epoch " << epoch;
                 ASSERT_GE(whole, lastField) << "pass " << pass << " epoch " << epoch;
+                ASSERT_EQ(whole, now) << "pass " << pass << " epoch " << epoch << ": one figure";
                 lastTraining = now;
                 lastField = whole;
             }
             EXPECT_EQ(training->GetPercent(), pass * 100 / run.passes) << "pass " << pass << " done";
         }
         EXPECT_EQ(training->GetPercent(), 100);
-        EXPECT_EQ(field.GetPercent(), 50) << "the training's stage done: two of four";
-        EXPECT_DOUBLE_EQ(field.GetFraction(), 0.5);
+        EXPECT_EQ(field.GetPercent(), 100) << "the training's";
+        EXPECT_DOUBLE_EQ(field.GetFraction(), 1.0);
+        // Once the training has gone, the field's stages count again; its bar does not go back.
+        field.SetChild(nullptr);
+        EXPECT_DOUBLE_EQ(field.GetFraction(), 0.25);
+        EXPECT_EQ(field.GetPercent(), 100);
     }
 
     // A search whose planned evaluations grow keeps the share it has shown.
