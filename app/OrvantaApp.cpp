@@ -1071,15 +1071,26 @@ bool COrvantaApp::CompactPortfolio(bool recovery, bool quiet, std::string* text)
         const bool progress = m_frame && !m_frame->IsProgressShown();
         if (progress)
             m_frame->BeginBusyProgress(kProgressCompacting);
-        PumpUntilReleased(*m_pool, kCompactReleaseWaitMs);
-        QEventLoop loop;
-        std::thread worker([&] {
+        // From before the wait until both files are swapped the pool lets in only the compaction's
+        // worker: what the event loop runs meanwhile (a pane's refresh, the Information View) gets
+        // its in-use answer instead of taking the files between the wait and the work.
+        if (m_pool->BeginExclusiveUse()) {
+            PumpUntilReleased(*m_pool, kCompactReleaseWaitMs);
+            QEventLoop loop;
+            std::thread worker([&] {
+                m_pool->HandExclusiveUseTo(std::this_thread::get_id());
+                succeeded = m_pool->CompactOrRepairPortfolio(message, false);
+                // Ended by the worker itself: a thread made after it ends may get its id.
+                m_pool->EndExclusiveUse();
+                QtMainThreadDispatcher::Post(&loop, [&loop] { loop.quit(); });
+            });
+            loop.exec();
+            // The loop also ends when the program is asked to end: the compaction still finishes first.
+            worker.join();
+        } else {
+            // Another operation has the files: the pool gives its in-use answer.
             succeeded = m_pool->CompactOrRepairPortfolio(message, false);
-            QtMainThreadDispatcher::Post(&loop, [&loop] { loop.quit(); });
-        });
-        loop.exec();
-        // The loop also ends when the program is asked to end: the compaction still finishes first.
-        worker.join();
+        }
         if (progress)
             m_frame->EndProgress();
     }
@@ -1125,15 +1136,25 @@ bool COrvantaApp::RepairPortfolio(bool quiet, std::string* text)
             m_frame->BeginBusyProgress(kProgressVerifying);
         std::string report;
         bool opened = false;
-        // The event loop keeps serving the interface (and the repair's questions) meanwhile.
+        // The event loop keeps serving the interface (and the repair's questions) meanwhile; as
+        // for the compaction, from before the wait until the repair ends only its worker may
+        // take the portfolio.
+        const bool exclusive = m_pool->BeginExclusiveUse();
+        if (exclusive)
+            PumpUntilReleased(*m_pool, kCompactReleaseWaitMs);
         QEventLoop loop;
         m_helpers->questions->m_serving = true;
         std::thread worker([&] {
-            if (CUDBDatabase* portfolio = m_pool->AcquirePortfolioDatabase("App:HRD", kAcquireNoMessageBox)) {
+            if (exclusive)
+                m_pool->HandExclusiveUseTo(std::this_thread::get_id());
+            if (CUDBDatabase* portfolio = exclusive ? m_pool->AcquirePortfolioDatabase("App:HRD", kAcquireNoMessageBox)
+                                                    : nullptr) {
                 opened = true;
                 foundation::Guarded([&] { portfolio->VerifyAndRepair(quiet, report); });
                 m_pool->ReleaseDatabase("App:HRD", portfolio);
             }
+            if (exclusive)
+                m_pool->EndExclusiveUse();
             QtMainThreadDispatcher::Post(&loop, [&loop] { loop.quit(); });
         });
         loop.exec();

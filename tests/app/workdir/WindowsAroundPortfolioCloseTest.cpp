@@ -8,6 +8,8 @@
 #include "app/frame/FrameCommands.h"
 #include "app/frame/InfoPane.h"
 #include "app/frame/SpreadsheetWindow.h"
+#include "database/pool/DatabaseManager.h"
+#include "database/portfolio/UDBDatabase.h"
 #include "views/grid/GridTableModel.h"
 #include "views/panes/info/InfoGridWindow.h"
 #include "views/viewdialogs/ViewSelectDialog.h"
@@ -20,10 +22,15 @@
 #include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
+#include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <set>
+#include <thread>
+#include <utility>
 
 namespace apptest {
 namespace {
@@ -44,7 +51,8 @@ std::string DailyBars(double base)
     return text;
 }
 
-// The texts of the status bar's progress each time it comes into view.
+// The texts of the status bar's progress each time it comes into view; an action may run at the
+// moment a given text shows (on the main thread, before the operation goes on).
 class ProgressSeen : public QObject {
 public:
     explicit ProgressSeen(app::CMainFrame& frame) : m_label(frame.findChild<QLabel*>("StatusProgressLabel"))
@@ -60,18 +68,30 @@ public:
             m_label->removeEventFilter(this);
     }
     const std::set<std::string>& Labels() const { return m_labels; }
+    // Runs the action the first time the text shows.
+    void WhenShown(const std::string& text, std::function<void()> action)
+    {
+        m_when = text;
+        m_action = std::move(action);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_label && event->type() == QEvent::Show)
-            m_labels.insert(m_label->text().toStdString());
+        if (watched == m_label && event->type() == QEvent::Show) {
+            const std::string text = m_label->text().toStdString();
+            m_labels.insert(text);
+            if (m_action && text == m_when)
+                std::exchange(m_action, nullptr)();
+        }
         return false;
     }
 
 private:
     QPointer<QLabel> m_label;
     std::set<std::string> m_labels;
+    std::string m_when;
+    std::function<void()> m_action;
 };
 
 class WindowsAroundPortfolioClose : public userpath::UserPathTest {
@@ -205,6 +225,39 @@ TEST_F(WindowsAroundPortfolioClose, CompactWithAChartAndASpreadsheetOpenCompacts
     }
     // The portfolio works on after it: a new import lands in the compacted file.
     EXPECT_GT(ImportTextSeries("GAMMA", DailyBars(20.0)), 0);
+}
+
+// Work the event loop runs as the compaction begins (a pane's refresh, the Information View) and
+// that takes the portfolio cannot slip in between the wait for the windows' databases and the
+// rewriting of the files: it gets its in-use answer and the compaction goes through. The pool's
+// lock, taken when "Compacting:" shows and given back by that work once it has asked for the
+// portfolio, stands for a compaction thread that a loaded machine starts late.
+TEST_F(WindowsAroundPortfolioClose, WorkPostedAsTheCompactionBeginsDoesNotKeepItFromTheFiles)
+{
+    CDatabaseManager& pool = *App().Pool();
+    bool ran = false;
+    ProgressSeen progress(Frame());
+    progress.WhenShown("Compacting:", [&] {
+        pool.Lock();
+        QTimer::singleShot(0, &Frame(), [&] {
+            ran = true;
+            CUDBDatabase* portfolio = pool.AcquirePortfolioDatabase("Test:Refresh", 0x1000);
+            pool.Unlock();
+            if (portfolio) {
+                // A slow refresh: it keeps the portfolio a while without going back to the event loop.
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                pool.ReleaseDatabase("Test:Refresh", portfolio);
+            }
+        });
+    });
+    Dialogs().QueueAnswer(DialogServices::Answer::Yes);
+    ASSERT_TRUE(Trigger(app::kCmdCompactPortfolio));
+    ASSERT_TRUE(WaitUntilIdle());
+    ASSERT_TRUE(userpath::WaitFor([&] { return !NewestMessage(kCompactSource).empty(); })) << Boxes();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(NewestMessage(kCompactSource).rfind("The compact operation completed successfully.", 0), 0u)
+        << NewestMessage(kCompactSource);
+    EXPECT_EQ(Windows(), m_windows) << "the same windows are open again";
 }
 
 // Repair Portfolio Files the same way: the windows go while the portfolio is verified and come
