@@ -982,6 +982,8 @@ bool COrvantaApp::ChangeWorkDirectory(std::string folder, unsigned mode, bool at
     folder = Absolute(folder);
     if (folder == m_workDirectory && EnsureWorkDirectoryOpen(kOpenCheckOnly))
         return true;
+    if (RefuseWhileRewriting("Change Work Directory Failed", quiet))
+        return false;
     const bool wereStopped = m_managersStopped;
     std::string reasons;
     bool closed = true;
@@ -1038,11 +1040,27 @@ bool COrvantaApp::ChangeWorkDirectory(std::string folder, unsigned mode, bool at
     return result;
 }
 
+bool COrvantaApp::RefuseWhileRewriting(const std::string& title, bool quiet)
+{
+    if (!IsRewritingPortfolio())
+        return false;
+    const std::string text = std::string("The portfolio files are being ") +
+                             (m_repairing ? "repaired" : "compacted") +
+                             " at this time.\n\nPlease try again once that operation has finished.";
+    if (!quiet && m_frame && m_frame->isVisible())
+        m_dialogs->Tell(m_frame.get(), title, text, DialogServices::Icon::Warning);
+    else
+        m_services->AddMessage(foundation::kSourceException, title + ": " + text, foundation::kMessageWarning);
+    return true;
+}
+
 bool COrvantaApp::CompactPortfolio(bool recovery, bool quiet, std::string* text)
 {
-    // The repair holds the portfolio until it ends.
-    if (m_repairing && !recovery)
+    // A compaction or repair under way holds the portfolio until it ends.
+    if (!recovery && RefuseWhileRewriting("Compact Portfolio Files", quiet))
         return false;
+    if (!recovery)
+        m_compacting = true;
     bool stoppedHere = false;
     if (!recovery && !m_managersStopped) {
         std::string reasons;
@@ -1054,6 +1072,7 @@ bool COrvantaApp::CompactPortfolio(bool recovery, bool quiet, std::string* text)
                                   "not be shut down: " +
                                       reasons;
             StartManagers();
+            m_compacting = false;
             m_services->AddMessage(foundation::kSourceCompact, message, foundation::kMessageError);
             if (text)
                 *text = message;
@@ -1099,6 +1118,7 @@ bool COrvantaApp::CompactPortfolio(bool recovery, bool quiet, std::string* text)
             *text = message;
         return succeeded;
     }
+    m_compacting = false;
     if (stoppedHere)
         StartManagers();
     m_processing->AcknowledgePendingMessage(succeeded);
@@ -1110,12 +1130,14 @@ bool COrvantaApp::CompactPortfolio(bool recovery, bool quiet, std::string* text)
     }
     if (text)
         *text = message;
+    if (m_frame)
+        m_frame->OnPortfolioRewritten();
     return succeeded;
 }
 
 bool COrvantaApp::RepairPortfolio(bool quiet, std::string* text)
 {
-    if (m_repairing || !m_workDirectoryOpen)
+    if (RefuseWhileRewriting("Repair Portfolio Files", quiet) || !m_workDirectoryOpen)
         return false;
     m_repairing = true;
     const bool wereStopped = m_managersStopped;
@@ -1177,6 +1199,8 @@ bool COrvantaApp::RepairPortfolio(bool quiet, std::string* text)
     m_repairing = false;
     if (text)
         *text = message;
+    if (m_frame)
+        m_frame->OnPortfolioRewritten();
     return succeeded;
 }
 
@@ -1213,6 +1237,9 @@ void COrvantaApp::OnOpenRecentFile(int index)
     if (index < 0 || index >= static_cast<int>(recent.size()))
         return;
     const std::string entry = recent[index];
+    // Refused for a while, not for good: the entry stays.
+    if (RefuseWhileRewriting("Change Work Directory Failed", false))
+        return;
     if (!entry.empty() && ChangeWorkDirectory(entry, kAskToConvert, false, false, false))
         return;
     // A folder that still exists stays listed: the switch may fail for a while (windows that

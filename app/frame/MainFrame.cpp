@@ -647,8 +647,25 @@ void CMainFrame::OnManagersStarted()
     }
 }
 
+void CMainFrame::OnPortfolioRewritten()
+{
+    if (!m_closeAfterRewrite)
+        return;
+    m_closeAfterRewrite = false;
+    QTimer::singleShot(0, this, [this] { close(); });
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    // The files being rewritten are never left half done: the close waits for the end.
+    if (!m_closing && m_app.IsRewritingPortfolio()) {
+        m_closeAfterRewrite = true;
+        statusBar()->showMessage(QString::fromLatin1(m_app.IsRepairing()
+                                                         ? "Orvanta will close once the repair has finished."
+                                                         : "Orvanta will close once the compaction has finished."));
+        event->ignore();
+        return;
+    }
     if (!m_closing) {
         m_inCloseEvent = true;
         OnClose();

@@ -234,6 +234,8 @@ public:
     bool QueryClosePortfolio(bool quiet, std::string* reason);
     bool PrepareClosePortfolio(bool quiet, std::string* reason);
     void OnManagersStarted();
+    // A compaction or repair of the portfolio files ended: an Exit asked for meanwhile goes on.
+    void OnPortfolioRewritten();
     void OnClose();
     void CloseApplication();
     void OnCloseBackgroundProcessing();
@@ -356,6 +358,8 @@ private:
     bool m_closeConfirmed = false;
     bool m_closing = false;
     bool m_inCloseEvent = false;
+    // Exit was chosen while the portfolio files were rewritten: the window closes once they are.
+    bool m_closeAfterRewrite = false;
     bool m_infoUpdatePosted = false;
     bool m_maximisedBeforeHelpLayout = false;
 };

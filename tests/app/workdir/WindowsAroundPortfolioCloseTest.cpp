@@ -260,6 +260,107 @@ TEST_F(WindowsAroundPortfolioClose, WorkPostedAsTheCompactionBeginsDoesNotKeepIt
     EXPECT_EQ(Windows(), m_windows) << "the same windows are open again";
 }
 
+// While the files are compacted, the commands that would close or change the portfolio are
+// refused with a word: the compaction ends in the folder the user chose to compact, its message
+// lands there, and nothing else was opened or rewritten meanwhile.
+TEST_F(WindowsAroundPortfolioClose, CommandsThatChangeThePortfolioAreRefusedWhileItIsCompacted)
+{
+    const std::string first = App().GetWorkDirectory();
+    const fs::path second = Scratch() / "Second Work";
+    struct Case {
+        const char* name;
+        std::function<void()> choose;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"Browse for a Work Directory",
+         [&] {
+             Dialogs().QueueChoice(second.string());
+             Trigger(app::kCmdBrowseWorkDirectory);
+         },
+         "Change Work Directory Failed"},
+        {"a recent work directory", [&] { ChooseRecent(second.string() + "/"); }, "Change Work Directory Failed"},
+        {"Compact Portfolio Files",
+         [&] {
+             Dialogs().QueueAnswer(DialogServices::Answer::Yes);
+             Trigger(app::kCmdCompactPortfolio);
+         },
+         "Compact Portfolio Files"},
+        {"Repair Portfolio Files",
+         [&] {
+             Dialogs().QueueAnswer(DialogServices::Answer::Yes);
+             Trigger(app::kCmdRepairPortfolio);
+         },
+         "Repair Portfolio Files"},
+    };
+    // The second folder as an entry of File > Recent Work Directories.
+    App().AddRecentWorkDirectory(second.string() + "/");
+    Frame().RefreshRecentDirectories();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dialogs().Clear();
+        const auto before = fs::last_write_time(PortfolioFile());
+        ProgressSeen progress(Frame());
+        bool chosen = false;
+        progress.WhenShown("Compacting:", [&] {
+            QTimer::singleShot(0, &Frame(), [&] {
+                chosen = true;
+                c.choose();
+            });
+        });
+        Dialogs().QueueAnswer(DialogServices::Answer::Yes);
+        ASSERT_TRUE(Trigger(app::kCmdCompactPortfolio));
+        ASSERT_TRUE(WaitUntilIdle());
+        EXPECT_TRUE(chosen);
+        EXPECT_EQ(App().GetWorkDirectory(), first);
+        EXPECT_FALSE(fs::exists(second / "BWVQPort.mdb")) << "no other portfolio was opened";
+        EXPECT_EQ(NewestMessage(kCompactSource).rfind("The compact operation completed successfully.", 0), 0u)
+            << NewestMessage(kCompactSource);
+        EXPECT_NE(fs::last_write_time(PortfolioFile()), before) << "the chosen folder's file was compacted";
+        const auto& boxes = Dialogs().Boxes();
+        EXPECT_EQ(std::count_if(boxes.begin(), boxes.end(),
+                                [&](const auto& box) {
+                                    return box.title == c.title &&
+                                           box.text.rfind("The portfolio files are being compacted at this time.", 0) == 0;
+                                }),
+                  1)
+            << Boxes();
+        EXPECT_EQ(Windows(), m_windows) << "the same windows are open again";
+    }
+    const std::vector<std::string> recent = App().RecentWorkDirectories();
+    EXPECT_NE(std::find(recent.begin(), recent.end(), second.string() + "/"), recent.end())
+        << "a refused entry stays listed: " << testing::PrintToString(recent);
+}
+
+// Exit chosen while the files are compacted waits for the end: the compaction finishes and puts
+// its message into the portfolio, then the program closes with its managers stopped.
+TEST_F(WindowsAroundPortfolioClose, ExitChosenWhileTheFilesAreCompactedClosesOnceTheyAre)
+{
+    ProgressSeen progress(Frame());
+    bool chosen = false;
+    progress.WhenShown("Compacting:", [&] {
+        QTimer::singleShot(0, &Frame(), [&] {
+            chosen = true;
+            Trigger(app::kCmdExit);
+        });
+    });
+    bool closed = false;
+    QPointer<QLabel> label = Frame().findChild<QLabel*>("StatusProgressLabel");
+    QObject::connect(&Frame(), &app::CMainFrame::applicationClosed, &Frame(), [&] {
+        closed = true;
+        EXPECT_FALSE(label && label->isVisible() && label->text() == "Compacting:")
+            << "closed before the compaction ended";
+    });
+    Dialogs().QueueAnswer(DialogServices::Answer::Yes);
+    ASSERT_TRUE(Trigger(app::kCmdCompactPortfolio));
+    ASSERT_TRUE(userpath::WaitFor([&] { return closed; })) << Boxes();
+    EXPECT_TRUE(chosen);
+    EXPECT_FALSE(Frame().isVisible());
+    EXPECT_TRUE(App().AreManagersStopped()) << "nothing was started again after the close";
+    EXPECT_EQ(NewestMessage(kCompactSource).rfind("The compact operation completed successfully.", 0), 0u)
+        << NewestMessage(kCompactSource);
+}
+
 // Repair Portfolio Files the same way: the windows go while the portfolio is verified and come
 // back after it.
 TEST_F(WindowsAroundPortfolioClose, RepairWithAChartAndASpreadsheetOpenRepairsAndPutsThemBack)
