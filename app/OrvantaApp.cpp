@@ -22,6 +22,8 @@
 #include "app/setup/ServiceSetup.h"
 #include "app/workdir/MigratePortfolioDialog.h"
 #include "app/workdir/WorkDirectoryCopy.h"
+#include "database/common/CompactionFiles.h"
+#include "database/functiondb/MDBDatabase.h"
 #include "database/functiondb/MDBUserQuestions.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/pool/DatabaseManagerMessageBox.h"
@@ -755,6 +757,9 @@ bool COrvantaApp::EnsureWorkDirectoryOpen(unsigned flags)
     // The claim comes first, so that no database of a folder another copy uses is ever opened.
     if (IsDirectoryInUseByOther(m_workDirectory) || !m_lock.Claim(m_workDirectory))
         return false;
+    // A compaction that was killed leaves a second copy of a file beside the intact one.
+    database::RemoveCompactionLeftovers(m_workDirectory + CMDBDatabase::kFileName);
+    database::RemoveCompactionLeftovers(CUDBDatabase::GetPortfolioPath());
     m_workDirectoryOpen = m_pool->ValidateDatabases(flags);
     if (!m_workDirectoryOpen)
         m_lock.Release();
