@@ -28,12 +28,14 @@
 #include "database/pool/DatabaseManager.h"
 #include "database/pool/DatabaseManagerMessageBox.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/symboldb/TDBDatabase.h"
 #include "engine/EngineServices.h"
 #include "fieldmodel/FieldModelServices.h"
 #include "files/function/FunctionImportTypes.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "import/text/WorkingCopies.h"
+#include "platform/FileLock.h"
 #include "prediction/PredictionServices.h"
 #include "processing/data/DataManager.h"
 #include "processing/messages/MessageManager.h"
@@ -84,6 +86,16 @@ void PumpUntilReleased(CDatabaseManager& pool, int milliseconds)
         QtMainThreadDispatcher::PumpPending(QtMainThreadDispatcher::kPumpSliceMs);
         std::this_thread::sleep_for(std::chrono::milliseconds(QtMainThreadDispatcher::kPumpSliceMs));
     }
+}
+
+// The lock files the program keeps in a work directory beside its databases and the import's
+// schema file: gone when it lets go of the folder (one still claimed stays).
+void RemoveOwnLockFiles(const std::string& folder)
+{
+    for (const std::string name :
+         {std::string(CMDBDatabase::kFileName), std::string(CTDBDatabase::kFileName), std::string("BWVQPort.mdb")})
+        platform::FileLock::RemoveIfUnclaimed(folder + name + ".lock");
+    platform::FileLock::RemoveIfUnclaimed(folder + "schema.lock");
 }
 
 std::string WithSlash(std::string folder)
@@ -363,6 +375,9 @@ COrvantaApp::~COrvantaApp()
     m_services.reset();
     m_pool.reset();
     database::InstallMDBUserQuestions(nullptr);
+    // What the windows and managers held until now is closed too.
+    if (!m_workDirectory.empty())
+        RemoveOwnLockFiles(m_workDirectory);
 }
 
 // ---- start-up and shut-down ----
@@ -511,6 +526,8 @@ int COrvantaApp::ExitInstance()
     m_profile->Flush();
     if (m_pool)
         m_pool->CloseIdleEntries();
+    if (m_workDirectoryOpen)
+        RemoveOwnLockFiles(m_workDirectory);
     m_lock.Release();
     m_services->SetMessageListener({});
     return m_exitCode;
@@ -968,6 +985,7 @@ bool COrvantaApp::SwitchWorkDirectory(std::string folder, unsigned mode, bool at
     }
     if (m_workDirectoryOpen && m_managersStoppedCompletely)
         import::RemoveWorkingCopies(m_workDirectory);
+    RemoveOwnLockFiles(m_workDirectory);
     m_lock.Release();
     m_workDirectory = folder;
     m_services->SetWorkDirectory(folder);

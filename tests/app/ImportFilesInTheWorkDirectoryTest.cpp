@@ -3,6 +3,7 @@
 
 #include "userpath/UserPath.h"
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -21,6 +22,16 @@ protected:
             if (std::regex_match(entry.path().filename().string(), name))
                 copies.push_back(entry.path().filename().string());
         return copies;
+    }
+    // The lock files left in the folder.
+    static std::vector<std::string> LockFiles(const fs::path& folder)
+    {
+        std::vector<std::string> locks;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".lock")
+                locks.push_back(entry.path().filename().string());
+        std::sort(locks.begin(), locks.end());
+        return locks;
     }
     static std::string ReadAll(const fs::path& file)
     {
@@ -74,6 +85,7 @@ TEST_F(ImportFilesInTheWorkDirectory, TheWorkingCopiesGoWhenTheProgramEnds)
     EXPECT_EQ(schema.find("[IMP", schema.find("[IMP") + 1), std::string::npos) << "only the user's section: " << schema;
     EXPECT_NE(schema.find("[OTHER.TXT]\nColNameHeader=True\n"), std::string::npos) << schema;
     EXPECT_TRUE(fs::exists(work / "BWVQPort.mdb"));
+    EXPECT_EQ(LockFiles(work), std::vector<std::string>{}) << "the lock files go with the program";
 }
 
 } // namespace

@@ -183,6 +183,16 @@ protected:
                 texts += model.data(model.index(row, column)).toString().toStdString() + "|";
         return texts;
     }
+    // The lock files left in the folder.
+    static std::vector<std::string> LockFiles(const fs::path& folder)
+    {
+        std::vector<std::string> locks;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".lock")
+                locks.push_back(entry.path().filename().string());
+        std::sort(locks.begin(), locks.end());
+        return locks;
+    }
     std::string Boxes()
     {
         std::string shown;
@@ -406,10 +416,12 @@ TEST_F(WindowsAroundPortfolioClose, ChangingTheWorkDirectoryWithWindowsOpenClose
     EXPECT_EQ(recent[1], first);
     EXPECT_TRUE(progress.Labels().count("Closing:") && progress.Labels().count("Opening:"))
         << testing::PrintToString(progress.Labels());
+    EXPECT_EQ(LockFiles(first), std::vector<std::string>{}) << "the folder let go of keeps no lock file";
 
     ASSERT_TRUE(ChooseRecent(first));
     ASSERT_TRUE(WaitUntilIdle());
     ASSERT_EQ(App().GetWorkDirectory(), first) << Boxes();
+    EXPECT_EQ(LockFiles(second), std::vector<std::string>{});
     EXPECT_EQ(SeriesId("ACME"), m_acme) << "the first folder's portfolio again";
     EXPECT_EQ(App().RecentWorkDirectories().front(), first);
     EXPECT_EQ(Dialogs().CountTitled("Change Work Directory Failed"), 0) << Boxes();
