@@ -354,6 +354,9 @@ private:
     std::atomic<bool> m_hiddenInTray{false};
     bool m_applicationLockHeld = false;
     bool m_restoreViewsAfterChange = false;
+    // The value axes of the charts closed for a compaction or repair, by series (in window order).
+    struct KeptValueAxes;
+    std::shared_ptr<KeptValueAxes> m_keptValueAxes;
     bool m_panesPending = false;
     bool m_closeConfirmed = false;
     bool m_closing = false;

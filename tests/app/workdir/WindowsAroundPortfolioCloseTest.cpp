@@ -12,6 +12,8 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "views/grid/GridTableModel.h"
 #include "views/panes/info/InfoGridWindow.h"
+#include "views/charts/SeriesChartView.h"
+#include "views/viewdialogs/SeriesChartYAxisDialog.h"
 #include "views/viewdialogs/ViewSelectDialog.h"
 
 #include <QApplication>
@@ -20,9 +22,13 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QAction>
 #include <QPointer>
 #include <QProgressBar>
+#include <QTest>
 #include <QTimer>
+
+#include <qcustomplot.h>
 
 #include <algorithm>
 #include <chrono>
@@ -369,6 +375,52 @@ TEST_F(WindowsAroundPortfolioClose, ExitChosenWhileTheFilesAreCompactedClosesOnc
     EXPECT_TRUE(App().AreManagersStopped()) << "nothing was started again after the close";
     EXPECT_EQ(NewestMessage(kCompactSource).rfind("The compact operation completed successfully.", 0), 0u)
         << NewestMessage(kCompactSource);
+}
+
+// A chart whose value range the user fixed ("Maintain constant value range") comes back after
+// Compact with that range, not fitted to its values again.
+TEST_F(WindowsAroundPortfolioClose, CompactPutsAChartBackWithItsConstantValueRange)
+{
+    const auto chart = [&]() -> CSeriesChartView* {
+        for (QMdiSubWindow* sub : Frame().MdiArea()->subWindowList())
+            if (auto* window = qobject_cast<app::ChartWindow*>(sub->widget()))
+                return &window->View();
+        return nullptr;
+    };
+    ASSERT_NE(chart(), nullptr);
+    CSeriesChartView& view = *chart();
+    const userpath::DialogWatch range = WhenOpens<CSeriesChartYAxisDialog>([&](CSeriesChartYAxisDialog& dialog) {
+        userpath::Click(dialog.ConstantRadio());
+        userpath::TypeInto(dialog.FromEdit(), "5");
+        QTest::keyClick(dialog.FromEdit(), Qt::Key_Tab);
+        userpath::TypeInto(dialog.ToEdit(), "40");
+        QTest::keyClick(dialog.ToEdit(), Qt::Key_Tab);
+        userpath::Click(userpath::ButtonNamed(dialog, "OK"));
+    });
+    {
+        // "Select Value Range..." from the menu of the value axis, as a right click there opens it.
+        QCPAxisRect* rect = view.GetPlot()->axisRect(0);
+        const QPoint axis(view.IsAxisRight() ? rect->rect().right() + 5 : rect->rect().left() - 5,
+                          rect->rect().center().y());
+        const std::unique_ptr<QMenu> menu = view.BuildContextMenu(axis);
+        QAction* command = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->data().toInt() == CSeriesChartView::kCmdSelectValueRange)
+                command = action;
+        ASSERT_NE(command, nullptr);
+        command->trigger();
+    }
+    ASSERT_TRUE(range.Ran());
+    ASSERT_EQ(view.GetValueRange(0), std::make_pair(5.0, 40.0));
+
+    Dialogs().QueueAnswer(DialogServices::Answer::Yes);
+    ASSERT_TRUE(Trigger(app::kCmdCompactPortfolio));
+    ASSERT_TRUE(WaitUntilIdle());
+    ASSERT_EQ(Windows(), m_windows) << "the same windows are open again";
+    CSeriesChartView* back = chart();
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->GetValueAxisState(0).fixed) << "Auto-adjust came back in place of the constant range";
+    EXPECT_EQ(back->GetValueRange(0), std::make_pair(5.0, 40.0));
 }
 
 // Repair Portfolio Files the same way: the windows go while the portfolio is verified and come
