@@ -22,16 +22,20 @@
 #include "app/setup/ServiceSetup.h"
 #include "app/workdir/MigratePortfolioDialog.h"
 #include "app/workdir/WorkDirectoryCopy.h"
+#include "database/common/CompactionFiles.h"
+#include "database/functiondb/MDBDatabase.h"
 #include "database/functiondb/MDBUserQuestions.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/pool/DatabaseManagerMessageBox.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/symboldb/TDBDatabase.h"
 #include "engine/EngineServices.h"
 #include "fieldmodel/FieldModelServices.h"
 #include "files/function/FunctionImportTypes.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "import/text/WorkingCopies.h"
+#include "platform/FileLock.h"
 #include "prediction/PredictionServices.h"
 #include "processing/data/DataManager.h"
 #include "processing/messages/MessageManager.h"
@@ -82,6 +86,16 @@ void PumpUntilReleased(CDatabaseManager& pool, int milliseconds)
         QtMainThreadDispatcher::PumpPending(QtMainThreadDispatcher::kPumpSliceMs);
         std::this_thread::sleep_for(std::chrono::milliseconds(QtMainThreadDispatcher::kPumpSliceMs));
     }
+}
+
+// The lock files the program keeps in a work directory beside its databases and the import's
+// schema file: gone when it lets go of the folder (one still claimed stays).
+void RemoveOwnLockFiles(const std::string& folder)
+{
+    for (const std::string name :
+         {std::string(CMDBDatabase::kFileName), std::string(CTDBDatabase::kFileName), std::string("BWVQPort.mdb")})
+        platform::FileLock::RemoveIfUnclaimed(folder + name + ".lock");
+    platform::FileLock::RemoveIfUnclaimed(folder + "schema.lock");
 }
 
 std::string WithSlash(std::string folder)
@@ -361,6 +375,9 @@ COrvantaApp::~COrvantaApp()
     m_services.reset();
     m_pool.reset();
     database::InstallMDBUserQuestions(nullptr);
+    // What the windows and managers held until now is closed too.
+    if (!m_workDirectory.empty())
+        RemoveOwnLockFiles(m_workDirectory);
 }
 
 // ---- start-up and shut-down ----
@@ -509,6 +526,8 @@ int COrvantaApp::ExitInstance()
     m_profile->Flush();
     if (m_pool)
         m_pool->CloseIdleEntries();
+    if (m_workDirectoryOpen)
+        RemoveOwnLockFiles(m_workDirectory);
     m_lock.Release();
     m_services->SetMessageListener({});
     return m_exitCode;
@@ -755,6 +774,9 @@ bool COrvantaApp::EnsureWorkDirectoryOpen(unsigned flags)
     // The claim comes first, so that no database of a folder another copy uses is ever opened.
     if (IsDirectoryInUseByOther(m_workDirectory) || !m_lock.Claim(m_workDirectory))
         return false;
+    // A compaction that was killed leaves a second copy of a file beside the intact one.
+    database::RemoveCompactionLeftovers(m_workDirectory + CMDBDatabase::kFileName);
+    database::RemoveCompactionLeftovers(CUDBDatabase::GetPortfolioPath());
     m_workDirectoryOpen = m_pool->ValidateDatabases(flags);
     if (!m_workDirectoryOpen)
         m_lock.Release();
@@ -963,6 +985,7 @@ bool COrvantaApp::SwitchWorkDirectory(std::string folder, unsigned mode, bool at
     }
     if (m_workDirectoryOpen && m_managersStoppedCompletely)
         import::RemoveWorkingCopies(m_workDirectory);
+    RemoveOwnLockFiles(m_workDirectory);
     m_lock.Release();
     m_workDirectory = folder;
     m_services->SetWorkDirectory(folder);
@@ -982,6 +1005,8 @@ bool COrvantaApp::ChangeWorkDirectory(std::string folder, unsigned mode, bool at
     folder = Absolute(folder);
     if (folder == m_workDirectory && EnsureWorkDirectoryOpen(kOpenCheckOnly))
         return true;
+    if (RefuseWhileRewriting("Change Work Directory Failed", quiet))
+        return false;
     const bool wereStopped = m_managersStopped;
     std::string reasons;
     bool closed = true;
@@ -1038,11 +1063,27 @@ bool COrvantaApp::ChangeWorkDirectory(std::string folder, unsigned mode, bool at
     return result;
 }
 
+bool COrvantaApp::RefuseWhileRewriting(const std::string& title, bool quiet)
+{
+    if (!IsRewritingPortfolio())
+        return false;
+    const std::string text = std::string("The portfolio files are being ") +
+                             (m_repairing ? "repaired" : "compacted") +
+                             " at this time.\n\nPlease try again once that operation has finished.";
+    if (!quiet && m_frame && m_frame->isVisible())
+        m_dialogs->Tell(m_frame.get(), title, text, DialogServices::Icon::Warning);
+    else
+        m_services->AddMessage(foundation::kSourceException, title + ": " + text, foundation::kMessageWarning);
+    return true;
+}
+
 bool COrvantaApp::CompactPortfolio(bool recovery, bool quiet, std::string* text)
 {
-    // The repair holds the portfolio until it ends.
-    if (m_repairing && !recovery)
+    // A compaction or repair under way holds the portfolio until it ends.
+    if (!recovery && RefuseWhileRewriting("Compact Portfolio Files", quiet))
         return false;
+    if (!recovery)
+        m_compacting = true;
     bool stoppedHere = false;
     if (!recovery && !m_managersStopped) {
         std::string reasons;
@@ -1054,6 +1095,7 @@ bool COrvantaApp::CompactPortfolio(bool recovery, bool quiet, std::string* text)
                                   "not be shut down: " +
                                       reasons;
             StartManagers();
+            m_compacting = false;
             m_services->AddMessage(foundation::kSourceCompact, message, foundation::kMessageError);
             if (text)
                 *text = message;
@@ -1071,15 +1113,26 @@ bool COrvantaApp::CompactPortfolio(bool recovery, bool quiet, std::string* text)
         const bool progress = m_frame && !m_frame->IsProgressShown();
         if (progress)
             m_frame->BeginBusyProgress(kProgressCompacting);
-        PumpUntilReleased(*m_pool, kCompactReleaseWaitMs);
-        QEventLoop loop;
-        std::thread worker([&] {
+        // From before the wait until both files are swapped the pool lets in only the compaction's
+        // worker: what the event loop runs meanwhile (a pane's refresh, the Information View) gets
+        // its in-use answer instead of taking the files between the wait and the work.
+        if (m_pool->BeginExclusiveUse()) {
+            PumpUntilReleased(*m_pool, kCompactReleaseWaitMs);
+            QEventLoop loop;
+            std::thread worker([&] {
+                m_pool->HandExclusiveUseTo(std::this_thread::get_id());
+                succeeded = m_pool->CompactOrRepairPortfolio(message, false);
+                // Ended by the worker itself: a thread made after it ends may get its id.
+                m_pool->EndExclusiveUse();
+                QtMainThreadDispatcher::Post(&loop, [&loop] { loop.quit(); });
+            });
+            loop.exec();
+            // The loop also ends when the program is asked to end: the compaction still finishes first.
+            worker.join();
+        } else {
+            // Another operation has the files: the pool gives its in-use answer.
             succeeded = m_pool->CompactOrRepairPortfolio(message, false);
-            QtMainThreadDispatcher::Post(&loop, [&loop] { loop.quit(); });
-        });
-        loop.exec();
-        // The loop also ends when the program is asked to end: the compaction still finishes first.
-        worker.join();
+        }
         if (progress)
             m_frame->EndProgress();
     }
@@ -1088,6 +1141,7 @@ bool COrvantaApp::CompactPortfolio(bool recovery, bool quiet, std::string* text)
             *text = message;
         return succeeded;
     }
+    m_compacting = false;
     if (stoppedHere)
         StartManagers();
     m_processing->AcknowledgePendingMessage(succeeded);
@@ -1099,12 +1153,14 @@ bool COrvantaApp::CompactPortfolio(bool recovery, bool quiet, std::string* text)
     }
     if (text)
         *text = message;
+    if (m_frame)
+        m_frame->OnPortfolioRewritten();
     return succeeded;
 }
 
 bool COrvantaApp::RepairPortfolio(bool quiet, std::string* text)
 {
-    if (m_repairing || !m_workDirectoryOpen)
+    if (RefuseWhileRewriting("Repair Portfolio Files", quiet) || !m_workDirectoryOpen)
         return false;
     m_repairing = true;
     const bool wereStopped = m_managersStopped;
@@ -1125,15 +1181,25 @@ bool COrvantaApp::RepairPortfolio(bool quiet, std::string* text)
             m_frame->BeginBusyProgress(kProgressVerifying);
         std::string report;
         bool opened = false;
-        // The event loop keeps serving the interface (and the repair's questions) meanwhile.
+        // The event loop keeps serving the interface (and the repair's questions) meanwhile; as
+        // for the compaction, from before the wait until the repair ends only its worker may
+        // take the portfolio.
+        const bool exclusive = m_pool->BeginExclusiveUse();
+        if (exclusive)
+            PumpUntilReleased(*m_pool, kCompactReleaseWaitMs);
         QEventLoop loop;
         m_helpers->questions->m_serving = true;
         std::thread worker([&] {
-            if (CUDBDatabase* portfolio = m_pool->AcquirePortfolioDatabase("App:HRD", kAcquireNoMessageBox)) {
+            if (exclusive)
+                m_pool->HandExclusiveUseTo(std::this_thread::get_id());
+            if (CUDBDatabase* portfolio = exclusive ? m_pool->AcquirePortfolioDatabase("App:HRD", kAcquireNoMessageBox)
+                                                    : nullptr) {
                 opened = true;
                 foundation::Guarded([&] { portfolio->VerifyAndRepair(quiet, report); });
                 m_pool->ReleaseDatabase("App:HRD", portfolio);
             }
+            if (exclusive)
+                m_pool->EndExclusiveUse();
             QtMainThreadDispatcher::Post(&loop, [&loop] { loop.quit(); });
         });
         loop.exec();
@@ -1156,6 +1222,8 @@ bool COrvantaApp::RepairPortfolio(bool quiet, std::string* text)
     m_repairing = false;
     if (text)
         *text = message;
+    if (m_frame)
+        m_frame->OnPortfolioRewritten();
     return succeeded;
 }
 
@@ -1192,6 +1260,9 @@ void COrvantaApp::OnOpenRecentFile(int index)
     if (index < 0 || index >= static_cast<int>(recent.size()))
         return;
     const std::string entry = recent[index];
+    // Refused for a while, not for good: the entry stays.
+    if (RefuseWhileRewriting("Change Work Directory Failed", false))
+        return;
     if (!entry.empty() && ChangeWorkDirectory(entry, kAskToConvert, false, false, false))
         return;
     // A folder that still exists stays listed: the switch may fail for a while (windows that

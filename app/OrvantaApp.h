@@ -120,12 +120,17 @@ public:
     bool SwitchWorkDirectory(std::string folder, unsigned mode, bool atStartup, bool nested, bool quiet);
     bool HandleDatabaseError(bool atStartup, unsigned mode, bool quiet, bool nested);
     bool IsDirectoryInUseByOther(const std::string& folder) const;
+    // While the portfolio files are rewritten, a command that would close or change the portfolio
+    // is refused with a word (a box, or a message when quiet): true when it was.
+    bool RefuseWhileRewriting(const std::string& title, bool quiet);
     bool CompactPortfolio(bool recovery, bool quiet, std::string* text);
     // Verifies and mends the portfolio with the managers stopped. The work runs on a thread of its
     // own while the interface stays usable; returns once it ended, with its one-sentence report
     // added as a message (and handed back when asked).
     bool RepairPortfolio(bool quiet, std::string* text = nullptr);
     bool IsRepairing() const { return m_repairing; }
+    // A compaction or repair of the portfolio files is under way (its event loop runs).
+    bool IsRewritingPortfolio() const { return m_repairing || m_compacting; }
     void OnOpenRecentFile(int index);
     std::vector<std::string> RecentWorkDirectories() const;
     void AddRecentWorkDirectory(const std::string& folder);
@@ -238,6 +243,7 @@ private:
     bool m_managersStoppedCompletely = true;
     bool m_exiting = false;
     bool m_repairing = false;
+    bool m_compacting = false;
     bool m_symbolFailureAccepted = false;
     // The default folder could not be made and the install folder's "Work" was used (or both failed).
     bool m_fallbackUsed = false;

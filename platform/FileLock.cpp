@@ -43,9 +43,30 @@ bool tryFlock(int fd, int operation)
     return true;
 }
 
+// Whether path still names the file open as fd (RemoveIfUnclaimed may have taken it away).
+bool stillNamed(const std::string& path, const struct stat& open)
+{
+    struct stat named {};
+    return ::stat(path.c_str(), &named) == 0 && named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
 } // namespace
 
 std::unique_ptr<FileLock> FileLock::Acquire(const std::string& path, Mode mode, std::error_code& error)
+{
+    // A file removed between the open and the flock is opened again: a claim on a file nobody
+    // can find would not exclude anyone.
+    constexpr int kAttempts = 8;
+    for (int attempt = 0;; ++attempt) {
+        bool removed = false;
+        std::unique_ptr<FileLock> lock = AcquireOnce(path, mode, error, removed);
+        if (lock || !removed || attempt + 1 >= kAttempts)
+            return lock;
+    }
+}
+
+std::unique_ptr<FileLock> FileLock::AcquireOnce(const std::string& path, Mode mode, std::error_code& error,
+                                                bool& removed)
 {
     error.clear();
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -77,7 +98,15 @@ std::unique_ptr<FileLock> FileLock::Acquire(const std::string& path, Mode mode, 
     } else {
         if (!tryFlock(fd, mode == Mode::Exclusive ? LOCK_EX : LOCK_SH)) {
             error = std::error_code(errno == EWOULDBLOCK ? EAGAIN : errno, std::generic_category());
+            registry().erase(key);
             ::close(fd);
+            return nullptr;
+        }
+        if (!stillNamed(path, st)) {
+            registry().erase(key);
+            ::close(fd);
+            error = std::make_error_code(std::errc::no_such_file_or_directory);
+            removed = true;
             return nullptr;
         }
         entry = std::make_shared<Entry>();
@@ -90,6 +119,24 @@ std::unique_ptr<FileLock> FileLock::Acquire(const std::string& path, Mode mode, 
     else
         ++entry->shared;
     return std::unique_ptr<FileLock>(new FileLock(std::move(entry), mode));
+}
+
+bool FileLock::RemoveIfUnclaimed(const std::string& path)
+{
+    std::lock_guard lock(registryMutex());
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT;
+    struct stat st {};
+    bool gone = false;
+    if (::fstat(fd, &st) == 0) {
+        const auto held = registry().find({st.st_dev, st.st_ino});
+        const bool claimedHere = held != registry().end() && !held->second.expired();
+        if (!claimedHere && tryFlock(fd, LOCK_EX) && stillNamed(path, st))
+            gone = ::unlink(path.c_str()) == 0;
+    }
+    ::close(fd);
+    return gone;
 }
 
 FileLock::~FileLock()

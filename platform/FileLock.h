@@ -24,12 +24,20 @@ public:
     // process holds a conflicting claim, or the error of creating or opening the file.
     static std::unique_ptr<FileLock> Acquire(const std::string& path, Mode mode, std::error_code& error);
 
+    // Removes the lock file at path when nobody claims it: no claim of this process, and the
+    // exclusive flock taken at once. The file goes while that flock is held, and an Acquire that
+    // opened it just before finds it gone and takes the new one. True when the file is gone.
+    static bool RemoveIfUnclaimed(const std::string& path);
+
     Mode GetMode() const { return m_mode; }
 
     struct Entry; // the process's hold on one lock file
 
 private:
     FileLock(std::shared_ptr<Entry> entry, Mode mode) : m_entry(std::move(entry)), m_mode(mode) {}
+    // One try; removed is set when the file went away under the flock (try again).
+    static std::unique_ptr<FileLock> AcquireOnce(const std::string& path, Mode mode, std::error_code& error,
+                                                 bool& removed);
 
     std::shared_ptr<Entry> m_entry;
     Mode m_mode;

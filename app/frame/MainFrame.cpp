@@ -29,6 +29,7 @@
 #include "foundation/Guarded.h"
 #include "foundation/time/DateTime.h"
 #include "processing/services/NotificationCenter.h"
+#include "views/charts/SeriesChartDoc.h"
 #include "views/charts/SeriesChartView.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 
@@ -48,6 +49,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -619,6 +621,10 @@ bool CMainFrame::QueryClosePortfolio(bool quiet, std::string* reason)
     return true;
 }
 
+struct CMainFrame::KeptValueAxes {
+    std::vector<std::pair<long, std::vector<CSeriesChartView::ValueAxisState>>> charts;
+};
+
 bool CMainFrame::PrepareClosePortfolio(bool quiet, std::string* reason)
 {
     if (!QueryClosePortfolio(quiet, reason))
@@ -628,6 +634,13 @@ bool CMainFrame::PrepareClosePortfolio(bool quiet, std::string* reason)
     if (PortfolioPane* pane = PortfolioPaneWindow())
         pane->Tree().ClosePortfolio();
     if (!m_mdiArea->subWindowList().isEmpty()) {
+        // A saved view does not hold a chart's value axes: they are kept here for the same windows
+        // opened again once the portfolio is back.
+        m_keptValueAxes = std::make_shared<KeptValueAxes>();
+        for (QMdiSubWindow* sub : m_mdiArea->subWindowList())
+            if (auto* chart = qobject_cast<ChartWindow*>(sub->widget()))
+                m_keptValueAxes->charts.emplace_back(chart->View().GetDoc().GetDataId(),
+                                                     chart->View().GetValueAxisStates());
         CloseAllViews(true, false, true);
         m_restoreViewsAfterChange = true;
     }
@@ -644,11 +657,43 @@ void CMainFrame::OnManagersStarted()
     if (m_restoreViewsAfterChange) {
         RestoreViews(true);
         m_restoreViewsAfterChange = false;
+        // Each chart of a series takes the axes of the first one of that series that was closed.
+        for (QMdiSubWindow* sub : m_mdiArea->subWindowList()) {
+            auto* chart = qobject_cast<ChartWindow*>(sub->widget());
+            if (!chart || !m_keptValueAxes)
+                continue;
+            auto& charts = m_keptValueAxes->charts;
+            const long dataId = chart->View().GetDoc().GetDataId();
+            const auto kept = std::find_if(charts.begin(), charts.end(),
+                                           [dataId](const auto& entry) { return entry.first == dataId; });
+            if (kept != charts.end()) {
+                chart->View().KeepValueAxisStates(std::move(kept->second));
+                charts.erase(kept);
+            }
+        }
     }
+    m_keptValueAxes.reset();
+}
+
+void CMainFrame::OnPortfolioRewritten()
+{
+    if (!m_closeAfterRewrite)
+        return;
+    m_closeAfterRewrite = false;
+    QTimer::singleShot(0, this, [this] { close(); });
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    // The files being rewritten are never left half done: the close waits for the end.
+    if (!m_closing && m_app.IsRewritingPortfolio()) {
+        m_closeAfterRewrite = true;
+        statusBar()->showMessage(QString::fromLatin1(m_app.IsRepairing()
+                                                         ? "Orvanta will close once the repair has finished."
+                                                         : "Orvanta will close once the compaction has finished."));
+        event->ignore();
+        return;
+    }
     if (!m_closing) {
         m_inCloseEvent = true;
         OnClose();

@@ -234,6 +234,8 @@ public:
     bool QueryClosePortfolio(bool quiet, std::string* reason);
     bool PrepareClosePortfolio(bool quiet, std::string* reason);
     void OnManagersStarted();
+    // A compaction or repair of the portfolio files ended: an Exit asked for meanwhile goes on.
+    void OnPortfolioRewritten();
     void OnClose();
     void CloseApplication();
     void OnCloseBackgroundProcessing();
@@ -352,10 +354,15 @@ private:
     std::atomic<bool> m_hiddenInTray{false};
     bool m_applicationLockHeld = false;
     bool m_restoreViewsAfterChange = false;
+    // The value axes of the charts closed for a compaction or repair, by series (in window order).
+    struct KeptValueAxes;
+    std::shared_ptr<KeptValueAxes> m_keptValueAxes;
     bool m_panesPending = false;
     bool m_closeConfirmed = false;
     bool m_closing = false;
     bool m_inCloseEvent = false;
+    // Exit was chosen while the portfolio files were rewritten: the window closes once they are.
+    bool m_closeAfterRewrite = false;
     bool m_infoUpdatePosted = false;
     bool m_maximisedBeforeHelpLayout = false;
 };

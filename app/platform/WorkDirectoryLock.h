@@ -7,6 +7,7 @@ namespace app {
 // The claim of one copy of the program on a work directory: an exclusive lock on the file
 // "Orvanta.lock" in that directory, held while the directory is open. The lock belongs to the
 // open file, so a copy that crashes loses it at once and a stale claim cannot block the folder.
+// The file goes with the claim's release.
 class WorkDirectoryLock {
 public:
     static constexpr const char* kLockFileName = "Orvanta.lock";

@@ -138,7 +138,10 @@ void CDatabaseManager::Unlock()
 
 bool CDatabaseManager::IsRefusingFor(std::thread::id thread) const
 {
-    return m_refusing || (m_compacting && thread != m_compactingThread);
+    // The thread of an exclusive use goes on while a shut-down's wait waits for it to end.
+    if (m_compacting)
+        return thread != m_compactingThread;
+    return m_refusing;
 }
 
 CDatabaseEntry* CDatabaseManager::FindEntry(const CKDBDatabase* database, int& kind)
@@ -375,9 +378,11 @@ bool CDatabaseManager::WaitForAllReleased()
         m_refusing = true;
         wait = m_wait;
     }
-    for (int i = 0; i < 22 && !AreAllReleased(); ++i)
+    // An exclusive use under way holds the files between its steps too, when no object is out.
+    const auto released = [this] { return AreAllReleased() && !IsInExclusiveUse(); };
+    for (int i = 0; i < 22 && !released(); ++i)
         wait(i * 100);
-    return AreAllReleased();
+    return released();
 }
 
 void CDatabaseManager::ClearShutdownState()
@@ -386,6 +391,36 @@ void CDatabaseManager::ClearShutdownState()
     m_refusing = false;
     m_portfolioValidated = false;
     m_functionValidated = false;
+}
+
+bool CDatabaseManager::BeginExclusiveUse()
+{
+    Guard guard(*this);
+    if (m_compacting)
+        return false;
+    m_compacting = true;
+    m_compactingThread = std::thread::id();
+    return true;
+}
+
+void CDatabaseManager::HandExclusiveUseTo(std::thread::id thread)
+{
+    Guard guard(*this);
+    if (m_compacting)
+        m_compactingThread = thread;
+}
+
+void CDatabaseManager::EndExclusiveUse()
+{
+    Guard guard(*this);
+    m_compacting = false;
+    m_compactingThread = std::thread::id();
+}
+
+bool CDatabaseManager::IsInExclusiveUse()
+{
+    Guard guard(*this);
+    return m_compacting;
 }
 
 // ---- opening ----
@@ -575,16 +610,23 @@ std::string CDatabaseManager::GetSecurityName(const std::string& symbol, short& 
 bool CDatabaseManager::CompactOrRepairPortfolio(std::string& message, bool repair)
 {
     bool started = false;
+    // Begun here, or handed to this thread by the operation that began it before its wait.
+    bool ownUse = false;
     {
         Guard guard(*this);
-        if (m_compacting || !AreAllReleased()) {
+        const bool handed = m_compacting && m_compactingThread == std::this_thread::get_id();
+        if (m_compactionRunning || (m_compacting && !handed) || !AreAllReleased()) {
             message = "The compact operation could not be started. The database is still in use. Please try "
                       "again in a few moments.";
         } else {
             // Until both files are swapped, no other thread may open an object on them.
-            m_compacting = true;
-            m_compactingThread = std::this_thread::get_id();
+            if (!handed) {
+                m_compacting = true;
+                m_compactingThread = std::this_thread::get_id();
+                ownUse = true;
+            }
             started = true;
+            m_compactionRunning = true;
         }
     }
 
@@ -598,8 +640,9 @@ bool CDatabaseManager::CompactOrRepairPortfolio(std::string& message, bool repai
                     CompactPortfolioFiles(kPortfolioDatabase, before, after, message, repair);
         app.CompleteTask(task, !succeeded);
         Guard guard(*this);
-        m_compacting = false;
-        m_compactingThread = std::thread::id();
+        m_compactionRunning = false;
+        if (ownUse)
+            EndExclusiveUse();
     }
 
     if (!succeeded) {

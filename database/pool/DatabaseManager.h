@@ -137,6 +137,18 @@ public:
     // Accepts acquisitions again; the next open of each kind is a full open.
     void ClearShutdownState();
 
+    // ---- the portfolio files to one operation (compaction, repair) ----
+    // From here on every new acquisition is refused, but those of the thread the use is handed
+    // to, until EndExclusiveUse: the operation then waits for the present holders, and nothing can
+    // take the files between that wait and its work. False when another such use is under way.
+    // WaitForAllReleased waits for the use to end.
+    bool BeginExclusiveUse();
+    // The thread that does the operation's work (a worker of the operation's own). That thread
+    // ends the use before it ends itself: a thread made later may be given the same id.
+    void HandExclusiveUseTo(std::thread::id thread);
+    void EndExclusiveUse();
+    bool IsInExclusiveUse();
+
     void Lock();
     void Unlock();
 
@@ -188,9 +200,12 @@ private:
     int m_lockDepth = 0;
     bool m_symbolDatabaseWaived = false;
     bool m_refusing = false;
-    // While the portfolio files are compacted, only the compacting thread may acquire.
+    // While the portfolio files are one operation's (compaction, repair), only the thread it is
+    // handed to may acquire (none before it is handed).
     bool m_compacting = false;
     std::thread::id m_compactingThread;
+    // CompactOrRepairPortfolio is under way (a second call is refused, also on its own thread).
+    bool m_compactionRunning = false;
     std::thread::id m_userInterfaceThread;
     KeptDatabaseId m_lastKeptId = 0;
     std::unique_ptr<database::DatabaseManagerOpener> m_opener;

@@ -17,6 +17,7 @@
 #include "import/metastock/MetaStockFolder.h"
 #include "import/table/UDBImportDataTable.h"
 #include "import/text/TextFileValidator.h"
+#include "import/text/WorkingCopies.h"
 #include "import/tree/ImportDataTreeNode.h"
 #include "platform/SqliteConnection.h"
 #include "platform/SqliteStatement.h"
@@ -91,7 +92,10 @@ std::string workingCopyPath()
     constexpr size_t kDigits = 4;
     if (number.size() < kDigits)
         number.insert(0, kDigits - number.size(), '0');
-    return App().GetWorkDirectory() + "IMP" + number + "_" + std::to_string(::getpid()) + ".TXT";
+    std::string path = App().GetWorkDirectory() + "IMP" + number + "_" + std::to_string(::getpid()) + ".TXT";
+    // Only the copies this program made are its to remove: the folder may hold a user's file of such a name.
+    import::NoteWorkingCopy(path);
+    return path;
 }
 
 template <typename Visit> void forEachRequestNode(CImportDataTreeNode* node, Visit&& visit)

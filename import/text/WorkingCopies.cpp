@@ -5,6 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -17,16 +20,37 @@ constexpr const char* kSchemaFile = "schema.ini";
 constexpr const char* kSchemaTemp = "schema.tmp";
 constexpr const char* kSchemaLock = "schema.lock";
 
-// "[IMP0001_123.TXT]" names a working copy's section.
-bool IsWorkingCopySection(const std::string& line)
+// The working copies this program made, by folder (as given, normalised) and upper-cased name.
+struct MadeCopies {
+    std::mutex mutex;
+    std::map<std::string, std::set<std::string>> names;
+};
+
+MadeCopies& Made()
+{
+    static MadeCopies made;
+    return made;
+}
+
+std::string FolderKey(const fs::path& folder)
+{
+    std::string key = folder.lexically_normal().generic_string();
+    while (key.size() > 1 && key.back() == '/')
+        key.pop_back();
+    return key;
+}
+
+// "[IMP0001_123.TXT]" names a working copy's section: one of the names this program made.
+bool IsWorkingCopySection(const std::string& line, const std::set<std::string>& made)
 {
     if (line.size() < 2 || line.front() != '[' || line.back() != ']')
         return false;
-    return IsWorkingCopyName(line.substr(1, line.size() - 2));
+    const std::string name = line.substr(1, line.size() - 2);
+    return IsWorkingCopyName(name) && made.count(foundation::Upper(name)) > 0;
 }
 
 // The schema file without the working copies' sections; whether any section is left.
-bool DropWorkingCopySections(const fs::path& schema)
+bool DropWorkingCopySections(const fs::path& schema, const std::set<std::string>& made)
 {
     std::ifstream in(schema, std::ios::binary);
     if (!in)
@@ -40,7 +64,7 @@ bool DropWorkingCopySections(const fs::path& schema)
         if (!bare.empty() && bare.back() == '\r')
             bare.pop_back();
         if (!bare.empty() && bare.front() == '[') {
-            skipping = IsWorkingCopySection(bare);
+            skipping = IsWorkingCopySection(bare, made);
             anySection = anySection || !skipping;
         }
         if (!skipping)
@@ -86,16 +110,36 @@ bool IsWorkingCopyName(const std::string& fileName)
     return digits(kPrefix, underscore) && digits(underscore + 1, name.size() - 4);
 }
 
+void NoteWorkingCopy(const std::string& path)
+{
+    const fs::path file(path);
+    MadeCopies& made = Made();
+    std::lock_guard lock(made.mutex);
+    made.names[FolderKey(file.parent_path())].insert(foundation::Upper(file.filename().string()));
+}
+
 void RemoveWorkingCopies(const std::string& folder)
 {
     std::error_code error;
     const fs::path path(folder);
     if (folder.empty() || !fs::is_directory(path, error))
         return;
+    std::set<std::string> made;
+    {
+        MadeCopies& copies = Made();
+        std::lock_guard lock(copies.mutex);
+        const auto found = copies.names.find(FolderKey(path));
+        if (found == copies.names.end())
+            return;
+        made = std::move(found->second);
+        copies.names.erase(found);
+    }
     std::vector<fs::path> copies;
-    for (const auto& entry : fs::directory_iterator(path, error))
-        if (entry.is_regular_file(error) && IsWorkingCopyName(entry.path().filename().string()))
+    for (const auto& entry : fs::directory_iterator(path, error)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file(error) && IsWorkingCopyName(name) && made.count(foundation::Upper(name)))
             copies.push_back(entry.path());
+    }
     for (const fs::path& copy : copies)
         fs::remove(copy, error);
     const fs::path schema = path / kSchemaFile;
@@ -105,7 +149,7 @@ void RemoveWorkingCopies(const std::string& folder)
     const auto lock =
         platform::FileLock::Acquire((path / kSchemaLock).string(), platform::FileLock::Mode::Exclusive, error);
     if (lock)
-        DropWorkingCopySections(schema);
+        DropWorkingCopySections(schema, made);
 }
 
 } // namespace import

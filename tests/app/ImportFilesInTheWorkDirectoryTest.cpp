@@ -3,6 +3,7 @@
 
 #include "userpath/UserPath.h"
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -21,6 +22,16 @@ protected:
             if (std::regex_match(entry.path().filename().string(), name))
                 copies.push_back(entry.path().filename().string());
         return copies;
+    }
+    // The lock files left in the folder.
+    static std::vector<std::string> LockFiles(const fs::path& folder)
+    {
+        std::vector<std::string> locks;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".lock")
+                locks.push_back(entry.path().filename().string());
+        std::sort(locks.begin(), locks.end());
+        return locks;
     }
     static std::string ReadAll(const fs::path& file)
     {
@@ -53,21 +64,28 @@ TEST_F(ImportFilesInTheWorkDirectory, TheImportsWarningsGoToTheImportLog)
 }
 
 // The working copies and their schema.ini sections are the program's scratch: they are gone once
-// the program has ended; a section of anyone else's stays.
+// the program has ended; a section of anyone else's stays, and so does a file of the user's own
+// that only has a working copy's kind of name (no process has such a number).
 TEST_F(ImportFilesInTheWorkDirectory, TheWorkingCopiesGoWhenTheProgramEnds)
 {
     const fs::path work = WorkDirectory();
-    std::ofstream(work / "schema.ini", std::ios::binary | std::ios::app) << "[OTHER.TXT]\nColNameHeader=True\n";
+    const std::string own = "IMP0001_99999999.TXT";
+    std::ofstream(work / own, std::ios::binary) << "Date,Close\n01/06/2025,10\n";
+    std::ofstream(work / "schema.ini", std::ios::binary | std::ios::app)
+        << "[OTHER.TXT]\nColNameHeader=True\n[" << own << "]\nColNameHeader=True\n";
     ASSERT_GT(ImportTextSeries("ONE", "Date,Close\n01/06/2025,10\n01/07/2025,11\n"), 0);
     ASSERT_GT(ImportTextSeries("TWO", "Date,Close\n01/06/2025,20\n01/07/2025,21\n"), 0);
-    ASSERT_FALSE(WorkingCopies(work).empty()) << "the imports made their working copies here";
+    ASSERT_GT(WorkingCopies(work).size(), 1u) << "the imports made their working copies here";
 
     Program().Stop();
-    EXPECT_TRUE(WorkingCopies(work).empty()) << testing::PrintToString(WorkingCopies(work));
+    EXPECT_EQ(WorkingCopies(work), std::vector<std::string>{own});
+    EXPECT_EQ(ReadAll(work / own), "Date,Close\n01/06/2025,10\n");
     const std::string schema = ReadAll(work / "schema.ini");
-    EXPECT_EQ(schema.find("[IMP"), std::string::npos) << schema;
+    EXPECT_EQ(schema.find("[IMP"), schema.find("[" + own + "]\nColNameHeader=True\n")) << schema;
+    EXPECT_EQ(schema.find("[IMP", schema.find("[IMP") + 1), std::string::npos) << "only the user's section: " << schema;
     EXPECT_NE(schema.find("[OTHER.TXT]\nColNameHeader=True\n"), std::string::npos) << schema;
     EXPECT_TRUE(fs::exists(work / "BWVQPort.mdb"));
+    EXPECT_EQ(LockFiles(work), std::vector<std::string>{}) << "the lock files go with the program";
 }
 
 } // namespace

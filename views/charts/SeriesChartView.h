@@ -243,6 +243,11 @@ public:
     {
         return m_axisStates.at(static_cast<std::size_t>(subchart));
     }
+    const std::vector<ValueAxisState>& GetValueAxisStates() const { return m_axisStates; }
+    // The value axes of a window that was closed for a while and opened again in its place (a
+    // saved view does not hold them): taken over once the sub-charts are laid out, when their
+    // number matches.
+    void KeepValueAxisStates(std::vector<ValueAxisState> states);
     std::pair<double, double> GetValueRange(int subchart) const;
     // The field under a point of the plot (nearest line within its sub-chart), else the first field.
     CViewField* FieldAt(const QPoint& pos) const;
@@ -471,6 +476,7 @@ private:
     bool m_closed = false;
     bool m_drawnOnce = false;                 // a chart never shown saves no last view
     std::vector<ValueAxisState> m_axisStates; // one per sub-chart
+    std::vector<ValueAxisState> m_keptAxisStates; // to take over at the next layout (KeepValueAxisStates)
     std::function<int(QDialog&)> m_runDialog;
     std::function<bool(QPrinter&)> m_choosePrinter;
     std::function<void(long, long, long)> m_openSpreadsheet;

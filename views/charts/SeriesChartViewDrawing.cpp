@@ -261,6 +261,11 @@ void CSeriesChartView::BuildPlot()
     m_axisStates.resize(m_rects.size());
     for (std::size_t i = 0; i < m_axisStates.size(); ++i)
         m_axisStates[i].includeZero = m_doc->IncludesZero(static_cast<int>(i));
+    if (!m_keptAxisStates.empty()) {
+        if (m_keptAxisStates.size() == m_axisStates.size())
+            m_axisStates = m_keptAxisStates;
+        m_keptAxisStates.clear();
+    }
     for (std::size_t i = 0; i < m_rects.size(); ++i) {
         auto* text = new QCPItemText(m_plot);
         text->setLayer(QLatin1String("legend"));
@@ -386,6 +391,20 @@ void CSeriesChartView::UpdateScrollBar()
     }
     if (m_scrollBar->isHidden() != all)
         m_scrollBar->setHidden(all);
+}
+
+void CSeriesChartView::KeepValueAxisStates(std::vector<ValueAxisState> states)
+{
+    if (!m_rects.empty()) {
+        // Laid out already: taken over now.
+        if (states.size() == m_axisStates.size()) {
+            m_axisStates = std::move(states);
+            RescaleValueAxes();
+            m_plot->replot();
+        }
+        return;
+    }
+    m_keptAxisStates = std::move(states);
 }
 
 void CSeriesChartView::RescaleValueAxes()

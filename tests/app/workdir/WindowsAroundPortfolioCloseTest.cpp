@@ -8,8 +8,12 @@
 #include "app/frame/FrameCommands.h"
 #include "app/frame/InfoPane.h"
 #include "app/frame/SpreadsheetWindow.h"
+#include "database/pool/DatabaseManager.h"
+#include "database/portfolio/UDBDatabase.h"
 #include "views/grid/GridTableModel.h"
 #include "views/panes/info/InfoGridWindow.h"
+#include "views/charts/SeriesChartView.h"
+#include "views/viewdialogs/SeriesChartYAxisDialog.h"
 #include "views/viewdialogs/ViewSelectDialog.h"
 
 #include <QApplication>
@@ -18,12 +22,21 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QAction>
 #include <QPointer>
 #include <QProgressBar>
+#include <QTest>
+#include <QTimer>
+
+#include <qcustomplot.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <set>
+#include <thread>
+#include <utility>
 
 namespace apptest {
 namespace {
@@ -44,7 +57,8 @@ std::string DailyBars(double base)
     return text;
 }
 
-// The texts of the status bar's progress each time it comes into view.
+// The texts of the status bar's progress each time it comes into view; an action may run at the
+// moment a given text shows (on the main thread, before the operation goes on).
 class ProgressSeen : public QObject {
 public:
     explicit ProgressSeen(app::CMainFrame& frame) : m_label(frame.findChild<QLabel*>("StatusProgressLabel"))
@@ -60,18 +74,30 @@ public:
             m_label->removeEventFilter(this);
     }
     const std::set<std::string>& Labels() const { return m_labels; }
+    // Runs the action the first time the text shows.
+    void WhenShown(const std::string& text, std::function<void()> action)
+    {
+        m_when = text;
+        m_action = std::move(action);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_label && event->type() == QEvent::Show)
-            m_labels.insert(m_label->text().toStdString());
+        if (watched == m_label && event->type() == QEvent::Show) {
+            const std::string text = m_label->text().toStdString();
+            m_labels.insert(text);
+            if (m_action && text == m_when)
+                std::exchange(m_action, nullptr)();
+        }
         return false;
     }
 
 private:
     QPointer<QLabel> m_label;
     std::set<std::string> m_labels;
+    std::string m_when;
+    std::function<void()> m_action;
 };
 
 class WindowsAroundPortfolioClose : public userpath::UserPathTest {
@@ -163,6 +189,16 @@ protected:
                 texts += model.data(model.index(row, column)).toString().toStdString() + "|";
         return texts;
     }
+    // The lock files left in the folder.
+    static std::vector<std::string> LockFiles(const fs::path& folder)
+    {
+        std::vector<std::string> locks;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".lock")
+                locks.push_back(entry.path().filename().string());
+        std::sort(locks.begin(), locks.end());
+        return locks;
+    }
     std::string Boxes()
     {
         std::string shown;
@@ -205,6 +241,186 @@ TEST_F(WindowsAroundPortfolioClose, CompactWithAChartAndASpreadsheetOpenCompacts
     }
     // The portfolio works on after it: a new import lands in the compacted file.
     EXPECT_GT(ImportTextSeries("GAMMA", DailyBars(20.0)), 0);
+}
+
+// Work the event loop runs as the compaction begins (a pane's refresh, the Information View) and
+// that takes the portfolio cannot slip in between the wait for the windows' databases and the
+// rewriting of the files: it gets its in-use answer and the compaction goes through. The pool's
+// lock, taken when "Compacting:" shows and given back by that work once it has asked for the
+// portfolio, stands for a compaction thread that a loaded machine starts late.
+TEST_F(WindowsAroundPortfolioClose, WorkPostedAsTheCompactionBeginsDoesNotKeepItFromTheFiles)
+{
+    CDatabaseManager& pool = *App().Pool();
+    bool ran = false;
+    ProgressSeen progress(Frame());
+    progress.WhenShown("Compacting:", [&] {
+        pool.Lock();
+        QTimer::singleShot(0, &Frame(), [&] {
+            ran = true;
+            CUDBDatabase* portfolio = pool.AcquirePortfolioDatabase("Test:Refresh", 0x1000);
+            pool.Unlock();
+            if (portfolio) {
+                // A slow refresh: it keeps the portfolio a while without going back to the event loop.
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                pool.ReleaseDatabase("Test:Refresh", portfolio);
+            }
+        });
+    });
+    Dialogs().QueueAnswer(DialogServices::Answer::Yes);
+    ASSERT_TRUE(Trigger(app::kCmdCompactPortfolio));
+    ASSERT_TRUE(WaitUntilIdle());
+    ASSERT_TRUE(userpath::WaitFor([&] { return !NewestMessage(kCompactSource).empty(); })) << Boxes();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(NewestMessage(kCompactSource).rfind("The compact operation completed successfully.", 0), 0u)
+        << NewestMessage(kCompactSource);
+    EXPECT_EQ(Windows(), m_windows) << "the same windows are open again";
+}
+
+// While the files are compacted, the commands that would close or change the portfolio are
+// refused with a word: the compaction ends in the folder the user chose to compact, its message
+// lands there, and nothing else was opened or rewritten meanwhile.
+TEST_F(WindowsAroundPortfolioClose, CommandsThatChangeThePortfolioAreRefusedWhileItIsCompacted)
+{
+    const std::string first = App().GetWorkDirectory();
+    const fs::path second = Scratch() / "Second Work";
+    struct Case {
+        const char* name;
+        std::function<void()> choose;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"Browse for a Work Directory",
+         [&] {
+             Dialogs().QueueChoice(second.string());
+             Trigger(app::kCmdBrowseWorkDirectory);
+         },
+         "Change Work Directory Failed"},
+        {"a recent work directory", [&] { ChooseRecent(second.string() + "/"); }, "Change Work Directory Failed"},
+        {"Compact Portfolio Files",
+         [&] {
+             Dialogs().QueueAnswer(DialogServices::Answer::Yes);
+             Trigger(app::kCmdCompactPortfolio);
+         },
+         "Compact Portfolio Files"},
+        {"Repair Portfolio Files",
+         [&] {
+             Dialogs().QueueAnswer(DialogServices::Answer::Yes);
+             Trigger(app::kCmdRepairPortfolio);
+         },
+         "Repair Portfolio Files"},
+    };
+    // The second folder as an entry of File > Recent Work Directories.
+    App().AddRecentWorkDirectory(second.string() + "/");
+    Frame().RefreshRecentDirectories();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dialogs().Clear();
+        const auto before = fs::last_write_time(PortfolioFile());
+        ProgressSeen progress(Frame());
+        bool chosen = false;
+        progress.WhenShown("Compacting:", [&] {
+            QTimer::singleShot(0, &Frame(), [&] {
+                chosen = true;
+                c.choose();
+            });
+        });
+        Dialogs().QueueAnswer(DialogServices::Answer::Yes);
+        ASSERT_TRUE(Trigger(app::kCmdCompactPortfolio));
+        ASSERT_TRUE(WaitUntilIdle());
+        EXPECT_TRUE(chosen);
+        EXPECT_EQ(App().GetWorkDirectory(), first);
+        EXPECT_FALSE(fs::exists(second / "BWVQPort.mdb")) << "no other portfolio was opened";
+        EXPECT_EQ(NewestMessage(kCompactSource).rfind("The compact operation completed successfully.", 0), 0u)
+            << NewestMessage(kCompactSource);
+        EXPECT_NE(fs::last_write_time(PortfolioFile()), before) << "the chosen folder's file was compacted";
+        const auto& boxes = Dialogs().Boxes();
+        EXPECT_EQ(std::count_if(boxes.begin(), boxes.end(),
+                                [&](const auto& box) {
+                                    return box.title == c.title &&
+                                           box.text.rfind("The portfolio files are being compacted at this time.", 0) == 0;
+                                }),
+                  1)
+            << Boxes();
+        EXPECT_EQ(Windows(), m_windows) << "the same windows are open again";
+    }
+    const std::vector<std::string> recent = App().RecentWorkDirectories();
+    EXPECT_NE(std::find(recent.begin(), recent.end(), second.string() + "/"), recent.end())
+        << "a refused entry stays listed: " << testing::PrintToString(recent);
+}
+
+// Exit chosen while the files are compacted waits for the end: the compaction finishes and puts
+// its message into the portfolio, then the program closes with its managers stopped.
+TEST_F(WindowsAroundPortfolioClose, ExitChosenWhileTheFilesAreCompactedClosesOnceTheyAre)
+{
+    ProgressSeen progress(Frame());
+    bool chosen = false;
+    progress.WhenShown("Compacting:", [&] {
+        QTimer::singleShot(0, &Frame(), [&] {
+            chosen = true;
+            Trigger(app::kCmdExit);
+        });
+    });
+    bool closed = false;
+    QPointer<QLabel> label = Frame().findChild<QLabel*>("StatusProgressLabel");
+    QObject::connect(&Frame(), &app::CMainFrame::applicationClosed, &Frame(), [&] {
+        closed = true;
+        EXPECT_FALSE(label && label->isVisible() && label->text() == "Compacting:")
+            << "closed before the compaction ended";
+    });
+    Dialogs().QueueAnswer(DialogServices::Answer::Yes);
+    ASSERT_TRUE(Trigger(app::kCmdCompactPortfolio));
+    ASSERT_TRUE(userpath::WaitFor([&] { return closed; })) << Boxes();
+    EXPECT_TRUE(chosen);
+    EXPECT_FALSE(Frame().isVisible());
+    EXPECT_TRUE(App().AreManagersStopped()) << "nothing was started again after the close";
+    EXPECT_EQ(NewestMessage(kCompactSource).rfind("The compact operation completed successfully.", 0), 0u)
+        << NewestMessage(kCompactSource);
+}
+
+// A chart whose value range the user fixed ("Maintain constant value range") comes back after
+// Compact with that range, not fitted to its values again.
+TEST_F(WindowsAroundPortfolioClose, CompactPutsAChartBackWithItsConstantValueRange)
+{
+    const auto chart = [&]() -> CSeriesChartView* {
+        for (QMdiSubWindow* sub : Frame().MdiArea()->subWindowList())
+            if (auto* window = qobject_cast<app::ChartWindow*>(sub->widget()))
+                return &window->View();
+        return nullptr;
+    };
+    ASSERT_NE(chart(), nullptr);
+    CSeriesChartView& view = *chart();
+    const userpath::DialogWatch range = WhenOpens<CSeriesChartYAxisDialog>([&](CSeriesChartYAxisDialog& dialog) {
+        userpath::Click(dialog.ConstantRadio());
+        userpath::TypeInto(dialog.FromEdit(), "5");
+        QTest::keyClick(dialog.FromEdit(), Qt::Key_Tab);
+        userpath::TypeInto(dialog.ToEdit(), "40");
+        QTest::keyClick(dialog.ToEdit(), Qt::Key_Tab);
+        userpath::Click(userpath::ButtonNamed(dialog, "OK"));
+    });
+    {
+        // "Select Value Range..." from the menu of the value axis, as a right click there opens it.
+        QCPAxisRect* rect = view.GetPlot()->axisRect(0);
+        const QPoint axis(view.IsAxisRight() ? rect->rect().right() + 5 : rect->rect().left() - 5,
+                          rect->rect().center().y());
+        const std::unique_ptr<QMenu> menu = view.BuildContextMenu(axis);
+        QAction* command = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->data().toInt() == CSeriesChartView::kCmdSelectValueRange)
+                command = action;
+        ASSERT_NE(command, nullptr);
+        command->trigger();
+    }
+    ASSERT_TRUE(range.Ran());
+    ASSERT_EQ(view.GetValueRange(0), std::make_pair(5.0, 40.0));
+
+    Dialogs().QueueAnswer(DialogServices::Answer::Yes);
+    ASSERT_TRUE(Trigger(app::kCmdCompactPortfolio));
+    ASSERT_TRUE(WaitUntilIdle());
+    ASSERT_EQ(Windows(), m_windows) << "the same windows are open again";
+    CSeriesChartView* back = chart();
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->GetValueAxisState(0).fixed) << "Auto-adjust came back in place of the constant range";
+    EXPECT_EQ(back->GetValueRange(0), std::make_pair(5.0, 40.0));
 }
 
 // Repair Portfolio Files the same way: the windows go while the portfolio is verified and come
@@ -252,10 +468,12 @@ TEST_F(WindowsAroundPortfolioClose, ChangingTheWorkDirectoryWithWindowsOpenClose
     EXPECT_EQ(recent[1], first);
     EXPECT_TRUE(progress.Labels().count("Closing:") && progress.Labels().count("Opening:"))
         << testing::PrintToString(progress.Labels());
+    EXPECT_EQ(LockFiles(first), std::vector<std::string>{}) << "the folder let go of keeps no lock file";
 
     ASSERT_TRUE(ChooseRecent(first));
     ASSERT_TRUE(WaitUntilIdle());
     ASSERT_EQ(App().GetWorkDirectory(), first) << Boxes();
+    EXPECT_EQ(LockFiles(second), std::vector<std::string>{});
     EXPECT_EQ(SeriesId("ACME"), m_acme) << "the first folder's portfolio again";
     EXPECT_EQ(App().RecentWorkDirectories().front(), first);
     EXPECT_EQ(Dialogs().CountTitled("Change Work Directory Failed"), 0) << Boxes();

@@ -3,6 +3,7 @@
 #include "app/platform/WorkDirectoryLock.h"
 #include "app/services/ShellServices.h"
 #include "app/welcome/WelcomeDialog.h"
+#include "database/common/CompactionFiles.h"
 
 #include <QCoreApplication>
 
@@ -219,6 +220,35 @@ TEST_F(WorkDirectory, ADamagedPortfolioOffersCompactingFirst)
         EXPECT_EQ(boxes[1].title, "Initialization Error");
         EXPECT_NE(boxes[1].text.find("Please select a new work directory"), std::string::npos) << boxes[1].text;
     }
+}
+
+// A compaction killed before its swap leaves its copy (empty or whole) and the backup beside the
+// intact files; the next start removes them and opens the files in place. Beside a file that is
+// not a database the copy may be the only one left: it stays.
+TEST_F(WorkDirectory, AStartRemovesWhatAKilledCompactionLeftBesideIntactFiles)
+{
+    const fs::path work = m_scratch / "Killed";
+    const std::vector<std::string> arguments{"--work-dir", work.string()};
+    {
+        TestProgram program(m_scratch, arguments);
+        ASSERT_TRUE(program.App().InitInstance());
+    }
+    fs::copy_file(work / "BWVQPort.mdb", work / "BWVQPort.mdb_compacted");
+    fs::copy_file(work / "BWVQPort.mdb", work / "BWVQPort.mdb_backup");
+    std::ofstream(work / "BWVQMain.mdb_compacted", std::ios::binary).close();
+    fs::create_directory(work / "Other");
+    std::ofstream(work / "Other" / "BWVQPort.mdb", std::ios::binary) << "not a database";
+    std::ofstream(work / "Other" / "BWVQPort.mdb_compacted", std::ios::binary) << "the copy";
+    {
+        TestProgram program(m_scratch, arguments);
+        ASSERT_TRUE(program.App().InitInstance());
+        EXPECT_TRUE(program.App().IsWorkDirectoryOpen());
+        for (const char* leftover : {"BWVQPort.mdb_compacted", "BWVQPort.mdb_backup", "BWVQMain.mdb_compacted"})
+            EXPECT_FALSE(fs::exists(work / leftover)) << leftover;
+        EXPECT_TRUE(HasDatabases(work));
+    }
+    EXPECT_TRUE(database::RemoveCompactionLeftovers((work / "Other" / "BWVQPort.mdb").string()).empty());
+    EXPECT_TRUE(fs::exists(work / "Other" / "BWVQPort.mdb_compacted"));
 }
 
 TEST_F(WorkDirectory, ARefusedCopyCanPickAnotherFolder)

@@ -890,6 +890,86 @@ TEST_F(Compaction, RefusesOtherThreadsUntilTheFilesAreSwapped)
     EXPECT_NE(after, nullptr) << "acquisitions are accepted again";
 }
 
+// An operation that needs the files to itself refuses new holders from before its wait: a holder
+// that comes between the wait and the work is refused (the thread that began the use too), the
+// worker the use is handed to compacts, and a second such use is refused meanwhile.
+TEST_F(Compaction, AnExclusiveUseRefusesNewHoldersFromBeforeItsWaitUntilItEnds)
+{
+    const auto acquiredBy = [&](bool onWorker) {
+        const auto take = [&] {
+            CKDBDatabase* database = m_manager->AcquireDatabase("W", kPortfolioDatabase);
+            m_manager->ReleaseDatabase("W", database);
+            return database != nullptr;
+        };
+        return onWorker ? OnWorker(take) : take();
+    };
+    ASSERT_TRUE(m_manager->BeginExclusiveUse());
+    EXPECT_FALSE(m_manager->BeginExclusiveUse()) << "one at a time";
+    EXPECT_FALSE(acquiredBy(false)) << "the beginning thread waits for its worker like everyone";
+    EXPECT_FALSE(acquiredBy(true));
+    std::string message;
+    EXPECT_FALSE(m_manager->CompactOrRepairPortfolio(message, false)) << "not the thread it was handed to";
+    EXPECT_NE(message.find("The database is still in use."), std::string::npos) << message;
+
+    std::vector<bool> refusedDuringSwap;
+    const bool compacted = OnWorker([&] {
+        m_manager->HandExclusiveUseTo(std::this_thread::get_id());
+        const std::thread::id worker = std::this_thread::get_id();
+        m_opener->m_onCreate = [&](FakeDatabase& database) {
+            if (std::this_thread::get_id() == worker)
+                database.m_onClose = [&] { refusedDuringSwap.push_back(!acquiredBy(true)); };
+        };
+        std::string text;
+        const bool ok = m_manager->CompactOrRepairPortfolio(text, false);
+        m_opener->m_onCreate = nullptr;
+        EXPECT_TRUE(ok) << text;
+        EXPECT_FALSE(acquiredBy(true)) << "still the operation's until it ends";
+        // Ended by its worker: a thread made later may get the same id.
+        m_manager->EndExclusiveUse();
+        return ok;
+    });
+    EXPECT_TRUE(compacted);
+    ASSERT_GE(refusedDuringSwap.size(), 2u);
+    EXPECT_TRUE(std::all_of(refusedDuringSwap.begin(), refusedDuringSwap.end(), [](bool r) { return r; }));
+    EXPECT_TRUE(acquiredBy(true));
+    EXPECT_TRUE(acquiredBy(false));
+    EXPECT_EQ(Count(kPortfolioDatabase), 100);
+}
+
+// A change of work directory's wait during an exclusive use waits for its end, also between the
+// two files when no object is out; the operation's worker goes on under the wait's refusal.
+TEST_F(Compaction, WaitingForAllReleasedWaitsForAnExclusiveUseToEnd)
+{
+    ASSERT_TRUE(m_manager->BeginExclusiveUse());
+    std::promise<void> handed;
+    std::promise<void> finish;
+    std::promise<bool> acquiredUnderTheWait;
+    std::thread worker([&] {
+        m_manager->HandExclusiveUseTo(std::this_thread::get_id());
+        handed.set_value();
+        finish.get_future().wait();
+        CKDBDatabase* database = m_manager->AcquireDatabase("W", kPortfolioDatabase);
+        acquiredUnderTheWait.set_value(database != nullptr);
+        m_manager->ReleaseDatabase("W", database);
+        m_manager->EndExclusiveUse();
+    });
+    handed.get_future().wait();
+    std::vector<int> waits;
+    m_manager->SetWaitFunction([&](int ms) {
+        waits.push_back(ms);
+        if (waits.size() == 2) {
+            finish.set_value();
+            worker.join();
+        }
+    });
+    EXPECT_TRUE(m_manager->WaitForAllReleased());
+    EXPECT_EQ(waits, (std::vector<int>{0, 100})) << "nothing was out, yet it waited for the use";
+    EXPECT_TRUE(acquiredUnderTheWait.get_future().get());
+    EXPECT_EQ(OnWorker([&] { return m_manager->AcquireDatabase("W", kPortfolioDatabase); }), nullptr)
+        << "the wait's refusal stays";
+    m_manager->ClearShutdownState();
+}
+
 } // namespace
 
 // A kill at any step of the swap leaves both files under their names with every committed row,

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -242,6 +243,51 @@ TEST(DaoDatabaseOpen, ExclusiveOpenKeepsOtherProcessesOut)
     first.Open(path, true);
     second.Open(path);
     EXPECT_TRUE(first.IsOpen() && second.IsOpen());
+}
+
+// A database's lock file goes once nobody claims it, not while this process or another one holds
+// it; a claim taken afterwards makes it anew.
+TEST(DaoDatabaseOpen, AnUnclaimedLockFileIsRemovedAndAClaimedOneStays)
+{
+    TempDir dir;
+    const std::string path = dir.File("x.mdb");
+    const std::string lockPath = path + ".lock";
+    {
+        CDaoDatabase db;
+        db.Create(path);
+        EXPECT_FALSE(platform::FileLock::RemoveIfUnclaimed(lockPath)) << "this process holds it";
+        EXPECT_TRUE(std::filesystem::exists(lockPath));
+    }
+    int toParent[2], toChild[2];
+    ASSERT_EQ(::pipe(toParent), 0);
+    ASSERT_EQ(::pipe(toChild), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Another process reads the database until told to stop.
+        std::error_code error;
+        auto lock = platform::FileLock::Acquire(lockPath, platform::FileLock::Mode::Shared, error);
+        char c = lock ? 'y' : 'n';
+        (void)!::write(toParent[1], &c, 1);
+        (void)!::read(toChild[0], &c, 1);
+        ::_exit(0);
+    }
+    char ready = 0;
+    ASSERT_EQ(::read(toParent[0], &ready, 1), 1);
+    ASSERT_EQ(ready, 'y');
+    EXPECT_FALSE(platform::FileLock::RemoveIfUnclaimed(lockPath)) << "another process holds it";
+    EXPECT_TRUE(std::filesystem::exists(lockPath));
+    char done = 'x';
+    (void)!::write(toChild[1], &done, 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+
+    EXPECT_TRUE(platform::FileLock::RemoveIfUnclaimed(lockPath));
+    EXPECT_FALSE(std::filesystem::exists(lockPath));
+    CDaoDatabase db;
+    db.Open(path, true);
+    EXPECT_TRUE(db.IsOpen());
+    EXPECT_TRUE(std::filesystem::exists(lockPath)) << "the claim made it anew";
 }
 
 TEST_F(DatabaseFixture, ASavepointKeepsOnlyWhatItIsToldToKeep)
