@@ -91,7 +91,12 @@ void CFieldSheet::SaveOnClose()
     if (m_closed)
         return;
     m_closed = true;
-    if (m_edit && !m_edit->Save(0, kSaveNoOwnTask | kSaveAnnounceNew, m_context.given))
+    if (!m_edit || m_edit->Save(0, kSaveNoOwnTask | kSaveAnnounceNew, m_context.given))
+        return;
+    if (m_edit->StoredFieldGone())
+        Dialogs().Warn(this, "Field Deleted",
+                       "This field was deleted while this dialog was open; changes made in it cannot be saved.");
+    else
         ShowSaveFailed();
 }
 
