@@ -7,6 +7,8 @@
 #include "app/setup/AutomationSetup.h"
 #include "automation/AutoResult.h"
 #include "automation/objects/portfolio/AutoVQGroup.h"
+#include "dialogs/data/groups/GroupDialog.h"
+#include "dialogs/data/groups/GroupNamePage.h"
 #include "dialogs/data/series/DataDialog.h"
 #include "dialogs/data/series/DataSheet.h"
 #include "dialogs/fields/NewFieldIntroductionPage.h"
@@ -14,6 +16,8 @@
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 
 #include <filesystem>
 #include <fstream>
@@ -57,6 +61,41 @@ TEST_F(ClientsBesideTheUser, TheSeriesAClientImportedIsTheCurrentSelectionWhereI
     ASSERT_TRUE(Trigger(app::kCmdModifyField));
     ASSERT_TRUE(data.Ran());
     EXPECT_EQ(opened, highlighted) << "Modify Field Properties opens the highlighted series";
+}
+
+// The group's dialog open (the pane's Properties) with a new name typed while a client deletes the
+// group: Apply Changes says the group was deleted and closes the dialog; no group is made again.
+TEST_F(ClientsBesideTheUser, ApplyOnTheDialogOfAGroupAClientDeletedSavesNothing)
+{
+    const long group = AddGroup("Tech");
+    ASSERT_NE(group, 0);
+    app::AutomationSetup automation(App());
+    bool closed = false;
+    const int told = Dialogs().CountTitled("Group Deleted");
+    const auto dialog = WhenOpens<dialogs::CGroupDialog>([&](dialogs::CGroupDialog& opened) {
+        QObject::connect(&opened, &QDialog::finished, [&] { closed = true; });
+        auto* page = qobject_cast<dialogs::CGroupNamePage*>(opened.GetSheet().ActivePage());
+        if (!page) {
+            ADD_FAILURE() << "no name page";
+            return opened.EndWithCancel();
+        }
+        userpath::TypeInto(page->NameEdit(), "Renamed");
+        automation::CAutoVQGroup client(automation.Host());
+        ASSERT_EQ(client.SetID(group), automation::S_OK);
+        ASSERT_EQ(client.Delete(), automation::S_OK);
+        userpath::Click(page->ApplyButton());
+        if (!closed) {
+            ADD_FAILURE() << "the dialog stayed open on a deleted group";
+            opened.EndWithCancel();
+        }
+    });
+    ASSERT_TRUE(ChoosePaneMenuItem(0, group, views::CPortfolioTreeWindow::kCmdProperties));
+    ASSERT_TRUE(dialog.Ran());
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(Dialogs().CountTitled("Group Deleted"), told + 1) << "the user was told";
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(GroupId("Renamed"), 0) << "no group was made again";
+    EXPECT_EQ(GroupId("Tech"), 0) << "the group stays deleted";
 }
 
 // The Add Alert Field wizard's introduction, as the frame's command opens it, promises alerts only
