@@ -159,8 +159,9 @@ public:
     // ---- saving ----
     bool Save(foundation::TaskHandle task, int options, CUDBDatabase* database);
     bool SaveToDatabase(CUDBDatabase* database, foundation::TaskHandle task, int options);
-    // The last save was refused because the stored field, or the series or group it belongs to,
-    // was deleted after the edit was loaded (elsewhere: another window, an automation client).
+    // The last save was refused because the stored field, or the series or group it belongs to
+    // (also of a new field), was deleted after the edit was loaded (elsewhere: another window, an
+    // automation client).
     bool StoredFieldGone() const { return m_storedFieldGone; }
     void SaveTrainingSettings(CUDBDatabase& database);
     void SaveOptimizationSettings(CUDBDatabase& database);

@@ -43,15 +43,17 @@ constexpr int kChangeNew = 0x001;
 constexpr int kChangeRenamed = 0x004;
 constexpr int kChangeReprocessed = 0x800;
 
-// Whether the stored field, and the series or group it belongs to, still exist. Throws when they
-// cannot be read (that is a failed save, not a deletion).
+// Whether the stored field (none for a new one), and the series or group it belongs to, still
+// exist. Throws when they cannot be read (that is a failed save, not a deletion).
 bool storedFieldExists(CUDBDatabase& db, long fieldId, long dataId, long groupId)
 {
-    CUDBFieldsSet field(&db);
-    field.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
-    field.Open(kDaoForwardOnly | kDaoReadOnly);
-    if (field.IsEOF() || field.m_pendingUpdateType == kPendingDelete)
-        return false;
+    if (fieldId != 0) {
+        CUDBFieldsSet field(&db);
+        field.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
+        field.Open(kDaoForwardOnly | kDaoReadOnly);
+        if (field.IsEOF() || field.m_pendingUpdateType == kPendingDelete)
+            return false;
+    }
     if (dataId != 0) {
         CUDBDataSet series(&db);
         series.SetFilterId(CUDBDataSet::kDataId, dataId);
@@ -184,11 +186,13 @@ bool CFieldEdit::SaveToDatabase(CUDBDatabase* database, foundation::TaskHandle t
     if (m_changeLevel <= kChangeNone && GetPrimaryOutputFieldID(false) != 0)
         return true;
     // A field deleted since the edit was loaded is not written again: its rows would go under a
-    // new id, its inputs under the old one. Read inside the save's savepoint, so a deletion
-    // committed before it is seen and one after it waits for the save.
-    if (const long storedId = GetPrimaryOutputFieldID(false); storedId != 0) {
+    // new id, its inputs under the old one; nor is a field of a series or group deleted meanwhile.
+    // Read inside the save's savepoint, so a deletion committed before it is seen and one after it
+    // waits for the save.
+    {
         bool exists = false;
-        if (!foundation::Guarded([&] { exists = storedFieldExists(db, storedId, m_dataID, m_groupID); }))
+        if (!foundation::Guarded(
+                [&] { exists = storedFieldExists(db, GetPrimaryOutputFieldID(false), m_dataID, m_groupID); }))
             return false;
         if (!exists) {
             m_storedFieldGone = true;

@@ -526,6 +526,46 @@ TEST_F(FieldsAsTheUserEditsThem, OkOnTheSheetOfAFieldAClientDeletedSavesNothing)
     EXPECT_EQ(Number("SELECT count(*) FROM [Fields] WHERE [Data ID] = ? AND [Processing Type] <> 0", seriesFields), 0);
 }
 
+// The new-field wizard on its naming page while a client deletes the series: Finish says so and
+// no field is written for the series that is gone.
+TEST_F(FieldsAsTheUserEditsThem, FinishOfTheNewFieldWizardOnASeriesAClientDeletedSavesNothing)
+{
+    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(20));
+    ASSERT_NE(series, 0);
+    ASSERT_TRUE(ClickPortfolioRow(series, 1));
+    app::AutomationSetup automation(App());
+    const int told = Dialogs().CountTitled("Field Deleted");
+    const auto wizard = WhenOpens<dialogs::CNewFieldSheet>([&](dialogs::CNewFieldSheet& sheet) {
+        for (int page = 0; page < 3 && !qobject_cast<dialogs::CFieldFunctionPage*>(sheet.ActivePage()); ++page)
+            userpath::Click(sheet.NextButton());
+        auto* function = qobject_cast<dialogs::CFieldFunctionPage*>(sheet.ActivePage());
+        if (!function) {
+            ADD_FAILURE() << "no function page";
+            return (void)sheet.PressCancel();
+        }
+        function->Chooser().SelectDefinition(kMovingAverage);
+        userpath::Click(sheet.NextButton());
+        userpath::Click(sheet.NextButton());
+        if (!qobject_cast<dialogs::CNewFieldNamePage*>(sheet.ActivePage())) {
+            ADD_FAILURE() << "no naming page";
+            return (void)sheet.PressCancel();
+        }
+        automation::CAutoVQDataSeries client(automation.Host());
+        ASSERT_EQ(client.SetID(series), automation::S_OK);
+        ASSERT_EQ(client.Delete(), automation::S_OK);
+        userpath::Click(sheet.FinishButton());
+        if (sheet.isVisible())
+            sheet.PressCancel();
+    });
+    ASSERT_TRUE(Trigger(app::kCmdAddCalculationField));
+    ASSERT_TRUE(wizard.Ran());
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(Dialogs().CountTitled("Field Deleted"), told + 1) << "the user was told";
+    EXPECT_EQ(Dialogs().CountTitled("Field Save Failed"), 0);
+    EXPECT_EQ(Number("SELECT count(*) FROM [Fields] WHERE [Data ID] = ?", std::to_string(series)), 0)
+        << "no field of a series that is gone";
+}
+
 // A chart and a spreadsheet of the series with Close and a 2-bar moving average open while the
 // user types a new last close into the grid: the average the processing recomputes in the
 // background reaches both windows, and restoring the close brings the old average back.
