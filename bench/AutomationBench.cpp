@@ -6,6 +6,8 @@
 //  - GetData of 5,550 bars (a daily series of 22 years) and of 100,000 bars x 5 fields over the bus
 //    against the same GetData of the object model called in process on a connection of its own.
 //    Target: at most 2x.
+//  - A second client's version call while a first client reads 2,000 unknown names, against the
+//    same call with the first client quiet. Target: at most 20x.
 // The benchmark starts itself under dbus-run-session when no session bus is there.
 
 #include "BenchPortfolio.h"
@@ -22,6 +24,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusPendingCall>
 #include <QDBusVirtualObject>
 #include <QThread>
 
@@ -30,9 +33,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -42,6 +47,9 @@ constexpr int kShortRows = 5550;
 constexpr int kRows = 100000;
 constexpr double kFirstDay = 36526.0;
 const char* const kColumns[] = {"Open", "High", "Low", "Close", "Volume"};
+// Other series of the portfolio and the fields of each.
+constexpr int kOtherSeries = 100;
+constexpr int kOtherFields = 40;
 
 double Seconds(std::chrono::steady_clock::time_point start)
 {
@@ -99,6 +107,15 @@ struct Portfolio {
         bench::CreateTables<CUDBDataTable, CUDBFieldsTable>(db);
         id = AddSeries(db, "ACME", kRows);
         shortId = AddSeries(db, "SHORT", kShortRows);
+        // The rest of a working portfolio: other series with fields of their own, which every
+        // look-up of a name in the fields table passes over.
+        sqlite3_exec(db.Connection()->Handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        for (int s = 0; s < kOtherSeries; ++s) {
+            const long other = bench::AddDailySeries(db, ("OTHER" + std::to_string(s)).c_str());
+            for (int f = 0; f < kOtherFields; ++f)
+                bench::AddField(db, {.series = other, .name = "Field " + std::to_string(f), .origin = kOriginFunction});
+        }
+        sqlite3_exec(db.Connection()->Handle(), "COMMIT", nullptr, nullptr, nullptr);
         db.Close();
     }
     static long AddSeries(bench::PortfolioFile& db, const char* ticker, int rows)
@@ -282,7 +299,59 @@ void BM_GetDataVsInProcess(benchmark::State& state)
     state.counters["echo_ms"] = benchmark::Counter(carried * 1000 / runs);
 }
 
+// A second client's version call while a first client reads 2,000 distinct names that are no
+// field (the most one read takes), against the same call with the first client quiet: how long a
+// read of many names holds the server's loop from the other clients. No call may hold it for more
+// than 100 ms. Target: at most 20x (a few ms); looked up one name at a time, the read held the
+// loop about 200 ms here, in a portfolio of 4,000 fields.
+void BM_SecondClientDuringManyNames(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    static QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "bench-other");
+    const QString app = "/com/brelwick/Orvanta/Application";
+    const QString path = QStringLiteral("/com/brelwick/Orvanta/DataSeries/%1").arg(f.portfolio.shortId);
+    QStringList unknown;
+    for (int i = 0; i < 2000; ++i)
+        unknown << QStringLiteral("No Such Field %1").arg(i);
+    const auto version = [&] {
+        QDBusMessage message =
+            QDBusMessage::createMethodCall(automation::kBusName, app, "com.brelwick.Orvanta.Application", "GetVersion");
+        const auto start = std::chrono::steady_clock::now();
+        if (other.call(message, QDBus::Block, 60000).type() != QDBusMessage::ReplyMessage)
+            std::abort();
+        return Seconds(start);
+    };
+    double quiet = 0.0;
+    double held = 0.0;
+    double read = 0.0;
+    int runs = 0;
+    for (auto _ : state) {
+        quiet += version();
+        QDBusMessage message =
+            QDBusMessage::createMethodCall(automation::kBusName, path, "com.brelwick.Orvanta.DataSeries", "GetData");
+        // One bar: the answer fits the bus whatever the number of names.
+        message.setArguments({unknown, QVariant(kFirstDay), QVariant(kFirstDay)});
+        const auto start = std::chrono::steady_clock::now();
+        QDBusPendingCall pending = f.client.asyncCall(message, 60000);
+        // The read reaches the server first, as a client's call made just before another's does.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        held += version();
+        pending.waitForFinished();
+        read += Seconds(start);
+        if (pending.reply().errorName() != "com.brelwick.Orvanta.Error.SubscriptOutOfRange") {
+            std::fprintf(stderr, "%s\n", qPrintable(pending.reply().errorName() + ": " + pending.reply().errorMessage()));
+            std::abort();
+        }
+        ++runs;
+    }
+    state.counters["quiet_ms"] = benchmark::Counter(quiet * 1000 / runs);
+    state.counters["during_names_ms"] = benchmark::Counter(held * 1000 / runs);
+    state.counters["names_read_ms"] = benchmark::Counter(read * 1000 / runs);
+    state.counters["ratio"] = benchmark::Counter(held / quiet);
+}
+
 BENCHMARK(BM_VersionCallVsEcho)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SecondClientDuringManyNames)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_GetDataVsInProcess)->Arg(kShortRows)->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(BM_GetDataVsInProcess)->Arg(kRows)->Unit(benchmark::kMillisecond)->Iterations(10);
 

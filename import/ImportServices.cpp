@@ -2,14 +2,38 @@
 
 #include "foundation/AppServices.h"
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 namespace import {
 
 namespace {
 std::atomic<SymbolLookup*> g_lookup{nullptr};
 std::atomic<ImportEventSink*> g_events{nullptr};
+std::mutex g_creatingMutex;
+std::vector<long> g_creating; // one entry per import writing the series
 } // namespace
+
+void BeginSeriesCreation(long dataId)
+{
+    const std::lock_guard lock(g_creatingMutex);
+    g_creating.push_back(dataId);
+}
+
+void EndSeriesCreation(long dataId)
+{
+    const std::lock_guard lock(g_creatingMutex);
+    if (const auto found = std::find(g_creating.begin(), g_creating.end(), dataId); found != g_creating.end())
+        g_creating.erase(found);
+}
+
+bool IsSeriesBeingCreated(long dataId)
+{
+    const std::lock_guard lock(g_creatingMutex);
+    return std::find(g_creating.begin(), g_creating.end(), dataId) != g_creating.end();
+}
 
 SymbolLookup* GetSymbolLookup()
 {

@@ -36,6 +36,12 @@ ImportEventSink* GetImportEventSink();
 ImportEventSink* InstallImportEventSink(ImportEventSink* sink);
 void FireImportEvent(int code, long dataId, double date);
 
+// The new series an import is writing, from the commit of its row until its fields and values are
+// in: clients find a series only once it is whole. Any thread.
+void BeginSeriesCreation(long dataId);
+void EndSeriesCreation(long dataId);
+bool IsSeriesBeingCreated(long dataId);
+
 // A date in a notice of the import: the user's date format, with the time when not midnight.
 std::string NoticeDate(const foundation::DateTime& date);
 

@@ -52,6 +52,21 @@ void CDataGroupPage::EndIfCloseRequested()
         m_owner->OwningDialog()->EndWithCancel();
 }
 
+bool CDataGroupPage::DeletedElsewhere(CUDBDatabase& database)
+{
+    const bool series = m_dataId != 0;
+    const bool exists = series ? database.SeriesExists(m_dataId) : database.GroupExists(m_groupId);
+    if (exists)
+        return false;
+    m_host.Dialogs().Warn(this, series ? "Data Series Deleted" : "Group Deleted",
+                          std::string("This ") + (series ? "data series" : "group") +
+                              " was deleted while this dialog was open.\n\n"
+                              "The dialog will be closed; changes made in it cannot be saved.");
+    if (m_owner && m_owner->OwningDialog())
+        m_owner->OwningDialog()->EndWithCancel();
+    return true;
+}
+
 bool CDataGroupPage::ConfirmPendingChanges(bool allowCancel)
 {
     if (!HasPendingChanges())

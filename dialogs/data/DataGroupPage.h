@@ -57,6 +57,10 @@ public:
     // Removes the series' (or, on a group page, every series of the group's) bars outside the
     // exchange's hours.
     void RemoveBarsOutsideExchange(CUDBDatabase& database, long exchangeId);
+    // Whether the page's series (or, on a group page, its group) was deleted elsewhere (another
+    // window, an automation client) since the dialog opened; when it was, the user is told and the
+    // dialog closes without saving. A save asks it after its questions, right before it writes.
+    bool DeletedElsewhere(CUDBDatabase& database);
     // Runs the writes of a save in one transaction: all of them are kept, or on a failure none
     // (the failure is reported and false returned).
     static bool StoreAsOne(CUDBDatabase& database, const std::string& owner, const std::function<void()>& writes);

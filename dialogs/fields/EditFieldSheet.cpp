@@ -28,6 +28,7 @@ namespace {
 constexpr const char* kTagApply = "EFS:HA";
 constexpr const char* kTagProgress = "EFS:AEP";
 constexpr const char* kTagStored = "EFS:SD";
+constexpr const char* kTagDeleted = "EFS:FD";
 // The change word of a field edit's save (its outputs written).
 constexpr unsigned kChangeFieldSaved = 0x100;
 
@@ -278,11 +279,44 @@ bool CEditFieldSheet::ConfirmCancel()
     return true;
 }
 
+bool CEditFieldSheet::DeletedElsewhere()
+{
+    CFieldEdit* edit = GetFieldEdit();
+    const long fieldId = edit ? edit->GetPrimaryOutputFieldID(false) : 0;
+    if (fieldId == 0 || m_deletedElsewhere)
+        return m_deletedElsewhere;
+    bool gone = false;
+    {
+        database::PortfolioHold db(Context().pool, Context().given, kTagDeleted);
+        if (CUDBDatabase* database = db.get())
+            gone = !database->FieldExists(fieldId, true) ||
+                   (edit->m_dataID != 0 ? !database->SeriesExists(edit->m_dataID)
+                                        : edit->m_groupID != 0 && !database->GroupExists(edit->m_groupID));
+    }
+    if (gone)
+        CloseAsDeleted();
+    return gone;
+}
+
+void CEditFieldSheet::CloseAsDeleted()
+{
+    m_deletedElsewhere = true;
+    if (CFieldEdit* edit = GetFieldEdit())
+        edit->m_saveRequested = false;
+    Dialogs().Warn(this, "Field Deleted",
+                   "This field was deleted while this dialog was open.\n\n"
+                   "The dialog will be closed; changes made in it cannot be saved.");
+    m_cancelConfirmed = true;
+    CloseWithCancel(false);
+}
+
 bool CEditFieldSheet::ApplyChanges()
 {
     CFieldEdit* edit = GetFieldEdit();
     if (m_applied || !edit)
         return true;
+    if (DeletedElsewhere())
+        return false;
     if (ChangedElsewhere() &&
         !Dialogs().AskYesNo(this, "Field Changed While Dialog Open",
                             std::string("This field was changed and saved elsewhere (in another window or by\n") +
@@ -340,6 +374,11 @@ bool CEditFieldSheet::ApplyChanges()
     }
     edit->m_saveRequested = true;
     const bool saved = edit->Save(0, kSaveNoOwnTask | kSaveAnnounceNew, Context().given);
+    // Deleted between the check above and the save (which then wrote nothing).
+    if (!saved && edit->StoredFieldGone()) {
+        CloseAsDeleted();
+        return false;
+    }
     // The former inputs go only once the field no longer names them: after a failed save the
     // field still does, and the sheet retries the save when it closes.
     if (saved && !unused.empty())

@@ -51,6 +51,9 @@ public:
     // loaded here: its stored definition is no longer the one this sheet started from.
     bool ChangedElsewhere();
     bool OptimizedWhileOpen() const { return m_optimizedWhileOpen; }
+    // Whether the field (or its series or group) was deleted elsewhere while the sheet was open;
+    // when it was, the user is told and the sheet closes without saving.
+    bool DeletedElsewhere();
     CFieldPredictionAnalysisPage* TrainingAnalysisPage() const { return m_trainingAnalysis.get(); }
     CFieldSignalAnalysisPage* SignalAnalysisPage() const { return m_signalAnalysis.get(); }
 
@@ -66,6 +69,7 @@ private:
     bool AskToDeleteUnusedInputs(CUDBDatabase& database, CFieldEdit* edit, const CFieldOutputEdit* output,
                                  CIDList& unused);
     void DeleteUnusedInputs(const CIDList& unused);
+    void CloseAsDeleted();
     // The stored definition of the field as its definition file would write it; empty without one.
     std::string StoredDefinition();
     void RememberStoredDefinition();
@@ -76,6 +80,7 @@ private:
     bool m_cancelConfirmed = false;
     bool m_refreshPending = false;
     bool m_optimizedWhileOpen = false;
+    bool m_deletedElsewhere = false;
     // What the sheet started from, and the saves of its own edit by then (re-taken after them).
     std::string m_storedDefinition;
     int m_savesRemembered = 0;

@@ -107,6 +107,15 @@ void CFieldSheet::ShowLoadMessage()
 
 void CFieldSheet::ShowSaveFailed()
 {
+    // A save refused because the field was deleted elsewhere is no error to retry.
+    if (m_edit && m_edit->StoredFieldGone()) {
+        Dialogs().Warn(this, "Field Deleted",
+                       m_edit->GetPrimaryOutputFieldID(false) != 0
+                           ? "This field was deleted while this dialog was open; changes made in it cannot be saved."
+                           : "The data series or group of this field was deleted while this dialog was open; the "
+                             "field cannot be saved.");
+        return;
+    }
     Dialogs().Ask(this, "Field Save Failed",
                   std::string("An error occurred while attempting to save this field or solution.\n\n") +
                       "If you are applying a quantiset, some of the fields associated\n" +

@@ -159,6 +159,10 @@ public:
     // ---- saving ----
     bool Save(foundation::TaskHandle task, int options, CUDBDatabase* database);
     bool SaveToDatabase(CUDBDatabase* database, foundation::TaskHandle task, int options);
+    // The last save was refused because the stored field, or the series or group it belongs to
+    // (also of a new field), was deleted after the edit was loaded (elsewhere: another window, an
+    // automation client).
+    bool StoredFieldGone() const { return m_storedFieldGone; }
     void SaveTrainingSettings(CUDBDatabase& database);
     void SaveOptimizationSettings(CUDBDatabase& database);
     void RequestProcessing(CUDBDatabase& database, foundation::TaskHandle task);
@@ -333,6 +337,7 @@ public:
     bool m_saveRequested = false;
     // Saves of this edit that reached the portfolio (an open sheet tells its own from others').
     int m_savesWritten = 0;
+    bool m_storedFieldGone = false;
     bool m_definitionChanged = false;
     int m_fieldCountOnData = 0;
     bool m_inUseBySolutionService = false;

@@ -7,12 +7,14 @@
 #include "database/functiondb/MDBDatabase.h"
 #include "database/functiondb/MDBFunctionDLLsTable.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBDataTradingTable.h"
 #include "database/portfolio/tables/UDBFieldComponentsTable.h"
 #include "database/portfolio/tables/UDBFieldGeneticTable.h"
 #include "database/portfolio/tables/UDBFieldOptimizationTable.h"
 #include "database/portfolio/tables/UDBFieldTrainingTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
+#include "database/portfolio/tables/UDBGroupsTable.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "database/portfolio/tables/UDBTradingUsageTable.h"
 #include "fieldmodel/FieldModelServices.h"
@@ -40,6 +42,32 @@ constexpr int kChangeOutput = 0x100;
 constexpr int kChangeNew = 0x001;
 constexpr int kChangeRenamed = 0x004;
 constexpr int kChangeReprocessed = 0x800;
+
+// Whether the stored field (none for a new one), and the series or group it belongs to, still
+// exist. Throws when they cannot be read (that is a failed save, not a deletion).
+bool storedFieldExists(CUDBDatabase& db, long fieldId, long dataId, long groupId)
+{
+    if (fieldId != 0) {
+        CUDBFieldsSet field(&db);
+        field.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
+        field.Open(kDaoForwardOnly | kDaoReadOnly);
+        if (field.IsEOF() || field.m_pendingUpdateType == kPendingDelete)
+            return false;
+    }
+    if (dataId != 0) {
+        CUDBDataSet series(&db);
+        series.SetFilterId(CUDBDataSet::kDataId, dataId);
+        series.Open(kDaoForwardOnly | kDaoReadOnly);
+        return !series.IsEOF();
+    }
+    if (groupId != 0) {
+        CUDBGroupsSet group(&db);
+        group.SetFilterId(CUDBGroupsTable::kGroupID, groupId);
+        group.Open(kDaoForwardOnly | kDaoReadOnly);
+        return !group.IsEOF();
+    }
+    return true;
+}
 
 bool isRealPath(const std::string& path)
 {
@@ -154,8 +182,23 @@ bool CFieldEdit::SaveToDatabase(CUDBDatabase* database, foundation::TaskHandle t
     if (!database || !m_currentOutput)
         return false;
     CUDBDatabase& db = *database;
+    m_storedFieldGone = false;
     if (m_changeLevel <= kChangeNone && GetPrimaryOutputFieldID(false) != 0)
         return true;
+    // A field deleted since the edit was loaded is not written again: its rows would go under a
+    // new id, its inputs under the old one; nor is a field of a series or group deleted meanwhile.
+    // Read inside the save's savepoint, so a deletion committed before it is seen and one after it
+    // waits for the save.
+    {
+        bool exists = false;
+        if (!foundation::Guarded(
+                [&] { exists = storedFieldExists(db, GetPrimaryOutputFieldID(false), m_dataID, m_groupID); }))
+            return false;
+        if (!exists) {
+            m_storedFieldGone = true;
+            return false;
+        }
+    }
     m_trainingSettingsChanged = false;
     m_settingsChanged = false;
     bool result = true;

@@ -167,6 +167,15 @@ bool CUDBImportDataTable::ImportTableIntoSeries(foundation::TaskHandle task, CIm
         SetError("Internal error. Failed to create data entry.");
         return false;
     }
+    // A new series is whole (or removed again) once the merge is over.
+    struct CreationEnd {
+        long dataId;
+        ~CreationEnd()
+        {
+            if (dataId != 0)
+                import::EndSeriesCreation(dataId);
+        }
+    } const creationEnd{existed ? 0 : s.seriesId};
     seriesNode->data().targetId = s.seriesId;
     if (task != 0)
         s.progress = App().AddTask(task, kTaskKindImport, seriesNode->GetLabel(), seriesNode->GetChildCount() + 2);

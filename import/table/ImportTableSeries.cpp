@@ -7,6 +7,7 @@
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DaoRecordset.h"
+#include "foundation/dao/DaoSavepoint.h"
 #include "foundation/dao/DaoSql.h"
 #include "foundation/text/StringHelpers.h"
 #include "foundation/time/Period.h"
@@ -19,6 +20,7 @@
 #include <cctype>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -174,6 +176,9 @@ long CUDBImportDataTable::FindOrCreateSeries(CImportDataTreeNode* node, bool& ex
     long dataId = 0;
     const auto& request = node->data();
     const std::string ticker = node->GetText();
+    std::optional<CDaoSavepoint> savepoint;
+    bool creating = false;
+    bool kept = false;
     foundation::Guarded([&] {
         {
             CUDBDataSet set(m_portfolio);
@@ -203,6 +208,9 @@ long CUDBImportDataTable::FindOrCreateSeries(CImportDataTreeNode* node, bool& ex
                 }
                 return;
             }
+            // The new row, and its mark as being created, in one savepoint: no client reads the
+            // row before the mark is set.
+            savepoint.emplace(*m_portfolio, "import_new_series");
             set.AddNew();
             set.m_name = node->GetLabel().empty() ? ticker : node->GetLabel();
             set.m_ticker = ticker;
@@ -225,6 +233,8 @@ long CUDBImportDataTable::FindOrCreateSeries(CImportDataTreeNode* node, bool& ex
         if (added.IsEOF())
             return;
         dataId = added.m_dataId;
+        import::BeginSeriesCreation(dataId);
+        creating = true;
         foundation::Guarded([&] {
             CUDBDataTradingSet trading(m_portfolio);
             trading.SetFilterId(CUDBDataTradingSet::kDataId, dataId);
@@ -243,6 +253,16 @@ long CUDBImportDataTable::FindOrCreateSeries(CImportDataTreeNode* node, bool& ex
             trading.StoreData(settings);
             trading.Update();
         });
+        if (savepoint) {
+            savepoint->Finish(true);
+            kept = true;
+        }
     });
+    // A row given back is no series: the merge does not go on with it.
+    if (creating && !kept) {
+        import::EndSeriesCreation(dataId);
+        dataId = 0;
+    }
+    savepoint.reset();
     return dataId;
 }

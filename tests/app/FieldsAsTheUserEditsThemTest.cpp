@@ -44,6 +44,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
 #include <QDate>
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -51,6 +55,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -431,6 +436,134 @@ TEST_F(FieldsAsTheUserEditsThem, ASeriesDialogClosesWithAMessageWhenAClientDelet
     EXPECT_EQ(Dialogs().CountTitled("Data Series Deleted"), told + 1) << "the user was told";
     ASSERT_TRUE(WaitUntilIdle());
     EXPECT_EQ(SeriesId("WAVE"), 0) << "the series stays deleted";
+}
+
+// The field's sheet open with a changed period while a client on the bus deletes the field: OK says
+// the field was deleted and closes the sheet; nothing of the field is stored again, under any id.
+TEST_F(FieldsAsTheUserEditsThem, OkOnTheSheetOfAFieldAClientDeletedSavesNothing)
+{
+    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40));
+    ASSERT_NE(series, 0);
+    const std::string seriesFields = std::to_string(series);
+    const long rawFields = Number("SELECT count(*) FROM [Fields] WHERE [Data ID] = ?", seriesFields);
+    const std::string name = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"3"});
+    ASSERT_FALSE(name.empty());
+    ASSERT_TRUE(WaitUntilIdle());
+    const long field = FieldId(name);
+    ASSERT_NE(field, 0);
+
+    // A bus of the test's own, the program's automation server on it and a client beside it.
+    QProcess daemon;
+    daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+    ASSERT_TRUE(daemon.waitForStarted());
+    ASSERT_TRUE(userpath::WaitFor([&] { return daemon.canReadLine(); }));
+    const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
+    int told = 0;
+    int failed = 0;
+    bool closed = false;
+    {
+        app::AutomationSetup automation(App());
+        const QDBusConnection server = QDBusConnection::connectToBus(address, "fd-server");
+        ASSERT_TRUE(automation.Start(server));
+        QDBusConnection client = QDBusConnection::connectToBus(address, "fd-client");
+        ASSERT_TRUE(client.isConnected());
+        const auto call = [&](const QString& path, const QString& member, const QVariantList& arguments = {}) {
+            QDBusMessage message = QDBusMessage::createMethodCall(
+                "com.brelwick.Orvanta", path, "com.brelwick.Orvanta." + path.section('/', 4, 4), member);
+            message.setArguments(arguments);
+            QDBusPendingCall pending = client.asyncCall(message);
+            EXPECT_TRUE(userpath::WaitFor([&] { return pending.isFinished(); })) << member.toStdString();
+            return pending.reply();
+        };
+        const auto pathOf = [](const QDBusMessage& reply) {
+            return qvariant_cast<QDBusObjectPath>(reply.arguments().value(0)).path();
+        };
+        const QString seriesPath =
+            pathOf(call("/com/brelwick/Orvanta/Application", "FindDataSeries", {QString("WAVE")}));
+        ASSERT_FALSE(seriesPath.isEmpty());
+        const QString fieldPath = pathOf(call(seriesPath, "FindField", {QString::fromStdString(name)}));
+        ASSERT_FALSE(fieldPath.isEmpty());
+
+        ASSERT_TRUE(OnFieldSheet(name, [&](dialogs::CEditFieldSheet& sheet) {
+            QObject::connect(&sheet, &QDialog::finished, [&] { closed = true; });
+            auto* inputs = PageOf<CFieldFunctionInputsPage>(sheet);
+            if (!inputs || !sheet.SetActivePage(inputs)) {
+                ADD_FAILURE() << "no inputs page";
+                return (void)sheet.PressCancel();
+            }
+            inputs->InputList()->setCurrentRow(1);
+            userpath::TypeInto(inputs->ConstantEdit(), "5");
+            const QDBusMessage deleted = call(fieldPath, "Delete");
+            EXPECT_EQ(deleted.type(), QDBusMessage::ReplyMessage) << deleted.errorMessage().toStdString();
+            told = Dialogs().CountTitled("Field Deleted");
+            failed = Dialogs().CountTitled("Field Save Failed");
+            Dialogs().QueueAnswer(Answer::Yes); // the offered name, should it be asked
+            userpath::Click(sheet.OkButton());
+            told = Dialogs().CountTitled("Field Deleted") - told;
+            failed = Dialogs().CountTitled("Field Save Failed") - failed;
+            if (!closed) {
+                ADD_FAILURE() << "the sheet stayed open on a deleted field";
+                sheet.PressCancel();
+            }
+        }));
+        ASSERT_TRUE(WaitUntilIdle());
+        automation.Stop();
+        QDBusConnection::disconnectFromBus("fd-client");
+        QDBusConnection::disconnectFromBus("fd-server");
+    }
+    daemon.kill();
+    daemon.waitForFinished();
+    EXPECT_EQ(told, 1) << "the user was told";
+    EXPECT_EQ(failed, 0) << "and not of a failed save";
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(Number("SELECT count(*) FROM [Fields] WHERE [Data ID] = ?", seriesFields), rawFields)
+        << "no field was made again";
+    EXPECT_EQ(Number("SELECT count(*) FROM [Field Inputs] WHERE [Primary Output Field ID] = ? OR [Primary Output "
+                     "Field ID] NOT IN (SELECT [Field ID] FROM [Fields])",
+                     std::to_string(field)),
+              0)
+        << "no input rows under an id that is no field";
+    EXPECT_EQ(Number("SELECT count(*) FROM [Fields] WHERE [Data ID] = ? AND [Processing Type] <> 0", seriesFields), 0);
+}
+
+// The new-field wizard on its naming page while a client deletes the series: Finish says so and
+// no field is written for the series that is gone.
+TEST_F(FieldsAsTheUserEditsThem, FinishOfTheNewFieldWizardOnASeriesAClientDeletedSavesNothing)
+{
+    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(20));
+    ASSERT_NE(series, 0);
+    ASSERT_TRUE(ClickPortfolioRow(series, 1));
+    app::AutomationSetup automation(App());
+    const int told = Dialogs().CountTitled("Field Deleted");
+    const auto wizard = WhenOpens<dialogs::CNewFieldSheet>([&](dialogs::CNewFieldSheet& sheet) {
+        for (int page = 0; page < 3 && !qobject_cast<dialogs::CFieldFunctionPage*>(sheet.ActivePage()); ++page)
+            userpath::Click(sheet.NextButton());
+        auto* function = qobject_cast<dialogs::CFieldFunctionPage*>(sheet.ActivePage());
+        if (!function) {
+            ADD_FAILURE() << "no function page";
+            return (void)sheet.PressCancel();
+        }
+        function->Chooser().SelectDefinition(kMovingAverage);
+        userpath::Click(sheet.NextButton());
+        userpath::Click(sheet.NextButton());
+        if (!qobject_cast<dialogs::CNewFieldNamePage*>(sheet.ActivePage())) {
+            ADD_FAILURE() << "no naming page";
+            return (void)sheet.PressCancel();
+        }
+        automation::CAutoVQDataSeries client(automation.Host());
+        ASSERT_EQ(client.SetID(series), automation::S_OK);
+        ASSERT_EQ(client.Delete(), automation::S_OK);
+        userpath::Click(sheet.FinishButton());
+        if (sheet.isVisible())
+            sheet.PressCancel();
+    });
+    ASSERT_TRUE(Trigger(app::kCmdAddCalculationField));
+    ASSERT_TRUE(wizard.Ran());
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(Dialogs().CountTitled("Field Deleted"), told + 1) << "the user was told";
+    EXPECT_EQ(Dialogs().CountTitled("Field Save Failed"), 0);
+    EXPECT_EQ(Number("SELECT count(*) FROM [Fields] WHERE [Data ID] = ?", std::to_string(series)), 0)
+        << "no field of a series that is gone";
 }
 
 // A chart and a spreadsheet of the series with Close and a 2-bar moving average open while the

@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -36,7 +37,12 @@ public:
     {
         m_seriesChanged.emplace_back(dataId, flags);
     }
-    void BeginSeriesChange(long long dataId, long long, bool) override { ++m_changes[dataId]; }
+    void BeginSeriesChange(long long dataId, long long, bool) override
+    {
+        ++m_changes[dataId];
+        if (m_onBeginSeriesChange)
+            m_onBeginSeriesChange(dataId);
+    }
     void EndSeriesChange(long long dataId, long long) override { --m_changes[dataId]; }
     foundation::TaskHandle AddTask(foundation::TaskHandle, int, const std::string&, int) override
     {
@@ -64,6 +70,7 @@ public:
     std::string m_dateFormat; // empty: the headless format
     std::map<long long, int> m_writeLocks;
     std::map<long long, int> m_changes;
+    std::function<void(long long dataId)> m_onBeginSeriesChange; // called inside BeginSeriesChange
     std::vector<std::pair<long long, unsigned>> m_seriesChanged;
 };
 

@@ -5,6 +5,7 @@
 #include "ImportFixture.h"
 
 #include "database/common/FieldTypes.h"
+#include "import/ImportServices.h"
 #include "import/manager/ImportManager.h"
 #include "import/request/ImportRequest.h"
 
@@ -60,6 +61,31 @@ TEST_F(ImportedFieldsTest, ANewSeriesGetsItsDateFieldWhateverTheDateColumnIsHead
     // A second import into the series finds the field and makes no other.
     ASSERT_TRUE(importFile("ddd.csv", "Date,Open,Close\n01/07/2003,11,11.5\n"));
     EXPECT_EQ(fields(series("DDD")), (std::vector<std::string>{"Date|10|1", "Open|30|1", "Close|30|1"}));
+}
+
+// A new series is marked as being created from the moment its row is written until its fields and
+// values are in, so that clients do not find it half made; a later import into it marks nothing.
+TEST_F(ImportedFieldsTest, ANewSeriesIsMarkedAsBeingCreatedUntilItsFieldsAreIn)
+{
+    std::vector<std::string> seen; // at each change of a series: "fields|being created"
+    m_services.m_onBeginSeriesChange = [&](long long dataId) {
+        seen.push_back(std::to_string(fields(static_cast<long>(dataId)).size()) + "|" +
+                       (import::IsSeriesBeingCreated(static_cast<long>(dataId)) ? "creating" : "whole"));
+    };
+    const std::string bars = "01/02/2003,10,10.5\n01/03/2003,10.5,10.75\n";
+    ASSERT_TRUE(importFile("nnn.csv", "Date,Open,Close\n" + bars));
+    const long id = series("NNN");
+    ASSERT_GT(id, 0) << ::testing::PrintToString(messages());
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), "0|creating") << "the row without its fields is being created";
+    EXPECT_FALSE(import::IsSeriesBeingCreated(id)) << "whole after the import";
+
+    seen.clear();
+    ASSERT_TRUE(importFile("nnn.csv", "Date,Open,Close\n" + bars + "01/06/2003,10.75,11.125\n"));
+    ASSERT_FALSE(seen.empty());
+    for (const std::string& change : seen)
+        EXPECT_EQ(change, "3|whole") << "an existing series is never being created";
+    m_services.m_onBeginSeriesChange = nullptr;
 }
 
 TEST_F(ImportedFieldsTest, HeadersAreCapitalisedByLetterAndMatchTheirSynonymsInAnyCase)

@@ -19,6 +19,7 @@
 #include "database/portfolio/tables/UDBSeriesSet.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "import/ImportServices.h"
 
 #include <cfloat>
 #include <cmath>
@@ -479,11 +480,16 @@ HRESULT CAutoVQDataSeriesCollection::FindByName(const std::string& name, ItemPtr
         foundation::Guarded(
             [&] { nameIds = ReadIds(*db.get(), "SELECT [Data ID] FROM [Data] WHERE [Name] = ?", {name}); });
     }
+    // A series an import is still writing is found once it is whole; until then the answer says
+    // that it waits.
+    bool pending = false;
+    for (std::vector<long>* ids : {&tickerIds, &nameIds})
+        pending |= std::erase_if(*ids, [](long id) { return import::IsSeriesBeingCreated(id); }) > 0;
     if (!tickerIds.empty() && FindItemByIds(tickerIds, item) == S_OK)
         return S_OK;
     if (!nameIds.empty() && FindItemByIds(nameIds, item) == S_OK)
         return S_OK;
-    return E_SUBSCRIPT_OUT_OF_RANGE;
+    return pending ? E_PENDING : E_SUBSCRIPT_OUT_OF_RANGE;
 }
 
 } // namespace automation

@@ -5,10 +5,12 @@
 
 #include "automation/objects/portfolio/SeriesValueExport.h"
 #include "database/common/ChangeFlags.h"
+#include "database/common/FieldTypes.h"
 #include "database/common/TableNames.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/UDBDatabaseEnums.h"
+#include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBSeriesSet.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
@@ -48,6 +50,37 @@ std::unordered_set<std::string> ValueTableColumns(CUDBDatabase& db, long dataId)
     }
     table.Close();
     return columns;
+}
+
+// A field of the series as the value table names its column.
+struct SeriesFieldColumn {
+    long fieldId = 0;
+    std::string column;      // the pending name while a rename waits, '.' as '~'
+    bool groupField = false; // a group's field: its column is looked up apart
+};
+
+// The series' fields by their name as stored names compare (ASCII letters in any case), the first
+// in table order of each name that is not pending deletion, as CUDBDatabase::FindSeriesFieldId
+// finds them. One query. Throws.
+std::unordered_map<std::string, SeriesFieldColumn> SeriesFieldColumns(CUDBDatabase& db, long dataId)
+{
+    std::unordered_map<std::string, SeriesFieldColumn> fields;
+    CUDBFieldsSet set(&db);
+    set.SetFilterId(CUDBFieldsTable::kDataID, dataId);
+    set.Open(kDaoForwardOnly | kDaoReadOnly);
+    for (; !set.IsEOF(); set.MoveNext()) {
+        if (set.m_pendingUpdateType == kPendingDelete)
+            continue;
+        SeriesFieldColumn field;
+        field.fieldId = set.m_fieldID;
+        field.groupField = set.m_groupID != 0;
+        field.column = set.m_pendingUpdateType == kPendingRename && !set.m_pendingUpdateName.empty()
+                           ? set.m_pendingUpdateName
+                           : set.m_name;
+        foundation::DotToTilde(field.column);
+        fields.emplace(foundation::Lower(set.m_name), std::move(field));
+    }
+    return fields;
 }
 
 // A name of the client resolved to a column of the value table.
@@ -145,6 +178,9 @@ HRESULT CAutoVQDataSeries::GetData(const std::vector<std::string>& names, double
         return E_NOTIMPL;
     if (names.size() > kMaxNamesPerRead || !IsRangeDate(start) || !IsRangeDate(end))
         return E_INVALIDARG;
+    // A name longer than any stored one names nothing and is refused before the read.
+    if (std::any_of(names.begin(), names.end(), [](const std::string& name) { return !FitsColumn(name, kMaxSoughtNameLength); }))
+        return E_INVALIDARG;
     database::PortfolioHold db(m_host.Databases(), "VQDS:GD");
     if (!db)
         return E_HANDLE;
@@ -158,39 +194,68 @@ HRESULT CAutoVQDataSeries::GetData(const std::vector<std::string>& names, double
     if (table.empty())
         return S_OK; // no value table yet: no bars
     std::vector<ResolvedColumn> columns(names.size());
-    // A name asked for more than once is looked up once.
-    std::unordered_map<std::string, std::size_t> resolved;
+    // The series' fields are read once, whatever the client asks for: a look-up per name would hold
+    // the program for as long as the client's list is long.
+    std::unordered_map<std::string, SeriesFieldColumn> fields;
+    if (!foundation::Guarded([&] { fields = SeriesFieldColumns(portfolio, m_dataId); }))
+        return E_FAIL;
+    // The built-in names ("<Primary Signal>" and kin) are looked up one by one: there are few.
+    std::unordered_map<long, ResolvedColumn> builtIns;
     bool resolving = true;
     for (std::size_t c = 0; c < names.size() && resolving; ++c) {
-        if (names[c].empty())
-            continue;
-        if (const auto earlier = resolved.find(names[c]); earlier != resolved.end()) {
-            columns[c] = columns[earlier->second];
+        const std::string& name = names[c];
+        // An empty name is no field, as any other name that names none.
+        if (name.empty()) {
+            columns[c].unknown = true;
             continue;
         }
-        resolved.emplace(names[c], c);
-        resolving = foundation::Guarded([&] {
-            const long fieldId = portfolio.FindSeriesFieldId(m_dataId, names[c], true);
-            // A name that is no field is the client's mistake, not a field without values: it is
-            // answered as such, never as a column of missing values.
-            if (fieldId == 0) {
-                columns[c].unknown = true;
-                return;
-            }
-            bool pendingName = false;
-            std::string column = portfolio.GetFieldNameInSeries(fieldId, m_dataId, true, pendingName);
+        // The column the field has, or the column as the client knows it (e.g. while the table
+        // still waits for a rename); a field whose column is in neither form is unreadable.
+        const auto place = [&](std::string column, ResolvedColumn& into) {
             if (!table.count(foundation::Lower(column))) {
-                // The column as the client knows it, e.g. while the table still waits for a rename.
-                std::string asGiven = names[c];
+                std::string asGiven = name;
                 foundation::DotToTilde(asGiven);
                 if (asGiven != column && table.count(foundation::Lower(asGiven)))
                     column = asGiven;
                 else
-                    columns[c].unreadable = true;
+                    into.unreadable = true;
             }
-            if (!columns[c].unreadable)
-                columns[c].column = column;
-        });
+            if (!into.unreadable)
+                into.column = column;
+        };
+        const long builtIn = foundation::IsInAngleBrackets(name) ? CUDBDatabase::GetBuiltInFieldId(name) : 0;
+        if (builtIn < 0) {
+            if (const auto known = builtIns.find(builtIn); known != builtIns.end()) {
+                columns[c] = known->second;
+                continue;
+            }
+            resolving = foundation::Guarded([&] {
+                const long fieldId = portfolio.FindSeriesFieldId(m_dataId, name, true);
+                if (fieldId == 0) {
+                    columns[c].unknown = true;
+                    return;
+                }
+                bool pendingName = false;
+                place(portfolio.GetFieldNameInSeries(fieldId, m_dataId, true, pendingName), columns[c]);
+            });
+            builtIns.emplace(builtIn, columns[c]);
+            continue;
+        }
+        // A name that is no field is the client's mistake, not a field without values: it is
+        // answered as such, never as a column of missing values.
+        const auto found = fields.find(foundation::Lower(name));
+        if (found == fields.end()) {
+            columns[c].unknown = true;
+            continue;
+        }
+        if (found->second.groupField) {
+            resolving = foundation::Guarded([&] {
+                bool pendingName = false;
+                place(portfolio.GetFieldNameInSeries(found->second.fieldId, m_dataId, true, pendingName), columns[c]);
+            });
+            continue;
+        }
+        place(found->second.column, columns[c]);
     }
     const bool anyUnknown =
         std::any_of(columns.begin(), columns.end(), [](const ResolvedColumn& r) { return r.unknown; });

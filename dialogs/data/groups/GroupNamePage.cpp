@@ -360,6 +360,8 @@ bool CGroupNamePage::SaveChanges()
         !ConfirmExchangeChange(m_current.exchangeId, m_stored.exchangeId, m_exchange, m_periodFlags, true, removeBars))
         return false;
     std::vector<long> tradingChanged;
+    if (DeletedElsewhere(*database))
+        return false;
     const bool stored = StoreAsOne(*database, "GNP:SC", [&] {
         tradingChanged.clear();
         // Announced below, once the transaction has kept it; a name taken meanwhile gives every write back.

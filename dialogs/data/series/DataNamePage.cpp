@@ -368,6 +368,8 @@ bool CDataNamePage::SaveChanges()
         if (!ConfirmDataTradingChange(settings, recalculation))
             return false;
     }
+    if (DeletedElsewhere(*database))
+        return false;
     const bool stored = StoreAsOne(*database, "DNP:SC", [&] {
         if (tradingChanged)
             StoreDataTradingChange(*database, settings, false, recalculation);

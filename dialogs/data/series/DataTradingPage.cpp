@@ -392,6 +392,8 @@ bool CDataTradingPage::SaveChanges()
     }
     database::PortfolioHold held(m_host, "DTP:SC");
     CUDBDatabase* database = held.get();
+    if (database && DeletedElsewhere(*database))
+        return false;
     // A refused write keeps the page's edits (nothing is announced as saved).
     const bool stored = database && StoreAsOne(*database, "DTP:SC", [&] {
                             if (m_settingsChanged)

@@ -2,12 +2,14 @@
 #include "SeriesValuesFixture.h"
 
 #include "automation/dbus/DBusServer.h"
+#include "import/ImportServices.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDeadlineTimer>
 
@@ -133,6 +135,59 @@ TEST_F(SeriesValuesDBusTest, AHostileClientGetsErrorsAndChangesNothing)
 
     const QDBusMessage wrongTypes = Series("GetData", {QStringLiteral("Close"), QVariant(0.0), QVariant(0.0)});
     EXPECT_EQ(wrongTypes.errorName(), "org.freedesktop.DBus.Error.InvalidArgs");
+}
+
+// Names a client reads by: an empty one is no field, one longer than any stored name is refused
+// before the read, and one of the longest length is looked up as any other.
+TEST_F(SeriesValuesDBusTest, EmptyAndOverlongNamesAreRefusedAsNoField)
+{
+    struct Case {
+        QStringList names;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{""}, "com.brelwick.Orvanta.Error.SubscriptOutOfRange"},
+        {{"Close", ""}, "com.brelwick.Orvanta.Error.SubscriptOutOfRange"},
+        {{QString(255, 'x')}, "com.brelwick.Orvanta.Error.SubscriptOutOfRange"},
+        {{"Close", QString(256, 'x')}, "com.brelwick.Orvanta.Error.InvalidArgument"},
+    };
+    for (const Case& c : cases) {
+        const QDBusMessage reply = Series("GetData", {c.names, QVariant(0.0), QVariant(0.0)});
+        EXPECT_EQ(reply.errorName().toStdString(), c.error) << c.names.join(',').left(40).toStdString();
+    }
+    // Known names in any case, and unknown ones among many, are told apart.
+    QStringList many;
+    for (int i = 0; i < 1999; ++i)
+        many << QStringLiteral("Unknown %1").arg(i);
+    const QDBusMessage unknown = Series("GetData", {many, QVariant(0.0), QVariant(0.0)});
+    EXPECT_EQ(unknown.errorName(), "com.brelwick.Orvanta.Error.SubscriptOutOfRange");
+    const QDBusMessage known = Series("GetData", {QStringList{"close", "VOLUME", "Avg.5"}, QVariant(kDay1), QVariant(kDay1)});
+    ASSERT_EQ(known.type(), QDBusMessage::ReplyMessage) << known.errorMessage().toStdString();
+    EXPECT_EQ(qdbus_cast<QList<double>>(known.arguments().value(1)), (QList<double>{10.5, 1000, 1.5}));
+}
+
+// A series that an import is still writing is not found by name: the answer says that it waits,
+// and once it is whole it is found.
+TEST_F(SeriesValuesDBusTest, ASeriesBeingImportedIsFoundOnlyOnceWhole)
+{
+    const auto find = [&] {
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            QString::fromLatin1(kBusName), QStringLiteral("/com/brelwick/Orvanta/Application"),
+            QStringLiteral("com.brelwick.Orvanta.Application"), QStringLiteral("FindDataSeries"));
+        message.setArguments({QStringLiteral("ACME")});
+        QDBusPendingCall pending = m_client->asyncCall(message);
+        QDeadlineTimer deadline(5000);
+        while (!pending.isFinished() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return pending.reply();
+    };
+    import::BeginSeriesCreation(m_id);
+    const QDBusMessage waiting = find();
+    import::EndSeriesCreation(m_id);
+    EXPECT_EQ(waiting.errorName(), "com.brelwick.Orvanta.Error.Pending");
+    const QDBusMessage found = find();
+    ASSERT_EQ(found.type(), QDBusMessage::ReplyMessage) << found.errorMessage().toStdString();
+    EXPECT_EQ(qvariant_cast<QDBusObjectPath>(found.arguments().value(0)).path(), m_path);
 }
 
 TEST_F(SeriesValuesDBusTest, BarsAddedOverTheBusReadBack)

@@ -13,16 +13,17 @@ using namespace automation;
 TEST_F(SeriesValuesTest, GetDataReadsTheNamedFieldsRowByRowWithMissingCellsAndUnknownNames)
 {
     SeriesValues values;
-    // Any case; a computed field by its name with its dot; an empty name.
-    ASSERT_EQ(Series().GetData({"close", "Avg.5", "", "Volume"}, 0.0, 0.0, values), S_OK);
+    // Any case; a computed field by its name with its dot.
+    ASSERT_EQ(Series().GetData({"close", "Avg.5", "Volume"}, 0.0, 0.0, values), S_OK);
     ASSERT_EQ(values.dates, (std::vector<double>{kDay1, kDay2, kDay3}));
-    ASSERT_EQ(values.columns, 4U);
-    const std::vector<double> expected = {10.5, 1.5, DBL_MIN, 1000,    //
-                                          11.5, 2.5, DBL_MIN, DBL_MIN, // empty volume
-                                          12.5, 3.5, DBL_MIN, 3000};
+    ASSERT_EQ(values.columns, 3U);
+    const std::vector<double> expected = {10.5, 1.5, 1000,    //
+                                          11.5, 2.5, DBL_MIN, // empty volume
+                                          12.5, 3.5, 3000};
     EXPECT_EQ(values.values, expected);
-    // A name that is no field is refused as such, with the first bar read as the error says, also
-    // where the range holds no bar.
+    // A name that is no field (the empty one too) is refused as such, with the first bar read as
+    // the error says, also where the range holds no bar.
+    EXPECT_EQ(Series().GetData({"close", ""}, 0.0, 0.0, values), E_SUBSCRIPT_OUT_OF_RANGE);
     ASSERT_EQ(Series().GetData({"close", "Nothing"}, 0.0, 0.0, values), E_SUBSCRIPT_OUT_OF_RANGE);
     ASSERT_EQ(values.dates.size(), 3U);
     EXPECT_EQ(values.dates[0], kDay1);

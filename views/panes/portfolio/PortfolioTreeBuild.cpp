@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 
 #include <algorithm>
 #include <cmath>
@@ -504,6 +505,13 @@ void CPortfolioTreeWindow::SortGroupRows(int groupRow, CUDBDatabase* database)
         }
         return cell->number ? foundation::StringToDouble(cell->text) : 0.0;
     };
+    // The rows the view has selected: the highlight moves with its rows as the current cell does.
+    QItemSelectionModel* selection = selectionModel();
+    std::vector<std::vector<int>> selected(static_cast<std::size_t>(last - first + 1)); // columns, by row
+    if (selection)
+        for (const QModelIndex& index : selection->selectedIndexes())
+            if (index.row() >= first && index.row() <= last)
+                selected[static_cast<std::size_t>(index.row() - first)].push_back(index.column());
     bool moved = false;
     for (int i = first; i < last; ++i) {
         int best = i;
@@ -530,6 +538,7 @@ void CPortfolioTreeWindow::SortGroupRows(int groupRow, CUDBDatabase* database)
             m_currentRow = best;
         else if (m_currentRow == best)
             m_currentRow = i;
+        std::swap(selected[static_cast<std::size_t>(i - first)], selected[static_cast<std::size_t>(best - first)]);
         {
             CPortfolioNotices::Lock lock;
             if (lock)
@@ -540,6 +549,20 @@ void CPortfolioTreeWindow::SortGroupRows(int groupRow, CUDBDatabase* database)
     }
     if (!moved)
         return;
+    // The highlighted row stays the current selection: the view's current index and selection
+    // follow the rows (the current cell's own record moved above already).
+    if (selection) {
+        QItemSelection now;
+        for (int r = first; r <= last; ++r)
+            for (int column : selected[static_cast<std::size_t>(r - first)])
+                now.select(m_model->index(r, column), m_model->index(r, column));
+        selection->select(QItemSelection(m_model->index(first, 0), m_model->index(last, m_model->ColumnCount() - 1)),
+                          QItemSelectionModel::Deselect);
+        selection->select(now, QItemSelectionModel::Select);
+        const QModelIndex current = currentIndex();
+        if (current.isValid() && current.row() >= first && current.row() <= last && m_currentRow != current.row())
+            selection->setCurrentIndex(m_model->index(m_currentRow, current.column()), QItemSelectionModel::NoUpdate);
+    }
     CUDBDatabase* db = database ? database : m_host.AcquirePortfolio("PTW:SFR", 0);
     if (!db)
         return;
