@@ -25,6 +25,8 @@
 #include <cctype>
 #include <charconv>
 #include <filesystem>
+#include <optional>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -533,7 +535,7 @@ bool CUDBImportDataTable::mergeStages(MergeState& s)
             if (direct.empty())
                 m_portfolio->Execute(sql, params);
             else
-                insertDeferredRows(CUDBSeriesTable::TableNameFor(s.seriesId, 0), copy, "DBExec: " + sql, emptyRows);
+                insertDeferredRows(CUDBSeriesTable::TableNameFor(s.seriesId, 0), copy, emptyRows);
             m_portfolio->RefreshTableDefs();
         } catch (const CDaoException& e) {
             const char* text = !s.tableExists && e.GetErrorCode() == foundation::jet::kDuplicateValue ? duplicateDates
@@ -830,6 +832,28 @@ void CUDBImportDataTable::convertTextColumnToNumbers(const std::string& column)
     }
 }
 
+std::optional<double> CUDBImportDataTable::repeatedDeferredDate(const DirectCopy& copy) const
+{
+    std::optional<double> repeated;
+    foundation::Guarded([&] {
+        TextTableReader reader(m_textRows->folder,
+                               (std::filesystem::path(m_textRows->folder) / m_textRows->fileName).string());
+        const size_t cells = reader.Columns().size();
+        const size_t dateColumn = copy.columns[copy.dateIndex];
+        std::unordered_set<double> seen;
+        while (!repeated && reader.Next(cells)) {
+            const TextTableReader::Cell& date = reader.Get(dateColumn);
+            if (date.kind != TextTableReader::Cell::Kind::Number)
+                continue;
+            if (copy.outsideOnly && !(date.number < copy.first || date.number > copy.last))
+                continue;
+            if (!seen.insert(date.number).second)
+                repeated = date.number;
+        }
+    });
+    return repeated;
+}
+
 bool CUDBImportDataTable::readDateRange(const std::string& dateColumn, const std::string& tickerColumn,
                                         const std::string& ticker, DateTime& first, DateTime& last)
 {
@@ -885,11 +909,17 @@ CUDBImportDataTable::DirectCopy CUDBImportDataTable::directCopy(const MergeState
     return copy;
 }
 
-void CUDBImportDataTable::insertDeferredRows(const std::string& target, const DirectCopy& copy,
-                                             const std::string& operation, long& emptyRows)
+void CUDBImportDataTable::insertDeferredRows(const std::string& target, const DirectCopy& copy, long& emptyRows)
 {
     const std::vector<size_t>& columns = copy.columns;
     emptyRows = 0;
+    // The statement that runs (not the copy from the import table, which does not): the report
+    // of a failure names it.
+    std::string operation = "DBExec: INSERT INTO " + foundation::daosql::QuoteName(target);
+    for (size_t i = 0; i < copy.targetColumns.size(); ++i)
+        operation += (i ? ", " : " (") + foundation::daosql::QuoteName(copy.targetColumns[i]) +
+                     (i + 1 == copy.targetColumns.size() ? ")" : "");
+    operation += " VALUES (...) with the rows of " + m_textRows->fileName;
     try {
         TextTableReader reader(m_textRows->folder,
                                (std::filesystem::path(m_textRows->folder) / m_textRows->fileName).string());
@@ -966,6 +996,12 @@ void CUDBImportDataTable::insertDeferredRows(const std::string& target, const Di
             run(*prepare(pending), pending);
         m_textRows->unreadableValues = reader.RejectedCells();
     } catch (const platform::SqliteError& e) {
+        // The unique date index refused a row: the cause is a date that the copied rows repeat.
+        if (foundation::JetNumberForSqliteError(e.Code(), e.ExtendedCode(), e.what()) ==
+            foundation::jet::kDuplicateValue)
+            if (const std::optional<double> repeated = repeatedDeferredDate(copy))
+                operation += ": the date " + import::NoticeDate(DateTime(*repeated)) +
+                             " appears more than once in the imported rows";
         ::ThrowDaoException(e, operation);
     } catch (const CDaoException&) {
         throw;
