@@ -547,7 +547,21 @@ bool CUDBImportDataTable::mergeStages(MergeState& s)
                                : s.tableExists ? "Could not merge data. Verify formatting and verify dates appear "
                                                  "only once in new data."
                                                : "Could not import data. Verify formatting.";
-            SetError(text, &e);
+            // The unique date index refused a row: the cause is a date that the new rows repeat.
+            std::string reason = text;
+            if (e.GetErrorCode() == foundation::jet::kDuplicateValue && m_dateColumn >= 0) {
+                const std::optional<double> repeated =
+                    direct.empty()
+                        ? repeatedTableDate(table, s.dateColumn, s.tickerCondition,
+                                            s.tableExists && !s.overwrite && s.first.IsValid() && s.last.IsValid() &&
+                                                !isZeroDate(s.first),
+                                            s.first.Value(), s.last.Value())
+                        : repeatedDeferredDate(copy);
+                if (repeated)
+                    reason += " The date " + import::NoticeDate(DateTime(*repeated)) +
+                              " appears more than once in the imported rows.";
+            }
+            SetError(reason, &e);
             s.failed = true;
         }
     }
@@ -832,6 +846,31 @@ void CUDBImportDataTable::convertTextColumnToNumbers(const std::string& column)
     }
 }
 
+std::optional<double> CUDBImportDataTable::repeatedTableDate(const std::string& table, const std::string& dateColumn,
+                                                             const std::string& tickerCondition, bool outsideOnly,
+                                                             double first, double last) const
+{
+    // Rows of one ticker among several: their repeats are not counted here.
+    if (!tickerCondition.empty())
+        return std::nullopt;
+    std::optional<double> repeated;
+    foundation::Guarded([&] {
+        const std::string date = table + ".[" + dateColumn + "]";
+        std::string sql = "SELECT " + date + " FROM " + table + " WHERE typeof(" + date + ") IN ('real', 'integer')";
+        if (outsideOnly)
+            sql += " AND (" + date + " < ?1 OR " + date + " > ?2)";
+        sql += " GROUP BY " + date + " HAVING count(*) > 1 ORDER BY " + date + " LIMIT 1";
+        auto select = m_portfolio->Connection()->Prepare(sql);
+        if (outsideOnly) {
+            select->BindDouble(1, first);
+            select->BindDouble(2, last);
+        }
+        if (select->Step())
+            repeated = select->ColumnDouble(0);
+    });
+    return repeated;
+}
+
 std::optional<double> CUDBImportDataTable::repeatedDeferredDate(const DirectCopy& copy) const
 {
     std::optional<double> repeated;
@@ -919,7 +958,7 @@ void CUDBImportDataTable::insertDeferredRows(const std::string& target, const Di
     for (size_t i = 0; i < copy.targetColumns.size(); ++i)
         operation += (i ? ", " : " (") + foundation::daosql::QuoteName(copy.targetColumns[i]) +
                      (i + 1 == copy.targetColumns.size() ? ")" : "");
-    operation += " VALUES (...) with the rows of " + m_textRows->fileName;
+    operation += " VALUES (...) with the rows of the file";
     try {
         TextTableReader reader(m_textRows->folder,
                                (std::filesystem::path(m_textRows->folder) / m_textRows->fileName).string());
@@ -996,12 +1035,6 @@ void CUDBImportDataTable::insertDeferredRows(const std::string& target, const Di
             run(*prepare(pending), pending);
         m_textRows->unreadableValues = reader.RejectedCells();
     } catch (const platform::SqliteError& e) {
-        // The unique date index refused a row: the cause is a date that the copied rows repeat.
-        if (foundation::JetNumberForSqliteError(e.Code(), e.ExtendedCode(), e.what()) ==
-            foundation::jet::kDuplicateValue)
-            if (const std::optional<double> repeated = repeatedDeferredDate(copy))
-                operation += ": the date " + import::NoticeDate(DateTime(*repeated)) +
-                             " appears more than once in the imported rows";
         ::ThrowDaoException(e, operation);
     } catch (const CDaoException&) {
         throw;

@@ -184,6 +184,10 @@ private:
     void insertDeferredRows(const std::string& target, const DirectCopy& copy, long& emptyRows);
     // The first date that the rows of a direct copy hold twice, read again from the file.
     std::optional<double> repeatedDeferredDate(const DirectCopy& copy) const;
+    // The first date that the import table's rows (those outside first..last when asked) hold twice.
+    std::optional<double> repeatedTableDate(const std::string& table, const std::string& dateColumn,
+                                            const std::string& tickerCondition, bool outsideOnly, double first,
+                                            double last) const;
     void postImport(MergeState& s);
     // Turns a text column that goes into a numeric field into numbers: a cell that reads as a
     // number (as a number column's cell would) keeps it, any other is emptied and counted among
