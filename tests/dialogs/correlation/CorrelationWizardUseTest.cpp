@@ -220,4 +220,46 @@ TEST_F(CorrelationWizardUse, TheWizardFromThePaneFillsItsFieldTreeAndStoresTheAn
               "4");
 }
 
+// From a group's row the wizard analyses a field of the group: its fields page offers the group
+// with its series and their fields just the same.
+TEST_F(CorrelationWizardUse, TheWizardFromAGroupOffersTheGroupsFields)
+{
+    const long tech = AddGroup("Tech");
+    ASSERT_GT(tech, 0);
+    ASSERT_GT(ImportTextSeries("ACME", "Date,Close,Volume\n01/06/2025,10,100\n01/07/2025,11,120\n01/08/2025,10.5,90\n",
+                               tech),
+              0);
+    ASSERT_TRUE(WaitUntilIdle());
+    std::vector<std::string> offered;
+    bool addEnabled = false;
+    WhenOpens<dialogs::CSelectionDialog>([&](dialogs::CSelectionDialog& chooser) {
+        QTreeWidgetItem* closeItem = chooser.Tree()->FindItem("Close");
+        if (!closeItem) {
+            ADD_FAILURE() << "no Close to choose: " << testing::PrintToString(Texts(*chooser.Tree()));
+            chooser.reject();
+            return;
+        }
+        chooser.Tree()->setCurrentItem(closeItem);
+        WhenOpens<CCorrAnalysisSheet>([&](CCorrAnalysisSheet& sheet) {
+            ASSERT_TRUE(userpath::Click(sheet.NextButton()));
+            dialogs::CCorrFieldsPage* fields = sheet.FieldsPage();
+            offered = Texts(*fields->Tree());
+            // The group's folder loads its series when it is opened.
+            if (QTreeWidgetItem* volume = ItemBelow(*fields->Tree(), "Tech", "Volume")) {
+                fields->Tree()->setCurrentItem(volume);
+                addEnabled = fields->AddButton()->isEnabled();
+            }
+            WhenOpens<dialogs::CEditFieldSheet>(
+                [](dialogs::CEditFieldSheet& edit) { static_cast<QDialog&>(edit).reject(); });
+            sheet.PressCancel();
+        });
+        chooser.OkButton()->click();
+    });
+    ASSERT_TRUE(ChoosePaneMenuItem(0, tech, views::CPortfolioTreeWindow::kCmdAnalyzeCorrelations));
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_FALSE(offered.empty());
+    EXPECT_NE(std::find(offered.begin(), offered.end(), "Tech"), offered.end()) << testing::PrintToString(offered);
+    EXPECT_TRUE(addEnabled) << testing::PrintToString(offered);
+}
+
 } // namespace
