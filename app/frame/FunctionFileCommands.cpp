@@ -377,11 +377,17 @@ long FunctionFileCommands::ImportFunctionFiles()
         }
     }
     std::string errorText;
+    const int selected = root.CountCheckedDefinitions();
     if (!ImportSelectedFunctions(root, errorText)) {
         const std::string reason = WithoutLeadingBreaks(errorText);
         m_dialogs.Warn(m_parent, "Import Encountered Errors",
                        "Importing the selected functions encountered errors." +
                            (reason.empty() ? std::string() : "\n\n" + reason));
+    } else if (selected > 0) {
+        // As the solutions' import does: the user learns what came in.
+        m_dialogs.Tell(m_parent, "Import Complete",
+                       selected == 1 ? std::string("The selected function has been imported.")
+                                     : "The " + std::to_string(selected) + " selected functions have been imported.");
     }
     return database->GetImportWord();
 }

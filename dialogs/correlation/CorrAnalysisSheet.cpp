@@ -12,6 +12,10 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QScreen>
+#include <QShowEvent>
+
+#include <algorithm>
 
 namespace dialogs {
 
@@ -85,6 +89,34 @@ CCorrAnalysisSheet::~CCorrAnalysisSheet()
 {
     while (PageCount() > 0)
         RemovePage(0);
+}
+
+void CCorrAnalysisSheet::showEvent(QShowEvent* event)
+{
+    PropertySheet::showEvent(event);
+    if (event->spontaneous())
+        return;
+    QWidget* over = parentWidget() ? parentWidget()->window() : nullptr;
+    while (over && !over->isVisible())
+        over = over->parentWidget() ? over->parentWidget()->window() : nullptr;
+    if (!over)
+        over = QApplication::activeWindow() != this ? QApplication::activeWindow() : nullptr;
+    QRect area;
+    if (over && over->isVisible())
+        area = over->frameGeometry();
+    else if (const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen())
+        area = shown->availableGeometry();
+    if (!area.isValid())
+        return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(area.center());
+    if (const QScreen* shown = screen()) {
+        // Never partly off the screen: the title bar stays reachable.
+        const QRect screenArea = shown->availableGeometry();
+        frame.moveLeft(std::max(screenArea.left(), std::min(frame.left(), screenArea.right() - frame.width())));
+        frame.moveTop(std::max(screenArea.top(), std::min(frame.top(), screenArea.bottom() - frame.height())));
+    }
+    move(frame.topLeft());
 }
 
 CUDBDatabase* CCorrAnalysisSheet::GetDatabase() const

@@ -73,6 +73,11 @@ public:
     CCorrFieldsPage* FieldsPage() const { return m_fieldsPage.get(); }
     CCorrOptionsPage* OptionsPage() const { return m_optionsPage.get(); }
 
+protected:
+    // Centred over the nearest shown window it belongs to (the field sheet that opens it may not
+    // be shown yet), else on its screen.
+    void showEvent(QShowEvent* event) override;
+
 private:
     TradingContext m_context;
     CFieldEdit& m_fieldEdit;

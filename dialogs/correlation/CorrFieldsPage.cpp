@@ -83,8 +83,10 @@ bool CCorrFieldsPage::OnSetActive()
         m_filled = true;
     }
     CFieldEdit& edit = FieldEdit();
-    m_tree->Model().SetSource(edit.m_dataID, edit.m_groupID);
-    m_tree->SetContentFlags(kFieldsContent, true);
+    // The tree loads here: nothing else loads it, and a page shown again shows what changed since.
+    m_tree->SetSource(edit.m_dataID, edit.m_groupID);
+    m_tree->Model().SetContentFlags(kFieldsContent, true);
+    m_tree->Reload(true);
     UpdateAddButton();
     RefreshFieldList();
     MarkVisited();

@@ -637,11 +637,12 @@ void CESignalSource::StreamingMessage(const std::uint8_t* b, const std::string& 
                 DateTime exchange;
                 if (UtcToZoneTime(utc, stream.zone, exchange))
                     stream.bidAskTime = exchange;
-                if (bit(flags, 30))
+                // A price no market quotes leaves the last one standing.
+                if (bit(flags, 30) && IsMarketPrice(bid))
                     stream.bid = bid;
                 if (bit(flags, 18))
                     stream.bidSize = static_cast<long>(u32(b + 60));
-                if (bit(flags, 29))
+                if (bit(flags, 29) && IsMarketPrice(ask))
                     stream.ask = ask;
                 if (bit(flags, 17))
                     stream.askSize = static_cast<long>(u32(b + 64));

@@ -550,8 +550,8 @@ void CInteractiveBrokersSource::OnTickPrice(long id, int field, double price)
     if (!stream)
         return;
     if (field == 1 || field == 2) {
-        if (!IsMarketValue(price))
-            return; // "no quote" (-1) or nothing a market quotes: the last quote stands
+        if (!IsMarketPrice(price))
+            return; // "no quote" (-1 or 0) or nothing a market quotes: the last quote stands
         {
             std::lock_guard<std::mutex> lock(stream->guard);
             (field == 1 ? stream->bid : stream->ask) = price;

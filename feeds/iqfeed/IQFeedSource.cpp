@@ -378,7 +378,7 @@ IQFeedLevel1 CIQFeedSource::ParseLevel1Update(const std::string& line, const fou
     }
     // A quote no market can have leaves the last quote standing.
     if (parseNumber(f[10], update.bid) && parseNumber(f[11], update.ask) && parseNumber(f[12], update.bidSize) &&
-        parseNumber(f[13], update.askSize) && IsMarketValue(update.bid) && IsMarketValue(update.ask) &&
+        parseNumber(f[13], update.askSize) && IsMarketPrice(update.bid) && IsMarketPrice(update.ask) &&
         isQuoteSize(update.bidSize) && isQuoteSize(update.askSize))
         update.kind = IQFeedLevel1::Kind::Quote;
     return update;
@@ -674,6 +674,11 @@ void CIQFeedSource::ReadHistoryReply(const HistoryCommand& command, HistoryRecor
         m_history.Close();
         Message(code, dataId, std::string(), text);
     };
+    // Between requests nothing reads the socket: a client that dropped its connections meanwhile
+    // (or sent bytes no request asked for) is only seen here, and the request goes out on a new
+    // connection rather than being lost on the old one.
+    if (m_history.IsOpen() && !m_history.IsQuiet())
+        m_historyLost = true;
     if ((m_historyLost || !m_history.IsOpen()) && !ConnectHistory()) {
         lose(kErrConnect, kNoHistoryConnectionText, command.dataId);
         return;

@@ -79,6 +79,15 @@ bool TimedSocket::Connect(const std::string& host, std::uint16_t port)
     return true;
 }
 
+bool TimedSocket::IsQuiet() const
+{
+    if (m_fd < 0)
+        return false;
+    pollfd wait{m_fd, POLLIN, 0};
+    // A closed or reset connection reads as ready (POLLIN, POLLHUP or POLLERR), like one with data.
+    return ::poll(&wait, 1, 0) == 0;
+}
+
 TimedSocket::Result TimedSocket::Receive(char* buffer, int capacity)
 {
     Result result;

@@ -26,6 +26,9 @@ public:
     // A dotted IPv4 address is used as it stands; any other text is looked up as a host name.
     bool Connect(const std::string& host, std::uint16_t port);
     bool IsOpen() const { return m_fd >= 0; }
+    // Open, and nothing waits to be read: the peer has neither closed nor reset it, nor sent
+    // anything since the last receive.
+    bool IsQuiet() const;
     // Waits at most the time-out for something to arrive; never more than capacity bytes.
     Result Receive(char* buffer, int capacity);
     // Sends all of the text; false when the peer did not take it within the time-out.

@@ -468,9 +468,9 @@ void CProphetSource::OnQuoteChanged(int index)
         std::lock_guard guard(stream.guard);
         stream.bidAskTime = UtcToExchangeTime(quote.lastTradeTime, stream.zone);
         // A price no market quotes leaves the last one standing.
-        if (IsMarketValue(quote.bid))
+        if (IsMarketPrice(quote.bid))
             stream.bid = quote.bid;
-        if (IsMarketValue(quote.ask))
+        if (IsMarketPrice(quote.ask))
             stream.ask = quote.ask;
         stream.bidSize = quote.bidSize;
         stream.askSize = quote.askSize;

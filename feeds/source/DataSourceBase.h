@@ -109,6 +109,8 @@ public:
     static double RoundToDecimals(double value, int decimals);
     // A price or size a market can have (see import::kMaxMarketValue).
     static bool IsMarketValue(double value) { return import::IsMarketValue(value); }
+    // A price a trade or a quote can carry: a market value above 0 (0 is no price; a size may be 0).
+    static bool IsMarketPrice(double value) { return value > 0 && import::IsMarketValue(value); }
     // A bar a market can send: market values, with the open and close inside its low and high.
     static bool IsMarketBar(double open, double high, double low, double close, double volume);
     // Whole seconds of a span of days, held to the range of an int.

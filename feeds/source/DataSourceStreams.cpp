@@ -220,7 +220,7 @@ bool CDataSourceBase::AcceptTick(StreamRecord& stream, const DateTime& now)
     std::string problem;
     if (!tick.IsValid() || WeekdayIndex(tick) < 0) {
         problem = " without a valid time";
-    } else if (!IsMarketValue(stream.tickPrice) || !IsMarketValue(stream.tickVolume)) {
+    } else if (!IsMarketPrice(stream.tickPrice) || !IsMarketValue(stream.tickVolume)) {
         problem = " with a price or size no market can have (price " + formatValue(stream.tickPrice) + ", size " +
                   formatValue(stream.tickVolume) + ")";
     } else if (const double volume = openBarVolume(stream); !IsMarketValue(volume + stream.tickVolume)) {

@@ -45,6 +45,7 @@ public:
     short RemoveStream(long) override { return feeds::kYahooNotSupported; }
     void StopAllStreams() override {}
     short StopStreaming() override { return feeds::kYahooNotSupported; }
+    std::string ServerAddress() const override { return m_baseUrl; }
 
     std::string BuildHistoryUrl(const std::string& symbol, int periodicity, foundation::DateTime start,
                                 foundation::DateTime end) const;

@@ -25,6 +25,8 @@
 #include <cctype>
 #include <charconv>
 #include <filesystem>
+#include <optional>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -542,7 +544,7 @@ bool CUDBImportDataTable::mergeStages(MergeState& s)
             if (direct.empty())
                 m_portfolio->Execute(sql, params);
             else
-                insertDeferredRows(CUDBSeriesTable::TableNameFor(s.seriesId, 0), copy, "DBExec: " + sql, emptyRows);
+                insertDeferredRows(CUDBSeriesTable::TableNameFor(s.seriesId, 0), copy, emptyRows);
             m_portfolio->RefreshTableDefs();
         } catch (const CDaoException& e) {
             const char* text = !s.tableExists && e.GetErrorCode() == foundation::jet::kDuplicateValue ? duplicateDates
@@ -554,7 +556,21 @@ bool CUDBImportDataTable::mergeStages(MergeState& s)
                                : s.tableExists ? "Could not merge data. Verify formatting and verify dates appear "
                                                  "only once in new data."
                                                : "Could not import data. Verify formatting.";
-            SetError(text, &e);
+            // The unique date index refused a row: the cause is a date that the new rows repeat.
+            std::string reason = text;
+            if (e.GetErrorCode() == foundation::jet::kDuplicateValue && m_dateColumn >= 0) {
+                const std::optional<double> repeated =
+                    direct.empty()
+                        ? repeatedTableDate(table, s.dateColumn, s.tickerCondition,
+                                            s.tableExists && !s.overwrite && s.first.IsValid() && s.last.IsValid() &&
+                                                !isZeroDate(s.first),
+                                            s.first.Value(), s.last.Value())
+                        : repeatedDeferredDate(copy);
+                if (repeated)
+                    reason += " The date " + import::NoticeDate(DateTime(*repeated)) +
+                              " appears more than once in the imported rows.";
+            }
+            SetError(reason, &e);
             s.failed = true;
         }
     }
@@ -839,6 +855,53 @@ void CUDBImportDataTable::convertTextColumnToNumbers(const std::string& column)
     }
 }
 
+std::optional<double> CUDBImportDataTable::repeatedTableDate(const std::string& table, const std::string& dateColumn,
+                                                             const std::string& tickerCondition, bool outsideOnly,
+                                                             double first, double last) const
+{
+    // Rows of one ticker among several: their repeats are not counted here.
+    if (!tickerCondition.empty())
+        return std::nullopt;
+    std::optional<double> repeated;
+    foundation::Guarded([&] {
+        const std::string date = table + ".[" + dateColumn + "]";
+        std::string sql = "SELECT " + date + " FROM " + table + " WHERE typeof(" + date + ") IN ('real', 'integer')";
+        if (outsideOnly)
+            sql += " AND (" + date + " < ?1 OR " + date + " > ?2)";
+        sql += " GROUP BY " + date + " HAVING count(*) > 1 ORDER BY " + date + " LIMIT 1";
+        auto select = m_portfolio->Connection()->Prepare(sql);
+        if (outsideOnly) {
+            select->BindDouble(1, first);
+            select->BindDouble(2, last);
+        }
+        if (select->Step())
+            repeated = select->ColumnDouble(0);
+    });
+    return repeated;
+}
+
+std::optional<double> CUDBImportDataTable::repeatedDeferredDate(const DirectCopy& copy) const
+{
+    std::optional<double> repeated;
+    foundation::Guarded([&] {
+        TextTableReader reader(m_textRows->folder,
+                               (std::filesystem::path(m_textRows->folder) / m_textRows->fileName).string());
+        const size_t cells = reader.Columns().size();
+        const size_t dateColumn = copy.columns[copy.dateIndex];
+        std::unordered_set<double> seen;
+        while (!repeated && reader.Next(cells)) {
+            const TextTableReader::Cell& date = reader.Get(dateColumn);
+            if (date.kind != TextTableReader::Cell::Kind::Number)
+                continue;
+            if (copy.outsideOnly && !(date.number < copy.first || date.number > copy.last))
+                continue;
+            if (!seen.insert(date.number).second)
+                repeated = date.number;
+        }
+    });
+    return repeated;
+}
+
 bool CUDBImportDataTable::readDateRange(const std::string& dateColumn, const std::string& tickerColumn,
                                         const std::string& ticker, DateTime& first, DateTime& last)
 {
@@ -894,11 +957,17 @@ CUDBImportDataTable::DirectCopy CUDBImportDataTable::directCopy(const MergeState
     return copy;
 }
 
-void CUDBImportDataTable::insertDeferredRows(const std::string& target, const DirectCopy& copy,
-                                             const std::string& operation, long& emptyRows)
+void CUDBImportDataTable::insertDeferredRows(const std::string& target, const DirectCopy& copy, long& emptyRows)
 {
     const std::vector<size_t>& columns = copy.columns;
     emptyRows = 0;
+    // The statement that runs (not the copy from the import table, which does not): the report
+    // of a failure names it.
+    std::string operation = "DBExec: INSERT INTO " + foundation::daosql::QuoteName(target);
+    for (size_t i = 0; i < copy.targetColumns.size(); ++i)
+        operation += (i ? ", " : " (") + foundation::daosql::QuoteName(copy.targetColumns[i]) +
+                     (i + 1 == copy.targetColumns.size() ? ")" : "");
+    operation += " VALUES (...) with the rows of the file";
     try {
         TextTableReader reader(m_textRows->folder,
                                (std::filesystem::path(m_textRows->folder) / m_textRows->fileName).string());

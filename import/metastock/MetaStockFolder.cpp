@@ -1,4 +1,5 @@
 #include "import/metastock/MetaStockFolder.h"
+#include "foundation/text/NumberText.h"
 #include "foundation/time/TimeUnits.h"
 
 #include <algorithm>
@@ -75,7 +76,7 @@ bool readFile(const std::filesystem::path& path, std::vector<unsigned char>& byt
 // The data file's name; MetaStock writes F<n>.DAT (any letter case on this file system).
 std::filesystem::path dataFile(const std::string& folder, int number)
 {
-    const std::string name = "F" + std::to_string(number) + ".DAT";
+    const std::string name = Folder::DataFileName(number);
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         std::string candidate = entry.path().filename().string();
@@ -103,7 +104,31 @@ bool readTimeOfDay(float field, std::int32_t& time)
     return true;
 }
 
+// A yyyymmdd that is a day of the calendar.
+bool isCalendarDate(std::int32_t date)
+{
+    const int year = date / 10000;
+    const int month = date / 100 % 100;
+    const int day = date % 100;
+    static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > kDays[month - 1])
+        return false;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month != 2 || day <= 28 || leap;
+}
+
 } // namespace
+
+std::string Folder::DataFileName(int number)
+{
+    return "F" + std::to_string(number) + ".DAT";
+}
+
+bool Folder::HasDataFile(int number) const
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(dataFile(m_folder, number), ec);
+}
 
 float Folder::MbfToFloat(const unsigned char bytes[4])
 {
@@ -124,14 +149,17 @@ float Folder::MbfToFloat(const unsigned char bytes[4])
 Result Folder::Open(const std::string& masterPath)
 {
     m_securities.clear();
+    m_problem.clear();
     m_folder = std::filesystem::path(masterPath).parent_path().string();
     std::vector<unsigned char> master;
     if (!std::filesystem::exists(masterPath))
         return kNotFound;
     if (!readFile(masterPath, master))
         return kUnreadable;
-    if (master.size() < kMasterRecord)
+    if (master.size() < kMasterRecord) {
+        m_problem = "The MASTER file is shorter than its header.";
         return kDamaged;
+    }
     const size_t records = std::min(master.size() / kMasterRecord - 1, kMaxSecurities);
     for (size_t i = 1; i <= records; ++i) {
         const unsigned char* r = master.data() + i * kMasterRecord;
@@ -141,11 +169,20 @@ Result Folder::Open(const std::string& masterPath)
             continue;
         s.recordLength = r[kOffRecordLength];
         s.fieldCount = r[kOffFieldCount];
-        if (s.fieldCount < kMinFields || s.fieldCount > kMaxFields ||
-            static_cast<size_t>(s.recordLength) < static_cast<size_t>(s.fieldCount) * kFieldBytes)
-            return kDamaged;
         s.name = trimmed(reinterpret_cast<const char*>(r + kOffName), kNameLength);
         s.symbol = trimmed(reinterpret_cast<const char*>(r + kOffSymbol), kSymbolLength);
+        if (s.fieldCount < kMinFields || s.fieldCount > kMaxFields) {
+            m_problem = "The MASTER record of " + DataFileName(s.number) + " (" + s.symbol + ") lists " +
+                        std::to_string(s.fieldCount) + " fields; a security has " + std::to_string(kMinFields) +
+                        " to " + std::to_string(kMaxFields) + ".";
+            return kBadMaster;
+        }
+        if (static_cast<size_t>(s.recordLength) < static_cast<size_t>(s.fieldCount) * kFieldBytes) {
+            m_problem = "The MASTER record of " + DataFileName(s.number) + " (" + s.symbol + ") lists records of " +
+                        std::to_string(s.recordLength) + " bytes, too short for its " +
+                        std::to_string(s.fieldCount) + " fields.";
+            return kBadMaster;
+        }
         const char frame = static_cast<char>(std::toupper(r[kOffTimeFrame]));
         s.periodicity = frame == 'I' || frame == 'W' || frame == 'M' ? frame : 'D';
         s.barMinutes = static_cast<unsigned>(r[kOffTimeBase] | (r[kOffTimeBase + 1] << 8));
@@ -186,10 +223,13 @@ Result Folder::CountRecords(int number, long& count) const
     return kOk;
 }
 
-Result Folder::ReadRecords(int number, std::int32_t fromDate, std::int32_t fromTime,
-                           std::vector<PriceRecord>& out) const
+Result Folder::ReadRecords(int number, std::int32_t fromDate, std::int32_t fromTime, std::vector<PriceRecord>& out,
+                           ReadReport* report) const
 {
     out.clear();
+    ReadReport ignored;
+    ReadReport& r = report ? *report : ignored;
+    r = ReadReport();
     const Security* s = Find(number);
     if (!s)
         return kNotFound;
@@ -200,29 +240,36 @@ Result Folder::ReadRecords(int number, std::int32_t fromDate, std::int32_t fromT
     if (bytes.size() < length)
         return kDamaged;
     const size_t records = bytes.size() / length - 1;
+    r.records = static_cast<long>(records);
+    r.cut = bytes.size() % length != 0;
+    // The header's 16-bit number of the last record (the header itself is record 1).
+    const long last = bytes.size() >= 4 ? static_cast<long>(bytes[2] | (bytes[3] << 8)) : 0;
+    r.listed = last > 1 ? last - 1 : 0;
     const bool hasTime = s->fieldCount == kMaxFields;
     const bool hasOpen = (s->fieldsPresent & kFieldOpen) != 0;
     const bool hasInterest = (s->fieldsPresent & kFieldOpenInterest) != 0;
     out.reserve(records);
     for (size_t i = 1; i <= records; ++i) {
-        const unsigned char* r = bytes.data() + i * length;
+        const unsigned char* record = bytes.data() + i * length;
         size_t field = 0;
         auto next = [&] {
             // fieldCount * 4 <= recordLength was checked when the folder was opened.
-            return MbfToFloat(r + kFieldBytes * field++);
+            return MbfToFloat(record + kFieldBytes * field++);
         };
         PriceRecord p;
         const double date = next();
         // A damaged record refuses the whole read: no records before it are handed on.
-        if (!(date > 0) || date + kYearBase > kLargestDate) {
+        const auto refuse = [&](const std::string& what) {
             out.clear();
-            return kDamaged;
-        }
+            r.problem = "Record " + std::to_string(i) + " of " + DataFileName(number) + " holds " + what + ".";
+            return kBadDate;
+        };
+        if (!(date > 0) || date + kYearBase > kLargestDate ||
+            !isCalendarDate(static_cast<std::int32_t>(std::lround(date)) + kYearBase))
+            return refuse("no valid date (" + foundation::FormatRoundTrip(date) + ")");
         p.date = static_cast<std::int32_t>(std::lround(date)) + kYearBase;
-        if (hasTime && !readTimeOfDay(next(), p.time)) {
-            out.clear();
-            return kDamaged;
-        }
+        if (hasTime && !readTimeOfDay(next(), p.time))
+            return refuse("no valid time of day");
         p.open = hasOpen ? next() : 0.0F;
         p.high = next();
         p.low = next();
@@ -246,6 +293,10 @@ std::string Folder::ResultText(Result result)
         return "A file of the folder is damaged: its length does not match its records.";
     case kUnreadable:
         return "A file of the folder could not be read.";
+    case kBadDate:
+        return "A price record of the security holds no valid date or time.";
+    case kBadMaster:
+        return "The MASTER file lists a security with fields no MetaStock file has.";
     }
     return {};
 }

@@ -41,6 +41,16 @@ enum Result : int {
     kNotFound = 1,   // no MASTER file, or no such security
     kDamaged = 2,    // a file is shorter or longer than its records say, or a field is out of range
     kUnreadable = 3, // the file could not be opened
+    kBadDate = 4,    // a price record holds no date or time of day
+    kBadMaster = 5,  // a MASTER record lists fields no security can have
+};
+
+// What a read found beside its records: a file cut inside a record, or the record that refused it.
+struct ReadReport {
+    bool cut = false;    // the file ends inside a record (the whole records before it were read)
+    long records = 0;    // whole price records in the file
+    long listed = 0;     // price records the file's header lists (0: not given)
+    std::string problem; // why a read was refused, in words
 };
 
 // The reader of a MetaStock data folder (MASTER and F<n>.DAT files), the stand-in for the vendor's
@@ -52,11 +62,17 @@ public:
     Result Open(const std::string& masterPath);
     const std::vector<Security>& GetSecurities() const { return m_securities; }
     const Security* Find(int number) const;
+    // Why Open refused the folder, in words (empty when it did not).
+    const std::string& Problem() const { return m_problem; }
+    // The name of the security's data file, and whether the folder holds it.
+    static std::string DataFileName(int number);
+    bool HasDataFile(int number) const;
     // The number of price records in the security's data file (from its size, not from the 16-bit
     // count in its header, which cannot hold more than 65,535 records).
     Result CountRecords(int number, long& count) const;
     // The records dated on or after fromDate (0: all), oldest first.
-    Result ReadRecords(int number, std::int32_t fromDate, std::int32_t fromTime, std::vector<PriceRecord>& out) const;
+    Result ReadRecords(int number, std::int32_t fromDate, std::int32_t fromTime, std::vector<PriceRecord>& out,
+                       ReadReport* report = nullptr) const;
     static std::string ResultText(Result result);
 
     // Microsoft binary format single to IEEE.
@@ -65,6 +81,7 @@ public:
 private:
     std::string m_folder;
     std::vector<Security> m_securities;
+    std::string m_problem;
 };
 
 } // namespace import::metastock

@@ -56,6 +56,12 @@ std::int32_t periodicityOf(const Security& s)
     }
 }
 
+std::string missingDataFileText(int number)
+{
+    return "The data file " + Folder::DataFileName(number) +
+           " of this security is missing from the MetaStock folder: nothing of it was imported.";
+}
+
 } // namespace
 
 DateTime CUDBImportDataTable::DateFromMetaStock(std::int32_t date, std::int32_t time)
@@ -97,8 +103,13 @@ void CUDBImportDataTable::ReadMetaStockSecurity(foundation::TaskHandle task, CIm
     if (!RemovePreviousTable())
         return;
     const int number = node->data().metaStockSecurity;
-    if (number == 0 || !folder.Find(number)) {
+    const Security* security = number != 0 ? folder.Find(number) : nullptr;
+    if (!security) {
         SetError("Internal error. The handle to the security is not available.");
+        return;
+    }
+    if (!folder.HasDataFile(number)) {
+        SetError(missingDataFileText(number));
         return;
     }
     long count = 0;
@@ -119,7 +130,12 @@ void CUDBImportDataTable::ReadMetaStockSecurity(foundation::TaskHandle task, CIm
     }
     if (!overwrite && !isZeroDate(existingFirst))
         DateToMetaStock(node->data().existingLast, fromDate, fromTime);
-    const auto read = folder.ReadRecords(number, fromDate, fromTime, records);
+    import::metastock::ReadReport report;
+    const auto read = folder.ReadRecords(number, fromDate, fromTime, records, &report);
+    if (read == import::metastock::kBadDate) {
+        SetError("The MetaStock file library returned invalid date information for this stock. " + report.problem);
+        return;
+    }
     if (read != import::metastock::kOk) {
         SetError("The MetaStock file library could not read the data. " + Folder::ResultText(read));
         return;
@@ -154,8 +170,19 @@ void CUDBImportDataTable::ReadMetaStockSecurity(foundation::TaskHandle task, CIm
     // The rows carry an empty ticker: the series is the node's.
     const std::string symbol = node->GetText();
     node->SetText(std::string());
+    m_barsHaveOpen = (security->fieldsPresent & import::metastock::kFieldOpen) != 0;
     FillFromRequestedBars(0, node, bars);
     node->SetText(symbol);
+    if (report.cut && m_status != kStatusFailed) {
+        // The bars before the cut are good: they are kept, and the user learns the file is short.
+        std::string note = Folder::DataFileName(number) + " is cut short: it ends inside record " +
+                           std::to_string(report.records + 1);
+        if (report.listed > report.records)
+            note += " of the " + std::to_string(report.listed) + " its header lists";
+        note += ". The " + std::to_string(report.records) + (report.records == 1 ? " whole record" : " whole records") +
+                " before the cut " + (report.records == 1 ? "was" : "were") + " read.";
+        node->SetNote(node->GetNote().empty() ? note : node->GetNote() + " " + note);
+    }
     if (progress != 0) {
         App().AdvanceTaskProgress(progress, static_cast<int>(records.size()));
         App().CompleteTask(progress, m_status == kStatusFailed);
@@ -173,7 +200,8 @@ bool CImportRequest::OpenMetaStockDirectory(CImportDataTreeNode* node)
     auto folder = std::make_unique<Folder>();
     const auto result = folder->Open(node->GetText());
     if (result != import::metastock::kOk) {
-        node->SetFailed("MetaStock directory could not be opened.  Reason: " + Folder::ResultText(result));
+        node->SetFailed("MetaStock directory could not be opened.  Reason: " +
+                        (folder->Problem().empty() ? Folder::ResultText(result) : folder->Problem()));
         return false;
     }
     m_metaStockFolders.push_back(std::move(folder));
@@ -279,6 +307,12 @@ bool CImportRequest::ReadMetaStockSecurities(CUDBDatabase* database, CImportData
         if (App().ShouldTaskStop(m_task, false)) {
             m_state = kRequestCancelled;
             return false;
+        }
+        // A security without its data file says nothing about the others: it fails, they go on.
+        const int number = node->data().metaStockSecurity;
+        if (number != 0 && folder->Find(number) && !folder->HasDataFile(number)) {
+            node->SetFailed(missingDataFileText(number));
+            continue;
         }
         auto owned =
             std::make_unique<CUDBImportDataTable>(database, "Import Data:" + std::to_string(NextTableNumber()));

@@ -80,6 +80,23 @@ const std::map<short, CodeText>& codeTexts()
     return texts;
 }
 
+// The history server's failures, when the user gave its address: the texts name that server.
+std::string serverText(short code, const std::string& server)
+{
+    switch (code) {
+    case -15004:
+        return "The history server " + server + " returned an unexpected file format.";
+    case -15003:
+        return "Unable to access data on the history server " + server + ".";
+    case -15002:
+        return "Unable to access the history server " + server + ".";
+    case -15000:
+        return "The requested periodicity is not available from the history server " + server + ".";
+    default:
+        return {};
+    }
+}
+
 constexpr short kNoDataYahoo = -15006;
 constexpr short kNoDataQuotesPlus = -12005;
 constexpr short kESignalNoServerLow = -115;
@@ -214,7 +231,9 @@ bool CImportRequest::RequestFromDataSource(CUDBDatabase* database)
                         "(error code = " +
                         std::to_string(code) + ")";
             } else if (const auto it = codeTexts().find(code); it != codeTexts().end()) {
-                text += it->second.text;
+                const std::string server = m_dataSource->ServerAddress();
+                const std::string own = server.empty() ? std::string() : serverText(code, server);
+                text += own.empty() ? std::string(it->second.text) : own;
                 outcome = it->second.outcome;
             } else {
                 text =

@@ -107,6 +107,9 @@ public:
     // Runs the vendor's installed updater; 0 on success.
     virtual short RunDataUpdate() = 0;
     virtual void SetStreamingBarMode(int mode) { (void)mode; }
+    // The address it downloads from when that is a setting of the user's (empty: the vendor's own);
+    // the reports of a failed download name it.
+    virtual std::string ServerAddress() const { return {}; }
 
     // ---- streams (sources that do not stream keep these answers) ----
     static constexpr short kNotSupported = -10003;

@@ -36,6 +36,8 @@ constexpr int kWarnOutsideRange = 6;
 constexpr double kCheapPrice = 1.0;
 constexpr double kCheapTolerance = 0.5;
 constexpr double kTolerance = 0.2;
+// The row of the opens among the outlier checks' prices.
+constexpr size_t kOpenPrices = 1;
 
 bool isZeroDate(const DateTime& date)
 {
@@ -106,9 +108,11 @@ void CUDBImportDataTable::FillFromRequestedBars(foundation::TaskHandle task, CIm
         }
         foundation::Guarded([&] { m_portfolio->Connection()->Exec("RELEASE " + savepoint); });
         m_insert.reset();
+        // A MetaStock security's rows carry an empty ticker: its symbol names it.
+        const std::string series = node->GetText().empty() ? node->GetSymbol() : node->GetText();
         if (refused > 0)
             App().AddMessage(foundation::kSourceImport,
-                             std::to_string(refused) + (refused == 1 ? " bar" : " bars") + " of " + node->GetText() +
+                             std::to_string(refused) + (refused == 1 ? " bar" : " bars") + " of " + series +
                                  " held a price or volume no market can have and " + (refused == 1 ? "was" : "were") +
                                  " not imported.",
                              foundation::kMessageWarning);
@@ -167,7 +171,8 @@ bool CUDBImportDataTable::AddRequestedBar(CImportDataTreeNode* node, DateTime da
     m_insert->Run();
 
     int& flags = node->data().dataFlags;
-    const bool flat = close == open && close == high && close == low;
+    const bool withOpen = m_barsHaveOpen;
+    const bool flat = (!withOpen || close == open) && close == high && close == low;
     if (!flat)
         flags &= ~kDataAllBarsFlat;
     if (volume != 0)
@@ -178,7 +183,7 @@ bool CUDBImportDataTable::AddRequestedBar(CImportDataTreeNode* node, DateTime da
     if ((flags & kDataAllBarsFlat) == 0) {
         const bool index3 = node->data().marketType == kMarketIndex;
         if (!index3) {
-            if (close == 0 || open == 0 || high == 0 || low == 0) {
+            if (close == 0 || (withOpen && open == 0) || high == 0 || low == 0) {
                 node->AddWarning(normalised, kWarnZeroPrice);
             } else if (index > 1) {
                 const double tolerance = close < kCheapPrice ? kCheapTolerance : kTolerance;
@@ -186,8 +191,9 @@ bool CUDBImportDataTable::AddRequestedBar(CImportDataTreeNode* node, DateTime da
                                             {open, m_lastBar.open, m_previousBar.open},
                                             {high, m_lastBar.high, m_previousBar.high},
                                             {low, m_lastBar.low, m_previousBar.low}};
-                for (const auto& [x, l, p] : prices) {
-                    if (l == 0 || p == 0)
+                for (size_t k = 0; k < std::size(prices); ++k) {
+                    const auto& [x, l, p] = prices[k];
+                    if (l == 0 || p == 0 || (!withOpen && k == kOpenPrices))
                         continue;
                     if (std::fabs((l - x) / l) > tolerance && std::fabs((p - l) / p) > tolerance &&
                         !(std::fabs((p - x) / p) > tolerance)) {
@@ -199,10 +205,11 @@ bool CUDBImportDataTable::AddRequestedBar(CImportDataTreeNode* node, DateTime da
             if (volume == 0 && index > 0 && m_lastBar.volume != 0 && !flat)
                 node->AddWarning(normalised, kWarnZeroVolume);
         }
+        const bool moved = withOpen ? close != open : !(close == high && close == low);
         if (index > 0 && volume == m_lastBar.volume && close == m_lastBar.close && open == m_lastBar.open &&
-            high == m_lastBar.high && low == m_lastBar.low && close != open && !(normalised == m_lastBar.date))
+            high == m_lastBar.high && low == m_lastBar.low && moved && !(normalised == m_lastBar.date))
             node->AddWarning(normalised, kWarnRepeatedValues);
-        if (open < low || open > high || close < low || close > high)
+        if ((withOpen && (open < low || open > high)) || close < low || close > high)
             node->AddWarning(normalised, kWarnOutsideRange);
     }
     m_previousBar = m_lastBar;

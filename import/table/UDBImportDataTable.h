@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -180,8 +181,13 @@ private:
     // Inserts the working copy's rows into the value table (its plain name); counts the rows
     // whose imported columns are all empty. Failures throw CDaoException as the copy's statement
     // would.
-    void insertDeferredRows(const std::string& target, const DirectCopy& copy, const std::string& operation,
-                            long& emptyRows);
+    void insertDeferredRows(const std::string& target, const DirectCopy& copy, long& emptyRows);
+    // The first date that the rows of a direct copy hold twice, read again from the file.
+    std::optional<double> repeatedDeferredDate(const DirectCopy& copy) const;
+    // The first date that the import table's rows (those outside first..last when asked) hold twice.
+    std::optional<double> repeatedTableDate(const std::string& table, const std::string& dateColumn,
+                                            const std::string& tickerCondition, bool outsideOnly, double first,
+                                            double last) const;
     void postImport(MergeState& s);
     // Turns a text column that goes into a numeric field into numbers: a cell that reads as a
     // number (as a number column's cell would) keeps it, any other is emptied and counted among
@@ -206,6 +212,9 @@ private:
     };
     BarMemory m_lastBar;
     BarMemory m_previousBar;
+    // The bars carry an open (a MetaStock security of five fields has none): only the prices a
+    // bar has are checked for zeros, outliers and the bar's range.
+    bool m_barsHaveOpen = true;
     std::unique_ptr<platform::SqliteStatement> m_insert; // the open insert of a fill
     std::shared_ptr<CImportTextRows> m_textRows;
 };

@@ -65,6 +65,21 @@ std::string skippedLinesWarning(const std::vector<long>& lines)
     return text + ").";
 }
 
+// "A copy of the header line inside the data was left out (line 12)." or "3 copies ... (lines ...)".
+std::string headerCopiesWarning(const std::vector<long>& lines)
+{
+    constexpr size_t kNumbersShown = 10;
+    const bool one = lines.size() == 1;
+    std::string text = one ? std::string("A copy of the header line inside the data was left out (line ")
+                           : std::to_string(lines.size()) + " copies of the header line inside the data were left out "
+                                                            "(lines ";
+    for (size_t i = 0; i < lines.size() && i < kNumbersShown; ++i)
+        text += (i ? ", " : "") + std::to_string(lines[i]);
+    if (lines.size() > kNumbersShown)
+        text += ", ...";
+    return text + ").";
+}
+
 std::string leftTrimmed(const std::string& text)
 {
     const auto first = text.find_first_not_of(' ');
@@ -360,6 +375,7 @@ bool CTextFileValidator::PrepareWorkingCopy(long& recordCount, bool verbatim)
     };
     m_droppedBlankLines = 0;
     m_skippedLines.clear();
+    m_headerCopies.clear();
     std::ifstream in(m_sourcePath, std::ios::binary);
     std::ofstream out(m_workingCopyPath, std::ios::binary | std::ios::trunc);
     if (!in || !out) {
@@ -405,8 +421,10 @@ bool CTextFileValidator::PrepareWorkingCopy(long& recordCount, bool verbatim)
         const bool header = m_firstRowHasNames && dataLines == 0;
         if (header)
             headerText = headerKey(line);
-        else if (m_firstRowHasNames && headerKey(line) == headerText)
+        else if (m_firstRowHasNames && headerKey(line) == headerText) {
+            m_headerCopies.push_back(lineNumber);
             continue;
+        }
         if (!header && !fitsLayout(line)) {
             m_skippedLines.push_back(lineNumber);
             continue;
@@ -504,6 +522,8 @@ bool CTextFileValidator::ValidateAndPrepareFile(bool reportIgnoredFields)
                                                 "\") was not imported.");
         if (!m_skippedLines.empty())
             m_nodeResult.warnings.push_back(skippedLinesWarning(m_skippedLines));
+        if (!m_headerCopies.empty())
+            m_nodeResult.warnings.push_back(headerCopiesWarning(m_headerCopies));
         if (!copied)
             return fail("An error occurred processing " + name +
                             ".\n\nA working copy of the file could not be created.",

@@ -231,6 +231,7 @@ private:
     int m_dateField = -1;
     // Source lines that the working copy left out because they do not fit the layout.
     std::vector<long> m_skippedLines;
+    std::vector<long> m_headerCopies; // lines that repeat the header inside the data
     // Headers that could not name their columns, as warnings (the last analysis).
     std::vector<std::string> m_headerWarnings;
 };

@@ -2,6 +2,8 @@
 
 #include <asio.hpp>
 
+#include <sys/socket.h>
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -32,6 +34,9 @@ public:
     ~FakePeer()
     {
         asio::error_code ignored;
+        // A connection that never came (the test failed before it) leaves accept waiting: closing
+        // the socket does not wake it, shutting it down does.
+        ::shutdown(m_acceptor.native_handle(), SHUT_RDWR);
         m_acceptor.close(ignored);
         m_thread.join();
     }

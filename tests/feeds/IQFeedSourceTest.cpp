@@ -58,8 +58,15 @@ public:
         c.streamingBarDataReady = [this](CDataSource*, long id) { Record(barsReady, id); };
         c.historicalBarDataReady = [this](CDataSource*, long id) {
             Record(historyReady, id);
-            if (IsStreamed(id))
+            if (IsStreamed(id)) {
+                // What the import manager stores of a gap fill: the bars it received.
+                if (const CHistoryRequest* bars = FindHistory(id)) {
+                    std::lock_guard lock(m_lock);
+                    for (long i = 0; i < bars->received && i < static_cast<long>(bars->bars.size()); ++i)
+                        stored.push_back(bars->bars[static_cast<size_t>(i)].date);
+                }
                 ProcessGapFill(id); // as the import manager does once it stored the bars
+            }
         };
         c.requestProgress = [this](long, float percent) {
             std::lock_guard lock(m_lock);
@@ -89,6 +96,7 @@ public:
     std::vector<long> updates, barsReady, historyReady;
     std::vector<float> progress;
     std::vector<Note> notes;
+    std::vector<DateTime> stored; // the bars of the streams' gap fills, as they arrived
     std::atomic<bool> barTimer{false}, gapFillTimer{false};
 
 protected:
@@ -345,6 +353,63 @@ TEST(IQFeedSource, AClosedSocketGivesItsErrorOnce)
     EXPECT_EQ(source.notes.back().dataId, 7);
 }
 
+// The client drops both of its connections while a stream runs; the user stops streaming and
+// starts it again. The gap fill of the new start goes out on a new history connection, and every
+// minute from the last stored bar to the bar in progress arrives.
+TEST(IQFeedSource, AfterTheClientDroppedItsConnectionsARestartedStreamFillsTheWholeGap)
+{
+    // Every minute bar of the morning, stamped with its end as the vendor does; each request
+    // keeps those of its own range.
+    std::string minutes;
+    for (int m = 1; m <= 20; ++m)
+        minutes += "2026-03-04 09:" + std::to_string(25 + m) + ":00,10.5,9.5,10,10." + std::to_string(m % 5) +
+                   ",0,100\n";
+    IQFeedPeer peer([&](const std::string&) { return std::vector<std::string>{minutes, "!ENDMSG!\n"}; }, 2, 2);
+    TestIQFeed source(peer);
+    ASSERT_EQ(source.Start(), kOk);
+    CStreamRequestArgs stream;
+    stream.symbol = "ACME";
+    stream.dataId = 4;
+    stream.barSeconds = 60;
+    stream.lastBar = DateTime(2026, 3, 3, 15, 57, 0);
+    stream.exchange = StockWeek();
+    ASSERT_EQ(source.AddStream(stream), kOk);
+    ASSERT_TRUE(Eventually([&] { return peer.Level1Received() == "wACME\n"; }));
+    peer.SendLevel1(QuoteLine("ACME", "10.0", "100", "09:30t"));
+    ASSERT_TRUE(Eventually([&] { return source.Count(source.historyReady) == 1; }));
+    ASSERT_EQ(peer.Commands().size(), 1u) << "the first start's gap fill";
+
+    peer.DropConnections();
+    ASSERT_TRUE(Eventually([&] { return source.CountNotes(kErrEmptyRead) == 1; })) << "the reader saw it";
+    ASSERT_EQ(source.StopStreaming(), kOk);
+    {
+        std::lock_guard lock(source.m_lock);
+        source.stored.clear();
+    }
+
+    // Ten minutes later the import manager has stored the bars up to 09:35.
+    source.SetExchangeNow(DateTime(2026, 3, 4, 9, 45, 5));
+    stream.lastBar = DateTime(2026, 3, 4, 9, 35, 0);
+    ASSERT_EQ(source.AddStream(stream), kOk);
+    ASSERT_TRUE(Eventually([&] { return peer.Level1Connections() == 2; }));
+    peer.SendLevel1(QuoteLine("ACME", "10.0", "100", "09:45t"));
+    ASSERT_TRUE(Eventually([&] { return source.Count(source.historyReady) == 2; }));
+    std::vector<DateTime> expected;
+    for (int m = 36; m <= 44; ++m)
+        expected.push_back(DateTime(2026, 3, 4, 9, m, 0));
+    std::lock_guard lock(source.m_lock);
+    ASSERT_EQ(source.stored.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_TRUE(CDataSourceBase::IsSameSecond(source.stored[i], expected[i]))
+            << i << ": " << source.stored[i].Format("%H:%M:%S");
+    EXPECT_EQ(peer.HistoryConnections(), 2);
+    EXPECT_EQ(peer.Commands().size(), 2u);
+    int lost = 0;
+    for (const auto& note : source.notes)
+        lost += note.code == kErrEmptyRead ? 1 : 0;
+    EXPECT_EQ(lost, 1) << "only the reader's: the gap fill lost nothing";
+}
+
 namespace {
 
 // The vendor's library: it starts the client program (here: points at the peer) when asked.
@@ -506,11 +571,21 @@ TEST(IQFeedSource, ValuesNoMarketCanHaveNeverReachTheStreamOrTheBars)
 
     live.SendThenQuote(QuoteLine("ACME", "x", "100", "09:30t"), "9.92");
     EXPECT_EQ(live.Updates(), updates + 1) << "only the quote";
-    live.SendThenQuote(QuoteLine("ACME", "-10.0", "100", "09:30t") + QuoteLine("ACME", "10.0", "-5", "09:30t"), "9.93");
+    live.SendThenQuote(QuoteLine("ACME", "-10.0", "100", "09:30t") + QuoteLine("ACME", "10.0", "-5", "09:30t") +
+                           QuoteLine("ACME", "0", "50", "09:30t") + QuoteLine("ACME", "0.0", "0", "09:30t"),
+                       "9.93");
     EXPECT_DOUBLE_EQ(live.stream->tickPrice, 10.0);
     EXPECT_EQ(live.Updates(), updates + 2);
+    {
+        // Zero is no traded price: the minute's bar keeps its low and its volume.
+        std::lock_guard lock(live.stream->guard);
+        const CStreamBar& bar = live.stream->ring[static_cast<size_t>(live.stream->writeIndex)];
+        EXPECT_DOUBLE_EQ(bar.low, 10.0);
+        EXPECT_DOUBLE_EQ(bar.volume, 100);
+    }
     live.SendThenQuote(WithField(QuoteLine("ACME", "0", "0", "09:30b"), 12, "1e300") +
-                           WithField(QuoteLine("ACME", "0", "0", "09:30b"), 11, "-1"),
+                           WithField(QuoteLine("ACME", "0", "0", "09:30b"), 11, "-1") +
+                           WithField(QuoteLine("ACME", "0", "0", "09:30b"), 11, "0"),
                        "9.94");
     {
         std::lock_guard lock(live.stream->guard);

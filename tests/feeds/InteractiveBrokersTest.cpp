@@ -368,12 +368,14 @@ TEST(InteractiveBrokersSource, QuotesAndTradesNoMarketCanHaveAreIgnored)
 
     source.OnTickPrice(id, 1, std::numeric_limits<double>::quiet_NaN());
     source.OnTickPrice(id, 1, -1); // "no quote"
+    source.OnTickPrice(id, 1, 0);
     source.OnTickSize(id, 0, -5);
     source.OnTickSize(id, 0, 1LL << 40);
     EXPECT_EQ(record.bid, 10.5);
     EXPECT_EQ(record.bidSize, 300);
     source.OnTickPrice(id, 4, std::numeric_limits<double>::infinity());
     source.OnTickPrice(id, 4, -2);
+    source.OnTickPrice(id, 4, 0); // no traded price: it must not become the bar's low
     EXPECT_EQ(record.tickPrice, 10.75);
     EXPECT_EQ(source.recorder.CountNotes(kErrRefusedValue), 1) << "one warning for the stream";
     const CStreamBar& bar = record.ring[static_cast<size_t>(record.writeIndex)];

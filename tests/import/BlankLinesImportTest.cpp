@@ -21,6 +21,8 @@ struct BlankLineFile {
     std::string text;
     // Each data row of the file as "day number|close"; 37623 is 2 January 2003.
     std::string bars;
+    // The import's warning about the file (a copy of the header it left out), if any.
+    std::string warning = {};
 };
 
 // A header, `before` daily rows from 2 January 2003 on, the header again, then `after` more rows;
@@ -28,7 +30,9 @@ struct BlankLineFile {
 BlankLineFile joinedExports(const char* label, int before, int after)
 {
     constexpr int kFirstDay = 37623;
-    BlankLineFile file{label, "Date,Close\n", ""};
+    BlankLineFile file{label, "Date,Close\n", "",
+                       "A copy of the header line inside the data was left out (line " + std::to_string(before + 2) +
+                           ")."};
     for (int row = 1; row <= before + after; ++row) {
         if (row == before + 1)
             file.text += "Date,Close\n";
@@ -59,7 +63,15 @@ TEST_P(BlankLinesImportTest, SeriesHoldsExactlyTheDataRows)
     ASSERT_EQ(series.size(), 1u) << ::testing::PrintToString(messages());
     EXPECT_EQ(rows("SELECT round([Date], 4), [Close] FROM [Data Series:" + series[0][0] + "] ORDER BY [Date]"),
               file.bars);
-    EXPECT_EQ(messages(foundation::kMessageInfo), std::vector<std::string>{"quotes.csv - Import successful."});
+    if (file.warning.empty()) {
+        EXPECT_EQ(messages(foundation::kMessageInfo), std::vector<std::string>{"quotes.csv - Import successful."});
+        EXPECT_TRUE(messages(foundation::kMessageWarning).empty()) << ::testing::PrintToString(messages());
+    } else {
+        // The left-out line is named; the rows around it are imported.
+        EXPECT_EQ(messages(foundation::kMessageWarning), std::vector<std::string>{"quotes.csv - " + file.warning});
+        EXPECT_EQ(messages(foundation::kMessageInfo),
+                  std::vector<std::string>{"quotes.csv - The remainder of the import was successful."});
+    }
 }
 
 const BlankLineFile kBlankLineFiles[] = {
@@ -76,13 +88,15 @@ const BlankLineFile kBlankLineFiles[] = {
     {"IntradayWithBlankLine", "Date,Time,Close\n01/02/2003,09:30,1\n\n01/02/2003,09:35,2\n01/02/2003,09:40,3\n",
      "37623.3958|1.0\n37623.3993|2.0\n37623.4028|3.0\n"},
     {"RepeatedHeader", "Date,Close\n01/02/2003,1\n01/03/2003,2\nDate,Close\n01/06/2003,3\n01/07/2003,4\n",
-     "37623.0|1.0\n37624.0|2.0\n37627.0|3.0\n37628.0|4.0\n"},
+     "37623.0|1.0\n37624.0|2.0\n37627.0|3.0\n37628.0|4.0\n",
+     "A copy of the header line inside the data was left out (line 4)."},
     {"RepeatedHeaderYearFirstDecimalComma",
      "Date;Open;Close\n2003-01-02;1,25;1,5\n2003-01-03;2,25;2,5\nDate;Open;Close\n2003-01-06;3,25;3,5\n",
-     "37623.0|1.5\n37624.0|2.5\n37627.0|3.5\n"},
+     "37623.0|1.5\n37624.0|2.5\n37627.0|3.5\n", "A copy of the header line inside the data was left out (line 4)."},
     {"RepeatedHeaderWithTimeColumn",
      "Date,Time,Close\n01/02/2003,09:30,1\nDate,Time,Close\n01/02/2003,09:35,2\n01/02/2003,09:40,3\n",
-     "37623.3958|1.0\n37623.3993|2.0\n37623.4028|3.0\n"},
+     "37623.3958|1.0\n37623.3993|2.0\n37623.4028|3.0\n",
+     "A copy of the header line inside the data was left out (line 3)."},
     joinedExports("RepeatedHeaderAfterTwentyLines", 24, 3),
 };
 

@@ -42,6 +42,7 @@ public:
     void ProcessGapFill(long dataId) override { m_history.erase(dataId); }
     bool IsUpdateDue(const std::string&, const CExchangeWeek&, int) override { return false; }
     short RunDataUpdate() override { return 0; }
+    std::string ServerAddress() const override { return m_server; }
 
     // Delivers daily bars for the data id as the source's thread would.
     void Deliver(long dataId, const std::vector<std::pair<DateTime, double>>& closes)
@@ -55,6 +56,7 @@ public:
     }
 
     short m_initialiseCode = 0;
+    std::string m_server;
     std::vector<short> m_codes;
     std::vector<CHistoryRequestArgs> m_requests;
     std::map<long, CHistoryRequest> m_history;
@@ -68,11 +70,13 @@ public:
         auto source = std::make_unique<FakeSource>();
         source->m_codes = m_codes;
         source->m_initialiseCode = m_initialiseCode;
+        source->m_server = m_server;
         m_made[type] = source.get();
         return source;
     }
     std::vector<short> m_codes;
     short m_initialiseCode = 0;
+    std::string m_server;
     std::map<long, FakeSource*> m_made;
 };
 
@@ -187,6 +191,22 @@ TEST_F(ImportDownloadTest, NoDataForOneDayNamesThatDay)
     for (const auto& m : m_services.Messages())
         found = found || m.text.find("No data was available for 01/02/2003.") != std::string::npos;
     EXPECT_TRUE(found) << ::testing::PrintToString(messages());
+}
+
+// The history server is an address the user gives: its failures name that server, not a vendor.
+TEST_F(ImportDownloadTest, AFailedDownloadNamesTheUsersHistoryServer)
+{
+    m_factory.m_server = "https://quotes.example.net/";
+    m_factory.m_codes = {-15002};
+    download(kSourceHistoryServer, {"MSFT"}, DateTime(2003, 1, 2), DateTime(2003, 1, 3));
+    bool named = false, vendor = false;
+    for (const auto& m : m_services.Messages()) {
+        named = named || m.text.find("Unable to access the history server https://quotes.example.net/.") !=
+                             std::string::npos;
+        vendor = vendor || m.text.find("Yahoo website") != std::string::npos;
+    }
+    EXPECT_TRUE(named) << ::testing::PrintToString(messages());
+    EXPECT_FALSE(vendor) << ::testing::PrintToString(messages());
 }
 
 TEST_F(ImportDownloadTest, GeneralMessageCancelsOnlyTheReportingSourcesRequest)

@@ -122,14 +122,27 @@ TEST_F(ImportRequestTest, FailedCopyKeepsTheOldBars)
     const long id = seriesId("MSFT");
     // Two rows for 7 January: with overwrite the range is deleted first, then the copy fails on
     // the duplicate date; the deletion must not survive.
-    const auto request =
-        importFiles({writeFile("msft.csv", "Date,Close\n01/03/2003,1\n01/07/2003,2\n01/07/2003,3\n")}, true);
-    const CImportDataTreeNode* node = request->GetTree()->GetFirstChild()->GetFirstChild();
-    EXPECT_EQ(node->GetState(), kStateFailed);
-    EXPECT_NE(node->GetNote().find("Could not merge data. Verify formatting and verify dates appear only once"),
-              std::string::npos)
-        << node->GetNote();
-    EXPECT_EQ(bars(id), "37623.0|10.5|1200.0\n37624.0|10.75|1500.0\n37627.0|11.125|900.0\n");
+    for (const bool direct : {true, false}) {
+        SCOPED_TRACE(direct ? "rows from the file" : "rows from the import table");
+        CImportRequest request(1, &m_db);
+        request.SetDeferTextRows(direct);
+        ASSERT_TRUE(request.CreateForFiles(
+            {writeFile("msft.csv", "Date,Close\n01/03/2003,1\n01/07/2003,2\n01/07/2003,3\n")}, true, 0));
+        request.SetState(kRequestReady);
+        request.Run(0);
+        const CImportDataTreeNode* node = request.GetTree()->GetFirstChild()->GetFirstChild();
+        EXPECT_EQ(node->GetState(), kStateFailed);
+        // The cause is named, and the statement the report shows is the one that ran.
+        EXPECT_EQ(node->GetNote().rfind("Could not merge data. Verify formatting and verify dates appear only once in "
+                                        "new data. The date " + import::NoticeDate(foundation::DateTime(2003, 1, 7)) +
+                                            " appears more than once in the imported rows.",
+                                        0),
+                  0u)
+            << node->GetNote();
+        EXPECT_NE(node->GetNote().find(direct ? "VALUES (...) with the rows of the file" : "SELECT"), std::string::npos)
+            << node->GetNote();
+        EXPECT_EQ(bars(id), "37623.0|10.5|1200.0\n37624.0|10.75|1500.0\n37627.0|11.125|900.0\n");
+    }
 }
 
 TEST_F(ImportRequestTest, ARepeatedDateInANewSeriesFailsWithoutLeavingATable)

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -82,10 +83,11 @@ protected:
         std::ofstream(folder / ("F" + std::to_string(s.number) + ".DAT"), std::ios::binary)
             .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     }
-    std::unique_ptr<CImportRequest> importFolder(const std::string& master, bool overwrite = false)
+    std::unique_ptr<CImportRequest> importFolder(const std::string& master, bool overwrite = false,
+                                                 bool opens = true)
     {
         auto request = std::make_unique<CImportRequest>(1, &m_db);
-        EXPECT_TRUE(request->CreateForFiles({master}, overwrite, 0));
+        EXPECT_EQ(request->CreateForFiles({master}, overwrite, 0), opens);
         request->SetState(kRequestReady);
         request->Run(0);
         return request;
@@ -172,7 +174,7 @@ TEST_F(MetaStockTest, DamagedFilesAreRefused)
     file.seekp(53 + 3);
     file.put(static_cast<char>(8));
     file.close();
-    EXPECT_EQ(folder.Open(master), import::metastock::kDamaged);
+    EXPECT_EQ(folder.Open(master), import::metastock::kBadMaster);
     std::filesystem::resize_file(master, 20);
     EXPECT_EQ(folder.Open(master), import::metastock::kDamaged);
     EXPECT_EQ(folder.Open((m_dir / "none" / "MASTER").string()), import::metastock::kNotFound);
@@ -188,9 +190,9 @@ TEST_F(MetaStockTest, ATimeFieldThatIsNoTimeOfDayRefusesTheRecords)
         std::int32_t readTime;
     };
     const Case cases[] = {{93500, import::metastock::kOk, 935000},  {235959, import::metastock::kOk, 2359000},
-                          {3.0e9F, import::metastock::kDamaged, 0}, {-2.5e9F, import::metastock::kDamaged, 0},
-                          {-1, import::metastock::kDamaged, 0},     {240000, import::metastock::kDamaged, 0},
-                          {126000, import::metastock::kDamaged, 0}, {93575, import::metastock::kDamaged, 0}};
+                          {3.0e9F, import::metastock::kBadDate, 0}, {-2.5e9F, import::metastock::kBadDate, 0},
+                          {-1, import::metastock::kBadDate, 0},     {240000, import::metastock::kBadDate, 0},
+                          {126000, import::metastock::kBadDate, 0}, {93575, import::metastock::kBadDate, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.time);
         const FakeSecurity acme = {1, "ACME", "ACME", 'I', 5, 8, {{1030102, c.time, 10, 11, 9, 10.5F, 100, 0}}};
@@ -219,3 +221,105 @@ TEST_F(MetaStockTest, DatesAndPricesConvert)
 }
 
 } // namespace
+
+namespace {
+
+// Thirty daily bars of ACME (7 fields) from 2 January 2003, closes 10.25, 10.5, ...
+FakeSecurity ThirtyBars(const std::string& symbol)
+{
+    FakeSecurity s = {1, symbol, symbol, 'D', 0, 7, {}};
+    for (int i = 0; i < 30; ++i)
+        s.rows.push_back({static_cast<float>(1030102 + i), 10, 11, 9, 10.25F + 0.25F * static_cast<float>(i % 4),
+                          100, 0});
+    return s;
+}
+
+} // namespace
+
+// Folders the way users meet them: what each stores and what the messages say of it.
+TEST_F(MetaStockTest, DamagedAndUnusualFoldersStoreWhatIsGoodAndSayWhatIsNot)
+{
+    struct Case {
+        const char* name;
+        std::function<std::vector<FakeSecurity>()> securities;
+        std::function<void(const std::filesystem::path& folder)> damage; // after the folder is written
+        const char* ticker;
+        long bars; // stored in the ticker's series (-1: no series, -2: none as the folder does not open)
+        std::vector<std::string> messages;  // the request's messages, in order
+    };
+    const std::string cutFile = "F1.DAT is cut short: it ends inside record 10 of the 30 its header lists. The 9 "
+                                "whole records before the cut were read.";
+    const Case cases[] = {
+        {"cut", [] { return std::vector<FakeSecurity>{ThirtyBars("CUT")}; },
+         [](const std::filesystem::path& folder) { std::filesystem::resize_file(folder / "F1.DAT", 28 * 10 + 5); },
+         "CUT", 9, {cutFile, "MetaStock File - The remainder of the import was successful."}},
+        {"five fields",
+         [] {
+             FakeSecurity s = {1, "FIVE", "FIVE", 'D', 0, 5, {}};
+             for (int i = 0; i < 12; ++i)
+                 s.rows.push_back({static_cast<float>(1030102 + i), 11, 9, 10.5F - 0.25F * static_cast<float>(i % 3),
+                                   static_cast<float>(100 + i)});
+             return std::vector<FakeSecurity>{s};
+         },
+         {}, "FIVE", 12, {"MetaStock File - Import successful."}},
+        {"bad date",
+         [] {
+             FakeSecurity s = ThirtyBars("BADD");
+             s.rows[3][0] = 1030231; // 31 February
+             return std::vector<FakeSecurity>{s};
+         },
+         {}, "BADD", -1,
+         {"MetaStock File - Badd [BADD] (BADD) - The MetaStock file library returned invalid date information for this "
+          "stock. Record 4 of F1.DAT holds no valid date (1030231)."}},
+        {"short master record",
+         [] {
+             FakeSecurity s = ThirtyBars("SHORT");
+             s.fields = 3;
+             return std::vector<FakeSecurity>{s};
+         },
+         {}, "SHORT", -2,
+         {"MetaStock File - MetaStock directory could not be opened.  Reason: The MASTER record of F1.DAT (SHORT) "
+          "lists 3 fields; a security has 5 to 8."}},
+        {"missing data file",
+         [] {
+             FakeSecurity other = ThirtyBars("GONE");
+             other.number = 2;
+             return std::vector<FakeSecurity>{ThirtyBars("HERE"), other};
+         },
+         [](const std::filesystem::path& folder) { std::filesystem::remove(folder / "F2.DAT"); }, "HERE", 30,
+         {"MetaStock File - Gone [GONE] (GONE) - The data file F2.DAT of this security is missing from the MetaStock "
+          "folder: nothing of it was imported.",
+          "MetaStock File - The remainder of the import was successful."}},
+        {"prices no market has",
+         [] {
+             FakeSecurity s = ThirtyBars("NEG");
+             s.rows[5][4] = -10.5F;
+             s.rows[6][2] = -1;
+             return std::vector<FakeSecurity>{s};
+         },
+         {}, "NEG", 28,
+         {"2 bars of NEG held a price or volume no market can have and were not imported.",
+          "MetaStock File - Import successful."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string master = makeFolder(c.securities(), c.ticker);
+        if (c.damage)
+            c.damage(m_dir / c.ticker);
+        const size_t before = messages().size();
+        importFolder(master, false, c.bars != -2);
+        const std::vector<std::string> all = messages();
+        const std::vector<std::string> shown(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+        EXPECT_EQ(shown, c.messages) << testing::PrintToString(shown);
+        const long id = m_db.FindOrAddSeries(c.ticker, 0x20001, false);
+        if (c.bars < 0) {
+            EXPECT_LT(id, 1) << "no series";
+            continue;
+        }
+        ASSERT_GT(id, 0);
+        EXPECT_EQ(rows("SELECT count(*) FROM [Data Series:" + std::to_string(id) + "]"),
+                  std::to_string(c.bars) + "\n");
+        EXPECT_EQ(rows("SELECT round([Close], 2) FROM [Data Series:" + std::to_string(id) + "] ORDER BY [Date] LIMIT 2"),
+                  c.bars == 12 ? "10.5\n10.25\n" : "10.25\n10.5\n");
+    }
+}

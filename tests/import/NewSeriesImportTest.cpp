@@ -83,6 +83,10 @@ protected:
     static std::string withoutNumbers(std::string text)
     {
         text = std::regex_replace(text, std::regex("Import Data:[0-9]+"), "Import Data:#");
+        // The statement a failure names is the one each path ran: a copy from the import table or
+        // an insert of the file's rows.
+        text = std::regex_replace(text, std::regex("\\(Operation = DBExec: INSERT INTO .*\\)"),
+                                  "(Operation = DBExec: INSERT INTO ...)");
         return std::regex_replace(text, std::regex("IMP[0-9]+_[0-9]+"), "IMP#");
     }
 

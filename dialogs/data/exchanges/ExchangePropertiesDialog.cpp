@@ -18,6 +18,7 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -44,6 +45,45 @@ const QTime kLastSecond(foundation::kLastHour, foundation::kLastMinute, foundati
 const QTime kStockOpen = QTime(0, 0).addSecs(foundation::kStockOpenSeconds);
 const QTime kStockClose = QTime(0, 0).addSecs(foundation::kStockCloseSeconds);
 const QTime kLastMinute(23, 59, 0);
+
+// A time picker that takes a typed time whole. The plain picker types into one section at a time:
+// a whole selection went to the section of the caret, and the ":" typed after two digits had
+// already moved on skipped a section (00:00:00 typed over 09:30:00 read 09:00:00).
+class TypedTimeEdit : public QTimeEdit {
+public:
+    using QTimeEdit::QTimeEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const QString text = event->text();
+        const bool digit = text.size() == 1 && text[0].isDigit();
+        if (m_advanced && text == QStringLiteral(":")) {
+            m_advanced = false;
+            event->accept();
+            return;
+        }
+        if (digit && !lineEdit()->text().isEmpty() && lineEdit()->selectedText() == lineEdit()->text()) {
+            // A new time in place of the whole text: from its first section, the rest from zero.
+            {
+                const QSignalBlocker block(this);
+                setTime(QTime(0, 0, 0));
+            }
+            setSelectedSection(sectionAt(0));
+        }
+        const int before = currentSectionIndex();
+        QTimeEdit::keyPressEvent(event);
+        m_advanced = digit && currentSectionIndex() != before;
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        m_advanced = false;
+        QTimeEdit::focusInEvent(event);
+    }
+
+private:
+    bool m_advanced = false; // the last digit filled its section and moved to the next
+};
 
 int Previous(int day)
 {
@@ -118,9 +158,9 @@ void CExchangePropertiesDialog::BuildControls()
         const int row = day + 1;
         m_dayBoxes[day] = new QCheckBox(kDayNames[day], times);
         m_opensBoxes[day] = new QCheckBox(times);
-        m_openEdits[day] = new QTimeEdit(times);
+        m_openEdits[day] = new TypedTimeEdit(times);
         m_closesBoxes[day] = new QCheckBox(times);
-        m_closeEdits[day] = new QTimeEdit(times);
+        m_closeEdits[day] = new TypedTimeEdit(times);
         for (QTimeEdit* edit : {m_openEdits[day], m_closeEdits[day]}) {
             edit->setDisplayFormat(kTimeFormat);
             edit->setAlignment(Qt::AlignRight);
@@ -373,6 +413,8 @@ void CExchangePropertiesDialog::OnOpenTimeKillFocus(int day)
 {
     if (!m_timeChanged)
         return;
+    // Cleared first: the question takes the focus, which ends the picker's editing once more.
+    m_timeChanged = false;
     bool others = false;
     for (int e = 0; e < 7; ++e)
         others = others || (e != day && m_opensBoxes[e]->isChecked());
@@ -391,13 +433,14 @@ void CExchangePropertiesDialog::OnOpenTimeKillFocus(int day)
             m_dontAskCopy = true;
         }
     }
-    m_timeChanged = false;
 }
 
 void CExchangePropertiesDialog::OnCloseTimeKillFocus(int day)
 {
     if (!m_timeChanged)
         return;
+    // Cleared first: the question takes the focus, which ends the picker's editing once more.
+    m_timeChanged = false;
     bool others = false;
     for (int e = 0; e < 7; ++e)
         others = others || (e != day && m_closesBoxes[e]->isChecked());
@@ -416,7 +459,6 @@ void CExchangePropertiesDialog::OnCloseTimeKillFocus(int day)
             m_dontAskCopy = true;
         }
     }
-    m_timeChanged = false;
 }
 
 void CExchangePropertiesDialog::OnTimeZoneChanged()

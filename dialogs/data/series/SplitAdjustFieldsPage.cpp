@@ -4,6 +4,7 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/data/series/SplitAdjustSheet.h"
+#include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <string>
 
 namespace dialogs {
 
@@ -152,6 +154,14 @@ bool CSplitAdjustFieldsPage::OnWizardFinish()
         return false;
     }
     m_sheet.SetAdjusted();
+    // The wizard closes on this: the user learns what was changed.
+    const auto count = [](size_t n, const char* kind) {
+        return std::to_string(n) + " " + kind + (n == 1 ? " field" : " fields");
+    };
+    boxes.Tell(this, "Split Adjustment Complete",
+               "The data through " + foundation::App().FormatDate(m_sheet.SplitDate(), 0) + " was adjusted for the " +
+                   std::to_string(m_sheet.NewShares()) + "-for-" + std::to_string(m_sheet.OldShares()) + " split (" +
+                   count(m_ids[kPrice].size(), "price") + ", " + count(m_ids[kVolume].size(), "volume") + ").");
     return true;
 }
 

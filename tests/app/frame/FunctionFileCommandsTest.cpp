@@ -271,6 +271,9 @@ TEST_F(FileCommands, ImportFunctionsBringsTheTickedDefinitionsIntoTheFunctionDat
     EXPECT_EQ(dialogs.CountTitled("Import Encountered Errors"), 0);
     for (const char* name : {"Double It", "Nested Sum", "Ext One", "Ext Two", "Breakout"})
         EXPECT_TRUE(HasDefinition(name)) << name;
+    // The import ends with a word of what came in.
+    EXPECT_EQ(LastBox().title, "Import Complete");
+    EXPECT_EQ(LastBox().text, "The 5 selected functions have been imported.");
     EXPECT_FALSE(HasDefinition("Price Alert"));
 
     // Again: what exists is offered unticked, so only the alert is new and imported, no overwrite asked.
@@ -282,6 +285,7 @@ TEST_F(FileCommands, ImportFunctionsBringsTheTickedDefinitionsIntoTheFunctionDat
     EXPECT_GT(Frame().ImportFunctionFiles(), 0);
     EXPECT_EQ(dialogs.CountTitled("Overwrite Existing Functions"), 0);
     EXPECT_TRUE(HasDefinition("Price Alert"));
+    EXPECT_EQ(LastBox().text, "The selected function has been imported.");
 
     // A third time nothing is new.
     dialogs.Clear();

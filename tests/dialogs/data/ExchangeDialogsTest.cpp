@@ -6,12 +6,14 @@
 #include "dialogs/data/exchanges/ExchangePropertiesDialog.h"
 #include "dialogs/data/exchanges/ExchangeSelectionDialog.h"
 #include "foundation/time/Period.h"
+#include "userpath/UserPath.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QTimeEdit>
 
 namespace {
@@ -163,6 +165,44 @@ TEST_F(ExchangeDialogsTest, ClosingEarlierWarnsOnceAndRemovesExactlyTheBarsAfter
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(barTimes(series), "1 10:00\n1 11:55\n2 15:55\n");
     EXPECT_EQ(rows("SELECT count(*) FROM [Data Series:" + std::to_string(daily) + "]"), "2\n");
+}
+
+// A time typed whole into a picker is the time it holds, whatever section the caret was in; the
+// copy question comes once per edited time, and not again once declined.
+TEST_F(ExchangeDialogsTest, ATypedTimeIsTakenWholeAndTheCopyQuestionComesOncePerEdit)
+{
+    CExchangePropertiesDialog dialog(m_host, newExchange("Typed"));
+    dialog.show();
+    struct Case {
+        const char* typed;
+        QTime held;
+    };
+    const Case cases[] = {{"00:00:00", QTime(0, 0, 0)}, {"10:05:07", QTime(10, 5, 7)}, {"9:45:00", QTime(9, 45, 0)},
+                          {"16:00", QTime(16, 0, 0)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QTimeEdit* open = dialog.OpenEdit(1);
+        open->setTime(QTime(9, 30, 15));
+        userpath::TypeInto(open, c.typed);
+        EXPECT_EQ(open->time(), c.held) << open->time().toString().toStdString();
+    }
+    // Return twice ends one edit: one question, declined; a later edit is not asked about.
+    const size_t before = titles().size();
+    const auto asked = [&] {
+        const std::vector<std::string> all = titles();
+        return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    };
+    m_host.boxes.QueueAnswer(Answer::No);
+    QTimeEdit* close = dialog.CloseEdit(2);
+    userpath::TypeInto(close, "15:30:00");
+    QTest::keyClick(close, Qt::Key_Return);
+    QTest::keyClick(close, Qt::Key_Return);
+    EXPECT_EQ(asked(), (std::vector<std::string>{"Copy Close Time?"}));
+    userpath::TypeInto(close, "15:45:00");
+    QTest::keyClick(close, Qt::Key_Return);
+    EXPECT_EQ(asked(), (std::vector<std::string>{"Copy Close Time?"})) << "declined: not asked again";
+    EXPECT_EQ(close->time(), QTime(15, 45, 0));
+    EXPECT_EQ(dialog.CloseEdit(3)->time(), QTime(16, 0, 0)) << "the other days keep theirs";
 }
 
 TEST_F(ExchangeDialogsTest, CancelAfterAgreeingToRemoveBarsRemovesNothing)

@@ -6,6 +6,7 @@
 #include "dialogs/data/series/SplitAdjustFieldsPage.h"
 #include "dialogs/data/series/SplitAdjustSheet.h"
 #include "dialogs/data/series/SplitAdjustValuePage.h"
+#include "foundation/AppServices.h"
 #include "foundation/time/Period.h"
 
 #include "DataDialogFixture.h"
@@ -153,6 +154,11 @@ TEST_F(SplitAdjustmentTest, WizardRefusesAnEvenRatioAndAdjustsTheChosenFields)
     EXPECT_EQ(shown(0), "Close;");
     EXPECT_TRUE(sheet.PressFinish());
     EXPECT_TRUE(sheet.Adjusted());
+    // The wizard closes with a word of what it changed.
+    EXPECT_EQ(titles().back(), "Split Adjustment Complete");
+    EXPECT_EQ(m_host.boxes.Boxes().back().text,
+              "The data through " + foundation::App().FormatDate(DateTime(2010, 1, 5), 0) +
+                  " was adjusted for the 2-for-1 split (1 price field, 0 volume fields).");
     EXPECT_EQ(rows("SELECT [Open], [Close], [Volume] FROM \"Data Series:" + std::to_string(m_series) +
                    "\" ORDER BY [Date] LIMIT 3"),
               "10.0|5.0|100.0\n11.0|5.5|100.0\n12.0|12.0|100.0\n");

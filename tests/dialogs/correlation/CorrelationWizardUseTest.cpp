@@ -1,0 +1,265 @@
+// The correlation-analysis wizard as the user walks it: the pane's Analyze Correlations on a series,
+// Close chosen, the wizard's three pages, Finish; the stored figures are those of a Pearson
+// coefficient computed here from the same bars.
+
+#include "dialogs/common/selection/SelectionDialogs.h"
+#include "dialogs/common/selection/SelectionTreeCtrl.h"
+#include "dialogs/correlation/CorrAnalysisSheet.h"
+#include "dialogs/correlation/CorrFieldsPage.h"
+#include "dialogs/common/widgets/NumberEntry.h"
+#include "dialogs/correlation/CorrOptionsPage.h"
+#include "dialogs/fields/EditFieldSheet.h"
+#include "foundation/time/DateTime.h"
+#include "userpath/UserPath.h"
+#include "views/panes/portfolio/PortfolioTreeWindow.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+using dialogs::CCorrAnalysisSheet;
+
+class CorrelationWizardUse : public userpath::UserPathTest {
+protected:
+    static std::vector<std::string> Texts(const QTreeWidget& tree)
+    {
+        std::vector<std::string> texts;
+        for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(&tree)); *it; ++it)
+            texts.push_back((*it)->text(0).toStdString());
+        return texts;
+    }
+    // The item of the text somewhere below the item of the parent text (folders opened on the way).
+    static QTreeWidgetItem* ItemBelow(QTreeWidget& tree, const QString& parent, const QString& text)
+    {
+        for (QTreeWidgetItemIterator it(&tree); *it; ++it)
+            if ((*it)->text(0) == parent)
+                if (QTreeWidgetItem* found = Below(*it, text))
+                    return found;
+        return nullptr;
+    }
+    static QTreeWidgetItem* Below(QTreeWidgetItem* item, const QString& text)
+    {
+        item->setExpanded(true);
+        for (int i = 0; i < item->childCount(); ++i) {
+            if (item->child(i)->text(0) == text)
+                return item->child(i);
+            if (QTreeWidgetItem* found = Below(item->child(i), text))
+                return found;
+        }
+        return nullptr;
+    }
+};
+
+// Pearson's coefficient of the pairs, computed with the two-pass formula.
+double Pearson(const std::vector<double>& x, const std::vector<double>& y)
+{
+    const double n = static_cast<double>(x.size());
+    double mx = 0, my = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        mx += x[i];
+        my += y[i];
+    }
+    mx /= n;
+    my /= n;
+    double sxy = 0, sxx = 0, syy = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        sxy += (x[i] - mx) * (y[i] - my);
+        sxx += (x[i] - mx) * (x[i] - mx);
+        syy += (y[i] - my) * (y[i] - my);
+    }
+    return sxy / std::sqrt(sxx * syy);
+}
+
+TEST_F(CorrelationWizardUse, TheWizardFromThePaneFillsItsFieldTreeAndStoresTheAnalysis)
+{
+    // 60 weekdays of closes and volumes that move apart from each other.
+    std::vector<double> closes, volumes, days;
+    std::ostringstream text;
+    text << "Date,Close,Volume\n";
+    QDate day(2025, 1, 6);
+    for (int i = 0; i < 60; ++i, day = day.addDays(day.dayOfWeek() == 5 ? 3 : 1)) {
+        closes.push_back(std::round((50 + 5 * std::sin(i * 0.37) + 0.1 * i) * 100) / 100);
+        volumes.push_back(1000 + 10 * ((i * 37) % 23) + 300 * std::cos(i * 0.37 + 0.5));
+        volumes.back() = std::round(volumes.back());
+        days.push_back(foundation::DateTime(day.year(), day.month(), day.day()).Value());
+        text << day.toString("MM/dd/yyyy").toStdString() << "," << closes.back() << "," << volumes.back() << "\n";
+    }
+    const long acme = ImportTextSeries("ACME", text.str());
+    ASSERT_GT(acme, 0);
+    ASSERT_TRUE(WaitUntilIdle());
+    const long close = ReadNumber("SELECT [Field ID] FROM [Fields] WHERE [Data ID] = ? AND [Name] = 'Close'",
+                                  std::to_string(acme));
+    const long volume = ReadNumber("SELECT [Field ID] FROM [Fields] WHERE [Data ID] = ? AND [Name] = 'Volume'",
+                                   std::to_string(acme));
+    ASSERT_GT(close, 0);
+    ASSERT_GT(volume, 0);
+
+    std::vector<std::string> offered;
+    std::vector<std::string> listed;
+    bool addEnabled = false, nextEnabled = false, centred = false, finished = false, fieldSheet = false;
+    QString lags;
+    WhenOpens<dialogs::CSelectionDialog>([&](dialogs::CSelectionDialog& chooser) {
+        QTreeWidgetItem* closeItem = chooser.Tree()->FindItem("Close");
+        if (!closeItem) {
+            ADD_FAILURE() << "no Close to choose: " << testing::PrintToString(Texts(*chooser.Tree()));
+            chooser.reject();
+            return;
+        }
+        chooser.Tree()->setCurrentItem(closeItem);
+        WhenOpens<CCorrAnalysisSheet>([&](CCorrAnalysisSheet& sheet) {
+            // Opened over the program's window, not at the screen's corner.
+            const QWidget* frame = &Frame();
+            const QPoint middle = sheet.frameGeometry().center();
+            const QRect around = frame->isVisible() ? frame->frameGeometry()
+                                                    : sheet.screen()->availableGeometry();
+            centred = std::abs(middle.x() - around.center().x()) <= 2 && std::abs(middle.y() - around.center().y()) <= 2;
+            EXPECT_TRUE(centred) << "sheet at " << sheet.frameGeometry().x() << "," << sheet.frameGeometry().y()
+                                 << " over " << around.x() << "," << around.y() << " " << around.width() << "x"
+                                 << around.height();
+            ASSERT_TRUE(userpath::Click(sheet.NextButton()));
+            dialogs::CCorrFieldsPage* fields = sheet.FieldsPage();
+            ASSERT_EQ(sheet.ActivePage(), fields);
+            offered = Texts(*fields->Tree());
+            QTreeWidgetItem* volumeItem = ItemBelow(*fields->Tree(), "ACME", "Volume");
+            if (!volumeItem) {
+                ADD_FAILURE() << "no Volume of ACME on the fields page: " << testing::PrintToString(offered);
+                sheet.PressCancel();
+                return;
+            }
+            fields->Tree()->setCurrentItem(volumeItem);
+            addEnabled = fields->AddButton()->isEnabled();
+            ASSERT_TRUE(userpath::ChooseItem(fields->Preprocessing(), "None"));
+            ASSERT_TRUE(userpath::Click(fields->AddButton()));
+            for (int i = 0; i < fields->List()->count(); ++i)
+                listed.push_back(fields->List()->item(i)->text().toStdString());
+            nextEnabled = sheet.NextButton()->isEnabled();
+            if (const char* picture = std::getenv("ORVANTA_TEST_PICTURE"))
+                EXPECT_TRUE(sheet.grab().save(QString::fromLocal8Bit(picture), "PNG")) << picture;
+            ASSERT_TRUE(userpath::Click(sheet.NextButton()));
+            dialogs::CCorrOptionsPage* options = sheet.OptionsPage();
+            ASSERT_EQ(sheet.ActivePage(), options);
+            lags = options->LagFrom()->Edit()->text() + ".." + options->LagTo()->Edit()->text();
+            // The close's percent change over two bars against the volume 0 to 3 bars before, on
+            // the first three quarters of the range.
+            userpath::TypeInto(options->LagTo()->Edit(), "3");
+            userpath::TypeInto(options->Portion()->Edit(), "75");
+            userpath::TypeInto(options->Samples()->Edit(), "2");
+            userpath::TypeInto(options->LagFrom()->Edit(), "0");
+            EXPECT_TRUE(options->FieldPreprocessing()->isEnabled());
+            EXPECT_TRUE(userpath::ChooseItem(options->FieldPreprocessing(), "Percent Change"));
+            WhenOpens<dialogs::CEditFieldSheet>([&](dialogs::CEditFieldSheet& edit) {
+                fieldSheet = true;
+                static_cast<QDialog&>(edit).reject();
+            });
+            finished = userpath::Click(sheet.FinishButton());
+        });
+        chooser.OkButton()->click();
+    });
+    ASSERT_TRUE(ChoosePaneMenuItem(acme, 1, views::CPortfolioTreeWindow::kCmdAnalyzeCorrelations));
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_TRUE(addEnabled) << testing::PrintToString(offered);
+    EXPECT_EQ(listed, (std::vector<std::string>{"ACME:Volume"})) << testing::PrintToString(listed);
+    EXPECT_TRUE(nextEnabled);
+    EXPECT_EQ(lags, "0..4");
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(fieldSheet) << "the field's sheet shows the analysis";
+
+    // The stored analysis: its settings, and one row per lag with the coefficient of the close's
+    // change against the volume that many bars earlier.
+    EXPECT_EQ(ReadRow("SELECT [Corr Field ID], [Flags] FROM [Field Correlation Fields] WHERE [Def Field ID] = ?",
+                      std::to_string(close)),
+              std::to_string(volume) + "|0");
+    const std::string range = ReadRow("SELECT printf('%.17g|%.17g|%d', [Start Date], [End Date], [Percent Of Range]) "
+                                      "FROM [Field Correlation] WHERE [Field ID] = ?",
+                                      std::to_string(close));
+    ASSERT_FALSE(range.empty());
+    const double start = std::stod(range.substr(0, range.find('|')));
+    const double end = std::stod(range.substr(range.find('|') + 1));
+    EXPECT_EQ(range.substr(range.rfind('|') + 1), "75");
+    EXPECT_EQ(ReadRow("SELECT [Samples In Advance], [Flags] & 15, [Minimum Lead], [Lead] FROM [Field Correlation] "
+                      "WHERE [Field ID] = ?",
+                      std::to_string(close)),
+              "2|2|0|3");
+    const auto first = static_cast<size_t>(std::lower_bound(days.begin(), days.end(), start) - days.begin());
+    auto last = static_cast<size_t>(std::upper_bound(days.begin(), days.end(), end) - days.begin());
+    ASSERT_LT(first + 20, last) << range;
+    EXPECT_EQ(last, days.size()) << "to the end of the data";
+    // Three quarters of the range's bars are analysed: up to the bar at that fraction.
+    last = first + (last - first) * 75 / 100 + 1;
+    constexpr size_t kAdvance = 2;
+    for (int lag = 0; lag <= 3; ++lag) {
+        SCOPED_TRACE(lag);
+        const std::string row = ReadRow("SELECT [Count], printf('%.17g', [Correlation]) FROM [Field Correlation Data] "
+                                        "WHERE [Def Field ID] = " + std::to_string(close) + " AND [Corr Field ID] = " +
+                                            std::to_string(volume) + " AND [Lead] = ?",
+                                        std::to_string(lag));
+        ASSERT_FALSE(row.empty()) << "no row of lag " << lag;
+        // Bar t: the close's change from bar t - 2, against the volume of bar t - 2 - lag.
+        std::vector<double> x, y;
+        for (size_t t = first + kAdvance + static_cast<size_t>(lag); t < last; ++t) {
+            x.push_back((closes[t] - closes[t - kAdvance]) / closes[t - kAdvance]);
+            y.push_back(volumes[t - kAdvance - static_cast<size_t>(lag)]);
+        }
+        const auto bar = row.find('|');
+        EXPECT_EQ(std::stol(row.substr(0, bar)), static_cast<long>(x.size()));
+        EXPECT_NEAR(std::stod(row.substr(bar + 1)), Pearson(x, y), 1e-9) << row;
+    }
+    EXPECT_EQ(ReadRow("SELECT count(*) FROM [Field Correlation Data] WHERE [Corr Field ID] = ?", std::to_string(volume)),
+              "4");
+}
+
+// From a group's row the wizard analyses a field of the group: its fields page offers the group
+// with its series and their fields just the same.
+TEST_F(CorrelationWizardUse, TheWizardFromAGroupOffersTheGroupsFields)
+{
+    const long tech = AddGroup("Tech");
+    ASSERT_GT(tech, 0);
+    ASSERT_GT(ImportTextSeries("ACME", "Date,Close,Volume\n01/06/2025,10,100\n01/07/2025,11,120\n01/08/2025,10.5,90\n",
+                               tech),
+              0);
+    ASSERT_TRUE(WaitUntilIdle());
+    std::vector<std::string> offered;
+    bool addEnabled = false;
+    WhenOpens<dialogs::CSelectionDialog>([&](dialogs::CSelectionDialog& chooser) {
+        QTreeWidgetItem* closeItem = chooser.Tree()->FindItem("Close");
+        if (!closeItem) {
+            ADD_FAILURE() << "no Close to choose: " << testing::PrintToString(Texts(*chooser.Tree()));
+            chooser.reject();
+            return;
+        }
+        chooser.Tree()->setCurrentItem(closeItem);
+        WhenOpens<CCorrAnalysisSheet>([&](CCorrAnalysisSheet& sheet) {
+            ASSERT_TRUE(userpath::Click(sheet.NextButton()));
+            dialogs::CCorrFieldsPage* fields = sheet.FieldsPage();
+            offered = Texts(*fields->Tree());
+            // The group's folder loads its series when it is opened.
+            if (QTreeWidgetItem* volume = ItemBelow(*fields->Tree(), "Tech", "Volume")) {
+                fields->Tree()->setCurrentItem(volume);
+                addEnabled = fields->AddButton()->isEnabled();
+            }
+            WhenOpens<dialogs::CEditFieldSheet>(
+                [](dialogs::CEditFieldSheet& edit) { static_cast<QDialog&>(edit).reject(); });
+            sheet.PressCancel();
+        });
+        chooser.OkButton()->click();
+    });
+    ASSERT_TRUE(ChoosePaneMenuItem(0, tech, views::CPortfolioTreeWindow::kCmdAnalyzeCorrelations));
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_FALSE(offered.empty());
+    EXPECT_NE(std::find(offered.begin(), offered.end(), "Tech"), offered.end()) << testing::PrintToString(offered);
+    EXPECT_TRUE(addEnabled) << testing::PrintToString(offered);
+}
+
+} // namespace
