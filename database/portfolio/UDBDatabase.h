@@ -225,9 +225,12 @@ public:
     // do so once written; a caller that stores several writes as one (withoutNotice) announces them
     // itself after its commit.
 
-    // Writes the given settings into the series' "Data" row (the others stay as they are); announces
-    // a new name or ticker as kChangeRenamed, the other settings as kChangeSettings.
-    void StoreSeriesSettings(long dataId, const database::SeriesSettings& settings, bool withoutNotice = false);
+    // Writes the given settings into the series' "Data" row (the others stay as they are) when the
+    // name rule (NameRules.h) accepts the name and the ticker; nothing is written otherwise, nor for
+    // a missing row. Announces a new name or ticker as kChangeRenamed, a new exchange, source or flags
+    // as kChangeSettings (what only a client keeps announces nothing).
+    database::SeriesSettingsCheck StoreSeriesSettings(long dataId, const database::SeriesSettings& settings,
+                                                      bool withoutNotice = false);
     // Whether the group may take the name: a valid object name (commas allowed) that no sibling
     // carries, compared without regard to case. kGroupMissing for an id without a row.
     database::GroupNameCheck CheckGroupName(long groupId, const std::string& name);

@@ -3,6 +3,7 @@
 #include "database/portfolio/UDBDatabase.h"
 
 #include "database/common/FieldTypes.h"
+#include "database/portfolio/NameRules.h"
 #include "database/portfolio/tables/UDBDataGroupsTable.h"
 #include "database/portfolio/tables/UDBFieldDependencyTable.h"
 #include "database/portfolio/tables/UDBFieldInputsTable.h"
@@ -41,7 +42,7 @@ bool missingDate(const DateTime& date)
 bool CUDBDatabase::RenameField(long fieldId, const std::string& newName, TaskHandle parentTask)
 {
     // The name becomes a column name: one the program would refuse never reaches the table.
-    if (fieldId < 1 || newName.empty() || !foundation::IsValidFieldName(newName))
+    if (fieldId < 1 || database::CheckName(database::NameKind::kField, newName) != database::NameCheck::kAccepted)
         return false;
     CUDBFieldTypeInfo info;
     long dataId = 0, groupId = 0;
