@@ -67,6 +67,7 @@ class UserQuestions;
 //     data-view rename                            DataViewRename
 //     a series value                              SeriesValue
 //     the sort orders                             SortOrders
+//   the portfolio pane's display                  TreeDisplay
 // The enumerations live in UDBDatabaseEnums.h; the upgrade ladder's steps are private and reached
 // from the rest of database/ through UDBDatabaseUpgradeSteps.h.
 class CUDBDatabase : public CKDBDatabase {
@@ -263,6 +264,18 @@ public:
     void StoreMemberSortOrder(long groupId, const std::vector<long>& dataIds);
     // The column the group's members sort by (field 0: by name) and its direction.
     void StoreGroupSortField(long groupId, long fieldId, bool descending);
+
+    // ---- the portfolio pane's display (UDBDatabaseTreeDisplay.cpp) ----
+    // Preferences of the display: a failure is reported, nothing is thrown, and the pane stays as
+    // the user left it.
+
+    // Sets or clears the group's expanded bit (0x01 of "[Flags]"); a missing group writes nothing.
+    void StoreGroupExpanded(long groupId, bool expanded);
+    // The width of the pane's tree column: the portfolio's display row of order 0 (added when
+    // missing).
+    void StoreTreeColumnWidth(short width);
+    // The width of each (group, field) display column that has a row; the others are left alone.
+    void StoreGroupColumnWidths(const std::vector<std::pair<long, long>>& groupFields, short width);
 
     // ---- fields and formats ----
     // Ids 0 to -22 name the built-in pseudo-fields: columns every series shows that are not rows

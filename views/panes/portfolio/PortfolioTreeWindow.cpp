@@ -3,7 +3,6 @@
 #include "database/portfolio/GroupNameRule.h"
 #include "database/portfolio/NameRules.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBFieldDisplayTable.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "foundation/Guarded.h"
@@ -433,18 +432,7 @@ void CPortfolioTreeWindow::OnNodeToggled(int row)
     CUDBDatabase* database = m_host.AcquirePortfolio("PTW:HRSC", 0);
     if (!database)
         return;
-    foundation::Guarded([&] {
-        CUDBGroupsSet set(database);
-        set.SetFilterId(CUDBGroupsTable::kGroupID, groupId);
-        set.Open();
-        if (!set.IsEOF()) {
-            set.Edit();
-            set.m_flags =
-                static_cast<short>(expanded ? (set.m_flags | kGroupExpanded) : (set.m_flags & ~kGroupExpanded));
-            set.Update();
-        }
-        set.Close();
-    });
+    database->StoreGroupExpanded(groupId, expanded);
     m_host.ReleasePortfolio("PTW:HRSC", database);
 }
 
@@ -454,44 +442,18 @@ void CPortfolioTreeWindow::HandleColumnWidthChange(int column, int width)
 {
     if (!OnMainThread(this) || column < kTreeColumn)
         return;
+    // The groups' display columns shown in this column.
+    std::vector<std::pair<long, long>> groupFields;
+    if (column != kTreeColumn)
+        for (int r = kRootRow; r < m_model->RowCount(); ++r)
+            if (GetRowSeriesId(r) == 0)
+                if (const long field = FieldIdFromRowCol(r, column, true); field != 0)
+                    groupFields.emplace_back(GetRowGroupId(r), field);
     if (CUDBDatabase* database = m_host.AcquirePortfolio("PTW:HWC", 0)) {
-        foundation::Guarded([&] {
-            if (column == kTreeColumn) {
-                CUDBFieldDisplaySet set(database);
-                set.SetFilterTwoIds(CUDBFieldDisplayTable::kGroupID, CUDBGroupsSet::kTopGroupId,
-                                    CUDBFieldDisplayTable::kOrder, 0);
-                set.Open();
-                if (set.IsEOF()) {
-                    set.AddNew();
-                    set.m_groupID = CUDBGroupsSet::kTopGroupId;
-                    set.m_order = 0;
-                    set.m_fieldID = 0;
-                } else {
-                    set.Edit();
-                }
-                set.m_width = static_cast<short>(width);
-                set.Update();
-                set.Close();
-                return;
-            }
-            for (int r = kRootRow; r < m_model->RowCount(); ++r) {
-                if (GetRowSeriesId(r) != 0)
-                    continue;
-                const long field = FieldIdFromRowCol(r, column, true);
-                if (field == 0)
-                    continue;
-                CUDBFieldDisplaySet set(database);
-                set.SetFilterTwoIds(CUDBFieldDisplayTable::kGroupID, GetRowGroupId(r), CUDBFieldDisplayTable::kFieldID,
-                                    field);
-                set.Open();
-                if (!set.IsEOF()) {
-                    set.Edit();
-                    set.m_width = static_cast<short>(width);
-                    set.Update();
-                }
-                set.Close();
-            }
-        });
+        if (column == kTreeColumn)
+            database->StoreTreeColumnWidth(static_cast<short>(width));
+        else
+            database->StoreGroupColumnWidths(groupFields, static_cast<short>(width));
         m_host.ReleasePortfolio("PTW:HWC", database);
     }
     if (column > kTreeColumn)
