@@ -167,10 +167,6 @@ public:
     // at an ancestor the list holds already (so a loop in the tree ends).
     void AddAncestorGroupIds(long groupId, CIDList& ids);
 
-    // Writes the value into the named column of the series' bar at that date (the missing value
-    // as Null); false without writing when an argument is empty, the series cannot be opened or
-    // no bar has that date.
-    bool SetSeriesValueAt(long dataId, const std::string& column, const foundation::DateTime& date, double value);
     // The series' "[Ticker]", then a tab and its "[Period Flags]" unless daily; empty when the id is
     // below 1 or has no "Data" row.
     std::string GetSeriesKey(long dataId);
@@ -256,10 +252,12 @@ public:
     bool StoreSubgroupOrder(long parentId, const std::vector<long>& childIds, bool withoutNotice = false);
     // The view's new "[Name]", bound as a value whatever it holds.
     void RenameDataView(long dataViewId, const std::string& name);
-    // Writes the value (the missing value as Null) into the column of the series' bar at that date;
-    // false without writing for a column name that could close its brackets. No bar at that date
-    // writes nothing.
-    bool StoreSeriesValue(long dataId, const std::string& column, const foundation::DateTime& date, double value);
+    // Writes the value (the missing value as Null) into the raw field's column of the series' bar at
+    // that date, under the data manager's read lock of the series; true only when the bar took it.
+    // False without writing when an argument is empty or no date, the name could close its brackets,
+    // the field is not raw data of the series, the lock is not granted or no bar has that date.
+    // The spreadsheet and automation both write through it.
+    bool StoreSeriesValue(long dataId, const std::string& field, const foundation::DateTime& date, double value);
     // The series' places in the group's shown order ("[Last Sort Order]" 0.. in the order given).
     void StoreMemberSortOrder(long groupId, const std::vector<long>& dataIds);
     // The column the group's members sort by (field 0: by name) and its direction.

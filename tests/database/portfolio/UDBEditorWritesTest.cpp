@@ -192,21 +192,64 @@ TEST_F(EditorWrites, AViewTakesTheNameAsAValue)
     EXPECT_EQ(Text("SELECT [Name] FROM [Data Views] WHERE [Data View ID] = ?", {DbValue(view)}), name);
 }
 
-TEST_F(EditorWrites, ASeriesValueGoesIntoItsBarOrIsRefused)
+// The one writer of a bar's value, for the spreadsheet and automation alike: each answer agrees
+// with what the bar holds afterwards.
+TEST_F(EditorWrites, ASeriesValueIsStoredExactlyWhenTheAnswerSaysSo)
 {
     const long s = AddSeries("S");
+    AddField(s, 0, "Avg", kOriginFunction);
     const std::string table = CUDBSeriesTable::TableNameFor(s, 0);
-    Insert(table, {{"Date", DbValue(DateTime(2004, 1, 5).Value())}, {"Close", DbValue(1.0)}});
-    auto close = [&] { return Text("SELECT [Close] FROM [" + table + "] WHERE [Date] > ?", {DbValue(0.0)}); };
-
-    EXPECT_TRUE(m_db.StoreSeriesValue(s, "Close", DateTime(2004, 1, 5), 42.5));
-    EXPECT_EQ(close(), "42.5");
-    EXPECT_TRUE(m_db.StoreSeriesValue(s, "Close", DateTime(2004, 1, 6), 7.0));
-    EXPECT_EQ(close(), "42.5") << "no bar at that date: nothing written";
-    EXPECT_FALSE(m_db.StoreSeriesValue(s, "Close] = 0, [Close", DateTime(2004, 1, 5), 1.0));
-    EXPECT_EQ(close(), "42.5");
-    EXPECT_TRUE(m_db.StoreSeriesValue(s, "Close", DateTime(2004, 1, 5), foundation::kMissingValue));
-    EXPECT_EQ(ScalarLong("SELECT [Close] FROM [" + table + "]"), -1) << "the missing value is stored as Null";
+    {
+        CUDBSeriesTable values(&m_db, s, 0);
+        ASSERT_TRUE(values.OpenOrCreate(true, 0));
+        ASSERT_TRUE(values.AddFieldColumn("Avg", kFieldTypeValue));
+    }
+    for (const int day : {5, 7})
+        Insert(table, {{"Date", DbValue(DateTime(2004, 1, day).Value())}, {"Close", DbValue(1.0)},
+                       {"Avg", DbValue(1.0)}});
+    // What the bars hold, date by date: "Close/Avg" per bar, "NULL" for an empty cell.
+    auto bars = [&] {
+        std::string text;
+        for (const int day : {5, 7})
+            for (const char* column : {"Close", "Avg"}) {
+                CDaoRecordset set(&m_db);
+                set.m_filter = "[Date] = ?";
+                set.m_filterParams = {DbValue(DateTime(2004, 1, day).Value())};
+                set.Open(kDaoReadOnly | kDaoForwardOnly, std::string("SELECT [") + column + "] FROM [" + table + "]");
+                const DbValue value = set.GetFieldVariantByIndex(0);
+                text += (value.HasValue() ? value.AsText() : std::string("NULL")) + (column[0] == 'C' ? "/" : " ");
+            }
+        return text;
+    };
+    struct Case {
+        const char* what;
+        long dataId;
+        std::string field;
+        DateTime date;
+        double value;
+        int grantReads; // -1: every read lock granted
+        bool written;
+        const char* bars;
+    };
+    const std::vector<Case> cases = {
+        {"a raw field's bar", s, "Close", DateTime(2004, 1, 5), 42.5, -1, true, "42.5/1 1/1 "},
+        {"no bar at the date", s, "Close", DateTime(2004, 1, 6), 7.0, -1, false, "42.5/1 1/1 "},
+        {"a computed field", s, "Avg", DateTime(2004, 1, 7), 3.0, -1, false, "42.5/1 1/1 "},
+        {"a name closing its brackets", s, "Close] = 0, [Close", DateTime(2004, 1, 5), 1.0, -1, false,
+         "42.5/1 1/1 "},
+        {"no field name", s, "", DateTime(2004, 1, 5), 1.0, -1, false, "42.5/1 1/1 "},
+        {"no date", s, "Close", DateTime(0.0), 1.0, -1, false, "42.5/1 1/1 "},
+        {"no series", 0, "Close", DateTime(2004, 1, 5), 1.0, -1, false, "42.5/1 1/1 "},
+        {"the series' lock refused", s, "Close", DateTime(2004, 1, 7), 9.0, 0, false, "42.5/1 1/1 "},
+        {"the missing value", s, "Close", DateTime(2004, 1, 7), foundation::kMissingValue, -1, true,
+         "42.5/1 NULL/1 "},
+    };
+    for (const Case& c : cases) {
+        m_services.m_grantReads = c.grantReads;
+        EXPECT_EQ(m_db.StoreSeriesValue(c.dataId, c.field, c.date, c.value), c.written) << c.what;
+        m_services.m_grantReads = -1;
+        EXPECT_EQ(bars(), c.bars) << c.what;
+    }
 }
 
 TEST_F(EditorWrites, SortOrdersOfMembersAndOfTheGroup)
