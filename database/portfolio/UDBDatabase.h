@@ -70,6 +70,14 @@ class UserQuestions;
 //   the portfolio pane's display                  TreeDisplay
 // The enumerations live in UDBDatabaseEnums.h; the upgrade ladder's steps are private and reached
 // from the rest of database/ through UDBDatabaseUpgradeSteps.h.
+//
+// Each banner names the failure contract its operations keep:
+//   reported   a database failure is reported where it happens and not thrown; the operation
+//              answers what it had reached (false, 0 or empty; a write that did not complete false)
+//   thrown     a database failure throws to the caller, whose transaction then gives the writes back
+//   stepwise   each step commits as it goes; a failing step is reported and the next one still runs
+// The answers of the editors' writes and of the renames are [[nodiscard]]: a caller that drops one
+// has not looked at the refusal or failure it reports.
 class CUDBDatabase : public CKDBDatabase {
 public:
     // The schema version this program writes.
@@ -81,6 +89,8 @@ public:
     int GetDatabaseKind() const override { return kPortfolioDatabase; }
 
     // ---- open, create and upgrade ----
+    // Failure: reported; Open and OpenFile keep it in the status (3) and the failure reason, a step
+    // of the upgrade ladder answers false.
 
     // Bits of the argument of Open (UDBDatabaseEnums.h).
     using PortfolioOpenFlags = database::PortfolioOpenFlags;
@@ -140,6 +150,7 @@ public:
     void ClearInterruptedProcessingFlags();
 
     // ---- data series, groups, exchanges and views ----
+    // Failure: reported.
     // Read-only queries answer with an empty text, 0 or false when a row is missing; a database
     // failure is reported and the query answers with what it had found.
 
@@ -217,8 +228,11 @@ public:
     void ClearSeriesSignalField(long dataId, long fieldId);
 
     // ---- writes of the portfolio's editors ----
-    // Each write runs inside the caller's transaction when one is open and throws on a database
-    // failure, so that the caller's transaction gives every write back. Those that announce a change
+    // Failure: thrown, except DeleteExchange, StoreGroupDisplayFields and StoreSubgroupOrder, which
+    // are reported after giving their own writes back (false); the name checks' reads and the open
+    // of the series in StoreSeriesValue are reported too (kGroupMissing, false).
+    // Each write runs inside the caller's transaction when one is open, so that a thrown failure lets
+    // the caller's transaction give every write back. Those that announce a change
     // do so once written; a caller that stores several writes as one (withoutNotice) announces them
     // itself after its commit.
 
@@ -226,30 +240,32 @@ public:
     // name rule (NameRules.h) accepts the name and the ticker; nothing is written otherwise, nor for
     // a missing row. Announces a new name or ticker as kChangeRenamed, a new exchange, source or flags
     // as kChangeSettings (what only a client keeps announces nothing).
-    database::SeriesSettingsCheck StoreSeriesSettings(long dataId, const database::SeriesSettings& settings,
-                                                      bool withoutNotice = false);
+    [[nodiscard]] database::SeriesSettingsCheck
+    StoreSeriesSettings(long dataId, const database::SeriesSettings& settings, bool withoutNotice = false);
     // Whether the group may take the name: a valid object name (commas allowed) that no sibling
     // carries, compared without regard to case. kGroupMissing for an id without a row.
-    database::GroupNameCheck CheckGroupName(long groupId, const std::string& name);
+    [[nodiscard]] database::GroupNameCheck CheckGroupName(long groupId, const std::string& name);
     // The same rule for a new subgroup of the parent: a valid object name that no child of the
     // parent carries, compared without regard to case.
-    database::GroupNameCheck CheckNewGroupName(long parentGroupId, const std::string& name);
+    [[nodiscard]] database::GroupNameCheck CheckNewGroupName(long parentGroupId, const std::string& name);
     // Renames the group when CheckGroupName accepts the name (nothing is written otherwise) and
     // announces it as kChangeRenamed; answers the check.
-    database::GroupNameCheck RenameGroup(long groupId, const std::string& name, bool withoutNotice = false);
+    [[nodiscard]] database::GroupNameCheck RenameGroup(long groupId, const std::string& name,
+                                                       bool withoutNotice = false);
     // Deletes the exchange and clears the series' references to it, both or neither; each series
     // that lost its exchange is announced as kChangeSettings. False after a reported failure.
-    bool DeleteExchange(long exchangeId);
+    [[nodiscard]] bool DeleteExchange(long exchangeId);
     // Replaces the group's own display columns (field and width, numbered 1.. in that order) and
     // places the inherited block at parentPosition, all or nothing. False after a reported failure.
-    bool StoreGroupDisplayFields(long groupId, const std::vector<std::pair<long, short>>& columns, int parentPosition);
+    [[nodiscard]] bool StoreGroupDisplayFields(long groupId, const std::vector<std::pair<long, short>>& columns,
+                                               int parentPosition);
     // Takes the field's column out of the group's display, closing the gap in the numbering (the
     // inherited block moves up with the columns after it), and queues the group's fields for
     // updating.
     void RemoveGroupDisplayField(long groupId, long fieldId);
     // Numbers the subgroups 1.. in the order given, all or nothing; announces kChangeGroupAdded for
     // the parent. False after a reported failure.
-    bool StoreSubgroupOrder(long parentId, const std::vector<long>& childIds, bool withoutNotice = false);
+    [[nodiscard]] bool StoreSubgroupOrder(long parentId, const std::vector<long>& childIds, bool withoutNotice = false);
     // The view's new "[Name]", bound as a value whatever it holds.
     void RenameDataView(long dataViewId, const std::string& name);
     // Writes the value (the missing value as Null) into the raw field's column of the series' bar at
@@ -257,13 +273,15 @@ public:
     // False without writing when an argument is empty or no date, the name could close its brackets,
     // the field is not raw data of the series, the lock is not granted or no bar has that date.
     // The spreadsheet and automation both write through it.
-    bool StoreSeriesValue(long dataId, const std::string& field, const foundation::DateTime& date, double value);
+    [[nodiscard]] bool StoreSeriesValue(long dataId, const std::string& field, const foundation::DateTime& date,
+                                        double value);
     // The series' places in the group's shown order ("[Last Sort Order]" 0.. in the order given).
     void StoreMemberSortOrder(long groupId, const std::vector<long>& dataIds);
     // The column the group's members sort by (field 0: by name) and its direction.
     void StoreGroupSortField(long groupId, long fieldId, bool descending);
 
     // ---- the portfolio pane's display (UDBDatabaseTreeDisplay.cpp) ----
+    // Failure: reported.
     // Preferences of the display: a failure is reported, nothing is thrown, and the pane stays as
     // the user left it.
 
@@ -276,6 +294,7 @@ public:
     void StoreGroupColumnWidths(const std::vector<std::pair<long, long>>& groupFields, short width);
 
     // ---- fields and formats ----
+    // Failure: reported.
     // Ids 0 to -22 name the built-in pseudo-fields: columns every series shows that are not rows
     // of "Fields" (-10 to -12 stand for the series' primary, secondary and service signal).
 
@@ -365,6 +384,7 @@ public:
     virtual bool LookupFunctionDefName(long functionDefId, std::string& name);
 
     // ---- display formats ----
+    // Failure: reported.
 
     // The five built-in formats ("Currency", "Integer", "Percentage", "Price", "Signal"), each
     // added when no row has its name; for a new portfolio file.
@@ -381,11 +401,13 @@ public:
     long FindOrAddChildGroup(long parentGroupId, const std::string& name, bool active, bool create);
 
     // ---- field settings tables ----
+    // Failure: reported.
 
     // "[State Flags]" of the field's "Field Analysis" row of subset 0; 0 when none.
     unsigned short GetAnalysisStateFlags(long fieldId);
 
     // ---- series value tables ----
+    // Failure: reported.
     // The services the series value tables call. They are the least those tables need; the
     // portfolio object's own versions (with the group ranges, the dependency walk and the
     // exchange look-up of the data series topic) replace their bodies in a later step.
@@ -405,6 +427,7 @@ public:
                                   int changeFlags);
 
     // ---- messages, notes, settings and trading tables ----
+    // Failure: reported.
 
     // The value stored under the key in "UDB Settings"; the default when the key is missing or the
     // database is not open.
@@ -413,6 +436,7 @@ public:
     void SetSetting(const std::string& key, const std::string& value);
 
     // ---- deletion ----
+    // Failure: stepwise.
     // Deletions are sequences of steps, not transactions: each step commits as it goes, a failing
     // step is reported and the next one still runs. Each runs as a named update of the application.
 
@@ -451,6 +475,7 @@ public:
     static std::string GetNetworkFileName(long fieldId, bool stateFile);
 
     // ---- groups and membership ----
+    // Failure: reported.
 
     // Adds a group as the last child of parent; the new "[Group ID]", 0 on failure.
     long AddGroup(const std::string& name, long parentGroupId);
@@ -465,6 +490,7 @@ public:
     bool AddFieldToGroupDisplay(long groupId, long fieldId, bool narrow);
 
     // ---- date ranges of groups ----
+    // Failure: reported.
 
     // Recomputes the group's five stored dates and merged period flags from its direct series and
     // subgroups, then its parent's when they changed. With onlySeriesId or onlyChildGroupId the
@@ -479,6 +505,7 @@ public:
     void FlagSeriesForGroupUpdate(long dataId);
 
     // ---- group queries ----
+    // Failure: reported.
     // Each reads and closes its record set in one step; a failure is reported and the query answers
     // as if nothing was found.
 
@@ -495,6 +522,7 @@ public:
     long FindGroupId(const std::string& name);
 
     // ---- field update queue and data-manager scans ----
+    // Failure: reported.
     // Changes of "[Priority Flags]" travel as "Field Updates" rows that the data manager's scan
     // thread applies one at a time, so that one thread alone changes a field's bits.
 
@@ -523,6 +551,7 @@ public:
     void CollectGroupDisplayNames(long groupId, class CKStringPtrList& names, bool withAncestors);
 
     // ---- bars ----
+    // Failure: reported.
 
     // Adds a row holding only the date unless the series has one there; true when added.
     // Not a query despite the name: it writes the row.
@@ -541,6 +570,7 @@ public:
     void DetectPriceDecimals(long dataId, double& minimumPriceMovement, bool& halfPips);
 
     // ---- trading styles ----
+    // Failure: reported, except DeleteTradingStyle, whose deletions throw.
 
     // The field's genetic settings of the type: its own row, else the stored defaults (field -1
     // for the quick variant, else 0), else the built-in defaults.
@@ -586,6 +616,7 @@ public:
     void MarkFieldsUsingTradingStyle(long styleId, bool onlyPostprocessing, bool clearReferences, long exceptFieldId);
 
     // ---- processing code ----
+    // Failure: reported.
     // Every request for work on a field and every end of such work goes through these two.
 
     // Bits announced through the application's field-change notice, and the caller flags of a
@@ -607,6 +638,7 @@ public:
                                  bool noPropagation);
 
     // ---- marking fields for processing ----
+    // Failure: reported.
     // A date range of two zero dates means the whole series.
 
     // After the values of a field changed between two dates: its dependants get recalculation over
@@ -629,6 +661,7 @@ public:
                            const foundation::DateTime& end, long flags);
 
     // ---- field dependencies ----
+    // Failure: reported.
     // "Field Dependency" holds one row per requirement of a field (type 1 input, 2 a prediction's
     // requirement outside its recall, 16 a signal's trading price, 32 an input that asks for no
     // reprocessing; reference 1 direct, 256 through a group definition, 16 a trading style).
@@ -672,6 +705,7 @@ public:
     void RemoveFieldsOfSeriesOrGroup(long dataId, long groupId, CIDList& ids);
 
     // ---- stranded inputs ----
+    // Failure: reported.
 
     // Appends (once each) the definition fields of the inputs that nothing would use any more once
     // the listed fields (by their definitions) are deleted, following the inputs of those in turn;
@@ -679,6 +713,7 @@ public:
     void CollectStrandedInputFields(const CIDList& fieldIds, CIDList& stranded, const CIDList& keep);
 
     // ---- pending processing work ----
+    // Failure: reported.
     // A database failure is reported; the answer reached so far stands.
 
     // Whether the field has work waiting ("[Processing Type]" not 0, or 1152 and above with
@@ -697,6 +732,7 @@ public:
     bool AnyFieldPendingProcessing(bool countFailed);
 
     // ---- display formats of fields ----
+    // Failure: reported.
     // A field's format: its own, else (inherited) that of the same-named field of the parent of a
     // group field's group, or for a series field of the fallback group (group 1 when 0), else the
     // default by kind: "Signal" for signal fields, "Integer" for "Volume" and "Open Interest",
@@ -715,6 +751,7 @@ public:
     static std::int32_t GetBuiltInFormatFlags(const std::string& name);
 
     // ---- exchange look-ups ----
+    // Failure: reported.
 
     // Whether a "Data" row names the exchange; with intradayOnly, a row of an intraday series
     // ("[Period Flags]" bit 0x10000).
@@ -723,6 +760,7 @@ public:
     std::string GetExchangeName(long exchangeId);
 
     // ---- analysis date ranges ----
+    // Failure: reported.
 
     // The combinations of a trained or optimised field's data sets a caller can ask for
     // (UDBDatabaseEnums.h).
@@ -742,6 +780,7 @@ public:
     void RunCorrelationAnalysis(long fieldId);
 
     // ---- prediction analysis ----
+    // Failure: reported, as the result code.
     // The accuracy figures of one prediction output over the period of data (whose dates and
     // other columns the caller has read): its values against its desired field's, offset bars
     // ahead. fillRange completes a zero start or end from the series. 0 done; 2 not possible
@@ -751,12 +790,14 @@ public:
                                   bool fillRange);
 
     // ---- period arithmetic ----
+    // No database work: nothing fails.
     // These forward to foundation/time/PeriodArithmetic.h; code is a foundation::PeriodicityCode.
     foundation::DateTime GetBarEndTime(const foundation::DateTime& date, std::int32_t code) const;
     int GetPeriodType(std::int32_t code) const;
     int GetPeriodMinutes(std::int32_t code) const;
 
     // ---- creating and sharing fields ----
+    // Failure: reported.
 
     // Bits of the creation argument (UDBDatabaseEnums.h).
     using FieldCreationFlags = database::FieldCreationFlags;
@@ -780,6 +821,7 @@ public:
                                    bool allowFlaggedGroup);
 
     // ---- group fields applied to series, copies of definitions, moving groups ----
+    // Failure: reported.
 
     // Serves a series flagged for group update: creates the instances of the group-defined fields
     // of its groups that it can compute, deletes those it cannot and the instances no group field
@@ -804,6 +846,7 @@ public:
     void MoveGroup(long groupId, long newParentId, short newOrder);
 
     // ---- signal fields and trading-style upkeep ----
+    // Failure: reported.
     // Implemented in UDBDatabaseSignals.cpp and UDBDatabaseTradingUsage.cpp.
 
     // The style a data series (dataId > 0) or group uses by default: its first usage row, else the
@@ -811,12 +854,14 @@ public:
     void GetDefaultTradingStyle(long dataId, long groupId, class CUDBTradingStyleData& style);
 
     // ---- verification and repair ----
+    // Failure: reported.
 
     // Checks the portfolio for what interrupted operations and older versions leave behind and
     // mends it in one pass; report receives the one-sentence summary. unattended asks nothing.
     void VerifyAndRepair(bool unattended, std::string& report);
 
     // ---- collection of dependent fields ----
+    // Failure: reported.
     // Collections of dependent fields (UDBDatabaseDependants.cpp). Each appends to the list, never
     // an id it holds already nor one of the exclusions; fields pending deletion are never taken from
     // dependency rows or a series' fields. Masks in use (reference, type): (0x7FFF, 0xF) everything,
@@ -878,6 +923,7 @@ public:
     void CollectFieldTradingStyles(const CIDList& fieldIds, CIDList& styleIds, foundation::TaskHandle parentTask = 0);
 
     // ---- field definition text of a quantiset (UDBDatabaseQuantisetText.cpp) ----
+    // Failure: reported, as the result code (a block that failed: kQuantisetIncomplete).
     // Results of ExportQuantiset.
     enum QuantisetExportResult : int {
         kQuantisetWritten = 0,
@@ -939,11 +985,12 @@ public:
     long FindOrAddSharedTradingStyle(class CUDBTradingStyleData& style);
 
     // ---- renaming fields, deleting series values ----
+    // Failure: reported.
 
     // Renames the field and carries the name to its column, to the fields a placeholder stands for
     // and to the placeholders of the groups above; false for a bad id or name, or when fields depend
     // on the field's dependants (nothing is changed then).
-    bool RenameField(long fieldId, const std::string& newName, foundation::TaskHandle parentTask = 0);
+    [[nodiscard]] bool RenameField(long fieldId, const std::string& newName, foundation::TaskHandle parentTask = 0);
     // Brings the group's placeholder for the old name in line with the new one.
     void RenameGroupPlaceholder(long groupId, const std::string& oldName, const std::string& newName,
                                 const struct CUDBFieldTypeInfo& placeholder);
@@ -955,12 +1002,14 @@ public:
                                    bool withoutProgress = false);
 
     // ---- text of a stored value ----
+    // No database work: nothing fails.
 
     // A cell of a series table as export text: a date in the date format, a text as it is, a number
     // with up to six decimals (trailing zeros dropped), nothing for the missing value or null.
     static std::string FormatStoredValue(const foundation::DbValue& value, const std::string& dateFormat);
 
     // ---- exchange time-zone refresh ----
+    // Failure: reported.
 
     // Compares every exchange's stored zone rule with the system's zones (or those of catalogue)
     // and stores today's rule of its zone name when none matches; false when the zones cannot be
@@ -968,6 +1017,7 @@ public:
     bool UpdateExchangeTimeZones(const foundation::TimeZoneCatalogue* catalogue = nullptr);
 
     // ---- deletion of selected fields, size check, export of series ----
+    // Failure: reported.
 
     // Deletes the selected fields with what they take along (related outputs, group definitions the
     // user agrees to, fields that lose their inputs, inputs nobody else needs), after explaining it

@@ -66,13 +66,16 @@ TEST_F(EditorWrites, SeriesSettingsWriteOnlyTheGivenColumnsAndAnnounceWhatChange
                  {DbValue(CUDBDataSet::kFlagGroupUpdatePending), DbValue(s)});
     Notices();
 
-    m_db.StoreSeriesSettings(s, {.flags = CUDBDataSet::kFlagStreaming | CUDBDataSet::kFlagUpdateEndOfDay});
+    using database::SeriesSettingsCheck;
+    EXPECT_EQ(m_db.StoreSeriesSettings(s, {.flags = CUDBDataSet::kFlagStreaming | CUDBDataSet::kFlagUpdateEndOfDay}),
+              SeriesSettingsCheck::kStored);
     EXPECT_EQ(SeriesLong("Flags", s), 0x21);
     EXPECT_EQ(SeriesLong("Exchange ID", s), 7) << "a setting not given stays";
     EXPECT_EQ(SeriesLong("Data Source ID", s), 3);
     EXPECT_EQ(Notices(), (std::vector<Notice>{{s, 0, 0x200000}}));
 
-    m_db.StoreSeriesSettings(s, {.name = "Krb Inc", .ticker = "KRB2", .exchangeId = 0, .sourceId = 5});
+    EXPECT_EQ(m_db.StoreSeriesSettings(s, {.name = "Krb Inc", .ticker = "KRB2", .exchangeId = 0, .sourceId = 5}),
+              SeriesSettingsCheck::kStored);
     EXPECT_EQ(Text("SELECT [Name] FROM [Data] WHERE [Data ID] = ?", {DbValue(s)}), "Krb Inc");
     EXPECT_EQ(Text("SELECT [Ticker] FROM [Data] WHERE [Data ID] = ?", {DbValue(s)}), "KRB2");
     EXPECT_EQ(SeriesLong("Exchange ID", s), 0);
@@ -80,11 +83,36 @@ TEST_F(EditorWrites, SeriesSettingsWriteOnlyTheGivenColumnsAndAnnounceWhatChange
     EXPECT_EQ(SeriesLong("Flags", s), 0x21);
     EXPECT_EQ(Notices(), (std::vector<Notice>{{s, 0, 0x200004}}));
 
-    m_db.StoreSeriesSettings(s, {.name = "Quiet"}, true);
+    EXPECT_EQ(m_db.StoreSeriesSettings(s, {.name = "Quiet"}, true), SeriesSettingsCheck::kStored);
     EXPECT_EQ(Text("SELECT [Name] FROM [Data] WHERE [Data ID] = ?", {DbValue(s)}), "Quiet");
     EXPECT_TRUE(Notices().empty()) << "the caller announces a held notice itself";
-    m_db.StoreSeriesSettings(s, {});
+    EXPECT_EQ(m_db.StoreSeriesSettings(s, {}), SeriesSettingsCheck::kStored);
     EXPECT_TRUE(Notices().empty()) << "nothing given, nothing written";
+
+    // The name rule refuses the whole write; so does a series that is gone.
+    struct Refused {
+        const char* what;
+        long dataId;
+        database::SeriesSettings settings;
+        SeriesSettingsCheck check;
+    };
+    const std::vector<Refused> refused = {
+        {"a name of 256 characters", s, {.name = std::string(256, 'n'), .sourceId = 9},
+         SeriesSettingsCheck::kInvalidName},
+        {"a bar in the name", s, {.name = "A|B", .sourceId = 9}, SeriesSettingsCheck::kInvalidName},
+        {"a comma in the ticker", s, {.ticker = "A,B", .sourceId = 9}, SeriesSettingsCheck::kInvalidTicker},
+        {"an empty ticker", s, {.ticker = "", .sourceId = 9}, SeriesSettingsCheck::kInvalidTicker},
+        {"no such series", s + 100, {.name = "Other"}, SeriesSettingsCheck::kSeriesMissing},
+    };
+    for (const Refused& r : refused) {
+        EXPECT_EQ(m_db.StoreSeriesSettings(r.dataId, r.settings), r.check) << r.what;
+        EXPECT_EQ(Text("SELECT [Name] FROM [Data] WHERE [Data ID] = ?", {DbValue(s)}), "Quiet") << r.what;
+        EXPECT_EQ(SeriesLong("Data Source ID", s), 5) << r.what;
+        EXPECT_TRUE(Notices().empty()) << r.what;
+    }
+    const std::string longest(255, 'n');
+    EXPECT_EQ(m_db.StoreSeriesSettings(s, {.name = longest}, true), SeriesSettingsCheck::kStored);
+    EXPECT_EQ(Text("SELECT [Name] FROM [Data] WHERE [Data ID] = ?", {DbValue(s)}), longest);
 }
 
 TEST_F(EditorWrites, AGroupTakesAValidNameNoSiblingCarries)
@@ -101,8 +129,9 @@ TEST_F(EditorWrites, AGroupTakesAValidNameNoSiblingCarries)
     };
     const std::vector<Case> cases = {
         {bonds, "STOCKS", GroupNameCheck::kNameTaken, "Bonds"}, // siblings compare without case
-        {bonds, "a|b", GroupNameCheck::kInvalidName, "Bonds"},  // IsValidObjectName refuses it
+        {bonds, "a|b", GroupNameCheck::kInvalidName, "Bonds"},  // the name rule refuses it
         {bonds, "", GroupNameCheck::kInvalidName, "Bonds"},
+        {bonds, std::string(256, 'b'), GroupNameCheck::kInvalidName, "Bonds"}, // longer than its column
         {nested, "Stocks", GroupNameCheck::kAccepted, "Stocks"},            // the name of a group elsewhere
         {bonds, "BONDS, Notes", GroupNameCheck::kAccepted, "BONDS, Notes"}, // its own name, commas
     };
