@@ -62,8 +62,7 @@ foundation::NameError NameRefusal(NameKind kind, std::string_view name)
         return foundation::ObjectNameError(name, KindWord(kind), AllowsCommas(kind));
     std::string Kind(KindWord(kind));
     foundation::CapitalizeWords(Kind);
-    return {Kind + " Name Error", Kind + " names can be no longer than " +
-                                      std::to_string(kMaxObjectNameLength) +
+    return {Kind + " Name Error", Kind + " names can be no longer than " + std::to_string(kMaxObjectNameLength) +
                                       " characters.\n\nPlease shorten the " + KindWord(kind) + " name."};
 }
 

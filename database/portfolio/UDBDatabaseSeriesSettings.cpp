@@ -12,7 +12,7 @@
 #include <vector>
 
 database::SeriesSettingsCheck CUDBDatabase::StoreSeriesSettings(long dataId, const database::SeriesSettings& settings,
-                                                                 bool withoutNotice)
+                                                                bool withoutNotice)
 {
     using database::NameKind;
     using database::SeriesSettingsCheck;
@@ -49,7 +49,8 @@ database::SeriesSettingsCheck CUDBDatabase::StoreSeriesSettings(long dataId, con
     if (settings.lastFileTime)
         set("[Last File Time]", foundation::DbValue::Date(settings.lastFileTime->Value()));
     if (settings.baseConversionDataId)
-        set("[Base Conversion Data ID]", foundation::DbValue(static_cast<std::int32_t>(*settings.baseConversionDataId)));
+        set("[Base Conversion Data ID]",
+            foundation::DbValue(static_cast<std::int32_t>(*settings.baseConversionDataId)));
     if (columns.empty())
         return SeriesSettingsCheck::kStored;
     values.emplace_back(static_cast<std::int32_t>(dataId));

@@ -300,8 +300,8 @@ HRESULT CAutoVQDataSeries::put_StreamIntradayData(bool value)
     if (read != S_OK)
         return read;
     const long long stored = flags.HasValue() ? flags.AsInt() : 0;
-    return WriteSettings("VQDS:PSID",
-                         {.flags = static_cast<std::int32_t>(value ? (stored | kStreamIntraday) : (stored & ~kStreamIntraday))});
+    return WriteSettings("VQDS:PSID", {.flags = static_cast<std::int32_t>(value ? (stored | kStreamIntraday)
+                                                                                : (stored & ~kStreamIntraday))});
 }
 
 HRESULT CAutoVQDataSeries::get_Symbol(std::string& symbol) const

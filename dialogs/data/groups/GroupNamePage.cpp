@@ -453,10 +453,9 @@ void CGroupNamePage::WriteUnderlyingProperties(CUDBDatabase& database, const Und
 {
     for (const SeriesRow& row : plan.rows) {
         // Inside the save's transaction: a series gone meanwhile gives every write back.
-        if (row.changed &&
-            database.StoreSeriesSettings(
-                row.id, {.exchangeId = row.exchangeId, .sourceId = row.sourceId, .flags = row.flags}, true) !=
-                database::SeriesSettingsCheck::kStored)
+        if (row.changed && database.StoreSeriesSettings(
+                               row.id, {.exchangeId = row.exchangeId, .sourceId = row.sourceId, .flags = row.flags},
+                               true) != database::SeriesSettingsCheck::kStored)
             throw std::runtime_error("The series' settings could not be stored.");
         if (m_current.marketType != -1) {
             CUDBDataTradingData settings;

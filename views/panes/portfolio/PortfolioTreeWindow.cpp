@@ -568,8 +568,8 @@ bool CPortfolioTreeWindow::RenameRow(int row, const std::string& text)
             groupCheck = database->RenameGroup(group, text, true);
             accepted = groupCheck == database::GroupNameCheck::kAccepted;
         } else if (m_portfolioFormat == 0) {
-            accepted = database->StoreSeriesSettings(series, {.name = text}, true) ==
-                       database::SeriesSettingsCheck::kStored;
+            accepted =
+                database->StoreSeriesSettings(series, {.name = text}, true) == database::SeriesSettingsCheck::kStored;
         } else {
             accepted = true;
         }
