@@ -76,8 +76,8 @@ class UserQuestions;
 //              answers what it had reached (false, 0 or empty; a write that did not complete false)
 //   thrown     a database failure throws to the caller, whose transaction then gives the writes back
 //   stepwise   each step commits as it goes; a failing step is reported and the next one still runs
-// The answers of the editors' writes and of the renames are [[nodiscard]]: a caller that drops one
-// has not looked at the refusal or failure it reports.
+// A [[nodiscard]] answer is one every caller looks at; the bool answers without it still have
+// callers that drop them.
 class CUDBDatabase : public CKDBDatabase {
 public:
     // The schema version this program writes.
@@ -117,11 +117,11 @@ public:
     void BuildNewSchema();
     // Opens (creating or upgrading) every portfolio table for the stored version.
     void OpenTablesForVersion(long version);
-    bool RunUpgradeLadder(long storedVersion);
+    [[nodiscard]] bool RunUpgradeLadder(long storedVersion);
     // The ladder's rows that run for a stored version, in order (1 to 46).
     static std::vector<int> PlanUpgradeLadder(long storedVersion);
     // Runs one ladder row; false when its work failed.
-    virtual bool RunUpgradeRow(int row, long storedVersion);
+    [[nodiscard]] virtual bool RunUpgradeRow(int row, long storedVersion);
 
     // The built-in rows of a portfolio. Each writes by id or name, never duplicating a row.
     void CreateDefaultDataSources(foundation::TaskHandle parentTask = 0);
@@ -187,12 +187,12 @@ public:
     void GetChildGroupIds(long groupId, CIDList& ids, bool recursive);
     // True when every entry of the style's trading-field lists is found in the series or group
     // ("High" and "Low" always pass, "Open" when there is no "High" field).
-    bool TradingFieldsResolve(const class CUDBTradingStyleData& style, long dataId, long groupId);
+    [[nodiscard]] bool TradingFieldsResolve(const class CUDBTradingStyleData& style, long dataId, long groupId);
     // Whether the series has a "Data Views" row of that name and source.
-    bool DataViewExists(long dataId, const std::string& name, short source);
+    [[nodiscard]] bool DataViewExists(long dataId, const std::string& name, short source);
 
     // Whether a "Data" row has the id (0 gives false).
-    bool SeriesExists(long dataId);
+    [[nodiscard]] bool SeriesExists(long dataId);
     // "[Flags]" of the series' "Data" row; 0 when none.
     std::int32_t GetSeriesFlags(long dataId);
     // The series with that ticker and periodicity; with add, a missing one is created (named after
@@ -311,7 +311,7 @@ public:
     // The field's name (empty for id 0), with qualify preceded by its series' (with period) or
     // group's name and ":".
     std::string GetQualifiedFieldName(long fieldId, bool plainName, bool qualify);
-    bool FieldExists(long fieldId, bool ignorePendingDeletion);
+    [[nodiscard]] bool FieldExists(long fieldId, bool ignorePendingDeletion);
     short GetFieldPendingUpdateType(long fieldId);
     // The id of a built-in name (with or without angle brackets), compared case-sensitively with
     // the entries -1 to -22; 0 when none.
@@ -358,7 +358,7 @@ public:
     std::int32_t GetDefaultPreprocessingFlags(long id, bool isFunctionDef);
     // The stored default preprocessing (0, 1 or 2) of a function definition; false when the
     // function database is not available. The pool's portfolio object overrides it.
-    virtual bool LookupFunctionDefPreprocessing(long functionDefId, short& value);
+    [[nodiscard]] virtual bool LookupFunctionDefPreprocessing(long functionDefId, short& value);
     // The automation class that represents the field, chosen by its origin flags.
     const struct FieldAutomationClass& GetFieldAutomationClass(long fieldId);
     // The data-trading settings of the series, or of the field's own primary output; false (record
@@ -381,7 +381,7 @@ public:
     // Name of a function definition for the field header text; false when the function database
     // is not available. Nothing here reaches the function database: the connection pool's owner of
     // the portfolio object overrides it.
-    virtual bool LookupFunctionDefName(long functionDefId, std::string& name);
+    [[nodiscard]] virtual bool LookupFunctionDefName(long functionDefId, std::string& name);
 
     // ---- display formats ----
     // Failure: reported.
@@ -468,7 +468,7 @@ public:
     void DeleteFieldSettingsRows(long fieldId);
     // The field's "Field Inputs" rows, then every fixed input field that no other field needs.
     void DeleteFieldInputsAndOrphans(long fieldId, const std::vector<long>* keep = nullptr);
-    bool IsFixedField(long fieldId);
+    [[nodiscard]] bool IsFixedField(long fieldId);
     // Drops the named table; a missing table is no failure. False when nothing was dropped.
     bool DeleteTableSafe(const std::string& table);
     // "PQ Weights <id>.pqw" (or "PQ State <id>.pqw") in the work directory; empty for an id below 1.
@@ -512,12 +512,12 @@ public:
     // "[Flags]" of the group; 0 for an id below 1 or a missing group.
     short GetGroupFlags(long groupId);
     // Whether the group, or any group below it, holds a series.
-    bool GroupHasSeries(long groupId);
-    bool GroupHasChildren(long groupId);
+    [[nodiscard]] bool GroupHasSeries(long groupId);
+    [[nodiscard]] bool GroupHasChildren(long groupId);
     // Whether a "Field Display" row of the group (with searchAncestors, of the group or one of its
     // ancestors) shows the field; false for a negative group id or field id 0.
-    bool IsFieldInGroupDisplay(long groupId, long fieldId, bool searchAncestors);
-    bool GroupExists(long groupId);
+    [[nodiscard]] bool IsFieldInGroupDisplay(long groupId, long fieldId, bool searchAncestors);
+    [[nodiscard]] bool GroupExists(long groupId);
     // "[Group ID]" of the first group of that name; 0 for an empty name or when none has it.
     long FindGroupId(const std::string& name);
 
@@ -534,7 +534,7 @@ public:
     void AddFieldUpdate(long fieldId, long bits, long action, bool skipIfQueued);
     // Takes the oldest queued row and applies it, passing first-hand bits on to the field's
     // inputs; false when the queue was empty (or could not be read).
-    bool ApplyNextFieldUpdate();
+    [[nodiscard]] bool ApplyNextFieldUpdate();
     // Tells the application of every field with a pending column update.
     void ScanPendingFieldUpdates();
     // Hands every field with pending processing to the task manager.
@@ -555,12 +555,12 @@ public:
 
     // Adds a row holding only the date unless the series has one there; true when added.
     // Not a query despite the name: it writes the row.
-    bool SeriesHasBarAt(long dataId, const foundation::DateTime& date);
+    [[nodiscard]] bool SeriesHasBarAt(long dataId, const foundation::DateTime& date);
     // Adds a bar with the given values (the missing value leaves a column empty); false when the
     // series has a bar at the date already or a value could not be written.
     // Despite the name it never changes an existing bar: it only adds new ones.
-    bool UpdateSeriesBar(long dataId, const foundation::DateTime& date, double open, double high, double low,
-                         double close, double volume, double openInterest);
+    [[nodiscard]] bool UpdateSeriesBar(long dataId, const foundation::DateTime& date, double open, double high,
+                                       double low, double close, double volume, double openInterest);
     double GetBarsPerYear(long dataId);
     // Deletes the bars that fall outside the exchange's trading hours; reports through a message.
     void RemoveBarsOutsideExchangeHours(long dataId, long exchangeId, foundation::TaskHandle parentTask = 0);
@@ -576,7 +576,7 @@ public:
     // for the quick variant, else 0), else the built-in defaults.
     void LoadGeneticSettings(class CUDBFieldGeneticData& settings, long fieldId, short type, bool quick);
     // True when no trading style has the name (also when the table cannot be read).
-    bool IsTradingStyleNameFree(const std::string& name);
+    [[nodiscard]] bool IsTradingStyleNameFree(const std::string& name);
     // The ID of the style with that name; 0 for an empty name or when none has it.
     long FindTradingStyleId(const std::string& name);
 
@@ -693,12 +693,12 @@ public:
     // The price fields the field's trading style of that usage reads, found in the target place
     // (both 0: the field's own), "High" and "Low" and (without a "High") "Open" falling back to
     // "Close". True when no style applies; false when one is missing.
-    bool GetTradingInputFieldIds(long fieldId, CIDList* ids, short usageType, long targetDataId = 0,
-                                 long targetGroupId = 0);
+    [[nodiscard]] bool GetTradingInputFieldIds(long fieldId, CIDList* ids, short usageType, long targetDataId = 0,
+                                               long targetGroupId = 0);
     // Whether the field's definition could be set up in that series or group.
-    bool CanApplyFieldTo(long fieldId, long dataId, long groupId);
+    [[nodiscard]] bool CanApplyFieldTo(long fieldId, long dataId, long groupId);
     // Whether every name names a field of that series or group (an empty list: true).
-    bool AllFieldNamesExist(const class CKStringPtrList& names, long dataId, long groupId);
+    [[nodiscard]] bool AllFieldNamesExist(const class CKStringPtrList& names, long dataId, long groupId);
     // Appends the plain names of the field's inputs.
     void GetFieldInputNames(long fieldId, class CKStringPtrList& names);
     // Removes from the list the fields of that series or group, and of everything below the group.
@@ -720,16 +720,16 @@ public:
     // recalculationOrAbove). A field with any of the origin bits 0xF0000000 (failed or held back)
     // is not pending with ignoreFailed. A missing field, one pending deletion or an id below 1
     // answers !ignoreFailed.
-    bool IsFieldPendingProcessing(long fieldId, bool recalculationOrAbove, bool ignoreFailed);
+    [[nodiscard]] bool IsFieldPendingProcessing(long fieldId, bool recalculationOrAbove, bool ignoreFailed);
     // What the task manager asks of a waiting task's input, in one read of a few columns of its
     // row: the field that defines it and whether that field waits for recalculation or above
     // (failed fields not counted), as GetDefinitionFieldId(fieldId, true, false) and
     // IsFieldPendingProcessing(definition, true, true) answer. False when the row alone does not
     // tell (a secondary output, a missing row, a failed read): the caller asks those two then.
-    bool LookUpInputProcessing(long fieldId, long& definitionField, bool& pending);
+    [[nodiscard]] bool LookUpInputProcessing(long fieldId, long& definitionField, bool& pending);
     // Whether any field has work waiting, fields pending deletion included; failed or held-back
     // fields count only with countFailed.
-    bool AnyFieldPendingProcessing(bool countFailed);
+    [[nodiscard]] bool AnyFieldPendingProcessing(bool countFailed);
 
     // ---- display formats of fields ----
     // Failure: reported.
@@ -755,7 +755,7 @@ public:
 
     // Whether a "Data" row names the exchange; with intradayOnly, a row of an intraday series
     // ("[Period Flags]" bit 0x10000).
-    bool IsExchangeUsed(long exchangeId, bool intradayOnly);
+    [[nodiscard]] bool IsExchangeUsed(long exchangeId, bool intradayOnly);
     // The exchange's "[Name]"; empty for an id of 0 or below or a missing row.
     std::string GetExchangeName(long exchangeId);
 
@@ -770,8 +770,8 @@ public:
     // with the reason appended to (for kinds 6 and 7 set in) message, when they cannot be given.
     // An id below 1, and kind 6 for a group's field, refuse without a text. Both dates are null
     // first.
-    bool CheckAnalysisRange(long fieldId, short kind, foundation::DateTime& start, foundation::DateTime& end,
-                            std::string& message);
+    [[nodiscard]] bool CheckAnalysisRange(long fieldId, short kind, foundation::DateTime& start,
+                                          foundation::DateTime& end, std::string& message);
     // "[Passes Completed]" of the field's "Field Analysis" row of subset 0; 0 when none.
     short GetAnalysisPassesCompleted(long fieldId);
     // Correlates the field (or the instances of a placeholder group field) with its correlated
@@ -829,9 +829,9 @@ public:
     void ApplyGroupFieldsToSeries(long dataId);
     // Applies one group-defined field (pending group update) to every series of its group tree;
     // false when the id is not positive or the run stopped early (the mark then stays).
-    bool ApplyGroupFieldToSeries(long fieldId);
+    [[nodiscard]] bool ApplyGroupFieldToSeries(long fieldId);
     // Whether a direct member series has a field of that name, or a direct child group a group field.
-    bool GroupHasFieldInstance(long groupId, const std::string& name);
+    [[nodiscard]] bool GroupHasFieldInstance(long groupId, const std::string& name);
     // Copies the definition of a group-defined field onto the same-named field of the series (or,
     // with dataId 0, of the group) with its settings rows; false when no row was copied.
     bool CopyFieldDefinition(long sourceFieldId, long targetDataId, long targetGroupId);
@@ -885,7 +885,7 @@ public:
     // Whether the field may be removed once the fields in ignore are gone: not a raw, signal (other
     // than optimal signal), analysis, alert, fixed or marker field, required by no other field, not
     // alerted or shown, named by no trading style or view.
-    bool CanRemoveField(long fieldId, const CIDList* ignore = nullptr);
+    [[nodiscard]] bool CanRemoveField(long fieldId, const CIDList* ignore = nullptr);
     // The desired field of a prediction output mapped into the target (both 0: the output's own
     // place), with its preprocessing flags and size; 0 when none.
     long GetDesiredFieldId(long fieldId, long targetDataId, long targetGroupId, long* processing = nullptr,
@@ -897,7 +897,8 @@ public:
     // of their dependants whose optimisation range meets [start, end].
     void FindFieldsUsingDateRange(long dataId, const foundation::DateTime& start, const foundation::DateTime& end,
                                   CIDList& ids);
-    bool OptimizationRangeOverlaps(long fieldId, const foundation::DateTime& start, const foundation::DateTime& end);
+    [[nodiscard]] bool OptimizationRangeOverlaps(long fieldId, const foundation::DateTime& start,
+                                                 const foundation::DateTime& end);
 
     // Trading-style usage, reprocessing after trading changes and data-trading settings
     // (UDBDatabaseTradingUsage.cpp). Every mark goes through MarkFieldForProcessing.
@@ -937,8 +938,9 @@ public:
     int ExportQuantiset(long fieldId, const std::string& path, bool copyWeights);
     // The block of the field's definition, then those of its secondary outputs. weightCounter
     // below 0: no weight copies; else it numbers them (copies go beside outputPath).
-    bool WriteFieldDefinitionWithOutputs(long fieldId, std::ostream& out, bool withSeriesKey, long& weightCounter,
-                                         CIDList& written, const std::string& outputPath);
+    [[nodiscard]] bool WriteFieldDefinitionWithOutputs(long fieldId, std::ostream& out, bool withSeriesKey,
+                                                       long& weightCounter, CIDList& written,
+                                                       const std::string& outputPath);
     // One field block: the definition of fieldId written for the field namedFieldId stands for.
     bool WriteFieldDefinitionText(long fieldId, std::ostream& out, bool withSeriesKey, long& weightCounter,
                                   long namedFieldId, CIDList& written, const std::string& outputPath);
@@ -1033,63 +1035,66 @@ public:
     // recently the last reminder came.
     bool CheckSizeAndRemindCompact(bool post, bool ignoreInterval);
     // True when the file is too close to its size limit for an import.
-    bool IsNearSizeLimit();
+    [[nodiscard]] bool IsNearSizeLimit();
 
     // Writes the bars of a series (dataId) or of every series below a group (dataId 0; group 0 is
     // the whole portfolio) between the dates (zero or outside the data: from the first, to the last
     // bar) as comma-separated text: a header line, then the ticker and the named columns (every
     // field when columns is empty). A bare file name is put in the work directory. False, and no
     // file left behind, when there was nothing to export or writing failed.
-    bool ExportData(long dataId, long groupId, const std::string& path, const class CKStringPtrList& columns,
-                    foundation::DateTime start, foundation::DateTime end);
+    [[nodiscard]] bool ExportData(long dataId, long groupId, const std::string& path,
+                                  const class CKStringPtrList& columns, foundation::DateTime start,
+                                  foundation::DateTime end);
     // Writes the header and the lines of the checked columns for the checked series of the trees
     // (export-data nodes). The column tree is consumed. False when no column is checked, a series
     // failed or the task was asked to stop.
-    bool WriteExportData(foundation::TaskHandle task, class CCheckTreeNode* seriesTree,
-                         class CCheckTreeNode* columnTree, std::ostream& file, const std::string& dateFormat,
-                         const foundation::DateTime& start, const foundation::DateTime& end);
+    [[nodiscard]] bool WriteExportData(foundation::TaskHandle task, class CCheckTreeNode* seriesTree,
+                                       class CCheckTreeNode* columnTree, std::ostream& file,
+                                       const std::string& dateFormat, const foundation::DateTime& start,
+                                       const foundation::DateTime& end);
     // Writes the lines of the series node, of its children and of its following siblings.
-    bool WriteExportDataNode(foundation::TaskHandle task, class CCheckTreeNode* node, class CCheckTreeNode* columns,
-                             std::ostream& file, const std::string& dateFormat, const foundation::DateTime& start,
-                             const foundation::DateTime& end);
+    [[nodiscard]] bool WriteExportDataNode(foundation::TaskHandle task, class CCheckTreeNode* node,
+                                           class CCheckTreeNode* columns, std::ostream& file,
+                                           const std::string& dateFormat, const foundation::DateTime& start,
+                                           const foundation::DateTime& end);
 
 private:
     // The group name rule among the children of parentId, the group itself (0: none) left out.
-    database::GroupNameCheck CheckSiblingName(long parentId, long groupId, const std::string& name);
+    [[nodiscard]] database::GroupNameCheck CheckSiblingName(long parentId, long groupId, const std::string& name);
     // The child style of a field row (UDBDatabaseTradingStyles.cpp).
     void resolveChildStyle(long fieldId, long styleId, class CUDBTradingStyleData& style, long targetFieldId,
                            const class CUDBTradingUsageDateInfo& dates);
 
     // The passes of DeleteFieldsWithConfirmation under its update and top task.
-    bool deleteSelectedFields(const CIDList& selected, bool confirmAll, foundation::UserQuestions* window,
-                              foundation::TaskHandle top);
+    [[nodiscard]] bool deleteSelectedFields(const CIDList& selected, bool confirmAll, foundation::UserQuestions* window,
+                                            foundation::TaskHandle top);
 
     // The shared steps of FindOrCreateSeriesField and CreateGroupField.
     long FindOrCreateField(long ownerId, bool group, const std::string& name, int creationFlags,
                            struct CUDBFieldTypeInfo& info);
     // Repair of a group placeholder's definition link on its open row (in edit mode): false when no
     // field below the group carries its name any more.
-    bool RepairPlaceholderDefinition(class CUDBFieldsSet& set, int& corrections);
+    [[nodiscard]] bool RepairPlaceholderDefinition(class CUDBFieldsSet& set, int& corrections);
 
     // The upgrade ladder's steps: RunUpgradeRow and Open run them; the rest of database/ reaches them
     // through database::upgrade::UpgradeSteps, which documents them (UDBDatabaseUpgradeSteps.h).
     friend class database::upgrade::UpgradeSteps;
-    bool UpgradeNextDaySignalAnalysis();
-    bool UpgradeRepairGroupFields();
-    bool UpgradeProfitOptionsToTradingStyles();
+    [[nodiscard]] bool UpgradeNextDaySignalAnalysis();
+    [[nodiscard]] bool UpgradeRepairGroupFields();
+    [[nodiscard]] bool UpgradeProfitOptionsToTradingStyles();
     bool MoveTradingInputsToStyle(long fieldId, class CUDBTradingStyleData& style, int offset);
-    bool UpgradeResetDateRanges(bool resetPeriods);
-    bool UpgradeRebuildFieldDependencies();
+    [[nodiscard]] bool UpgradeResetDateRanges(bool resetPeriods);
+    [[nodiscard]] bool UpgradeRebuildFieldDependencies();
     bool UpgradeDataSourcesAndExchanges(bool fromLadder);
-    bool UpgradeFieldPriorities();
-    bool UpgradeRenameOldDefaultStyles();
-    bool UpgradeFixPrevFunction();
-    bool UpgradeFixPredictedChanges();
-    bool UpgradeFixCommittees();
-    bool UpgradeTradingStyleSizing();
-    bool UpgradeDefaultTradingStyle();
-    bool UpgradeTradingUsage();
-    bool UpgradeFieldDllUsage();
-    bool UpgradeTradingStyleOptimization();
-    bool UpgradeCreateDefaultTradingStyles();
+    [[nodiscard]] bool UpgradeFieldPriorities();
+    [[nodiscard]] bool UpgradeRenameOldDefaultStyles();
+    [[nodiscard]] bool UpgradeFixPrevFunction();
+    [[nodiscard]] bool UpgradeFixPredictedChanges();
+    [[nodiscard]] bool UpgradeFixCommittees();
+    [[nodiscard]] bool UpgradeTradingStyleSizing();
+    [[nodiscard]] bool UpgradeDefaultTradingStyle();
+    [[nodiscard]] bool UpgradeTradingUsage();
+    [[nodiscard]] bool UpgradeFieldDllUsage();
+    [[nodiscard]] bool UpgradeTradingStyleOptimization();
+    [[nodiscard]] bool UpgradeCreateDefaultTradingStyles();
 };
