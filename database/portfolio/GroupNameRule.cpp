@@ -1,5 +1,7 @@
 #include "database/portfolio/GroupNameRule.h"
 
+#include "database/portfolio/NameRules.h"
+
 namespace database {
 
 foundation::NameError GroupNameRefusal(GroupNameCheck check, const std::string& name)
@@ -8,7 +10,7 @@ foundation::NameError GroupNameRefusal(GroupNameCheck check, const std::string& 
     case GroupNameCheck::kAccepted:
         break;
     case GroupNameCheck::kInvalidName:
-        return foundation::ObjectNameError(name, "group", true);
+        return NameRefusal(NameKind::kGroup, name);
     case GroupNameCheck::kNameTaken:
         return {"Duplicate Group Name", "That name is already being used by another data group in this portfolio.\n"
                                         "Please enter a unique name for this data group."};

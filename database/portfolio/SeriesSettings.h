@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/time/DateTime.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,6 +17,10 @@ struct SeriesSettings {
     std::optional<long> sourceId{};
     // Bits of "[Flags]" (CUDBDataSet::kFlag...).
     std::optional<std::int32_t> flags{};
+    // What an automation client keeps with the series.
+    std::optional<std::string> lastFilePath{};
+    std::optional<foundation::DateTime> lastFileTime{};
+    std::optional<long> baseConversionDataId{};
 };
 
 } // namespace database

@@ -67,8 +67,17 @@ class UserQuestions;
 //     data-view rename                            DataViewRename
 //     a series value                              SeriesValue
 //     the sort orders                             SortOrders
+//   the portfolio pane's display                  TreeDisplay
 // The enumerations live in UDBDatabaseEnums.h; the upgrade ladder's steps are private and reached
 // from the rest of database/ through UDBDatabaseUpgradeSteps.h.
+//
+// Each banner names the failure contract its operations keep:
+//   reported   a database failure is reported where it happens and not thrown; the operation
+//              answers what it had reached (false, 0 or empty; a write that did not complete false)
+//   thrown     a database failure throws to the caller, whose transaction then gives the writes back
+//   stepwise   each step commits as it goes; a failing step is reported and the next one still runs
+// A [[nodiscard]] answer is one every caller looks at; the bool answers without it still have
+// callers that drop them.
 class CUDBDatabase : public CKDBDatabase {
 public:
     // The schema version this program writes.
@@ -80,6 +89,8 @@ public:
     int GetDatabaseKind() const override { return kPortfolioDatabase; }
 
     // ---- open, create and upgrade ----
+    // Failure: reported; Open and OpenFile keep it in the status (3) and the failure reason, a step
+    // of the upgrade ladder answers false.
 
     // Bits of the argument of Open (UDBDatabaseEnums.h).
     using PortfolioOpenFlags = database::PortfolioOpenFlags;
@@ -106,11 +117,11 @@ public:
     void BuildNewSchema();
     // Opens (creating or upgrading) every portfolio table for the stored version.
     void OpenTablesForVersion(long version);
-    bool RunUpgradeLadder(long storedVersion);
+    [[nodiscard]] bool RunUpgradeLadder(long storedVersion);
     // The ladder's rows that run for a stored version, in order (1 to 46).
     static std::vector<int> PlanUpgradeLadder(long storedVersion);
     // Runs one ladder row; false when its work failed.
-    virtual bool RunUpgradeRow(int row, long storedVersion);
+    [[nodiscard]] virtual bool RunUpgradeRow(int row, long storedVersion);
 
     // The built-in rows of a portfolio. Each writes by id or name, never duplicating a row.
     void CreateDefaultDataSources(foundation::TaskHandle parentTask = 0);
@@ -139,6 +150,7 @@ public:
     void ClearInterruptedProcessingFlags();
 
     // ---- data series, groups, exchanges and views ----
+    // Failure: reported.
     // Read-only queries answer with an empty text, 0 or false when a row is missing; a database
     // failure is reported and the query answers with what it had found.
 
@@ -166,10 +178,6 @@ public:
     // at an ancestor the list holds already (so a loop in the tree ends).
     void AddAncestorGroupIds(long groupId, CIDList& ids);
 
-    // Writes the value into the named column of the series' bar at that date (the missing value
-    // as Null); false without writing when an argument is empty, the series cannot be opened or
-    // no bar has that date.
-    bool SetSeriesValueAt(long dataId, const std::string& column, const foundation::DateTime& date, double value);
     // The series' "[Ticker]", then a tab and its "[Period Flags]" unless daily; empty when the id is
     // below 1 or has no "Data" row.
     std::string GetSeriesKey(long dataId);
@@ -179,12 +187,12 @@ public:
     void GetChildGroupIds(long groupId, CIDList& ids, bool recursive);
     // True when every entry of the style's trading-field lists is found in the series or group
     // ("High" and "Low" always pass, "Open" when there is no "High" field).
-    bool TradingFieldsResolve(const class CUDBTradingStyleData& style, long dataId, long groupId);
+    [[nodiscard]] bool TradingFieldsResolve(const class CUDBTradingStyleData& style, long dataId, long groupId);
     // Whether the series has a "Data Views" row of that name and source.
-    bool DataViewExists(long dataId, const std::string& name, short source);
+    [[nodiscard]] bool DataViewExists(long dataId, const std::string& name, short source);
 
     // Whether a "Data" row has the id (0 gives false).
-    bool SeriesExists(long dataId);
+    [[nodiscard]] bool SeriesExists(long dataId);
     // "[Flags]" of the series' "Data" row; 0 when none.
     std::int32_t GetSeriesFlags(long dataId);
     // The series with that ticker and periodicity; with add, a missing one is created (named after
@@ -220,48 +228,73 @@ public:
     void ClearSeriesSignalField(long dataId, long fieldId);
 
     // ---- writes of the portfolio's editors ----
-    // Each write runs inside the caller's transaction when one is open and throws on a database
-    // failure, so that the caller's transaction gives every write back. Those that announce a change
+    // Failure: thrown, except DeleteExchange, StoreGroupDisplayFields and StoreSubgroupOrder, which
+    // are reported after giving their own writes back (false); the name checks' reads and the open
+    // of the series in StoreSeriesValue are reported too (kGroupMissing, false).
+    // Each write runs inside the caller's transaction when one is open, so that a thrown failure lets
+    // the caller's transaction give every write back. Those that announce a change
     // do so once written; a caller that stores several writes as one (withoutNotice) announces them
     // itself after its commit.
 
-    // Writes the given settings into the series' "Data" row (the others stay as they are); announces
-    // a new name or ticker as kChangeRenamed, the other settings as kChangeSettings.
-    void StoreSeriesSettings(long dataId, const database::SeriesSettings& settings, bool withoutNotice = false);
+    // Writes the given settings into the series' "Data" row (the others stay as they are) when the
+    // name rule (NameRules.h) accepts the name and the ticker; nothing is written otherwise, nor for
+    // a missing row. Announces a new name or ticker as kChangeRenamed, a new exchange, source or flags
+    // as kChangeSettings (what only a client keeps announces nothing).
+    [[nodiscard]] database::SeriesSettingsCheck
+    StoreSeriesSettings(long dataId, const database::SeriesSettings& settings, bool withoutNotice = false);
     // Whether the group may take the name: a valid object name (commas allowed) that no sibling
     // carries, compared without regard to case. kGroupMissing for an id without a row.
-    database::GroupNameCheck CheckGroupName(long groupId, const std::string& name);
+    [[nodiscard]] database::GroupNameCheck CheckGroupName(long groupId, const std::string& name);
     // The same rule for a new subgroup of the parent: a valid object name that no child of the
     // parent carries, compared without regard to case.
-    database::GroupNameCheck CheckNewGroupName(long parentGroupId, const std::string& name);
+    [[nodiscard]] database::GroupNameCheck CheckNewGroupName(long parentGroupId, const std::string& name);
     // Renames the group when CheckGroupName accepts the name (nothing is written otherwise) and
     // announces it as kChangeRenamed; answers the check.
-    database::GroupNameCheck RenameGroup(long groupId, const std::string& name, bool withoutNotice = false);
+    [[nodiscard]] database::GroupNameCheck RenameGroup(long groupId, const std::string& name,
+                                                       bool withoutNotice = false);
     // Deletes the exchange and clears the series' references to it, both or neither; each series
     // that lost its exchange is announced as kChangeSettings. False after a reported failure.
-    bool DeleteExchange(long exchangeId);
+    [[nodiscard]] bool DeleteExchange(long exchangeId);
     // Replaces the group's own display columns (field and width, numbered 1.. in that order) and
     // places the inherited block at parentPosition, all or nothing. False after a reported failure.
-    bool StoreGroupDisplayFields(long groupId, const std::vector<std::pair<long, short>>& columns, int parentPosition);
+    [[nodiscard]] bool StoreGroupDisplayFields(long groupId, const std::vector<std::pair<long, short>>& columns,
+                                               int parentPosition);
     // Takes the field's column out of the group's display, closing the gap in the numbering (the
     // inherited block moves up with the columns after it), and queues the group's fields for
     // updating.
     void RemoveGroupDisplayField(long groupId, long fieldId);
     // Numbers the subgroups 1.. in the order given, all or nothing; announces kChangeGroupAdded for
     // the parent. False after a reported failure.
-    bool StoreSubgroupOrder(long parentId, const std::vector<long>& childIds, bool withoutNotice = false);
+    [[nodiscard]] bool StoreSubgroupOrder(long parentId, const std::vector<long>& childIds, bool withoutNotice = false);
     // The view's new "[Name]", bound as a value whatever it holds.
     void RenameDataView(long dataViewId, const std::string& name);
-    // Writes the value (the missing value as Null) into the column of the series' bar at that date;
-    // false without writing for a column name that could close its brackets. No bar at that date
-    // writes nothing.
-    bool StoreSeriesValue(long dataId, const std::string& column, const foundation::DateTime& date, double value);
+    // Writes the value (the missing value as Null) into the raw field's column of the series' bar at
+    // that date, under the data manager's read lock of the series; true only when the bar took it.
+    // False without writing when an argument is empty or no date, the name could close its brackets,
+    // the field is not raw data of the series, the lock is not granted or no bar has that date.
+    // The spreadsheet and automation both write through it.
+    [[nodiscard]] bool StoreSeriesValue(long dataId, const std::string& field, const foundation::DateTime& date,
+                                        double value);
     // The series' places in the group's shown order ("[Last Sort Order]" 0.. in the order given).
     void StoreMemberSortOrder(long groupId, const std::vector<long>& dataIds);
     // The column the group's members sort by (field 0: by name) and its direction.
     void StoreGroupSortField(long groupId, long fieldId, bool descending);
 
+    // ---- the portfolio pane's display (UDBDatabaseTreeDisplay.cpp) ----
+    // Failure: reported.
+    // Preferences of the display: a failure is reported, nothing is thrown, and the pane stays as
+    // the user left it.
+
+    // Sets or clears the group's expanded bit (0x01 of "[Flags]"); a missing group writes nothing.
+    void StoreGroupExpanded(long groupId, bool expanded);
+    // The width of the pane's tree column: the portfolio's display row of order 0 (added when
+    // missing).
+    void StoreTreeColumnWidth(short width);
+    // The width of each (group, field) display column that has a row; the others are left alone.
+    void StoreGroupColumnWidths(const std::vector<std::pair<long, long>>& groupFields, short width);
+
     // ---- fields and formats ----
+    // Failure: reported.
     // Ids 0 to -22 name the built-in pseudo-fields: columns every series shows that are not rows
     // of "Fields" (-10 to -12 stand for the series' primary, secondary and service signal).
 
@@ -278,7 +311,7 @@ public:
     // The field's name (empty for id 0), with qualify preceded by its series' (with period) or
     // group's name and ":".
     std::string GetQualifiedFieldName(long fieldId, bool plainName, bool qualify);
-    bool FieldExists(long fieldId, bool ignorePendingDeletion);
+    [[nodiscard]] bool FieldExists(long fieldId, bool ignorePendingDeletion);
     short GetFieldPendingUpdateType(long fieldId);
     // The id of a built-in name (with or without angle brackets), compared case-sensitively with
     // the entries -1 to -22; 0 when none.
@@ -325,7 +358,7 @@ public:
     std::int32_t GetDefaultPreprocessingFlags(long id, bool isFunctionDef);
     // The stored default preprocessing (0, 1 or 2) of a function definition; false when the
     // function database is not available. The pool's portfolio object overrides it.
-    virtual bool LookupFunctionDefPreprocessing(long functionDefId, short& value);
+    [[nodiscard]] virtual bool LookupFunctionDefPreprocessing(long functionDefId, short& value);
     // The automation class that represents the field, chosen by its origin flags.
     const struct FieldAutomationClass& GetFieldAutomationClass(long fieldId);
     // The data-trading settings of the series, or of the field's own primary output; false (record
@@ -348,9 +381,10 @@ public:
     // Name of a function definition for the field header text; false when the function database
     // is not available. Nothing here reaches the function database: the connection pool's owner of
     // the portfolio object overrides it.
-    virtual bool LookupFunctionDefName(long functionDefId, std::string& name);
+    [[nodiscard]] virtual bool LookupFunctionDefName(long functionDefId, std::string& name);
 
     // ---- display formats ----
+    // Failure: reported.
 
     // The five built-in formats ("Currency", "Integer", "Percentage", "Price", "Signal"), each
     // added when no row has its name; for a new portfolio file.
@@ -367,11 +401,13 @@ public:
     long FindOrAddChildGroup(long parentGroupId, const std::string& name, bool active, bool create);
 
     // ---- field settings tables ----
+    // Failure: reported.
 
     // "[State Flags]" of the field's "Field Analysis" row of subset 0; 0 when none.
     unsigned short GetAnalysisStateFlags(long fieldId);
 
     // ---- series value tables ----
+    // Failure: reported.
     // The services the series value tables call. They are the least those tables need; the
     // portfolio object's own versions (with the group ranges, the dependency walk and the
     // exchange look-up of the data series topic) replace their bodies in a later step.
@@ -391,6 +427,7 @@ public:
                                   int changeFlags);
 
     // ---- messages, notes, settings and trading tables ----
+    // Failure: reported.
 
     // The value stored under the key in "UDB Settings"; the default when the key is missing or the
     // database is not open.
@@ -399,6 +436,7 @@ public:
     void SetSetting(const std::string& key, const std::string& value);
 
     // ---- deletion ----
+    // Failure: stepwise.
     // Deletions are sequences of steps, not transactions: each step commits as it goes, a failing
     // step is reported and the next one still runs. Each runs as a named update of the application.
 
@@ -430,13 +468,14 @@ public:
     void DeleteFieldSettingsRows(long fieldId);
     // The field's "Field Inputs" rows, then every fixed input field that no other field needs.
     void DeleteFieldInputsAndOrphans(long fieldId, const std::vector<long>* keep = nullptr);
-    bool IsFixedField(long fieldId);
+    [[nodiscard]] bool IsFixedField(long fieldId);
     // Drops the named table; a missing table is no failure. False when nothing was dropped.
     bool DeleteTableSafe(const std::string& table);
     // "PQ Weights <id>.pqw" (or "PQ State <id>.pqw") in the work directory; empty for an id below 1.
     static std::string GetNetworkFileName(long fieldId, bool stateFile);
 
     // ---- groups and membership ----
+    // Failure: reported.
 
     // Adds a group as the last child of parent; the new "[Group ID]", 0 on failure.
     long AddGroup(const std::string& name, long parentGroupId);
@@ -451,6 +490,7 @@ public:
     bool AddFieldToGroupDisplay(long groupId, long fieldId, bool narrow);
 
     // ---- date ranges of groups ----
+    // Failure: reported.
 
     // Recomputes the group's five stored dates and merged period flags from its direct series and
     // subgroups, then its parent's when they changed. With onlySeriesId or onlyChildGroupId the
@@ -465,22 +505,24 @@ public:
     void FlagSeriesForGroupUpdate(long dataId);
 
     // ---- group queries ----
+    // Failure: reported.
     // Each reads and closes its record set in one step; a failure is reported and the query answers
     // as if nothing was found.
 
     // "[Flags]" of the group; 0 for an id below 1 or a missing group.
     short GetGroupFlags(long groupId);
     // Whether the group, or any group below it, holds a series.
-    bool GroupHasSeries(long groupId);
-    bool GroupHasChildren(long groupId);
+    [[nodiscard]] bool GroupHasSeries(long groupId);
+    [[nodiscard]] bool GroupHasChildren(long groupId);
     // Whether a "Field Display" row of the group (with searchAncestors, of the group or one of its
     // ancestors) shows the field; false for a negative group id or field id 0.
-    bool IsFieldInGroupDisplay(long groupId, long fieldId, bool searchAncestors);
-    bool GroupExists(long groupId);
+    [[nodiscard]] bool IsFieldInGroupDisplay(long groupId, long fieldId, bool searchAncestors);
+    [[nodiscard]] bool GroupExists(long groupId);
     // "[Group ID]" of the first group of that name; 0 for an empty name or when none has it.
     long FindGroupId(const std::string& name);
 
     // ---- field update queue and data-manager scans ----
+    // Failure: reported.
     // Changes of "[Priority Flags]" travel as "Field Updates" rows that the data manager's scan
     // thread applies one at a time, so that one thread alone changes a field's bits.
 
@@ -492,7 +534,7 @@ public:
     void AddFieldUpdate(long fieldId, long bits, long action, bool skipIfQueued);
     // Takes the oldest queued row and applies it, passing first-hand bits on to the field's
     // inputs; false when the queue was empty (or could not be read).
-    bool ApplyNextFieldUpdate();
+    [[nodiscard]] bool ApplyNextFieldUpdate();
     // Tells the application of every field with a pending column update.
     void ScanPendingFieldUpdates();
     // Hands every field with pending processing to the task manager.
@@ -509,15 +551,16 @@ public:
     void CollectGroupDisplayNames(long groupId, class CKStringPtrList& names, bool withAncestors);
 
     // ---- bars ----
+    // Failure: reported.
 
     // Adds a row holding only the date unless the series has one there; true when added.
     // Not a query despite the name: it writes the row.
-    bool SeriesHasBarAt(long dataId, const foundation::DateTime& date);
+    [[nodiscard]] bool SeriesHasBarAt(long dataId, const foundation::DateTime& date);
     // Adds a bar with the given values (the missing value leaves a column empty); false when the
     // series has a bar at the date already or a value could not be written.
     // Despite the name it never changes an existing bar: it only adds new ones.
-    bool UpdateSeriesBar(long dataId, const foundation::DateTime& date, double open, double high, double low,
-                         double close, double volume, double openInterest);
+    [[nodiscard]] bool UpdateSeriesBar(long dataId, const foundation::DateTime& date, double open, double high,
+                                       double low, double close, double volume, double openInterest);
     double GetBarsPerYear(long dataId);
     // Deletes the bars that fall outside the exchange's trading hours; reports through a message.
     void RemoveBarsOutsideExchangeHours(long dataId, long exchangeId, foundation::TaskHandle parentTask = 0);
@@ -527,12 +570,13 @@ public:
     void DetectPriceDecimals(long dataId, double& minimumPriceMovement, bool& halfPips);
 
     // ---- trading styles ----
+    // Failure: reported, except DeleteTradingStyle, whose deletions throw.
 
     // The field's genetic settings of the type: its own row, else the stored defaults (field -1
     // for the quick variant, else 0), else the built-in defaults.
     void LoadGeneticSettings(class CUDBFieldGeneticData& settings, long fieldId, short type, bool quick);
     // True when no trading style has the name (also when the table cannot be read).
-    bool IsTradingStyleNameFree(const std::string& name);
+    [[nodiscard]] bool IsTradingStyleNameFree(const std::string& name);
     // The ID of the style with that name; 0 for an empty name or when none has it.
     long FindTradingStyleId(const std::string& name);
 
@@ -572,6 +616,7 @@ public:
     void MarkFieldsUsingTradingStyle(long styleId, bool onlyPostprocessing, bool clearReferences, long exceptFieldId);
 
     // ---- processing code ----
+    // Failure: reported.
     // Every request for work on a field and every end of such work goes through these two.
 
     // Bits announced through the application's field-change notice, and the caller flags of a
@@ -593,6 +638,7 @@ public:
                                  bool noPropagation);
 
     // ---- marking fields for processing ----
+    // Failure: reported.
     // A date range of two zero dates means the whole series.
 
     // After the values of a field changed between two dates: its dependants get recalculation over
@@ -615,6 +661,7 @@ public:
                            const foundation::DateTime& end, long flags);
 
     // ---- field dependencies ----
+    // Failure: reported.
     // "Field Dependency" holds one row per requirement of a field (type 1 input, 2 a prediction's
     // requirement outside its recall, 16 a signal's trading price, 32 an input that asks for no
     // reprocessing; reference 1 direct, 256 through a group definition, 16 a trading style).
@@ -646,18 +693,19 @@ public:
     // The price fields the field's trading style of that usage reads, found in the target place
     // (both 0: the field's own), "High" and "Low" and (without a "High") "Open" falling back to
     // "Close". True when no style applies; false when one is missing.
-    bool GetTradingInputFieldIds(long fieldId, CIDList* ids, short usageType, long targetDataId = 0,
-                                 long targetGroupId = 0);
+    [[nodiscard]] bool GetTradingInputFieldIds(long fieldId, CIDList* ids, short usageType, long targetDataId = 0,
+                                               long targetGroupId = 0);
     // Whether the field's definition could be set up in that series or group.
-    bool CanApplyFieldTo(long fieldId, long dataId, long groupId);
+    [[nodiscard]] bool CanApplyFieldTo(long fieldId, long dataId, long groupId);
     // Whether every name names a field of that series or group (an empty list: true).
-    bool AllFieldNamesExist(const class CKStringPtrList& names, long dataId, long groupId);
+    [[nodiscard]] bool AllFieldNamesExist(const class CKStringPtrList& names, long dataId, long groupId);
     // Appends the plain names of the field's inputs.
     void GetFieldInputNames(long fieldId, class CKStringPtrList& names);
     // Removes from the list the fields of that series or group, and of everything below the group.
     void RemoveFieldsOfSeriesOrGroup(long dataId, long groupId, CIDList& ids);
 
     // ---- stranded inputs ----
+    // Failure: reported.
 
     // Appends (once each) the definition fields of the inputs that nothing would use any more once
     // the listed fields (by their definitions) are deleted, following the inputs of those in turn;
@@ -665,24 +713,26 @@ public:
     void CollectStrandedInputFields(const CIDList& fieldIds, CIDList& stranded, const CIDList& keep);
 
     // ---- pending processing work ----
+    // Failure: reported.
     // A database failure is reported; the answer reached so far stands.
 
     // Whether the field has work waiting ("[Processing Type]" not 0, or 1152 and above with
     // recalculationOrAbove). A field with any of the origin bits 0xF0000000 (failed or held back)
     // is not pending with ignoreFailed. A missing field, one pending deletion or an id below 1
     // answers !ignoreFailed.
-    bool IsFieldPendingProcessing(long fieldId, bool recalculationOrAbove, bool ignoreFailed);
+    [[nodiscard]] bool IsFieldPendingProcessing(long fieldId, bool recalculationOrAbove, bool ignoreFailed);
     // What the task manager asks of a waiting task's input, in one read of a few columns of its
     // row: the field that defines it and whether that field waits for recalculation or above
     // (failed fields not counted), as GetDefinitionFieldId(fieldId, true, false) and
     // IsFieldPendingProcessing(definition, true, true) answer. False when the row alone does not
     // tell (a secondary output, a missing row, a failed read): the caller asks those two then.
-    bool LookUpInputProcessing(long fieldId, long& definitionField, bool& pending);
+    [[nodiscard]] bool LookUpInputProcessing(long fieldId, long& definitionField, bool& pending);
     // Whether any field has work waiting, fields pending deletion included; failed or held-back
     // fields count only with countFailed.
-    bool AnyFieldPendingProcessing(bool countFailed);
+    [[nodiscard]] bool AnyFieldPendingProcessing(bool countFailed);
 
     // ---- display formats of fields ----
+    // Failure: reported.
     // A field's format: its own, else (inherited) that of the same-named field of the parent of a
     // group field's group, or for a series field of the fallback group (group 1 when 0), else the
     // default by kind: "Signal" for signal fields, "Integer" for "Volume" and "Open Interest",
@@ -701,14 +751,16 @@ public:
     static std::int32_t GetBuiltInFormatFlags(const std::string& name);
 
     // ---- exchange look-ups ----
+    // Failure: reported.
 
     // Whether a "Data" row names the exchange; with intradayOnly, a row of an intraday series
     // ("[Period Flags]" bit 0x10000).
-    bool IsExchangeUsed(long exchangeId, bool intradayOnly);
+    [[nodiscard]] bool IsExchangeUsed(long exchangeId, bool intradayOnly);
     // The exchange's "[Name]"; empty for an id of 0 or below or a missing row.
     std::string GetExchangeName(long exchangeId);
 
     // ---- analysis date ranges ----
+    // Failure: reported.
 
     // The combinations of a trained or optimised field's data sets a caller can ask for
     // (UDBDatabaseEnums.h).
@@ -718,8 +770,8 @@ public:
     // with the reason appended to (for kinds 6 and 7 set in) message, when they cannot be given.
     // An id below 1, and kind 6 for a group's field, refuse without a text. Both dates are null
     // first.
-    bool CheckAnalysisRange(long fieldId, short kind, foundation::DateTime& start, foundation::DateTime& end,
-                            std::string& message);
+    [[nodiscard]] bool CheckAnalysisRange(long fieldId, short kind, foundation::DateTime& start,
+                                          foundation::DateTime& end, std::string& message);
     // "[Passes Completed]" of the field's "Field Analysis" row of subset 0; 0 when none.
     short GetAnalysisPassesCompleted(long fieldId);
     // Correlates the field (or the instances of a placeholder group field) with its correlated
@@ -728,6 +780,7 @@ public:
     void RunCorrelationAnalysis(long fieldId);
 
     // ---- prediction analysis ----
+    // Failure: reported, as the result code.
     // The accuracy figures of one prediction output over the period of data (whose dates and
     // other columns the caller has read): its values against its desired field's, offset bars
     // ahead. fillRange completes a zero start or end from the series. 0 done; 2 not possible
@@ -737,12 +790,14 @@ public:
                                   bool fillRange);
 
     // ---- period arithmetic ----
+    // No database work: nothing fails.
     // These forward to foundation/time/PeriodArithmetic.h; code is a foundation::PeriodicityCode.
     foundation::DateTime GetBarEndTime(const foundation::DateTime& date, std::int32_t code) const;
     int GetPeriodType(std::int32_t code) const;
     int GetPeriodMinutes(std::int32_t code) const;
 
     // ---- creating and sharing fields ----
+    // Failure: reported.
 
     // Bits of the creation argument (UDBDatabaseEnums.h).
     using FieldCreationFlags = database::FieldCreationFlags;
@@ -766,6 +821,7 @@ public:
                                    bool allowFlaggedGroup);
 
     // ---- group fields applied to series, copies of definitions, moving groups ----
+    // Failure: reported.
 
     // Serves a series flagged for group update: creates the instances of the group-defined fields
     // of its groups that it can compute, deletes those it cannot and the instances no group field
@@ -773,9 +829,9 @@ public:
     void ApplyGroupFieldsToSeries(long dataId);
     // Applies one group-defined field (pending group update) to every series of its group tree;
     // false when the id is not positive or the run stopped early (the mark then stays).
-    bool ApplyGroupFieldToSeries(long fieldId);
+    [[nodiscard]] bool ApplyGroupFieldToSeries(long fieldId);
     // Whether a direct member series has a field of that name, or a direct child group a group field.
-    bool GroupHasFieldInstance(long groupId, const std::string& name);
+    [[nodiscard]] bool GroupHasFieldInstance(long groupId, const std::string& name);
     // Copies the definition of a group-defined field onto the same-named field of the series (or,
     // with dataId 0, of the group) with its settings rows; false when no row was copied.
     bool CopyFieldDefinition(long sourceFieldId, long targetDataId, long targetGroupId);
@@ -790,6 +846,7 @@ public:
     void MoveGroup(long groupId, long newParentId, short newOrder);
 
     // ---- signal fields and trading-style upkeep ----
+    // Failure: reported.
     // Implemented in UDBDatabaseSignals.cpp and UDBDatabaseTradingUsage.cpp.
 
     // The style a data series (dataId > 0) or group uses by default: its first usage row, else the
@@ -797,12 +854,14 @@ public:
     void GetDefaultTradingStyle(long dataId, long groupId, class CUDBTradingStyleData& style);
 
     // ---- verification and repair ----
+    // Failure: reported.
 
     // Checks the portfolio for what interrupted operations and older versions leave behind and
     // mends it in one pass; report receives the one-sentence summary. unattended asks nothing.
     void VerifyAndRepair(bool unattended, std::string& report);
 
     // ---- collection of dependent fields ----
+    // Failure: reported.
     // Collections of dependent fields (UDBDatabaseDependants.cpp). Each appends to the list, never
     // an id it holds already nor one of the exclusions; fields pending deletion are never taken from
     // dependency rows or a series' fields. Masks in use (reference, type): (0x7FFF, 0xF) everything,
@@ -826,7 +885,7 @@ public:
     // Whether the field may be removed once the fields in ignore are gone: not a raw, signal (other
     // than optimal signal), analysis, alert, fixed or marker field, required by no other field, not
     // alerted or shown, named by no trading style or view.
-    bool CanRemoveField(long fieldId, const CIDList* ignore = nullptr);
+    [[nodiscard]] bool CanRemoveField(long fieldId, const CIDList* ignore = nullptr);
     // The desired field of a prediction output mapped into the target (both 0: the output's own
     // place), with its preprocessing flags and size; 0 when none.
     long GetDesiredFieldId(long fieldId, long targetDataId, long targetGroupId, long* processing = nullptr,
@@ -838,7 +897,8 @@ public:
     // of their dependants whose optimisation range meets [start, end].
     void FindFieldsUsingDateRange(long dataId, const foundation::DateTime& start, const foundation::DateTime& end,
                                   CIDList& ids);
-    bool OptimizationRangeOverlaps(long fieldId, const foundation::DateTime& start, const foundation::DateTime& end);
+    [[nodiscard]] bool OptimizationRangeOverlaps(long fieldId, const foundation::DateTime& start,
+                                                 const foundation::DateTime& end);
 
     // Trading-style usage, reprocessing after trading changes and data-trading settings
     // (UDBDatabaseTradingUsage.cpp). Every mark goes through MarkFieldForProcessing.
@@ -864,6 +924,7 @@ public:
     void CollectFieldTradingStyles(const CIDList& fieldIds, CIDList& styleIds, foundation::TaskHandle parentTask = 0);
 
     // ---- field definition text of a quantiset (UDBDatabaseQuantisetText.cpp) ----
+    // Failure: reported, as the result code (a block that failed: kQuantisetIncomplete).
     // Results of ExportQuantiset.
     enum QuantisetExportResult : int {
         kQuantisetWritten = 0,
@@ -877,8 +938,9 @@ public:
     int ExportQuantiset(long fieldId, const std::string& path, bool copyWeights);
     // The block of the field's definition, then those of its secondary outputs. weightCounter
     // below 0: no weight copies; else it numbers them (copies go beside outputPath).
-    bool WriteFieldDefinitionWithOutputs(long fieldId, std::ostream& out, bool withSeriesKey, long& weightCounter,
-                                         CIDList& written, const std::string& outputPath);
+    [[nodiscard]] bool WriteFieldDefinitionWithOutputs(long fieldId, std::ostream& out, bool withSeriesKey,
+                                                       long& weightCounter, CIDList& written,
+                                                       const std::string& outputPath);
     // One field block: the definition of fieldId written for the field namedFieldId stands for.
     bool WriteFieldDefinitionText(long fieldId, std::ostream& out, bool withSeriesKey, long& weightCounter,
                                   long namedFieldId, CIDList& written, const std::string& outputPath);
@@ -925,11 +987,12 @@ public:
     long FindOrAddSharedTradingStyle(class CUDBTradingStyleData& style);
 
     // ---- renaming fields, deleting series values ----
+    // Failure: reported.
 
     // Renames the field and carries the name to its column, to the fields a placeholder stands for
     // and to the placeholders of the groups above; false for a bad id or name, or when fields depend
     // on the field's dependants (nothing is changed then).
-    bool RenameField(long fieldId, const std::string& newName, foundation::TaskHandle parentTask = 0);
+    [[nodiscard]] bool RenameField(long fieldId, const std::string& newName, foundation::TaskHandle parentTask = 0);
     // Brings the group's placeholder for the old name in line with the new one.
     void RenameGroupPlaceholder(long groupId, const std::string& oldName, const std::string& newName,
                                 const struct CUDBFieldTypeInfo& placeholder);
@@ -941,12 +1004,14 @@ public:
                                    bool withoutProgress = false);
 
     // ---- text of a stored value ----
+    // No database work: nothing fails.
 
     // A cell of a series table as export text: a date in the date format, a text as it is, a number
     // with up to six decimals (trailing zeros dropped), nothing for the missing value or null.
     static std::string FormatStoredValue(const foundation::DbValue& value, const std::string& dateFormat);
 
     // ---- exchange time-zone refresh ----
+    // Failure: reported.
 
     // Compares every exchange's stored zone rule with the system's zones (or those of catalogue)
     // and stores today's rule of its zone name when none matches; false when the zones cannot be
@@ -954,6 +1019,7 @@ public:
     bool UpdateExchangeTimeZones(const foundation::TimeZoneCatalogue* catalogue = nullptr);
 
     // ---- deletion of selected fields, size check, export of series ----
+    // Failure: reported.
 
     // Deletes the selected fields with what they take along (related outputs, group definitions the
     // user agrees to, fields that lose their inputs, inputs nobody else needs), after explaining it
@@ -969,63 +1035,66 @@ public:
     // recently the last reminder came.
     bool CheckSizeAndRemindCompact(bool post, bool ignoreInterval);
     // True when the file is too close to its size limit for an import.
-    bool IsNearSizeLimit();
+    [[nodiscard]] bool IsNearSizeLimit();
 
     // Writes the bars of a series (dataId) or of every series below a group (dataId 0; group 0 is
     // the whole portfolio) between the dates (zero or outside the data: from the first, to the last
     // bar) as comma-separated text: a header line, then the ticker and the named columns (every
     // field when columns is empty). A bare file name is put in the work directory. False, and no
     // file left behind, when there was nothing to export or writing failed.
-    bool ExportData(long dataId, long groupId, const std::string& path, const class CKStringPtrList& columns,
-                    foundation::DateTime start, foundation::DateTime end);
+    [[nodiscard]] bool ExportData(long dataId, long groupId, const std::string& path,
+                                  const class CKStringPtrList& columns, foundation::DateTime start,
+                                  foundation::DateTime end);
     // Writes the header and the lines of the checked columns for the checked series of the trees
     // (export-data nodes). The column tree is consumed. False when no column is checked, a series
     // failed or the task was asked to stop.
-    bool WriteExportData(foundation::TaskHandle task, class CCheckTreeNode* seriesTree,
-                         class CCheckTreeNode* columnTree, std::ostream& file, const std::string& dateFormat,
-                         const foundation::DateTime& start, const foundation::DateTime& end);
+    [[nodiscard]] bool WriteExportData(foundation::TaskHandle task, class CCheckTreeNode* seriesTree,
+                                       class CCheckTreeNode* columnTree, std::ostream& file,
+                                       const std::string& dateFormat, const foundation::DateTime& start,
+                                       const foundation::DateTime& end);
     // Writes the lines of the series node, of its children and of its following siblings.
-    bool WriteExportDataNode(foundation::TaskHandle task, class CCheckTreeNode* node, class CCheckTreeNode* columns,
-                             std::ostream& file, const std::string& dateFormat, const foundation::DateTime& start,
-                             const foundation::DateTime& end);
+    [[nodiscard]] bool WriteExportDataNode(foundation::TaskHandle task, class CCheckTreeNode* node,
+                                           class CCheckTreeNode* columns, std::ostream& file,
+                                           const std::string& dateFormat, const foundation::DateTime& start,
+                                           const foundation::DateTime& end);
 
 private:
     // The group name rule among the children of parentId, the group itself (0: none) left out.
-    database::GroupNameCheck CheckSiblingName(long parentId, long groupId, const std::string& name);
+    [[nodiscard]] database::GroupNameCheck CheckSiblingName(long parentId, long groupId, const std::string& name);
     // The child style of a field row (UDBDatabaseTradingStyles.cpp).
     void resolveChildStyle(long fieldId, long styleId, class CUDBTradingStyleData& style, long targetFieldId,
                            const class CUDBTradingUsageDateInfo& dates);
 
     // The passes of DeleteFieldsWithConfirmation under its update and top task.
-    bool deleteSelectedFields(const CIDList& selected, bool confirmAll, foundation::UserQuestions* window,
-                              foundation::TaskHandle top);
+    [[nodiscard]] bool deleteSelectedFields(const CIDList& selected, bool confirmAll, foundation::UserQuestions* window,
+                                            foundation::TaskHandle top);
 
     // The shared steps of FindOrCreateSeriesField and CreateGroupField.
     long FindOrCreateField(long ownerId, bool group, const std::string& name, int creationFlags,
                            struct CUDBFieldTypeInfo& info);
     // Repair of a group placeholder's definition link on its open row (in edit mode): false when no
     // field below the group carries its name any more.
-    bool RepairPlaceholderDefinition(class CUDBFieldsSet& set, int& corrections);
+    [[nodiscard]] bool RepairPlaceholderDefinition(class CUDBFieldsSet& set, int& corrections);
 
     // The upgrade ladder's steps: RunUpgradeRow and Open run them; the rest of database/ reaches them
     // through database::upgrade::UpgradeSteps, which documents them (UDBDatabaseUpgradeSteps.h).
     friend class database::upgrade::UpgradeSteps;
-    bool UpgradeNextDaySignalAnalysis();
-    bool UpgradeRepairGroupFields();
-    bool UpgradeProfitOptionsToTradingStyles();
+    [[nodiscard]] bool UpgradeNextDaySignalAnalysis();
+    [[nodiscard]] bool UpgradeRepairGroupFields();
+    [[nodiscard]] bool UpgradeProfitOptionsToTradingStyles();
     bool MoveTradingInputsToStyle(long fieldId, class CUDBTradingStyleData& style, int offset);
-    bool UpgradeResetDateRanges(bool resetPeriods);
-    bool UpgradeRebuildFieldDependencies();
+    [[nodiscard]] bool UpgradeResetDateRanges(bool resetPeriods);
+    [[nodiscard]] bool UpgradeRebuildFieldDependencies();
     bool UpgradeDataSourcesAndExchanges(bool fromLadder);
-    bool UpgradeFieldPriorities();
-    bool UpgradeRenameOldDefaultStyles();
-    bool UpgradeFixPrevFunction();
-    bool UpgradeFixPredictedChanges();
-    bool UpgradeFixCommittees();
-    bool UpgradeTradingStyleSizing();
-    bool UpgradeDefaultTradingStyle();
-    bool UpgradeTradingUsage();
-    bool UpgradeFieldDllUsage();
-    bool UpgradeTradingStyleOptimization();
-    bool UpgradeCreateDefaultTradingStyles();
+    [[nodiscard]] bool UpgradeFieldPriorities();
+    [[nodiscard]] bool UpgradeRenameOldDefaultStyles();
+    [[nodiscard]] bool UpgradeFixPrevFunction();
+    [[nodiscard]] bool UpgradeFixPredictedChanges();
+    [[nodiscard]] bool UpgradeFixCommittees();
+    [[nodiscard]] bool UpgradeTradingStyleSizing();
+    [[nodiscard]] bool UpgradeDefaultTradingStyle();
+    [[nodiscard]] bool UpgradeTradingUsage();
+    [[nodiscard]] bool UpgradeFieldDllUsage();
+    [[nodiscard]] bool UpgradeTradingStyleOptimization();
+    [[nodiscard]] bool UpgradeCreateDefaultTradingStyles();
 };

@@ -87,4 +87,12 @@ enum class GroupNameCheck {
     kGroupMissing, // no group has the id
 };
 
+// The answer of CUDBDatabase::StoreSeriesSettings; nothing is written unless kStored.
+enum class SeriesSettingsCheck {
+    kStored,
+    kInvalidName,   // the name rule (NameRules.h) refuses the name
+    kInvalidTicker, // the name rule refuses the ticker
+    kSeriesMissing, // no "Data" row has the id
+};
+
 } // namespace database

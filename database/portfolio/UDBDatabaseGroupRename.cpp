@@ -3,6 +3,7 @@
 #include "database/portfolio/UDBDatabase.h"
 
 #include "database/common/ChangeFlags.h"
+#include "database/portfolio/NameRules.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
 
 #include "foundation/AppServices.h"
@@ -35,7 +36,7 @@ GroupNameCheck CUDBDatabase::CheckNewGroupName(long parentGroupId, const std::st
 
 GroupNameCheck CUDBDatabase::CheckSiblingName(long parentId, long groupId, const std::string& name)
 {
-    if (!foundation::IsValidObjectName(name, true))
+    if (database::CheckName(database::NameKind::kGroup, name) != database::NameCheck::kAccepted)
         return GroupNameCheck::kInvalidName;
     // Siblings compare without regard to case.
     bool taken = false;

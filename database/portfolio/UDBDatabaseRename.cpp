@@ -3,6 +3,7 @@
 #include "database/portfolio/UDBDatabase.h"
 
 #include "database/common/FieldTypes.h"
+#include "database/portfolio/NameRules.h"
 #include "database/portfolio/tables/UDBDataGroupsTable.h"
 #include "database/portfolio/tables/UDBFieldDependencyTable.h"
 #include "database/portfolio/tables/UDBFieldInputsTable.h"
@@ -41,7 +42,7 @@ bool missingDate(const DateTime& date)
 bool CUDBDatabase::RenameField(long fieldId, const std::string& newName, TaskHandle parentTask)
 {
     // The name becomes a column name: one the program would refuse never reaches the table.
-    if (fieldId < 1 || newName.empty() || !foundation::IsValidFieldName(newName))
+    if (fieldId < 1 || database::CheckName(database::NameKind::kField, newName) != database::NameCheck::kAccepted)
         return false;
     CUDBFieldTypeInfo info;
     long dataId = 0, groupId = 0;
@@ -84,12 +85,14 @@ bool CUDBDatabase::RenameField(long fieldId, const std::string& newName, TaskHan
             const TaskHandle task = parentTask ? app.AddGroupTask(parentTask, kTaskRenaming, groupId,
                                                                   static_cast<int>(series.size() + children.size()), {})
                                                : 0;
+            // An instance whose dependants have dependants of their own keeps its name (its own refusal);
+            // the other instances still follow.
             for (long member : series)
                 if (const long field = FindSeriesFieldId(member, oldName, true))
-                    RenameField(field, newName, task);
+                    static_cast<void>(RenameField(field, newName, task));
             for (long child : children)
                 if (const long field = FindGroupFieldId(child, oldName); field > 0)
-                    RenameField(field, newName, task);
+                    static_cast<void>(RenameField(field, newName, task));
             app.CompleteTask(task, false);
         }
     } else {
@@ -131,7 +134,8 @@ void CUDBDatabase::RenameGroupPlaceholder(long groupId, const std::string& oldNa
     } else if (FindGroupFieldId(groupId, newName) > 0) {
         DeleteField(current, true);
     } else {
-        RenameField(current, newName);
+        // A placeholder that refuses keeps the old name, as its instances' refusals do.
+        static_cast<void>(RenameField(current, newName));
     }
 }
 

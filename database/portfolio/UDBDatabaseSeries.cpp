@@ -205,35 +205,6 @@ void CUDBDatabase::AddAncestorGroupIds(long groupId, CIDList& ids)
     ids.insert(ids.end(), chain.rbegin(), chain.rend());
 }
 
-bool CUDBDatabase::SetSeriesValueAt(long dataId, const std::string& column, const DateTime& date, double value)
-{
-    if (dataId <= 0 || column.empty() || !date.IsValid() || date.Value() == 0.0)
-        return false;
-    bool written = false;
-    CUDBSeriesSet set(this, dataId, 0);
-    // False only when the set could not be opened; a failure still closes it (and leaves written false).
-    const bool opened = foundation::GuardedOr(true, [&] {
-        set.m_writable = true;
-        set.SetDateFilter(date, date);
-        if (set.OpenLocked(kDaoFirstRowOnly, 0) != CUDBSeriesSet::kOpened)
-            return false;
-        if (!set.IsEOF()) {
-            set.Edit();
-            if (set.WriteValueToField(column, value)) {
-                set.Update();
-                written = true;
-            } else {
-                set.CancelUpdate();
-            }
-        }
-        return true;
-    });
-    if (!opened)
-        return false;
-    set.Close();
-    return written;
-}
-
 std::string CUDBDatabase::GetSeriesKey(long dataId)
 {
     if (dataId <= 0)

@@ -1,20 +1,32 @@
-// One value of a series' bar as an editor writes it.
+// One value of a series' bar, as the spreadsheet and automation write it.
 
 #include "database/portfolio/UDBDatabase.h"
 
-#include "database/portfolio/tables/UDBSeriesTable.h"
+#include "database/portfolio/tables/UDBSeriesSet.h"
 
-#include "foundation/numeric/MissingValue.h"
+#include <string>
 
-bool CUDBDatabase::StoreSeriesValue(long dataId, const std::string& column, const foundation::DateTime& date,
+bool CUDBDatabase::StoreSeriesValue(long dataId, const std::string& field, const foundation::DateTime& date,
                                     double value)
 {
-    // Column names come from the portfolio; one that could close the brackets is refused.
-    if (column.empty() || column.find_first_of("[]") != std::string::npos)
+    // Field names come from the portfolio; one that could close the brackets names no column.
+    if (dataId <= 0 || field.empty() || field.find_first_of("[]") != std::string::npos || !date.IsValid() ||
+        date.Value() == 0.0)
         return false;
-    const foundation::DbValue stored =
-        foundation::IsMissing(value) ? foundation::DbValue() : foundation::DbValue(value);
-    Execute("UPDATE [" + CUDBSeriesTable::TableNameFor(dataId, 0) + "] SET [" + column + "] = ? WHERE [Date] = ?",
-            {stored, foundation::DbValue(date.Value())});
+    CUDBSeriesSet set(this, dataId, 0);
+    set.m_writable = true;
+    set.SetDateFilter(date, date);
+    // The data manager's read lock keeps the series' columns in place while the value goes in.
+    if (set.OpenLocked(kDaoFirstRowOnly, 0) != CUDBSeriesSet::kOpened)
+        return false;
+    if (set.IsEOF())
+        return false;
+    set.Edit();
+    if (!set.WriteValueToField(field, value)) {
+        set.CancelUpdate();
+        return false;
+    }
+    set.Update();
+    set.Close();
     return true;
 }

@@ -3,6 +3,7 @@
 #include "database/common/FieldTypes.h"
 #include "database/common/IDList.h"
 #include "database/pool/PortfolioHold.h"
+#include "database/portfolio/NameRules.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataSourcesTable.h"
 #include "database/portfolio/tables/UDBDataTradingData.h"
@@ -327,9 +328,10 @@ void FindFieldsToRecalculateForTrading(CUDBDatabase& database, long dataId, CIDL
 
 bool CheckSeriesNames(DialogServices& boxes, QWidget* parent, const std::string& ticker, const std::string& name)
 {
-    for (const auto& [text, kind, commas] : {std::tuple{&ticker, "ticker", false}, std::tuple{&name, "data", true}})
-        if (!foundation::IsValidObjectName(*text, commas)) {
-            const foundation::NameError error = foundation::ObjectNameError(*text, kind, commas);
+    using database::NameKind;
+    for (const auto& [text, kind] : {std::pair{&ticker, NameKind::kTicker}, std::pair{&name, NameKind::kSeries}})
+        if (database::CheckName(kind, *text) != database::NameCheck::kAccepted) {
+            const foundation::NameError error = database::NameRefusal(kind, *text);
             boxes.Warn(parent, error.caption, error.text);
             return false;
         }

@@ -2,6 +2,7 @@
 
 #include "database/common/FieldTypes.h"
 #include "database/pool/PortfolioHold.h"
+#include "database/portfolio/NameRules.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
@@ -282,8 +283,8 @@ bool CFieldPage::CheckFieldName(const std::string& name, long fieldId, long data
         Dialogs().Warn(this, "Field Name Error", "Please select a name for this field or enter a new one.");
         return false;
     }
-    if (!foundation::IsValidFieldName(name)) {
-        const foundation::NameError error = foundation::FieldNameError(name);
+    if (database::CheckName(database::NameKind::kField, name) != database::NameCheck::kAccepted) {
+        const foundation::NameError error = database::NameRefusal(database::NameKind::kField, name);
         Dialogs().Warn(this, error.caption, error.text);
         return false;
     }

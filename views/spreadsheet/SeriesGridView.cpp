@@ -409,31 +409,19 @@ foundation::DateTime CSeriesGridView::GetRowDate(int row) const
     return foundation::DateTime(m_model.RowDate(row));
 }
 
-std::string CSeriesGridView::Quote(const std::string& name) const
-{
-    // Column names come from the portfolio; one that could close the brackets is refused.
-    if (name.empty() || name.find_first_of("[]") != std::string::npos)
-        return {};
-    return "[" + name + "]";
-}
-
 bool CSeriesGridView::WriteValue(CViewField& field, const foundation::DateTime& date, double value)
 {
     CUDBDatabase* db = m_doc->GetDatabase();
-    CUDBSeriesSet* set = m_doc->GetMainSet();
-    const std::string column = Quote(field.GetValue(0).column);
-    if (!db || !set || column.empty())
+    if (!db)
         return false;
     try {
-        // A row deleted meanwhile must not count as written.
-        if (!set->HasDate(date))
-            return false;
         if (!m_pasting)
             db->BeginTrans(kWriteOwner);
-        db->StoreSeriesValue(m_doc->GetDataId(), field.GetValue(0).column, date, value);
+        // A bar deleted meanwhile takes no value and does not count as written.
+        const bool written = db->StoreSeriesValue(m_doc->GetDataId(), field.GetValue(0).column, date, value);
         if (!m_pasting)
             db->CommitTrans(kWriteOwner);
-        return true;
+        return written;
     } catch (const std::exception& e) {
         if (!m_pasting)
             db->EndTrans(kWriteOwner);

@@ -172,7 +172,6 @@ private:
     bool WriteValue(CViewField& field, const foundation::DateTime& date, double value);
     void AfterWrite(CViewField& field, const foundation::DateTime& first, const foundation::DateTime& last);
     bool IsEditableField(const CViewField& field) const;
-    std::string Quote(const std::string& name) const;
     void ApplyZoom();
     void StoreColumnWidth(int column, short width);
     CViewField* ContextField() const;

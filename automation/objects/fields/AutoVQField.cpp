@@ -14,6 +14,7 @@
 #include "database/common/FieldTypes.h"
 #include "database/common/IDList.h"
 #include "database/pool/PortfolioHold.h"
+#include "database/portfolio/NameRules.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
 #include "database/portfolio/tables/UDBSeriesSet.h"
@@ -804,7 +805,8 @@ HRESULT CAutoVQField::put_Name(const std::string& name)
     const bool rawOfSeries = (!output || (output->m_originFlags & kOriginRawData)) && edit.m_dataID != 0;
     if (!rawOfSeries && !(output && output->HasInputs()))
         return E_NOTIMPL;
-    if (name.empty() || name.size() > kMaxClientNameLength)
+    // The field pages' rule: the name also becomes a column name.
+    if (database::CheckName(database::NameKind::kField, name) != database::NameCheck::kAccepted)
         return E_INVALIDARG;
     if (IsEditLocked())
         return E_HANDLE;

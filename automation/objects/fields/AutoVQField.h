@@ -74,8 +74,6 @@ public:
         kStatusInputErrors = 3,
         kStatusNew = 4
     };
-    // The longest name a client may give a field (bytes).
-    static constexpr std::size_t kMaxClientNameLength = 64;
 
     CAutoVQField(AutomationHost& host, AutoClassId classId = AutoClassId::kField);
     ~CAutoVQField() override;

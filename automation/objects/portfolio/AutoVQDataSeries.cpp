@@ -61,16 +61,19 @@ HRESULT CAutoVQDataSeries::ReadColumn(const char* tag, const char* column, found
     });
 }
 
-HRESULT CAutoVQDataSeries::WriteColumn(const char* tag, const char* column, const foundation::DbValue& value)
+HRESULT CAutoVQDataSeries::WriteSettings(const char* tag, const database::SeriesSettings& settings, bool announce)
 {
     return RunOnBoundRow(m_host, tag, m_dataId, [&](CUDBDatabase& db) {
-        bool found = false;
-        ReadFirst(db, "SELECT [Data ID] FROM [Data] WHERE [Data ID] = ?", {m_dataId}, &found);
-        if (!found)
+        switch (db.StoreSeriesSettings(m_dataId, settings, !announce)) {
+        case database::SeriesSettingsCheck::kStored:
+            return S_OK;
+        case database::SeriesSettingsCheck::kSeriesMissing:
             return E_OBJECT_REQUIRED;
-        db.Execute(std::string("UPDATE [Data] SET ") + column + " = ? WHERE [Data ID] = ?",
-                   std::vector<foundation::DbValue>{value, m_dataId});
-        return S_OK;
+        case database::SeriesSettingsCheck::kInvalidName:
+        case database::SeriesSettingsCheck::kInvalidTicker:
+            break;
+        }
+        return E_INVALIDARG;
     });
 }
 
@@ -105,7 +108,7 @@ HRESULT CAutoVQDataSeries::put_DataSource(long id)
     // 0 stands for no source; any other id must name one of the portfolio's sources.
     if (id < 0 || (id > 0 && !RowExists(m_host, RowKind::kDataSource, id)))
         return E_INVALIDARG;
-    return WriteColumn("VQDS:PDS", Data::kDataSourceId, id);
+    return WriteSettings("VQDS:PDS", {.sourceId = id});
 }
 
 HRESULT CAutoVQDataSeries::get_Exchange(std::shared_ptr<CAutoVQExchange>& exchange) const
@@ -127,7 +130,7 @@ HRESULT CAutoVQDataSeries::put_Exchange(const CAutoVQObject* exchange)
         return E_FAIL;
     if (!RowExists(m_host, RowKind::kExchange, exchange->BoundId()))
         return E_INVALIDARG;
-    return WriteColumn("VQDS:PX", Data::kExchangeId, exchange->BoundId());
+    return WriteSettings("VQDS:PX", {.exchangeId = exchange->BoundId()});
 }
 
 HRESULT CAutoVQDataSeries::get_FirstDate(double& date) const
@@ -246,11 +249,7 @@ HRESULT CAutoVQDataSeries::put_Name(const std::string& name)
 {
     if (const HRESULT checked = CheckRowName(m_dataId, name, kMaxSeriesNameLength); Failed(checked))
         return checked;
-    const HRESULT result = WriteColumn("VQDS:PN", Data::kName, name);
-    if (result == S_OK)
-        foundation::App().NotifySeriesChanged(m_dataId, 0, kChangeRenamed, foundation::DateTime(0.0),
-                                              foundation::DateTime(0.0), 0);
-    return result;
+    return WriteSettings("VQDS:PN", {.name = name}, true);
 }
 
 HRESULT CAutoVQDataSeries::ReadLinkedId(const char* tag, const char* column, long& id) const
@@ -302,7 +301,8 @@ HRESULT CAutoVQDataSeries::put_StreamIntradayData(bool value)
     if (read != S_OK)
         return read;
     const long long stored = flags.HasValue() ? flags.AsInt() : 0;
-    return WriteColumn("VQDS:PSID", Data::kFlags, value ? (stored | kStreamIntraday) : (stored & ~kStreamIntraday));
+    return WriteSettings("VQDS:PSID", {.flags = static_cast<std::int32_t>(value ? (stored | kStreamIntraday)
+                                                                                : (stored & ~kStreamIntraday))});
 }
 
 HRESULT CAutoVQDataSeries::get_Symbol(std::string& symbol) const
@@ -328,11 +328,7 @@ HRESULT CAutoVQDataSeries::put_Symbol(const std::string& symbol)
     }
     if (found > 0)
         return found == m_dataId ? S_OK : E_INVALIDARG;
-    const HRESULT result = WriteColumn("VQDS:PS", Data::kTicker, symbol);
-    if (result == S_OK)
-        foundation::App().NotifySeriesChanged(m_dataId, 0, kChangeRenamed, foundation::DateTime(0.0),
-                                              foundation::DateTime(0.0), 0);
-    return result;
+    return WriteSettings("VQDS:PS", {.ticker = symbol}, true);
 }
 
 HRESULT CAutoVQDataSeries::get_TotalSamples(long& count) const
@@ -364,7 +360,7 @@ HRESULT CAutoVQDataSeries::put_LastImportFilePath(const std::string& path)
 {
     if (m_dataId > 0 && !FitsColumn(path, kMaxFilePathLength))
         return E_INVALIDARG;
-    return WriteColumn("VQDS:PLIFP", Data::kLastFilePath, path);
+    return WriteSettings("VQDS:PLIFP", {.lastFilePath = path});
 }
 
 HRESULT CAutoVQDataSeries::get_LastImportFileDate(double& date) const
@@ -381,7 +377,7 @@ HRESULT CAutoVQDataSeries::put_LastImportFileDate(double date)
 {
     if (m_dataId > 0 && !foundation::DateTime(date).IsValid())
         return E_INVALIDARG;
-    return WriteColumn("VQDS:PLIFD", Data::kLastFileTime, foundation::DbValue::Date(date));
+    return WriteSettings("VQDS:PLIFD", {.lastFileTime = foundation::DateTime(date)});
 }
 
 HRESULT CAutoVQDataSeries::get_ParentGroups(std::shared_ptr<CAutoVQGroupCollection>& groups) const
@@ -461,7 +457,7 @@ HRESULT CAutoVQDataSeries::SetForexConversionDataSeries(const CAutoVQObject* ser
     const long other = series ? series->BoundId() : 0;
     if (other != 0 && (other == m_dataId || !RowExists(m_host, RowKind::kSeries, other)))
         return E_INVALIDARG;
-    return WriteColumn("VQDS:SFCDS", Data::kBaseConversionDataId, series ? series->BoundId() : 0L);
+    return WriteSettings("VQDS:SFCDS", {.baseConversionDataId = series ? series->BoundId() : 0L});
 }
 
 HRESULT CAutoVQDataSeriesCollection::FindByName(const std::string& name, ItemPtr& item)

@@ -150,7 +150,7 @@ HRESULT CAutoVQDataSeries::AddBar(const char* tag, double date, const double (&v
     bool whole = true;
     for (int i = 0; i < 6; ++i)
         if (!foundation::IsMissing(values[i]) && !foundation::GuardedOr(false, [&] {
-                return portfolio.SetSeriesValueAt(m_dataId, kBarColumns[i], day, values[i]);
+                return portfolio.StoreSeriesValue(m_dataId, kBarColumns[i], day, values[i]);
             }))
             whole = false;
     foundation::Guarded([&] { portfolio.MarkFieldsForChangedData(m_dataId, day, day, database::kRequestBarReplaced); });
@@ -345,7 +345,7 @@ HRESULT CAutoVQDataSeries::SetRawFieldValue(const std::string& field, double dat
         return E_HANDLE;
     CUDBDatabase& portfolio = *db.get();
     const DateTime day(date);
-    if (foundation::GuardedOr(false, [&] { return portfolio.SetSeriesValueAt(m_dataId, field, day, value); }))
+    if (foundation::GuardedOr(false, [&] { return portfolio.StoreSeriesValue(m_dataId, field, day, value); }))
         return S_OK;
     // Why not: no bar or no such field is the client's to know; anything else is a failure.
     return foundation::GuardedOr(E_FAIL, [&] {

@@ -44,6 +44,8 @@ public:
     static constexpr short kFlagActiveSolutions = 0x2000;
     // The members sort in descending order of "[Sort Field ID]".
     static constexpr short kFlagSortDescending = 0x10;
+    // The portfolio pane shows the group's members.
+    static constexpr short kFlagExpanded = 0x01;
 
     explicit CUDBGroupsSet(CUDBDatabase* database);
     ~CUDBGroupsSet() override;

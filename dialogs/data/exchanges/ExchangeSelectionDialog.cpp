@@ -200,7 +200,9 @@ void CExchangeSelectionDialog::OnDelete()
         if (id == 0)
             continue;
         handled = true;
-        database->DeleteExchange(id);
+        // A failed deletion has been reported and given its writes back: the rest stay too.
+        if (!database->DeleteExchange(id))
+            break;
     }
     if (handled)
         RefreshList(0);

@@ -6,6 +6,7 @@
 #include "database/common/MarketType.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/GroupNameRule.h"
+#include "database/portfolio/NameRules.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataSourcesTable.h"
 #include "database/portfolio/tables/UDBDataTable.h"
@@ -320,7 +321,7 @@ void CGroupNamePage::OnApplyChanges()
 bool CGroupNamePage::SaveChanges()
 {
     DialogServices& boxes = m_host.Dialogs();
-    if (!foundation::IsValidObjectName(m_currentName, true)) {
+    if (database::CheckName(database::NameKind::kGroup, m_currentName) != database::NameCheck::kAccepted) {
         const foundation::NameError error =
             database::GroupNameRefusal(database::GroupNameCheck::kInvalidName, m_currentName);
         boxes.Warn(this, error.caption, error.text);
@@ -453,9 +454,11 @@ void CGroupNamePage::WriteUnderlyingProperties(CUDBDatabase& database, const Und
                                                std::vector<long>& tradingChanged)
 {
     for (const SeriesRow& row : plan.rows) {
-        if (row.changed)
-            database.StoreSeriesSettings(
-                row.id, {.exchangeId = row.exchangeId, .sourceId = row.sourceId, .flags = row.flags}, true);
+        // Inside the save's transaction: a series gone meanwhile gives every write back.
+        if (row.changed && database.StoreSeriesSettings(
+                               row.id, {.exchangeId = row.exchangeId, .sourceId = row.sourceId, .flags = row.flags},
+                               true) != database::SeriesSettingsCheck::kStored)
+            throw std::runtime_error("The series' settings could not be stored.");
         if (m_current.marketType != -1) {
             CUDBDataTradingData settings;
             settings.Clear();

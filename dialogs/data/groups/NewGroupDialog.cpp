@@ -1,6 +1,7 @@
 #include "dialogs/data/groups/NewGroupDialog.h"
 
 #include "database/portfolio/GroupNameRule.h"
+#include "database/portfolio/NameRules.h"
 #include "dialogs/common/DialogServices.h"
 #include "foundation/text/StringHelpers.h"
 
@@ -32,8 +33,9 @@ void CNewGroupDialog::accept()
     m_name = m_edit->text().toStdString();
     const database::GroupNameCheck check =
         m_rule ? m_rule(m_name)
-               : (foundation::IsValidObjectName(m_name, true) ? database::GroupNameCheck::kAccepted
-                                                              : database::GroupNameCheck::kInvalidName);
+               : (database::CheckName(database::NameKind::kGroup, m_name) == database::NameCheck::kAccepted
+                      ? database::GroupNameCheck::kAccepted
+                      : database::GroupNameCheck::kInvalidName);
     if (check != database::GroupNameCheck::kAccepted) {
         const foundation::NameError error = database::GroupNameRefusal(check, m_name);
         m_boxes.Warn(this, error.caption, error.text);

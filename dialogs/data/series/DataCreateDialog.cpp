@@ -385,7 +385,9 @@ long CDataCreateDialog::CreateSeries(const std::string& ticker, const std::strin
                 ? CUDBDataSet::kFlagStreaming
                 : 0;
         // The whole series is announced as created once it stands.
-        database->StoreSeriesSettings(id, {.exchangeId = m_exchangeId, .sourceId = m_sourceId, .flags = flags}, true);
+        if (database->StoreSeriesSettings(id, {.exchangeId = m_exchangeId, .sourceId = m_sourceId, .flags = flags},
+                                          true) != database::SeriesSettingsCheck::kStored)
+            return;
         {
             CUDBDataTradingSet trading(database);
             trading.SetFilterTwoIds(CUDBDataTradingSet::kDataId, id, CUDBDataTradingSet::kFieldId, 0);

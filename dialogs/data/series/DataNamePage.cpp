@@ -33,6 +33,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <stdexcept>
+
 namespace dialogs {
 
 namespace {
@@ -374,13 +376,14 @@ bool CDataNamePage::SaveChanges()
         if (tradingChanged)
             StoreDataTradingChange(*database, settings, false, recalculation);
         // Announced below, once the transaction has kept it.
-        database->StoreSeriesSettings(m_dataId,
-                                      {.name = m_current.name,
-                                       .ticker = m_current.ticker,
-                                       .exchangeId = m_current.exchangeId,
-                                       .sourceId = m_current.sourceId,
-                                       .flags = m_current.flags},
-                                      true);
+        if (database->StoreSeriesSettings(m_dataId,
+                                          {.name = m_current.name,
+                                           .ticker = m_current.ticker,
+                                           .exchangeId = m_current.exchangeId,
+                                           .sourceId = m_current.sourceId,
+                                           .flags = m_current.flags},
+                                          true) != database::SeriesSettingsCheck::kStored)
+            throw std::runtime_error("The series' settings could not be stored.");
     });
     if (!stored) {
         // The edits stay on the page for another try.

@@ -30,6 +30,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <stdexcept>
 
 namespace dialogs {
 
@@ -398,8 +399,10 @@ bool CDataTradingPage::SaveChanges()
     const bool stored = database && StoreAsOne(*database, "DTP:SC", [&] {
                             if (m_settingsChanged)
                                 StoreDataTradingChange(*database, m_working, true, recalculation);
-                            if (m_exchangeChanged)
-                                database->StoreSeriesSettings(m_dataId, {.exchangeId = m_exchangeId}, true);
+                            if (m_exchangeChanged &&
+                                database->StoreSeriesSettings(m_dataId, {.exchangeId = m_exchangeId}, true) !=
+                                    database::SeriesSettingsCheck::kStored)
+                                throw std::runtime_error("The series' exchange could not be stored.");
                         });
     if (!stored) {
         m_host.Dialogs().Ask(this, "Data Series Not Saved",

@@ -66,13 +66,16 @@ TEST_F(EditorWrites, SeriesSettingsWriteOnlyTheGivenColumnsAndAnnounceWhatChange
                  {DbValue(CUDBDataSet::kFlagGroupUpdatePending), DbValue(s)});
     Notices();
 
-    m_db.StoreSeriesSettings(s, {.flags = CUDBDataSet::kFlagStreaming | CUDBDataSet::kFlagUpdateEndOfDay});
+    using database::SeriesSettingsCheck;
+    EXPECT_EQ(m_db.StoreSeriesSettings(s, {.flags = CUDBDataSet::kFlagStreaming | CUDBDataSet::kFlagUpdateEndOfDay}),
+              SeriesSettingsCheck::kStored);
     EXPECT_EQ(SeriesLong("Flags", s), 0x21);
     EXPECT_EQ(SeriesLong("Exchange ID", s), 7) << "a setting not given stays";
     EXPECT_EQ(SeriesLong("Data Source ID", s), 3);
     EXPECT_EQ(Notices(), (std::vector<Notice>{{s, 0, 0x200000}}));
 
-    m_db.StoreSeriesSettings(s, {.name = "Krb Inc", .ticker = "KRB2", .exchangeId = 0, .sourceId = 5});
+    EXPECT_EQ(m_db.StoreSeriesSettings(s, {.name = "Krb Inc", .ticker = "KRB2", .exchangeId = 0, .sourceId = 5}),
+              SeriesSettingsCheck::kStored);
     EXPECT_EQ(Text("SELECT [Name] FROM [Data] WHERE [Data ID] = ?", {DbValue(s)}), "Krb Inc");
     EXPECT_EQ(Text("SELECT [Ticker] FROM [Data] WHERE [Data ID] = ?", {DbValue(s)}), "KRB2");
     EXPECT_EQ(SeriesLong("Exchange ID", s), 0);
@@ -80,11 +83,36 @@ TEST_F(EditorWrites, SeriesSettingsWriteOnlyTheGivenColumnsAndAnnounceWhatChange
     EXPECT_EQ(SeriesLong("Flags", s), 0x21);
     EXPECT_EQ(Notices(), (std::vector<Notice>{{s, 0, 0x200004}}));
 
-    m_db.StoreSeriesSettings(s, {.name = "Quiet"}, true);
+    EXPECT_EQ(m_db.StoreSeriesSettings(s, {.name = "Quiet"}, true), SeriesSettingsCheck::kStored);
     EXPECT_EQ(Text("SELECT [Name] FROM [Data] WHERE [Data ID] = ?", {DbValue(s)}), "Quiet");
     EXPECT_TRUE(Notices().empty()) << "the caller announces a held notice itself";
-    m_db.StoreSeriesSettings(s, {});
+    EXPECT_EQ(m_db.StoreSeriesSettings(s, {}), SeriesSettingsCheck::kStored);
     EXPECT_TRUE(Notices().empty()) << "nothing given, nothing written";
+
+    // The name rule refuses the whole write; so does a series that is gone.
+    struct Refused {
+        const char* what;
+        long dataId;
+        database::SeriesSettings settings;
+        SeriesSettingsCheck check;
+    };
+    const std::vector<Refused> refused = {
+        {"a name of 256 characters", s, {.name = std::string(256, 'n'), .sourceId = 9},
+         SeriesSettingsCheck::kInvalidName},
+        {"a bar in the name", s, {.name = "A|B", .sourceId = 9}, SeriesSettingsCheck::kInvalidName},
+        {"a comma in the ticker", s, {.ticker = "A,B", .sourceId = 9}, SeriesSettingsCheck::kInvalidTicker},
+        {"an empty ticker", s, {.ticker = "", .sourceId = 9}, SeriesSettingsCheck::kInvalidTicker},
+        {"no such series", s + 100, {.name = "Other"}, SeriesSettingsCheck::kSeriesMissing},
+    };
+    for (const Refused& r : refused) {
+        EXPECT_EQ(m_db.StoreSeriesSettings(r.dataId, r.settings), r.check) << r.what;
+        EXPECT_EQ(Text("SELECT [Name] FROM [Data] WHERE [Data ID] = ?", {DbValue(s)}), "Quiet") << r.what;
+        EXPECT_EQ(SeriesLong("Data Source ID", s), 5) << r.what;
+        EXPECT_TRUE(Notices().empty()) << r.what;
+    }
+    const std::string longest(255, 'n');
+    EXPECT_EQ(m_db.StoreSeriesSettings(s, {.name = longest}, true), SeriesSettingsCheck::kStored);
+    EXPECT_EQ(Text("SELECT [Name] FROM [Data] WHERE [Data ID] = ?", {DbValue(s)}), longest);
 }
 
 TEST_F(EditorWrites, AGroupTakesAValidNameNoSiblingCarries)
@@ -101,8 +129,9 @@ TEST_F(EditorWrites, AGroupTakesAValidNameNoSiblingCarries)
     };
     const std::vector<Case> cases = {
         {bonds, "STOCKS", GroupNameCheck::kNameTaken, "Bonds"}, // siblings compare without case
-        {bonds, "a|b", GroupNameCheck::kInvalidName, "Bonds"},  // IsValidObjectName refuses it
+        {bonds, "a|b", GroupNameCheck::kInvalidName, "Bonds"},  // the name rule refuses it
         {bonds, "", GroupNameCheck::kInvalidName, "Bonds"},
+        {bonds, std::string(256, 'b'), GroupNameCheck::kInvalidName, "Bonds"}, // longer than its column
         {nested, "Stocks", GroupNameCheck::kAccepted, "Stocks"},            // the name of a group elsewhere
         {bonds, "BONDS, Notes", GroupNameCheck::kAccepted, "BONDS, Notes"}, // its own name, commas
     };
@@ -192,21 +221,64 @@ TEST_F(EditorWrites, AViewTakesTheNameAsAValue)
     EXPECT_EQ(Text("SELECT [Name] FROM [Data Views] WHERE [Data View ID] = ?", {DbValue(view)}), name);
 }
 
-TEST_F(EditorWrites, ASeriesValueGoesIntoItsBarOrIsRefused)
+// The one writer of a bar's value, for the spreadsheet and automation alike: each answer agrees
+// with what the bar holds afterwards.
+TEST_F(EditorWrites, ASeriesValueIsStoredExactlyWhenTheAnswerSaysSo)
 {
     const long s = AddSeries("S");
+    AddField(s, 0, "Avg", kOriginFunction);
     const std::string table = CUDBSeriesTable::TableNameFor(s, 0);
-    Insert(table, {{"Date", DbValue(DateTime(2004, 1, 5).Value())}, {"Close", DbValue(1.0)}});
-    auto close = [&] { return Text("SELECT [Close] FROM [" + table + "] WHERE [Date] > ?", {DbValue(0.0)}); };
-
-    EXPECT_TRUE(m_db.StoreSeriesValue(s, "Close", DateTime(2004, 1, 5), 42.5));
-    EXPECT_EQ(close(), "42.5");
-    EXPECT_TRUE(m_db.StoreSeriesValue(s, "Close", DateTime(2004, 1, 6), 7.0));
-    EXPECT_EQ(close(), "42.5") << "no bar at that date: nothing written";
-    EXPECT_FALSE(m_db.StoreSeriesValue(s, "Close] = 0, [Close", DateTime(2004, 1, 5), 1.0));
-    EXPECT_EQ(close(), "42.5");
-    EXPECT_TRUE(m_db.StoreSeriesValue(s, "Close", DateTime(2004, 1, 5), foundation::kMissingValue));
-    EXPECT_EQ(ScalarLong("SELECT [Close] FROM [" + table + "]"), -1) << "the missing value is stored as Null";
+    {
+        CUDBSeriesTable values(&m_db, s, 0);
+        ASSERT_TRUE(values.OpenOrCreate(true, 0));
+        ASSERT_TRUE(values.AddFieldColumn("Avg", kFieldTypeValue));
+    }
+    for (const int day : {5, 7})
+        Insert(table, {{"Date", DbValue(DateTime(2004, 1, day).Value())}, {"Close", DbValue(1.0)},
+                       {"Avg", DbValue(1.0)}});
+    // What the bars hold, date by date: "Close/Avg" per bar, "NULL" for an empty cell.
+    auto bars = [&] {
+        std::string text;
+        for (const int day : {5, 7})
+            for (const char* column : {"Close", "Avg"}) {
+                CDaoRecordset set(&m_db);
+                set.m_filter = "[Date] = ?";
+                set.m_filterParams = {DbValue(DateTime(2004, 1, day).Value())};
+                set.Open(kDaoReadOnly | kDaoForwardOnly, std::string("SELECT [") + column + "] FROM [" + table + "]");
+                const DbValue value = set.GetFieldVariantByIndex(0);
+                text += (value.HasValue() ? value.AsText() : std::string("NULL")) + (column[0] == 'C' ? "/" : " ");
+            }
+        return text;
+    };
+    struct Case {
+        const char* what;
+        long dataId;
+        std::string field;
+        DateTime date;
+        double value;
+        int grantReads; // -1: every read lock granted
+        bool written;
+        const char* bars;
+    };
+    const std::vector<Case> cases = {
+        {"a raw field's bar", s, "Close", DateTime(2004, 1, 5), 42.5, -1, true, "42.5/1 1/1 "},
+        {"no bar at the date", s, "Close", DateTime(2004, 1, 6), 7.0, -1, false, "42.5/1 1/1 "},
+        {"a computed field", s, "Avg", DateTime(2004, 1, 7), 3.0, -1, false, "42.5/1 1/1 "},
+        {"a name closing its brackets", s, "Close] = 0, [Close", DateTime(2004, 1, 5), 1.0, -1, false,
+         "42.5/1 1/1 "},
+        {"no field name", s, "", DateTime(2004, 1, 5), 1.0, -1, false, "42.5/1 1/1 "},
+        {"no date", s, "Close", DateTime(0.0), 1.0, -1, false, "42.5/1 1/1 "},
+        {"no series", 0, "Close", DateTime(2004, 1, 5), 1.0, -1, false, "42.5/1 1/1 "},
+        {"the series' lock refused", s, "Close", DateTime(2004, 1, 7), 9.0, 0, false, "42.5/1 1/1 "},
+        {"the missing value", s, "Close", DateTime(2004, 1, 7), foundation::kMissingValue, -1, true,
+         "42.5/1 NULL/1 "},
+    };
+    for (const Case& c : cases) {
+        m_services.m_grantReads = c.grantReads;
+        EXPECT_EQ(m_db.StoreSeriesValue(c.dataId, c.field, c.date, c.value), c.written) << c.what;
+        m_services.m_grantReads = -1;
+        EXPECT_EQ(bars(), c.bars) << c.what;
+    }
 }
 
 TEST_F(EditorWrites, SortOrdersOfMembersAndOfTheGroup)

@@ -500,13 +500,13 @@ TEST_F(SeriesLookups, OneBarValue)
     for (int day : {5, 6, 7})
         m_db.Execute("INSERT INTO " + table + " ([Date], [Close]) VALUES (?, 1)", {DbValue(DateTime(2004, 1, day))});
 
-    EXPECT_TRUE(m_db.SetSeriesValueAt(x, "Close", DateTime(2004, 1, 6), 42.5));
-    EXPECT_FALSE(m_db.SetSeriesValueAt(x, "Close", DateTime(2004, 1, 8), 1.0)) << "no bar on that date";
-    EXPECT_FALSE(m_db.SetSeriesValueAt(x, "Avg", DateTime(2004, 1, 5), 1.0)) << "only raw data is written";
-    EXPECT_FALSE(m_db.SetSeriesValueAt(x, "", DateTime(2004, 1, 5), 1.0));
-    EXPECT_FALSE(m_db.SetSeriesValueAt(x, "Close", DateTime(0.0), 1.0));
-    EXPECT_FALSE(m_db.SetSeriesValueAt(0, "Close", DateTime(2004, 1, 5), 1.0));
-    EXPECT_TRUE(m_db.SetSeriesValueAt(x, "Close", DateTime(2004, 1, 7), foundation::kMissingValue));
+    EXPECT_TRUE(m_db.StoreSeriesValue(x, "Close", DateTime(2004, 1, 6), 42.5));
+    EXPECT_FALSE(m_db.StoreSeriesValue(x, "Close", DateTime(2004, 1, 8), 1.0)) << "no bar on that date";
+    EXPECT_FALSE(m_db.StoreSeriesValue(x, "Avg", DateTime(2004, 1, 5), 1.0)) << "only raw data is written";
+    EXPECT_FALSE(m_db.StoreSeriesValue(x, "", DateTime(2004, 1, 5), 1.0));
+    EXPECT_FALSE(m_db.StoreSeriesValue(x, "Close", DateTime(0.0), 1.0));
+    EXPECT_FALSE(m_db.StoreSeriesValue(0, "Close", DateTime(2004, 1, 5), 1.0));
+    EXPECT_TRUE(m_db.StoreSeriesValue(x, "Close", DateTime(2004, 1, 7), foundation::kMissingValue));
 
     const auto rows = schemadump::detail::Query(m_db, "SELECT [Close] FROM " + table + " ORDER BY [Date]");
     ASSERT_EQ(rows.size(), 3u);

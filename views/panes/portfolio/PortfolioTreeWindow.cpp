@@ -1,8 +1,8 @@
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 
+#include "database/portfolio/GroupNameRule.h"
+#include "database/portfolio/NameRules.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBDataTable.h"
-#include "database/portfolio/tables/UDBFieldDisplayTable.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "foundation/Guarded.h"
@@ -32,18 +32,10 @@ constexpr int kLoadingColumnWidth = 150;
 constexpr int kMinimumTreeWidth = 60;
 constexpr int kMinimumColumnWidth = 10;
 constexpr int kHeaderHeight = 6;
-constexpr const char* kDuplicateGroupText = "That name is already being used by another data group in this portfolio.\n"
-                                            "Please enter a unique name for this data group.";
 
 bool OnMainThread(const QObject* object)
 {
     return QThread::currentThread() == object->thread();
-}
-
-// A name the program accepts for a series or group: not empty, no '|' or '"'.
-bool IsValidObjectName(const std::string& text)
-{
-    return !text.empty() && text.find_first_of("|\"") == std::string::npos;
 }
 
 } // namespace
@@ -440,18 +432,7 @@ void CPortfolioTreeWindow::OnNodeToggled(int row)
     CUDBDatabase* database = m_host.AcquirePortfolio("PTW:HRSC", 0);
     if (!database)
         return;
-    foundation::Guarded([&] {
-        CUDBGroupsSet set(database);
-        set.SetFilterId(CUDBGroupsTable::kGroupID, groupId);
-        set.Open();
-        if (!set.IsEOF()) {
-            set.Edit();
-            set.m_flags =
-                static_cast<short>(expanded ? (set.m_flags | kGroupExpanded) : (set.m_flags & ~kGroupExpanded));
-            set.Update();
-        }
-        set.Close();
-    });
+    database->StoreGroupExpanded(groupId, expanded);
     m_host.ReleasePortfolio("PTW:HRSC", database);
 }
 
@@ -461,44 +442,18 @@ void CPortfolioTreeWindow::HandleColumnWidthChange(int column, int width)
 {
     if (!OnMainThread(this) || column < kTreeColumn)
         return;
+    // The groups' display columns shown in this column.
+    std::vector<std::pair<long, long>> groupFields;
+    if (column != kTreeColumn)
+        for (int r = kRootRow; r < m_model->RowCount(); ++r)
+            if (GetRowSeriesId(r) == 0)
+                if (const long field = FieldIdFromRowCol(r, column, true); field != 0)
+                    groupFields.emplace_back(GetRowGroupId(r), field);
     if (CUDBDatabase* database = m_host.AcquirePortfolio("PTW:HWC", 0)) {
-        foundation::Guarded([&] {
-            if (column == kTreeColumn) {
-                CUDBFieldDisplaySet set(database);
-                set.SetFilterTwoIds(CUDBFieldDisplayTable::kGroupID, CUDBGroupsSet::kTopGroupId,
-                                    CUDBFieldDisplayTable::kOrder, 0);
-                set.Open();
-                if (set.IsEOF()) {
-                    set.AddNew();
-                    set.m_groupID = CUDBGroupsSet::kTopGroupId;
-                    set.m_order = 0;
-                    set.m_fieldID = 0;
-                } else {
-                    set.Edit();
-                }
-                set.m_width = static_cast<short>(width);
-                set.Update();
-                set.Close();
-                return;
-            }
-            for (int r = kRootRow; r < m_model->RowCount(); ++r) {
-                if (GetRowSeriesId(r) != 0)
-                    continue;
-                const long field = FieldIdFromRowCol(r, column, true);
-                if (field == 0)
-                    continue;
-                CUDBFieldDisplaySet set(database);
-                set.SetFilterTwoIds(CUDBFieldDisplayTable::kGroupID, GetRowGroupId(r), CUDBFieldDisplayTable::kFieldID,
-                                    field);
-                set.Open();
-                if (!set.IsEOF()) {
-                    set.Edit();
-                    set.m_width = static_cast<short>(width);
-                    set.Update();
-                }
-                set.Close();
-            }
-        });
+        if (column == kTreeColumn)
+            database->StoreTreeColumnWidth(static_cast<short>(width));
+        else
+            database->StoreGroupColumnWidths(groupFields, static_cast<short>(width));
         m_host.ReleasePortfolio("PTW:HWC", database);
     }
     if (column > kTreeColumn)
@@ -595,56 +550,35 @@ bool CPortfolioTreeWindow::RenameRow(int row, const std::string& text)
         return false;
     const long series = GetRowSeriesId(row);
     const long group = GetRowGroupId(row);
-    if (!IsValidObjectName(text)) {
-        m_host.Dialogs().Warn(this, "Invalid Name",
-                              std::string("The name of the ") + (series != 0 ? "data" : "group") +
-                                  " cannot be empty and cannot contain the characters | or \".");
+    // The rules and messages of the series' and group's pages.
+    const database::NameKind kind = series != 0 ? database::NameKind::kSeries : database::NameKind::kGroup;
+    if (database::CheckName(kind, text) != database::NameCheck::kAccepted) {
+        const foundation::NameError error = database::NameRefusal(kind, text);
+        m_host.Dialogs().Warn(this, error.caption, error.text);
         return false;
     }
     CUDBDatabase* database = m_host.AcquirePortfolio("PTW:OVC", 0);
     if (!database)
         return false;
     bool accepted = false;
+    database::GroupNameCheck groupCheck = database::GroupNameCheck::kAccepted;
     foundation::Guarded([&] {
-        if (series == 0 && group != CUDBGroupsSet::kTopGroupId) {
-            // The typed name reaches the query only as a bound value.
-            const long parent = GetRowGroupId(GetParentRow(row));
-            CUDBGroupsSet set(database);
-            set.m_filter = "[Name] = ? AND [Parent ID] = ?";
-            set.m_filterParams = {foundation::DbValue(text), foundation::DbValue(parent)};
-            set.Open(kDaoReadOnly);
-            for (; !set.IsEOF(); set.MoveNext())
-                if (set.m_groupID != group) {
-                    set.Close();
-                    m_host.Dialogs().Warn(this, "Duplicate Group Name", kDuplicateGroupText);
-                    return;
-                }
-            set.Close();
-        }
+        // Announced below with the pane as the sender.
         if (series == 0) {
-            CUDBGroupsSet set(database);
-            set.SetFilterId(CUDBGroupsTable::kGroupID, group);
-            set.Open();
-            if (!set.IsEOF()) {
-                set.Edit();
-                set.m_name = text;
-                set.Update();
-            }
-            set.Close();
+            groupCheck = database->RenameGroup(group, text, true);
+            accepted = groupCheck == database::GroupNameCheck::kAccepted;
         } else if (m_portfolioFormat == 0) {
-            CUDBDataSet set(database);
-            set.SetFilterId(CUDBDataSet::kDataId, series);
-            set.Open();
-            if (!set.IsEOF()) {
-                set.Edit();
-                set.m_name = text;
-                set.Update();
-            }
-            set.Close();
+            accepted =
+                database->StoreSeriesSettings(series, {.name = text}, true) == database::SeriesSettingsCheck::kStored;
+        } else {
+            accepted = true;
         }
-        accepted = true;
     });
     m_host.ReleasePortfolio("PTW:OVC", database);
+    if (groupCheck != database::GroupNameCheck::kAccepted) {
+        const foundation::NameError error = database::GroupNameRefusal(groupCheck, text);
+        m_host.Dialogs().Warn(this, error.caption, error.text);
+    }
     if (!accepted)
         return false;
     m_renameStored = true;
