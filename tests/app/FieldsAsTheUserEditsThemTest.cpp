@@ -2,6 +2,7 @@
 // with the program's own processing running: what is stored, what is raised and what is asked.
 
 #include "userpath/UserPath.h"
+#include "support/LocaleText.h"
 
 #include "BuildDir.h"
 #include "TestPaths.h"
@@ -548,7 +549,7 @@ TEST_F(FieldsAsTheUserEditsThem, AnOpenSpreadsheetShowsTheFieldsRecomputedFromAT
         << "the chart shows " << charted();
     EXPECT_TRUE(userpath::WaitFor([&] { return QApplication::focusWidget() == &grid; }))
         << "the keys typed after the box reach the grid";
-    type(QString::number(lastClose, 'f', 6));
+    type(InLocale(QString::number(lastClose, 'f', 6)));
     EXPECT_TRUE(userpath::WaitFor([&] { return std::abs(shown(average) - (before + lastClose) / 2) < 0.01; }))
         << "the grid shows " << shown(average);
     EXPECT_TRUE(userpath::WaitFor([&] { return std::abs(charted() - (before + lastClose) / 2) < 0.01; }))

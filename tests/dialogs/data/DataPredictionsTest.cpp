@@ -2,6 +2,7 @@
 // selection enables, the remembered choices and the retrain questions.
 
 #include "DataDialogFixture.h"
+#include "support/LocaleText.h"
 #include "dialogs/data/series/DataDialog.h"
 #include "dialogs/data/series/DataPredictionsGrid.h"
 #include "dialogs/data/series/DataPredictionsPage.h"
@@ -117,6 +118,8 @@ TEST_F(DataPredictionsTest, SeriesWithoutPredictionsShowsOneSpanningRow)
 
 TEST_F(DataPredictionsTest, GroupsByDesiredFieldAndSortsEachGroupByTheChosenColumn)
 {
+    // What the cells compute, written the C way (the locale tables show the locale forms).
+    const PointDecimals pointDecimals;
     const long zeta = field("Zeta");
     const long alpha = field("Alpha");
     const long a1 = prediction("A1", alpha);
