@@ -17,6 +17,7 @@
 #include "foundation/Guarded.h"
 #include "foundation/time/Period.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -142,6 +143,11 @@ CViewSelectDialog::CViewSelectDialog(CViewFieldController& controller, dialogs::
     auto* range = new QGridLayout;
     m_loadLast = new QRadioButton(tr("Load data for last:"), this);
     m_loadAll = new QRadioButton(tr("Load all available data."), this);
+    // A pair of their own: as children of the dialog itself they would be weighed against every
+    // radio of the dialog's boxes, and neither kept its check.
+    auto* loadChoice = new QButtonGroup(this);
+    loadChoice->addButton(m_loadLast);
+    loadChoice->addButton(m_loadAll);
     // Whole numbers read in the user's locale: a fraction or a number out of range is refused by
     // the field's name on OK, never rounded or clamped.
     m_loadSize = new dialogs::NumberEntry(dialogs::NumberColumn::Integer, this);

@@ -18,9 +18,7 @@
 #include <QSignalBlocker>
 #include <QTime>
 #include <QLocale>
-#include <QPointer>
 #include <QTimeEdit>
-#include <QTimer>
 #include <QToolButton>
 
 #include <cmath>
@@ -544,20 +542,11 @@ bool CDateRangeHandler::HandleSizeControlChange(bool committing)
     // More bars than the data hold: the range covers all of them, and the user is told so.
     const double held = bars ? ComputeSize() : -1.0;
     if (held >= 0 && held < size && m_dialogs && m_parent) {
-        const std::string told = "The data hold " + QLocale().toString(held, 'f', 0).toStdString() +
-                                 " bars for this range, not " + QLocale().toString(size, 'f', 0).toStdString() +
-                                 ": the size is " + QLocale().toString(held, 'f', 0).toStdString() + ".";
-        if (committing) {
-            m_dialogs->Tell(m_parent, "Size", told);
-        } else {
-            // Leaving the edit may be the press on Cancel: the box waits until that click is done.
-            QPointer<QWidget> parent = m_parent;
-            DialogServices* dialogs = m_dialogs;
-            QTimer::singleShot(0, edit, [parent, dialogs, told] {
-                if (parent && parent->isVisible())
-                    dialogs->Tell(parent, "Size", told);
-            });
-        }
+        const std::string heldText = foundation::FormatInteger(static_cast<long long>(held));
+        const std::string told = "The data hold " + heldText + " bars, not " +
+                                 foundation::FormatInteger(static_cast<long long>(size)) + ": the range shows all " +
+                                 heldText + ".";
+        m_dialogs->Tell(m_parent, "Size", told);
     }
     return true;
 }
