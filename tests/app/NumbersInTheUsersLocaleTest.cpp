@@ -353,16 +353,24 @@ TEST_F(NumbersInTheUsersLocale, TheWindowsShowNumbersAndDatesInTheUsersLocale)
     views::CPortfolioTreeWindow& tree = PortfolioTree();
     ASSERT_TRUE(WaitUntilIdle());
     QString paneClose;
+    int paneColumn = -1;
     ASSERT_TRUE(userpath::WaitFor([&] {
         for (int row = 0; row < tree.Model().RowCount(); ++row)
             if (tree.GetRowSeriesId(row) == id)
                 for (int column = views::kTreeColumn + 1; column < tree.Model().ColumnCount(); ++column)
                     if (const views::TreeCell* cell = tree.Model().Cell(row, column);
                         cell && cell->number && std::abs(std::atof(cell->text.c_str()) - 3893.88) < 1e-6)
+                    {
                         paneClose = tree.Model().ShownText(row, column);
+                        paneColumn = column;
+                    }
         return !paneClose.isEmpty();
     })) << "no close in the pane";
     shown.push_back({"Portfolio View close", plain(paneClose), close});
+    // At its default width the column shows the value whole, not cut to "3,854.88...".
+    ASSERT_TRUE(WaitUntilIdle());
+    const int needed = tree.fontMetrics().horizontalAdvance(paneClose);
+    EXPECT_GE(tree.columnWidth(paneColumn), needed) << paneClose.toStdString();
 
     // The Information View of the selected series.
     ASSERT_TRUE(ClickPortfolioRow(id, 1));

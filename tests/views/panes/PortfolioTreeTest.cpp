@@ -268,7 +268,7 @@ TEST_F(PortfolioTree, AValueWrittenByAWorkerUpdatesItsCellWithoutARebuild)
     Reload();
     EXPECT_FALSE(Tree().Notices().m_rebuildNeeded);
     EXPECT_EQ(Tree().Model().RowCount(), rowsBefore);
-    EXPECT_EQ(Shown(RowOf(m_bbb, m_tech), 4), "99.5000");
+    EXPECT_EQ(Shown(RowOf(m_bbb, m_tech), 4), InLocale("99.5000").toStdString());
     EXPECT_EQ(Tree().Model().ShownText(RowOf(m_aaa, m_tech), 4), aaaBefore);
 }
 
