@@ -35,6 +35,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTest>
 
 #include <qcustomplot.h>
@@ -276,7 +277,7 @@ TEST_F(NumbersInTheUsersLocale, ATypedNumberIsReadTheSameWayOrRefusedByItsFieldE
                     if (radio->text() == "Load data for last:")
                         userpath::Click(radio);
                 const size_t boxes = Dialogs().Boxes().size();
-                userpath::TypeInto(dialog.LoadSize()->Edit(), row.text);
+                userpath::TypeInto(dialog.LoadSize()->findChild<QLineEdit*>(), row.text);
                 userpath::Click(dialog.OkButton());
                 if (Dialogs().Boxes().size() > boxes)
                     told = Dialogs().Boxes().back().text;
