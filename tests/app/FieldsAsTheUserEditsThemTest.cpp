@@ -2,10 +2,10 @@
 // with the program's own processing running: what is stored, what is raised and what is asked.
 
 #include "userpath/UserPath.h"
-#include "support/LocaleText.h"
 
 #include "BuildDir.h"
 #include "TestPaths.h"
+#include "support/LocaleText.h"
 
 #include "app/frame/ChartWindow.h"
 #include "app/frame/FrameCommands.h"

@@ -10,14 +10,14 @@
 #include "app/frame/MainFrame.h"
 #include "app/frame/PortfolioPane.h"
 #include "app/frame/SpreadsheetWindow.h"
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/data/series/SplitAdjustSheet.h"
 #include "dialogs/data/series/SplitAdjustValuePage.h"
-#include "views/panes/info/InfoGridWindow.h"
-#include "views/panes/portfolio/PortfolioTreeModel.h"
-#include "dialogs/common/widgets/NumberEntry.h"
 #include "userpath/UserPath.h"
 #include "views/charts/SeriesChartDoc.h"
 #include "views/charts/SeriesChartView.h"
+#include "views/panes/info/InfoGridWindow.h"
+#include "views/panes/portfolio/PortfolioTreeModel.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 #include "views/spreadsheet/SeriesGridDoc.h"
 #include "views/spreadsheet/SeriesGridModel.h"
@@ -68,8 +68,7 @@ protected:
     // Whether the user's locale writes a decimal comma (the de_DE leg).
     static bool Comma() { return QLocale().decimalPoint() == QStringLiteral(","); }
 
-    template <class Window>
-    Window* Open(long series, int command)
+    template <class Window> Window* Open(long series, int command)
     {
         const userpath::DialogWatch fields = WhenOpens<CViewSelectDialog>(
             [](CViewSelectDialog& dialog) { userpath::Click(dialog.OkButton()); }, std::chrono::seconds(5));
@@ -98,10 +97,7 @@ protected:
         return false;
     }
 
-    static QPoint PlotPoint(CSeriesChartView& view)
-    {
-        return view.GetPlot()->axisRect(0)->rect().center();
-    }
+    static QPoint PlotPoint(CSeriesChartView& view) { return view.GetPlot()->axisRect(0)->rect().center(); }
 
     static QPoint DateAxisPoint(CSeriesChartView& view)
     {
@@ -150,9 +146,8 @@ TEST_F(NumbersInTheUsersLocale, ATypedNumberIsReadTheSameWayOrRefusedByItsFieldE
     const std::string toRefused = "Specify Value Range: To must be a number.";
     const std::string sizeRefused = "Size: Size must be a whole number from 1 to 2147483647.";
     const std::string loadRefused = "Load data for last must be a whole number from 1 to 1000000.";
-    const std::string clamped =
-        "Size: The data hold " + std::to_string(kBars) + " bars, not 10000: the range shows all " +
-        std::to_string(kBars) + ".";
+    const std::string clamped = "Size: The data hold " + std::to_string(kBars) +
+                                " bars, not 10000: the range shows all " + std::to_string(kBars) + ".";
     const Typed table[] = {
         // "10.000" under a decimal comma (ten thousand to its user), "10,000" under a decimal point.
         {thousands, notValid, toRefused, sizeRefused, loadRefused},
@@ -160,7 +155,8 @@ TEST_F(NumbersInTheUsersLocale, ATypedNumberIsReadTheSameWayOrRefusedByItsFieldE
         {"10000", "10000", "10000", clamped, "10000"},
     };
 
-    app::SpreadsheetWindow* sheet = Open<app::SpreadsheetWindow>(id, views::CPortfolioTreeWindow::kCmdDisplaySpreadsheet);
+    app::SpreadsheetWindow* sheet =
+        Open<app::SpreadsheetWindow>(id, views::CPortfolioTreeWindow::kCmdDisplaySpreadsheet);
     ASSERT_NE(sheet, nullptr);
     CSeriesGridView& grid = sheet->View();
     int close = -1;
@@ -224,17 +220,18 @@ TEST_F(NumbersInTheUsersLocale, ATypedNumberIsReadTheSameWayOrRefusedByItsFieldE
         {
             std::string told;
             bool stayedOpen = false;
-            const userpath::DialogWatch range = WhenOpens<CSeriesChartYAxisDialog>([&](CSeriesChartYAxisDialog& dialog) {
-                userpath::Click(dialog.ConstantRadio());
-                userpath::TypeInto(dialog.FromEdit(), "1");
-                userpath::TypeInto(dialog.ToEdit(), row.text);
-                const size_t boxes = Dialogs().Boxes().size();
-                userpath::Click(userpath::ButtonNamed(dialog, "OK"));
-                told = BoxSince(boxes);
-                stayedOpen = dialog.isVisible();
-                if (stayedOpen)
-                    dialog.reject();
-            });
+            const userpath::DialogWatch range =
+                WhenOpens<CSeriesChartYAxisDialog>([&](CSeriesChartYAxisDialog& dialog) {
+                    userpath::Click(dialog.ConstantRadio());
+                    userpath::TypeInto(dialog.FromEdit(), "1");
+                    userpath::TypeInto(dialog.ToEdit(), row.text);
+                    const size_t boxes = Dialogs().Boxes().size();
+                    userpath::Click(userpath::ButtonNamed(dialog, "OK"));
+                    told = BoxSince(boxes);
+                    stayedOpen = dialog.isVisible();
+                    if (stayedOpen)
+                        dialog.reject();
+                });
             ASSERT_TRUE(RunChartCommand(chart, ValueAxisPoint(chart), CSeriesChartView::kCmdSelectValueRange));
             ASSERT_TRUE(range.Ran());
             if (told.empty())
@@ -247,18 +244,19 @@ TEST_F(NumbersInTheUsersLocale, ATypedNumberIsReadTheSameWayOrRefusedByItsFieldE
         {
             std::string told;
             const auto [firstBefore, lastBefore] = chart.GetVisibleBars();
-            const userpath::DialogWatch dates = WhenOpens<CSeriesChartXAxisDialog>([&](CSeriesChartXAxisDialog& dialog) {
-                const auto& c = dialog.GetControls();
-                ASSERT_NE(c.sizeEdit, nullptr);
-                userpath::ChooseItem(c.unitCombo, "Bars");
-                const size_t boxes = Dialogs().Boxes().size();
-                userpath::TypeInto(c.sizeEdit, row.text);
-                userpath::Click(userpath::ButtonNamed(dialog, "OK"));
-                ASSERT_TRUE(WaitUntilIdle());
-                told = BoxSince(boxes);
-                if (dialog.isVisible())
-                    dialog.reject();
-            });
+            const userpath::DialogWatch dates =
+                WhenOpens<CSeriesChartXAxisDialog>([&](CSeriesChartXAxisDialog& dialog) {
+                    const auto& c = dialog.GetControls();
+                    ASSERT_NE(c.sizeEdit, nullptr);
+                    userpath::ChooseItem(c.unitCombo, "Bars");
+                    const size_t boxes = Dialogs().Boxes().size();
+                    userpath::TypeInto(c.sizeEdit, row.text);
+                    userpath::Click(userpath::ButtonNamed(dialog, "OK"));
+                    ASSERT_TRUE(WaitUntilIdle());
+                    told = BoxSince(boxes);
+                    if (dialog.isVisible())
+                        dialog.reject();
+                });
             ASSERT_TRUE(RunChartCommand(chart, DateAxisPoint(chart), CSeriesChartView::kCmdSelectDateRange));
             ASSERT_TRUE(dates.Ran());
             const auto [first, lastBar] = chart.GetVisibleBars();
@@ -326,7 +324,8 @@ TEST_F(NumbersInTheUsersLocale, TheWindowsShowNumbersAndDatesInTheUsersLocale)
     };
     std::vector<Shown> shown;
 
-    app::SpreadsheetWindow* sheet = Open<app::SpreadsheetWindow>(id, views::CPortfolioTreeWindow::kCmdDisplaySpreadsheet);
+    app::SpreadsheetWindow* sheet =
+        Open<app::SpreadsheetWindow>(id, views::CPortfolioTreeWindow::kCmdDisplaySpreadsheet);
     ASSERT_NE(sheet, nullptr);
     CSeriesGridView& grid = sheet->View();
     ASSERT_TRUE(userpath::WaitFor([&] { return !grid.IsLoading(); }));
@@ -344,7 +343,8 @@ TEST_F(NumbersInTheUsersLocale, TheWindowsShowNumbersAndDatesInTheUsersLocale)
     const QString gridDay = grid.Model().index(last, 0).data().toString();
     if (day.isEmpty()) {
         day = gridDay;
-        EXPECT_TRUE(day == lastDay.toString("dd/MM/yyyy") || day == lastDay.toString("MM/dd/yyyy")) << day.toStdString();
+        EXPECT_TRUE(day == lastDay.toString("dd/MM/yyyy") || day == lastDay.toString("MM/dd/yyyy"))
+            << day.toStdString();
     }
     shown.push_back({"spreadsheet date", gridDay, day});
     // The editor starts with the shown number, which Enter takes back as the same number.
@@ -360,8 +360,7 @@ TEST_F(NumbersInTheUsersLocale, TheWindowsShowNumbersAndDatesInTheUsersLocale)
             if (tree.GetRowSeriesId(row) == id)
                 for (int column = views::kTreeColumn + 1; column < tree.Model().ColumnCount(); ++column)
                     if (const views::TreeCell* cell = tree.Model().Cell(row, column);
-                        cell && cell->number && std::abs(std::atof(cell->text.c_str()) - 3893.88) < 1e-6)
-                    {
+                        cell && cell->number && std::abs(std::atof(cell->text.c_str()) - 3893.88) < 1e-6) {
                         paneClose = tree.Model().ShownText(row, column);
                         paneColumn = column;
                     }
@@ -402,13 +401,15 @@ TEST_F(NumbersInTheUsersLocale, TheWindowsShowNumbersAndDatesInTheUsersLocale)
     for (const Shown& s : shown) {
         if (s.place == "split wizard last date") {
             // The date of its own (the split's), in the same form as the other dates.
-            const QString form = Comma() ? "dd.MM.yyyy" : day.startsWith(lastDay.toString("dd")) ? "dd/MM/yyyy" : "MM/dd/yyyy";
+            const QString form = Comma()                                  ? "dd.MM.yyyy"
+                                 : day.startsWith(lastDay.toString("dd")) ? "dd/MM/yyyy"
+                                                                          : "MM/dd/yyyy";
             const QDate read = QDate::fromString(s.text, form);
             EXPECT_TRUE(read.isValid()) << s.place << ": " << s.text.toStdString();
             continue;
         }
-        EXPECT_TRUE(s.text.startsWith(s.expected)) << s.place << ": " << s.text.toStdString() << ", not "
-                                                   << s.expected.toStdString() << "...";
+        EXPECT_TRUE(s.text.startsWith(s.expected))
+            << s.place << ": " << s.text.toStdString() << ", not " << s.expected.toStdString() << "...";
     }
 }
 

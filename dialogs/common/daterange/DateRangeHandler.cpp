@@ -13,11 +13,11 @@
 #include <QDateEdit>
 #include <QEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTime>
-#include <QLocale>
 #include <QTimeEdit>
 #include <QToolButton>
 
@@ -520,10 +520,9 @@ bool CDateRangeHandler::HandleSizeControlChange(bool committing)
     // (never giving way silently to the size in force), and OK refuses it by the field's name.
     const QString text = edit->text();
     const bool bars = m_sizeUnit == kSizeBars;
-    const QString refusal =
-        bars ? TypedNumberRefusal(text, QStringLiteral("Size"), NumberColumn::Integer, 1, kNoBound)
-             : TypedNumberRefusal(text, QStringLiteral("Size"), NumberColumn::Double,
-                                  std::pow(10.0, -kSizeEditDecimals), kNoBound);
+    const QString refusal = bars ? TypedNumberRefusal(text, QStringLiteral("Size"), NumberColumn::Integer, 1, kNoBound)
+                                 : TypedNumberRefusal(text, QStringLiteral("Size"), NumberColumn::Double,
+                                                      std::pow(10.0, -kSizeEditDecimals), kNoBound);
     if (!refusal.isEmpty()) {
         if (committing) {
             if (m_dialogs && m_parent)

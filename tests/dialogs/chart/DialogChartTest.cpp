@@ -1,7 +1,7 @@
 #include "dialogs/chart/DialogChart.h"
-#include "support/LocaleText.h"
 #include "dialogs/chart/ChartTip.h"
 #include "foundation/numeric/MissingValue.h"
+#include "support/LocaleText.h"
 
 #include <QAction>
 #include <QMenu>

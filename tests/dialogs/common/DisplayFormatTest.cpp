@@ -1,8 +1,8 @@
 // How a number is rendered under a display format, and how a formatted cell shows it.
 
 #include "dialogs/common/formats/DisplayFormat.h"
-#include "support/LocaleText.h"
 #include "foundation/numeric/MissingValue.h"
+#include "support/LocaleText.h"
 
 #include <gtest/gtest.h>
 
@@ -166,8 +166,8 @@ TEST(DisplayFormat, TypedNumbersAreReadOrRejected)
     // Typed under a decimal-comma locale: the comma is the decimal point, and a "." (a thousands
     // separator there: "10.000" is ten thousand) is refused rather than read as 10.
     const Case comma[] = {
-        {"7,5", "7.5"},         {"7.5", nullptr},       {"-$1234,25", "-1234.25"}, {"12,5%", "0.125"},
-        {"1.234,5", nullptr},   {"1,2,3", nullptr},     {"1 3/4", "1.75"},         {"10.000", nullptr},
+        {"7,5", "7.5"},       {"7.5", nullptr},   {"-$1234,25", "-1234.25"}, {"12,5%", "0.125"},
+        {"1.234,5", nullptr}, {"1,2,3", nullptr}, {"1 3/4", "1.75"},         {"10.000", nullptr},
     };
     for (const Case& c : comma) {
         const std::optional<std::string> stored = ParseEditedNumber(c.typed, ',');

@@ -2,7 +2,6 @@
 // and which fields it tells; the list's add, edit and delete.
 
 #include "dialogs/common/formats/FormatDialogs.h"
-#include "support/LocaleText.h"
 #include "ScriptedDialogs.h"
 #include "database/UDBDataTestFixture.h"
 #include "database/common/FieldTypes.h"
@@ -10,6 +9,7 @@
 #include "database/portfolio/tables/UDBFormatsTable.h"
 #include "dialogs/common/formats/DisplayFormat.h"
 #include "dialogs/common/formats/FormatStore.h"
+#include "support/LocaleText.h"
 
 #include <QCheckBox>
 #include <QComboBox>

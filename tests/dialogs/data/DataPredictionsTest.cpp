@@ -2,13 +2,13 @@
 // selection enables, the remembered choices and the retrain questions.
 
 #include "DataDialogFixture.h"
-#include "support/LocaleText.h"
 #include "dialogs/data/series/DataDialog.h"
 #include "dialogs/data/series/DataPredictionsGrid.h"
 #include "dialogs/data/series/DataPredictionsPage.h"
 #include "dialogs/data/series/DataSheet.h"
 #include "foundation/time/DateTime.h"
 #include "foundation/time/Period.h"
+#include "support/LocaleText.h"
 
 #include <QComboBox>
 #include <QPushButton>

@@ -2,13 +2,13 @@
 // the primary and secondary buttons, the figure cache and the notices that reload it.
 
 #include "DataDialogFixture.h"
-#include "support/LocaleText.h"
 #include "dialogs/data/series/DataDialog.h"
 #include "dialogs/data/series/DataSheet.h"
 #include "dialogs/data/series/DataSignalsGrid.h"
 #include "dialogs/data/series/DataSignalsPage.h"
 #include "foundation/time/Period.h"
 #include "import/request/ImportRequest.h"
+#include "support/LocaleText.h"
 #include "support/ModelContract.h"
 
 #include <QLabel>

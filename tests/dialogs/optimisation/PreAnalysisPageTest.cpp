@@ -2,10 +2,10 @@
 // rule, and the analysis grid cells in their display formats.
 
 #include "dialogs/optimisation/prediction/PreAnalysisPage.h"
-#include "support/LocaleText.h"
 #include "database/portfolio/tables/UDBFieldAnalysisData.h"
 #include "dialogs/sheet/PropertySheet.h"
 #include "foundation/numeric/MissingValue.h"
+#include "support/LocaleText.h"
 
 #include <QPlainTextEdit>
 #include <QTableWidget>

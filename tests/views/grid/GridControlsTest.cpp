@@ -2,9 +2,9 @@
 // the note cell's keys, driven through a table view as a grid uses them.
 
 #include "BuildDir.h"
+#include "dialogs/common/formats/DisplayFormat.h"
 #include "support/LocaleText.h"
 #include "support/ModelContract.h"
-#include "dialogs/common/formats/DisplayFormat.h"
 #include "views/grid/FormattedEditControl.h"
 #include "views/grid/FormattedStaticControl.h"
 #include "views/grid/GridControlDispatcher.h"

@@ -2,9 +2,9 @@
 // the root displaying Close and the end date.
 
 #include "PortfolioTreeFixture.h"
-#include "support/LocaleText.h"
 #include "dialogs/data/series/DataCreateDialog.h"
 #include "dialogs/import/ImportSheet.h"
+#include "support/LocaleText.h"
 #include "userpath/UserPath.h"
 
 #include <QClipboard>

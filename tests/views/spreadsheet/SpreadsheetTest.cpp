@@ -1,6 +1,6 @@
 #include "BuildDir.h"
-#include "support/LocaleText.h"
 #include "dialogs/ScriptedDialogs.h"
+#include "support/LocaleText.h"
 #include "support/ModelContract.h"
 #include "support/RecordingProgress.h"
 #include "viewmodel/ViewModelFixture.h"
