@@ -171,7 +171,7 @@ public:
     }
     bool SelectChartValueRange(QWidget* parent, double& from, double& to, bool& constant, bool& includeZero) override
     {
-        CSeriesChartYAxisDialog dialog(parent);
+        CSeriesChartYAxisDialog dialog(parent, &m_app.Dialogs());
         dialog.lowValue = from;
         dialog.highValue = to;
         dialog.autoAdjust = constant ? 0 : 1;

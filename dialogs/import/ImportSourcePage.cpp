@@ -342,7 +342,8 @@ PropertyPage::WizardMove CImportSourcePage::OnWizardNext()
     CImportRequest* request = Request();
     if (!request)
         return WizardMove::Stay();
-    CommitPendingEdits();
+    if (!CommitPendingEdits())
+        return WizardMove::Stay();
     const foundation::DateTime start = IsSet(m_selectedStart) ? m_selectedStart : foundation::DateTime(0.0);
     foundation::DateTime end = IsSet(m_selectedEnd) ? m_selectedEnd : foundation::DateTime(0.0);
     if ((m_periodicity & foundation::kPeriodIntradayBit) != 0 && IsSet(end))

@@ -281,7 +281,8 @@ void COptimizationRangeDialog::accept()
 {
     if (!CheckNumberEntries(this, m_context.dialogs, windowTitle().toStdString()))
         return;
-    CommitPendingEdits();
+    if (!CommitPendingEdits())
+        return;
     if (m_edit.m_sizingIncomplete && !SkipModelUpdateQuestion) {
         if (m_context.dialogs->AskYesNo(this, "Update Model?",
                                         "Would you like the model to be updated to reflect\n"

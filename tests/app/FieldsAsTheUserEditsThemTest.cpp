@@ -5,6 +5,7 @@
 
 #include "BuildDir.h"
 #include "TestPaths.h"
+#include "support/LocaleText.h"
 
 #include "app/frame/ChartWindow.h"
 #include "app/frame/FrameCommands.h"
@@ -681,7 +682,7 @@ TEST_F(FieldsAsTheUserEditsThem, AnOpenSpreadsheetShowsTheFieldsRecomputedFromAT
         << "the chart shows " << charted();
     EXPECT_TRUE(userpath::WaitFor([&] { return QApplication::focusWidget() == &grid; }))
         << "the keys typed after the box reach the grid";
-    type(QString::number(lastClose, 'f', 6));
+    type(InLocale(QString::number(lastClose, 'f', 6)));
     EXPECT_TRUE(userpath::WaitFor([&] { return std::abs(shown(average) - (before + lastClose) / 2) < 0.01; }))
         << "the grid shows " << shown(average);
     EXPECT_TRUE(userpath::WaitFor([&] { return std::abs(charted() - (before + lastClose) / 2) < 0.01; }))

@@ -775,7 +775,7 @@ bool CSeriesChartView::SelectValueRange(int subchart)
         return false;
     ValueAxisState& state = m_axisStates[static_cast<std::size_t>(subchart)];
     const auto [low, high] = GetValueRange(subchart);
-    CSeriesChartYAxisDialog dialog(this);
+    CSeriesChartYAxisDialog dialog(this, &m_dialogs);
     dialog.lowValue = state.includeZero && !state.fixed ? std::min(0.0, low) : low;
     dialog.highValue = high;
     dialog.autoAdjust = state.fixed ? 0 : 1;

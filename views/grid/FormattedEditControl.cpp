@@ -55,8 +55,11 @@ QWidget* CFormattedEditControl::createEditor(QWidget* parent, const QStyleOption
 
 void CFormattedEditControl::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
+    // The shown value without thousands separators, which the typed number's reading refuses:
+    // taking the editor's text as it stands stores the same number.
     if (auto* line = qobject_cast<QLineEdit*>(editor))
-        line->setText(GetCellDisplayText(index));
+        line->setText(QString::fromStdString(dialogs::FormattedCellText(
+            CellValueText(index).toStdString(), CellFlags(index) & ~dialogs::kFormatThousands)));
 }
 
 void CFormattedEditControl::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const

@@ -106,6 +106,16 @@ bool SeriesGridModel::IsLoaded(int row) const
 
 std::string SeriesGridModel::CellText(int row, int column) const
 {
+    return CellText(row, column, false);
+}
+
+std::string SeriesGridModel::EditText(int row, int column) const
+{
+    return CellText(row, column, true);
+}
+
+std::string SeriesGridModel::CellText(int row, int column, bool forEditing) const
+{
     if (column == 0) {
         const foundation::DateTime date(RowDate(row));
         return date.Format(m_dateFormat);
@@ -119,7 +129,10 @@ std::string SeriesGridModel::CellText(int row, int column) const
         return "<infinity>";
     if (std::isinf(x) || std::isnan(x))
         return "<-infinity>";
-    return dialogs::FormatNumber(x, static_cast<std::uint32_t>(ColumnAt(column).format));
+    // What an editor starts with, and what a copy takes, has no thousands separators: a typed
+    // number's reading refuses them, so taking the text back stores the same number.
+    const auto format = static_cast<std::uint32_t>(ColumnAt(column).format);
+    return dialogs::FormatNumber(x, forEditing ? format & ~dialogs::kFormatThousands : format);
 }
 
 std::string SeriesGridModel::ValueText(int row, int column) const
@@ -145,7 +158,7 @@ bool SeriesGridModel::IsSignalColumn(int column) const
 
 std::string SeriesGridModel::CopyText(int row, int column) const
 {
-    return IsSignalColumn(column) ? ValueText(row, column) : CellText(row, column);
+    return IsSignalColumn(column) ? ValueText(row, column) : EditText(row, column);
 }
 
 int SeriesGridModel::rowCount(const QModelIndex& parent) const
@@ -164,8 +177,9 @@ QVariant SeriesGridModel::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::EditRole:
         return QString::fromStdString(CellText(index.row(), index.column()));
+    case Qt::EditRole:
+        return QString::fromStdString(EditText(index.row(), index.column()));
     case views::kValueTextRole:
         return QString::fromStdString(ValueText(index.row(), index.column()));
     case views::kFormatFlagsRole:

@@ -54,6 +54,8 @@ public:
     bool IsFinished() const { return m_finished; }
     const Column& ColumnAt(int column) const { return m_columns[static_cast<std::size_t>(column - 1)]; }
     std::string CellText(int row, int column) const;
+    // The cell's text as an editor starts with it (the shown text without thousands separators).
+    std::string EditText(int row, int column) const;
     // The stored value as text ("%.13g"; status texts and the date column as shown).
     std::string ValueText(int row, int column) const;
     // What a copy takes: the shown text, except the raw value of a signal-icon column.
@@ -72,6 +74,7 @@ public:
     void sort(int column, Qt::SortOrder order) override;
 
 private:
+    std::string CellText(int row, int column, bool forEditing) const;
     // The tint of a field cell by the subset its value's date lies in; none outside them.
     QVariant SubsetBackground(int row, int column) const;
 

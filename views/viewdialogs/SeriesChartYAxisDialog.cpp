@@ -14,7 +14,8 @@
 
 #include <cmath>
 
-CSeriesChartYAxisDialog::CSeriesChartYAxisDialog(QWidget* parent) : QDialog(parent)
+CSeriesChartYAxisDialog::CSeriesChartYAxisDialog(QWidget* parent, dialogs::DialogServices* dialogs)
+    : QDialog(parent), m_dialogs(dialogs)
 {
     setWindowTitle(tr("Specify Value Range"));
     auto* top = new QVBoxLayout(this);
@@ -53,7 +54,8 @@ CSeriesChartYAxisDialog::CSeriesChartYAxisDialog(QWidget* parent) : QDialog(pare
     connect(buttons, &QDialogButtonBox::rejected, this, &CSeriesChartYAxisDialog::reject);
     connect(m_auto, &QRadioButton::clicked, this, [this] { ChooseAutoAdjust(true); });
     connect(m_constant, &QRadioButton::clicked, this, [this] { ChooseAutoAdjust(false); });
-    // Leaving an edit reads its leading number, even of a text the entry refuses ("12 units").
+    // Leaving an edit takes the number it holds; a text the entry refuses ("10.000" under a decimal
+    // comma, "12 units") stays as typed, and OK refuses it by the field's name.
     m_from->onLeave = [this] { LeaveEdit(true); };
     m_to->onLeave = [this] { LeaveEdit(false); };
     connect(m_fromUp, &QToolButton::clicked, this, [this] { Step(true, 1); });
@@ -70,18 +72,6 @@ QLineEdit* CSeriesChartYAxisDialog::FromEdit() const
 QLineEdit* CSeriesChartYAxisDialog::ToEdit() const
 {
     return m_to->Edit();
-}
-
-double CSeriesChartYAxisDialog::LeadingNumber(const dialogs::NumberEntry& entry)
-{
-    // The longest beginning of the text that the entry reads as a number.
-    QString text = entry.Text().trimmed();
-    if (text.startsWith(QLatin1Char('+')))
-        text.remove(0, 1);
-    for (qsizetype length = text.size(); length > 0; --length)
-        if (const std::optional<double> value = entry.Read(text.left(length)); value && std::isfinite(*value))
-            return *value;
-    return 0.0;
 }
 
 void CSeriesChartYAxisDialog::showEvent(QShowEvent* event)
@@ -135,12 +125,15 @@ void CSeriesChartYAxisDialog::ChooseAutoAdjust(bool on)
 void CSeriesChartYAxisDialog::LeaveEdit(bool low)
 {
     ReadControls();
+    const std::optional<double> typed = (low ? m_from : m_to)->Value();
+    if (!typed)
+        return;
     if (low) {
-        lowValue = LeadingNumber(*m_from);
+        lowValue = *typed;
         if (lowValue > highValue)
             highValue = lowValue;
     } else {
-        highValue = LeadingNumber(*m_to);
+        highValue = *typed;
         if (highValue < lowValue)
             lowValue = highValue;
     }
@@ -149,6 +142,9 @@ void CSeriesChartYAxisDialog::LeaveEdit(bool low)
 
 void CSeriesChartYAxisDialog::Step(bool low, int delta)
 {
+    // The arrows step an accepted number only: a refused text stays for the user to correct.
+    if (!(low ? m_from : m_to)->Value())
+        return;
     LeaveEdit(low);
     double& value = low ? lowValue : highValue;
     if (delta > 0)
@@ -165,5 +161,12 @@ void CSeriesChartYAxisDialog::Step(bool low, int delta)
 void CSeriesChartYAxisDialog::accept()
 {
     ReadControls();
+    // A typed number is read or refused before the dialog closes, never dropped.
+    if (!dialogs::CheckNumberEntries(this, m_dialogs, "Specify Value Range"))
+        return;
+    // An edit still being typed in (OK by Return) is read as leaving it reads it.
+    for (const bool low : {true, false})
+        if ((low ? m_from : m_to)->Edit()->isModified())
+            LeaveEdit(low);
     QDialog::accept();
 }

@@ -8,6 +8,7 @@ class QCheckBox;
 class QLabel;
 
 namespace dialogs {
+class DialogServices;
 class NumberEntry;
 }
 class QLineEdit;
@@ -20,7 +21,9 @@ class QToolButton;
 class CSeriesChartYAxisDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit CSeriesChartYAxisDialog(QWidget* parent = nullptr);
+    // Boxes (a refused number on OK) go through the dialog services; without them OK only keeps
+    // the dialog open on the refused entry.
+    explicit CSeriesChartYAxisDialog(QWidget* parent = nullptr, dialogs::DialogServices* dialogs = nullptr);
 
     int includeZero = 0;
     int autoAdjust = 1;
@@ -40,10 +43,6 @@ public:
     QCheckBox* ZeroCheck() const { return m_zero; }
     QRadioButton* AutoRadio() const { return m_auto; }
     QRadioButton* ConstantRadio() const { return m_constant; }
-
-    // The number at the start of the entry's text, read as the number entry reads it (the user's
-    // locale); 0 when it starts with none.
-    static double LeadingNumber(const dialogs::NumberEntry& entry);
 
 public slots:
     void accept() override;
@@ -67,5 +66,6 @@ private:
     dialogs::NumberEntry* m_to;
     QToolButton* m_toUp;
     QToolButton* m_toDown;
+    dialogs::DialogServices* m_dialogs;
     bool m_initialised = false;
 };

@@ -11,11 +11,13 @@
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/common/widgets/OrderListBox.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/time/Period.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -23,9 +25,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -36,6 +38,9 @@ const char* const CViewSelectDialog::kSubchartSeparator =
     "- - - - - - - - - - - - - - <end of sub-chart> - - - - - - - - - - - - - -";
 
 namespace {
+
+// The most units a "for last" amount takes.
+constexpr double kMostUnits = 1000000;
 
 // Selection-tree item kinds that choose a display mode for the added field.
 ViewFieldFlags ModeOfTreeKind(long kind)
@@ -138,12 +143,21 @@ CViewSelectDialog::CViewSelectDialog(CViewFieldController& controller, dialogs::
     auto* range = new QGridLayout;
     m_loadLast = new QRadioButton(tr("Load data for last:"), this);
     m_loadAll = new QRadioButton(tr("Load all available data."), this);
-    m_loadSize = new QSpinBox(this);
-    m_loadSize->setRange(1, 1000000);
+    // A pair of their own: as children of the dialog itself they would be weighed against every
+    // radio of the dialog's boxes, and neither kept its check.
+    auto* loadChoice = new QButtonGroup(this);
+    loadChoice->addButton(m_loadLast);
+    loadChoice->addButton(m_loadAll);
+    // Whole numbers read in the user's locale: a fraction or a number out of range is refused by
+    // the field's name on OK, never rounded or clamped.
+    m_loadSize = new dialogs::NumberEntry(dialogs::NumberColumn::Integer, this);
+    m_loadSize->SetField(tr("Load data for last"));
+    m_loadSize->SetRange(1, kMostUnits);
     m_loadUnit = new QComboBox(this);
     m_displayLabel = new QLabel(tr("Display chart for last:"), this);
-    m_displaySize = new QSpinBox(this);
-    m_displaySize->setRange(1, 1000000);
+    m_displaySize = new dialogs::NumberEntry(dialogs::NumberColumn::Integer, this);
+    m_displaySize->SetField(tr("Display chart for last"));
+    m_displaySize->SetRange(1, kMostUnits);
     m_displayUnit = new QComboBox(this);
     m_sheetNote = new QLabel(tr("Indicate the amount of data to load into the spreadsheet."), this);
     range->addWidget(m_loadLast, 0, 0);
@@ -298,8 +312,8 @@ CViewSelectDialog::CViewSelectDialog(CViewFieldController& controller, dialogs::
         MarkChanged();
     };
     connect(m_loadLast, &QRadioButton::toggled, this, loadToggled);
-    for (QSpinBox* spin : {m_loadSize, m_displaySize})
-        connect(spin, qOverload<int>(&QSpinBox::valueChanged), this, [this] { MarkChanged(); });
+    for (dialogs::NumberEntry* entry : {m_loadSize, m_displaySize})
+        connect(entry->Edit(), &QLineEdit::textChanged, this, [this] { MarkChanged(); });
     for (QComboBox* combo : {m_loadUnit, m_displayUnit})
         connect(combo, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { MarkChanged(); });
     m_initialised = true;
@@ -660,9 +674,9 @@ void CViewSelectDialog::SetRangeControls()
     m_loadLast->setChecked(load >= 0);
     m_loadSize->setEnabled(load >= 0);
     m_loadUnit->setEnabled(load >= 0);
-    m_loadSize->setValue(static_cast<int>(std::max(1L, std::labs(load))));
+    m_loadSize->SetValue(static_cast<double>(std::max(1L, std::labs(load))));
     m_loadUnit->setCurrentIndex(UnitIndex(loadUnit));
-    m_displaySize->setValue(static_cast<int>(std::max(1L, display)));
+    m_displaySize->SetValue(static_cast<double>(std::max(1L, display)));
     m_displayUnit->setCurrentIndex(UnitIndex(displayUnit));
     m_initialised = initialised;
 }
@@ -940,6 +954,8 @@ void CViewSelectDialog::accept()
         reject();
         return;
     }
+    if (!dialogs::CheckNumberEntries(this, &m_dialogs, windowTitle().toStdString()))
+        return;
     const bool fresh = m_newRadio->isChecked();
     if (!IsChart() && fresh && m_selected.size() > kManyFields &&
         m_selected.size() > m_controller.GetViewFields().size() + kManyFieldsMargin) {
@@ -1003,10 +1019,11 @@ void CViewSelectDialog::accept()
         copy->TakeDisplayOwnership();
         m_controller.GetViewFields().Add(std::move(copy));
     }
-    m_controller.SetDisplayRange(true, m_loadAll->isChecked() ? -1 : m_loadSize->value(),
+    m_controller.SetDisplayRange(true, m_loadAll->isChecked() ? -1 : static_cast<long>(m_loadSize->ValueOr(1)),
                                  UnitCode(m_loadUnit->currentIndex()));
     if (IsChart() && !m_displayLocked)
-        m_controller.SetDisplayRange(false, m_displaySize->value(), UnitCode(m_displayUnit->currentIndex()));
+        m_controller.SetDisplayRange(false, static_cast<long>(m_displaySize->ValueOr(1)),
+                                     UnitCode(m_displayUnit->currentIndex()));
     if (!fresh) {
         m_controller.SetSheetSortInfo(m_prevSortInfo);
         m_controller.SetSheetLeftColumn(m_prevLeftColumn);

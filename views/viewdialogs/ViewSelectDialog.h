@@ -15,11 +15,11 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
-class QSpinBox;
 
 namespace dialogs {
 class CSelectionTreeCtrl;
 class DialogServices;
+class NumberEntry;
 } // namespace dialogs
 
 // What the window that opens the dialog asks it to show first.
@@ -84,9 +84,9 @@ public:
     QCheckBox* NewSubchartCheck() const { return m_newSubchart; }
     QPushButton* CreateFieldButton() const { return m_create; }
     QRadioButton* LoadAllRadio() const { return m_loadAll; }
-    QSpinBox* LoadSize() const { return m_loadSize; }
+    dialogs::NumberEntry* LoadSize() const { return m_loadSize; }
     QComboBox* LoadUnit() const { return m_loadUnit; }
-    QSpinBox* DisplaySize() const { return m_displaySize; }
+    dialogs::NumberEntry* DisplaySize() const { return m_displaySize; }
     QComboBox* DisplayUnit() const { return m_displayUnit; }
     // The texts of the order list, separators included.
     std::vector<std::string> ListTexts() const;
@@ -166,10 +166,10 @@ private:
     QPushButton* m_remove;
     QRadioButton* m_loadLast;
     QRadioButton* m_loadAll;
-    QSpinBox* m_loadSize;
+    dialogs::NumberEntry* m_loadSize;
     QComboBox* m_loadUnit;
     QLabel* m_displayLabel;
-    QSpinBox* m_displaySize;
+    dialogs::NumberEntry* m_displaySize;
     QComboBox* m_displayUnit;
     QLabel* m_sheetNote;
     QPushButton* m_ok;

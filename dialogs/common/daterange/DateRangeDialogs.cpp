@@ -131,8 +131,7 @@ bool DateRangeDialog::RunForRange(foundation::DateTime& start, foundation::DateT
 void DateRangeDialog::accept()
 {
     Initialise();
-    CommitPendingEdits();
-    if (ConfirmClose())
+    if (CommitPendingEdits() && ConfirmClose())
         QDialog::accept();
 }
 

@@ -13,12 +13,15 @@
 #include <QDateEdit>
 #include <QEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTime>
 #include <QTimeEdit>
 #include <QToolButton>
+
+#include <cmath>
 #include <optional>
 
 using foundation::DateTime;
@@ -245,8 +248,7 @@ void CDateRangeHandler::InitControls(QWidget* parent, long seriesId, long groupI
             m_sizeUnit = m_seriesId > 0 ? kSizeBars : kSizeDays;
             c.unitCombo->setCurrentIndex(IsIntraday() && m_seriesId <= 0 ? ItemOfUnit(kSizeDays) : 0);
         }
-        static const PlainDateRangeTexts plain;
-        const DateRangeTexts& texts = m_texts ? *m_texts : static_cast<const DateRangeTexts&>(plain);
+        const DateRangeTexts& texts = m_texts ? *m_texts : UserDateRangeTexts();
         for (QDateEdit* edit : {c.startDate, c.endDate})
             if (edit)
                 edit->setDisplayFormat(QString::fromStdString(texts.DatePickerFormat()));
@@ -461,12 +463,12 @@ void CDateRangeHandler::OnPickerFocus(int picker, bool focused)
     }
 }
 
-void CDateRangeHandler::CommitPendingEdits()
+bool CDateRangeHandler::CommitPendingEdits()
 {
     // An amount typed but not yet confirmed counts as well: OK or Next pressed through a shortcut
-    // leaves the focus in the edit.
-    if (m_controls.sizeEdit && m_controls.sizeEdit->isModified())
-        HandleSizeControlChange();
+    // leaves the focus in the edit. A refused amount keeps the host open.
+    if (m_controls.sizeEdit && m_controls.sizeEdit->isModified() && !HandleSizeControlChange(true))
+        return false;
     bool focusedClean = false;
     for (size_t i = 0; i < kPickerCount; ++i)
         focusedClean = focusedClean || (m_focused[i] && !m_pending[i]);
@@ -480,6 +482,7 @@ void CDateRangeHandler::CommitPendingEdits()
             ValidateControl(i);
         }
     }
+    return true;
 }
 
 void CDateRangeHandler::OnFirstButton()
@@ -507,23 +510,55 @@ void CDateRangeHandler::OnIntradayCheck()
     ValidateControl(kPickerEndTime);
 }
 
-void CDateRangeHandler::HandleSizeControlChange()
+bool CDateRangeHandler::HandleSizeControlChange(bool committing)
 {
-    if (!m_controls.sizeEdit)
-        return;
-    // A size that is no number, or one the range cannot take, gives way to the size in force.
-    const std::optional<double> size = ReadTypedNumber(m_controls.sizeEdit->text());
-    if (size && ApplySize(*size))
-        UpdateControls();
-    else
+    QLineEdit* edit = m_controls.sizeEdit;
+    if (!edit)
+        return true;
+    // The size is read as the number entries read a typed number: a text that is no number in
+    // the user's locale, not whole where the unit counts bars, or not above 0, stays as typed
+    // (never giving way silently to the size in force), and OK refuses it by the field's name.
+    const QString text = edit->text();
+    const bool bars = m_sizeUnit == kSizeBars;
+    const QString refusal = bars ? TypedNumberRefusal(text, QStringLiteral("Size"), NumberColumn::Integer, 1, kNoBound)
+                                 : TypedNumberRefusal(text, QStringLiteral("Size"), NumberColumn::Double,
+                                                      std::pow(10.0, -kSizeEditDecimals), kNoBound);
+    if (!refusal.isEmpty()) {
+        if (committing) {
+            if (m_dialogs && m_parent)
+                m_dialogs->Warn(m_parent, "Size", refusal.toStdString());
+            edit->setFocus(Qt::OtherFocusReason);
+            edit->selectAll();
+        }
+        return false;
+    }
+    const double size = *ReadTypedNumber(text);
+    if (!ApplySize(size)) {
         UpdateSizeControls();
+        return true;
+    }
+    UpdateControls();
+    // More bars than the data hold: the range covers all of them, and the user is told so.
+    const double held = bars ? ComputeSize() : -1.0;
+    if (held >= 0 && held < size && m_dialogs && m_parent) {
+        const std::string heldText = foundation::FormatInteger(static_cast<long long>(held));
+        const std::string told = "The data hold " + heldText + " bars, not " +
+                                 foundation::FormatInteger(static_cast<long long>(size)) + ": the range shows all " +
+                                 heldText + ".";
+        m_dialogs->Tell(m_parent, "Size", told);
+    }
+    return true;
 }
 
 void CDateRangeHandler::OnSizeSpin(int delta)
 {
     if (!m_controls.sizeEdit)
         return;
-    const double value = ReadTypedNumber(m_controls.sizeEdit->text()).value_or(0);
+    // The arrows step an accepted size only: a refused text stays for the user to correct.
+    const std::optional<double> typed = ReadTypedNumber(m_controls.sizeEdit->text());
+    if (!typed)
+        return;
+    const double value = *typed;
     m_controls.sizeEdit->setText(
         ShownNumberText(QString::fromStdString(foundation::FormatDoubleFull(SpinStep(value, delta)))));
     HandleSizeControlChange();
@@ -539,6 +574,16 @@ void CDateRangeHandler::OnUnitChange()
         combo->setCurrentIndex(0);
     }
     m_sizeUnit = UnitOfItem(combo->currentIndex());
+    // The size the dialog showed itself is read in the new unit where the new unit takes it;
+    // only a size the user typed is refused by its message.
+    QLineEdit* edit = m_controls.sizeEdit;
+    if (edit && !edit->isModified() &&
+        !TypedNumberRefusal(edit->text(), QStringLiteral("Size"),
+                            m_sizeUnit == kSizeBars ? NumberColumn::Integer : NumberColumn::Double, 1e-300, kNoBound)
+             .isEmpty()) {
+        UpdateSizeControls();
+        return;
+    }
     HandleSizeControlChange();
 }
 

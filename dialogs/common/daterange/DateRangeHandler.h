@@ -76,7 +76,8 @@ public:
     // Pushes the range into the controls; hosts call it after changing the range themselves.
     virtual void UpdateControls();
     void EnableControls();
-    void CommitPendingEdits();
+    // False when a typed size is refused (its box shown, the focus on it): the host stays open.
+    bool CommitPendingEdits();
     // Start before the first available date: moved to it and shown.
     void ClampStartToAvailable();
     // A size in calendar units, first bounding the data by a limit size (the import source page).
@@ -89,7 +90,8 @@ public:
     void OnFirstButton();
     void OnLastButton();
     void OnIntradayCheck();
-    void HandleSizeControlChange();
+    // Reads the typed size; false when it is refused (told in a box only when committing).
+    bool HandleSizeControlChange(bool committing = false);
     void OnSizeSpin(int delta);
     void OnUnitChange();
     void OnPresetSelChange();

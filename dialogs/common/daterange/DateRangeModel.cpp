@@ -1,11 +1,14 @@
 #include "dialogs/common/daterange/DateRangeModel.h"
 
 #include "dialogs/common/daterange/DateRangeStorage.h"
+#include "foundation/AppServices.h"
 #include "foundation/text/StringHelpers.h"
+#include "foundation/time/DateFormatFlags.h"
 #include "foundation/time/TimeUnits.h"
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -156,8 +159,96 @@ bool DateRangeModel::IsIntraday() const
 
 std::string DateRangeModel::DisplayDate(const DateTime& date, bool withTime) const
 {
-    static const PlainDateRangeTexts plain;
-    return (m_texts ? *m_texts : static_cast<const DateRangeTexts&>(plain)).FormatDate(date, withTime);
+    return (m_texts ? *m_texts : UserDateRangeTexts()).FormatDate(date, withTime);
+}
+
+namespace {
+
+// A date format of the program's ("%d.%m.%Y", "%#I:%M %p") in Qt's date-time format syntax.
+std::string PickerFormatOf(const std::string& format)
+{
+    std::string picker;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%' || i + 1 >= format.size()) {
+            // Letters stand quoted: Qt would read them as fields.
+            if (std::isalpha(static_cast<unsigned char>(format[i])))
+                picker += std::string("'") + format[i] + "'";
+            else
+                picker += format[i];
+            continue;
+        }
+        bool bare = false;
+        if (format[i + 1] == '#' && i + 2 < format.size()) {
+            bare = true;
+            ++i;
+        }
+        switch (format[++i]) {
+        case 'd':
+            picker += bare ? "d" : "dd";
+            break;
+        case 'm':
+            picker += bare ? "M" : "MM";
+            break;
+        case 'Y':
+            picker += "yyyy";
+            break;
+        case 'y':
+            picker += "yy";
+            break;
+        case 'b':
+            picker += "MMM";
+            break;
+        case 'B':
+            picker += "MMMM";
+            break;
+        case 'H':
+            picker += bare ? "H" : "HH";
+            break;
+        case 'I':
+            picker += bare ? "h" : "hh";
+            break;
+        case 'M':
+            picker += "mm";
+            break;
+        case 'S':
+            picker += "ss";
+            break;
+        case 'p':
+            picker += "AP";
+            break;
+        case '%':
+            picker += '%';
+            break;
+        default:
+            break;
+        }
+    }
+    return picker;
+}
+
+class AppDateRangeTexts : public DateRangeTexts {
+public:
+    std::string FormatDate(const DateTime& date, bool withTime) const override
+    {
+        return date.Format(foundation::App().GetDateTimeFormat(withTime, foundation::kTimeNoSeconds));
+    }
+    std::string DatePickerFormat() const override
+    {
+        return PickerFormatOf(foundation::App().GetDateTimeFormat(false, 0));
+    }
+    std::string TimePickerFormat() const override
+    {
+        return PickerFormatOf(
+            foundation::App().GetDateTimeFormat(true, foundation::kTimeOnly | foundation::kTimeNoSeconds));
+    }
+};
+
+} // namespace
+
+const DateRangeTexts& UserDateRangeTexts()
+{
+    static const AppDateRangeTexts texts;
+    return texts;
 }
 
 void DateRangeModel::SetAvailableRange(const DateTime& first, const DateTime& last)

@@ -45,7 +45,12 @@ public:
     virtual std::string TimePickerFormat() const = 0;
 };
 
-// US English forms, for tests and for hosts that have no program formats at hand.
+// The user's conventions as the program writes dates everywhere else (AppServices'
+// GetDateTimeFormat, with the pickers' formats made from it): what the date-range controls use
+// when their host gives no texts of its own.
+const DateRangeTexts& UserDateRangeTexts();
+
+// US English forms, for tests that want them fixed.
 class PlainDateRangeTexts : public DateRangeTexts {
 public:
     std::string FormatDate(const foundation::DateTime& date, bool withTime) const override

@@ -3,6 +3,9 @@
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/text/StringHelpers.h"
 
+#include <QLocale>
+#include <QString>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -113,7 +116,36 @@ bool IsBuiltInFormat(std::string_view name)
     return BuiltInFormatFlags(name).has_value();
 }
 
+std::string InUserLocale(std::string text)
+{
+    const QLocale locale;
+    const QString point = locale.decimalPoint();
+    const QString group = locale.groupSeparator();
+    if (point == QStringLiteral(".") && group == QStringLiteral(","))
+        return text;
+    if (text.find_first_of(".,") == std::string::npos)
+        return text;
+    const std::string pointText = point.toStdString();
+    const std::string groupText = group.toStdString();
+    std::string shown;
+    shown.reserve(text.size() + 4);
+    for (const char c : text) {
+        if (c == '.')
+            shown += pointText;
+        else if (c == ',')
+            shown += groupText;
+        else
+            shown += c;
+    }
+    return shown;
+}
+
 std::string FormatNumber(double value, std::uint32_t flags)
+{
+    return InUserLocale(FormatNumberC(value, flags));
+}
+
+std::string FormatNumberC(double value, std::uint32_t flags)
 {
     if (value > 0.0 && value < kMissingBound)
         return (flags & kFormatMissingAsNa) ? "n/a" : "";
@@ -266,8 +298,15 @@ std::optional<std::string> ParseEditedNumber(std::string_view typed, char decima
     if (first == std::string_view::npos)
         return std::string();
     std::string written(typed.substr(first, typed.find_last_not_of(kBlanks) - first + 1));
-    if (decimalPoint != '.')
-        std::replace(written.begin(), written.end(), decimalPoint, '.');
+    // The user's decimal point is the only mark a number may hold: the other one is the locale's
+    // thousands separator to someone ("10.000" is ten thousand under a decimal comma), so it is
+    // refused rather than read either way, as the dialogs' number entries refuse it.
+    for (char& c : written) {
+        if (c == decimalPoint)
+            c = '.';
+        else if (c == '.' || c == ',')
+            return std::nullopt;
+    }
     std::string_view text = written;
 
     bool negative = false;
@@ -278,6 +317,10 @@ std::optional<std::string> ParseEditedNumber(std::string_view typed, char decima
     };
     if (text.front() == '-') {
         negative = true;
+        if (!strip(true))
+            return std::nullopt;
+    } else if (text.front() == '+') {
+        // As a format with a plus sign shows a positive value.
         if (!strip(true))
             return std::nullopt;
     } else if (text.front() == '(') {
@@ -308,7 +351,7 @@ std::optional<std::string> ParseEditedNumber(std::string_view typed, char decima
                 blank = blank || c == ' ';
                 if (++at == numbers.size())
                     return std::nullopt;
-            } else if (c != ',') {
+            } else {
                 return std::nullopt;
             }
         }
@@ -321,9 +364,11 @@ std::optional<std::string> ParseEditedNumber(std::string_view typed, char decima
         for (const char c : text) {
             if ((c >= '0' && c <= '9') || (c == '.' && plain.find('.') == std::string::npos))
                 plain += c;
-            else if (c != ',')
+            else
                 return std::nullopt;
         }
+        if (plain.find_first_of("0123456789") == std::string::npos)
+            return std::nullopt;
         value = foundation::StringToDouble(plain);
     }
     if (percent)

@@ -49,8 +49,13 @@ inline constexpr std::uint32_t kSignalFormat = 0x200000B1;
 std::optional<std::uint32_t> BuiltInFormatFlags(std::string_view name);
 bool IsBuiltInFormat(std::string_view name);
 
-// The text of a number under a format; "." and "," whatever the locale.
+// The text of a number under a format, for reading: in the user's locale (its decimal point and,
+// where the format has them, its thousands separators).
 std::string FormatNumber(double value, std::uint32_t flags);
+// The same text with "." as the decimal point and "," between thousands, whatever the locale.
+std::string FormatNumberC(double value, std::uint32_t flags);
+// A text the formats wrote ("." decimal point, "," thousands) as the user's locale writes it.
+std::string InUserLocale(std::string text);
 
 // A text colour of a formatted cell.
 struct CellColour {
@@ -61,16 +66,18 @@ struct CellColour {
 };
 
 // The display text of a cell's stored value text: unchanged for text cells, empty texts and
-// status texts ("<Loading>"); otherwise the text read as a number (as atof reads it) and rendered.
+// status texts ("<Loading>"); otherwise the text read as a number (as atof reads it) and rendered
+// in the user's locale (FormatNumber).
 std::string FormatCellValueText(const std::string& stored, std::uint32_t flags);
 // What a formatted cell shows: "<suspended>", "<pending>" or "<error>" for a status bit, else
 // FormatCellValueText.
 std::string FormattedCellText(const std::string& stored, std::uint32_t flags);
 // The value text to store for a number typed into a formatted cell, or nothing to reject the edit.
-// Reads an optional "-" or "(...)", "$" and a trailing "%", then a decimal number or a fraction
-// ("1 3/4", "17/32"); "," is ignored. An empty (or blank) text is accepted and stored empty.
-// Under a locale whose decimal separator is not "." (decimalPoint), that separator is the decimal
-// point beside "." and nothing is ignored: "7,5" is 7.5 there, never 75.
+// Reads an optional "-", "+" or "(...)", "$" and a trailing "%", then a decimal number or a
+// fraction ("1 3/4", "17/32"). An empty (or blank) text is accepted and stored empty. The
+// decimal point is the user's (decimalPoint) and the only mark a number may hold: the other of
+// "." and "," is refused, as the dialogs' number entries refuse a thousands separator ("10.000"
+// under a decimal comma is neither 10 nor read as ten thousand).
 std::optional<std::string> ParseEditedNumber(std::string_view typed, char decimalPoint = '.');
 // The cell's text colour for its value, or nothing when the cell keeps its own.
 std::optional<CellColour> FormattedCellColour(double value, std::uint32_t flags);

@@ -87,7 +87,8 @@ bool COptionsSignalPage::OnKillActive()
 {
     if (!m_loaded)
         return true;
-    CommitPendingEdits();
+    if (!CommitPendingEdits())
+        return false;
     const foundation::DateTime start = m_startFromDate ? m_selectedStart : foundation::DateTime(0.0);
     const foundation::DateTime end = m_endAtDate ? m_selectedEnd : foundation::DateTime(0.0);
     CUDBTradingStyleData& style = Options().TradingStyle();

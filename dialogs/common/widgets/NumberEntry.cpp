@@ -272,6 +272,15 @@ QString NumberEntry::RefusalOf(const QString& text) const
     return QStringLiteral("%1 must be %2%3.").arg(field, kind, RangeText());
 }
 
+QString TypedNumberRefusal(const QString& text, const QString& field, NumberColumn column, double minimum,
+                           double maximum)
+{
+    NumberEntry entry(column);
+    entry.SetField(field);
+    entry.SetRange(minimum, maximum);
+    return entry.RefusalOf(text);
+}
+
 QString NumberEntry::RangeText() const
 {
     const bool low = m_minimum > ColumnMinimum(NumberColumn::Double);

@@ -108,6 +108,10 @@ private:
 // A number as a user types it: the user's locale only, without thousands separators; finite
 // only. For the few fields whose own check and message stand.
 std::optional<double> ReadTypedNumber(const QString& text);
+// Why an entry of the column and range (inclusive), named field, refuses the text, in the words
+// NumberEntry uses; empty when it is accepted. For edits that are not a NumberEntry of their own.
+QString TypedNumberRefusal(const QString& text, const QString& field, NumberColumn column, double minimum,
+                           double maximum);
 // A number the program wrote with "." as its decimal point ("0.5", "1e-05"), written in the user's
 // locale so that a typed number's reading takes it back as the same number; any other text as it
 // stands.

@@ -5,6 +5,7 @@
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/common/daterange/DateRangeStorage.h"
 #include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/data/DataDialogHost.h"
 #include "dialogs/data/series/SplitAdjustSheet.h"
@@ -123,7 +124,10 @@ bool CSplitAdjustValuePage::OnSetActive()
         });
     }
     const bool intraday = (period & foundation::kPeriodIntradayBit) != 0;
-    m_lastDate->setDisplayFormat(intraday ? "yyyy-MM-dd HH:mm" : "yyyy-MM-dd");
+    // In the user's conventions, as every other date the program shows.
+    const DateRangeTexts& texts = UserDateRangeTexts();
+    m_lastDate->setDisplayFormat(QString::fromStdString(
+        intraday ? texts.DatePickerFormat() + " " + texts.TimePickerFormat() : texts.DatePickerFormat()));
     m_lastDate->setDateTime(ToQt(m_sheet.SplitDate().Value()));
     m_periodFlags = period;
     // Without a source or a file there is nothing to import again from.

@@ -200,7 +200,8 @@ void CAnalysisRangeDialog::OnNumberStep(int delta)
 
 void CAnalysisRangeDialog::accept()
 {
-    CommitPendingEdits();
+    if (!CommitPendingEdits())
+        return;
     m_number->interpretText();
     switch (m_mode) {
     case Mode::FixedLength:

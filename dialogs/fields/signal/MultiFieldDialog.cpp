@@ -274,7 +274,8 @@ void CMultiFieldDialog::OnEditStyles()
 
 void CMultiFieldDialog::accept()
 {
-    CommitPendingEdits();
+    if (!CommitPendingEdits())
+        return;
     if (m_styleBox->isChecked()) {
         if (m_style->currentIndex() < 0) {
             m_context.Dialogs().Warn(this, "No Trading Style Selected", "No trading style is selected.");

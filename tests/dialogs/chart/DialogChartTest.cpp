@@ -1,6 +1,7 @@
 #include "dialogs/chart/DialogChart.h"
 #include "dialogs/chart/ChartTip.h"
 #include "foundation/numeric/MissingValue.h"
+#include "support/LocaleText.h"
 
 #include <QAction>
 #include <QMenu>
@@ -310,6 +311,8 @@ TEST(DialogChart, RangeDialogsAreAskedAndApplied)
 
 TEST(DialogChart, HoverTipTexts)
 {
+    // What the cells compute, written the C way (the locale tables show the locale forms).
+    const PointDecimals pointDecimals;
     ShownChart curve(CDialogChart::kLearningCurve);
     curve.chart.SetEpochOffset(10);
     curve.chart.SetValue(0, 0, 0.5);

@@ -135,14 +135,21 @@ TEST(DateRangeDialogs, ArrowsAndSizeControls)
     EXPECT_EQ(c.sizeEdit->text(), "2");
     EXPECT_TRUE(dialog.m_rangeChanged);
 
-    // The spin steps from the edit's number; a non-number only rewrites the size.
+    // The spin steps from the edit's number; a non-number stays as typed and changes nothing,
+    // and OK refuses it by the field's name.
     c.sizeUp->click();
     EXPECT_EQ(c.sizeEdit->text(), "3");
     EXPECT_EQ(c.endDate->date(), QDate(2004, 4, 14));
     c.sizeEdit->setText("soon");
+    c.sizeEdit->setModified(true);
     emit c.sizeEdit->editingFinished();
-    EXPECT_EQ(c.sizeEdit->text(), "3");
+    EXPECT_EQ(c.sizeEdit->text(), "soon");
     EXPECT_EQ(c.endDate->date(), QDate(2004, 4, 14));
+    const size_t told = boxes.Boxes().size();
+    dialog.accept();
+    EXPECT_TRUE(dialog.isVisible());
+    ASSERT_EQ(boxes.Boxes().size(), told + 1);
+    EXPECT_EQ(boxes.Boxes().back().text, "Size must be a number of " + InLocale("0.01").toStdString() + " or more.");
 
     c.lastButton->click();
     EXPECT_EQ(c.endDate->date(), QDate(2004, 12, 31));

@@ -2,6 +2,7 @@
 
 #include "dialogs/common/formats/DisplayFormat.h"
 #include "foundation/numeric/MissingValue.h"
+#include "support/LocaleText.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@ constexpr std::uint32_t kOneDigitFractions = 1;
 
 TEST(DisplayFormat, NumbersUnderTheFormats)
 {
+    // What the cells compute, written the C way (the locale tables show the locale forms).
+    const PointDecimals pointDecimals;
     struct Case {
         double value;
         std::uint32_t flags;
@@ -78,6 +81,8 @@ TEST(DisplayFormat, NumbersUnderTheFormats)
 
 TEST(DisplayFormat, FormattedCells)
 {
+    // What the cells compute, written the C way (the locale tables show the locale forms).
+    const PointDecimals pointDecimals;
     EXPECT_EQ(FormattedCellText("1875", kPriceFormat), "1,875.0000");
     EXPECT_EQ(FormattedCellText("1875", kPriceFormat | kFormatPending | kFormatSuspended), "<suspended>");
     EXPECT_EQ(FormattedCellText("1875", kPriceFormat | kFormatPending | kFormatError), "<pending>");
@@ -120,9 +125,14 @@ TEST(DisplayFormat, TypedNumbersAreReadOrRejected)
         const char* stored; // nullptr: rejected
     };
     const Case cases[] = {
-        {"(1,234.5)", "-1234.5"},
+        {"(1234.5)", "-1234.5"},
         {"-1234.5", "-1234.5"},
-        {"  $1,875.25  ", "1875.25"},
+        {"  $1875.25  ", "1875.25"},
+        {"+2.5", "2.5"},
+        // A thousands separator is refused, as the dialogs' number entries refuse it.
+        {"(1,234.5)", nullptr},
+        {"10,000", nullptr},
+        {".", nullptr},
         {"-$3", "-3"},
         {"12.5%", "0.125"},
         {"(12.5%)", "-0.125"},
@@ -153,10 +163,11 @@ TEST(DisplayFormat, TypedNumbersAreReadOrRejected)
         else
             EXPECT_FALSE(stored) << '"' << c.typed << "\" gave " << *stored;
     }
-    // Typed under a decimal-comma locale: the comma is the decimal point, never a thousands mark.
+    // Typed under a decimal-comma locale: the comma is the decimal point, and a "." (a thousands
+    // separator there: "10.000" is ten thousand) is refused rather than read as 10.
     const Case comma[] = {
-        {"7,5", "7.5"}, {"7.5", "7.5"}, {"-$1234,25", "-1234.25"}, {"12,5%", "0.125"},
-        {"1.234,5", nullptr}, {"1,2,3", nullptr}, {"1 3/4", "1.75"},
+        {"7,5", "7.5"},       {"7.5", nullptr},   {"-$1234,25", "-1234.25"}, {"12,5%", "0.125"},
+        {"1.234,5", nullptr}, {"1,2,3", nullptr}, {"1 3/4", "1.75"},         {"10.000", nullptr},
     };
     for (const Case& c : comma) {
         const std::optional<std::string> stored = ParseEditedNumber(c.typed, ',');

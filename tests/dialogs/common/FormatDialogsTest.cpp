@@ -9,6 +9,7 @@
 #include "database/portfolio/tables/UDBFormatsTable.h"
 #include "dialogs/common/formats/DisplayFormat.h"
 #include "dialogs/common/formats/FormatStore.h"
+#include "support/LocaleText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -87,6 +88,8 @@ protected:
 
 TEST_F(FormatDialogs, RestoreDefaultsOfABuiltInFormatAndOkTellsItsFields)
 {
+    // What the cells compute, written the C way (the locale tables show the locale forms).
+    const PointDecimals pointDecimals;
     const long price = FormatId("Price");
     const long own = AddField("Own", price, 10);
     const long following = AddField("Following", 0, 10);
@@ -170,6 +173,8 @@ TEST_F(FormatDialogs, NamesAreCheckedBeforeAnythingIsStored)
 
 TEST_F(FormatDialogs, DecimalPlacesAreBoundedAndSignalPreviewsPercentages)
 {
+    // What the cells compute, written the C way (the locale tables show the locale forms).
+    const PointDecimals pointDecimals;
     CFormatPropertiesDialog dialog(0, *m_store, m_boxes);
     const auto& c = dialog.GetControls();
     c.places->setText("20");

@@ -8,6 +8,7 @@
 #include "dialogs/data/series/DataSheet.h"
 #include "foundation/time/DateTime.h"
 #include "foundation/time/Period.h"
+#include "support/LocaleText.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -117,6 +118,8 @@ TEST_F(DataPredictionsTest, SeriesWithoutPredictionsShowsOneSpanningRow)
 
 TEST_F(DataPredictionsTest, GroupsByDesiredFieldAndSortsEachGroupByTheChosenColumn)
 {
+    // What the cells compute, written the C way (the locale tables show the locale forms).
+    const PointDecimals pointDecimals;
     const long zeta = field("Zeta");
     const long alpha = field("Alpha");
     const long a1 = prediction("A1", alpha);

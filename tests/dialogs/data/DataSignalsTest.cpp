@@ -8,6 +8,7 @@
 #include "dialogs/data/series/DataSignalsPage.h"
 #include "foundation/time/Period.h"
 #include "import/request/ImportRequest.h"
+#include "support/LocaleText.h"
 #include "support/ModelContract.h"
 
 #include <QLabel>
@@ -105,6 +106,8 @@ protected:
 
 TEST_F(DataSignalsTest, RowsComeBestReturnFirstWithBuyHoldAndStatuses)
 {
+    // What the cells compute, written the C way (the locale tables show the locale forms).
+    const PointDecimals pointDecimals;
     const long slow = signal("Slow Cross");
     const long fast = signal("Fast Cross");
     signal("Fresh", 2);              // waiting for processing
@@ -138,6 +141,8 @@ TEST_F(DataSignalsTest, RowsComeBestReturnFirstWithBuyHoldAndStatuses)
 
 TEST_F(DataSignalsTest, IntradaySeriesShowOverallFiguresAndSeriesWithoutSignalsBuyHoldOnly)
 {
+    // What the cells compute, written the C way (the locale tables show the locale forms).
+    const PointDecimals pointDecimals;
     const long intraday = importSeries("min.csv", "Date,Time,Close\n01/02/2003,09:30,10\n01/02/2003,09:35,11\n"
                                                   "01/02/2003,09:40,12\n01/02/2003,09:45,13\n");
     const long date = m_db.FindSeriesFieldId(intraday, "Date", true);
@@ -234,6 +239,8 @@ TEST_F(DataSignalsTest, PrimaryAndSecondaryAreSetAndClearedButNeverOnOptimalSign
 
 TEST_F(DataSignalsTest, FiguresStayCachedUntilANoticeAndDeletedFieldsLeaveAtTheNextUpdate)
 {
+    // What the cells compute, written the C way (the locale tables show the locale forms).
+    const PointDecimals pointDecimals;
     const long a = signal("A");
     const long b = signal("B");
     analysis(a, 0.3, 1, 1);

@@ -5,6 +5,7 @@
 #include "database/portfolio/tables/UDBFieldAnalysisData.h"
 #include "dialogs/sheet/PropertySheet.h"
 #include "foundation/numeric/MissingValue.h"
+#include "support/LocaleText.h"
 
 #include <QPlainTextEdit>
 #include <QTableWidget>
@@ -96,6 +97,8 @@ TEST(PreAnalysisPage, AFailedTrainingRunSpeaksBeforeThePagesOwnText)
 
 TEST(PreAnalysisPage, AnalysisCellsShowNumbersInTheirFormat)
 {
+    // What the cells compute, written the C way (the locale tables show the locale forms).
+    const PointDecimals pointDecimals;
     QTableWidget grid(2, 2);
     CPreAnalysisPage::SetCellFormat(&grid, 0, 0, 0xCB2);  // percent, two fixed decimals, red, "-"
     CPreAnalysisPage::SetCellFormat(&grid, 0, 1, 0x10B0); // percent, no decimals, ">" for rounded-away shares

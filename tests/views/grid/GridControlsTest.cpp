@@ -2,8 +2,9 @@
 // the note cell's keys, driven through a table view as a grid uses them.
 
 #include "BuildDir.h"
-#include "support/ModelContract.h"
 #include "dialogs/common/formats/DisplayFormat.h"
+#include "support/LocaleText.h"
+#include "support/ModelContract.h"
 #include "views/grid/FormattedEditControl.h"
 #include "views/grid/FormattedStaticControl.h"
 #include "views/grid/GridControlDispatcher.h"
@@ -73,6 +74,8 @@ struct Grid {
 
 TEST(GridControls, SignalCellsNameTheirSignalAndPickTheirIcon)
 {
+    // What the cells compute, written the C way (the locale tables show the locale forms).
+    const PointDecimals pointDecimals;
     Grid grid(1);
     struct Case {
         const char* value;
@@ -154,7 +157,7 @@ TEST(GridControls, TypedNumbersAreStoredAndBadOnesKeepTheOldValue)
         QCoreApplication::processEvents(); // the delegate commits on a queued call
         return true;
     };
-    ASSERT_TRUE(type("(1,234.5)"));
+    ASSERT_TRUE(type("(1234.5)"));
     EXPECT_EQ(grid.model.Cell(0, 0).value, "-1234.5");
     ASSERT_TRUE(type("12.5%"));
     EXPECT_EQ(grid.model.Cell(0, 0).value, "0.125");

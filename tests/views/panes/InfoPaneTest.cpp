@@ -2,6 +2,7 @@
 // its change, reacts to change announcements, and keeps notes (add, edit, delete, export).
 
 #include "InfoPaneFixture.h"
+#include "support/LocaleText.h"
 
 #include "dialogs/common/formats/DisplayFormat.h"
 #include "views/grid/GridCells.h"
@@ -31,6 +32,8 @@ std::string ReadFile(const std::filesystem::path& path)
 
 TEST_F(InfoPaneTest, FollowsTheSelectionWithLastCloseAndChange)
 {
+    // What the cells compute, written the C way (the locale tables show the locale forms).
+    const PointDecimals pointDecimals;
     EXPECT_EQ(Cell(1, 1), " Information View");
     EXPECT_EQ(Cell(2, 1), "<No Selection>");
     EXPECT_FALSE(RowShown(3));
@@ -171,6 +174,8 @@ TEST_F(InfoPaneTest, NarrowPanesShortenTheChangeLabel)
 
 TEST_F(InfoPaneTest, OnlyChangesOfTheShownItemReloadIt)
 {
+    // What the cells compute, written the C way (the locale tables show the locale forms).
+    const PointDecimals pointDecimals;
     Select(m_tech, m_aaa);
     m_db->Execute("INSERT INTO [" + CUDBSeriesTable::TableNameFor(m_aaa, 0) + "] ([Date], [Close]) VALUES (?, ?)",
                   {DbValue(DateTime(2024, 1, 8)), DbValue(13.0)});

@@ -4,6 +4,7 @@
 #include "PortfolioTreeFixture.h"
 #include "dialogs/data/series/DataCreateDialog.h"
 #include "dialogs/import/ImportSheet.h"
+#include "support/LocaleText.h"
 #include "userpath/UserPath.h"
 
 #include <QClipboard>
@@ -32,6 +33,8 @@ using views::CPortfolioTreeWindow;
 // Close is shown in the built-in "Price" format (four decimals), the end date as a date.
 TEST_F(PortfolioTree, ShowsGroupsSeriesAndTheirValuesInTheirFormats)
 {
+    // What the cells compute, written the C way (the locale tables show the locale forms).
+    const PointDecimals pointDecimals;
     EXPECT_EQ(m_pane->Caption(), "My Portfolio");
     EXPECT_EQ(Outline(), "My Portfolio | Close | <End Date>\n"
                          "  Tech | Close | <End Date>\n"
@@ -58,6 +61,8 @@ TEST_F(PortfolioTree, ShowsGroupsSeriesAndTheirValuesInTheirFormats)
 // the tree's record of changes does not see as row changes); without one it shows the same.
 TEST_F(PortfolioTree, ARebuildShowsChangedAndEmptiedTables)
 {
+    // What the cells compute, written the C way (the locale tables show the locale forms).
+    const PointDecimals pointDecimals;
     const auto rebuild = [&] {
         Tree().RebuildTree(&m_db, false);
         Load();
@@ -129,6 +134,8 @@ TEST_F(PortfolioTree, ColumnWidthsTheUserSetsAreStored)
 
 TEST_F(PortfolioTree, AnotherDisplayDateRefillsTheCellsWithThatDaysValues)
 {
+    // What the cells compute, written the C way (the locale tables show the locale forms).
+    const PointDecimals pointDecimals;
     Tree().OnPreviousDay(true);
     Load();
     EXPECT_EQ(Shown(RowOf(m_aaa, m_tech), 4), "12.0000");
@@ -155,6 +162,8 @@ TEST_F(PortfolioTree, AStaleSeriesIsGreyAndACurrentOneWhite)
 // dates are either counted back from the end of the data or fixed.
 TEST_F(PortfolioTree, SignalAnalysisValuesFromTheMiddleOfAnAdjustedRangeOrMissingOnes)
 {
+    // What the cells compute, written the C way (the locale tables show the locale forms).
+    const PointDecimals pointDecimals;
     const std::string table = CUDBSeriesTable::TableNameFor(m_aaa, 0);
     m_db.Execute("ALTER TABLE [" + table + "] ADD COLUMN [Equity] DOUBLE");
     const long equity = AddField(m_aaa, 0, "Equity", 0x830);
@@ -259,7 +268,7 @@ TEST_F(PortfolioTree, AValueWrittenByAWorkerUpdatesItsCellWithoutARebuild)
     Reload();
     EXPECT_FALSE(Tree().Notices().m_rebuildNeeded);
     EXPECT_EQ(Tree().Model().RowCount(), rowsBefore);
-    EXPECT_EQ(Shown(RowOf(m_bbb, m_tech), 4), "99.5000");
+    EXPECT_EQ(Shown(RowOf(m_bbb, m_tech), 4), InLocale("99.5000").toStdString());
     EXPECT_EQ(Tree().Model().ShownText(RowOf(m_aaa, m_tech), 4), aaaBefore);
 }
 

@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -100,7 +101,7 @@ TEST_F(ShiftedColumn, TypingIntoAShiftedCloseWritesNoOtherBar)
     ASSERT_GE(row, 0);
     const QModelIndex cell = grid.Model().index(row, close);
     // The shift reaches the window through its notice, which may come after the wait above.
-    EXPECT_TRUE(userpath::WaitFor([&] { return cell.data(Qt::DisplayRole).toString().toDouble() == 50.0; }))
+    EXPECT_TRUE(userpath::WaitFor([&] { return QLocale().toDouble(cell.data(Qt::DisplayRole).toString()) == 50.0; }))
         << cell.data(Qt::DisplayRole).toString().toStdString();
 
     const userpath::PortfolioSnapshot before = SnapshotPortfolio();

@@ -1,5 +1,6 @@
 #include "BuildDir.h"
 #include "dialogs/ScriptedDialogs.h"
+#include "support/LocaleText.h"
 #include "support/ModelContract.h"
 #include "support/RecordingProgress.h"
 #include "viewmodel/ViewModelFixture.h"
@@ -219,10 +220,10 @@ TEST_F(SpreadsheetTest, EditingAsksOnceStoresAndRefusesBadText)
     SeriesGridModel& model = view->Model();
 
     m_dialogs.QueueAnswer(dialogs::DialogServices::Answer::No);
-    EXPECT_FALSE(model.setData(model.index(3, 1), "55.5", Qt::EditRole));
+    EXPECT_FALSE(model.setData(model.index(3, 1), InLocale("55.5"), Qt::EditRole));
     EXPECT_DOUBLE_EQ(Stored("Close")[3], Close(3));
     m_dialogs.QueueAnswer(dialogs::DialogServices::Answer::Yes);
-    EXPECT_TRUE(model.setData(model.index(3, 1), "55.5", Qt::EditRole));
+    EXPECT_TRUE(model.setData(model.index(3, 1), InLocale("55.5"), Qt::EditRole));
     EXPECT_DOUBLE_EQ(Stored("Close")[3], 55.5);
     EXPECT_DOUBLE_EQ(model.Value(3, 1), 55.5);
     EXPECT_GT(CalcProcessing(), 0) << "the field that reads Close is marked for processing";
@@ -595,7 +596,7 @@ TEST_F(SpreadsheetTest, InsertNewDatesAddsTheMissingDatesOnce)
     view->LoadRows(true);
     FillAll(*view);
     const std::size_t asked = m_dialogs.Titles().size();
-    EXPECT_TRUE(view->ConfirmAndStoreValue(static_cast<int>(before), 1, "55.5"));
+    EXPECT_TRUE(view->ConfirmAndStoreValue(static_cast<int>(before), 1, InLocale("55.5").toStdString()));
     EXPECT_EQ(m_dialogs.Titles().size(), asked);
 }
 

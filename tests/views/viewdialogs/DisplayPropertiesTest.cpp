@@ -140,7 +140,7 @@ TEST(SeriesChartYAxisDialogTest, ArrowsStepToWholeNumbersAndTheEndsFollowEachOth
         const char* from;
         int delta;
         double low;
-    } cases[] = {{"2.5", 1, 3}, {"2.5", -1, 2}, {"3", -1, 2}, {"-0.5", 1, 0}, {"abc", 1, 1}};
+    } cases[] = {{"2.5", 1, 3}, {"2.5", -1, 2}, {"3", -1, 2}, {"-0.5", 1, 0}, {"abc", 1, 0}};
     // Typed as the user types them: with the decimal point of the user's locale.
     const auto typed = [](const char* text) { return QString(text).replace('.', QLocale().decimalPoint()); };
     for (const auto& c : cases) {
@@ -167,7 +167,12 @@ TEST(SeriesChartYAxisDialogTest, ArrowsStepToWholeNumbersAndTheEndsFollowEachOth
     EXPECT_TRUE(dialog.FromEdit()->isEnabled());
     EXPECT_FALSE(dialog.ZeroCheck()->isEnabled());
     EXPECT_EQ(dialog.constantRange, 1);
+    // A text the entry refuses stays as typed and changes nothing ("7.25 units" is not 7.25).
     dialog.FromEdit()->setText(typed("7.25 units"));
+    dialog.LeaveEdit(true);
+    EXPECT_DOUBLE_EQ(dialog.lowValue, 0.1);
+    EXPECT_EQ(dialog.FromEdit()->text(), typed("7.25 units"));
+    dialog.FromEdit()->setText(typed("7.25"));
     dialog.LeaveEdit(true);
     EXPECT_DOUBLE_EQ(dialog.highValue, 7.25) << "a From above To raises To";
     EXPECT_EQ(dialog.ToEdit()->text(), QLocale().toString(7.25));

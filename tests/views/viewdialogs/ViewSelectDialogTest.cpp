@@ -9,6 +9,7 @@
 #include "views/viewmodel/ViewModelTypes.h"
 
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
+#include "dialogs/common/widgets/NumberEntry.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -221,7 +222,7 @@ TEST_F(ViewSelectDialogTest, ManyFieldsForASpreadsheetAreConfirmed)
             dialog.AddValueField(FieldId("AAA.High"), 0, m_aaa, false);
         dialog.RefreshFieldList(false);
         const auto boxes = m_dialogs.Boxes().size();
-        dialog.LoadSize()->setValue(dialog.LoadSize()->value() + 1); // a change
+        dialog.LoadSize()->SetValue(dialog.LoadSize()->ValueOr(1) + 1); // a change
         dialog.accept();
         EXPECT_EQ(m_dialogs.Boxes().size() > boxes, c.asks) << c.shown << " " << c.selected;
         // Unanswered ("No") keeps the dialog open.

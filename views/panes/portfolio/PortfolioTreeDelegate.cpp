@@ -1,6 +1,12 @@
 #include "views/panes/portfolio/PortfolioTreeDelegate.h"
 
+#include "dialogs/common/formats/DisplayFormat.h"
+#include "views/grid/FormattedStaticControl.h"
+#include "views/grid/GridCells.h"
+#include "views/grid/GridImages.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
+
+#include <QApplication>
 
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -31,7 +37,11 @@ QSize PortfolioTreeDelegate::sizeHint(const QStyleOptionViewItem& option, const 
     QStyleOptionViewItem opt(option);
     initStyleOption(&opt, index);
     const QFontMetrics metrics(opt.font);
-    int width = metrics.horizontalAdvance(opt.text) + 10;
+    const std::uint32_t flags = index.data(PortfolioTreeModel::kFormatFlagsRole).toUInt();
+    const bool signal = index.data(PortfolioTreeModel::kSignalIconRole).toInt() >= 0;
+    if (signal && (flags & dialogs::kFormatSignalIconOnly))
+        return QSize(kCellImageSize + 10, 20);
+    int width = metrics.horizontalAdvance(opt.text) + 10 + (signal ? kCellImageSize : 0);
     if (index.column() == kTreeColumn)
         width += (index.data(PortfolioTreeModel::kLevelRole).toInt() + 1) * kIndent + 4;
     return QSize(width, 20);
@@ -47,6 +57,25 @@ void PortfolioTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         // The current cell is shown by its own colour rather than the selection's.
         opt.backgroundBrush = QBrush(QColor(0xBF, 0xBF, 0x7F));
         opt.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+    }
+    if (const int icon = index.data(PortfolioTreeModel::kSignalIconRole).toInt(); icon >= 0) {
+        // A signal as the grid's cells draw it: the icon (alone and centred for an icon-only
+        // format), and the value beside it where the format shows one.
+        const std::uint32_t flags = index.data(PortfolioTreeModel::kFormatFlagsRole).toUInt();
+        const QString text = opt.text;
+        opt.text.clear();
+        const QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+        painter->drawPixmap(CFormattedStaticControl::SignalIconPosition(option.rect, flags),
+                            GridImage(GridImageStrip::Signals, icon));
+        if (flags & dialogs::kFormatSignal) {
+            opt.text = text;
+            opt.rect.setLeft(opt.rect.left() + kCellImageSize);
+            opt.backgroundBrush = Qt::NoBrush;
+            opt.state &= ~QStyle::State_Selected;
+            style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+        }
+        return;
     }
     if (index.column() != kTreeColumn || index.row() < kRootRow) {
         QStyledItemDelegate::paint(painter, opt, index);

@@ -136,6 +136,19 @@ QVariant PortfolioTreeModel::data(const QModelIndex& index, int role) const
         return row < RowCount() && Row(row).attr.expanded;
     case kHasChildrenRole:
         return row < RowCount() && Row(row).attr.hasChildren;
+    case kSignalIconRole:
+        if (cell && cell->number && !cell->caption && column > kTreeColumn)
+            return dialogs::SignalIconIndex(foundation::StringToDouble(cell->text), cell->flags);
+        return -1;
+    case kFormatFlagsRole:
+        return cell ? cell->flags : 0u;
+    case Qt::ToolTipRole:
+        // An icon-only signal is told in words, as the grid's signal cells tell it.
+        if (cell && cell->number && !cell->caption && (cell->flags & dialogs::kFormatSignalIconOnly) &&
+            !(cell->flags & dialogs::kFormatStatusBits))
+            return QString::fromStdString(
+                dialogs::SignalCellDescription(foundation::StringToDouble(cell->text), cell->flags));
+        return {};
     default:
         break;
     }

@@ -19,7 +19,16 @@ class PortfolioTreeModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     // Roles beyond Qt's: the row's level, expanded and has-children flags, for the tree cell.
-    enum Role : int { kLevelRole = Qt::UserRole + 1, kExpandedRole, kHasChildrenRole, kStoredTextRole };
+    // kSignalIconRole: the signal icon a value cell draws as the grid's cells draw it (-1 none);
+    // kFormatFlagsRole: a value cell's display format flags.
+    enum Role : int {
+        kLevelRole = Qt::UserRole + 1,
+        kExpandedRole,
+        kHasChildrenRole,
+        kStoredTextRole,
+        kSignalIconRole,
+        kFormatFlagsRole
+    };
 
     explicit PortfolioTreeModel(QObject* parent = nullptr);
 

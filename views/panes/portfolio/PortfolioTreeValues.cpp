@@ -19,6 +19,8 @@
 #include "foundation/text/StringHelpers.h"
 #include "views/panes/portfolio/PortfolioPaneHost.h"
 
+#include <QAbstractItemDelegate>
+#include <QStyleOptionViewItem>
 #include <QThread>
 
 #include <algorithm>
@@ -141,6 +143,24 @@ void CPortfolioTreeWindow::WriteValueCell(int row, int column, double value, std
     }
     cell->caption = false;
     m_model->CellsChanged(row, column, column);
+    FitDefaultWidth(row, column);
+}
+
+void CPortfolioTreeWindow::FitDefaultWidth(int row, int column)
+{
+    // A column the user has not sized fits its values (as the first load fitted it), so a value
+    // that arrives later shows whole rather than cut; it only ever widens.
+    if (m_columnWidthState < 2 || isRowHidden(row))
+        return;
+    const TreeCell* width = m_model->Cell(kWidthRow, column);
+    if (!width || (!width->text.empty() && foundation::StringToLong(width->text) >= 0))
+        return;
+    const QModelIndex index = m_model->index(row, column);
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const int needed = itemDelegateForIndex(index)->sizeHint(option, index).width();
+    if (needed > columnWidth(column))
+        setColumnWidth(column, needed);
 }
 
 void CPortfolioTreeWindow::WriteDateCell(int row, int column, const foundation::DateTime& date, unsigned options,
