@@ -752,10 +752,16 @@ bool COrvantaApp::EnsureWorkDirectoryOpen(unsigned flags)
 {
     if (m_workDirectoryOpen)
         return true;
+    // Asked again from the event loop of one of the opening's own questions (the sample offer):
+    // a second opening would create the databases the first is still deciding about.
+    if (m_openingWorkDirectory)
+        return false;
     // The claim comes first, so that no database of a folder another copy uses is ever opened.
     if (IsDirectoryInUseByOther(m_workDirectory) || !m_lock.Claim(m_workDirectory))
         return false;
+    m_openingWorkDirectory = true;
     m_workDirectoryOpen = m_pool->ValidateDatabases(flags);
+    m_openingWorkDirectory = false;
     if (!m_workDirectoryOpen)
         m_lock.Release();
     return m_workDirectoryOpen;

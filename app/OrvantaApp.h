@@ -116,6 +116,8 @@ public:
     bool ChooseWorkDirectory();
     bool EnsureWorkDirectoryOpen(unsigned flags);
     bool IsWorkDirectoryOpen() const { return m_workDirectoryOpen; }
+    // Whether an opening of the work directory is under way (one of its questions is up).
+    bool IsOpeningWorkDirectory() const { return m_openingWorkDirectory; }
     bool ChangeWorkDirectory(std::string folder, unsigned mode, bool atStartup, bool nested, bool quiet);
     bool SwitchWorkDirectory(std::string folder, unsigned mode, bool atStartup, bool nested, bool quiet);
     bool HandleDatabaseError(bool atStartup, unsigned mode, bool quiet, bool nested);
@@ -231,6 +233,7 @@ private:
     std::string m_workDirectory;
     // Read by the services on any thread (messages go into the portfolio only while it is open).
     std::atomic<bool> m_workDirectoryOpen{false};
+    bool m_openingWorkDirectory = false;
     bool m_managersStopped = true;
     // The first start's question chose a folder other than the default one.
     bool m_firstStartChoseOther = false;

@@ -3,6 +3,7 @@
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/common/daterange/PortfolioDateRangeStorage.h"
 #include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/common/widgets/ThemedButtons.h"
 #include "dialogs/optimisation/OptimizationDefaultRangeDialog.h"
@@ -43,9 +44,11 @@ int intOf(const NumberEntry* edit)
 COptimizationRangeDialog::COptimizationRangeDialog(CFieldEdit& edit, const OptimisationContext& context,
                                                    QWidget* parent)
     : QDialog(parent), CDateRangeHandler(kDateRangeTimePickers | kDateRangeArrowButtons | kDateRangeSizeControls),
-      m_edit(edit), m_context(context)
+      m_edit(edit), m_context(context),
+      m_storage(std::make_unique<PortfolioDateRangeStorage>(context.pool, context.given))
 {
     setWindowTitle("Modify Optimization Range");
+    SetStorage(m_storage.get());
     SetDialogServices(context.dialogs);
     CreateControls(this);
     const Controls& h = GetControls();
@@ -118,6 +121,8 @@ COptimizationRangeDialog::COptimizationRangeDialog(CFieldEdit& edit, const Optim
     c.crossVal->onStep = [this](int delta) { OnPercentStep(true, delta); };
     c.testing->onStep = [this](int delta) { OnPercentStep(false, delta); };
 }
+
+COptimizationRangeDialog::~COptimizationRangeDialog() = default;
 
 void COptimizationRangeDialog::showEvent(QShowEvent* event)
 {

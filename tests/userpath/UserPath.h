@@ -54,6 +54,9 @@ class ProgramProcessing;
 namespace views {
 class CPortfolioTreeWindow;
 }
+namespace dialogs {
+class COptimizationRangeDialog;
+}
 
 namespace userpath {
 
@@ -108,6 +111,9 @@ struct PredictionAnswers {
         QDate end;
         int crossValidationPercent = 0; // 0: its box left clear
         int testingPercent = 0;         // 0: its box left clear
+        // What else the user does in the dialog before Done (the dates of an invalid start or
+        // end are not typed).
+        std::function<void(dialogs::COptimizationRangeDialog&)> more;
     };
     std::string name = "Forecast";               // typed on the last page
     std::string predicted = "Close";             // chosen on the outputs page

@@ -445,8 +445,8 @@ TEST_F(EntryExitOptimisation, TheRangeDialogShowsTheSizesOfTheSteppedRangeAndIts
         const auto& c = range.GetWidgets();
         return c.trainingSize->text().toLong() + c.crossValSize->text().toLong() + c.testingSize->text().toLong();
     };
-    long before = 0, after = 0, expected = 0;
-    std::string heading, helpShown;
+    long before = 0, after = 0, expected = 0, typedTotal = 0;
+    std::string heading, helpShown, sizeShown, sizeTyped;
     std::vector<std::string> topics;
     const userpath::DialogWatch wizard = WhenOpens<dialogs::CNewFieldSheet>([&](dialogs::CNewFieldSheet& sheet) {
         for (int page = 0; page < 3 && !qobject_cast<dialogs::CFieldFunctionPage*>(sheet.ActivePage()); ++page)
@@ -500,6 +500,16 @@ TEST_F(EntryExitOptimisation, TheRangeDialogShowsTheSizesOfTheSteppedRangeAndIts
                         const std::filesystem::path artifacts = testsupport::BuildDir() / "test-artifacts";
                         std::filesystem::create_directories(artifacts);
                         range.grab().save(QString::fromStdString((artifacts / "optimisation-range.png").string()));
+                        // A count of bars typed into the overall size in Bars makes a range of that many.
+                        QApplication::setActiveWindow(&range);
+                        const auto& h = range.GetControls();
+                        sizeShown = h.sizeEdit->text().toStdString();
+                        userpath::ChooseItem(h.unitCombo, "Bars");
+                        h.sizeEdit->setFocus(Qt::TabFocusReason);
+                        userpath::TypeInto(h.sizeEdit, "100");
+                        QTest::keyClick(h.sizeEdit, Qt::Key_Tab);
+                        sizeTyped = h.sizeEdit->text().toStdString();
+                        typedTotal = total(range);
                         userpath::Click(userpath::ButtonNamed(range, "Done"));
                     });
                 EXPECT_TRUE(userpath::Click(userpath::ButtonNamed(dialog, "Adjust Range")));
@@ -516,6 +526,9 @@ TEST_F(EntryExitOptimisation, TheRangeDialogShowsTheSizesOfTheSteppedRangeAndIts
     EXPECT_GT(before, 0);
     EXPECT_LT(expected, before) << "two months fewer";
     EXPECT_EQ(after, expected) << "the sizes of the stepped range";
+    EXPECT_GT(std::atol(sizeShown.c_str()), 100) << "the overall size in Bars: " << sizeShown;
+    EXPECT_EQ(sizeTyped, "100");
+    EXPECT_EQ(typedTotal, 100) << "the range of the bars typed";
     EXPECT_EQ(heading, CHelpMenuDialog::kContextHeading);
     EXPECT_NE(std::find(topics.begin(), topics.end(), "Optimizing Inputs and Settings"), topics.end())
         << testing::PrintToString(topics);
