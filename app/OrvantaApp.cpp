@@ -1229,6 +1229,12 @@ bool COrvantaApp::HasAuto() const
     return m_services->HasAuto();
 }
 
+bool COrvantaApp::HasHelpFile() const
+{
+    std::error_code ec;
+    return fs::is_regular_file(GetHelpFile(), ec);
+}
+
 bool COrvantaApp::WinHelp(unsigned long contextId, int command)
 {
     std::string anchor;
@@ -1260,7 +1266,8 @@ int COrvantaApp::RunMigrateDialog(const std::string& folder)
     if (m_migrateDialogRunner)
         return m_migrateDialogRunner(folder);
     CMigratePortfolioDialog dialog(folder, m_frame.get());
-    dialog.SetHelpHandler([this](unsigned long context) { WinHelp(context, kHelpContext); });
+    if (HasHelpFile())
+        dialog.SetHelpHandler([this](unsigned long context) { WinHelp(context, kHelpContext); });
     dialog.exec();
     return dialog.GetAnswer();
 }

@@ -178,6 +178,8 @@ public:
     enum HelpCommand : int { kHelpContext = 1, kHelpIndex = 3, kHelpFinder = 11 };
     // The program's help file (an HTML file of the data folder).
     std::string GetHelpFile() const { return m_installDirectory + "Help/Orvanta.html"; }
+    // Whether the help file is installed: a numbered help topic can open.
+    bool HasHelpFile() const;
     // Opens the help at the topic; a topic that cannot be shown is reported.
     bool WinHelp(unsigned long contextId, int command);
     // The welcome screen and the workspace file (installed before InitInstance; not owned).

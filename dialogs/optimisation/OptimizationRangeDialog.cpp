@@ -101,15 +101,10 @@ COptimizationRangeDialog::COptimizationRangeDialog(CFieldEdit& edit, const Optim
     layout->addLayout(grid);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &COptimizationRangeDialog::accept);
-    // Both help buttons of the dialog work while the field is locked or the range read-only.
-    connect(c.help, &QPushButton::clicked, this, [this] {
-        if (m_context.help)
-            m_context.help->ShowHelpTopic(kHelpTopic);
-    });
-    connect(c.video, &QPushButton::clicked, this, [this] {
-        if (m_context.help)
-            m_context.help->ShowHelp(kVideoContext);
-    });
+    // Both help buttons of the dialog work while the field is locked or the range read-only,
+    // where their help is installed.
+    OfferHelpTopic(c.help, m_context.help, kHelpTopic);
+    OfferHelpContext(c.video, m_context.help, kVideoContext);
     // A date stepped in a picker counts only once the picker is left; the sizes show it at once.
     connect(h.startDate, &QDateEdit::dateChanged, this, [this] { RefreshSizes(); });
     connect(h.endDate, &QDateEdit::dateChanged, this, [this] { RefreshSizes(); });

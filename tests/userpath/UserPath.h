@@ -140,6 +140,8 @@ public:
     bool Start();
     // Closes the program (managers stopped, windows gone) and removes the scratch folder.
     void Stop();
+    // The installation folder the next Start uses (empty: the build's data folder).
+    void UseInstallation(const fs::path& folder) { m_installation = folder; }
 
     app::COrvantaApp& App() { return m_program->App(); }
     app::CMainFrame& Frame() { return m_program->Frame(); }
@@ -226,6 +228,7 @@ private:
     bool StartWorking();
 
     fs::path m_scratch;
+    fs::path m_installation;
     std::unique_ptr<apptest::TestProgram> m_program;
 };
 
