@@ -313,6 +313,16 @@ TEST_P(HelpOffered, EveryHelpCommandAndButtonOpensItsTopicWhereInstalledAndStand
         if (installed)
             EXPECT_EQ(Opened(o), o.opens);
     }
+    // A dialog with its Help button as the user sees it (build/test-artifacts/help-button-as-shipped.png
+    // and help-button-with-help.png, for a look by eye).
+    for (const auto& dialog : m_dialogs)
+        if (dialog->windowTitle() == "Genetic Algorithm Settings" || dialog->windowTitle().contains("Genetic")) {
+            const fs::path artifacts = testsupport::BuildDir() / "test-artifacts";
+            fs::create_directories(artifacts);
+            dialog->grab().save(QString::fromStdString(
+                (artifacts / (installed ? "help-button-with-help.png" : "help-button-as-shipped.png")).string()));
+            break;
+        }
 
     // Modify Group as the pane's Group Properties opens it.
     bool groupHelp = !installed;

@@ -146,6 +146,17 @@ TEST_F(WorkDirectory, TheSplashRunningOutBehindTheSampleOfferLeavesThePreloadWho
     auto* welcome = program.Frame().findChild<CWelcomeDialog*>();
     ASSERT_NE(welcome, nullptr);
     EXPECT_EQ(welcome->CurrentPage(), CWelcomeDialog::kPageWelcome);
+    // The start as the user sees it (build/test-artifacts/first-start-own-folder.png and its
+    // welcome menu first-start-welcome.png, for a look by eye).
+    {
+        const fs::path artifacts = testsupport::BuildDir() / "test-artifacts";
+        fs::create_directories(artifacts);
+        program.Frame().resize(1000, 640);
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        program.Frame().grab().save(QString::fromStdString((artifacts / "first-start-own-folder.png").string()));
+        welcome->grab().save(QString::fromStdString((artifacts / "first-start-welcome.png").string()));
+    }
     CDatabaseManager& pool = *program.App().Pool();
     pool.CloseIdleEntries();
 

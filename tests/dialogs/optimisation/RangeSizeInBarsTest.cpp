@@ -3,6 +3,7 @@
 // optimisation dialog's is in EntryExitOptimisationTest). The size shows the range's bars, and a
 // count typed there sets a range of that many bars.
 
+#include "BuildDir.h"
 #include "app/frame/FrameCommands.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/data/series/DataDialog.h"
@@ -47,6 +48,10 @@ SizeSeen TypeBarCount(dialogs::COptimizationRangeDialog& range)
     seen.after = h.sizeEdit->text().toStdString();
     const auto& c = range.GetWidgets();
     seen.setBars = c.trainingSize->text().toLong() + c.crossValSize->text().toLong() + c.testingSize->text().toLong();
+    // The dialog as the user sees it (build/test-artifacts/optimisation-range-bars.png, for a look by eye).
+    const std::filesystem::path artifacts = testsupport::BuildDir() / "test-artifacts";
+    std::filesystem::create_directories(artifacts);
+    range.grab().save(QString::fromStdString((artifacts / "optimisation-range-bars.png").string()));
     return seen;
 }
 
