@@ -6,6 +6,7 @@
 #include "userpath/UserPath.h"
 
 #include "app/frame/FrameCommands.h"
+#include "support/LocaleText.h"
 #include "dialogs/data/series/DataDialog.h"
 #include "dialogs/data/series/DataSheet.h"
 #include "dialogs/data/series/DataTradingPage.h"
@@ -58,7 +59,7 @@ TEST_F(SamplePortfolioAsANewUserMeetsIt, TheCurrencyPairsTradingSettingsAreCompl
     ASSERT_TRUE(ChoosePaneMenuItem(pair, fx, views::CPortfolioTreeWindow::kCmdProperties));
     EXPECT_TRUE(properties.Ran());
     ASSERT_TRUE(WaitUntilIdle());
-    EXPECT_EQ(pip, "0.0001");
+    EXPECT_EQ(pip, InLocale("0.0001").toStdString());
     EXPECT_EQ(spread, "2");
     EXPECT_EQ(Dialogs().CountTitled("Recalculate Fields That Used Invalid Settings?"), 0);
     EXPECT_EQ(Dialogs().CountTitled("Trading Settings Not Valid"), 0);
