@@ -771,13 +771,19 @@ bool COrvantaApp::EnsureWorkDirectoryOpen(unsigned flags)
 {
     if (m_workDirectoryOpen)
         return true;
+    // Asked again from the event loop of one of the opening's own questions (the sample offer):
+    // a second opening would create the databases the first is still deciding about.
+    if (m_openingWorkDirectory)
+        return false;
     // The claim comes first, so that no database of a folder another copy uses is ever opened.
     if (IsDirectoryInUseByOther(m_workDirectory) || !m_lock.Claim(m_workDirectory))
         return false;
     // A compaction that was killed leaves a second copy of a file beside the intact one.
     database::RemoveCompactionLeftovers(m_workDirectory + CMDBDatabase::kFileName);
     database::RemoveCompactionLeftovers(CUDBDatabase::GetPortfolioPath());
+    m_openingWorkDirectory = true;
     m_workDirectoryOpen = m_pool->ValidateDatabases(flags);
+    m_openingWorkDirectory = false;
     if (!m_workDirectoryOpen)
         m_lock.Release();
     return m_workDirectoryOpen;
@@ -1294,6 +1300,12 @@ bool COrvantaApp::HasAuto() const
     return m_services->HasAuto();
 }
 
+bool COrvantaApp::HasHelpFile() const
+{
+    std::error_code ec;
+    return fs::is_regular_file(GetHelpFile(), ec);
+}
+
 bool COrvantaApp::WinHelp(unsigned long contextId, int command)
 {
     std::string anchor;
@@ -1325,7 +1337,8 @@ int COrvantaApp::RunMigrateDialog(const std::string& folder)
     if (m_migrateDialogRunner)
         return m_migrateDialogRunner(folder);
     CMigratePortfolioDialog dialog(folder, m_frame.get());
-    dialog.SetHelpHandler([this](unsigned long context) { WinHelp(context, kHelpContext); });
+    if (HasHelpFile())
+        dialog.SetHelpHandler([this](unsigned long context) { WinHelp(context, kHelpContext); });
     dialog.exec();
     return dialog.GetAnswer();
 }

@@ -116,6 +116,8 @@ public:
     bool ChooseWorkDirectory();
     bool EnsureWorkDirectoryOpen(unsigned flags);
     bool IsWorkDirectoryOpen() const { return m_workDirectoryOpen; }
+    // Whether an opening of the work directory is under way (one of its questions is up).
+    bool IsOpeningWorkDirectory() const { return m_openingWorkDirectory; }
     bool ChangeWorkDirectory(std::string folder, unsigned mode, bool atStartup, bool nested, bool quiet);
     bool SwitchWorkDirectory(std::string folder, unsigned mode, bool atStartup, bool nested, bool quiet);
     bool HandleDatabaseError(bool atStartup, unsigned mode, bool quiet, bool nested);
@@ -181,6 +183,8 @@ public:
     enum HelpCommand : int { kHelpContext = 1, kHelpIndex = 3, kHelpFinder = 11 };
     // The program's help file (an HTML file of the data folder).
     std::string GetHelpFile() const { return m_installDirectory + "Help/Orvanta.html"; }
+    // Whether the help file is installed: a numbered help topic can open.
+    bool HasHelpFile() const;
     // Opens the help at the topic; a topic that cannot be shown is reported.
     bool WinHelp(unsigned long contextId, int command);
     // The welcome screen and the workspace file (installed before InitInstance; not owned).
@@ -236,6 +240,7 @@ private:
     std::string m_workDirectory;
     // Read by the services on any thread (messages go into the portfolio only while it is open).
     std::atomic<bool> m_workDirectoryOpen{false};
+    bool m_openingWorkDirectory = false;
     bool m_managersStopped = true;
     // The first start's question chose a folder other than the default one.
     bool m_firstStartChoseOther = false;

@@ -18,6 +18,8 @@ public:
 
     void ShowHelp(const std::string& context) override;
     void ShowHelpTopic(long topicId) override;
+    bool HasHelp(const std::string& context) override;
+    bool HasHelpTopic(long topicId) override;
 
 private:
     COrvantaApp& m_app;

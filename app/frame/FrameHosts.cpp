@@ -319,7 +319,14 @@ public:
     {
         m_frame.RunCommand(site == Site::Maker ? kCmdVisitMakerSite : kCmdVisitProductSite);
     }
-    void OpenWorkDirectoryFromWelcome() override { m_tasks.OpenWorkDirectoryFromWelcome(); }
+    void OpenWorkDirectoryFromWelcome() override
+    {
+        // The splash ran out while the start's opening asks the user: that opening goes on and
+        // shows the welcome menu (or its recovery) once it is done.
+        if (m_app.IsOpeningWorkDirectory())
+            return;
+        m_tasks.OpenWorkDirectoryFromWelcome();
+    }
     void ShowOptionsSheet() override { m_frame.RunCommand(kCmdOptions); }
     void ResizeForHelpPanel(int helpId) override
     {

@@ -203,6 +203,11 @@ public:
     void ShowHelpContext(QWidget* owner, const std::string& context);
     // Whether the video help names a context of this name (false before the interface is up).
     bool HasHelpContext(const std::string& context);
+    // Whether a topic of the help context (empty: of any) has its video installed.
+    bool HasVideoHelp(const std::string& context) const;
+    // Whether a help request as the views make it opens anything: a numbered topic needs the
+    // help file, a named context an installed video.
+    bool HasHelpFor(const std::string& topic);
     void ShowAllHelpTopics(QWidget* owner);
     void PlayWelcomeVideo(QWidget* owner);
     CHelpContextManager* HelpContexts() const { return m_helpContexts.get(); }

@@ -123,6 +123,7 @@ dialogs::DefinitionContext MakeDefinitionContext(CMainFrame& frame, COrvantaApp&
     context.pool = app.Pool();
     context.dialogs = &boxes;
     context.showHelp = [&frame](const std::string& topic) { frame.ShowHelpContext(&frame, topic); };
+    context.hasHelp = [&frame](const std::string& topic) { return frame.HasVideoHelp(topic); };
     context.confirmScreenshotChange = [&frame, &app] {
         return !app.Options().IsScreenshot() || frame.ConfirmScreenshotChange();
     };
@@ -416,6 +417,8 @@ bool CMainFrame::IsCommandEnabled(int id) const
     case kCmdGettingStarted:
     case kCmdHelpTopics:
         return HasHelpFile();
+    case kCmdVideoHelp:
+        return HasVideoHelp("");
     case kCmdLocateData:
         return !WebAddress(kDataSourcesPageSetting).empty();
     case kCmdVisitProductSite:
@@ -548,8 +551,7 @@ void CMainFrame::ResizeForHelpPanel()
 
 bool CMainFrame::HasHelpFile() const
 {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(m_app.GetHelpFile(), ec);
+    return m_app.HasHelpFile();
 }
 
 std::string CMainFrame::WebAddress(const char* name) const
@@ -584,6 +586,7 @@ bool CMainFrame::OpenChartView(long fieldId, long dataId, long groupId, long vie
         });
         view.SetFunctionInfo([&view, info = commands.functionInfo](long definitionId) { info(&view, definitionId); });
         view.SetHelp([&view, help = commands.help](const std::string& topic) { help(&view, topic); });
+        view.SetHelpAvailable(commands.helpAvailable);
         // The status bar follows the field and the bar under the mouse.
         connect(&view, &CSeriesChartView::statusReadoutChanged, this,
                 [commands](const CSeriesChartView::StatusReadout& readout) {
@@ -643,6 +646,7 @@ SpreadsheetCommands CMainFrame::ViewCommands()
         SetStatusPaneText(kStatusDate,
                           date.IsValid() && date.Value() != 0.0 ? m_app.Formats().FormatDate(date, 0) : std::string());
     };
+    commands.helpAvailable = [this](const std::string& topic) { return HasHelpFor(topic); };
     commands.help = [this](QWidget* parent, const std::string& topic) {
         // A numbered topic is the help file's; a named one the frame's help context.
         if (!topic.empty() && std::all_of(topic.begin(), topic.end(), [](char c) { return c >= '0' && c <= '9'; }))
@@ -759,6 +763,20 @@ bool CMainFrame::HasHelpContext(const std::string& context)
 {
     CHelpContextManager* contexts = ReadyHelpContexts();
     return contexts && contexts->FindContext(context) != nullptr;
+}
+
+bool CMainFrame::HasVideoHelp(const std::string& context) const
+{
+    // The help list is read on its first use, which an asking command may be.
+    CHelpContextManager* contexts = const_cast<CMainFrame*>(this)->ReadyHelpContexts();
+    return contexts && contexts->HasVideos(context);
+}
+
+bool CMainFrame::HasHelpFor(const std::string& topic)
+{
+    const bool numbered =
+        !topic.empty() && std::all_of(topic.begin(), topic.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return numbered ? HasHelpFile() : HasVideoHelp(topic);
 }
 
 void CMainFrame::ShowAllHelpTopics(QWidget* owner)

@@ -163,6 +163,7 @@ QMdiSubWindow* OpenSpreadsheetWindow(QMdiArea* area, CDatabaseManager* pool, dia
     host.showDate = std::move(commands.showDate);
     if (commands.help)
         host.help = [view, help = std::move(commands.help)](const std::string& topic) { help(view, topic); };
+    host.helpAvailable = std::move(commands.helpAvailable);
     view->SetHost(std::move(host));
     auto* window = new SpreadsheetWindow(view);
     QMdiSubWindow* sub = area->addSubWindow(window);

@@ -66,6 +66,8 @@ struct SpreadsheetCommands {
     std::function<void(const foundation::DateTime& date)> showDate;
     // The help topic by its context (digits: a numbered topic).
     std::function<void(QWidget* parent, const std::string& topic)> help;
+    // Whether that help is installed: the help commands stand disabled where it is not.
+    std::function<bool(const std::string& topic)> helpAvailable;
 };
 
 // Opens a spreadsheet window: the view select dialog decides what it shows (it answers itself

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 
@@ -215,6 +217,34 @@ const CHelpContext* CHelpContextManager::FindContext(const std::string& name) co
         if (context->name == name)
             return context.get();
     return nullptr;
+}
+
+bool CHelpContextManager::HasVideos(const std::string& name) const
+{
+    const std::string folder = VideoDirectory();
+    auto installed = [&folder](const CHelpEntry& entry) {
+        std::error_code error;
+        return entry.IsTopic() && !entry.name.empty() &&
+               std::filesystem::is_regular_file(folder + entry.name + kVideoExtension, error);
+    };
+    if (!name.empty()) {
+        const CHelpContext* context = FindContext(name);
+        return context && std::any_of(context->entries.begin(), context->entries.end(),
+                                      [&](const CHelpEntry* entry) { return entry && installed(*entry); });
+    }
+    // Every node of the tree, without recursion: the siblings of a node and the siblings of its children.
+    std::vector<const CHelpEntry*> pending{m_root.get()};
+    while (!pending.empty()) {
+        const CHelpEntry* node = pending.back();
+        pending.pop_back();
+        for (; node != nullptr; node = node->nextSibling.get()) {
+            if (installed(*node))
+                return true;
+            if (node->firstChild)
+                pending.push_back(node->firstChild.get());
+        }
+    }
+    return false;
 }
 
 const CHelpEntry* CHelpContextManager::FindEntry(const std::string& name) const

@@ -99,6 +99,8 @@ public:
     const std::vector<std::unique_ptr<CHelpContext>>& Contexts() const { return m_contexts; }
     // The first context of that exact name, or null.
     const CHelpContext* FindContext(const std::string& name) const;
+    // Whether a topic of the context (empty name: of the whole tree) has its video installed.
+    bool HasVideos(const std::string& name) const;
     // Depth first from the root: a node, its children, then its following siblings.
     const CHelpEntry* FindEntry(const std::string& name) const;
     std::string VideoDirectory() const { return m_installDirectory + kVideoFolder; }

@@ -606,8 +606,10 @@ void MessageListWindow::FillContextMenu(QMenu& menu, int row)
     menu.addAction("&Remove Checked Messages", this, [this] { RemoveCheckedMessages(); });
     menu.addAction("E&xport Messages to a File...", this, [this] { ExportMessages(); });
     menu.addSeparator();
-    menu.addAction("Messages &Help...", this, [this] { emit HelpRequested(kHelpTopic); });
-    menu.addAction("&Video Help...", this, [this] { emit VideoHelpRequested(QStringLiteral("MessageMenu")); });
+    menu.addAction("Messages &Help...", this, [this] { emit HelpRequested(kHelpTopic); })
+        ->setEnabled(m_topicAvailable && m_topicAvailable(kHelpTopic));
+    menu.addAction("&Video Help...", this, [this] { emit VideoHelpRequested(QString::fromLatin1(kVideoContext)); })
+        ->setEnabled(m_videosAvailable && m_videosAvailable(QString::fromLatin1(kVideoContext)));
 }
 
 } // namespace app

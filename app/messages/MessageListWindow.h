@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,15 @@ public:
     static constexpr unsigned long kHelpTopic = 0x20257;
     // The right-button menu of a table row (-1: none).
     void FillContextMenu(QMenu& menu, int row);
+    // Whether the window's help topic and the help videos of its context are installed: the menu
+    // offers only those (none without the program's answer).
+    void SetHelpAvailable(std::function<bool(unsigned long topic)> topic,
+                          std::function<bool(const QString& context)> videos)
+    {
+        m_topicAvailable = std::move(topic);
+        m_videosAvailable = std::move(videos);
+    }
+    static constexpr const char* kVideoContext = "MessageMenu";
 
 signals:
     // The user asks for a message's details or action; the program connects the message actions.
@@ -141,6 +151,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    std::function<bool(unsigned long topic)> m_topicAvailable;
+    std::function<bool(const QString& context)> m_videosAvailable;
     void UpdateStatusLine();
     void ShowContextMenu(const QPoint& at);
     void ApplyLayout(int width);

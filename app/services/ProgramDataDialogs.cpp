@@ -77,15 +77,31 @@ void ProgramDataDialogs::ReleaseSymbols(const std::string& tag, CTDBDatabase* da
 }
 
 // A help button passes its dialog's caption and gets the help file; a video button passes the
-// name of a video help context and gets that context's topics.
+// name of a video help context and gets that context's topics, where their videos are installed.
 void ProgramDataDialogs::ShowHelp(const std::string& topic)
 {
     CMainFrame* frame = m_app.Frame();
-    if (frame && frame->HasHelpContext(topic)) {
+    if (frame && frame->HasVideoHelp(topic)) {
         frame->ShowHelpContext(QApplication::activeWindow(), topic);
         return;
     }
     m_app.WinHelp(0, COrvantaApp::kHelpContext);
+}
+
+void ProgramDataDialogs::ShowHelpTopic(long topicId)
+{
+    m_app.WinHelp(static_cast<unsigned long>(topicId), COrvantaApp::kHelpContext);
+}
+
+bool ProgramDataDialogs::HasHelp(const std::string& topic)
+{
+    CMainFrame* frame = m_app.Frame();
+    return (frame && frame->HasVideoHelp(topic)) || m_app.HasHelpFile();
+}
+
+bool ProgramDataDialogs::HasHelpTopic(long)
+{
+    return m_app.HasHelpFile();
 }
 
 bool ProgramDataDialogs::OpenWebPage(const std::string& address)

@@ -35,6 +35,9 @@ public:
     void ReleaseSymbols(const std::string& tag, CTDBDatabase* database) override;
     // The help contents, whatever the topic.
     void ShowHelp(const std::string& topic) override;
+    void ShowHelpTopic(long topicId) override;
+    bool HasHelp(const std::string& topic) override;
+    bool HasHelpTopic(long topicId) override;
     bool OpenWebPage(const std::string& address) override;
     bool CanConfigureSolutionService() const override { return true; }
     void ConfigureSolutionService(QWidget* parent) override;

@@ -21,6 +21,7 @@ dialogs::TradingContext MakeContext(COrvantaApp& app, QWidget* parent)
         if (CMainFrame* frame = app.Frame())
             frame->ShowHelpContext(parent, topic);
     };
+    context.hasHelp = [&app](const std::string& topic) { return app.Frame() && app.Frame()->HasVideoHelp(topic); };
     return context;
 }
 

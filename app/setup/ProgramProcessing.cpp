@@ -231,6 +231,10 @@ void ProgramProcessing::InstallPanes()
                      [frame, window = m_panes->tasks](const QString& context) {
                          frame->ShowHelpContext(window, context.toStdString());
                      });
+    const auto topicAvailable = [app](unsigned long) { return app->HasHelpFile(); };
+    const auto videosAvailable = [frame](const QString& context) { return frame->HasVideoHelp(context.toStdString()); };
+    m_panes->messages->SetHelpAvailable(topicAvailable, videosAvailable);
+    m_panes->tasks->SetHelpAvailable(topicAvailable, videosAvailable);
 }
 
 void ProgramProcessing::UninstallPanes()

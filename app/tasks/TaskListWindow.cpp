@@ -283,8 +283,10 @@ void TaskListWindow::FillContextMenu(QMenu& menu, int row)
     toggle->setCheckable(true);
     toggle->setChecked(m_stopped);
     menu.addSeparator();
-    menu.addAction("Current Tasks Window &Help...", this, [this] { emit HelpRequested(kHelpTopic); });
-    menu.addAction("&Video Help...", this, [this] { emit VideoHelpRequested(QStringLiteral("TaskMenu")); });
+    menu.addAction("Current Tasks Window &Help...", this, [this] { emit HelpRequested(kHelpTopic); })
+        ->setEnabled(m_topicAvailable && m_topicAvailable(kHelpTopic));
+    menu.addAction("&Video Help...", this, [this] { emit VideoHelpRequested(QString::fromLatin1(kVideoContext)); })
+        ->setEnabled(m_videosAvailable && m_videosAvailable(QString::fromLatin1(kVideoContext)));
 }
 
 } // namespace app

@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QWidget>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,15 @@ public:
     static constexpr unsigned long kHelpTopic = 0x20243;
     // The right-button menu of a table row (-1: none).
     void FillContextMenu(QMenu& menu, int row);
+    // Whether the window's help topic and the help videos of its context are installed: the menu
+    // offers only those (none without the program's answer).
+    void SetHelpAvailable(std::function<bool(unsigned long topic)> topic,
+                          std::function<bool(const QString& context)> videos)
+    {
+        m_topicAvailable = std::move(topic);
+        m_videosAvailable = std::move(videos);
+    }
+    static constexpr const char* kVideoContext = "TaskMenu";
 
 signals:
     // The user asks for a task's details; 0 for processing as a whole.
@@ -92,6 +102,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    std::function<bool(unsigned long topic)> m_topicAvailable;
+    std::function<bool(const QString& context)> m_videosAvailable;
     void UpdateStatusRow(bool force);
     void ShowContextMenu(const QPoint& at);
 

@@ -68,7 +68,15 @@ CMigratePortfolioDialog::CMigratePortfolioDialog(const std::string& folder, QWid
         if (m_help)
             m_help(kHelpContext);
     });
+    m_helpButton = buttons->button(QDialogButtonBox::Help);
+    m_helpButton->setEnabled(false);
     layout->addWidget(buttons);
+}
+
+void CMigratePortfolioDialog::SetHelpHandler(std::function<void(unsigned long)> handler)
+{
+    m_help = std::move(handler);
+    m_helpButton->setEnabled(static_cast<bool>(m_help));
 }
 
 int CMigratePortfolioDialog::GetAnswer() const

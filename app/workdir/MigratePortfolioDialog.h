@@ -7,6 +7,7 @@
 #include <string>
 
 class QLineEdit;
+class QPushButton;
 class QRadioButton;
 
 // Asks what to do with a work directory whose databases an older version made: copy it and
@@ -28,7 +29,8 @@ public:
     explicit CMigratePortfolioDialog(const std::string& folder, QWidget* parent = nullptr);
 
     // What the Help button opens (the topic id is kHelpContext).
-    void SetHelpHandler(std::function<void(unsigned long)> handler) { m_help = std::move(handler); }
+    // Without one the button stands disabled, as where no help file is installed.
+    void SetHelpHandler(std::function<void(unsigned long)> handler);
 
     QRadioButton* Choice(int index) const { return m_choices.at(static_cast<std::size_t>(index)); }
     QLineEdit* FolderField() const { return m_folder; }
@@ -39,4 +41,5 @@ private:
     QLineEdit* m_folder = nullptr;
     std::array<QRadioButton*, kChoiceCount> m_choices{};
     std::function<void(unsigned long)> m_help;
+    QPushButton* m_helpButton = nullptr;
 };

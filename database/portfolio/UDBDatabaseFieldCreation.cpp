@@ -57,6 +57,7 @@ long CUDBDatabase::FindOrCreateField(long ownerId, bool group, const std::string
     long result = 0;
     bool missing = false;
     bool markedAdded = false;
+    bool unlinked = false;
     foundation::Guarded([&] {
         CUDBFieldsSet set(this);
         set.SetFilterTextAndId(CUDBFieldsTable::kName, name, ownerColumn, ownerId);
@@ -73,6 +74,7 @@ long CUDBDatabase::FindOrCreateField(long ownerId, bool group, const std::string
             if (group && create && !(set.m_originFlags & kOriginHasInputs) &&
                 set.m_definitionFieldID != info.definitionFieldID) {
                 // A group field without a definition of its own no longer follows another one.
+                unlinked = set.m_definitionFieldID != 0;
                 set.Edit();
                 set.m_definitionFieldID = 0;
                 set.Update();
@@ -152,7 +154,10 @@ long CUDBDatabase::FindOrCreateField(long ownerId, bool group, const std::string
         }
     });
 
-    if (result != 0 && (((creationFlags & kCreateAndAnnounce) && missing) || (creationFlags & kShareAlways)))
+    // A placeholder that stopped following one definition stands for several now, and so do the
+    // same-named placeholders above it, which followed the same one: the sharing carries that up.
+    if (result != 0 &&
+        (((creationFlags & kCreateAndAnnounce) && missing) || (creationFlags & kShareAlways) || unlinked))
         ShareFieldWithGroups(result, missing);
     if (markedAdded && result != 0)
         app.QueueFieldUpdate(result);

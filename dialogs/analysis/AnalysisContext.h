@@ -4,6 +4,7 @@ class CDatabaseManager;
 class CUDBDatabase;
 
 namespace foundation {
+class HelpService;
 class ProgressService;
 }
 
@@ -22,6 +23,7 @@ struct AnalysisContext {
     OptionsServices* options = nullptr;
     foundation::ProgressService* progress = nullptr; // the frame's, for long grid fills
     bool diagnosticMode = false;                     // the "bwmode" switch
+    foundation::HelpService* help = nullptr;         // what Help buttons open; none: they stand disabled
 };
 
 } // namespace dialogs

@@ -20,13 +20,17 @@ void CDataGroupDialog::InstallSheet()
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(&sheet, 1);
     auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QDialogButtonBox::Help);
+    QPushButton* help = buttons->addButton(QDialogButtonBox::Help);
     m_close = buttons->addButton("Close", QDialogButtonBox::RejectRole);
     m_close->setDefault(true);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::rejected, this, &CDataGroupDialog::reject);
     connect(buttons, &QDialogButtonBox::helpRequested, this,
             [this] { m_host.ShowHelp(windowTitle().section(':', 0, 0).toStdString()); });
+    // The help of the dialog's caption, offered where it is installed.
+    const auto offer = [this, help] { help->setEnabled(m_host.HasHelp(windowTitle().section(':', 0, 0).toStdString())); };
+    connect(this, &QWidget::windowTitleChanged, help, offer);
+    offer();
     sheet.setFocus();
 }
 

@@ -27,6 +27,8 @@ struct DefinitionContext {
         startDetached;
     // Opens the help topic of a context name; empty: no help is offered.
     std::function<void(const std::string&)> showHelp;
+    // Whether a context's help is installed; empty: none is, and the help buttons stand disabled.
+    std::function<bool(const std::string&)> hasHelp;
     // Asked before a command that changes what a screen shot shows: false when the program runs
     // in its screen-shot mode and the user declines. Empty: always true.
     std::function<bool()> confirmScreenshotChange;
@@ -35,6 +37,7 @@ struct DefinitionContext {
 
     int RunModal(QDialog& dialog) const;
     bool HasHelp() const { return static_cast<bool>(showHelp); }
+    bool IsHelpInstalled(const std::string& context) const { return showHelp && hasHelp && hasHelp(context); }
     void ShowHelp(const std::string& context) const;
     bool ConfirmScreenshotChange() const;
 };

@@ -34,7 +34,8 @@ constexpr unsigned kChangeFieldSaved = 0x100;
 
 AnalysisContext AnalysisContextOf(const FieldContext& context)
 {
-    return {context.pool, context.given, context.dialogs, context.options, context.progress, context.diagnosticMode};
+    return {context.pool,     context.given,          context.dialogs,  context.options,
+            context.progress, context.diagnosticMode, &context.Host()};
 }
 
 const char* DefinitionKindText(const CFieldOutputEdit& output)

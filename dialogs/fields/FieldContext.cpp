@@ -59,6 +59,7 @@ TradingContext TradingOf(const FieldContext& context)
     trading.runModal = context.runModal;
     FieldHost* host = &context.Host();
     trading.showHelp = [host](const std::string& topic) { host->ShowHelp(topic); };
+    trading.hasHelp = [host](const std::string& topic) { return host->HasHelp(topic); };
     return trading;
 }
 

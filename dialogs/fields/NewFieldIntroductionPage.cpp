@@ -147,11 +147,10 @@ CNewFieldIntroductionPage::CNewFieldIntroductionPage(std::string settingsKey, in
     bottom->addWidget(m_hide);
     bottom->addStretch();
     auto* video = MakeVideoHelpButton();
-    connect(video, &QPushButton::clicked, this, [this] {
-        const char* help = IntroductionOf(m_kind).help;
-        if (*help)
-            Context().Host().ShowHelp(help);
-    });
+    if (const char* help = IntroductionOf(m_kind).help; *help)
+        OfferHelpContext(video, &Context().Host(), help);
+    else
+        video->setEnabled(false);
     bottom->addWidget(video);
     layout->addLayout(bottom);
     layout->addStretch();

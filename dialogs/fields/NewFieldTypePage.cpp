@@ -57,7 +57,7 @@ CNewFieldTypePage::CNewFieldTypePage(const FieldContext& context, QWidget* paren
     layout->addWidget(intro);
     auto* help = new QHBoxLayout;
     auto* video = MakeVideoHelpButton();
-    connect(video, &QPushButton::clicked, this, [this] { Context().Host().ShowHelp("FieldWizard"); });
+    OfferHelpContext(video, &Context().Host(), "FieldWizard");
     help->addWidget(video);
     help->addWidget(new QLabel(tr("Video Help Available for this Topic")));
     help->addStretch();

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -29,6 +30,8 @@ namespace {
 
 constexpr const char* kPageCaption = "Import Data Wizard: Verify Text File Format";
 constexpr int kGridRows = CImportTextPage::kFirstSampleRow + CTextFileValidator::kPreviewLines;
+// The sample rows the preview shows whole at the least.
+constexpr int kShownSampleRows = 6;
 constexpr const char* kComma = ", <comma>";
 constexpr const char* kSemicolon = "; <semi>";
 constexpr const char* kTab = "<tab>";
@@ -90,6 +93,10 @@ CImportTextPage::CImportTextPage() : CImportPage(kPageCaption)
     QFont bold = m_grid->verticalHeader()->font();
     bold.setBold(true);
     m_grid->verticalHeader()->setFont(bold);
+    // Tall enough at the wizard's size for the names, the types and the first rows of the file.
+    m_grid->setMinimumHeight(m_grid->horizontalHeader()->sizeHint().height() +
+                             (kFirstSampleRow + kShownSampleRows) * m_grid->verticalHeader()->defaultSectionSize() +
+                             2 * m_grid->frameWidth() + m_grid->horizontalScrollBar()->sizeHint().height());
     layout->addWidget(m_grid, 1);
 
     auto* settings = new QGridLayout;

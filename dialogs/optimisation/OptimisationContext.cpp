@@ -1,5 +1,6 @@
 #include "dialogs/optimisation/OptimisationContext.h"
 
+#include "dialogs/common/widgets/ThemedButtons.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "dialogs/common/DialogServices.h"
 #include "fieldmodel/edit/FieldEdit.h"
@@ -106,7 +107,8 @@ int FitnessRangeItem(unsigned flags)
 }
 
 QDialogButtonBox* MakeGeneticButtonRow(QDialog& dialog, QPushButton*& genetic, QPushButton*& restore,
-                                       std::function<void()> onGenetic, std::function<void()> onRestore)
+                                       std::function<void()> onGenetic, std::function<void()> onRestore,
+                                       foundation::HelpService* help, long helpTopic)
 {
     genetic = new QPushButton("Genetic Algorithm Settings...", &dialog);
     restore = new QPushButton("Restore Defaults", &dialog);
@@ -114,6 +116,7 @@ QDialogButtonBox* MakeGeneticButtonRow(QDialog& dialog, QPushButton*& genetic, Q
         new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, &dialog);
     buttons->addButton(genetic, QDialogButtonBox::ActionRole);
     buttons->addButton(restore, QDialogButtonBox::ResetRole);
+    OfferHelpTopic(buttons->button(QDialogButtonBox::Help), help, helpTopic);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     QObject::connect(genetic, &QPushButton::clicked, &dialog, std::move(onGenetic));

@@ -33,8 +33,10 @@ struct OptimisationContext {
 
 // The closing row of the genetic optimisation dialogs: OK, Cancel, Help, "Genetic Algorithm
 // Settings..." and "Restore Defaults". OK and Cancel close the dialog; the other two call back.
+// Help opens the help topic where it is installed (disabled without it or without a help service).
 QDialogButtonBox* MakeGeneticButtonRow(QDialog& dialog, QPushButton*& genetic, QPushButton*& restore,
-                                       std::function<void()> onGenetic, std::function<void()> onRestore);
+                                       std::function<void()> onGenetic, std::function<void()> onRestore,
+                                       foundation::HelpService* help, long helpTopic);
 
 // The question every settings dialog asks when Cancel would drop what the user changed; true to
 // close.

@@ -1,5 +1,6 @@
 #include "dialogs/optimisation/OptimizationDefaultRangeDialog.h"
 
+#include "dialogs/common/widgets/ThemedButtons.h"
 #include "database/pool/PortfolioHold.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/widgets/NumberEntry.h"
@@ -142,6 +143,7 @@ void COptimizationDefaultRangeDialog::Build()
     grid->addWidget(c.ordering, 5, 1, 1, 4);
     auto* buttons =
         new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    OfferHelpTopic(buttons->button(QDialogButtonBox::Help), m_context.help, DialogHelpTopic(639));
     buttons->addButton(c.restore, QDialogButtonBox::ResetRole);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);

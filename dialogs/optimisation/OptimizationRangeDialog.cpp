@@ -3,6 +3,7 @@
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/common/daterange/PortfolioDateRangeStorage.h"
 #include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/common/widgets/ThemedButtons.h"
 #include "dialogs/optimisation/OptimizationDefaultRangeDialog.h"
@@ -43,9 +44,11 @@ int intOf(const NumberEntry* edit)
 COptimizationRangeDialog::COptimizationRangeDialog(CFieldEdit& edit, const OptimisationContext& context,
                                                    QWidget* parent)
     : QDialog(parent), CDateRangeHandler(kDateRangeTimePickers | kDateRangeArrowButtons | kDateRangeSizeControls),
-      m_edit(edit), m_context(context)
+      m_edit(edit), m_context(context),
+      m_storage(std::make_unique<PortfolioDateRangeStorage>(context.pool, context.given))
 {
     setWindowTitle("Modify Optimization Range");
+    SetStorage(m_storage.get());
     SetDialogServices(context.dialogs);
     CreateControls(this);
     const Controls& h = GetControls();
@@ -98,15 +101,10 @@ COptimizationRangeDialog::COptimizationRangeDialog(CFieldEdit& edit, const Optim
     layout->addLayout(grid);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &COptimizationRangeDialog::accept);
-    // Both help buttons of the dialog work while the field is locked or the range read-only.
-    connect(c.help, &QPushButton::clicked, this, [this] {
-        if (m_context.help)
-            m_context.help->ShowHelpTopic(kHelpTopic);
-    });
-    connect(c.video, &QPushButton::clicked, this, [this] {
-        if (m_context.help)
-            m_context.help->ShowHelp(kVideoContext);
-    });
+    // Both help buttons of the dialog work while the field is locked or the range read-only,
+    // where their help is installed.
+    OfferHelpTopic(c.help, m_context.help, kHelpTopic);
+    OfferHelpContext(c.video, m_context.help, kVideoContext);
     // A date stepped in a picker counts only once the picker is left; the sizes show it at once.
     connect(h.startDate, &QDateEdit::dateChanged, this, [this] { RefreshSizes(); });
     connect(h.endDate, &QDateEdit::dateChanged, this, [this] { RefreshSizes(); });
@@ -118,6 +116,8 @@ COptimizationRangeDialog::COptimizationRangeDialog(CFieldEdit& edit, const Optim
     c.crossVal->onStep = [this](int delta) { OnPercentStep(true, delta); };
     c.testing->onStep = [this](int delta) { OnPercentStep(false, delta); };
 }
+
+COptimizationRangeDialog::~COptimizationRangeDialog() = default;
 
 void COptimizationRangeDialog::showEvent(QShowEvent* event)
 {

@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class CFieldEdit;
 class QCheckBox;
 class QComboBox;
@@ -15,6 +17,7 @@ class QPushButton;
 namespace dialogs {
 
 class NumberEntry;
+class PortfolioDateRangeStorage;
 
 // "Modify Optimization Range": the date range of one field's training or optimisation and its
 // division into training, cross-validation and testing sets, with the approximate number of bars
@@ -22,6 +25,7 @@ class NumberEntry;
 class COptimizationRangeDialog : public QDialog, public CDateRangeHandler {
 public:
     COptimizationRangeDialog(CFieldEdit& edit, const OptimisationContext& context, QWidget* parent = nullptr);
+    ~COptimizationRangeDialog() override;
 
     // Set by openers before the run.
     bool RangeReadOnly = false;
@@ -66,6 +70,8 @@ private:
 
     CFieldEdit& m_edit;
     OptimisationContext m_context;
+    // The bars behind a size in Bars, and the data limits, read from the portfolio.
+    std::unique_ptr<PortfolioDateRangeStorage> m_storage;
     bool m_initialized = false;
     Widgets m_widgets;
 };

@@ -50,6 +50,7 @@ CTradeFieldsDialog::CTradeFieldsDialog(const TradingContext& context, QWidget* p
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(help, &QPushButton::clicked, this, [this] { m_context.ShowHelp("TradingStyleFields"); });
+    help->setEnabled(m_context.HasHelp("TradingStyleFields"));
     connect(m_list, &QListWidget::currentRowChanged, this, [this] { UpdateButtons(); });
 
     m_nextBar->setChecked(!m_working.empty() && m_working.front().m_offset == 1);

@@ -2,6 +2,7 @@
 
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/trading/TradeFitnessGrid.h"
+#include "dialogs/trading/TradingContext.h"
 
 #include <QDialogButtonBox>
 #include <QGroupBox>
@@ -10,7 +11,15 @@
 
 namespace dialogs {
 
-CTradeFitnessGridDialog::CTradeFitnessGridDialog(CUDBTradingStyleData& style, DialogServices& dialogs, QWidget* parent)
+namespace {
+
+// The help of the trading-style dialogs, which the dialog belongs to.
+const std::string kHelpContext = "DefineStyles";
+
+} // namespace
+
+CTradeFitnessGridDialog::CTradeFitnessGridDialog(CUDBTradingStyleData& style, DialogServices& dialogs, QWidget* parent,
+                                                 const TradingContext* help)
     : QDialog(parent)
 {
     setWindowTitle("Modify Legacy Fitness Settings");
@@ -23,6 +32,10 @@ CTradeFitnessGridDialog::CTradeFitnessGridDialog(CUDBTradingStyleData& style, Di
     auto* buttons =
         new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     layout->addWidget(buttons);
+    QPushButton* helpButton = buttons->button(QDialogButtonBox::Help);
+    helpButton->setEnabled(help && help->HasHelp(kHelpContext));
+    if (help)
+        connect(helpButton, &QPushButton::clicked, this, [help] { help->ShowHelp(kHelpContext); });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     m_grid->InitializeGrid(

@@ -6,6 +6,8 @@ class CUDBTradingStyleData;
 
 namespace dialogs {
 
+struct TradingContext;
+
 class CTradeFitnessGrid;
 class DialogServices;
 
@@ -13,7 +15,9 @@ class DialogServices;
 // the record as the user edits; only cancelling the whole sheet discards it.
 class CTradeFitnessGridDialog : public QDialog {
 public:
-    CTradeFitnessGridDialog(CUDBTradingStyleData& style, DialogServices& dialogs, QWidget* parent);
+    // help: the trading dialogs' context, whose help the Help button offers (none: disabled).
+    CTradeFitnessGridDialog(CUDBTradingStyleData& style, DialogServices& dialogs, QWidget* parent,
+                            const TradingContext* help = nullptr);
 
     CTradeFitnessGrid* Grid() const { return m_grid; }
 

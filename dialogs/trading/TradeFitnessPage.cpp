@@ -151,7 +151,7 @@ bool CTradeFitnessPage::OnKillActive()
 
 void CTradeFitnessPage::OnFitnessSettings()
 {
-    CTradeFitnessGridDialog dialog(Style(), Dialogs(), this);
+    CTradeFitnessGridDialog dialog(Style(), Dialogs(), this, &TradeSheet()->Context());
     TradeSheet()->Context().RunModal(dialog);
 }
 

@@ -15,6 +15,8 @@
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/text/StringHelpers.h"
 
+#include <QPushButton>
+
 #include <array>
 
 namespace dialogs {
@@ -67,6 +69,7 @@ void CTradePropertiesDialog::Build(bool withOptimisation)
     SetApplyButtonShown(false);
     SetHelpButtonShown(true);
     connect(this, &PropertySheet::HelpRequested, this, [this] { m_context.ShowHelp(kHelpContext); });
+    HelpButton()->setEnabled(m_context.HasHelp(kHelpContext));
 
     m_settings = std::make_unique<CTradeSettingsPage>();
     m_strategy = std::make_unique<CTradeStrategyPage>();

@@ -163,6 +163,9 @@ CTradeSelectionDialog::CTradeSelectionDialog(const TradingContext& context, QWid
     connect(m_default, &QPushButton::clicked, this, [this] { OnMakeDefault(); });
     connect(m_video, &QPushButton::clicked, this, [this] { m_context.ShowHelp(kHelpContext); });
     connect(help, &QPushButton::clicked, this, [this] { m_context.ShowHelp(kHelpContext); });
+    // Both offered where the help is installed.
+    m_video->setEnabled(m_context.HasHelp(kHelpContext));
+    help->setEnabled(m_context.HasHelp(kHelpContext));
     connect(m_done, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(m_list, &QListWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
     connect(m_list, &QListWidget::itemDoubleClicked, this, [this] {

@@ -28,6 +28,8 @@ struct TradingContext {
     DialogServices* dialogs = nullptr;
     // Opens a help topic by its context name; none: help is not available.
     std::function<void(const std::string&)> showHelp;
+    // Whether that help is installed; none: it is not, and the help buttons stand disabled.
+    std::function<bool(const std::string&)> hasHelp;
     // Runs a nested dialog modally and answers its result; none: QDialog::exec.
     std::function<int(QDialog&)> runModal;
     // Picks a series or field (caption, prompt); false when cancelled. None: the selection tree
@@ -38,6 +40,7 @@ struct TradingContext {
     bool PickItem(PickKind kind, const std::string& caption, const std::string& prompt, QWidget* parent,
                   Pick& result) const;
     void ShowHelp(const std::string& context) const;
+    bool HasHelp(const std::string& context) const { return showHelp && hasHelp && hasHelp(context); }
 };
 
 // Runs body as one transaction of the database: everything it writes stays when it answers true,

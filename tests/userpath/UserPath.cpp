@@ -226,8 +226,8 @@ bool UserProgram::Start()
         fs::create_directories(folder);
         setenv(variable, folder.c_str(), 1);
     }
-    m_program = std::make_unique<apptest::TestProgram>(m_scratch, std::vector<std::string>{}, fs::path(), fs::path(),
-                                                       apptest::TestProgram::Managers::Program);
+    m_program = std::make_unique<apptest::TestProgram>(m_scratch, std::vector<std::string>{}, fs::path(),
+                                                       m_installation, apptest::TestProgram::Managers::Program);
     // The first start asks where the work directory goes: the default folder.
     Dialogs().QueueAnswer(app::DialogServices::Answer::Yes);
     if (!App().InitInstance()) {
@@ -430,8 +430,10 @@ void AnswerTrainingSettings(dialogs::CPredictionSettingsDialog& dialog, const Pr
 void AnswerRange(dialogs::COptimizationRangeDialog& dialog, const PredictionAnswers::Range& range)
 {
     const auto& dates = dialog.GetControls();
-    TypeDate(dates.startDate, range.start);
-    TypeDate(dates.endDate, range.end);
+    if (range.start.isValid())
+        TypeDate(dates.startDate, range.start);
+    if (range.end.isValid())
+        TypeDate(dates.endDate, range.end);
     const auto& division = dialog.GetWidgets();
     for (auto [check, entry, percent] :
          {std::tuple{division.crossValCheck, division.crossVal, range.crossValidationPercent},
@@ -443,6 +445,8 @@ void AnswerRange(dialogs::COptimizationRangeDialog& dialog, const PredictionAnsw
         if (percent > 0)
             TypeNumber(entry, percent);
     }
+    if (range.more)
+        range.more(dialog);
     if (!Click(ButtonNamed(dialog, "Done")))
         dialog.reject();
 }

@@ -54,6 +54,9 @@ class ProgramProcessing;
 namespace views {
 class CPortfolioTreeWindow;
 }
+namespace dialogs {
+class COptimizationRangeDialog;
+}
 
 namespace userpath {
 
@@ -108,6 +111,9 @@ struct PredictionAnswers {
         QDate end;
         int crossValidationPercent = 0; // 0: its box left clear
         int testingPercent = 0;         // 0: its box left clear
+        // What else the user does in the dialog before Done (the dates of an invalid start or
+        // end are not typed).
+        std::function<void(dialogs::COptimizationRangeDialog&)> more;
     };
     std::string name = "Forecast";               // typed on the last page
     std::string predicted = "Close";             // chosen on the outputs page
@@ -134,6 +140,8 @@ public:
     bool Start();
     // Closes the program (managers stopped, windows gone) and removes the scratch folder.
     void Stop();
+    // The installation folder the next Start uses (empty: the build's data folder).
+    void UseInstallation(const fs::path& folder) { m_installation = folder; }
 
     app::COrvantaApp& App() { return m_program->App(); }
     app::CMainFrame& Frame() { return m_program->Frame(); }
@@ -220,6 +228,7 @@ private:
     bool StartWorking();
 
     fs::path m_scratch;
+    fs::path m_installation;
     std::unique_ptr<apptest::TestProgram> m_program;
 };
 

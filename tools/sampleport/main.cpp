@@ -10,6 +10,7 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBDataTradingData.h"
+#include "database/portfolio/tables/UDBDataTradingTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
 #include "database/portfolio/tables/UDBNotesTable.h"
@@ -24,6 +25,7 @@
 #include "import/request/ImportRequest.h"
 #include "tools/sampleport/SampleSeriesGenerator.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -53,6 +55,9 @@ const std::vector<SampleSeriesProfile> kSeries = {
     {"XSAXSB", "Sample Dollar / Sample Crown (sample data)", "FX", 1.1850, 0.005, 0.0, 0, 4, 67},
 };
 const std::vector<std::string> kGroups = {"Stocks", "Indices", "FX"};
+
+// The bid/ask spread of the sample currency pair, in pips.
+constexpr double kSampleSpreadPips = 2.0;
 
 // The market the series of a sample group trade in.
 MarketType MarketOfGroup(const std::string& group)
@@ -238,13 +243,21 @@ bool BuildPortfolio(const fs::path& work, const std::map<std::string, std::vecto
         set.Update();
         const long dataId = set.m_dataId;
         set.Close();
-        // An index and a currency pair trade as what they are, not with a stock's settings.
-        if (const MarketType market = MarketOfGroup(profile.group); market != kMarketStockEtf) {
-            CUDBDataTradingData trading;
-            trading.Clear();
-            trading.m_marketType = market;
-            db.SetSeriesDataTrading(dataId, trading, false);
+        // Each series trades as what it is, with every figure its market needs, so that the
+        // fields made below are computed with complete settings.
+        CUDBDataTradingData trading;
+        trading.Clear();
+        trading.m_marketType = MarketOfGroup(profile.group);
+        if (trading.m_marketType == kMarketForexSpot) {
+            // A pip is the last decimal of the pair's quotes; the spread is a major pair's.
+            trading.m_minPriceMovement = std::pow(10.0, -profile.decimals);
+            trading.m_bidAskSpread = kSampleSpreadPips;
         }
+        if (!trading.IsComplete()) {
+            error = "the trading settings of " + profile.ticker + " are incomplete";
+            return false;
+        }
+        db.SetSeriesDataTrading(dataId, trading, true);
     }
     // Every series gets the indicators a chart shows; each stock a crossover system.
     CMDBDatabase functions;
@@ -311,6 +324,26 @@ bool BuildPortfolio(const fs::path& work, const std::map<std::string, std::vecto
         }
         fields.Close();
         table.Close();
+        // Each computed field of a market that needs tick figures keeps the settings it is
+        // computed with, the series' own, as the trading page stores them after a recalculation.
+        CUDBDataTradingData trading;
+        if (!db.GetDataTrading(trading, dataId, 0) || !trading.IsComplete() ||
+            trading.m_marketType != kMarketForexSpot)
+            continue;
+        CUDBFieldsSet computed(&db);
+        computed.SetFilterTwoIds(CUDBFieldsTable::kDataID, dataId, CUDBFieldsTable::kGroupID, 0);
+        computed.Open(kDaoReadOnly);
+        for (; !computed.IsEOF(); computed.MoveNext()) {
+            if ((computed.m_originFlags & kOriginRawData) || !(computed.m_originFlags & kOriginPrimaryOutput))
+                continue;
+            CUDBDataTradingSet row(&db);
+            row.Open();
+            row.AddNew();
+            row.m_fieldId = computed.m_fieldID;
+            row.m_dataId = 0;
+            row.StoreData(trading);
+            row.Update();
+        }
     }
     // The portfolio grid shows the close and the indicators of each group's series.
     std::vector<long> groups = {root};

@@ -209,6 +209,11 @@ public:
     void SetFunctionInfo(std::function<void(long definitionId)> info) { m_functionInfo = std::move(info); }
     // The help of a topic (digits: a numbered topic; else a named help context).
     void SetHelp(std::function<void(const std::string& topic)> help) { m_help = std::move(help); }
+    // Whether the help of a topic is installed; without it the help commands stand disabled.
+    void SetHelpAvailable(std::function<bool(const std::string& topic)> available)
+    {
+        m_helpAvailable = std::move(available);
+    }
     // The new-field wizard offered by the view select dialog ("Create a New Field...").
     void SetFieldCreator(std::function<long(long dataId, long groupId)> creator) { m_createField = std::move(creator); }
     // The series' saved views for the view select dialog's "Manage Views".
@@ -486,6 +491,7 @@ private:
     std::function<void(CViewField&, int)> m_editField;
     std::function<void(long)> m_functionInfo;
     std::function<void(const std::string&)> m_help;
+    std::function<bool(const std::string&)> m_helpAvailable;
     QPoint m_contextPos;                        // where the context menu was asked for
     const CViewField* m_contextField = nullptr; // the field under that point; null: none
     long m_contextBar = -1;                     // the bar chosen on the date axis there; -1: none

@@ -469,6 +469,10 @@ bool CSeriesChartView::IsCommandEnabled(int id) const
     case kCmdDisplayProperties:
     case kCmdModifyField:
         return field != nullptr;
+    case kCmdHelp:
+    case kCmdVideoHelp:
+        // Offered where that help is installed.
+        return m_helpAvailable && m_helpAvailable(id == kCmdHelp ? kHelpTopic : kVideoHelpTopic);
     case kCmdIncludeZero: {
         const int sub = SubchartAt(m_contextPos);
         return sub < static_cast<int>(m_axisStates.size()) && !m_axisStates[static_cast<std::size_t>(sub)].fixed;

@@ -882,6 +882,10 @@ bool CSeriesGridView::IsCommandEnabled(int id) const
         return db && fieldId > 0 && db->IsFieldPendingProcessing(fieldId, true, false);
     };
     switch (id) {
+    case kCmdHelp:
+        return m_host.helpAvailable && m_host.helpAvailable("131202");
+    case kCmdVideoHelp:
+        return m_host.helpAvailable && m_host.helpAvailable("SheetMenu");
     case kCmdAnalyzeField:
         return field && ((field->GetTypeInfo().originFlags & kOriginPrediction) ||
                          field->GetTypeInfo().type == kFieldTypeSignal);

@@ -84,6 +84,8 @@ public:
         std::function<void(CViewField& field, int page)> editField;
         std::function<void(CViewField& field)> functionInfo;
         std::function<void(const std::string& topic)> help;
+        // Whether that help is installed; without it the help commands stand disabled.
+        std::function<bool(const std::string& topic)> helpAvailable;
     };
 
     CSeriesGridView(std::unique_ptr<CSeriesGridDoc> doc, dialogs::DialogServices& dialogs, QWidget* parent = nullptr);

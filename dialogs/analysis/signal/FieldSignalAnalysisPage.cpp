@@ -6,6 +6,7 @@
 #include "dialogs/analysis/FieldSheetHooks.h"
 #include "dialogs/analysis/signal/SigAnalysisTabSheet.h"
 #include "fieldmodel/edit/FieldEdit.h"
+#include "foundation/HelpService.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -28,6 +29,7 @@ CFieldSignalAnalysisPage::CFieldSignalAnalysisPage(const AnalysisContext& contex
     m_tabs = std::make_unique<CSigAnalysisTabSheet>(m_context, this);
     layout->addWidget(m_tabs.get(), 1);
     connect(m_video, &QPushButton::clicked, this, &CFieldSignalAnalysisPage::OnVideoHelp);
+    m_video->setEnabled(m_context.help && m_context.help->HasHelp("SignalAnalysis"));
 }
 
 CFieldSignalAnalysisPage::~CFieldSignalAnalysisPage() = default;

@@ -1,5 +1,6 @@
 #include "dialogs/analysis/signal/SigAnalysisDetailDialog.h"
 
+#include "dialogs/common/widgets/ThemedButtons.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/analysis/signal/SigAnalysisEquityDisplay.h"
@@ -24,7 +25,7 @@ constexpr const char* kPlacementSetting = "SigAnal Last Display";
 
 } // namespace
 
-CSigAnalysisDetailDialog::CSigAnalysisDetailDialog(QWidget* parent) : QDialog(parent)
+CSigAnalysisDetailDialog::CSigAnalysisDetailDialog(QWidget* parent, foundation::HelpService* help) : QDialog(parent)
 {
     setWindowTitle(tr("Analysis Detail"));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
@@ -38,6 +39,7 @@ CSigAnalysisDetailDialog::CSigAnalysisDetailDialog(QWidget* parent) : QDialog(pa
     m_toggle = new QPushButton(tr("Maximize Window"), this);
     m_close = new QPushButton(tr("Close Window"), this);
     m_help = new QPushButton(tr("Help"), this);
+    OfferHelpTopic(m_help, help, DialogHelpTopic(721));
     m_close->setDefault(true);
     buttons->addWidget(m_copy);
     buttons->addStretch();

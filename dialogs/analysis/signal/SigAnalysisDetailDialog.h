@@ -11,6 +11,10 @@
 
 class QPushButton;
 
+namespace foundation {
+class HelpService;
+}
+
 namespace dialogs {
 
 class CSigAnalysisEquityDisplay;
@@ -21,7 +25,8 @@ class CSigAnalysisEquityDisplay;
 class CSigAnalysisDetailDialog : public QDialog, public CSigAnalysisDisplay {
     Q_OBJECT
 public:
-    explicit CSigAnalysisDetailDialog(QWidget* parent = nullptr);
+    // help: what the Help button opens (none: it stands disabled).
+    explicit CSigAnalysisDetailDialog(QWidget* parent = nullptr, foundation::HelpService* help = nullptr);
     ~CSigAnalysisDetailDialog() override;
 
     void SetDisplayMode(int mode) { m_mode = mode; }

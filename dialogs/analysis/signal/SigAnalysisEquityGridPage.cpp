@@ -83,7 +83,7 @@ void CSigAnalysisEquityGridPage::OnCopyToClipboard()
 void CSigAnalysisEquityGridPage::OnDisplayInWindow()
 {
     m_equity->StopFill();
-    CSigAnalysisDetailDialog dialog(this);
+    CSigAnalysisDetailDialog dialog(this, TabSheet() ? TabSheet()->Context().help : nullptr);
     dialog.SetDisplayOwner(FieldEdit(), TabSheet());
     dialog.SetDisplayMode(m_mode);
     dialog.SetTopRow(m_equity->TopRow());

@@ -1,5 +1,7 @@
 #include "dialogs/common/widgets/ThemedButtons.h"
 
+#include "foundation/HelpService.h"
+
 #include <QApplication>
 #include <QPushButton>
 
@@ -18,6 +20,24 @@ QPushButton* MakeVideoHelpButton(QWidget* parent)
     button->setAccessibleName(QStringLiteral("Video Help"));
     button->setAutoDefault(false);
     return button;
+}
+
+void OfferHelpTopic(QAbstractButton* button, foundation::HelpService* help, long topicId)
+{
+    if (!button)
+        return;
+    button->setEnabled(help && help->HasHelpTopic(topicId));
+    if (help)
+        QObject::connect(button, &QAbstractButton::clicked, button, [help, topicId] { help->ShowHelpTopic(topicId); });
+}
+
+void OfferHelpContext(QAbstractButton* button, foundation::HelpService* help, const std::string& context)
+{
+    if (!button)
+        return;
+    button->setEnabled(help && help->HasHelp(context));
+    if (help)
+        QObject::connect(button, &QAbstractButton::clicked, button, [help, context] { help->ShowHelp(context); });
 }
 
 } // namespace dialogs

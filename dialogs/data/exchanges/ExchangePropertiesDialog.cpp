@@ -1,5 +1,6 @@
 #include "dialogs/data/exchanges/ExchangePropertiesDialog.h"
 
+#include "dialogs/common/widgets/ThemedButtons.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBExchangesTable.h"
@@ -185,7 +186,7 @@ void CExchangePropertiesDialog::BuildControls()
         new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &CExchangePropertiesDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CExchangePropertiesDialog::reject);
-    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] { m_host.ShowHelp(kCaption); });
+    OfferHelpContext(buttons->button(QDialogButtonBox::Help), &m_host, kCaption);
     layout->addWidget(buttons);
     connect(m_zoneCombo, &QComboBox::activated, this, [this] { OnTimeZoneChanged(); });
 }

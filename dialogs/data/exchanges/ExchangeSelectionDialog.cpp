@@ -1,5 +1,6 @@
 #include "dialogs/data/exchanges/ExchangeSelectionDialog.h"
 
+#include "dialogs/common/widgets/ThemedButtons.h"
 #include "database/common/IDList.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataTable.h"
@@ -64,7 +65,7 @@ CExchangeSelectionDialog::CExchangeSelectionDialog(DataDialogHost& host, QWidget
     layout->addWidget(buttons);
 
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] { m_host.ShowHelp(kCaption); });
+    OfferHelpContext(buttons->button(QDialogButtonBox::Help), &m_host, kCaption);
     connect(m_add, &QPushButton::clicked, this, &CExchangeSelectionDialog::OnAddNew);
     connect(m_edit, &QPushButton::clicked, this, &CExchangeSelectionDialog::OnEdit);
     connect(m_delete, &QPushButton::clicked, this, &CExchangeSelectionDialog::OnDelete);

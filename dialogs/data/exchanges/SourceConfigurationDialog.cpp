@@ -1,5 +1,6 @@
 #include "dialogs/data/exchanges/SourceConfigurationDialog.h"
 
+#include "dialogs/common/widgets/ThemedButtons.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataSourcesTable.h"
 #include "dialogs/common/DialogServices.h"
@@ -115,7 +116,7 @@ CSourceConfigurationDialog::CSourceConfigurationDialog(DataDialogHost& host, lon
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &CSourceConfigurationDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] { m_host.ShowHelp(kCaption); });
+    OfferHelpContext(buttons->button(QDialogButtonBox::Help), &m_host, kCaption);
     connect(m_flagBoxes[kEndOfDayBox], &QCheckBox::clicked, this, &CSourceConfigurationDialog::UpdateDelayControls);
     connect(m_delayEdit, &QLineEdit::textEdited, this, &CSourceConfigurationDialog::OnDelayChanged);
     connect(m_delayUp, &QToolButton::clicked, this, [this] { OnDelaySpin(1); });

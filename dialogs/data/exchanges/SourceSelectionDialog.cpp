@@ -1,5 +1,6 @@
 #include "dialogs/data/exchanges/SourceSelectionDialog.h"
 
+#include "dialogs/common/widgets/ThemedButtons.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataSourcesTable.h"
 #include "dialogs/common/DialogServices.h"
@@ -96,7 +97,7 @@ CSourceSelectionDialog::CSourceSelectionDialog(DataDialogHost& host, QWidget* pa
     buttons->addButton(QDialogButtonBox::Help);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] { m_host.ShowHelp(kCaption); });
+    OfferHelpContext(buttons->button(QDialogButtonBox::Help), &m_host, kCaption);
     connect(m_modify, &QPushButton::clicked, this, &CSourceSelectionDialog::OnModifySettings);
     connect(m_signUp, &QPushButton::clicked, this, &CSourceSelectionDialog::OnSignUp);
     connect(m_website, &QPushButton::clicked, this, &CSourceSelectionDialog::OnViewWebsite);

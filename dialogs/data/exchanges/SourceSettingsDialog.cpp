@@ -1,5 +1,6 @@
 #include "dialogs/data/exchanges/SourceSettingsDialog.h"
 
+#include "dialogs/common/widgets/ThemedButtons.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataSourcesTable.h"
 #include "dialogs/common/DialogServices.h"
@@ -73,7 +74,7 @@ CSourceSettingsDialog::CSourceSettingsDialog(DataDialogHost& host, long sourceId
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &CSourceSettingsDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] { m_host.ShowHelp(kCaption); });
+    OfferHelpContext(buttons->button(QDialogButtonBox::Help), &m_host, kCaption);
     connect(m_configButton, &QPushButton::clicked, this, &CSourceSettingsDialog::OnAdvancedConfig);
     LoadSettings(false);
 }

@@ -1,5 +1,6 @@
 #include "dialogs/data/series/DataCreateDialog.h"
 
+#include "dialogs/common/widgets/ThemedButtons.h"
 #include "database/common/ChangeFlags.h"
 #include "database/common/FieldTypes.h"
 #include "database/common/MarketType.h"
@@ -132,7 +133,7 @@ CDataCreateDialog::CDataCreateDialog(DataDialogHost& host, long groupId, QWidget
 
     connect(buttons, &QDialogButtonBox::accepted, this, &CDataCreateDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] { m_host.ShowHelp(kCaption); });
+    OfferHelpContext(buttons->button(QDialogButtonBox::Help), &m_host, kCaption);
     connect(m_ticker, &QLineEdit::textChanged, this, &CDataCreateDialog::OnTickerChanged);
     connect(m_name, &QLineEdit::textChanged, this, &CDataCreateDialog::OnTickerChanged);
     connect(m_ticker, &QLineEdit::editingFinished, this, &CDataCreateDialog::OnTickerKillFocus);

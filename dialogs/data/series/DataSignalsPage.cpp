@@ -74,7 +74,7 @@ CDataSignalsPage::CDataSignalsPage(DataDialogHost& host) : CDataGroupPage(host, 
     connect(m_primary, &QPushButton::clicked, this, [this] { m_grid->SetSeriesSignal(true); });
     connect(m_secondary, &QPushButton::clicked, this, [this] { m_grid->SetSeriesSignal(false); });
     connect(m_change, &QPushButton::clicked, this, &CDataSignalsPage::OnChangeOptions);
-    connect(m_video, &QPushButton::clicked, this, [this] { m_host.ShowHelp("SignalAnalysis"); });
+    OfferHelpContext(m_video, &m_host, "SignalAnalysis");
 }
 
 void CDataSignalsPage::Attach(CDataGroupSheet* sheet, long dataId, long groupId)

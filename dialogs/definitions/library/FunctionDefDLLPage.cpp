@@ -102,6 +102,7 @@ CFunctionDefDLLPage::CFunctionDefDLLPage(const dialogs::DefinitionContext& conte
     // Help only where the program offers it.
     m_help = new QPushButton("Help", this);
     m_help->setVisible(m_context.HasHelp());
+    m_help->setEnabled(m_context.IsHelpInstalled(dialogs::DefinitionHelpContext(m_edit)));
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_notesBox, 1);
     bottom->addWidget(m_help);

@@ -102,6 +102,7 @@ CGenerateDialog::CGenerateDialog(CFunctionDefEdit* edit, const dialogs::Definiti
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     if (m_context.HasHelp()) {
         m_help = buttons->addButton(QDialogButtonBox::Help);
+        m_help->setEnabled(m_context.IsHelpInstalled(dialogs::DefinitionHelpContext(m_edit)));
         connect(m_help, &QPushButton::clicked, this,
                 [this] { m_context.ShowHelp(dialogs::DefinitionHelpContext(m_edit)); });
     }

@@ -35,9 +35,12 @@ CQuantisetExportDialog::CQuantisetExportDialog(const dialogs::DefinitionContext&
     m_version->setCurrentIndex(0);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     m_ok = buttons->button(QDialogButtonBox::Ok);
-    if (m_context.HasHelp())
-        connect(buttons->addButton(QDialogButtonBox::Help), &QPushButton::clicked, this,
+    if (m_context.HasHelp()) {
+        QPushButton* help = buttons->addButton(QDialogButtonBox::Help);
+        help->setEnabled(m_context.IsHelpInstalled(dialogs::DefinitionHelpContext(kFunctionDefSolution)));
+        connect(help, &QPushButton::clicked, this,
                 [this] { m_context.ShowHelp(dialogs::DefinitionHelpContext(kFunctionDefSolution)); });
+    }
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* form = new QFormLayout;

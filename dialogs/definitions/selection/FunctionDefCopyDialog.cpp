@@ -55,6 +55,7 @@ CFunctionDefCopyDialog::CFunctionDefCopyDialog(short kind, const dialogs::Defini
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     if (context.HasHelp()) {
         QPushButton* help = buttons->addButton(QDialogButtonBox::Help);
+        help->setEnabled(context.IsHelpInstalled(dialogs::DefinitionHelpContext(kind)));
         connect(help, &QPushButton::clicked, this,
                 [context, kind] { context.ShowHelp(dialogs::DefinitionHelpContext(kind)); });
     }

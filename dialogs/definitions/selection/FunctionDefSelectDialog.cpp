@@ -129,9 +129,11 @@ CFunctionDefSelectDialog::CFunctionDefSelectDialog(short kind, const dialogs::De
         QPushButton* video = dialogs::MakeVideoHelpButton(this);
         buttons->addButton(video, QDialogButtonBox::HelpRole);
         QPushButton* help = buttons->addButton(QDialogButtonBox::Help);
-        for (QPushButton* b : {video, help})
+        for (QPushButton* b : {video, help}) {
+            b->setEnabled(m_context.IsHelpInstalled(dialogs::DefinitionHelpContext(m_kind)));
             connect(b, &QPushButton::clicked, this,
                     [this] { m_context.ShowHelp(dialogs::DefinitionHelpContext(m_kind)); });
+        }
     }
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(box);

@@ -56,6 +56,7 @@ CFunctionDefNewNamePage::CFunctionDefNewNamePage(short kind, const dialogs::Defi
     form->addRow(m_video);
     // Only where the program offers help.
     m_video->setVisible(m_context.HasHelp());
+    m_video->setEnabled(m_context.IsHelpInstalled(dialogs::DefinitionHelpContext(m_kind)));
     connect(m_newGroup, &QPushButton::clicked, this, [this] { OnNewGroup(); });
     connect(m_video, &QPushButton::clicked, this, [this] { OnVideoHelp(); });
 }

@@ -1,11 +1,13 @@
 #include "dialogs/fields/prediction/AddPredictionInputDialog.h"
 
+#include "dialogs/common/widgets/ThemedButtons.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/Guarded.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QPushButton>
 #include <QGridLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -37,7 +39,8 @@ int ItemOfFlags(std::uint32_t flags)
 } // namespace
 
 CAddPredictionInputDialog::CAddPredictionInputDialog(long fieldId, std::uint32_t processingFlags,
-                                                     CDatabaseManager* pool, CUDBDatabase* given, QWidget* parent)
+                                                     CDatabaseManager* pool, CUDBDatabase* given, QWidget* parent,
+                                                     foundation::HelpService* help)
     : QDialog(parent), m_processingFlags(processingFlags), m_fieldId(fieldId), m_pool(pool), m_given(given)
 {
     setWindowTitle("Add Prediction Input");
@@ -66,6 +69,7 @@ CAddPredictionInputDialog::CAddPredictionInputDialog(long fieldId, std::uint32_t
     grid->addWidget(c.preprocessing, 4, 1);
     auto* buttons =
         new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    OfferHelpTopic(buttons->button(QDialogButtonBox::Help), help, DialogHelpTopic(656));
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(buttons);

@@ -9,6 +9,10 @@ class CUDBDatabase;
 class QComboBox;
 class QLabel;
 
+namespace foundation {
+class HelpService;
+}
+
 namespace dialogs {
 
 // "Add Prediction Input": a field that already is an input of a prediction with its default
@@ -18,8 +22,9 @@ namespace dialogs {
 class CAddPredictionInputDialog : public QDialog {
 public:
     // The portfolio comes from the pool, or is the given one when set.
+    // help: what the Help button opens (none: it stands disabled).
     CAddPredictionInputDialog(long fieldId, std::uint32_t processingFlags, CDatabaseManager* pool, CUDBDatabase* given,
-                              QWidget* parent = nullptr);
+                              QWidget* parent = nullptr, foundation::HelpService* help = nullptr);
 
     struct Controls {
         QLabel* fieldName = nullptr;

@@ -342,7 +342,7 @@ void CFieldPredictionInputsPage::AddSelectedInput(CUDBDatabase& db, long id, boo
     auto flags = static_cast<std::uint32_t>(
         foundation::GuardedOr(0, [&] { return db.GetDefaultPreprocessingFlags(id, false); }));
     if (edit->ContainsSource(id, flags, 1, lead)) {
-        CAddPredictionInputDialog dialog(id, flags, Context().pool, Context().given, this);
+        CAddPredictionInputDialog dialog(id, flags, Context().pool, Context().given, this, &Context().Host());
         if (Context().RunModal(dialog) != QDialog::Accepted)
             return;
         flags = dialog.m_processingFlags;

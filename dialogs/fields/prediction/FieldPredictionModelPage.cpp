@@ -462,7 +462,7 @@ void CFieldPredictionModelPage::OnAdjustSeed()
     CFieldEdit* edit = Edit();
     if (!edit)
         return;
-    CSeedDialog dialog(&Dialogs(), this);
+    CSeedDialog dialog(&Dialogs(), this, &Context().Host());
     dialog.m_seed = edit->m_seedTraining;
     dialog.m_readOnly = IsLocked();
     if (Context().RunModal(dialog) != QDialog::Accepted || dialog.m_seed == edit->m_seedTraining)

@@ -1,6 +1,7 @@
 #include "dialogs/fields/signal/FieldOptimalPage.h"
 
 #include "database/common/FieldTypes.h"
+#include "dialogs/fields/FieldHost.h"
 #include "database/common/MarketType.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
@@ -345,7 +346,7 @@ QLineEdit* CFieldOptimalPage::BarsEdit() const
 
 void CFieldOptimalPage::OnAdvanced()
 {
-    COptimalAdvancedDialog dialog(*Edit(), Dialogs(), this);
+    COptimalAdvancedDialog dialog(*Edit(), Dialogs(), this, &Context().Host());
     Context().RunModal(dialog);
 }
 

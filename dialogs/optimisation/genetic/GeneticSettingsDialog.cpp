@@ -1,5 +1,6 @@
 #include "dialogs/optimisation/genetic/GeneticSettingsDialog.h"
 
+#include "dialogs/common/widgets/ThemedButtons.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldGeneticTable.h"
@@ -114,6 +115,7 @@ void CGeneticSettingsDialog::Build()
     c.restore = new QPushButton("Restore Defaults", this);
     auto* buttons =
         new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    OfferHelpTopic(buttons->button(QDialogButtonBox::Help), m_context.help, DialogHelpTopic(633));
     buttons->addButton(c.adjustSeed, QDialogButtonBox::ActionRole);
     buttons->addButton(c.restore, QDialogButtonBox::ResetRole);
     auto* layout = new QVBoxLayout(this);
@@ -404,7 +406,7 @@ bool CGeneticSettingsDialog::ResetToDefaults()
 
 void CGeneticSettingsDialog::OnAdjustSeed()
 {
-    CSeedDialog seed(m_context.dialogs, this);
+    CSeedDialog seed(m_context.dialogs, this, m_context.help);
     seed.m_seed = m_seed;
     seed.m_readOnly = IsLocked();
     if (seed.exec() == QDialog::Accepted)

@@ -1,5 +1,6 @@
 #include "dialogs/optimisation/genetic/OptimizationPostprocDialog.h"
 
+#include "dialogs/common/widgets/ThemedButtons.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/DialogServices.h"
@@ -42,7 +43,8 @@ COptimizationPostprocDialog::COptimizationPostprocDialog(CFieldEdit* edit, const
     c.allData = new QCheckBox("Initialize starting values based on all available data.", compatibility);
     (new QVBoxLayout(compatibility))->addWidget(c.allData);
     auto* buttons = MakeGeneticButtonRow(
-        *this, c.genetic, c.restore, [this] { OnGeneticSettings(); }, [this] { OnRestoreDefaults(); });
+        *this, c.genetic, c.restore, [this] { OnGeneticSettings(); }, [this] { OnRestoreDefaults(); }, m_context.help,
+        DialogHelpTopic(636));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(fitnessGroup);
     layout->addWidget(compatibility);

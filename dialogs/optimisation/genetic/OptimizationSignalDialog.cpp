@@ -1,5 +1,6 @@
 #include "dialogs/optimisation/genetic/OptimizationSignalDialog.h"
 
+#include "dialogs/common/widgets/ThemedButtons.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/DefaultOptimizationRanges.h"
 #include "database/portfolio/UDBDatabase.h"
@@ -64,7 +65,8 @@ COptimizationSignalDialog::COptimizationSignalDialog(CFieldEdit* edit, const Opt
     outerLayout->addWidget(fitness);
     outerLayout->addWidget(c.values);
     auto* buttons = MakeGeneticButtonRow(
-        *this, c.genetic, c.restore, [this] { OnGeneticSettings(); }, [this] { OnRestoreDefaults(); });
+        *this, c.genetic, c.restore, [this] { OnGeneticSettings(); }, [this] { OnRestoreDefaults(); }, m_context.help,
+        DialogHelpTopic(635));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(outer);
     layout->addWidget(buttons);

@@ -1,5 +1,6 @@
 #include "dialogs/optimisation/genetic/OptimizationTrainingDialog.h"
 
+#include "dialogs/common/widgets/ThemedButtons.h"
 #include "database/functiondb/MDBDatabase.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/pool/PortfolioHold.h"
@@ -77,7 +78,8 @@ COptimizationTrainingDialog::COptimizationTrainingDialog(CFieldEdit* edit, const
     c.ranges = new QComboBox(ranges);
     (new QVBoxLayout(ranges))->addWidget(c.ranges);
     auto* buttons = MakeGeneticButtonRow(
-        *this, c.genetic, c.restore, [this] { OnGeneticSettings(); }, [this] { OnRestoreDefaults(); });
+        *this, c.genetic, c.restore, [this] { OnGeneticSettings(); }, [this] { OnRestoreDefaults(); }, m_context.help,
+        DialogHelpTopic(637));
     auto* layout = new QVBoxLayout(this);
     for (QWidget* w : std::initializer_list<QWidget*>{data, model, fitness, ranges, buttons})
         layout->addWidget(w);

@@ -1,5 +1,6 @@
 #include "dialogs/optimisation/genetic/SeedDialog.h"
 
+#include "dialogs/common/widgets/ThemedButtons.h"
 #include "dialogs/common/widgets/NumberEntry.h"
 #include "foundation/numeric/RandomSeed.h"
 #include "foundation/text/StringHelpers.h"
@@ -26,7 +27,7 @@ QString seedText(std::int32_t seed)
 
 } // namespace
 
-CSeedDialog::CSeedDialog(DialogServices* dialogs, QWidget* parent)
+CSeedDialog::CSeedDialog(DialogServices* dialogs, QWidget* parent, foundation::HelpService* help)
     : QDialog(parent), m_drawSeed([] { return foundation::FreshRandomSeed(); }), m_dialogs(dialogs)
 {
     setWindowTitle("Adjust Random Number Seed");
@@ -41,6 +42,7 @@ CSeedDialog::CSeedDialog(DialogServices* dialogs, QWidget* parent)
     grid->addWidget(m_controls.random, 1, 0, 1, 3);
     auto* buttons =
         new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    OfferHelpTopic(buttons->button(QDialogButtonBox::Help), help, DialogHelpTopic(527));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
     layout->addWidget(buttons);

@@ -9,6 +9,10 @@ class QCheckBox;
 class QLineEdit;
 class QPushButton;
 
+namespace foundation {
+class HelpService;
+}
+
 namespace dialogs {
 
 class DialogServices;
@@ -19,8 +23,9 @@ class NumberEntry;
 // the dialog is shown and reads the seed after OK.
 class CSeedDialog : public QDialog {
 public:
-    // dialogs: where a refused seed is named (borrowed; none: the focus alone shows it).
-    explicit CSeedDialog(DialogServices* dialogs, QWidget* parent = nullptr);
+    // dialogs: where a refused seed is named (borrowed; none: the focus alone shows it); help:
+    // what the Help button opens (none: it stands disabled).
+    explicit CSeedDialog(DialogServices* dialogs, QWidget* parent = nullptr, foundation::HelpService* help = nullptr);
 
     std::int32_t m_seed = 0;
     bool m_readOnly = false;

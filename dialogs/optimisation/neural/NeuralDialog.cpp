@@ -1,5 +1,6 @@
 #include "dialogs/optimisation/neural/NeuralDialog.h"
 
+#include "dialogs/common/widgets/ThemedButtons.h"
 #include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/optimisation/neural/NeuralBreadboard.h"
 #include "dialogs/optimisation/neural/NeuralComponentPage.h"
@@ -134,6 +135,7 @@ CNeuralDialog::CNeuralDialog(CFieldEdit& edit, const OptimisationContext& contex
     edit.SetCurrentComponent(-1);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Help, this);
+    OfferHelpTopic(buttons->button(QDialogButtonBox::Help), m_context.help, DialogHelpTopic(299));
     buttons->addButton("Done", QDialogButtonBox::AcceptRole)->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &CNeuralDialog::accept);
     auto* layout = new QVBoxLayout(this);

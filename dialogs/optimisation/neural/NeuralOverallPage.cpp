@@ -135,7 +135,7 @@ void CNeuralOverallPage::Bump(bool up)
 
 void CNeuralOverallPage::OnAdjustSeed()
 {
-    CSeedDialog seed(m_context.dialogs, this);
+    CSeedDialog seed(m_context.dialogs, this, m_context.help);
     seed.m_seed = m_edit.m_seedTraining;
     seed.m_readOnly = m_edit.m_inUseBySolutionService;
     if (m_runDialog(seed) != QDialog::Accepted || !m_edit.ConfirmRetraining(true))

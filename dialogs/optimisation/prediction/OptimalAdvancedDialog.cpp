@@ -1,5 +1,6 @@
 #include "dialogs/optimisation/prediction/OptimalAdvancedDialog.h"
 
+#include "dialogs/common/widgets/ThemedButtons.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/widgets/NumberEntry.h"
 #include "engine/functions/OptimalSignalFunction.h"
@@ -9,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QPushButton>
 #include <QGridLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -54,7 +56,8 @@ short COptimalAdvancedDialog::TypeOfItem(int item)
     return kKinds[static_cast<std::size_t>(item)].type;
 }
 
-COptimalAdvancedDialog::COptimalAdvancedDialog(CFieldEdit& edit, DialogServices& dialogs, QWidget* parent)
+COptimalAdvancedDialog::COptimalAdvancedDialog(CFieldEdit& edit, DialogServices& dialogs, QWidget* parent,
+                                               foundation::HelpService* help)
     : QDialog(parent), m_edit(edit), m_dialogs(dialogs)
 {
     setWindowTitle("Optimal Signal Advanced Settings");
@@ -73,6 +76,7 @@ COptimalAdvancedDialog::COptimalAdvancedDialog(CFieldEdit& edit, DialogServices&
     grid->addWidget(c.percent, 1, 2);
     auto* buttons =
         new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    OfferHelpTopic(buttons->button(QDialogButtonBox::Help), help, DialogHelpTopic(631));
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(buttons);

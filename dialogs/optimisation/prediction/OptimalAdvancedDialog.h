@@ -9,6 +9,10 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 
+namespace foundation {
+class HelpService;
+}
+
 namespace dialogs {
 
 class NumberEntry;
@@ -18,7 +22,9 @@ class NumberEntry;
 // writes nothing.
 class COptimalAdvancedDialog : public QDialog {
 public:
-    COptimalAdvancedDialog(CFieldEdit& edit, DialogServices& dialogs, QWidget* parent = nullptr);
+    // help: what the Help button opens (none: it stands disabled).
+    COptimalAdvancedDialog(CFieldEdit& edit, DialogServices& dialogs, QWidget* parent = nullptr,
+                           foundation::HelpService* help = nullptr);
 
     // The combo item that shows a stored type, and the type an item stores.
     static int ItemOfType(short type);

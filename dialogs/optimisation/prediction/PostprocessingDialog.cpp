@@ -1,5 +1,6 @@
 #include "dialogs/optimisation/prediction/PostprocessingDialog.h"
 
+#include "dialogs/common/widgets/ThemedButtons.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/optimisation/genetic/OptimizationPostprocDialog.h"
@@ -70,6 +71,7 @@ CPostprocessingDialog::CPostprocessingDialog(CFieldEdit& edit, const Optimisatio
     outerGrid->addWidget(c.optimisation, 2, 0, 1, 2);
     auto* buttons =
         new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    OfferHelpTopic(buttons->button(QDialogButtonBox::Help), m_context.help, DialogHelpTopic(464));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(outer);
     layout->addWidget(buttons);

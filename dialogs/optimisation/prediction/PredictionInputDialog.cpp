@@ -1,5 +1,6 @@
 #include "dialogs/optimisation/prediction/PredictionInputDialog.h"
 
+#include "dialogs/common/widgets/ThemedButtons.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/DialogServices.h"
@@ -93,6 +94,7 @@ CPredictionInputDialog::CPredictionInputDialog(CFieldEdit& edit, const Optimisat
     grid->addWidget(c.optimisation, 7, 0, 1, 4);
     auto* buttons =
         new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    OfferHelpTopic(buttons->button(QDialogButtonBox::Help), m_context.help, DialogHelpTopic(627));
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(buttons);

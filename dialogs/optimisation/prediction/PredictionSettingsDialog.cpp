@@ -1,5 +1,6 @@
 #include "dialogs/optimisation/prediction/PredictionSettingsDialog.h"
 
+#include "dialogs/common/widgets/ThemedButtons.h"
 #include "database/common/UDBSettingsKeys.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
@@ -73,6 +74,7 @@ CPredictionSettingsDialog::CPredictionSettingsDialog(CFieldEdit* edit, const Opt
     c.restore = new QPushButton("Restore Defaults", this);
     auto* buttons =
         new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    OfferHelpTopic(buttons->button(QDialogButtonBox::Help), m_context.help, DialogHelpTopic(651));
     buttons->addButton(c.restore, QDialogButtonBox::ResetRole);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(c.outer);

@@ -416,8 +416,9 @@ TEST_F(ChartWindows, SpreadsheetMenusOpenTheFieldSplitAndDateDialogsOfTheProgram
     // The raw Close column's header: its field's sheet; analysis stays grey for raw data.
     EXPECT_EQ(menuState(-1, 1, G::kCmdModifyField), "on");
     EXPECT_EQ(menuState(-1, 1, G::kCmdAnalyzeField), "grey");
-    EXPECT_EQ(menuState(-1, 1, G::kCmdHelp), "on");
-    EXPECT_EQ(menuState(-1, 1, G::kCmdVideoHelp), "on");
+    // No help file and no videos are installed: the help items stand grey.
+    EXPECT_EQ(menuState(-1, 1, G::kCmdHelp), "grey");
+    EXPECT_EQ(menuState(-1, 1, G::kCmdVideoHelp), "grey");
     for (int id : {G::kCmdInsertDates, G::kCmdSplitAdjust, G::kCmdRemoveData})
         EXPECT_EQ(menuState(5, 0, id), "on") << id;
 

@@ -7,7 +7,6 @@
 
 #include "app/frame/ChartWindow.h"
 #include "app/frame/FrameCommands.h"
-#include "app/frame/HelpViewer.h"
 #include "app/frame/PortfolioPane.h"
 #include "app/frame/SpreadsheetWindow.h"
 #include "app/help/HelpMenuDialog.h"
@@ -441,8 +440,8 @@ TEST_F(MainWindowUse, DefineFieldFormatsListsThePortfoliosFormats)
 }
 
 // Alt+D reaches Modify Display Fields: no menu of the bar takes a letter that a command's Alt
-// shortcut uses. Portfolio View Help shows its numbered topic.
-TEST_F(MainWindowUse, AltShortcutsAreUnambiguousAndPortfolioHelpShowsItsTopic)
+// shortcut uses. Portfolio View Help, with no help file installed, stands disabled.
+TEST_F(MainWindowUse, AltShortcutsAreUnambiguousAndPortfolioHelpWaitsForItsHelpFile)
 {
     std::set<QKeySequence> shortcuts;
     for (const app::CommandInfo& info : app::FrameCommands())
@@ -467,23 +466,17 @@ TEST_F(MainWindowUse, AltShortcutsAreUnambiguousAndPortfolioHelpShowsItsTopic)
     EXPECT_TRUE(userpath::WaitFor([&] { return shown == 1; })) << "Alt+D opened Modify Display Fields";
 
     Dialogs().Clear();
-    ASSERT_TRUE(Frame().PortfolioPaneWindow()->Tree().RunCommand(views::CPortfolioTreeWindow::kCmdHelp));
-    std::string topic;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* viewer = qobject_cast<app::HelpViewer*>(widget))
-            topic = viewer->source().fragment().toStdString();
-    std::string box;
-    for (const auto& shown : Dialogs().Boxes())
-        box += shown.text;
-    EXPECT_TRUE(topic == "topic-131201" || box.find("ID#131201") != std::string::npos) << topic << " / " << box;
+    EXPECT_FALSE(Frame().PortfolioPaneWindow()->Tree().IsCommandEnabled(views::CPortfolioTreeWindow::kCmdHelp));
+    EXPECT_FALSE(Frame().PortfolioPaneWindow()->Tree().RunCommand(views::CPortfolioTreeWindow::kCmdHelp));
+    EXPECT_TRUE(Dialogs().Boxes().empty()) << "no box that the topic is missing";
 }
 
-// The video button of the series' Entry/Exit Signals page shows the topics of signal analysis.
-TEST_F(MainWindowUse, TheSignalsPageVideoButtonShowsTheSignalAnalysisTopics)
+// The video button of the series' Entry/Exit Signals page: the program ships no help videos, so it
+// stands disabled (HelpOfferedWhereInstalledTest opens the video topics where they are installed).
+TEST_F(MainWindowUse, TheSignalsPageVideoButtonWaitsForItsVideos)
 {
     Select(m_acme);
-    std::string heading, box;
-    std::vector<std::string> topics;
+    bool offered = true;
     WhenOpens<dialogs::CDataDialog>([&](dialogs::CDataDialog& dialog) {
         auto& sheet = dynamic_cast<dialogs::CDataSheet&>(dialog.GetSheet());
         sheet.TabBar()->setCurrentIndex(dialogs::CDataSheet::kSignalsPage);
@@ -493,23 +486,11 @@ TEST_F(MainWindowUse, TheSignalsPageVideoButtonShowsTheSignalAnalysisTopics)
             dialog.EndWithCancel();
             return;
         }
-        WhenOpens<CHelpMenuDialog>([&](CHelpMenuDialog& menu) {
-            heading = menu.Heading()->title().toStdString();
-            topics = ItemTexts(*menu.Tree());
-            // The menu as the user sees it (build/test-artifacts/signals-video-help.png, for a look by eye).
-            const std::filesystem::path artifacts = testsupport::BuildDir() / "test-artifacts";
-            std::filesystem::create_directories(artifacts);
-            menu.grab().save(QString::fromStdString((artifacts / "signals-video-help.png").string()));
-            menu.reject();
-        });
-        userpath::Click(video);
-        for (const auto& shown : Dialogs().Boxes())
-            box += shown.text;
+        offered = video->isEnabled();
         dialog.EndWithCancel();
     });
     ASSERT_TRUE(Trigger(app::kCmdModifyField));
-    EXPECT_EQ(heading, CHelpMenuDialog::kContextHeading) << box;
-    EXPECT_TRUE(Contains(topics, "Analysing a Signal")) << testing::PrintToString(topics);
+    EXPECT_FALSE(offered);
 }
 
 } // namespace

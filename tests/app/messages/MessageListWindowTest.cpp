@@ -215,6 +215,15 @@ TEST(MessageListMenu, HelpItemsAskForTheTopicAndTheVideos)
     QString video;
     QObject::connect(&window, &app::MessageListWindow::HelpRequested, [&](unsigned long t) { topic = t; });
     QObject::connect(&window, &app::MessageListWindow::VideoHelpRequested, [&](const QString& c) { video = c; });
+    {
+        // Without the program's answer that the help is installed, both stand disabled.
+        QMenu bare;
+        window.FillContextMenu(bare, -1);
+        for (QAction* action : bare.actions())
+            if (action->text() == "Messages &Help..." || action->text() == "&Video Help...")
+                EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+    }
+    window.SetHelpAvailable([](unsigned long) { return true; }, [](const QString&) { return true; });
     QMenu menu;
     window.FillContextMenu(menu, -1);
     for (QAction* action : menu.actions())

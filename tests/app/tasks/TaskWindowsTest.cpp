@@ -303,6 +303,15 @@ TEST(TaskListMenu, HelpItemsAskForTheTopicAndTheVideos)
     QString video;
     QObject::connect(&list, &app::TaskListWindow::HelpRequested, [&](unsigned long t) { topic = t; });
     QObject::connect(&list, &app::TaskListWindow::VideoHelpRequested, [&](const QString& c) { video = c; });
+    {
+        // Without the program's answer that the help is installed, both stand disabled.
+        QMenu bare;
+        list.FillContextMenu(bare, -1);
+        for (QAction* action : bare.actions())
+            if (action->text() == "Current Tasks Window &Help..." || action->text() == "&Video Help...")
+                EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+    }
+    list.SetHelpAvailable([](unsigned long) { return true; }, [](const QString&) { return true; });
     QMenu menu;
     list.FillContextMenu(menu, -1);
     for (QAction* action : menu.actions()) {

@@ -108,6 +108,69 @@ TEST_F(WorkDirectory, FirstStartInAnotherFolderOffersTheSamplePortfolio)
     }
 }
 
+// The same start as a user makes it: the offer of the sample stays up longer than the splash, which
+// runs out behind it (its Start Working result handled while the box waits). The start still
+// preloads the sample, asks about no symbol database, and its welcome menu starts the work.
+TEST_F(WorkDirectory, TheSplashRunningOutBehindTheSampleOfferLeavesThePreloadWhole)
+{
+    const fs::path chosen = m_scratch / "My Work";
+    fs::create_directories(chosen);
+    TestProgram program(m_scratch);
+    program.m_dialogs->QueueAnswer(DialogServices::Answer::No);
+    program.m_dialogs->QueueChoice(chosen.string());
+    program.m_dialogs->QueueAnswer(DialogServices::Answer::Yes);
+    // Any later question (the symbol database box of the fault) is answered Yes, as the user did.
+    for (int i = 0; i < 4; ++i)
+        program.m_dialogs->QueueAnswer(DialogServices::Answer::Yes);
+    bool splashRanOut = false;
+    program.m_dialogs->WhileShown([&](const app::ScriptedDialogServices::Shown& box) {
+        if (box.title != "Preload Sample Data?" || !program.App().Frame())
+            return;
+        auto* welcome = program.Frame().findChild<CWelcomeDialog*>();
+        if (!welcome || !welcome->IsSplashRunning())
+            return;
+        // As its timer ends it; then the posted result is carried out while the box is up.
+        welcome->FinishSplash();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents();
+        splashRanOut = !welcome->IsSplashRunning();
+    });
+    ASSERT_TRUE(program.App().InitInstance());
+    program.m_dialogs->WhileShown({});
+    EXPECT_TRUE(splashRanOut) << "the splash ran out while the offer was up";
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(program.m_dialogs->CountTitled("Preload Sample Data?"), 1);
+    EXPECT_EQ(program.m_dialogs->CountTitled("Symbol Database Could Not Be Opened"), 0);
+    EXPECT_TRUE(program.App().IsWorkDirectoryOpen());
+    EXPECT_EQ(program.App().GetWorkDirectory(), chosen.string() + "/");
+    // The welcome menu is there to start working from.
+    auto* welcome = program.Frame().findChild<CWelcomeDialog*>();
+    ASSERT_NE(welcome, nullptr);
+    EXPECT_EQ(welcome->CurrentPage(), CWelcomeDialog::kPageWelcome);
+    // The start as the user sees it (build/test-artifacts/first-start-own-folder.png and its
+    // welcome menu first-start-welcome.png, for a look by eye).
+    {
+        const fs::path artifacts = testsupport::BuildDir() / "test-artifacts";
+        fs::create_directories(artifacts);
+        program.Frame().resize(1000, 640);
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        program.Frame().grab().save(QString::fromStdString((artifacts / "first-start-own-folder.png").string()));
+        welcome->grab().save(QString::fromStdString((artifacts / "first-start-welcome.png").string()));
+    }
+    CDatabaseManager& pool = *program.App().Pool();
+    pool.CloseIdleEntries();
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((chosen / "BWVQPort.mdb").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* count = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM [Data]", -1, &count, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(count, 0), 6) << "the six sample series";
+    sqlite3_finalize(count);
+    sqlite3_close(db);
+}
+
 TEST_F(WorkDirectory, TheNewestStoredFolderWinsAndAVanishedOneFallsBackToTheDefault)
 {
     const fs::path older = m_scratch / "Older";

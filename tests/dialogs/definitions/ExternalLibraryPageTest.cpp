@@ -339,6 +339,16 @@ TEST_F(ExternalLibraryPageTest, HelpButtonsAppearOnlyWhenHelpIsOffered)
     }
     std::vector<std::string> topics;
     m_context.showHelp = [&](const std::string& topic) { topics.push_back(topic); };
+    {
+        // Offered but not installed: the buttons stand disabled.
+        CFunctionDefDLLPage page(m_context);
+        EXPECT_FALSE(page.HelpButton()->isHidden());
+        EXPECT_FALSE(page.HelpButton()->isEnabled());
+        CGenerateDialog generate(edit.get(), m_context);
+        ASSERT_NE(generate.HelpButton(), nullptr);
+        EXPECT_FALSE(generate.HelpButton()->isEnabled());
+    }
+    m_context.hasHelp = [](const std::string&) { return true; };
     CFunctionDefDLLPage page(m_context);
     page.SetDefinition(edit.get());
     ASSERT_FALSE(page.HelpButton()->isHidden());

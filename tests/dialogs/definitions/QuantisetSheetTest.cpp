@@ -235,6 +235,7 @@ TEST_F(QuantisetSheetTest, HelpOpensTheKindsTopicAndTheScreenShotGuardStopsChang
     }
     std::vector<std::string> topics;
     m_context.showHelp = [&](const std::string& topic) { topics.push_back(topic); };
+    m_context.hasHelp = [](const std::string&) { return true; };
     CFunctionDefSelectDialog browser(kFunctionDefSolution, m_context);
     ASSERT_NE(browser.Button("video"), nullptr);
     browser.Button("video")->click();

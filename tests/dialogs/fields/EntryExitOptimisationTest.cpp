@@ -5,8 +5,6 @@
 
 #include "BuildDir.h"
 #include "app/frame/FrameCommands.h"
-#include "app/frame/HelpViewer.h"
-#include "app/help/HelpMenuDialog.h"
 #include "app/frame/FramePanes.h"
 #include "app/setup/AutomationSetup.h"
 #include "app/tasks/TaskDetailDialog.h"
@@ -882,7 +880,8 @@ TEST_F(EntryExitOptimisation, CurrentTasksAndBothDetailDialogsShowOneFigureOfASe
 
 // Modify Optimization Range as the user reaches it for a new system (inputs page, "Optimization
 // Options...", "Adjust Range..."): stepping the start month shows the sizes of the range as it now
-// stands, the video button shows the topics of optimisation and Help the dialog's help topic.
+// stands, a count of bars typed into the overall size in Bars makes a range of that many, and the
+// help buttons stand disabled without an installed help.
 TEST_F(EntryExitOptimisation, TheRangeDialogShowsTheSizesOfTheSteppedRangeAndItsHelp)
 {
     const long series = ImportTextSeries("WAVE", WavyCloses());
@@ -906,9 +905,9 @@ TEST_F(EntryExitOptimisation, TheRangeDialogShowsTheSizesOfTheSteppedRangeAndIts
         const auto& c = range.GetWidgets();
         return c.trainingSize->text().toLong() + c.crossValSize->text().toLong() + c.testingSize->text().toLong();
     };
-    long before = 0, after = 0, expected = 0;
-    std::string heading, helpShown;
-    std::vector<std::string> topics;
+    long before = 0, after = 0, expected = 0, typedTotal = 0;
+    std::string sizeShown, sizeTyped;
+    bool helpOffered = true;
     const userpath::DialogWatch wizard = WhenOpens<dialogs::CNewFieldSheet>([&](dialogs::CNewFieldSheet& sheet) {
         for (int page = 0; page < 3 && !qobject_cast<dialogs::CFieldFunctionPage*>(sheet.ActivePage()); ++page)
             userpath::Click(sheet.NextButton());
@@ -944,23 +943,23 @@ TEST_F(EntryExitOptimisation, TheRangeDialogShowsTheSizesOfTheSteppedRangeAndIts
                         after = total(range);
                         expected = barsBetween(start->date(), end->date());
 
-                        WhenOpens<CHelpMenuDialog>([&](CHelpMenuDialog& menu) {
-                            heading = menu.Heading()->title().toStdString();
-                            for (QTreeWidgetItemIterator it(menu.Tree()); *it; ++it)
-                                topics.push_back((*it)->text(0).toStdString());
-                            menu.reject();
-                        });
-                        userpath::Click(range.GetWidgets().video);
-                        EXPECT_TRUE(userpath::Click(range.GetWidgets().help));
-                        for (QWidget* widget : QApplication::topLevelWidgets())
-                            if (auto* viewer = qobject_cast<app::HelpViewer*>(widget))
-                                helpShown = viewer->source().fragment().toStdString();
-                        for (const auto& box : Dialogs().Boxes())
-                            helpShown += box.text;
+                        // The program ships no help file and no videos: both help buttons stand
+                        // disabled (HelpOfferedWhereInstalledTest opens them where help is installed).
+                        helpOffered = range.GetWidgets().help->isEnabled() || range.GetWidgets().video->isEnabled();
                         // The dialog as the user sees it, for a look by eye.
                         const std::filesystem::path artifacts = testsupport::BuildDir() / "test-artifacts";
                         std::filesystem::create_directories(artifacts);
                         range.grab().save(QString::fromStdString((artifacts / "optimisation-range.png").string()));
+                        // A count of bars typed into the overall size in Bars makes a range of that many.
+                        QApplication::setActiveWindow(&range);
+                        const auto& h = range.GetControls();
+                        sizeShown = h.sizeEdit->text().toStdString();
+                        userpath::ChooseItem(h.unitCombo, "Bars");
+                        h.sizeEdit->setFocus(Qt::TabFocusReason);
+                        userpath::TypeInto(h.sizeEdit, "100");
+                        QTest::keyClick(h.sizeEdit, Qt::Key_Tab);
+                        sizeTyped = h.sizeEdit->text().toStdString();
+                        typedTotal = total(range);
                         userpath::Click(userpath::ButtonNamed(range, "Done"));
                     });
                 EXPECT_TRUE(userpath::Click(userpath::ButtonNamed(dialog, "Adjust Range")));
@@ -977,10 +976,10 @@ TEST_F(EntryExitOptimisation, TheRangeDialogShowsTheSizesOfTheSteppedRangeAndIts
     EXPECT_GT(before, 0);
     EXPECT_LT(expected, before) << "two months fewer";
     EXPECT_EQ(after, expected) << "the sizes of the stepped range";
-    EXPECT_EQ(heading, CHelpMenuDialog::kContextHeading);
-    EXPECT_NE(std::find(topics.begin(), topics.end(), "Optimizing Inputs and Settings"), topics.end())
-        << testing::PrintToString(topics);
-    EXPECT_TRUE(helpShown.find("131704") != std::string::npos) << helpShown;
+    EXPECT_GT(std::atol(sizeShown.c_str()), 100) << "the overall size in Bars: " << sizeShown;
+    EXPECT_EQ(sizeTyped, "100");
+    EXPECT_EQ(typedTotal, 100) << "the range of the bars typed";
+    EXPECT_FALSE(helpOffered);
 }
 
 } // namespace

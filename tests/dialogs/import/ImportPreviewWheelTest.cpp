@@ -3,6 +3,7 @@
 // it: that scrolls, and never changes a column's type; the import then reads the columns as they
 // were shown.
 
+#include "BuildDir.h"
 #include "app/frame/FrameCommands.h"
 #include "dialogs/import/ImportFilePage.h"
 #include "dialogs/import/ImportSheet.h"
@@ -97,6 +98,49 @@ TEST_F(ImportPreviewWheel, TheWheelOverTheColumnTypesScrollsAndChangesNoType)
     ASSERT_GT(id, 0);
     EXPECT_EQ(ReadNumber("SELECT COUNT(*) FROM [Data Series:" + std::to_string(id) + "] WHERE [High] = ?", "12"), 19)
         << "every bar was imported with its high";
+}
+
+// At the wizard's size as it opens, the preview shows the column names and types and the first
+// rows of the file whole, not only its header (build/test-artifacts/import-text-preview.png, for a
+// look by eye).
+TEST_F(ImportPreviewWheel, AtTheWizardsSizeThePreviewShowsRowsOfTheFile)
+{
+    std::string text = "Date,Open,High,Low,Close\n";
+    for (int day = 2; day <= 20; ++day)
+        text += "01/" + std::string(day < 10 ? "0" : "") + std::to_string(day) + "/2025,10,12,9,11\n";
+    const std::filesystem::path file = Scratch() / "ABC.csv";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << text;
+    }
+    int wholeSampleRows = -1;
+    const userpath::DialogWatch wizard = WhenOpens<dialogs::CImportSheet>([&](dialogs::CImportSheet& sheet) {
+        if (!userpath::Click(sheet.TypePage()->FilesRadio()) || !userpath::Click(sheet.NextButton()))
+            return (void)sheet.PressCancel();
+        Dialogs().QueueChoice(file.string());
+        if (!userpath::Click(userpath::ButtonNamed(*sheet.FilePage(), "Select New Files")) ||
+            !userpath::Click(sheet.FilePage()->ViewOptionsBox()) || !userpath::Click(sheet.NextButton()) ||
+            sheet.ActivePage() != sheet.TextPage())
+            return (void)sheet.PressCancel();
+        QTableWidget* grid = sheet.TextPage()->Grid();
+        QApplication::processEvents();
+        // The sample rows whose cells lie whole inside the grid's view.
+        wholeSampleRows = 0;
+        for (int row = dialogs::CImportTextPage::kFirstSampleRow; row < grid->rowCount(); ++row) {
+            if (grid->isRowHidden(row))
+                continue;
+            const QRect cell = grid->visualRect(grid->model()->index(row, 0));
+            if (cell.top() >= 0 && cell.bottom() < grid->viewport()->height())
+                ++wholeSampleRows;
+        }
+        const std::filesystem::path artifacts = testsupport::BuildDir() / "test-artifacts";
+        std::filesystem::create_directories(artifacts);
+        sheet.grab().save(QString::fromStdString((artifacts / "import-text-preview.png").string()));
+        sheet.PressCancel();
+    });
+    ASSERT_TRUE(Trigger(app::kCmdImportData));
+    ASSERT_TRUE(wizard.Ran());
+    EXPECT_GE(wholeSampleRows, 5) << "the preview shows rows of the file, not only its header";
 }
 
 } // namespace

@@ -40,6 +40,7 @@ protected:
         context.given = &m_db;
         context.dialogs = &m_boxes;
         context.showHelp = [this](const std::string& topic) { m_help.push_back(topic); };
+        context.hasHelp = [](const std::string&) { return true; };
         context.runModal = [this](QDialog& dialog) {
             if (m_runs.empty())
                 return static_cast<int>(QDialog::Rejected);

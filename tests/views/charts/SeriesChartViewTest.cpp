@@ -1291,6 +1291,9 @@ TEST_F(ChartTest, FieldMenuAddsMovingAveragesAndMovesAndRemovesFields)
     view->SetFunctionInfo([&](long id) { informed.push_back(id); });
     view->SetHelp([&](const std::string& topic) { topics.push_back(topic); });
     menu = view->BuildContextMenu(onClose);
+    EXPECT_FALSE(Command(*menu, View::kCmdHelp).isEnabled()) << "no help installed";
+    view->SetHelpAvailable([](const std::string&) { return true; });
+    menu = view->BuildContextMenu(onClose);
     ASSERT_NE(CommandAction(*menu, View::kCmdModifyField), nullptr);
     EXPECT_FALSE(Command(*menu, View::kCmdAnalyzeField).isEnabled()) << "a raw field has no analysis";
     EXPECT_FALSE(Command(*menu, View::kCmdFunctionInfo).isEnabled()) << "nor a function definition";

@@ -76,6 +76,7 @@ const QColor kNoteYellow(255, 255, 228);
 constexpr int kKeptNoteIcon = 6;
 
 constexpr int kHelpTopic = 131204;
+constexpr const char* kVideoContext = "InfoViewMenu";
 
 // "%.13g" without the user's decimal comma.
 std::string ValueText(double value)
@@ -856,7 +857,7 @@ void CInfoGridWindow::ShowHelp()
 
 void CInfoGridWindow::ShowVideoHelp()
 {
-    m_services.ShowHelp("InfoViewMenu");
+    m_services.ShowHelp(kVideoContext);
 }
 
 // ---- buttons, menu and focus ----
@@ -914,8 +915,10 @@ void CInfoGridWindow::contextMenuEvent(QContextMenuEvent* event)
     edit->setEnabled(state.editDelete);
     remove->setEnabled(state.editDelete);
     menu.addSeparator();
-    menu.addAction(tr("Information View &Help..."), this, &CInfoGridWindow::ShowHelp);
-    menu.addAction(tr("&Video Help..."), this, &CInfoGridWindow::ShowVideoHelp);
+    menu.addAction(tr("Information View &Help..."), this, &CInfoGridWindow::ShowHelp)
+        ->setEnabled(m_services.HasHelpTopic(kHelpTopic));
+    menu.addAction(tr("&Video Help..."), this, &CInfoGridWindow::ShowVideoHelp)
+        ->setEnabled(m_services.HasHelp(kVideoContext));
     menu.exec(event->globalPos());
 }
 

@@ -343,6 +343,11 @@ bool CPortfolioTreeWindow::IsCommandEnabled(int id) const
         return m_host.CanEditFields() && m_host.CanOpenProperties();
     if (id == kCmdAnalyzeCorrelations)
         return m_host.CanEditFields();
+    // Help is offered where it is installed.
+    if (id == kCmdHelp)
+        return m_host.HasHelpTopic(kPortfolioViewHelpId);
+    if (id == kCmdVideoHelp)
+        return m_host.HasHelp(kPortfolioVideoContext);
     return !IsNotBuilt(id);
 }
 
@@ -450,7 +455,7 @@ bool CPortfolioTreeWindow::RunCommand(int id)
         m_host.ShowHelpTopic(kPortfolioViewHelpId);
         return true;
     case kCmdVideoHelp:
-        m_host.ShowHelp("PortViewMenu");
+        m_host.ShowHelp(kPortfolioVideoContext);
         return true;
     case kCmdViewToday:
         SetDisplayDateToday(true);

@@ -261,6 +261,7 @@ public:
     };
     // The help topic of "Portfolio View Help".
     static constexpr long kPortfolioViewHelpId = 131201;
+    static constexpr const char* kPortfolioVideoContext = "PortViewMenu";
     // The open editor of a tree name, or null.
     class QLineEdit* NameEditor() const;
 
