@@ -48,14 +48,14 @@ namespace {
 
 using Answer = dialogs::DialogServices::Answer;
 
-constexpr int kBars = 40;
+constexpr int kLocaleTestBars = 40;
 
 // Bars from 01/02/2024 on, weekdays, closes above a thousand so that thousands show.
 std::string Bars()
 {
     std::string text = "Date,Close\n";
     QDate date(2024, 1, 2);
-    for (int i = 0; i < kBars; ++i, date = date.addDays(1)) {
+    for (int i = 0; i < kLocaleTestBars; ++i, date = date.addDays(1)) {
         while (date.dayOfWeek() > 5)
             date = date.addDays(1);
         text += date.toString("MM/dd/yyyy").toStdString() + "," + std::to_string(3854.88 + i) + "\n";
@@ -146,8 +146,8 @@ TEST_F(NumbersInTheUsersLocale, ATypedNumberIsReadTheSameWayOrRefusedByItsFieldE
     const std::string toRefused = "Specify Value Range: To must be a number.";
     const std::string sizeRefused = "Size: Size must be a whole number from 1 to 2147483647.";
     const std::string loadRefused = "Load data for last must be a whole number from 1 to 1000000.";
-    const std::string clamped = "Size: The data hold " + std::to_string(kBars) +
-                                " bars, not 10000: the range shows all " + std::to_string(kBars) + ".";
+    const std::string clamped = "Size: The data hold " + std::to_string(kLocaleTestBars) +
+                                " bars, not 10000: the range shows all " + std::to_string(kLocaleTestBars) + ".";
     const Typed table[] = {
         // "10.000" under a decimal comma (ten thousand to its user), "10,000" under a decimal point.
         {thousands, notValid, toRefused, sizeRefused, loadRefused},
@@ -302,7 +302,7 @@ TEST_F(NumbersInTheUsersLocale, TheWindowsShowNumbersAndDatesInTheUsersLocale)
     const long id = ImportTextSeries("IDX", Bars());
     ASSERT_GT(id, 0);
     QDate lastDay(2024, 1, 2);
-    for (int i = 1; i < kBars; ++i) {
+    for (int i = 1; i < kLocaleTestBars; ++i) {
         lastDay = lastDay.addDays(1);
         while (lastDay.dayOfWeek() > 5)
             lastDay = lastDay.addDays(1);
