@@ -15,14 +15,14 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <QImage>
 #include <QPainter>
 #include <QPixmap>
-#include <QStyleOptionViewItem>
 #include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QTest>
 
 #include <thread>
@@ -295,7 +295,8 @@ TEST_F(PortfolioTree, ASignalIsDrawnWithTheGridsIcon)
     Tree().RebuildTree(&m_db, false);
     Load();
     const QModelIndex cell = Tree().Model().index(RowOf(m_bbb, m_tech), 4);
-    EXPECT_EQ(cell.data(Qt::ToolTipRole).toString().toStdString(), "Enter Short Signal (" + InLocale("-100.0").toStdString() + "%)");
+    EXPECT_EQ(cell.data(Qt::ToolTipRole).toString().toStdString(),
+              "Enter Short Signal (" + InLocale("-100.0").toStdString() + "%)");
     // The cell as the pane paints it, beside the icon the grid draws for a strong short signal.
     const QRect rect(0, 0, std::max(Tree().columnWidth(4), 60), 20);
     QImage painted(rect.size(), QImage::Format_ARGB32);
@@ -309,8 +310,8 @@ TEST_F(PortfolioTree, ASignalIsDrawnWithTheGridsIcon)
         Tree().itemDelegate()->paint(&painter, option, cell);
     }
     const QImage icon = views::GridImage(views::GridImageStrip::Signals, 6).toImage();
-    const QPoint at = CFormattedStaticControl::SignalIconPosition(rect, static_cast<std::uint32_t>(
-                                                                           cell.data(views::PortfolioTreeModel::kFormatFlagsRole).toUInt()));
+    const QPoint at = CFormattedStaticControl::SignalIconPosition(
+        rect, static_cast<std::uint32_t>(cell.data(views::PortfolioTreeModel::kFormatFlagsRole).toUInt()));
     int same = 0, opaque = 0;
     for (int y = 0; y < icon.height(); ++y)
         for (int x = 0; x < icon.width(); ++x)
