@@ -6,6 +6,8 @@
 #include "dialogs/import/ImportSheet.h"
 #include "support/LocaleText.h"
 #include "userpath/UserPath.h"
+#include "views/grid/FormattedStaticControl.h"
+#include "views/grid/GridImages.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -13,11 +15,14 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QTest>
 
 #include <thread>
@@ -270,6 +275,52 @@ TEST_F(PortfolioTree, AValueWrittenByAWorkerUpdatesItsCellWithoutARebuild)
     EXPECT_EQ(Tree().Model().RowCount(), rowsBefore);
     EXPECT_EQ(Shown(RowOf(m_bbb, m_tech), 4), InLocale("99.5000").toStdString());
     EXPECT_EQ(Tree().Model().ShownText(RowOf(m_aaa, m_tech), 4), aaaBefore);
+}
+
+// A value in the "Signal" format: the pane draws it as the grid's signal cells draw it, the short
+// signal's icon, and tells it in words ("Enter Short Signal"), where it showed "-100.0%" cut to
+// "-100.0...".
+TEST_F(PortfolioTree, ASignalIsDrawnWithTheGridsIcon)
+{
+    const long signal = ScalarLong("SELECT [Format ID] FROM [Formats] WHERE [Name] = ?", {DbValue("Signal")});
+    ASSERT_NE(signal, 0);
+    m_db.Execute("UPDATE [Fields] SET [Format ID] = ? WHERE [Field ID] = ?",
+                 {DbValue(signal), DbValue(m_db.FindGroupFieldId(1, "Close"))});
+    m_db.Execute("UPDATE [" + CUDBSeriesTable::TableNameFor(m_bbb, 0) + "] SET [Close] = -1 WHERE [Date] = ?",
+                 {DbValue(DateTime(2025, 3, 3).Value())});
+    {
+        views::CPortfolioNotices::Lock lock;
+        Tree().Notices().m_values.clear();
+    }
+    Tree().RebuildTree(&m_db, false);
+    Load();
+    const QModelIndex cell = Tree().Model().index(RowOf(m_bbb, m_tech), 4);
+    EXPECT_EQ(cell.data(Qt::ToolTipRole).toString().toStdString(),
+              "Enter Short Signal (" + InLocale("-100.0").toStdString() + "%)");
+    // The cell as the pane paints it, beside the icon the grid draws for a strong short signal.
+    const QRect rect(0, 0, std::max(Tree().columnWidth(4), 60), 20);
+    QImage painted(rect.size(), QImage::Format_ARGB32);
+    painted.fill(Qt::white);
+    {
+        QPainter painter(&painted);
+        QStyleOptionViewItem option;
+        option.rect = rect;
+        option.widget = &Tree();
+        option.font = Tree().font();
+        Tree().itemDelegate()->paint(&painter, option, cell);
+    }
+    const QImage icon = views::GridImage(views::GridImageStrip::Signals, 6).toImage();
+    const QPoint at = CFormattedStaticControl::SignalIconPosition(
+        rect, static_cast<std::uint32_t>(cell.data(views::PortfolioTreeModel::kFormatFlagsRole).toUInt()));
+    int same = 0, opaque = 0;
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x)
+            if (qAlpha(icon.pixel(x, y)) == 255) {
+                ++opaque;
+                same += painted.pixel(at + QPoint(x, y)) == icon.pixel(x, y) ? 1 : 0;
+            }
+    ASSERT_GT(opaque, 0);
+    EXPECT_EQ(same, opaque) << "the short signal's icon where the grid draws it";
 }
 
 TEST_F(PortfolioTree, DragCopyAndRemovingOneCopy)
