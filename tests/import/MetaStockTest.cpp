@@ -219,10 +219,6 @@ TEST_F(MetaStockTest, DatesAndPricesConvert)
     EXPECT_EQ(MetaStockFloatToDouble(-2.5F), -2.5);
 }
 
-} // namespace
-
-namespace {
-
 // Thirty daily bars of ACME (7 fields) from 2 January 2003, closes 10.25, 10.5, ...
 FakeSecurity ThirtyBars(const std::string& symbol)
 {
@@ -232,8 +228,6 @@ FakeSecurity ThirtyBars(const std::string& symbol)
             {static_cast<float>(1030102 + i), 10, 11, 9, 10.25F + 0.25F * static_cast<float>(i % 4), 100, 0});
     return s;
 }
-
-} // namespace
 
 // Folders the way users meet them: what each stores and what the messages say of it.
 TEST_F(MetaStockTest, DamagedAndUnusualFoldersStoreWhatIsGoodAndSayWhatIsNot)
@@ -336,3 +330,5 @@ TEST_F(MetaStockTest, DamagedAndUnusualFoldersStoreWhatIsGoodAndSayWhatIsNot)
             c.bars == 12 ? "10.5\n10.25\n" : "10.25\n10.5\n");
     }
 }
+
+} // namespace
