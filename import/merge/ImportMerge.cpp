@@ -560,12 +560,11 @@ bool CUDBImportDataTable::mergeStages(MergeState& s)
             std::string reason = text;
             if (e.GetErrorCode() == foundation::jet::kDuplicateValue && m_dateColumn >= 0) {
                 const std::optional<double> repeated =
-                    direct.empty()
-                        ? repeatedTableDate(table, s.dateColumn, s.tickerCondition,
-                                            s.tableExists && !s.overwrite && s.first.IsValid() && s.last.IsValid() &&
-                                                !isZeroDate(s.first),
-                                            s.first.Value(), s.last.Value())
-                        : repeatedDeferredDate(copy);
+                    direct.empty() ? repeatedTableDate(table, s.dateColumn, s.tickerCondition,
+                                                       s.tableExists && !s.overwrite && s.first.IsValid() &&
+                                                           s.last.IsValid() && !isZeroDate(s.first),
+                                                       s.first.Value(), s.last.Value())
+                                   : repeatedDeferredDate(copy);
                 if (repeated)
                     reason += " The date " + import::NoticeDate(DateTime(*repeated)) +
                               " appears more than once in the imported rows.";

@@ -179,8 +179,8 @@ Result Folder::Open(const std::string& masterPath)
         }
         if (static_cast<size_t>(s.recordLength) < static_cast<size_t>(s.fieldCount) * kFieldBytes) {
             m_problem = "The MASTER record of " + DataFileName(s.number) + " (" + s.symbol + ") lists records of " +
-                        std::to_string(s.recordLength) + " bytes, too short for its " +
-                        std::to_string(s.fieldCount) + " fields.";
+                        std::to_string(s.recordLength) + " bytes, too short for its " + std::to_string(s.fieldCount) +
+                        " fields.";
             return kBadMaster;
         }
         const char frame = static_cast<char>(std::toupper(r[kOffTimeFrame]));

@@ -175,8 +175,8 @@ void CUDBImportDataTable::ReadMetaStockSecurity(foundation::TaskHandle task, CIm
     node->SetText(symbol);
     if (report.cut && m_status != kStatusFailed) {
         // The bars before the cut are good: they are kept, and the user learns the file is short.
-        std::string note = Folder::DataFileName(number) + " is cut short: it ends inside record " +
-                           std::to_string(report.records + 1);
+        std::string note =
+            Folder::DataFileName(number) + " is cut short: it ends inside record " + std::to_string(report.records + 1);
         if (report.listed > report.records)
             note += " of the " + std::to_string(report.listed) + " its header lists";
         note += ". The " + std::to_string(report.records) + (report.records == 1 ? " whole record" : " whole records") +

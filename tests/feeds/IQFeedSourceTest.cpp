@@ -362,8 +362,8 @@ TEST(IQFeedSource, AfterTheClientDroppedItsConnectionsARestartedStreamFillsTheWh
     // keeps those of its own range.
     std::string minutes;
     for (int m = 1; m <= 20; ++m)
-        minutes += "2026-03-04 09:" + std::to_string(25 + m) + ":00,10.5,9.5,10,10." + std::to_string(m % 5) +
-                   ",0,100\n";
+        minutes +=
+            "2026-03-04 09:" + std::to_string(25 + m) + ":00,10.5,9.5,10,10." + std::to_string(m % 5) + ",0,100\n";
     IQFeedPeer peer([&](const std::string&) { return std::vector<std::string>{minutes, "!ENDMSG!\n"}; }, 2, 2);
     TestIQFeed source(peer);
     ASSERT_EQ(source.Start(), kOk);

@@ -201,8 +201,8 @@ TEST_F(ImportDownloadTest, AFailedDownloadNamesTheUsersHistoryServer)
     download(kSourceHistoryServer, {"MSFT"}, DateTime(2003, 1, 2), DateTime(2003, 1, 3));
     bool named = false, vendor = false;
     for (const auto& m : m_services.Messages()) {
-        named = named || m.text.find("Unable to access the history server https://quotes.example.net/.") !=
-                             std::string::npos;
+        named = named ||
+                m.text.find("Unable to access the history server https://quotes.example.net/.") != std::string::npos;
         vendor = vendor || m.text.find("Yahoo website") != std::string::npos;
     }
     EXPECT_TRUE(named) << ::testing::PrintToString(messages());

@@ -134,7 +134,8 @@ TEST_F(ImportRequestTest, FailedCopyKeepsTheOldBars)
         EXPECT_EQ(node->GetState(), kStateFailed);
         // The cause is named, and the statement the report shows is the one that ran.
         EXPECT_EQ(node->GetNote().rfind("Could not merge data. Verify formatting and verify dates appear only once in "
-                                        "new data. The date " + import::NoticeDate(foundation::DateTime(2003, 1, 7)) +
+                                        "new data. The date " +
+                                            import::NoticeDate(foundation::DateTime(2003, 1, 7)) +
                                             " appears more than once in the imported rows.",
                                         0),
                   0u)

@@ -83,8 +83,7 @@ protected:
         std::ofstream(folder / ("F" + std::to_string(s.number) + ".DAT"), std::ios::binary)
             .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     }
-    std::unique_ptr<CImportRequest> importFolder(const std::string& master, bool overwrite = false,
-                                                 bool opens = true)
+    std::unique_ptr<CImportRequest> importFolder(const std::string& master, bool overwrite = false, bool opens = true)
     {
         auto request = std::make_unique<CImportRequest>(1, &m_db);
         EXPECT_EQ(request->CreateForFiles({master}, overwrite, 0), opens);
@@ -220,21 +219,15 @@ TEST_F(MetaStockTest, DatesAndPricesConvert)
     EXPECT_EQ(MetaStockFloatToDouble(-2.5F), -2.5);
 }
 
-} // namespace
-
-namespace {
-
 // Thirty daily bars of ACME (7 fields) from 2 January 2003, closes 10.25, 10.5, ...
 FakeSecurity ThirtyBars(const std::string& symbol)
 {
     FakeSecurity s = {1, symbol, symbol, 'D', 0, 7, {}};
     for (int i = 0; i < 30; ++i)
-        s.rows.push_back({static_cast<float>(1030102 + i), 10, 11, 9, 10.25F + 0.25F * static_cast<float>(i % 4),
-                          100, 0});
+        s.rows.push_back(
+            {static_cast<float>(1030102 + i), 10, 11, 9, 10.25F + 0.25F * static_cast<float>(i % 4), 100, 0});
     return s;
 }
-
-} // namespace
 
 // Folders the way users meet them: what each stores and what the messages say of it.
 TEST_F(MetaStockTest, DamagedAndUnusualFoldersStoreWhatIsGoodAndSayWhatIsNot)
@@ -245,14 +238,17 @@ TEST_F(MetaStockTest, DamagedAndUnusualFoldersStoreWhatIsGoodAndSayWhatIsNot)
         std::function<void(const std::filesystem::path& folder)> damage; // after the folder is written
         const char* ticker;
         long bars; // stored in the ticker's series (-1: no series, -2: none as the folder does not open)
-        std::vector<std::string> messages;  // the request's messages, in order
+        std::vector<std::string> messages; // the request's messages, in order
     };
     const std::string cutFile = "F1.DAT is cut short: it ends inside record 10 of the 30 its header lists. The 9 "
                                 "whole records before the cut were read.";
     const Case cases[] = {
-        {"cut", [] { return std::vector<FakeSecurity>{ThirtyBars("CUT")}; },
+        {"cut",
+         [] { return std::vector<FakeSecurity>{ThirtyBars("CUT")}; },
          [](const std::filesystem::path& folder) { std::filesystem::resize_file(folder / "F1.DAT", 28 * 10 + 5); },
-         "CUT", 9, {cutFile, "MetaStock File - The remainder of the import was successful."}},
+         "CUT",
+         9,
+         {cutFile, "MetaStock File - The remainder of the import was successful."}},
         {"five fields",
          [] {
              FakeSecurity s = {1, "FIVE", "FIVE", 'D', 0, 5, {}};
@@ -261,14 +257,19 @@ TEST_F(MetaStockTest, DamagedAndUnusualFoldersStoreWhatIsGoodAndSayWhatIsNot)
                                    static_cast<float>(100 + i)});
              return std::vector<FakeSecurity>{s};
          },
-         {}, "FIVE", 12, {"MetaStock File - Import successful."}},
+         {},
+         "FIVE",
+         12,
+         {"MetaStock File - Import successful."}},
         {"bad date",
          [] {
              FakeSecurity s = ThirtyBars("BADD");
              s.rows[3][0] = 1030231; // 31 February
              return std::vector<FakeSecurity>{s};
          },
-         {}, "BADD", -1,
+         {},
+         "BADD",
+         -1,
          {"MetaStock File - Badd [BADD] (BADD) - The MetaStock file library returned invalid date information for this "
           "stock. Record 4 of F1.DAT holds no valid date (1030231)."}},
         {"short master record",
@@ -277,7 +278,9 @@ TEST_F(MetaStockTest, DamagedAndUnusualFoldersStoreWhatIsGoodAndSayWhatIsNot)
              s.fields = 3;
              return std::vector<FakeSecurity>{s};
          },
-         {}, "SHORT", -2,
+         {},
+         "SHORT",
+         -2,
          {"MetaStock File - MetaStock directory could not be opened.  Reason: The MASTER record of F1.DAT (SHORT) "
           "lists 3 fields; a security has 5 to 8."}},
         {"missing data file",
@@ -286,7 +289,9 @@ TEST_F(MetaStockTest, DamagedAndUnusualFoldersStoreWhatIsGoodAndSayWhatIsNot)
              other.number = 2;
              return std::vector<FakeSecurity>{ThirtyBars("HERE"), other};
          },
-         [](const std::filesystem::path& folder) { std::filesystem::remove(folder / "F2.DAT"); }, "HERE", 30,
+         [](const std::filesystem::path& folder) { std::filesystem::remove(folder / "F2.DAT"); },
+         "HERE",
+         30,
          {"MetaStock File - Gone [GONE] (GONE) - The data file F2.DAT of this security is missing from the MetaStock "
           "folder: nothing of it was imported.",
           "MetaStock File - The remainder of the import was successful."}},
@@ -297,7 +302,9 @@ TEST_F(MetaStockTest, DamagedAndUnusualFoldersStoreWhatIsGoodAndSayWhatIsNot)
              s.rows[6][2] = -1;
              return std::vector<FakeSecurity>{s};
          },
-         {}, "NEG", 28,
+         {},
+         "NEG",
+         28,
          {"2 bars of NEG held a price or volume no market can have and were not imported.",
           "MetaStock File - Import successful."}},
     };
@@ -317,9 +324,11 @@ TEST_F(MetaStockTest, DamagedAndUnusualFoldersStoreWhatIsGoodAndSayWhatIsNot)
             continue;
         }
         ASSERT_GT(id, 0);
-        EXPECT_EQ(rows("SELECT count(*) FROM [Data Series:" + std::to_string(id) + "]"),
-                  std::to_string(c.bars) + "\n");
-        EXPECT_EQ(rows("SELECT round([Close], 2) FROM [Data Series:" + std::to_string(id) + "] ORDER BY [Date] LIMIT 2"),
-                  c.bars == 12 ? "10.5\n10.25\n" : "10.25\n10.5\n");
+        EXPECT_EQ(rows("SELECT count(*) FROM [Data Series:" + std::to_string(id) + "]"), std::to_string(c.bars) + "\n");
+        EXPECT_EQ(
+            rows("SELECT round([Close], 2) FROM [Data Series:" + std::to_string(id) + "] ORDER BY [Date] LIMIT 2"),
+            c.bars == 12 ? "10.5\n10.25\n" : "10.25\n10.5\n");
     }
 }
+
+} // namespace

@@ -4,9 +4,9 @@
 
 #include "dialogs/common/selection/SelectionDialogs.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
+#include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/correlation/CorrAnalysisSheet.h"
 #include "dialogs/correlation/CorrFieldsPage.h"
-#include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/correlation/CorrOptionsPage.h"
 #include "dialogs/fields/EditFieldSheet.h"
 #include "foundation/time/DateTime.h"
@@ -99,10 +99,10 @@ TEST_F(CorrelationWizardUse, TheWizardFromThePaneFillsItsFieldTreeAndStoresTheAn
     const long acme = ImportTextSeries("ACME", text.str());
     ASSERT_GT(acme, 0);
     ASSERT_TRUE(WaitUntilIdle());
-    const long close = ReadNumber("SELECT [Field ID] FROM [Fields] WHERE [Data ID] = ? AND [Name] = 'Close'",
-                                  std::to_string(acme));
-    const long volume = ReadNumber("SELECT [Field ID] FROM [Fields] WHERE [Data ID] = ? AND [Name] = 'Volume'",
-                                   std::to_string(acme));
+    const long close =
+        ReadNumber("SELECT [Field ID] FROM [Fields] WHERE [Data ID] = ? AND [Name] = 'Close'", std::to_string(acme));
+    const long volume =
+        ReadNumber("SELECT [Field ID] FROM [Fields] WHERE [Data ID] = ? AND [Name] = 'Volume'", std::to_string(acme));
     ASSERT_GT(close, 0);
     ASSERT_GT(volume, 0);
 
@@ -122,9 +122,9 @@ TEST_F(CorrelationWizardUse, TheWizardFromThePaneFillsItsFieldTreeAndStoresTheAn
             // Opened over the program's window, not at the screen's corner.
             const QWidget* frame = &Frame();
             const QPoint middle = sheet.frameGeometry().center();
-            const QRect around = frame->isVisible() ? frame->frameGeometry()
-                                                    : sheet.screen()->availableGeometry();
-            centred = std::abs(middle.x() - around.center().x()) <= 2 && std::abs(middle.y() - around.center().y()) <= 2;
+            const QRect around = frame->isVisible() ? frame->frameGeometry() : sheet.screen()->availableGeometry();
+            centred =
+                std::abs(middle.x() - around.center().x()) <= 2 && std::abs(middle.y() - around.center().y()) <= 2;
             EXPECT_TRUE(centred) << "sheet at " << sheet.frameGeometry().x() << "," << sheet.frameGeometry().y()
                                  << " over " << around.x() << "," << around.y() << " " << around.width() << "x"
                                  << around.height();
@@ -201,10 +201,11 @@ TEST_F(CorrelationWizardUse, TheWizardFromThePaneFillsItsFieldTreeAndStoresTheAn
     constexpr size_t kAdvance = 2;
     for (int lag = 0; lag <= 3; ++lag) {
         SCOPED_TRACE(lag);
-        const std::string row = ReadRow("SELECT [Count], printf('%.17g', [Correlation]) FROM [Field Correlation Data] "
-                                        "WHERE [Def Field ID] = " + std::to_string(close) + " AND [Corr Field ID] = " +
-                                            std::to_string(volume) + " AND [Lead] = ?",
-                                        std::to_string(lag));
+        const std::string row =
+            ReadRow("SELECT [Count], printf('%.17g', [Correlation]) FROM [Field Correlation Data] "
+                    "WHERE [Def Field ID] = " +
+                        std::to_string(close) + " AND [Corr Field ID] = " + std::to_string(volume) + " AND [Lead] = ?",
+                    std::to_string(lag));
         ASSERT_FALSE(row.empty()) << "no row of lag " << lag;
         // Bar t: the close's change from bar t - 2, against the volume of bar t - 2 - lag.
         std::vector<double> x, y;
@@ -216,8 +217,9 @@ TEST_F(CorrelationWizardUse, TheWizardFromThePaneFillsItsFieldTreeAndStoresTheAn
         EXPECT_EQ(std::stol(row.substr(0, bar)), static_cast<long>(x.size()));
         EXPECT_NEAR(std::stod(row.substr(bar + 1)), Pearson(x, y), 1e-9) << row;
     }
-    EXPECT_EQ(ReadRow("SELECT count(*) FROM [Field Correlation Data] WHERE [Corr Field ID] = ?", std::to_string(volume)),
-              "4");
+    EXPECT_EQ(
+        ReadRow("SELECT count(*) FROM [Field Correlation Data] WHERE [Corr Field ID] = ?", std::to_string(volume)),
+        "4");
 }
 
 // From a group's row the wizard analyses a field of the group: its fields page offers the group
@@ -226,9 +228,9 @@ TEST_F(CorrelationWizardUse, TheWizardFromAGroupOffersTheGroupsFields)
 {
     const long tech = AddGroup("Tech");
     ASSERT_GT(tech, 0);
-    ASSERT_GT(ImportTextSeries("ACME", "Date,Close,Volume\n01/06/2025,10,100\n01/07/2025,11,120\n01/08/2025,10.5,90\n",
-                               tech),
-              0);
+    ASSERT_GT(
+        ImportTextSeries("ACME", "Date,Close,Volume\n01/06/2025,10,100\n01/07/2025,11,120\n01/08/2025,10.5,90\n", tech),
+        0);
     ASSERT_TRUE(WaitUntilIdle());
     std::vector<std::string> offered;
     bool addEnabled = false;

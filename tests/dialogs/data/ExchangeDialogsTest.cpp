@@ -177,7 +177,9 @@ TEST_F(ExchangeDialogsTest, ATypedTimeIsTakenWholeAndTheCopyQuestionComesOncePer
         const char* typed;
         QTime held;
     };
-    const Case cases[] = {{"00:00:00", QTime(0, 0, 0)}, {"10:05:07", QTime(10, 5, 7)}, {"9:45:00", QTime(9, 45, 0)},
+    const Case cases[] = {{"00:00:00", QTime(0, 0, 0)},
+                          {"10:05:07", QTime(10, 5, 7)},
+                          {"9:45:00", QTime(9, 45, 0)},
                           {"16:00", QTime(16, 0, 0)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
