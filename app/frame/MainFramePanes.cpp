@@ -325,7 +325,8 @@ void CMainFrame::NotifySeriesChanged(long dataId, long groupId, unsigned changeF
     // notice from the main thread at the next pending-updates pass.
     if (!OnMainThread(this))
         m_viewNotices.Add({ViewNotices::Notice::kSeries, dataId, groupId, changeFlags, 0.0, extra});
-    ForEachReceiver([&](CNotificationWindow& receiver) { receiver.OnSeriesChanged(dataId, groupId, changeFlags, extra); });
+    ForEachReceiver(
+        [&](CNotificationWindow& receiver) { receiver.OnSeriesChanged(dataId, groupId, changeFlags, extra); });
 }
 
 void CMainFrame::NotifyFieldChanged(long fieldId, unsigned changeFlags, double date, long long extra1, long long extra2)
@@ -334,8 +335,9 @@ void CMainFrame::NotifyFieldChanged(long fieldId, unsigned changeFlags, double d
         return;
     if (!OnMainThread(this))
         m_viewNotices.Add({ViewNotices::Notice::kField, fieldId, 0, changeFlags, date, extra1});
-    ForEachReceiver(
-        [&](CNotificationWindow& receiver) { receiver.OnFieldDataChanged(fieldId, changeFlags, date, extra1, extra2); });
+    ForEachReceiver([&](CNotificationWindow& receiver) {
+        receiver.OnFieldDataChanged(fieldId, changeFlags, date, extra1, extra2);
+    });
 }
 
 void CMainFrame::ApplyPendingUpdates()

@@ -438,7 +438,7 @@ void TwsSocketClient::Dispatch(const std::vector<std::string>& fields)
         for (std::size_t i = 0; i < bars && !read.Refused(); ++i) {
             const std::size_t b = 5 + i * kBarFields;
             readBars.push_back({read.Decimal(b + 1), read.Decimal(b + 2), read.Decimal(b + 3), read.Decimal(b + 4),
-                                 read.Quantity(b + 5)});
+                                read.Quantity(b + 5)});
         }
         if (read.Refused())
             return Refuse(id);
