@@ -22,7 +22,6 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QTimer>
 
 #include <atomic>
 #include <thread>
@@ -58,33 +57,22 @@ protected:
     long m_close = 0;
 };
 
-// A worker announces the series' new values and its field's processing while the user opens and
-// closes Modify Data Series and the field's sheet, forty times each: every sheet hears the notices
+// A worker announces changes of the series and of its field while the user opens and closes
+// Modify Data Series and the field's sheet, forty times each: every sheet hears the notices
 // while it is open, and none is reached once it has closed (ThreadSanitizer sees the worker's
 // accesses against the sheet's freeing otherwise).
 TEST_F(NoticesAmongClosingWindows, AWorkerNeverReachesASheetThatClosed)
 {
     std::atomic<bool> stop{false};
     std::atomic<long> announced{0};
-    // The worker announces a pair of notices at each turn of a timer of the main thread: a steady
-    // stream, as an import or a feed sends it, that leaves the main thread its turns (timers run
-    // once no posted work waits) to open and close the sheets.
-    std::atomic<long> turns{0};
-    QTimer pace;
-    pace.setInterval(20);
-    QObject::connect(&pace, &QTimer::timeout, [&turns] { turns.fetch_add(1, std::memory_order_relaxed); });
-    pace.start();
+    // The worker announces as fast as it can: mostly that the field's processing code moved on
+    // while another was pending, now and then that a data source changed the series' settings.
+    // The sheets record both; the panes leave them alone, so the main thread keeps up.
     std::thread worker([&] {
-        long turn = 0;
-        while (!stop.load()) {
-            if (turns.load(std::memory_order_relaxed) == turn) {
-                std::this_thread::yield();
-                continue;
-            }
-            turn = turns.load(std::memory_order_relaxed);
-            Notices().NotifySeriesChanged(m_acme, 0, kChangeValues, DateTime::Null(), DateTime::Null(), 0);
-            Notices().NotifyFieldChanged(m_close, database::kChangeProcessingState, DateTime::Null(), DateTime::Null(),
-                                         0);
+        for (long n = 0; !stop.load(std::memory_order_relaxed); ++n) {
+            if (n % 8 == 0)
+                Notices().NotifySeriesChanged(m_acme, 0, kChangeSettings, DateTime::Null(), DateTime::Null(), 0);
+            Notices().NotifyFieldChanged(m_close, database::kChangeWhilePending, DateTime::Null(), DateTime::Null(), 0);
             // Relaxed, here and where the sheets read it: the count must not order the worker's
             // calls before the closing of a sheet, only the program's own means may.
             announced.fetch_add(1, std::memory_order_relaxed);
@@ -115,7 +103,6 @@ TEST_F(NoticesAmongClosingWindows, AWorkerNeverReachesASheetThatClosed)
     }
     stop = true;
     worker.join();
-    pace.stop();
     EXPECT_EQ(seriesSheets, kRounds);
     EXPECT_EQ(fieldSheets, kRounds);
     EXPECT_TRUE(WaitUntilIdle());
