@@ -173,10 +173,14 @@ CMainFrame::~CMainFrame()
             pane->disconnect(this);
     m_app.Services().Notifications().RemoveListener(m_changeListener.get());
     qApp->removeEventFilter(this);
+    // No worker is inside a pane or a sheet's window once their gates are closed.
+    std::vector<std::shared_ptr<ReceiverGate>> gates;
     {
         std::unique_lock lock(m_receiverMutex);
-        m_receiverSnapshot.clear();
+        gates.swap(m_receiverSnapshot);
     }
+    for (const auto& gate : gates)
+        gate->Close();
     // The pane gives its databases back while the pool is still there.
     if (PortfolioPane* pane = PortfolioPaneWindow())
         pane->Tree().ClosePortfolio();

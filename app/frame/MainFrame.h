@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/frame/FramePanes.h"
+#include "app/frame/ReceiverGate.h"
 #include "app/frame/StatusProgress.h"
 #include "app/frame/ViewNotices.h"
 #include "app/services/DialogServices.h"
@@ -297,12 +298,18 @@ private:
     void ResizeForHelpPanel();
     std::string WebAddress(const char* name) const;
     bool HasHelpFile() const;
+    // The receivers as the main thread sees them now (main thread only).
     std::vector<CNotificationWindow*> NotificationReceivers() const;
+    // Calls every receiver: on the main thread those of NotificationReceivers that are still
+    // registered when their turn comes; on another thread those of the snapshot, each through its
+    // gate, so that none is freed while the call is inside it.
+    template <typename Call> void ForEachReceiver(Call&& call);
     // The chart and spreadsheet windows of the work area (main thread).
     std::vector<CNotificationWindow*> ViewReceivers() const;
     // Hands the notices that came on other threads to the view windows open now (main thread).
     void DeliverViewNotices();
-    // The receivers that worker threads reach: refreshed on the main thread whenever they change.
+    // The receivers that worker threads reach: refreshed on the main thread whenever they change;
+    // returns once no worker is inside a receiver that left.
     void RefreshReceiverSnapshot();
     class FrameChangeListener;
     // Notices of worker threads for the view windows, which only the main thread may enumerate.
@@ -347,7 +354,7 @@ private:
 
     std::vector<CNotificationWindow*> m_notificationWindows;
     mutable std::shared_mutex m_receiverMutex;
-    std::vector<CNotificationWindow*> m_receiverSnapshot; // under m_receiverMutex
+    std::vector<std::shared_ptr<ReceiverGate>> m_receiverSnapshot; // under m_receiverMutex
     std::unique_ptr<FrameChangeListener> m_changeListener;
     std::unique_ptr<PortfolioPaneServices> m_portfolioServices;
     // Milliseconds of the steady clock at the last key or mouse event.

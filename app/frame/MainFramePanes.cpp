@@ -228,18 +228,31 @@ void CMainFrame::RefreshReceiverSnapshot()
     for (int index : {kPanePortfolio, kPaneInformation})
         if (auto* receiver = dynamic_cast<CNotificationWindow*>(PaneContent(index)))
             receivers.push_back(receiver);
-    receivers.insert(receivers.end(), m_notificationWindows.begin(), m_notificationWindows.end());
-    std::unique_lock lock(m_receiverMutex);
-    m_receiverSnapshot = std::move(receivers);
+    for (CNotificationWindow* window : m_notificationWindows)
+        if (std::find(receivers.begin(), receivers.end(), window) == receivers.end())
+            receivers.push_back(window);
+    std::vector<std::shared_ptr<ReceiverGate>> gone;
+    {
+        std::unique_lock lock(m_receiverMutex);
+        std::vector<std::shared_ptr<ReceiverGate>> gates;
+        for (CNotificationWindow* receiver : receivers) {
+            const auto kept = std::find_if(m_receiverSnapshot.begin(), m_receiverSnapshot.end(),
+                                           [&](const auto& gate) { return gate->Window() == receiver; });
+            gates.push_back(kept != m_receiverSnapshot.end() ? *kept : std::make_shared<ReceiverGate>(receiver));
+        }
+        for (const auto& gate : m_receiverSnapshot)
+            if (std::find(gates.begin(), gates.end(), gate) == gates.end())
+                gone.push_back(gate);
+        m_receiverSnapshot = std::move(gates);
+    }
+    // Outside the lock: a worker inside a receiver that leaves may still read the snapshot (a
+    // notice it raises itself) before it comes out.
+    for (const auto& gate : gone)
+        gate->Close();
 }
 
 std::vector<CNotificationWindow*> CMainFrame::NotificationReceivers() const
 {
-    // Off the main thread the widgets are not read: the snapshot the main thread keeps is used.
-    if (!OnMainThread(this)) {
-        std::shared_lock lock(m_receiverMutex);
-        return m_receiverSnapshot;
-    }
     // The portfolio and information panes first, then every registered window.
     std::vector<CNotificationWindow*> receivers;
     for (int index : {kPanePortfolio, kPaneInformation})
@@ -249,6 +262,28 @@ std::vector<CNotificationWindow*> CMainFrame::NotificationReceivers() const
     receivers.insert(receivers.end(), views.begin(), views.end());
     receivers.insert(receivers.end(), m_notificationWindows.begin(), m_notificationWindows.end());
     return receivers;
+}
+
+template <typename Call> void CMainFrame::ForEachReceiver(Call&& call)
+{
+    if (!OnMainThread(this)) {
+        // Off the main thread the widgets are not read: the snapshot the main thread keeps is used.
+        std::vector<std::shared_ptr<ReceiverGate>> gates;
+        {
+            std::shared_lock lock(m_receiverMutex);
+            gates = m_receiverSnapshot;
+        }
+        for (const auto& gate : gates)
+            gate->Pass(call);
+        return;
+    }
+    // A receiver may close windows (a sheet that ends itself, a box's event loop): each one is
+    // called only while it is still one of the receivers.
+    for (CNotificationWindow* receiver : NotificationReceivers()) {
+        const std::vector<CNotificationWindow*> now = NotificationReceivers();
+        if (std::find(now.begin(), now.end(), receiver) != now.end())
+            call(*receiver);
+    }
 }
 
 std::vector<CNotificationWindow*> CMainFrame::ViewReceivers() const
@@ -290,8 +325,8 @@ void CMainFrame::NotifySeriesChanged(long dataId, long groupId, unsigned changeF
     // notice from the main thread at the next pending-updates pass.
     if (!OnMainThread(this))
         m_viewNotices.Add({ViewNotices::Notice::kSeries, dataId, groupId, changeFlags, 0.0, extra});
-    for (CNotificationWindow* receiver : NotificationReceivers())
-        receiver->OnSeriesChanged(dataId, groupId, changeFlags, extra);
+    ForEachReceiver(
+        [&](CNotificationWindow& receiver) { receiver.OnSeriesChanged(dataId, groupId, changeFlags, extra); });
 }
 
 void CMainFrame::NotifyFieldChanged(long fieldId, unsigned changeFlags, double date, long long extra1, long long extra2)
@@ -300,8 +335,9 @@ void CMainFrame::NotifyFieldChanged(long fieldId, unsigned changeFlags, double d
         return;
     if (!OnMainThread(this))
         m_viewNotices.Add({ViewNotices::Notice::kField, fieldId, 0, changeFlags, date, extra1});
-    for (CNotificationWindow* receiver : NotificationReceivers())
-        receiver->OnFieldDataChanged(fieldId, changeFlags, date, extra1, extra2);
+    ForEachReceiver([&](CNotificationWindow& receiver) {
+        receiver.OnFieldDataChanged(fieldId, changeFlags, date, extra1, extra2);
+    });
 }
 
 void CMainFrame::ApplyPendingUpdates()
@@ -309,14 +345,12 @@ void CMainFrame::ApplyPendingUpdates()
     if (!OnMainThread(this))
         return;
     DeliverViewNotices();
-    for (CNotificationWindow* receiver : NotificationReceivers())
-        receiver->ApplyPendingUpdates();
+    ForEachReceiver([](CNotificationWindow& receiver) { receiver.ApplyPendingUpdates(); });
 }
 
 void CMainFrame::NotifySettingsChanged(int what)
 {
-    for (CNotificationWindow* receiver : NotificationReceivers())
-        receiver->OnSettingsChanged(what);
+    ForEachReceiver([&](CNotificationWindow& receiver) { receiver.OnSettingsChanged(what); });
 }
 
 void CMainFrame::NotifySignalFieldChanged(long dataId, long slot, long value)
@@ -325,14 +359,12 @@ void CMainFrame::NotifySignalFieldChanged(long dataId, long slot, long value)
         return;
     if (!OnMainThread(this))
         m_viewNotices.Add({ViewNotices::Notice::kSignal, dataId, slot, 0, 0.0, value});
-    for (CNotificationWindow* receiver : NotificationReceivers())
-        receiver->OnSignalFieldChanged(dataId, slot, value);
+    ForEachReceiver([&](CNotificationWindow& receiver) { receiver.OnSignalFieldChanged(dataId, slot, value); });
 }
 
 void CMainFrame::NotifyProcessingState(int code)
 {
-    for (CNotificationWindow* receiver : NotificationReceivers())
-        receiver->OnProcessingStateChanged(code);
+    ForEachReceiver([&](CNotificationWindow& receiver) { receiver.OnProcessingStateChanged(code); });
 }
 
 PortfolioPane* CMainFrame::PortfolioPaneWindow() const

@@ -1,13 +1,18 @@
 #pragma once
 
+#include <map>
 #include <mutex>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 namespace app {
 
 // The change notices a chart or spreadsheet window records as they come (on any thread) and
-// hands to its document on the main thread, in their order.
+// hands to its document on the main thread, in the order of their first arrival. Notices of one
+// series (field, signal) and kind that come before the next hand-over are one: their change bits
+// are merged and the earliest changed date is kept, so a burst of notices costs one reload and the
+// queue holds no more entries than there are series and kinds.
 class ViewNotices {
 public:
     struct Notice {
@@ -15,24 +20,49 @@ public:
         long id;              // the series, field or (for a signal) series
         long other;           // the group of a series notice, the slot of a signal notice
         unsigned flags;       // the change bits
-        double date;          // the first changed date of a field notice
+        double date;          // the first changed date of a field notice (0: from the start)
         long long sender = 0; // the view that made the change (0 none); a signal notice's value
     };
 
     void Add(const Notice& notice)
     {
         std::lock_guard lock(m_lock);
-        m_notices.push_back(notice);
+        const Key key{notice.kind, notice.id, notice.other};
+        const auto [at, added] = m_pending.try_emplace(key, m_notices.size());
+        if (added) {
+            m_notices.push_back(notice);
+            return;
+        }
+        Merge(m_notices[at->second], notice);
     }
     std::vector<Notice> Take()
     {
         std::lock_guard lock(m_lock);
+        m_pending.clear();
         return std::exchange(m_notices, {});
     }
 
 private:
+    using Key = std::tuple<int, long, long>;
+
+    static void Merge(Notice& pending, const Notice& later)
+    {
+        pending.flags |= later.flags;
+        if (pending.kind == Notice::kSignal) {
+            pending.sender = later.sender; // the signal's latest value
+            return;
+        }
+        // A date of 0 asks for everything from the start; else the earlier one covers both.
+        if (pending.date != 0.0 && (later.date == 0.0 || later.date < pending.date))
+            pending.date = later.date;
+        // Changes of two different senders are no window's own: every window applies them.
+        if (pending.sender != later.sender)
+            pending.sender = 0;
+    }
+
     std::mutex m_lock;
-    std::vector<Notice> m_notices;
+    std::vector<Notice> m_notices;        // under m_lock
+    std::map<Key, std::size_t> m_pending; // under m_lock: the index of each key's entry
 };
 
 } // namespace app

@@ -15,11 +15,13 @@
 #include "foundation/TaskKinds.h"
 #include "foundation/text/StringHelpers.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include <QApplication>
 #include <QCursor>
 #include <QTabBar>
+#include <QThread>
 
 namespace dialogs {
 
@@ -597,6 +599,17 @@ void CEditFieldSheet::RemoveCorrelationPage()
 
 void CEditFieldSheet::OnFieldChanged(long fieldId, unsigned changeFlags)
 {
+    if (QThread::currentThread() != qApp->thread()) {
+        // Recorded, one entry per field, until the main thread applies them: the edit is its own.
+        const std::lock_guard lock(m_noticeMutex);
+        const auto pending = std::find_if(m_recordedNotices.begin(), m_recordedNotices.end(),
+                                          [fieldId](const auto& notice) { return notice.first == fieldId; });
+        if (pending != m_recordedNotices.end())
+            pending->second |= changeFlags;
+        else
+            m_recordedNotices.emplace_back(fieldId, changeFlags);
+        return;
+    }
     CFieldEdit* edit = GetFieldEdit();
     if (!edit || fieldId != edit->GetPrimaryOutputFieldID(false))
         return;
@@ -635,8 +648,20 @@ void CEditFieldSheet::RememberStoredDefinition()
     m_saveAnnounced = false;
 }
 
+void CEditFieldSheet::ApplyRecordedNotices()
+{
+    std::vector<std::pair<long, unsigned>> notices;
+    {
+        const std::lock_guard lock(m_noticeMutex);
+        notices.swap(m_recordedNotices);
+    }
+    for (const auto& [fieldId, flags] : notices)
+        OnFieldChanged(fieldId, flags);
+}
+
 bool CEditFieldSheet::ChangedElsewhere()
 {
+    ApplyRecordedNotices();
     CFieldEdit* edit = GetFieldEdit();
     if (!edit || !m_saveAnnounced || m_storedDefinition.empty())
         return false;
@@ -651,6 +676,9 @@ bool CEditFieldSheet::ChangedElsewhere()
 
 void CEditFieldSheet::ApplyPendingUpdates()
 {
+    if (QThread::currentThread() != qApp->thread())
+        return;
+    ApplyRecordedNotices();
     if (!m_refreshPending)
         return;
     RefreshAnalysisPages();

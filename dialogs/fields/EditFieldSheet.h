@@ -7,7 +7,10 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 class CFieldOutputEdit;
 
@@ -73,6 +76,8 @@ private:
     // The stored definition of the field as its definition file would write it; empty without one.
     std::string StoredDefinition();
     void RememberStoredDefinition();
+    // Applies the notices that came on other threads (main thread).
+    void ApplyRecordedNotices();
 
     std::unique_ptr<CFieldPredictionAnalysisPage> m_trainingAnalysis;
     std::unique_ptr<CFieldSignalAnalysisPage> m_signalAnalysis;
@@ -86,6 +91,10 @@ private:
     int m_savesRemembered = 0;
     // A save of the field was announced while the sheet is open (any thread sets it).
     std::atomic<bool> m_saveAnnounced{false};
+    // Field notices of other threads, recorded until the main thread applies them: the edit is
+    // the main thread's.
+    std::mutex m_noticeMutex;
+    std::vector<std::pair<long, unsigned>> m_recordedNotices; // under m_noticeMutex
 };
 
 } // namespace dialogs

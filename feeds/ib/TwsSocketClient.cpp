@@ -4,7 +4,10 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <optional>
 #include <poll.h>
 
 namespace feeds {
@@ -27,18 +30,26 @@ std::uint32_t readLength(const std::string& bytes, std::size_t at)
     return length;
 }
 
-long long toInteger(const std::string& text)
+// An integer field read whole at full width; nothing when the text is not all one number.
+std::optional<long long> wholeInteger(const std::string& text)
 {
     long long value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end)
+        return std::nullopt;
     return value;
 }
 
-double toDouble(const std::string& text)
+// A decimal field read whole; the protocol's numbers use a decimal point whatever the machine's
+// locale.
+std::optional<double> wholeDecimal(const std::string& text)
 {
-    // The protocol's numbers use a decimal point whatever the machine's locale.
     double value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value, std::chars_format::general);
+    if (text.empty() || error != std::errc() || stop != end)
+        return std::nullopt;
     return value;
 }
 
@@ -64,6 +75,49 @@ const std::string& field(const std::vector<std::string>& fields, std::size_t ind
     static const std::string empty;
     return index < fields.size() ? fields[index] : empty;
 }
+
+// The numbers of one message, each read whole and at the width of what it is handed on as: the
+// first field that is not such a number marks the message refused, and nothing of it is used.
+class FieldReader {
+public:
+    explicit FieldReader(const std::vector<std::string>& fields) : m_fields(fields) {}
+    bool Refused() const { return m_refused; }
+
+    template <typename Integer> Integer Read(std::size_t index)
+    {
+        const std::optional<long long> value = wholeInteger(field(m_fields, index));
+        if (!value || *value < std::numeric_limits<Integer>::min() || *value > std::numeric_limits<Integer>::max()) {
+            m_refused = true;
+            return 0;
+        }
+        return static_cast<Integer>(*value);
+    }
+    double Decimal(std::size_t index)
+    {
+        const std::optional<double> value = wholeDecimal(field(m_fields, index));
+        m_refused = m_refused || !value;
+        return value.value_or(0.0);
+    }
+    // A size or volume: the versions offered send them as decimals; the handler takes the whole
+    // units of a number that fits them.
+    long long Quantity(std::size_t index)
+    {
+        const std::string& text = field(m_fields, index);
+        if (const std::optional<long long> whole = wholeInteger(text))
+            return *whole;
+        const std::optional<double> value = wholeDecimal(text);
+        constexpr double kLimit = 9.2e18; // within long long
+        if (!value || !std::isfinite(*value) || std::fabs(*value) >= kLimit) {
+            m_refused = true;
+            return 0;
+        }
+        return static_cast<long long>(std::trunc(*value));
+    }
+
+private:
+    const std::vector<std::string>& m_fields;
+    bool m_refused = false;
+};
 
 // The contract's fields: id, symbol, type, expiry, strike, right, multiplier, exchange, primary
 // exchange, currency, local symbol, trading class (only symbol, type and exchange are filled).
@@ -182,8 +236,17 @@ bool TwsSocketClient::Connect(const std::string& host, unsigned short port, int 
     }
     const std::uint32_t length = readLength(received, 0);
     const std::vector<std::string> answer = splitFields(received.substr(4, length));
-    // Read at its full width: a version beyond an int must not pass as the small one it wraps to.
-    const long long version = toInteger(field(answer, 0));
+    // Read whole and at its full width: a version beyond an int must not pass as the small one it
+    // wraps to, nor "176abc" as 176.
+    const std::string& versionText = field(answer, 0);
+    const std::optional<long long> read = wholeInteger(versionText);
+    const long long version = read.value_or(0);
+    if (!read) {
+        Disconnect();
+        m_failure = "Trader Workstation answered API version " + versionText + ", outside the versions " +
+                    std::to_string(kMinServerVersion) + " to " + std::to_string(kMaxClientVersion) + " offered.";
+        return false;
+    }
     if (version < kMinServerVersion) {
         Disconnect();
         m_failure = "Trader Workstation speaks API version " + std::to_string(version) + "; version " +
@@ -323,43 +386,83 @@ bool TwsSocketClient::DispatchPending()
 void TwsSocketClient::Dispatch(const std::vector<std::string>& fields)
 {
     const unsigned closes = m_closes;
-    switch (toInteger(field(fields, 0))) {
-    case kTickPrice:
+    FieldReader read(fields);
+    const int id = read.Read<int>(0);
+    if (read.Refused())
+        return Refuse(0);
+    switch (id) {
+    case kTickPrice: {
         // id, version, request id, field, price, size, attributes
-        m_handler.OnTickPrice(static_cast<long>(toInteger(field(fields, 2))),
-                              static_cast<int>(toInteger(field(fields, 3))), toDouble(field(fields, 4)));
+        const long request = read.Read<long>(2);
+        const int tick = read.Read<int>(3);
+        const double price = read.Decimal(4);
+        if (read.Refused())
+            return Refuse(id);
+        m_handler.OnTickPrice(request, tick, price);
         break;
-    case kTickSize:
-        m_handler.OnTickSize(static_cast<long>(toInteger(field(fields, 2))),
-                             static_cast<int>(toInteger(field(fields, 3))), toInteger(field(fields, 4)));
+    }
+    case kTickSize: {
+        const long request = read.Read<long>(2);
+        const int tick = read.Read<int>(3);
+        const long long size = read.Quantity(4);
+        if (read.Refused())
+            return Refuse(id);
+        m_handler.OnTickSize(request, tick, size);
         break;
-    case kErrorMessage:
+    }
+    case kErrorMessage: {
         // id, version, request id, code, text
-        m_handler.OnError(static_cast<long>(toInteger(field(fields, 2))), static_cast<int>(toInteger(field(fields, 3))),
-                          field(fields, 4));
+        const long request = read.Read<long>(2);
+        const int code = read.Read<int>(3);
+        if (read.Refused())
+            return Refuse(id);
+        m_handler.OnError(request, code, field(fields, 4));
         break;
+    }
     case kHistoricalData: {
         // id, request id, start, end, count, then per bar: date, open, high, low, close, volume,
         // average price, trade count
         constexpr std::size_t kBarFields = 8;
-        const long id = static_cast<long>(toInteger(field(fields, 1)));
-        const long long count = toInteger(field(fields, 4));
+        const long request = read.Read<long>(1);
+        const long long count = read.Read<long long>(4);
         // The count must fit in what arrived: a larger one is not believed.
         const std::size_t available = fields.size() > 5 ? (fields.size() - 5) / kBarFields : 0;
         const std::size_t bars = count < 0 ? 0 : std::min(static_cast<std::size_t>(count), available);
-        for (std::size_t i = 0; i < bars; ++i) {
+        struct Bar {
+            double open, high, low, close;
+            long long volume;
+        };
+        // Every bar is read before the first is handed on: a refused reply hands on none.
+        std::vector<Bar> readBars;
+        readBars.reserve(bars);
+        for (std::size_t i = 0; i < bars && !read.Refused(); ++i) {
             const std::size_t b = 5 + i * kBarFields;
-            m_handler.OnHistoricalData(id, fields[b], toDouble(fields[b + 1]), toDouble(fields[b + 2]),
-                                       toDouble(fields[b + 3]), toDouble(fields[b + 4]), toInteger(fields[b + 5]));
+            readBars.push_back({read.Decimal(b + 1), read.Decimal(b + 2), read.Decimal(b + 3), read.Decimal(b + 4),
+                                read.Quantity(b + 5)});
+        }
+        if (read.Refused())
+            return Refuse(id);
+        for (std::size_t i = 0; i < readBars.size(); ++i) {
+            const Bar& bar = readBars[i];
+            m_handler.OnHistoricalData(request, fields[5 + i * kBarFields], bar.open, bar.high, bar.low, bar.close,
+                                       bar.volume);
             if (m_closes != closes)
                 return;
         }
-        m_handler.OnHistoricalData(id, "finished-" + field(fields, 2) + "-" + field(fields, 3), -1, -1, -1, -1, -1);
+        m_handler.OnHistoricalData(request, "finished-" + field(fields, 2) + "-" + field(fields, 3), -1, -1, -1, -1,
+                                   -1);
         break;
     }
     default:
         break; // every other message has no handler
     }
+}
+
+void TwsSocketClient::Refuse(int messageId)
+{
+    m_pending.clear();
+    Disconnect();
+    m_handler.OnRefusedMessage("Trader Workstation sent a message with a number that cannot be read.", messageId);
 }
 
 void TwsSocketClient::RequestHistoricalData(long id, const TwsContract& contract, const std::string& end,

@@ -15,7 +15,7 @@ namespace feeds {
 // four-byte big-endian length, each a list of NUL-terminated text fields led by its message id.
 // Reads never wait: ProcessMessages takes what has arrived and keeps an unfinished message for
 // the next call. A frame longer than kMaxMessageLength closes the connection before anything is
-// allocated for it.
+// allocated for it; so does a message whose numbers are not each one whole number that fits.
 class TwsSocketClient : public TwsApiCalls {
 public:
     static constexpr std::uint32_t kMaxMessageLength = 0xFFFFFF;
@@ -66,6 +66,8 @@ private:
     void Send(const std::vector<std::string>& fields);
     bool DispatchPending();
     void Dispatch(const std::vector<std::string>& fields);
+    // A message whose numbers cannot be read whole ends the connection, as an oversized frame does.
+    void Refuse(int messageId);
     void Closed(const std::string& error, int code);
 
     TwsHandler& m_handler;

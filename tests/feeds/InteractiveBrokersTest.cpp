@@ -335,6 +335,13 @@ TEST(InteractiveBrokersSource, AServerOlderThanTheMessageLayoutsIsRefusedWithIts
                                 "the versions 124 to 176 offered."},
              Case{"177", "Connection failed.  Trader Workstation answered API version 177, outside the versions 124 "
                          "to 176 offered."},
+             // Read whole: neither leading digits nor a number beyond every integer pass.
+             Case{"176abc", "Connection failed.  Trader Workstation answered API version 176abc, outside the "
+                            "versions 124 to 176 offered."},
+             Case{"124.9", "Connection failed.  Trader Workstation answered API version 124.9, outside the "
+                           "versions 124 to 176 offered."},
+             Case{"9223372036854775808", "Connection failed.  Trader Workstation answered API version "
+                                         "9223372036854775808, outside the versions 124 to 176 offered."},
          }) {
         TwsPeer peer({}, c.version);
         TestIbSource source(peer.Port());
@@ -344,6 +351,72 @@ TEST(InteractiveBrokersSource, AServerOlderThanTheMessageLayoutsIsRefusedWithIts
         EXPECT_EQ(source.recorder.Notes()[0].text, c.message);
         EXPECT_FALSE(source.IsConnected()) << c.version;
         EXPECT_TRUE(peer.Of(71).empty()) << "nothing is sent to a server that would misread it: " << c.version;
+    }
+}
+
+// Every number of a message is read whole and at the width it is handed on as: a message with one
+// that is not (a field that an int would wrap, digits followed by more) ends the connection with
+// the reason, and nothing of it reaches the handler; the same message with readable numbers does.
+TEST(InteractiveBrokersSource, MessagesWithNumbersThatCannotBeReadWholeAreRefused)
+{
+    struct Recorder : TwsHandler {
+        void OnTickPrice(long id, int field, double price) override
+        {
+            calls.push_back("price " + std::to_string(id) + " " + std::to_string(field) + " " + std::to_string(price));
+        }
+        void OnTickSize(long id, int field, long long size) override
+        {
+            calls.push_back("size " + std::to_string(id) + " " + std::to_string(field) + " " + std::to_string(size));
+        }
+        void OnHistoricalData(long id, const std::string& date, double, double, double, double close,
+                              long long volume) override
+        {
+            calls.push_back("bar " + std::to_string(id) + " " + date + " " + std::to_string(close) + " " +
+                            std::to_string(volume));
+        }
+        void OnError(long id, int code, const std::string& text) override
+        {
+            calls.push_back("error " + std::to_string(id) + " " + std::to_string(code) + " " + text);
+        }
+        void OnWinError(const std::string& text, int code) override
+        {
+            calls.push_back("refused " + text + " " + std::to_string(code));
+        }
+        void OnConnectionClosed() override { calls.push_back("closed"); }
+        std::vector<std::string> calls;
+    };
+    const std::string refused = "refused Trader Workstation sent a message with a number that cannot be read. ";
+    struct Case {
+        Fields message;
+        std::vector<std::string> calls;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"1", "6", "5", "1", "10.25", "3", "0"}, {"price 5 1 10.250000"}},
+             {{"1", "6", "5", "4294967297", "10.25", "3", "0"}, {refused + "1"}},
+             {{"1", "6", "5", "1", "10.25abc", "3", "0"}, {refused + "1"}},
+             {{"1", "6", "5x", "1", "10.25", "3", "0"}, {refused + "1"}},
+             {{"1", "6", "5", "", "10.25", "3", "0"}, {refused + "1"}},
+             {{"2", "6", "5", "8", "300"}, {"size 5 8 300"}},
+             {{"2", "6", "5", "8", "2.5"}, {"size 5 8 2"}}, // the versions offered send sizes as decimals
+             {{"2", "6", "5", "4294967304", "300"}, {refused + "2"}},
+             {{"2", "6", "5", "8", "9223372036854775808"}, {refused + "2"}},
+             {{"4", "2", "-1", "504", "Not connected"}, {"error -1 504 Not connected"}},
+             {{"4", "2", "-1", "4294967800", "Not connected"}, {refused + "4"}},
+             {{"1abc", "6", "5", "1", "10.25", "3", "0"}, {refused + "0"}},
+             {{"4294967297", "6", "5", "1", "10.25", "3", "0"}, {refused + "0"}},
+             {{"17", "9", "a", "b", "1", "20260302", "1", "2", "0.5", "1.5", "700", "1", "1"},
+              {"bar 9 20260302 1.500000 700", "bar 9 finished-a-b -1.000000 -1"}},
+             {{"17", "9", "a", "b", "1", "20260302", "1", "2", "0.5", "1.5x", "700", "1", "1"}, {refused + "17"}},
+             {{"17", "9", "a", "b", "2", "20260302", "1", "2", "0.5", "1.5", "700", "1", "1", "20260303", "1", "2",
+               "0.5", "1.5", "7OO", "1", "1"},
+              {refused + "17"}}, // the first bar is not handed on either
+             {{"17", "9223372036854775808", "a", "b", "0"}, {refused + "17"}},
+         }) {
+        Recorder handler;
+        TwsSocketClient client(handler);
+        const bool kept = client.TakeBytes(TwsSocketClient::Frame(c.message));
+        EXPECT_EQ(handler.calls, c.calls) << testing::PrintToString(c.message);
+        EXPECT_EQ(kept, c.calls.front().rfind("refused", 0) != 0) << testing::PrintToString(c.message);
     }
 }
 

@@ -307,6 +307,7 @@ void CViewFieldController::UpdateDateLimits()
     m_firstDate = DateTime(0.0);
     m_lastDate = DateTime(0.0);
     if (main) {
+        ++m_dateLimitReads;
         main->m_stepping = true;
         const DateTime first = main->GetFirstDate(), last = main->GetLastDate();
         if (first.IsValid())

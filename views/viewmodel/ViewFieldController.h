@@ -85,6 +85,8 @@ public:
 
     void SetDataSeries(long dataId, long groupId);
     void UpdateDateLimits();
+    // How often the date limits were read (two queries under the series' read lock each).
+    long DateLimitReads() const { return m_dateLimitReads; }
     void SetDisplayRange(bool forLoad, long size, short unit);
     void StoreVisibleRange(const foundation::DateTime& first, const foundation::DateTime& last);
     void StoreWindowPlacement(const IViewWindow* window, bool keep, bool flag);
@@ -179,6 +181,7 @@ private:
     short m_loadUnit = 0;
     foundation::DateTime m_loadStart{0.0};
     foundation::DateTime m_firstDate{0.0};
+    long m_dateLimitReads = 0; // the reads of UpdateDateLimits so far
     foundation::DateTime m_lastDate{0.0};
     long m_displaySize = 0;
     short m_displayUnit = 0;

@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QThread>
 
+#include <algorithm>
+
 namespace dialogs {
 
 CDataSheet::CDataSheet(DataDialogHost& host, QWidget* parent, long dataId, long groupId, int startPage)
@@ -74,8 +76,15 @@ void CDataSheet::OnSeriesChanged(long dataId, long, unsigned flags)
 
 void CDataSheet::OnFieldChanged(long fieldId, unsigned flags)
 {
+    // One entry per field until the main thread takes them: a field's notices that come together
+    // are one look-up there.
     const std::lock_guard lock(m_noticeMutex);
-    m_fieldNotices.emplace_back(fieldId, flags);
+    const auto pending = std::find_if(m_fieldNotices.begin(), m_fieldNotices.end(),
+                                      [fieldId](const auto& notice) { return notice.first == fieldId; });
+    if (pending != m_fieldNotices.end())
+        pending->second |= flags;
+    else
+        m_fieldNotices.emplace_back(fieldId, flags);
 }
 
 void CDataSheet::ApplyPendingUpdates()

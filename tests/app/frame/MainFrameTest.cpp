@@ -4,6 +4,7 @@
 #include "app/frame/FieldCommands.h"
 #include "app/frame/FrameCommands.h"
 #include "app/frame/ToolbarSheet.h"
+#include "app/frame/ViewNotices.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,6 +18,8 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <set>
 #include <thread>
 
@@ -320,6 +323,96 @@ TEST_F(MainFrame, ASheetRegisteredForChangeNoticesHearsTheFrameUntilItLeaves)
     Frame().NotifyFieldChanged(13, 1, 0.0, 0, 0);
     EXPECT_EQ(sheet.series.size(), 1u);
     EXPECT_EQ(sheet.fields.size(), 1u);
+}
+
+// A worker inside a receiver's call: removing the receiver (a window of the frame, or a sheet that
+// leaves through its host) returns only once the worker has come out, so the receiver may be freed
+// right after. The worker, once inside, stays until the removal has returned or a while has
+// passed; a removal that returned while it was inside is recorded.
+TEST_F(MainFrame, RemovingAReceiverWaitsForAWorkerInsideIt)
+{
+    struct Probe {
+        std::atomic<bool> inside{false};
+        std::atomic<bool> removing{false};
+        std::atomic<bool> removed{false};
+        std::atomic<bool> removedWhileInside{false};
+        void Visit()
+        {
+            if (inside.exchange(true))
+                return; // one visit is enough
+            while (!removing.load())
+                std::this_thread::yield();
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+            while (!removed.load() && std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+            removedWhileInside = removed.load();
+        }
+    };
+    struct Window : app::CNotificationWindow {
+        explicit Window(Probe& probe) : m_probe(probe) {}
+        void OnSeriesChanged(long, long, unsigned, long long) override { m_probe.Visit(); }
+        Probe& m_probe;
+    };
+    struct Sheet : dialogs::DataChangeListener {
+        explicit Sheet(Probe& probe) : m_probe(probe) {}
+        void OnSeriesChanged(long, long, unsigned) override { m_probe.Visit(); }
+        Probe& m_probe;
+    };
+    dialogs::ChangeNotices& host = Frame().Fields();
+    for (const bool throughHost : {false, true}) {
+        Probe probe;
+        Window window(probe);
+        Sheet sheet(probe);
+        if (throughHost)
+            host.AddChangeListener(&sheet);
+        else
+            Frame().AddNotificationWindow(&window);
+        std::thread worker([&] { Frame().NotifySeriesChanged(7, 0, 1, 0); });
+        while (!probe.inside.load())
+            std::this_thread::yield();
+        probe.removing = true;
+        if (throughHost)
+            host.RemoveChangeListener(&sheet);
+        else
+            Frame().RemoveNotificationWindow(&window);
+        probe.removed = true;
+        worker.join();
+        EXPECT_FALSE(probe.removedWhileInside.load()) << (throughHost ? "sheet" : "window");
+    }
+}
+
+// The notices a view has not yet been handed are one per series (field, signal) and kind: their
+// change bits merged, the earliest changed date kept (0 asks for all), the sender kept only
+// while it is the same; the first arrival keeps its place.
+TEST(ViewNotices, NoticesOfOneSeriesAndKindMergeUntilTheyAreTaken)
+{
+    using Notice = app::ViewNotices::Notice;
+    app::ViewNotices notices;
+    for (int i = 0; i < 1000; ++i)
+        notices.Add({Notice::kSeries, 5, 0, 0x20000, 0.0, 9});
+    notices.Add({Notice::kField, 12, 0, 0x200, 45700.0, 9});
+    notices.Add({Notice::kSeries, 5, 0, 0x4, 0.0, 9});
+    notices.Add({Notice::kField, 12, 0, 0x200, 45690.0, 3});
+    notices.Add({Notice::kField, 13, 0, 0x200, 45690.0, 0});
+    notices.Add({Notice::kField, 13, 0, 0x2, 0.0, 0});
+    notices.Add({Notice::kSignal, 5, 10, 0, 0.0, 1});
+    notices.Add({Notice::kSignal, 5, 10, 0, 0.0, -1});
+    notices.Add({Notice::kSeries, 0, 5, 0x4, 0.0, 0}); // a group's notice is its own entry
+    const std::vector<Notice> taken = notices.Take();
+    ASSERT_EQ(taken.size(), 5u);
+    auto same = [](const Notice& n, Notice::Kind kind, long id, long other, unsigned flags, double date,
+                   long long sender) {
+        return n.kind == kind && n.id == id && n.other == other && n.flags == flags && n.date == date &&
+               n.sender == sender;
+    };
+    EXPECT_TRUE(same(taken[0], Notice::kSeries, 5, 0, 0x20004, 0.0, 9));
+    EXPECT_TRUE(same(taken[1], Notice::kField, 12, 0, 0x200, 45690.0, 0));
+    EXPECT_TRUE(same(taken[2], Notice::kField, 13, 0, 0x202, 0.0, 0));
+    EXPECT_TRUE(same(taken[3], Notice::kSignal, 5, 10, 0, 0.0, -1));
+    EXPECT_TRUE(same(taken[4], Notice::kSeries, 0, 5, 0x4, 0.0, 0));
+    EXPECT_TRUE(notices.Take().empty());
+    notices.Add({Notice::kSeries, 5, 0, 0x1, 0.0, 0});
+    EXPECT_EQ(notices.Take().size(), 1u) << "a notice after the taking is a new entry";
 }
 
 TEST_F(MainFrame, PostedRequestsRunOnTheMainThreadInOrderAndInformationUpdatesCoalesce)
