@@ -338,9 +338,12 @@ void CTaskManager::TaskThreadProc(std::shared_ptr<WorkerLink> link)
     task->MarkExiting();
     std::lock_guard guard(link->mutex);
     if (link->manager) {
+        // The thread lets go of the task before the manager hears of its end: the collection that
+        // follows may requeue the task and hand it to a new thread, whose holds would otherwise be
+        // the ones this release takes, and the task could be freed under the later of the two.
+        task->ReleaseWorkerHold();
         link->manager->PostWorkerDone();
         platform::MarkStage(platform::Stage::kWorkerReported);
-        task->ReleaseWorkerHold();
     } else {
         // The manager is gone: the task was handed to this thread, which frees it now.
         link->orphan.reset();
