@@ -32,6 +32,8 @@
 #include "views/charts/SeriesChartDoc.h"
 #include "views/charts/SeriesChartView.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
+#include "views/spreadsheet/SeriesGridDoc.h"
+#include "views/spreadsheet/SeriesGridView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -53,6 +55,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace app {
 
@@ -625,9 +628,25 @@ bool CMainFrame::QueryClosePortfolio(bool quiet, std::string* reason)
     return true;
 }
 
-struct CMainFrame::KeptValueAxes {
+struct CMainFrame::KeptWindowStates {
     std::vector<std::pair<long, std::vector<CSeriesChartView::ValueAxisState>>> charts;
+    std::vector<std::pair<long, CSeriesGridView::RowPosition>> sheets;
 };
+
+namespace {
+// Takes the first kept state of the series out of the list.
+template <typename State>
+std::optional<State> TakeKept(std::vector<std::pair<long, State>>& kept, long dataId)
+{
+    const auto found =
+        std::find_if(kept.begin(), kept.end(), [dataId](const auto& entry) { return entry.first == dataId; });
+    if (found == kept.end())
+        return std::nullopt;
+    State state = std::move(found->second);
+    kept.erase(found);
+    return state;
+}
+} // namespace
 
 bool CMainFrame::PrepareClosePortfolio(bool quiet, std::string* reason)
 {
@@ -638,13 +657,17 @@ bool CMainFrame::PrepareClosePortfolio(bool quiet, std::string* reason)
     if (PortfolioPane* pane = PortfolioPaneWindow())
         pane->Tree().ClosePortfolio();
     if (!m_mdiArea->subWindowList().isEmpty()) {
-        // A saved view does not hold a chart's value axes: they are kept here for the same windows
-        // opened again once the portfolio is back.
-        m_keptValueAxes = std::make_shared<KeptValueAxes>();
-        for (QMdiSubWindow* sub : m_mdiArea->subWindowList())
+        // A saved view does not hold a chart's value axes nor a spreadsheet's top row and current
+        // cell: they are kept here for the same windows opened again once the portfolio is back.
+        m_keptWindowStates = std::make_shared<KeptWindowStates>();
+        for (QMdiSubWindow* sub : m_mdiArea->subWindowList()) {
             if (auto* chart = qobject_cast<ChartWindow*>(sub->widget()))
-                m_keptValueAxes->charts.emplace_back(chart->View().GetDoc().GetDataId(),
-                                                     chart->View().GetValueAxisStates());
+                m_keptWindowStates->charts.emplace_back(chart->View().GetDoc().GetDataId(),
+                                                        chart->View().GetValueAxisStates());
+            else if (auto* sheet = qobject_cast<SpreadsheetWindow*>(sub->widget()))
+                m_keptWindowStates->sheets.emplace_back(sheet->View().Document().GetDataId(),
+                                                        sheet->View().GetRowPosition());
+        }
         CloseAllViews(true, false, true);
         m_restoreViewsAfterChange = true;
     }
@@ -661,22 +684,21 @@ void CMainFrame::OnManagersStarted()
     if (m_restoreViewsAfterChange) {
         RestoreViews(true);
         m_restoreViewsAfterChange = false;
-        // Each chart of a series takes the axes of the first one of that series that was closed.
+        // Each window of a series takes the state of the first one of its kind and series that
+        // was closed.
         for (QMdiSubWindow* sub : m_mdiArea->subWindowList()) {
-            auto* chart = qobject_cast<ChartWindow*>(sub->widget());
-            if (!chart || !m_keptValueAxes)
-                continue;
-            auto& charts = m_keptValueAxes->charts;
-            const long dataId = chart->View().GetDoc().GetDataId();
-            const auto kept = std::find_if(charts.begin(), charts.end(),
-                                           [dataId](const auto& entry) { return entry.first == dataId; });
-            if (kept != charts.end()) {
-                chart->View().KeepValueAxisStates(std::move(kept->second));
-                charts.erase(kept);
+            if (!m_keptWindowStates)
+                break;
+            if (auto* chart = qobject_cast<ChartWindow*>(sub->widget())) {
+                if (auto axes = TakeKept(m_keptWindowStates->charts, chart->View().GetDoc().GetDataId()))
+                    chart->View().KeepValueAxisStates(std::move(*axes));
+            } else if (auto* sheet = qobject_cast<SpreadsheetWindow*>(sub->widget())) {
+                if (auto position = TakeKept(m_keptWindowStates->sheets, sheet->View().Document().GetDataId()))
+                    sheet->View().KeepRowPosition(*position);
             }
         }
     }
-    m_keptValueAxes.reset();
+    m_keptWindowStates.reset();
 }
 
 void CMainFrame::OnPortfolioRewritten()

@@ -366,9 +366,10 @@ private:
     std::atomic<bool> m_hiddenInTray{false};
     bool m_applicationLockHeld = false;
     bool m_restoreViewsAfterChange = false;
-    // The value axes of the charts closed for a compaction or repair, by series (in window order).
-    struct KeptValueAxes;
-    std::shared_ptr<KeptValueAxes> m_keptValueAxes;
+    // The value axes of the charts and the rows shown in the spreadsheets closed for a compaction
+    // or repair, by series (in window order).
+    struct KeptWindowStates;
+    std::shared_ptr<KeptWindowStates> m_keptWindowStates;
     bool m_panesPending = false;
     bool m_closeConfirmed = false;
     bool m_closing = false;

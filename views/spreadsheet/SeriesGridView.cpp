@@ -151,12 +151,11 @@ void CSeriesGridView::LoadRows(bool rebuild)
         rebuild = true;
     // The position to keep, by its dates: rows move when the load start does.
     const int oldRows = m_model.rowCount();
-    const int savedTop = std::max(0, rowAt(0));
     const int bottom = rowAt(viewport()->height() - 1);
     const bool showedLast = oldRows == 0 || bottom < 0 || bottom >= oldRows - 1;
-    const double topDate = savedTop < oldRows ? m_model.RowDate(savedTop) : 0.0;
-    const QModelIndex current = currentIndex();
-    const double currentDate = current.isValid() ? m_model.RowDate(current.row()) : 0.0;
+    // A window opened again in place of a closed one stands where that one stood.
+    const std::optional<RowPosition> kept = std::exchange(m_keptPosition, std::nullopt);
+    const RowPosition position = kept ? *kept : GetRowPosition();
     const int leftColumn = std::max(0, columnAt(0));
     m_doc->CheckFieldSets();
     m_doc->ComputeColumnLayout();
@@ -263,21 +262,64 @@ void CSeriesGridView::LoadRows(bool rebuild)
     // row current; otherwise the same dates stay in view and current.
     const int rows = m_model.rowCount();
     executeDelayedItemsLayout();
-    if (oldRows == 0 || (showedLast && rows != oldRows)) {
+    if (!kept && (oldRows == 0 || (showedLast && rows != oldRows))) {
         const int column = m_model.FieldColumns() > 0 ? std::max(1, leftColumn) : 0;
         setCurrentIndex(m_model.index(rows - 1, column));
         scrollTo(m_model.index(rows - 1, column), QAbstractItemView::PositionAtBottom);
     } else {
-        if (currentDate != 0.0)
-            setCurrentIndex(m_model.index(std::min(m_model.RowOfDate(currentDate), rows - 1), current.column()));
-        scrollTo(m_model.index(std::min(m_model.RowOfDate(topDate), rows - 1), 0), QAbstractItemView::PositionAtTop);
+        ShowRowPosition(position);
     }
 
     int startRow = std::max(0, std::max(0, rowAt(0)) - shift);
-    m_plan = {};
     // A change from a date on fills from that date's row first.
     if (!rebuild && changed.IsValid())
         startRow = std::min(m_model.RowOfDate(changed.Value()), dataRows - 1);
+    StartFilling(startRow);
+}
+
+CSeriesGridView::RowPosition CSeriesGridView::GetRowPosition() const
+{
+    RowPosition position;
+    const int rows = m_model.rowCount();
+    const int top = std::max(0, rowAt(0));
+    if (top < rows)
+        position.topDate = m_model.RowDate(top);
+    const QModelIndex current = currentIndex();
+    if (current.isValid()) {
+        position.currentDate = m_model.RowDate(current.row());
+        position.currentColumn = current.column();
+    }
+    return position;
+}
+
+void CSeriesGridView::ShowRowPosition(const RowPosition& position)
+{
+    const int rows = m_model.rowCount();
+    if (rows <= 0)
+        return;
+    if (position.currentDate != 0.0)
+        setCurrentIndex(
+            m_model.index(std::min(m_model.RowOfDate(position.currentDate), rows - 1), position.currentColumn));
+    scrollTo(m_model.index(std::min(m_model.RowOfDate(position.topDate), rows - 1), 0),
+             QAbstractItemView::PositionAtTop);
+}
+
+void CSeriesGridView::KeepRowPosition(const RowPosition& position)
+{
+    if (m_model.rowCount() == 0) {
+        m_keptPosition = position;
+        return;
+    }
+    // Built already: shown now, and the filling starts again around the new top row.
+    ShowRowPosition(position);
+    if (m_loading)
+        StartFilling(std::max(0, std::max(0, rowAt(0)) - std::max(0, m_doc->GetViewFields().m_maxIndexOffset)));
+}
+
+void CSeriesGridView::StartFilling(int startRow)
+{
+    const int dataRows = m_model.DataRows();
+    m_plan = {};
     // The table was rebuilt as a whole, so the rows above the start are filled afterwards.
     m_plan.upward = startRow > 0;
     m_plan.startRow = startRow;

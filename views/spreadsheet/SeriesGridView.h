@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -104,6 +105,16 @@ public:
     bool FillNextBlock();
     // The date of a shown row (0-based), read from the data; null beyond the table.
     foundation::DateTime GetRowDate(int row) const;
+    // Where the user stands in the table, by dates: the top row shown and the current cell.
+    struct RowPosition {
+        double topDate = 0.0;     // 0: none
+        double currentDate = 0.0; // 0: no current cell
+        int currentColumn = 0;
+    };
+    RowPosition GetRowPosition() const;
+    // The position of a window that was closed for a while and opened again in its place (a saved
+    // view does not hold it): taken now when the table is built, else by its first load.
+    void KeepRowPosition(const RowPosition& position);
 
     // The one path by which a typed or pasted value reaches the database.
     bool ConfirmAndStoreValue(int row, int column, const std::string& text);
@@ -169,6 +180,9 @@ private:
     bool FillRows(int first, int count);
     // A field shown as stored in the series' own column (no change, pairing, smoothing).
     bool IsPlainField(const CViewField& field) const;
+    void ShowRowPosition(const RowPosition& position);
+    // Fills from the start row down, then the rows above it, with the status bar's progress.
+    void StartFilling(int startRow);
     void StopLoading();
     void EndLoadingProgress();
     bool WriteValue(CViewField& field, const foundation::DateTime& date, double value);
@@ -189,6 +203,7 @@ private:
     CFormattedStaticControl* m_signalCells = nullptr;
     QTimer m_timer;
     Plan m_plan;
+    std::optional<RowPosition> m_keptPosition; // for the first load (KeepRowPosition)
     bool m_loading = false;
     bool m_progress = false;   // this view started the status bar's progress
     bool m_seriesGone = false; // the series was deleted: nothing is saved for it

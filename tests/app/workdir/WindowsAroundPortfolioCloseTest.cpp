@@ -13,6 +13,8 @@
 #include "views/grid/GridTableModel.h"
 #include "views/panes/info/InfoGridWindow.h"
 #include "views/charts/SeriesChartView.h"
+#include "views/spreadsheet/SeriesGridDoc.h"
+#include "views/spreadsheet/SeriesGridView.h"
 #include "views/viewdialogs/SeriesChartYAxisDialog.h"
 #include "views/viewdialogs/ViewSelectDialog.h"
 
@@ -54,6 +56,20 @@ std::string DailyBars(double base)
         text += "01/" + std::to_string(day) + "/2025," + std::to_string(base) + "," + std::to_string(base + 1) + "," +
                 std::to_string(base - 1) + "," + std::to_string(base + day * 0.1) + "," + std::to_string(1000 + day) +
                 "\n";
+    return text;
+}
+
+// A bar for each of the first 28 days of every month of 2025: more rows than a window shows.
+std::string YearOfBars(double base)
+{
+    std::string text = "Date,Open,High,Low,Close,Volume\n";
+    for (int month = 1; month <= 12; ++month)
+        for (int day = 1; day <= 28; ++day) {
+            const double close = base + month + day * 0.01;
+            text += std::to_string(month) + "/" + std::to_string(day) + "/2025," + std::to_string(base) + "," +
+                    std::to_string(close + 1) + "," + std::to_string(base - 1) + "," + std::to_string(close) + "," +
+                    std::to_string(1000 + day) + "\n";
+        }
     return text;
 }
 
@@ -421,6 +437,64 @@ TEST_F(WindowsAroundPortfolioClose, CompactPutsAChartBackWithItsConstantValueRan
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(back->GetValueAxisState(0).fixed) << "Auto-adjust came back in place of the constant range";
     EXPECT_EQ(back->GetValueRange(0), std::make_pair(5.0, 40.0));
+}
+
+// A spreadsheet the user scrolled up and moved the marked line in comes back after Compact and
+// after Repair with the same top row and the same current cell, not at the last row.
+TEST_F(WindowsAroundPortfolioClose, CompactAndRepairPutASpreadsheetBackAtItsTopRowAndMarkedCell)
+{
+    const long gamma = ImportTextSeries("GAMMA", YearOfBars(20.0));
+    ASSERT_GT(gamma, 0);
+    OpenSpreadsheet(gamma);
+    ASSERT_TRUE(WaitUntilIdle());
+    const std::vector<std::string> windows = Windows();
+    const auto sheet = [&]() -> CSeriesGridView* {
+        for (QMdiSubWindow* sub : Frame().MdiArea()->subWindowList())
+            if (auto* window = qobject_cast<app::SpreadsheetWindow*>(sub->widget()))
+                if (window->View().Document().GetDataId() == gamma)
+                    return &window->View();
+        return nullptr;
+    };
+    ASSERT_NE(sheet(), nullptr);
+    CSeriesGridView& view = *sheet();
+    ASSERT_TRUE(userpath::WaitFor([&] { return !view.IsLoading(); }));
+    const int rows = view.model()->rowCount();
+    ASSERT_EQ(rows, 12 * 28);
+    ASSERT_GT(view.rowAt(0), 0) << "a first load shows the last rows";
+
+    // A click on a value, then up three pages and down two rows with the keys.
+    const QModelIndex clicked = view.model()->index(view.rowAt(view.viewport()->height() / 2), 2);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(clicked).center());
+    ASSERT_EQ(view.currentIndex(), clicked);
+    for (int page = 0; page < 3; ++page)
+        QTest::keyClick(&view, Qt::Key_PageUp);
+    for (int row = 0; row < 2; ++row)
+        QTest::keyClick(&view, Qt::Key_Down);
+    const int top = view.rowAt(0);
+    const int marked = view.currentIndex().row();
+    ASSERT_GT(top, 0);
+    ASSERT_LT(view.rowAt(view.viewport()->height() - 1), rows - 1) << "scrolled away from the end";
+    ASSERT_NE(marked, top);
+    ASSERT_EQ(view.currentIndex().column(), 2);
+    const auto dateOf = [&](CSeriesGridView& grid, int row) {
+        return grid.model()->index(row, 0).data().toString().toStdString();
+    };
+    const std::string topDate = dateOf(view, top);
+    const std::string markedDate = dateOf(view, marked);
+
+    for (const int command : {app::kCmdCompactPortfolio, app::kCmdRepairPortfolio}) {
+        SCOPED_TRACE(command == app::kCmdCompactPortfolio ? "Compact" : "Repair");
+        Dialogs().QueueAnswer(DialogServices::Answer::Yes);
+        ASSERT_TRUE(Trigger(command));
+        ASSERT_TRUE(WaitUntilIdle());
+        ASSERT_EQ(Windows(), windows) << "the same windows are open again";
+        CSeriesGridView* back = sheet();
+        ASSERT_NE(back, nullptr);
+        ASSERT_TRUE(userpath::WaitFor([&] { return !back->IsLoading(); }));
+        EXPECT_EQ(dateOf(*back, back->rowAt(0)), topDate) << "the top row shown";
+        EXPECT_EQ(dateOf(*back, back->currentIndex().row()), markedDate) << "the marked line";
+        EXPECT_EQ(back->currentIndex().column(), 2);
+    }
 }
 
 // Repair Portfolio Files the same way: the windows go while the portfolio is verified and come
