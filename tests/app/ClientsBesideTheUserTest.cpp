@@ -116,7 +116,8 @@ TEST_F(ClientsBesideTheUser, TheAlertWizardPromisesAlertsForTheBarsThatComeIn)
     ASSERT_TRUE(wizard.Ran());
     const QString all = texts.join('\n');
     EXPECT_FALSE(all.contains("while data is being streamed or updated")) << all.toStdString();
-    EXPECT_TRUE(all.contains("new bars brought in by an import, a data update or streaming")) << all.toStdString();
+    EXPECT_TRUE(all.contains("new bars brought in by an import, a data update, streaming or an automation client"))
+        << all.toStdString();
     EXPECT_TRUE(all.contains("values typed or changed on bars already held raise no alert")) << all.toStdString();
 }
 
