@@ -562,6 +562,82 @@ TEST_F(FieldsAsTheUserEditsThem, OkOnTheSheetOfAFieldAClientDeletedSavesNothing)
     EXPECT_EQ(Number("SELECT count(*) FROM [Fields] WHERE [Data ID] = ? AND [Processing Type] <> 0", seriesFields), 0);
 }
 
+// The series' dialog open on its Data Fields page while a client on the bus deletes a field of the
+// series: the page's list follows the delete as the pane does, so Modify... is never offered on a
+// field that is gone.
+TEST_F(FieldsAsTheUserEditsThem, TheSeriesDialogsListsFollowAFieldAClientDeleted)
+{
+    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40));
+    ASSERT_NE(series, 0);
+    const std::string name = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"3"});
+    ASSERT_FALSE(name.empty());
+    ASSERT_TRUE(WaitUntilIdle());
+    const long field = FieldId(name);
+    ASSERT_NE(field, 0);
+    userpath::BusClient client(App());
+    ASSERT_TRUE(client.Ready());
+    const QString seriesPath = userpath::BusClient::PathOf(
+        client.Call("/com/brelwick/Orvanta/Application", "FindDataSeries", {QString("WAVE")}));
+    const QString fieldPath =
+        userpath::BusClient::PathOf(client.Call(seriesPath, "FindField", {QString::fromStdString(name)}));
+    ASSERT_FALSE(fieldPath.isEmpty());
+
+    bool listedBefore = false;
+    bool followed = false;
+    const auto data = WhenOpens<dialogs::CDataDialog>([&](dialogs::CDataDialog& dialog) {
+        auto& sheet = dynamic_cast<dialogs::CDataSheet&>(dialog.GetSheet());
+        sheet.SetActivePage(sheet.FieldsPage());
+        dialogs::CDataFieldsPage* fields = sheet.FieldsPage();
+        const auto listed = [&] { return fields->Tree()->FindItem(name) != nullptr; };
+        listedBefore = listed();
+        const QDBusMessage deleted = client.Call(fieldPath, "Delete");
+        EXPECT_EQ(deleted.type(), QDBusMessage::ReplyMessage) << deleted.errorMessage().toStdString();
+        followed = userpath::WaitFor([&] { return !listed(); });
+        dialog.EndWithCancel();
+    });
+    ASSERT_TRUE(ClickPortfolioRow(series, 1));
+    ASSERT_TRUE(Trigger(app::kCmdModifyField));
+    ASSERT_TRUE(data.Ran());
+    EXPECT_TRUE(listedBefore) << "the page listed " << name;
+    EXPECT_TRUE(followed) << "the page still lists the deleted " << name;
+    EXPECT_EQ(FieldId(name), 0) << "the field stays deleted";
+
+    // Modify... pressed on the field in the moment between a client's delete and the page's
+    // reload: the user is told that the field was deleted, and no empty sheet opens.
+    const std::string other = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"5"});
+    ASSERT_FALSE(other.empty());
+    ASSERT_TRUE(WaitUntilIdle());
+    const long otherField = FieldId(other);
+    ASSERT_NE(otherField, 0);
+    bool sheetOpened = false;
+    const int told = Dialogs().CountTitled("Field Deleted");
+    const auto again = WhenOpens<dialogs::CDataDialog>([&](dialogs::CDataDialog& dialog) {
+        dialogs::CDataFieldsPage* fields = dynamic_cast<dialogs::CDataSheet&>(dialog.GetSheet()).FieldsPage();
+        QTreeWidgetItem* item = fields->Tree()->FindItem(other);
+        if (!item) {
+            ADD_FAILURE() << "no " << other << " on the fields page";
+            return dialog.EndWithCancel();
+        }
+        fields->Tree()->setCurrentItem(item);
+        // The client's delete, in this process: the page has not heard of it yet.
+        automation::CAutoVQField deleting(client.Host());
+        EXPECT_EQ(deleting.Initialize(otherField, series, 0, 0), automation::S_OK);
+        EXPECT_EQ(deleting.Delete(), automation::S_OK);
+        const auto sheet = WhenOpens<dialogs::CEditFieldSheet>([&](dialogs::CEditFieldSheet& edit) {
+            sheetOpened = true;
+            static_cast<QDialog&>(edit).reject();
+        });
+        userpath::Click(fields->ModifyButton());
+        dialog.EndWithCancel();
+    });
+    ASSERT_TRUE(ClickPortfolioRow(series, 1));
+    ASSERT_TRUE(Trigger(app::kCmdModifyField));
+    ASSERT_TRUE(again.Ran());
+    EXPECT_FALSE(sheetOpened) << "an empty Modify Field sheet opened";
+    EXPECT_EQ(Dialogs().CountTitled("Field Deleted"), told + 1) << "the user was told";
+    EXPECT_EQ(FieldId(other), 0) << "the field stays deleted";
+}
+
 // The new-field wizard on its naming page while a client deletes the series: Finish says so and
 // no field is written for the series that is gone.
 TEST_F(FieldsAsTheUserEditsThem, FinishOfTheNewFieldWizardOnASeriesAClientDeletedSavesNothing)
