@@ -6,9 +6,12 @@
 #include "app/setup/ImportSetup.h"
 #include "app/setup/ProcessingControl.h"
 #include "database/pool/DatabaseManager.h"
+#include "database/pool/PortfolioHold.h"
+#include "database/portfolio/UDBDatabase.h"
 #include "dialogs/fields/EditFieldSheet.h"
 #include "dialogs/fields/NewFieldSheet.h"
 #include "dialogs/fields/signal/MultiFieldDialog.h"
+#include "foundation/Guarded.h"
 #include "import/manager/ImportManager.h"
 
 namespace app {
@@ -48,6 +51,20 @@ void FieldCommands::ModifyField(long fieldId, long dataId, long groupId, int pag
 {
     if (fieldId <= 0)
         return;
+    // A field deleted elsewhere (an automation client, another window) since a list named it has
+    // nothing left to load: the user is told instead of getting an empty sheet.
+    bool exists = true;
+    {
+        database::PortfolioHold held(m_app.Pool(), nullptr, "FC:MF");
+        if (CUDBDatabase* database = held.get())
+            exists = foundation::GuardedAllOr(true, [&] { return database->FieldExists(fieldId, true); });
+    }
+    if (!exists) {
+        m_dialogs.Warn(parent ? parent : &m_frame, "Field Deleted",
+                       "This field was deleted (in another window or by an automation client); it can no longer be "
+                       "modified.");
+        return;
+    }
     dialogs::CEditFieldSheet sheet(Context(), parent ? parent : &m_frame, fieldId, dataId, groupId, pageCode);
     sheet.Run();
 }

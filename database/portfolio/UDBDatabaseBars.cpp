@@ -5,18 +5,18 @@
 #include "database/portfolio/UDBDatabase.h"
 
 #include "database/common/ChangeFlags.h"
-#include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/UDBGroupTree.h"
+#include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBSeriesSet.h"
 
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/TaskKinds.h"
 #include "foundation/dao/DaoException.h"
-#include "foundation/time/ExchangeInfo.h"
 #include "foundation/numeric/MissingValue.h"
-#include "foundation/time/Period.h"
 #include "foundation/text/StringHelpers.h"
+#include "foundation/time/ExchangeInfo.h"
+#include "foundation/time/Period.h"
 
 #include <algorithm>
 #include <cmath>
@@ -84,7 +84,8 @@ bool CUDBDatabase::UpdateSeriesBar(long dataId, const DateTime& date, double ope
     });
     if (!written)
         set.Close();
-    MarkFieldsForChangedData(dataId, date, date, kRequestBarReplaced);
+    // The row is new: the series' alerts check it as they check an imported bar.
+    MarkFieldsForChangedData(dataId, date, date, kRequestBarReplaced | kRequestRowsAdded);
     App().NotifySeriesChanged(dataId, 0, kChangeValues, date, date, 0);
     return result;
 }

@@ -7,10 +7,11 @@
 #include "database/common/ChangeFlags.h"
 #include "database/common/FieldTypes.h"
 #include "database/common/TableNames.h"
+#include "database/portfolio/NameRules.h"
+#include "database/portfolio/UDBGroupTree.h"
 #include "database/portfolio/tables/UDBDataGroupsTable.h"
 #include "database/portfolio/tables/UDBFieldDisplayTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
-#include "database/portfolio/UDBGroupTree.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
 
 #include "foundation/AppServices.h"
@@ -39,6 +40,9 @@ const DateTime kZeroDate(0.0);
 
 long CUDBDatabase::AddGroup(const std::string& name, long parentGroupId)
 {
+    // Asked here, so that no caller stores a name that every page refuses.
+    if (database::CheckName(database::NameKind::kGroup, name) != database::NameCheck::kAccepted)
+        return 0;
     short highest = 0;
     foundation::Guarded([&] {
         CUDBGroupsSet set(this);

@@ -38,7 +38,7 @@ const Introduction& IntroductionOf(int kind)
          {"Select the alert that you would like to use.",
           "Select the fields or values that you would like to use as inputs to the alert."},
          "Messages will be displayed when the alert condition occurs on new bars brought in by an import, a data "
-         "update or streaming; values typed or changed on bars already held raise no alert.",
+         "update, streaming or an automation client; values typed or changed on bars already held raise no alert.",
          "AlertIntro"},
         {"This wizard will help you to create a new field that calculates an indicator or other value.",
          "Calculated values are stored with your other data. Like price data, they can then be selected to be "

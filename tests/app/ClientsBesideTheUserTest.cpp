@@ -1,26 +1,38 @@
 // An automation client working on the portfolio while the user works in the program: what the
 // user sees selected, and what the program promises about alerts.
 
+#include "userpath/BusClient.h"
 #include "userpath/UserPath.h"
 
 #include "app/frame/FrameCommands.h"
+#include "app/frame/InfoPane.h"
+#include "app/frame/MainFrame.h"
 #include "app/setup/AutomationSetup.h"
 #include "automation/AutoResult.h"
 #include "automation/objects/portfolio/AutoVQGroup.h"
+#include "dialogs/common/selection/SelectionDialogs.h"
+#include "dialogs/common/selection/SelectionTreeCtrl.h"
+#include "dialogs/correlation/CorrAnalysisSheet.h"
 #include "dialogs/data/groups/GroupDialog.h"
 #include "dialogs/data/groups/GroupNamePage.h"
+#include "dialogs/data/groups/GroupSheet.h"
+#include "dialogs/data/groups/GroupSubgroupPage.h"
 #include "dialogs/data/series/DataDialog.h"
 #include "dialogs/data/series/DataSheet.h"
+#include "dialogs/fields/EditFieldSheet.h"
 #include "dialogs/fields/NewFieldIntroductionPage.h"
 #include "dialogs/fields/NewFieldSheet.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QTreeWidgetItemIterator>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -50,8 +62,8 @@ TEST_F(ClientsBesideTheUser, TheSeriesAClientImportedIsTheCurrentSelectionWhereI
     EXPECT_EQ(highlighted, first) << "the user's series stays highlighted (the client's is " << second << ")";
     views::PortfolioSelection selection;
     tree.GetSelectionInfo(selection);
-    EXPECT_EQ(selection.dataId, highlighted) << "the highlighted row is the current selection (new series "
-                                             << second << ", the user's " << first << ")";
+    EXPECT_EQ(selection.dataId, highlighted)
+        << "the highlighted row is the current selection (new series " << second << ", the user's " << first << ")";
 
     long opened = 0;
     const auto data = WhenOpens<dialogs::CDataDialog>([&](dialogs::CDataDialog& dialog) {
@@ -62,6 +74,166 @@ TEST_F(ClientsBesideTheUser, TheSeriesAClientImportedIsTheCurrentSelectionWhereI
     ASSERT_TRUE(data.Ran());
     EXPECT_EQ(opened, highlighted) << "Modify Field Properties opens the highlighted series";
 }
+
+// Where the client works: the test's scratch folder for its files, the path of the user's group.
+struct Scene {
+    std::filesystem::path scratch;
+    QString group;
+};
+
+// What a client does beside the user, and whether it happens while the user has the Analyze
+// Field sheet of the series open.
+struct ClientAside {
+    const char* what;
+    bool duringAnalysis;
+    // The client's calls (the test's scratch folder for its files); the pane has taken them in
+    // when `done` holds.
+    std::function<void(userpath::BusClient&, const Scene&)> act;
+    std::function<bool(ClientsBesideTheUser&)> done;
+};
+
+class TheUsersSeriesStaysCurrent : public ClientsBesideTheUser, public testing::WithParamInterface<ClientAside> {};
+
+QString FindSeries(userpath::BusClient& client, const char* ticker)
+{
+    return userpath::BusClient::PathOf(
+        client.Call("/com/brelwick/Orvanta/Application", "FindDataSeries", {QString(ticker)}));
+}
+
+void ExpectReply(const QDBusMessage& reply)
+{
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+}
+
+// Whether the pane shows a row of the series (of the ticker).
+bool PaneShows(ClientsBesideTheUser& test, const char* ticker)
+{
+    views::CPortfolioTreeWindow& tree = test.PortfolioTree();
+    const long id = test.SeriesId(ticker);
+    for (int r = views::kRootRow; id != 0 && r < tree.Model().RowCount(); ++r)
+        if (tree.GetRowSeriesId(r) == id)
+            return true;
+    return false;
+}
+
+// The user clicked the last series of a group of their own; a client changes the rows around it
+// over the bus.
+// The series stays the current one wherever its row now stands: the highlight, the pane's
+// selection, the frame's selection, the status bar, the Information View and Modify Field
+// Properties all name it.
+TEST_P(TheUsersSeriesStaysCurrent, WhateverAClientChangesAroundIt)
+{
+    const std::string bars = "Date,Close\n01/05/2004,10\n01/06/2004,11\n01/07/2004,12\n";
+    const long group = AddGroup("Tech");
+    ASSERT_NE(group, 0);
+    ASSERT_NE(ImportTextSeries("BBB", bars, group), 0);
+    const long users = ImportTextSeries("ZZZ", bars, group);
+    ASSERT_NE(users, 0);
+    ASSERT_TRUE(ClickPortfolioRow(users, group));
+    ASSERT_TRUE(WaitUntilIdle());
+    std::ofstream(Scratch() / "AAA.csv") << bars;
+    const Scene scene{Scratch(), "/com/brelwick/Orvanta/Group/" + QString::number(group)};
+
+    userpath::BusClient client(App());
+    ASSERT_TRUE(client.Ready());
+    if (GetParam().duringAnalysis) {
+        // Analyze Field on the series, its Close chosen: the client works while the sheet is open.
+        bool acted = false;
+        const auto chooser = WhenOpens<dialogs::CSelectionDialog>([&](dialogs::CSelectionDialog& dialog) {
+            QTreeWidgetItem* close = nullptr;
+            for (QTreeWidgetItemIterator it(dialog.Tree()); *it && !close; ++it)
+                if ((*it)->text(0) == "Close")
+                    close = *it;
+            if (!close) {
+                ADD_FAILURE() << "no Close to analyze";
+                return dialog.reject();
+            }
+            dialog.Tree()->setCurrentItem(close);
+            // A plain field's analysis: its correlation analysis inside the field's sheet.
+            WhenOpens<dialogs::CCorrAnalysisSheet>([&](dialogs::CCorrAnalysisSheet& analysis) {
+                GetParam().act(client, scene);
+                acted = userpath::WaitFor([&] { return GetParam().done(*this); });
+                static_cast<QDialog&>(analysis).reject();
+            });
+            WhenOpens<dialogs::CEditFieldSheet>(
+                [&](dialogs::CEditFieldSheet& edit) { static_cast<QDialog&>(edit).reject(); });
+            dialog.OkButton()->click();
+        });
+        ASSERT_TRUE(Trigger(app::kCmdAnalyzeField));
+        ASSERT_TRUE(chooser.Ran());
+        ASSERT_TRUE(acted) << "the pane took the client's change in";
+    } else {
+        GetParam().act(client, scene);
+        ASSERT_TRUE(userpath::WaitFor([&] { return GetParam().done(*this); }));
+    }
+    ASSERT_TRUE(WaitUntilIdle());
+
+    views::CPortfolioTreeWindow& tree = PortfolioTree();
+    EXPECT_EQ(tree.GetRowSeriesId(tree.currentIndex().row()), users) << "the highlight";
+    views::PortfolioSelection pane;
+    tree.GetSelectionInfo(pane);
+    EXPECT_EQ(pane.dataId, users) << "the pane's selection";
+    EXPECT_EQ(Frame().GetCurrentSelection(true).dataId, users) << "the frame's selection";
+    EXPECT_EQ(Frame().StatusPaneText(2), "ZZZ") << "the status bar";
+    auto* info = dynamic_cast<app::InfoPane*>(Frame().PaneContent(app::kPaneInformation));
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(userpath::WaitFor([&] { return !info->Grid().IsLoading() && info->Grid().Name() == "ZZZ"; }))
+        << "the Information View shows " << info->Grid().Name();
+
+    long opened = 0;
+    const auto data = WhenOpens<dialogs::CDataDialog>([&](dialogs::CDataDialog& dialog) {
+        opened = dynamic_cast<dialogs::CDataSheet&>(dialog.GetSheet()).DataId();
+        dialog.EndWithCancel();
+    });
+    ASSERT_TRUE(Trigger(app::kCmdModifyField));
+    ASSERT_TRUE(data.Ran());
+    EXPECT_EQ(opened, users) << "Modify Field Properties";
+}
+
+const ClientAside kClientsAside[] = {
+    {"ImportsASeriesThatSortsFirst", false,
+     [](userpath::BusClient& client, const Scene& scene) {
+         ExpectReply(client.Call(scene.group, "ImportDataFromFile",
+                                 {QString::fromStdString((scene.scratch / "AAA.csv").string()), false}));
+     },
+     [](ClientsBesideTheUser& test) { return PaneShows(test, "AAA"); }},
+    {"ImportsASeriesWhileTheAnalysisIsOpen", true,
+     [](userpath::BusClient& client, const Scene& scene) {
+         ExpectReply(client.Call(scene.group, "ImportDataFromFile",
+                                 {QString::fromStdString((scene.scratch / "AAA.csv").string()), false}));
+     },
+     [](ClientsBesideTheUser& test) { return PaneShows(test, "AAA"); }},
+    {"DeletesTheSeriesAbove", false,
+     [](userpath::BusClient& client, const Scene&) { ExpectReply(client.Call(FindSeries(client, "BBB"), "Delete")); },
+     [](ClientsBesideTheUser& test) { return !PaneShows(test, "BBB") && test.SeriesId("BBB") == 0; }},
+    {"AddsASubgroup", false,
+     [](userpath::BusClient& client, const Scene& scene) {
+         ExpectReply(client.Call(scene.group, "CreateSubgroup", {QString("Alpha")}));
+     },
+     [](ClientsBesideTheUser& test) {
+         views::CPortfolioTreeWindow& tree = test.PortfolioTree();
+         const long group = test.GroupId("Alpha");
+         for (int r = views::kRootRow; group != 0 && r < tree.Model().RowCount(); ++r)
+             if (tree.GetRowGroupId(r) == group)
+                 return true;
+         return false;
+     }},
+    {"RenamesTheSeriesAboveSoThatItSortsLast", false,
+     [](userpath::BusClient& client, const Scene&) {
+         ExpectReply(client.Call(FindSeries(client, "BBB"), "SetName", {QString("ZZZZ")}));
+     },
+     [](ClientsBesideTheUser& test) {
+         views::CPortfolioTreeWindow& tree = test.PortfolioTree();
+         const long renamed = test.SeriesId("BBB");
+         for (int r = views::kRootRow; r < tree.Model().RowCount(); ++r)
+             if (tree.GetRowSeriesId(r) == renamed)
+                 return tree.Model().Row(r).tree.text == "ZZZZ";
+         return false;
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Clients, TheUsersSeriesStaysCurrent, testing::ValuesIn(kClientsAside),
+                         [](const testing::TestParamInfo<ClientAside>& info) { return std::string(info.param.what); });
 
 // The group's dialog open (the pane's Properties) with a new name typed while a client deletes the
 // group: Apply Changes says the group was deleted and closes the dialog; no group is made again.
@@ -98,6 +270,35 @@ TEST_F(ClientsBesideTheUser, ApplyOnTheDialogOfAGroupAClientDeletedSavesNothing)
     EXPECT_EQ(GroupId("Tech"), 0) << "the group stays deleted";
 }
 
+// The group's dialog open on its Subgroups page while a client adds a subgroup to the group over
+// the bus and deletes it again: the list follows both, as the pane does.
+TEST_F(ClientsBesideTheUser, TheGroupDialogsSubgroupListFollowsAClient)
+{
+    const long group = AddGroup("Tech");
+    ASSERT_NE(group, 0);
+    userpath::BusClient client(App());
+    ASSERT_TRUE(client.Ready());
+    bool added = false;
+    bool removed = false;
+    const auto dialog = WhenOpens<dialogs::CGroupDialog>([&](dialogs::CGroupDialog& opened) {
+        dialogs::CGroupSheet& sheet = opened.Sheet();
+        sheet.SetActivePage(sheet.SubgroupPage());
+        QListWidget* list = sheet.SubgroupPage()->List();
+        const auto listed = [&] { return !list->findItems("Chips", Qt::MatchExactly).isEmpty(); };
+        const QDBusMessage made = client.Call("/com/brelwick/Orvanta/Group/" + QString::number(group),
+                                              "CreateSubgroup", {QString("Chips")});
+        ExpectReply(made);
+        added = userpath::WaitFor(listed);
+        ExpectReply(client.Call(userpath::BusClient::PathOf(made), "Delete"));
+        removed = userpath::WaitFor([&] { return !listed(); });
+        opened.EndWithCancel();
+    });
+    ASSERT_TRUE(ChoosePaneMenuItem(0, group, views::CPortfolioTreeWindow::kCmdProperties));
+    ASSERT_TRUE(dialog.Ran());
+    EXPECT_TRUE(added) << "the list shows the client's subgroup";
+    EXPECT_TRUE(removed) << "the list still shows the subgroup the client deleted";
+}
+
 // The Add Alert Field wizard's introduction, as the frame's command opens it, promises alerts only
 // for the bars that the program does check: bars that come in, not values typed over held bars.
 TEST_F(ClientsBesideTheUser, TheAlertWizardPromisesAlertsForTheBarsThatComeIn)
@@ -116,7 +317,8 @@ TEST_F(ClientsBesideTheUser, TheAlertWizardPromisesAlertsForTheBarsThatComeIn)
     ASSERT_TRUE(wizard.Ran());
     const QString all = texts.join('\n');
     EXPECT_FALSE(all.contains("while data is being streamed or updated")) << all.toStdString();
-    EXPECT_TRUE(all.contains("new bars brought in by an import, a data update or streaming")) << all.toStdString();
+    EXPECT_TRUE(all.contains("new bars brought in by an import, a data update, streaming or an automation client"))
+        << all.toStdString();
     EXPECT_TRUE(all.contains("values typed or changed on bars already held raise no alert")) << all.toStdString();
 }
 

@@ -1,6 +1,7 @@
 // Fields as the user makes and changes them through the frame's wizards and the field's sheet,
 // with the program's own processing running: what is stored, what is raised and what is asked.
 
+#include "userpath/BusClient.h"
 #include "userpath/UserPath.h"
 
 #include "BuildDir.h"
@@ -34,6 +35,8 @@
 #include "dialogs/fields/NewFieldSheet.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/numeric/MissingValue.h"
+#include "foundation/time/DateTime.h"
 #include "processing/tasks/TaskManager.h"
 #include "views/charts/PixelColumnPlottable.h"
 #include "views/charts/SeriesChartDoc.h"
@@ -64,6 +67,7 @@
 #include <QTreeWidgetItemIterator>
 
 #include <cmath>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -182,30 +186,14 @@ protected:
 
 // Alerts from the library applied through the frame's Add Alert Field wizard: their first
 // calculation over the history raises nothing, and a bar brought in afterwards on which the alert
-// holds raises its message, once.
+// holds raises its message, once: a bar imported, or a bar a client adds over the bus.
 TEST_F(FieldsAsTheUserEditsThem, AlertsFromTheLibraryRaiseTheirMessageOnANewBar)
 {
-    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40));
-    ASSERT_NE(series, 0);
     struct Alert {
         long definition;
         std::vector<std::string> constants;
     };
     const std::vector<Alert> alerts = {{kPriceCrossesAverage, {"3"}}, {kRsiBelowLevel, {"14", "99"}}};
-    std::vector<long> fields;
-    for (const Alert& alert : alerts) {
-        SCOPED_TRACE(alert.definition);
-        const std::string name = AddFunctionField(series, app::kCmdAddAlertField, alert.definition, alert.constants);
-        ASSERT_FALSE(name.empty());
-        ASSERT_TRUE(WaitUntilIdle());
-        fields.push_back(FieldId(name));
-        ASSERT_NE(fields.back(), 0) << name;
-    }
-    for (long field : fields) {
-        EXPECT_EQ(Alerts(field, foundation::kMessageAlert), 0) << "the history raises no alert";
-        EXPECT_EQ(Alerts(field, foundation::kMessageAlertOld), 0) << "nor delayed ones";
-    }
-
     // The next bar: the close jumps far above its falling average (a cross) and its RSI stays below
     // 99.
     QDate next(2004, 1, 1);
@@ -213,15 +201,62 @@ TEST_F(FieldsAsTheUserEditsThem, AlertsFromTheLibraryRaiseTheirMessageOnANewBar)
         bar += next.dayOfWeek() <= 5 ? 1 : 0;
     while (next.dayOfWeek() > 5)
         next = next.addDays(1);
-    const long again =
-        ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40) + next.toString("MM/dd/yyyy").toStdString() + ",100\n");
-    ASSERT_EQ(again, series) << "the bar came into the series";
-    ASSERT_TRUE(WaitUntilIdle());
-    for (long field : fields) {
-        SCOPED_TRACE(field);
-        EXPECT_EQ(Number("SELECT [Processing Type] FROM [Fields] WHERE [Field ID] = ?", std::to_string(field)), 0);
-        EXPECT_EQ(Alerts(field, foundation::kMessageAlert), 1) << "the new bar raised the alert";
-        EXPECT_EQ(Alerts(field, foundation::kMessageAlertOld), 0) << "and only the new bar";
+    userpath::BusClient client(App());
+    ASSERT_TRUE(client.Ready());
+    struct Way {
+        const char* ticker;
+        std::function<void()> bringBar;
+    };
+    const std::vector<Way> ways = {
+        {"WAVE",
+         [&] {
+             EXPECT_NE(ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40) +
+                                                    next.toString("MM/dd/yyyy").toStdString() + ",100\n"),
+                       0);
+         }},
+        {"WAVC",
+         [&] {
+             const QString series = userpath::BusClient::PathOf(
+                 client.Call("/com/brelwick/Orvanta/Application", "FindDataSeries", {QString("WAVC")}));
+             const double m = foundation::kMissingValue;
+             const double date = foundation::DateTime(next.year(), next.month(), next.day()).Value();
+             const QDBusMessage added = client.Call(series, "AddDateWithStockData", {date, m, m, m, 100.0, m});
+             EXPECT_EQ(added.type(), QDBusMessage::ReplyMessage) << added.errorMessage().toStdString();
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.ticker);
+        const long series = ImportTextSeries(way.ticker, "Date,Close\n" + WaveBars(40));
+        ASSERT_NE(series, 0);
+        std::vector<long> fields;
+        for (const Alert& alert : alerts) {
+            SCOPED_TRACE(alert.definition);
+            const std::string name =
+                AddFunctionField(series, app::kCmdAddAlertField, alert.definition, alert.constants);
+            ASSERT_FALSE(name.empty());
+            ASSERT_TRUE(WaitUntilIdle());
+            fields.push_back(ReadNumber(
+                "SELECT [Field ID] FROM [Fields] WHERE [Name] = ? AND [Data ID] = " + std::to_string(series), name));
+            ASSERT_NE(fields.back(), 0) << name;
+        }
+        for (long field : fields) {
+            EXPECT_EQ(Alerts(field, foundation::kMessageAlert), 0) << "the history raises no alert";
+            EXPECT_EQ(Alerts(field, foundation::kMessageAlertOld), 0) << "nor delayed ones";
+        }
+
+        way.bringBar();
+        ASSERT_TRUE(userpath::WaitFor([&] {
+            return ReadNumber("SELECT count(*) FROM [Data Series:" + std::to_string(series) +
+                                  "] WHERE [Close] = CAST(? AS REAL)",
+                              "100") == 1;
+        })) << "the bar came into the series";
+        ASSERT_TRUE(WaitUntilIdle());
+        for (long field : fields) {
+            SCOPED_TRACE(field);
+            EXPECT_EQ(Number("SELECT [Processing Type] FROM [Fields] WHERE [Field ID] = ?", std::to_string(field)), 0);
+            EXPECT_EQ(Alerts(field, foundation::kMessageAlert), 1) << "the new bar raised the alert";
+            EXPECT_EQ(Alerts(field, foundation::kMessageAlertOld), 0) << "and only the new bar";
+        }
     }
 }
 
@@ -525,6 +560,82 @@ TEST_F(FieldsAsTheUserEditsThem, OkOnTheSheetOfAFieldAClientDeletedSavesNothing)
               0)
         << "no input rows under an id that is no field";
     EXPECT_EQ(Number("SELECT count(*) FROM [Fields] WHERE [Data ID] = ? AND [Processing Type] <> 0", seriesFields), 0);
+}
+
+// The series' dialog open on its Data Fields page while a client on the bus deletes a field of the
+// series: the page's list follows the delete as the pane does, so Modify... is never offered on a
+// field that is gone.
+TEST_F(FieldsAsTheUserEditsThem, TheSeriesDialogsListsFollowAFieldAClientDeleted)
+{
+    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40));
+    ASSERT_NE(series, 0);
+    const std::string name = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"3"});
+    ASSERT_FALSE(name.empty());
+    ASSERT_TRUE(WaitUntilIdle());
+    const long field = FieldId(name);
+    ASSERT_NE(field, 0);
+    userpath::BusClient client(App());
+    ASSERT_TRUE(client.Ready());
+    const QString seriesPath = userpath::BusClient::PathOf(
+        client.Call("/com/brelwick/Orvanta/Application", "FindDataSeries", {QString("WAVE")}));
+    const QString fieldPath =
+        userpath::BusClient::PathOf(client.Call(seriesPath, "FindField", {QString::fromStdString(name)}));
+    ASSERT_FALSE(fieldPath.isEmpty());
+
+    bool listedBefore = false;
+    bool followed = false;
+    const auto data = WhenOpens<dialogs::CDataDialog>([&](dialogs::CDataDialog& dialog) {
+        auto& sheet = dynamic_cast<dialogs::CDataSheet&>(dialog.GetSheet());
+        sheet.SetActivePage(sheet.FieldsPage());
+        dialogs::CDataFieldsPage* fields = sheet.FieldsPage();
+        const auto listed = [&] { return fields->Tree()->FindItem(name) != nullptr; };
+        listedBefore = listed();
+        const QDBusMessage deleted = client.Call(fieldPath, "Delete");
+        EXPECT_EQ(deleted.type(), QDBusMessage::ReplyMessage) << deleted.errorMessage().toStdString();
+        followed = userpath::WaitFor([&] { return !listed(); });
+        dialog.EndWithCancel();
+    });
+    ASSERT_TRUE(ClickPortfolioRow(series, 1));
+    ASSERT_TRUE(Trigger(app::kCmdModifyField));
+    ASSERT_TRUE(data.Ran());
+    EXPECT_TRUE(listedBefore) << "the page listed " << name;
+    EXPECT_TRUE(followed) << "the page still lists the deleted " << name;
+    EXPECT_EQ(FieldId(name), 0) << "the field stays deleted";
+
+    // Modify... pressed on the field in the moment between a client's delete and the page's
+    // reload: the user is told that the field was deleted, and no empty sheet opens.
+    const std::string other = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"5"});
+    ASSERT_FALSE(other.empty());
+    ASSERT_TRUE(WaitUntilIdle());
+    const long otherField = FieldId(other);
+    ASSERT_NE(otherField, 0);
+    bool sheetOpened = false;
+    const int told = Dialogs().CountTitled("Field Deleted");
+    const auto again = WhenOpens<dialogs::CDataDialog>([&](dialogs::CDataDialog& dialog) {
+        dialogs::CDataFieldsPage* fields = dynamic_cast<dialogs::CDataSheet&>(dialog.GetSheet()).FieldsPage();
+        QTreeWidgetItem* item = fields->Tree()->FindItem(other);
+        if (!item) {
+            ADD_FAILURE() << "no " << other << " on the fields page";
+            return dialog.EndWithCancel();
+        }
+        fields->Tree()->setCurrentItem(item);
+        // The client's delete, in this process: the page has not heard of it yet.
+        automation::CAutoVQField deleting(client.Host());
+        EXPECT_EQ(deleting.Initialize(otherField, series, 0, 0), automation::S_OK);
+        EXPECT_EQ(deleting.Delete(), automation::S_OK);
+        const auto sheet = WhenOpens<dialogs::CEditFieldSheet>([&](dialogs::CEditFieldSheet& edit) {
+            sheetOpened = true;
+            static_cast<QDialog&>(edit).reject();
+        });
+        userpath::Click(fields->ModifyButton());
+        dialog.EndWithCancel();
+    });
+    ASSERT_TRUE(ClickPortfolioRow(series, 1));
+    ASSERT_TRUE(Trigger(app::kCmdModifyField));
+    ASSERT_TRUE(again.Ran());
+    EXPECT_FALSE(sheetOpened) << "an empty Modify Field sheet opened";
+    EXPECT_EQ(Dialogs().CountTitled("Field Deleted"), told + 1) << "the user was told";
+    EXPECT_EQ(FieldId(other), 0) << "the field stays deleted";
 }
 
 // The new-field wizard on its naming page while a client deletes the series: Finish says so and

@@ -1,10 +1,12 @@
 // A name refused in one place is refused everywhere: the portfolio pane's rename typed in place,
-// the name pages of the series' and group's Properties and an automation client all go through the
-// portfolio's one name rule, with the same messages.
+// the name pages of the series' and group's Properties and an automation client (renaming, or
+// making a subgroup over the bus) all go through the portfolio's one name rule, with the same
+// messages.
 
+#include "userpath/BusClient.h"
 #include "userpath/UserPath.h"
 
-#include "app/setup/AutomationSetup.h"
+#include "automation/AutoResult.h"
 #include "automation/objects/portfolio/AutoVQDataSeries.h"
 #include "automation/objects/portfolio/AutoVQGroup.h"
 #include "dialogs/data/groups/GroupDialog.h"
@@ -26,7 +28,7 @@
 
 namespace {
 
-enum class Path { kPaneRename, kPage, kClient };
+enum class Path { kPaneRename, kPage, kClient, kClientSubgroup };
 enum class Owner { kSeries, kGroup };
 
 class NamesAsTheUserGivesThem : public userpath::UserPathTest {
@@ -41,16 +43,22 @@ protected:
         ASSERT_TRUE(WaitUntilIdle());
     }
 
-    std::string StoredName(Owner owner) const
+    // The name stored for the series or group; on the subgroup path the name of the group's newest
+    // subgroup (empty while it has none).
+    std::string StoredName(Owner owner, Path path) const
     {
+        if (path == Path::kClientSubgroup)
+            return ReadRow("SELECT [Name] FROM [Groups & Portfolios] WHERE [Parent ID] = ? ORDER BY [Group ID] DESC",
+                           std::to_string(m_group));
         return owner == Owner::kSeries
                    ? ReadRow("SELECT [Name] FROM [Data] WHERE [Data ID] = ?", std::to_string(m_series))
                    : ReadRow("SELECT [Name] FROM [Groups & Portfolios] WHERE [Group ID] = ?", std::to_string(m_group));
     }
 
     // Gives the series or group the name the path's way: F2 on its row, the name typed and Return;
-    // its Properties' name page typed and applied; a client's SetName. The client's answer.
-    automation::HRESULT Rename(automation::AutomationHost& host, Path path, Owner owner, const std::string& name)
+    // its Properties' name page typed and applied; a client's SetName; a client's CreateSubgroup on
+    // the group over the bus. The client's answer.
+    automation::HRESULT Rename(userpath::BusClient& client, Path path, Owner owner, const std::string& name)
     {
         const QString typed = QString::fromStdString(name);
         const long series = owner == Owner::kSeries ? m_series : 0;
@@ -89,14 +97,17 @@ protected:
         }
         case Path::kClient:
             if (owner == Owner::kSeries) {
-                automation::CAutoVQDataSeries client(host);
-                EXPECT_EQ(client.SetID(m_series), automation::S_OK);
-                return client.put_Name(name);
+                automation::CAutoVQDataSeries series(client.Host());
+                EXPECT_EQ(series.SetID(m_series), automation::S_OK);
+                return series.put_Name(name);
             } else {
-                automation::CAutoVQGroup client(host);
-                EXPECT_EQ(client.SetID(m_group), automation::S_OK);
-                return client.put_Name(name);
+                automation::CAutoVQGroup group(client.Host());
+                EXPECT_EQ(group.SetID(m_group), automation::S_OK);
+                return group.put_Name(name);
             }
+        case Path::kClientSubgroup:
+            return static_cast<automation::HRESULT>(userpath::BusClient::ResultOf(
+                client.Call("/com/brelwick/Orvanta/Group/" + QString::number(m_group), "CreateSubgroup", {typed})));
         }
         EXPECT_TRUE(WaitUntilIdle());
         return automation::S_OK;
@@ -115,7 +126,8 @@ std::size_t Characters(const std::string& text)
 // pane, the page and a client alike, and a 255-character name is taken by each.
 TEST_F(NamesAsTheUserGivesThem, EveryPathRefusesWhatTheNameRuleRefuses)
 {
-    app::AutomationSetup automation(App()); // the object model, without the session bus
+    userpath::BusClient client(App()); // the object model, on a bus of the test's own
+    ASSERT_TRUE(client.Ready());
     struct Case {
         Path path;
         Owner owner;
@@ -128,33 +140,39 @@ TEST_F(NamesAsTheUserGivesThem, EveryPathRefusesWhatTheNameRuleRefuses)
         {Path::kPage, Owner::kGroup, "the group's name page"},
         {Path::kClient, Owner::kSeries, "a client's SetName of a series"},
         {Path::kClient, Owner::kGroup, "a client's SetName of a group"},
+        {Path::kClientSubgroup, Owner::kGroup, "a client's CreateSubgroup"},
     };
     char letter = 'a';
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string caption = c.owner == Owner::kSeries ? "Data Name Error" : "Group Name Error";
-        const std::string before = StoredName(c.owner);
+        const std::string before = StoredName(c.owner, c.path);
 
-        // A bar: refused with the rule's message, nothing stored.
-        std::size_t shown = Dialogs().Boxes().size();
-        const automation::HRESULT bar = Rename(automation.Host(), c.path, c.owner, "Bar|None");
-        EXPECT_EQ(StoredName(c.owner), before);
-        if (c.path == Path::kClient) {
-            EXPECT_EQ(bar, automation::E_INVALIDARG);
-        } else {
-            // The first box says why; closing a page with the refused name asks about it once more.
-            ASSERT_GT(Dialogs().Boxes().size(), shown);
-            EXPECT_EQ(Dialogs().Boxes()[shown].title, caption);
+        // A bar, or a name of quotes that fits the column: refused with the rule's message, nothing
+        // stored.
+        std::size_t shown = 0;
+        for (const std::string& forbidden : {std::string("Bar|None"), std::string(255, '"')}) {
+            SCOPED_TRACE(forbidden.substr(0, 8));
+            shown = Dialogs().Boxes().size();
+            const automation::HRESULT refused = Rename(client, c.path, c.owner, forbidden);
+            EXPECT_EQ(StoredName(c.owner, c.path), before);
+            if (c.path == Path::kClient || c.path == Path::kClientSubgroup) {
+                EXPECT_EQ(refused, automation::E_INVALIDARG);
+            } else {
+                // The first box says why; closing a page with the refused name asks about it once more.
+                ASSERT_GT(Dialogs().Boxes().size(), shown);
+                EXPECT_EQ(Dialogs().Boxes()[shown].title, caption);
+            }
         }
 
         // 256 characters: never stored; the pane says why, a page's edit takes no more than 255.
         const std::string name255(255, letter++);
         shown = Dialogs().Boxes().size();
-        const automation::HRESULT tooLong = Rename(automation.Host(), c.path, c.owner, name255 + "z");
-        const std::string stored = StoredName(c.owner);
+        const automation::HRESULT tooLong = Rename(client, c.path, c.owner, name255 + "z");
+        const std::string stored = StoredName(c.owner, c.path);
         EXPECT_NE(stored, name255 + "z");
         EXPECT_LE(Characters(stored), 255u);
-        if (c.path == Path::kClient) {
+        if (c.path == Path::kClient || c.path == Path::kClientSubgroup) {
             EXPECT_EQ(tooLong, automation::E_INVALIDARG);
             EXPECT_EQ(stored, before);
         } else if (c.path == Path::kPaneRename) {
@@ -165,8 +183,8 @@ TEST_F(NamesAsTheUserGivesThem, EveryPathRefusesWhatTheNameRuleRefuses)
 
         // 255 characters: taken.
         const std::string taken(254, letter++);
-        EXPECT_EQ(Rename(automation.Host(), c.path, c.owner, taken + "."), automation::S_OK);
-        EXPECT_EQ(StoredName(c.owner), taken + ".");
+        EXPECT_EQ(Rename(client, c.path, c.owner, taken + "."), automation::S_OK);
+        EXPECT_EQ(StoredName(c.owner, c.path), taken + ".");
     }
 }
 

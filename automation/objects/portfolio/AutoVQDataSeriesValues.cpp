@@ -153,7 +153,11 @@ HRESULT CAutoVQDataSeries::AddBar(const char* tag, double date, const double (&v
                 return portfolio.StoreSeriesValue(m_dataId, kBarColumns[i], day, values[i]);
             }))
             whole = false;
-    foundation::Guarded([&] { portfolio.MarkFieldsForChangedData(m_dataId, day, day, database::kRequestBarReplaced); });
+    // A new bar, as an imported one is: the alerts of the series check it.
+    foundation::Guarded([&] {
+        portfolio.MarkFieldsForChangedData(m_dataId, day, day,
+                                           database::kRequestBarReplaced | database::kRequestRowsAdded);
+    });
     foundation::App().NotifySeriesChanged(m_dataId, 0, kChangeValues, day, day, 0);
     return whole ? S_OK : E_FAIL;
 }
@@ -179,7 +183,8 @@ HRESULT CAutoVQDataSeries::GetData(const std::vector<std::string>& names, double
     if (names.size() > kMaxNamesPerRead || !IsRangeDate(start) || !IsRangeDate(end))
         return E_INVALIDARG;
     // A name longer than any stored one names nothing and is refused before the read.
-    if (std::any_of(names.begin(), names.end(), [](const std::string& name) { return !FitsColumn(name, kMaxSoughtNameLength); }))
+    if (std::any_of(names.begin(), names.end(),
+                    [](const std::string& name) { return !FitsColumn(name, kMaxSoughtNameLength); }))
         return E_INVALIDARG;
     database::PortfolioHold db(m_host.Databases(), "VQDS:GD");
     if (!db)

@@ -8,6 +8,7 @@
 #include "automation/objects/portfolio/AutoVQDataSeries.h"
 #include "database/common/IDList.h"
 #include "database/pool/PortfolioHold.h"
+#include "database/portfolio/NameRules.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
@@ -165,6 +166,9 @@ HRESULT CAutoVQGroup::CreateSubgroup(const std::string& name, std::shared_ptr<CA
         return E_FAIL;
     if (const HRESULT checked = CheckRowName(m_groupId, name, kMaxGroupNameLength); Failed(checked))
         return checked;
+    // The portfolio's name rule, as SetName meets it: a refused name is the client's mistake.
+    if (database::CheckName(database::NameKind::kGroup, name) != database::NameCheck::kAccepted)
+        return E_INVALIDARG;
     long id = 0;
     {
         database::PortfolioHold db(m_host.Databases(), "VQG:CSG");

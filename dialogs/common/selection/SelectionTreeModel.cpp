@@ -549,6 +549,10 @@ int SelectionTreeModel::Loader::Fields(long seriesId, long groupId, SelectionNod
     for (; !fields.IsEOF(); fields.MoveNext()) {
         const std::uint32_t origin = fields.m_originFlags;
         const long id = fields.m_fieldID;
+        // A field being deleted (by another window or a client) is gone for every list, as for
+        // the pane, while its row waits to be removed.
+        if (fields.m_pendingUpdateType == kPendingDelete)
+            continue;
         if ((origin & kOriginFixed) && !(Has(kSelectVirtual) && m_model.m_diagnostic))
             continue;
         if (Has(kSelectPortfolio) && (origin & kOriginPlaceholder))

@@ -1,14 +1,23 @@
 #include "dialogs/data/groups/GroupSheet.h"
 
+#include "database/common/ChangeFlags.h"
+#include "database/pool/PortfolioHold.h"
+#include "database/portfolio/UDBDatabase.h"
 #include "dialogs/data/groups/GroupDisplayPage.h"
 #include "dialogs/data/groups/GroupNamePage.h"
 #include "dialogs/data/groups/GroupSubgroupPage.h"
 #include "dialogs/data/series/DataFieldsPage.h"
+#include "foundation/Guarded.h"
+
+#include <QApplication>
+#include <QThread>
+
+#include <algorithm>
 
 namespace dialogs {
 
 CGroupSheet::CGroupSheet(DataDialogHost& host, QWidget* parent, long groupId, int startPage)
-    : CDataGroupSheet("Modify Group", parent, 0, groupId)
+    : CDataGroupSheet("Modify Group", parent, 0, groupId), m_host(host)
 {
     m_namePage = std::make_unique<CGroupNamePage>(host);
     m_fieldsPage = std::make_unique<CGroupFieldsPage>(host);
@@ -19,9 +28,59 @@ CGroupSheet::CGroupSheet(DataDialogHost& host, QWidget* parent, long groupId, in
         page->Attach(this, 0, groupId);
     SetApplyButtonShown(false);
     SetStartPage(startPage);
+    m_host.AddChangeListener(this);
 }
 
-CGroupSheet::~CGroupSheet() = default;
+CGroupSheet::~CGroupSheet()
+{
+    m_host.RemoveChangeListener(this);
+}
+
+void CGroupSheet::OnSeriesChanged(long dataId, long, unsigned flags)
+{
+    if (dataId == 0 && (flags & (kChangeGroupAdded | kChangeRemoved)))
+        m_groupsChanged = true;
+}
+
+void CGroupSheet::OnFieldChanged(long fieldId, unsigned flags)
+{
+    if (!(flags & (CUDBDatabase::kChangeFieldAdded | CUDBDatabase::kChangeFieldDeleted |
+                   CUDBDatabase::kChangeFieldRenamed | CUDBDatabase::kChangeProcessingState)))
+        return;
+    const std::lock_guard lock(m_noticeMutex);
+    const auto pending = std::find_if(m_fieldNotices.begin(), m_fieldNotices.end(),
+                                      [fieldId](const auto& notice) { return notice.first == fieldId; });
+    if (pending != m_fieldNotices.end())
+        pending->second |= flags;
+    else
+        m_fieldNotices.emplace_back(fieldId, flags);
+}
+
+void CGroupSheet::ApplyPendingUpdates()
+{
+    if (QThread::currentThread() != qApp->thread())
+        return;
+    std::vector<std::pair<long, unsigned>> notices;
+    {
+        const std::lock_guard lock(m_noticeMutex);
+        notices.swap(m_fieldNotices);
+    }
+    if (!notices.empty()) {
+        database::PortfolioHold held(m_host, "GS:NFC");
+        if (CUDBDatabase* database = held.get())
+            for (const auto& [fieldId, flags] : notices) {
+                long groupId = 0;
+                foundation::GuardedAll([&] { database->GetFieldName(fieldId, nullptr, &groupId, false, true); });
+                // The group's own fields, or any field the page lists (a deleted one may have no
+                // row left to name its group).
+                if (groupId == GroupId() || m_fieldsPage->ListsField(fieldId))
+                    m_fieldsPage->OnFieldChanged(fieldId, flags);
+            }
+    }
+    m_fieldsPage->ApplyPendingUpdates();
+    if (m_groupsChanged.exchange(false))
+        m_subgroupPage->Refresh();
+}
 
 void CGroupSheet::SetStartPage(int index)
 {

@@ -107,6 +107,13 @@ bool CGroupSubgroupPage::OnSetActive()
     return true;
 }
 
+void CGroupSubgroupPage::Refresh()
+{
+    database::PortfolioHold held(m_host, "GSP:R");
+    if (CUDBDatabase* database = held.get())
+        FillSubgroupList(database);
+}
+
 void CGroupSubgroupPage::FillSubgroupList(CUDBDatabase* database)
 {
     m_filling = true;

@@ -21,6 +21,8 @@ public:
     explicit CGroupSubgroupPage(DataDialogHost& host);
 
     bool OnSetActive() override;
+    // Reads the list again (subgroups added or deleted elsewhere).
+    void Refresh() override;
 
     void OnNewSubgroup();
     void OnDeleteSubgroups();

@@ -250,6 +250,12 @@ void CDataFieldsPage::OnDeleteFields()
     }
 }
 
+bool CDataFieldsPage::ListsField(long fieldId) const
+{
+    const std::vector<long> listed = m_tree->CollectAll();
+    return fieldId > 0 && std::ranges::find(listed, fieldId) != listed.end();
+}
+
 void CDataFieldsPage::OnFieldChanged(long, unsigned flags)
 {
     if (flags & (CUDBDatabase::kChangeFieldAdded | CUDBDatabase::kChangeFieldDeleted |

@@ -44,6 +44,9 @@ public:
     void OnFieldChanged(long fieldId, unsigned flags);
     void ApplyPendingUpdates();
 
+    // Whether the page's list holds the field.
+    bool ListsField(long fieldId) const;
+
     CSelectionTreeCtrl* Tree() const { return m_tree; }
     QPushButton* NewButton() const { return m_new; }
     QPushButton* ModifyButton() const { return m_modify; }

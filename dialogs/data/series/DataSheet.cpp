@@ -116,10 +116,13 @@ void CDataSheet::ApplyPendingUpdates()
             for (const auto& [fieldId, flags] : notices) {
                 long dataId = 0;
                 foundation::GuardedAll([&] { database->GetFieldName(fieldId, &dataId, nullptr, false, true); });
-                if (dataId == DataId()) {
+                // A field deleted elsewhere has no row left to name its series: the pages that
+                // list it hear of it all the same.
+                const bool gone = dataId == 0 && (flags & CUDBDatabase::kChangeFieldDeleted);
+                if (dataId == DataId() || (gone && m_fieldsPage->ListsField(fieldId)))
                     m_fieldsPage->OnFieldChanged(fieldId, flags);
+                if (dataId == DataId() || gone)
                     m_predictionsPage->OnFieldChanged(fieldId, flags);
-                }
                 // A deleted field's row may be gone already: the grid knows its own fields.
                 if (dataId == DataId() || m_signalsPage->Grid().IsCached(fieldId))
                     m_signalsPage->OnFieldChanged(fieldId, flags);

@@ -148,6 +148,16 @@ TEST_F(EditorWrites, AGroupTakesAValidNameNoSiblingCarries)
     EXPECT_EQ(m_db.RenameGroup(stocks, "Equities", true), GroupNameCheck::kAccepted);
     EXPECT_EQ(Text("SELECT [Name] FROM [Groups & Portfolios] WHERE [Group ID] = ?", {DbValue(stocks)}), "Equities");
     EXPECT_TRUE(Notices().empty());
+
+    // A new group meets the same rule, whoever adds it: nothing is stored or announced.
+    const std::string groups = "SELECT count(*) FROM [Groups & Portfolios] WHERE [Parent ID] = ?";
+    const std::string before = Text(groups, {DbValue(m_top)});
+    for (const std::string& refused :
+         {std::string("a|b"), std::string(), std::string(256, 'b'), std::string(255, '"')}) {
+        EXPECT_EQ(m_db.AddGroup(refused, m_top), 0) << refused;
+        EXPECT_EQ(Text(groups, {DbValue(m_top)}), before) << refused;
+        EXPECT_TRUE(Notices().empty()) << refused;
+    }
 }
 
 TEST_F(EditorWrites, ADeletedExchangeLeavesNoSeriesPointingAtIt)

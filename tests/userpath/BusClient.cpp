@@ -1,0 +1,80 @@
+#include "BusClient.h"
+
+#include "UserPath.h"
+
+#include "app/setup/AutomationSetup.h"
+
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+
+#include <atomic>
+
+namespace userpath {
+
+namespace {
+
+std::atomic<int> g_connections{0};
+
+} // namespace
+
+BusClient::BusClient(app::COrvantaApp& program)
+{
+    const QString number = QString::number(++g_connections);
+    m_serverName = "userpath-server-" + number;
+    m_clientName = "userpath-client-" + number;
+    m_daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+    if (!m_daemon.waitForStarted() || !WaitFor([&] { return m_daemon.canReadLine(); }))
+        return;
+    const QString address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+    m_automation = std::make_unique<app::AutomationSetup>(program);
+    const QDBusConnection server = QDBusConnection::connectToBus(address, m_serverName);
+    if (!m_automation->Start(server))
+        return;
+    m_ready = QDBusConnection::connectToBus(address, m_clientName).isConnected();
+}
+
+BusClient::~BusClient()
+{
+    if (m_automation) {
+        m_automation->Stop();
+        m_automation.reset();
+    }
+    QDBusConnection::disconnectFromBus(m_clientName);
+    QDBusConnection::disconnectFromBus(m_serverName);
+    if (m_daemon.state() != QProcess::NotRunning) {
+        m_daemon.kill();
+        m_daemon.waitForFinished();
+    }
+}
+
+QDBusMessage BusClient::Call(const QString& path, const QString& member, const QVariantList& arguments)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall("com.brelwick.Orvanta", path,
+                                                          "com.brelwick.Orvanta." + path.section('/', 4, 4), member);
+    message.setArguments(arguments);
+    QDBusPendingCall pending = QDBusConnection(m_clientName).asyncCall(message);
+    if (!WaitFor([&] { return pending.isFinished(); }))
+        return QDBusMessage::createError("org.freedesktop.DBus.Error.NoReply", member + " had no answer");
+    return pending.reply();
+}
+
+long BusClient::ResultOf(const QDBusMessage& reply)
+{
+    if (reply.type() != QDBusMessage::ErrorMessage)
+        return 0;
+    bool read = false;
+    const long code = static_cast<long>(reply.errorMessage().section(':', 0, 0).toUInt(&read, 16));
+    return read ? code : -1;
+}
+
+automation::AutomationHost& BusClient::Host()
+{
+    return m_automation->Host();
+}
+
+QString BusClient::PathOf(const QDBusMessage& reply)
+{
+    return qvariant_cast<QDBusObjectPath>(reply.arguments().value(0)).path();
+}
+
+} // namespace userpath

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QProcess>
+#include <QString>
+#include <QVariantList>
+
+#include <memory>
+
+namespace app {
+class AutomationSetup;
+class COrvantaApp;
+} // namespace app
+
+namespace automation {
+class AutomationHost;
+} // namespace automation
+
+namespace userpath {
+
+// An automation client beside the user: a bus of the test's own, the program's automation server
+// on it and a client connection that calls it as any outside client does (the program keeps
+// running its own loop while a call waits).
+class BusClient {
+public:
+    explicit BusClient(app::COrvantaApp& program);
+    ~BusClient();
+    BusClient(const BusClient&) = delete;
+    BusClient& operator=(const BusClient&) = delete;
+
+    // The daemon answered and the server took its name.
+    bool Ready() const { return m_ready; }
+    // A method of the object at `path` ("/com/brelwick/Orvanta/Group/1"), its interface named by the
+    // path's fourth part; the reply or the error, once it came.
+    QDBusMessage Call(const QString& path, const QString& member, const QVariantList& arguments = {});
+    // The object path a method handed out (its first answer).
+    static QString PathOf(const QDBusMessage& reply);
+    // The result code an error answer names ("0x80070057: ..."); S_OK (0) for a reply.
+    static long ResultOf(const QDBusMessage& reply);
+    // The object model the server answers with, for calls the test makes in its own process.
+    automation::AutomationHost& Host();
+
+private:
+    QProcess m_daemon;
+    std::unique_ptr<app::AutomationSetup> m_automation;
+    QString m_serverName;
+    QString m_clientName;
+    bool m_ready = false;
+};
+
+} // namespace userpath
