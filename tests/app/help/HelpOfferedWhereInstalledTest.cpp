@@ -375,6 +375,28 @@ TEST_P(HelpOffered, EveryHelpCommandAndButtonOpensItsTopicWhereInstalledAndStand
     m_dialogs.clear();
 }
 
+// The video offers are decided once: the program does not look through the video folder each time
+// a command's state is updated (several times a second). Videos taken away while it runs are still
+// offered; choosing one then says that it is not found.
+using VideoOffers = HelpOffered;
+
+TEST_P(VideoOffers, AreDecidedOnceAndNotByLookingAtTheVideoFolderOnEveryUpdate)
+{
+    using W = views::CPortfolioTreeWindow;
+    const std::vector<std::pair<std::string, std::function<bool()>>> offers = {
+        {"Help > View Video Help", [this] { return Action(app::kCmdVideoHelp)->isEnabled(); }},
+        {"Portfolio View: Video Help...", [this] { return PortfolioTree().IsCommandEnabled(W::kCmdVideoHelp); }},
+    };
+    for (const auto& [name, enabled] : offers)
+        EXPECT_TRUE(enabled()) << name;
+    fs::remove_all(m_installation / "Video");
+    for (const auto& [name, enabled] : offers)
+        EXPECT_TRUE(enabled()) << name << " after the videos went";
+}
+
+INSTANTIATE_TEST_SUITE_P(Installation, VideoOffers, testing::Values(true),
+                         [](const testing::TestParamInfo<bool>&) { return "WithHelpAndVideos"; });
+
 INSTANTIATE_TEST_SUITE_P(Installation, HelpOffered, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) {
                              return info.param ? "WithHelpAndVideos" : "AsShipped";
