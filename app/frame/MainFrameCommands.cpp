@@ -412,8 +412,10 @@ bool CMainFrame::IsCommandEnabled(int id) const
         return m_app.IsWorkDirectoryOpen() && m_app.Pool() && GetCurrentSelection(false).dataId > 0;
     case kCmdAbout:
     case kCmdDisplayWelcome:
-    case kCmdTutorials:
         return m_welcome != nullptr;
+    case kCmdTutorials:
+        // The tutorials are topics of the help file: without it each of them would do nothing.
+        return m_welcome != nullptr && HasHelpFile();
     case kCmdGettingStarted:
     case kCmdHelpTopics:
         return HasHelpFile();

@@ -165,6 +165,7 @@ bool CHelpContextManager::Place(std::unique_ptr<CHelpEntry> node)
 
 void CHelpContextManager::ReadHelpList(std::istream& in)
 {
+    m_installedVideos.reset();
     foundation::Guarded([&] {
         Section section = Section::None;
         std::string line;
@@ -221,30 +222,35 @@ const CHelpContext* CHelpContextManager::FindContext(const std::string& name) co
 
 bool CHelpContextManager::HasVideos(const std::string& name) const
 {
+    const std::unordered_set<const CHelpEntry*>& installed = InstalledVideos();
+    if (name.empty())
+        return !installed.empty();
+    const CHelpContext* context = FindContext(name);
+    return context && std::any_of(context->entries.begin(), context->entries.end(),
+                                  [&](const CHelpEntry* entry) { return installed.count(entry) != 0; });
+}
+
+const std::unordered_set<const CHelpEntry*>& CHelpContextManager::InstalledVideos() const
+{
+    if (m_installedVideos)
+        return *m_installedVideos;
+    m_installedVideos.emplace();
     const std::string folder = VideoDirectory();
-    auto installed = [&folder](const CHelpEntry& entry) {
-        std::error_code error;
-        return entry.IsTopic() && !entry.name.empty() &&
-               std::filesystem::is_regular_file(folder + entry.name + kVideoExtension, error);
-    };
-    if (!name.empty()) {
-        const CHelpContext* context = FindContext(name);
-        return context && std::any_of(context->entries.begin(), context->entries.end(),
-                                      [&](const CHelpEntry* entry) { return entry && installed(*entry); });
-    }
     // Every node of the tree, without recursion: the siblings of a node and the siblings of its children.
     std::vector<const CHelpEntry*> pending{m_root.get()};
     while (!pending.empty()) {
         const CHelpEntry* node = pending.back();
         pending.pop_back();
         for (; node != nullptr; node = node->nextSibling.get()) {
-            if (installed(*node))
-                return true;
+            std::error_code error;
+            if (node->IsTopic() && !node->name.empty() &&
+                std::filesystem::is_regular_file(folder + node->name + kVideoExtension, error))
+                m_installedVideos->insert(node);
             if (node->firstChild)
                 pending.push_back(node->firstChild.get());
         }
     }
-    return false;
+    return *m_installedVideos;
 }
 
 const CHelpEntry* CHelpContextManager::FindEntry(const std::string& name) const

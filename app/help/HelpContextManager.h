@@ -2,7 +2,9 @@
 
 #include <istream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class QWidget;
@@ -99,7 +101,8 @@ public:
     const std::vector<std::unique_ptr<CHelpContext>>& Contexts() const { return m_contexts; }
     // The first context of that exact name, or null.
     const CHelpContext* FindContext(const std::string& name) const;
-    // Whether a topic of the context (empty name: of the whole tree) has its video installed.
+    // Whether a topic of the context (empty name: of the whole tree) has its video installed. The
+    // video folder is looked at once per help list: the commands ask on every update of their state.
     bool HasVideos(const std::string& name) const;
     // Depth first from the root: a node, its children, then its following siblings.
     const CHelpEntry* FindEntry(const std::string& name) const;
@@ -109,6 +112,8 @@ public:
 private:
     // Places a node in the tree; false when there is no tree to join.
     bool Place(std::unique_ptr<CHelpEntry> node);
+    // The topics whose video file is in the video folder, found on the first question.
+    const std::unordered_set<const CHelpEntry*>& InstalledVideos() const;
 
     QWidget* m_owner;
     std::string m_installDirectory;
@@ -116,6 +121,7 @@ private:
     HelpUi* m_ui;
     std::unique_ptr<CHelpEntry> m_root;
     std::vector<std::unique_ptr<CHelpContext>> m_contexts;
+    mutable std::optional<std::unordered_set<const CHelpEntry*>> m_installedVideos;
 };
 
 // Plays one topic: its video file in the video folder, or the "not found" box.

@@ -4,6 +4,7 @@
 #include "dialogs/sheet/PropertyPage.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -298,8 +299,24 @@ bool PropertySheet::PressFinish()
 
 void PropertySheet::reject()
 {
-    // Esc and the window's close button cancel like the Cancel button, with the page's say.
+    if (m_mode == Mode::Embedded) {
+        // Hiding itself would leave its window open without tabs or pages.
+        if (auto* holder = qobject_cast<QDialog*>(window()); holder != nullptr && holder != this)
+            holder->reject();
+        return;
+    }
+    // With the page's say, as the Cancel button.
     PressCancel();
+}
+
+void PropertySheet::keyPressEvent(QKeyEvent* event)
+{
+    if (m_mode == Mode::Embedded && event->matches(QKeySequence::Cancel)) {
+        // On to the window that holds the sheet, through the widgets between.
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 bool PropertySheet::Enter(int index)

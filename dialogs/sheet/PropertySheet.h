@@ -103,7 +103,11 @@ signals:
     void HelpRequested();
 
 protected:
+    // Esc and the window's close button cancel as the Cancel button does. An embedded sheet has
+    // no ending of its own: Escape and a rejection go to the window that holds it, which ends as
+    // its own Close or Cancel does.
     void reject() override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct Entry {

@@ -16,6 +16,7 @@
 #include "app/help/HelpMenuDialog.h"
 #include "app/messages/MessageListWindow.h"
 #include "app/tasks/TaskListWindow.h"
+#include "app/welcome/WelcomeDialog.h"
 #include "database/portfolio/DefaultOptimizationRanges.h"
 #include "database/portfolio/tables/UDBFieldGeneticData.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
@@ -49,6 +50,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -163,6 +165,25 @@ protected:
                 [target] { userpath::Click(target()); }, opens};
     }
     static QAbstractButton* HelpOf(QDialog& dialog) { return userpath::ButtonNamed(dialog, "Help"); }
+
+    // A click on the entry of the open welcome screen; waits until the screen has let the frame go.
+    void ChooseWelcomeEntry(const QString& text)
+    {
+        auto* welcome = Frame().findChild<CWelcomeDialog*>();
+        ASSERT_NE(welcome, nullptr) << "no welcome screen";
+        QRect entry;
+        for (const auto& menu : welcome->Menus())
+            for (const CFancyDialogMenuEntry& item : menu->entries)
+                if (item.text == text)
+                    entry = item.rect;
+        ASSERT_FALSE(entry.isNull()) << "the welcome screen shows no " << text.toStdString();
+        QMouseEvent move(QEvent::MouseMove, entry.center(), welcome->mapToGlobal(entry.center()), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(welcome, &move);
+        QTest::mouseClick(welcome, Qt::LeftButton, Qt::NoModifier, entry.center());
+        EXPECT_TRUE(
+            userpath::WaitFor([this] { return !Frame().findChild<CWelcomeDialog*>() && Frame().isEnabled(); }));
+    }
 
     fs::path m_installation;
     std::vector<std::unique_ptr<QDialog>> m_dialogs;
@@ -301,6 +322,14 @@ TEST_P(HelpOffered, EveryHelpCommandAndButtonOpensItsTopicWhereInstalledAndStand
                                                               help);
             },
             HelpOf, topic(656)),
+        // The welcome screen on its tutorials page, and the first tutorial chosen there as the user
+        // clicks it; last, since a tutorial lays the frame out beside the help.
+        {"Help > View Step-by-Step Tutorials", command(app::kCmdTutorials).first,
+         [this] {
+             Action(app::kCmdTutorials)->trigger();
+             ChooseWelcomeEntry("Learning the Basics");
+         },
+         Topic(107)},
         ButtonOf(
             "Modify Legacy Fitness Settings: Help",
             [&] { return new dialogs::CTradeFitnessGridDialog(style, *trading.dialogs, &Frame(), &trading); }, HelpOf,
@@ -345,6 +374,28 @@ TEST_P(HelpOffered, EveryHelpCommandAndButtonOpensItsTopicWhereInstalledAndStand
     EXPECT_EQ(Dialogs().CountTitled("Help Video Not Found"), 0);
     m_dialogs.clear();
 }
+
+// The video offers are decided once: the program does not look through the video folder each time
+// a command's state is updated (several times a second). Videos taken away while it runs are still
+// offered; choosing one then says that it is not found.
+using VideoOffers = HelpOffered;
+
+TEST_P(VideoOffers, AreDecidedOnceAndNotByLookingAtTheVideoFolderOnEveryUpdate)
+{
+    using W = views::CPortfolioTreeWindow;
+    const std::vector<std::pair<std::string, std::function<bool()>>> offers = {
+        {"Help > View Video Help", [this] { return Action(app::kCmdVideoHelp)->isEnabled(); }},
+        {"Portfolio View: Video Help...", [this] { return PortfolioTree().IsCommandEnabled(W::kCmdVideoHelp); }},
+    };
+    for (const auto& [name, enabled] : offers)
+        EXPECT_TRUE(enabled()) << name;
+    fs::remove_all(m_installation / "Video");
+    for (const auto& [name, enabled] : offers)
+        EXPECT_TRUE(enabled()) << name << " after the videos went";
+}
+
+INSTANTIATE_TEST_SUITE_P(Installation, VideoOffers, testing::Values(true),
+                         [](const testing::TestParamInfo<bool>&) { return "WithHelpAndVideos"; });
 
 INSTANTIATE_TEST_SUITE_P(Installation, HelpOffered, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) {

@@ -328,4 +328,32 @@ TEST_F(PropertySheetTest, EmbeddedSheetIsAChildWithTabsAndNoButtons)
     EXPECT_EQ(a->parent(), nullptr);
 }
 
+// An embedded sheet has no ending of its own: Escape in one of its pages, or a rejection of the
+// sheet, ends the window that holds it, and the sheet itself never hides.
+TEST_F(PropertySheetTest, EscapeInAnEmbeddedSheetEndsTheWindowThatHoldsIt)
+{
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "reject");
+        QDialog holder;
+        auto* layout = new QVBoxLayout(&holder);
+        auto* sheet = new PropertySheet(PropertySheet::Mode::Embedded, {}, &holder);
+        layout->addWidget(sheet);
+        LogPage* a = MakePage("A");
+        sheet->AddPage(a);
+        int rejected = 0;
+        QObject::connect(&holder, &QDialog::rejected, [&rejected] { ++rejected; });
+        holder.show();
+        m_log.clear();
+        if (escape)
+            QTest::keyClick(a->findChild<QLineEdit*>(), Qt::Key_Escape);
+        else
+            static_cast<QDialog*>(sheet)->reject();
+        EXPECT_EQ(rejected, 1);
+        EXPECT_FALSE(holder.isVisible());
+        EXPECT_FALSE(sheet->isHidden()) << "the sheet stays in its window";
+        EXPECT_TRUE(m_log.empty()) << "the holder's own ending asks the pages what it asks";
+        sheet->RemovePage(a);
+    }
+}
+
 } // namespace
