@@ -43,6 +43,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <algorithm>
@@ -51,6 +52,7 @@
 #include <future>
 #include <memory>
 #include <thread>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -561,6 +563,7 @@ bool COrvantaApp::StartManagers()
         processingStopped = true;
     }
     m_processing->Start(processingStopped);
+    m_processing->StoreKeptMessages();
     if (m_import)
         m_import->ClearShutdown();
     if (m_frame)
@@ -1013,6 +1016,8 @@ bool COrvantaApp::ChangeWorkDirectory(std::string folder, unsigned mode, bool at
         return true;
     if (RefuseWhileRewriting("Change Work Directory Failed", quiet))
         return false;
+    const bool changingBefore = std::exchange(m_changingWorkDirectory, true);
+    const auto changed = qScopeGuard([&] { m_changingWorkDirectory = changingBefore; });
     const bool wereStopped = m_managersStopped;
     std::string reasons;
     bool closed = true;
@@ -1066,6 +1071,7 @@ bool COrvantaApp::ChangeWorkDirectory(std::string folder, unsigned mode, bool at
         if (m_frame && m_frame->isVisible())
             m_frame->RunStartOfDayTasks(quiet, quiet);
     }
+    m_processing->StoreKeptMessages();
     return result;
 }
 
@@ -1073,8 +1079,7 @@ bool COrvantaApp::RefuseWhileRewriting(const std::string& title, bool quiet)
 {
     if (!IsRewritingPortfolio())
         return false;
-    const std::string text = std::string("The portfolio files are being ") +
-                             (m_repairing ? "repaired" : "compacted") +
+    const std::string text = std::string("The portfolio files are being ") + (m_repairing ? "repaired" : "compacted") +
                              " at this time.\n\nPlease try again once that operation has finished.";
     if (!quiet && m_frame && m_frame->isVisible())
         m_dialogs->Tell(m_frame.get(), title, text, DialogServices::Icon::Warning);
@@ -1198,8 +1203,8 @@ bool COrvantaApp::RepairPortfolio(bool quiet, std::string* text)
         std::thread worker([&] {
             if (exclusive)
                 m_pool->HandExclusiveUseTo(std::this_thread::get_id());
-            if (CUDBDatabase* portfolio = exclusive ? m_pool->AcquirePortfolioDatabase("App:HRD", kAcquireNoMessageBox)
-                                                    : nullptr) {
+            if (CUDBDatabase* portfolio =
+                    exclusive ? m_pool->AcquirePortfolioDatabase("App:HRD", kAcquireNoMessageBox) : nullptr) {
                 opened = true;
                 foundation::Guarded([&] { portfolio->VerifyAndRepair(quiet, report); });
                 m_pool->ReleaseDatabase("App:HRD", portfolio);
@@ -1226,6 +1231,7 @@ bool COrvantaApp::RepairPortfolio(bool quiet, std::string* text)
     m_services->AddMessage(foundation::kSourceProcessing, message,
                            succeeded ? foundation::kMessageInfo : foundation::kMessageError);
     m_repairing = false;
+    m_processing->StoreKeptMessages();
     if (text)
         *text = message;
     if (m_frame)
