@@ -745,5 +745,125 @@ TEST_F(WindowsAroundPortfolioClose, ClientCallsDuringTheUsersPortfolioOperations
     }
 }
 
+// A chart and a spreadsheet showing a calculated field each mark it as shown ("[Priority Flags]"
+// 0x400000 with one user); Compact, Repair and a change of work directory and back put the windows
+// back with the same marks, as windows opened anew have them.
+TEST_F(WindowsAroundPortfolioClose, WindowsPutBackMarkTheirFieldsAsShown)
+{
+    // Add Calculation Field on the series: a moving average of its Close over the period typed.
+    const auto addAverage = [&](long series, const char* period) {
+        std::string name;
+        Select(series);
+        const auto wizard = WhenOpens<dialogs::CNewFieldSheet>([&](dialogs::CNewFieldSheet& sheet) {
+            for (int page = 0; page < 3 && !qobject_cast<dialogs::CFieldFunctionPage*>(sheet.ActivePage()); ++page)
+                userpath::Click(sheet.NextButton());
+            auto* function = qobject_cast<dialogs::CFieldFunctionPage*>(sheet.ActivePage());
+            if (!function)
+                return (void)sheet.PressCancel();
+            constexpr long kMovingAverage = 200;
+            function->Chooser().SelectDefinition(kMovingAverage);
+            userpath::Click(sheet.NextButton());
+            auto* inputs = qobject_cast<dialogs::CFieldFunctionInputsPage*>(sheet.ActivePage());
+            if (!inputs)
+                return (void)sheet.PressCancel();
+            userpath::Click(inputs->NextInputButton());
+            userpath::TypeInto(inputs->ConstantEdit(), period);
+            userpath::Click(sheet.NextButton());
+            auto* naming = qobject_cast<dialogs::CNewFieldNamePage*>(sheet.ActivePage());
+            if (!naming)
+                return (void)sheet.PressCancel();
+            name = naming->NameBox()->currentText().toStdString();
+            if (!userpath::Click(sheet.FinishButton()))
+                name.clear();
+        });
+        EXPECT_TRUE(Trigger(app::kCmdAddCalculationField) && wizard.Ran());
+        return name;
+    };
+    // The pane's Chart... or Spreadsheet on the series, a new view of Close and the field.
+    const auto display = [&](long series, int command, const std::string& field) {
+        const auto select = WhenOpens<CViewSelectDialog>([&](CViewSelectDialog& dialog) {
+            dialog.NewRadio()->click();
+            for (const std::string& name : {std::string("Close"), field}) {
+                const QList<QTreeWidgetItem*> items =
+                    dialog.Tree()->findItems(QString::fromStdString(name), Qt::MatchExactly | Qt::MatchRecursive);
+                if (items.isEmpty()) {
+                    ADD_FAILURE() << "no " << name << " in the tree";
+                    continue;
+                }
+                dialog.Tree()->setCurrentItem(items.front());
+                dialog.AddSelectedTreeFields();
+            }
+            userpath::Click(dialog.OkButton());
+        });
+        EXPECT_TRUE(ChoosePaneMenuItem(series, kPortfolioGroup, command));
+        EXPECT_TRUE(select.Ran());
+    };
+    const std::string charted = addAverage(m_beta, "3");
+    const std::string tabled = addAverage(m_acme, "4");
+    ASSERT_FALSE(charted.empty());
+    ASSERT_FALSE(tabled.empty());
+    ASSERT_TRUE(WaitUntilIdle());
+    const long chartField = FieldId(charted);
+    const long sheetField = FieldId(tabled);
+    ASSERT_NE(chartField, 0);
+    ASSERT_NE(sheetField, 0);
+    display(m_beta, views::CPortfolioTreeWindow::kCmdDisplayChartDialog, charted);
+    display(m_acme, views::CPortfolioTreeWindow::kCmdDisplaySpreadsheet, tabled);
+    ASSERT_TRUE(WaitUntilIdle());
+    const std::vector<std::string> windows = Windows();
+    ASSERT_EQ(windows.size(), m_windows.size() + 2) << testing::PrintToString(windows);
+
+    constexpr long kShownByOne = 0x410000;
+    // The shown marks of both fields once the queue of their changes is applied.
+    const auto marks = [&] {
+        userpath::WaitFor([&] { return ReadNumber("SELECT count(*) FROM [Field Updates] WHERE ? <> ''", "x") == 0; });
+        std::vector<long> read;
+        for (long field : {chartField, sheetField})
+            read.push_back(
+                ReadNumber("SELECT [Priority Flags] FROM [Fields] WHERE [Field ID] = ?", std::to_string(field)) &
+                0xFF0000);
+        return read;
+    };
+    ASSERT_EQ(marks(), (std::vector<long>{kShownByOne, kShownByOne})) << "opened by the user";
+
+    // The user's choice that a work directory's windows come back when it is opened again.
+    App().Pool()->SetSetting("Restore Option", "Always");
+    const std::string first = App().GetWorkDirectory();
+    const fs::path second = Scratch() / "Second Work";
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"Compact",
+         [&] {
+             Dialogs().QueueAnswer(DialogServices::Answer::Yes);
+             Trigger(app::kCmdCompactPortfolio);
+         }},
+        {"Repair",
+         [&] {
+             Dialogs().QueueAnswer(DialogServices::Answer::Yes);
+             Trigger(app::kCmdRepairPortfolio);
+         }},
+        {"a change of work directory and back",
+         [&] {
+             Dialogs().QueueChoice(second.string());
+             Dialogs().QueueAnswer(DialogServices::Answer::No);
+             Trigger(app::kCmdBrowseWorkDirectory);
+             WaitUntilIdle();
+             EXPECT_EQ(App().GetWorkDirectory(), second.string() + "/") << Boxes();
+             ChooseRecent(first);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.run();
+        ASSERT_TRUE(WaitUntilIdle());
+        ASSERT_EQ(App().GetWorkDirectory(), first) << Boxes();
+        ASSERT_EQ(Windows(), windows) << "the same windows are open again";
+        EXPECT_EQ(marks(), (std::vector<long>{kShownByOne, kShownByOne}));
+    }
+}
+
 } // namespace
 } // namespace apptest
