@@ -21,16 +21,15 @@
 #include "dialogs/fields/NewFieldNamePage.h"
 #include "dialogs/fields/NewFieldSheet.h"
 #include "foundation/AppServices.h"
-#include "views/charts/SeriesChartView.h"
 #include "views/grid/GridTableModel.h"
 #include "views/panes/info/InfoGridWindow.h"
+#include "views/charts/SeriesChartView.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 #include "views/spreadsheet/SeriesGridDoc.h"
 #include "views/spreadsheet/SeriesGridView.h"
 #include "views/viewdialogs/SeriesChartYAxisDialog.h"
 #include "views/viewdialogs/ViewSelectDialog.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDBusConnection>
@@ -41,6 +40,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QAction>
 #include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
@@ -371,8 +371,7 @@ TEST_F(WindowsAroundPortfolioClose, CommandsThatChangeThePortfolioAreRefusedWhil
         EXPECT_EQ(std::count_if(boxes.begin(), boxes.end(),
                                 [&](const auto& box) {
                                     return box.title == c.title &&
-                                           box.text.rfind("The portfolio files are being compacted at this time.", 0) ==
-                                               0;
+                                           box.text.rfind("The portfolio files are being compacted at this time.", 0) == 0;
                                 }),
                   1)
             << Boxes();
