@@ -44,6 +44,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -711,6 +712,8 @@ TEST_F(WindowsAroundPortfolioClose, ClientCallsDuringTheUsersPortfolioOperations
                 if (!ran)
                     calls();
             });
+        // The hook holds this round's locals: it goes with them, also when an assertion ends the test.
+        const auto unhook = qScopeGuard([&] { Dialogs().WhileShown(nullptr); });
         if (c.command == app::kCmdBrowseWorkDirectory) {
             Dialogs().QueueChoice(second.string());
             Dialogs().QueueAnswer(DialogServices::Answer::No);
@@ -719,7 +722,6 @@ TEST_F(WindowsAroundPortfolioClose, ClientCallsDuringTheUsersPortfolioOperations
         }
         ASSERT_TRUE(Trigger(c.command));
         ASSERT_TRUE(WaitUntilIdle());
-        Dialogs().WhileShown(nullptr);
         ASSERT_TRUE(ran);
         EXPECT_EQ(boxesDuring, 0u) << Boxes();
         for (const auto& [member, reply] : replies) {
