@@ -43,6 +43,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <algorithm>
@@ -51,6 +52,7 @@
 #include <future>
 #include <memory>
 #include <thread>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -561,6 +563,7 @@ bool COrvantaApp::StartManagers()
         processingStopped = true;
     }
     m_processing->Start(processingStopped);
+    m_processing->StoreKeptMessages();
     if (m_import)
         m_import->ClearShutdown();
     if (m_frame)
@@ -1013,6 +1016,8 @@ bool COrvantaApp::ChangeWorkDirectory(std::string folder, unsigned mode, bool at
         return true;
     if (RefuseWhileRewriting("Change Work Directory Failed", quiet))
         return false;
+    const bool changingBefore = std::exchange(m_changingWorkDirectory, true);
+    const auto changed = qScopeGuard([&] { m_changingWorkDirectory = changingBefore; });
     const bool wereStopped = m_managersStopped;
     std::string reasons;
     bool closed = true;
@@ -1066,6 +1071,7 @@ bool COrvantaApp::ChangeWorkDirectory(std::string folder, unsigned mode, bool at
         if (m_frame && m_frame->isVisible())
             m_frame->RunStartOfDayTasks(quiet, quiet);
     }
+    m_processing->StoreKeptMessages();
     return result;
 }
 
@@ -1226,6 +1232,7 @@ bool COrvantaApp::RepairPortfolio(bool quiet, std::string* text)
     m_services->AddMessage(foundation::kSourceProcessing, message,
                            succeeded ? foundation::kMessageInfo : foundation::kMessageError);
     m_repairing = false;
+    m_processing->StoreKeptMessages();
     if (text)
         *text = message;
     if (m_frame)

@@ -133,6 +133,9 @@ public:
     bool IsRepairing() const { return m_repairing; }
     // A compaction or repair of the portfolio files is under way (its event loop runs).
     bool IsRewritingPortfolio() const { return m_repairing || m_compacting; }
+    // A compaction, repair or change of work directory is under way: what is not the user's own
+    // command (a client's call, a message) must not wait inside it nor open a box.
+    bool IsPortfolioHeldForOperation() const { return IsRewritingPortfolio() || m_changingWorkDirectory; }
     void OnOpenRecentFile(int index);
     std::vector<std::string> RecentWorkDirectories() const;
     void AddRecentWorkDirectory(const std::string& folder);
@@ -249,6 +252,7 @@ private:
     bool m_exiting = false;
     bool m_repairing = false;
     bool m_compacting = false;
+    bool m_changingWorkDirectory = false;
     bool m_symbolFailureAccepted = false;
     // The default folder could not be made and the install folder's "Work" was used (or both failed).
     bool m_fallbackUsed = false;

@@ -28,6 +28,9 @@ public:
     virtual std::string GetWorkDirectory() const = 0;
     // Set as the first step of the program's exit: the objects then refuse work.
     virtual bool IsExiting() const { return false; }
+    // A compaction, repair or change of work directory has the portfolio to itself, whoever began
+    // it: a client's call then gets the busy answer at once instead of waiting inside it.
+    virtual bool IsPortfolioHeldForOperation() const { return false; }
 
     // Whether a library a client named (a full, resolved path) may be loaded into the program: the
     // user's consent; a copy started by a client has no user to ask and refuses.

@@ -61,7 +61,10 @@ void ShellServices::Record(int source, const std::string& text, int type, int fl
 
 bool ShellServices::CanStoreMessages() const
 {
-    return m_app.IsWorkDirectoryOpen();
+    // Between the folders of a change of work directory the message manager keeps what comes
+    // for the portfolio that opens.
+    return m_app.IsWorkDirectoryOpen() ||
+           (QtMainThreadDispatcher::IsMainThread() && m_app.IsPortfolioHeldForOperation());
 }
 
 void ShellServices::AddSeriesMessage(long long dataId, const std::string& text, int type, int flags,

@@ -51,6 +51,7 @@ public:
     bool EnsureWorkDirectoryOpen() override { return m_app.EnsureWorkDirectoryOpen(kOpenCheckOnly); }
     std::string GetWorkDirectory() const override { return m_app.GetWorkDirectory(); }
     bool IsExiting() const override { return m_app.IsExiting(); }
+    bool IsPortfolioHeldForOperation() const override { return m_app.IsPortfolioHeldForOperation(); }
     bool IsCompactRecommended() override { return m_app.Pool() && m_app.Pool()->IsCompactRecommended(false, true); }
     bool IsProcessingStopped() override
     {

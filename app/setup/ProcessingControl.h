@@ -84,6 +84,8 @@ public:
     virtual void ShowPendingMessageDetails() {}
     virtual void CheckPendingMessage() {}
     virtual void AcknowledgePendingMessage(bool settled) { (void)settled; }
+    // Stores the messages kept while an operation had the portfolio to itself.
+    virtual void StoreKeptMessages() {}
     // Messages whose checked flag equals checked, read through the database object; 0 without a
     // message manager.
     virtual int CountMessages(bool checked, CUDBDatabase* database) { return (void)checked, (void)database, 0; }

@@ -69,6 +69,11 @@ bool ProgramMessageHost::HasAuto() const
     return m_app.HasAuto();
 }
 
+bool ProgramMessageHost::IsPortfolioHeldForOperation() const
+{
+    return IsMainThread() && m_app.IsPortfolioHeldForOperation();
+}
+
 void ProgramMessageHost::ShowErrorBox(const std::string& text, const std::string& caption)
 {
     if (IsMainThread())
@@ -423,6 +428,11 @@ void ProgramProcessing::AcknowledgePendingMessage(bool settled)
     if (messageId != 0 && settled)
         MessageManager().SetMessageChecked(messageId, true, nullptr);
     MessageManager().SetPendingCompactionMessage(0);
+}
+
+void ProgramProcessing::StoreKeptMessages()
+{
+    MessageManager().StoreKeptMessages();
 }
 
 int ProgramProcessing::CountMessages(bool checked, CUDBDatabase* database)

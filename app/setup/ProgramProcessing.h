@@ -32,6 +32,7 @@ public:
     // The managers never open the work directory themselves: they only ask whether it is open.
     bool EnsureWorkDirectoryOpen() override;
     bool HasAuto() const override;
+    bool IsPortfolioHeldForOperation() const override;
     void ShowErrorBox(const std::string& text, const std::string& caption) override;
     bool IsProgressActive() const override;
     void BeginProgress(const std::string& text, int steps) override;
@@ -75,6 +76,7 @@ public:
     bool StopDataManager() override;
     void StopMessageManager() override;
     bool HasLiveThreads() const override;
+    void StoreKeptMessages() override;
     void DetachWindows() override { UninstallPanes(); }
     bool BeginStreamingCluster(int periodWord, int dataSource) override;
     void EndStreamingClusterSeries(int periodWord, int dataSource, long seriesId, int event, bool keepPending) override;

@@ -77,6 +77,11 @@ private:
 
 CAutoVQApplication::CAutoVQApplication(AutomationHost& host) : m_host(host) {}
 
+bool CAutoVQApplication::IsBusy() const
+{
+    return m_busy || m_host.IsPortfolioHeldForOperation();
+}
+
 CAutoVQApplication::~CAutoVQApplication() = default;
 
 void CAutoVQApplication::SetEventSink(AutoEventSink* sink)
@@ -98,7 +103,7 @@ HRESULT CAutoVQApplication::Guard()
 
 template <typename Operation> HRESULT CAutoVQApplication::Control(bool longOperation, Operation&& operation)
 {
-    if (m_busy)
+    if (IsBusy())
         return RPC_E_CALL_REJECTED;
     if (Guard() != S_OK)
         return E_HANDLE;
@@ -355,7 +360,7 @@ int CAutoVQApplication::TranslateOpenMode(long clientMode)
 
 HRESULT CAutoVQApplication::OpenWorkDirectory(const std::string& path, long mode)
 {
-    if (m_busy)
+    if (IsBusy())
         return RPC_E_CALL_REJECTED;
     const int appMode = TranslateOpenMode(mode);
     if (path.empty() || appMode < 0 || !IsPlainAbsoluteFolder(path))
@@ -366,7 +371,7 @@ HRESULT CAutoVQApplication::OpenWorkDirectory(const std::string& path, long mode
 
 HRESULT CAutoVQApplication::ReopenWorkDirectory(long mode)
 {
-    if (m_busy)
+    if (IsBusy())
         return RPC_E_CALL_REJECTED;
     if (m_host.EnsureWorkDirectoryOpen())
         return S_OK;
@@ -425,7 +430,7 @@ HRESULT CAutoVQApplication::AddMessage(const std::string& text, long type)
 
 HRESULT CAutoVQApplication::ImportFunctionFile(const std::string& fileName, bool includeMarked)
 {
-    if (m_busy)
+    if (IsBusy())
         return RPC_E_CALL_REJECTED;
     if (Guard() != S_OK)
         return E_HANDLE;
@@ -466,7 +471,7 @@ HRESULT CAutoVQApplication::ImportQuantisetFile(const std::string& fileName, boo
                                                 std::shared_ptr<CAutoVQFunction>& quantiset)
 {
     quantiset.reset();
-    if (m_busy)
+    if (IsBusy())
         return RPC_E_CALL_REJECTED;
     if (Guard() != S_OK)
         return E_HANDLE;

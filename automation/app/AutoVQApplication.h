@@ -50,7 +50,8 @@ public:
     void SetEventSink(AutoEventSink* sink);
     // Any thread (the event queue asks it on the workers that raise events).
     bool HasClients() const;
-    bool IsBusy() const { return m_busy; }
+    // A long operation of a client's, or the portfolio held by one of the program's own.
+    bool IsBusy() const;
 
     // ---- properties and methods, in the interface's order ----
     HRESULT get_CompactRecommended(bool& value);

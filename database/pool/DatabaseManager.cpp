@@ -423,6 +423,12 @@ bool CDatabaseManager::IsInExclusiveUse()
     return m_compacting;
 }
 
+bool CDatabaseManager::IsRefusingCurrentThread()
+{
+    Guard guard(*this);
+    return IsRefusingFor(std::this_thread::get_id());
+}
+
 // ---- opening ----
 
 std::unique_ptr<CKDBDatabase> CDatabaseManager::OpenDatabaseObject(int kind, unsigned options, std::string& message)

@@ -148,6 +148,9 @@ public:
     void HandExclusiveUseTo(std::thread::id thread);
     void EndExclusiveUse();
     bool IsInExclusiveUse();
+    // Whether an acquisition of the calling thread is refused now: an exclusive use or a wait for
+    // every holder is under way, so that what failed may be tried again once it ends.
+    bool IsRefusingCurrentThread();
 
     void Lock();
     void Unlock();

@@ -52,6 +52,9 @@ public:
     // Opens the work directory's databases once; whether they are open.
     virtual bool EnsureWorkDirectoryOpen() { return true; }
     virtual bool HasAuto() const { return false; }
+    // On the main thread: a compaction, repair or change of work directory has the portfolio to
+    // itself, and a message waits for its end (other threads learn it from the pool's refusal).
+    virtual bool IsPortfolioHeldForOperation() const { return false; }
     virtual void FireMessageEvent(const std::string& text, int type, foundation::DateTime date, long long dataId,
                                   long long groupId)
     {

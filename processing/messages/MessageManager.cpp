@@ -65,8 +65,18 @@ void CMessageManager::AddMessage(CMessageRecord record)
     if (isNow(record.date))
         record.date = foundation::DateTime::Now();
 
+    // While an operation has the portfolio to itself (compaction, repair, change of work
+    // directory) the message waits for its end, neither boxed in front of the user nor lost.
+    if (m_host && m_host->IsPortfolioHeldForOperation()) {
+        Keep(std::move(record));
+        return;
+    }
     PortfolioHold database(m_pool, nullptr, "MM:AM");
     if (!database) {
+        if (m_pool && m_pool->IsRefusingCurrentThread()) {
+            Keep(std::move(record));
+            return;
+        }
         if (m_host && m_host->IsMainFrameVisible() && m_host->IsMainThread() && !m_locks.HoldsAnyGlobalLock())
             m_host->ShowErrorBox("Orvanta could not access the Portfolio database to add the following message:\n\n" +
                                      record.text,
@@ -76,8 +86,49 @@ void CMessageManager::AddMessage(CMessageRecord record)
                                      record.groupId);
         return;
     }
-    CUDBDatabase* db = database.get();
+    // Messages kept while the portfolio was held go first, in the order they came.
+    StoreKept(database.get());
+    Store(database.get(), std::move(record));
+}
 
+void CMessageManager::StoreKeptMessages()
+{
+    {
+        std::lock_guard lock(m_stateMutex);
+        if (m_keptMessages.empty())
+            return;
+    }
+    PortfolioHold database(m_pool, nullptr, "MM:SKM");
+    if (database)
+        StoreKept(database.get());
+}
+
+std::size_t CMessageManager::GetKeptMessageCount() const
+{
+    std::lock_guard lock(m_stateMutex);
+    return m_keptMessages.size();
+}
+
+void CMessageManager::Keep(CMessageRecord record)
+{
+    std::lock_guard lock(m_stateMutex);
+    if (m_keptMessages.size() < static_cast<std::size_t>(kTrimAbove))
+        m_keptMessages.push_back(std::move(record));
+}
+
+void CMessageManager::StoreKept(CUDBDatabase* db)
+{
+    std::vector<CMessageRecord> kept;
+    {
+        std::lock_guard lock(m_stateMutex);
+        kept.swap(m_keptMessages);
+    }
+    for (CMessageRecord& record : kept)
+        Store(db, std::move(record));
+}
+
+void CMessageManager::Store(CUDBDatabase* db, CMessageRecord record)
+{
     if (record.fieldId != 0) {
         long dataId = 0;
         long groupId = 0;

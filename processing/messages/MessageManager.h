@@ -2,6 +2,7 @@
 
 #include "foundation/time/DateTime.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -92,6 +93,11 @@ public:
     void AddGroupMessage(long groupId, const std::string& text, int type, std::int32_t flags,
                          foundation::DateTime date = foundation::DateTime::Null());
 
+    // Stores the messages added while the portfolio was held by an operation that has it to itself
+    // (each is stored by the next message added, too); nothing while it is still held.
+    void StoreKeptMessages();
+    std::size_t GetKeptMessageCount() const;
+
     void RemoveOldMessages(CUDBDatabase* database);
     // Refreshes now when it can; otherwise records the refresh, posts one request and answers
     // false. messageId 0: every message.
@@ -117,6 +123,10 @@ public:
     static int SoundEventFor(int type, std::int32_t flags);
 
 private:
+    // Writes one message and announces it (its event, the displays, its sound).
+    void Store(CUDBDatabase* database, CMessageRecord record);
+    void Keep(CMessageRecord record);
+    void StoreKept(CUDBDatabase* database);
     bool CanRefreshNow() const;
     // Runs the refresh on the main thread; whether every requested part was done.
     bool RefreshNow(CUDBDatabase* database, long messageId, unsigned parts);
@@ -149,6 +159,8 @@ private:
     bool m_updatePosted = false;
     int m_postCount = 0;
     std::vector<long> m_queuedMessageIds;
+    // Added while the pool refused the portfolio to every thread but an operation's.
+    std::vector<CMessageRecord> m_keptMessages;
     long long m_lastSoundSecond = 0;
     int m_lastSoundLevel = 0;
 };

@@ -159,6 +159,10 @@ bool CViewFieldController::RestoreView(long viewId)
     if (!ReadSavedView(viewId, view))
         return false;
     TakeSavedView(view);
+    // A window put back (at start, after Compact or Repair, on returning to a work directory) shows
+    // its fields as one the user opens does: the open of the portfolio cleared their marks.
+    for (const auto& field : m_viewFields)
+        field->SetDisplayInterest(true);
     return true;
 }
 

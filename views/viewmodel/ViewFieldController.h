@@ -69,7 +69,7 @@ public:
     bool ReadSavedView(long viewId, SavedView& view);
     // Takes the fields, sub-charts, ranges and placement of a saved view read by this controller.
     void TakeSavedView(SavedView& view);
-    // Restores the saved view with that id; false when not found.
+    // Restores the saved view with that id, its fields marked as shown; false when not found.
     bool RestoreView(long viewId);
     // The main price display of a default chart by "Chart Default Main": price bars and/or the
     // close line. True when anything was added.

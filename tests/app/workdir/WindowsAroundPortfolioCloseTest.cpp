@@ -8,17 +8,33 @@
 #include "app/frame/FrameCommands.h"
 #include "app/frame/InfoPane.h"
 #include "app/frame/SpreadsheetWindow.h"
+#include "app/services/ShellServices.h"
+#include "app/setup/AutomationSetup.h"
+#include "automation/AutoResult.h"
+#include "automation/dbus/DBusPaths.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "dialogs/common/selection/SelectionTreeCtrl.h"
+#include "dialogs/definitions/selection/FunctionDefSelectHandler.h"
+#include "dialogs/fields/FieldFunctionInputsPage.h"
+#include "dialogs/fields/FieldFunctionPage.h"
+#include "dialogs/fields/NewFieldNamePage.h"
+#include "dialogs/fields/NewFieldSheet.h"
+#include "foundation/AppServices.h"
 #include "views/grid/GridTableModel.h"
 #include "views/panes/info/InfoGridWindow.h"
 #include "views/charts/SeriesChartView.h"
+#include "views/panes/portfolio/PortfolioTreeWindow.h"
 #include "views/spreadsheet/SeriesGridDoc.h"
 #include "views/spreadsheet/SeriesGridView.h"
 #include "views/viewdialogs/SeriesChartYAxisDialog.h"
 #include "views/viewdialogs/ViewSelectDialog.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMdiArea>
@@ -26,9 +42,12 @@
 #include <QMenu>
 #include <QAction>
 #include <QPointer>
+#include <QProcess>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <qcustomplot.h>
 
@@ -582,6 +601,269 @@ TEST_F(WindowsAroundPortfolioClose, AFailedSwitchKeepsTheFolderInTheRecentList)
     const std::vector<std::string> recent = App().RecentWorkDirectories();
     EXPECT_NE(std::find(recent.begin(), recent.end(), second.string() + "/"), recent.end())
         << testing::PrintToString(recent);
+}
+
+// A bus of the test's own (the session bus when the run has one), the program's automation server
+// on it and a client beside it whose calls wait for their replies with the event loop running.
+class ClientOnTheBus {
+public:
+    explicit ClientOnTheBus(app::COrvantaApp& program) : m_automation(program)
+    {
+        QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+        if (address.isEmpty()) {
+            m_daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+            if (!m_daemon.waitForStarted() || !userpath::WaitFor([&] { return m_daemon.canReadLine(); }))
+                return;
+            address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+        }
+        const QDBusConnection server = QDBusConnection::connectToBus(address, "wa-server");
+        m_serving = m_automation.Start(server);
+        m_client = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, "wa-client"));
+    }
+    ~ClientOnTheBus()
+    {
+        m_automation.Stop();
+        m_client.reset();
+        QDBusConnection::disconnectFromBus("wa-client");
+        QDBusConnection::disconnectFromBus("wa-server");
+        if (m_daemon.state() != QProcess::NotRunning) {
+            m_daemon.kill();
+            m_daemon.waitForFinished();
+        }
+    }
+    bool IsServing() const { return m_serving && m_client && m_client->isConnected(); }
+    // The Application object's method, its reply once it came.
+    QDBusMessage Call(const QString& member, const QVariantList& arguments = {})
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            "com.brelwick.Orvanta", "/com/brelwick/Orvanta/Application", "com.brelwick.Orvanta.Application", member);
+        message.setArguments(arguments);
+        QDBusPendingCall pending = m_client->asyncCall(message);
+        EXPECT_TRUE(userpath::WaitFor([&] { return pending.isFinished(); })) << member.toStdString();
+        return pending.reply();
+    }
+
+private:
+    QProcess m_daemon;
+    app::AutomationSetup m_automation;
+    bool m_serving = false;
+    std::unique_ptr<QDBusConnection> m_client;
+};
+
+// While the user's Compact, Repair or change of work directory has the portfolio, a client's call
+// gets the busy answer at once (or is done: an AddMessage answered OK is stored), nothing opens a
+// box the user did not ask for, and a message of the program's own raised meanwhile is stored
+// once the operation is over. The pool's lock, taken as the compaction or repair begins and given
+// back once the calls were answered, keeps its worker from the files until then.
+TEST_F(WindowsAroundPortfolioClose, ClientCallsDuringTheUsersPortfolioOperationsAreAnsweredAtOnceWithoutABox)
+{
+    ClientOnTheBus bus(App());
+    ASSERT_TRUE(bus.IsServing());
+    const std::string first = App().GetWorkDirectory();
+    const fs::path second = Scratch() / "Second Work";
+    const QString busy = automation::dbus::ErrorName(automation::RPC_E_CALL_REJECTED);
+    CDatabaseManager& pool = *App().Pool();
+    struct Case {
+        const char* name;
+        int command;
+        // The progress shown as the operation begins: its pool lock is taken then; none: the
+        // calls are made while the operation's question box is up.
+        const char* progress;
+    };
+    const Case cases[] = {
+        {"Compact", app::kCmdCompactPortfolio, "Compacting:"},
+        {"Repair", app::kCmdRepairPortfolio, "Verifying:"},
+        {"Browse for a Work Directory", app::kCmdBrowseWorkDirectory, nullptr},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++round;
+        const std::string clientText = "client note " + std::to_string(round);
+        const std::string ownText = "own note " + std::to_string(round);
+        std::vector<std::pair<std::string, QDBusMessage>> replies;
+        std::size_t boxesDuring = 0;
+        bool ran = false;
+        const auto calls = [&] {
+            ran = true;
+            const std::size_t shown = Dialogs().Boxes().size();
+            const QVariantList none;
+            for (const auto& [member, arguments] : std::vector<std::pair<QString, QVariantList>>{
+                     {"AddMessage", {QString::fromStdString(clientText), 0}},
+                     {"CompactPortfolio", none},
+                     {"RepairPortfolio", none},
+                     {"OpenWorkDirectory", {QString::fromStdString((Scratch() / "Third Work").string()), 0}},
+                     {"FindDataSeries", {QString("ACME")}}})
+                replies.emplace_back(member.toStdString(), bus.Call(member, arguments));
+            App().Services().AddMessage(foundation::kSourceProcessing, ownText, foundation::kMessageInfo);
+            boxesDuring = Dialogs().Boxes().size() - shown;
+        };
+        ProgressSeen progress(Frame());
+        if (c.progress)
+            progress.WhenShown(c.progress, [&] {
+                pool.Lock();
+                QTimer::singleShot(0, &Frame(), [&] {
+                    calls();
+                    pool.Unlock();
+                });
+            });
+        else
+            Dialogs().WhileShown([&](const app::ScriptedDialogServices::Shown&) {
+                if (!ran)
+                    calls();
+            });
+        // The hook holds this round's locals: it goes with them, also when an assertion ends the test.
+        const auto unhook = qScopeGuard([&] { Dialogs().WhileShown(nullptr); });
+        if (c.command == app::kCmdBrowseWorkDirectory) {
+            Dialogs().QueueChoice(second.string());
+            Dialogs().QueueAnswer(DialogServices::Answer::No);
+        } else {
+            Dialogs().QueueAnswer(DialogServices::Answer::Yes);
+        }
+        ASSERT_TRUE(Trigger(c.command));
+        ASSERT_TRUE(WaitUntilIdle());
+        ASSERT_TRUE(ran);
+        EXPECT_EQ(boxesDuring, 0u) << Boxes();
+        for (const auto& [member, reply] : replies) {
+            SCOPED_TRACE(member);
+            if (reply.type() == QDBusMessage::ErrorMessage)
+                EXPECT_EQ(reply.errorName().toStdString(), busy.toStdString()) << reply.errorMessage().toStdString();
+            else if (member == "AddMessage")
+                EXPECT_EQ(ReadNumber("SELECT count(*) FROM [Messages] WHERE [Text] = ?", clientText), 1)
+                    << "answered OK and stored";
+            else
+                ADD_FAILURE() << "answered OK in the middle of the operation";
+        }
+        EXPECT_EQ(ReadNumber("SELECT count(*) FROM [Messages] WHERE [Text] = ?", ownText), 1)
+            << "the program's own message is stored once";
+        EXPECT_EQ(Dialogs().CountTitled("Message Could Not Be Added"), 0) << Boxes();
+        if (c.command == app::kCmdBrowseWorkDirectory) {
+            ASSERT_EQ(App().GetWorkDirectory(), second.string() + "/") << Boxes();
+            EXPECT_FALSE(fs::exists(Scratch() / "Third Work")) << "the client's switch did not happen";
+        } else {
+            EXPECT_EQ(App().GetWorkDirectory(), first);
+        }
+    }
+}
+
+// A chart and a spreadsheet showing a calculated field each mark it as shown ("[Priority Flags]"
+// 0x400000 with one user); Compact, Repair and a change of work directory and back put the windows
+// back with the same marks, as windows opened anew have them.
+TEST_F(WindowsAroundPortfolioClose, WindowsPutBackMarkTheirFieldsAsShown)
+{
+    // Add Calculation Field on the series: a moving average of its Close over the period typed.
+    const auto addAverage = [&](long series, const char* period) {
+        std::string name;
+        Select(series);
+        const auto wizard = WhenOpens<dialogs::CNewFieldSheet>([&](dialogs::CNewFieldSheet& sheet) {
+            for (int page = 0; page < 3 && !qobject_cast<dialogs::CFieldFunctionPage*>(sheet.ActivePage()); ++page)
+                userpath::Click(sheet.NextButton());
+            auto* function = qobject_cast<dialogs::CFieldFunctionPage*>(sheet.ActivePage());
+            if (!function)
+                return (void)sheet.PressCancel();
+            constexpr long kMovingAverage = 200;
+            function->Chooser().SelectDefinition(kMovingAverage);
+            userpath::Click(sheet.NextButton());
+            auto* inputs = qobject_cast<dialogs::CFieldFunctionInputsPage*>(sheet.ActivePage());
+            if (!inputs)
+                return (void)sheet.PressCancel();
+            userpath::Click(inputs->NextInputButton());
+            userpath::TypeInto(inputs->ConstantEdit(), period);
+            userpath::Click(sheet.NextButton());
+            auto* naming = qobject_cast<dialogs::CNewFieldNamePage*>(sheet.ActivePage());
+            if (!naming)
+                return (void)sheet.PressCancel();
+            name = naming->NameBox()->currentText().toStdString();
+            if (!userpath::Click(sheet.FinishButton()))
+                name.clear();
+        });
+        EXPECT_TRUE(Trigger(app::kCmdAddCalculationField) && wizard.Ran());
+        return name;
+    };
+    // The pane's Chart... or Spreadsheet on the series, a new view of Close and the field.
+    const auto display = [&](long series, int command, const std::string& field) {
+        const auto select = WhenOpens<CViewSelectDialog>([&](CViewSelectDialog& dialog) {
+            dialog.NewRadio()->click();
+            for (const std::string& name : {std::string("Close"), field}) {
+                const QList<QTreeWidgetItem*> items =
+                    dialog.Tree()->findItems(QString::fromStdString(name), Qt::MatchExactly | Qt::MatchRecursive);
+                if (items.isEmpty()) {
+                    ADD_FAILURE() << "no " << name << " in the tree";
+                    continue;
+                }
+                dialog.Tree()->setCurrentItem(items.front());
+                dialog.AddSelectedTreeFields();
+            }
+            userpath::Click(dialog.OkButton());
+        });
+        EXPECT_TRUE(ChoosePaneMenuItem(series, kPortfolioGroup, command));
+        EXPECT_TRUE(select.Ran());
+    };
+    const std::string charted = addAverage(m_beta, "3");
+    const std::string tabled = addAverage(m_acme, "4");
+    ASSERT_FALSE(charted.empty());
+    ASSERT_FALSE(tabled.empty());
+    ASSERT_TRUE(WaitUntilIdle());
+    const long chartField = FieldId(charted);
+    const long sheetField = FieldId(tabled);
+    ASSERT_NE(chartField, 0);
+    ASSERT_NE(sheetField, 0);
+    display(m_beta, views::CPortfolioTreeWindow::kCmdDisplayChartDialog, charted);
+    display(m_acme, views::CPortfolioTreeWindow::kCmdDisplaySpreadsheet, tabled);
+    ASSERT_TRUE(WaitUntilIdle());
+    const std::vector<std::string> windows = Windows();
+    ASSERT_EQ(windows.size(), m_windows.size() + 2) << testing::PrintToString(windows);
+
+    constexpr long kShownByOne = 0x410000;
+    // The shown marks of both fields once the queue of their changes is applied.
+    const auto marks = [&] {
+        userpath::WaitFor([&] { return ReadNumber("SELECT count(*) FROM [Field Updates] WHERE ? <> ''", "x") == 0; });
+        std::vector<long> read;
+        for (long field : {chartField, sheetField})
+            read.push_back(
+                ReadNumber("SELECT [Priority Flags] FROM [Fields] WHERE [Field ID] = ?", std::to_string(field)) &
+                0xFF0000);
+        return read;
+    };
+    ASSERT_EQ(marks(), (std::vector<long>{kShownByOne, kShownByOne})) << "opened by the user";
+
+    // The user's choice that a work directory's windows come back when it is opened again.
+    App().Pool()->SetSetting("Restore Option", "Always");
+    const std::string first = App().GetWorkDirectory();
+    const fs::path second = Scratch() / "Second Work";
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"Compact",
+         [&] {
+             Dialogs().QueueAnswer(DialogServices::Answer::Yes);
+             Trigger(app::kCmdCompactPortfolio);
+         }},
+        {"Repair",
+         [&] {
+             Dialogs().QueueAnswer(DialogServices::Answer::Yes);
+             Trigger(app::kCmdRepairPortfolio);
+         }},
+        {"a change of work directory and back",
+         [&] {
+             Dialogs().QueueChoice(second.string());
+             Dialogs().QueueAnswer(DialogServices::Answer::No);
+             Trigger(app::kCmdBrowseWorkDirectory);
+             WaitUntilIdle();
+             EXPECT_EQ(App().GetWorkDirectory(), second.string() + "/") << Boxes();
+             ChooseRecent(first);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.run();
+        ASSERT_TRUE(WaitUntilIdle());
+        ASSERT_EQ(App().GetWorkDirectory(), first) << Boxes();
+        ASSERT_EQ(Windows(), windows) << "the same windows are open again";
+        EXPECT_EQ(marks(), (std::vector<long>{kShownByOne, kShownByOne}));
+    }
 }
 
 } // namespace

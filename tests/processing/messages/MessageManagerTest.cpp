@@ -239,4 +239,29 @@ TEST_F(Messages, WithoutTheDatabaseABoxOnTheMainThreadOrASuppressedEvent)
     EXPECT_EQ(m_host.m_boxes.size(), 1u);
 }
 
+// While an operation has the portfolio to itself, a message of the main thread or of a worker is
+// neither boxed nor lost: it is stored, in the order it came, once the operation has ended.
+TEST_F(Messages, WhileThePortfolioIsAnOperationsTheMessagesWaitForItsEnd)
+{
+    const long before = Count();
+    ASSERT_TRUE(m_pool->BeginExclusiveUse());
+    m_manager->AddGroupMessage(0, "first", foundation::kMessageError, 0);
+    std::thread([&] { m_manager->AddGroupMessage(0, "second", foundation::kMessageInfo, 0); }).join();
+    m_manager->StoreKeptMessages();
+    EXPECT_EQ(Count(), before) << "nothing reaches the files under the operation";
+    EXPECT_EQ(m_manager->GetKeptMessageCount(), 2u);
+    EXPECT_TRUE(m_host.m_boxes.empty()) << m_host.m_boxes.front();
+    m_pool->EndExclusiveUse();
+
+    m_manager->StoreKeptMessages();
+    EXPECT_EQ(Count(), before + 2);
+    EXPECT_EQ(m_manager->GetKeptMessageCount(), 0u);
+    EXPECT_EQ(NewestText(), "second");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM [Messages] WHERE [Text] = 'first' AND [Message ID] < (SELECT [Message ID] "
+                     "FROM [Messages] WHERE [Text] = 'second')"),
+              1)
+        << "in the order they came";
+    EXPECT_TRUE(m_host.m_boxes.empty());
+}
+
 } // namespace
