@@ -192,6 +192,18 @@ TEST_P(TypedInTheUsersLocale, ADateTypedWholeIsTakenWarnedOfOrRefusedInTheCharts
         const auto& c = dialog.GetControls();
         TypeDateRows(c.startDate, c.endDate);
         const QString format = c.startDate->displayFormat();
+        // Return on a date that does not exist: told, and the dialog stays with the text to correct.
+        const size_t boxes = Dialogs().Boxes().size();
+        const QString wrong = InPickerForm(format, 30, 2, 2023);
+        c.startDate->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(c.startDate, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(c.startDate, wrong);
+        QTest::keyClick(c.startDate, Qt::Key_Return);
+        EXPECT_EQ(BoxSince(boxes),
+                  ("Invalid Date: " + wrong + " is not a date. Type a date as " + dialogs::PickerFormText(format) + ".")
+                      .toStdString());
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(c.startDate->text(), wrong);
         TypeAndTab(c.startDate, InPickerForm(format, 6, 2, 2023));
         TypeAndTab(c.endDate, InPickerForm(format, 10, 3, 2023));
         userpath::Click(userpath::ButtonNamed(dialog, "OK"));

@@ -459,7 +459,9 @@ void CDateRangeHandler::ValidateControl(int picker)
     }
     std::optional<Warning> warning;
     const DateTime value = ReadPicker(picker);
-    m_typedOutside[at] = std::nullopt;
+    // The typed date is read once, by whichever of its side's pickers validates.
+    const bool end = picker == kPickerEndDate || picker == kPickerEndTime;
+    m_typedOutside[static_cast<size_t>(end ? kPickerEndDate : kPickerStartDate)] = std::nullopt;
     if (ApplyPickerValue(picker, value, warning)) {
         UpdateControls();
         if (warning && m_parent) {
