@@ -17,6 +17,7 @@
 #include "views/viewdialogs/ViewSelectDialog.h"
 
 #include <QAction>
+#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QLocale>
@@ -100,7 +101,7 @@ protected:
         EXPECT_TRUE(watch.Ran());
     }
 
-    void TypeDateRows(dialogs::DatePicker* start, dialogs::DatePicker* end);
+    void TypeDateRows(QDateEdit* start, QDateEdit* end);
 
     QLocale m_previous;
 };
@@ -146,7 +147,7 @@ const DateRow kEndRows[] = {
 
 // The rows typed into a host's From and To pickers (each after a valid date typed first), and
 // what each picker then shows and which box came.
-void TypedInTheUsersLocale::TypeDateRows(dialogs::DatePicker* start, dialogs::DatePicker* end)
+void TypedInTheUsersLocale::TypeDateRows(QDateEdit* start, QDateEdit* end)
 {
     ASSERT_NE(start, nullptr);
     ASSERT_NE(end, nullptr);
@@ -154,7 +155,7 @@ void TypedInTheUsersLocale::TypeDateRows(dialogs::DatePicker* start, dialogs::Da
     const QString form = dialogs::PickerFormText(format);
     const QString firstText = InPickerForm(format, kFirstBar.day(), kFirstBar.month(), kFirstBar.year());
     const QString lastText = InPickerForm(format, kLastBar.day(), kLastBar.month(), kLastBar.year());
-    const auto run = [&](dialogs::DatePicker* picker, const DateRow& row, const QDate& base) {
+    const auto run = [&](QDateEdit* picker, const DateRow& row, const QDate& base) {
         SCOPED_TRACE(std::string(picker == start ? "From: " : "To: ") + row.what);
         TypeAndTab(picker, InPickerForm(format, base.day(), base.month(), base.year()));
         ASSERT_EQ(picker->date(), base);

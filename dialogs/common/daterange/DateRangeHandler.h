@@ -128,7 +128,7 @@ private:
     CopyRangeChooser m_copyRangeChooser;
     std::array<bool, kPickerCount> m_focused{};
     std::array<bool, kPickerCount> m_pending{};
-    // A date typed outside the pickers' limits, waiting for its validation (per picker).
+    // A date typed outside the pickers' limits, waiting for its validation (at its side's date picker).
     std::array<std::optional<foundation::DateTime>, kPickerCount> m_typedOutside{};
     bool m_validating = false; // set while a validation runs: the updates it makes are not edits
     bool m_updating = false;   // set while the handler writes the controls
