@@ -3,6 +3,7 @@
 #include "database/common/MarketType.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/common/widgets/TypedPicker.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/time/DateTime.h"
 
@@ -110,20 +111,23 @@ CTradeStrategyPage::CTradeStrategyPage() : CTradePage("Entry/Exit Strategy")
     auto* times = new QGroupBox("Intraday Time Restrictions", this);
     auto* t = new QGridLayout(times);
     c.limitTimes = new QCheckBox("Limit Times When Trades Entered:", times);
-    c.enterStart = new QTimeEdit(times);
+    c.enterStart = new TimePicker(times);
     c.through = new QLabel("through", times);
-    c.enterEnd = new QTimeEdit(times);
+    c.enterEnd = new TimePicker(times);
     t->addWidget(c.limitTimes, 0, 0);
     t->addWidget(c.enterStart, 0, 1);
     t->addWidget(c.through, 0, 2);
     t->addWidget(c.enterEnd, 0, 3);
     c.exitAtEnd = new QCheckBox("Exit All Open Trades at End of Day:", times);
     c.exitLabel = new QLabel("Exit Any Open Trades At:", times);
-    c.exitTime = new QTimeEdit(times);
+    c.exitTime = new TimePicker(times);
     t->addWidget(c.exitAtEnd, 1, 0);
     t->addWidget(c.exitLabel, 1, 1);
     t->addWidget(c.exitTime, 1, 2);
     layout->addWidget(times);
+    RouteTypedPickers(times, [this](const QString& caption, const QString& text) {
+        Dialogs().Warn(this, caption.toStdString(), text.toStdString());
+    });
 
     auto* penalty = new QGroupBox("Timing Penalty", this);
     auto* p = new QGridLayout(penalty);
@@ -294,6 +298,9 @@ bool CTradeStrategyPage::SaveControls()
 
 bool CTradeStrategyPage::OnKillActive()
 {
+    // A time still being typed is read whole first; a refused one keeps the page.
+    if (!CommitTypedPickers(this))
+        return false;
     return SaveControls();
 }
 

@@ -384,24 +384,9 @@ void TypeDate(QDateEdit* control, const QDate& date)
     control->setFocus();
     QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
     QCoreApplication::sendEvent(control, &in);
-    // Section by section, as the user types over the date that the box shows (a full section
-    // moves on to the next by itself).
-    const bool fullYear = control->displayFormat().contains("yyyy");
-    for (int i = 0; i < control->sectionCount(); ++i) {
-        const QDateTimeEdit::Section section = control->sectionAt(i);
-        QString digits;
-        if (section == QDateTimeEdit::DaySection)
-            digits = QString("%1").arg(date.day(), 2, 10, QChar('0'));
-        else if (section == QDateTimeEdit::MonthSection)
-            digits = QString("%1").arg(date.month(), 2, 10, QChar('0'));
-        else if (section == QDateTimeEdit::YearSection)
-            digits = fullYear ? QString::number(date.year()) : QString("%1").arg(date.year() % 100, 2, 10, QChar('0'));
-        else
-            continue;
-        control->setCurrentSectionIndex(i);
-        control->setSelectedSection(section);
-        QTest::keyClicks(control, digits);
-    }
+    // The whole date in the box's own form over all its text, as the user types it.
+    QTest::keyClick(control, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(control, date.toString(control->displayFormat()));
     Leave(control);
     if (control->date() != date)
         ADD_FAILURE() << "typed " << date.toString(Qt::ISODate).toStdString() << ", the date box shows "

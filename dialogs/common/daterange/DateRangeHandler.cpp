@@ -34,6 +34,7 @@ constexpr int kLastMonth = 12;
 constexpr int kLastDay = 31;
 // The earliest date a picker offers when the start may lie before the data.
 constexpr int kEarliestPickerYear = 100;
+constexpr int kLatestPickerYear = 9999;
 
 QDate ToQDate(const DateTime& date)
 {
@@ -122,16 +123,30 @@ void CDateRangeHandler::CreateControls(QWidget* host)
                          [this](int) { OnPresetSelChange(); });
         return;
     }
-    auto makeDate = [host](int picker) {
-        auto* edit = new QDateEdit(host);
+    // A typed text that is no date is refused in a box; a typed date outside the pickers' limits
+    // goes to the validation, which takes it with its own message.
+    auto refused = [this](const QString& caption, const QString& text) {
+        if (m_dialogs && m_parent)
+            m_dialogs->Warn(m_parent, caption.toStdString(), text.toStdString());
+    };
+    auto makeDate = [this, host, refused](int picker) {
+        auto* edit = new DatePicker(host);
         edit->setCalendarPopup(true);
         edit->setAlignment(Qt::AlignRight);
         edit->setObjectName(picker == kPickerStartDate ? "startDate" : "endDate");
+        // Without limits of the data, every date the date type holds.
+        edit->setDateRange(QDate(kEarliestPickerYear, 1, 1), QDate(kLatestPickerYear, kLastMonth, kLastDay));
+        edit->onRefused = refused;
+        edit->onOutsideLimits = [this, picker](const QDateTime& typed) {
+            m_typedOutside[static_cast<size_t>(picker)] = FromQt(typed.date(), QTime(0, 0));
+            ValidateControl(picker);
+        };
         return edit;
     };
-    auto makeTime = [host](int picker) {
-        auto* edit = new QTimeEdit(host);
+    auto makeTime = [host, refused](int picker) {
+        auto* edit = new TimePicker(host);
         edit->setObjectName(picker == kPickerStartTime ? "startTime" : "endTime");
+        edit->onRefused = refused;
         edit->hide();
         return edit;
     };
@@ -249,11 +264,11 @@ void CDateRangeHandler::InitControls(QWidget* parent, long seriesId, long groupI
             c.unitCombo->setCurrentIndex(IsIntraday() && m_seriesId <= 0 ? ItemOfUnit(kSizeDays) : 0);
         }
         const DateRangeTexts& texts = m_texts ? *m_texts : UserDateRangeTexts();
-        for (QDateEdit* edit : {c.startDate, c.endDate})
+        for (DatePicker* edit : {c.startDate, c.endDate})
             if (edit)
                 edit->setDisplayFormat(QString::fromStdString(texts.DatePickerFormat()));
         if (IsIntraday())
-            for (QTimeEdit* edit : {c.startTime, c.endTime})
+            for (TimePicker* edit : {c.startTime, c.endTime})
                 if (edit)
                     edit->setDisplayFormat(QString::fromStdString(texts.TimePickerFormat()));
         if (!IsIntraday())
@@ -287,7 +302,7 @@ void CDateRangeHandler::SetPickerLimits()
     const QDate highest(m_lastAvailable.GetYear(), kLastMonth, kLastDay);
     const bool updating = m_updating;
     m_updating = true;
-    for (QDateEdit* edit : {m_controls.startDate, m_controls.endDate})
+    for (DatePicker* edit : {m_controls.startDate, m_controls.endDate})
         if (edit) {
             const QSignalBlocker block(edit);
             edit->setDateTimeRange(
@@ -304,6 +319,10 @@ void CDateRangeHandler::UpdateControls()
     const Controls& c = m_controls;
     const bool updating = m_updating;
     m_updating = true;
+    // What the program shows replaces what was typed.
+    m_typedOutside = {};
+    for (int i = 0; i < kPickerCount; ++i)
+        DiscardTyping(i);
     {
         const QSignalBlocker b1(c.startDate), b2(c.startTime), b3(c.endDate), b4(c.endTime);
         if (c.startDate) {
@@ -410,12 +429,15 @@ DateTime CDateRangeHandler::ReadPicker(int picker) const
 {
     const Controls& c = m_controls;
     const bool end = picker == kPickerEndDate || picker == kPickerEndTime;
-    QDateEdit* date = end ? c.endDate : c.startDate;
-    QTimeEdit* time = end ? c.endTime : c.startTime;
+    DatePicker* date = end ? c.endDate : c.startDate;
+    TimePicker* time = end ? c.endTime : c.startTime;
     if (!date)
         return DateTime::Invalid();
     const bool withTime = IsIntraday() && time && (!end || m_intradayTime);
-    return FromQt(date->date(), withTime ? time->time() : QTime(0, 0));
+    const std::optional<DateTime>& outside =
+        m_typedOutside[static_cast<size_t>(end ? kPickerEndDate : kPickerStartDate)];
+    const QDate day = outside ? ToQDate(*outside) : date->date();
+    return FromQt(day, withTime ? time->time() : QTime(0, 0));
 }
 
 void CDateRangeHandler::ValidateControl(int picker)
@@ -425,9 +447,9 @@ void CDateRangeHandler::ValidateControl(int picker)
     m_validating = true;
     const size_t at = static_cast<size_t>(picker);
     const bool isDate = picker == kPickerStartDate || picker == kPickerEndDate;
-    QDateEdit* dateEdit = picker == kPickerStartDate ? m_controls.startDate
-                          : picker == kPickerEndDate ? m_controls.endDate
-                                                     : nullptr;
+    DatePicker* dateEdit = picker == kPickerStartDate ? m_controls.startDate
+                           : picker == kPickerEndDate ? m_controls.endDate
+                                                      : nullptr;
     const bool calendarOpen =
         isDate && dateEdit && dateEdit->calendarWidget() && dateEdit->calendarWidget()->isVisible();
     if (m_focused[at] || calendarOpen) {
@@ -436,7 +458,11 @@ void CDateRangeHandler::ValidateControl(int picker)
         return;
     }
     std::optional<Warning> warning;
-    if (ApplyPickerValue(picker, ReadPicker(picker), warning)) {
+    const DateTime value = ReadPicker(picker);
+    // The typed date is read once, by whichever of its side's pickers validates.
+    const bool end = picker == kPickerEndDate || picker == kPickerEndTime;
+    m_typedOutside[static_cast<size_t>(end ? kPickerEndDate : kPickerStartDate)] = std::nullopt;
+    if (ApplyPickerValue(picker, value, warning)) {
         UpdateControls();
         if (warning && m_parent) {
             if (m_dialogs)
@@ -445,6 +471,26 @@ void CDateRangeHandler::ValidateControl(int picker)
         }
     }
     m_validating = false;
+}
+
+TypingOutcome CDateRangeHandler::CommitTyping(int picker)
+{
+    if (picker == kPickerStartDate || picker == kPickerEndDate) {
+        DatePicker* edit = picker == kPickerStartDate ? m_controls.startDate : m_controls.endDate;
+        return edit ? edit->CommitTyping() : TypingOutcome::Nothing;
+    }
+    TimePicker* edit = picker == kPickerStartTime ? m_controls.startTime : m_controls.endTime;
+    return edit ? edit->CommitTyping() : TypingOutcome::Nothing;
+}
+
+void CDateRangeHandler::DiscardTyping(int picker)
+{
+    if (picker == kPickerStartDate || picker == kPickerEndDate) {
+        if (DatePicker* edit = picker == kPickerStartDate ? m_controls.startDate : m_controls.endDate)
+            edit->DiscardTyping();
+    } else if (TimePicker* edit = picker == kPickerStartTime ? m_controls.startTime : m_controls.endTime) {
+        edit->DiscardTyping();
+    }
 }
 
 void CDateRangeHandler::FocusPicker(int picker)
@@ -469,6 +515,10 @@ bool CDateRangeHandler::CommitPendingEdits()
     // leaves the focus in the edit. A refused amount keeps the host open.
     if (m_controls.sizeEdit && m_controls.sizeEdit->isModified() && !HandleSizeControlChange(true))
         return false;
+    // So does a date or time still being typed: read whole, or refused with the host kept open.
+    for (int i = 0; i < kPickerCount; ++i)
+        if (CommitTyping(i) == TypingOutcome::Refused)
+            return false;
     bool focusedClean = false;
     for (size_t i = 0; i < kPickerCount; ++i)
         focusedClean = focusedClean || (m_focused[i] && !m_pending[i]);

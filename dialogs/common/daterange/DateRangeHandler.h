@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogs/common/daterange/DateRangeModel.h"
+#include "dialogs/common/widgets/TypedPicker.h"
 
 #include <array>
 #include <functional>
@@ -10,11 +11,9 @@
 class QAbstractButton;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLineEdit;
 class QObject;
 class QRadioButton;
-class QTimeEdit;
 class QToolButton;
 class QPushButton;
 class QWidget;
@@ -30,21 +29,23 @@ class DialogServices;
 // then reads the model's range.
 //
 // A picker that has the focus collects the user's typing: its change is validated when it loses
-// the focus or on CommitPendingEdits, so a half-typed date is never clamped.
+// the focus or on CommitPendingEdits, so a half-typed date is never clamped. A date typed whole
+// is read whole: one outside the pickers' limits still reaches the validation (and its message),
+// one that does not exist is refused with a word and changes nothing.
 class CDateRangeHandler : public DateRangeModel {
 public:
     // The controls; those the flags do not call for stay null.
     struct Controls {
         QRadioButton* startBeginningRadio = nullptr; // "Start from Beginning of Data"
         QRadioButton* startDateRadio = nullptr;      // "Start from Data on:"
-        QDateEdit* startDate = nullptr;
+        DatePicker* startDate = nullptr;
         QPushButton* firstButton = nullptr; // "<": the first available date
-        QTimeEdit* startTime = nullptr;
+        TimePicker* startTime = nullptr;
         QRadioButton* endLastRadio = nullptr; // "End with Last Available Data"
         QRadioButton* endDateRadio = nullptr; // "End with Data on:"
-        QDateEdit* endDate = nullptr;
+        DatePicker* endDate = nullptr;
         QPushButton* lastButton = nullptr; // ">": the last available date
-        QTimeEdit* endTime = nullptr;
+        TimePicker* endTime = nullptr;
         QLineEdit* sizeEdit = nullptr;
         QToolButton* sizeUp = nullptr; // the size spin's two arrows
         QToolButton* sizeDown = nullptr;
@@ -76,7 +77,8 @@ public:
     // Pushes the range into the controls; hosts call it after changing the range themselves.
     virtual void UpdateControls();
     void EnableControls();
-    // False when a typed size is refused (its box shown, the focus on it): the host stays open.
+    // False when a typed size, date or time is refused (its box shown, the focus on it): the host
+    // stays open.
     bool CommitPendingEdits();
     // Start before the first available date: moved to it and shown.
     void ClampStartToAvailable();
@@ -108,6 +110,9 @@ public:
 
 private:
     class Events;
+    // Ends the typing in the picker (see TypedPicker::CommitTyping); drops it.
+    TypingOutcome CommitTyping(int picker);
+    void DiscardTyping(int picker);
 
     void UpdateSizeControls();
     void SetRadios();
@@ -123,6 +128,8 @@ private:
     CopyRangeChooser m_copyRangeChooser;
     std::array<bool, kPickerCount> m_focused{};
     std::array<bool, kPickerCount> m_pending{};
+    // A date typed outside the pickers' limits, waiting for its validation (at its side's date picker).
+    std::array<std::optional<foundation::DateTime>, kPickerCount> m_typedOutside{};
     bool m_validating = false; // set while a validation runs: the updates it makes are not edits
     bool m_updating = false;   // set while the handler writes the controls
 };

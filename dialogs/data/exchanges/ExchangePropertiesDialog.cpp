@@ -1,6 +1,5 @@
 #include "dialogs/data/exchanges/ExchangePropertiesDialog.h"
 
-#include "dialogs/common/widgets/ThemedButtons.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBExchangesTable.h"
@@ -8,6 +7,8 @@
 #include "database/symboldb/TDBSymbolSourceGroupsSet.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/widgets/NameLength.h"
+#include "dialogs/common/widgets/ThemedButtons.h"
+#include "dialogs/common/widgets/TypedPicker.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/TaskKinds.h"
@@ -19,7 +20,6 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -46,45 +46,6 @@ const QTime kLastSecond(foundation::kLastHour, foundation::kLastMinute, foundati
 const QTime kStockOpen = QTime(0, 0).addSecs(foundation::kStockOpenSeconds);
 const QTime kStockClose = QTime(0, 0).addSecs(foundation::kStockCloseSeconds);
 const QTime kLastMinute(23, 59, 0);
-
-// A time picker that takes a typed time whole. The plain picker types into one section at a time:
-// a whole selection went to the section of the caret, and the ":" typed after two digits had
-// already moved on skipped a section (00:00:00 typed over 09:30:00 read 09:00:00).
-class TypedTimeEdit : public QTimeEdit {
-public:
-    using QTimeEdit::QTimeEdit;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        const QString text = event->text();
-        const bool digit = text.size() == 1 && text[0].isDigit();
-        if (m_advanced && text == QStringLiteral(":")) {
-            m_advanced = false;
-            event->accept();
-            return;
-        }
-        if (digit && !lineEdit()->text().isEmpty() && lineEdit()->selectedText() == lineEdit()->text()) {
-            // A new time in place of the whole text: from its first section, the rest from zero.
-            {
-                const QSignalBlocker block(this);
-                setTime(QTime(0, 0, 0));
-            }
-            setSelectedSection(sectionAt(0));
-        }
-        const int before = currentSectionIndex();
-        QTimeEdit::keyPressEvent(event);
-        m_advanced = digit && currentSectionIndex() != before;
-    }
-    void focusInEvent(QFocusEvent* event) override
-    {
-        m_advanced = false;
-        QTimeEdit::focusInEvent(event);
-    }
-
-private:
-    bool m_advanced = false; // the last digit filled its section and moved to the next
-};
 
 int Previous(int day)
 {
@@ -159,12 +120,15 @@ void CExchangePropertiesDialog::BuildControls()
         const int row = day + 1;
         m_dayBoxes[day] = new QCheckBox(kDayNames[day], times);
         m_opensBoxes[day] = new QCheckBox(times);
-        m_openEdits[day] = new TypedTimeEdit(times);
+        m_openEdits[day] = new TimePicker(times);
         m_closesBoxes[day] = new QCheckBox(times);
-        m_closeEdits[day] = new TypedTimeEdit(times);
-        for (QTimeEdit* edit : {m_openEdits[day], m_closeEdits[day]}) {
+        m_closeEdits[day] = new TimePicker(times);
+        for (TimePicker* edit : {m_openEdits[day], m_closeEdits[day]}) {
             edit->setDisplayFormat(kTimeFormat);
             edit->setAlignment(Qt::AlignRight);
+            edit->onRefused = [this](const QString& caption, const QString& text) {
+                m_host.Dialogs().Warn(this, caption.toStdString(), text.toStdString());
+            };
         }
         grid->addWidget(m_dayBoxes[day], row, 0);
         grid->addWidget(m_opensBoxes[day], row, 1);
@@ -625,6 +589,11 @@ void CExchangePropertiesDialog::RemoveNonTradingBars()
 
 void CExchangePropertiesDialog::accept()
 {
+    // A time still being typed (OK by its shortcut) is read whole first, or refused.
+    for (int day = 0; day < 7; ++day)
+        for (TimePicker* edit : {m_openEdits[day], m_closeEdits[day]})
+            if (edit->CommitTyping() == TypingOutcome::Refused)
+                return;
     if (!SaveExchange())
         return;
     if (m_removeBarsOnOk)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/pool/PortfolioHold.h"
+#include "dialogs/common/widgets/TypedPicker.h"
 #include "dialogs/data/DataDialogHost.h"
 #include "foundation/time/ExchangeInfo.h"
 #include "foundation/time/TimeZone.h"
@@ -14,7 +15,6 @@
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
-class QTimeEdit;
 
 namespace dialogs {
 
@@ -39,8 +39,8 @@ public:
     QCheckBox* DayBox(int day) const { return m_dayBoxes[day]; }
     QCheckBox* OpensBox(int day) const { return m_opensBoxes[day]; }
     QCheckBox* ClosesBox(int day) const { return m_closesBoxes[day]; }
-    QTimeEdit* OpenEdit(int day) const { return m_openEdits[day]; }
-    QTimeEdit* CloseEdit(int day) const { return m_closeEdits[day]; }
+    TimePicker* OpenEdit(int day) const { return m_openEdits[day]; }
+    TimePicker* CloseEdit(int day) const { return m_closeEdits[day]; }
     bool WillRemoveBars() const { return m_removeBarsOnOk; }
 
     // The user's acts as the widgets report them (the tests call them after changing a control).
@@ -81,8 +81,8 @@ private:
     std::array<QCheckBox*, 7> m_dayBoxes{};
     std::array<QCheckBox*, 7> m_opensBoxes{};
     std::array<QCheckBox*, 7> m_closesBoxes{};
-    std::array<QTimeEdit*, 7> m_openEdits{};
-    std::array<QTimeEdit*, 7> m_closeEdits{};
+    std::array<TimePicker*, 7> m_openEdits{};
+    std::array<TimePicker*, 7> m_closeEdits{};
 
     long m_exchangeId;
     std::string m_name;

@@ -7,6 +7,7 @@
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/daterange/DateRangeStorage.h"
 #include "dialogs/common/widgets/NumberEntry.h"
+#include "dialogs/common/widgets/TypedPicker.h"
 #include "dialogs/data/DataDialogHost.h"
 #include "dialogs/data/series/SplitAdjustSheet.h"
 #include "foundation/AppServices.h"
@@ -82,7 +83,7 @@ CSplitAdjustValuePage::CSplitAdjustValuePage(CSplitAdjustSheet& sheet)
     grid->addWidget(m_oldShares, 0, 5);
     grid->addWidget(oldUp, 0, 6);
     grid->addWidget(oldDown, 0, 7);
-    m_lastDate = new QDateTimeEdit(this);
+    m_lastDate = new DateTimePicker(this);
     m_lastDate->setCalendarPopup(true);
     m_lastButton = new QToolButton(this);
     m_lastButton->setText(">");
@@ -91,6 +92,9 @@ CSplitAdjustValuePage::CSplitAdjustValuePage(CSplitAdjustSheet& sheet)
     grid->addWidget(m_lastButton, 1, 6);
     layout->addLayout(grid);
     layout->addStretch(1);
+    RouteTypedPickers(this, [this](const QString& caption, const QString& text) {
+        m_sheet.Host().Dialogs().Warn(this, caption.toStdString(), text.toStdString());
+    });
 
     connect(m_reimport, &QRadioButton::toggled, this, &CSplitAdjustValuePage::UpdateControls);
     connect(m_manual, &QRadioButton::toggled, this, &CSplitAdjustValuePage::UpdateControls);
@@ -206,6 +210,9 @@ bool CSplitAdjustValuePage::OnWizardFinish()
 
 PropertyPage::WizardMove CSplitAdjustValuePage::OnWizardNext()
 {
+    // A date still being typed is read whole first; a refused one keeps the page.
+    if (!CommitTypedPickers(this))
+        return WizardMove::Stay();
     const long newShares = Ratio(m_newShares);
     const long oldShares = Ratio(m_oldShares);
     if (newShares == oldShares) {

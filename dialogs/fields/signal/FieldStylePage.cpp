@@ -7,6 +7,7 @@
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/widgets/NumberEntry.h"
+#include "dialogs/common/widgets/TypedPicker.h"
 #include "dialogs/fields/signal/SignalContexts.h"
 #include "dialogs/fields/signal/UseOriginalTradingBox.h"
 #include "dialogs/optimisation/genetic/OptimizationSignalDialog.h"
@@ -125,11 +126,11 @@ CFieldStylePage::CFieldStylePage(const FieldContext& context, QWidget* parent)
     m_intraday = new QGroupBox("Intraday Time Restrictions", m_common);
     auto* intraday = new QGridLayout(m_intraday);
     m_entryWindow = new QCheckBox("Limit Times When Trades Entered:", m_intraday);
-    m_entryStart = new QTimeEdit(m_intraday);
+    m_entryStart = new TimePicker(m_intraday);
     m_through = new QLabel("through", m_intraday);
-    m_entryEnd = new QTimeEdit(m_intraday);
+    m_entryEnd = new TimePicker(m_intraday);
     m_exitAt = new QCheckBox("Exit Any Open Trades At:", m_intraday);
-    m_exitTime = new QTimeEdit(m_intraday);
+    m_exitTime = new TimePicker(m_intraday);
     intraday->addWidget(m_entryWindow, 0, 0);
     intraday->addWidget(m_entryStart, 0, 1);
     intraday->addWidget(m_through, 0, 2);
@@ -137,6 +138,9 @@ CFieldStylePage::CFieldStylePage(const FieldContext& context, QWidget* parent)
     intraday->addWidget(m_exitAt, 1, 0);
     intraday->addWidget(m_exitTime, 1, 1);
     common->addWidget(m_intraday, 3, 0, 1, 4);
+    RouteTypedPickers(m_intraday, [this](const QString& caption, const QString& text) {
+        Dialogs().Warn(this, caption.toStdString(), text.toStdString());
+    });
     m_reset = new QPushButton("Reset Values To Base Style", m_common);
     m_all = new QPushButton("Access All Override Settings...", m_common);
     common->addWidget(m_reset, 4, 0, 1, 2);
@@ -197,6 +201,9 @@ bool CFieldStylePage::OnSetActive()
 
 bool CFieldStylePage::OnKillActive()
 {
+    // A time still being typed is read whole first; a refused one keeps the page.
+    if (!CommitTypedPickers(this))
+        return false;
     StoreStyleControls();
     return CFieldPage::OnKillActive();
 }

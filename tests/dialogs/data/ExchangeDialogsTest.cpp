@@ -186,6 +186,9 @@ TEST_F(ExchangeDialogsTest, ATypedTimeIsTakenWholeAndTheCopyQuestionComesOncePer
         QTimeEdit* open = dialog.OpenEdit(1);
         open->setTime(QTime(9, 30, 15));
         userpath::TypeInto(open, c.typed);
+        // Return ends the typing; its question copies the time to the other days.
+        m_host.boxes.QueueAnswer(Answer::Yes);
+        QTest::keyClick(open, Qt::Key_Return);
         EXPECT_EQ(open->time(), c.held) << open->time().toString().toStdString();
     }
     // Return twice ends one edit: one question, declined; a later edit is not asked about.
