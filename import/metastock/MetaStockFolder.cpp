@@ -247,10 +247,9 @@ Result Folder::Measure(int number, ReadReport& report) const
     const std::filesystem::path path = dataFile(m_folder, number);
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
-    if (ec)
+    // A file too large to be read is refused as unreadable, as a read refuses it.
+    if (ec || size > kMaxDataFile)
         return kUnreadable;
-    if (size > kMaxDataFile)
-        return kDamaged;
     const auto length = static_cast<std::uintmax_t>(s->recordLength);
     if (size < length) {
         report.loose = static_cast<long>(size);

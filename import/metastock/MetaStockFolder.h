@@ -81,7 +81,8 @@ public:
     // count in its header, which cannot hold more than 65,535 records).
     Result CountRecords(int number, long& count) const;
     // The data file's records, its header's count and the bytes after its last whole record (no
-    // record is read); kDamaged for a file shorter than its header record.
+    // record is read); kDamaged for a file shorter than its header record, kUnreadable for one too
+    // large to be read.
     Result Measure(int number, ReadReport& report) const;
     // The records dated on or after fromDate (0: all), oldest first.
     Result ReadRecords(int number, std::int32_t fromDate, std::int32_t fromTime, std::vector<PriceRecord>& out,

@@ -76,8 +76,9 @@ std::string unreadableDataFileText(const Folder& folder, int number)
     if (measured == import::metastock::kDamaged && shape.records == 0)
         return file + "is cut short inside its header record: nothing of it was imported.";
     if (measured == import::metastock::kOk && shape.records == 0 && shape.EndsEarly())
-        return file + "is cut short after its header record: none of the " + std::to_string(shape.listed) +
-               (shape.listed == 1 ? " record the header lists is" : " records the header lists is") +
+        return file + "is cut short after its header record: " +
+               (shape.listed == 1 ? std::string("the record the header lists is not")
+                                  : "none of the " + std::to_string(shape.listed) + " records the header lists is") +
                " in it, and nothing of it was imported.";
     return {};
 }

@@ -280,6 +280,18 @@ TEST_F(MetaStockTest, DamagedAndUnusualFoldersStoreWhatIsGoodAndSayWhatIsNot)
          {"MetaStock File - Head [HEAD] (HEAD) - The data file F1.DAT of this security is cut short inside its header "
           "record: nothing of it was imported.",
           "MetaStock File - The remainder of the import was successful."}},
+        {"empty data file",
+         [] {
+             FakeSecurity whole = ThirtyBars("FULL");
+             whole.number = 2;
+             return std::vector<FakeSecurity>{ThirtyBars("NONE"), whole};
+         },
+         [](const std::filesystem::path& folder) { std::filesystem::resize_file(folder / "F1.DAT", 0); },
+         "FULL",
+         30,
+         {"MetaStock File - None [NONE] (NONE) - The data file F1.DAT of this security is empty: nothing of it was "
+          "imported.",
+          "MetaStock File - The remainder of the import was successful."}},
         {"cut after the header record",
          [] {
              FakeSecurity whole = ThirtyBars("ALSO");
