@@ -24,9 +24,13 @@ namespace fs = std::filesystem;
 constexpr const char* kSchemaFile = "schema.ini";
 constexpr const char* kSchemaTemp = "schema.tmp";
 constexpr const char* kSchemaLock = "schema.lock";
-// The list of a run's copies: "IMP_<process>.LST", one line "<name> <device> <inode>" per copy.
+// The list of a run's copies: "IMP_<process>.LST" (or "IMP_<process>_<n>.LST" beside a file of
+// that name), its first line the mark below, then one line "<name> <device> <inode>" per copy.
 constexpr const char* kListPrefix = "IMP_";
 constexpr const char* kListSuffix = ".LST";
+constexpr const char* kListMark = "Orvanta import working copies";
+constexpr int kListAttempts = 100;
+constexpr mode_t kListMode = 0600;
 constexpr std::size_t kNumberDigits = 4;
 // Numbers tried before a claim gives up (a folder full of files of such names).
 constexpr long kClaimAttempts = 100000;
@@ -75,9 +79,14 @@ bool IsListName(const std::string& fileName)
     const std::string name = foundation::Upper(fileName);
     const std::size_t prefix = std::char_traits<char>::length(kListPrefix);
     const std::size_t suffix = std::char_traits<char>::length(kListSuffix);
-    return name.size() > prefix + suffix && name.rfind(kListPrefix, 0) == 0 &&
-           name.compare(name.size() - suffix, suffix, kListSuffix) == 0 &&
-           AllDigits(name, prefix, name.size() - suffix);
+    if (name.size() <= prefix + suffix || name.rfind(kListPrefix, 0) != 0 ||
+        name.compare(name.size() - suffix, suffix, kListSuffix) != 0)
+        return false;
+    const std::size_t end = name.size() - suffix;
+    const std::size_t underscore = name.find('_', prefix);
+    if (underscore == std::string::npos || underscore >= end)
+        return AllDigits(name, prefix, end);
+    return AllDigits(name, prefix, underscore) && AllDigits(name, underscore + 1, end);
 }
 
 // "[IMP0001_123.TXT]" names a working copy's section: one of the names this program made.
@@ -177,6 +186,10 @@ void RemoveDeadLists(const fs::path& folder, const std::set<std::string>& ownLis
         std::set<std::string> names;
         std::ifstream in(list, std::ios::binary);
         std::string line;
+        // Without the mark the file is not one of the program's lists (the user's, or one whose
+        // run ended before it was marked): it stays.
+        if (!std::getline(in, line) || line != kListMark)
+            continue;
         while (std::getline(in, line)) {
             std::istringstream fields(line);
             std::string name;
@@ -216,19 +229,38 @@ FolderCopies* CopiesOf(MadeCopies& made, const fs::path& folder)
     const std::string key = FolderKey(folder);
     if (const auto found = made.folders.find(key); found != made.folders.end())
         return &found->second;
-    FolderCopies copies;
-    copies.listPath = (folder / (kListPrefix + std::to_string(::getpid()) + kListSuffix)).string();
     // A list of this process's number there is a dead run's (the number came round again): what it
-    // names goes before the list is this run's.
+    // names goes first.
     RemoveDeadLists(folder, OwnLists(made));
-    std::error_code error;
-    copies.listLock = platform::FileLock::Acquire(copies.listPath, platform::FileLock::Mode::Exclusive, error);
+    const std::string process = std::to_string(::getpid());
+    FolderCopies copies;
+    for (int attempt = 0; attempt < kListAttempts && !copies.listLock; ++attempt) {
+        const std::string path =
+            (folder / (kListPrefix + process + (attempt == 0 ? "" : "_" + std::to_string(attempt)) + kListSuffix))
+                .string();
+        // Made new, as the copies are; held before it is marked, so that no start takes it for a
+        // dead run's meanwhile.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kListMode);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return nullptr;
+        }
+        std::error_code error;
+        copies.listLock = platform::FileLock::Acquire(path, platform::FileLock::Mode::Exclusive, error);
+        const std::string mark = std::string(kListMark) + "\n";
+        const bool marked =
+            copies.listLock && ::write(fd, mark.data(), mark.size()) == static_cast<ssize_t>(mark.size());
+        ::close(fd);
+        if (!marked) {
+            copies.listLock.reset();
+            ::unlink(path.c_str());
+            return nullptr;
+        }
+        copies.listPath = path;
+    }
     if (!copies.listLock)
         return nullptr;
-    const int fd = ::open(copies.listPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    ::close(fd);
     return &made.folders.emplace(key, std::move(copies)).first->second;
 }
 

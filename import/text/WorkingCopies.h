@@ -7,7 +7,8 @@ namespace import {
 // The import's working copies of text files ("IMP0001_<process>.TXT" ...) are scratch files of the
 // work directory. Each is created new (a file of the name that is there already, the user's own,
 // is never written: the copy takes the next number) and written into the folder's list of this
-// run's copies ("IMP_<process>.LST", held locked while the program runs) before it is used.
+// run's copies before it is used ("IMP_<process>.LST", made new as the copies are, marked as the
+// program's in its first line and held locked while the program runs).
 //
 // The copies this program made there and their "schema.ini" sections are removed when the program
 // lets go of the folder (at the end, at a change of work directory), with the list. A file of the
@@ -17,8 +18,8 @@ void RemoveWorkingCopies(const std::string& folder);
 
 // What runs that ended without letting go of the folder (killed, or their machine went down) left
 // there: the copies their lists name, where the file is still the one the run made, their sections
-// of "schema.ini" and the lists. A list that a running program holds is left alone, and so is every
-// file no list names.
+// of "schema.ini" and the lists. A list that a running program holds is left alone, and so are a
+// file of a list's name without its mark and every file no list names.
 void RemoveDeadRunsCopies(const std::string& folder);
 
 // Creates the next working copy of this process in the folder: empty, under the first number whose

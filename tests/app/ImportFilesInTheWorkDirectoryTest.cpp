@@ -215,6 +215,8 @@ TEST_F(ImportFilesInTheWorkDirectory, TheUsersFilesOfTheCopiesNamesStayAsTheyAre
     const std::vector<std::string> own = {"IMP0001_" + process + ".TXT", "IMP0002_" + process + ".TXT"};
     for (const std::string& name : own)
         std::ofstream(work / name, std::ios::binary) << "the user's " << name << "\n";
+    const std::string list = "IMP_" + process + ".LST";
+    std::ofstream(work / list, std::ios::binary) << "the user's list\n";
     const std::string section = "IMP0003_" + process + ".TXT";
     const std::string sectionText = "[" + section + "]\nColNameHeader=False\nCol1=\"Mine\" text\n";
     std::ofstream(work / "schema.ini", std::ios::binary | std::ios::app) << sectionText;
@@ -233,7 +235,8 @@ TEST_F(ImportFilesInTheWorkDirectory, TheUsersFilesOfTheCopiesNamesStayAsTheyAre
         EXPECT_EQ(ReadAll(work / name), "the user's " + name + "\n");
     EXPECT_NE(ReadAll(work / "schema.ini").find(sectionText), std::string::npos) << ReadAll(work / "schema.ini");
     EXPECT_EQ(CopySections(work), std::vector<std::string>{section});
-    EXPECT_EQ(LockFiles(work), std::vector<std::string>{});
+    EXPECT_EQ(LockFiles(work), std::vector<std::string>{list}) << "the program's list of its copies went too";
+    EXPECT_EQ(ReadAll(work / list), "the user's list\n");
 }
 
 // A run killed after its imports (kill -9, a crash) leaves its working copies, their sections and
@@ -255,6 +258,9 @@ TEST(ImportFilesOfAKilledRun, TheNextStartRemovesTheCopiesTheKilledRunMade)
     std::ofstream(work / own, std::ios::binary) << "Date,Close\n01/06/2025,10\n";
     std::ofstream(work / "schema.ini", std::ios::binary | std::ios::app)
         << "[" << own << "]\nColNameHeader=True\n[OTHER.TXT]\nColNameHeader=True\n";
+    // A file of a list's kind of name without the program's mark, naming the user's file.
+    const std::string ownList = "IMP_1.LST";
+    std::ofstream(work / ownList, std::ios::binary) << own << " 0 0\n";
 
     // The next start, on the folder and with the folders of the user that the child had.
     for (const char* variable : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
@@ -266,10 +272,12 @@ TEST(ImportFilesOfAKilledRun, TheNextStartRemovesTheCopiesTheKilledRunMade)
     EXPECT_EQ(ReadAll(work / own), "Date,Close\n01/06/2025,10\n");
     EXPECT_EQ(CopySections(work), std::vector<std::string>{own});
     EXPECT_NE(ReadAll(work / "schema.ini").find("[OTHER.TXT]\nColNameHeader=True\n"), std::string::npos);
-    const std::vector<std::string> left = LockFiles(work);
-    EXPECT_EQ(
-        std::count_if(left.begin(), left.end(), [](const std::string& name) { return name.rfind("IMP_", 0) == 0; }), 0)
-        << "the dead run's list went with what it named";
+    std::vector<std::string> lists = LockFiles(work);
+    lists.erase(
+        std::remove_if(lists.begin(), lists.end(), [](const std::string& name) { return name.rfind("IMP_", 0) != 0; }),
+        lists.end());
+    EXPECT_EQ(lists, std::vector<std::string>{ownList}) << "the dead run's list went with what it named";
+    EXPECT_EQ(ReadAll(work / ownList), own + " 0 0\n");
     next.Stop();
 }
 
