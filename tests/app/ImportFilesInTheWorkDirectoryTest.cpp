@@ -4,7 +4,11 @@
 
 #include "userpath/UserPath.h"
 
+#include "app/frame/FrameCommands.h"
+#include "dialogs/import/ImportSheet.h"
+
 #include <QProcess>
+#include <QTimer>
 
 #include <signal.h>
 #include <unistd.h>
@@ -66,6 +70,11 @@ class ImportFilesInTheWorkDirectory : public userpath::UserPathTest {};
 // Set in the environment of a child started on the test below.
 constexpr const char* kChildVariable = "ORVANTA_TEST_IMPORTING_CHILD";
 
+// What the child does once its imports are through: nothing more, or the import wizard opened again
+// and left open.
+constexpr const char* kChildIdle = "idle";
+constexpr const char* kChildInWizard = "wizard";
+
 // The program in a child process, as the user runs it: it takes the signals as the program does,
 // starts as a first start does, imports two files through the wizard, says where its folders are
 // and then runs the event loop as the program's main does, to its end. Started by ProgramChild only.
@@ -86,6 +95,13 @@ TEST_F(ImportingChild, DISABLED_ChildProgram)
     ASSERT_GT(ImportTextSeries("ONE", "Date,Close\n01/06/2025,10\n01/07/2025,11\n"), 0);
     ASSERT_GT(ImportTextSeries("TWO", "Date,Close\n01/06/2025,20\n01/07/2025,21\n"), 0);
     std::cout << "SCRATCH " << Scratch().string() << "\nWORK " << WorkDirectory().string() << std::endl;
+    userpath::DialogWatch wizard;
+    if (qgetenv(kChildVariable) == kChildInWizard) {
+        wizard = WhenOpens<dialogs::CImportSheet>([](dialogs::CImportSheet&) { std::cout << "READY" << std::endl; });
+        QTimer::singleShot(0, &Frame(), [this] { Trigger(app::kCmdImportData); });
+    } else {
+        std::cout << "READY" << std::endl;
+    }
     const int loop = QApplication::exec();
     const int code = App().ExitInstance();
     // The application object goes as it does at the end of main; the folders stay for the parent.
@@ -108,11 +124,12 @@ public:
             fs::remove_all(m_scratch, ignored);
         }
     }
-    // Started and through its imports; false (with a test failure) when it ended before.
-    bool Start()
+    // Started and through its imports (and, as asked, in the wizard); false (with a test failure)
+    // when it ended before.
+    bool Start(const char* then = kChildIdle)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(kChildVariable, "1");
+        environment.insert(kChildVariable, then);
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QCoreApplication::applicationFilePath(),
@@ -123,6 +140,7 @@ public:
         }
         m_pid = static_cast<pid_t>(m_process.processId());
         std::string output;
+        bool ready = false;
         userpath::WaitFor([&] {
             while (m_process.canReadLine()) {
                 const std::string line = m_process.readLine().trimmed().toStdString();
@@ -131,12 +149,13 @@ public:
                     m_scratch = line.substr(8);
                 if (line.rfind("WORK ", 0) == 0)
                     m_work = line.substr(5);
+                ready = ready || line == "READY";
             }
-            return !m_work.empty() || m_process.state() == QProcess::NotRunning;
+            return ready || m_process.state() == QProcess::NotRunning;
         });
-        if (m_work.empty())
-            ADD_FAILURE() << "the child ended before its imports were through:\n" << output;
-        return !m_work.empty();
+        if (!ready || m_work.empty())
+            ADD_FAILURE() << "the child ended before it was ready:\n" << output;
+        return ready && !m_work.empty();
     }
     void Signal(int signal) { ::kill(m_pid, signal); }
     std::string Pid() const { return std::to_string(m_pid); }
@@ -283,13 +302,17 @@ TEST(ImportFilesOfAKilledRun, TheNextStartRemovesTheCopiesTheKilledRunMade)
 
 // A signal that asks the program to end (a desktop's log-out, `kill`, Ctrl+C, a closed terminal)
 // ends it as File > Exit does: the exit code 0, the working copies, their sections and the lock
-// files gone, the workspace saved.
+// files gone, the workspace saved. A dialog the user is in goes as its Cancel does.
 TEST(ImportFilesOfAKilledRun, ARunAskedToEndBySignalEndsAsExitDoes)
 {
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        SCOPED_TRACE(signal);
+    const struct {
+        int signal;
+        const char* then;
+    } cases[] = {{SIGTERM, kChildIdle}, {SIGINT, kChildIdle}, {SIGHUP, kChildIdle}, {SIGTERM, kChildInWizard}};
+    for (const auto& [signal, then] : cases) {
+        SCOPED_TRACE(std::to_string(signal) + " " + then);
         ProgramChild child;
-        ASSERT_TRUE(child.Start());
+        ASSERT_TRUE(child.Start(then));
         const fs::path work = child.Work();
         ASSERT_FALSE(WorkingCopies(work).empty());
         const fs::path workspace = work / "BWVQWork.vqw";
