@@ -14,6 +14,7 @@
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace import {
@@ -87,6 +88,17 @@ bool IsListName(const std::string& fileName)
     if (underscore == std::string::npos || underscore >= end)
         return AllDigits(name, prefix, end);
     return AllDigits(name, prefix, underscore) && AllDigits(name, underscore + 1, end);
+}
+
+// A file's device and inode; zeros when it is not there.
+using FileId = std::pair<unsigned long long, unsigned long long>;
+
+FileId IdOf(const fs::path& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return {0, 0};
+    return {static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino)};
 }
 
 // "[IMP0001_123.TXT]" names a working copy's section: one of the names this program made.
@@ -170,13 +182,13 @@ bool DropSections(const fs::path& folder, const std::set<std::string>& names)
 
 // Removes the lists of dead runs in the folder (every list but the ones of this process that it
 // holds) with what they name. With the lock of Made().
-void RemoveDeadLists(const fs::path& folder, const std::set<std::string>& ownLists)
+void RemoveDeadLists(const fs::path& folder, const std::set<FileId>& ownLists)
 {
     std::error_code error;
     std::vector<fs::path> lists;
     for (const auto& entry : fs::directory_iterator(folder, error))
         if (IsListName(entry.path().filename().string()) && entry.is_regular_file(error) &&
-            ownLists.count(FolderKey(entry.path())) == 0)
+            ownLists.count(IdOf(entry.path())) == 0)
             lists.push_back(entry.path());
     for (const fs::path& list : lists) {
         // A running program holds its list: the claim fails at once.
@@ -215,11 +227,12 @@ void RemoveDeadLists(const fs::path& folder, const std::set<std::string>& ownLis
     }
 }
 
-std::set<std::string> OwnLists(const MadeCopies& made)
+// The files of this process's lists, however their folders were named.
+std::set<FileId> OwnLists(const MadeCopies& made)
 {
-    std::set<std::string> lists;
+    std::set<FileId> lists;
     for (const auto& [key, copies] : made.folders)
-        lists.insert(FolderKey(fs::path(copies.listPath)));
+        lists.insert(IdOf(copies.listPath));
     return lists;
 }
 
