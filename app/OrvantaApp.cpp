@@ -5,6 +5,7 @@
 #include "app/frame/FrameSeams.h"
 #include "app/frame/HelpViewer.h"
 #include "app/frame/MainFrame.h"
+#include "app/platform/EndSignals.h"
 #include "app/platform/Profile.h"
 #include "app/platform/QtMainThreadDispatcher.h"
 #include "app/platform/SecretStore.h"
@@ -45,6 +46,7 @@
 #include <QLocale>
 #include <QScopeGuard>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -260,6 +262,7 @@ AppEnvironment AppEnvironment::ForProgram()
     environment.secrets = std::make_unique<KeychainSecretStore>();
     environment.sounds = std::make_unique<QtSoundPlayer>();
     environment.automationServer = true;
+    environment.endOnSignals = true;
     // No processing of the caller's: the program runs its own managers.
     return environment;
 }
@@ -305,6 +308,7 @@ COrvantaApp::COrvantaApp(AppEnvironment environment, CommandLine commandLine)
     if (!environment.topologyDirectory.empty())
         m_services->SetTopologyDirectory(WithSlash(environment.topologyDirectory));
     m_automationServer = environment.automationServer;
+    m_endOnSignals = environment.endOnSignals;
     m_installDirectory = WithSlash(m_services->GetInstallDirectory());
     m_defaultWorkDirectory = WithSlash(m_services->GetDefaultWorkDirectory());
     m_workDirectory = m_defaultWorkDirectory;
@@ -342,6 +346,7 @@ COrvantaApp::COrvantaApp(AppEnvironment environment, CommandLine commandLine)
 COrvantaApp::~COrvantaApp()
 {
     ExitInstance();
+    m_endSignals.reset();
     m_solutionService.reset();
     m_helpViewer.reset();
     m_processing->DetachWindows();
@@ -397,6 +402,8 @@ bool COrvantaApp::InitInstance()
     }
     if (m_automationServer && !m_options.automationStart)
         AutomationSetup::RegisterServer();
+    if (m_endOnSignals)
+        m_endSignals = std::make_unique<EndSignals>([this](int) { OnEndSignal(); });
     if (!ChooseWorkDirectory())
         return false;
     m_profile->SetString(kMachineSection, "LastRunBuild", AppSettings::GetBuildText(false));
@@ -478,13 +485,13 @@ bool COrvantaApp::InitInstance()
                 m_frame->ShowWelcome(kWelcomeMenu);
         }
         m_frame->RefreshRecentDirectories();
-        return true;
+        return Started();
     }
     if (m_options.automationStart) {
         m_symbolFailureAccepted = true;
         m_pool->SetSymbolDatabaseWaived(true);
         StartManagers();
-        return true;
+        return Started();
     }
     // The recovery the welcome screen runs when it reports back: find out why and offer a way out.
     // It runs here, so the splash goes first: running out behind the recovery's questions it would
@@ -501,7 +508,24 @@ bool COrvantaApp::InitInstance()
     if (m_services->GetSetting("Startup Option", "") != "None")
         m_frame->ShowWelcome(kWelcomeMenu);
     m_frame->RefreshRecentDirectories();
+    return Started();
+}
+
+bool COrvantaApp::Started()
+{
+    m_started = true;
+    if (m_endAsked)
+        QTimer::singleShot(0, this, [this] { OnEndSignal(); });
     return true;
+}
+
+void COrvantaApp::OnEndSignal()
+{
+    m_endAsked = true;
+    // An exit under way goes on; a start under way takes the request at its end.
+    if (m_exiting || !m_started || !m_frame)
+        return;
+    m_frame->EndAsAsked();
 }
 
 int COrvantaApp::ExitInstance()
@@ -784,6 +808,8 @@ bool COrvantaApp::EnsureWorkDirectoryOpen(unsigned flags)
     // A compaction that was killed leaves a second copy of a file beside the intact one.
     database::RemoveCompactionLeftovers(m_workDirectory + CMDBDatabase::kFileName);
     database::RemoveCompactionLeftovers(CUDBDatabase::GetPortfolioPath());
+    // A run killed after an import leaves its working copies and their schema sections.
+    import::RemoveDeadRunsCopies(m_workDirectory);
     m_openingWorkDirectory = true;
     m_workDirectoryOpen = m_pool->ValidateDatabases(flags);
     m_openingWorkDirectory = false;

@@ -25,6 +25,7 @@ namespace app {
 
 class AppSettings;
 class AutomationSetup;
+class EndSignals;
 class CMainFrame;
 class HelpViewer;
 class LibraryLoadConsent;
@@ -76,6 +77,9 @@ struct AppEnvironment {
     // Serve automation clients on the session bus and register the server there (the program;
     // tests leave the bus and the user's service files alone).
     bool automationServer = false;
+    // SIGTERM, SIGINT and SIGHUP end the program as File > Exit does (the program; a test binary
+    // keeps them, so that Ctrl+C still stops its run).
+    bool endOnSignals = false;
 
     AppEnvironment();
     ~AppEnvironment();
@@ -198,6 +202,10 @@ public:
     static void PostToMainThread(std::function<void()> work);
 
 private:
+    // A signal asked the program to end (see EndSignals): once the start is over, the frame ends it.
+    void OnEndSignal();
+    // The start went through: an end asked for meanwhile goes ahead. True.
+    bool Started();
     void ReportWorkDirectoryFallback();
     int RunMigrateDialog(const std::string& folder);
     bool AskFirstWorkDirectory();
@@ -226,11 +234,14 @@ private:
     // The automation server on the session bus, from the start-up to the exit.
     std::unique_ptr<AutomationSetup> m_automation;
     bool m_automationServer = false;
+    bool m_endOnSignals = false;
     // The frame's welcome screen, workspace file and start-of-day tasks (outlive the frame).
     std::unique_ptr<FrameHosts> m_frameHosts;
     std::unique_ptr<SolutionService> m_solutionService;
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<HelpViewer> m_helpViewer;
+    // From the start to the end of the application object.
+    std::unique_ptr<EndSignals> m_endSignals;
     WelcomeScreenHost* m_welcome = nullptr;
     WorkspaceHost* m_workspace = nullptr;
     std::function<int(const std::string&)> m_migrateDialogRunner;
@@ -250,6 +261,8 @@ private:
     // The last stop ended every manager (nothing of theirs still runs, the import included).
     bool m_managersStoppedCompletely = true;
     bool m_exiting = false;
+    bool m_started = false;
+    bool m_endAsked = false;
     bool m_repairing = false;
     bool m_compacting = false;
     bool m_changingWorkDirectory = false;

@@ -33,6 +33,9 @@ int fuzz::MetaStockFolder(const std::uint8_t* data, std::size_t size)
                 long count = 0;
                 if (folder.CountRecords(security.number, count) == kOk)
                     Require(count >= 0);
+                ReadReport shape;
+                if (folder.Measure(security.number, shape) == kOk)
+                    Require(shape.records == count && shape.loose >= 0 && shape.loose < security.recordLength);
                 std::vector<PriceRecord> records;
                 if (folder.ReadRecords(security.number, 0, 0, records) != kOk)
                     continue;

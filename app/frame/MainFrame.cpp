@@ -48,6 +48,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 
@@ -737,8 +738,43 @@ void CMainFrame::changeEvent(QEvent* event)
         setWindowTitle(kFrameTitle);
 }
 
+void CMainFrame::EndAsAsked()
+{
+    if (m_closing || m_endRetryQueued)
+        return;
+    m_endAsked = true;
+    // Inside a dialog or another wait of the main thread (a loop beyond the program's own) the
+    // windows cannot go yet: the dialog is cancelled, and the end is tried again once its loop
+    // has returned.
+    constexpr int kEndRetryMs = 50;
+    QWidget* modal = QApplication::activeModalWidget();
+    QWidget* popup = QApplication::activePopupWidget();
+    if (modal || popup || QThread::currentThread()->loopLevel() > 1) {
+        if (popup)
+            popup->close();
+        else if (modal)
+            modal->close();
+        m_endRetryQueued = true;
+        QTimer::singleShot(kEndRetryMs, this, [this] {
+            m_endRetryQueued = false;
+            EndAsAsked();
+        });
+        return;
+    }
+    if (m_app.IsRewritingPortfolio()) {
+        // The files being rewritten are never left half done: the window closes at their end.
+        m_closeAfterRewrite = true;
+        return;
+    }
+    CloseApplication();
+}
+
 void CMainFrame::OnClose()
 {
+    if (m_endAsked) {
+        CloseApplication();
+        return;
+    }
     if (m_app.HasAuto() && HasTray()) {
         if (!m_app.Options().automationStart)
             m_dialogs.Tell(this, "Orvanta Will Remain Running",

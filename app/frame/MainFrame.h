@@ -243,6 +243,10 @@ public:
     // A compaction or repair of the portfolio files ended: an Exit asked for meanwhile goes on.
     void OnPortfolioRewritten();
     void OnClose();
+    // The end a signal asks for (a log-out, `kill`): as File > Exit, without its questions and past
+    // the tray. The user's dialogs go first as their Cancel does, and a rewrite of the portfolio
+    // files or another wait of the main thread is let finish.
+    void EndAsAsked();
     void CloseApplication();
     void OnCloseBackgroundProcessing();
     void HideToTray(bool noAnimation);
@@ -376,6 +380,9 @@ private:
     bool m_inCloseEvent = false;
     // Exit was chosen while the portfolio files were rewritten: the window closes once they are.
     bool m_closeAfterRewrite = false;
+    // A signal asked the program to end; a later try of the end is queued.
+    bool m_endAsked = false;
+    bool m_endRetryQueued = false;
     bool m_infoUpdatePosted = false;
     bool m_maximisedBeforeHelpLayout = false;
 };

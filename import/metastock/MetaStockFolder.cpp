@@ -88,6 +88,14 @@ std::filesystem::path dataFile(const std::string& folder, int number)
     return std::filesystem::path(folder) / name;
 }
 
+// The header's 16-bit number of its last record (the header itself is record 1) as the records it
+// lists; 0 when it gives none.
+long listedRecords(const unsigned char* header, size_t size)
+{
+    const long last = size >= 4 ? static_cast<long>(header[2] | (header[3] << 8)) : 0;
+    return last > 1 ? last - 1 : 0;
+}
+
 // The time field (hhmmss) as the record's time (hour * 100000 + minute * 1000); false for a
 // value that is no time of day, which would otherwise overflow the scaling.
 bool readTimeOfDay(float field, std::int32_t& time)
@@ -223,6 +231,41 @@ Result Folder::CountRecords(int number, long& count) const
     return kOk;
 }
 
+bool ReadReport::HeaderCountHolds() const
+{
+    // Beyond 65,534 records the header's field holds the count modulo 65,536.
+    constexpr long kLargestListed = 0xFFFF - 1;
+    return listed > 0 && records <= kLargestListed;
+}
+
+Result Folder::Measure(int number, ReadReport& report) const
+{
+    report = ReadReport();
+    const Security* s = Find(number);
+    if (!s)
+        return kNotFound;
+    const std::filesystem::path path = dataFile(m_folder, number);
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    // A file too large to be read is refused as unreadable, as a read refuses it.
+    if (ec || size > kMaxDataFile)
+        return kUnreadable;
+    const auto length = static_cast<std::uintmax_t>(s->recordLength);
+    if (size < length) {
+        report.loose = static_cast<long>(size);
+        return kDamaged;
+    }
+    unsigned char header[4] = {};
+    std::ifstream in(path, std::ios::binary);
+    if (!in || !in.read(reinterpret_cast<char*>(header), sizeof header))
+        return kUnreadable;
+    report.records = static_cast<long>(size / length - 1);
+    report.loose = static_cast<long>(size % length);
+    report.cut = report.loose != 0;
+    report.listed = listedRecords(header, sizeof header);
+    return kOk;
+}
+
 Result Folder::ReadRecords(int number, std::int32_t fromDate, std::int32_t fromTime, std::vector<PriceRecord>& out,
                            ReadReport* report) const
 {
@@ -241,10 +284,9 @@ Result Folder::ReadRecords(int number, std::int32_t fromDate, std::int32_t fromT
         return kDamaged;
     const size_t records = bytes.size() / length - 1;
     r.records = static_cast<long>(records);
-    r.cut = bytes.size() % length != 0;
-    // The header's 16-bit number of the last record (the header itself is record 1).
-    const long last = bytes.size() >= 4 ? static_cast<long>(bytes[2] | (bytes[3] << 8)) : 0;
-    r.listed = last > 1 ? last - 1 : 0;
+    r.loose = static_cast<long>(bytes.size() % length);
+    r.cut = r.loose != 0;
+    r.listed = listedRecords(bytes.data(), bytes.size());
     const bool hasTime = s->fieldCount == kMaxFields;
     const bool hasOpen = (s->fieldsPresent & kFieldOpen) != 0;
     const bool hasInterest = (s->fieldsPresent & kFieldOpenInterest) != 0;

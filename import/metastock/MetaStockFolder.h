@@ -45,12 +45,22 @@ enum Result : int {
     kBadMaster = 5,  // a MASTER record lists fields no security can have
 };
 
-// What a read found beside its records: a file cut inside a record, or the record that refused it.
+// What a data file's size says beside its header's count of records, and the record that refused
+// a read.
 struct ReadReport {
     bool cut = false;    // the file ends inside a record (the whole records before it were read)
     long records = 0;    // whole price records in the file
     long listed = 0;     // price records the file's header lists (0: not given)
+    long loose = 0;      // bytes after the last whole record (the whole file when its header is cut)
     std::string problem; // why a read was refused, in words
+
+    // Whether the header's count can be held against the records: it is given, and the file is
+    // small enough that its 16-bit field has not wrapped.
+    bool HeaderCountHolds() const;
+    // The file ends before the last record its header lists (inside a record or on its boundary).
+    bool EndsEarly() const { return HeaderCountHolds() ? records < listed : cut; }
+    // Bytes that are no record after every record the header lists.
+    bool HasStrayBytes() const { return cut && HeaderCountHolds() && records >= listed; }
 };
 
 // The reader of a MetaStock data folder (MASTER and F<n>.DAT files), the stand-in for the vendor's
@@ -70,6 +80,10 @@ public:
     // The number of price records in the security's data file (from its size, not from the 16-bit
     // count in its header, which cannot hold more than 65,535 records).
     Result CountRecords(int number, long& count) const;
+    // The data file's records, its header's count and the bytes after its last whole record (no
+    // record is read); kDamaged for a file shorter than its header record, kUnreadable for one too
+    // large to be read.
+    Result Measure(int number, ReadReport& report) const;
     // The records dated on or after fromDate (0: all), oldest first.
     Result ReadRecords(int number, std::int32_t fromDate, std::int32_t fromTime, std::vector<PriceRecord>& out,
                        ReadReport* report = nullptr) const;

@@ -62,6 +62,51 @@ std::string missingDataFileText(int number)
            " of this security is missing from the MetaStock folder: nothing of it was imported.";
 }
 
+// Why nothing of a security's data file can be read, in words; empty when its header is whole
+// and it holds a record or lists none.
+std::string unreadableDataFileText(const Folder& folder, int number)
+{
+    if (!folder.HasDataFile(number))
+        return missingDataFileText(number);
+    import::metastock::ReadReport shape;
+    const auto measured = folder.Measure(number, shape);
+    const std::string file = "The data file " + Folder::DataFileName(number) + " of this security ";
+    if (measured == import::metastock::kDamaged && shape.loose == 0)
+        return file + "is empty: nothing of it was imported.";
+    if (measured == import::metastock::kDamaged && shape.records == 0)
+        return file + "is cut short inside its header record: nothing of it was imported.";
+    if (measured == import::metastock::kOk && shape.records == 0 && shape.EndsEarly())
+        return file + "is cut short after its header record: " +
+               (shape.listed == 1 ? std::string("the record the header lists is not")
+                                  : "none of the " + std::to_string(shape.listed) + " records the header lists is") +
+               " in it, and nothing of it was imported.";
+    return {};
+}
+
+// What a data file read in part leaves out, in words; empty when its size agrees with its header.
+std::string shapeNote(const import::metastock::ReadReport& report, int number)
+{
+    const std::string file = Folder::DataFileName(number);
+    const auto records = [](long n, const char* whole) {
+        return std::to_string(n) +
+               (n == 1 ? std::string(" ") + whole + "record" : std::string(" ") + whole + "records");
+    };
+    if (report.EndsEarly()) {
+        std::string note = file + " is cut short: it ends " +
+                           (report.cut ? "inside record " + std::to_string(report.records + 1)
+                                       : "after record " + std::to_string(report.records));
+        if (report.HeaderCountHolds())
+            note += " of the " + std::to_string(report.listed) + " its header lists";
+        return note + ". The " + records(report.records, report.cut ? "whole " : "") + " before the cut " +
+               (report.records == 1 ? "was" : "were") + " read.";
+    }
+    if (report.HasStrayBytes())
+        return file + " holds " + std::to_string(report.loose) + (report.loose == 1 ? " stray byte" : " stray bytes") +
+               " after the " + records(report.listed, "") + " its header lists. The records were read, the stray " +
+               (report.loose == 1 ? "byte" : "bytes") + " left out.";
+    return {};
+}
+
 } // namespace
 
 DateTime CUDBImportDataTable::DateFromMetaStock(std::int32_t date, std::int32_t time)
@@ -108,8 +153,8 @@ void CUDBImportDataTable::ReadMetaStockSecurity(foundation::TaskHandle task, CIm
         SetError("Internal error. The handle to the security is not available.");
         return;
     }
-    if (!folder.HasDataFile(number)) {
-        SetError(missingDataFileText(number));
+    if (const std::string unreadable = unreadableDataFileText(folder, number); !unreadable.empty()) {
+        SetError(unreadable);
         return;
     }
     long count = 0;
@@ -173,14 +218,8 @@ void CUDBImportDataTable::ReadMetaStockSecurity(foundation::TaskHandle task, CIm
     m_barsHaveOpen = (security->fieldsPresent & import::metastock::kFieldOpen) != 0;
     FillFromRequestedBars(0, node, bars);
     node->SetText(symbol);
-    if (report.cut && m_status != kStatusFailed) {
-        // The bars before the cut are good: they are kept, and the user learns the file is short.
-        std::string note =
-            Folder::DataFileName(number) + " is cut short: it ends inside record " + std::to_string(report.records + 1);
-        if (report.listed > report.records)
-            note += " of the " + std::to_string(report.listed) + " its header lists";
-        note += ". The " + std::to_string(report.records) + (report.records == 1 ? " whole record" : " whole records") +
-                " before the cut " + (report.records == 1 ? "was" : "were") + " read.";
+    if (const std::string note = shapeNote(report, number); !note.empty() && m_status != kStatusFailed) {
+        // The whole records are good: they are kept, and the user learns what the file lacks or holds besides.
         node->SetNote(node->GetNote().empty() ? note : node->GetNote() + " " + note);
     }
     if (progress != 0) {
@@ -308,12 +347,14 @@ bool CImportRequest::ReadMetaStockSecurities(CUDBDatabase* database, CImportData
             m_state = kRequestCancelled;
             return false;
         }
-        // A security without its data file says nothing about the others: it fails, they go on.
+        // A security whose data file is missing or holds no record says nothing about the others:
+        // it fails, they go on.
         const int number = node->data().metaStockSecurity;
-        if (number != 0 && folder->Find(number) && !folder->HasDataFile(number)) {
-            node->SetFailed(missingDataFileText(number));
-            continue;
-        }
+        if (number != 0 && folder->Find(number))
+            if (const std::string unreadable = unreadableDataFileText(*folder, number); !unreadable.empty()) {
+                node->SetFailed(unreadable);
+                continue;
+            }
         auto owned =
             std::make_unique<CUDBImportDataTable>(database, "Import Data:" + std::to_string(NextTableNumber()));
         CUDBImportDataTable* table = owned.get();

@@ -28,8 +28,6 @@
 #include <chrono>
 #include <filesystem>
 
-#include <unistd.h>
-
 namespace {
 
 using foundation::App;
@@ -65,7 +63,6 @@ constexpr long kDisplayFieldImported = kBuiltInFieldTickPrice;
 constexpr unsigned kNotifyGroupMembers = 0x1000000;
 
 std::atomic<long> g_tableCounter{0};
-std::atomic<long> g_workingCopyCounter{0};
 
 bool isZeroDate(const DateTime& date)
 {
@@ -83,19 +80,11 @@ DateTime fileTime(const std::string& path)
     return DateTime(foundation::kUnixEpochDays + seconds / foundation::kSecondsPerDay);
 }
 
-// A working copy's generated name in the work folder: the user's file name never becomes a
-// schema.ini section name.
+// A new working copy in the work folder under a generated name: the user's file name never becomes
+// a schema.ini section name, and no file of the user's is written over.
 std::string workingCopyPath()
 {
-    const long n = ++g_workingCopyCounter;
-    std::string number = std::to_string(n);
-    constexpr size_t kDigits = 4;
-    if (number.size() < kDigits)
-        number.insert(0, kDigits - number.size(), '0');
-    std::string path = App().GetWorkDirectory() + "IMP" + number + "_" + std::to_string(::getpid()) + ".TXT";
-    // Only the copies this program made are its to remove: the folder may hold a user's file of such a name.
-    import::NoteWorkingCopy(path);
-    return path;
+    return import::ClaimWorkingCopy(App().GetWorkDirectory());
 }
 
 template <typename Visit> void forEachRequestNode(CImportDataTreeNode* node, Visit&& visit)
@@ -229,7 +218,12 @@ std::string CImportRequest::GetRefusalText() const
 bool CImportRequest::LoadTextFileNode(CImportDataTreeNode* node, CTextFileValidator& validator)
 {
     node->CloseImportTables(false);
-    node->SetNameField(workingCopyPath());
+    const std::string copy = workingCopyPath();
+    if (copy.empty()) {
+        node->SetFailed("The working copy of the file could not be created in the work directory.");
+        return false;
+    }
+    node->SetNameField(copy);
     validator.ResetSettings();
     validator.SetSchemaFolder(App().GetWorkDirectory());
     if (!validator.OpenSourceFile(node->GetText())) {

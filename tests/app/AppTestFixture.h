@@ -120,7 +120,7 @@ public:
 
     explicit TestProgram(const fs::path& scratch, std::vector<std::string> arguments = {},
                          const fs::path& dataHome = {}, const fs::path& installDirectory = {},
-                         Managers managers = Managers::Fake)
+                         Managers managers = Managers::Fake, bool endOnSignals = false)
     {
         auto profile = std::make_unique<app::IniProfile>((scratch / "profile.ini").string());
         auto dialogs = std::make_unique<app::ScriptedDialogServices>();
@@ -141,6 +141,7 @@ public:
         environment.processingWaits.cancelLimit = std::chrono::milliseconds(kCancelLimitMs);
         environment.secrets = std::move(secrets);
         environment.sounds = std::move(sounds);
+        environment.endOnSignals = endOnSignals;
         environment.installDirectory =
             installDirectory.empty() ? testsupport::BuildDataDir().string() : installDirectory.string();
         // The test binaries do not sit in the tree's bin folder: the build's engine libraries.

@@ -249,6 +249,61 @@ TEST_F(MetaStockTest, DamagedAndUnusualFoldersStoreWhatIsGoodAndSayWhatIsNot)
          "CUT",
          9,
          {cutFile, "MetaStock File - The remainder of the import was successful."}},
+        {"cut on a record boundary",
+         [] { return std::vector<FakeSecurity>{ThirtyBars("EVEN")}; },
+         [](const std::filesystem::path& folder) { std::filesystem::resize_file(folder / "F1.DAT", 28 * 21); },
+         "EVEN",
+         20,
+         {"F1.DAT is cut short: it ends after record 20 of the 30 its header lists. The 20 records before the cut "
+          "were read.",
+          "MetaStock File - The remainder of the import was successful."}},
+        {"stray bytes after the last record",
+         [] { return std::vector<FakeSecurity>{ThirtyBars("STRAY")}; },
+         [](const std::filesystem::path& folder) {
+             std::ofstream(folder / "F1.DAT", std::ios::binary | std::ios::app).write("\x01\x02\x03\x04\x05", 5);
+         },
+         "STRAY",
+         30,
+         {"F1.DAT holds 5 stray bytes after the 30 records its header lists. The records were read, the stray "
+          "bytes left out.",
+          "MetaStock File - The remainder of the import was successful."}},
+        // A damaged data file of one security says nothing about the others of the folder.
+        {"cut inside the header record",
+         [] {
+             FakeSecurity whole = ThirtyBars("WHOLE");
+             whole.number = 2;
+             return std::vector<FakeSecurity>{ThirtyBars("HEAD"), whole};
+         },
+         [](const std::filesystem::path& folder) { std::filesystem::resize_file(folder / "F1.DAT", 10); },
+         "WHOLE",
+         30,
+         {"MetaStock File - Head [HEAD] (HEAD) - The data file F1.DAT of this security is cut short inside its header "
+          "record: nothing of it was imported.",
+          "MetaStock File - The remainder of the import was successful."}},
+        {"empty data file",
+         [] {
+             FakeSecurity whole = ThirtyBars("FULL");
+             whole.number = 2;
+             return std::vector<FakeSecurity>{ThirtyBars("NONE"), whole};
+         },
+         [](const std::filesystem::path& folder) { std::filesystem::resize_file(folder / "F1.DAT", 0); },
+         "FULL",
+         30,
+         {"MetaStock File - None [NONE] (NONE) - The data file F1.DAT of this security is empty: nothing of it was "
+          "imported.",
+          "MetaStock File - The remainder of the import was successful."}},
+        {"cut after the header record",
+         [] {
+             FakeSecurity whole = ThirtyBars("ALSO");
+             whole.number = 2;
+             return std::vector<FakeSecurity>{ThirtyBars("BARE"), whole};
+         },
+         [](const std::filesystem::path& folder) { std::filesystem::resize_file(folder / "F1.DAT", 28); },
+         "ALSO",
+         30,
+         {"MetaStock File - Bare [BARE] (BARE) - The data file F1.DAT of this security is cut short after its header "
+          "record: none of the 30 records the header lists is in it, and nothing of it was imported.",
+          "MetaStock File - The remainder of the import was successful."}},
         {"five fields",
          [] {
              FakeSecurity s = {1, "FIVE", "FIVE", 'D', 0, 5, {}};

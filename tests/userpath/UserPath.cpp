@@ -226,8 +226,9 @@ bool UserProgram::Start()
         fs::create_directories(folder);
         setenv(variable, folder.c_str(), 1);
     }
-    m_program = std::make_unique<apptest::TestProgram>(m_scratch, std::vector<std::string>{}, fs::path(),
-                                                       m_installation, apptest::TestProgram::Managers::Program);
+    m_program =
+        std::make_unique<apptest::TestProgram>(m_scratch, std::vector<std::string>{}, fs::path(), m_installation,
+                                               apptest::TestProgram::Managers::Program, m_endOnSignals);
     // The first start asks where the work directory goes: the default folder.
     Dialogs().QueueAnswer(app::DialogServices::Answer::Yes);
     if (!App().InitInstance()) {

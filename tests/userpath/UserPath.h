@@ -142,6 +142,9 @@ public:
     void Stop();
     // The installation folder the next Start uses (empty: the build's data folder).
     void UseInstallation(const fs::path& folder) { m_installation = folder; }
+    // The next Start's program takes SIGTERM, SIGINT and SIGHUP as the program does (for a child
+    // process of the test; a test binary otherwise keeps them).
+    void EndOnSignals() { m_endOnSignals = true; }
 
     app::COrvantaApp& App() { return m_program->App(); }
     app::CMainFrame& Frame() { return m_program->Frame(); }
@@ -229,6 +232,7 @@ private:
 
     fs::path m_scratch;
     fs::path m_installation;
+    bool m_endOnSignals = false;
     std::unique_ptr<apptest::TestProgram> m_program;
 };
 
