@@ -566,7 +566,7 @@ TEST_F(WindowsAroundPortfolioClose, ASpreadsheetAtItsEndComesBackFromCompactWith
     QTest::keyClick(editor, Qt::Key_Return);
     ASSERT_TRUE(WaitUntilIdle());
     ASSERT_TRUE(userpath::WaitFor([&] { return !back->IsLoading(); }));
-    EXPECT_EQ(back->model()->index(last, close).data(Qt::EditRole).toDouble(), 33.0);
+    EXPECT_EQ(back->Model().Value(last, close), 33.0);
     EXPECT_EQ(back->currentIndex().row(), last);
     EXPECT_TRUE(markedRowWhole(*back)) << "after the edit";
 }
