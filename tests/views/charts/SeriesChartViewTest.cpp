@@ -681,6 +681,8 @@ TEST_F(ChartTest, HoverTipShowsTheBarsDateAndTheFieldsValues)
     EXPECT_EQ(view->BuildHoverTip(QPoint(-5, -5)), "") << "no bar, no tip";
     const QRect plot = view->GetPlot()->axisRect(0)->rect();
     EXPECT_EQ(view->BuildHoverTip(QPoint(at.x(), plot.bottom() - 1)), "") << "no field's data under the pointer";
+    // Moved twice: a pointer already at the end point (a repeated run) sends no move.
+    QTest::mouseMove(view->GetPlot(), at);
     QTest::mouseMove(view->GetPlot(), at + QPoint(3, 0));
     EXPECT_FALSE(view->HoverTip()->IsVisible()) << "moving the mouse hides the tip";
 }
