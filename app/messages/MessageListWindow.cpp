@@ -70,12 +70,6 @@ constexpr int kManyUnchecked = 99;
 constexpr int kManyMessages = 999;
 constexpr const char* kEightBlanks = "        ";
 
-const LocaleFormats& Formats()
-{
-    static const LocaleFormats formats;
-    return formats;
-}
-
 bool IsChecked(const processing::MessageRow& row)
 {
     return (row.flags & processing::kMessageChecked) != 0;
@@ -103,24 +97,26 @@ std::string MessageTypeName(int type)
     }
 }
 
-std::string FormatMessageTime(foundation::DateTime date, bool withTime, foundation::DateTime now)
+std::string FormatMessageTime(const LocaleFormats& formats, foundation::DateTime date, bool withTime,
+                              foundation::DateTime now)
 {
     if (!date.IsValid() || date.Value() == 0.0)
         return "<unknown>";
     const bool midnight = date.GetHour() == 0 && date.GetMinute() == 0;
     const bool today = date.GetYear() == now.GetYear() && date.GetDayOfYear() == now.GetDayOfYear();
     if (today && !midnight)
-        return date.Format(Formats().TimeFormat(false));
-    std::string text = date.Format(Formats().DateFormat(false));
+        return date.Format(formats.TimeFormat(false));
+    std::string text = date.Format(formats.DateFormat(false));
     if (withTime && !midnight)
-        text += kEightBlanks + date.Format(Formats().TimeFormat(false));
+        text += kEightBlanks + date.Format(formats.TimeFormat(false));
     return text;
 }
 
-std::string FormatMessageRowText(const processing::MessageRow& row, foundation::DateTime now)
+std::string FormatMessageRowText(const LocaleFormats& formats, const processing::MessageRow& row,
+                                 foundation::DateTime now)
 {
-    return std::string(IsChecked(row) ? "[x]\t" : "[-]\t") + FormatMessageTime(row.dateTime, true, now) + "\t(" +
-           MessageTypeName(row.type) + ")\t" + row.sourceName + "\t" + row.text;
+    return std::string(IsChecked(row) ? "[x]\t" : "[-]\t") + FormatMessageTime(formats, row.dateTime, true, now) +
+           "\t(" + MessageTypeName(row.type) + ")\t" + row.sourceName + "\t" + row.text;
 }
 
 std::string MessageStatusLine(int unchecked, int total)
@@ -138,7 +134,10 @@ const std::vector<std::string>& MessageSortNames()
 
 // ---- model ----
 
-MessageListModel::MessageListModel(QObject* parent) : QAbstractTableModel(parent) {}
+MessageListModel::MessageListModel(const LocaleFormats& formats, QObject* parent)
+    : QAbstractTableModel(parent), m_formats(formats)
+{
+}
 
 int MessageListModel::rowCount(const QModelIndex& parent) const
 {
@@ -163,7 +162,7 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const
         case kColumnType:
             return QString::fromStdString(MessageTypeName(row.type));
         case kColumnWhen:
-            return QString::fromStdString(FormatMessageTime(row.dateTime, true, m_now));
+            return QString::fromStdString(FormatMessageTime(m_formats, row.dateTime, true, m_now));
         case kColumnSource:
             return QString::fromStdString(row.sourceName);
         case kColumnText:
@@ -302,7 +301,8 @@ void MessageListModel::SetToday(foundation::DateTime now)
 
 // ---- window ----
 
-MessageListWindow::MessageListWindow(DialogServices& dialogs, QWidget* parent) : QWidget(parent), m_dialogs(dialogs)
+MessageListWindow::MessageListWindow(DialogServices& dialogs, const LocaleFormats& formats, QWidget* parent)
+    : QWidget(parent), m_dialogs(dialogs), m_formats(formats), m_model(formats)
 {
     setObjectName("MessagesAndAlerts");
     auto* layout = new QVBoxLayout(this);
@@ -496,7 +496,7 @@ bool MessageListWindow::WriteMessages(const std::string& path) const
     const auto now = foundation::DateTime::Now();
     RowProgress progress(kTaskExporting, "Messages and Alerts", m_model.Count(), m_model.Count() >= kProgressRows);
     for (int row = 0; row < m_model.Count() && !progress.ShouldStop(); ++row) {
-        out << FormatMessageRowText(m_model.Row(row), now) << '\n';
+        out << FormatMessageRowText(m_formats, m_model.Row(row), now) << '\n';
         progress.Step();
     }
     out.flush();
@@ -524,7 +524,7 @@ void MessageListWindow::CopyMessageToClipboard(int row) const
 {
     if (row < 0 || row >= m_model.Count())
         return;
-    const std::string text = FormatMessageRowText(m_model.Row(row), foundation::DateTime::Now());
+    const std::string text = FormatMessageRowText(m_formats, m_model.Row(row), foundation::DateTime::Now());
     QApplication::clipboard()->setText(QString::fromStdString(text + "\r\n"));
 }
 

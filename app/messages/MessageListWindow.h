@@ -24,6 +24,8 @@ class QTableView;
 
 namespace app {
 
+class LocaleFormats;
+
 // The sort orders of the Messages and Alerts window, in the order the list offers them.
 enum MessageSortChoice : int {
     kSortWhenGenerated = 0,
@@ -42,7 +44,9 @@ class MessageListModel : public QAbstractTableModel {
 public:
     enum Column : int { kColumnCheck = 0, kColumnType, kColumnWhen, kColumnSource, kColumnText, kColumnCount };
 
-    explicit MessageListModel(QObject* parent = nullptr);
+    // The time texts follow the program's date format and the user's clock (formats outlives the
+    // model).
+    explicit MessageListModel(const LocaleFormats& formats, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -67,6 +71,7 @@ signals:
     void CheckToggled(int row, bool checked);
 
 private:
+    const LocaleFormats& m_formats;
     std::vector<processing::MessageRow> m_rows;
     foundation::DateTime m_now = foundation::DateTime::Now();
 };
@@ -74,10 +79,13 @@ private:
 // Texts of the window, kept free of widgets so that they can be checked directly.
 std::string MessageTypeName(int type);
 // "<unknown>" for a zero or invalid date; the time alone for a message of today that is not at
-// midnight; otherwise the date, with eight blanks and the time when asked and not at midnight.
-std::string FormatMessageTime(foundation::DateTime date, bool withTime, foundation::DateTime now);
+// midnight; otherwise the date, with eight blanks and the time when asked and not at midnight;
+// in the program's date format and the user's time format without seconds.
+std::string FormatMessageTime(const LocaleFormats& formats, foundation::DateTime date, bool withTime,
+                              foundation::DateTime now);
 // One message as a line: "[x]" or "[-]", the time, the type name, the source and the text.
-std::string FormatMessageRowText(const processing::MessageRow& row, foundation::DateTime now);
+std::string FormatMessageRowText(const LocaleFormats& formats, const processing::MessageRow& row,
+                                 foundation::DateTime now);
 // " Messages: unchecked / all", or " Msgs: " when the numbers are large.
 std::string MessageStatusLine(int unchecked, int total);
 const std::vector<std::string>& MessageSortNames();
@@ -92,7 +100,8 @@ public:
     // Long walks show progress from this many rows on.
     static constexpr int kProgressFromRows = 26;
 
-    MessageListWindow(DialogServices& dialogs, QWidget* parent = nullptr);
+    // formats: the program's date and time formats (they outlive the window).
+    MessageListWindow(DialogServices& dialogs, const LocaleFormats& formats, QWidget* parent = nullptr);
 
     void SetManager(CMessageManager* manager) { m_manager = manager; }
     // Where exports start; the program's work directory.
@@ -158,6 +167,7 @@ private:
     void ApplyLayout(int width);
 
     DialogServices& m_dialogs;
+    const LocaleFormats& m_formats;
     CMessageManager* m_manager = nullptr;
     std::string m_workDirectory;
     MessageListModel m_model;

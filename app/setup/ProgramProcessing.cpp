@@ -217,7 +217,7 @@ void ProgramProcessing::InstallPanes()
     if (m_panes || !frame || !frame->Pane(kPaneTasks) || !frame->Pane(kPaneMessages))
         return;
     m_panes = std::make_unique<ProcessingPanes>(
-        InstallProcessingPanes(*frame, &TaskManager(), &MessageManager(), m_app.Dialogs()));
+        InstallProcessingPanes(*frame, &TaskManager(), &MessageManager(), m_app.Dialogs(), m_app.Formats()));
     MessageDetails* details = m_details.get();
     QObject::connect(m_panes->messages, &MessageListWindow::DetailsRequested, m_panes->messages,
                      [details](long messageId, bool sourceOnly, bool performAction) {

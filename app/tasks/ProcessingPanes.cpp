@@ -23,12 +23,13 @@ ProcessingPanes::ProcessingPanes(ProcessingPanes&&) noexcept = default;
 ProcessingPanes& ProcessingPanes::operator=(ProcessingPanes&&) noexcept = default;
 
 ProcessingPanes InstallProcessingPanes(CMainFrame& frame, processing::CTaskManager* taskManager,
-                                       CMessageManager* messageManager, DialogServices& dialogs)
+                                       CMessageManager* messageManager, DialogServices& dialogs,
+                                       const LocaleFormats& formats)
 {
     ProcessingPanes panes;
     panes.tasks = new TaskListWindow;
     frame.SetPaneContent(kPaneTasks, panes.tasks);
-    panes.messages = new MessageListWindow(dialogs);
+    panes.messages = new MessageListWindow(dialogs, formats);
     panes.messages->SetWorkDirectory(foundation::App().GetWorkDirectory());
     panes.messages->SetComboTarget(frame.MessageCombo());
     frame.SetPaneContent(kPaneMessages, panes.messages);

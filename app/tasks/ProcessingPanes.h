@@ -12,6 +12,7 @@ class CTaskManager;
 namespace app {
 
 class CMainFrame;
+class LocaleFormats;
 class MessageListWindow;
 class TaskListWindow;
 class TaskWindows;
@@ -30,10 +31,11 @@ struct ProcessingPanes {
 };
 
 // Puts the Current Tasks and Messages and Alerts windows into the frame's panes and attaches them
-// to the managers (either may be null: that window stays empty). Detach with
-// UninstallProcessingPanes before the managers stop.
+// to the managers (either may be null: that window stays empty); the messages' times are written
+// in formats. Detach with UninstallProcessingPanes before the managers stop.
 ProcessingPanes InstallProcessingPanes(CMainFrame& frame, processing::CTaskManager* taskManager,
-                                       CMessageManager* messageManager, DialogServices& dialogs);
+                                       CMessageManager* messageManager, DialogServices& dialogs,
+                                       const LocaleFormats& formats);
 void UninstallProcessingPanes(ProcessingPanes& panes, processing::CTaskManager* taskManager,
                               CMessageManager* messageManager);
 

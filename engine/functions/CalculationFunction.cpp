@@ -18,6 +18,7 @@
 #include "foundation/Guarded.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/text/StringHelpers.h"
+#include "foundation/time/DateFormatFlags.h"
 #include "foundation/time/ExchangeInfo.h"
 
 #include <algorithm>
@@ -101,9 +102,11 @@ const char* signalWord(double value)
     return "Hold";
 }
 
+// A bar's date in an alert's text in the user's date format, as the Messages and Alerts window
+// dates the message (a two-digit year beside a time of day, no seconds).
 std::string formatAlertDate(const DateTime& date)
 {
-    return date.Format();
+    return foundation::App().FormatDate(date, foundation::kDateTwoDigitYearWithTime | foundation::kTimeNoSeconds);
 }
 
 } // namespace

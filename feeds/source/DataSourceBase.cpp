@@ -1,5 +1,6 @@
 #include "feeds/source/DataSourceBase.h"
 
+#include "foundation/AppServices.h"
 #include "foundation/time/DateTime.h"
 #include "foundation/time/SystemTimeZones.h"
 
@@ -556,7 +557,7 @@ bool CDataSourceBase::AddHistoricalBar(HistoryRecord& request, const DateTime& d
         if (request.refusedBars++ == 0)
             Message(kErrRefusedValue, request.dataId, request.symbol,
                     std::string(SourceName()) + " sent a bar for " + request.symbol + " dated " +
-                        dateTime.Format("%m/%d/%Y %H:%M:%S") +
+                        foundation::App().FormatDate(dateTime, 0) +
                         " that no market can have (a price or volume below 0, beyond any market's or not a number, "
                         "or an open or close outside the low and high); it was ignored.");
         return false;

@@ -1,4 +1,5 @@
 #include "feeds/yahoo/YahooSource.h"
+#include "foundation/AppServices.h"
 #include "foundation/text/NumberText.h"
 
 #include <array>
@@ -220,7 +221,7 @@ short CYahooSource::ReadHistoryCsv(const std::string& text, long dataId, const s
         }
         if (values[5] <= kMinAdjustedClose) {
             Message(kYahooTruncated, dataId, symbol,
-                    "Data for " + date.Format("%m/%d/%Y") +
+                    "Data for " + foundation::App().FormatDate(date, 0) +
                         " and past is trucated due lack of precision while adjusting for splits.");
             return kOk;
         }

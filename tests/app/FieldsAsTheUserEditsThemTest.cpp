@@ -12,6 +12,7 @@
 #include "app/frame/FrameCommands.h"
 #include "app/frame/MainFrame.h"
 #include "app/frame/SpreadsheetWindow.h"
+#include "app/messages/MessageListWindow.h"
 #include "app/setup/AutomationSetup.h"
 #include "app/setup/ProgramProcessing.h"
 #include "automation/objects/fields/AutoVQField.h"
@@ -47,6 +48,7 @@
 #include "views/viewdialogs/ViewSelectDialog.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -56,8 +58,10 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -257,6 +261,90 @@ TEST_F(FieldsAsTheUserEditsThem, AlertsFromTheLibraryRaiseTheirMessageOnANewBar)
             EXPECT_EQ(Alerts(field, foundation::kMessageAlert), 1) << "the new bar raised the alert";
             EXPECT_EQ(Alerts(field, foundation::kMessageAlertOld), 0) << "and only the new bar";
         }
+    }
+}
+
+// The When of the messages as the Messages and Alerts window shows it and as Copy Message to
+// Clipboard writes it, in the user's form in either locale: an alert for an older bar by its date
+// (day first where the user writes dates so, never read as another day), a message of today by its
+// time on the user's clock.
+TEST_F(FieldsAsTheUserEditsThem, TheMessagesWhenIsInTheUsersDateAndTimeForm)
+{
+    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40));
+    ASSERT_NE(series, 0);
+    const std::string name = AddFunctionField(series, app::kCmdAddAlertField, kPriceCrossesAverage, {"3"});
+    ASSERT_FALSE(name.empty());
+    ASSERT_TRUE(WaitUntilIdle());
+    const long alert = FieldId(name);
+    ASSERT_NE(alert, 0);
+    // A bar far above the falling average raises the alert for that bar.
+    QDate next(2004, 1, 1);
+    for (int bar = 0; bar < 40; next = next.addDays(1))
+        bar += next.dayOfWeek() <= 5 ? 1 : 0;
+    while (next.dayOfWeek() > 5)
+        next = next.addDays(1);
+    ASSERT_EQ(
+        ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40) + next.toString("MM/dd/yyyy").toStdString() + ",100\n"),
+        series);
+    ASSERT_TRUE(WaitUntilIdle());
+    // A message of today: the repair's report.
+    Dialogs().QueueAnswer(Answer::Yes);
+    ASSERT_TRUE(Trigger(app::kCmdRepairPortfolio));
+    ASSERT_TRUE(WaitUntilIdle());
+
+    const QLocale locale;
+    const bool comma = locale.decimalPoint() == QStringLiteral(",");
+    const QString shortDate = locale.dateFormat(QLocale::ShortFormat);
+    const bool dayFirst = shortDate.indexOf('d') < shortDate.indexOf('M');
+    const QString datePattern = comma ? "dd.MM.yyyy" : dayFirst ? "dd/MM/yyyy" : "MM/dd/yyyy";
+    const bool twelveHours = locale.timeFormat(QLocale::ShortFormat).contains("AP", Qt::CaseInsensitive);
+    const QString timePattern = comma || !twelveHours ? "HH:mm" : "h:mmAP";
+    auto* window = dynamic_cast<app::MessageListWindow*>(Frame().PaneContent(app::kPaneMessages));
+    ASSERT_NE(window, nullptr);
+    struct Shown {
+        const char* what;
+        std::function<bool(const processing::MessageRow&)> match;
+        bool datedByBar;
+    };
+    const Shown shown[] = {
+        {"the alert", [&](const processing::MessageRow& row) { return row.fieldId == alert; }, true},
+        {"the repair", [](const processing::MessageRow& row) { return row.text.rfind("Repair", 0) == 0; }, false},
+    };
+    for (const Shown& message : shown) {
+        SCOPED_TRACE(message.what);
+        int row = -1;
+        ASSERT_TRUE(userpath::WaitFor([&] {
+            for (int r = 0; r < window->Model().Count() && row < 0; ++r)
+                if (message.match(window->Model().Row(r)))
+                    row = r;
+            return row >= 0;
+        }));
+        const foundation::DateTime when = window->Model().Row(row).dateTime;
+        const QDateTime at(QDate(when.GetYear(), when.GetMonth(), when.GetDay()),
+                           QTime(when.GetHour(), when.GetMinute()));
+        const bool timeAlone = at.date() == QDate::currentDate() && at.time() != QTime(0, 0);
+        const QString expected = timeAlone ? at.time().toString(timePattern)
+                                 : at.time() == QTime(0, 0)
+                                     ? at.date().toString(datePattern)
+                                     : at.date().toString(datePattern) + "        " + at.time().toString(timePattern);
+        if (message.datedByBar) {
+            EXPECT_EQ(at.date(), next) << "the alert is dated by its bar";
+            // The alert's own text names the bar's date the same way.
+            EXPECT_NE(window->Model().Row(row).text.find(" on " + at.date().toString(datePattern).toStdString()),
+                      std::string::npos)
+                << window->Model().Row(row).text;
+        }
+        const QString cell =
+            window->Model().index(row, app::MessageListModel::kColumnWhen).data(Qt::DisplayRole).toString();
+        EXPECT_EQ(cell, expected);
+        QMenu menu;
+        window->FillContextMenu(menu, row);
+        QApplication::clipboard()->clear();
+        for (QAction* action : menu.actions())
+            if (action->text() == "&Copy Message to Clipboard")
+                action->trigger();
+        EXPECT_TRUE(QApplication::clipboard()->text().contains("\t" + expected + "\t"))
+            << QApplication::clipboard()->text().toStdString();
     }
 }
 

@@ -2,6 +2,8 @@
 #include "FakePeer.h"
 #include "FeedTestSource.h"
 
+#include "foundation/AppServices.h"
+
 #include <gtest/gtest.h>
 
 using foundation::DateTime;
@@ -99,6 +101,14 @@ TEST(YahooSource, CsvDatesHeadersAndTruncation)
         source.ReadHistoryCsv("Date,Open,High,Low,Close,Volume,Adj Close\n2008-03-05,1,-1,1,1,1,1\n", 1, "X", entries),
         kYahooBadReply);
 
+    // The message names the date as the user writes dates (here day first).
+    struct DayFirst : foundation::AppServices {
+        std::string GetDateTimeFormat(bool, unsigned) const override { return "%d/%m/%Y"; }
+    } dayFirst;
+    struct Installed {
+        foundation::AppServices* previous;
+        ~Installed() { foundation::InstallAppServices(previous); }
+    } installed{foundation::InstallAppServices(&dayFirst)};
     entries.clear();
     ASSERT_EQ(source.ReadHistoryCsv("Date,Open,High,Low,Close,Volume,Adj Close\n"
                                     "2008-03-06,1,1,1,1,1,1\n2008-03-05,1,1,1,1,1,0.09\n2008-03-04,1,1,1,1,1,1\n",
@@ -108,7 +118,7 @@ TEST(YahooSource, CsvDatesHeadersAndTruncation)
     ASSERT_EQ(recorder.notes.size(), 1u);
     EXPECT_EQ(recorder.notes[0].first, kYahooTruncated);
     EXPECT_EQ(recorder.notes[0].second,
-              "Data for 03/05/2008 and past is trucated due lack of precision while adjusting for splits.");
+              "Data for 05/03/2008 and past is trucated due lack of precision while adjusting for splits.");
 }
 
 TEST(YahooSource, PricesAreAdjustedAtSplits)

@@ -10,6 +10,7 @@
 #include "dialogs/common/formats/DisplayFormat.h"
 #include "foundation/AppServices.h"
 #include "foundation/numeric/MissingValue.h"
+#include "foundation/time/DateFormatFlags.h"
 #include "foundation/time/DateTime.h"
 #include "views/charts/PixelColumnPlottable.h"
 #include "views/charts/SeriesChartDoc.h"
@@ -36,6 +37,10 @@ constexpr int kMinimumBandPixels = 3;
 constexpr int kSplitterPixels = 10;
 // The hover tip stays this long.
 constexpr int kTipDurationMs = 5000;
+// A bar's date as its points are labelled: in the user's date format, the time (without seconds)
+// before it for an intraday bar.
+constexpr unsigned kPointDateFlags =
+    foundation::kTimeNoSeconds | foundation::kTimeBeforeDate | foundation::kDateTimeTwoBlanks;
 
 // Signal fields: what a signal value says, by its level.
 enum class SignalLevel { kEnterLong, kExitShort, kHoldUp, kHold, kHoldDown, kExitLong, kEnterShort };
@@ -202,7 +207,7 @@ void CSeriesChartView::MoveCrosshair(const QPoint& pos)
     if (m_plot->axisRectAt(pos) && bar >= 0 && bar < static_cast<long>(dates.size())) {
         // The date shown is the bar's own, read from the loaded data.
         const foundation::DateTime date(dates[static_cast<std::size_t>(bar)]);
-        QString text = QString::fromStdString(date.Format(date.TimePart() != 0 ? "%m/%d/%Y %H:%M" : "%m/%d/%Y"));
+        QString text = QString::fromStdString(foundation::App().FormatDate(date, kPointDateFlags));
         for (auto* p : m_plottables) {
             double value = 0;
             if (p->ValueAt(bar, value))
@@ -850,7 +855,7 @@ std::string CSeriesChartView::BuildHoverTip(const QPoint& pos) const
     if (!field || !field->GetDisplay())
         return {};
     const foundation::DateTime date(dates[static_cast<std::size_t>(bar)]);
-    std::string text = "Data for " + date.Format(date.TimePart() != 0 ? "%m/%d/%Y %H:%M" : "%m/%d/%Y");
+    std::string text = "Data for " + foundation::App().FormatDate(date, kPointDateFlags);
     std::vector<double> values;
     field->GetDisplay()->ReadPoints([&](const std::vector<std::vector<double>>& points) {
         for (const auto& column : points)

@@ -302,6 +302,10 @@ void CSeriesGridView::ShowRowPosition(const RowPosition& position)
             m_model.index(std::min(m_model.RowOfDate(position.currentDate), rows - 1), position.currentColumn));
     scrollTo(m_model.index(std::min(m_model.RowOfDate(position.topDate), rows - 1), 0),
              QAbstractItemView::PositionAtTop);
+    // The window may be shorter than the one the top row was taken from: the marked row stays
+    // whole in view before the top row does.
+    if (currentIndex().isValid())
+        scrollTo(currentIndex(), QAbstractItemView::EnsureVisible);
 }
 
 void CSeriesGridView::KeepRowPosition(const RowPosition& position)

@@ -5,6 +5,8 @@
 #include "userpath/UserPath.h"
 
 #include "app/frame/FrameCommands.h"
+#include "app/frame/FramePanes.h"
+#include "app/frame/MainFrame.h"
 #include "app/frame/PortfolioPane.h"
 #include "app/services/ShellServices.h"
 #include "app/setup/ImportSetup.h"
@@ -23,13 +25,16 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QDockWidget>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <functional>
+#include <set>
 #include <thread>
 
 namespace apptest {
@@ -118,6 +123,69 @@ TEST_F(PortfolioPaneAsTheUserSeesIt, TheFramesDayCommandsMoveThePanesDisplayDate
     EXPECT_TRUE(Action(app::kCmdExportData)->isEnabled());
     // Cut and Paste act in the pane's name editor only while the pane has the focus.
     EXPECT_FALSE(Action(app::kCmdEditPaste)->isEnabled());
+}
+
+// The first screen of a new user: the sample portfolio in the pane at the width the program opens
+// it with. The tree column stays put while the rest scrolls sideways, so it leaves the first value
+// column in view beside the names, and the scroll bar brings every later column into view.
+TEST_F(PortfolioPaneAsTheUserSeesIt, TheFirstScreenShowsAValueAndTheScrollBarBringsTheOthers)
+{
+    views::CPortfolioTreeWindow& tree = PortfolioTree();
+    ASSERT_TRUE(WaitUntilIdle());
+    ASSERT_TRUE(userpath::WaitFor([&] { return !tree.IsLoading(); }));
+    const long acme = SeriesId("ACMX");
+    ASSERT_GT(acme, 0);
+    int row = -1;
+    for (int r = views::kRootRow; r < tree.Model().RowCount(); ++r)
+        if (tree.GetRowSeriesId(r) == acme)
+            row = r;
+    ASSERT_GT(row, 0);
+    const int last = tree.Model().LastColumn();
+    ASSERT_GT(last, views::kFirstDisplayColumn) << "the sample shows several values";
+    // A cell is in view when it lies whole in the viewport right of the tree column over it.
+    const auto inView = [&](int column) {
+        const QRect cell = tree.visualRect(tree.Model().index(row, column));
+        const QRect free = tree.viewport()->rect().adjusted(tree.columnWidth(views::kTreeColumn), 0, 0, 0);
+        return cell.width() > 0 && free.contains(cell);
+    };
+    QScrollBar* bar = tree.horizontalScrollBar();
+    ASSERT_EQ(bar->value(), bar->minimum());
+    EXPECT_TRUE(inView(views::kFirstDisplayColumn))
+        << "tree column " << tree.columnWidth(views::kTreeColumn) << " of " << tree.viewport()->width();
+    EXPECT_FALSE(tree.Model().index(row, views::kFirstDisplayColumn).data().toString().isEmpty());
+    // Every column comes into view somewhere along the scroll bar, its slider dragged to the end.
+    std::set<int> seen;
+    for (;;) {
+        for (int c = views::kFirstDisplayColumn; c <= last; ++c)
+            if (inView(c))
+                seen.insert(c);
+        if (bar->value() >= bar->maximum())
+            break;
+        bar->setSliderPosition(bar->value() + 1);
+        QCoreApplication::processEvents();
+    }
+    for (int c = views::kFirstDisplayColumn; c <= last; ++c)
+        EXPECT_TRUE(seen.count(c)) << "column " << c << " never in view";
+
+    // The user drags the pane narrower, then wider: the first value stays in view, and with room
+    // the names get their whole width back.
+    bar->setSliderPosition(bar->minimum());
+    QDockWidget* pane = Frame().Pane(app::kPanePortfolio);
+    ASSERT_NE(pane, nullptr);
+    const int firstTree = tree.columnWidth(views::kTreeColumn);
+    struct Width {
+        int pane;
+        bool treeWider;
+    };
+    for (const Width width : {Width{pane->width() - 60, false}, Width{pane->width() + 300, true}}) {
+        SCOPED_TRACE(width.pane);
+        const int before = tree.viewport()->width();
+        Frame().resizeDocks({pane}, {width.pane}, Qt::Horizontal);
+        ASSERT_TRUE(userpath::WaitFor([&] { return tree.viewport()->width() != before; }));
+        EXPECT_TRUE(inView(views::kFirstDisplayColumn))
+            << "tree column " << tree.columnWidth(views::kTreeColumn) << " of " << tree.viewport()->width();
+        EXPECT_EQ(tree.columnWidth(views::kTreeColumn) > firstTree, width.treeWider);
+    }
 }
 
 TEST_F(PortfolioPaneInTheProgram, KeysAndMouseEventsCountAsPendingInputForAMoment)

@@ -2,6 +2,7 @@
 
 #include "app/messages/MessageActions.h"
 #include "app/messages/MessageListWindow.h"
+#include "app/platform/LocaleFormats.h"
 #include "app/services/ScriptedDialogServices.h"
 #include "database/common/FieldTypes.h"
 #include "dialogs/data/series/DataSheet.h"
@@ -38,7 +39,7 @@ protected:
     {
         PortfolioFixture::SetUp();
         m_manager = std::make_unique<CMessageManager>(m_locks, m_pool.get(), &m_dispatcher, &m_host, nullptr);
-        m_window = std::make_unique<app::MessageListWindow>(m_dialogs);
+        m_window = std::make_unique<app::MessageListWindow>(m_dialogs, m_formats);
         m_window->SetManager(m_manager.get());
         m_manager->AttachWindow(m_window.get());
         m_dispatcher.DrainAll();
@@ -72,6 +73,7 @@ protected:
     QueuedMainThreadDispatcher m_dispatcher;
     MainHost m_host;
     app::ScriptedDialogServices m_dialogs;
+    const app::LocaleFormats m_formats;
     std::unique_ptr<CMessageManager> m_manager;
     std::unique_ptr<app::MessageListWindow> m_window;
 };
@@ -210,7 +212,8 @@ TEST_F(MessagesWindow, NarrowPaneAndStatusWording)
 TEST(MessageListMenu, HelpItemsAskForTheTopicAndTheVideos)
 {
     app::ScriptedDialogServices dialogs;
-    app::MessageListWindow window(dialogs);
+    const app::LocaleFormats formats;
+    app::MessageListWindow window(dialogs, formats);
     unsigned long topic = 0;
     QString video;
     QObject::connect(&window, &app::MessageListWindow::HelpRequested, [&](unsigned long t) { topic = t; });
@@ -236,15 +239,17 @@ TEST(MessageListMenu, HelpItemsAskForTheTopicAndTheVideos)
 TEST(MessageTexts, TimeTextByDay)
 {
     const foundation::DateTime now(2026, 3, 10, 16, 0, 0);
-    const std::string today = app::FormatMessageTime(foundation::DateTime(2026, 3, 10, 14, 5, 0), true, now);
+    const app::LocaleFormats formats;
+    const std::string today = app::FormatMessageTime(formats, foundation::DateTime(2026, 3, 10, 14, 5, 0), true, now);
     EXPECT_EQ(today.find("        "), std::string::npos);
     EXPECT_NE(today.find("05"), std::string::npos);
-    const std::string yesterday = app::FormatMessageTime(foundation::DateTime(2026, 3, 9, 14, 5, 0), true, now);
+    const std::string yesterday =
+        app::FormatMessageTime(formats, foundation::DateTime(2026, 3, 9, 14, 5, 0), true, now);
     EXPECT_NE(yesterday.find("        "), std::string::npos);
-    const std::string midnight = app::FormatMessageTime(foundation::DateTime(2026, 3, 9), true, now);
+    const std::string midnight = app::FormatMessageTime(formats, foundation::DateTime(2026, 3, 9), true, now);
     EXPECT_EQ(midnight.find("        "), std::string::npos);
-    EXPECT_EQ(app::FormatMessageTime(foundation::DateTime(0.0), true, now), "<unknown>");
-    EXPECT_EQ(app::FormatMessageTime(foundation::DateTime::Invalid(), true, now), "<unknown>");
+    EXPECT_EQ(app::FormatMessageTime(formats, foundation::DateTime(0.0), true, now), "<unknown>");
+    EXPECT_EQ(app::FormatMessageTime(formats, foundation::DateTime::Invalid(), true, now), "<unknown>");
 }
 
 TEST(SplitMessages, RatioIsTheWholeNumbersAroundFor)

@@ -20,7 +20,8 @@ TEST_F(ProcessingPanesInFrame, TheWindowsTakeTheirPanesAndFollowTheTaskManager)
     processing::HeadlessTaskHost host;
     processing::CTaskManager manager(host);
     manager.AttachWindow(true);
-    app::ProcessingPanes panes = app::InstallProcessingPanes(Frame(), &manager, nullptr, *m_program->m_dialogs);
+    app::ProcessingPanes panes =
+        app::InstallProcessingPanes(Frame(), &manager, nullptr, *m_program->m_dialogs, m_program->App().Formats());
     EXPECT_EQ(Frame().PaneContent(app::kPaneTasks), panes.tasks);
     EXPECT_EQ(Frame().PaneContent(app::kPaneMessages), panes.messages);
 

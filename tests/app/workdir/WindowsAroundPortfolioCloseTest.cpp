@@ -21,15 +21,16 @@
 #include "dialogs/fields/NewFieldNamePage.h"
 #include "dialogs/fields/NewFieldSheet.h"
 #include "foundation/AppServices.h"
+#include "views/charts/SeriesChartView.h"
 #include "views/grid/GridTableModel.h"
 #include "views/panes/info/InfoGridWindow.h"
-#include "views/charts/SeriesChartView.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 #include "views/spreadsheet/SeriesGridDoc.h"
 #include "views/spreadsheet/SeriesGridView.h"
 #include "views/viewdialogs/SeriesChartYAxisDialog.h"
 #include "views/viewdialogs/ViewSelectDialog.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDBusConnection>
@@ -37,10 +38,10 @@
 #include <QDBusPendingCall>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QAction>
 #include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
@@ -372,7 +373,8 @@ TEST_F(WindowsAroundPortfolioClose, CommandsThatChangeThePortfolioAreRefusedWhil
         EXPECT_EQ(std::count_if(boxes.begin(), boxes.end(),
                                 [&](const auto& box) {
                                     return box.title == c.title &&
-                                           box.text.rfind("The portfolio files are being compacted at this time.", 0) == 0;
+                                           box.text.rfind("The portfolio files are being compacted at this time.", 0) ==
+                                               0;
                                 }),
                   1)
             << Boxes();
@@ -514,6 +516,78 @@ TEST_F(WindowsAroundPortfolioClose, CompactAndRepairPutASpreadsheetBackAtItsTopR
         EXPECT_EQ(dateOf(*back, back->currentIndex().row()), markedDate) << "the marked line";
         EXPECT_EQ(back->currentIndex().column(), 2);
     }
+}
+
+// A spreadsheet at its end, its last row marked, comes back from Compact (and from Repair) with
+// that row whole in view, and so it stays after the user types a new value into it.
+TEST_F(WindowsAroundPortfolioClose, ASpreadsheetAtItsEndComesBackFromCompactWithItsMarkedLastRowWholeInView)
+{
+    const long gamma = ImportTextSeries("GAMMA", YearOfBars(20.0));
+    ASSERT_GT(gamma, 0);
+    OpenSpreadsheet(gamma);
+    ASSERT_TRUE(WaitUntilIdle());
+    const auto sheet = [&]() -> CSeriesGridView* {
+        for (QMdiSubWindow* sub : Frame().MdiArea()->subWindowList())
+            if (auto* window = qobject_cast<app::SpreadsheetWindow*>(sub->widget()))
+                if (window->View().Document().GetDataId() == gamma)
+                    return &window->View();
+        return nullptr;
+    };
+    ASSERT_NE(sheet(), nullptr);
+    const auto markedRowWhole = [](CSeriesGridView& grid) {
+        const QRect cell = grid.visualRect(grid.currentIndex());
+        return cell.height() > 0 && grid.viewport()->rect().contains(cell);
+    };
+    {
+        CSeriesGridView& view = *sheet();
+        ASSERT_TRUE(userpath::WaitFor([&] { return !view.IsLoading(); }));
+        // Ctrl+End marks the last row.
+        QApplication::setActiveWindow(view.window());
+        view.setFocus();
+        QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+        ASSERT_EQ(view.currentIndex().row(), view.model()->rowCount() - 1);
+        ASSERT_TRUE(markedRowWhole(view));
+    }
+    CSeriesGridView* back = nullptr;
+    for (const int command : {app::kCmdCompactPortfolio, app::kCmdRepairPortfolio}) {
+        SCOPED_TRACE(command == app::kCmdCompactPortfolio ? "Compact" : "Repair");
+        Dialogs().QueueAnswer(DialogServices::Answer::Yes);
+        ASSERT_TRUE(Trigger(command));
+        ASSERT_TRUE(WaitUntilIdle());
+        back = sheet();
+        ASSERT_NE(back, nullptr);
+        ASSERT_TRUE(userpath::WaitFor([&] { return !back->IsLoading(); }));
+        ASSERT_EQ(back->currentIndex().row(), back->model()->rowCount() - 1) << "the marked line";
+        EXPECT_TRUE(markedRowWhole(*back))
+            << "row at " << back->visualRect(back->currentIndex()).y() << "+"
+            << back->visualRect(back->currentIndex()).height() << " in " << back->viewport()->height();
+    }
+    const int last = back->model()->rowCount() - 1;
+
+    // A new close typed into the last row: the table is filled again around the marked row.
+    int close = -1;
+    for (int column = 1; column < back->model()->columnCount(); ++column)
+        if (back->model()->headerData(column, Qt::Horizontal).toString() == "Close")
+            close = column;
+    ASSERT_GT(close, 0);
+    Dialogs().QueueAnswer(DialogServices::Answer::Yes);
+    QLineEdit* editor = nullptr;
+    ASSERT_TRUE(userpath::WaitFor([&] {
+        QApplication::setActiveWindow(back->window());
+        back->setFocus();
+        back->setCurrentIndex(back->model()->index(last, close));
+        QTest::keyClick(back, Qt::Key_F2);
+        editor = back->viewport()->findChild<QLineEdit*>();
+        return editor && editor->isVisible();
+    }));
+    editor->selectAll();
+    userpath::TypeInto(editor, "33");
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(WaitUntilIdle());
+    ASSERT_TRUE(userpath::WaitFor([&] { return !back->IsLoading(); }));
+    EXPECT_EQ(back->Model().Value(last, close), 33.0);
+    EXPECT_EQ(back->currentIndex().row(), last);
+    EXPECT_TRUE(markedRowWhole(*back)) << "after the edit";
 }
 
 // Repair Portfolio Files the same way: the windows go while the portfolio is verified and come

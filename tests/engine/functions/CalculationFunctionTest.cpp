@@ -3,8 +3,8 @@
 
 #include "CalculationTestFixture.h"
 
-#include "engine/functions/FieldFunctionFactory.h"
 #include "engine/formula/FunctionDefinition.h"
+#include "engine/functions/FieldFunctionFactory.h"
 
 #include <cmath>
 
@@ -221,6 +221,11 @@ TEST_F(CalculationFunctionTest, CreatedByTheFieldFactory)
 // Messages and alert events the alert tests read back.
 class AlertServices : public LockServices {
 public:
+    // A user who writes the day first: the alerts' dates follow.
+    std::string GetDateTimeFormat(bool withTime, unsigned) const override
+    {
+        return withTime ? "%d.%m.%y %H:%M" : "%d.%m.%Y";
+    }
     void FireAlertEvent(long long fieldId, DateTime date, const std::string& text, bool newest) override
     {
         m_events.push_back({fieldId, date, text, newest});
@@ -277,6 +282,8 @@ protected:
         return out[0];
     }
     std::vector<foundation::RecordedMessage> Posted() const { return m_alerts.Messages(); }
+    // A bar's date as the user writes it.
+    static std::string UserDate(int day) { return Day(day).Format("%d.%m.%Y"); }
 
     AlertServices m_alerts;
     long m_field = 0;
@@ -291,8 +298,8 @@ TEST_F(AlertTest, PlaceholdersAreExpandedForTheCurrentBar)
     ASSERT_TRUE(f->UsesDateInput()) << "alerts always read the date";
     Bar(*f, 2, 11);
     ASSERT_EQ(Bar(*f, 3, 15), 1.0);
-    const std::string today = Day(3).Format();
-    const std::string yesterday = Day(2).Format();
+    const std::string today = UserDate(3);
+    const std::string yesterday = UserDate(2);
 
     struct Case {
         const char* text;
@@ -357,7 +364,7 @@ TEST_F(AlertTest, DelayedAlertsAreSummarisedAtTheLastBar)
 
     const auto posted = Posted();
     ASSERT_EQ(posted.size(), 3u);
-    EXPECT_EQ(posted[0].text, "2 delayed alerts were generated between " + Day(3).Format() + " and " + Day(7).Format() +
+    EXPECT_EQ(posted[0].text, "2 delayed alerts were generated between " + UserDate(3) + " and " + UserDate(7) +
                                   " similar to \"Up at 23.0000\".");
     EXPECT_EQ(posted[0].type, foundation::kMessageAlertOld);
     EXPECT_EQ(posted[0].flags, 0x100);
@@ -384,9 +391,9 @@ TEST_F(AlertTest, FlushAfterTheLoopNotifiesTheNewest)
     f->FlushAlertCache(false);
     const auto posted = Posted();
     ASSERT_EQ(posted.size(), 2u);
-    EXPECT_EQ(posted[0].text, "Delayed Alert: Up " + Day(2).Format());
+    EXPECT_EQ(posted[0].text, "Delayed Alert: Up " + UserDate(2));
     EXPECT_EQ(posted[0].flags, 0x100);
-    EXPECT_EQ(posted[1].text, "Delayed Alert: Up " + Day(5).Format());
+    EXPECT_EQ(posted[1].text, "Delayed Alert: Up " + UserDate(5));
     EXPECT_EQ(posted[1].flags, 0);
     f->FlushAlertCache(false);
     EXPECT_EQ(Posted().size(), 2u) << "an empty cache posts nothing";

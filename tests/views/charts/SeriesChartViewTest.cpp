@@ -661,13 +661,15 @@ TEST_F(ChartTest, HighLowCloseBarsAndAreaSplitAtTheClose)
 TEST_F(ChartTest, HoverTipShowsTheBarsDateAndTheFieldsValues)
 {
     m_app.settings["Chart Default Main"] = "0";
+    // A user who writes the day first reads the bar's date so.
+    m_app.dateFormat = "%d.%m.%Y";
     AddWave(m_aaa, 200, DateTime(2023, 1, 2), 1.0);
     auto view = OpenChart(m_aaa);
     const auto points = view->GetDoc().GetViewFields()[0]->GetDisplay()->GetPoints();
     const double close = points.back()[150];
     const QPoint at = PointOf(*view, 0, 150, close);
     const std::string expected =
-        "Data for " + DateTime(view->GetDoc().GetDates()[150]).Format("%m/%d/%Y") +
+        "Data for " + DateTime(view->GetDoc().GetDates()[150]).Format("%d.%m.%Y") +
         "\nClose = " + dialogs::FormatNumber(close, view->GetDoc().GetViewFields()[0]->GetDisplayFormat(0));
     EXPECT_EQ(view->BuildHoverTip(at), expected);
     view->ShowHoverTip(at);
@@ -679,6 +681,8 @@ TEST_F(ChartTest, HoverTipShowsTheBarsDateAndTheFieldsValues)
     EXPECT_EQ(view->BuildHoverTip(QPoint(-5, -5)), "") << "no bar, no tip";
     const QRect plot = view->GetPlot()->axisRect(0)->rect();
     EXPECT_EQ(view->BuildHoverTip(QPoint(at.x(), plot.bottom() - 1)), "") << "no field's data under the pointer";
+    // Moved twice: a pointer already at the end point (a repeated run) sends no move.
+    QTest::mouseMove(view->GetPlot(), at);
     QTest::mouseMove(view->GetPlot(), at + QPoint(3, 0));
     EXPECT_FALSE(view->HoverTip()->IsVisible()) << "moving the mouse hides the tip";
 }

@@ -44,7 +44,14 @@ public:
         const auto it = settings.find(key);
         return it == settings.end() ? defaultValue : it->second;
     }
+    std::string GetDateTimeFormat(bool withTime, unsigned flags) const override
+    {
+        if (dateFormat.empty())
+            return AppServices::GetDateTimeFormat(withTime, flags);
+        return withTime ? "%H:%M  " + dateFormat : dateFormat;
+    }
     std::map<std::string, std::string> settings; // the user's settings the test gives
+    std::string dateFormat;                      // the user's date format, when the test gives one
 };
 
 class ViewModelTest : public ::testing::Test {

@@ -159,8 +159,12 @@ void CPortfolioTreeWindow::FitDefaultWidth(int row, int column)
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     const int needed = itemDelegateForIndex(index)->sizeHint(option, index).width();
-    if (needed > columnWidth(column))
+    if (needed > columnWidth(column)) {
         setColumnWidth(column, needed);
+        // The first value stays in view beside the names.
+        if (column == kFirstDisplayColumn && IsTreeColumnFitted())
+            FitTreeColumn();
+    }
 }
 
 void CPortfolioTreeWindow::WriteDateCell(int row, int column, const foundation::DateTime& date, unsigned options,

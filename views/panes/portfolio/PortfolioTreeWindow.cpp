@@ -78,7 +78,7 @@ CPortfolioTreeWindow::CPortfolioTreeWindow(PortfolioPaneHost& host, QWidget* par
         if (column == kTreeColumn && width < kMinimumTreeWidth)
             horizontalHeader()->resizeSection(column, kMinimumTreeWidth);
         // Widths the user drags are stored when the drag ends.
-        if (QApplication::mouseButtons() & Qt::LeftButton)
+        if ((QApplication::mouseButtons() & Qt::LeftButton) && !(column == kTreeColumn && m_fittingTree))
             m_userResized.insert(column);
         LayoutOverlays();
     });
@@ -87,6 +87,8 @@ CPortfolioTreeWindow::CPortfolioTreeWindow(PortfolioPaneHost& host, QWidget* par
         resizeColumnToContents(column);
         if (m_host.ConfirmScreenshotChange())
             HandleColumnWidthChange(column, -1);
+        if (column == kTreeColumn)
+            FitTreeColumn();
     });
 
     // The frozen parts: the tree column stays while scrolling sideways, the two header rows while
@@ -466,7 +468,7 @@ void CPortfolioTreeWindow::ApplyColumnWidths()
 {
     if (m_model->RowCount() < 2)
         return;
-    for (int c = kTreeColumn; c < m_model->ColumnCount(); ++c) {
+    for (int c = kFirstDisplayColumn; c < m_model->ColumnCount(); ++c) {
         const TreeCell* cell = m_model->Cell(kWidthRow, c);
         const long width = cell ? foundation::StringToLong(cell->text) : -1;
         if (width < 0 || !cell || cell->text.empty())
@@ -474,10 +476,35 @@ void CPortfolioTreeWindow::ApplyColumnWidths()
         else
             setColumnWidth(c, static_cast<int>(width));
     }
-    if (columnWidth(kTreeColumn) < kMinimumTreeWidth)
-        setColumnWidth(kTreeColumn, kMinimumTreeWidth);
+    FitTreeColumn();
     UpdateDateTexts(true);
     LayoutOverlays();
+}
+
+bool CPortfolioTreeWindow::IsTreeColumnFitted() const
+{
+    const TreeCell* cell = m_model->Cell(kWidthRow, kTreeColumn);
+    return !cell || cell->text.empty() || foundation::StringToLong(cell->text) < 0;
+}
+
+void CPortfolioTreeWindow::FitTreeColumn()
+{
+    if (m_model->RowCount() < 2)
+        return;
+    int width = 0;
+    if (!IsTreeColumnFitted()) {
+        width = static_cast<int>(foundation::StringToLong(m_model->Cell(kWidthRow, kTreeColumn)->text));
+    } else {
+        // The names fit, but the tree column stays put while the values scroll beside it: wider
+        // than the pane less the first value column, it would hide every value.
+        width = sizeHintForColumn(kTreeColumn);
+        if (m_model->ColumnCount() > kFirstDisplayColumn && viewport()->width() > 0)
+            width = std::min(width, viewport()->width() - columnWidth(kFirstDisplayColumn));
+    }
+    // Set by the program, not dragged: not the user's width even while a button is held.
+    const bool fitting = std::exchange(m_fittingTree, true);
+    setColumnWidth(kTreeColumn, std::max(width, kMinimumTreeWidth));
+    m_fittingTree = fitting;
 }
 
 // ---- display date ----
@@ -712,6 +739,10 @@ void CPortfolioTreeWindow::resizeEvent(QResizeEvent* event)
     if (m_columnWidthState == 1) {
         ApplyColumnWidths();
         m_columnWidthState = 2;
+    } else if (m_columnWidthState == 2 && event->size().width() != event->oldSize().width() && IsTreeColumnFitted()) {
+        // A fitted tree column follows the pane's width: whole names when there is room, the
+        // first value beside them otherwise.
+        FitTreeColumn();
     }
     if (HasDataRows())
         UpdateDateTexts(true);

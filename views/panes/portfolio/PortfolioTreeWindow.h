@@ -91,6 +91,10 @@ public:
     // ---- widths and header texts ----
     void HandleColumnWidthChange(int column, int width);
     void ApplyColumnWidths();
+    // The tree column at the user's width, or fitted to the names but leaving the first value
+    // column in view.
+    void FitTreeColumn();
+    bool IsTreeColumnFitted() const;
     // Stores the widths of the columns the user dragged (at the end of the drag).
     void StoreChangedWidths();
     void MarkColumnResized(int column) { m_userResized.insert(column); }
@@ -342,6 +346,7 @@ private:
     std::unordered_map<long, std::uint32_t> m_formatFlags; // display formats read for the rebuilds
     std::uint64_t m_formatFlagsRead = 0;                   // the catalog's read count they belong to
     std::set<int> m_userResized;                           // columns the user is dragging wider or narrower
+    bool m_fittingTree = false;                            // the program sets the tree column's width
 
     // Loading cycle.
     bool m_loadingActive = false;
