@@ -6,21 +6,18 @@
 // real one over a work directory made as the first start makes it, with series imported through
 // the import wizard. Target: at most 2x.
 
+#include "userpath/BusClient.h"
 #include "userpath/UserPath.h"
 
 #include "app/frame/FrameCommands.h"
 #include "app/frame/MainFrame.h"
-#include "app/setup/AutomationSetup.h"
 #include "database/pool/DatabaseManager.h"
 
 #include <QApplication>
-#include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusPendingCall>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
-#include <QProcess>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -82,26 +79,12 @@ public:
                 return false;
         if (!WaitUntilIdle())
             return false;
-        m_daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-        if (!m_daemon.waitForStarted() || !userpath::WaitFor([&] { return m_daemon.canReadLine(); }))
-            return false;
-        const QString address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-        m_automation = std::make_unique<app::AutomationSetup>(App());
-        if (!m_automation->Start(QDBusConnection::connectToBus(address, "bench-server")))
-            return false;
-        m_client = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, "bench-client"));
-        return m_client->isConnected();
+        m_bus = std::make_unique<userpath::BusClient>(App());
+        return m_bus->Ready();
     }
     void Close()
     {
-        if (m_automation)
-            m_automation->Stop();
-        m_automation.reset();
-        m_client.reset();
-        QDBusConnection::disconnectFromBus("bench-client");
-        QDBusConnection::disconnectFromBus("bench-server");
-        m_daemon.kill();
-        m_daemon.waitForFinished();
+        m_bus.reset();
         Stop();
     }
     // Seconds for the client's AddMessage calls, each waited for; errors counts the busy answers.
@@ -110,13 +93,9 @@ public:
         QElapsedTimer clock;
         clock.start();
         for (int i = 0; i < kCallsPerRun; ++i) {
-            QDBusMessage message =
-                QDBusMessage::createMethodCall("com.brelwick.Orvanta", "/com/brelwick/Orvanta/Application",
-                                               "com.brelwick.Orvanta.Application", "AddMessage");
-            message.setArguments({QString("bench note %1").arg(++m_note), 0});
-            QDBusPendingCall pending = m_client->asyncCall(message);
-            userpath::WaitFor([&] { return pending.isFinished(); });
-            if (pending.isError())
+            const QDBusMessage reply = m_bus->Call("/com/brelwick/Orvanta/Application", "AddMessage",
+                                                   {QString("bench note %1").arg(++m_note), 0});
+            if (reply.type() == QDBusMessage::ErrorMessage)
                 ++errors;
         }
         return clock.nsecsElapsed() / 1e9;
@@ -142,9 +121,7 @@ public:
     }
 
 private:
-    QProcess m_daemon;
-    std::unique_ptr<app::AutomationSetup> m_automation;
-    std::unique_ptr<QDBusConnection> m_client;
+    std::unique_ptr<userpath::BusClient> m_bus;
     int m_note = 0;
 };
 

@@ -22,10 +22,15 @@ BusClient::BusClient(app::COrvantaApp& program)
     const QString number = QString::number(++g_connections);
     m_serverName = "userpath-server-" + number;
     m_clientName = "userpath-client-" + number;
-    m_daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-    if (!m_daemon.waitForStarted() || !WaitFor([&] { return m_daemon.canReadLine(); }))
-        return;
-    const QString address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+    // The session bus when the run has one: a process under the thread sanitizer cannot fork a
+    // daemon of its own.
+    QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    if (address.isEmpty()) {
+        m_daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+        if (!m_daemon.waitForStarted() || !WaitFor([&] { return m_daemon.canReadLine(); }))
+            return;
+        address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+    }
     m_automation = std::make_unique<app::AutomationSetup>(program);
     const QDBusConnection server = QDBusConnection::connectToBus(address, m_serverName);
     if (!m_automation->Start(server))

@@ -19,9 +19,9 @@ class AutomationHost;
 
 namespace userpath {
 
-// An automation client beside the user: a bus of the test's own, the program's automation server
-// on it and a client connection that calls it as any outside client does (the program keeps
-// running its own loop while a call waits).
+// An automation client beside the user: a bus of the test's own (the session bus when the run has
+// one), the program's automation server on it and a client connection that calls it as any outside
+// client does (the program keeps running its own loop while a call waits).
 class BusClient {
 public:
     explicit BusClient(app::COrvantaApp& program);

@@ -2,6 +2,7 @@
 // from the frame's File menu as the user runs them: what the files hold afterwards, which windows
 // the frame shows again, the recent list and the progress shown meanwhile.
 
+#include "userpath/BusClient.h"
 #include "userpath/UserPath.h"
 
 #include "app/frame/ChartWindow.h"
@@ -9,7 +10,6 @@
 #include "app/frame/InfoPane.h"
 #include "app/frame/SpreadsheetWindow.h"
 #include "app/services/ShellServices.h"
-#include "app/setup/AutomationSetup.h"
 #include "automation/AutoResult.h"
 #include "automation/dbus/DBusPaths.h"
 #include "database/pool/DatabaseManager.h"
@@ -33,9 +33,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusPendingCall>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,7 +41,6 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
-#include <QProcess>
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QTest>
@@ -677,53 +674,6 @@ TEST_F(WindowsAroundPortfolioClose, AFailedSwitchKeepsTheFolderInTheRecentList)
         << testing::PrintToString(recent);
 }
 
-// A bus of the test's own (the session bus when the run has one), the program's automation server
-// on it and a client beside it whose calls wait for their replies with the event loop running.
-class ClientOnTheBus {
-public:
-    explicit ClientOnTheBus(app::COrvantaApp& program) : m_automation(program)
-    {
-        QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
-        if (address.isEmpty()) {
-            m_daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-            if (!m_daemon.waitForStarted() || !userpath::WaitFor([&] { return m_daemon.canReadLine(); }))
-                return;
-            address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-        }
-        const QDBusConnection server = QDBusConnection::connectToBus(address, "wa-server");
-        m_serving = m_automation.Start(server);
-        m_client = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, "wa-client"));
-    }
-    ~ClientOnTheBus()
-    {
-        m_automation.Stop();
-        m_client.reset();
-        QDBusConnection::disconnectFromBus("wa-client");
-        QDBusConnection::disconnectFromBus("wa-server");
-        if (m_daemon.state() != QProcess::NotRunning) {
-            m_daemon.kill();
-            m_daemon.waitForFinished();
-        }
-    }
-    bool IsServing() const { return m_serving && m_client && m_client->isConnected(); }
-    // The Application object's method, its reply once it came.
-    QDBusMessage Call(const QString& member, const QVariantList& arguments = {})
-    {
-        QDBusMessage message = QDBusMessage::createMethodCall(
-            "com.brelwick.Orvanta", "/com/brelwick/Orvanta/Application", "com.brelwick.Orvanta.Application", member);
-        message.setArguments(arguments);
-        QDBusPendingCall pending = m_client->asyncCall(message);
-        EXPECT_TRUE(userpath::WaitFor([&] { return pending.isFinished(); })) << member.toStdString();
-        return pending.reply();
-    }
-
-private:
-    QProcess m_daemon;
-    app::AutomationSetup m_automation;
-    bool m_serving = false;
-    std::unique_ptr<QDBusConnection> m_client;
-};
-
 // While the user's Compact, Repair or change of work directory has the portfolio, a client's call
 // gets the busy answer at once (or is done: an AddMessage answered OK is stored), nothing opens a
 // box the user did not ask for, and a message of the program's own raised meanwhile is stored
@@ -731,8 +681,8 @@ private:
 // back once the calls were answered, keeps its worker from the files until then.
 TEST_F(WindowsAroundPortfolioClose, ClientCallsDuringTheUsersPortfolioOperationsAreAnsweredAtOnceWithoutABox)
 {
-    ClientOnTheBus bus(App());
-    ASSERT_TRUE(bus.IsServing());
+    userpath::BusClient bus(App());
+    ASSERT_TRUE(bus.Ready());
     const std::string first = App().GetWorkDirectory();
     const fs::path second = Scratch() / "Second Work";
     const QString busy = automation::dbus::ErrorName(automation::RPC_E_CALL_REJECTED);
@@ -768,7 +718,8 @@ TEST_F(WindowsAroundPortfolioClose, ClientCallsDuringTheUsersPortfolioOperations
                      {"RepairPortfolio", none},
                      {"OpenWorkDirectory", {QString::fromStdString((Scratch() / "Third Work").string()), 0}},
                      {"FindDataSeries", {QString("ACME")}}})
-                replies.emplace_back(member.toStdString(), bus.Call(member, arguments));
+                replies.emplace_back(member.toStdString(),
+                                     bus.Call("/com/brelwick/Orvanta/Application", member, arguments));
             App().Services().AddMessage(foundation::kSourceProcessing, ownText, foundation::kMessageInfo);
             boxesDuring = Dialogs().Boxes().size() - shown;
         };
