@@ -88,14 +88,16 @@ void PumpUntilReleased(CDatabaseManager& pool, int milliseconds)
     }
 }
 
-// The lock files the program keeps in a work directory beside its databases and the import's
-// schema file: gone when it lets go of the folder (one still claimed stays).
-void RemoveOwnLockFiles(const std::string& folder)
+// The lock files the program keeps beside its databases and the import's schema file: gone when
+// it lets go of the work directory (one still claimed stays). The symbol database's lies in the
+// installation folder, which other copies of the program may use as well: theirs stays claimed.
+void RemoveOwnLockFiles(const std::string& folder, const std::string& installFolder)
 {
-    for (const std::string name :
-         {std::string(CMDBDatabase::kFileName), std::string(CTDBDatabase::kFileName), std::string("BWVQPort.mdb")})
+    for (const std::string name : {std::string(CMDBDatabase::kFileName), std::string("BWVQPort.mdb")})
         platform::FileLock::RemoveIfUnclaimed(folder + name + ".lock");
     platform::FileLock::RemoveIfUnclaimed(folder + "schema.lock");
+    if (!installFolder.empty())
+        platform::FileLock::RemoveIfUnclaimed(installFolder + CTDBDatabase::kFileName + ".lock");
 }
 
 std::string WithSlash(std::string folder)
@@ -377,7 +379,7 @@ COrvantaApp::~COrvantaApp()
     database::InstallMDBUserQuestions(nullptr);
     // What the windows and managers held until now is closed too.
     if (!m_workDirectory.empty())
-        RemoveOwnLockFiles(m_workDirectory);
+        RemoveOwnLockFiles(m_workDirectory, m_installDirectory);
 }
 
 // ---- start-up and shut-down ----
@@ -527,7 +529,7 @@ int COrvantaApp::ExitInstance()
     if (m_pool)
         m_pool->CloseIdleEntries();
     if (m_workDirectoryOpen)
-        RemoveOwnLockFiles(m_workDirectory);
+        RemoveOwnLockFiles(m_workDirectory, m_installDirectory);
     m_lock.Release();
     m_services->SetMessageListener({});
     return m_exitCode;
@@ -991,7 +993,7 @@ bool COrvantaApp::SwitchWorkDirectory(std::string folder, unsigned mode, bool at
     }
     if (m_workDirectoryOpen && m_managersStoppedCompletely)
         import::RemoveWorkingCopies(m_workDirectory);
-    RemoveOwnLockFiles(m_workDirectory);
+    RemoveOwnLockFiles(m_workDirectory, m_installDirectory);
     m_lock.Release();
     m_workDirectory = folder;
     m_services->SetWorkDirectory(folder);
@@ -1073,8 +1075,7 @@ bool COrvantaApp::RefuseWhileRewriting(const std::string& title, bool quiet)
 {
     if (!IsRewritingPortfolio())
         return false;
-    const std::string text = std::string("The portfolio files are being ") +
-                             (m_repairing ? "repaired" : "compacted") +
+    const std::string text = std::string("The portfolio files are being ") + (m_repairing ? "repaired" : "compacted") +
                              " at this time.\n\nPlease try again once that operation has finished.";
     if (!quiet && m_frame && m_frame->isVisible())
         m_dialogs->Tell(m_frame.get(), title, text, DialogServices::Icon::Warning);
@@ -1198,8 +1199,8 @@ bool COrvantaApp::RepairPortfolio(bool quiet, std::string* text)
         std::thread worker([&] {
             if (exclusive)
                 m_pool->HandExclusiveUseTo(std::this_thread::get_id());
-            if (CUDBDatabase* portfolio = exclusive ? m_pool->AcquirePortfolioDatabase("App:HRD", kAcquireNoMessageBox)
-                                                    : nullptr) {
+            if (CUDBDatabase* portfolio =
+                    exclusive ? m_pool->AcquirePortfolioDatabase("App:HRD", kAcquireNoMessageBox) : nullptr) {
                 opened = true;
                 foundation::Guarded([&] { portfolio->VerifyAndRepair(quiet, report); });
                 m_pool->ReleaseDatabase("App:HRD", portfolio);
