@@ -972,7 +972,10 @@ bool COrvantaApp::SwitchWorkDirectory(std::string folder, unsigned mode, bool at
 {
     folder = Absolute(folder);
     const bool visible = m_frame && m_frame->isVisible();
-    if (!m_pool->AreAllReleased()) {
+    // A holder that lets go within the pool's wait (about 23 s) lets the switch go on; only one
+    // that does not is reported, and the folder that stays open accepts acquisitions again.
+    if (!m_pool->WaitForAllReleased()) {
+        m_pool->ClearShutdownState();
         if (!quiet && visible)
             m_dialogs->Tell(m_frame.get(), "Change Work Directory Failed",
                             "The current work directory could not be closed.\n\nOne or more processes using the "
@@ -981,8 +984,6 @@ bool COrvantaApp::SwitchWorkDirectory(std::string folder, unsigned mode, bool at
                             DialogServices::Icon::Warning);
         return false;
     }
-    if (!m_pool->WaitForAllReleased())
-        return false;
     m_pool->CloseIdleEntries();
     if (!CreateFolder(folder)) {
         if (!quiet)
