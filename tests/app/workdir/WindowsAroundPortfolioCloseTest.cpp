@@ -630,9 +630,10 @@ TEST_F(WindowsAroundPortfolioClose, ASwitchWaitsForAHoldToEndAndIsRefusedOnlyWhe
     ASSERT_TRUE(WaitUntilIdle());
     EXPECT_EQ(*waits, 22) << "the pool's 22 pauses, 23.1 s in all";
     ASSERT_EQ(Dialogs().CountTitled("Change Work Directory Failed"), 1) << Boxes();
-    for (const auto& box : Dialogs().Boxes())
+    for (const auto& box : Dialogs().Boxes()) {
         if (box.title == "Change Work Directory Failed")
             EXPECT_EQ(box.text, refusal);
+    }
     EXPECT_EQ(App().GetWorkDirectory(), second);
     EXPECT_TRUE(App().IsWorkDirectoryOpen());
     pool.ReleaseDatabase(tag, held);
