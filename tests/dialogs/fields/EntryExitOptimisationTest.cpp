@@ -9,6 +9,10 @@
 #include "app/setup/AutomationSetup.h"
 #include "app/tasks/TaskDetailDialog.h"
 #include "app/tasks/TaskListWindow.h"
+#include "database/pool/DatabaseManager.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBFieldOptimizationRangeTable.h"
+#include "database/portfolio/tables/UDBTradingUsageTable.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/data/series/DataDialog.h"
 #include "dialogs/data/series/DataFieldsPage.h"
@@ -23,10 +27,6 @@
 #include "dialogs/fields/signal/FieldStylePage.h"
 #include "dialogs/optimisation/OptimizationRangeDialog.h"
 #include "dialogs/optimisation/genetic/OptimizationSignalDialog.h"
-#include "database/pool/DatabaseManager.h"
-#include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBFieldOptimizationRangeTable.h"
-#include "database/portfolio/tables/UDBTradingUsageTable.h"
 #include "engine/processing/FieldSignalAnalysis.h"
 #include "engine/trading/TradeSimulator.h"
 #include "foundation/numeric/MissingValue.h"
@@ -55,6 +55,7 @@
 #include <cmath>
 #include <filesystem>
 #include <iostream>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -174,9 +175,8 @@ public:
                                         [&](const Crossover& c) { return c.fast == fast && c.slow == slow; });
         if (found == grid.end())
             return 0;
-        return 1 + static_cast<int>(std::count_if(grid.begin(), grid.end(), [&](const Crossover& c) {
-                   return c.fitness > found->fitness;
-               }));
+        return 1 + static_cast<int>(std::count_if(grid.begin(), grid.end(),
+                                                  [&](const Crossover& c) { return c.fitness > found->fitness; }));
     }
 
     // The crossover's signal on every bar of the series.
@@ -308,6 +308,10 @@ long EntryExitOptimisation::MakeSystem(long series, const std::vector<Range>& ra
         ReadNumber("SELECT [Field ID] FROM Fields WHERE Name = 'Close' AND [Data ID] = ?", std::to_string(series));
     if (close == 0 || !ClickPortfolioRow(series, 1))
         return 0;
+    // The field the wizard makes is the series' newest system: a system of another series may
+    // have been proposed the same name.
+    const long newest =
+        ReadNumber("SELECT coalesce(max([Field ID]), 0) FROM Fields WHERE [Data ID] = ?", std::to_string(series));
     std::string name;
     const userpath::DialogWatch wizard = WhenOpens<dialogs::CNewFieldSheet>([&](dialogs::CNewFieldSheet& sheet) {
         for (int page = 0; page < 3 && !qobject_cast<dialogs::CFieldFunctionPage*>(sheet.ActivePage()); ++page)
@@ -358,7 +362,12 @@ long EntryExitOptimisation::MakeSystem(long series, const std::vector<Range>& ra
     });
     if (!Trigger(app::kCmdAddEntryExitField) || !wizard.Ran() || name.empty())
         return 0;
-    return ReadNumber("SELECT [Field ID] FROM Fields WHERE Name = ? AND [Function Def ID] = 300", name);
+    const long made = ReadNumber("SELECT max([Field ID]) FROM Fields WHERE [Function Def ID] = 300 AND [Field ID] > " +
+                                     std::to_string(newest) + " AND [Data ID] = ?",
+                                 std::to_string(series));
+    if (made != 0)
+        EXPECT_EQ(ReadRow("SELECT Name FROM Fields WHERE [Field ID] = ?", std::to_string(made)), name);
+    return made;
 }
 
 // Modify Data Series, the field's Modify: the handler works the sheet, which it closes.
@@ -396,19 +405,38 @@ bool EntryExitOptimisation::OnFieldSheet(long field, const std::function<void(di
     return Trigger(app::kCmdModifyField) && data.Ran() && ran;
 }
 
+// On two series, the second's system proposed the same name as the first's: each search runs
+// over its own system's ranges.
 TEST_F(EntryExitOptimisation, OptimizeSettingsNowInTheWizardRunsTheSearchAndStoresTheBestInputs)
 {
-    const long series = ImportTextSeries("WAVE", WavyCloses());
-    ASSERT_GT(series, 0);
-    const long field = MakeSystem(series, {{1, "3", "25"}, {2, "20", "60"}}, true);
-    ASSERT_GT(field, 0);
-    ASSERT_TRUE(WaitUntilIdle());
-    ExpectOptimised(field);
-    // The ranges as typed: the lower bound is not lowered by the first digit of the upper one.
-    EXPECT_EQ(StoredRange(field, 2), "3.0|25.0");
-    EXPECT_EQ(StoredRange(field, 3), "20.0|60.0");
-    // The options of a system still in the wizard leave no progress table behind.
-    EXPECT_EQ(ReadNumber("SELECT count(*) FROM sqlite_master WHERE name LIKE ?", "Field Progress:-%"), 0);
+    struct Case {
+        const char* ticker;
+        std::vector<Range> ranges;
+        const char* fastRange;
+        const char* slowRange;
+    };
+    const std::vector<Case> cases = {
+        {"WAVE", {{1, "3", "25"}, {2, "20", "60"}}, "3.0|25.0", "20.0|60.0"},
+        {"SWELL", {{1, "4", "12"}, {2, "30", "50"}}, "4.0|12.0", "30.0|50.0"},
+    };
+    std::set<std::string> names;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ticker);
+        const long series = ImportTextSeries(c.ticker, WavyCloses());
+        ASSERT_GT(series, 0);
+        const long field = MakeSystem(series, c.ranges, true);
+        ASSERT_GT(field, 0);
+        ASSERT_TRUE(WaitUntilIdle());
+        EXPECT_EQ(Number("SELECT [Data ID] FROM Fields WHERE [Field ID] = ?", field), series);
+        names.insert(ReadRow("SELECT Name FROM Fields WHERE [Field ID] = ?", std::to_string(field)));
+        ExpectOptimised(field);
+        // The ranges as typed: the lower bound is not lowered by the first digit of the upper one.
+        EXPECT_EQ(StoredRange(field, 2), c.fastRange);
+        EXPECT_EQ(StoredRange(field, 3), c.slowRange);
+        // The options of a system still in the wizard leave no progress table behind.
+        EXPECT_EQ(ReadNumber("SELECT count(*) FROM sqlite_master WHERE name LIKE ?", "Field Progress:-%"), 0);
+    }
+    EXPECT_EQ(names.size(), 1u) << "the name proposed on each series";
 }
 
 // The search finds what an exhaustive grid finds, through the wizard as the user makes the system
@@ -456,8 +484,8 @@ TEST_F(EntryExitOptimisation, TheSearchStoresTheBestInputsOfAnExhaustiveGrid)
         const int rank = CrossoverBacktest::Rank(grid, fast, slow);
         const std::string progress = "[Field Progress:" + std::to_string(field) + "_S]";
         const long generation = ReadNumber("SELECT [Value 1] FROM " + progress + " WHERE [Index] = ?", "-1");
-        const double recorded = std::stod(
-            ReadRow("SELECT [Value 1] FROM " + progress + " WHERE [Index] = ?", std::to_string(generation)));
+        const double recorded =
+            std::stod(ReadRow("SELECT [Value 1] FROM " + progress + " WHERE [Index] = ?", std::to_string(generation)));
         std::cout << c.name << ": stored " << fast << "/" << slow << ", rank " << rank << " of " << grid.size()
                   << ", back-tested fitness " << stored << ", recorded " << recorded << "; the grid's best "
                   << grid.front().fast << "/" << grid.front().slow << " " << grid.front().fitness << ", worst "
@@ -571,9 +599,9 @@ TEST_F(EntryExitOptimisation, TheCommitteeStoresTheBestWeightsOfAnExhaustiveGrid
     const long generation = ReadNumber("SELECT [Value 1] FROM " + progress + " WHERE [Index] = ?", "-1");
     const double recorded =
         std::stod(ReadRow("SELECT [Value 1] FROM " + progress + " WHERE [Index] = ?", std::to_string(generation)));
-    std::cout << "committee: stored weights " << members[0].weight << "/" << members[1].weight << ", "
-              << better << " of " << grid.size() << " pairs better, back-tested fitness " << stored
-              << ", recorded " << recorded << ", the grid's best " << best << std::endl;
+    std::cout << "committee: stored weights " << members[0].weight << "/" << members[1].weight << ", " << better
+              << " of " << grid.size() << " pairs better, back-tested fitness " << stored << ", recorded " << recorded
+              << ", the grid's best " << best << std::endl;
     EXPECT_NEAR(stored, best, 1e-9 * std::max(1.0, std::fabs(best))) << "the best vote of the grid";
     EXPECT_NEAR(recorded, stored, 1e-5 * std::max(1.0, std::fabs(stored)));
 }
@@ -772,8 +800,8 @@ TEST_F(EntryExitOptimisation, AnOptimizeWithNothingToSearchIsRefusedAndTheFieldG
 
     // The next working day's bar, imported as the first ones were.
     const std::string text = WavyCloses();
-    QDate last = QDate::fromString(QString::fromStdString(text.substr(text.rfind('\n', text.size() - 2) + 1, 10)),
-                                   "MM/dd/yyyy");
+    QDate last =
+        QDate::fromString(QString::fromStdString(text.substr(text.rfind('\n', text.size() - 2) + 1, 10)), "MM/dd/yyyy");
     ASSERT_TRUE(last.isValid());
     QDate next = last.addDays(1);
     while (next.dayOfWeek() > 5)
@@ -782,7 +810,7 @@ TEST_F(EntryExitOptimisation, AnOptimizeWithNothingToSearchIsRefusedAndTheFieldG
     ASSERT_TRUE(WaitUntilIdle());
     EXPECT_EQ(Number("SELECT [Processing Type] FROM Fields WHERE [Field ID] = ?", field), 0);
     EXPECT_EQ(Number(errors, field), 0) << ReadRow("SELECT [Text] FROM [Messages] WHERE [Field ID] = ?",
-                                                    std::to_string(field));
+                                                   std::to_string(field));
     CDatabaseManager& pool = *App().Pool();
     CUDBDatabase* db = pool.AcquirePortfolioDatabase("TEST", kAcquireNoMessageBox);
     ASSERT_NE(db, nullptr);
