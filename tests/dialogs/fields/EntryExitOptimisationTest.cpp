@@ -365,8 +365,9 @@ long EntryExitOptimisation::MakeSystem(long series, const std::vector<Range>& ra
     const long made = ReadNumber("SELECT max([Field ID]) FROM Fields WHERE [Function Def ID] = 300 AND [Field ID] > " +
                                      std::to_string(newest) + " AND [Data ID] = ?",
                                  std::to_string(series));
-    if (made != 0)
+    if (made != 0) {
         EXPECT_EQ(ReadRow("SELECT Name FROM Fields WHERE [Field ID] = ?", std::to_string(made)), name);
+    }
     return made;
 }
 
