@@ -262,8 +262,9 @@ int PassOf(const std::string& line)
 int PercentIn(const std::string& text)
 {
     const std::size_t open = text.rfind('(');
-    return open == std::string::npos || text.find("%)", open) == std::string::npos ? -1
-                                                                                   : std::atoi(text.c_str() + open + 1);
+    return open == std::string::npos || text.find("%)", open) == std::string::npos
+               ? -1
+               : std::atoi(text.c_str() + open + 1);
 }
 
 // One figure of progress for a training in the three places the user reads it: its row in Current

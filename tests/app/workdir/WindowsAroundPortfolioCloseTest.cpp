@@ -10,21 +10,21 @@
 #include "app/frame/SpreadsheetWindow.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "views/charts/SeriesChartView.h"
 #include "views/grid/GridTableModel.h"
 #include "views/panes/info/InfoGridWindow.h"
+#include "views/charts/SeriesChartView.h"
 #include "views/spreadsheet/SeriesGridDoc.h"
 #include "views/spreadsheet/SeriesGridView.h"
 #include "views/viewdialogs/SeriesChartYAxisDialog.h"
 #include "views/viewdialogs/ViewSelectDialog.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QAction>
 #include <QPointer>
 #include <QProgressBar>
 #include <QTest>
@@ -353,8 +353,7 @@ TEST_F(WindowsAroundPortfolioClose, CommandsThatChangeThePortfolioAreRefusedWhil
         EXPECT_EQ(std::count_if(boxes.begin(), boxes.end(),
                                 [&](const auto& box) {
                                     return box.title == c.title &&
-                                           box.text.rfind("The portfolio files are being compacted at this time.", 0) ==
-                                               0;
+                                           box.text.rfind("The portfolio files are being compacted at this time.", 0) == 0;
                                 }),
                   1)
             << Boxes();
@@ -631,8 +630,9 @@ TEST_F(WindowsAroundPortfolioClose, ASwitchWaitsForAHoldToEndAndIsRefusedOnlyWhe
     EXPECT_EQ(*waits, 22) << "the pool's 22 pauses, 23.1 s in all";
     ASSERT_EQ(Dialogs().CountTitled("Change Work Directory Failed"), 1) << Boxes();
     for (const auto& box : Dialogs().Boxes()) {
-        if (box.title == "Change Work Directory Failed")
+        if (box.title == "Change Work Directory Failed") {
             EXPECT_EQ(box.text, refusal);
+        }
     }
     EXPECT_EQ(App().GetWorkDirectory(), second);
     EXPECT_TRUE(App().IsWorkDirectoryOpen());

@@ -9,10 +9,6 @@
 #include "app/setup/AutomationSetup.h"
 #include "app/tasks/TaskDetailDialog.h"
 #include "app/tasks/TaskListWindow.h"
-#include "database/pool/DatabaseManager.h"
-#include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBFieldOptimizationRangeTable.h"
-#include "database/portfolio/tables/UDBTradingUsageTable.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/data/series/DataDialog.h"
 #include "dialogs/data/series/DataFieldsPage.h"
@@ -27,6 +23,10 @@
 #include "dialogs/fields/signal/FieldStylePage.h"
 #include "dialogs/optimisation/OptimizationRangeDialog.h"
 #include "dialogs/optimisation/genetic/OptimizationSignalDialog.h"
+#include "database/pool/DatabaseManager.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBFieldOptimizationRangeTable.h"
+#include "database/portfolio/tables/UDBTradingUsageTable.h"
 #include "engine/processing/FieldSignalAnalysis.h"
 #include "engine/trading/TradeSimulator.h"
 #include "foundation/numeric/MissingValue.h"
@@ -175,8 +175,9 @@ public:
                                         [&](const Crossover& c) { return c.fast == fast && c.slow == slow; });
         if (found == grid.end())
             return 0;
-        return 1 + static_cast<int>(std::count_if(grid.begin(), grid.end(),
-                                                  [&](const Crossover& c) { return c.fitness > found->fitness; }));
+        return 1 + static_cast<int>(std::count_if(grid.begin(), grid.end(), [&](const Crossover& c) {
+                   return c.fitness > found->fitness;
+               }));
     }
 
     // The crossover's signal on every bar of the series.
@@ -485,8 +486,8 @@ TEST_F(EntryExitOptimisation, TheSearchStoresTheBestInputsOfAnExhaustiveGrid)
         const int rank = CrossoverBacktest::Rank(grid, fast, slow);
         const std::string progress = "[Field Progress:" + std::to_string(field) + "_S]";
         const long generation = ReadNumber("SELECT [Value 1] FROM " + progress + " WHERE [Index] = ?", "-1");
-        const double recorded =
-            std::stod(ReadRow("SELECT [Value 1] FROM " + progress + " WHERE [Index] = ?", std::to_string(generation)));
+        const double recorded = std::stod(
+            ReadRow("SELECT [Value 1] FROM " + progress + " WHERE [Index] = ?", std::to_string(generation)));
         std::cout << c.name << ": stored " << fast << "/" << slow << ", rank " << rank << " of " << grid.size()
                   << ", back-tested fitness " << stored << ", recorded " << recorded << "; the grid's best "
                   << grid.front().fast << "/" << grid.front().slow << " " << grid.front().fitness << ", worst "
@@ -600,9 +601,9 @@ TEST_F(EntryExitOptimisation, TheCommitteeStoresTheBestWeightsOfAnExhaustiveGrid
     const long generation = ReadNumber("SELECT [Value 1] FROM " + progress + " WHERE [Index] = ?", "-1");
     const double recorded =
         std::stod(ReadRow("SELECT [Value 1] FROM " + progress + " WHERE [Index] = ?", std::to_string(generation)));
-    std::cout << "committee: stored weights " << members[0].weight << "/" << members[1].weight << ", " << better
-              << " of " << grid.size() << " pairs better, back-tested fitness " << stored << ", recorded " << recorded
-              << ", the grid's best " << best << std::endl;
+    std::cout << "committee: stored weights " << members[0].weight << "/" << members[1].weight << ", "
+              << better << " of " << grid.size() << " pairs better, back-tested fitness " << stored
+              << ", recorded " << recorded << ", the grid's best " << best << std::endl;
     EXPECT_NEAR(stored, best, 1e-9 * std::max(1.0, std::fabs(best))) << "the best vote of the grid";
     EXPECT_NEAR(recorded, stored, 1e-5 * std::max(1.0, std::fabs(stored)));
 }
@@ -801,8 +802,8 @@ TEST_F(EntryExitOptimisation, AnOptimizeWithNothingToSearchIsRefusedAndTheFieldG
 
     // The next working day's bar, imported as the first ones were.
     const std::string text = WavyCloses();
-    QDate last =
-        QDate::fromString(QString::fromStdString(text.substr(text.rfind('\n', text.size() - 2) + 1, 10)), "MM/dd/yyyy");
+    QDate last = QDate::fromString(QString::fromStdString(text.substr(text.rfind('\n', text.size() - 2) + 1, 10)),
+                                   "MM/dd/yyyy");
     ASSERT_TRUE(last.isValid());
     QDate next = last.addDays(1);
     while (next.dayOfWeek() > 5)
@@ -811,7 +812,7 @@ TEST_F(EntryExitOptimisation, AnOptimizeWithNothingToSearchIsRefusedAndTheFieldG
     ASSERT_TRUE(WaitUntilIdle());
     EXPECT_EQ(Number("SELECT [Processing Type] FROM Fields WHERE [Field ID] = ?", field), 0);
     EXPECT_EQ(Number(errors, field), 0) << ReadRow("SELECT [Text] FROM [Messages] WHERE [Field ID] = ?",
-                                                   std::to_string(field));
+                                                    std::to_string(field));
     CDatabaseManager& pool = *App().Pool();
     CUDBDatabase* db = pool.AcquirePortfolioDatabase("TEST", kAcquireNoMessageBox);
     ASSERT_NE(db, nullptr);
