@@ -92,14 +92,16 @@ void PumpUntilReleased(CDatabaseManager& pool, int milliseconds)
     }
 }
 
-// The lock files the program keeps in a work directory beside its databases and the import's
-// schema file: gone when it lets go of the folder (one still claimed stays).
-void RemoveOwnLockFiles(const std::string& folder)
+// The lock files the program keeps beside its databases and the import's schema file: gone when
+// it lets go of the work directory (one still claimed stays). The symbol database's lies in the
+// installation folder, which other copies of the program may use as well: theirs stays claimed.
+void RemoveOwnLockFiles(const std::string& folder, const std::string& installFolder)
 {
-    for (const std::string name :
-         {std::string(CMDBDatabase::kFileName), std::string(CTDBDatabase::kFileName), std::string("BWVQPort.mdb")})
+    for (const std::string name : {std::string(CMDBDatabase::kFileName), std::string("BWVQPort.mdb")})
         platform::FileLock::RemoveIfUnclaimed(folder + name + ".lock");
     platform::FileLock::RemoveIfUnclaimed(folder + "schema.lock");
+    if (!installFolder.empty())
+        platform::FileLock::RemoveIfUnclaimed(installFolder + CTDBDatabase::kFileName + ".lock");
 }
 
 std::string WithSlash(std::string folder)
@@ -384,7 +386,7 @@ COrvantaApp::~COrvantaApp()
     database::InstallMDBUserQuestions(nullptr);
     // What the windows and managers held until now is closed too.
     if (!m_workDirectory.empty())
-        RemoveOwnLockFiles(m_workDirectory);
+        RemoveOwnLockFiles(m_workDirectory, m_installDirectory);
 }
 
 // ---- start-up and shut-down ----
@@ -553,7 +555,7 @@ int COrvantaApp::ExitInstance()
     if (m_pool)
         m_pool->CloseIdleEntries();
     if (m_workDirectoryOpen)
-        RemoveOwnLockFiles(m_workDirectory);
+        RemoveOwnLockFiles(m_workDirectory, m_installDirectory);
     m_lock.Release();
     m_services->SetMessageListener({});
     return m_exitCode;
@@ -999,7 +1001,10 @@ bool COrvantaApp::SwitchWorkDirectory(std::string folder, unsigned mode, bool at
 {
     folder = Absolute(folder);
     const bool visible = m_frame && m_frame->isVisible();
-    if (!m_pool->AreAllReleased()) {
+    // A holder that lets go within the pool's wait (about 23 s) lets the switch go on; only one
+    // that does not is reported, and the folder that stays open accepts acquisitions again.
+    if (!m_pool->WaitForAllReleased()) {
+        m_pool->ClearShutdownState();
         if (!quiet && visible)
             m_dialogs->Tell(m_frame.get(), "Change Work Directory Failed",
                             "The current work directory could not be closed.\n\nOne or more processes using the "
@@ -1008,8 +1013,6 @@ bool COrvantaApp::SwitchWorkDirectory(std::string folder, unsigned mode, bool at
                             DialogServices::Icon::Warning);
         return false;
     }
-    if (!m_pool->WaitForAllReleased())
-        return false;
     m_pool->CloseIdleEntries();
     if (!CreateFolder(folder)) {
         if (!quiet)
@@ -1020,7 +1023,7 @@ bool COrvantaApp::SwitchWorkDirectory(std::string folder, unsigned mode, bool at
     }
     if (m_workDirectoryOpen && m_managersStoppedCompletely)
         import::RemoveWorkingCopies(m_workDirectory);
-    RemoveOwnLockFiles(m_workDirectory);
+    RemoveOwnLockFiles(m_workDirectory, m_installDirectory);
     m_lock.Release();
     m_workDirectory = folder;
     m_services->SetWorkDirectory(folder);

@@ -385,6 +385,12 @@ bool CDatabaseManager::WaitForAllReleased()
     return released();
 }
 
+bool CDatabaseManager::IsRefusing()
+{
+    Guard guard(*this);
+    return m_refusing;
+}
+
 void CDatabaseManager::ClearShutdownState()
 {
     Guard guard(*this);

@@ -133,6 +133,8 @@ public:
     // Refuses new acquisitions and waits up to about 23 s for every object to be released.
     bool WaitForAllReleased();
     bool AreAllReleased();
+    // New acquisitions are refused: a WaitForAllReleased has begun, until ClearShutdownState.
+    bool IsRefusing();
     void CloseIdleEntries();
     // Accepts acquisitions again; the next open of each kind is a full open.
     void ClearShutdownState();

@@ -191,6 +191,7 @@ public:
         }
     }
     bool IsWorkerRunning() const { return m_workerHolds.load() > 0; }
+    int GetWorkerHolds() const { return m_workerHolds.load(); }
     CTask* GetNext() const { return m_next; }
     int GetRow() const { return m_row; }
 

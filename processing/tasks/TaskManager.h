@@ -208,6 +208,10 @@ public:
     int GetRequeueFailures() const { return m_requeueFailures; }
     // The worker body, run on the worker's own thread.
     static void TaskThreadProc(std::shared_ptr<WorkerLink> link);
+    // Tests pause a worker thread where its task is marked ended and the thread still holds it;
+    // null (the program's case) costs one pointer test.
+    using WorkerEndingHook = void (*)(CTask& task);
+    static void SetWorkerEndingHook(WorkerEndingHook hook);
     // The connection a finished worker leaves to the next task of its slot (an id of
     // TaskHost::KeepPortfolioDatabase): false when the slot does not take it (processing stopped,
     // or the slot has one already), and the caller then drops it.

@@ -28,6 +28,8 @@ constexpr int kLockTable = 12;
 constexpr int kMaxPasses = 10;
 constexpr int kOrderWalkLimit = 200;
 constexpr unsigned kDatabaseOptions = 0x20;
+
+std::atomic<CTaskManager::WorkerEndingHook> workerEndingHook{nullptr};
 constexpr int kRunawayBoundMinimum = 100;
 constexpr int kRunawayBoundFactor = 10;
 constexpr int kRecentChangeEvery = 10;
@@ -336,12 +338,15 @@ void CTaskManager::TaskThreadProc(std::shared_ptr<WorkerLink> link)
     link->workDone = true;
     task->SetResult(result);
     task->MarkExiting();
+    if (const WorkerEndingHook hook = workerEndingHook.load())
+        hook(*task);
     std::lock_guard guard(link->mutex);
     if (link->manager) {
-        // The thread lets go of the task before the manager hears of its end: the collection that
-        // follows may requeue the task and hand it to a new thread, whose holds would otherwise be
-        // the ones this release takes, and the task could be freed under the later of the two.
+        // The thread lets go of the task before the manager may collect it: the collection may
+        // requeue the task and hand it to a new thread, whose holds would otherwise be the ones
+        // this release takes, and the task could be freed under the later of the two.
         task->ReleaseWorkerHold();
+        link->reported = true;
         link->manager->PostWorkerDone();
         platform::MarkStage(platform::Stage::kWorkerReported);
     } else {
@@ -349,6 +354,11 @@ void CTaskManager::TaskThreadProc(std::shared_ptr<WorkerLink> link)
         link->orphan.reset();
     }
     link->running = false;
+}
+
+void CTaskManager::SetWorkerEndingHook(WorkerEndingHook hook)
+{
+    workerEndingHook = hook;
 }
 
 bool CTaskManager::KeepSlotDatabase(int slot, std::uint64_t id)
@@ -390,9 +400,10 @@ bool CTaskManager::OnWorkerThreadDone(int slot)
         return false;
     auto& worker = m_workers[static_cast<std::size_t>(slot)];
     CTask* task = worker ? worker->GetTask() : nullptr;
-    if (worker && task && worker->IsThreadRunning() && task->GetState() != kTaskExiting &&
+    if (worker && task && worker->IsThreadRunning() && !worker->GetLink()->reported.load() &&
         task->GetState() != kTaskRemoved) {
-        // Its thread still runs: the worker stays in its slot and keeps counting.
+        // Its thread still runs and holds the task (an exiting one too, until it has let go): the
+        // worker stays in its slot and keeps counting.
         Unlock(kLockSlots);
         return true;
     }

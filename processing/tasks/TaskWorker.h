@@ -25,6 +25,9 @@ struct WorkerLink {
     std::atomic<bool> running{false}; // the thread has not finished yet
     // The task's work is over: the thread only reports it and then waits for the slot's next task.
     std::atomic<bool> workDone{false};
+    // The thread has let go of its task and told the manager: only then may its slot be collected
+    // (and the task requeued) while the thread still runs, unless the task was removed.
+    std::atomic<bool> reported{false};
     int slot = 0; // the worker slot the thread runs in
     // The slot's connection left by its previous task (TaskHost::KeepPortfolioDatabase; 0: none),
     // set before the thread starts and taken by it.

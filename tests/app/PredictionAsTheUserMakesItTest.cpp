@@ -274,12 +274,15 @@ int PercentIn(const std::string& text)
 TEST_F(PredictionAsTheUserMakesIt, CurrentTasksAndBothDetailDialogsShowOneFigureOfATrainingsProgress)
 {
     constexpr int kPasses = 5;
+    // From the second pass on a pass's share of the training differs from the pass's own percent;
+    // the passes after it keep the training running while the displays catch up.
+    constexpr int kReadFromPass = 2;
     const long series = ImportTextSeries("WAVE", WaveSeries());
     ASSERT_NE(series, 0);
     PredictionAnswers answers;
     answers.passes = kPasses;
-    answers.epochs = 15000;
-    answers.epochsWithoutImprovement = 15000;
+    answers.epochs = 10000;
+    answers.epochsWithoutImprovement = 10000;
     const long field = MakePrediction(series, answers);
     ASSERT_NE(field, 0);
 
@@ -304,7 +307,7 @@ TEST_F(PredictionAsTheUserMakesIt, CurrentTasksAndBothDetailDialogsShowOneFigure
         return own && general;
     })) << "both dialogs opened";
 
-    // What the three places show, once the training is in its last passes.
+    // What the three places show, once the training has reached that pass.
     struct Shown {
         int pass = 0;
         int row = -1, own = -1, general = -1;
@@ -313,7 +316,7 @@ TEST_F(PredictionAsTheUserMakesIt, CurrentTasksAndBothDetailDialogsShowOneFigure
     Shown shown;
     const auto read = [&] {
         const int r = rowOf();
-        if (!own || !general || r < 0 || PassOf(own->LineText(1)) < kPasses - 1)
+        if (!own || !general || r < 0 || PassOf(own->LineText(1)) < kReadFromPass)
             return false;
         shown.pass = PassOf(own->LineText(1));
         shown.row = PercentIn(tasks->Model().Row(r).status);
@@ -335,6 +338,11 @@ TEST_F(PredictionAsTheUserMakesIt, CurrentTasksAndBothDetailDialogsShowOneFigure
     EXPECT_TRUE(agreed) << "pass " << shown.pass << " of " << kPasses << ": Current Tasks " << shown.row
                         << "%, its dialog " << shown.own << "% (" << shown.ownRemaining << " remaining), the "
                         << "general dialog " << shown.general << "% (" << shown.generalRemaining << ")";
+    // The rest of the training is not waited for: Stop Training ends it.
+    if (own) {
+        Dialogs().QueueAnswer(app::DialogServices::Answer::Yes);
+        userpath::Click(userpath::ButtonNamed(*own, "Stop Training"));
+    }
     ASSERT_TRUE(WaitUntilIdle());
 }
 

@@ -891,5 +891,66 @@ TEST_F(WindowsAroundPortfolioClose, WindowsPutBackMarkTheirFieldsAsShown)
     }
 }
 
+// A switch of work directory while a database is still held waits for the holder, as its refusal
+// says: a hold let go while the switch waits lets it go on; one that is never let go is refused
+// once the wait has run its course, and the program goes on in its folder.
+TEST_F(WindowsAroundPortfolioClose, ASwitchWaitsForAHoldToEndAndIsRefusedOnlyWhenItDoesNot)
+{
+    const std::string first = App().GetWorkDirectory();
+    const std::string second = (Scratch() / "Second Work").string() + "/";
+    CDatabaseManager& pool = *App().Pool();
+    const DatabaseOwnerTag tag("Test:Hold");
+    const std::string refusal = "The current work directory could not be closed.\n\nOne or more processes using the "
+                                "database did not\nstop in a reasonable period of time.\n\nTry changing the work "
+                                "directory again in a few\nmoments or stop and restart the program.";
+
+    // Let go of as soon as the switch waits for it.
+    CKDBDatabase* held = pool.AcquireDatabase(tag, kPortfolioDatabase);
+    ASSERT_NE(held, nullptr);
+    QTimer letGo;
+    letGo.setInterval(1);
+    QObject::connect(&letGo, &QTimer::timeout, [&] {
+        if (held && pool.IsRefusing())
+            pool.ReleaseDatabase(tag, std::exchange(held, nullptr));
+    });
+    letGo.start();
+    Dialogs().QueueChoice(second);
+    Dialogs().QueueAnswer(DialogServices::Answer::No);
+    ASSERT_TRUE(Trigger(app::kCmdBrowseWorkDirectory));
+    ASSERT_TRUE(WaitUntilIdle());
+    letGo.stop();
+    EXPECT_EQ(held, nullptr) << "the hold lasted into the switch";
+    EXPECT_EQ(App().GetWorkDirectory(), second) << Boxes();
+    EXPECT_EQ(Dialogs().CountTitled("Change Work Directory Failed"), 0) << Boxes();
+    if (held)
+        pool.ReleaseDatabase(tag, std::exchange(held, nullptr));
+
+    // Never let go of: the wait runs its whole course (its pauses counted, not slept), then the
+    // refusal.
+    auto waits = std::make_shared<int>(0);
+    pool.SetWaitFunction([waits](int) { ++*waits; });
+    held = pool.AcquireDatabase(tag, kPortfolioDatabase);
+    ASSERT_NE(held, nullptr);
+    Dialogs().Clear();
+    ASSERT_TRUE(ChooseRecent(first));
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(*waits, 22) << "the pool's 22 pauses, 23.1 s in all";
+    ASSERT_EQ(Dialogs().CountTitled("Change Work Directory Failed"), 1) << Boxes();
+    for (const auto& box : Dialogs().Boxes()) {
+        if (box.title == "Change Work Directory Failed") {
+            EXPECT_EQ(box.text, refusal);
+        }
+    }
+    EXPECT_EQ(App().GetWorkDirectory(), second);
+    EXPECT_TRUE(App().IsWorkDirectoryOpen());
+    pool.ReleaseDatabase(tag, held);
+    EXPECT_GT(ImportTextSeries("GAMMA", DailyBars(30.0)), 0) << "the folder kept open still takes an import";
+
+    ASSERT_TRUE(ChooseRecent(first));
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(App().GetWorkDirectory(), first) << Boxes();
+    EXPECT_EQ(SeriesId("ACME"), m_acme);
+}
+
 } // namespace
 } // namespace apptest

@@ -55,6 +55,7 @@
 #include <cmath>
 #include <filesystem>
 #include <iostream>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -308,6 +309,10 @@ long EntryExitOptimisation::MakeSystem(long series, const std::vector<Range>& ra
         ReadNumber("SELECT [Field ID] FROM Fields WHERE Name = 'Close' AND [Data ID] = ?", std::to_string(series));
     if (close == 0 || !ClickPortfolioRow(series, 1))
         return 0;
+    // The field the wizard makes is the series' newest system: a system of another series may
+    // have been proposed the same name.
+    const long newest =
+        ReadNumber("SELECT coalesce(max([Field ID]), 0) FROM Fields WHERE [Data ID] = ?", std::to_string(series));
     std::string name;
     const userpath::DialogWatch wizard = WhenOpens<dialogs::CNewFieldSheet>([&](dialogs::CNewFieldSheet& sheet) {
         for (int page = 0; page < 3 && !qobject_cast<dialogs::CFieldFunctionPage*>(sheet.ActivePage()); ++page)
@@ -358,7 +363,13 @@ long EntryExitOptimisation::MakeSystem(long series, const std::vector<Range>& ra
     });
     if (!Trigger(app::kCmdAddEntryExitField) || !wizard.Ran() || name.empty())
         return 0;
-    return ReadNumber("SELECT [Field ID] FROM Fields WHERE Name = ? AND [Function Def ID] = 300", name);
+    const long made = ReadNumber("SELECT max([Field ID]) FROM Fields WHERE [Function Def ID] = 300 AND [Field ID] > " +
+                                     std::to_string(newest) + " AND [Data ID] = ?",
+                                 std::to_string(series));
+    if (made != 0) {
+        EXPECT_EQ(ReadRow("SELECT Name FROM Fields WHERE [Field ID] = ?", std::to_string(made)), name);
+    }
+    return made;
 }
 
 // Modify Data Series, the field's Modify: the handler works the sheet, which it closes.
@@ -396,19 +407,38 @@ bool EntryExitOptimisation::OnFieldSheet(long field, const std::function<void(di
     return Trigger(app::kCmdModifyField) && data.Ran() && ran;
 }
 
+// On two series, the second's system proposed the same name as the first's: each search runs
+// over its own system's ranges.
 TEST_F(EntryExitOptimisation, OptimizeSettingsNowInTheWizardRunsTheSearchAndStoresTheBestInputs)
 {
-    const long series = ImportTextSeries("WAVE", WavyCloses());
-    ASSERT_GT(series, 0);
-    const long field = MakeSystem(series, {{1, "3", "25"}, {2, "20", "60"}}, true);
-    ASSERT_GT(field, 0);
-    ASSERT_TRUE(WaitUntilIdle());
-    ExpectOptimised(field);
-    // The ranges as typed: the lower bound is not lowered by the first digit of the upper one.
-    EXPECT_EQ(StoredRange(field, 2), "3.0|25.0");
-    EXPECT_EQ(StoredRange(field, 3), "20.0|60.0");
-    // The options of a system still in the wizard leave no progress table behind.
-    EXPECT_EQ(ReadNumber("SELECT count(*) FROM sqlite_master WHERE name LIKE ?", "Field Progress:-%"), 0);
+    struct Case {
+        const char* ticker;
+        std::vector<Range> ranges;
+        const char* fastRange;
+        const char* slowRange;
+    };
+    const std::vector<Case> cases = {
+        {"WAVE", {{1, "3", "25"}, {2, "20", "60"}}, "3.0|25.0", "20.0|60.0"},
+        {"SWELL", {{1, "4", "12"}, {2, "30", "50"}}, "4.0|12.0", "30.0|50.0"},
+    };
+    std::set<std::string> names;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ticker);
+        const long series = ImportTextSeries(c.ticker, WavyCloses());
+        ASSERT_GT(series, 0);
+        const long field = MakeSystem(series, c.ranges, true);
+        ASSERT_GT(field, 0);
+        ASSERT_TRUE(WaitUntilIdle());
+        EXPECT_EQ(Number("SELECT [Data ID] FROM Fields WHERE [Field ID] = ?", field), series);
+        names.insert(ReadRow("SELECT Name FROM Fields WHERE [Field ID] = ?", std::to_string(field)));
+        ExpectOptimised(field);
+        // The ranges as typed: the lower bound is not lowered by the first digit of the upper one.
+        EXPECT_EQ(StoredRange(field, 2), c.fastRange);
+        EXPECT_EQ(StoredRange(field, 3), c.slowRange);
+        // The options of a system still in the wizard leave no progress table behind.
+        EXPECT_EQ(ReadNumber("SELECT count(*) FROM sqlite_master WHERE name LIKE ?", "Field Progress:-%"), 0);
+    }
+    EXPECT_EQ(names.size(), 1u) << "the name proposed on each series";
 }
 
 // The search finds what an exhaustive grid finds, through the wizard as the user makes the system

@@ -252,4 +252,61 @@ TEST_F(TaskProcessingTest, RenameWhileTheWorkerReadsTheTaskGivesWholeNames)
     EXPECT_EQ(Code(field), 0) << "processed after all";
 }
 
+// Where a worker's thread is held between marking its task ended and letting go of it, and what
+// each run's thread found there.
+struct EndingProbe {
+    StuckGate gate;
+    std::mutex mutex;
+    std::vector<int> holds; // the task's worker holds as each run's thread reached its end
+};
+EndingProbe* endingProbe = nullptr;
+
+// A task requeued by its collection while the ending thread still holds it: the first run's thread
+// stops at its end while the main thread collects, and the next run of the task finds both of its
+// own holds (its thread's and its slot's) when its thread ends, instead of one taken by the first.
+TEST_F(TaskProcessingTest, CollectionDuringAWorkersEndLeavesTheRequeuedRunItsHolds)
+{
+    std::vector<long> fields;
+    AddSeriesWithFields(5, fields);
+    const long field = fields[0];
+    SetPending(field);
+    // Its column still to be made: the first run ends asking to be run again.
+    m_db.Execute("UPDATE [Fields] SET [Pending Update Type] = 1 WHERE [Field ID] = ?",
+                 {DbValue(static_cast<std::int32_t>(field))});
+    EndingProbe probe;
+    endingProbe = &probe;
+    processing::CTaskManager::SetWorkerEndingHook([](processing::CTask& task) {
+        std::size_t run = 0;
+        {
+            const std::lock_guard lock(endingProbe->mutex);
+            endingProbe->holds.push_back(task.GetWorkerHolds());
+            run = endingProbe->holds.size();
+        }
+        if (run == 1)
+            endingProbe->gate.Pass();
+    });
+    struct Unhook {
+        ~Unhook()
+        {
+            processing::CTaskManager::SetWorkerEndingHook(nullptr);
+            endingProbe = nullptr;
+        }
+    } unhook;
+
+    m_manager->AttachWindow(false);
+    const int id = m_manager->AddFieldProcessingTask(field, &m_db, false, false, false);
+    ASSERT_TRUE(m_host.PumpUntil([&] { return probe.gate.m_entered.load(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(m_manager->GetTask(id)->GetState(), processing::kTaskExiting);
+    // The column is made; a collection comes (another slot's end) while the thread is still held.
+    m_db.Execute("UPDATE [Fields] SET [Pending Update Type] = 0 WHERE [Field ID] = ?",
+                 {DbValue(static_cast<std::int32_t>(field))});
+    m_manager->OnWorkerMessage();
+    probe.gate.Open();
+    ASSERT_TRUE(RunUntilIdle()) << MessageTexts();
+
+    EXPECT_EQ(Code(field), 0) << "the requeued run processed the field";
+    const std::lock_guard lock(probe.mutex);
+    EXPECT_EQ(probe.holds, (std::vector<int>{2, 2})) << "each run ends holding its thread's and its slot's hold";
+}
+
 } // namespace
