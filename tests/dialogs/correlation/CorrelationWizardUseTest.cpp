@@ -9,6 +9,7 @@
 #include "dialogs/correlation/CorrFieldsPage.h"
 #include "dialogs/correlation/CorrOptionsPage.h"
 #include "dialogs/fields/EditFieldSheet.h"
+#include "dialogs/fields/signal/FieldCorrelationAnalysisPage.h"
 #include "foundation/time/DateTime.h"
 #include "userpath/UserPath.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
@@ -18,12 +19,14 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QTableView>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <vector>
 
@@ -59,6 +62,84 @@ protected:
                 return found;
         }
         return nullptr;
+    }
+
+    // 60 weekdays of ACME's closes and volumes (in the group; 0: the portfolio).
+    long ImportAcme(long groupId = 0)
+    {
+        std::ostringstream text;
+        text << "Date,Close,Volume\n";
+        QDate day(2025, 1, 6);
+        for (int i = 0; i < 60; ++i, day = day.addDays(day.dayOfWeek() == 5 ? 3 : 1))
+            text << day.toString("MM/dd/yyyy").toStdString() << "," << 50 + 5 * std::sin(i * 0.37) << ","
+                 << 1000 + 10 * ((i * 37) % 23) << "\n";
+        const long id = ImportTextSeries("ACME", text.str(), groupId);
+        EXPECT_TRUE(WaitUntilIdle());
+        return id;
+    }
+
+    // The pane's Analyze Correlations on the row (a series, or the group's own row with dataId 0):
+    // Close chosen as the analysed field, ACME's Volume (found below the folder) added on the
+    // fields page, Next; then `options` works the options page and ends the wizard itself, and
+    // `shown` answers the field's sheet that opens after a finished analysis (none: it is closed).
+    void Analyze(long dataId, long groupId, const QString& folder,
+                 const std::function<void(CCorrAnalysisSheet&, dialogs::CCorrOptionsPage&)>& options,
+                 const std::function<void(dialogs::CEditFieldSheet&)>& shown = {})
+    {
+        bool walked = false;
+        WhenOpens<dialogs::CSelectionDialog>([&](dialogs::CSelectionDialog& chooser) {
+            QTreeWidgetItem* closeItem = chooser.Tree()->FindItem("Close");
+            if (!closeItem) {
+                ADD_FAILURE() << "no Close to choose: " << testing::PrintToString(Texts(*chooser.Tree()));
+                chooser.reject();
+                return;
+            }
+            chooser.Tree()->setCurrentItem(closeItem);
+            WhenOpens<CCorrAnalysisSheet>([&](CCorrAnalysisSheet& sheet) {
+                ASSERT_TRUE(userpath::Click(sheet.NextButton()));
+                dialogs::CCorrFieldsPage* fields = sheet.FieldsPage();
+                QTreeWidgetItem* volume = ItemBelow(*fields->Tree(), folder, "Volume");
+                if (!volume) {
+                    ADD_FAILURE() << "no Volume below " << folder.toStdString() << ": "
+                                  << testing::PrintToString(Texts(*fields->Tree()));
+                    sheet.PressCancel();
+                    return;
+                }
+                fields->Tree()->setCurrentItem(volume);
+                ASSERT_TRUE(userpath::ChooseItem(fields->Preprocessing(), "None"));
+                ASSERT_TRUE(userpath::Click(fields->AddButton()));
+                ASSERT_TRUE(userpath::Click(sheet.NextButton()));
+                ASSERT_EQ(sheet.ActivePage(), sheet.OptionsPage());
+                // A wizard that finishes opens the field's sheet, which is answered (or closed).
+                WhenOpens<dialogs::CEditFieldSheet>(
+                    shown ? shown : [](dialogs::CEditFieldSheet& edit) { static_cast<QDialog&>(edit).reject(); });
+                walked = true;
+                options(sheet, *sheet.OptionsPage());
+            });
+            chooser.OkButton()->click();
+        });
+        ASSERT_TRUE(ChoosePaneMenuItem(dataId, groupId, views::CPortfolioTreeWindow::kCmdAnalyzeCorrelations));
+        ASSERT_TRUE(WaitUntilIdle());
+        EXPECT_TRUE(walked);
+    }
+
+    // Each column's width in the grid, 0 for a hidden column.
+    static std::vector<int> ColumnWidths(const QTableView& grid)
+    {
+        std::vector<int> widths;
+        for (int column = 0; column < grid.model()->columnCount(); ++column)
+            widths.push_back(grid.isColumnHidden(column) ? 0 : grid.columnWidth(column));
+        return widths;
+    }
+    // The widths the grid's own width gives: the compared field takes what the four figure columns
+    // leave (the lag half of one), the analysed field's column shows only for a group's field.
+    static std::vector<int> WidthsFor(int gridWidth, bool group)
+    {
+        const int w = gridWidth - 18;
+        const int a = group ? (w / 2) / 4 : (w / 3 * 2) / 4;
+        if (group)
+            return {0, 0, 0, (w - 4 * a) / 2, (w - 4 * a) / 2 + a / 2, a / 2, a, a, a};
+        return {0, 0, 0, 0, w - 4 * a + a / 2, a / 2, a, a, a};
     }
 };
 
@@ -262,6 +343,59 @@ TEST_F(CorrelationWizardUse, TheWizardFromAGroupOffersTheGroupsFields)
     EXPECT_FALSE(offered.empty());
     EXPECT_NE(std::find(offered.begin(), offered.end(), "Tech"), offered.end()) << testing::PrintToString(offered);
     EXPECT_TRUE(addEnabled) << testing::PrintToString(offered);
+}
+
+// After Finish the field's sheet shows the analysis on its correlation page: the grid's columns
+// share out its width (the compared field widest, the figures after it) with the id columns
+// hidden, and the analysed field's column only for a group's field; the widths follow the sheet
+// when it is resized.
+TEST_F(CorrelationWizardUse, TheFinishedAnalysisShowsItsGridColumnsAsWideAsTheGridGives)
+{
+    const long tech = AddGroup("Tech");
+    ASSERT_GT(tech, 0);
+    const long acme = ImportAcme(tech);
+    ASSERT_GT(acme, 0);
+    struct Case {
+        const char* name;
+        long dataId;
+        QString folder;
+        bool group;
+    };
+    for (const Case& c : {Case{"series", acme, "ACME", false}, Case{"group", 0, "Tech", true}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> shown, expected, resized, expectedResized;
+        int rows = 0;
+        Analyze(
+            c.dataId, tech, c.folder,
+            [](CCorrAnalysisSheet& sheet, dialogs::CCorrOptionsPage&) {
+                EXPECT_TRUE(userpath::Click(sheet.FinishButton()));
+            },
+            [&](dialogs::CEditFieldSheet& edit) {
+                auto* page = dynamic_cast<dialogs::CFieldCorrelationAnalysisPage*>(
+                    edit.ExistingPage(dialogs::FieldPageId::Correlation));
+                if (!page || !edit.SetActivePage(page)) {
+                    ADD_FAILURE() << "no correlation page";
+                    static_cast<QDialog&>(edit).reject();
+                    return;
+                }
+                QTableView* grid = page->GridView();
+                EXPECT_TRUE(userpath::WaitFor([&] { return grid->isVisible() && grid->width() > 200; }))
+                    << grid->width();
+                rows = page->Grid().rowCount();
+                shown = ColumnWidths(*grid);
+                expected = WidthsFor(grid->width(), c.group);
+                const int before = grid->width();
+                edit.resize(edit.width() + 240, edit.height() + 60);
+                EXPECT_TRUE(userpath::WaitFor([&] { return grid->width() != before; }));
+                resized = ColumnWidths(*grid);
+                expectedResized = WidthsFor(grid->width(), c.group);
+                static_cast<QDialog&>(edit).reject();
+            });
+        EXPECT_GT(rows, 0);
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(resized, expectedResized);
+        EXPECT_NE(resized, shown);
+    }
 }
 
 } // namespace
