@@ -250,24 +250,25 @@ void CCorrOptionsPage::OnAnalysisTypeChange()
         flags &= ~CCorrAnalysisSheet::kDirectionOtherFields;
 }
 
-void CCorrOptionsPage::CommitRange()
+bool CCorrOptionsPage::CommitRange()
 {
-    CommitPendingEdits();
+    // A refused size has told the user and keeps the page: the range in force is not taken.
+    if (!CommitPendingEdits())
+        return false;
     CCorrAnalysisSheet::Settings& s = CorrSheet().Working();
     s.start = ResultStart();
     s.end = ResultEnd();
+    return true;
 }
 
 bool CCorrOptionsPage::OnKillActive()
 {
-    CommitRange();
-    return true;
+    return CommitRange();
 }
 
 bool CCorrOptionsPage::OnWizardFinish()
 {
-    CommitRange();
-    return CorrSheet().ApplySettings();
+    return CommitRange() && CorrSheet().ApplySettings();
 }
 
 bool CCorrOptionsPage::OnApply()

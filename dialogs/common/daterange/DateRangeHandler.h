@@ -77,7 +77,7 @@ public:
     virtual void UpdateControls();
     void EnableControls();
     // False when a typed size is refused (its box shown, the focus on it): the host stays open.
-    bool CommitPendingEdits();
+    [[nodiscard]] bool CommitPendingEdits();
     // Start before the first available date: moved to it and shown.
     void ClampStartToAvailable();
     // A size in calendar units, first bounding the data by a limit size (the import source page).

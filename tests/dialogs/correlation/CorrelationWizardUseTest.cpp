@@ -398,4 +398,37 @@ TEST_F(CorrelationWizardUse, TheFinishedAnalysisShowsItsGridColumnsAsWideAsTheGr
     }
 }
 
+// A size that is no whole number of bars (letters, or a number written with the user's
+// thousands separator) is refused once when the wizard is finished or stepped back: one box, the
+// wizard stays on its page, and nothing of the analysis is stored.
+TEST_F(CorrelationWizardUse, ARefusedSizeKeepsTheWizardOpenAndStoresNothing)
+{
+    const long acme = ImportAcme();
+    ASSERT_GT(acme, 0);
+    const QString thousands = "10" + QLocale().groupSeparator() + "000";
+    const userpath::PortfolioSnapshot before = SnapshotPortfolio();
+    std::vector<std::string> seen;
+    Analyze(acme, 1, "ACME", [&](CCorrAnalysisSheet& sheet, dialogs::CCorrOptionsPage& options) {
+        QLineEdit* size = options.GetControls().sizeEdit;
+        ASSERT_NE(size, nullptr);
+        for (const QString& typed : {QString("abc"), thousands}) {
+            for (QPushButton* press : {sheet.FinishButton(), sheet.BackButton()}) {
+                const std::string trace = typed.toStdString() + " then " + press->text().toStdString();
+                SCOPED_TRACE(trace);
+                const size_t boxes = Dialogs().Boxes().size();
+                userpath::TypeInto(size, typed);
+                EXPECT_TRUE(userpath::Click(press));
+                ASSERT_EQ(Dialogs().Boxes().size(), boxes + 1);
+                EXPECT_EQ(Dialogs().Boxes().back().text, "Size must be a whole number from 1 to 2147483647.");
+                EXPECT_TRUE(sheet.isVisible());
+                EXPECT_EQ(sheet.ActivePage(), &options);
+                seen.push_back(trace);
+            }
+        }
+        sheet.PressCancel();
+    });
+    EXPECT_EQ(seen.size(), 4u);
+    EXPECT_TRUE(userpath::SameTables(before, SnapshotPortfolio()));
+}
+
 } // namespace
