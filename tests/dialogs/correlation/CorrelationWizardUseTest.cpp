@@ -15,10 +15,13 @@
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QTableView>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -121,6 +124,42 @@ protected:
         ASSERT_TRUE(ChoosePaneMenuItem(dataId, groupId, views::CPortfolioTreeWindow::kCmdAnalyzeCorrelations));
         ASSERT_TRUE(WaitUntilIdle());
         EXPECT_TRUE(walked);
+    }
+
+    // The visible controls of the window that lie over another control or over a group box's
+    // caption (each against its siblings, inside the window and inside each of its group boxes).
+    static std::vector<std::string> Overlaps(QWidget& window)
+    {
+        std::vector<std::string> found;
+        auto name = [](const QWidget* w) {
+            return std::string(w->metaObject()->className()) + " at " + std::to_string(w->x()) + "," +
+                   std::to_string(w->y());
+        };
+        std::vector<QWidget*> parents{&window};
+        for (QGroupBox* box : window.findChildren<QGroupBox*>())
+            parents.push_back(box);
+        for (QWidget* parent : parents) {
+            std::vector<QWidget*> shown;
+            for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (child->isVisible())
+                    shown.push_back(child);
+            if (auto* box = qobject_cast<QGroupBox*>(parent)) {
+                QStyleOptionGroupBox option;
+                option.initFrom(box);
+                option.text = box->title();
+                option.subControls = QStyle::SC_GroupBoxLabel;
+                const QRect caption =
+                    box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+                for (const QWidget* child : shown)
+                    if (child->geometry().intersects(caption))
+                        found.push_back(name(child) + " over the caption " + box->title().toStdString());
+            }
+            for (size_t i = 0; i < shown.size(); ++i)
+                for (size_t j = i + 1; j < shown.size(); ++j)
+                    if (shown[i]->geometry().intersects(shown[j]->geometry()))
+                        found.push_back(name(shown[i]) + " over " + name(shown[j]));
+        }
+        return found;
     }
 
     // Each column's width in the grid, 0 for a hidden column.
@@ -429,6 +468,20 @@ TEST_F(CorrelationWizardUse, ARefusedSizeKeepsTheWizardOpenAndStoresNothing)
     });
     EXPECT_EQ(seen.size(), 4u);
     EXPECT_TRUE(userpath::SameTables(before, SnapshotPortfolio()));
+}
+
+// The range's controls stand where the options page lays them out: none of them (the size's
+// arrows among them) lies over another control or over the caption of "Range to Analyze".
+TEST_F(CorrelationWizardUse, TheOptionsPageLaysOutEveryControlOfItsRange)
+{
+    const long acme = ImportAcme();
+    ASSERT_GT(acme, 0);
+    std::vector<std::string> overlaps{"not shown"};
+    Analyze(acme, 1, "ACME", [&](CCorrAnalysisSheet& sheet, dialogs::CCorrOptionsPage& options) {
+        overlaps = Overlaps(options);
+        sheet.PressCancel();
+    });
+    EXPECT_TRUE(overlaps.empty()) << testing::PrintToString(overlaps);
 }
 
 } // namespace
