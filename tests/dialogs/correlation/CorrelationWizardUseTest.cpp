@@ -89,6 +89,29 @@ protected:
                  const std::function<void(CCorrAnalysisSheet&, dialogs::CCorrOptionsPage&)>& options,
                  const std::function<void(dialogs::CEditFieldSheet&)>& shown = {})
     {
+        Analyze(
+            dataId, groupId,
+            [&](CCorrAnalysisSheet& sheet, dialogs::CCorrFieldsPage& fields) {
+                QTreeWidgetItem* volume = ItemBelow(*fields.Tree(), folder, "Volume");
+                if (!volume) {
+                    ADD_FAILURE() << "no Volume below " << folder.toStdString() << ": "
+                                  << testing::PrintToString(Texts(*fields.Tree()));
+                    sheet.PressCancel();
+                    return false;
+                }
+                fields.Tree()->setCurrentItem(volume);
+                EXPECT_TRUE(userpath::ChooseItem(fields.Preprocessing(), "None"));
+                EXPECT_TRUE(userpath::Click(fields.AddButton()));
+                return true;
+            },
+            options, shown);
+    }
+    // The same with the fields page worked by `fields` (false: it ended the wizard itself).
+    void Analyze(long dataId, long groupId,
+                 const std::function<bool(CCorrAnalysisSheet&, dialogs::CCorrFieldsPage&)>& fields,
+                 const std::function<void(CCorrAnalysisSheet&, dialogs::CCorrOptionsPage&)>& options,
+                 const std::function<void(dialogs::CEditFieldSheet&)>& shown = {})
+    {
         bool walked = false;
         WhenOpens<dialogs::CSelectionDialog>([&](dialogs::CSelectionDialog& chooser) {
             QTreeWidgetItem* closeItem = chooser.Tree()->FindItem("Close");
@@ -99,24 +122,17 @@ protected:
             }
             chooser.Tree()->setCurrentItem(closeItem);
             WhenOpens<CCorrAnalysisSheet>([&](CCorrAnalysisSheet& sheet) {
-                ASSERT_TRUE(userpath::Click(sheet.NextButton()));
-                dialogs::CCorrFieldsPage* fields = sheet.FieldsPage();
-                QTreeWidgetItem* volume = ItemBelow(*fields->Tree(), folder, "Volume");
-                if (!volume) {
-                    ADD_FAILURE() << "no Volume below " << folder.toStdString() << ": "
-                                  << testing::PrintToString(Texts(*fields->Tree()));
-                    sheet.PressCancel();
-                    return;
-                }
-                fields->Tree()->setCurrentItem(volume);
-                ASSERT_TRUE(userpath::ChooseItem(fields->Preprocessing(), "None"));
-                ASSERT_TRUE(userpath::Click(fields->AddButton()));
-                ASSERT_TRUE(userpath::Click(sheet.NextButton()));
-                ASSERT_EQ(sheet.ActivePage(), sheet.OptionsPage());
-                // A wizard that finishes opens the field's sheet, which is answered (or closed).
+                // The pane opens the field's sheet after the wizard, which is answered (or closed).
                 WhenOpens<dialogs::CEditFieldSheet>(
                     shown ? shown : [](dialogs::CEditFieldSheet& edit) { static_cast<QDialog&>(edit).reject(); });
                 walked = true;
+                if (!userpath::Click(sheet.NextButton()) || !fields(sheet, *sheet.FieldsPage()))
+                    return;
+                if (!userpath::Click(sheet.NextButton()) || sheet.ActivePage() != sheet.OptionsPage()) {
+                    ADD_FAILURE() << "the options page did not open";
+                    sheet.PressCancel();
+                    return;
+                }
                 options(sheet, *sheet.OptionsPage());
             });
             chooser.OkButton()->click();
@@ -482,6 +498,52 @@ TEST_F(CorrelationWizardUse, TheOptionsPageLaysOutEveryControlOfItsRange)
         sheet.PressCancel();
     });
     EXPECT_TRUE(overlaps.empty()) << testing::PrintToString(overlaps);
+}
+
+// Adding a whole group with one field name: Yes to the question opens the chooser on the
+// portfolio's Close, and its OK adds the Close of every series of the group.
+TEST_F(CorrelationWizardUse, OneFieldNameOfAGroupStartsFromCloseAndAddsItFromEverySeries)
+{
+    const long tech = AddGroup("Tech");
+    ASSERT_GT(tech, 0);
+    // A field whose name comes before Close in the portfolio's fields.
+    const std::string bars = "Date,Ask,Close\n01/06/2025,10,11\n01/07/2025,11,12\n01/08/2025,12,11\n";
+    const long acme = ImportTextSeries("ACME", bars, tech);
+    ASSERT_GT(acme, 0);
+    ASSERT_GT(ImportTextSeries("BETA", bars, tech), 0);
+    ASSERT_TRUE(WaitUntilIdle());
+    std::string offered = "not opened";
+    std::vector<std::string> listed;
+    Analyze(acme, tech,
+            [&](CCorrAnalysisSheet& sheet, dialogs::CCorrFieldsPage& fields) {
+                QTreeWidgetItem* group = nullptr;
+                for (QTreeWidgetItemIterator it(fields.Tree()); *it && !group; ++it)
+                    if ((*it)->text(0) == "Tech")
+                        group = *it;
+                if (!group) {
+                    ADD_FAILURE() << testing::PrintToString(Texts(*fields.Tree()));
+                    sheet.PressCancel();
+                    return false;
+                }
+                fields.Tree()->setCurrentItem(group);
+                Dialogs().QueueAnswer(dialogs::DialogServices::Answer::Yes);
+                WhenOpens<dialogs::CSelectionDialog>([&](dialogs::CSelectionDialog& chooser) {
+                    const QTreeWidgetItem* current = chooser.Tree()->currentItem();
+                    offered = current ? current->text(0).toStdString() : "nothing";
+                    if (chooser.OkButton()->isEnabled())
+                        chooser.OkButton()->click();
+                    else
+                        chooser.reject();
+                });
+                EXPECT_TRUE(userpath::Click(fields.AddButton()));
+                for (int i = 0; i < fields.List()->count(); ++i)
+                    listed.push_back(fields.List()->item(i)->text().toStdString());
+                sheet.PressCancel();
+                return false;
+            },
+            {});
+    EXPECT_EQ(offered, "Close");
+    EXPECT_EQ(listed, (std::vector<std::string>{"%Change in ACME:Close", "%Change in BETA:Close"}));
 }
 
 } // namespace
