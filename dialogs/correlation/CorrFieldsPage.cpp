@@ -6,6 +6,7 @@
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/correlation/CorrAnalysisSheet.h"
 #include "fieldmodel/edit/FieldEdit.h"
+#include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/text/StringHelpers.h"
 #include "foundation/time/Period.h"
@@ -25,6 +26,7 @@ namespace dialogs {
 namespace {
 constexpr std::uint32_t kFieldsContent = 8;
 constexpr std::int32_t kMixedKind = 3;
+constexpr long kPortfolioGroupId = 1;
 } // namespace
 
 CCorrFieldsPage::CCorrFieldsPage(const TradingContext& context) : CCorrPage("Analysis Fields")
@@ -201,9 +203,12 @@ bool CCorrFieldsPage::AddFieldIds(const std::vector<long>& ids, const std::strin
     auto& fields = CorrSheet().Working().fields;
     const int choice = m_preprocessing->currentIndex();
     bool matched = false;
+    auto& app = foundation::App();
+    app.BeginProgress("Loading:", static_cast<int>(ids.size()));
     for (const long id : ids) {
         if (id <= 0)
             continue;
+        app.StepProgress();
         if (onlyName) {
             std::string plain;
             foundation::Guarded([&] { plain = db->GetFieldName(id, nullptr, nullptr, true); });
@@ -220,6 +225,7 @@ bool CCorrFieldsPage::AddFieldIds(const std::vector<long>& ids, const std::strin
         if (!present)
             fields.push_back({static_cast<std::int32_t>(id), flags});
     }
+    app.EndProgress();
     if (matched) {
         RefreshFieldList();
         CorrSheet().ResetCommonRange();
@@ -248,9 +254,12 @@ void CCorrFieldsPage::AddSelectedFields()
     const bool otherBefore = HasOtherPeriodicityInputs(db);
     std::string name;
     if (singleName) {
+        // The chooser opens on the portfolio's own Close, the name most often looked for.
+        long close = 0;
+        foundation::Guarded([&] { close = db->FindGroupFieldId(kPortfolioGroupId, "Close"); });
         TradingContext::Pick picked;
         if (!CorrSheet().Context().PickItem(TradingContext::PickKind::Field, "Select a Field Name to Add",
-                                            "Select the field name to add.", this, picked) ||
+                                            "Select the field name to add.", this, picked, close) ||
             picked.name.empty())
             return;
         name = picked.name;

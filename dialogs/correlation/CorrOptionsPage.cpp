@@ -12,6 +12,7 @@
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -60,8 +61,14 @@ CCorrOptionsPage::CCorrOptionsPage(const TradingContext& context)
     rg->addWidget(c.endDate, 1, 1);
     rg->addWidget(c.lastButton, 1, 2);
     rg->addWidget(c.endTime, 1, 3);
+    // The size's arrows step it beside the edit; left out of the layout they lay over the caption.
+    auto* sizeRow = new QHBoxLayout;
+    sizeRow->setSpacing(0);
+    sizeRow->addWidget(c.sizeEdit);
+    sizeRow->addWidget(c.sizeUp);
+    sizeRow->addWidget(c.sizeDown);
     rg->addWidget(new QLabel("Size:", range), 2, 0);
-    rg->addWidget(c.sizeEdit, 2, 1);
+    rg->addLayout(sizeRow, 2, 1);
     rg->addWidget(c.unitCombo, 2, 2);
     m_portion = MakeStepEdit(range, NumberColumn::SmallInt, -kNoLimit, kNoLimit, [this](int d) {
         StepValue(m_portion, d, 1, kMaxPortion);
@@ -250,24 +257,25 @@ void CCorrOptionsPage::OnAnalysisTypeChange()
         flags &= ~CCorrAnalysisSheet::kDirectionOtherFields;
 }
 
-void CCorrOptionsPage::CommitRange()
+bool CCorrOptionsPage::CommitRange()
 {
-    CommitPendingEdits();
+    // A refused size has told the user and keeps the page: the range in force is not taken.
+    if (!CommitPendingEdits())
+        return false;
     CCorrAnalysisSheet::Settings& s = CorrSheet().Working();
     s.start = ResultStart();
     s.end = ResultEnd();
+    return true;
 }
 
 bool CCorrOptionsPage::OnKillActive()
 {
-    CommitRange();
-    return true;
+    return CommitRange();
 }
 
 bool CCorrOptionsPage::OnWizardFinish()
 {
-    CommitRange();
-    return CorrSheet().ApplySettings();
+    return CommitRange() && CorrSheet().ApplySettings();
 }
 
 bool CCorrOptionsPage::OnApply()

@@ -45,7 +45,8 @@ public:
     void OnAnalysisTypeChange();
 
 private:
-    void CommitRange();
+    // The handler's range into the working settings; false when a typed size is refused.
+    [[nodiscard]] bool CommitRange();
     void StepValue(NumberEntry* edit, int delta, int low, int high);
 
     std::unique_ptr<PortfolioDateRangeStorage> m_storage;

@@ -22,13 +22,15 @@ int TradingContext::RunModal(QDialog& dialog) const
 }
 
 bool TradingContext::PickItem(PickKind kind, const std::string& caption, const std::string& prompt, QWidget* parent,
-                              Pick& result) const
+                              Pick& result, long preselectedFieldId) const
 {
     if (pick)
         return pick(kind, caption, prompt, parent, result);
     CSelectionDialog dialog(QString::fromStdString(caption), QString::fromStdString(prompt), pool, given, parent);
     dialog.SetSource(0, 1);
     dialog.Tree()->SetContentFlags(kind == PickKind::Series ? kSeriesOnly : kFields, false);
+    if (preselectedFieldId > 0)
+        dialog.Tree()->SetSelectedFieldId(preselectedFieldId);
     if (RunModal(dialog) != QDialog::Accepted)
         return false;
     const CSelectionDialog::Selection& chosen = dialog.GetSelection();

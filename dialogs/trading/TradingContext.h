@@ -37,8 +37,9 @@ struct TradingContext {
     std::function<bool(PickKind, const std::string&, const std::string&, QWidget*, Pick&)> pick;
 
     int RunModal(QDialog& dialog) const;
-    bool PickItem(PickKind kind, const std::string& caption, const std::string& prompt, QWidget* parent,
-                  Pick& result) const;
+    // The tree opens on the field of the preselected id when one is given.
+    bool PickItem(PickKind kind, const std::string& caption, const std::string& prompt, QWidget* parent, Pick& result,
+                  long preselectedFieldId = 0) const;
     void ShowHelp(const std::string& context) const;
     bool HasHelp(const std::string& context) const { return showHelp && hasHelp && hasHelp(context); }
 };

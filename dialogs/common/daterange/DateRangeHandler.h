@@ -79,7 +79,7 @@ public:
     void EnableControls();
     // False when a typed size, date or time is refused (its box shown, the focus on it): the host
     // stays open.
-    bool CommitPendingEdits();
+    [[nodiscard]] bool CommitPendingEdits();
     // Start before the first available date: moved to it and shown.
     void ClampStartToAvailable();
     // A size in calendar units, first bounding the data by a limit size (the import source page).

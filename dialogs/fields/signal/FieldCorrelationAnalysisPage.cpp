@@ -16,6 +16,7 @@
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/text/StringHelpers.h"
 
+#include <QEvent>
 #include <QFont>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -167,6 +168,10 @@ CFieldCorrelationAnalysisPage::CFieldCorrelationAnalysisPage(const FieldContext&
     connect(m_create, &QPushButton::clicked, this, [this] { OnCreatePrediction(); });
     connect(m_change, &QPushButton::clicked, this, [this] { OnChangeAnalysis(); });
     connect(m_delete, &QPushButton::clicked, this, [this] { OnDeleteOrRerun(); });
+    // A reset of the model gives the header back its default sections: the widths and the hidden
+    // columns are set again after every fill and sort, and whenever the grid changes size.
+    connect(&m_model, &QAbstractItemModel::modelReset, this, [this] { SetColumnWidths(); });
+    m_grid->installEventFilter(this);
 }
 
 bool CFieldCorrelationAnalysisPage::OnSetActive()
@@ -206,10 +211,20 @@ std::string CFieldCorrelationAnalysisPage::BuildDescription()
     return text;
 }
 
+bool CFieldCorrelationAnalysisPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_grid && event->type() == QEvent::Resize)
+        SetColumnWidths();
+    return CFieldPage::eventFilter(watched, event);
+}
+
 void CFieldCorrelationAnalysisPage::SetColumnWidths()
 {
+    if (!Edit())
+        return;
     const bool group = Edit()->m_dataID == 0;
-    const int w = m_grid->viewport()->width() - 18;
+    // The widths share out the grid window, room for the vertical scroll bar kept.
+    const int w = m_grid->width() - 18;
     const int a = group ? (w / 2) / 4 : (w / 3 * 2) / 4;
     const int widths[CorrelationGridModel::kColumns] = {
         0, 0, 0, group ? (w - 4 * a) / 2 : 0, group ? (w - 4 * a) / 2 + a / 2 : w - 4 * a + a / 2, a / 2, a, a, a};
@@ -239,7 +254,6 @@ void CFieldCorrelationAnalysisPage::FillGrid()
                                   : "Create a New Prediction from the Selected Fields...");
     m_grid->setSelectionMode(group || asInput ? QAbstractItemView::SingleSelection
                                               : QAbstractItemView::ExtendedSelection);
-    SetColumnWidths();
     if (flags & kStale) {
         std::vector<CorrelationGridModel::Row> rows(4);
         for (auto& row : rows)

@@ -81,6 +81,9 @@ public:
     QPushButton* DeleteButton() const { return m_delete; }
     QTableView* GridView() const { return m_grid; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void SetColumnWidths();
     std::vector<int> SelectedRows() const;

@@ -9,21 +9,27 @@
 #include "dialogs/correlation/CorrFieldsPage.h"
 #include "dialogs/correlation/CorrOptionsPage.h"
 #include "dialogs/fields/EditFieldSheet.h"
+#include "dialogs/fields/signal/FieldCorrelationAnalysisPage.h"
 #include "foundation/time/DateTime.h"
 #include "userpath/UserPath.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
+#include <QTableView>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <vector>
 
@@ -59,6 +65,136 @@ protected:
                 return found;
         }
         return nullptr;
+    }
+
+    // 60 weekdays of ACME's closes and volumes (in the group; 0: the portfolio).
+    long ImportAcme(long groupId = 0)
+    {
+        std::ostringstream text;
+        text << "Date,Close,Volume\n";
+        QDate day(2025, 1, 6);
+        for (int i = 0; i < 60; ++i, day = day.addDays(day.dayOfWeek() == 5 ? 3 : 1))
+            text << day.toString("MM/dd/yyyy").toStdString() << "," << 50 + 5 * std::sin(i * 0.37) << ","
+                 << 1000 + 10 * ((i * 37) % 23) << "\n";
+        const long id = ImportTextSeries("ACME", text.str(), groupId);
+        EXPECT_TRUE(WaitUntilIdle());
+        return id;
+    }
+
+    // The pane's Analyze Correlations on the row (a series, or the group's own row with dataId 0):
+    // Close chosen as the analysed field, ACME's Volume (found below the folder) added on the
+    // fields page, Next; then `options` works the options page and ends the wizard itself, and
+    // `shown` answers the field's sheet that opens after a finished analysis (none: it is closed).
+    void Analyze(long dataId, long groupId, const QString& folder,
+                 const std::function<void(CCorrAnalysisSheet&, dialogs::CCorrOptionsPage&)>& options,
+                 const std::function<void(dialogs::CEditFieldSheet&)>& shown = {})
+    {
+        Analyze(
+            dataId, groupId,
+            [&](CCorrAnalysisSheet& sheet, dialogs::CCorrFieldsPage& fields) {
+                QTreeWidgetItem* volume = ItemBelow(*fields.Tree(), folder, "Volume");
+                if (!volume) {
+                    ADD_FAILURE() << "no Volume below " << folder.toStdString() << ": "
+                                  << testing::PrintToString(Texts(*fields.Tree()));
+                    sheet.PressCancel();
+                    return false;
+                }
+                fields.Tree()->setCurrentItem(volume);
+                EXPECT_TRUE(userpath::ChooseItem(fields.Preprocessing(), "None"));
+                EXPECT_TRUE(userpath::Click(fields.AddButton()));
+                return true;
+            },
+            options, shown);
+    }
+    // The same with the fields page worked by `fields` (false: it ended the wizard itself).
+    void Analyze(long dataId, long groupId,
+                 const std::function<bool(CCorrAnalysisSheet&, dialogs::CCorrFieldsPage&)>& fields,
+                 const std::function<void(CCorrAnalysisSheet&, dialogs::CCorrOptionsPage&)>& options,
+                 const std::function<void(dialogs::CEditFieldSheet&)>& shown = {})
+    {
+        bool walked = false;
+        WhenOpens<dialogs::CSelectionDialog>([&](dialogs::CSelectionDialog& chooser) {
+            QTreeWidgetItem* closeItem = chooser.Tree()->FindItem("Close");
+            if (!closeItem) {
+                ADD_FAILURE() << "no Close to choose: " << testing::PrintToString(Texts(*chooser.Tree()));
+                chooser.reject();
+                return;
+            }
+            chooser.Tree()->setCurrentItem(closeItem);
+            WhenOpens<CCorrAnalysisSheet>([&](CCorrAnalysisSheet& sheet) {
+                // The pane opens the field's sheet after the wizard, which is answered (or closed).
+                WhenOpens<dialogs::CEditFieldSheet>(
+                    shown ? shown : [](dialogs::CEditFieldSheet& edit) { static_cast<QDialog&>(edit).reject(); });
+                walked = true;
+                if (!userpath::Click(sheet.NextButton()) || !fields(sheet, *sheet.FieldsPage()))
+                    return;
+                if (!userpath::Click(sheet.NextButton()) || sheet.ActivePage() != sheet.OptionsPage()) {
+                    ADD_FAILURE() << "the options page did not open";
+                    sheet.PressCancel();
+                    return;
+                }
+                options(sheet, *sheet.OptionsPage());
+            });
+            chooser.OkButton()->click();
+        });
+        ASSERT_TRUE(ChoosePaneMenuItem(dataId, groupId, views::CPortfolioTreeWindow::kCmdAnalyzeCorrelations));
+        ASSERT_TRUE(WaitUntilIdle());
+        EXPECT_TRUE(walked);
+    }
+
+    // The visible controls of the window that lie over another control or over a group box's
+    // caption (each against its siblings, inside the window and inside each of its group boxes).
+    static std::vector<std::string> Overlaps(QWidget& window)
+    {
+        std::vector<std::string> found;
+        auto name = [](const QWidget* w) {
+            return std::string(w->metaObject()->className()) + " at " + std::to_string(w->x()) + "," +
+                   std::to_string(w->y());
+        };
+        std::vector<QWidget*> parents{&window};
+        for (QGroupBox* box : window.findChildren<QGroupBox*>())
+            parents.push_back(box);
+        for (QWidget* parent : parents) {
+            std::vector<QWidget*> shown;
+            for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (child->isVisible())
+                    shown.push_back(child);
+            if (auto* box = qobject_cast<QGroupBox*>(parent)) {
+                QStyleOptionGroupBox option;
+                option.initFrom(box);
+                option.text = box->title();
+                option.subControls = QStyle::SC_GroupBoxLabel;
+                const QRect caption =
+                    box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+                for (const QWidget* child : shown)
+                    if (child->geometry().intersects(caption))
+                        found.push_back(name(child) + " over the caption " + box->title().toStdString());
+            }
+            for (size_t i = 0; i < shown.size(); ++i)
+                for (size_t j = i + 1; j < shown.size(); ++j)
+                    if (shown[i]->geometry().intersects(shown[j]->geometry()))
+                        found.push_back(name(shown[i]) + " over " + name(shown[j]));
+        }
+        return found;
+    }
+
+    // Each column's width in the grid, 0 for a hidden column.
+    static std::vector<int> ColumnWidths(const QTableView& grid)
+    {
+        std::vector<int> widths;
+        for (int column = 0; column < grid.model()->columnCount(); ++column)
+            widths.push_back(grid.isColumnHidden(column) ? 0 : grid.columnWidth(column));
+        return widths;
+    }
+    // The widths the grid's own width gives: the compared field takes what the four figure columns
+    // leave (the lag half of one), the analysed field's column shows only for a group's field.
+    static std::vector<int> WidthsFor(int gridWidth, bool group)
+    {
+        const int w = gridWidth - 18;
+        const int a = group ? (w / 2) / 4 : (w / 3 * 2) / 4;
+        if (group)
+            return {0, 0, 0, (w - 4 * a) / 2, (w - 4 * a) / 2 + a / 2, a / 2, a, a, a};
+        return {0, 0, 0, 0, w - 4 * a + a / 2, a / 2, a, a, a};
     }
 };
 
@@ -262,6 +398,152 @@ TEST_F(CorrelationWizardUse, TheWizardFromAGroupOffersTheGroupsFields)
     EXPECT_FALSE(offered.empty());
     EXPECT_NE(std::find(offered.begin(), offered.end(), "Tech"), offered.end()) << testing::PrintToString(offered);
     EXPECT_TRUE(addEnabled) << testing::PrintToString(offered);
+}
+
+// After Finish the field's sheet shows the analysis on its correlation page: the grid's columns
+// share out its width (the compared field widest, the figures after it) with the id columns
+// hidden, and the analysed field's column only for a group's field; the widths follow the sheet
+// when it is resized.
+TEST_F(CorrelationWizardUse, TheFinishedAnalysisShowsItsGridColumnsAsWideAsTheGridGives)
+{
+    const long tech = AddGroup("Tech");
+    ASSERT_GT(tech, 0);
+    const long acme = ImportAcme(tech);
+    ASSERT_GT(acme, 0);
+    struct Case {
+        const char* name;
+        long dataId;
+        QString folder;
+        bool group;
+    };
+    for (const Case& c : {Case{"series", acme, "ACME", false}, Case{"group", 0, "Tech", true}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> shown, expected, resized, expectedResized;
+        int rows = 0;
+        Analyze(
+            c.dataId, tech, c.folder,
+            [](CCorrAnalysisSheet& sheet, dialogs::CCorrOptionsPage&) {
+                EXPECT_TRUE(userpath::Click(sheet.FinishButton()));
+            },
+            [&](dialogs::CEditFieldSheet& edit) {
+                auto* page = dynamic_cast<dialogs::CFieldCorrelationAnalysisPage*>(
+                    edit.ExistingPage(dialogs::FieldPageId::Correlation));
+                if (!page || !edit.SetActivePage(page)) {
+                    ADD_FAILURE() << "no correlation page";
+                    static_cast<QDialog&>(edit).reject();
+                    return;
+                }
+                QTableView* grid = page->GridView();
+                EXPECT_TRUE(userpath::WaitFor([&] { return grid->isVisible() && grid->width() > 200; }))
+                    << grid->width();
+                rows = page->Grid().rowCount();
+                shown = ColumnWidths(*grid);
+                expected = WidthsFor(grid->width(), c.group);
+                const int before = grid->width();
+                edit.resize(edit.width() + 240, edit.height() + 60);
+                EXPECT_TRUE(userpath::WaitFor([&] { return grid->width() != before; }));
+                resized = ColumnWidths(*grid);
+                expectedResized = WidthsFor(grid->width(), c.group);
+                static_cast<QDialog&>(edit).reject();
+            });
+        EXPECT_GT(rows, 0);
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(resized, expectedResized);
+        EXPECT_NE(resized, shown);
+    }
+}
+
+// A size that is no whole number of bars (letters, or a number written with the user's
+// thousands separator) is refused once when the wizard is finished or stepped back: one box, the
+// wizard stays on its page, and nothing of the analysis is stored.
+TEST_F(CorrelationWizardUse, ARefusedSizeKeepsTheWizardOpenAndStoresNothing)
+{
+    const long acme = ImportAcme();
+    ASSERT_GT(acme, 0);
+    const QString thousands = "10" + QLocale().groupSeparator() + "000";
+    const userpath::PortfolioSnapshot before = SnapshotPortfolio();
+    std::vector<std::string> seen;
+    Analyze(acme, 1, "ACME", [&](CCorrAnalysisSheet& sheet, dialogs::CCorrOptionsPage& options) {
+        QLineEdit* size = options.GetControls().sizeEdit;
+        ASSERT_NE(size, nullptr);
+        for (const QString& typed : {QString("abc"), thousands}) {
+            for (QPushButton* press : {sheet.FinishButton(), sheet.BackButton()}) {
+                const std::string trace = typed.toStdString() + " then " + press->text().toStdString();
+                SCOPED_TRACE(trace);
+                const size_t boxes = Dialogs().Boxes().size();
+                userpath::TypeInto(size, typed);
+                EXPECT_TRUE(userpath::Click(press));
+                ASSERT_EQ(Dialogs().Boxes().size(), boxes + 1);
+                EXPECT_EQ(Dialogs().Boxes().back().text, "Size must be a whole number from 1 to 2147483647.");
+                EXPECT_TRUE(sheet.isVisible());
+                EXPECT_EQ(sheet.ActivePage(), &options);
+                seen.push_back(trace);
+            }
+        }
+        sheet.PressCancel();
+    });
+    EXPECT_EQ(seen.size(), 4u);
+    EXPECT_TRUE(userpath::SameTables(before, SnapshotPortfolio()));
+}
+
+// The range's controls stand where the options page lays them out: none of them (the size's
+// arrows among them) lies over another control or over the caption of "Range to Analyze".
+TEST_F(CorrelationWizardUse, TheOptionsPageLaysOutEveryControlOfItsRange)
+{
+    const long acme = ImportAcme();
+    ASSERT_GT(acme, 0);
+    std::vector<std::string> overlaps{"not shown"};
+    Analyze(acme, 1, "ACME", [&](CCorrAnalysisSheet& sheet, dialogs::CCorrOptionsPage& options) {
+        overlaps = Overlaps(options);
+        sheet.PressCancel();
+    });
+    EXPECT_TRUE(overlaps.empty()) << testing::PrintToString(overlaps);
+}
+
+// Adding a whole group with one field name: Yes to the question opens the chooser on the
+// portfolio's Close, and its OK adds the Close of every series of the group.
+TEST_F(CorrelationWizardUse, OneFieldNameOfAGroupStartsFromCloseAndAddsItFromEverySeries)
+{
+    const long tech = AddGroup("Tech");
+    ASSERT_GT(tech, 0);
+    // A field whose name comes before Close in the portfolio's fields.
+    const std::string bars = "Date,Ask,Close\n01/06/2025,10,11\n01/07/2025,11,12\n01/08/2025,12,11\n";
+    const long acme = ImportTextSeries("ACME", bars, tech);
+    ASSERT_GT(acme, 0);
+    ASSERT_GT(ImportTextSeries("BETA", bars, tech), 0);
+    ASSERT_TRUE(WaitUntilIdle());
+    std::string offered = "not opened";
+    std::vector<std::string> listed;
+    Analyze(acme, tech,
+            [&](CCorrAnalysisSheet& sheet, dialogs::CCorrFieldsPage& fields) {
+                QTreeWidgetItem* group = nullptr;
+                for (QTreeWidgetItemIterator it(fields.Tree()); *it && !group; ++it)
+                    if ((*it)->text(0) == "Tech")
+                        group = *it;
+                if (!group) {
+                    ADD_FAILURE() << testing::PrintToString(Texts(*fields.Tree()));
+                    sheet.PressCancel();
+                    return false;
+                }
+                fields.Tree()->setCurrentItem(group);
+                Dialogs().QueueAnswer(dialogs::DialogServices::Answer::Yes);
+                WhenOpens<dialogs::CSelectionDialog>([&](dialogs::CSelectionDialog& chooser) {
+                    const QTreeWidgetItem* current = chooser.Tree()->currentItem();
+                    offered = current ? current->text(0).toStdString() : "nothing";
+                    if (chooser.OkButton()->isEnabled())
+                        chooser.OkButton()->click();
+                    else
+                        chooser.reject();
+                });
+                EXPECT_TRUE(userpath::Click(fields.AddButton()));
+                for (int i = 0; i < fields.List()->count(); ++i)
+                    listed.push_back(fields.List()->item(i)->text().toStdString());
+                sheet.PressCancel();
+                return false;
+            },
+            {});
+    EXPECT_EQ(offered, "Close");
+    EXPECT_EQ(listed, (std::vector<std::string>{"%Change in ACME:Close", "%Change in BETA:Close"}));
 }
 
 } // namespace
