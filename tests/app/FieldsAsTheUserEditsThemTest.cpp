@@ -50,10 +50,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusObjectPath>
-#include <QDBusPendingCall>
 #include <QDate>
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -63,7 +60,6 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -576,32 +572,16 @@ TEST_F(FieldsAsTheUserEditsThem, OkOnTheSheetOfAFieldAClientDeletedSavesNothing)
     const long field = FieldId(name);
     ASSERT_NE(field, 0);
 
-    // A bus of the test's own, the program's automation server on it and a client beside it.
-    QProcess daemon;
-    daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-    ASSERT_TRUE(daemon.waitForStarted());
-    ASSERT_TRUE(userpath::WaitFor([&] { return daemon.canReadLine(); }));
-    const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
     int told = 0;
     int failed = 0;
     bool closed = false;
     {
-        app::AutomationSetup automation(App());
-        const QDBusConnection server = QDBusConnection::connectToBus(address, "fd-server");
-        ASSERT_TRUE(automation.Start(server));
-        QDBusConnection client = QDBusConnection::connectToBus(address, "fd-client");
-        ASSERT_TRUE(client.isConnected());
+        userpath::BusClient bus(App());
+        ASSERT_TRUE(bus.Ready());
         const auto call = [&](const QString& path, const QString& member, const QVariantList& arguments = {}) {
-            QDBusMessage message = QDBusMessage::createMethodCall(
-                "com.brelwick.Orvanta", path, "com.brelwick.Orvanta." + path.section('/', 4, 4), member);
-            message.setArguments(arguments);
-            QDBusPendingCall pending = client.asyncCall(message);
-            EXPECT_TRUE(userpath::WaitFor([&] { return pending.isFinished(); })) << member.toStdString();
-            return pending.reply();
+            return bus.Call(path, member, arguments);
         };
-        const auto pathOf = [](const QDBusMessage& reply) {
-            return qvariant_cast<QDBusObjectPath>(reply.arguments().value(0)).path();
-        };
+        const auto pathOf = userpath::BusClient::PathOf;
         const QString seriesPath =
             pathOf(call("/com/brelwick/Orvanta/Application", "FindDataSeries", {QString("WAVE")}));
         ASSERT_FALSE(seriesPath.isEmpty());
@@ -631,12 +611,7 @@ TEST_F(FieldsAsTheUserEditsThem, OkOnTheSheetOfAFieldAClientDeletedSavesNothing)
             }
         }));
         ASSERT_TRUE(WaitUntilIdle());
-        automation.Stop();
-        QDBusConnection::disconnectFromBus("fd-client");
-        QDBusConnection::disconnectFromBus("fd-server");
     }
-    daemon.kill();
-    daemon.waitForFinished();
     EXPECT_EQ(told, 1) << "the user was told";
     EXPECT_EQ(failed, 0) << "and not of a failed save";
     EXPECT_TRUE(closed);

@@ -6,9 +6,12 @@
 #include "BuildDir.h"
 #include "app/frame/FrameCommands.h"
 #include "app/frame/FramePanes.h"
-#include "app/setup/AutomationSetup.h"
 #include "app/tasks/TaskDetailDialog.h"
 #include "app/tasks/TaskListWindow.h"
+#include "database/pool/DatabaseManager.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBFieldOptimizationRangeTable.h"
+#include "database/portfolio/tables/UDBTradingUsageTable.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/data/series/DataDialog.h"
 #include "dialogs/data/series/DataFieldsPage.h"
@@ -23,28 +26,22 @@
 #include "dialogs/fields/signal/FieldStylePage.h"
 #include "dialogs/optimisation/OptimizationRangeDialog.h"
 #include "dialogs/optimisation/genetic/OptimizationSignalDialog.h"
-#include "database/pool/DatabaseManager.h"
-#include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBFieldOptimizationRangeTable.h"
-#include "database/portfolio/tables/UDBTradingUsageTable.h"
 #include "engine/processing/FieldSignalAnalysis.h"
 #include "engine/trading/TradeSimulator.h"
 #include "foundation/numeric/MissingValue.h"
+#include "userpath/BusClient.h"
 #include "userpath/UserPath.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusPendingCall>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -175,9 +172,8 @@ public:
                                         [&](const Crossover& c) { return c.fast == fast && c.slow == slow; });
         if (found == grid.end())
             return 0;
-        return 1 + static_cast<int>(std::count_if(grid.begin(), grid.end(), [&](const Crossover& c) {
-                   return c.fitness > found->fitness;
-               }));
+        return 1 + static_cast<int>(std::count_if(grid.begin(), grid.end(),
+                                                  [&](const Crossover& c) { return c.fitness > found->fitness; }));
     }
 
     // The crossover's signal on every bar of the series.
@@ -486,8 +482,8 @@ TEST_F(EntryExitOptimisation, TheSearchStoresTheBestInputsOfAnExhaustiveGrid)
         const int rank = CrossoverBacktest::Rank(grid, fast, slow);
         const std::string progress = "[Field Progress:" + std::to_string(field) + "_S]";
         const long generation = ReadNumber("SELECT [Value 1] FROM " + progress + " WHERE [Index] = ?", "-1");
-        const double recorded = std::stod(
-            ReadRow("SELECT [Value 1] FROM " + progress + " WHERE [Index] = ?", std::to_string(generation)));
+        const double recorded =
+            std::stod(ReadRow("SELECT [Value 1] FROM " + progress + " WHERE [Index] = ?", std::to_string(generation)));
         std::cout << c.name << ": stored " << fast << "/" << slow << ", rank " << rank << " of " << grid.size()
                   << ", back-tested fitness " << stored << ", recorded " << recorded << "; the grid's best "
                   << grid.front().fast << "/" << grid.front().slow << " " << grid.front().fitness << ", worst "
@@ -601,9 +597,9 @@ TEST_F(EntryExitOptimisation, TheCommitteeStoresTheBestWeightsOfAnExhaustiveGrid
     const long generation = ReadNumber("SELECT [Value 1] FROM " + progress + " WHERE [Index] = ?", "-1");
     const double recorded =
         std::stod(ReadRow("SELECT [Value 1] FROM " + progress + " WHERE [Index] = ?", std::to_string(generation)));
-    std::cout << "committee: stored weights " << members[0].weight << "/" << members[1].weight << ", "
-              << better << " of " << grid.size() << " pairs better, back-tested fitness " << stored
-              << ", recorded " << recorded << ", the grid's best " << best << std::endl;
+    std::cout << "committee: stored weights " << members[0].weight << "/" << members[1].weight << ", " << better
+              << " of " << grid.size() << " pairs better, back-tested fitness " << stored << ", recorded " << recorded
+              << ", the grid's best " << best << std::endl;
     EXPECT_NEAR(stored, best, 1e-9 * std::max(1.0, std::fabs(best))) << "the best vote of the grid";
     EXPECT_NEAR(recorded, stored, 1e-5 * std::max(1.0, std::fabs(stored)));
 }
@@ -729,36 +725,17 @@ TEST_F(EntryExitOptimisation, OptimizeOfAClientOverTheBusRunsTheSearch)
     ASSERT_TRUE(WaitUntilIdle());
     ASSERT_EQ(Number("SELECT [Origin Flags] FROM Fields WHERE [Field ID] = ?", field) & kOriginOptimisedSettings, 0);
 
-    // A bus of the test's own, the program's automation server on it and a client beside it.
-    QProcess daemon;
-    daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-    ASSERT_TRUE(daemon.waitForStarted());
-    ASSERT_TRUE(userpath::WaitFor([&] { return daemon.canReadLine(); }));
-    const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
     {
-        app::AutomationSetup automation(App());
-        const QDBusConnection server = QDBusConnection::connectToBus(address, "eeo-server");
-        ASSERT_TRUE(automation.Start(server));
-        QDBusConnection client = QDBusConnection::connectToBus(address, "eeo-client");
-        ASSERT_TRUE(client.isConnected());
+        userpath::BusClient bus(App());
+        ASSERT_TRUE(bus.Ready());
         const QString path = QString("/com/brelwick/Orvanta/EntryExitSystemField/%1").arg(field);
-        const auto call = [&](const QString& member) {
-            QDBusPendingCall pending = client.asyncCall(QDBusMessage::createMethodCall(
-                "com.brelwick.Orvanta", path, "com.brelwick.Orvanta.EntryExitSystemField", member));
-            EXPECT_TRUE(userpath::WaitFor([&] { return pending.isFinished(); })) << member.toStdString();
-            return pending.reply();
-        };
+        const auto call = [&](const QString& member) { return bus.Call(path, member); };
         const QDBusMessage optimised = call("Optimize");
         EXPECT_EQ(optimised.type(), QDBusMessage::ReplyMessage) << optimised.errorMessage().toStdString();
         const QDBusMessage request = call("GetGeneticOptimization");
         EXPECT_TRUE(request.arguments().value(0).toBool()) << "the request reads back on";
         ASSERT_TRUE(WaitUntilIdle());
-        automation.Stop();
-        QDBusConnection::disconnectFromBus("eeo-client");
-        QDBusConnection::disconnectFromBus("eeo-server");
     }
-    daemon.kill();
-    daemon.waitForFinished();
     ExpectOptimised(field);
 }
 
@@ -775,35 +752,20 @@ TEST_F(EntryExitOptimisation, AnOptimizeWithNothingToSearchIsRefusedAndTheFieldG
     const std::string errors = "SELECT count(*) FROM [Messages] WHERE [Type] = 0 AND [Field ID] = ?";
     ASSERT_EQ(Number(errors, field), 0);
 
-    QProcess daemon;
-    daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-    ASSERT_TRUE(daemon.waitForStarted());
-    ASSERT_TRUE(userpath::WaitFor([&] { return daemon.canReadLine(); }));
-    const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
     {
-        app::AutomationSetup automation(App());
-        const QDBusConnection server = QDBusConnection::connectToBus(address, "eeo-server");
-        ASSERT_TRUE(automation.Start(server));
-        QDBusConnection client = QDBusConnection::connectToBus(address, "eeo-client");
-        ASSERT_TRUE(client.isConnected());
-        QDBusPendingCall pending = client.asyncCall(QDBusMessage::createMethodCall(
-            "com.brelwick.Orvanta", QString("/com/brelwick/Orvanta/EntryExitSystemField/%1").arg(field),
-            "com.brelwick.Orvanta.EntryExitSystemField", "Optimize"));
-        EXPECT_TRUE(userpath::WaitFor([&] { return pending.isFinished(); }));
-        EXPECT_EQ(pending.reply().type(), QDBusMessage::ErrorMessage) << "the client is told";
+        userpath::BusClient bus(App());
+        ASSERT_TRUE(bus.Ready());
+        const QDBusMessage reply =
+            bus.Call(QString("/com/brelwick/Orvanta/EntryExitSystemField/%1").arg(field), "Optimize");
+        EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage) << "the client is told";
         ASSERT_TRUE(WaitUntilIdle());
-        automation.Stop();
-        QDBusConnection::disconnectFromBus("eeo-client");
-        QDBusConnection::disconnectFromBus("eeo-server");
     }
-    daemon.kill();
-    daemon.waitForFinished();
     EXPECT_EQ(Number("SELECT [Processing Type] FROM Fields WHERE [Field ID] = ?", field), 0);
 
     // The next working day's bar, imported as the first ones were.
     const std::string text = WavyCloses();
-    QDate last = QDate::fromString(QString::fromStdString(text.substr(text.rfind('\n', text.size() - 2) + 1, 10)),
-                                   "MM/dd/yyyy");
+    QDate last =
+        QDate::fromString(QString::fromStdString(text.substr(text.rfind('\n', text.size() - 2) + 1, 10)), "MM/dd/yyyy");
     ASSERT_TRUE(last.isValid());
     QDate next = last.addDays(1);
     while (next.dayOfWeek() > 5)
@@ -812,7 +774,7 @@ TEST_F(EntryExitOptimisation, AnOptimizeWithNothingToSearchIsRefusedAndTheFieldG
     ASSERT_TRUE(WaitUntilIdle());
     EXPECT_EQ(Number("SELECT [Processing Type] FROM Fields WHERE [Field ID] = ?", field), 0);
     EXPECT_EQ(Number(errors, field), 0) << ReadRow("SELECT [Text] FROM [Messages] WHERE [Field ID] = ?",
-                                                    std::to_string(field));
+                                                   std::to_string(field));
     CDatabaseManager& pool = *App().Pool();
     CUDBDatabase* db = pool.AcquirePortfolioDatabase("TEST", kAcquireNoMessageBox);
     ASSERT_NE(db, nullptr);
