@@ -663,6 +663,7 @@ TEST_F(FieldsAsTheUserEditsThem, TheSeriesDialogsListsFollowAFieldAClientDeleted
     ASSERT_TRUE(data.Ran());
     EXPECT_TRUE(listedBefore) << "the page listed " << name;
     EXPECT_TRUE(followed) << "the page still lists the deleted " << name;
+    ASSERT_TRUE(WaitUntilIdle());
     EXPECT_EQ(FieldId(name), 0) << "the field stays deleted";
 
     // Modify... pressed on the field in the moment between a client's delete and the page's
@@ -698,6 +699,8 @@ TEST_F(FieldsAsTheUserEditsThem, TheSeriesDialogsListsFollowAFieldAClientDeleted
     ASSERT_TRUE(again.Ran());
     EXPECT_FALSE(sheetOpened) << "an empty Modify Field sheet opened";
     EXPECT_EQ(Dialogs().CountTitled("Field Deleted"), told + 1) << "the user was told";
+    // The delete marks the row at once and removes it in the background.
+    ASSERT_TRUE(WaitUntilIdle());
     EXPECT_EQ(FieldId(other), 0) << "the field stays deleted";
 }
 
