@@ -15,7 +15,6 @@
 #include "foundation/TaskKinds.h"
 #include "foundation/text/StringHelpers.h"
 
-#include <algorithm>
 #include <sstream>
 
 #include <QApplication>
@@ -36,7 +35,7 @@ constexpr unsigned kChangeFieldSaved = 0x100;
 
 AnalysisContext AnalysisContextOf(const FieldContext& context)
 {
-    return {context.pool,     context.given,          context.dialogs,  context.options,
+    return {context.pool,     context.given,          context.dialogs, context.options,
             context.progress, context.diagnosticMode, &context.Host()};
 }
 
@@ -601,13 +600,7 @@ void CEditFieldSheet::OnFieldChanged(long fieldId, unsigned changeFlags)
 {
     if (QThread::currentThread() != qApp->thread()) {
         // Recorded, one entry per field, until the main thread applies them: the edit is its own.
-        const std::lock_guard lock(m_noticeMutex);
-        const auto pending = std::find_if(m_recordedNotices.begin(), m_recordedNotices.end(),
-                                          [fieldId](const auto& notice) { return notice.first == fieldId; });
-        if (pending != m_recordedNotices.end())
-            pending->second |= changeFlags;
-        else
-            m_recordedNotices.emplace_back(fieldId, changeFlags);
+        m_recordedNotices.Add(fieldId, changeFlags);
         return;
     }
     CFieldEdit* edit = GetFieldEdit();
@@ -650,11 +643,7 @@ void CEditFieldSheet::RememberStoredDefinition()
 
 void CEditFieldSheet::ApplyRecordedNotices()
 {
-    std::vector<std::pair<long, unsigned>> notices;
-    {
-        const std::lock_guard lock(m_noticeMutex);
-        notices.swap(m_recordedNotices);
-    }
+    const FieldNoticeRecord::Notices notices = m_recordedNotices.Take();
     for (const auto& [fieldId, flags] : notices)
         OnFieldChanged(fieldId, flags);
 }

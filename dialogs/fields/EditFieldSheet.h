@@ -1,16 +1,14 @@
 #pragma once
 
 #include "database/common/IDList.h"
+#include "dialogs/common/ChangeNotices.h"
 #include "dialogs/fields/FieldDialogTypes.h"
 #include "dialogs/fields/FieldHost.h"
 #include "dialogs/fields/FieldSheet.h"
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <utility>
-#include <vector>
 
 class CFieldOutputEdit;
 
@@ -93,8 +91,7 @@ private:
     std::atomic<bool> m_saveAnnounced{false};
     // Field notices of other threads, recorded until the main thread applies them: the edit is
     // the main thread's.
-    std::mutex m_noticeMutex;
-    std::vector<std::pair<long, unsigned>> m_recordedNotices; // under m_noticeMutex
+    FieldNoticeRecord m_recordedNotices; // the field notices heard, until the main thread applies them
 };
 
 } // namespace dialogs

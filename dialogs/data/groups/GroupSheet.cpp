@@ -12,8 +12,6 @@
 #include <QApplication>
 #include <QThread>
 
-#include <algorithm>
-
 namespace dialogs {
 
 CGroupSheet::CGroupSheet(DataDialogHost& host, QWidget* parent, long groupId, int startPage)
@@ -47,24 +45,14 @@ void CGroupSheet::OnFieldChanged(long fieldId, unsigned flags)
     if (!(flags & (CUDBDatabase::kChangeFieldAdded | CUDBDatabase::kChangeFieldDeleted |
                    CUDBDatabase::kChangeFieldRenamed | CUDBDatabase::kChangeProcessingState)))
         return;
-    const std::lock_guard lock(m_noticeMutex);
-    const auto pending = std::find_if(m_fieldNotices.begin(), m_fieldNotices.end(),
-                                      [fieldId](const auto& notice) { return notice.first == fieldId; });
-    if (pending != m_fieldNotices.end())
-        pending->second |= flags;
-    else
-        m_fieldNotices.emplace_back(fieldId, flags);
+    m_fieldNotices.Add(fieldId, flags);
 }
 
 void CGroupSheet::ApplyPendingUpdates()
 {
     if (QThread::currentThread() != qApp->thread())
         return;
-    std::vector<std::pair<long, unsigned>> notices;
-    {
-        const std::lock_guard lock(m_noticeMutex);
-        notices.swap(m_fieldNotices);
-    }
+    const FieldNoticeRecord::Notices notices = m_fieldNotices.Take();
     if (!notices.empty()) {
         database::PortfolioHold held(m_host, "GS:NFC");
         if (CUDBDatabase* database = held.get())

@@ -1,13 +1,11 @@
 #pragma once
 
+#include "dialogs/common/ChangeNotices.h"
 #include "dialogs/data/DataDialogHost.h"
 #include "dialogs/data/DataGroupSheet.h"
 
 #include <atomic>
 #include <memory>
-#include <mutex>
-#include <utility>
-#include <vector>
 
 namespace dialogs {
 
@@ -46,9 +44,8 @@ private:
     std::unique_ptr<CGroupFieldsPage> m_fieldsPage;
     std::unique_ptr<CGroupSubgroupPage> m_subgroupPage;
     std::unique_ptr<CGroupDisplayPage> m_displayPage;
-    std::mutex m_noticeMutex;
-    std::vector<std::pair<long, unsigned>> m_fieldNotices; // under m_noticeMutex
-    std::atomic<bool> m_groupsChanged{false};              // a group was added or removed somewhere
+    FieldNoticeRecord m_fieldNotices;         // the field notices heard, until the main thread applies them
+    std::atomic<bool> m_groupsChanged{false}; // a group was added or removed somewhere
 };
 
 } // namespace dialogs

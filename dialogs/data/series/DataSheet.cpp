@@ -18,8 +18,6 @@
 #include <QApplication>
 #include <QThread>
 
-#include <algorithm>
-
 namespace dialogs {
 
 CDataSheet::CDataSheet(DataDialogHost& host, QWidget* parent, long dataId, long groupId, int startPage)
@@ -78,13 +76,7 @@ void CDataSheet::OnFieldChanged(long fieldId, unsigned flags)
 {
     // One entry per field until the main thread takes them: a field's notices that come together
     // are one look-up there.
-    const std::lock_guard lock(m_noticeMutex);
-    const auto pending = std::find_if(m_fieldNotices.begin(), m_fieldNotices.end(),
-                                      [fieldId](const auto& notice) { return notice.first == fieldId; });
-    if (pending != m_fieldNotices.end())
-        pending->second |= flags;
-    else
-        m_fieldNotices.emplace_back(fieldId, flags);
+    m_fieldNotices.Add(fieldId, flags);
 }
 
 void CDataSheet::ApplyPendingUpdates()
@@ -105,11 +97,7 @@ void CDataSheet::ApplyPendingUpdates()
             dialog->EndWithCancel();
         return;
     }
-    std::vector<std::pair<long, unsigned>> notices;
-    {
-        const std::lock_guard lock(m_noticeMutex);
-        notices.swap(m_fieldNotices);
-    }
+    const FieldNoticeRecord::Notices notices = m_fieldNotices.Take();
     if (!notices.empty()) {
         database::PortfolioHold held(m_host, "DS:NFC");
         if (CUDBDatabase* database = held.get())

@@ -1,14 +1,12 @@
 #pragma once
 
+#include "dialogs/common/ChangeNotices.h"
 #include "dialogs/data/DataDialogHost.h"
 #include "dialogs/data/DataGroupSheet.h"
 
 #include <array>
 #include <atomic>
 #include <memory>
-#include <mutex>
-#include <utility>
-#include <vector>
 
 namespace dialogs {
 
@@ -63,9 +61,8 @@ private:
     std::unique_ptr<CDataTradingPage> m_tradingPage;
     std::unique_ptr<CDataPredictionsPage> m_predictionsPage;
     std::array<CDataGroupPage*, kViewsPage + 1> m_pages{}; // by start-page index
-    std::mutex m_noticeMutex;
-    std::vector<std::pair<long, unsigned>> m_fieldNotices; // under m_noticeMutex
-    std::atomic<unsigned> m_seriesFlags{0};                // series notices not yet applied
+    FieldNoticeRecord m_fieldNotices;       // the field notices heard, until the main thread applies them
+    std::atomic<unsigned> m_seriesFlags{0}; // series notices not yet applied
 };
 
 } // namespace dialogs
