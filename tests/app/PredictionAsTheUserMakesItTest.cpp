@@ -352,13 +352,15 @@ TEST_F(PredictionAsTheUserMakesIt, CurrentTasksAndBothDetailDialogsShowOneFigure
 TEST_F(PredictionAsTheUserMakesIt, StopTrainingInTheDetailDialogAsksAndStopsAndTheBarMovesOnAcrossPasses)
 {
     constexpr int kPasses = 5;
+    // Two changes of pass are seen before the press; the passes after it are never run.
     constexpr int kStopInPass = 3;
     const long series = ImportTextSeries("WAVE", WaveSeries());
     ASSERT_NE(series, 0);
     PredictionAnswers answers;
     answers.passes = kPasses;
-    answers.epochs = 15000;
-    answers.epochsWithoutImprovement = 15000;
+    // Passes long enough for the bar to be seen moving in each, and no longer.
+    answers.epochs = 10000;
+    answers.epochsWithoutImprovement = 10000;
     const long field = MakePrediction(series, answers);
     ASSERT_NE(field, 0);
 

@@ -867,7 +867,12 @@ TEST_F(EntryExitOptimisation, CurrentTasksAndBothDetailDialogsShowOneFigureOfASe
                         << shown.row << "%, its dialog " << shown.own << "% (" << shown.ownRemaining
                         << " remaining), the general dialog " << shown.general << "% (" << shown.generalRemaining
                         << ")";
-    ASSERT_TRUE(WaitUntilIdle(std::chrono::minutes(5)));
+    // The rest of the search is not waited for: Stop Genetic ends it.
+    if (own) {
+        Dialogs().QueueAnswer(Answer::Yes);
+        userpath::Click(userpath::ButtonNamed(*own, "Stop Genetic"));
+    }
+    ASSERT_TRUE(WaitUntilIdle());
 }
 
 // Modify Optimization Range as the user reaches it for a new system (inputs page, "Optimization
