@@ -25,6 +25,7 @@
 #include "dialogs/fields/signal/FieldCommitteePage.h"
 #include "dialogs/fields/signal/FieldStylePage.h"
 #include "dialogs/optimisation/OptimizationRangeDialog.h"
+#include "dialogs/optimisation/genetic/GeneticSettingsDialog.h"
 #include "dialogs/optimisation/genetic/OptimizationSignalDialog.h"
 #include "engine/processing/FieldSignalAnalysis.h"
 #include "engine/trading/TradeSimulator.h"
@@ -249,6 +250,9 @@ protected:
 
     // style: the base style chosen on the style page, none to keep the series' default.
     long MakeSystem(long series, const std::vector<Range>& ranges, bool optimiseNow, const char* style = nullptr);
+    // With optimiseNow, the search's Genetic Algorithm Settings... without its stop for want of
+    // improvement, so that it runs every generation it is given.
+    bool m_everyGeneration = false;
     bool OnFieldSheet(long field, const std::function<void(dialogs::CEditFieldSheet&)>& work);
 
     template <class Page> static Page* PageOf(dialogs::PropertySheet& sheet)
@@ -338,7 +342,19 @@ long EntryExitOptimisation::MakeSystem(long series, const std::vector<Range>& ra
             std::filesystem::create_directories(artifacts);
             sheet.grab().save(QString::fromStdString((artifacts / "entry-exit-inputs.png").string()));
             const userpath::DialogWatch options =
-                WhenOpens<dialogs::COptimizationSignalDialog>([](dialogs::COptimizationSignalDialog& dialog) {
+                WhenOpens<dialogs::COptimizationSignalDialog>([&](dialogs::COptimizationSignalDialog& dialog) {
+                    if (m_everyGeneration) {
+                        const userpath::DialogWatch genetic =
+                            WhenOpens<dialogs::CGeneticSettingsDialog>([](dialogs::CGeneticSettingsDialog& settings) {
+                                QCheckBox* improvement = settings.GetControls().improvementCheck;
+                                if (improvement->isChecked())
+                                    userpath::Click(improvement);
+                                EXPECT_FALSE(improvement->isChecked());
+                                userpath::Click(userpath::ButtonNamed(settings, "OK"));
+                            });
+                        userpath::Click(userpath::ButtonNamed(dialog, "Genetic Algorithm Settings..."));
+                        EXPECT_TRUE(genetic.Ran());
+                    }
                     userpath::Click(userpath::ButtonNamed(dialog, "OK"));
                 });
             EXPECT_TRUE(userpath::Click(inputs->OptimizationOptionsButton()));
@@ -795,9 +811,11 @@ TEST_F(EntryExitOptimisation, AnOptimizeWithNothingToSearchIsRefusedAndTheFieldG
 // in both dialogs.
 TEST_F(EntryExitOptimisation, CurrentTasksAndBothDetailDialogsShowOneFigureOfASearchsProgress)
 {
-    // Bars enough for a search of some seconds.
+    // Bars enough for a search of some seconds, which does not end early for want of improvement
+    // (an optimised build reaches that end before the displays' once-a-second redraw agrees).
     const long series = ImportTextSeries("WAVE", WavyCloses(6000));
     ASSERT_GT(series, 0);
+    m_everyGeneration = true;
     const long field = MakeSystem(series, {{1, "3", "25"}, {2, "20", "60"}}, true);
     ASSERT_GT(field, 0);
 
