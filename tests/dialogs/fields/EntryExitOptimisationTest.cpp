@@ -248,11 +248,12 @@ protected:
         QTest::keyClick(maximum, Qt::Key_Tab);
     }
 
+    // Whether the wizard's "Optimize Settings Now" is ticked; EveryGeneration also unticks the
+    // search's stop for want of improvement in its Genetic Algorithm Settings..., so that it runs
+    // every generation it is given.
+    enum class Search { Later, Now, EveryGeneration };
     // style: the base style chosen on the style page, none to keep the series' default.
-    long MakeSystem(long series, const std::vector<Range>& ranges, bool optimiseNow, const char* style = nullptr);
-    // With optimiseNow, the search's Genetic Algorithm Settings... without its stop for want of
-    // improvement, so that it runs every generation it is given.
-    bool m_everyGeneration = false;
+    long MakeSystem(long series, const std::vector<Range>& ranges, Search search, const char* style = nullptr);
     bool OnFieldSheet(long field, const std::function<void(dialogs::CEditFieldSheet&)>& work);
 
     template <class Page> static Page* PageOf(dialogs::PropertySheet& sheet)
@@ -302,7 +303,7 @@ protected:
 
 // The frame's Add Entry/Exit System Field on the series: the crossover of Close, its inputs marked
 // as given, "Optimize Settings Now" ticked when asked, the proposed name kept. The new field's id.
-long EntryExitOptimisation::MakeSystem(long series, const std::vector<Range>& ranges, bool optimiseNow,
+long EntryExitOptimisation::MakeSystem(long series, const std::vector<Range>& ranges, Search search,
                                        const char* style)
 {
     const long close =
@@ -335,7 +336,7 @@ long EntryExitOptimisation::MakeSystem(long series, const std::vector<Range>& ra
         for (const Range& range : ranges)
             MarkForOptimisation(*inputs, range);
         // The input just marked stays selected: the request is made from there.
-        if (optimiseNow) {
+        if (search != Search::Later) {
             EXPECT_TRUE(userpath::Click(inputs->OptimizeNowBox())) << "with a marked constant selected";
             // The page as the user sees it, for a look by eye.
             const std::filesystem::path artifacts = testsupport::BuildDir() / "test-artifacts";
@@ -343,7 +344,7 @@ long EntryExitOptimisation::MakeSystem(long series, const std::vector<Range>& ra
             sheet.grab().save(QString::fromStdString((artifacts / "entry-exit-inputs.png").string()));
             const userpath::DialogWatch options =
                 WhenOpens<dialogs::COptimizationSignalDialog>([&](dialogs::COptimizationSignalDialog& dialog) {
-                    if (m_everyGeneration) {
+                    if (search == Search::EveryGeneration) {
                         const userpath::DialogWatch genetic =
                             WhenOpens<dialogs::CGeneticSettingsDialog>([](dialogs::CGeneticSettingsDialog& settings) {
                                 QCheckBox* improvement = settings.GetControls().improvementCheck;
@@ -361,8 +362,9 @@ long EntryExitOptimisation::MakeSystem(long series, const std::vector<Range>& ra
             EXPECT_TRUE(options.Ran());
         }
         for (int page = 0; page < 6 && !qobject_cast<dialogs::CNewFieldNamePage*>(sheet.ActivePage()); ++page) {
-            if (auto* page = dynamic_cast<dialogs::CFieldStylePage*>(sheet.ActivePage()); page && style)
-                EXPECT_TRUE(userpath::ChooseItem(page->BaseStyleCombo(), style)) << style;
+            if (auto* stylePage = dynamic_cast<dialogs::CFieldStylePage*>(sheet.ActivePage()); stylePage && style) {
+                EXPECT_TRUE(userpath::ChooseItem(stylePage->BaseStyleCombo(), style)) << style;
+            }
             userpath::Click(sheet.NextButton());
         }
         auto* naming = qobject_cast<dialogs::CNewFieldNamePage*>(sheet.ActivePage());
@@ -438,7 +440,7 @@ TEST_F(EntryExitOptimisation, OptimizeSettingsNowInTheWizardRunsTheSearchAndStor
         SCOPED_TRACE(c.ticker);
         const long series = ImportTextSeries(c.ticker, WavyCloses());
         ASSERT_GT(series, 0);
-        const long field = MakeSystem(series, c.ranges, true);
+        const long field = MakeSystem(series, c.ranges, Search::Now);
         ASSERT_GT(field, 0);
         ASSERT_TRUE(WaitUntilIdle());
         EXPECT_EQ(Number("SELECT [Data ID] FROM Fields WHERE [Field ID] = ?", field), series);
@@ -484,7 +486,7 @@ TEST_F(EntryExitOptimisation, TheSearchStoresTheBestInputsOfAnExhaustiveGrid)
     ASSERT_GT(series, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const long field = MakeSystem(series, c.ranges, true, c.style);
+        const long field = MakeSystem(series, c.ranges, Search::Now, c.style);
         ASSERT_GT(field, 0);
         ASSERT_TRUE(WaitUntilIdle());
         ExpectOptimised(field);
@@ -520,8 +522,8 @@ TEST_F(EntryExitOptimisation, TheCommitteeStoresTheBestWeightsOfAnExhaustiveGrid
     const long series = ImportTextSeries("WAVE", text);
     ASSERT_GT(series, 0);
     // The default 10/30, and one whose Fast was optimised: two members that disagree.
-    const long first = MakeSystem(series, {}, false);
-    const long second = MakeSystem(series, {{1, "3", "25"}}, true);
+    const long first = MakeSystem(series, {}, Search::Later);
+    const long second = MakeSystem(series, {{1, "3", "25"}}, Search::Now);
     ASSERT_GT(first, 0);
     ASSERT_GT(second, 0);
     ASSERT_TRUE(WaitUntilIdle());
@@ -624,7 +626,7 @@ TEST_F(EntryExitOptimisation, OptimizeSettingsNowOnTheFieldSheetRunsTheSearch)
 {
     const long series = ImportTextSeries("WAVE", WavyCloses());
     ASSERT_GT(series, 0);
-    const long field = MakeSystem(series, {}, false);
+    const long field = MakeSystem(series, {}, Search::Later);
     ASSERT_GT(field, 0);
     ASSERT_TRUE(WaitUntilIdle());
     EXPECT_EQ(StoredInput(field, 2), "10.0");
@@ -656,9 +658,9 @@ TEST_F(EntryExitOptimisation, OptimizeSettingsNowOfACommitteeRunsTheSearch)
 {
     const long series = ImportTextSeries("WAVE", WavyCloses());
     ASSERT_GT(series, 0);
-    const long first = MakeSystem(series, {}, false);
+    const long first = MakeSystem(series, {}, Search::Later);
     ASSERT_GT(first, 0);
-    const long second = MakeSystem(series, {{1, "3", "8"}}, false);
+    const long second = MakeSystem(series, {{1, "3", "8"}}, Search::Later);
     ASSERT_GT(second, 0);
     ASSERT_NE(first, second);
     ASSERT_TRUE(WaitUntilIdle());
@@ -736,7 +738,7 @@ TEST_F(EntryExitOptimisation, OptimizeOfAClientOverTheBusRunsTheSearch)
 {
     const long series = ImportTextSeries("WAVE", WavyCloses());
     ASSERT_GT(series, 0);
-    const long field = MakeSystem(series, {{1, "3", "25"}, {2, "20", "60"}}, false);
+    const long field = MakeSystem(series, {{1, "3", "25"}, {2, "20", "60"}}, Search::Later);
     ASSERT_GT(field, 0);
     ASSERT_TRUE(WaitUntilIdle());
     ASSERT_EQ(Number("SELECT [Origin Flags] FROM Fields WHERE [Field ID] = ?", field) & kOriginOptimisedSettings, 0);
@@ -762,7 +764,7 @@ TEST_F(EntryExitOptimisation, AnOptimizeWithNothingToSearchIsRefusedAndTheFieldG
 {
     const long series = ImportTextSeries("WAVE", WavyCloses());
     ASSERT_GT(series, 0);
-    const long field = MakeSystem(series, {}, false);
+    const long field = MakeSystem(series, {}, Search::Later);
     ASSERT_GT(field, 0);
     ASSERT_TRUE(WaitUntilIdle());
     const std::string errors = "SELECT count(*) FROM [Messages] WHERE [Type] = 0 AND [Field ID] = ?";
@@ -815,8 +817,7 @@ TEST_F(EntryExitOptimisation, CurrentTasksAndBothDetailDialogsShowOneFigureOfASe
     // (an optimised build reaches that end before the displays' once-a-second redraw agrees).
     const long series = ImportTextSeries("WAVE", WavyCloses(6000));
     ASSERT_GT(series, 0);
-    m_everyGeneration = true;
-    const long field = MakeSystem(series, {{1, "3", "25"}, {2, "20", "60"}}, true);
+    const long field = MakeSystem(series, {{1, "3", "25"}, {2, "20", "60"}}, Search::EveryGeneration);
     ASSERT_GT(field, 0);
 
     auto* tasks = dynamic_cast<app::TaskListWindow*>(Frame().PaneContent(app::kPaneTasks));
