@@ -280,6 +280,18 @@ public:
     // The column the group's members sort by (field 0: by name) and its direction.
     void StoreGroupSortField(long groupId, long fieldId, bool descending);
 
+    // ---- editors' writes: notes, saved views and the portfolio's top group ----
+    // Failure: reported.
+
+    // ---- editors' writes: series creation, data sources, exchanges and subgroups ----
+    // Failure: reported.
+
+    // ---- editors' writes: formats, the trading selection, genetic settings and field names ----
+    // Failure: reported.
+
+    // ---- queries of the automation objects ----
+    // Failure: reported.
+
     // ---- the portfolio pane's display (UDBDatabaseTreeDisplay.cpp) ----
     // Failure: reported.
     // Preferences of the display: a failure is reported, nothing is thrown, and the pane stays as
