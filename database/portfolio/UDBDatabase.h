@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/common/IDList.h"
+#include "database/portfolio/PortfolioRows.h"
 #include "database/portfolio/SeriesSettings.h"
 #include "database/portfolio/UDBDatabaseEnums.h"
 #include "foundation/AppServices.h"
@@ -9,6 +10,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -226,6 +228,17 @@ public:
     void PruneLastViews();
     // Clears the series' signal columns that name the field.
     void ClearSeriesSignalField(long dataId, long fieldId);
+
+    // ---- rows the windows read (UDBDatabaseRows.cpp) ----
+    // Failure: thrown, so that a window's guard around its reading sees it as before.
+    // Each answers a copy of the stored row; nothing is held open.
+
+    // The series' "Data" row; empty when no row has the id.
+    std::optional<database::SeriesRow> ReadSeriesRow(long dataId);
+    // The group's row; empty when no row has the id.
+    std::optional<database::GroupRow> ReadGroupRow(long groupId);
+    // The rows of the group's children (parent 0: the top groups) by "[Order]", then id.
+    std::vector<database::GroupRow> ReadChildGroupRows(long parentId);
 
     // ---- writes of the portfolio's editors ----
     // Failure: thrown, except DeleteExchange, StoreGroupDisplayFields and StoreSubgroupOrder, which

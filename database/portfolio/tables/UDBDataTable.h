@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/common/DatabaseBases.h"
+#include "database/portfolio/PortfolioRows.h"
 #include "foundation/time/DateTime.h"
 
 #include <cstdint>
@@ -40,17 +41,15 @@ public:
     static constexpr const char* kExchangeId = "[Exchange ID]";
     static constexpr const char* kBaseConversionDataId = "[Base Conversion Data ID]";
 
-    // Flag bits of "[Flags]".
-    static constexpr std::int32_t kFlagStreaming = 0x01;       // takes part in intraday streaming
-    static constexpr std::int32_t kFlagUpdateWithGroup = 0x10; // updated with its group's import
-    static constexpr std::int32_t kFlagUpdateEndOfDay = 0x20;  // takes end-of-day updates
-    static constexpr std::int32_t kFlagGroupUpdatePending = 0x1000;
-    static constexpr std::int32_t kFlagServiceSeries = 0x10000000;
-
-    // Values of "[Last File Type]": the kind of file the series was last imported from.
-    static constexpr short kLastFileText = 3;
-    static constexpr short kLastFileEndOfDay = 5;
-    static constexpr short kLastFileMetaStock = 256;
+    // Flag bits of "[Flags]" and values of "[Last File Type]" (PortfolioRows.h).
+    static constexpr std::int32_t kFlagStreaming = database::SeriesRow::kFlagStreaming;
+    static constexpr std::int32_t kFlagUpdateWithGroup = database::SeriesRow::kFlagUpdateWithGroup;
+    static constexpr std::int32_t kFlagUpdateEndOfDay = database::SeriesRow::kFlagUpdateEndOfDay;
+    static constexpr std::int32_t kFlagGroupUpdatePending = database::SeriesRow::kFlagGroupUpdatePending;
+    static constexpr std::int32_t kFlagServiceSeries = database::SeriesRow::kFlagServiceSeries;
+    static constexpr short kLastFileText = database::SeriesRow::kLastFileText;
+    static constexpr short kLastFileEndOfDay = database::SeriesRow::kLastFileEndOfDay;
+    static constexpr short kLastFileMetaStock = database::SeriesRow::kLastFileMetaStock;
 
     explicit CUDBDataSet(CKDBDatabase* database);
 

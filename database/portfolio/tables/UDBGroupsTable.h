@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/common/DatabaseBases.h"
+#include "database/portfolio/PortfolioRows.h"
 #include "foundation/time/DateTime.h"
 
 #include <cstdint>
@@ -36,16 +37,12 @@ public:
 // The record set of "Groups & Portfolios".
 class CUDBGroupsSet : public CUDBRecordSet {
 public:
-    // The group at the top of the tree.
-    static constexpr std::int32_t kTopGroupId = 1;
-    // Bits of "[Flags]": the solution service's group, and a group whose member series carry the
-    // service-series flag.
-    static constexpr short kFlagServiceGroup = 0x1000;
-    static constexpr short kFlagActiveSolutions = 0x2000;
-    // The members sort in descending order of "[Sort Field ID]".
-    static constexpr short kFlagSortDescending = 0x10;
-    // The portfolio pane shows the group's members.
-    static constexpr short kFlagExpanded = 0x01;
+    // The top group and the bits of "[Flags]" (PortfolioRows.h).
+    static constexpr std::int32_t kTopGroupId = database::GroupRow::kTopGroupId;
+    static constexpr short kFlagServiceGroup = database::GroupRow::kFlagServiceGroup;
+    static constexpr short kFlagActiveSolutions = database::GroupRow::kFlagActiveSolutions;
+    static constexpr short kFlagSortDescending = database::GroupRow::kFlagSortDescending;
+    static constexpr short kFlagExpanded = database::GroupRow::kFlagExpanded;
 
     explicit CUDBGroupsSet(CUDBDatabase* database);
     ~CUDBGroupsSet() override;
