@@ -20,7 +20,6 @@
 #include "database/functiondb/MDBDatabase.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBGroupsTable.h"
 #include "dialogs/service/ServiceReminderDialog.h"
 #include "foundation/Guarded.h"
 #include "views/charts/SeriesChartDoc.h"
@@ -255,14 +254,11 @@ public:
                 const long group = m_portfolio->GetServiceGroupId(1, false);
                 if (group == 0)
                     return;
-                CUDBGroupsSet set(m_portfolio);
-                set.SetFilterId(CUDBGroupsTable::kGroupID, group);
-                set.Open(kDaoFirstRowOnly | kDaoForwardOnly | kDaoReadOnly);
-                if (!set.IsEOF() && set.m_latestLast.IsValid() && set.m_latestLast.Value() != 0.0) {
-                    const foundation::DateTime& last = set.m_latestLast;
+                const auto row = m_portfolio->ReadGroupRow(group);
+                if (row && row->latestLast.IsValid() && row->latestLast.Value() != 0.0) {
+                    const foundation::DateTime& last = row->latestLast;
                     date = QDate(last.GetYear(), last.GetMonth(), last.GetDay());
                 }
-                set.Close();
             });
         return date;
     }

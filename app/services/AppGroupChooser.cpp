@@ -1,7 +1,7 @@
+#include "database/portfolio/PortfolioRows.h"
 #include "app/services/AppGroupChooser.h"
 
 #include "app/OrvantaApp.h"
-#include "database/portfolio/tables/UDBGroupsTable.h"
 #include "dialogs/common/selection/SelectionDialogs.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 
@@ -13,7 +13,7 @@ long AppGroupChooser::ChooseGroup(QWidget* parent, const std::string& title, con
     dialogs::CSelectionDialog dialog(QString::fromStdString(title), QString::fromStdString(prompt),
                                      database ? nullptr : m_app.Pool(), database, parent);
     // Every group of the portfolio, the given one chosen as the dialog opens.
-    dialog.SetSource(0, CUDBGroupsSet::kTopGroupId);
+    dialog.SetSource(0, database::GroupRow::kTopGroupId);
     dialogs::SelectionItemData chosen;
     chosen.groupId = preselected;
     dialog.Tree()->Model().SetSelectionToRestore(chosen);

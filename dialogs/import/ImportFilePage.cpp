@@ -4,7 +4,6 @@
 #include "database/common/UDBSettingsKeys.h"
 #include "database/common/UserSettingKeys.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBDataTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/text/NumberText.h"
@@ -191,24 +190,21 @@ void CImportFilePage::OnSelectPreviousFiles()
         foundation::DateTime time(0.0);
         short type = 0;
         foundation::Guarded([&] {
-            CUDBDataSet set(database);
-            set.SetFilterId(CUDBDataSet::kDataId, id);
-            set.Open(kFirstRowReadOnly);
-            if (!set.IsEOF()) {
-                path = set.m_lastFilePath;
-                time = set.m_lastFileTime;
-                type = set.m_lastFileType;
+            if (const auto row = database->ReadSeriesRow(id)) {
+                path = row->lastFilePath;
+                time = row->lastFileTime;
+                type = row->lastFileType;
             }
         });
         std::replace(path.begin(), path.end(), '\\', '/');
         std::error_code error;
-        if (!path.empty() && type != CUDBDataSet::kLastFileEndOfDay && !std::filesystem::exists(path, error))
+        if (!path.empty() && type != database::SeriesRow::kLastFileEndOfDay && !std::filesystem::exists(path, error))
             path.clear();
         if (path.empty()) {
             AddUniqueId(noPrevious, id);
             continue;
         }
-        if (type != CUDBDataSet::kLastFileEndOfDay) {
+        if (type != database::SeriesRow::kLastFileEndOfDay) {
             inserted = AddFile(path, time, id) || inserted;
             continue;
         }

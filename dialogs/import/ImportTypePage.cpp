@@ -1,5 +1,4 @@
 #include "dialogs/import/ImportTypePage.h"
-#include "database/portfolio/tables/UDBGroupsTable.h"
 #include "dialogs/data/exchanges/SourceSelectionDialog.h"
 #include "dialogs/data/groups/GroupDialog.h"
 
@@ -124,7 +123,7 @@ bool CImportTypePage::OnSetActive()
     ImportSheet()->SetWizardButtons(PropertySheet::WizardNext);
     refreshTargetGroup();
     CUDBDatabase* database = GetDatabase();
-    m_select->setEnabled(database && database->GroupHasChildren(CUDBGroupsSet::kTopGroupId));
+    m_select->setEnabled(database && database->GroupHasChildren(database::GroupRow::kTopGroupId));
     m_dataSources->setEnabled(Services().DataDialogs() != nullptr);
     m_groupSettings->setEnabled(Services().DataDialogs() != nullptr && Request() && Request()->GetGroupId() > 0);
     UpdateKindControls();
@@ -234,16 +233,16 @@ PropertyPage::WizardMove CImportTypePage::OnWizardNext()
     CUDBDatabase* database = GetDatabase();
     const int kind = ImportKind();
     if (request && database && kind != CImportSheet::kKindUpdate &&
-        (database->GetGroupFlags(request->GetGroupId()) & CUDBGroupsSet::kFlagActiveSolutions) != 0) {
+        (database->GetGroupFlags(request->GetGroupId()) & database::GroupRow::kFlagActiveSolutions) != 0) {
         Dialogs().Ask(this, "Data Cannot Be Imported To Active Solutions",
                       "Data cannot be imported directly into the Active Solutions group.\n\n"
                       "The Active Solutions group is a special group in your portfolio\n"
                       "that contains only the stocks currently being updated by the\n"
                       "Orvanta Solution Service.\n\n"
                       "The target group for this import will be changed to " +
-                          database->GetSeriesOrGroupName(0, CUDBGroupsSet::kTopGroupId, false, false) + ".",
+                          database->GetSeriesOrGroupName(0, database::GroupRow::kTopGroupId, false, false) + ".",
                       DialogServices::Icon::Warning, DialogServices::Buttons::Ok);
-        request->SetGroupId(CUDBGroupsSet::kTopGroupId);
+        request->SetGroupId(database::GroupRow::kTopGroupId);
     }
     if (!ImportSheet()->SetImportType(kind))
         return WizardMove::Stay();

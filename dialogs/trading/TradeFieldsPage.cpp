@@ -1,7 +1,6 @@
 #include "dialogs/trading/TradeFieldsPage.h"
 
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBGroupsTable.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "dialogs/trading/TradeFieldsDialog.h"
 #include "dialogs/trading/TradePropertiesDialog.h"
@@ -195,7 +194,7 @@ void CTradeFieldsPage::OnSelChangeValue(int index)
             if (CUDBDatabase* db = GetDatabase())
                 foundation::Guarded([&] {
                     entry.m_fieldId =
-                        static_cast<std::int32_t>(db->FindGroupFieldId(CUDBGroupsSet::kTopGroupId, choice.name));
+                        static_cast<std::int32_t>(db->FindGroupFieldId(database::GroupRow::kTopGroupId, choice.name));
                 });
             list.push_back(entry);
         }

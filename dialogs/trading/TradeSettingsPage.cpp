@@ -3,7 +3,6 @@
 #include "database/common/IDList.h"
 #include "database/common/MarketType.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBGroupsTable.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "database/portfolio/tables/UDBTradingStylesTable.h"
 #include "dialogs/common/DialogServices.h"
@@ -645,7 +644,7 @@ bool CTradeSettingsPage::OnApply()
             if (entry.m_fieldId == 0 && db)
                 foundation::Guarded([&] {
                     entry.m_fieldId =
-                        static_cast<std::int32_t>(db->FindGroupFieldId(CUDBGroupsSet::kTopGroupId, entry.m_fieldName));
+                        static_cast<std::int32_t>(db->FindGroupFieldId(database::GroupRow::kTopGroupId, entry.m_fieldName));
                 });
             if (entry.m_fieldId == 0 && std::find(missing.begin(), missing.end(), entry.m_fieldName) == missing.end())
                 missing.push_back(entry.m_fieldName);

@@ -2,13 +2,11 @@
 
 #include "database/common/IDList.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBDataViewFieldsTable.h"
 #include "database/portfolio/tables/UDBFieldAnalysisTable.h"
 #include "database/portfolio/tables/UDBFieldOptimizationRangeTable.h"
 #include "database/portfolio/tables/UDBFieldPostprocessingTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
-#include "database/portfolio/tables/UDBGroupsTable.h"
 #include "foundation/Guarded.h"
 #include "foundation/numeric/MissingValue.h"
 #include "views/viewmodel/SeriesChartDisplay.h"
@@ -307,27 +305,22 @@ void CViewField::LoadSeriesCaptions()
     m_seriesShortCaption = "ERROR";
     if (m_dataId != 0) {
         foundation::Guarded([&] {
-            CUDBDataSet data(m_database);
-            data.SetFilterId(CUDBDataSet::kDataId, m_dataId);
-            data.Open(kFirstRowReadOnly);
-            if (data.IsEOF())
+            const auto data = m_database->ReadSeriesRow(m_dataId);
+            if (!data)
                 return;
-            m_seriesCaption = data.m_name + CUDBDatabase::DescribePeriodFlags(data.m_periodFlags, false, true, true);
-            m_seriesShortCaption = data.m_ticker;
+            m_seriesCaption = data->name + CUDBDatabase::DescribePeriodFlags(data->periodFlags, false, true, true);
+            m_seriesShortCaption = data->ticker;
             const std::int32_t viewPeriod = m_controller ? m_controller->GetPeriodFlags() : 0;
-            if (viewPeriod != 0 && viewPeriod != data.m_periodFlags) {
-                m_seriesShortCaption += CUDBDatabase::DescribePeriodFlags(data.m_periodFlags, true, true, false);
+            if (viewPeriod != 0 && viewPeriod != data->periodFlags) {
+                m_seriesShortCaption += CUDBDatabase::DescribePeriodFlags(data->periodFlags, true, true, false);
                 m_priceColumn = false;
             }
         });
     } else if (m_groupId != 0) {
         foundation::Guarded([&] {
-            CUDBGroupsSet group(m_database);
-            group.SetFilterId(CUDBGroupsTable::kGroupID, m_groupId);
-            group.Open(kFirstRowReadOnly);
-            if (!group.IsEOF()) {
-                m_seriesCaption = group.m_name;
-                m_seriesShortCaption = group.m_name;
+            if (const auto group = m_database->ReadGroupRow(m_groupId)) {
+                m_seriesCaption = group->name;
+                m_seriesShortCaption = group->name;
             }
         });
     }

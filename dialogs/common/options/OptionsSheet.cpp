@@ -2,7 +2,6 @@
 
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBGroupsTable.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/options/OptionsDataSourcesPage.h"
@@ -22,7 +21,7 @@ const std::string kSheetTag = "OS";
 } // namespace
 
 COptionsSheet::COptionsSheet(const Context& context, QWidget* parent)
-    : PropertySheet(Mode::Tabbed, "Modify Options", parent), m_context(context), m_groupId(CUDBGroupsSet::kTopGroupId),
+    : PropertySheet(Mode::Tabbed, "Modify Options", parent), m_context(context), m_groupId(database::GroupRow::kTopGroupId),
       m_style(std::make_unique<CUDBTradingStyleData>())
 {
     SetDialogServices(m_context.dialogs);

@@ -1,7 +1,6 @@
 #include "dialogs/common/options/OptionsSignalPage.h"
 
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBGroupsTable.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "dialogs/common/daterange/PortfolioDateRangeStorage.h"
 #include "dialogs/common/selection/SelectionDialogs.h"
@@ -70,7 +69,7 @@ bool COptionsSignalPage::OnSetActive()
             if (sheet.SeriesId() != 0)
                 db->MergeSeriesDateRange(sheet.SeriesId(), first, last, period, CUDBDatabase::kMergeCommonSpan);
             else
-                db->MergeGroupDateRange(CUDBGroupsSet::kTopGroupId, first, last, period, CUDBDatabase::kMergeWholeSpan);
+                db->MergeGroupDateRange(database::GroupRow::kTopGroupId, first, last, period, CUDBDatabase::kMergeWholeSpan);
         });
     SetAvailableRange(first, last);
     const CUDBTradingStyleData& style = sheet.TradingStyle();

@@ -9,12 +9,10 @@
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataGroupsTable.h"
-#include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBDataViewsTable.h"
 #include "database/portfolio/tables/UDBFieldInputsTable.h"
 #include "database/portfolio/tables/UDBFieldOptimizationTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
-#include "database/portfolio/tables/UDBGroupsTable.h"
 #include "foundation/Guarded.h"
 
 #include <algorithm>
@@ -194,8 +192,8 @@ std::unique_ptr<SelectionNode> SelectionTreeModel::Loader::Group(long groupId, S
         return nullptr;
     SelectionItemData data;
     data.groupId = groupId;
-    const int image = groupId == CUDBGroupsSet::kTopGroupId                               ? kImageTopGroup
-                      : (m_db->GetGroupFlags(groupId) & CUDBGroupsSet::kFlagServiceGroup) ? kImageServiceGroup
+    const int image = groupId == database::GroupRow::kTopGroupId                               ? kImageTopGroup
+                      : (m_db->GetGroupFlags(groupId) & database::GroupRow::kFlagServiceGroup) ? kImageServiceGroup
                                                                                           : kImageGroup;
     auto node = m_model.MakeNode(name, image, data);
     node->parent = parent;
@@ -240,12 +238,9 @@ bool SelectionTreeModel::Loader::GroupHoldsSelectedSeries(long groupId)
                 pending.pop_back();
                 if (!m_groupsOfSeries.insert(group).second)
                     continue;
-                CUDBGroupsSet groups(m_db);
-                groups.SetFilterId(CUDBGroupsTable::kGroupID, group);
-                groups.Open();
-                if (!groups.IsEOF() && groups.m_parentID != 0)
-                    pending.push_back(groups.m_parentID);
-                groups.Close();
+                const auto row = m_db->ReadGroupRow(group);
+                if (row && row->parentId != 0)
+                    pending.push_back(row->parentId);
             }
         });
     }
@@ -369,7 +364,7 @@ void SelectionTreeModel::Loader::FieldsAndExtras(long seriesId, long groupId, Se
             added += Views(seriesId, rest);
         if (Has(kSelectSignals)) {
             const bool service =
-                seriesId != 0 && (m_db->GetSeriesFlags(seriesId) & CUDBDataSet::kFlagServiceSeries) != 0;
+                seriesId != 0 && (m_db->GetSeriesFlags(seriesId) & database::SeriesRow::kFlagServiceSeries) != 0;
             const bool offered =
                 (!Has(kSelectPortfolio) && seriesId == 0) ||
                 (seriesId != 0 && (m_db->ResolveBuiltInFieldId(seriesId, kDesignatedSignals[0]) != 0 ||
@@ -589,7 +584,7 @@ int SelectionTreeModel::Loader::Fields(long seriesId, long groupId, SelectionNod
                 suffix = " <failed>";
         }
         const std::string text = suffix.empty() ? fields.m_name : "* " + fields.m_name + suffix;
-        const int image = ((origin & kOriginBit1000000) && (seriesFlags & CUDBDataSet::kFlagServiceSeries))
+        const int image = ((origin & kOriginBit1000000) && (seriesFlags & database::SeriesRow::kFlagServiceSeries))
                               ? kImageServiceField
                           : ((origin & kOriginPlaceholder) && !(origin & kOriginHasInputs))   ? kImagePlaceholderField
                           : (seriesId == 0 || (origin & (kOriginRawData | kOriginHasInputs))) ? kImageOwnField
@@ -739,7 +734,7 @@ void SelectionTreeModel::Reload()
         std::unique_ptr<SelectionNode> root;
         foundation::Guarded([&] {
             if (!oneSource)
-                root = loader.Group(CUDBGroupsSet::kTopGroupId, nullptr);
+                root = loader.Group(database::GroupRow::kTopGroupId, nullptr);
             else if (m_sourceSeries > 0)
                 root = loader.Series(m_sourceSeries, nullptr, false);
             else

@@ -2,7 +2,6 @@
 
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBGroupsTable.h"
 #include "dialogs/data/DataDialogHost.h"
 #include "dialogs/data/groups/GroupSheet.h"
 #include "foundation/Guarded.h"
@@ -17,14 +16,10 @@ CGroupDialog::CGroupDialog(DataDialogHost& host, long groupId, int startPage, QW
         database::PortfolioHold held(host, "GD:OID");
         if (CUDBDatabase* database = held.get())
             foundation::GuardedAll([&] {
-                CUDBGroupsSet set(database);
-                set.SetFilterId(CUDBGroupsTable::kGroupID, groupId);
-                set.Open(kFirstRowReadOnly);
-                if (!set.IsEOF()) {
-                    name = set.m_name;
-                    m_parentId = set.m_parentID;
+                if (const auto row = database->ReadGroupRow(groupId)) {
+                    name = row->name;
+                    m_parentId = row->parentId;
                 }
-                set.Close();
             });
     }
     m_sheet = std::make_unique<CGroupSheet>(host, this, groupId, startPage);

@@ -5,7 +5,6 @@
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldDisplayTable.h"
-#include "database/portfolio/tables/UDBGroupsTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/common/selection/SelectionTreeModel.h"
@@ -98,12 +97,8 @@ bool CGroupDisplayPage::OnSetActive()
         database::PortfolioHold held(m_host, "GDP:OSA");
         if (CUDBDatabase* database = held.get()) {
             foundation::GuardedAll([&] {
-                CUDBGroupsSet set(database);
-                set.SetFilterId(CUDBGroupsTable::kGroupID, m_groupId);
-                set.Open(kFirstRowReadOnly);
-                if (!set.IsEOF())
-                    m_parentPosition = set.m_parentDisplayOrder;
-                set.Close();
+                if (const auto row = database->ReadGroupRow(m_groupId))
+                    m_parentPosition = row->parentDisplayOrder;
             });
             FillDisplayList(database);
         }
@@ -138,15 +133,11 @@ void CGroupDisplayPage::Compose(CUDBDatabase* database, long groupId, int depth)
     long parent = 0;
     int position = 0;
     const bool haveRow = foundation::GuardedAll([&] {
-        CUDBGroupsSet set(database);
-        set.SetFilterId(CUDBGroupsTable::kGroupID, groupId);
-        set.Open(kFirstRowReadOnly);
-        if (!set.IsEOF()) {
-            name = set.m_name;
-            parent = set.m_parentID;
-            position = set.m_parentDisplayOrder;
+        if (const auto row = database->ReadGroupRow(groupId)) {
+            name = row->name;
+            parent = row->parentId;
+            position = row->parentDisplayOrder;
         }
-        set.Close();
     });
     if (!haveRow)
         parent = 0; // composed without its parent's display

@@ -9,9 +9,7 @@
 #include "database/portfolio/NameRules.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataSourcesTable.h"
-#include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBDataTradingData.h"
-#include "database/portfolio/tables/UDBGroupsTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/widgets/NameLength.h"
 #include "dialogs/data/DataDialogHost.h"
@@ -165,15 +163,11 @@ bool CGroupNamePage::OnSetActive()
     if (!database)
         return true;
     foundation::GuardedAll([&] {
-        CUDBGroupsSet set(database);
-        set.SetFilterId(CUDBGroupsTable::kGroupID, m_groupId);
-        set.Open(kFirstRowReadOnly);
-        if (!set.IsEOF()) {
-            m_currentName = set.m_name;
-            m_parentId = set.m_parentID;
-            m_periodFlags = set.m_periodFlags;
+        if (const auto row = database->ReadGroupRow(m_groupId)) {
+            m_currentName = row->name;
+            m_parentId = row->parentId;
+            m_periodFlags = row->periodFlags;
         }
-        set.Close();
         m_groupFlags = database->GetGroupFlags(m_groupId);
     });
     m_storedName = m_currentName;
@@ -191,7 +185,7 @@ bool CGroupNamePage::OnSetActive()
     SetBox(m_endOfDay, m_current.endOfDay);
     SetBox(m_streaming, m_current.streaming);
     m_apply->setEnabled(false);
-    if (m_groupFlags & CUDBGroupsSet::kFlagServiceGroup) {
+    if (m_groupFlags & database::GroupRow::kFlagServiceGroup) {
         m_import->setText("Update Solution Service");
         m_name->setEnabled(false);
         m_exchange->setEnabled(false);
@@ -215,18 +209,14 @@ void CGroupNamePage::LoadUnderlyingProperties(CUDBDatabase* database)
         CIDList ids;
         database->GetGroupSeriesIds(m_groupId, ids, true);
         for (long id : ids) {
-            CUDBDataSet set(database);
-            set.SetFilterId(CUDBDataSet::kDataId, id);
-            set.Open(kFirstRowReadOnly);
-            if (!set.IsEOF()) {
-                Fold<long>(seen.exchangeId, set.m_exchangeId);
-                Fold<long>(seen.sourceId, set.m_dataSourceId);
-                FoldState(seen.endOfDay, set.m_flags & CUDBDataSet::kFlagUpdateEndOfDay);
-                FoldState(seen.updateWithGroup, set.m_flags & CUDBDataSet::kFlagUpdateWithGroup);
-                FoldState(seen.streaming, set.m_flags & CUDBDataSet::kFlagStreaming);
+            if (const auto row = database->ReadSeriesRow(id)) {
+                Fold<long>(seen.exchangeId, row->exchangeId);
+                Fold<long>(seen.sourceId, row->dataSourceId);
+                FoldState(seen.endOfDay, row->flags & database::SeriesRow::kFlagUpdateEndOfDay);
+                FoldState(seen.updateWithGroup, row->flags & database::SeriesRow::kFlagUpdateWithGroup);
+                FoldState(seen.streaming, row->flags & database::SeriesRow::kFlagStreaming);
                 Fold<short>(seen.marketType, database->GetMarketType(id, 0));
             }
-            set.Close();
         }
     });
     if (seen.exchangeId == kUnseen)
@@ -245,7 +235,7 @@ void CGroupNamePage::FillSourceList(CUDBDatabase* database)
         const QSignalBlocker quiet(m_source);
         m_source->clear();
         AddUsableSources(m_source, *database, m_current.sourceId, m_periodFlags,
-                         (m_groupFlags & CUDBGroupsSet::kFlagActiveSolutions) != 0);
+                         (m_groupFlags & database::GroupRow::kFlagActiveSolutions) != 0);
         m_source->addItem("<Multiple Data Sources>", QVariant::fromValue<qlonglong>(-1));
         m_source->addItem("Files or None", QVariant::fromValue<qlonglong>(0));
         if (!SelectItemId(m_source, m_current.sourceId)) {
@@ -411,15 +401,13 @@ void CGroupNamePage::PlanUnderlyingProperties(CUDBDatabase* database, Underlying
     foundation::GuardedAll([&] { database->GetGroupSeriesIds(m_groupId, ids, true); });
     for (long id : ids) {
         foundation::GuardedAll([&] {
-            CUDBDataSet set(database);
-            set.SetFilterId(CUDBDataSet::kDataId, id);
-            set.Open(kFirstRowReadOnly);
-            if (set.IsEOF())
+            const auto stored = database->ReadSeriesRow(id);
+            if (!stored)
                 return;
-            SeriesRow row{id, set.m_exchangeId, set.m_dataSourceId, set.m_flags, false};
+            SeriesRow row{id, stored->exchangeId, stored->dataSourceId, stored->flags, false};
             bool holdBack = false;
-            if (wanted.updateWithGroup == 1 && row.sourceId == 0 && !(row.flags & CUDBDataSet::kFlagUpdateWithGroup) &&
-                set.m_ticker == "KRB" && set.m_periodFlags == foundation::kPeriodDaily &&
+            if (wanted.updateWithGroup == 1 && row.sourceId == 0 && !(row.flags & database::SeriesRow::kFlagUpdateWithGroup) &&
+                stored->ticker == "KRB" && stored->periodFlags == foundation::kPeriodDaily &&
                 !m_host.Dialogs().AskYesNo(this, "Update Main Tutorial Stock?",
                                            "The stock symbol KRB is used as a basis for most of the tutorials.\n\n"
                                            "If you perform the tutorials after updating KRB data,\n"
@@ -438,13 +426,12 @@ void CGroupNamePage::PlanUnderlyingProperties(CUDBDatabase* database, Underlying
                 if (state != kMixed)
                     row.flags = state == 1 ? (row.flags | bit) : (row.flags & ~bit);
             };
-            setBit(CUDBDataSet::kFlagUpdateEndOfDay, wanted.endOfDay);
+            setBit(database::SeriesRow::kFlagUpdateEndOfDay, wanted.endOfDay);
             if (!holdBack)
-                setBit(CUDBDataSet::kFlagUpdateWithGroup, wanted.updateWithGroup);
-            setBit(CUDBDataSet::kFlagStreaming, wanted.streaming);
-            row.changed =
-                row.exchangeId != set.m_exchangeId || row.sourceId != set.m_dataSourceId || row.flags != set.m_flags;
-            set.Close();
+                setBit(database::SeriesRow::kFlagUpdateWithGroup, wanted.updateWithGroup);
+            setBit(database::SeriesRow::kFlagStreaming, wanted.streaming);
+            row.changed = row.exchangeId != stored->exchangeId || row.sourceId != stored->dataSourceId ||
+                          row.flags != stored->flags;
             plan.rows.push_back(row);
         });
     }
@@ -523,7 +510,7 @@ void CGroupNamePage::OnTestFindBestSignal()
 
 void CGroupNamePage::OnImportData()
 {
-    if (m_groupFlags & CUDBGroupsSet::kFlagServiceGroup)
+    if (m_groupFlags & database::GroupRow::kFlagServiceGroup)
         m_host.UpdateSolutionService(nullptr);
     else
         m_host.RunImportWizard(m_groupId);

@@ -5,7 +5,6 @@
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataSourcesTable.h"
-#include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBDataTradingData.h"
 #include "database/portfolio/tables/UDBSeriesSet.h"
 #include "database/symboldb/TDBDatabase.h"
@@ -139,21 +138,16 @@ bool CDataNamePage::OnSetActive()
     }
     std::string period;
     foundation::GuardedAll([&] {
-        CUDBDataSet set(database);
-        set.m_filter = std::string(CUDBDataSet::kDataId) + " = ?";
-        set.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(m_dataId))};
-        set.Open(kFirstRowReadOnly);
-        if (!set.IsEOF()) {
-            m_stored.name = set.m_name;
-            m_stored.ticker = set.m_ticker;
-            m_stored.exchangeId = set.m_exchangeId;
-            m_stored.sourceId = set.m_dataSourceId;
-            m_stored.flags = set.m_flags;
-            m_periodFlags = set.m_periodFlags;
-            m_lastFilePath = set.m_lastFilePath;
-            m_lastFileType = set.m_lastFileType;
+        if (const auto row = database->ReadSeriesRow(m_dataId)) {
+            m_stored.name = row->name;
+            m_stored.ticker = row->ticker;
+            m_stored.exchangeId = row->exchangeId;
+            m_stored.sourceId = row->dataSourceId;
+            m_stored.flags = row->flags;
+            m_periodFlags = row->periodFlags;
+            m_lastFilePath = row->lastFilePath;
+            m_lastFileType = row->lastFileType;
         }
-        set.Close();
         m_stored.marketType = database->GetMarketType(m_dataId, 0);
         period = CUDBDatabase::DescribePeriodFlags(m_periodFlags, false, false, false);
     });
@@ -171,9 +165,9 @@ bool CDataNamePage::OnSetActive()
     m_period->setText(QString::fromStdString(period));
     m_marketType->setCurrentIndex(m_stored.marketType - m_firstMarketType);
     FillExchangeList(m_exchange, m_stored.exchangeId, database);
-    m_updateWithGroup->setChecked(m_stored.flags & CUDBDataSet::kFlagUpdateWithGroup);
-    m_endOfDay->setChecked(m_stored.flags & CUDBDataSet::kFlagUpdateEndOfDay);
-    m_streaming->setChecked(m_stored.flags & CUDBDataSet::kFlagStreaming);
+    m_updateWithGroup->setChecked(m_stored.flags & database::SeriesRow::kFlagUpdateWithGroup);
+    m_endOfDay->setChecked(m_stored.flags & database::SeriesRow::kFlagUpdateEndOfDay);
+    m_streaming->setChecked(m_stored.flags & database::SeriesRow::kFlagStreaming);
     FillSourceList(database);
     m_apply->setEnabled(false);
     m_modified = false;
@@ -187,7 +181,7 @@ void CDataNamePage::FillSourceList(CUDBDatabase* database)
         const QSignalBlocker quiet(m_source);
         m_source->clear();
         AddUsableSources(m_source, *database, m_current.sourceId, m_periodFlags,
-                         (m_stored.flags & CUDBDataSet::kFlagServiceSeries) != 0);
+                         (m_stored.flags & database::SeriesRow::kFlagServiceSeries) != 0);
         if (!m_lastFilePath.empty()) {
             std::string text = SourceFileText(m_lastFileType);
             if (m_host.IsDiagnosticMode() && m_lastFileType != 3)
@@ -221,9 +215,9 @@ void CDataNamePage::OnValuesChanged()
     auto setBit = [this](std::int32_t bit, bool on) {
         m_current.flags = on ? (m_current.flags | bit) : (m_current.flags & ~bit);
     };
-    setBit(CUDBDataSet::kFlagUpdateWithGroup, m_updateWithGroup->isChecked());
-    setBit(CUDBDataSet::kFlagUpdateEndOfDay, m_endOfDay->isChecked());
-    setBit(CUDBDataSet::kFlagStreaming, m_streaming->isChecked());
+    setBit(database::SeriesRow::kFlagUpdateWithGroup, m_updateWithGroup->isChecked());
+    setBit(database::SeriesRow::kFlagUpdateEndOfDay, m_endOfDay->isChecked());
+    setBit(database::SeriesRow::kFlagStreaming, m_streaming->isChecked());
     m_modified = m_current.name != m_stored.name || m_current.ticker != m_stored.ticker ||
                  m_current.marketType != m_stored.marketType || m_current.exchangeId != m_stored.exchangeId ||
                  m_current.sourceId != m_stored.sourceId || m_current.flags != m_stored.flags;
@@ -243,9 +237,9 @@ void CDataNamePage::OnDataSourceChanged()
     const std::int32_t sourceFlags = SourceFlags(source, "DNP:OSSC");
     const bool canStream = (m_periodFlags & foundation::kPeriodIntradayBit) != 0 &&
                            (sourceFlags & CUDBDataSourcesSet::kFlagIntradayAlt) != 0;
-    m_streaming->setVisible(canStream || (m_current.flags & CUDBDataSet::kFlagStreaming) != 0);
+    m_streaming->setVisible(canStream || (m_current.flags & database::SeriesRow::kFlagStreaming) != 0);
     if (!m_initialised || m_loading || previous != 0 || source == 0 ||
-        (m_current.flags & CUDBDataSet::kFlagUpdateWithGroup))
+        (m_current.flags & database::SeriesRow::kFlagUpdateWithGroup))
         return;
     std::string text = "You are switching from a file to another data source.\n\n"
                        "Would you like to turn on the option to update\n"
@@ -269,7 +263,7 @@ void CDataNamePage::OnUpdateWithGroup()
 {
     if (!m_initialised)
         return;
-    if (m_current.sourceId == 0 && !(m_current.flags & CUDBDataSet::kFlagUpdateWithGroup) &&
+    if (m_current.sourceId == 0 && !(m_current.flags & database::SeriesRow::kFlagUpdateWithGroup) &&
         m_updateWithGroup->isChecked() && IsTutorialStock() &&
         !m_host.Dialogs().AskYesNo(this, "Update Main Tutorial Stock?",
                                    "This stock is used as a basis for most of the tutorials.\n\n"

@@ -5,7 +5,6 @@
 #include "database/common/TableNames.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBDataTradingData.h"
 #include "database/portfolio/tables/UDBFieldSignalAnalysisTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
@@ -121,16 +120,11 @@ void CDataSignalsGrid::LoadSignals(long selectId, bool reanalyseBuyHold)
 
     std::vector<CDataSignalsModel::Row> rows;
     foundation::GuardedAll([&] {
-        CUDBDataSet data(database);
-        data.m_filter = std::string(CUDBDataSet::kDataId) + " = ?";
-        data.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(m_dataId))};
-        data.Open(kFirstRowReadOnly);
-        if (!data.IsEOF()) {
-            m_primary = data.m_signalPrimary;
-            m_secondary = data.m_signalSecondary;
-            m_service = data.m_signalService;
+        if (const auto data = database->ReadSeriesRow(m_dataId)) {
+            m_primary = data->signalPrimary;
+            m_secondary = data->signalSecondary;
+            m_service = data->signalService;
         }
-        data.Close();
         CUDBDataTradingData seriesTrading;
         database->GetDataTrading(seriesTrading, m_dataId, 0);
         PreloadFigures(*database);

@@ -5,7 +5,6 @@
 #include "database/common/MarketType.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBSeriesSet.h"
 #include "database/symboldb/TDBDatabase.h"
 #include "dialogs/common/DialogServices.h"
@@ -151,16 +150,12 @@ bool CDataTradingPage::OnSetActive()
     CUDBDatabase* database = held.get();
     if (database)
         foundation::GuardedAll([&] {
-            CUDBDataSet set(database);
-            set.m_filter = std::string(CUDBDataSet::kDataId) + " = ?";
-            set.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(m_dataId))};
-            set.Open(kFirstRowReadOnly);
-            if (!set.IsEOF()) {
-                m_name = set.m_name;
-                m_ticker = set.m_ticker;
-                m_sourceId = set.m_dataSourceId;
-                m_periodFlags = set.m_periodFlags;
-                m_storedExchange = set.m_exchangeId;
+            if (const auto row = database->ReadSeriesRow(m_dataId)) {
+                m_name = row->name;
+                m_ticker = row->ticker;
+                m_sourceId = row->dataSourceId;
+                m_periodFlags = row->periodFlags;
+                m_storedExchange = row->exchangeId;
             }
             database->GetDataTrading(m_stored, m_dataId, 0);
         });

@@ -2,8 +2,6 @@
 
 #include "database/common/IDList.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBDataTable.h"
-#include "database/portfolio/tables/UDBGroupsTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/daterange/DateRangeStorage.h"
 #include "dialogs/common/widgets/NumberEntry.h"
@@ -112,19 +110,14 @@ bool CSplitAdjustValuePage::OnSetActive()
     std::int32_t period = 0;
     if (CUDBDatabase* database = m_sheet.Database()) {
         foundation::GuardedAll([&] {
-            CUDBDataSet set(database);
-            set.m_filter = std::string(CUDBDataSet::kDataId) + " = ?";
-            set.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(m_sheet.DataId()))};
-            set.Open(kFirstRowReadOnly);
-            if (!set.IsEOF()) {
-                m_firstDate = set.m_startDate.Value();
-                m_lastAvailable = set.m_endDate.Value();
-                period = set.m_periodFlags;
-                m_dataSourceId = set.m_dataSourceId;
-                m_lastFilePath = set.m_lastFilePath;
-                m_ticker = set.m_ticker;
+            if (const auto row = database->ReadSeriesRow(m_sheet.DataId())) {
+                m_firstDate = row->startDate.Value();
+                m_lastAvailable = row->endDate.Value();
+                period = row->periodFlags;
+                m_dataSourceId = row->dataSourceId;
+                m_lastFilePath = row->lastFilePath;
+                m_ticker = row->ticker;
             }
-            set.Close();
         });
     }
     const bool intraday = (period & foundation::kPeriodIntradayBit) != 0;
@@ -172,7 +165,7 @@ bool CSplitAdjustValuePage::OnWizardFinish()
     DialogServices& boxes = m_sheet.Host().Dialogs();
     CIDList groups;
     foundation::GuardedAll([&] { database->GetSeriesGroupIds(m_sheet.DataId(), groups, false); });
-    const long group = groups.empty() ? CUDBGroupsSet::kTopGroupId : groups.front();
+    const long group = groups.empty() ? database::GroupRow::kTopGroupId : groups.front();
     auto& app = foundation::App();
     const std::string first = app.FormatDate(foundation::DateTime(m_firstDate), 0);
     const std::string last = app.FormatDate(foundation::DateTime(m_lastAvailable), 0);

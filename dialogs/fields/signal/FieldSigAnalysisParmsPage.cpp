@@ -3,7 +3,6 @@
 #include "database/common/FieldTypes.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBFieldOptimizationRangeTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBSigAnalSettingsTable.h"
@@ -200,7 +199,7 @@ void CFieldSigAnalysisParmsPage::FillSignalList()
         foundation::GuardedAll([&] {
             const bool service =
                 Edit()->m_dataID != 0
-                    ? (db.get()->GetSeriesFlags(Edit()->m_dataID) & CUDBDataSet::kFlagServiceSeries) != 0
+                    ? (db.get()->GetSeriesFlags(Edit()->m_dataID) & database::SeriesRow::kFlagServiceSeries) != 0
                     : Edit()->m_groupID == db.get()->GetServiceGroupId(0, false);
             if (service)
                 m_signal->addItem("Service Signal", static_cast<int>(-kBuiltInServiceSignal));

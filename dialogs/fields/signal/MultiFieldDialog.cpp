@@ -3,7 +3,6 @@
 #include "database/common/FieldTypes.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/daterange/PortfolioDateRangeStorage.h"
@@ -106,7 +105,7 @@ CMultiFieldDialog::CMultiFieldDialog(const CIDList& selected, const FieldContext
             if (name.empty() || !Qualifies(info.originFlags))
                 continue;
             if ((info.originFlags & kOriginBit1000000) && dataId != 0 &&
-                (db->GetSeriesFlags(dataId) & CUDBDataSet::kFlagServiceSeries))
+                (db->GetSeriesFlags(dataId) & database::SeriesRow::kFlagServiceSeries))
                 continue;
             if (m_ids.empty()) {
                 m_dataId = dataId;

@@ -3,8 +3,6 @@
 #include "database/common/IDList.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBDataTable.h"
-#include "database/portfolio/tables/UDBGroupsTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/common/selection/SelectionTreeModel.h"
@@ -220,31 +218,27 @@ void CNewFieldSolutionDataPage::OnImportUnresolved()
     if (db)
         foundation::GuardedAll([&] {
             auto readSeries = [&](long dataId, bool datesToo, bool periodToo) {
-                CUDBDataSet set(db.get());
-                set.SetFilterId(CUDBDataSet::kDataId, dataId);
-                set.Open(kScan);
-                if (set.IsEOF())
+                const auto row = db.get()->ReadSeriesRow(dataId);
+                if (!row)
                     return;
                 if (datesToo) {
-                    first = set.m_startDate;
-                    last = set.m_endDate;
+                    first = row->startDate;
+                    last = row->endDate;
                 }
                 if (periodToo)
-                    periodicity = set.m_periodFlags;
-                sourceType = set.m_dataSourceId;
+                    periodicity = row->periodFlags;
+                sourceType = row->dataSourceId;
             };
             if (edit->m_dataID != 0) {
                 readSeries(edit->m_dataID, true, true);
                 return;
             }
-            CUDBGroupsSet group(db.get());
-            group.SetFilterId(CUDBGroupsTable::kGroupID, edit->m_groupID);
-            group.Open(kScan);
-            if (group.IsEOF())
+            const auto group = db.get()->ReadGroupRow(edit->m_groupID);
+            if (!group)
                 return;
-            first = group.m_earliestFirst;
-            last = group.m_latestLast;
-            periodicity = group.m_periodFlags;
+            first = group->earliestFirst;
+            last = group->latestLast;
+            periodicity = group->periodFlags;
             CIDList members;
             db.get()->GetGroupSeriesIds(edit->m_groupID, members, true);
             const bool mixed = (periodicity & foundation::kPeriodMixedLengthsBit) ||
@@ -304,7 +298,7 @@ void CNewFieldSolutionDataPage::OnImportUnresolved()
     if (!Dialogs().AskYesNo(this, "Import Unresolved Data?",
                             "The following symbols will be imported:" + list + "\n\nContinue with the import?"))
         return;
-    long destination = edit->m_dataID != 0 ? CUDBGroupsSet::kTopGroupId : edit->m_groupID;
+    long destination = edit->m_dataID != 0 ? database::GroupRow::kTopGroupId : edit->m_groupID;
     if (db)
         foundation::GuardedAll([&] {
             const long existing = db.get()->FindGroupId(kSolutionGroup);

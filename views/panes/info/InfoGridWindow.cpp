@@ -3,8 +3,6 @@
 #include "database/common/UserSettingKeys.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBDataTable.h"
-#include "database/portfolio/tables/UDBGroupsTable.h"
 #include "database/portfolio/tables/UDBSeriesSet.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/formats/DisplayFormat.h"
@@ -349,26 +347,20 @@ void CInfoGridWindow::LoadSelection(CUDBDatabase& db)
     bool hasClose = false;
     foundation::Guarded([&] {
         if (m_selection.dataId != 0) {
-            CUDBDataSet set(&db);
-            set.SetFilterId(CUDBDataSet::kDataId, m_selection.dataId);
-            set.Open(kFirstRowReadOnly);
-            if (set.IsOpen() && !set.IsEOF()) {
+            if (const auto row = db.ReadSeriesRow(m_selection.dataId)) {
                 m_showsSeries = true;
-                m_name = set.m_name;
-                m_ticker = set.m_ticker;
-                m_lastDate = m_earliestLastDate = set.m_endDate;
-                m_periodFlags = set.m_periodFlags;
+                m_name = row->name;
+                m_ticker = row->ticker;
+                m_lastDate = m_earliestLastDate = row->endDate;
+                m_periodFlags = row->periodFlags;
                 hasClose = db.FindSeriesFieldId(m_selection.dataId, "Close", true) != 0;
             }
         } else if (m_selection.groupId != 0) {
-            CUDBGroupsSet set(&db);
-            set.SetFilterId(CUDBGroupsTable::kGroupID, m_selection.groupId);
-            set.Open(kFirstRowReadOnly);
-            if (set.IsOpen() && !set.IsEOF()) {
-                m_name = set.m_name;
-                m_lastDate = set.m_latestLast;
-                m_earliestLastDate = set.m_earliestLast;
-                m_periodFlags = set.m_periodFlags;
+            if (const auto row = db.ReadGroupRow(m_selection.groupId)) {
+                m_name = row->name;
+                m_lastDate = row->latestLast;
+                m_earliestLastDate = row->earliestLast;
+                m_periodFlags = row->periodFlags;
             }
         }
     });
@@ -746,7 +738,7 @@ DateTime CInfoGridWindow::NewNoteTime(CUDBDatabase& db) const
         DateTime first;
         DateTime last;
         std::int32_t period = 0;
-        foundation::Guarded([&] { db.MergeGroupDateRange(CUDBGroupsSet::kTopGroupId, first, last, period, kLastDateOnlyMode); });
+        foundation::Guarded([&] { db.MergeGroupDateRange(database::GroupRow::kTopGroupId, first, last, period, kLastDateOnlyMode); });
         if (IsSet(last))
             created = DateTime(last.GetYear(), last.GetMonth(), last.GetDay(), kVideoNoteHour, kVideoNoteMinute, 0);
     }

@@ -1,3 +1,4 @@
+#include "database/portfolio/PortfolioRows.h"
 #include "views/panes/portfolio/PortfolioNotices.h"
 
 #include "foundation/AppServices.h"
@@ -43,7 +44,7 @@ void CPortfolioNotices::OnSeriesChangeNotice(long dataId, long groupId, unsigned
             return;
         if ((flags & kNoticeStructure) || ((flags & kNoticeContent) && (sender == 0 || sender != m_ownSender)))
             m_rebuildNeeded = true;
-        if ((flags & kNoticeRoot) && groupId == CUDBGroupsSet::kTopGroupId)
+        if ((flags & kNoticeRoot) && groupId == database::GroupRow::kTopGroupId)
             m_rootChanged = true;
         return;
     }

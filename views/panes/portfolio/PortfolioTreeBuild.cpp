@@ -5,7 +5,6 @@
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBDataTable.h"
 #include "foundation/Guarded.h"
 #include "foundation/text/StringHelpers.h"
 #include "foundation/time/DateFormatFlags.h"
@@ -55,13 +54,11 @@ std::string CPortfolioTreeWindow::GetSeriesText(CUDBDatabase& database, long dat
 {
     PortfolioCatalog::Series series;
     const bool found = foundation::GuardedOr(false, [&] {
-        CUDBDataSet set(&database);
-        set.SetFilterId(CUDBDataSet::kDataId, dataId);
-        set.Open(kDaoReadOnly);
-        if (set.IsEOF())
+        const auto row = database.ReadSeriesRow(dataId);
+        if (!row)
             return false;
-        series.name = set.m_name;
-        series.ticker = set.m_ticker;
+        series.name = row->name;
+        series.ticker = row->ticker;
         return true;
     });
     return found ? GetSeriesRowText(series) : std::string();
@@ -104,7 +101,7 @@ void CPortfolioTreeWindow::RebuildTree(CUDBDatabase* database, bool widen)
     m_model->Row(kWidthRow).hidden = true;
     m_currentRow = m_currentColumn = kTreeColumn;
     m_selectedSeries = 0;
-    m_selectedGroup = CUDBGroupsSet::kTopGroupId;
+    m_selectedGroup = database::GroupRow::kTopGroupId;
     {
         CPortfolioNotices::Lock lock;
         if (lock) {
@@ -119,7 +116,7 @@ void CPortfolioTreeWindow::RebuildTree(CUDBDatabase* database, bool widen)
     const bool progress = memberships > 0 && !m_host.IsProgressShown();
     if (progress)
         m_host.BeginProgress("Loading:", memberships);
-    m_hasRows = BuildGroupRows(*database, CUDBGroupsSet::kTopGroupId, kRootRow, 0, true, progress) > 1;
+    m_hasRows = BuildGroupRows(*database, database::GroupRow::kTopGroupId, kRootRow, 0, true, progress) > 1;
     WriteHeaderCells();
     m_model->EndRebuild();
     ApplyRowStyles();
@@ -174,7 +171,7 @@ void CPortfolioTreeWindow::WriteHeaderCells()
     updated.textColour = kUnavailableGrey;
     m_model->Row(kLastUpdatedRow).tree = updated;
     m_model->Row(kTitleRow).groupId = m_model->Row(kLastUpdatedRow).groupId = m_model->Row(kWidthRow).groupId =
-        CUDBGroupsSet::kTopGroupId;
+        database::GroupRow::kTopGroupId;
     m_textColumn = kFirstDisplayColumn;
     for (int c = kFirstDisplayColumn; c < m_model->ColumnCount(); ++c) {
         TreeCell* top = m_model->Cell(kTitleRow, c);
@@ -202,7 +199,7 @@ int CPortfolioTreeWindow::BuildGroupRows(CUDBDatabase& database, long groupId, i
                                          bool progress)
 {
     const PortfolioCatalog::Group* group = m_catalog.FindGroup(groupId);
-    const bool expanded = groupId == CUDBGroupsSet::kTopGroupId || (group && (group->flags & kGroupExpanded));
+    const bool expanded = groupId == database::GroupRow::kTopGroupId || (group && (group->flags & kGroupExpanded));
     m_model->InsertRow(row);
     {
         TreeRow& r = m_model->Row(row);
@@ -213,10 +210,10 @@ int CPortfolioTreeWindow::BuildGroupRows(CUDBDatabase& database, long groupId, i
         r.attr.level = depth;
         r.attr.lastChild.assign(static_cast<std::size_t>(depth) + 1, true);
         r.attr.expanded = expanded;
-        r.attr.hasChildren = groupId != CUDBGroupsSet::kTopGroupId;
+        r.attr.hasChildren = groupId != database::GroupRow::kTopGroupId;
         const bool service = group && (group->flags & kGroupService);
-        r.attr.image = groupId == CUDBGroupsSet::kTopGroupId ? 0 : service ? 3 : 1;
-        r.attr.alternateImage = groupId == CUDBGroupsSet::kTopGroupId ? 0 : service ? 4 : 2;
+        r.attr.image = groupId == database::GroupRow::kTopGroupId ? 0 : service ? 3 : 1;
+        r.attr.alternateImage = groupId == database::GroupRow::kTopGroupId ? 0 : service ? 4 : 2;
     }
     LoadGroupDisplayColumns(database, groupId, row);
 

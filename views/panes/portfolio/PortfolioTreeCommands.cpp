@@ -246,7 +246,7 @@ std::unique_ptr<QMenu> CPortfolioTreeWindow::BuildContextMenu(int row, int colum
             if (field < 0)
                 disabled.insert(disabled.end(), {kCmdModifyField, kCmdAnalyzeCorrelations});
         } else if (column < kFirstDisplayColumn) {
-            menu = group == CUDBGroupsSet::kTopGroupId ? 201 : (groupFlags(group) & kGroupService) ? 563 : 575;
+            menu = group == database::GroupRow::kTopGroupId ? 201 : (groupFlags(group) & kGroupService) ? 563 : 575;
             bool hasSeries = false;
             const int level = LevelOf(row);
             for (int r = row + 1; r < m_model->RowCount() && LevelOf(r) > level && !hasSeries; ++r)
@@ -265,7 +265,7 @@ std::unique_ptr<QMenu> CPortfolioTreeWindow::BuildContextMenu(int row, int colum
             disabled.push_back(kCmdAnalyzeSignals);
     } else if (column < kFirstDisplayColumn) {
         menu = 165;
-        if (m_catalog.Subgroups(CUDBGroupsSet::kTopGroupId).empty())
+        if (m_catalog.Subgroups(database::GroupRow::kTopGroupId).empty())
             disabled.insert(disabled.end(), {kCmdCopyToGroup, kCmdMoveToGroup});
         if (groupFlags(group) & kGroupActiveSolutions)
             disabled.push_back(kCmdMoveToGroup);
@@ -420,7 +420,7 @@ bool CPortfolioTreeWindow::RunCommand(int id)
     case kCmdApplyQuantiset:
         // Without a selection the field goes on the portfolio.
         m_host.AddField(this, m_selectedSeries,
-                        m_selectedSeries == 0 && m_selectedGroup == 0 ? CUDBGroupsSet::kTopGroupId : m_selectedGroup,
+                        m_selectedSeries == 0 && m_selectedGroup == 0 ? database::GroupRow::kTopGroupId : m_selectedGroup,
                         id == kCmdApplyQuantiset ? 7 : -1);
         return true;
     case kCmdModifyField:
@@ -510,7 +510,7 @@ void CPortfolioTreeWindow::HandleModifyField(int mode)
         if (m_selectedSeries != 0)
             m_host.OpenSeriesProperties(this, m_selectedSeries, m_selectedGroup, mode == 1 ? 3 : mode == 2 ? 4 : 1);
         else
-            m_host.OpenGroupProperties(this, m_selectedGroup != 0 ? m_selectedGroup : CUDBGroupsSet::kTopGroupId, 1);
+            m_host.OpenGroupProperties(this, m_selectedGroup != 0 ? m_selectedGroup : database::GroupRow::kTopGroupId, 1);
         return;
     }
     CUDBDatabase* database = m_host.AcquirePortfolio("PTW:HMF", 0);
@@ -604,12 +604,12 @@ void CPortfolioTreeWindow::OnAnalyzeCorrelations()
 void CPortfolioTreeWindow::OnImportData()
 {
     // Into the group of the selection (the root when none is selected).
-    m_host.RunImportWizard(m_selectedGroup != 0 ? m_selectedGroup : CUDBGroupsSet::kTopGroupId);
+    m_host.RunImportWizard(m_selectedGroup != 0 ? m_selectedGroup : database::GroupRow::kTopGroupId);
 }
 
 void CPortfolioTreeWindow::OnCreateEmptyDataSeries()
 {
-    const long group = m_selectedGroup != 0 ? m_selectedGroup : CUDBGroupsSet::kTopGroupId;
+    const long group = m_selectedGroup != 0 ? m_selectedGroup : database::GroupRow::kTopGroupId;
     const long created = m_host.CreateEmptySeries(this, group);
     if (created == 0)
         return;
@@ -732,7 +732,7 @@ void CPortfolioTreeWindow::TransferToChosenGroup(const char* title, const char* 
                                                  const std::function<void(CUDBDatabase&, long)>& transfer)
 {
     const long target = m_host.ChooseGroup(this, title, prompt, nullptr, current);
-    if (target == 0 || target == current || (groupItself && current <= CUDBGroupsSet::kTopGroupId))
+    if (target == 0 || target == current || (groupItself && current <= database::GroupRow::kTopGroupId))
         return;
     const std::string lockName = std::string("PTW:") + lock;
     CUDBDatabase* database = m_host.AcquirePortfolio(lockName.c_str(), 0);
@@ -761,7 +761,7 @@ CIDList CPortfolioTreeWindow::FieldClashes(CUDBDatabase& database,
 
 void CPortfolioTreeWindow::OnCopyToAnotherGroup()
 {
-    const long current = m_selectedGroup != 0 ? m_selectedGroup : CUDBGroupsSet::kTopGroupId;
+    const long current = m_selectedGroup != 0 ? m_selectedGroup : database::GroupRow::kTopGroupId;
     TransferToChosenGroup("Select Group To Copy To", "Select the group to copy to.", "OPMCD", current, false,
                           [&](CUDBDatabase& database, long target) {
                               std::vector<int> rows;
@@ -788,7 +788,7 @@ void CPortfolioTreeWindow::OnCopyToAnotherGroup()
 
 void CPortfolioTreeWindow::OnMoveToAnotherGroup()
 {
-    const long current = m_selectedGroup != 0 ? m_selectedGroup : CUDBGroupsSet::kTopGroupId;
+    const long current = m_selectedGroup != 0 ? m_selectedGroup : database::GroupRow::kTopGroupId;
     TransferToChosenGroup("Select Group To Move To", "Select the group to move to.", "OPMMD", current, false,
                           [&](CUDBDatabase& database, long target) {
                               CIDList series;
@@ -899,7 +899,7 @@ void CPortfolioTreeWindow::RemoveDataOrGroup()
                 const long series = GetRowSeriesId(r);
                 const long group = GetRowGroupId(r);
                 if (series == 0) {
-                    if (group != CUDBGroupsSet::kTopGroupId)
+                    if (group != database::GroupRow::kTopGroupId)
                         foundation::Guarded([&] { database->DeleteGroup(group, 0, true); });
                     lastGroup = group;
                 } else if (group != lastGroup) {
@@ -937,7 +937,7 @@ void CPortfolioTreeWindow::RemoveDataOrGroup()
                                                      name(series, 0) + " data series from " + name(0, group) + "?")) {
                 foundation::Guarded([&] { database->RemoveSeriesFromGroup(series, group); });
             }
-        } else if (group != 0 && group != CUDBGroupsSet::kTopGroupId) {
+        } else if (group != 0 && group != database::GroupRow::kTopGroupId) {
             foundation::Guarded([&] { database->CollectFieldsOfGroupData(group, blocking, true); });
             const bool hasSeries = foundation::GuardedOr(false, [&] { return database->GroupHasSeries(group); });
             if (!blocking.empty())
@@ -999,7 +999,7 @@ void CPortfolioTreeWindow::OnAddNewSubgroup()
 {
     if (!m_host.ConfirmScreenshotChange())
         return;
-    const long parent = m_selectedGroup != 0 ? m_selectedGroup : CUDBGroupsSet::kTopGroupId;
+    const long parent = m_selectedGroup != 0 ? m_selectedGroup : database::GroupRow::kTopGroupId;
     // Held while the name is asked: the name rule reads the parent's subgroups through it.
     CUDBDatabase* database = m_host.AcquirePortfolio("PTW:OPMNG", 0);
     if (!database)

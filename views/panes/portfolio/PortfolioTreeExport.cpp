@@ -41,7 +41,7 @@ void CPortfolioTreeWindow::OnExportData()
     CUDBDatabase* database = m_host.AcquirePortfolio("PTW:E", 0);
     if (!database)
         return;
-    const long group = m_selectedGroup != 0 ? m_selectedGroup : CUDBGroupsSet::kTopGroupId;
+    const long group = m_selectedGroup != 0 ? m_selectedGroup : database::GroupRow::kTopGroupId;
     const long series = m_selectedSeries;
     foundation::DateTime first = foundation::DateTime::Null(), last = foundation::DateTime::Null();
     std::int32_t periods = 0;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "database/common/FieldTypes.h"
-#include "database/portfolio/tables/UDBGroupsTable.h"
 #include "foundation/time/DateTime.h"
 #include "views/viewmodel/ViewModelTypes.h"
 

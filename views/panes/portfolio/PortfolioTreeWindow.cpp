@@ -3,7 +3,6 @@
 #include "database/portfolio/GroupNameRule.h"
 #include "database/portfolio/NameRules.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBGroupsTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/text/StringHelpers.h"
@@ -190,7 +189,7 @@ bool CPortfolioTreeWindow::UpdateLastDataDate(CUDBDatabase* database)
     foundation::DateTime first = foundation::DateTime::Null();
     foundation::DateTime last = foundation::DateTime::Null();
     std::int32_t periods = 0;
-    foundation::Guarded([&] { db->MergeGroupDateRange(CUDBGroupsSet::kTopGroupId, first, last, periods, 64); });
+    foundation::Guarded([&] { db->MergeGroupDateRange(database::GroupRow::kTopGroupId, first, last, periods, 64); });
     if (!database)
         m_host.ReleasePortfolio("PTW:UPLD", db);
     if (last.IsValid())
@@ -241,7 +240,7 @@ long CPortfolioTreeWindow::FieldIdFromRowCol(int row, int column, bool realField
 
 void CPortfolioTreeWindow::GetSelectionInfo(PortfolioSelection& selection) const
 {
-    selection.groupId = m_selectedGroup != 0 ? m_selectedGroup : CUDBGroupsSet::kTopGroupId;
+    selection.groupId = m_selectedGroup != 0 ? m_selectedGroup : database::GroupRow::kTopGroupId;
     selection.dataId = m_selectedSeries;
     selection.fieldId = m_selectedRealField > 0 ? m_selectedRealField : 0;
     selection.valid = m_hasFocus;
@@ -307,7 +306,7 @@ int CPortfolioTreeWindow::CountSelectedRows() const
 void CPortfolioTreeWindow::SelectRowOf(long dataId, long groupId)
 {
     if (dataId != 0 && groupId == 0)
-        groupId = CUDBGroupsSet::kTopGroupId;
+        groupId = database::GroupRow::kTopGroupId;
     if ((dataId == 0 && groupId == 0) || m_model->RowCount() < 4)
         return;
     for (int r = kRootRow; r < m_model->RowCount(); ++r) {
@@ -556,7 +555,7 @@ void CPortfolioTreeWindow::OnSelectDisplayDate(bool reload)
     if (CUDBDatabase* database = m_host.AcquirePortfolio("PTW:DDS", 0)) {
         foundation::DateTime first = foundation::DateTime::Null(), last = foundation::DateTime::Null();
         foundation::Guarded(
-            [&] { database->MergeGroupDateRange(CUDBGroupsSet::kTopGroupId, first, last, periods, 18); });
+            [&] { database->MergeGroupDateRange(database::GroupRow::kTopGroupId, first, last, periods, 18); });
         m_host.ReleasePortfolio("PTW:DDS", database);
     }
     const foundation::DateTime today = foundation::DateTime::Now().DatePart();
