@@ -240,6 +240,12 @@ public:
     // The rows of the group's children (parent 0: the top groups) by "[Order]", then id.
     std::vector<database::GroupRow> ReadChildGroupRows(long parentId);
 
+    // ---- field settings the windows read ----
+    // Failure: thrown, so that a window's guard around its reading sees it as before.
+
+    // ---- views, lists and styles the windows read ----
+    // Failure: thrown, so that a window's guard around its reading sees it as before.
+
     // ---- writes of the portfolio's editors ----
     // Failure: thrown, except DeleteExchange, StoreGroupDisplayFields and StoreSubgroupOrder, which
     // are reported after giving their own writes back (false); the name checks' reads and the open
