@@ -3,9 +3,6 @@
 #include "database/portfolio/tables/UDBSeriesColumns.h"
 
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBDataViewFieldsTable.h"
-#include "database/portfolio/tables/UDBDataViewSubchartsTable.h"
-#include "database/portfolio/tables/UDBDataViewsTable.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/numeric/MissingValue.h"
