@@ -1,7 +1,6 @@
 #include "dialogs/optimisation/genetic/StoredGeneticRows.h"
 
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBFieldGeneticData.h"
 #include "database/portfolio/tables/UDBFieldGeneticTable.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoRecordset.h"
