@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/common/IDList.h"
+#include "database/portfolio/EditorSettingsWrites.h"
 #include "database/portfolio/PortfolioRows.h"
 #include "database/portfolio/SeriesSettings.h"
 #include "database/portfolio/UDBDatabaseEnums.h"
@@ -306,7 +307,31 @@ public:
     // Failure: reported.
 
     // ---- editors' writes: formats, the trading selection, genetic settings and field names ----
-    // Failure: reported.
+    // Failure: reported; each operation answers what it had reached, and a failed write leaves its
+    // rows as they were.
+
+    // Writes name and flags into the format's row, or adds a row for id 0 (an id without a row adds
+    // one too). The stored id (for an added row, that of the row of the name), 0 after a failure.
+    long StoreFormat(long formatId, const std::string& name, std::uint32_t flags);
+    // True when the format's row was deleted; false for an id without a row or after a failure.
+    [[nodiscard]] bool DeleteFormat(long formatId);
+    // Moves the market default mark (kMarketDefaultStyle of "[Flags]") from the previous style (0:
+    // none; a style without a row is passed over) to the style, both or neither. False when the
+    // style has no row, or after a failure.
+    [[nodiscard]] bool MoveMarketDefaultStyle(long previousStyleId, long styleId);
+    // Writes every setting into the stored genetic defaults row of the type (field 0, or -1 for the
+    // brief training search), adding the row when missing.
+    void StoreGeneticDefaults(long fieldId, short type, const class CUDBFieldGeneticData& settings);
+    // Writes the flags (and the topologies when given) into the same row and keeps its other
+    // columns; a missing row is added with the defaults of its own search for the rest.
+    void StoreGeneticDefaultFlags(long fieldId, short type, const database::GeneticRowFlags& flags);
+    // Appends the field to the group's display columns (width -1: the default one) unless the group
+    // shows it already. kFailed for a group or field id of 0 or less, or after a failure.
+    [[nodiscard]] database::DisplayFieldAdd AddGroupDisplayField(long groupId, long fieldId);
+    // A field that names the definition as its own, and is not being deleted, names none any more
+    // (its definition has moved to the series); any other field is left as it is. False only after
+    // a failure.
+    [[nodiscard]] bool DetachFieldDefinition(long fieldId, long definitionFieldId);
 
     // ---- queries of the automation objects ----
     // Failure: reported.

@@ -4,8 +4,6 @@
 #include "database/common/FieldTypes.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBFieldDisplayTable.h"
-#include "database/portfolio/tables/UDBFieldsTable.h"
 #include "dialogs/analysis/AnalysisContext.h"
 #include "dialogs/fields/EditFieldSheet.h"
 #include "dialogs/fields/FieldHost.h"
@@ -335,37 +333,16 @@ void CEditFieldNamePage::DisplayInPortfolioView()
     database::PortfolioHold db(Context().pool, Context().given, kTagPortfolioDisplay);
     if (!db)
         return;
-    enum { kFailed, kAdded, kPresent } outcome = kFailed;
-    if (edit && edit->m_groupID > 0 && output && output->m_fieldId > 0) {
-        foundation::Guarded([&] {
-            CUDBFieldDisplaySet rows(db.get());
-            rows.SetFilterId(CUDBFieldDisplayTable::kGroupID, edit->m_groupID);
-            rows.SetSortOrder(CUDBFieldDisplayTable::kOrder);
-            rows.Open();
-            short lastOrder = 0;
-            for (; !rows.IsEOF(); rows.MoveNext()) {
-                lastOrder = rows.m_order;
-                if (rows.m_fieldID == output->m_fieldId) {
-                    outcome = kPresent;
-                    return;
-                }
-            }
-            rows.AddNew();
-            rows.m_order = static_cast<short>(lastOrder + 1);
-            rows.m_groupID = static_cast<std::int32_t>(edit->m_groupID);
-            rows.m_fieldID = static_cast<std::int32_t>(output->m_fieldId);
-            rows.m_width = -1;
-            rows.Update();
-            outcome = kAdded;
-        });
-    }
-    if (outcome == kAdded) {
+    using database::DisplayFieldAdd;
+    const DisplayFieldAdd outcome =
+        edit && output ? db.get()->AddGroupDisplayField(edit->m_groupID, output->m_fieldId) : DisplayFieldAdd::kFailed;
+    if (outcome == DisplayFieldAdd::kAdded) {
         Dialogs().Tell(this, "Display Field Added",
                        "The field has been added to the portfolio display fields for this group.");
         db.get()->QueueUpdatesForChangedData(0, edit->m_groupID, 0, nullptr, 0);
         foundation::App().NotifySeriesChanged(0, edit->m_groupID, kChangeDisplayColumns, foundation::DateTime::Null(),
                                               foundation::DateTime::Null(), 0);
-    } else if (outcome == kPresent) {
+    } else if (outcome == DisplayFieldAdd::kAlreadyShown) {
         Dialogs().Tell(this, "Display Field Already Added",
                        "This field has already been added to the portfolio display fields for this group.");
     } else {
@@ -421,17 +398,9 @@ void CEditFieldNamePage::ModifyOrMoveDefinition()
                         return;
                     for (const auto& each : edit->GetOutputs()) {
                         const long sub = database.FindGroupFieldId(groupId, each->m_name);
-                        if (sub == 0)
-                            continue;
-                        CUDBFieldsSet row(&database);
-                        row.SetFilterId(CUDBFieldsTable::kFieldID, sub);
-                        row.Open();
-                        if (!row.IsEOF() && row.m_pendingUpdateType != 3 &&
-                            row.m_definitionFieldID == each->m_fieldId) {
-                            row.Edit();
-                            row.m_definitionFieldID = 0;
-                            row.Update();
-                        }
+                        // A failed write ends the group's work, as a failed read does.
+                        if (sub != 0 && !database.DetachFieldDefinition(sub, each->m_fieldId))
+                            return;
                     }
                 });
                 if (progress)

@@ -425,23 +425,7 @@ void CTradeSelectionDialog::OnMakeDefault()
         return;
     const long oldDefault = m_defaultId;
     const std::vector<std::pair<long, long>> before = SeriesDefaultStyles(*db);
-    // Both marks change together, so the market never has two defaults or none.
-    const bool done = WriteAsOneTransaction(*db, kOwnerTag, [&] {
-        auto mark = [&](long styleId, bool on) {
-            CUDBTradingStylesSet set(db);
-            set.SetFilterId(CUDBTradingStylesSet::kTradingStyleId, styleId);
-            set.Open();
-            if (set.IsEOF())
-                return false;
-            set.Edit();
-            set.m_flags = on ? (set.m_flags | kMarketDefaultStyle) : (set.m_flags & ~kMarketDefaultStyle);
-            set.Update();
-            return true;
-        };
-        if (oldDefault != 0)
-            mark(oldDefault, false);
-        return mark(id, true);
-    });
+    const bool done = WriteAsOneTransaction(*db, kOwnerTag, [&] { return db->MoveMarketDefaultStyle(oldDefault, id); });
     if (!done) {
         m_context.dialogs->Warn(this, "Default Not Changed", "The default trading style could not be changed.");
     } else {

@@ -11,11 +11,6 @@ using foundation::DbValue;
 
 namespace dialogs {
 
-namespace {
-// No format has this id.
-constexpr long kNoFormatId = -1;
-} // namespace
-
 PortfolioFormatStore::PortfolioFormatStore(CDatabaseManager* pool, CUDBDatabase* given, const std::string& tag)
     : m_hold(std::make_unique<database::PortfolioHold>(pool, given, tag))
 {
@@ -72,40 +67,12 @@ std::optional<long> PortfolioFormatStore::FindFormatByName(const std::string& na
 
 long PortfolioFormatStore::StoreFormat(long id, const std::string& name, std::uint32_t flags)
 {
-    if (!*m_hold)
-        return 0;
-    const bool stored = foundation::Guarded([&] {
-        CUDBFormatsSet set(m_hold->get());
-        // A new format selects no row, so the edit adds one with the record set's defaults.
-        set.SetFilterId(CUDBFormatsTable::kFormatID, id > 0 ? id : kNoFormatId);
-        set.Open();
-        set.EditOrAddNew();
-        set.m_name = name;
-        set.m_flags = static_cast<std::int32_t>(flags);
-        set.Update();
-        set.Close();
-    });
-    if (!stored)
-        return 0;
-    return id > 0 ? id : FindFormatByName(name).value_or(0);
+    return *m_hold ? m_hold->get()->StoreFormat(id, name, flags) : 0;
 }
 
 bool PortfolioFormatStore::DeleteFormat(long id)
 {
-    bool deleted = false;
-    if (!*m_hold)
-        return deleted;
-    foundation::Guarded([&] {
-        CUDBFormatsSet set(m_hold->get());
-        set.SetFilterId(CUDBFormatsTable::kFormatID, id);
-        set.Open();
-        if (!set.IsEOF()) {
-            set.Delete();
-            deleted = true;
-        }
-        set.Close();
-    });
-    return deleted;
+    return *m_hold && m_hold->get()->DeleteFormat(id);
 }
 
 std::vector<long> PortfolioFormatStore::FieldsUsingFormat(long id)

@@ -368,18 +368,7 @@ bool CGeneticSettingsDialog::SaveSettings(const CUDBFieldGeneticData& record)
         if (own && own->AssignIfChanged(record))
             m_edit->MarkMinorChange(false);
     } else if (CUDBDatabase* db = m_hold->get()) {
-        foundation::Guarded([&] {
-            CUDBFieldGeneticSet row(db);
-            const long id = m_brief ? -1 : 0;
-            row.SetFilterTwoIds(CUDBFieldGeneticTable::kFieldID, id, CUDBFieldGeneticTable::kType, m_type);
-            row.Open(kDaoForwardOnly | kDaoFirstRowOnly);
-            if (row.EditOrAddNew()) {
-                row.m_fieldID = static_cast<std::int32_t>(id);
-                row.m_type = m_type;
-            }
-            row.StoreData(record);
-            row.Update();
-        });
+        db->StoreGeneticDefaults(m_brief ? -1 : 0, m_type, record);
     }
     m_settingsChanged = !record.IsEqual(m_snapshot);
     return m_settingsChanged;

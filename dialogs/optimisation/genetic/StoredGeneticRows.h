@@ -10,8 +10,8 @@ namespace dialogs {
 
 // The flags and topology set of a stored defaults row of "Field Genetic" ([Field ID] 0, or -1 for
 // the brief training search), as the optimisation dialogs read and write them. Failures are
-// reported and count as no row; a write keeps the row's other columns (a new row gets the column
-// defaults).
+// reported and count as no row; a write keeps the row's other columns (a new row starts from the
+// defaults of its own search).
 struct StoredGeneticRow {
     std::uint32_t flags = 0;
     std::array<std::uint32_t, 2> topologies{};
