@@ -6,7 +6,6 @@
 #include "automation/objects/AutoVQConstants.h"
 #include "automation/objects/RowCollection.h"
 #include "automation/objects/RowExists.h"
-#include "automation/objects/RowQueries.h"
 #include "automation/objects/fields/AutoVQCommonSignalAnalysis.h"
 #include "automation/objects/portfolio/AutoVQDataSeries.h"
 #include "automation/objects/portfolio/AutoVQExchange.h"
@@ -15,7 +14,6 @@
 #include "automation/objects/portfolio/AutoVQTradingStyle.h"
 #include "database/common/FieldAutomationClass.h"
 #include "database/common/IDList.h"
-#include "database/common/TableNames.h"
 #include "database/functiondb/MDBDatabase.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
@@ -25,7 +23,6 @@
 #include "foundation/AppServices.h"
 #include "foundation/GlobalLockState.h"
 #include "foundation/Guarded.h"
-#include "foundation/dao/DaoRecordset.h"
 #include "processing/tasks/Task.h"
 
 #include <filesystem>
@@ -235,10 +232,8 @@ HRESULT CAutoVQApplication::FunctionCollection(short storedType, std::shared_ptr
     if (!db)
         return E_HANDLE;
     return foundation::GuardedOr(E_FAIL, [&] {
-        const std::vector<long> ids = ReadIds(
-            *db.get(), "SELECT [Function Def ID] FROM [Function Defs] WHERE [Type] = ? ORDER BY [Name In Selection]",
-            {storedType});
-        return BuildRowCollection(m_host, ids, &CAutoVQFunction::put_ID, collection);
+        return BuildRowCollection(m_host, db->ListFunctionDefIdsOfType(storedType), &CAutoVQFunction::put_ID,
+                                  collection);
     });
 }
 
@@ -263,8 +258,8 @@ HRESULT CAutoVQApplication::get_Quantisets(std::shared_ptr<CAutoVQFunctionCollec
 }
 
 template <typename Collection, typename Item>
-HRESULT CAutoVQApplication::PortfolioRows(const char* tag, const char* sql, HRESULT (Item::*bind)(long),
-                                          std::shared_ptr<Collection>& collection)
+HRESULT CAutoVQApplication::PortfolioRows(const char* tag, std::vector<long> (CUDBDatabase::*list)(),
+                                          HRESULT (Item::*bind)(long), std::shared_ptr<Collection>& collection)
 {
     collection.reset();
     if (Guard() != S_OK)
@@ -273,7 +268,7 @@ HRESULT CAutoVQApplication::PortfolioRows(const char* tag, const char* sql, HRES
     if (!db)
         return E_HANDLE;
     return foundation::GuardedOr(E_FAIL,
-                                 [&] { return BuildRowCollection(m_host, ReadIds(*db.get(), sql), bind, collection); });
+                                 [&] { return BuildRowCollection(m_host, (db.get()->*list)(), bind, collection); });
 }
 
 HRESULT CAutoVQApplication::get_CommonSignalAnalyses(std::shared_ptr<CAutoVQCommonSignalAnalysisCollection>& collection)
@@ -285,19 +280,13 @@ HRESULT CAutoVQApplication::get_CommonSignalAnalyses(std::shared_ptr<CAutoVQComm
     if (!db)
         return E_HANDLE;
     return foundation::GuardedOr(E_FAIL, [&] {
-        CDaoRecordset set(db.get());
-        set.Open(kDaoForwardOnly | kDaoReadOnly, "SELECT [Name], [Flags] FROM [SigAnal Settings] ORDER BY [Order]");
-        std::vector<std::pair<std::string, long>> rows;
-        for (; !set.IsEOF(); set.MoveNext())
-            rows.emplace_back(set.GetFieldVariantByIndex(0).AsText(),
-                              static_cast<long>(set.GetFieldVariantByIndex(1).AsInt()));
-        set.Close();
+        const std::vector<database::SignalAnalysisSetting> rows = db->ListCommonSignalAnalyses();
         auto made = std::make_shared<CAutoVQCommonSignalAnalysisCollection>();
         if (made->Initialize(static_cast<long>(rows.size())) != S_OK)
             return E_FAIL;
-        for (const auto& [name, code] : rows) {
+        for (const database::SignalAnalysisSetting& row : rows) {
             auto item = std::make_shared<CAutoVQCommonSignalAnalysis>();
-            if (Failed(item->Initialize(name, code)) || Failed(made->Append(item)))
+            if (Failed(item->Initialize(row.name, row.flags)) || Failed(made->Append(item)))
                 return E_FAIL;
         }
         collection = std::move(made);
@@ -307,14 +296,12 @@ HRESULT CAutoVQApplication::get_CommonSignalAnalyses(std::shared_ptr<CAutoVQComm
 
 HRESULT CAutoVQApplication::get_DataSeries(std::shared_ptr<CAutoVQDataSeriesCollection>& collection)
 {
-    return PortfolioRows("VQA:GDS", "SELECT [Data ID] FROM [Data] ORDER BY [Name]", &CAutoVQDataSeries::SetID,
-                         collection);
+    return PortfolioRows("VQA:GDS", &CUDBDatabase::ListSeriesIdsByName, &CAutoVQDataSeries::SetID, collection);
 }
 
 HRESULT CAutoVQApplication::get_Exchanges(std::shared_ptr<CAutoVQExchangeCollection>& collection)
 {
-    return PortfolioRows("VQA:GX", "SELECT [Exchange ID] FROM [Exchanges] ORDER BY [Name]", &CAutoVQExchange::SetID,
-                         collection);
+    return PortfolioRows("VQA:GX", &CUDBDatabase::ListExchangeIdsByName, &CAutoVQExchange::SetID, collection);
 }
 
 HRESULT CAutoVQApplication::get_Groups(std::shared_ptr<CAutoVQGroupCollection>& collection)
@@ -326,20 +313,18 @@ HRESULT CAutoVQApplication::get_Groups(std::shared_ptr<CAutoVQGroupCollection>& 
     if (!db)
         return E_HANDLE;
     return foundation::GuardedOr(E_FAIL, [&] {
-        const foundation::DbValue rows =
-            ReadFirst(*db.get(), std::string("SELECT COUNT(*) FROM [") + tables::kGroupsAndPortfolios + "]", {});
+        const long rows = db->CountGroups();
         CIDList ids{CUDBGroupsSet::kTopGroupId};
         CIDList below;
         db->GetChildGroupIds(CUDBGroupsSet::kTopGroupId, below, true);
         ids.insert(ids.end(), below.begin(), below.end());
-        return BuildRowCollection(m_host, static_cast<long>(rows.AsInt()), ids, &CAutoVQGroup::SetID, collection);
+        return BuildRowCollection(m_host, rows, ids, &CAutoVQGroup::SetID, collection);
     });
 }
 
 HRESULT CAutoVQApplication::get_TradingStyles(std::shared_ptr<CAutoVQTradingStyleCollection>& collection)
 {
-    return PortfolioRows("VQA:GTS", "SELECT [Trading Style ID] FROM [Trading Styles] ORDER BY [Name]",
-                         &CAutoVQTradingStyle::put_ID, collection);
+    return PortfolioRows("VQA:GTS", &CUDBDatabase::ListTradingStyleIdsByName, &CAutoVQTradingStyle::put_ID, collection);
 }
 
 int CAutoVQApplication::TranslateOpenMode(long clientMode)
@@ -555,11 +540,10 @@ HRESULT CAutoVQApplication::RaiseFieldChangedEvent(long fieldId, long flags)
             return E_HANDLE;
         bool found = false;
         const bool read = foundation::Guarded([&] {
-            const foundation::DbValue origin =
-                ReadFirst(*db.get(), "SELECT [Origin Flags] FROM [Fields] WHERE [Field ID] = ?", {fieldId}, &found);
+            database::FieldStateRow state;
+            found = db->ReadFieldState(fieldId, state);
             if (found) {
-                const FieldAutomationClass& kind =
-                    FieldAutomationClassForOrigin(static_cast<std::uint32_t>(origin.AsInt()));
+                const FieldAutomationClass& kind = FieldAutomationClassForOrigin(state.originFlags);
                 if (const AutoClassEntry* entry = FindClass(kind.progId))
                     field.classId = entry->id;
             }

@@ -7,6 +7,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
+
+class CUDBDatabase;
 
 namespace automation {
 
@@ -112,9 +115,9 @@ private:
     // EnsureWorkDirectoryOpen: S_OK or E_HANDLE.
     HRESULT Guard();
     HRESULT FunctionCollection(short storedType, std::shared_ptr<CAutoVQFunctionCollection>& collection);
-    // A collection of the portfolio rows that sql lists (their ids in its first column).
+    // A collection of the portfolio rows that the portfolio's listing names, in its order.
     template <typename Collection, typename Item>
-    HRESULT PortfolioRows(const char* tag, const char* sql, HRESULT (Item::*bind)(long),
+    HRESULT PortfolioRows(const char* tag, std::vector<long> (CUDBDatabase::*list)(), HRESULT (Item::*bind)(long),
                           std::shared_ptr<Collection>& collection);
     // A control method: guard, the busy gate, then the operation.
     template <typename Operation> HRESULT Control(bool longOperation, Operation&& operation);

@@ -1,31 +1,11 @@
 #include "automation/objects/RowExists.h"
 
 #include "automation/AutomationHost.h"
-#include "automation/objects/RowQueries.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/Guarded.h"
 
 namespace automation {
-
-namespace {
-
-const char* ExistsQuery(RowKind kind)
-{
-    switch (kind) {
-    case RowKind::kSeries:
-        return "SELECT [Data ID] FROM [Data] WHERE [Data ID] = ?";
-    case RowKind::kGroup:
-        return "SELECT [Group ID] FROM [Groups & Portfolios] WHERE [Group ID] = ?";
-    case RowKind::kExchange:
-        return "SELECT [Exchange ID] FROM [Exchanges] WHERE [Exchange ID] = ?";
-    case RowKind::kDataSource:
-        return "SELECT [Data Source ID] FROM [Data Sources] WHERE [Data Source ID] = ?";
-    }
-    return nullptr;
-}
-
-} // namespace
 
 bool RowExists(AutomationHost& host, RowKind kind, long id)
 {
@@ -35,9 +15,17 @@ bool RowExists(AutomationHost& host, RowKind kind, long id)
     if (!db)
         return false;
     return foundation::GuardedOr(false, [&] {
-        bool found = false;
-        ReadFirst(*db.get(), ExistsQuery(kind), {id}, &found);
-        return found;
+        switch (kind) {
+        case RowKind::kSeries:
+            return db->SeriesExists(id);
+        case RowKind::kGroup:
+            return db->GroupExists(id);
+        case RowKind::kExchange:
+            return db->ExchangeExists(id);
+        case RowKind::kDataSource:
+            return db->DataSourceExists(id);
+        }
+        return false;
     });
 }
 

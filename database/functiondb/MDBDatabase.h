@@ -22,6 +22,12 @@ enum MDBOpenOptions : unsigned {
     kMDBOpenAskPreloadAtFirstStart = 0x4000,
 };
 
+// What a client asks of a definition: its stored "[Type]" and its "[Name In Formula]".
+struct MDBFunctionDefSummary {
+    short type = 0;
+    std::string nameInFormula;
+};
+
 // The function database "BWVQMain.mdb" of the work directory: the library of definitions with
 // their groups, inputs, steps and external libraries, the network topologies with their
 // components, the source data of quantisets and the program-wide settings.
@@ -97,6 +103,15 @@ public:
     using NameIdList = std::vector<std::pair<std::string, std::int32_t>>;
     // True when an entry has exactly that name (case-sensitive) and that id.
     static bool NameIdListContains(const NameIdList& list, const std::string& name, std::int32_t id);
+
+    // ---- queries of the automation objects (MDBDatabaseAutomationQueries.cpp) ----
+    // Failure: thrown; the object that asked reports it and tells the client apart from a missing row.
+
+    // The definition's type and name in formulas (empty when it has none); false, with the summary
+    // left as it was, when no row has the id.
+    [[nodiscard]] bool ReadFunctionDefSummary(long functionDefId, MDBFunctionDefSummary& summary);
+    // The definitions of the stored type, in the order of "[Name In Selection]".
+    std::vector<long> ListFunctionDefIdsOfType(short type);
 
     // ---- settings ----
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/common/IDList.h"
+#include "database/portfolio/AutomationRows.h"
 #include "database/portfolio/EditorSettingsWrites.h"
 #include "database/portfolio/PortfolioRows.h"
 #include "database/portfolio/SeriesSettings.h"
@@ -334,7 +335,44 @@ public:
     [[nodiscard]] bool DetachFieldDefinition(long fieldId, long definitionFieldId);
 
     // ---- queries of the automation objects ----
-    // Failure: reported.
+    // Failure: thrown; the object that asked reports it and answers the client with its own failure
+    // code, which a missing row never gives (that answers false, 0 or an empty list).
+
+    // One column of the series' "Data" row; false, with the value empty, when no row has the id.
+    [[nodiscard]] bool ReadSeriesColumn(long dataId, database::SeriesColumn column, foundation::DbValue& value);
+    // The series whose "[Ticker]" (or "[Name]") is exactly the text, in table order.
+    std::vector<long> FindSeriesIdsByTicker(const std::string& ticker);
+    std::vector<long> FindSeriesIdsByName(const std::string& name);
+    // Every series, exchange or trading style, in the order of "[Name]".
+    std::vector<long> ListSeriesIdsByName();
+    std::vector<long> ListExchangeIdsByName();
+    std::vector<long> ListTradingStyleIdsByName();
+    // The first exchange whose "[Name]" is exactly the text; 0 when none.
+    long FindExchangeIdByName(const std::string& name);
+    [[nodiscard]] bool ExchangeExists(long exchangeId);
+    [[nodiscard]] bool DataSourceExists(long dataSourceId);
+    // "[Market Type]" of the trading style; 0 when it has none or no row has the id.
+    short GetTradingStyleMarketType(long styleId);
+    // "[Parent ID]" (0 when empty) and "[Period Flags]" (0 when empty) of the group; false, with the
+    // answer 0, when no row has the id.
+    [[nodiscard]] bool ReadGroupParentId(long groupId, long& parentId);
+    [[nodiscard]] bool ReadGroupPeriodFlags(long groupId, std::int32_t& periodFlags);
+    // The groups whose "[Name]" is exactly the text, in table order.
+    std::vector<long> FindGroupIdsByName(const std::string& name);
+    // The rows of "Groups & Portfolios", the top group included.
+    long CountGroups();
+    // The field's origin flags and processing type; false, with the row left as it was, when no
+    // "Fields" row has the id (a field pending deletion still has its row).
+    [[nodiscard]] bool ReadFieldState(long fieldId, database::FieldStateRow& state);
+    // The common signal analyses of "SigAnal Settings" in their "[Order]".
+    std::vector<database::SignalAnalysisSetting> ListCommonSignalAnalyses();
+    // The names of the series' (ofGroup: the group's) fields in table order that have a value
+    // column, are not fixed and are not queued for dropping; rawOnly keeps the raw data fields alone.
+    std::vector<std::string> ListFieldNames(bool ofGroup, long id, bool rawOnly);
+    // Appends the names of the raw data fields of the series (ofGroup: the group) in table order
+    // that have a value column and are not queued for dropping; false when one of them waits for
+    // a column update (its name is left out). A failure leaves the names read until then.
+    [[nodiscard]] bool ListExportRawFieldNames(bool ofGroup, long id, std::vector<std::string>& names);
 
     // ---- the portfolio pane's display (UDBDatabaseTreeDisplay.cpp) ----
     // Failure: reported.

@@ -3,7 +3,6 @@
 #include "automation/AutomationHost.h"
 #include "automation/objects/RowCollection.h"
 #include "automation/objects/RowExists.h"
-#include "automation/objects/RowQueries.h"
 #include "automation/objects/fields/AutoVQFieldCollection.h"
 #include "automation/objects/fields/AutoVQFieldFactory.h"
 #include "automation/objects/fields/InputConstantCheck.h"
@@ -896,16 +895,13 @@ HRESULT CAutoVQField::get_Status(long& status)
     HRESULT result = S_OK;
     long found = kStatusDone;
     foundation::Guarded([&] {
-        bool exists = false;
-        const auto origin =
-            ReadFirst(*db.get(), "SELECT [Origin Flags] FROM [Fields] WHERE [Field ID] = ?", {m_fieldId}, &exists);
-        if (!exists) {
+        database::FieldStateRow state;
+        if (!db->ReadFieldState(m_fieldId, state)) {
             result = E_OBJECT_REQUIRED;
             return;
         }
-        const auto flags = static_cast<std::uint32_t>(origin.AsInt());
-        const auto type = static_cast<std::int16_t>(
-            ReadFirst(*db.get(), "SELECT [Processing Type] FROM [Fields] WHERE [Field ID] = ?", {m_fieldId}).AsInt());
+        const std::uint32_t flags = state.originFlags;
+        const std::int16_t type = state.processingType;
         if (flags & kStoppedByError)
             found = kStatusFailed;
         else if (flags & kStoppedByInputs)

@@ -1,7 +1,6 @@
 #include "automation/objects/fields/AutoVQFieldCollection.h"
 
 #include "automation/AutomationHost.h"
-#include "automation/objects/RowQueries.h"
 #include "automation/objects/fields/AutoVQFieldFactory.h"
 #include "database/common/FieldTypes.h"
 #include "database/pool/PortfolioHold.h"

@@ -4,7 +4,6 @@
 #include "automation/objects/PortfolioOperation.h"
 #include "automation/objects/RowCollection.h"
 #include "automation/objects/RowExists.h"
-#include "automation/objects/RowQueries.h"
 #include "automation/objects/fields/AutoVQField.h"
 #include "automation/objects/fields/AutoVQFieldFactory.h"
 #include "automation/objects/portfolio/AutoVQExchange.h"
@@ -14,7 +13,6 @@
 #include "database/common/MarketType.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBDataTradingData.h"
 #include "database/portfolio/tables/UDBSeriesSet.h"
 #include "foundation/AppServices.h"
@@ -28,7 +26,7 @@ namespace automation {
 
 namespace {
 
-using Data = CUDBDataSet;
+using Column = database::SeriesColumn;
 // Bit 0 of the Data row's flags: the series is streamed from its data source.
 constexpr long long kStreamIntraday = 0x1;
 // Bit 0 of the trading flags: the user's currency is the second of the pair.
@@ -52,12 +50,10 @@ double& TradingValue(CUDBDataTradingData& data, CAutoVQDataSeries::TradingValueI
 
 } // namespace
 
-HRESULT CAutoVQDataSeries::ReadColumn(const char* tag, const char* column, foundation::DbValue& value) const
+HRESULT CAutoVQDataSeries::ReadColumn(const char* tag, database::SeriesColumn column, foundation::DbValue& value) const
 {
     return RunOnBoundRow(m_host, tag, m_dataId, [&](CUDBDatabase& db) {
-        bool found = false;
-        value = ReadFirst(db, std::string("SELECT ") + column + " FROM [Data] WHERE [Data ID] = ?", {m_dataId}, &found);
-        return found ? S_OK : E_OBJECT_REQUIRED;
+        return db.ReadSeriesColumn(m_dataId, column, value) ? S_OK : E_OBJECT_REQUIRED;
     });
 }
 
@@ -77,7 +73,7 @@ HRESULT CAutoVQDataSeries::WriteSettings(const char* tag, const database::Series
     });
 }
 
-HRESULT CAutoVQDataSeries::ReadText(const char* column, const char* tag, std::string& text) const
+HRESULT CAutoVQDataSeries::ReadText(database::SeriesColumn column, const char* tag, std::string& text) const
 {
     text.clear();
     if (m_dataId <= 0)
@@ -95,7 +91,7 @@ HRESULT CAutoVQDataSeries::get_DataSource(long& id) const
 {
     id = 0;
     foundation::DbValue value;
-    const HRESULT result = ReadColumn("VQDS:GDS", Data::kDataSourceId, value);
+    const HRESULT result = ReadColumn("VQDS:GDS", Column::kDataSourceId, value);
     if (result == S_OK && value.HasValue())
         id = static_cast<long>(value.AsInt());
     return result;
@@ -115,7 +111,7 @@ HRESULT CAutoVQDataSeries::get_Exchange(std::shared_ptr<CAutoVQExchange>& exchan
 {
     exchange.reset();
     long id = 0;
-    if (const HRESULT result = ReadLinkedId("VQDS:GX", Data::kExchangeId, id); result != S_OK)
+    if (const HRESULT result = ReadLinkedId("VQDS:GX", Column::kExchangeId, id); result != S_OK)
         return result;
     return MakeBoundRow(m_host, id, &CAutoVQExchange::SetID, exchange);
 }
@@ -137,7 +133,7 @@ HRESULT CAutoVQDataSeries::get_FirstDate(double& date) const
 {
     date = 0.0;
     foundation::DbValue value;
-    const HRESULT result = ReadColumn("VQDS:GFD", Data::kStartDate, value);
+    const HRESULT result = ReadColumn("VQDS:GFD", Column::kStartDate, value);
     if (result == S_OK && value.HasValue())
         date = value.AsDouble();
     return result;
@@ -147,7 +143,7 @@ HRESULT CAutoVQDataSeries::get_LastDate(double& date) const
 {
     date = 0.0;
     foundation::DbValue value;
-    const HRESULT result = ReadColumn("VQDS:GLD", Data::kEndDate, value);
+    const HRESULT result = ReadColumn("VQDS:GLD", Column::kEndDate, value);
     if (result == S_OK && value.HasValue())
         date = value.AsDouble();
     return result;
@@ -242,7 +238,7 @@ HRESULT CAutoVQDataSeries::put_MarketType(long value)
 
 HRESULT CAutoVQDataSeries::get_Name(std::string& name) const
 {
-    return ReadText(Data::kName, "VQDS:GN", name);
+    return ReadText(Column::kName, "VQDS:GN", name);
 }
 
 HRESULT CAutoVQDataSeries::put_Name(const std::string& name)
@@ -252,7 +248,7 @@ HRESULT CAutoVQDataSeries::put_Name(const std::string& name)
     return WriteSettings("VQDS:PN", {.name = name}, true);
 }
 
-HRESULT CAutoVQDataSeries::ReadLinkedId(const char* tag, const char* column, long& id) const
+HRESULT CAutoVQDataSeries::ReadLinkedId(const char* tag, database::SeriesColumn column, long& id) const
 {
     if (m_host.IsExiting())
         return E_FAIL;
@@ -266,7 +262,7 @@ HRESULT CAutoVQDataSeries::ReadLinkedId(const char* tag, const char* column, lon
 HRESULT CAutoVQDataSeries::ReadPeriod(const char* tag, std::int32_t& period) const
 {
     foundation::DbValue value;
-    const HRESULT result = ReadColumn(tag, Data::kPeriodFlags, value);
+    const HRESULT result = ReadColumn(tag, Column::kPeriodFlags, value);
     if (result == S_OK)
         period = static_cast<std::int32_t>(value.AsInt());
     return result;
@@ -288,7 +284,7 @@ HRESULT CAutoVQDataSeries::get_StreamIntradayData(bool& value) const
 {
     value = false;
     foundation::DbValue flags;
-    const HRESULT result = ReadColumn("VQDS:GSID", Data::kFlags, flags);
+    const HRESULT result = ReadColumn("VQDS:GSID", Column::kFlags, flags);
     if (result == S_OK && flags.HasValue())
         value = (flags.AsInt() & kStreamIntraday) != 0;
     return result;
@@ -297,7 +293,7 @@ HRESULT CAutoVQDataSeries::get_StreamIntradayData(bool& value) const
 HRESULT CAutoVQDataSeries::put_StreamIntradayData(bool value)
 {
     foundation::DbValue flags;
-    const HRESULT read = ReadColumn("VQDS:PSID", Data::kFlags, flags);
+    const HRESULT read = ReadColumn("VQDS:PSID", Column::kFlags, flags);
     if (read != S_OK)
         return read;
     const long long stored = flags.HasValue() ? flags.AsInt() : 0;
@@ -307,7 +303,7 @@ HRESULT CAutoVQDataSeries::put_StreamIntradayData(bool value)
 
 HRESULT CAutoVQDataSeries::get_Symbol(std::string& symbol) const
 {
-    return ReadText(Data::kTicker, "VQDS:GS", symbol);
+    return ReadText(Column::kTicker, "VQDS:GS", symbol);
 }
 
 HRESULT CAutoVQDataSeries::put_Symbol(const std::string& symbol)
@@ -350,7 +346,7 @@ HRESULT CAutoVQDataSeries::get_LastImportFilePath(std::string& path) const
 {
     path.clear();
     foundation::DbValue value;
-    const HRESULT result = ReadColumn("VQDS:GLIFP", Data::kLastFilePath, value);
+    const HRESULT result = ReadColumn("VQDS:GLIFP", Column::kLastFilePath, value);
     if (result == S_OK && value.HasValue())
         path = value.AsText();
     return result;
@@ -367,7 +363,7 @@ HRESULT CAutoVQDataSeries::get_LastImportFileDate(double& date) const
 {
     date = 0.0;
     foundation::DbValue value;
-    const HRESULT result = ReadColumn("VQDS:GLIFD", Data::kLastFileTime, value);
+    const HRESULT result = ReadColumn("VQDS:GLIFD", Column::kLastFileTime, value);
     if (result == S_OK && value.HasValue())
         date = value.AsDouble();
     return result;
@@ -440,7 +436,7 @@ HRESULT CAutoVQDataSeries::get_ForexConversionDataSeries(std::shared_ptr<CAutoVQ
 {
     series.reset();
     long id = 0;
-    if (const HRESULT result = ReadLinkedId("VQDS:GFCDS", Data::kBaseConversionDataId, id); result != S_OK)
+    if (const HRESULT result = ReadLinkedId("VQDS:GFCDS", Column::kBaseConversionDataId, id); result != S_OK)
         return result;
     if (id == 0)
         return S_OK;
@@ -471,10 +467,8 @@ HRESULT CAutoVQDataSeriesCollection::FindByName(const std::string& name, ItemPtr
         database::PortfolioHold db(m_host.Databases(), "VQDSC:F");
         if (!db)
             return E_HANDLE;
-        foundation::Guarded(
-            [&] { tickerIds = ReadIds(*db.get(), "SELECT [Data ID] FROM [Data] WHERE [Ticker] = ?", {name}); });
-        foundation::Guarded(
-            [&] { nameIds = ReadIds(*db.get(), "SELECT [Data ID] FROM [Data] WHERE [Name] = ?", {name}); });
+        foundation::Guarded([&] { tickerIds = db->FindSeriesIdsByTicker(name); });
+        foundation::Guarded([&] { nameIds = db->FindSeriesIdsByName(name); });
     }
     // A series an import is still writing is found once it is whole; until then the answer says
     // that it waits.

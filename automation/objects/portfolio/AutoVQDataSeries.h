@@ -1,6 +1,7 @@
 #pragma once
 
 #include "automation/objects/AutoVQCollection.h"
+#include "database/portfolio/AutomationRows.h"
 #include "database/portfolio/SeriesSettings.h"
 #include "foundation/dao/DbValue.h"
 
@@ -130,14 +131,14 @@ public:
 private:
     // The Data row's column: S_OK, E_NOTIMPL unbound, E_HANDLE, E_OBJECT_REQUIRED without a row,
     // E_FAIL after a reported failure.
-    HRESULT ReadColumn(const char* tag, const char* column, foundation::DbValue& value) const;
+    HRESULT ReadColumn(const char* tag, database::SeriesColumn column, foundation::DbValue& value) const;
     // Stores the settings through the portfolio's one writer of the series' row (its name rule
     // refusing with E_INVALIDARG); announces a new name or ticker with announce.
     HRESULT WriteSettings(const char* tag, const database::SeriesSettings& settings, bool announce = false);
     // The id of the row another column of the series links to (0 for none), for the getters that
     // hand that row's object out: E_FAIL once the exit has begun, then as ReadColumn.
-    HRESULT ReadLinkedId(const char* tag, const char* column, long& id) const;
-    HRESULT ReadText(const char* column, const char* tag, std::string& text) const;
+    HRESULT ReadLinkedId(const char* tag, database::SeriesColumn column, long& id) const;
+    HRESULT ReadText(database::SeriesColumn column, const char* tag, std::string& text) const;
     // The series' trading record (cleared when it has none).
     HRESULT ReadTrading(const char* tag, CUDBDataTradingData& data) const;
     // A value of the trading record: `empty` until it is read.

@@ -321,8 +321,8 @@ HRESULT CAutoVQDataSeries::ListedData(bool rawOnly, double start, double end, Se
         database::PortfolioHold db(m_host.Databases(), "VQDS:GF");
         if (!db)
             return E_HANDLE;
-        // A failed read is reported; the fields read so far count.
-        foundation::Guarded([&] { names = ListFieldNames(*db.get(), false, m_dataId, rawOnly); });
+        // A failed read is reported and lists no field.
+        foundation::Guarded([&] { names = db->ListFieldNames(false, m_dataId, rawOnly); });
     }
     return GetData(names, start, end, values);
 }

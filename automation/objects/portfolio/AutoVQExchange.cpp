@@ -1,7 +1,6 @@
 #include "automation/objects/portfolio/AutoVQExchange.h"
 
 #include "automation/AutomationHost.h"
-#include "automation/objects/RowQueries.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/Guarded.h"
@@ -40,12 +39,7 @@ HRESULT CAutoVQExchangeCollection::FindByName(const std::string& name, ItemPtr& 
         database::PortfolioHold db(m_host.Databases(), "VQEC:F");
         if (!db)
             return E_HANDLE;
-        foundation::Guarded([&] {
-            const foundation::DbValue value =
-                ReadFirst(*db.get(), "SELECT [Exchange ID] FROM [Exchanges] WHERE [Name] = ?", {name});
-            if (value.HasValue())
-                id = static_cast<long>(value.AsInt());
-        });
+        foundation::Guarded([&] { id = db->FindExchangeIdByName(name); });
     }
     if (id == 0)
         return E_SUBSCRIPT_OUT_OF_RANGE;

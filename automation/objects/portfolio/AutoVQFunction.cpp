@@ -2,42 +2,23 @@
 
 #include "automation/ClientFiles.h"
 #include "automation/FunctionLease.h"
-#include "automation/objects/RowQueries.h"
 #include "database/functiondb/MDBDatabase.h"
 #include "files/function/FunctionFileWriter.h"
 #include "files/function/FunctionQueries.h"
 #include "files/quantiset/SolutionFileWriter.h"
 #include "foundation/Guarded.h"
-#include "foundation/dao/DaoRecordset.h"
 
 namespace automation {
 
 namespace {
 
-struct DefinitionRow {
-    short type = 0;
-    std::string nameInFormula;
-};
+using DefinitionRow = MDBFunctionDefSummary;
 
 // The definition's row: S_OK, E_OBJECT_REQUIRED without one, E_FAIL after a reported failure.
 HRESULT ReadDefinition(CMDBDatabase& db, long id, DefinitionRow& row)
 {
     HRESULT result = E_FAIL;
-    foundation::Guarded([&] {
-        CDaoRecordset set(&db);
-        set.m_filterParams = {id};
-        set.Open(kDaoForwardOnly | kDaoReadOnly,
-                 "SELECT [Type], [Name In Formula] FROM [Function Defs] WHERE [Function Def ID] = ?");
-        if (set.IsEOF()) {
-            result = E_OBJECT_REQUIRED;
-        } else {
-            row.type = static_cast<short>(set.GetFieldVariantByIndex(0).AsInt());
-            const foundation::DbValue name = set.GetFieldVariantByIndex(1);
-            row.nameInFormula = name.HasValue() ? name.AsText() : std::string();
-            result = S_OK;
-        }
-        set.Close();
-    });
+    foundation::Guarded([&] { result = db.ReadFunctionDefSummary(id, row) ? S_OK : E_OBJECT_REQUIRED; });
     return result;
 }
 

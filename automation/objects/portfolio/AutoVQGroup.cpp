@@ -4,7 +4,6 @@
 #include "automation/objects/PortfolioOperation.h"
 #include "automation/objects/RowCollection.h"
 #include "automation/objects/RowExists.h"
-#include "automation/objects/RowQueries.h"
 #include "automation/objects/portfolio/AutoVQDataSeries.h"
 #include "database/common/IDList.h"
 #include "database/pool/PortfolioHold.h"
@@ -23,12 +22,7 @@ HRESULT CAutoVQGroup::get_Name(std::string& name) const
     database::PortfolioHold db(m_host.Databases(), "VQG:GN");
     if (!db)
         return E_HANDLE;
-    foundation::Guarded([&] {
-        const foundation::DbValue value =
-            ReadFirst(*db.get(), "SELECT [Name] FROM [Groups & Portfolios] WHERE [Group ID] = ?", {m_groupId});
-        if (value.HasValue())
-            name = value.AsText();
-    });
+    name = db->GetSeriesOrGroupName(0, m_groupId, false, false);
     return name.empty() ? E_OBJECT_REQUIRED : S_OK;
 }
 
@@ -76,11 +70,7 @@ HRESULT CAutoVQGroup::get_ParentGroup(std::shared_ptr<CAutoVQGroup>& parent) con
         if (!db)
             return E_HANDLE;
         bool found = false;
-        const bool read = foundation::Guarded([&] {
-            const foundation::DbValue value = ReadFirst(
-                *db.get(), "SELECT [Parent ID] FROM [Groups & Portfolios] WHERE [Group ID] = ?", {m_groupId}, &found);
-            parentId = value.HasValue() ? static_cast<long>(value.AsInt()) : 0;
-        });
+        const bool read = foundation::Guarded([&] { found = db->ReadGroupParentId(m_groupId, parentId); });
         if (!read)
             return E_FAIL;
         if (!found)
@@ -184,11 +174,7 @@ HRESULT CAutoVQGroup::CreateSubgroup(const std::string& name, std::shared_ptr<CA
 HRESULT CAutoVQGroup::ReadPeriod(const char* tag, std::int32_t& period) const
 {
     return RunOnBoundRow(m_host, tag, m_groupId, [&](CUDBDatabase& db) {
-        bool found = false;
-        const foundation::DbValue value =
-            ReadFirst(db, "SELECT [Period Flags] FROM [Groups & Portfolios] WHERE [Group ID] = ?", {m_groupId}, &found);
-        period = value.HasValue() ? static_cast<std::int32_t>(value.AsInt()) : 0;
-        return found ? S_OK : E_OBJECT_REQUIRED;
+        return db.ReadGroupPeriodFlags(m_groupId, period) ? S_OK : E_OBJECT_REQUIRED;
     });
 }
 
@@ -226,8 +212,7 @@ HRESULT CAutoVQGroupCollection::FindByName(const std::string& name, ItemPtr& ite
         database::PortfolioHold db(m_host.Databases(), "VQGC:F");
         if (!db)
             return E_HANDLE;
-        foundation::Guarded(
-            [&] { ids = ReadIds(*db.get(), "SELECT [Group ID] FROM [Groups & Portfolios] WHERE [Name] = ?", {name}); });
+        foundation::Guarded([&] { ids = db->FindGroupIdsByName(name); });
     }
     return FindItemByIds(ids, item);
 }

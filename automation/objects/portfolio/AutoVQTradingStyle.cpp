@@ -1,7 +1,6 @@
 #include "automation/objects/portfolio/AutoVQTradingStyle.h"
 
 #include "automation/AutomationHost.h"
-#include "automation/objects/RowQueries.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/Guarded.h"
@@ -61,12 +60,7 @@ HRESULT CAutoVQTradingStyle::get_MarketType(long& marketType) const
     database::PortfolioHold db(m_host.Databases(), "VQTS:GMT");
     if (!db)
         return S_OK;
-    foundation::Guarded([&] {
-        const foundation::DbValue value = ReadFirst(
-            *db.get(), "SELECT [Market Type] FROM [Trading Styles] WHERE [Trading Style ID] = ?", {m_styleId});
-        if (value.HasValue())
-            marketType = static_cast<short>(value.AsInt());
-    });
+    foundation::Guarded([&] { marketType = db->GetTradingStyleMarketType(m_styleId); });
     return S_OK;
 }
 

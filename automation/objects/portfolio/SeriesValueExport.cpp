@@ -1,11 +1,9 @@
 #include "automation/objects/portfolio/SeriesValueExport.h"
 
 #include "automation/AutomationHost.h"
-#include "database/common/FieldTypes.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/Guarded.h"
-#include "foundation/dao/DaoRecordset.h"
 #include "foundation/text/KStringPtrList.h"
 #include "foundation/text/StringHelpers.h"
 #include "foundation/time/DateTime.h"
@@ -20,10 +18,6 @@ namespace automation {
 namespace fs = std::filesystem;
 
 namespace {
-
-// "[Type]" of a field without a value column; "[Pending Update Type]" of a column to drop.
-constexpr long kTypeNoColumn = 10;
-constexpr long kPendingDrop = 3;
 
 // The files of a work directory that the program itself writes.
 constexpr std::array<const char*, 6> kWorkDirectoryFiles = {"BWVQPort.mdb", "BWVQMain.mdb", "Orvanta.lock",
@@ -62,55 +56,7 @@ bool IsSameAsWorkDirectoryFile(const AutomationHost& host, const fs::path& targe
     return false;
 }
 
-// One Fields row as the listings read it.
-struct FieldRow {
-    std::string name;
-    long long type = 0;
-    long long origin = 0;
-    long long pending = 0;
-};
-
-// Calls visit with each field row of the series or group in table order. Throws.
-template <typename Visit> void WalkFieldRows(CDaoDatabase& database, bool ofGroup, long id, Visit&& visit)
-{
-    CDaoRecordset set(&database);
-    set.m_filterParams = {id};
-    set.Open(kScan, std::string("SELECT [Name], [Type], [Origin Flags], [Pending Update Type] FROM [Fields] WHERE ") +
-                        (ofGroup ? "[Group ID]" : "[Data ID]") + " = ? ORDER BY rowid");
-    for (; !set.IsEOF(); set.MoveNext())
-        visit(FieldRow{set.GetFieldVariantByIndex(0).AsText(), set.GetFieldVariantByIndex(1).AsInt(),
-                       set.GetFieldVariantByIndex(2).AsInt(), set.GetFieldVariantByIndex(3).AsInt()});
-    set.Close();
-}
-
-// E_PENDING when a raw data field waits for a column update. Throws.
-HRESULT ListRawFieldNames(CDaoDatabase& database, bool ofGroup, long id, std::vector<std::string>& names)
-{
-    bool pending = false;
-    WalkFieldRows(database, ofGroup, id, [&](const FieldRow& row) {
-        if (row.type == kTypeNoColumn || row.pending == kPendingDrop || !(row.origin & kOriginRawData))
-            return;
-        if (row.pending != 0)
-            pending = true;
-        else
-            names.push_back(row.name);
-    });
-    return pending ? E_PENDING : S_OK;
-}
-
 } // namespace
-
-std::vector<std::string> ListFieldNames(CDaoDatabase& database, bool ofGroup, long id, bool rawOnly)
-{
-    std::vector<std::string> names;
-    WalkFieldRows(database, ofGroup, id, [&](const FieldRow& row) {
-        if (row.type == kTypeNoColumn || (row.origin & kOriginFixed) || row.pending == kPendingDrop ||
-            (rawOnly && !(row.origin & kOriginRawData)))
-            return;
-        names.push_back(row.name);
-    });
-    return names;
-}
 
 HRESULT ResolveExportTarget(const AutomationHost& host, const std::string& file, std::string& path)
 {
@@ -155,7 +101,10 @@ HRESULT ExportValues(AutomationHost& host, const char* tag, long dataId, long gr
         HRESULT listed = S_OK;
         // A failed read is reported; what was read counts.
         foundation::Guarded([&] {
-            listed = ListRawFieldNames(*db.get(), groupId != 0 && dataId == 0, dataId != 0 ? dataId : groupId, raw);
+            // A raw data field that waits for a column update is not exported half-made.
+            listed = db->ListExportRawFieldNames(groupId != 0 && dataId == 0, dataId != 0 ? dataId : groupId, raw)
+                         ? S_OK
+                         : E_PENDING;
         });
         if (listed != S_OK)
             return listed;

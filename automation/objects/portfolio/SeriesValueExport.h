@@ -5,19 +5,12 @@
 #include <string>
 #include <vector>
 
-class CDaoDatabase;
-
 namespace automation {
 
 class AutomationHost;
 
-// What the data series and group objects share to hand values to a client: the field rows they
-// list and the text exports they write.
-
-// The names of the listed fields of a series or group (owner "[Data ID]" or "[Group ID]") in table
-// order: not of type 10, not fixed (0x80), not queued for dropping; with rawOnly only raw data
-// fields. Throws the database's exceptions.
-std::vector<std::string> ListFieldNames(CDaoDatabase& database, bool ofGroup, long id, bool rawOnly);
+// What the data series and group objects share to hand values to a client: the text exports they
+// write.
 
 // The columns of an export.
 enum class ExportColumns {
