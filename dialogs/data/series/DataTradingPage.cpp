@@ -162,7 +162,7 @@ bool CDataTradingPage::OnSetActive()
                 m_periodFlags = set.m_periodFlags;
                 m_storedExchange = set.m_exchangeId;
             }
-            database->GetDataTrading(m_stored, m_dataId, 0);
+            (void)database->GetDataTrading(m_stored, m_dataId, 0);
         });
     m_working = m_stored;
     m_exchangeId = m_storedExchange;
