@@ -1424,7 +1424,7 @@ void CPredictionFunction::SavePostprocessing(CFunctionOutputPtrList& outputs)
                 if (style.m_parentFieldId != fieldId || (style.m_flags & kAnalysisStyle))
                     style.MakePrivateToField(fieldId, false, database->GetQualifiedFieldName(fieldId, false, true),
                                              false);
-                database->SetFieldTradingStyle(fieldId, CUDBTradingUsageSet::kUsageBoth, style, false, false);
+                (void)database->SetFieldTradingStyle(fieldId, CUDBTradingUsageSet::kUsageBoth, style, false, false);
             });
         }
         app.NotifyFieldChanged(fieldId, kFieldChangedPostprocessing, foundation::DateTime(0.0),

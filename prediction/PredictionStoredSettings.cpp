@@ -154,7 +154,7 @@ bool CPredictionFunction::StoreOptimizedSettings()
              }) &&
              ok;
         if (changed)
-            foundation::Guarded([&] { database->RebuildFieldDependencies(fieldId, false); });
+            foundation::Guarded([&] { (void)database->RebuildFieldDependencies(fieldId, false); });
     }
 
     if (ok && (flags & kOptimizePostprocessing)) {

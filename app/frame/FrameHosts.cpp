@@ -235,13 +235,15 @@ public:
     void UpdateExchangeTimeZones() override
     {
         if (m_portfolio)
-            foundation::Guarded([&] { m_portfolio->UpdateExchangeTimeZones(); });
+            // Zones that cannot be read leave the stored rules as they are.
+            foundation::Guarded([&] { (void)m_portfolio->UpdateExchangeTimeZones(); });
     }
     // Posts the advice to compact, at most every other day.
     void CheckSizeAndRemindCompact() override
     {
         if (m_portfolio)
-            foundation::Guarded([&] { m_portfolio->CheckSizeAndRemindCompact(true, false); });
+            // The reminder is posted by the call itself.
+            foundation::Guarded([&] { (void)m_portfolio->CheckSizeAndRemindCompact(true, false); });
     }
 
     bool HasServiceAccount() override { return m_app.Service().IsRegistered(); }

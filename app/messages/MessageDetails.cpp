@@ -86,7 +86,8 @@ void MessageDetails::Show(long messageId, bool sourceOnly, bool performAction)
         if ((info.originFlags & kOriginAlert) &&
             (row.type == foundation::kMessageAlert || row.type == foundation::kMessageAlertOld)) {
             CIDList inputs;
-            foundation::Guarded([&] { database.GetFieldInputIds(row.fieldId, &inputs, 0); });
+            // Inputs that do not resolve are left out of the list, which is all that is used.
+            foundation::Guarded([&] { (void)database.GetFieldInputIds(row.fieldId, &inputs, 0); });
             if (!inputs.empty() && database.FieldExists(inputs.front(), true)) {
                 CUDBFieldTypeInfo input;
                 long inputData = dataId;

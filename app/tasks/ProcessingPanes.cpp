@@ -55,7 +55,9 @@ ProcessingPanes InstallProcessingPanes(CMainFrame& frame, processing::CTaskManag
             database::PortfolioHold held(context.pool, context.given, "TLGW:OTMDF");
             if (CUDBDatabase* database = held.get()) {
                 dialogs::DialogQuestions questions(dialogs, list);
-                foundation::GuardedAll([&] { database->DeleteFieldsWithConfirmation({fieldId}, false, &questions); });
+                // The answer says whether anything was deleted; the panes follow the notices.
+                foundation::GuardedAll(
+                    [&] { (void)database->DeleteFieldsWithConfirmation({fieldId}, false, &questions); });
             }
         });
         taskManager->SetDisplay(panes.taskDisplay.get());

@@ -80,8 +80,8 @@ class UserQuestions;
 //              answers what it had reached (false, 0 or empty; a write that did not complete false)
 //   thrown     a database failure throws to the caller, whose transaction then gives the writes back
 //   stepwise   each step commits as it goes; a failing step is reported and the next one still runs
-// A [[nodiscard]] answer is one every caller looks at; the bool answers without it still have
-// callers that drop them.
+// Every bool and enum answer is [[nodiscard]]: a caller looks at it, or says with a (void) why
+// dropping it is right.
 class CUDBDatabase : public CKDBDatabase {
 public:
     // The schema version this program writes.
@@ -134,8 +134,9 @@ public:
     void CreateDefaultGroup();
     // Adds the data source when its id is missing, else edits it keeping the user's bits
     // 0xF00000 of "[Flags]"; 0x10000000 is always set. False when the row could not be written.
-    bool SaveDataSource(long id, const std::string& name, const std::string& notes, std::int32_t flags,
-                        short delayForEod, const std::string& linkForInfo, const std::string& linkForSignup);
+    [[nodiscard]] bool SaveDataSource(long id, const std::string& name, const std::string& notes, std::int32_t flags,
+                                      short delayForEod, const std::string& linkForInfo,
+                                      const std::string& linkForSignup);
     // Writes the exchange by "[Name]" (added when missing) trading Monday to Friday from open to
     // close, or from Sunday's open to Friday's close; returns its "[Exchange ID]", 0 on failure.
     long SaveWeekdayExchange(const std::string& name, long symbolSourceGroupId, const foundation::DateTime& open,
@@ -457,7 +458,7 @@ public:
     const struct FieldAutomationClass& GetFieldAutomationClass(long fieldId);
     // The data-trading settings of the series, or of the field's own primary output; false (record
     // cleared) when there are none.
-    bool GetDataTrading(class CUDBDataTradingData& settings, long dataId, long fieldId);
+    [[nodiscard]] bool GetDataTrading(class CUDBDataTradingData& settings, long dataId, long fieldId);
     // The trading style of the series' (or group's) first trading-usage row, else the default style
     // of its market type.
     long GetSeriesOrGroupTradingStyleId(long dataId, long groupId);
@@ -508,7 +509,7 @@ public:
 
     // The calendar of the exchange with that id; false, with the calendar left as the caller
     // reset it, when there is no such row (or no "Exchanges" table).
-    bool GetExchange(long exchangeId, class CExchangeInfo& exchange);
+    [[nodiscard]] bool GetExchange(long exchangeId, class CExchangeInfo& exchange);
     // Recomputes the first and last bar dates of a data series from its value table and stores
     // them in its "Data" row when they changed, then updates the groups that hold it. flag not 0:
     // bars were only appended (the groups' latest last date may only grow).
@@ -542,14 +543,14 @@ public:
                      bool keepGroupDefinitions = false);
     // Deletes the series, its fields, memberships, value table and every row of it; false only when
     // the series stays in use (a warning when report is set).
-    bool DeleteSeries(long dataId, foundation::TaskHandle parentTask = 0, bool report = false);
+    [[nodiscard]] bool DeleteSeries(long dataId, foundation::TaskHandle parentTask = 0, bool report = false);
     // Takes the series out of the group and withdraws the group fields it supplied. moving and
     // report are accepted for the callers and have no effect.
     void RemoveSeriesFromGroup(long dataId, long groupId, bool moving = false, foundation::TaskHandle parentTask = 0,
                                bool report = false);
     // Deletes the group with its subgroups, the series that belong to no other group and its
     // group-level fields; false when the id is not positive or a subgroup or series stayed.
-    bool DeleteGroup(long groupId, foundation::TaskHandle parentTask = 0, bool report = false);
+    [[nodiscard]] bool DeleteGroup(long groupId, foundation::TaskHandle parentTask = 0, bool report = false);
     // Removes a deleted group's hold on the series that survive it.
     void RemoveGroupSeriesCopies(long groupId, bool clearSeriesFlag, foundation::TaskHandle parentTask = 0);
     // Withdraws the group-level fields of groupLeft named like the fields of the departing series
@@ -564,7 +565,7 @@ public:
     void DeleteFieldInputsAndOrphans(long fieldId, const std::vector<long>* keep = nullptr);
     [[nodiscard]] bool IsFixedField(long fieldId);
     // Drops the named table; a missing table is no failure. False when nothing was dropped.
-    bool DeleteTableSafe(const std::string& table);
+    [[nodiscard]] bool DeleteTableSafe(const std::string& table);
     // "PQ Weights <id>.pqw" (or "PQ State <id>.pqw") in the work directory; empty for an id below 1.
     static std::string GetNetworkFileName(long fieldId, bool stateFile);
 
@@ -575,13 +576,13 @@ public:
     long AddGroup(const std::string& name, long parentGroupId);
     // Makes the series a member of the group (moving it out of sourceGroupId when that is not 0);
     // false when the membership could not be written.
-    bool AddSeriesToGroup(long dataId, long groupId, long sourceGroupId = 0, foundation::TaskHandle parentTask = 0,
-                          bool withoutNotification = false);
+    [[nodiscard]] bool AddSeriesToGroup(long dataId, long groupId, long sourceGroupId = 0,
+                                        foundation::TaskHandle parentTask = 0, bool withoutNotification = false);
     // Reflects the fields of the series (or of the source group) in the target group as placeholders.
     void CreateGroupFieldsFrom(long dataId, long sourceGroupId, long targetGroupId);
     // Appends the field as the group's last display column; false when it is a column of the group
     // or of an ancestor already, or on failure.
-    bool AddFieldToGroupDisplay(long groupId, long fieldId, bool narrow);
+    [[nodiscard]] bool AddFieldToGroupDisplay(long groupId, long fieldId, bool narrow);
 
     // ---- date ranges of groups ----
     // Failure: reported.
@@ -677,11 +678,12 @@ public:
     // Fills the style from its stored rows, found by its ID or, when that is 0, by its name, with
     // the data-trading settings of the series (found from the field when dataId is 0) or, with
     // fieldDataTrading, of the field itself. False, with "Internal Defaults", when no row has it.
-    bool LoadTradingStyle(class CUDBTradingStyleData& style, long dataId, long fieldId, bool fieldDataTrading);
+    [[nodiscard]] bool LoadTradingStyle(class CUDBTradingStyleData& style, long dataId, long fieldId,
+                                        bool fieldDataTrading);
     // Adds or replaces the style's rows, giving a new style its ID and the trading-field entries
     // their missing IDs and names, then marks the users of a changed style (the style's own field
     // left out with exceptParent). False when any part was not written.
-    bool SaveTradingStyle(class CUDBTradingStyleData& style, bool exceptParent);
+    [[nodiscard]] bool SaveTradingStyle(class CUDBTradingStyleData& style, bool exceptParent);
     // The style a field uses for a usage type (0 trading, 1 analysis): its own "Trading Usage" row,
     // else (with useDefaults) its definition field's row (usage 1: the usage 0 style), else the
     // default of its series or group. targetFieldId (0: the field) decides the data-trading
@@ -691,8 +693,8 @@ public:
                               bool useDefaults);
     // Stores the field's row for a usage type (4096: 0, then 1), saving the style first when it is
     // the field's private one, deleting a private style it replaces. False when a part failed.
-    bool SetFieldTradingStyle(long fieldId, short usageType, class CUDBTradingStyleData& style, bool storeDates,
-                              bool noUserMarks);
+    [[nodiscard]] bool SetFieldTradingStyle(long fieldId, short usageType, class CUDBTradingStyleData& style,
+                                            bool storeDates, bool noUserMarks);
     // Makes sure the built-in styles exist with today's settings, one default per market type;
     // an outdated built-in style still in use is kept under a new name.
     void CreateDefaultTradingStyles();
@@ -723,13 +725,15 @@ public:
     // Sets (raises) or clears (completes) the code on the field's row; false for an id below 1, a
     // missing, pending-deletion or fixed field, and when the row did not change. Codes of 1152 and
     // above mark the field's dependants.
-    bool SetFieldProcessingCode(long fieldId, short code, bool set, const foundation::DateTime& start,
-                                const foundation::DateTime& end, long flags, const foundation::DateTime& firstChanged);
+    [[nodiscard]] bool SetFieldProcessingCode(long fieldId, short code, bool set, const foundation::DateTime& start,
+                                              const foundation::DateTime& end, long flags,
+                                              const foundation::DateTime& firstChanged);
     // The same on a "Fields" row already open (positioned, not in edit mode); hands the field to the
     // task manager and announces the change; noPropagation leaves the dependants alone.
-    bool SetRecordProcessingCode(class CUDBFieldsSet& row, short code, bool set, const foundation::DateTime& start,
-                                 const foundation::DateTime& end, long flags, const foundation::DateTime& firstChanged,
-                                 bool noPropagation);
+    [[nodiscard]] bool SetRecordProcessingCode(class CUDBFieldsSet& row, short code, bool set,
+                                               const foundation::DateTime& start, const foundation::DateTime& end,
+                                               long flags, const foundation::DateTime& firstChanged,
+                                               bool noPropagation);
 
     // ---- marking fields for processing ----
     // Failure: reported.
@@ -741,13 +745,13 @@ public:
                                           const foundation::DateTime& end, long changeFlags);
     // Requests the code on a series field; for a group field on the same-named field of every
     // series of its group tree. True when any field's code or range changed.
-    bool MarkFieldForProcessing(long fieldId, short code, const foundation::DateTime& start,
-                                const foundation::DateTime& end, long flags);
+    [[nodiscard]] bool MarkFieldForProcessing(long fieldId, short code, const foundation::DateTime& start,
+                                              const foundation::DateTime& end, long flags);
     // Marks one field that depends on another series for recalculation from start (open end). When
     // an intraday series of another bar length changed, the start moves onto the field's own bar
     // that covers the changed bar; nothing is marked while no complete bar covers it yet.
-    bool MarkFieldForChangedSeries(long fieldId, long changedDataId, const foundation::DateTime& start,
-                                   long changeFlags);
+    [[nodiscard]] bool MarkFieldForChangedSeries(long fieldId, long changedDataId, const foundation::DateTime& start,
+                                                 long changeFlags);
 
     // After a series' signal field changed: the fields of the series whose definition reads the
     // signal pseudo-field (either sign of 10, 11, 12) are recalculated with their linked outputs.
@@ -764,7 +768,7 @@ public:
     // Writes the rows of the field and of the fields linked to it again from the current inputs
     // and trading styles. With compare, true when the rows of any class changed in number; false
     // otherwise, for an id below 1 and for a field of no data series (its rows untouched).
-    bool RebuildFieldDependencies(long fieldId, bool compare);
+    [[nodiscard]] bool RebuildFieldDependencies(long fieldId, bool compare);
     void DeleteFieldDependencies(long fieldId);
     // Rebuilds the rows of every field that requires the field.
     void RebuildDependentFieldDependencies(long fieldId);
@@ -777,13 +781,14 @@ public:
     void GetDependentFieldIds(long fieldId, CIDList& ids, long typeMask, bool recursive);
     // Empties the list and fills it with the fields that share the field's definition in its own
     // place, the field included; false, with an empty list, when the set is incomplete.
-    bool GetLinkedFieldIds(long fieldId, CIDList& ids);
+    [[nodiscard]] bool GetLinkedFieldIds(long fieldId, CIDList& ids);
     // The input fields of the field's definition as they resolve in the target place (both 0: the
     // place of its primary output). flags: 1 inputs of the definition's own place, 2 inputs from
     // elsewhere, 4 fixed inputs, 8 the direct inputs of a per-series optimised definition's
     // instances, 0x100 the answer of the trading inputs. False when a wanted input does not
     // resolve; without a list it only tests.
-    bool GetFieldInputIds(long fieldId, CIDList* ids, long flags, long targetDataId = 0, long targetGroupId = 0);
+    [[nodiscard]] bool GetFieldInputIds(long fieldId, CIDList* ids, long flags, long targetDataId = 0,
+                                        long targetGroupId = 0);
     // The price fields the field's trading style of that usage reads, found in the target place
     // (both 0: the field's own), "High" and "Low" and (without a "High") "Open" falling back to
     // "Close". True when no style applies; false when one is missing.
@@ -911,8 +916,8 @@ public:
     // Lists the group fields with their own definition of the target and its ancestors whose names
     // clash with the fields the series (or group, dataId 0) brings along; true when none clash, false
     // also when the arguments are refused.
-    bool FindGroupFieldNameClashes(long dataId, long groupId, long targetGroupId, CIDList& clashes,
-                                   bool allowFlaggedGroup);
+    [[nodiscard]] bool FindGroupFieldNameClashes(long dataId, long groupId, long targetGroupId, CIDList& clashes,
+                                                 bool allowFlaggedGroup);
 
     // ---- group fields applied to series, copies of definitions, moving groups ----
     // Failure: reported.
@@ -928,13 +933,13 @@ public:
     [[nodiscard]] bool GroupHasFieldInstance(long groupId, const std::string& name);
     // Copies the definition of a group-defined field onto the same-named field of the series (or,
     // with dataId 0, of the group) with its settings rows; false when no row was copied.
-    bool CopyFieldDefinition(long sourceFieldId, long targetDataId, long targetGroupId);
+    [[nodiscard]] bool CopyFieldDefinition(long sourceFieldId, long targetDataId, long targetGroupId);
     // Appends the group-defined fields of fromGroupId and its ancestors (up to the first that
     // toGroupId also lies under) that the moving series or group have instances of.
     void FindInheritedGroupFields(long fromGroupId, long toGroupId, const CIDList& seriesIds, long groupId,
                                   CIDList& result);
     // Turns a group-defined field of a group into a placeholder without a definition.
-    bool MakeGroupFieldPlaceholder(long fieldId);
+    [[nodiscard]] bool MakeGroupFieldPlaceholder(long fieldId);
     // Puts the group under newParentId before the sibling at newOrder (or to another place under the
     // same parent); a parent that is the group or lies below it is refused.
     void MoveGroup(long groupId, long newParentId, short newOrder);
@@ -1036,16 +1041,17 @@ public:
                                                        long& weightCounter, CIDList& written,
                                                        const std::string& outputPath);
     // One field block: the definition of fieldId written for the field namedFieldId stands for.
-    bool WriteFieldDefinitionText(long fieldId, std::ostream& out, bool withSeriesKey, long& weightCounter,
-                                  long namedFieldId, CIDList& written, const std::string& outputPath);
+    [[nodiscard]] bool WriteFieldDefinitionText(long fieldId, std::ostream& out, bool withSeriesKey,
+                                                long& weightCounter, long namedFieldId, CIDList& written,
+                                                const std::string& outputPath);
     // The style's "STYLE: " block; false, with nothing written, when it cannot be loaded.
-    bool WriteTradingStyleText(long styleId, std::ostream& out);
+    [[nodiscard]] bool WriteTradingStyleText(long styleId, std::ostream& out);
     // The style's [Name]; empty for an id below 1 or a missing style.
     std::string GetTradingStyleName(long styleId);
     // Stores a series' data-trading settings (tick values of FOREX and futures completed from the
     // stored row or the symbol database unless noLookup); true when something others depend on
     // changed.
-    bool SetSeriesDataTrading(long dataId, class CUDBDataTradingData settings, bool noLookup);
+    [[nodiscard]] bool SetSeriesDataTrading(long dataId, class CUDBDataTradingData settings, bool noLookup);
     // Stores a field's own data-trading settings (FOREX and futures; other markets delete them) when
     // it trades with a style of its own.
     void SetFieldDataTrading(long fieldId, const class CUDBDataTradingData& settings, bool markChanged);
@@ -1074,8 +1080,8 @@ public:
     void SelectBestSignalField(long which, long dataId);
     // Refills the list with the shared styles of the market type (0: all), keeping the selected
     // style (0: the one selected before) visible; false when it shows only the "no styles" line.
-    bool FillTradingStyleList(class TradingStyleChoiceList& list, short marketType, long selectedId, bool readOnly,
-                              bool withChildStyles);
+    [[nodiscard]] bool FillTradingStyleList(class TradingStyleChoiceList& list, short marketType, long selectedId,
+                                            bool readOnly, bool withChildStyles);
     // The shared style whose settings and fitness equal the record's (preferring its name), or the
     // record stored as a new shared style under a free name; its id, set into the record.
     long FindOrAddSharedTradingStyle(class CUDBTradingStyleData& style);
@@ -1093,9 +1099,9 @@ public:
     // Deletes the bars of the series (or, with dataId 0, of every series below the group) between
     // the dates inclusive (null or zero dates: from the first, to the last bar) and marks the fields
     // over them; false when a deletion failed or the range is inverted.
-    bool DeleteSeriesValuesInRange(long dataId, long groupId, const foundation::DateTime& first,
-                                   const foundation::DateTime& last, foundation::TaskHandle parentTask = 0,
-                                   bool withoutProgress = false);
+    [[nodiscard]] bool DeleteSeriesValuesInRange(long dataId, long groupId, const foundation::DateTime& first,
+                                                 const foundation::DateTime& last,
+                                                 foundation::TaskHandle parentTask = 0, bool withoutProgress = false);
 
     // ---- text of a stored value ----
     // No database work: nothing fails.
@@ -1110,7 +1116,7 @@ public:
     // Compares every exchange's stored zone rule with the system's zones (or those of catalogue)
     // and stores today's rule of its zone name when none matches; false when the zones cannot be
     // read.
-    bool UpdateExchangeTimeZones(const foundation::TimeZoneCatalogue* catalogue = nullptr);
+    [[nodiscard]] bool UpdateExchangeTimeZones(const foundation::TimeZoneCatalogue* catalogue = nullptr);
 
     // ---- deletion of selected fields, size check, export of series ----
     // Failure: reported.
@@ -1122,12 +1128,13 @@ public:
     // default (the group definition is taken, everything is deleted). confirmAll asks once more
     // before the deletion (every field of the series or group was selected). Nothing is deleted
     // before every question is answered; true when at least one field was deleted.
-    bool DeleteFieldsWithConfirmation(const CIDList& selected, bool confirmAll, foundation::UserQuestions* window);
+    [[nodiscard]] bool DeleteFieldsWithConfirmation(const CIDList& selected, bool confirmAll,
+                                                    foundation::UserQuestions* window);
 
     // Whether compacting is advisable now (enough reclaimable space in a large file, or a reminder
     // due); with post the message is posted and its time stored. ignoreInterval reminds however
     // recently the last reminder came.
-    bool CheckSizeAndRemindCompact(bool post, bool ignoreInterval);
+    [[nodiscard]] bool CheckSizeAndRemindCompact(bool post, bool ignoreInterval);
     // True when the file is too close to its size limit for an import.
     [[nodiscard]] bool IsNearSizeLimit();
 
@@ -1176,10 +1183,10 @@ private:
     [[nodiscard]] bool UpgradeNextDaySignalAnalysis();
     [[nodiscard]] bool UpgradeRepairGroupFields();
     [[nodiscard]] bool UpgradeProfitOptionsToTradingStyles();
-    bool MoveTradingInputsToStyle(long fieldId, class CUDBTradingStyleData& style, int offset);
+    [[nodiscard]] bool MoveTradingInputsToStyle(long fieldId, class CUDBTradingStyleData& style, int offset);
     [[nodiscard]] bool UpgradeResetDateRanges(bool resetPeriods);
     [[nodiscard]] bool UpgradeRebuildFieldDependencies();
-    bool UpgradeDataSourcesAndExchanges(bool fromLadder);
+    [[nodiscard]] bool UpgradeDataSourcesAndExchanges(bool fromLadder);
     [[nodiscard]] bool UpgradeFieldPriorities();
     [[nodiscard]] bool UpgradeRenameOldDefaultStyles();
     [[nodiscard]] bool UpgradeFixPrevFunction();

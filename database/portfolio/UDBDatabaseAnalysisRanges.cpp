@@ -139,7 +139,8 @@ bool CUDBDatabase::CheckAnalysisRange(long fieldId, short kind, DateTime& start,
                 seriesEnd = DateTime(last.HasValue() ? last.AsDouble() : 0.0);
                 periodFlags = period.HasValue() ? static_cast<std::int32_t>(period.AsInt()) : 0;
                 if (exchangeId.HasValue() && exchangeId.AsInt() != 0)
-                    GetExchange(static_cast<long>(exchangeId.AsInt()), exchange);
+                    // No such exchange leaves the calendar as reset, which is what is wanted here.
+                    (void)GetExchange(static_cast<long>(exchangeId.AsInt()), exchange);
             }
         });
         if (!read) {

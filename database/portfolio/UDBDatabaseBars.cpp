@@ -122,7 +122,7 @@ double CUDBDatabase::GetBarsPerYear(long dataId)
         if (exchangeId != 0) {
             CExchangeInfo exchange;
             exchange.Reset();
-            GetExchange(exchangeId, exchange);
+            (void)GetExchange(exchangeId, exchange);
             result = static_cast<double>(exchange.GetSessionMinutes()) * 252.0;
             if (const int length = foundation::Period(period).Count())
                 result /= length;

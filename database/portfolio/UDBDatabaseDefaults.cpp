@@ -357,7 +357,9 @@ void CUDBDatabase::CreateDefaultDataSources(foundation::TaskHandle parentTask)
     auto& app = foundation::App();
     const auto task = addTask(parentTask, "Data Sources", 9);
     for (const auto& row : kDataSources) {
-        SaveDataSource(row.id, row.name, row.notes, row.flags, row.delay, {}, row.id == 1 ? "Internal Interface" : "");
+        // A failed row is reported where it happens; the other default rows still follow.
+        (void)SaveDataSource(row.id, row.name, row.notes, row.flags, row.delay, {},
+                             row.id == 1 ? "Internal Interface" : "");
         app.AdvanceTaskProgress(task, 1);
     }
     app.CompleteTask(task, false);

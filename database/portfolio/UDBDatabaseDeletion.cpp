@@ -352,10 +352,11 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask,
                     app.ReleaseGlobalLock(kLockNetworkFiles);
                 }
                 DeleteWhere(tables::kFieldAnalysis, kFieldId, id);
-                DeleteTableSafe(progressTable(fieldId, "_L"));
-                DeleteTableSafe(progressTable(fieldId, "_T"));
+                // A table that is not there is as good as dropped.
+                (void)DeleteTableSafe(progressTable(fieldId, "_L"));
+                (void)DeleteTableSafe(progressTable(fieldId, "_T"));
                 if (type == kFieldTypeSignal) {
-                    DeleteTableSafe(progressTable(fieldId, "_S"));
+                    (void)DeleteTableSafe(progressTable(fieldId, "_S"));
                     DeleteWhere(tables::kFieldPostprocessing, kFieldId, id);
                 }
             }
@@ -467,7 +468,7 @@ bool CUDBDatabase::DeleteSeries(long dataId, TaskHandle parentTask, bool report)
             app.NotifySeriesChanged(0, group, kChangeMembership, kZeroDate, kZeroDate, 0);
         }
         app.AdvanceTaskProgress(task, 1);
-        DeleteTableSafe(tables::kDataSeriesPrefix + std::to_string(dataId));
+        (void)DeleteTableSafe(tables::kDataSeriesPrefix + std::to_string(dataId));
         for (const char* table :
              {tables::kTradingUsage, tables::kNotes, tables::kServiceDates, tables::kDataTrading, tables::kData})
             DeleteWhere(table, kDataId, DbValue(dataId));

@@ -128,7 +128,8 @@ void CUDBDatabase::CollectDependentsOfOutputs(long fieldId, CIDList& ids, long r
     if (fieldId < 1)
         return;
     CIDList linked;
-    GetLinkedFieldIds(fieldId, linked);
+    // An incomplete set leaves the list empty, which the loop allows for.
+    (void)GetLinkedFieldIds(fieldId, linked);
     for (long field : linked)
         CollectDependentFields(field, ids, referenceMask, typeMask, exclusions);
 }
@@ -279,7 +280,8 @@ void CUDBDatabase::FindFieldsWithInvalidTrading(long dataId, CIDList& ids, int m
         return;
     CUDBDataTradingData own;
     if (mode != 0)
-        GetDataTrading(own, dataId, 0);
+        // No settings leave the record cleared, which is what is wanted here.
+        (void)GetDataTrading(own, dataId, 0);
     std::vector<long> fields;
     foundation::Guarded([&] {
         CUDBFieldsSet set(this);

@@ -170,7 +170,7 @@ bool CUDBDatabase::RebuildFieldDependencies(long fieldId, bool compare)
         return false;
 
     CIDList targets;
-    GetLinkedFieldIds(fieldId, targets);
+    (void)GetLinkedFieldIds(fieldId, targets);
     if (targets.empty())
         targets.push_back(fieldId);
 
@@ -312,7 +312,8 @@ void CUDBDatabase::RebuildDependentFieldDependencies(long fieldId)
                 AddUniqueId(dependants, set.m_fieldID);
     });
     for (long dependant : dependants)
-        RebuildFieldDependencies(dependant, false);
+        // Without compare there is no answer to read.
+        (void)RebuildFieldDependencies(dependant, false);
 }
 
 // ---- queries ----
@@ -397,7 +398,7 @@ void CUDBDatabase::GetDependentFieldIds(long fieldId, CIDList& ids, long typeMas
         return;
     CIDList start;
     if (recursive) {
-        GetLinkedFieldIds(fieldId, start);
+        (void)GetLinkedFieldIds(fieldId, start);
         if (start.empty()) {
             if (!FieldExists(fieldId, true))
                 return;
@@ -681,7 +682,7 @@ void CUDBDatabase::GetFieldInputNames(long fieldId, CKStringPtrList& names)
     if (fieldId < 1)
         return;
     CIDList inputs;
-    GetFieldInputIds(fieldId, &inputs, 1);
+    (void)GetFieldInputIds(fieldId, &inputs, 1);
     for (long id : inputs)
         names.AddTailCopy(GetQualifiedFieldName(id, true, false));
 }

@@ -280,9 +280,10 @@ bool CUDBDatabase::FindGroupFieldNameClashes(long dataId, long groupId, long tar
         GetGroupSeriesIds(groupId, series, false);
         GetChildGroupIds(groupId, children, false);
         for (long member : series)
-            FindGroupFieldNameClashes(member, 0, targetGroupId, clashes, allowFlaggedGroup);
+            // The clashes are gathered into the list; the caller reads the list.
+            (void)FindGroupFieldNameClashes(member, 0, targetGroupId, clashes, allowFlaggedGroup);
         for (long child : children)
-            FindGroupFieldNameClashes(0, child, targetGroupId, clashes, true);
+            (void)FindGroupFieldNameClashes(0, child, targetGroupId, clashes, true);
     }
     return clashes.empty();
 }

@@ -173,7 +173,7 @@ bool CUDBDatabase::deleteSelectedFields(const CIDList& selected, bool confirmAll
             if (pass.Stopped())
                 break;
             CIDList linked;
-            GetLinkedFieldIds(field, linked);
+            (void)GetLinkedFieldIds(field, linked);
             if (linked.empty())
                 linked.push_back(field);
             for (long member : linked) {
@@ -217,7 +217,7 @@ bool CUDBDatabase::deleteSelectedFields(const CIDList& selected, bool confirmAll
                 continue;
             }
             CIDList linked;
-            GetLinkedFieldIds(field, linked);
+            (void)GetLinkedFieldIds(field, linked);
             const bool plural = linked.size() > 1;
             relatedOutputs = relatedOutputs || plural;
             const std::string phrase =
@@ -413,7 +413,7 @@ bool CUDBDatabase::deleteSelectedFields(const CIDList& selected, bool confirmAll
     for (const CIDList* list : {&confirmed, &dependants, &spareInputs})
         for (long field : *list) {
             CIDList linked;
-            GetLinkedFieldIds(field, linked);
+            (void)GetLinkedFieldIds(field, linked);
             if (linked.empty())
                 linked.push_back(field);
             finalList.insert(finalList.end(), linked.begin(), linked.end());

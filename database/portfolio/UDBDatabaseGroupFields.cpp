@@ -232,7 +232,7 @@ void CUDBDatabase::ApplyGroupFieldsToSeries(long dataId)
         std::this_thread::yield();
     }
     for (long instance : rebuild) {
-        RebuildFieldDependencies(instance, false);
+        (void)RebuildFieldDependencies(instance, false);
         std::this_thread::yield();
     }
 }
@@ -318,7 +318,7 @@ bool CUDBDatabase::ApplyGroupFieldToSeries(long fieldId)
                 lastInstance = instance;
                 // The series' data-trading settings reach a field only through a trading style of its
                 // own, which a new instance does not have yet: nothing to store for it here.
-                RebuildFieldDependencies(instance, false);
+                (void)RebuildFieldDependencies(instance, false);
             }
         } else {
             if (const long existing = FindSeriesFieldId(dataId, name, true)) {

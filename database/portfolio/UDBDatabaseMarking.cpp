@@ -154,14 +154,16 @@ void CUDBDatabase::MarkDependentFieldsForProcessing(long fieldId, const DateTime
     if (dataId != 0) {
         for (const DependencyRow& row : dependantsOfType(*this, fieldId, kDependencyInput)) {
             if (row.requiredDataId != 0)
-                MarkFieldForChangedSeries(row.fieldId, dataId, start, changeFlags);
+                // The answer says whether anything was marked, not whether it failed.
+                (void)MarkFieldForChangedSeries(row.fieldId, dataId, start, changeFlags);
             else
-                SetFieldProcessingCode(row.fieldId, kProcessRecalculate, true, start, end, changeFlags,
-                                       DateTime::Null());
+                // False only says the code was already so.
+                (void)SetFieldProcessingCode(row.fieldId, kProcessRecalculate, true, start, end, changeFlags,
+                                             DateTime::Null());
         }
         if (changeFlags & kRequestTouchesAnalyses) {
             for (const DependencyRow& row : dependantsOfType(*this, fieldId, kDependencyTrading))
-                SetFieldProcessingCode(row.fieldId, kProcessAnalyzeSignal, true, start, end, 0, DateTime::Null());
+                (void)SetFieldProcessingCode(row.fieldId, kProcessAnalyzeSignal, true, start, end, 0, DateTime::Null());
             flagCorrelations(*this, fieldId, start, end);
         }
         return;
@@ -232,9 +234,10 @@ void CUDBDatabase::MarkSignalReaders(long pseudoFieldId, long dataId, const Date
         if (!reads)
             continue;
         CIDList linked;
-        GetLinkedFieldIds(field, linked);
+        (void)GetLinkedFieldIds(field, linked);
         for (long output : linked)
-            MarkFieldForProcessing(output, kProcessRecalculate, start, end, flags);
+            // The answer says whether anything changed, not whether it failed.
+            (void)MarkFieldForProcessing(output, kProcessRecalculate, start, end, flags);
     }
 }
 
@@ -318,7 +321,7 @@ void keepRangesInsideSeries(CUDBDatabase& db, long dataId, const DateTime& start
                 clipped = true;
             });
             if (clipped)
-                db.MarkFieldForProcessing(field, kProcessRecalculate, DateTime(0.0), DateTime(0.0), 0);
+                (void)db.MarkFieldForProcessing(field, kProcessRecalculate, DateTime(0.0), DateTime(0.0), 0);
         }
     }
     if (isSetDate(first) && isSetDate(last) && db.TableExists(tables::kTradingUsage))
@@ -377,12 +380,12 @@ void CUDBDatabase::MarkFieldsForChangedData(long dataId, const DateTime& start, 
                     own.push_back(fields.m_fieldID);
         });
         for (long field : own)
-            SetFieldProcessingCode(field, kProcessRecalculate, true, start, end, changeFlags, DateTime::Null());
+            (void)SetFieldProcessingCode(field, kProcessRecalculate, true, start, end, changeFlags, DateTime::Null());
 
         CIDList readers;
         CollectFieldsDependingOnData(dataId, readers, true, true);
         for (long field : readers)
-            MarkFieldForChangedSeries(field, dataId, start, changeFlags);
+            (void)MarkFieldForChangedSeries(field, dataId, start, changeFlags);
 
         if (changeFlags & kRequestValuesDeleted)
             keepRangesInsideSeries(*this, dataId, start, end);
@@ -399,5 +402,5 @@ void CUDBDatabase::MarkFieldsForChangedData(long dataId, const DateTime& start, 
             DeleteWhere(tables::kFieldSignalAnalysis, "[Field ID]", DbValue(static_cast<std::int32_t>(dateField)));
         });
     else
-        SetFieldProcessingCode(dateField, kProcessAnalyzeSignal, true, start, end, 0, DateTime::Null());
+        (void)SetFieldProcessingCode(dateField, kProcessAnalyzeSignal, true, start, end, 0, DateTime::Null());
 }

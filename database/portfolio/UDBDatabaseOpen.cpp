@@ -239,7 +239,8 @@ void CUDBDatabase::BuildNewSchema()
         CreateDefaultTradingStyles();
         platform::CrashPoint("create:defaults");
         SetSetting(kVersionKey, std::to_string(kCurrentVersion));
-        UpgradeDataSourcesAndExchanges(false);
+        // A fresh file has no series; the default rows are written stepwise like those above.
+        (void)UpgradeDataSourcesAndExchanges(false);
         CreateDefaultSignalAnalysisSettings();
         CreateDefaultGroup();
         platform::CrashPoint("create:stamped");

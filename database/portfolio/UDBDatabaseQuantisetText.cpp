@@ -310,7 +310,8 @@ int CUDBDatabase::ExportQuantiset(long fieldId, const std::string& path, bool co
                 for (const long style : styles) {
                     if (child != 0 && app.ShouldTaskStop(child, true))
                         break;
-                    WriteTradingStyleText(style, out);
+                    // A style that cannot be loaded writes nothing; the other blocks still follow.
+                    (void)WriteTradingStyleText(style, out);
                     app.AdvanceTaskProgress(child, 1);
                 }
                 long weightCounter = copyWeights ? 0 : -1;

@@ -217,7 +217,7 @@ void CUDBDatabase::VerifyAndRepair(bool unattended, std::string& report)
                     if (series && !(set.m_originFlags & kOriginPrimaryOutput) && set.m_processingType != 0) {
                         const long primary = GetDefinitionFieldId(id, true, false);
                         if (primary != id && !IsFieldPendingProcessing(primary, true, false)) {
-                            MarkFieldForProcessing(primary, kProcessRecalculate, kZeroDate, kZeroDate, 0);
+                            (void)MarkFieldForProcessing(primary, kProcessRecalculate, kZeroDate, kZeroDate, 0);
                             ++counts.retried;
                         }
                     }
@@ -233,7 +233,7 @@ void CUDBDatabase::VerifyAndRepair(bool unattended, std::string& report)
             // The outputs of a field whose column is made again are no longer failed either.
             for (long field : recreated) {
                 CIDList linked;
-                GetLinkedFieldIds(field, linked);
+                (void)GetLinkedFieldIds(field, linked);
                 for (long other : linked) {
                     if (ContainsId(recreated, other))
                         continue;
@@ -375,7 +375,9 @@ void CUDBDatabase::VerifyAndRepair(bool unattended, std::string& report)
                     if (!stalled)
                         return;
                     ++counts.stalled;
-                    SetRecordProcessingCode(set, kProcessRecalculate, true, kZeroDate, kZeroDate, 0, kZeroDate, false);
+                    // False only says the code was already so.
+                    (void)SetRecordProcessingCode(set, kProcessRecalculate, true, kZeroDate, kZeroDate, 0, kZeroDate,
+                                                  false);
                 });
                 app.AdvanceTaskProgress(task, 1);
             }
@@ -409,7 +411,7 @@ void CUDBDatabase::VerifyAndRepair(bool unattended, std::string& report)
     report = "Repair" + text;
     app.CompleteTask(top, false);
     // Repairs delete rows: say at once when the file is worth compacting.
-    CheckSizeAndRemindCompact(true, true);
+    (void)CheckSizeAndRemindCompact(true, true);
 }
 
 bool CUDBDatabase::RepairPlaceholderDefinition(CUDBFieldsSet& set, int& corrections)

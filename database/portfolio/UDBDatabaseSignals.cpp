@@ -282,6 +282,7 @@ long CUDBDatabase::FindOrAddSharedTradingStyle(CUDBTradingStyleData& style)
     for (int number = 2; !IsTradingStyleNameFree(name); ++number)
         name = base + " #" + std::to_string(number);
     style.m_name = name;
-    SaveTradingStyle(style, false);
+    if (!SaveTradingStyle(style, false))
+        return style.m_tradingStyleId = 0; // a style not stored whole is no style to share
     return style.m_tradingStyleId;
 }

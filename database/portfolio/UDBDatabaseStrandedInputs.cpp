@@ -28,7 +28,7 @@ void CUDBDatabase::CollectStrandedInputFields(const CIDList& fieldIds, CIDList& 
             if (ContainsId(keep, field))
                 continue;
             CIDList inputs;
-            GetFieldInputIds(field, &inputs, 15);
+            (void)GetFieldInputIds(field, &inputs, 15);
             for (long input : inputs) {
                 if (input < 1)
                     continue;

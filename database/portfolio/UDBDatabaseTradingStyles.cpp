@@ -165,7 +165,7 @@ bool CUDBDatabase::LoadTradingStyle(CUDBTradingStyleData& style, long dataId, lo
     if (fieldDataTrading && fieldId > 0 && GetDataTrading(data, 0, fieldId)) {
         style.m_usageFlags |= 1;
     } else {
-        GetDataTrading(data, dataId, 0);
+        (void)GetDataTrading(data, dataId, 0);
         style.m_usageFlags &= ~1;
     }
     style.m_dataTrading = data;
@@ -298,7 +298,8 @@ void CUDBDatabase::CreateDefaultTradingStyles()
             if (storedId != 0) {
                 CUDBTradingStyleData stored;
                 stored.m_tradingStyleId = storedId;
-                LoadTradingStyle(stored, 0, 0, false);
+                // A style not found leaves the internal defaults, which serve here.
+                (void)LoadTradingStyle(stored, 0, 0, false);
                 if (stored.IsSameAs(style))
                     return;
                 if (stored.m_flags & kMarketDefaultStyle)
@@ -322,7 +323,8 @@ void CUDBDatabase::CreateDefaultTradingStyles()
                     }
                 }
             }
-            SaveTradingStyle(style, false);
+            // A failed built-in style is reported where it happens and made again at the next open.
+            (void)SaveTradingStyle(style, false);
         });
     }
     if (IsTradingStyleNameFree(kStyleV30))
@@ -331,7 +333,7 @@ void CUDBDatabase::CreateDefaultTradingStyles()
             style.SetDefaults();
             style.m_name = kStyleV30;
             style.m_flags |= kBuiltInDefaultStyle;
-            SaveTradingStyle(style, false);
+            (void)SaveTradingStyle(style, false);
         });
     if (IsTradingStyleNameFree(kStyleV21))
         foundation::Guarded([&] {
@@ -339,7 +341,7 @@ void CUDBDatabase::CreateDefaultTradingStyles()
             style.SetDefaultsWithFitness();
             style.m_name = kStyleV21;
             style.m_flags |= kBuiltInDefaultStyle;
-            SaveTradingStyle(style, false);
+            (void)SaveTradingStyle(style, false);
         });
 }
 
@@ -418,8 +420,8 @@ void CUDBDatabase::MarkFieldsUsingTradingStyle(long styleId, bool onlyPostproces
                 continue;
             if (row.type == CUDBTradingUsageSet::kUsageAnalysis) {
                 MarkChildStyleFollowers(row.fieldId, true);
-                MarkFieldForProcessing(row.fieldId, kProcessAnalyzeSignal, foundation::DateTime(0.0),
-                                       foundation::DateTime(0.0), 0);
+                (void)MarkFieldForProcessing(row.fieldId, kProcessAnalyzeSignal, foundation::DateTime(0.0),
+                                             foundation::DateTime(0.0), 0);
             } else {
                 MarkChildStyleFollowers(row.fieldId, false);
             }
@@ -494,7 +496,7 @@ void loadDefaultTradingStyle(CUDBDatabase& db, long dataId, long groupId, CUDBTr
     const long series = dataId > 0 ? dataId : 0;
     if (styleId != 0) {
         style.m_tradingStyleId = static_cast<std::int32_t>(styleId);
-        db.LoadTradingStyle(style, series, 0, false);
+        (void)db.LoadTradingStyle(style, series, 0, false);
         style.m_inherited = false;
         if (style.m_tradingStyleId != 0) {
             style.m_usageDates = dates;
@@ -506,7 +508,7 @@ void loadDefaultTradingStyle(CUDBDatabase& db, long dataId, long groupId, CUDBTr
         marketType = kMarketStockEtf;
     if (const long id = db.GetDefaultTradingStyleId(marketType, true, true)) {
         style.m_tradingStyleId = static_cast<std::int32_t>(id);
-        db.LoadTradingStyle(style, series, 0, false);
+        (void)db.LoadTradingStyle(style, series, 0, false);
         style.m_inherited = true;
     } else {
         style.m_inherited = false;
@@ -566,7 +568,7 @@ void CUDBDatabase::GetFieldTradingStyle(long fieldId, short usageType, CUDBTradi
     }
     if (styleId > 0) {
         style.m_tradingStyleId = static_cast<std::int32_t>(styleId);
-        LoadTradingStyle(style, 0, targetFieldId != 0 ? targetFieldId : fieldId, ownDataTrading);
+        (void)LoadTradingStyle(style, 0, targetFieldId != 0 ? targetFieldId : fieldId, ownDataTrading);
         style.m_usageDates = dates;
         style.m_inherited = false;
         return;
@@ -689,8 +691,8 @@ bool CUDBDatabase::SetFieldTradingStyle(long fieldId, short usageType, CUDBTradi
             MarkChildStyleFollowers(fieldId, false);
         } else {
             MarkChildStyleFollowers(fieldId, true);
-            MarkFieldForProcessing(fieldId, kProcessAnalyzeSignal, foundation::DateTime(0.0), foundation::DateTime(0.0),
-                                   0);
+            (void)MarkFieldForProcessing(fieldId, kProcessAnalyzeSignal, foundation::DateTime(0.0),
+                                         foundation::DateTime(0.0), 0);
         }
     }
     if (usageType == CUDBTradingUsageSet::kUsageBoth)

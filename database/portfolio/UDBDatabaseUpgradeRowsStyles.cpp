@@ -182,7 +182,8 @@ bool CUDBDatabase::UpgradeProfitOptionsToTradingStyles()
                 GetFieldNameAndTypeInfo(field, info, nullptr, nullptr, true);
                 if (info.originFlags & kOriginSignalAnalysis) {
                     style.m_tradingFields[kTradingValue].clear();
-                    MoveTradingInputsToStyle(field, style, -1);
+                    // A failure is reported where it happens; the style then keeps the default prices.
+                    (void)MoveTradingInputsToStyle(field, style, -1);
                 }
             }
             findOrAddSharedStyle(*this, style);
@@ -222,7 +223,7 @@ bool CUDBDatabase::UpgradeProfitOptionsToTradingStyles()
                  CUDBTradingStyleData style;
                  style.m_investment = row.investment;
                  style.m_commissionMinimum = row.commission;
-                 MoveTradingInputsToStyle(row.field, style, row.offset);
+                 (void)MoveTradingInputsToStyle(row.field, style, row.offset);
                  style.AddDefaultEntries();
                  findOrAddSharedStyle(*this, style);
                  if (style.m_tradingStyleId != 0) {
@@ -338,7 +339,7 @@ bool CUDBDatabase::UpgradeTradingUsage()
                 std::max<short>(0, dataTradingMarketType(*this, CUDBDataTradingSet::kDataId, dataId, true));
             CUDBTradingStyleData style;
             style.m_tradingStyleId = check.style;
-            LoadTradingStyle(style, 0, 0, false);
+            (void)LoadTradingStyle(style, 0, 0, false);
             if (style.m_marketType != seriesMarket) {
                 CUDBTradingUsageSet usage(this);
                 usage.SetFilterTwoIds(CUDBTradingUsageSet::kFieldId, check.field, CUDBTradingUsageSet::kType, 1);

@@ -202,7 +202,7 @@ void UpdateAllGroupDateRanges(CUDBDatabase& db)
 
 void RebuildFieldDependencies(CUDBDatabase& db, long fieldId)
 {
-    db.RebuildFieldDependencies(fieldId, false);
+    (void)db.RebuildFieldDependencies(fieldId, false);
 }
 
 } // namespace database::upgrade

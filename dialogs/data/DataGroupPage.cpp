@@ -300,7 +300,8 @@ void CDataGroupPage::StoreDataTradingChange(CUDBDatabase& database, const CUDBDa
                                             bool storeAsEntered, const TradingRecalculation& plan)
 {
     WaitCursor wait;
-    database.SetSeriesDataTrading(m_dataId, settings, storeAsEntered);
+    // The answer says whether anything others depend on changed; nothing here acts on it.
+    (void)database.SetSeriesDataTrading(m_dataId, settings, storeAsEntered);
     for (const auto& [ids, recalculate] :
          {std::pair{&plan.invalid, plan.recalculateInvalid}, std::pair{&plan.previous, plan.recalculatePrevious},
           std::pair{&plan.other, plan.recalculateOther}})

@@ -628,8 +628,10 @@ std::string CEditFieldSheet::StoredDefinition()
     std::ostringstream text;
     long noWeights = -1;
     CIDList written;
-    foundation::Guarded(
-        [&] { db.get()->WriteFieldDefinitionText(fieldId, text, false, noWeights, fieldId, written, std::string()); });
+    foundation::Guarded([&] {
+        // A field that cannot be written leaves the text short; it is only shown.
+        (void)db.get()->WriteFieldDefinitionText(fieldId, text, false, noWeights, fieldId, written, std::string());
+    });
     return text.str();
 }
 

@@ -301,8 +301,8 @@ bool CFieldSheet::ConfirmResumeTraining()
     {
         database::PortfolioHold db(m_context.pool, m_context.given, kTagResume);
         if (db && output)
-            db.get()->MarkFieldForProcessing(output->m_fieldId, kProcessTrainVariant, foundation::DateTime::Null(),
-                                             foundation::DateTime::Null(), 0);
+            (void)db.get()->MarkFieldForProcessing(output->m_fieldId, kProcessTrainVariant,
+                                                   foundation::DateTime::Null(), foundation::DateTime::Null(), 0);
     }
     m_context.Host().ShowTaskDetails();
     edit->ResetOutputAnalyses();
@@ -343,8 +343,8 @@ bool CFieldSheet::ConfirmRetrain()
     if (!Dialogs().AskYesNo(this, "Retrain Field?", text))
         return false;
     if (edit->m_changeLevel == kChangeNone) {
-        db.get()->MarkFieldForProcessing(fieldId, edit->m_geneticTrainingOn ? kProcessOptimize : kProcessTrain,
-                                         foundation::DateTime::Null(), foundation::DateTime::Null(), 0);
+        (void)db.get()->MarkFieldForProcessing(fieldId, edit->m_geneticTrainingOn ? kProcessOptimize : kProcessTrain,
+                                               foundation::DateTime::Null(), foundation::DateTime::Null(), 0);
         m_context.Host().ShowTaskDetails();
         return true;
     }

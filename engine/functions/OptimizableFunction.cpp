@@ -1116,7 +1116,8 @@ void COptimizableFunction::StoreOptimizedSettings(CFunctionInputPtrList& inputs)
             if (!own)
                 style.MakePrivateToField(GetOutputFieldId(), false,
                                          database->GetQualifiedFieldName(GetOutputFieldId(), false, true), false);
-            database->SetFieldTradingStyle(GetOutputFieldId(), CUDBTradingUsageSet::kUsageBoth, style, false, false);
+            (void)database->SetFieldTradingStyle(GetOutputFieldId(), CUDBTradingUsageSet::kUsageBoth, style, false,
+                                                 false);
         });
     }
     UpdateFieldRecord();

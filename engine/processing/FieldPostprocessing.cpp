@@ -133,8 +133,8 @@ int PostprocessField(CUDBDatabase& database, CFunction* function, CFunctionInput
     // Clearing 1664 clears 1600 as well; the field goes on with its recalculation.
     app.BeginUpdate(kUpdateName);
     for (const auto& output : outputs)
-        database.SetFieldProcessingCode(output->m_fieldId, kProcessPostprocessAfterAnalysis, false, DateTime::Null(),
-                                        DateTime::Null(), 0, DateTime::Null());
+        (void)database.SetFieldProcessingCode(output->m_fieldId, kProcessPostprocessAfterAnalysis, false,
+                                              DateTime::Null(), DateTime::Null(), 0, DateTime::Null());
     app.EndUpdate(kUpdateName, false);
     return result;
 }

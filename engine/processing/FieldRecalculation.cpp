@@ -97,7 +97,7 @@ void markDependantsWithInputErrors(CUDBDatabase& database, std::int32_t outputId
                 !row.IsEOF() && row.m_pendingUpdateType != kPendingDelete && (row.m_originFlags & kOriginInputErrors);
             row.Close();
             if (marked)
-                database.MarkFieldForProcessing(dependant, kProcessRecalculate, DateTime(0.0), DateTime(0.0), 0);
+                (void)database.MarkFieldForProcessing(dependant, kProcessRecalculate, DateTime(0.0), DateTime(0.0), 0);
         });
     }
 }
@@ -656,7 +656,8 @@ int RecalculateField(CUDBDatabase& database, CFunction* function, CFunctionInput
         F = E;
     app.BeginUpdate(kOwner);
     for (const auto& output : outputs) {
-        foundation::GuardedAll([&] { database.SetFieldProcessingCode(output->m_fieldId, code, false, S, E, 0, F); });
+        foundation::GuardedAll(
+            [&] { (void)database.SetFieldProcessingCode(output->m_fieldId, code, false, S, E, 0, F); });
         markDependantsWithInputErrors(database, output->m_fieldId);
     }
     if (function->IsPrediction())

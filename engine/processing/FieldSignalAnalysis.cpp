@@ -466,8 +466,8 @@ int AnalyzeSignalField(CUDBDatabase& database, long fieldId, foundation::TaskHan
         });
     }
     if (result == kProcessDone || result == kProcessNothingFurther)
-        database.SetFieldProcessingCode(fieldId, kProcessAnalyzeSignal, false, DateTime::Null(), DateTime::Null(), 0,
-                                        DateTime::Null());
+        (void)database.SetFieldProcessingCode(fieldId, kProcessAnalyzeSignal, false, DateTime::Null(), DateTime::Null(),
+                                              0, DateTime::Null());
     return result;
 }
 

@@ -158,7 +158,7 @@ void CFieldEdit::CopyFrom(const CFieldEdit& source, int inputCopyMode, bool uniq
     m_ownTradingSettings = source.m_ownTradingSettings;
     m_seriesTradingSettings = source.m_seriesTradingSettings;
     if (m_dataID != 0)
-        db->GetDataTrading(m_seriesTradingSettings, m_dataID, 0);
+        (void)db->GetDataTrading(m_seriesTradingSettings, m_dataID, 0);
     if (sourceOutput && sourceOutput->IsPrediction()) {
         SetChangeLevel(kChangeRetrain);
         m_weightSourceFieldID = weightsFieldId;

@@ -454,7 +454,7 @@ bool CFieldEdit::CheckSeriesTradingSettings(CUDBDatabase* database)
         db->GetGroupSeriesIds(m_groupID, series, true);
     for (long id : series) {
         CUDBDataTradingData settings;
-        db->GetDataTrading(settings, id, 0);
+        (void)db->GetDataTrading(settings, id, 0);
         if (!settings.IsComplete())
             return true;
     }
@@ -724,7 +724,7 @@ void CFieldEdit::GetUnreferencedFormerInputs(CUDBDatabase& database, CIDList& re
         CIDList instances;
         database.GetGroupFieldInstances(primary, instances, false);
         CIDList inputs;
-        database.GetFieldInputIds(primary, &inputs, 8);
+        (void)database.GetFieldInputIds(primary, &inputs, 8);
         for (long id : inputs)
             if (removable(id, instances))
                 AddUniqueId(result, id);

@@ -370,7 +370,7 @@ double CFieldEdit::GetContractValue(CUDBDatabase* database)
         if (m_hasOwnTradingSettings)
             return m_ownTradingSettings.m_minPriceEquivalent;
         CUDBDataTradingData settings;
-        database->GetDataTrading(settings, m_dataID, 0);
+        (void)database->GetDataTrading(settings, m_dataID, 0);
         return settings.m_minPriceEquivalent;
     }
     double smallest = foundation::kMissingValue;
@@ -378,7 +378,7 @@ double CFieldEdit::GetContractValue(CUDBDatabase* database)
     database->GetGroupSeriesIds(m_groupID, series, true);
     for (long id : series) {
         CUDBDataTradingData settings;
-        database->GetDataTrading(settings, id, 0);
+        (void)database->GetDataTrading(settings, id, 0);
         const double value = settings.m_minPriceEquivalent;
         if (settings.m_marketType != kMarketFutures || value == 0.0 || foundation::IsMissing(value))
             continue;
@@ -755,6 +755,6 @@ void CFieldEdit::SetDataIDAndGroupID(long dataId, long groupId, CUDBDatabase* da
     if (dataId != 0) {
         fieldmodel::PortfolioScope db(database, kTagSeriesTrading);
         if (db)
-            db->GetDataTrading(m_seriesTradingSettings, dataId, 0);
+            (void)db->GetDataTrading(m_seriesTradingSettings, dataId, 0);
     }
 }

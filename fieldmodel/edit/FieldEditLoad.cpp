@@ -205,7 +205,7 @@ bool CFieldEdit::Load(CUDBDatabase* database, long fieldId, long dataId, long gr
         }
     }
     if (m_dataID != 0)
-        db->GetDataTrading(m_seriesTradingSettings, m_dataID, 0);
+        (void)db->GetDataTrading(m_seriesTradingSettings, m_dataID, 0);
     m_changeLevel = kChangeNone;
     ClearOutputChangeMarks();
     if (problem) {

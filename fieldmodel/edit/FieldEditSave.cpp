@@ -282,7 +282,7 @@ bool CFieldEdit::SaveToDatabase(CUDBDatabase* database, foundation::TaskHandle t
                                                       : m_seriesTradingSettings;
             db.SetFieldDataTrading(m_outputs.front()->m_fieldId, settings, false);
             if (result)
-                db.RebuildFieldDependencies(primaryId, false);
+                (void)db.RebuildFieldDependencies(primaryId, false);
             if (isNew && !m_currentOutput->IsFixed() && !(options & kSaveNoGroupUpdate)) {
                 if (!result)
                     requestProcessing = false;

@@ -214,7 +214,8 @@ bool CFieldOutputEdit::Save(CUDBDatabase& database, long dataId, long groupId, l
                         }
                     });
                 if (dataId == 0 && m_groupDisplayMark != 0)
-                    database.AddFieldToGroupDisplay(groupId, m_fieldId, IsSignal());
+                    // False also when the field is a column already; the display is no part of the result.
+                    (void)database.AddFieldToGroupDisplay(groupId, m_fieldId, IsSignal());
             }
         }
     }
@@ -242,7 +243,7 @@ bool CFieldOutputEdit::Save(CUDBDatabase& database, long dataId, long groupId, l
         if ((IsSignalAnalysis() && (m_originFlags & kOriginPrimaryOutput)) || (!IsSignalAnalysis() && IsSignal())) {
             if (!m_tradingStyle) {
                 CUDBTradingStyleData style;
-                database.SetFieldTradingStyle(m_fieldId, 0, style, true, true);
+                (void)database.SetFieldTradingStyle(m_fieldId, 0, style, true, true);
             } else {
                 if (m_tradingStyle->m_parentFieldId == -1)
                     m_tradingStyle->m_parentFieldId = static_cast<std::int32_t>(m_fieldId);
@@ -250,7 +251,7 @@ bool CFieldOutputEdit::Save(CUDBDatabase& database, long dataId, long groupId, l
                     m_nameChanged)
                     m_tradingStyle->MakePrivateToField(static_cast<std::int32_t>(m_fieldId), false, m_name, false);
                 const std::int32_t before = m_tradingStyle->m_tradingStyleId;
-                database.SetFieldTradingStyle(m_fieldId, 0, *m_tradingStyle, true, true);
+                (void)database.SetFieldTradingStyle(m_fieldId, 0, *m_tradingStyle, true, true);
                 if (m_tradingStyle->m_tradingStyleId != before && m_analysisStyle &&
                     (m_analysisStyle->m_parentFieldId == m_fieldId || m_analysisStyle->m_parentFieldId == -1) &&
                     !(m_analysisStyle->m_flags & kAnalysisStyle))
@@ -260,12 +261,12 @@ bool CFieldOutputEdit::Save(CUDBDatabase& database, long dataId, long groupId, l
         if (!isNew && dataId != 0 && IsSignal()) {
             if (!m_analysisStyle) {
                 CUDBTradingStyleData style;
-                database.SetFieldTradingStyle(m_fieldId, 1, style, true, true);
+                (void)database.SetFieldTradingStyle(m_fieldId, 1, style, true, true);
             } else {
                 if (m_analysisStyle->m_parentFieldId == m_fieldId && (m_analysisStyle->m_flags & kAnalysisStyle) &&
                     m_nameChanged)
                     m_analysisStyle->MakePrivateToField(static_cast<std::int32_t>(m_fieldId), true, m_name, false);
-                database.SetFieldTradingStyle(m_fieldId, 1, *m_analysisStyle, true, true);
+                (void)database.SetFieldTradingStyle(m_fieldId, 1, *m_analysisStyle, true, true);
             }
         }
     }

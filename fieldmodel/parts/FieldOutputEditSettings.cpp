@@ -91,7 +91,7 @@ bool CFieldOutputEdit::SetTradingStyleID(long styleId)
     if (styleId > 0) {
         fieldmodel::PortfolioScope db(nullptr, kTagSetStyle);
         if (db)
-            foundation::Guarded([&] { db->LoadTradingStyle(*m_tradingStyle, 0, 0, false); });
+            foundation::Guarded([&] { (void)db->LoadTradingStyle(*m_tradingStyle, 0, 0, false); });
     }
     if (IsOptimalSignal()) {
         SetOptimalSignalText();

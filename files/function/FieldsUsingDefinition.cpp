@@ -39,7 +39,7 @@ void markDirectUsers(CUDBDatabase& portfolio, std::int32_t functionDefId)
             app.BeginProgress(kProgressText, static_cast<int>(fields.size()));
         const foundation::DateTime none(0.0);
         for (const long field : fields) {
-            portfolio.MarkFieldForProcessing(field, kProcessRecalculate, none, none, kMarkWholeRange);
+            (void)portfolio.MarkFieldForProcessing(field, kProcessRecalculate, none, none, kMarkWholeRange);
             if (progress)
                 app.StepProgress();
         }

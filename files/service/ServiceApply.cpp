@@ -87,7 +87,8 @@ bool CServiceManager::ProcessServiceItem(CServiceItem& item, foundation::TaskHan
     if (ok && item.remove)
         ok = RemoveFromService(item, task);
     if (importFailed && item.newSeries && item.seriesId != 0) {
-        foundation::Guarded([&] { m_portfolio->DeleteSeries(item.seriesId); });
+        // A series still in use stays, with its own warning; nothing after depends on it.
+        foundation::Guarded([&] { (void)m_portfolio->DeleteSeries(item.seriesId); });
         item.seriesId = 0;
     }
     if (!ok) {

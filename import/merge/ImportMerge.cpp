@@ -630,8 +630,11 @@ void CUDBImportDataTable::postImport(MergeState& s)
         } else {
             CIDList members;
             m_portfolio->GetGroupSeriesIds(s.groupId, members, true);
-            if (!ContainsId(members, s.seriesId))
-                m_portfolio->AddSeriesToGroup(s.seriesId, s.groupId, 0, 0, true);
+            if (!ContainsId(members, s.seriesId) && !m_portfolio->AddSeriesToGroup(s.seriesId, s.groupId, 0, 0, true) &&
+                !s.failed) {
+                node->SetFailed("Data was imported, but the data series could not be copied to the target group.");
+                s.failed = true;
+            }
         }
     }
     if (s.progress != 0) {
@@ -709,7 +712,7 @@ void CUDBImportDataTable::postImport(MergeState& s)
 
     // A new series whose merge did not complete is removed again.
     if ((s.failed || s.cancelled) && !s.tableExists)
-        m_portfolio->DeleteSeries(s.seriesId, s.task, false);
+        (void)m_portfolio->DeleteSeries(s.seriesId, s.task, false);
 
     if (suspended)
         app.ResumeTaskManager();

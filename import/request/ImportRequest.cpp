@@ -928,7 +928,7 @@ bool CImportRequest::Finish(CUDBDatabase* database)
         PostSplitNotices(db);
         dropImportTables(db);
         if (m_state != kRequestCancelled && m_addDisplayField && m_groupId > 0)
-            db->AddFieldToGroupDisplay(m_groupId, kDisplayFieldImported, false);
+            (void)db->AddFieldToGroupDisplay(m_groupId, kDisplayFieldImported, false);
         db->UpdateAllGroupDateRanges(false);
         if (m_groupChanged) {
             App().NotifySeriesChanged(0, m_groupId, kNotifyGroupMembers, DateTime(0.0), DateTime(0.0), 0);

@@ -285,7 +285,7 @@ CExchangeInfo* CImportRequest::GetExchangeInfo(CUDBDatabase* database, long exch
     if (m_exchangeCacheId != exchangeId) {
         m_exchange->Reset();
         if (database)
-            database->GetExchange(exchangeId, *m_exchange);
+            (void)database->GetExchange(exchangeId, *m_exchange);
         m_exchangeCacheId = exchangeId;
     }
     return m_exchange.get();

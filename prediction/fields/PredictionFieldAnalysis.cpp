@@ -291,7 +291,7 @@ int AnalyzePredictionField(CUDBDatabase& database, CPredictionFunction* function
             });
             app.AdvanceTaskProgress(task, 1);
             if (subset + 1 == CUDBFieldAnalysisData::kStatistics && result == kProcessDone)
-                database.SetFieldProcessingCode(
+                (void)database.SetFieldProcessingCode(
                     output->m_fieldId, variant ? kProcessAnalyzeBeforePostprocess : kProcessAnalyzePrediction, false,
                     foundation::DateTime::Null(), foundation::DateTime::Null(), 0, foundation::DateTime::Null());
         }

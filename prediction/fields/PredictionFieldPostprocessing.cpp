@@ -172,9 +172,9 @@ int PostprocessPredictionField(CUDBDatabase& database, CPredictionFunction* func
     foundation::AppServices& app = foundation::App();
     app.BeginUpdate(kUpdateName);
     for (const auto& output : outputs)
-        database.SetFieldProcessingCode(output->m_fieldId, kProcessPostprocessAfterAnalysis, false,
-                                        foundation::DateTime::Null(), foundation::DateTime::Null(), 0,
-                                        foundation::DateTime::Null());
+        (void)database.SetFieldProcessingCode(output->m_fieldId, kProcessPostprocessAfterAnalysis, false,
+                                              foundation::DateTime::Null(), foundation::DateTime::Null(), 0,
+                                              foundation::DateTime::Null());
     app.EndUpdate(kUpdateName, false);
     return result;
 }

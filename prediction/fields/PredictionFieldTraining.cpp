@@ -63,8 +63,8 @@ void clearCode(CUDBDatabase& database, const CFunctionOutputPtrList& outputs, sh
     foundation::AppServices& app = foundation::App();
     app.BeginUpdate(update);
     for (const auto& output : outputs)
-        database.SetFieldProcessingCode(output->m_fieldId, code, false, foundation::DateTime::Null(),
-                                        foundation::DateTime::Null(), 0, foundation::DateTime::Null());
+        (void)database.SetFieldProcessingCode(output->m_fieldId, code, false, foundation::DateTime::Null(),
+                                              foundation::DateTime::Null(), 0, foundation::DateTime::Null());
     app.EndUpdate(update, false);
 }
 
@@ -128,7 +128,7 @@ private:
 void dropLearningCurve(CUDBDatabase& database, const CFunction& function, const CFunctionOutputPtrList& outputs)
 {
     DeleteFieldAnalyses(database, outputs);
-    database.DeleteTableSafe(
+    (void)database.DeleteTableSafe(
         CUDBFieldProgressTable::TableName(function.GetFieldId(), CUDBFieldProgressTable::kLearningSuffix));
 }
 
@@ -307,7 +307,8 @@ int OptimizeField(CUDBDatabase& database, CPredictionFunction* function, CFuncti
     int result = kProcessDone;
     bool stopped = false;
     foundation::GuardedAll([&] {
-        database.DeleteTableSafe(CUDBFieldProgressTable::TableName(fieldId, CUDBFieldProgressTable::kTestingSuffix));
+        (void)database.DeleteTableSafe(
+            CUDBFieldProgressTable::TableName(fieldId, CUDBFieldProgressTable::kTestingSuffix));
         dropLearningCurve(database, *function, outputs);
         function->Initialize(inputs, outputs, true);
         if (inputs.FindErroneousSource(true) != 0) {

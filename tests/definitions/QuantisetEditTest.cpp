@@ -77,7 +77,7 @@ protected:
             row.m_inputFieldID = static_cast<std::int32_t>(input);
             row.Update();
         }
-        m_portfolio->RebuildFieldDependencies(m_sum, false);
+        (void)m_portfolio->RebuildFieldDependencies(m_sum, false);
     }
     void TearDown() override
     {

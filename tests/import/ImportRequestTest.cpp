@@ -146,6 +146,27 @@ TEST_F(ImportRequestTest, FailedCopyKeepsTheOldBars)
     }
 }
 
+TEST_F(ImportRequestTest, ASeriesTheTargetGroupCannotTakeFailsWithItsBarsKept)
+{
+    importFiles({writeFile("msft.txt", kFirstFile)}, false);
+    const long id = seriesId("MSFT");
+    const long group = m_db.AddGroup("Software", 1);
+    ASSERT_GT(group, 1);
+    m_db.Connection()->Exec("CREATE TRIGGER refuse_member BEFORE INSERT ON [Data Groups] BEGIN SELECT RAISE(ABORT, "
+                            "'refused'); END");
+    CImportRequest request(group, &m_db);
+    ASSERT_TRUE(request.CreateForFiles({writeFile("msft.csv", kSecondFile)}, false, 0));
+    request.SetState(kRequestReady);
+    request.Run(0);
+    const CImportDataTreeNode* node = request.GetTree()->GetFirstChild()->GetFirstChild();
+    EXPECT_EQ(node->GetState(), kStateFailed) << "no success while the series is not in the target group";
+    EXPECT_EQ(node->GetNote(), "Data was imported, but the data series could not be copied to the target group.");
+    EXPECT_EQ(rows("SELECT count(*) FROM [Data Groups] WHERE [Group ID] = " + std::to_string(group)), "0\n");
+    EXPECT_EQ(bars(id), "37623.0|10.5|1200.0\n37624.0|10.75|1500.0\n37627.0|11.125|900.0\n37628.0|11.5|700.0\n"
+                        "37629.0|11.75|800.0\n")
+        << "the imported bars stay";
+}
+
 TEST_F(ImportRequestTest, ARepeatedDateInANewSeriesFailsWithoutLeavingATable)
 {
     const auto request =

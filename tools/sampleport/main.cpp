@@ -257,7 +257,7 @@ bool BuildPortfolio(const fs::path& work, const std::map<std::string, std::vecto
             error = "the trading settings of " + profile.ticker + " are incomplete";
             return false;
         }
-        db.SetSeriesDataTrading(dataId, trading, true);
+        (void)db.SetSeriesDataTrading(dataId, trading, true);
     }
     // Every series gets the indicators a chart shows; each stock a crossover system.
     CMDBDatabase functions;
@@ -352,7 +352,7 @@ bool BuildPortfolio(const fs::path& work, const std::map<std::string, std::vecto
     for (const long groupId : groups)
         for (const char* name : {"Close", "SMA 20", "RSI 14", "MA Crossover 10/30"})
             if (const long fieldId = FieldOf(db, 0, groupId, name))
-                db.AddFieldToGroupDisplay(groupId, fieldId, false);
+                (void)db.AddFieldToGroupDisplay(groupId, fieldId, false);
     db.Close();
     return ok;
 }

@@ -57,7 +57,7 @@ HRESULT CAutoVQSignalAnalysis::EnsureComputed()
         CUDBTradingStyleData style = current;
         if (m_styleId > 0) {
             style.m_tradingStyleId = static_cast<std::int32_t>(m_styleId);
-            db->LoadTradingStyle(style, 0, m_fieldId, m_keepFieldDataTrading);
+            (void)db->LoadTradingStyle(style, 0, m_fieldId, m_keepFieldDataTrading);
         } else {
             // The field's row decides 0; a row or preset of -1/-2 follows the signal's styles.
             style = CUDBTradingStyleData();

@@ -157,7 +157,7 @@ HRESULT CAutoVQDataSeries::ReadTrading(const char* tag, CUDBDataTradingData& dat
     database::PortfolioHold db(m_host.Databases(), tag);
     if (!db)
         return E_HANDLE;
-    foundation::Guarded([&] { db->GetDataTrading(data, m_dataId, 0); });
+    foundation::Guarded([&] { (void)db->GetDataTrading(data, m_dataId, 0); });
     return S_OK;
 }
 
@@ -187,9 +187,9 @@ template <typename Change> HRESULT CAutoVQDataSeries::ChangeTrading(const char* 
         return E_HANDLE;
     foundation::Guarded([&] {
         CUDBDataTradingData data;
-        db->GetDataTrading(data, m_dataId, 0);
+        (void)db->GetDataTrading(data, m_dataId, 0);
         if (change(data))
-            db->SetSeriesDataTrading(m_dataId, data, false);
+            (void)db->SetSeriesDataTrading(m_dataId, data, false);
     });
     return S_OK;
 }

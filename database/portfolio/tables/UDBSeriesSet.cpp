@@ -143,7 +143,7 @@ CUDBSeriesSet::CUDBSeriesSet(CUDBDatabase* database, long dataId, long groupId, 
         }
         data.Close();
         if (exchangeId != 0)
-            database->GetExchange(exchangeId, m_exchange);
+            (void)database->GetExchange(exchangeId, m_exchange);
     });
 }
 

@@ -284,7 +284,7 @@ void CSigAnalysisOverviewGridPage::FillSettingsGrid()
         } else if (CUDBTradingStyleData* own = edit->GetTradingStyle(); own && own->m_tradingStyleId > 0) {
             CUDBTradingStyleData loaded;
             loaded.m_tradingStyleId = own->m_tradingStyleId;
-            hold.get()->LoadTradingStyle(loaded, edit->m_dataID, edit->GetPrimaryOutputFieldID(false), false);
+            (void)hold.get()->LoadTradingStyle(loaded, edit->m_dataID, edit->GetPrimaryOutputFieldID(false), false);
             const CFieldOutputEdit* output = edit->GetCurrentOutput();
             const QString suffix = output && output->IsOptimalSignal() ? " parameters." : " optimization.";
             const bool sameFlags = style->m_usageFlags == loaded.m_usageFlags;

@@ -166,7 +166,8 @@ void COptionsStylePage::FillStyles(long selectId)
     if (CUDBDatabase* db = Options().Database()) {
         StyleComboList list(m_controls.baseStyle);
         m_loading = true;
-        foundation::Guarded([&] { db->FillTradingStyleList(list, Options().MarketType(), selectId, false, false); });
+        foundation::Guarded(
+            [&] { (void)db->FillTradingStyleList(list, Options().MarketType(), selectId, false, false); });
         m_loading = false;
     }
 }
@@ -176,7 +177,8 @@ void COptionsStylePage::LoadStyle(long styleId)
     CUDBTradingStyleData& style = Options().TradingStyle();
     style.m_tradingStyleId = static_cast<std::int32_t>(styleId);
     if (CUDBDatabase* db = Options().Database())
-        foundation::Guarded([&] { db->LoadTradingStyle(style, Options().SeriesId(), 0, false); });
+        // A list with only the "no styles" line is still a filled list.
+        foundation::Guarded([&] { (void)db->LoadTradingStyle(style, Options().SeriesId(), 0, false); });
 }
 
 bool COptionsStylePage::OnSetActive()

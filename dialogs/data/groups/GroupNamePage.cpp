@@ -475,7 +475,8 @@ void CGroupNamePage::OnTestRemoveLastDate()
                              DialogServices::Icon::Information,
                              DialogServices::Buttons::OkCancel) != DialogServices::Answer::Ok)
         return;
-    foundation::GuardedAll([&] { database->DeleteSeriesValuesInRange(0, m_groupId, last, last); });
+    // A failed deletion is reported where it happens; nothing after depends on it.
+    foundation::GuardedAll([&] { (void)database->DeleteSeriesValuesInRange(0, m_groupId, last, last); });
 }
 
 void CGroupNamePage::OnTestFindBestSignal()

@@ -326,7 +326,7 @@ bool CDataNamePage::SaveChanges()
     TradingRecalculation recalculation;
     if (tradingChanged) {
         settings.Clear();
-        foundation::GuardedAll([&] { database->GetDataTrading(settings, m_dataId, 0); });
+        foundation::GuardedAll([&] { (void)database->GetDataTrading(settings, m_dataId, 0); });
         settings.m_marketType = m_current.marketType;
         if (!settings.IsComplete()) {
             CUDBDataTradingData defaults;

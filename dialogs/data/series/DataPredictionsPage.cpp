@@ -249,8 +249,8 @@ void CDataPredictionsPage::OnRetrain()
     WaitCursor wait;
     foundation::GuardedAll([&] {
         for (long id : ids)
-            database->MarkFieldForProcessing(database->GetDefinitionFieldId(id, false, true), kProcessTrain,
-                                             foundation::DateTime(0.0), foundation::DateTime(0.0), 0);
+            (void)database->MarkFieldForProcessing(database->GetDefinitionFieldId(id, false, true), kProcessTrain,
+                                                   foundation::DateTime(0.0), foundation::DateTime(0.0), 0);
     });
     m_host.ShowTaskDetails();
 }

@@ -126,7 +126,7 @@ void CDataSignalsGrid::LoadSignals(long selectId, bool reanalyseBuyHold)
             m_service = data->signalService;
         }
         CUDBDataTradingData seriesTrading;
-        database->GetDataTrading(seriesTrading, m_dataId, 0);
+        (void)database->GetDataTrading(seriesTrading, m_dataId, 0);
         PreloadFigures(*database);
 
         CUDBFieldsSet fields(database);
@@ -405,7 +405,8 @@ void CDataSignalsGrid::EditSignalField(int row, bool onAnalysis)
                 CUDBTradingStyleData style;
                 database->GetFieldTradingStyle(field, CUDBTradingUsageSet::kUsageAnalysis, style, 0, true);
                 style.m_usageDates = defaults.m_usageDates;
-                database->SetFieldTradingStyle(field, CUDBTradingUsageSet::kUsageAnalysis, style, true, false);
+                // A failed write is reported where it happens, as the other settings writes beside it are.
+                (void)database->SetFieldTradingStyle(field, CUDBTradingUsageSet::kUsageAnalysis, style, true, false);
             });
     }
     m_host.RunEditFieldSheet(this, field, m_dataId, m_groupId, onAnalysis ? kEditPageSignalAnalysis : kEditPageFirst);

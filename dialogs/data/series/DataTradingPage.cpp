@@ -157,7 +157,7 @@ bool CDataTradingPage::OnSetActive()
                 m_periodFlags = row->periodFlags;
                 m_storedExchange = row->exchangeId;
             }
-            database->GetDataTrading(m_stored, m_dataId, 0);
+            (void)database->GetDataTrading(m_stored, m_dataId, 0);
         });
     m_working = m_stored;
     m_exchangeId = m_storedExchange;

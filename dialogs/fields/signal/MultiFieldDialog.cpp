@@ -202,8 +202,8 @@ void CMultiFieldDialog::FillStyleList(long styleId)
         return;
     StyleComboList list(m_style);
     foundation::GuardedAll([&] {
-        db->FillTradingStyleList(list, db->GetMarketType(m_dataId, m_dataId != 0 ? 0 : m_groupId), styleId,
-                                 !m_styleBox->isChecked(), false);
+        (void)db->FillTradingStyleList(list, db->GetMarketType(m_dataId, m_dataId != 0 ? 0 : m_groupId), styleId,
+                                       !m_styleBox->isChecked(), false);
     });
     m_style->setEnabled(m_styleBox->isChecked());
 }
@@ -283,7 +283,7 @@ void CMultiFieldDialog::accept()
         CUDBTradingStyleData style;
         style.m_tradingStyleId = m_style->currentData().toInt();
         if (CUDBDatabase* db = m_hold->get())
-            foundation::GuardedAll([&] { db->LoadTradingStyle(style, 0, 0, false); });
+            foundation::GuardedAll([&] { (void)db->LoadTradingStyle(style, 0, 0, false); });
         if (style.m_parentFieldId != 0) {
             m_context.Dialogs().Warn(this, "Field-Specific Trading Style Selected",
                                      "A field-specific override of a trading style cannot be applied to multiple "

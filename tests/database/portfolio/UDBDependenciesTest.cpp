@@ -101,7 +101,7 @@ TEST_F(DependenciesTest, GroupDefinitionResolvesToTheInstancesSeries)
     const long instance = AddField(data, 0, "Avg", kOriginFunction | kOriginPrimaryOutput);
     SetDefinitionField(instance, definition);
 
-    m_db.RebuildFieldDependencies(instance, false);
+    (void)m_db.RebuildFieldDependencies(instance, false);
     EXPECT_EQ(Rows(instance), (std::vector<Row>{{Field(data, "Close"), 1, 256, 0}}));
 }
 
@@ -117,7 +117,7 @@ TEST_F(DependenciesTest, PredictionKeepingItsOwnInputs)
     SetDefinitionField(prediction, definition);
     AddInput(prediction, volume);
 
-    m_db.RebuildFieldDependencies(prediction, false);
+    (void)m_db.RebuildFieldDependencies(prediction, false);
     std::vector<Row> expected{{Field(data, "Close"), 2, 256, 0}, {volume, 1, 1, 0}};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Rows(prediction), expected);
@@ -133,7 +133,7 @@ TEST_F(DependenciesTest, SecondaryOutputsGetTheSameRowsAndSignalsTheirTradingPri
     // The secondary output trades with the series' default; the portfolio's default styles read
     // the close.
 
-    m_db.RebuildFieldDependencies(second, false);
+    (void)m_db.RebuildFieldDependencies(second, false);
     EXPECT_EQ(Rows(f), (std::vector<Row>{{close, 1, 1, 0}, {close, 1, 16, 0}, {close, 16, 16, 0}}));
     std::vector<Row> secondRows = Rows(second);
     EXPECT_NE(std::find(secondRows.begin(), secondRows.end(), Row{close, 1, 1, 0}), secondRows.end());
@@ -148,7 +148,7 @@ TEST_F(DependenciesTest, RequiredFieldsComeInDependencyOrder)
     const long bSecond = AddField(data, 0, "B.2", kOriginFunction | kOriginHasInputs, 30, 0, b, 1);
     const long a = AddCalculation(data, 0, "A", {b, bSecond});
     for (long id : {a, b, c})
-        m_db.RebuildFieldDependencies(id, false);
+        (void)m_db.RebuildFieldDependencies(id, false);
 
     CIDList required;
     m_db.GetRequiredFieldIds(a, required, 255, true);
@@ -196,7 +196,7 @@ TEST_F(DependenciesTest, DependantsWalkFromLinkedFields)
     const long c = AddCalculation(data, 0, "C", {b});
     const long d = AddCalculation(data, 0, "D", {a});
     for (long id : {a, b, c, d})
-        m_db.RebuildFieldDependencies(id, false);
+        (void)m_db.RebuildFieldDependencies(id, false);
 
     CIDList all;
     m_db.GetDependentFieldIds(a, all, 1, true);

@@ -196,9 +196,9 @@ TEST_F(FieldDeletion, SpareInputsAreOfferedAfterTheLastQuestion)
     for (const Case c :
          {Case{Answer::No, true, false}, Case{Answer::Yes, true, true}, Case{Answer::Yes, false, true}}) {
         const long input = AddCalculation(m_data, 0, "Input", {close});
-        m_db.RebuildFieldDependencies(input, false);
+        (void)m_db.RebuildFieldDependencies(input, false);
         const long field = AddCalculation(m_data, 0, "Field", {input});
-        m_db.RebuildFieldDependencies(field, false);
+        (void)m_db.RebuildFieldDependencies(field, false);
         m_questions = ScriptedQuestions({Answer::Yes, c.answer});
 
         EXPECT_TRUE(Run({field}, c.withWindow));

@@ -209,7 +209,7 @@ TEST_F(SignalsTest, FieldsWithInvalidTradingByMode)
     forex.m_marketType = kMarketForexSpot;
     forex.m_minPriceMovement = 0.0001;
     forex.m_bidAskSpread = 2.0;
-    m_db.SetSeriesDataTrading(data, forex, true);
+    EXPECT_TRUE(m_db.SetSeriesDataTrading(data, forex, true));
     const CUDBTradingStyleData style = Shared("Own");
     const long agrees = AddCalculation(data, 0, "Agrees", {}, 0, 40);
     const long differs = AddCalculation(data, 0, "Differs", {}, 0, 40);

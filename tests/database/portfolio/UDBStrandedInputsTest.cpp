@@ -19,7 +19,7 @@ protected:
     long Calc(const std::string& name, const std::vector<long>& inputs)
     {
         const long id = AddCalculation(m_data, 0, name, inputs);
-        m_db.RebuildFieldDependencies(id, false);
+        (void)m_db.RebuildFieldDependencies(id, false);
         return id;
     }
     long m_data = 0;

@@ -105,7 +105,7 @@ TEST_F(DataTradingTest, IncompleteSettingsAskBeforeSavingAndNoKeepsTheEdits)
     EXPECT_EQ(titles(), (std::vector<std::string>{"Trading Settings Not Valid"}));
     EXPECT_TRUE(page.ApplyButton()->isEnabled());
     CUDBDataTradingData stored;
-    m_db.GetDataTrading(stored, id, 0);
+    (void)m_db.GetDataTrading(stored, id, 0);
     EXPECT_NE(stored.m_marketType, kMarketFutures);
     EXPECT_TRUE(m_host.m_notices.empty());
 }

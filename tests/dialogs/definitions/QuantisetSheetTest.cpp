@@ -59,7 +59,7 @@ protected:
         row.m_inputFieldID = static_cast<std::int32_t>(m_close);
         row.Update();
         row.Close();
-        m_portfolio->RebuildFieldDependencies(m_cross, false);
+        (void)m_portfolio->RebuildFieldDependencies(m_cross, false);
     }
     void TearDown() override
     {

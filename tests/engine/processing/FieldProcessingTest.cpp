@@ -484,8 +484,8 @@ TEST_F(FieldProcessingTest, StagesRunInOneCallThroughTheInstalledOperations)
         int AnalyzeSignal(CUDBDatabase& database, std::int32_t fieldId, foundation::TaskHandle) override
         {
             ++calls;
-            database.SetFieldProcessingCode(fieldId, kProcessAnalyzeSignal, false, DateTime(0.0), DateTime(0.0), 0,
-                                            DateTime(0.0));
+            (void)database.SetFieldProcessingCode(fieldId, kProcessAnalyzeSignal, false, DateTime(0.0), DateTime(0.0),
+                                                  0, DateTime(0.0));
             return engine::kProcessDone;
         }
         int calls = 0;

@@ -473,7 +473,7 @@ TEST_F(SignalAnalysisFunctionTest, AStyleLoadedWithoutItsMarketsSettingsLacksDat
     settings.m_marketType = kMarketForexSpot;
     settings.m_minPriceMovement = 0.0001;
     settings.m_bidAskSpread = 2.0;
-    m_db.SetSeriesDataTrading(m_series, settings, true);
+    EXPECT_TRUE(m_db.SetSeriesDataTrading(m_series, settings, true));
     m_db.GetFieldTradingStyle(m_analysis, CUDBTradingUsageSet::kUsageTrading, style, 0, true);
     EXPECT_EQ(style.m_marketType, kMarketForexSpot);
     EXPECT_FALSE(engine::LacksDataTrading(*f));

@@ -272,8 +272,9 @@ TEST_F(PredictionFieldOperations, TrainingLeavesRangesAnalysisRowsAndACurveThatT
         m_db.Execute("UPDATE " + kdb::Bracketed(CUDBSeriesTable::TableNameFor(m_series, 0)) +
                          " SET [Prediction] = ? WHERE [Date] = ?",
                      {foundation::DbValue(m_closes[static_cast<std::size_t>(t + 1)]), foundation::DbValue(Day(t))});
-    m_db.SetFieldProcessingCode(m_field, kProcessAnalyzePrediction, true, foundation::DateTime::Null(),
-                                foundation::DateTime::Null(), 0, foundation::DateTime::Null());
+    // The training above leaves the analysis requested already: false then only says so.
+    (void)m_db.SetFieldProcessingCode(m_field, kProcessAnalyzePrediction, true, foundation::DateTime::Null(),
+                                      foundation::DateTime::Null(), 0, foundation::DateTime::Null());
     ASSERT_EQ(prediction::AnalyzePredictionField(m_db, &function, m_outputs, false), 0) << MessageTexts();
     rows.SetFilterTwoIds(CUDBFieldAnalysisSet::kFieldId, m_field, CUDBFieldAnalysisSet::kSubset, 0);
     rows.Open();
@@ -358,8 +359,8 @@ TEST_P(DriverRun, TheDriverTrainsRecallsAndAnalysesTheField)
     // the recall state forgotten first, gives the same values from the saved weights.
     m_db.Execute("UPDATE " + kdb::Bracketed(CUDBSeriesTable::TableNameFor(m_series, 0)) + " SET [Prediction] = NULL");
     ASSERT_TRUE(engine::ClearFieldFunctionState(m_db, static_cast<std::int32_t>(m_field), true));
-    m_db.SetFieldProcessingCode(m_field, kProcessRecalculate, true, foundation::DateTime::Null(),
-                                foundation::DateTime::Null(), 0, foundation::DateTime::Null());
+    ASSERT_TRUE(m_db.SetFieldProcessingCode(m_field, kProcessRecalculate, true, foundation::DateTime::Null(),
+                                            foundation::DateTime::Null(), 0, foundation::DateTime::Null()));
     ASSERT_EQ(engine::ProcessField(m_db, static_cast<std::int32_t>(m_field), kWorkerTask, wait), 0) << MessageTexts();
     const std::vector<double> again = readRecalled();
     for (int t = 0; t < kBars; ++t)
@@ -387,8 +388,8 @@ TEST_F(PredictionFieldOperations, ContinuingAndReusingATraining)
     m_function.reset();
     m_inputs.clear();
     m_outputs.clear();
-    m_db.SetFieldProcessingCode(m_field, kProcessTrainVariant, true, foundation::DateTime::Null(),
-                                foundation::DateTime::Null(), 0, foundation::DateTime::Null());
+    ASSERT_TRUE(m_db.SetFieldProcessingCode(m_field, kProcessTrainVariant, true, foundation::DateTime::Null(),
+                                            foundation::DateTime::Null(), 0, foundation::DateTime::Null()));
     CPredictionFunction& second = Bind();
     m_app.m_tasks.clear();
     ASSERT_EQ(prediction::TrainPredictionField(m_db, &second, m_inputs, m_outputs, true), 0) << MessageTexts();
@@ -405,8 +406,8 @@ TEST_F(PredictionFieldOperations, ContinuingAndReusingATraining)
     m_function.reset();
     m_inputs.clear();
     m_outputs.clear();
-    m_db.SetFieldProcessingCode(m_field, kProcessReuseTraining, true, foundation::DateTime::Null(),
-                                foundation::DateTime::Null(), 0, foundation::DateTime::Null());
+    ASSERT_TRUE(m_db.SetFieldProcessingCode(m_field, kProcessReuseTraining, true, foundation::DateTime::Null(),
+                                            foundation::DateTime::Null(), 0, foundation::DateTime::Null()));
     CPredictionFunction& reused = Bind();
     ASSERT_EQ(prediction::ReuseFieldTraining(m_db, &reused, m_inputs, m_outputs), 0) << MessageTexts();
     EXPECT_NE(ProcessingCode(), kProcessReuseTraining);
@@ -988,8 +989,9 @@ TEST_F(PredictionFieldOperations, PostprocessingOfAPredictionEndsTheChain)
     ASSERT_EQ(engine::ProcessField(m_db, static_cast<std::int32_t>(m_field), kWorkerTask, wait), 0) << MessageTexts();
     m_db.Execute("DELETE FROM [Field Postprocessing]");
     m_app.m_tasks.clear();
-    m_db.SetFieldProcessingCode(m_field, kProcessRecalculateBeforeAnalysis, true, foundation::DateTime::Null(),
-                                foundation::DateTime::Null(), 0, foundation::DateTime::Null());
+    ASSERT_TRUE(m_db.SetFieldProcessingCode(m_field, kProcessRecalculateBeforeAnalysis, true,
+                                            foundation::DateTime::Null(), foundation::DateTime::Null(), 0,
+                                            foundation::DateTime::Null()));
     EXPECT_EQ(engine::ProcessField(m_db, static_cast<std::int32_t>(m_field), kWorkerTask, wait), 0) << MessageTexts();
     EXPECT_EQ(ProcessingCode(), 0);
     EXPECT_EQ(std::count_if(m_app.m_tasks.begin(), m_app.m_tasks.end(), [](const auto& t) { return t.first == 16; }), 1)

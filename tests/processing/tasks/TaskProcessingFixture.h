@@ -76,8 +76,8 @@ public:
 struct SignalAnalysis : engine::FieldProcessingOperations {
     int AnalyzeSignal(CUDBDatabase& database, std::int32_t fieldId, foundation::TaskHandle) override
     {
-        database.SetFieldProcessingCode(fieldId, kProcessAnalyzeSignal, false, DateTime(0.0), DateTime(0.0), 0,
-                                        DateTime(0.0));
+        (void)database.SetFieldProcessingCode(fieldId, kProcessAnalyzeSignal, false, DateTime(0.0), DateTime(0.0), 0,
+                                              DateTime(0.0));
         return engine::kProcessDone;
     }
 };

@@ -107,7 +107,7 @@ TEST_F(PortfolioAnalyze, AnalyzeSignalsOpensTheAnalysedSignalWithTheAnalysisStyl
     m_host->m_onModify = [&](long) {
         CUDBTradingStyleData style = Style(chosen);
         style.m_inherited = false;
-        m_db.SetFieldTradingStyle(m_signal, CUDBTradingUsageSet::kUsageAnalysis, style, true, false);
+        EXPECT_TRUE(m_db.SetFieldTradingStyle(m_signal, CUDBTradingUsageSet::kUsageAnalysis, style, true, false));
     };
     m_host->boxes.QueueAnswer(Answer::Ok);
     AnalyzeSignals();

@@ -585,7 +585,7 @@ void CPortfolioTreeWindow::RestoreAnalysedSignal(CUDBDatabase& database, long si
     if (now.m_tradingStyleId != adjustment.adjustedId)
         return;
     CUDBTradingStyleData original = adjustment.original;
-    database.SetFieldTradingStyle(signal, CUDBTradingUsageSet::kUsageAnalysis, original, true, false);
+    (void)database.SetFieldTradingStyle(signal, CUDBTradingUsageSet::kUsageAnalysis, original, true, false);
 }
 
 // Correlations of the current field, or of one the user chooses.
@@ -658,11 +658,12 @@ bool CPortfolioTreeWindow::ConfirmGroupFieldCopy(CUDBDatabase& database, long ol
                              static_cast<unsigned>(std::max<std::size_t>(series.size(), 1) * lost.size()));
         for (long field : lost) {
             if (series.empty()) {
-                foundation::Guarded([&] { database.CopyFieldDefinition(field, 0, movedGroup); });
+                // A definition that was not copied leaves the field as it was; the others still follow.
+                foundation::Guarded([&] { (void)database.CopyFieldDefinition(field, 0, movedGroup); });
                 m_host.StepProgress();
             }
             for (long s : series) {
-                foundation::Guarded([&] { database.CopyFieldDefinition(field, s, 0); });
+                foundation::Guarded([&] { (void)database.CopyFieldDefinition(field, s, 0); });
                 m_host.StepProgress();
             }
         }
@@ -752,7 +753,7 @@ CIDList CPortfolioTreeWindow::FieldClashes(CUDBDatabase& database,
     CIDList clashes;
     for (const auto& [series, group] : seriesInGroups) {
         CIDList one;
-        foundation::Guarded([&] { database.FindGroupFieldNameClashes(series, group, target, one, false); });
+        foundation::Guarded([&] { (void)database.FindGroupFieldNameClashes(series, group, target, one, false); });
         for (long id : one)
             AddUniqueId(clashes, id);
     }
@@ -809,7 +810,8 @@ void CPortfolioTreeWindow::OnMoveToAnotherGroup()
                               } else if (ConfirmGroupFieldCopy(database, current, target, series, 0)) {
                                   foundation::App().BeginUpdate("OPMMD");
                                   for (long s : series)
-                                      foundation::Guarded([&] { database.AddSeriesToGroup(s, target, current); });
+                                      // A refused membership is reported where it happens; the other series still move.
+                                      foundation::Guarded([&] { (void)database.AddSeriesToGroup(s, target, current); });
                                   foundation::App().EndUpdate("OPMMD", false);
                               }
                           });
@@ -900,13 +902,14 @@ void CPortfolioTreeWindow::RemoveDataOrGroup()
                 const long group = GetRowGroupId(r);
                 if (series == 0) {
                     if (group != database::GroupRow::kTopGroupId)
-                        foundation::Guarded([&] { database->DeleteGroup(group, 0, true); });
+                        // A group that stays has its own warning; nothing after depends on it.
+                        foundation::Guarded([&] { (void)database->DeleteGroup(group, 0, true); });
                     lastGroup = group;
                 } else if (group != lastGroup) {
                     if (selectedCopies(series) < static_cast<int>(groupsHolding(series).size()))
                         foundation::Guarded([&] { database->RemoveSeriesFromGroup(series, group, false, 0, true); });
                     else
-                        foundation::Guarded([&] { database->DeleteSeries(series, 0, true); });
+                        foundation::Guarded([&] { (void)database->DeleteSeries(series, 0, true); });
                 }
             }
             foundation::App().EndUpdate("RDOG", false);
@@ -929,7 +932,7 @@ void CPortfolioTreeWindow::RemoveDataOrGroup()
                 else if (m_host.Dialogs().AskYesNo(this, "Remove Data Series",
                                                    "Are you sure that you want to completely remove\nthe " +
                                                        name(series, 0) + " data series?")) {
-                    foundation::Guarded([&] { database->DeleteSeries(series, 0, true); });
+                    foundation::Guarded([&] { (void)database->DeleteSeries(series, 0, true); });
                     m_selectedSeries = 0;
                 }
             } else if (m_host.Dialogs().AskYesNo(this, "Remove Data Series",
@@ -951,12 +954,12 @@ void CPortfolioTreeWindow::RemoveDataOrGroup()
                          "Are you sure that you want to remove the " +
                              (hasSeries ? name(0, group) + " group\nalong with any subgroups and data it has?"
                                         : "empty group " + name(0, group) + "?"))) {
-                foundation::Guarded([&] { database->DeleteGroup(group, 0, true); });
+                foundation::Guarded([&] { (void)database->DeleteGroup(group, 0, true); });
                 m_selectedGroup = 0;
             }
         }
     }
-    foundation::Guarded([&] { database->CheckSizeAndRemindCompact(true, false); });
+    foundation::Guarded([&] { (void)database->CheckSizeAndRemindCompact(true, false); });
     m_host.ReleasePortfolio("PTW:RDOG", database);
 }
 

@@ -333,8 +333,8 @@ TEST_F(TradingStyleStorage, DefaultStylesAreMadeOnceAndAnOutdatedOneInUseIsKeptA
     CUDBTradingStyleData old, now;
     old.m_tradingStyleId = futures;
     now.m_tradingStyleId = current;
-    m_db.LoadTradingStyle(old, 0, 0, false);
-    m_db.LoadTradingStyle(now, 0, 0, false);
+    ASSERT_TRUE(m_db.LoadTradingStyle(old, 0, 0, false));
+    ASSERT_TRUE(m_db.LoadTradingStyle(now, 0, 0, false));
     EXPECT_FALSE(old.m_flags & kMarketDefaultStyle);
     EXPECT_TRUE(now.m_flags & kMarketDefaultStyle) << "the market default passes to the new style";
 

@@ -88,7 +88,7 @@ TEST_F(FieldOptimalPage, FuturesInTicksTakeWholeUnitsAndUnitsResetTheDefaults)
     settings.m_marketType = kMarketFutures;
     settings.m_minPriceMovement = 0.25;
     settings.m_bidAskSpread = 1.0;
-    m_db.SetSeriesDataTrading(m_series, settings, true);
+    EXPECT_TRUE(m_db.SetSeriesDataTrading(m_series, settings, true));
     CFieldOptimalPage& page = Open();
     EXPECT_EQ(page.UnitName(), "ticks");
     page.ProfitEdit()->setText("9");

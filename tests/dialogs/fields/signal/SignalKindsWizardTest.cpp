@@ -43,7 +43,7 @@ protected:
         // The series trades as a stock: the signal kinds start without the missing-settings question.
         CUDBDataTradingData settings;
         settings.m_marketType = kMarketStockEtf;
-        m_db.SetSeriesDataTrading(m_series, settings, true);
+        EXPECT_TRUE(m_db.SetSeriesDataTrading(m_series, settings, true));
     }
 
     // Runs the wizard of a kind: the script drives its pages from the first one after the
