@@ -489,8 +489,10 @@ public:
     // ---- groups and membership ----
     // Failure: reported.
 
-    // Adds a group as the last child of parent; the new "[Group ID]", 0 on failure.
-    long AddGroup(const std::string& name, long parentGroupId);
+    // Adds a group as the last child of parent ("[Order]" one past the highest) when the name rule
+    // accepts the name, and announces kChangeGroupAdded for the parent unless withoutNotice; the
+    // new "[Group ID]", 0 on failure.
+    long AddGroup(const std::string& name, long parentGroupId, bool withoutNotice = false);
     // Makes the series a member of the group (moving it out of sourceGroupId when that is not 0);
     // false when the membership could not be written.
     bool AddSeriesToGroup(long dataId, long groupId, long sourceGroupId = 0, foundation::TaskHandle parentTask = 0,
