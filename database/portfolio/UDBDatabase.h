@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/common/IDList.h"
+#include "database/portfolio/DataEditorRows.h"
 #include "database/portfolio/SeriesSettings.h"
 #include "database/portfolio/UDBDatabaseEnums.h"
 #include "foundation/AppServices.h"
@@ -284,7 +285,16 @@ public:
     // Failure: reported.
 
     // ---- editors' writes: series creation, data sources, exchanges and subgroups ----
-    // Failure: reported.
+    // Failure: reported; the operation answers 0 or kFailed and has written nothing.
+    // None announces a change: the editors do once the write stands (CreateSeries raises only the
+    // membership notice of AddSeriesToGroup).
+
+    // Creates the empty series (its "Data" row with the given settings, its "Data Trading" row, its
+    // six raw fields with their value columns and its membership of the group), all or nothing.
+    // Its "[Data ID]"; 0 when the name rule (NameRules.h) refuses the ticker or the name, a series
+    // has that ticker and periodicity already, or a write failed (the table definitions are read
+    // again then).
+    [[nodiscard]] long CreateSeries(const database::NewSeries& series);
 
     // ---- editors' writes: formats, the trading selection, genetic settings and field names ----
     // Failure: reported.
