@@ -295,6 +295,21 @@ public:
     // has that ticker and periodicity already, or a write failed (the table definitions are read
     // again then).
     [[nodiscard]] long CreateSeries(const database::NewSeries& series);
+    // Writes the user's settings into the data source's row, the server and the account bits
+    // staying as they are. Refused when the name is empty or another source carries it (without
+    // regard to case); kSourceMissing for an id without a row, 0 included.
+    [[nodiscard]] database::DataSourceStore StoreDataSourceSettings(long sourceId,
+                                                                    const database::DataSourceSettings& settings);
+    // The data source's "[Server]" and "[Flags]"; kUnchanged (nothing written) when the row holds
+    // them already.
+    [[nodiscard]] database::DataSourceStore StoreDataSourceConnection(long sourceId, const std::string& server,
+                                                                      std::int32_t flags);
+    // Whether the exchange may take the name: not empty, and no other exchange carries it (without
+    // regard to case). A failed read is reported and lets the name pass.
+    [[nodiscard]] database::ExchangeCheck CheckExchangeName(long exchangeId, const std::string& name);
+    // Writes the exchange's row, adding it when the id (0 included) has none; the id then receives
+    // the key the table gave the new row. Refused by the name check and without a trading day.
+    [[nodiscard]] database::ExchangeCheck StoreExchange(long& exchangeId, const database::ExchangeSettings& settings);
 
     // ---- editors' writes: formats, the trading selection, genetic settings and field names ----
     // Failure: reported.
