@@ -46,7 +46,8 @@ long CUDBDatabase::CreateSeries(const database::NewSeries& series)
         if (id == 0)
             return;
         // The whole series is announced as created by the caller once it stands.
-        if (StoreSeriesSettings(id, {.exchangeId = series.exchangeId, .sourceId = series.sourceId, .flags = series.flags},
+        if (StoreSeriesSettings(id,
+                                {.exchangeId = series.exchangeId, .sourceId = series.sourceId, .flags = series.flags},
                                 true) != database::SeriesSettingsCheck::kStored)
             return;
         {

@@ -501,10 +501,8 @@ bool CExchangePropertiesDialog::SaveExchange()
         }
     }
 
-    database::ExchangeSettings row{.name = name,
-                                   .symbolSourceGroupId = groupId,
-                                   .weekdays = static_cast<std::int32_t>(weekdays),
-                                   .zone = zone};
+    database::ExchangeSettings row{
+        .name = name, .symbolSourceGroupId = groupId, .weekdays = static_cast<std::int32_t>(weekdays), .zone = zone};
     for (int day = 0; day < 7; ++day) {
         row.openTimes[day] = ToDateTime(opens[day]);
         row.closeTimes[day] = ToDateTime(closes[day]);
