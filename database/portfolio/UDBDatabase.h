@@ -295,8 +295,8 @@ public:
     // has that ticker and periodicity already, or a write failed (the table definitions are read
     // again then).
     [[nodiscard]] long CreateSeries(const database::NewSeries& series);
-    // Writes the user's settings into the data source's row, the server and the account bits
-    // staying as they are. Refused when the name is empty or another source carries it (without
+    // Writes the user's settings into the data source's row ("[Flags]" as given), the server
+    // staying as it is. Refused when the name is empty or another source carries it (without
     // regard to case); kSourceMissing for an id without a row, 0 included.
     [[nodiscard]] database::DataSourceStore StoreDataSourceSettings(long sourceId,
                                                                     const database::DataSourceSettings& settings);
