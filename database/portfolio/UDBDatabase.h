@@ -2,6 +2,7 @@
 
 #include "database/common/IDList.h"
 #include "database/portfolio/AutomationRows.h"
+#include "database/portfolio/DataEditorRows.h"
 #include "database/portfolio/EditorSettingsWrites.h"
 #include "database/portfolio/PortfolioRows.h"
 #include "database/portfolio/SeriesSettings.h"
@@ -306,7 +307,31 @@ public:
     // Failure: reported.
 
     // ---- editors' writes: series creation, data sources, exchanges and subgroups ----
-    // Failure: reported.
+    // Failure: reported; the operation answers 0 or kFailed and has written nothing.
+    // None announces a change: the editors do once the write stands (CreateSeries raises only the
+    // membership notice of AddSeriesToGroup).
+
+    // Creates the empty series (its "Data" row with the given settings, its "Data Trading" row, its
+    // six raw fields with their value columns and its membership of the group), all or nothing.
+    // Its "[Data ID]"; 0 when the name rule (NameRules.h) refuses the ticker or the name, a series
+    // has that ticker and periodicity already, or a write failed (the table definitions are read
+    // again then).
+    [[nodiscard]] long CreateSeries(const database::NewSeries& series);
+    // Writes the user's settings into the data source's row ("[Flags]" as given), the server
+    // staying as it is. Refused when the name is empty or another source carries it (without
+    // regard to case); kSourceMissing for an id without a row, 0 included.
+    [[nodiscard]] database::DataSourceStore StoreDataSourceSettings(long sourceId,
+                                                                    const database::DataSourceSettings& settings);
+    // The data source's "[Server]" and "[Flags]"; kUnchanged (nothing written) when the row holds
+    // them already.
+    [[nodiscard]] database::DataSourceStore StoreDataSourceConnection(long sourceId, const std::string& server,
+                                                                      std::int32_t flags);
+    // Whether the exchange may take the name: not empty, and no other exchange carries it (without
+    // regard to case). A failed read is reported and lets the name pass.
+    [[nodiscard]] database::ExchangeCheck CheckExchangeName(long exchangeId, const std::string& name);
+    // Writes the exchange's row, adding it when the id (0 included) has none; the id then receives
+    // the key the table gave the new row. Refused by the name check and without a trading day.
+    [[nodiscard]] database::ExchangeCheck StoreExchange(long& exchangeId, const database::ExchangeSettings& settings);
 
     // ---- editors' writes: formats, the trading selection, genetic settings and field names ----
     // Failure: reported; each operation answers what it had reached, and a failed write leaves its
@@ -572,8 +597,10 @@ public:
     // ---- groups and membership ----
     // Failure: reported.
 
-    // Adds a group as the last child of parent; the new "[Group ID]", 0 on failure.
-    long AddGroup(const std::string& name, long parentGroupId);
+    // Adds a group as the last child of parent ("[Order]" one past the highest) when the name rule
+    // accepts the name, and announces kChangeGroupAdded for the parent unless withoutNotice; the
+    // new "[Group ID]", 0 on failure.
+    long AddGroup(const std::string& name, long parentGroupId, bool withoutNotice = false);
     // Makes the series a member of the group (moving it out of sourceGroupId when that is not 0);
     // false when the membership could not be written.
     [[nodiscard]] bool AddSeriesToGroup(long dataId, long groupId, long sourceGroupId = 0,

@@ -38,7 +38,7 @@ const DateTime kZeroDate(0.0);
 
 // ---- groups and membership ----
 
-long CUDBDatabase::AddGroup(const std::string& name, long parentGroupId)
+long CUDBDatabase::AddGroup(const std::string& name, long parentGroupId, bool withoutNotice)
 {
     // Asked here, so that no caller stores a name that every page refuses.
     if (database::CheckName(database::NameKind::kGroup, name) != database::NameCheck::kAccepted)
@@ -67,7 +67,8 @@ long CUDBDatabase::AddGroup(const std::string& name, long parentGroupId)
         if (!set.IsEOF())
             groupId = set.m_groupID;
     });
-    App().NotifySeriesChanged(0, parentGroupId, kChangeGroupAdded, kZeroDate, kZeroDate, 0);
+    if (!withoutNotice)
+        App().NotifySeriesChanged(0, parentGroupId, kChangeGroupAdded, kZeroDate, kZeroDate, 0);
     return groupId;
 }
 

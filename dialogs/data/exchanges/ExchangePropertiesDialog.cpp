@@ -480,19 +480,7 @@ bool CExchangePropertiesDialog::SaveExchange()
         return false;
     }
     CUDBDatabase* database = m_database.get();
-    long sameName = 0;
-    if (database) {
-        foundation::GuardedAll([&] {
-            CUDBExchangesSet set(database);
-            set.m_filter = std::string(CUDBExchangesSet::kName) + " = ?";
-            set.m_filterParams = {foundation::DbValue(name)};
-            set.Open(kFirstRowReadOnly);
-            if (!set.IsEOF())
-                sameName = set.m_exchangeId;
-            set.Close();
-        });
-    }
-    if (sameName != 0 && sameName != m_exchangeId) {
+    if (database && database->CheckExchangeName(m_exchangeId, name) == database::ExchangeCheck::kNameTaken) {
         boxes.Warn(this, "Exchange Name In Use", "That exchange name is already being used. Please enter another.");
         m_nameEdit->setFocus();
         return false;
@@ -513,41 +501,15 @@ bool CExchangePropertiesDialog::SaveExchange()
         }
     }
 
-    long savedId = 0;
-    const bool written = database && foundation::GuardedAll([&] {
-                             CUDBExchangesSet set(database);
-                             set.m_filter = std::string(CUDBExchangesSet::kExchangeId) + " = ?";
-                             set.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(m_exchangeId))};
-                             set.Open(kFirstRowEditable);
-                             if (set.IsEOF()) {
-                                 set.AddNew();
-                                 set.SetDefaults();
-                             } else {
-                                 set.Edit();
-                             }
-                             set.m_name = name;
-                             set.m_symbolSourceGroupId = static_cast<std::int32_t>(groupId);
-                             set.m_flags = static_cast<std::int32_t>(weekdays);
-                             for (int day = 0; day < 7; ++day) {
-                                 set.m_openTimes[day] = ToDateTime(opens[day]);
-                                 set.m_closeTimes[day] = ToDateTime(closes[day]);
-                             }
-                             set.SetTimeZoneInformation(zone);
-                             set.Update();
-                             set.Close();
-                             if (m_exchangeId != 0) {
-                                 savedId = m_exchangeId;
-                                 return;
-                             }
-                             CUDBExchangesSet again(database);
-                             again.m_filter = std::string(CUDBExchangesSet::kName) + " = ?";
-                             again.m_filterParams = {foundation::DbValue(name)};
-                             again.Open(kFirstRowReadOnly);
-                             if (!again.IsEOF())
-                                 savedId = again.m_exchangeId;
-                             again.Close();
-                         });
-    if (!written || savedId == 0) {
+    database::ExchangeSettings row{
+        .name = name, .symbolSourceGroupId = groupId, .weekdays = static_cast<std::int32_t>(weekdays), .zone = zone};
+    for (int day = 0; day < 7; ++day) {
+        row.openTimes[day] = ToDateTime(opens[day]);
+        row.closeTimes[day] = ToDateTime(closes[day]);
+    }
+    long savedId = m_exchangeId;
+    const bool written = database && database->StoreExchange(savedId, row) == database::ExchangeCheck::kAccepted;
+    if (!written) {
         // The user's entries stay in the dialog for another try.
         boxes.Warn(this, "Exchange Not Saved",
                    "The exchange could not be saved.\n\nPlease check the messages for the reason and try again.");

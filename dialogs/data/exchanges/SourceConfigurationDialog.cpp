@@ -218,47 +218,36 @@ void CSourceConfigurationDialog::OnBrowseSignupLink()
 
 bool CSourceConfigurationDialog::SaveSource()
 {
-    CUDBDatabase* database = m_database.get();
-    if (!database || (m_sourceId == 0 && m_name.empty()))
-        return true;
-    return foundation::GuardedAll([&] {
-        CUDBDataSourcesSet set(database);
-        if (m_sourceId != 0) {
-            set.m_filter = std::string(CUDBDataSourcesSet::kDataSourceId) + " = ?";
-            set.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(m_sourceId))};
-        } else {
-            set.m_filter = std::string(CUDBDataSourcesSet::kName) + " = ?";
-            set.m_filterParams = {foundation::DbValue(m_name)};
-        }
-        set.Open(kFirstRowEditable);
-        if (set.IsEOF()) {
-            if (m_sourceId != 0) {
-                set.Close();
-                return;
-            }
-            set.AddNew();
-            set.SetDefaults();
-        } else {
-            set.Edit();
-        }
-        set.m_name = m_name;
-        set.m_flags = m_flags;
-        set.m_notes = m_notes;
-        set.m_linkForInfo = m_infoLink;
-        set.m_linkForSignup = m_signupLink;
-        set.m_delayForEod = m_delay;
-        set.Update();
-        set.Close();
-        if (m_sourceId == 0) {
-            CUDBDataSourcesSet again(database);
-            again.m_filter = std::string(CUDBDataSourcesSet::kName) + " = ?";
-            again.m_filterParams = {foundation::DbValue(m_name)};
-            again.Open(kFirstRowReadOnly);
-            if (!again.IsEOF())
-                m_sourceId = again.m_dataSourceId;
-            again.Close();
-        }
-    });
+    using database::DataSourceStore;
+    // Without a portfolio there is nothing to store into; a name is asked for all the same.
+    DataSourceStore answer = DataSourceStore::kUnchanged;
+    if (m_name.empty())
+        answer = DataSourceStore::kNameMissing;
+    else if (CUDBDatabase* database = m_database.get())
+        answer = database->StoreDataSourceSettings(m_sourceId, {.name = m_name,
+                                                                .notes = m_notes,
+                                                                .flags = m_flags,
+                                                                .linkForInfo = m_infoLink,
+                                                                .linkForSignup = m_signupLink,
+                                                                .delayForEod = m_delay});
+    DialogServices& boxes = m_host.Dialogs();
+    switch (answer) {
+    case DataSourceStore::kNameMissing:
+        boxes.Warn(this, "Name Missing", "Please specify a name for this data source.");
+        return false;
+    case DataSourceStore::kNameTaken:
+        boxes.Warn(this, "Name In Use", "That data source name is already in use. Please select another one.");
+        return false;
+    case DataSourceStore::kFailed:
+        boxes.Warn(this, "Data Source Not Saved",
+                   "The data source could not be saved.\n\nPlease check the messages for the reason and try again.");
+        return false;
+    case DataSourceStore::kStored:
+    case DataSourceStore::kUnchanged:
+    case DataSourceStore::kSourceMissing: // no row to store into
+        break;
+    }
+    return true;
 }
 
 void CSourceConfigurationDialog::accept()
@@ -273,32 +262,8 @@ void CSourceConfigurationDialog::accept()
         else
             m_flags &= ~FlagBits()[i];
     }
-    DialogServices& boxes = m_host.Dialogs();
-    if (m_name.empty()) {
-        boxes.Warn(this, "Name Missing", "Please specify a name for this data source.");
+    if (!SaveSource())
         return;
-    }
-    if (CUDBDatabase* database = m_database.get()) {
-        long other = 0;
-        foundation::GuardedAll([&] {
-            CUDBDataSourcesSet set(database);
-            set.m_filter = std::string(CUDBDataSourcesSet::kName) + " = ?";
-            set.m_filterParams = {foundation::DbValue(m_name)};
-            set.Open(kFirstRowReadOnly);
-            if (!set.IsEOF())
-                other = set.m_dataSourceId;
-            set.Close();
-        });
-        if (other != 0 && other != m_sourceId) {
-            boxes.Warn(this, "Name In Use", "That data source name is already in use. Please select another one.");
-            return;
-        }
-    }
-    if (!SaveSource()) {
-        boxes.Warn(this, "Data Source Not Saved",
-                   "The data source could not be saved.\n\nPlease check the messages for the reason and try again.");
-        return;
-    }
     QDialog::accept();
 }
 

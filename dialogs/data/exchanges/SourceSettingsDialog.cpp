@@ -172,29 +172,10 @@ bool CSourceSettingsDialog::SaveSettings()
     }
     bool written = true;
     if (CUDBDatabase* database = m_database.get()) {
-        written = foundation::GuardedAll([&] {
-            CUDBDataSourcesSet set(database);
-            set.m_filter = std::string(CUDBDataSourcesSet::kDataSourceId) + " = ?";
-            set.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(m_sourceId))};
-            set.Open(kFirstRowEditable);
-            if (set.IsEOF()) {
-                set.Close();
-                return;
-            }
-            bool rowChanged = false;
-            set.Edit();
-            if (set.m_server != m_server) {
-                set.m_server = m_server;
-                rowChanged = true;
-            }
-            if (set.m_flags != m_flags) {
-                set.m_flags = m_flags;
-                rowChanged = true;
-            }
-            set.Update();
-            set.Close();
-            changed = changed || rowChanged;
-        });
+        using database::DataSourceStore;
+        const DataSourceStore answer = database->StoreDataSourceConnection(m_sourceId, m_server, m_flags);
+        written = answer != DataSourceStore::kFailed;
+        changed = changed || answer == DataSourceStore::kStored;
     }
     if (changed)
         m_host.ReleaseDataSource(m_sourceId);

@@ -152,17 +152,9 @@ void CGroupSubgroupPage::OnNewSubgroup()
     CUDBDatabase* database = held.get();
     if (!database)
         return;
-    const int order = m_placeholder ? 1 : m_list->count() + 1;
-    foundation::GuardedAll([&] {
-        CUDBGroupsSet set(database);
-        set.Open();
-        set.AddNew();
-        set.m_name = name;
-        set.m_parentID = static_cast<std::int32_t>(m_groupId);
-        set.m_order = static_cast<short>(order);
-        set.Update();
-        set.Close();
-    });
+    // The new subgroup comes last. The page announces it itself, as it does every change of the
+    // parent's subgroups.
+    foundation::GuardedAll([&] { database->AddGroup(name, m_groupId, true); });
     m_host.NotifySeriesChanged(0, m_groupId, kChangeGroupAdded);
     FillSubgroupList(database);
     if (!m_placeholder) {

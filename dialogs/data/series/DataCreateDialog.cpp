@@ -2,14 +2,11 @@
 
 #include "dialogs/common/widgets/ThemedButtons.h"
 #include "database/common/ChangeFlags.h"
-#include "database/common/FieldTypes.h"
 #include "database/common/MarketType.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataSourcesTable.h"
 #include "database/portfolio/tables/UDBDataTable.h"
-#include "database/portfolio/tables/UDBDataTradingTable.h"
 #include "database/portfolio/tables/UDBExchangesTable.h"
-#include "database/portfolio/tables/UDBSeriesTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/widgets/NameLength.h"
 #include "dialogs/common/widgets/NumberEntry.h"
@@ -17,7 +14,6 @@
 #include "dialogs/data/DataGroupPage.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
-#include "foundation/dao/DaoSavepoint.h"
 #include "foundation/time/Period.h"
 
 #include <QCheckBox>
@@ -52,17 +48,6 @@ constexpr PeriodChoice kPeriodChoices[] = {
     {CUDBDataSourcesSet::kFlagEndOfDay, "End-of-day", foundation::kPeriodDaily},
     {CUDBDataSourcesSet::kFlagWeekly, "Weekly", foundation::kPeriodWeekly},
     {CUDBDataSourcesSet::kFlagMonthly, "Monthly", foundation::kPeriodMonthly},
-};
-
-// The raw fields of a new series, in the order they are created.
-struct RawField {
-    const char* name;
-    short type;
-    const char* format; // null: none
-};
-constexpr RawField kRawFields[] = {
-    {"Date", kFieldTypeMarker, nullptr}, {"Close", kFieldTypeValue, "Price"}, {"High", kFieldTypeValue, "Price"},
-    {"Low", kFieldTypeValue, "Price"},   {"Open", kFieldTypeValue, "Price"},  {"Volume", kFieldTypeValue, "Integer"},
 };
 
 QVariant ItemId(long id)
@@ -372,63 +357,18 @@ void CDataCreateDialog::accept()
 
 long CDataCreateDialog::CreateSeries(const std::string& ticker, const std::string& name)
 {
-    CUDBDatabase* database = m_database.get();
-    long id = 0;
-    bool complete = false;
-    foundation::GuardedAll([&] {
-        // The series comes whole or not at all.
-        CDaoSavepoint scope(*database, "create_series");
-        id = database->FindOrAddSeries(ticker, m_periodicity, true, name);
-        if (id == 0)
-            return;
-        const std::int32_t flags =
-            IsIntraday() && (m_sourceFlags & CUDBDataSourcesSet::kFlagIntradayAlt) && m_streaming->isChecked()
-                ? CUDBDataSet::kFlagStreaming
-                : 0;
-        // The whole series is announced as created once it stands.
-        if (database->StoreSeriesSettings(id, {.exchangeId = m_exchangeId, .sourceId = m_sourceId, .flags = flags},
-                                          true) != database::SeriesSettingsCheck::kStored)
-            return;
-        {
-            CUDBDataTradingSet trading(database);
-            trading.SetFilterTwoIds(CUDBDataTradingSet::kDataId, id, CUDBDataTradingSet::kFieldId, 0);
-            trading.Open(kFirstRowEditable);
-            if (trading.IsEOF()) {
-                trading.AddNew();
-                trading.SetDefaults();
-                trading.m_dataId = static_cast<std::int32_t>(id);
-                trading.m_fieldId = 0;
-            } else {
-                trading.Edit();
-            }
-            trading.m_marketType = m_marketType;
-            trading.Update();
-            trading.Close();
-        }
-        CUDBSeriesTable values(database, id, 0);
-        if (!values.OpenOrCreate(true, 0))
-            return;
-        for (const RawField& field : kRawFields) {
-            CUDBFieldTypeInfo info;
-            info.originFlags = kOriginRawData;
-            info.type = field.type;
-            info.formatID = field.format ? static_cast<std::int32_t>(database->FindFormatId(field.format)) : 0;
-            if (database->FindOrCreateSeriesField(id, field.name, CUDBDatabase::kCreateField, info) == 0)
-                return;
-            // The columns come with the fields, so that bars can be entered at once.
-            if (field.type != kFieldTypeMarker && !values.HasField(field.name) &&
-                !values.AddFieldColumn(field.name, field.type))
-                return;
-        }
-        values.Close();
-        if (!database->AddSeriesToGroup(id, m_groupId))
-            return;
-        scope.Finish(true);
-        complete = true;
-    });
-    if (!complete)
-        foundation::GuardedAll([&] { database->RefreshTableDefs(); });
-    return complete ? id : 0;
+    const std::int32_t flags =
+        IsIntraday() && (m_sourceFlags & CUDBDataSourcesSet::kFlagIntradayAlt) && m_streaming->isChecked()
+            ? CUDBDataSet::kFlagStreaming
+            : 0;
+    return m_database.get()->CreateSeries({.ticker = ticker,
+                                           .name = name,
+                                           .periodFlags = m_periodicity,
+                                           .exchangeId = m_exchangeId,
+                                           .sourceId = m_sourceId,
+                                           .flags = flags,
+                                           .marketType = m_marketType,
+                                           .groupId = m_groupId});
 }
 
 QLineEdit* CDataCreateDialog::BarSizeEdit() const
