@@ -384,8 +384,9 @@ void CEditFieldNamePage::ModifyOrMoveDefinition()
             for (long dataId : series) {
                 foundation::GuardedAll([&] {
                     if (database.FindSeriesFieldId(dataId, name, true) != 0)
+                        // A definition not copied leaves that series' field as it was.
                         for (const auto& each : edit->GetOutputs())
-                            database.CopyFieldDefinition(each->m_fieldId, dataId, 0);
+                            (void)database.CopyFieldDefinition(each->m_fieldId, dataId, 0);
                 });
                 if (progress)
                     progress->StepProgress();
@@ -407,7 +408,8 @@ void CEditFieldNamePage::ModifyOrMoveDefinition()
                     progress->StepProgress();
             }
             for (const auto& each : edit->GetOutputs())
-                foundation::GuardedAll([&] { database.MakeGroupFieldPlaceholder(each->m_fieldId); });
+                // Reported where it fails; the definition then stays with the group's field.
+                foundation::GuardedAll([&] { (void)database.MakeGroupFieldPlaceholder(each->m_fieldId); });
             if (progress) {
                 progress->StepProgress();
                 progress->EndProgress();

@@ -364,7 +364,8 @@ void CTradeSelectionDialog::OnDelete()
         const std::string text = item->text().toStdString();
         CUDBTradingStyleData style;
         style.m_tradingStyleId = static_cast<std::int32_t>(id);
-        foundation::Guarded([&] { db->LoadTradingStyle(style, 0, 0, true); });
+        // A style gone meanwhile keeps no flags and is checked for users like any other.
+        foundation::Guarded([&] { (void)db->LoadTradingStyle(style, 0, 0, true); });
         std::string reason;
         std::string caption = "Trading Style in Use";
         if (style.m_flags & kBuiltInDefaultStyle) {
