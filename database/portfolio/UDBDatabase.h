@@ -250,6 +250,9 @@ public:
     // ---- views, lists and styles the windows read ----
     // Failure: thrown, so that a window's guard around its reading sees it as before.
 
+    // ---- data sources and exchanges the windows read ----
+    // Failure: thrown, so that a window's guard around its reading sees it as before.
+
     // ---- writes of the portfolio's editors ----
     // Failure: thrown, except DeleteExchange, StoreGroupDisplayFields and StoreSubgroupOrder, which
     // are reported after giving their own writes back (false); the name checks' reads and the open
