@@ -7,7 +7,6 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBSeriesColumns.h"
 #include "database/portfolio/tables/UDBSeriesSet.h"
-#include "database/portfolio/tables/UDBSeriesTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/formats/DisplayFormat.h"
 #include "foundation/AppServices.h"
