@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/common/IDList.h"
+#include "database/portfolio/NoteRows.h"
 #include "database/portfolio/SeriesSettings.h"
 #include "database/portfolio/UDBDatabaseEnums.h"
 #include "foundation/AppServices.h"
@@ -9,6 +10,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -281,7 +283,20 @@ public:
     void StoreGroupSortField(long groupId, long fieldId, bool descending);
 
     // ---- editors' writes: notes, saved views and the portfolio's top group ----
-    // Failure: reported.
+    // Failure: reported; a failed write is given back whole and answered as "nothing done"
+    // (nullopt, false or 0).
+
+    // Adds an empty note to the series (dataId), or to the group when dataId is 0, at created; as
+    // an owner has at most one note a second, a taken second moves the note on by a second, for
+    // up to a minute. Answers the new note's row id and time; nullopt when no second was free.
+    [[nodiscard]] std::optional<database::NoteRow> AddNote(long dataId, long groupId,
+                                                           const foundation::DateTime& created);
+    // Writes the note's text when its row is still the owner's note of that second; false when
+    // it is gone.
+    [[nodiscard]] bool StoreNoteText(const database::NoteKey& note, const std::string& text);
+    // Deletes the note found the same way (a note kept on deletion is emptied and marked deleted
+    // instead); false when it is gone.
+    [[nodiscard]] bool DeleteNote(const database::NoteKey& note);
 
     // ---- editors' writes: series creation, data sources, exchanges and subgroups ----
     // Failure: reported.
