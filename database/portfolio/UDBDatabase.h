@@ -297,6 +297,9 @@ public:
     // Deletes the note found the same way (a note kept on deletion is emptied and marked deleted
     // instead); false when it is gone.
     [[nodiscard]] bool DeleteNote(const database::NoteKey& note);
+    // The name of the top group (parent 0); when the portfolio has none, one is added with
+    // nameWhenMissing, which is answered. nullopt when the group could not be read or added.
+    [[nodiscard]] std::optional<std::string> TopGroupNameAddingMissing(const std::string& nameWhenMissing);
 
     // ---- editors' writes: series creation, data sources, exchanges and subgroups ----
     // Failure: reported.
