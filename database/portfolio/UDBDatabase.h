@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/common/IDList.h"
+#include "database/portfolio/DataViewSave.h"
 #include "database/portfolio/NoteRows.h"
 #include "database/portfolio/SeriesSettings.h"
 #include "database/portfolio/UDBDatabaseEnums.h"
@@ -300,6 +301,11 @@ public:
     // The name of the top group (parent 0); when the portfolio has none, one is added with
     // nameWhenMissing, which is answered. nullopt when the group could not be read or added.
     [[nodiscard]] std::optional<std::string> TopGroupNameAddingMissing(const std::string& nameWhenMissing);
+    // Saves the view under its name, series and source in one step: the first row so known is
+    // written over when either it or the view has no restore order, else a row is added; then its
+    // field rows (and a chart's subchart rows) are replaced. A view without a restore order keeps
+    // no placement. Answers the view's "[Data View ID]", 0 when nothing was saved.
+    [[nodiscard]] long SaveDataView(const database::DataViewSave& view);
 
     // ---- editors' writes: series creation, data sources, exchanges and subgroups ----
     // Failure: reported.
