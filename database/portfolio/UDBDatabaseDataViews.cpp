@@ -14,6 +14,33 @@ namespace {
 
 using V = CUDBDataViewsSet;
 
+// The write lock for the whole save, taken before its first read: a unit that read first and
+// another connection's commit overtook could never take the lock to write (the DAO transaction
+// begins with BEGIN IMMEDIATE, or joins the caller's).
+class WriteLock {
+public:
+    explicit WriteLock(CDaoDatabase& database) : m_database(database) { m_database.BeginTrans(kOwner); }
+    // A failing commit throws: what it gave back is no saved view.
+    void Commit()
+    {
+        m_open = false;
+        m_database.CommitTrans(kOwner);
+    }
+    // Left early, the savepoint has given the writes back already: the empty transaction ends.
+    ~WriteLock()
+    {
+        if (m_open)
+            foundation::Guarded([&] { m_database.CommitTrans(kOwner); });
+    }
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+
+private:
+    static constexpr const char* kOwner = "SaveDataView";
+    CDaoDatabase& m_database;
+    bool m_open = true;
+};
+
 // The rows of the view's name, series and source (with restoreOrder, of that restore order too).
 void FilterByName(V& set, const database::DataViewSave& view, bool withRestoreOrder)
 {
@@ -31,6 +58,7 @@ void FilterByName(V& set, const database::DataViewSave& view, bool withRestoreOr
 long CUDBDatabase::SaveDataView(const database::DataViewSave& view)
 {
     return foundation::GuardedOr(0L, [&] {
+        WriteLock lock(*this);
         CDaoSavepoint step(*this, "save_data_view");
         long id = 0;
         {
@@ -115,6 +143,7 @@ long CUDBDatabase::SaveDataView(const database::DataViewSave& view)
             }
         }
         step.Finish(true);
+        lock.Commit();
         return id;
     });
 }
