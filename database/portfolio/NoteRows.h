@@ -19,6 +19,15 @@ struct NoteRow {
     std::string text;
 };
 
+// A note as it was shown: the row id finds it again, and its owner and second of creation are
+// checked as well, so that a row id reused after a compaction never reaches another note.
+struct NoteKey {
+    long dataId = 0;  // the series, or 0 for a group's note
+    long groupId = 0; // the group when dataId is 0
+    std::int64_t rowId = 0;
+    foundation::DateTime created;
+};
+
 // The notes of the series (dataId), or of the group when dataId is 0, by "[Date Time]" (with
 // newestFirst the latest first), deleted ones included. Throws on a database failure.
 std::vector<NoteRow> ReadNoteRows(CUDBDatabase& database, long dataId, long groupId, bool newestFirst);

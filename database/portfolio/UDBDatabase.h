@@ -3,7 +3,9 @@
 #include "database/common/IDList.h"
 #include "database/portfolio/AutomationRows.h"
 #include "database/portfolio/DataEditorRows.h"
+#include "database/portfolio/DataViewSave.h"
 #include "database/portfolio/EditorSettingsWrites.h"
+#include "database/portfolio/NoteRows.h"
 #include "database/portfolio/PortfolioRows.h"
 #include "database/portfolio/SeriesSettings.h"
 #include "database/portfolio/UDBDatabaseEnums.h"
@@ -307,7 +309,28 @@ public:
     void StoreGroupSortField(long groupId, long fieldId, bool descending);
 
     // ---- editors' writes: notes, saved views and the portfolio's top group ----
-    // Failure: reported.
+    // Failure: reported; a failed write is given back whole and answered as "nothing done"
+    // (nullopt, false or 0).
+
+    // Adds an empty note to the series (dataId), or to the group when dataId is 0, at created; as
+    // an owner has at most one note a second, a taken second moves the note on by a second, for
+    // up to a minute. Answers the new note's row id and time; nullopt when no second was free.
+    [[nodiscard]] std::optional<database::NoteRow> AddNote(long dataId, long groupId,
+                                                           const foundation::DateTime& created);
+    // Writes the note's text when its row is still the owner's note of that second; false when
+    // it is gone.
+    [[nodiscard]] bool StoreNoteText(const database::NoteKey& note, const std::string& text);
+    // Deletes the note found the same way (a note kept on deletion is emptied and marked deleted
+    // instead); false when it is gone.
+    [[nodiscard]] bool DeleteNote(const database::NoteKey& note);
+    // The name of the top group (parent 0); when the portfolio has none, one is added with
+    // nameWhenMissing, which is answered. nullopt when the group could not be read or added.
+    [[nodiscard]] std::optional<std::string> TopGroupNameAddingMissing(const std::string& nameWhenMissing);
+    // Saves the view under its name, series and source in one step: the first row so known is
+    // written over when either it or the view has no restore order, else a row is added; then its
+    // field rows (and a chart's subchart rows) are replaced. A view without a restore order keeps
+    // no placement. Answers the view's "[Data View ID]", 0 when nothing was saved.
+    [[nodiscard]] long SaveDataView(const database::DataViewSave& view);
 
     // ---- editors' writes: series creation, data sources, exchanges and subgroups ----
     // Failure: reported; the operation answers 0 or kFailed and has written nothing.

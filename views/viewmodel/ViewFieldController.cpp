@@ -719,99 +719,37 @@ long CViewFieldController::SaveView(const std::string& name)
 {
     if (m_viewFields.empty() || !m_database)
         return 0;
-    long id = 0;
-    const bool viewSaved = foundation::Guarded([&] {
-        CUDBDataViewsSet views(m_database);
-        views.m_filter = std::string(CUDBDataViewsSet::kName) + " = ? AND " + CUDBDataViewsSet::kDataId + " = ? AND " +
-                         CUDBDataViewsSet::kSource + " = ?";
-        views.m_filterParams = {foundation::DbValue(name), foundation::DbValue(m_dataId),
-                                foundation::DbValue(static_cast<long>(m_kind))};
-        views.Open();
-        bool added = false;
-        if (!views.IsEOF() && (m_restoreOrder == 0 || views.m_restoreOrder == 0)) {
-            views.Edit();
-            id = views.m_dataViewId;
-        } else {
-            views.AddNew();
-            views.m_dataId = static_cast<std::int32_t>(m_dataId);
-            views.m_name = name;
-            views.m_source = m_kind;
-            added = true;
-        }
-        views.m_dataLoadSize = static_cast<std::int32_t>(m_loadSize);
-        views.m_dataLoadUnits = m_loadUnit;
-        views.m_chartDisplaySize = static_cast<std::int32_t>(m_displaySize);
-        views.m_chartDisplayUnits = m_displayUnit;
-        views.m_sheetLeftColumn = m_sheetLeftColumn;
-        views.m_sheetSortInfo = m_sheetSortInfo;
-        if (m_restoreOrder != 0) {
-            views.m_restoreOrder = m_restoreOrder;
-            views.m_restoreState = m_placement.showCommand;
-            views.m_restorePositionLeft = m_placement.left;
-            views.m_restorePositionTop = m_placement.top;
-            views.m_restorePositionRight = m_placement.right;
-            views.m_restorePositionBottom = m_placement.bottom;
-            views.m_restoreMinimizedX = m_placement.minimizedX;
-            views.m_restoreMinimizedY = m_placement.minimizedY;
-        } else {
-            views.ClearRestoreInfo();
-        }
-        views.Update();
-        views.Close();
-        if (added) {
-            CUDBDataViewsSet back(m_database);
-            back.m_filter = std::string(CUDBDataViewsSet::kName) + " = ? AND " + CUDBDataViewsSet::kDataId +
-                            " = ? AND " + CUDBDataViewsSet::kSource + " = ? AND " + CUDBDataViewsSet::kRestoreOrder +
-                            " = ?";
-            back.m_filterParams = {foundation::DbValue(name), foundation::DbValue(m_dataId),
-                                   foundation::DbValue(static_cast<long>(m_kind)),
-                                   foundation::DbValue(static_cast<long>(m_restoreOrder))};
-            back.SetSortOrder(CUDBDataViewsSet::kDataViewId, true);
-            back.Open(kFirstRowReadOnly);
-            if (!back.IsEOF())
-                id = back.m_dataViewId;
-        }
-    });
-    if (viewSaved && id != 0) {
-        foundation::Guarded([&] {
-            m_database->DeleteWhere("Data View Fields", CUDBDataViewFieldsSet::kDataViewId, foundation::DbValue(id));
-            CUDBDataViewFieldsSet rows(m_database);
-            rows.Open();
-            short order = 0;
-            for (const auto& field : m_viewFields) {
-                const auto& s = field->GetSettings();
-                rows.AddNew();
-                rows.m_dataViewId = static_cast<std::int32_t>(id);
-                rows.m_order = order++;
-                rows.m_fieldId =
-                    static_cast<std::int32_t>(field->IsPriceStyle() ? field->GetDataId() : field->GetValue(0).id);
-                rows.m_flags = static_cast<std::int32_t>(s.flags);
-                rows.m_indexOffset = s.indexOffset;
-                rows.m_changeOffset = (s.flags & kChangeModeBits) ? s.changeOffset : 0;
-                rows.m_smoothingSize = s.smoothingSize;
-                rows.m_chartColor = static_cast<std::int32_t>(s.chartColor);
-                rows.m_chartColor2 = static_cast<std::int32_t>(s.chartColor2);
-                rows.m_sheetColumnWidth = s.sheetColumnWidth;
-                rows.Update();
-            }
-        });
-        if (m_kind == kKindChart)
-            foundation::Guarded([&] {
-                m_database->DeleteWhere("Data View Subcharts", CUDBDataViewSubchartsSet::kDataViewId,
-                                        foundation::DbValue(id));
-                CUDBDataViewSubchartsSet rows(m_database);
-                rows.Open();
-                short order = 0;
-                for (const auto& state : m_subcharts) {
-                    rows.AddNew();
-                    rows.m_dataViewId = static_cast<std::int32_t>(id);
-                    rows.m_order = order++;
-                    rows.m_flags = state.flags;
-                    rows.m_height = static_cast<short>(state.height);
-                    rows.Update();
-                }
-            });
+    database::DataViewSave view{.dataId = m_dataId,
+                                .name = name,
+                                .source = m_kind,
+                                .loadSize = m_loadSize,
+                                .loadUnits = m_loadUnit,
+                                .displaySize = m_displaySize,
+                                .displayUnits = m_displayUnit,
+                                .sheetLeftColumn = m_sheetLeftColumn,
+                                .sheetSortInfo = m_sheetSortInfo,
+                                .restoreOrder = m_restoreOrder,
+                                .placement = {.showCommand = m_placement.showCommand,
+                                              .minimizedX = m_placement.minimizedX,
+                                              .minimizedY = m_placement.minimizedY,
+                                              .left = m_placement.left,
+                                              .top = m_placement.top,
+                                              .right = m_placement.right,
+                                              .bottom = m_placement.bottom}};
+    for (const auto& field : m_viewFields) {
+        const auto& s = field->GetSettings();
+        view.fields.push_back({.fieldId = field->IsPriceStyle() ? field->GetDataId() : field->GetValue(0).id,
+                               .flags = static_cast<std::int32_t>(s.flags),
+                               .indexOffset = s.indexOffset,
+                               .changeOffset = (s.flags & kChangeModeBits) ? s.changeOffset : short(0),
+                               .smoothingSize = s.smoothingSize,
+                               .chartColor = static_cast<std::int32_t>(s.chartColor),
+                               .chartColor2 = static_cast<std::int32_t>(s.chartColor2),
+                               .sheetColumnWidth = s.sheetColumnWidth});
     }
+    for (const auto& state : m_subcharts)
+        view.subcharts.push_back({.flags = state.flags, .height = static_cast<short>(state.height)});
+    const long id = m_database->SaveDataView(view);
     m_viewName = name;
-    return viewSaved ? id : 0;
+    return id;
 }

@@ -4,11 +4,9 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBNotesTable.h"
 #include "foundation/Guarded.h"
-#include "foundation/dao/DaoException.h"
 #include "foundation/time/DateTime.h"
 
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -21,29 +19,9 @@ namespace {
 
 using S = CUDBNotesSet;
 
-constexpr double kOneSecond = 1.0 / foundation::kSecondsPerDay;
-// How far a clashing new note may move on before the add gives up.
-constexpr int kClashTries = 60;
-
-// "[Data ID] = ?" for a series, "[Group ID] = ?" otherwise.
-std::string OwnerFilter(const NoteOwner& owner, std::vector<foundation::DbValue>& params)
+database::NoteKey KeyOf(const NoteOwner& owner, const InfoNote& note)
 {
-    params.emplace_back(static_cast<long>(owner.dataId != 0 ? owner.dataId : owner.groupId));
-    return std::string(owner.dataId != 0 ? S::kDataId : S::kGroupId) + " = ?";
-}
-
-bool SameSecond(const foundation::DateTime& a, const foundation::DateTime& b)
-{
-    return std::fabs(a.Value() - b.Value()) * foundation::kSecondsPerDay < 0.5;
-}
-
-// Opens the note's row for editing when it is still the note that was shown.
-bool SelectNote(S& set, const NoteOwner& owner, const InfoNote& note)
-{
-    set.m_filterParams = {foundation::DbValue(static_cast<long long>(note.rowId))};
-    set.m_filter = "_rowid_ = ? AND " + OwnerFilter(owner, set.m_filterParams);
-    set.Open(kFirstRowEditable);
-    return set.IsOpen() && !set.IsEOF() && SameSecond(set.m_dateTime, note.created);
+    return {.dataId = owner.dataId, .groupId = owner.groupId, .rowId = note.rowId, .created = note.created};
 }
 
 } // namespace
@@ -69,54 +47,20 @@ std::vector<InfoNote> InfoNoteStore::Load(CUDBDatabase& db, const NoteOwner& own
 std::optional<InfoNote> InfoNoteStore::Add(CUDBDatabase& db, const NoteOwner& owner,
                                            const foundation::DateTime& created)
 {
-    return foundation::GuardedOr<std::optional<InfoNote>>(std::nullopt, [&]() -> std::optional<InfoNote> {
-        for (int tries = 0; tries < kClashTries; ++tries) {
-            InfoNote note;
-            note.created = foundation::DateTime(created.Value() + tries * kOneSecond);
-            S set(&db);
-            set.Open(kFirstRowEditable);
-            set.AddNew();
-            set.m_dataId = static_cast<std::int32_t>(owner.dataId);
-            set.m_groupId = static_cast<std::int32_t>(owner.dataId != 0 ? 0 : owner.groupId);
-            set.m_dateTime = note.created;
-            try {
-                set.Update();
-            } catch (const CDaoException& e) {
-                if (e.GetErrorCode() != foundation::jet::kDuplicateValue)
-                    throw;
-                set.CancelUpdate();
-                continue;
-            }
-            set.Close();
-            note.rowId = database::NewestNoteRowId(db);
-            return note;
-        }
+    std::optional<database::NoteRow> row = db.AddNote(owner.dataId, owner.groupId, created);
+    if (!row)
         return std::nullopt;
-    });
+    return InfoNote{row->rowId, row->created, row->flags, std::move(row->text)};
 }
 
 bool InfoNoteStore::StoreText(CUDBDatabase& db, const NoteOwner& owner, const InfoNote& note, const std::string& text)
 {
-    return foundation::GuardedOr(false, [&] {
-        S set(&db);
-        if (!SelectNote(set, owner, note))
-            return false;
-        set.Edit();
-        set.m_text = text;
-        set.Update();
-        return true;
-    });
+    return db.StoreNoteText(KeyOf(owner, note), text);
 }
 
 bool InfoNoteStore::Delete(CUDBDatabase& db, const NoteOwner& owner, const InfoNote& note)
 {
-    return foundation::GuardedOr(false, [&] {
-        S set(&db);
-        if (!SelectNote(set, owner, note))
-            return false;
-        set.Delete();
-        return true;
-    });
+    return db.DeleteNote(KeyOf(owner, note));
 }
 
 std::string InfoNoteStore::NotesFileText(CUDBDatabase& db, const NoteOwner& owner)

@@ -1,8 +1,6 @@
 #include "views/panes/portfolio/PortfolioWindow.h"
 
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBGroupsTable.h"
-#include "foundation/Guarded.h"
 #include "foundation/numeric/MissingValue.h"
 #include "views/panes/portfolio/PortfolioPaneHost.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
@@ -46,23 +44,7 @@ void CPortfolioWindow::HandleDataUpdate()
         emit captionChanged(QString::fromStdString(m_caption));
         return;
     }
-    const bool read = foundation::GuardedOr(false, [&] {
-        CUDBGroupsSet set(database);
-        set.SetFilterId(CUDBGroupsTable::kParentID, 0);
-        set.Open();
-        if (set.IsEOF()) {
-            set.AddNew();
-            set.m_name = kDefaultCaption;
-            set.Update();
-            m_caption = kDefaultCaption;
-        } else {
-            m_caption = set.m_name;
-        }
-        set.Close();
-        return true;
-    });
-    if (!read)
-        m_caption = kDefaultCaption;
+    m_caption = database->TopGroupNameAddingMissing(kDefaultCaption).value_or(kDefaultCaption);
     m_tree->ReloadPortfolio(database);
     m_host.ReleasePortfolio("PW:HDU", database);
     emit captionChanged(QString::fromStdString(m_caption));
