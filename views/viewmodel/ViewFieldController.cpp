@@ -284,18 +284,17 @@ void CViewFieldController::SetDataSeries(long dataId, long groupId)
         return;
     long exchangeId = 0;
     foundation::Guarded([&] {
-        CUDBDataSet data(m_database);
-        data.SetFilterId(CUDBDataSet::kDataId, m_dataId);
-        data.Open(kFirstRowReadOnly);
-        m_seriesFound = !data.IsEOF();
-        if (!data.IsEOF()) {
-            m_periodFlags = data.m_periodFlags;
-            exchangeId = data.m_exchangeId;
+        const auto data = m_database->ReadSeriesRow(m_dataId);
+        m_seriesFound = data.has_value();
+        if (data) {
+            m_periodFlags = data->periodFlags;
+            exchangeId = data->exchangeId;
         }
     });
     m_exchange.Reset();
+    // An exchange gone meanwhile leaves the reset calendar, which every day passes.
     if (exchangeId != 0)
-        m_database->GetExchange(exchangeId, m_exchange);
+        (void)m_database->GetExchange(exchangeId, m_exchange);
     UpdateDateLimits();
     if (m_groupId == 0) {
         CIDList groups;
