@@ -5,6 +5,7 @@
 #include "database/portfolio/DataEditorRows.h"
 #include "database/portfolio/DataViewSave.h"
 #include "database/portfolio/EditorSettingsWrites.h"
+#include "database/portfolio/FieldSettingsRows.h"
 #include "database/portfolio/NoteRows.h"
 #include "database/portfolio/PortfolioRows.h"
 #include "database/portfolio/SeriesSettings.h"
@@ -246,8 +247,49 @@ public:
     // The rows of the group's children (parent 0: the top groups) by "[Order]", then id.
     std::vector<database::GroupRow> ReadChildGroupRows(long parentId);
 
-    // ---- field settings the windows read ----
+    // ---- field settings the windows read (UDBDatabaseFieldReads.cpp) ----
     // Failure: thrown, so that a window's guard around its reading sees it as before.
+    // Each answers copies of the stored rows; nothing is held open. A field pending deletion keeps
+    // its rows until the data manager drops it: the lists say whether they leave it out.
+
+    // The field's "Fields" row; empty when no row has the id.
+    std::optional<database::FieldRow> ReadFieldRow(long fieldId);
+    // The rows of the series' fields in stored order, without those pending deletion (a row
+    // whose pending update was never set counts as not pending).
+    std::vector<database::FieldRow> ReadSeriesFieldRows(long dataId);
+    // The fields of the series (dataId not 0) or the group's own fields (dataId 0) by name, those
+    // pending deletion included.
+    std::vector<database::FieldRow> ReadFieldRowsByName(long dataId, long groupId);
+    // The signal fields of the series (dataId not 0), else of the group, by name, without those
+    // pending deletion and the fixed ones.
+    std::vector<database::FieldRow> ReadSignalFieldRows(long dataId, long groupId);
+    // The field's "Field Training" row; empty when it has none.
+    std::optional<database::FieldTrainingRow> ReadFieldTrainingRow(long fieldId);
+    // The results of the field's "Field Analysis" row of the subset into data; false, with data
+    // as it was, when there is no such row.
+    [[nodiscard]] bool ReadFieldAnalysisData(long fieldId, short subset, class CUDBFieldAnalysisData& data);
+    // The pairing of the field's first "Field Analysis" row (whatever its subset); empty when none.
+    std::optional<database::PredictionPairing> ReadPredictionPairing(long fieldId);
+    // The field's post-processing numbers; empty when it has no row.
+    std::optional<database::PostprocessingValues> ReadFieldPostprocessing(long fieldId);
+    // The field's subset ranges in stored order.
+    std::vector<database::SubsetRange> ReadOptimizationRanges(long fieldId);
+    // The summary of the field's last signal analysis; empty when it was never analysed.
+    std::optional<database::SignalAnalysisFigures> ReadSignalAnalysisFigures(long fieldId);
+    // The summaries of the analysed fields of the series, in stored order.
+    std::vector<database::SignalAnalysisFigures> ReadSeriesSignalAnalysisFigures(long dataId);
+    // The results of the correlation analysis defined by the field, strongest correlation first.
+    std::vector<database::CorrelationRow> ReadCorrelationRows(long definitionFieldId);
+    // The statistics the signal-analysis pages offer, in their order.
+    std::vector<database::SignalAnalysisStatistic> ReadSignalAnalysisStatistics();
+    // The rows of the field's progress table of that kind by index; empty for field 0 or when the
+    // table was never made.
+    std::vector<database::ProgressRow> ReadFieldProgress(long fieldId, database::ProgressKind kind);
+    // Whether the field's progress table of that kind exists and has a row (field 0: false).
+    [[nodiscard]] bool HasFieldProgress(long fieldId, database::ProgressKind kind);
+    // "[Input Field ID]" of the definition's trading input (order kTradingInputOrder); 0 when it
+    // has none.
+    long ReadTradingInputFieldId(long definitionFieldId);
 
     // ---- views, lists and styles the windows read ----
     // Failure: thrown, so that a window's guard around its reading sees it as before.

@@ -3,7 +3,6 @@
 #include "database/common/FieldTypes.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBFieldProgressTable.h"
 #include "dialogs/analysis/AnalysisContext.h"
 #include "dialogs/analysis/prediction/FieldPredictionAnalysisPage.h"
 #include "dialogs/analysis/signal/FieldSignalAnalysisPage.h"
@@ -102,14 +101,8 @@ bool CEditFieldSheet::HasProgressRows(long fieldId)
     if (!db || fieldId <= 0)
         return false;
     // A system never optimised has no progress table: that is no error.
-    const std::string suffix = CUDBFieldProgressTable::kSignalSuffix;
-    if (!db.get()->TableExists(CUDBFieldProgressTable::TableName(fieldId, suffix)))
-        return false;
-    return foundation::GuardedAllOr(false, [&] {
-        CUDBFieldProgressSet set(db.get(), fieldId, suffix);
-        set.Open();
-        return !set.IsEOF();
-    });
+    return foundation::GuardedAllOr(
+        false, [&] { return db.get()->HasFieldProgress(fieldId, database::ProgressKind::kSignal); });
 }
 
 void CEditFieldSheet::AddAnalysisPage(PropertyPage& page)

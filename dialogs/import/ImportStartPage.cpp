@@ -3,7 +3,6 @@
 #include "database/common/FieldTypes.h"
 #include "database/common/UserSettingKeys.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBFieldsTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/text/StringHelpers.h"
@@ -118,21 +117,14 @@ bool CImportStartPage::CheckOverwriteOfRawFields()
             if (seriesId <= 0)
                 continue;
             foundation::Guarded([&] {
-                CUDBFieldsSet set(database);
-                set.m_filter = std::string(CUDBFieldsTable::kDataID) + " = ? AND (" +
-                               CUDBFieldsTable::kPendingUpdateType + " IS NULL OR " +
-                               CUDBFieldsTable::kPendingUpdateType + " <> ?)";
-                set.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(seriesId)),
-                                      foundation::DbValue(static_cast<std::int32_t>(kPendingDelete))};
-                set.Open(kScan);
-                for (; !set.IsEOF(); set.MoveNext()) {
-                    const std::string& name = set.m_name;
-                    if ((set.m_originFlags & kOriginRawData) == 0 || set.m_type == kFieldTypeMarker ||
+                for (const database::FieldRow& field : database->ReadSeriesFieldRows(seriesId)) {
+                    const std::string& name = field.name;
+                    if ((field.originFlags & kOriginRawData) == 0 || field.type == kFieldTypeMarker ||
                         std::find(kStandardFields.begin(), kStandardFields.end(), name) != kStandardFields.end())
                         continue;
                     ++counted;
                     if (counted <= kListedFields)
-                        list += "\n\t" + database->GetQualifiedFieldName(set.m_fieldID, false, true);
+                        list += "\n\t" + database->GetQualifiedFieldName(field.fieldId, false, true);
                     else if (counted == kListedFields + 1)
                         list += "...";
                 }

@@ -3,10 +3,6 @@
 #include "database/common/IDList.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataViewFieldsTable.h"
-#include "database/portfolio/tables/UDBFieldAnalysisTable.h"
-#include "database/portfolio/tables/UDBFieldOptimizationRangeTable.h"
-#include "database/portfolio/tables/UDBFieldPostprocessingTable.h"
-#include "database/portfolio/tables/UDBFieldsTable.h"
 #include "foundation/Guarded.h"
 #include "foundation/numeric/MissingValue.h"
 #include "views/viewmodel/SeriesChartDisplay.h"
@@ -190,55 +186,50 @@ void CViewField::LoadValue(int i, long oldResolvedId)
     }
     if (value.resolvedId != 0) {
         foundation::Guarded([&] {
-            CUDBFieldsSet row(m_database);
-            row.SetFilterId(CUDBFieldsTable::kFieldID, value.resolvedId);
-            row.Open(kFirstRowReadOnly);
-            if (row.IsEOF() || row.m_pendingUpdateType == kPendingDeleteType) {
+            const auto row = m_database->ReadFieldRow(value.resolvedId);
+            if (!row || row->pendingUpdateType == kPendingDeleteType) {
                 value.id = 0;
                 m_values[0].id = 0;
                 return;
             }
-            value.column = row.m_name;
+            value.column = row->name;
             if (value.id >= 0)
-                value.caption = row.m_name;
+                value.caption = row->name;
             static const char* const kPriceNames[] = {"Open", "High", "Low", "Close", "Volume", "Open Interest"};
-            if ((row.m_originFlags & ::kOriginRawData) && std::any_of(std::begin(kPriceNames), std::end(kPriceNames),
-                                                                      [&](const char* n) { return row.m_name == n; }))
+            if ((row->originFlags & ::kOriginRawData) && std::any_of(std::begin(kPriceNames), std::end(kPriceNames),
+                                                                     [&](const char* n) { return row->name == n; }))
                 m_priceColumn = true;
             if (i != 0)
                 return;
-            m_typeInfo.originFlags = row.m_originFlags;
-            m_typeInfo.type = row.m_type;
-            m_typeInfo.formatID = row.m_formatID;
-            m_typeInfo.indexOffset = row.m_indexOffset;
-            m_typeInfo.definitionFieldID = row.m_definitionFieldID;
+            m_typeInfo.originFlags = row->originFlags;
+            m_typeInfo.type = row->type;
+            m_typeInfo.formatID = row->formatId;
+            m_typeInfo.indexOffset = row->indexOffset;
+            m_typeInfo.definitionFieldID = row->definitionFieldId;
             const int mode = GetMode();
             if (mode == kModePredictionError || mode == kModeRawPredictionError)
                 m_settings.indexOffset = 0;
             else if (!(m_settings.flags & kIndexOffsetSet))
-                m_settings.indexOffset = row.m_indexOffset;
-            if (row.m_type == ::kFieldTypeSignal && mode == 0) {
+                m_settings.indexOffset = row->indexOffset;
+            if (row->type == ::kFieldTypeSignal && mode == 0) {
                 // A signal field shows its new signals from the start of data unless a choice is kept.
                 if ((m_settings.flags & kSignalDisplayMask) == 0)
                     m_settings.flags |= kSignalsFromDataStart;
             } else {
                 m_settings.flags &= ~kSignalDisplayMask;
             }
-            m_dataId = row.m_dataID;
-            m_groupId = row.m_groupID;
-            m_functionDefId = row.m_functionDefID;
-            m_definitionFieldId = row.m_definitionFieldID;
+            m_dataId = row->dataId;
+            m_groupId = row->groupId;
+            m_functionDefId = row->functionDefId;
+            m_definitionFieldId = row->definitionFieldId;
         });
     }
     if (i == 0 && (m_settings.flags & kPairedBit) && value.resolvedId != 0)
         LoadPairing();
     if (i == 0 && m_functionDefId == 0 && m_definitionFieldId != 0)
         foundation::Guarded([&] {
-            CUDBFieldsSet row(m_database);
-            row.SetFilterId(CUDBFieldsTable::kFieldID, m_definitionFieldId);
-            row.Open(kFirstRowReadOnly);
-            if (!row.IsEOF())
-                m_functionDefId = row.m_functionDefID;
+            if (const auto row = m_database->ReadFieldRow(m_definitionFieldId))
+                m_functionDefId = row->functionDefId;
         });
     value.format = value.resolvedId > 0
                        ? WithNegativeMark(m_database->GetFieldFormatFlags(value.resolvedId, m_viewGroupId, true))
@@ -255,26 +246,21 @@ void CViewField::LoadPairing()
     m_preprocessing = 0;
     bool paired = false;
     foundation::Guarded([&] {
-        CUDBFieldAnalysisSet analysis(m_database);
-        analysis.SetFilterId(CUDBFieldAnalysisSet::kFieldId, m_values[0].resolvedId);
-        analysis.Open(kFirstRowReadOnly);
-        if (analysis.IsEOF())
+        const auto pairing = m_database->ReadPredictionPairing(m_values[0].resolvedId);
+        if (!pairing)
             return;
-        m_values[1].id = analysis.m_desiredFieldId;
-        m_values[1].resolvedId = analysis.m_desiredFieldId;
-        m_settings.changeOffset = analysis.m_offset;
-        m_preprocessing = analysis.m_preprocessing;
+        m_values[1].id = pairing->desiredFieldId;
+        m_values[1].resolvedId = pairing->desiredFieldId;
+        m_settings.changeOffset = pairing->offset;
+        m_preprocessing = pairing->preprocessing;
         paired = true;
         if (m_preprocessing & kPostprocessingBits) {
-            CUDBFieldPostprocessingSet post(m_database);
-            post.SetFilterId(CUDBFieldPostprocessingTable::kFieldID, m_values[0].resolvedId);
-            post.Open(kFirstRowReadOnly);
-            if (post.IsEOF()) {
+            const auto post = m_database->ReadFieldPostprocessing(m_values[0].resolvedId);
+            if (!post) {
                 paired = false;
                 return;
             }
-            for (std::size_t k = 0; k < 4; ++k)
-                m_postprocessing[k] = post.m_values[k];
+            m_postprocessing = *post;
         }
     });
     if (!paired)
@@ -288,13 +274,10 @@ void CViewField::LoadSubsets()
         m_subsetEnds[k] = DateTime();
     }
     foundation::Guarded([&] {
-        CUDBFieldOptimizationRangeSet ranges(m_database);
-        ranges.SetFilterId(CUDBFieldOptimizationRangeTable::kFieldID, m_values[0].resolvedId);
-        ranges.Open(kScan);
-        for (; !ranges.IsEOF(); ranges.MoveNext())
-            if (ranges.m_subset >= 0 && ranges.m_subset < 3) {
-                m_subsetStarts[static_cast<std::size_t>(ranges.m_subset)] = ranges.m_start;
-                m_subsetEnds[static_cast<std::size_t>(ranges.m_subset)] = ranges.m_end;
+        for (const database::SubsetRange& range : m_database->ReadOptimizationRanges(m_values[0].resolvedId))
+            if (range.subset >= 0 && range.subset < 3) {
+                m_subsetStarts[static_cast<std::size_t>(range.subset)] = range.start;
+                m_subsetEnds[static_cast<std::size_t>(range.subset)] = range.end;
             }
     });
 }

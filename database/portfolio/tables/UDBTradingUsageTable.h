@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/common/DatabaseBases.h"
+#include "database/portfolio/FieldSettingsRows.h"
 #include "database/portfolio/tables/UDBTradingUsageDateInfo.h"
 
 #include "foundation/time/DateTime.h"
@@ -34,9 +35,9 @@ public:
 
     // Values of "[Type]": the style a field trades with and the one its analyses use; a style set
     // for both at once is asked for with kUsageBoth.
-    static constexpr short kUsageTrading = 0;
-    static constexpr short kUsageAnalysis = 1;
-    static constexpr short kUsageBoth = 4096;
+    static constexpr short kUsageTrading = database::TradingUsage::kTrading;
+    static constexpr short kUsageAnalysis = database::TradingUsage::kAnalysis;
+    static constexpr short kUsageBoth = database::TradingUsage::kBoth;
 
     explicit CUDBTradingUsageSet(CKDBDatabase* database);
 

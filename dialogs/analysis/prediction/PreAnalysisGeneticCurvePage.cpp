@@ -3,7 +3,6 @@
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldGeneticData.h"
-#include "database/portfolio/tables/UDBFieldProgressTable.h"
 #include "dialogs/analysis/ChartDisplayAccess.h"
 #include "dialogs/analysis/prediction/PreAnalysisLearningCurvePage.h"
 #include "dialogs/analysis/prediction/PreAnalysisTabSheet.h"
@@ -15,6 +14,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
+
+#include <vector>
 
 namespace dialogs {
 
@@ -69,34 +70,31 @@ void CPreAnalysisGeneticCurvePage::LoadCurve()
         const CFieldOutputEdit* output = edit->GetCurrentOutput();
         const bool training = m_kind == CUDBFieldGeneticData::kTypeTraining;
         const long fieldId = training ? edit->GetPrimaryOutputFieldID(false) : (output ? output->m_fieldId : 0);
-        const std::string suffix =
-            training ? CUDBFieldProgressTable::kTestingSuffix : CUDBFieldProgressTable::kSignalSuffix;
+        const auto kind = training ? database::ProgressKind::kTesting : database::ProgressKind::kSignal;
         foundation::Guarded([&] {
-            if (fieldId == 0 || !hold.get()->TableExists(CUDBFieldProgressTable::TableName(fieldId, suffix)))
-                return;
-            CUDBFieldProgressSet set(hold.get(), fieldId, suffix);
-            set.SetSortOrder(CUDBFieldProgressTable::kIndex);
-            set.Open();
-            if (!set.IsEOF() && set.m_index == -1) {
-                m_totalCount = static_cast<int>(set.m_value2);
-                m_bestIndex = static_cast<int>(set.m_value1);
+            const std::vector<database::ProgressRow> rows = hold.get()->ReadFieldProgress(fieldId, kind);
+            auto row = rows.begin();
+            if (row != rows.end() && row->index == database::ProgressRow::kSummaryIndex) {
+                m_totalCount = static_cast<int>(row->value2);
+                m_bestIndex = static_cast<int>(row->value1);
                 m_total->setText(QString::number(m_totalCount));
                 m_best->setText(QString::number(m_bestIndex));
-                m_time->setText(QString::fromStdString(FormatElapsedTime(set.m_value3)));
-                set.MoveNext();
+                m_time->setText(QString::fromStdString(FormatElapsedTime(row->value3)));
+                ++row;
             }
-            for (; !set.IsEOF(); set.MoveNext()) {
-                m_chart->SetValue(0, set.m_index, set.m_value1);
-                m_chart->SetValue(1, set.m_index, set.m_value2);
-                if (!foundation::IsMissing(set.m_value2))
+            for (; row != rows.end(); ++row) {
+                const int index = row->index;
+                m_chart->SetValue(0, index, row->value1);
+                m_chart->SetValue(1, index, row->value2);
+                if (!foundation::IsMissing(row->value2))
                     crossValidation = true;
-                const std::string label = set.m_index == 0 ? "Initial" : std::to_string(set.m_index);
+                const std::string label = index == 0 ? "Initial" : std::to_string(index);
                 WithChartDisplay(*m_chart, [&](CDialogChartDisplay& display) {
                     if (display.Groups().empty())
                         return;
                     auto& labels = display.Groups()[0].labels;
-                    if (set.m_index >= 0 && set.m_index < static_cast<int>(labels.size()))
-                        labels[static_cast<std::size_t>(set.m_index)] = label;
+                    if (index >= 0 && index < static_cast<int>(labels.size()))
+                        labels[static_cast<std::size_t>(index)] = label;
                 });
             }
         });

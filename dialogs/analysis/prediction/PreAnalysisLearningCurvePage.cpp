@@ -2,7 +2,6 @@
 
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBFieldProgressTable.h"
 #include "dialogs/analysis/ChartDisplayAccess.h"
 #include "dialogs/analysis/prediction/PreAnalysisTabSheet.h"
 #include "fieldmodel/edit/FieldEdit.h"
@@ -17,6 +16,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace dialogs {
 
@@ -72,32 +72,29 @@ void CPreAnalysisLearningCurvePage::LoadCurve()
     if (hold && edit) {
         const long fieldId = edit->GetPrimaryOutputFieldID(false);
         foundation::Guarded([&] {
-            const std::string suffix = CUDBFieldProgressTable::kLearningSuffix;
-            if (fieldId == 0 || !hold.get()->TableExists(CUDBFieldProgressTable::TableName(fieldId, suffix)))
-                return;
-            CUDBFieldProgressSet set(hold.get(), fieldId, suffix);
-            set.SetSortOrder(CUDBFieldProgressTable::kIndex);
-            set.Open();
-            if (set.IsEOF())
+            const std::vector<database::ProgressRow> rows =
+                hold.get()->ReadFieldProgress(fieldId, database::ProgressKind::kLearning);
+            auto row = rows.begin();
+            if (row == rows.end())
                 return;
             m_time->setText("n/a");
             m_total->setText("n/a");
             m_best->setText("n/a");
-            if (set.m_index == -1) {
-                m_totalCount = static_cast<int>(set.m_value2);
+            if (row->index == database::ProgressRow::kSummaryIndex) {
+                m_totalCount = static_cast<int>(row->value2);
                 if (m_totalCount < 1)
                     m_totalCount = 0;
                 else
                     m_total->setText(QString::number(m_totalCount));
-                m_bestIndex = static_cast<int>(set.m_value1);
+                m_bestIndex = static_cast<int>(row->value1);
                 if (m_bestIndex >= 0)
                     m_best->setText(QString::number(m_bestIndex));
-                m_time->setText(QString::fromStdString(FormatElapsedTime(set.m_value3)));
-                set.MoveNext();
+                m_time->setText(QString::fromStdString(FormatElapsedTime(row->value3)));
+                ++row;
             }
-            for (; !set.IsEOF(); set.MoveNext()) {
-                m_chart->SetValue(0, set.m_index - 1, set.m_value1);
-                if (m_chart->SetValue(1, set.m_index - 1, set.m_value2))
+            for (; row != rows.end(); ++row) {
+                m_chart->SetValue(0, row->index - 1, row->value1);
+                if (m_chart->SetValue(1, row->index - 1, row->value2))
                     crossValidation = true;
             }
         });

@@ -3,7 +3,6 @@
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldGeneticData.h"
-#include "database/portfolio/tables/UDBFieldProgressTable.h"
 #include "dialogs/analysis/prediction/PreAnalysisGeneticCurvePage.h"
 #include "dialogs/analysis/prediction/PreAnalysisGridPage.h"
 #include "dialogs/analysis/prediction/PreAnalysisLearningCurvePage.h"
@@ -94,17 +93,11 @@ void CPreAnalysisTabSheet::UpdateOptimizationPages()
         return;
     const CFieldOutputEdit* output = m_fieldEdit->GetCurrentOutput();
     const long ids[] = {m_fieldEdit->GetPrimaryOutputFieldID(false), output ? output->m_fieldId : 0};
-    const char* suffixes[] = {CUDBFieldProgressTable::kTestingSuffix, CUDBFieldProgressTable::kSignalSuffix};
+    const database::ProgressKind kinds[] = {database::ProgressKind::kTesting, database::ProgressKind::kSignal};
     for (int i = 0; i < 2; ++i) {
         bool rows = false;
         // A table that cannot be read counts as one without rows.
-        foundation::Guarded([&] {
-            if (ids[i] == 0 || !hold.get()->TableExists(CUDBFieldProgressTable::TableName(ids[i], suffixes[i])))
-                return;
-            CUDBFieldProgressSet set(hold.get(), ids[i], suffixes[i]);
-            set.Open();
-            rows = !set.IsEOF();
-        });
+        foundation::Guarded([&] { rows = hold.get()->HasFieldProgress(ids[i], kinds[i]); });
         show(m_genetic[static_cast<std::size_t>(i)].get(), rows);
     }
 }

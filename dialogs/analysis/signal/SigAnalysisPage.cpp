@@ -2,7 +2,6 @@
 
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBFieldOptimizationRangeTable.h"
 #include "dialogs/analysis/ChartDisplayAccess.h"
 #include "dialogs/analysis/signal/SigAnalysisTabSheet.h"
 #include "fieldmodel/edit/FieldEdit.h"
@@ -102,11 +101,8 @@ void CSigAnalysisPage::LoadEquityChart(CDialogChart& chart, bool markRanges) con
     if (markRanges && drawn && output && output->IsSignal() && !output->IsOptimalSignal() &&
         !output->IsSignalAnalysis()) {
         foundation::Guarded([&] {
-            CUDBFieldOptimizationRangeSet ranges(&database);
-            ranges.SetFilterId(CUDBFieldOptimizationRangeTable::kFieldID, output->m_fieldId);
-            ranges.Open();
-            for (; !ranges.IsEOF(); ranges.MoveNext()) {
-                const int subset = ranges.m_subset;
+            for (const database::SubsetRange& range : database.ReadOptimizationRanges(output->m_fieldId)) {
+                const int subset = range.subset;
                 if (subset < 0 || subset >= CDialogChartDisplay::kMarkerCount / 2)
                     continue;
                 const auto mark = [&](const foundation::DateTime& date, int slot) {
@@ -117,8 +113,8 @@ void CSigAnalysisPage::LoadEquityChart(CDialogChart& chart, bool markRanges) con
                         display.MarkerIndex()[static_cast<std::size_t>(slot)] = index;
                     });
                 };
-                mark(ranges.m_start, subset);
-                mark(ranges.m_end, subset + CDialogChartDisplay::kMarkerCount / 2);
+                mark(range.start, subset);
+                mark(range.end, subset + CDialogChartDisplay::kMarkerCount / 2);
             }
         });
     }

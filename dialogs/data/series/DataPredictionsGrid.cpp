@@ -4,8 +4,6 @@
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldAnalysisData.h"
-#include "database/portfolio/tables/UDBFieldAnalysisTable.h"
-#include "database/portfolio/tables/UDBFieldsTable.h"
 #include "dialogs/common/formats/DisplayFormat.h"
 #include "dialogs/common/widgets/WaitCursor.h"
 #include "dialogs/data/DataDialogHost.h"
@@ -160,20 +158,13 @@ void CDataPredictionsGrid::LoadPredictions(long selectFieldId)
         database::PortfolioHold held(m_host, "DP:LD");
         if (CUDBDatabase* database = held.get())
             foundation::GuardedAll([&] {
-                CUDBFieldsSet fields(database);
-                fields.m_filter =
-                    std::string(CUDBFieldsTable::kDataID) + " = ? AND " + CUDBFieldsTable::kPendingUpdateType + " <> ?";
-                fields.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(m_dataId)),
-                                         foundation::DbValue(static_cast<std::int32_t>(kPendingDelete))};
-                fields.Open(kScan);
-                for (; !fields.IsEOF(); fields.MoveNext()) {
-                    if (!(fields.m_originFlags & kOriginPrediction) || (fields.m_originFlags & kOriginFixed))
+                for (const database::FieldRow& field : database->ReadSeriesFieldRows(m_dataId)) {
+                    if (!(field.originFlags & kOriginPrediction) || (field.originFlags & kOriginFixed))
                         continue;
                     found = true;
-                    const auto [header, last] = PlaceGroupHeader(*database, fields.m_fieldID);
-                    InsertPredictionRow(*database, fields, header, last);
+                    const auto [header, last] = PlaceGroupHeader(*database, field.fieldId);
+                    InsertPredictionRow(*database, field, header, last);
                 }
-                fields.Close();
             });
     }
     if (!found) {
@@ -242,35 +233,25 @@ std::pair<int, int> CDataPredictionsGrid::PlaceGroupHeader(CUDBDatabase& databas
     return {at, at};
 }
 
-void CDataPredictionsGrid::InsertPredictionRow(CUDBDatabase& database, const CUDBFieldsSet& fields, int headerRow,
-                                               int lastRow)
+void CDataPredictionsGrid::InsertPredictionRow(CUDBDatabase& database, const database::FieldRow& field,
+                                               int headerRow, int lastRow)
 {
     Row row;
-    row.key = fields.m_fieldID;
-    row.name = QString::fromStdString(fields.m_name);
+    row.key = field.fieldId;
+    row.name = QString::fromStdString(field.name);
     row.toolTip = row.name;
     double samples = foundation::kMissingValue;
     double& error = row.figures[0];
     double& correlation = row.figures[1];
     double& accuracy = row.figures[2];
     error = correlation = accuracy = foundation::kMissingValue;
-    if (fields.m_processingType != 0) {
-        row.name = "* " + row.name + ((fields.m_originFlags & kOriginNotProcessed) ? " <error>" : " <pending>");
+    if (field.processingType != 0) {
+        row.name = "* " + row.name + ((field.originFlags & kOriginNotProcessed) ? " <error>" : " <pending>");
     } else {
         CUDBFieldAnalysisData data;
         bool have = false;
         if (m_analysisSubset >= kTrainingSet && m_analysisSubset <= kTestingSet) {
-            CUDBFieldAnalysisSet analysis(&database);
-            analysis.m_filter =
-                std::string(CUDBFieldAnalysisSet::kFieldId) + " = ? AND " + CUDBFieldAnalysisSet::kSubset + " = ?";
-            analysis.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(fields.m_fieldID)),
-                                       foundation::DbValue(static_cast<std::int32_t>(m_analysisSubset))};
-            analysis.Open(kFirstRowReadOnly);
-            if (!analysis.IsEOF()) {
-                analysis.GetAnalysisData(data);
-                have = true;
-            }
-            analysis.Close();
+            have = database.ReadFieldAnalysisData(field.fieldId, m_analysisSubset, data);
         } else {
             bool ranged = true;
             if (m_analysisSubset == kCustomRange) {
@@ -278,17 +259,17 @@ void CDataPredictionsGrid::InsertPredictionRow(CUDBDatabase& database, const CUD
                 data.m_endDate = CustomEnd();
             } else {
                 std::string message;
-                ranged = database.CheckAnalysisRange(fields.m_fieldID, m_analysisSubset, data.m_startDate,
+                ranged = database.CheckAnalysisRange(field.fieldId, m_analysisSubset, data.m_startDate,
                                                      data.m_endDate, message);
             }
             if (ranged)
-                have = database.ComputePredictionAnalysis(fields.m_fieldID, data, 0, true) == 0;
+                have = database.ComputePredictionAnalysis(field.fieldId, data, 0, true) == 0;
         }
         if (have) {
             samples = data.m_samples[0];
             error = data.m_preprocessing != 0 ? data.m_changeError[0] : data.m_error[0];
             if (!foundation::IsMissing(error)) {
-                const bool signal = fields.m_type == kFieldTypeSignal;
+                const bool signal = field.type == kFieldTypeSignal;
                 correlation = data.m_preprocessing != 0 || signal ? data.m_changeCorrelation[0] : data.m_correlation[0];
                 accuracy = signal ? data.GetCorrectDirectionRatio(false, true) : data.m_correctDirection[0];
             } else {

@@ -8,7 +8,9 @@
 #include <vector>
 
 class CUDBDatabase;
-class CUDBFieldsSet;
+namespace database {
+struct FieldRow;
+}
 namespace foundation {
 class DateTime;
 }
@@ -89,7 +91,7 @@ protected:
 
 private:
     std::pair<int, int> PlaceGroupHeader(CUDBDatabase& database, long fieldId);
-    void InsertPredictionRow(CUDBDatabase& database, const CUDBFieldsSet& fields, int headerRow, int lastRow);
+    void InsertPredictionRow(CUDBDatabase& database, const database::FieldRow& field, int headerRow, int lastRow);
     void ShowRows();
     void FitColumns();
     void OnMovedCurrentCell();

@@ -4,8 +4,6 @@
 #include "database/common/UserSettingKeys.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBFieldTrainingTable.h"
-#include "database/portfolio/tables/UDBFieldsTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/daterange/DateRangeDialogs.h"
 #include "dialogs/common/widgets/WaitCursor.h"
@@ -199,31 +197,22 @@ void CDataPredictionsPage::OnRetrain()
     const bool handled = foundation::GuardedAll([&] {
         for (long id : ids) {
             const long definition = database->GetDefinitionFieldId(id, false, true);
-            CUDBFieldsSet fields(database);
-            fields.m_filter = std::string(CUDBFieldsTable::kFieldID) + " = ?";
-            fields.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(definition))};
-            fields.Open(kFirstRowReadOnly);
-            if (fields.IsEOF() || fields.m_pendingUpdateType == kPendingDelete) {
+            const auto field = database->ReadFieldRow(definition);
+            if (!field || field->pendingUpdateType == kPendingDelete) {
                 changed = true;
-                fields.Close();
                 continue;
             }
-            displayName = ++named == 1 ? foundation::QuoteText(fields.m_name) : std::string("the selected fields");
-            if (fields.m_processingType >= kProcessTrainVariant)
+            displayName = ++named == 1 ? foundation::QuoteText(field->name) : std::string("the selected fields");
+            if (field->processingType >= kProcessTrainVariant)
                 changed = true;
-            fields.Close();
             if (changed)
                 continue;
             const long trained = database->GetDefinitionFieldId(definition, true, true);
-            CUDBFieldTrainingSet training(database);
-            training.m_filter = "[Field ID] = ?";
-            training.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(trained))};
-            training.Open(kFirstRowReadOnly);
-            if (training.IsEOF() || training.m_seedTraining == kRandomSeed)
+            const auto training = database->ReadFieldTrainingRow(trained);
+            if (!training || training->seedTraining == kRandomSeed)
                 changed = true;
-            else if (training.m_passes != database->GetAnalysisPassesCompleted(trained))
+            else if (training->passes != database->GetAnalysisPassesCompleted(trained))
                 changed = true;
-            training.Close();
         }
     });
     if (!handled || named == 0)

@@ -2,14 +2,10 @@
 
 #include "database/common/FieldTypes.h"
 #include "database/common/MarketType.h"
-#include "database/common/TableNames.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataTradingData.h"
-#include "database/portfolio/tables/UDBFieldSignalAnalysisTable.h"
-#include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
-#include "database/portfolio/tables/UDBTradingUsageTable.h"
 #include "dialogs/common/formats/DisplayFormat.h"
 #include "dialogs/common/widgets/WaitCursor.h"
 #include "dialogs/data/DataDialogHost.h"
@@ -31,6 +27,20 @@
 #include <algorithm>
 
 namespace dialogs {
+
+namespace {
+
+void TakeFigures(CDataSignalsData& entry, const database::SignalAnalysisFigures& figures)
+{
+    entry.annualGain = figures.annualGain;
+    entry.percentGain = figures.percentGain;
+    entry.percentWins = figures.percentWins;
+    entry.annualTrades = figures.annualTrades;
+    entry.numberOfTrades = figures.numberOfTrades;
+    entry.loaded = true;
+}
+
+} // namespace
 
 CDataSignalsGrid::CDataSignalsGrid(DataDialogHost& host, QWidget* parent) : QTableView(parent), m_host(host)
 {
@@ -129,16 +139,8 @@ void CDataSignalsGrid::LoadSignals(long selectId, bool reanalyseBuyHold)
         (void)database->GetDataTrading(seriesTrading, m_dataId, 0);
         PreloadFigures(*database);
 
-        CUDBFieldsSet fields(database);
-        fields.m_filter = std::string(CUDBFieldsTable::kDataID) + " = ? AND " + CUDBFieldsTable::kType + " = ?";
-        fields.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(m_dataId)),
-                                 foundation::DbValue(static_cast<std::int32_t>(kFieldTypeSignal))};
-        fields.m_sort = CUDBFieldsTable::kName;
-        fields.Open(kScan);
-        for (; !fields.IsEOF(); fields.MoveNext())
-            if (fields.m_pendingUpdateType != kPendingDelete && !(fields.m_originFlags & kOriginFixed))
-                AddSignalRow(*database, fields, seriesTrading, rows);
-        fields.Close();
+        for (const database::FieldRow& field : database->ReadSignalFieldRows(m_dataId, 0))
+            AddSignalRow(*database, field, seriesTrading, rows);
     });
     foundation::GuardedAll([&] { AddBuyHoldRow(*database, reanalyseBuyHold, rows); });
     foundation::GuardedAll([&] { AddBenchmarkRow(*database, rows); });
@@ -172,37 +174,26 @@ void CDataSignalsGrid::PreloadFigures(CUDBDatabase& database)
         anyUnloaded = anyUnloaded || !entry.loaded;
     if (!m_cache.empty() && !anyUnloaded)
         return;
-    CUDBFieldSigAnalSet set(&database);
-    set.m_filter = std::string(CUDBFieldSigAnalTable::kFieldID) + " IN (SELECT [Field ID] FROM [" + tables::kFields +
-                   "] WHERE [Data ID] = ?)";
-    set.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(m_dataId))};
-    set.Open(kScan);
-    for (; !set.IsEOF(); set.MoveNext()) {
-        CDataSignalsData& entry = m_cache[set.m_fieldID];
-        if (entry.loaded)
-            continue;
-        entry.annualGain = set.m_annualGain;
-        entry.percentGain = set.m_percentGain;
-        entry.percentWins = set.m_percentWins;
-        entry.annualTrades = set.m_annualTrades;
-        entry.numberOfTrades = set.m_numberOfTrades;
-        entry.loaded = true;
+    for (const database::SignalAnalysisFigures& figures : database.ReadSeriesSignalAnalysisFigures(m_dataId)) {
+        CDataSignalsData& entry = m_cache[figures.fieldId];
+        if (!entry.loaded)
+            TakeFigures(entry, figures);
     }
 }
 
-void CDataSignalsGrid::AddSignalRow(CUDBDatabase& database, const CUDBFieldsSet& fields,
+void CDataSignalsGrid::AddSignalRow(CUDBDatabase& database, const database::FieldRow& field,
                                     const CUDBDataTradingData& seriesTrading, std::vector<CDataSignalsModel::Row>& rows)
 {
     CDataSignalsModel::Row row;
-    row.fieldId = fields.m_fieldID;
-    row.originFlags = fields.m_originFlags;
-    row.name = QString::fromStdString(fields.m_name);
+    row.fieldId = field.fieldId;
+    row.originFlags = field.originFlags;
+    row.name = QString::fromStdString(field.name);
     row.toolTip = row.name;
     std::uint32_t status = 0;
     if (m_streaming) {
         status = kFormatSuspended;
-    } else if (fields.m_processingType != 0) {
-        const bool failed = (fields.m_originFlags & kOriginNotProcessed) != 0;
+    } else if (field.processingType != 0) {
+        const bool failed = (field.originFlags & kOriginNotProcessed) != 0;
         row.name = "* " + row.name + (failed ? " <error>" : " <pending>");
         status = failed ? kFormatError : kFormatPending;
         row.toolTip = row.name;
@@ -212,7 +203,7 @@ void CDataSignalsGrid::AddSignalRow(CUDBDatabase& database, const CUDBFieldsSet&
             // The style note is kept with the figures: a change of the field's style reprocesses
             // it, and the notice clears both.
             CUDBTradingStyleData style;
-            database.GetFieldTradingStyle(row.fieldId, CUDBTradingUsageSet::kUsageAnalysis, style, 0, true);
+            database.GetFieldTradingStyle(row.fieldId, database::TradingUsage::kAnalysis, style, 0, true);
             entry.styleToolTip.clear();
             entry.styleNameSuffix.clear();
             if (!style.m_name.empty())
@@ -245,14 +236,7 @@ void CDataSignalsGrid::AddBuyHoldRow(CUDBDatabase& database, bool reanalyse, std
     const long dateField = database.FindSeriesFieldId(m_dataId, "Date", true);
     if (dateField <= 0)
         return;
-    bool analysed = false;
-    {
-        CUDBFieldSigAnalSet set(&database);
-        set.m_filter = std::string(CUDBFieldSigAnalTable::kFieldID) + " = ?";
-        set.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(dateField))};
-        set.Open(kFirstRowReadOnly);
-        analysed = !set.IsEOF();
-    }
+    const bool analysed = database.ReadSignalAnalysisFigures(dateField).has_value();
     if (!analysed || reanalyse) {
         engine::AnalyzeSignalField(database, dateField, 0);
         ClearLoaded(dateField);
@@ -306,18 +290,8 @@ CDataSignalsGrid::Figures CDataSignalsGrid::ShowFigures(CUDBDatabase& database, 
     if (status != 0) {
         entry.loaded = false;
     } else if (!entry.loaded) {
-        CUDBFieldSigAnalSet set(&database);
-        set.m_filter = std::string(CUDBFieldSigAnalTable::kFieldID) + " = ?";
-        set.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(fieldId))};
-        set.Open(kFirstRowReadOnly);
-        if (!set.IsEOF()) {
-            entry.annualGain = set.m_annualGain;
-            entry.percentGain = set.m_percentGain;
-            entry.percentWins = set.m_percentWins;
-            entry.annualTrades = set.m_annualTrades;
-            entry.numberOfTrades = set.m_numberOfTrades;
-            entry.loaded = true;
-        }
+        if (const auto figures = database.ReadSignalAnalysisFigures(fieldId))
+            TakeFigures(entry, *figures);
     }
     Figures figures{{0, 0, 0}, status};
     if (entry.loaded) {
@@ -403,10 +377,10 @@ void CDataSignalsGrid::EditSignalField(int row, bool onAnalysis)
                 CUDBTradingStyleData defaults;
                 database->GetDefaultTradingStyle(m_dataId, m_groupId, defaults);
                 CUDBTradingStyleData style;
-                database->GetFieldTradingStyle(field, CUDBTradingUsageSet::kUsageAnalysis, style, 0, true);
+                database->GetFieldTradingStyle(field, database::TradingUsage::kAnalysis, style, 0, true);
                 style.m_usageDates = defaults.m_usageDates;
                 // A failed write is reported where it happens, as the other settings writes beside it are.
-                (void)database->SetFieldTradingStyle(field, CUDBTradingUsageSet::kUsageAnalysis, style, true, false);
+                (void)database->SetFieldTradingStyle(field, database::TradingUsage::kAnalysis, style, true, false);
             });
     }
     m_host.RunEditFieldSheet(this, field, m_dataId, m_groupId, onAnalysis ? kEditPageSignalAnalysis : kEditPageFirst);

@@ -9,7 +9,10 @@
 
 class CUDBDatabase;
 class CUDBDataTradingData;
-class CUDBFieldsSet;
+namespace database {
+struct FieldRow;
+struct SignalAnalysisFigures;
+}
 
 namespace dialogs {
 
@@ -77,8 +80,8 @@ private:
     void UpdatePageButtons();
     void FitColumns();
     void PreloadFigures(CUDBDatabase& database);
-    void AddSignalRow(CUDBDatabase& database, const CUDBFieldsSet& fields, const CUDBDataTradingData& seriesTrading,
-                      std::vector<CDataSignalsModel::Row>& rows);
+    void AddSignalRow(CUDBDatabase& database, const database::FieldRow& field,
+                      const CUDBDataTradingData& seriesTrading, std::vector<CDataSignalsModel::Row>& rows);
     void AddBuyHoldRow(CUDBDatabase& database, bool reanalyse, std::vector<CDataSignalsModel::Row>& rows);
     void AddBenchmarkRow(CUDBDatabase& database, std::vector<CDataSignalsModel::Row>& rows);
     Figures ShowFigures(CUDBDatabase& database, long fieldId, std::uint32_t status, bool buyHold);

@@ -2,7 +2,6 @@
 
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBFieldsTable.h"
 #include "foundation/Guarded.h"
 
 #include <algorithm>
@@ -37,21 +36,14 @@ std::vector<PredictionValueEntry> ReadPredictionValues(CUDBDatabase& database, l
 {
     std::vector<Row> rows;
     foundation::Guarded([&] {
-        CUDBFieldsSet fields(&database);
-        if (dataId != 0)
-            fields.SetFilterId(CUDBFieldsTable::kDataID, dataId);
-        else
-            fields.SetFilterTwoIds(CUDBFieldsTable::kDataID, 0, CUDBFieldsTable::kGroupID, groupId);
-        fields.SetSortOrder(CUDBFieldsTable::kName);
-        fields.Open(kDaoReadOnly);
-        for (; !fields.IsEOF(); fields.MoveNext()) {
-            if (dataId != 0 && fields.m_pendingUpdateType == kPendingDelete)
+        for (const database::FieldRow& field : database.ReadFieldRowsByName(dataId, groupId)) {
+            if (dataId != 0 && field.pendingUpdateType == kPendingDelete)
                 continue;
-            if (fields.m_type != kFieldTypeValue && fields.m_type != kFieldTypeSignal)
+            if (field.type != kFieldTypeValue && field.type != kFieldTypeSignal)
                 continue;
-            if (std::find(excluded.begin(), excluded.end(), fields.m_fieldID) != excluded.end())
+            if (std::find(excluded.begin(), excluded.end(), field.fieldId) != excluded.end())
                 continue;
-            rows.push_back({fields.m_fieldID, fields.m_name, fields.m_originFlags});
+            rows.push_back({field.fieldId, field.name, field.originFlags});
         }
     });
     std::vector<PredictionValueEntry> entries;

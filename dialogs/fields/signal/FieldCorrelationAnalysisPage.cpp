@@ -3,7 +3,6 @@
 #include "database/common/FieldTypes.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBFieldCorrelationDataTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/formats/DisplayFormat.h"
 #include "dialogs/fields/EditFieldSheet.h"
@@ -13,7 +12,6 @@
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
-#include "foundation/dao/DaoRecordset.h"
 #include "foundation/text/StringHelpers.h"
 
 #include <QEvent>
@@ -274,21 +272,16 @@ void CFieldCorrelationAnalysisPage::FillGrid()
     m_delete->setText("Delete Analysis");
     std::vector<CorrelationGridModel::Row> rows;
     foundation::GuardedAll([&] {
-        CUDBFieldCorrelationDataSet set(db.get());
-        set.m_filter = std::string(CUDBFieldCorrelationDataSet::kDefFieldId) + " = ?";
-        set.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(output->m_fieldId))};
-        set.m_sort = std::string(CUDBFieldCorrelationDataSet::kCorrelation) + " DESC";
-        set.Open(kScan);
         long previousField = -1, previousCompared = -1;
         std::string fieldName, comparedName;
-        for (; !set.IsEOF(); set.MoveNext()) {
+        for (const database::CorrelationRow& result : db.get()->ReadCorrelationRows(output->m_fieldId)) {
             CorrelationGridModel::Row row;
-            row.fieldId = set.m_fieldId;
-            row.comparedId = set.m_corrFieldId;
-            const int lead = set.m_lead;
-            row.samples = set.m_count;
-            row.correlation = set.m_correlation;
-            row.flags = set.m_flags;
+            row.fieldId = result.fieldId;
+            row.comparedId = result.comparedFieldId;
+            const int lead = result.lead;
+            row.samples = result.count;
+            row.correlation = result.correlation;
+            row.flags = result.flags;
             if (row.fieldId == 0 || row.comparedId == 0) {
                 row.confidence = true;
                 row.fieldId = row.comparedId = 0;

@@ -3,9 +3,6 @@
 #include "database/common/FieldTypes.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBFieldOptimizationRangeTable.h"
-#include "database/portfolio/tables/UDBFieldsTable.h"
-#include "database/portfolio/tables/UDBSigAnalSettingsTable.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/selection/SelectionDialogs.h"
@@ -35,6 +32,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 
 namespace dialogs {
@@ -203,20 +201,8 @@ void CFieldSigAnalysisParmsPage::FillSignalList()
                     : Edit()->m_groupID == db.get()->GetServiceGroupId(0, false);
             if (service)
                 m_signal->addItem("Service Signal", static_cast<int>(-kBuiltInServiceSignal));
-            CUDBFieldsSet set(db.get());
-            const bool series = Edit()->m_dataID != 0;
-            set.m_filter = std::string(series ? CUDBFieldsTable::kDataID : CUDBFieldsTable::kGroupID) + " = ? AND " +
-                           CUDBFieldsTable::kType + " = ?";
-            set.m_filterParams = {
-                foundation::DbValue(static_cast<std::int32_t>(series ? Edit()->m_dataID : Edit()->m_groupID)),
-                foundation::DbValue(static_cast<std::int32_t>(kFieldTypeSignal))};
-            set.m_sort = CUDBFieldsTable::kName;
-            set.Open(kScan);
-            for (; !set.IsEOF(); set.MoveNext()) {
-                if (set.m_pendingUpdateType == kPendingDelete || (set.m_originFlags & kOriginFixed))
-                    continue;
-                m_signal->addItem(QString::fromStdString(set.m_name), static_cast<int>(set.m_fieldID));
-            }
+            for (const database::FieldRow& field : db.get()->ReadSignalFieldRows(Edit()->m_dataID, Edit()->m_groupID))
+                m_signal->addItem(QString::fromStdString(field.name), static_cast<int>(field.fieldId));
         });
     }
     const int found = m_signal->findData(static_cast<int>(select));
@@ -293,15 +279,14 @@ void CFieldSigAnalysisParmsPage::FillRangeList()
         database::PortfolioHold db(m_trading.pool, m_trading.given, "FSAPP:URL");
         if (db)
             foundation::GuardedAll([&] {
-                CUDBFieldOptimizationRangeSet set(db.get());
-                set.m_filter = "[Field ID] = ? AND [Subset] = ?";
-                set.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(signal)),
-                                      foundation::DbValue(static_cast<std::int32_t>(CUDBDatabase::kRangeTesting))};
-                set.Open(kScan);
-                if (set.IsEOF())
+                const std::vector<database::SubsetRange> ranges = db.get()->ReadOptimizationRanges(signal);
+                const auto testing = std::find_if(ranges.begin(), ranges.end(), [](const database::SubsetRange& range) {
+                    return range.subset == CUDBDatabase::kRangeTesting;
+                });
+                if (testing == ranges.end())
                     return;
-                const foundation::DateTime start = set.m_start;
-                const foundation::DateTime end = set.m_end;
+                const foundation::DateTime start = testing->start;
+                const foundation::DateTime end = testing->end;
                 if (IsSet(start))
                     AddRangeEntry(current, match, "Since beginning of testing set", 0, 0, start, zero);
                 if (IsSet(end))
@@ -387,12 +372,9 @@ void CFieldSigAnalysisParmsPage::FillAnalysisList()
     if (!db)
         return;
     foundation::GuardedAll([&] {
-        CUDBSigAnalSettingsSet set(db.get());
-        set.m_sort = "[Order]";
-        set.Open(kScan);
-        for (; !set.IsEOF(); set.MoveNext()) {
-            auto* item = new QListWidgetItem(QString::fromStdString(set.m_name));
-            item->setData(Qt::UserRole, static_cast<qint64>(set.m_flags));
+        for (const database::SignalAnalysisStatistic& statistic : db.get()->ReadSignalAnalysisStatistics()) {
+            auto* item = new QListWidgetItem(QString::fromStdString(statistic.name));
+            item->setData(Qt::UserRole, static_cast<qint64>(statistic.flags));
             m_statistics->addItem(item);
         }
     });

@@ -5,9 +5,7 @@
 
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBFieldInputsTable.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
-#include "database/portfolio/tables/UDBTradingUsageTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/selection/SelectionTreeModel.h"
 #include "foundation/AppServices.h"
@@ -534,27 +532,19 @@ bool CPortfolioTreeWindow::AdjustAnalysedSignal(CUDBDatabase& database, long fie
                                                 AnalysisStyleAdjustment& adjustment)
 {
     const long definition = database.GetDefinitionFieldId(field, true, true);
-    long signal = 0;
-    {
-        CUDBFieldInputsSet set(&database);
-        set.SetFilterTwoIds(CUDBFieldInputsTable::kPrimaryOutputFieldID, definition, CUDBFieldInputsTable::kOrder,
-                            CUDBDatabase::kTradingInputOrder);
-        set.Open(kScan);
-        if (!set.IsEOF())
-            signal = set.m_inputFieldID;
-    }
+    const long signal = database.ReadTradingInputFieldId(definition);
     const long same = signal > 0 ? database.FindSameNamedField(signal, m_selectedSeries, m_selectedGroup) : 0;
     if (same <= 0)
         return true;
     open = same;
     CUDBTradingStyleData current; // the signal's analysis style (A)
-    database.GetFieldTradingStyle(same, CUDBTradingUsageSet::kUsageAnalysis, current, 0, true);
+    database.GetFieldTradingStyle(same, database::TradingUsage::kAnalysis, current, 0, true);
     CUDBTradingStyleData wanted; // the analysis field's trading style (B)
-    database.GetFieldTradingStyle(definition, CUDBTradingUsageSet::kUsageTrading, wanted, 0, true);
+    database.GetFieldTradingStyle(definition, database::TradingUsage::kTrading, wanted, 0, true);
     if (wanted.m_tradingStyleId == CUDBDatabase::kChildCurrentStyle)
         wanted.m_tradingStyleId = current.m_tradingStyleId;
     else if (wanted.m_tradingStyleId == CUDBDatabase::kChildDefaultStyle)
-        database.GetFieldTradingStyle(same, CUDBTradingUsageSet::kUsageTrading, wanted, 0, true);
+        database.GetFieldTradingStyle(same, database::TradingUsage::kTrading, wanted, 0, true);
     if (wanted.m_tradingStyleId == current.m_tradingStyleId)
         return true;
     const std::string name = database.GetFieldName(field);
@@ -571,7 +561,7 @@ bool CPortfolioTreeWindow::AdjustAnalysedSignal(CUDBDatabase& database, long fie
     adjusted.m_parentFieldId = 0;
     adjusted.m_inherited = false;
     adjusted.m_usageDates = wanted.m_usageDates;
-    adjustment.stored = database.SetFieldTradingStyle(same, CUDBTradingUsageSet::kUsageAnalysis, adjusted, true, false);
+    adjustment.stored = database.SetFieldTradingStyle(same, database::TradingUsage::kAnalysis, adjusted, true, false);
     adjustment.adjustedId = adjusted.m_tradingStyleId;
     return true;
 }
@@ -581,11 +571,11 @@ void CPortfolioTreeWindow::RestoreAnalysedSignal(CUDBDatabase& database, long si
 {
     // A style the user chose in the sheet stays.
     CUDBTradingStyleData now;
-    database.GetFieldTradingStyle(signal, CUDBTradingUsageSet::kUsageAnalysis, now, 0, true);
+    database.GetFieldTradingStyle(signal, database::TradingUsage::kAnalysis, now, 0, true);
     if (now.m_tradingStyleId != adjustment.adjustedId)
         return;
     CUDBTradingStyleData original = adjustment.original;
-    (void)database.SetFieldTradingStyle(signal, CUDBTradingUsageSet::kUsageAnalysis, original, true, false);
+    (void)database.SetFieldTradingStyle(signal, database::TradingUsage::kAnalysis, original, true, false);
 }
 
 // Correlations of the current field, or of one the user chooses.
