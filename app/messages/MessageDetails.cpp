@@ -12,8 +12,6 @@
 #include "database/pool/DatabaseManager.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBMessagesTable.h"
-#include "database/portfolio/tables/UDBNotesTable.h"
 #include "dialogs/fields/FieldDialogTypes.h"
 #include "foundation/Guarded.h"
 #include "processing/messages/MessageManager.h"
@@ -58,17 +56,15 @@ void MessageDetails::Show(long messageId, bool sourceOnly, bool performAction)
     // A row that cannot be read leaves what was read; the box shows that.
     MessageRowFacts row;
     foundation::Guarded([&] {
-        CUDBMessagesSet set(&database);
-        set.SetFilterId(CUDBMessagesSet::kMessageId, messageId);
-        set.Open(kFirstRowReadOnly);
-        if (set.IsEOF())
+        const auto stored = database.ReadMessageRow(messageId);
+        if (!stored)
             return;
-        row.fieldId = set.m_fieldId;
-        row.dataId = set.m_dataId;
-        row.groupId = set.m_groupId;
-        row.type = set.m_type;
-        row.flags = set.m_flags;
-        row.text = set.m_text;
+        row.fieldId = stored->fieldId;
+        row.dataId = stored->dataId;
+        row.groupId = stored->groupId;
+        row.type = stored->type;
+        row.flags = stored->flags;
+        row.text = stored->text;
     });
 
     MessageFacts facts;
@@ -184,8 +180,9 @@ void MessageDetails::ShowTextBox(CUDBDatabase& database, long fieldId, long data
             owner = " for " + database.GetQualifiedFieldName(fieldId, false, true);
         else if (dataId != 0 || groupId > 0)
             owner = " for " + database.GetSeriesOrGroupName(dataId, groupId, true, false);
-        else if (groupId < 0 && -groupId < static_cast<long>(kMessageSourceNames.size()))
-            owner = std::string(" from ") + kMessageSourceNames[static_cast<std::size_t>(-groupId)] + " module";
+        else if (groupId < 0 && -groupId < static_cast<long>(database::StoredMessageRow::kSourceNames.size()))
+            owner = std::string(" from ") +
+                    database::StoredMessageRow::kSourceNames[static_cast<std::size_t>(-groupId)] + " module";
     });
     if (owner == " for ")
         owner.clear();
@@ -212,20 +209,11 @@ void MessageDetails::ShowNote(CUDBDatabase& database, long messageId, long dataI
     foundation::DateTime date;
     std::string note;
     foundation::Guarded([&] {
-        CUDBNotesSet set(&database);
-        if (dataId != 0)
-            set.SetFilterId(CUDBNotesSet::kDataId, dataId);
-        else
-            set.SetFilterId(CUDBNotesSet::kGroupId, groupId);
-        set.SetSortOrder(CUDBNotesSet::kDateTime, true);
-        set.Open(kScan);
-        for (; !set.IsEOF(); set.MoveNext())
-            if ((set.m_flags & CUDBNotesSet::kFlagDeleted) == 0) {
-                found = true;
-                date = set.m_dateTime;
-                note = set.m_text;
-                break;
-            }
+        if (const auto newest = database.ReadNewestNote(dataId, groupId)) {
+            found = true;
+            date = newest->created;
+            note = newest->text;
+        }
     });
     if (IsFrameUp()) {
         std::string text = "The referenced notes are no longer available.";

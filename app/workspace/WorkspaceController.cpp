@@ -5,7 +5,6 @@
 #include "dialogs/common/widgets/WaitCursor.h"
 
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBDataViewsTable.h"
 #include "foundation/Guarded.h"
 
 #include <QApplication>
@@ -48,13 +47,9 @@ bool FileExists(const std::string& path)
 std::vector<SavedView> ReadViewsToRestore(CUDBDatabase& database)
 {
     std::vector<SavedView> views;
-    CUDBDataViewsSet set(&database);
-    set.SetSortOrder(CUDBDataViewsSet::kRestoreOrder, true);
-    set.Open(kScan);
-    for (; !set.IsEOF() && set.m_restoreOrder > 0; set.MoveNext())
+    for (const database::SavedViewRow& row : database.ReadViewsToRestore())
         views.push_back(
-            {set.m_dataViewId, set.m_dataId, set.m_source == CUDBDataViewsSet::kSourceChart, set.m_restoreOrder});
-    set.Close();
+            {row.dataViewId, row.dataId, row.source == database::SavedViewRow::kSourceChart, row.restoreOrder});
     return views;
 }
 

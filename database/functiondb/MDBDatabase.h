@@ -100,6 +100,10 @@ public:
     // entries; a longer list shows nine names and ",\n\tand others...".
     std::string FormatFunctionDefNameList(const std::vector<std::int32_t>& ids);
 
+    // The quantisets made from the series of that ticker and periodicity ("Solution Info"), in
+    // stored order. Throws on a database failure.
+    std::vector<std::int32_t> GetSourceQuantisetIds(const std::string& ticker, std::int32_t periodicity);
+
     using NameIdList = std::vector<std::pair<std::string, std::int32_t>>;
     // True when an entry has exactly that name (case-sensitive) and that id.
     static bool NameIdListContains(const NameIdList& list, const std::string& name, std::int32_t id);

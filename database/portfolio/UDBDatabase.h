@@ -7,6 +7,7 @@
 #include "database/portfolio/EditorSettingsWrites.h"
 #include "database/portfolio/FieldSettingsRows.h"
 #include "database/portfolio/NoteRows.h"
+#include "database/portfolio/PortfolioListRows.h"
 #include "database/portfolio/PortfolioRows.h"
 #include "database/portfolio/SeriesSettings.h"
 #include "database/portfolio/UDBDatabaseEnums.h"
@@ -293,6 +294,50 @@ public:
 
     // ---- views, lists and styles the windows read ----
     // Failure: thrown, so that a window's guard around its reading sees it as before.
+    // Implemented in UDBDatabaseListReads.cpp. Each answers copies of the stored rows; nothing is
+    // held open.
+
+    // The saved view's row; empty when no row has the id.
+    std::optional<database::SavedViewRow> ReadSavedViewRow(long dataViewId);
+    // The series' saved views by source (spreadsheets first, charts first with chartsFirst), then
+    // by name and restore order.
+    std::vector<database::SavedViewRow> ReadSeriesViews(long dataId, bool chartsFirst);
+    // The series' saved views of that source by name, then restore order.
+    std::vector<database::SavedViewRow> ReadSeriesViewsOfSource(long dataId, short source);
+    // The views that saved a window placement (restore order above 0), the highest order first.
+    std::vector<database::SavedViewRow> ReadViewsToRestore();
+    // The saved view's fields in "[Order]".
+    std::vector<database::SavedViewFieldRow> ReadSavedViewFields(long dataViewId);
+
+    // The message's row; empty when no row has the id.
+    std::optional<database::StoredMessageRow> ReadMessageRow(long messageId);
+    // The newest note of the series (dataId), or of the group when dataId is 0, that is not
+    // deleted; empty when there is none.
+    std::optional<database::NoteRow> ReadNewestNote(long dataId, long groupId);
+
+    // The fields of the series, or with dataId 0 the group's own, by name; those pending deletion
+    // included.
+    std::vector<database::FieldListRow> ReadListedFields(long dataId, long groupId);
+    // The ids of the fields whose "[Data ID]" is dataId, then of those whose "[Group ID]" is
+    // groupId (an id of 0 is skipped), each in stored order; those pending deletion included.
+    std::vector<long> ReadFieldIdsByOwner(long dataId, long groupId);
+    // The input rows of the field definition in "[Order]".
+    std::vector<database::FieldInputEntry> ReadDefinitionInputs(long definitionFieldId);
+    // Whether the field has a "Field Optimization" row (its division of the data).
+    [[nodiscard]] bool HasFieldOptimization(long fieldId);
+    // The group's member series in "[Last Sort Order]".
+    std::vector<long> ReadGroupMemberIds(long groupId);
+    // The group's own display columns (field and width) in "[Order]", the tree column left out.
+    std::vector<std::pair<long, short>> ReadGroupDisplayFields(long groupId);
+
+    // The exchanges in stored order, or with byName by name.
+    std::vector<database::NamedId> ReadExchangeNames(bool byName);
+    // The series whose "[Exchange ID]" is the exchange, in stored order.
+    std::vector<long> ReadExchangeSeriesIds(long exchangeId);
+    // The display formats by name.
+    std::vector<database::NamedId> ReadFormatNames();
+    // The ids of the trading styles (shared or a field's own) that carry the name.
+    std::vector<long> ReadTradingStyleIdsNamed(const std::string& name);
 
     // ---- data sources and exchanges the windows read ----
     // Failure: thrown, so that a window's guard around its reading sees it as before.

@@ -2,7 +2,6 @@
 
 #include "database/common/UserSettingKeys.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBExchangesTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/data/exchanges/ExchangeSelectionDialog.h"
 #include "dialogs/data/exchanges/SourceSelectionDialog.h"
@@ -114,12 +113,9 @@ void CImportPage::FillExchangeChoice(QComboBox* box, long& exchangeId) const
     if (exchangeId == 0)
         exchangeId = database->GetDefaultExchangeId();
     foundation::Guarded([&] {
-        CUDBExchangesSet set(database);
-        set.m_sort = CUDBExchangesSet::kName;
-        set.Open(kScan);
-        for (; !set.IsEOF(); set.MoveNext())
-            box->addItem(QString::fromStdString(set.m_name),
-                         QVariant::fromValue(static_cast<qlonglong>(set.m_exchangeId)));
+        for (const database::NamedId& exchange : database->ReadExchangeNames(true))
+            box->addItem(QString::fromStdString(exchange.name),
+                         QVariant::fromValue(static_cast<qlonglong>(exchange.id)));
     });
     const int at = box->findData(QVariant::fromValue(static_cast<qlonglong>(exchangeId)));
     if (at >= 0) {

@@ -4,7 +4,6 @@
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
-#include "database/portfolio/tables/UDBTradingStylesTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/trading/TradeFieldsPage.h"
 #include "dialogs/trading/TradeFitnessPage.h"
@@ -107,14 +106,7 @@ std::string CTradePropertiesDialog::NewStyleName()
         for (const char* qualifier : {"", "Next ", "New "}) {
             const std::string candidate = std::string(prefix) + qualifier + market + " Trading Style";
             // Without a portfolio every name counts as free.
-            bool taken = false;
-            if (db)
-                foundation::Guarded([&] {
-                    CUDBTradingStylesSet set(db);
-                    set.SetFilterEquals(CUDBTradingStylesSet::kName, foundation::DbValue(candidate));
-                    set.Open(kDaoReadOnly | kDaoForwardOnly);
-                    taken = !set.IsEOF();
-                });
+            const bool taken = db && !db->IsTradingStyleNameFree(candidate);
             if (!taken)
                 return candidate;
         }

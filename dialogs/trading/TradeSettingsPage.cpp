@@ -4,7 +4,6 @@
 #include "database/common/MarketType.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBTradingStyleData.h"
-#include "database/portfolio/tables/UDBTradingStylesTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/widgets/NameLength.h"
 #include "dialogs/trading/TradePropertiesDialog.h"
@@ -574,11 +573,8 @@ bool CTradeSettingsPage::OnApply()
     if (s.m_parentFieldId == 0 && db) {
         bool taken = false;
         foundation::Guarded([&] {
-            CUDBTradingStylesSet set(db);
-            set.SetFilterEquals(CUDBTradingStylesSet::kName, foundation::DbValue(s.m_name));
-            set.Open(kDaoReadOnly | kDaoForwardOnly);
-            for (; !set.IsEOF(); set.MoveNext())
-                if (set.m_tradingStyleId != s.m_tradingStyleId)
+            for (long id : db->ReadTradingStyleIdsNamed(s.m_name))
+                if (id != s.m_tradingStyleId)
                     taken = true;
         });
         if (taken) {

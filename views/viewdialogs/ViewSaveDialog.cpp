@@ -1,7 +1,6 @@
 #include "views/viewdialogs/ViewSaveDialog.h"
 
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBDataViewsTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "foundation/Guarded.h"
 #include "views/viewmodel/ViewModelTypes.h"
@@ -48,13 +47,9 @@ void CViewSaveDialog::FillNames()
         return;
     if (!m_rename) {
         foundation::Guarded([&] {
-            CUDBDataViewsSet views(m_database);
-            views.SetFilterTwoIds(CUDBDataViewsSet::kDataId, m_dataId, CUDBDataViewsSet::kSource, m_kind);
-            views.SetSortOrder(CUDBDataViewsSet::kName);
-            views.Open(kScan);
-            for (; !views.IsEOF(); views.MoveNext())
-                if (views.m_name != viewmodel::LastViewName)
-                    m_combo->addItem(QString::fromStdString(views.m_name));
+            for (const database::SavedViewRow& view : m_database->ReadSeriesViewsOfSource(m_dataId, m_kind))
+                if (view.name != viewmodel::LastViewName)
+                    m_combo->addItem(QString::fromStdString(view.name));
         });
         if (m_combo->count() == 0)
             m_combo->addItem(m_kind == viewmodel::kKindChart ? tr("My Chart") : tr("My Spreadsheet"));
@@ -81,15 +76,7 @@ bool CViewSaveDialog::IsNameUsed(const std::string& name) const
 {
     if (!m_database)
         return false;
-    return foundation::GuardedOr(false, [&] {
-        CUDBDataViewsSet views(m_database);
-        views.m_filter = std::string(CUDBDataViewsSet::kName) + " = ? AND " + CUDBDataViewsSet::kDataId + " = ? AND " +
-                         CUDBDataViewsSet::kSource + " = ?";
-        views.m_filterParams = {foundation::DbValue(name), foundation::DbValue(m_dataId),
-                                foundation::DbValue(static_cast<long>(m_kind))};
-        views.Open(kFirstRowReadOnly);
-        return !views.IsEOF();
-    });
+    return m_database->DataViewExists(m_dataId, name, m_kind);
 }
 
 void CViewSaveDialog::accept()

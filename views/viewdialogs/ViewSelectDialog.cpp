@@ -5,10 +5,6 @@
 #include "database/common/FieldTypes.h"
 #include "database/common/UserSettingKeys.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBDataViewFieldsTable.h"
-#include "database/portfolio/tables/UDBDataViewsTable.h"
-#include "database/portfolio/tables/UDBFieldInputsTable.h"
-#include "database/portfolio/tables/UDBFieldsTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/common/widgets/NumberEntry.h"
@@ -390,13 +386,9 @@ void CViewSelectDialog::AddSavedViewFields(long viewId, ViewFieldFlags firstFlag
     };
     std::vector<Row> rows;
     foundation::Guarded([&] {
-        CUDBDataViewFieldsSet set(m_database);
-        set.SetFilterId(CUDBDataViewFieldsSet::kDataViewId, viewId);
-        set.SetSortOrder(CUDBDataViewFieldsSet::kOrder);
-        set.Open(kScan);
-        for (; !set.IsEOF(); set.MoveNext())
+        for (const database::SavedViewFieldRow& field : m_database->ReadSavedViewFields(viewId))
             rows.push_back(
-                {set.m_fieldId, static_cast<ViewFieldFlags>(set.m_flags), set.m_indexOffset, set.m_changeOffset});
+                {field.fieldId, static_cast<ViewFieldFlags>(field.flags), field.indexOffset, field.changeOffset});
     });
     ViewFieldFlags first = firstFlags;
     for (const Row& row : rows) {
@@ -450,13 +442,9 @@ void CViewSelectDialog::AddInputFields(long fieldId, long dataId)
     };
     std::vector<Input> inputs;
     foundation::Guarded([&] {
-        CUDBFieldInputsSet set(m_database);
-        set.SetFilterId("[Primary Output Field ID]", definition);
-        set.SetSortOrder("[Order]");
-        set.Open(kScan);
-        for (; !set.IsEOF(); set.MoveNext())
-            if (set.m_inputFieldID != 0 && !(set.m_processing & kInputDisabled))
-                inputs.push_back({set.m_inputFieldID, set.m_processing});
+        for (const database::FieldInputEntry& input : m_database->ReadDefinitionInputs(definition))
+            if (input.inputFieldId != 0 && !(input.processing & kInputDisabled))
+                inputs.push_back({input.inputFieldId, input.processing});
     });
     std::size_t added = 0;
     for (const Input& input : inputs) {
@@ -567,19 +555,8 @@ std::vector<long> CViewSelectDialog::OwnFieldIds() const
     std::vector<long> ids;
     if (!m_database)
         return ids;
-    const auto collect = [&](const char* column, long id) {
-        if (id == 0)
-            return;
-        foundation::Guarded([&] {
-            CUDBFieldsSet fields(m_database);
-            fields.SetFilterId(column, id);
-            fields.Open(kScan);
-            for (; !fields.IsEOF(); fields.MoveNext())
-                ids.push_back(fields.m_fieldID);
-        });
-    };
-    collect(CUDBFieldsTable::kDataID, m_controller.GetDataId());
-    collect(CUDBFieldsTable::kGroupID, m_controller.GetGroupId());
+    foundation::Guarded(
+        [&] { ids = m_database->ReadFieldIdsByOwner(m_controller.GetDataId(), m_controller.GetGroupId()); });
     std::sort(ids.begin(), ids.end());
     return ids;
 }
@@ -622,21 +599,17 @@ void CViewSelectDialog::FillViewList()
     m_viewCombo->clear();
     if (m_database) {
         foundation::Guarded([&] {
-            CUDBDataViewsSet views(m_database);
-            views.SetFilterTwoIds(CUDBDataViewsSet::kDataId, m_controller.GetDataId(), CUDBDataViewsSet::kSource,
-                                  m_controller.GetKind());
-            views.SetSortOrder(std::string(CUDBDataViewsSet::kName) + ", " + CUDBDataViewsSet::kRestoreOrder);
-            views.Open(kScan);
             bool lastListed = false;
-            for (; !views.IsEOF(); views.MoveNext()) {
-                QString text = QString::fromStdString(views.m_name);
-                if (views.m_name == LastViewName) {
+            for (const database::SavedViewRow& view :
+                 m_database->ReadSeriesViewsOfSource(m_controller.GetDataId(), m_controller.GetKind())) {
+                QString text = QString::fromStdString(view.name);
+                if (view.name == LastViewName) {
                     if (lastListed)
                         continue;
                     lastListed = true;
                     text = QString::fromStdString(kMostRecentViewLabel);
                 }
-                m_viewCombo->addItem(text, QVariant::fromValue(static_cast<qlonglong>(views.m_dataViewId)));
+                m_viewCombo->addItem(text, QVariant::fromValue(static_cast<qlonglong>(view.dataViewId)));
             }
         });
     }

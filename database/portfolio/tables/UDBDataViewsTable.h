@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/common/DatabaseBases.h"
+#include "database/portfolio/PortfolioListRows.h"
 #include "foundation/time/DateTime.h"
 
 #include <cstdint>
@@ -43,9 +44,9 @@ public:
     static constexpr const char* kRestoreMinimizedX = "[Restore Minimized X]";
     static constexpr const char* kRestoreMinimizedY = "[Restore Minimized Y]";
 
-    // Values of "[Source]".
-    static constexpr short kSourceSpreadsheet = 0;
-    static constexpr short kSourceChart = 1;
+    // Values of "[Source]" (PortfolioListRows.h).
+    static constexpr short kSourceSpreadsheet = database::SavedViewRow::kSourceSpreadsheet;
+    static constexpr short kSourceChart = database::SavedViewRow::kSourceChart;
 
     explicit CUDBDataViewsSet(CKDBDatabase* database);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/common/DatabaseBases.h"
+#include "database/portfolio/PortfolioListRows.h"
 #include "foundation/time/DateTime.h"
 
 #include <array>
@@ -58,10 +59,8 @@ private:
 // Names of the message types, by "[Type]" (5 has none).
 inline constexpr std::array<const char*, 6> kMessageTypeNames = {"Error", "Warning",     "Info",
                                                                  "Alert", "Alert (Old)", ""};
-// Names of the program modules a message comes from, by minus "[Group ID]".
-inline constexpr std::array<const char*, 9> kMessageSourceNames = {"(Unknown)",    "(Exception)", "(BWMode)",
-                                                                   "(Compact)",    "(Delete)",    "(Import)",
-                                                                   "(Processing)", "(Service)",   "(External)"};
+// Names of the program modules a message comes from, by minus "[Group ID]" (PortfolioListRows.h).
+inline constexpr std::array<const char*, 9> kMessageSourceNames = database::StoredMessageRow::kSourceNames;
 
 // The name of a message type; empty outside the table.
 const char* MessageTypeName(int type);

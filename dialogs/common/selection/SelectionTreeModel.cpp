@@ -8,11 +8,6 @@
 #include "database/pool/DatabaseManager.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBDataGroupsTable.h"
-#include "database/portfolio/tables/UDBDataViewsTable.h"
-#include "database/portfolio/tables/UDBFieldInputsTable.h"
-#include "database/portfolio/tables/UDBFieldOptimizationTable.h"
-#include "database/portfolio/tables/UDBFieldsTable.h"
 #include "foundation/Guarded.h"
 
 #include <algorithm>
@@ -117,17 +112,6 @@ int ModeOfWord(std::uint32_t flags)
     return 1;
 }
 
-// Opens the fields of the series, or with none the group's own, by name.
-void OpenOwnFields(CUDBFieldsSet& fields, long seriesId, long groupId)
-{
-    if (seriesId != 0)
-        fields.SetFilterId(CUDBFieldsTable::kDataID, seriesId);
-    else
-        fields.SetFilterTwoIds(CUDBFieldsTable::kDataID, 0, CUDBFieldsTable::kGroupID, groupId);
-    fields.SetSortOrder(CUDBFieldsTable::kName);
-    fields.Open();
-}
-
 } // namespace
 
 SelectionNode* SelectionNode::Add(std::unique_ptr<SelectionNode> child, int at)
@@ -226,12 +210,7 @@ bool SelectionTreeModel::Loader::GroupHoldsSelectedSeries(long groupId)
         m_groupsOfSeriesRead = true;
         foundation::Guarded([&] {
             std::vector<long> pending;
-            CUDBDataGroupsSet memberships(m_db);
-            memberships.SetFilterId(CUDBDataGroupsSet::kDataId, m_model.m_selectSeries);
-            memberships.Open();
-            for (; !memberships.IsEOF(); memberships.MoveNext())
-                pending.push_back(memberships.m_groupId);
-            memberships.Close();
+            m_db->GetSeriesGroupIds(m_model.m_selectSeries, pending, false);
             // The groups above them hold the series too.
             while (!pending.empty()) {
                 const long group = pending.back();
@@ -256,14 +235,9 @@ void SelectionTreeModel::Loader::GroupChildren(SelectionNode* node)
                 Fields(0, groupId, node);
             if (!Has(kSelectGroups)) {
                 const size_t firstSeries = node->children.size();
-                CUDBDataGroupsSet members(m_db);
-                members.SetFilterId(CUDBDataGroupsSet::kGroupId, groupId);
-                members.SetSortOrder(CUDBDataGroupsSet::kLastSortOrder);
-                members.Open();
-                for (; !members.IsEOF(); members.MoveNext())
-                    if (auto series = Series(members.m_dataId, node, false))
+                for (long member : m_db->ReadGroupMemberIds(groupId))
+                    if (auto series = Series(member, node, false))
                         node->Add(std::move(series));
-                members.Close();
                 std::stable_sort(node->children.begin() + static_cast<long>(firstSeries), node->children.end(),
                                  [](const auto& a, const auto& b) { return a->text < b->text; });
             }
@@ -422,20 +396,15 @@ int SelectionTreeModel::Loader::Charts(long seriesId, SelectionNode* parent)
 int SelectionTreeModel::Loader::Views(long seriesId, SelectionNode* parent)
 {
     int added = 0;
-    CUDBDataViewsSet views(m_db);
-    views.SetFilterId(CUDBDataViewsSet::kDataId, seriesId);
-    views.SetSortThreeColumns(CUDBDataViewsSet::kSource, CUDBDataViewsSet::kName, CUDBDataViewsSet::kRestoreOrder,
-                              m_model.m_sortViewsDescending);
-    views.Open();
     SelectionNode* home = nullptr;
     SelectionNode* chartViews = nullptr;
     SelectionNode* sheetViews = nullptr;
     bool lastInChart = false;
     bool lastInSheet = false;
-    for (; !views.IsEOF(); views.MoveNext()) {
+    for (const database::SavedViewRow& view : m_db->ReadSeriesViews(seriesId, m_model.m_sortViewsDescending)) {
         if (!home)
             home = Has(kSelectViewsOnly) ? parent : CategoryFolder(parent, kCategoryViews);
-        const bool chart = views.m_source == CUDBDataViewsSet::kSourceChart;
+        const bool chart = view.source == database::SavedViewRow::kSourceChart;
         SelectionNode*& folder = chart ? chartViews : sheetViews;
         if (!folder) {
             folder = Folder(home, chart ? "Chart Views" : "Spreadsheet Views", chart ? 0 : -1);
@@ -444,7 +413,7 @@ int SelectionTreeModel::Loader::Views(long seriesId, SelectionNode* parent)
             if (Has(kSelectViewsOnly))
                 folder->expand = true;
         }
-        std::string text = views.m_name;
+        std::string text = view.name;
         if (text == kLastView) {
             bool& seen = chart ? lastInChart : lastInSheet;
             if (seen)
@@ -452,14 +421,13 @@ int SelectionTreeModel::Loader::Views(long seriesId, SelectionNode* parent)
             seen = true;
             text = "* Most Recent View";
         }
-        SelectionItemData data{parent->data.groupId, seriesId, kCategoryViews, -static_cast<long>(views.m_dataViewId),
-                               kSelectionViewKind,   true};
+        SelectionItemData data{parent->data.groupId, seriesId,           kCategoryViews,
+                               -view.dataViewId,     kSelectionViewKind, true};
         SelectionNode* node = folder->Add(m_model.MakeNode(text, kImageView, data), 0);
         if (data.id == m_model.m_selectId)
             m_model.m_toSelect = node;
         ++added;
     }
-    views.Close();
     return added;
 }
 
@@ -493,30 +461,26 @@ std::vector<std::pair<long, std::string>> SelectionTreeModel::Loader::AnalysesOf
                                                                                        long groupId)
 {
     std::vector<std::pair<long, std::string>> found;
-    CUDBFieldsSet fields(m_db);
-    OpenOwnFields(fields, seriesId, groupId);
     std::vector<std::pair<long, std::string>> analyses;
-    for (; !fields.IsEOF(); fields.MoveNext())
-        if ((fields.m_originFlags & kOriginSignalAnalysis) && !(fields.m_originFlags & kOriginFixed) &&
-            !ContainsId(m_model.m_exclusions, fields.m_fieldID))
-            analyses.emplace_back(fields.m_fieldID, fields.m_name);
-    fields.Close();
+    for (const database::FieldListRow& field : m_db->ReadListedFields(seriesId, groupId))
+        if ((field.originFlags & kOriginSignalAnalysis) && !(field.originFlags & kOriginFixed) &&
+            !ContainsId(m_model.m_exclusions, field.fieldId))
+            analyses.emplace_back(field.fieldId, field.name);
     for (const auto& [id, name] : analyses) {
         CIDList definitions;
         m_db->CollectDefinitionFieldIds(id, definitions, true);
         bool analysesSignal = false;
         for (long definition : definitions) {
             // The analysed signal is the definition's input of order -1.
-            CUDBFieldInputsSet inputs(m_db);
-            inputs.SetFilterId(CUDBFieldInputsTable::kPrimaryOutputFieldID, definition);
-            inputs.Open();
-            for (; !inputs.IsEOF() && !analysesSignal; inputs.MoveNext())
-                if (inputs.m_order == kAnalysedSignalOrder &&
-                    (inputs.m_inputFieldID == signalId ||
-                     (inputs.m_inputFieldID > 0 &&
-                      m_db->FindSameNamedField(inputs.m_inputFieldID, seriesId, groupId) == signalId)))
+            for (const database::FieldInputEntry& input : m_db->ReadDefinitionInputs(definition)) {
+                if (analysesSignal)
+                    break;
+                if (input.order == kAnalysedSignalOrder &&
+                    (input.inputFieldId == signalId ||
+                     (input.inputFieldId > 0 &&
+                      m_db->FindSameNamedField(input.inputFieldId, seriesId, groupId) == signalId)))
                     analysesSignal = true;
-            inputs.Close();
+            }
         }
         if (analysesSignal)
             found.emplace_back(id, name);
@@ -526,12 +490,7 @@ std::vector<std::pair<long, std::string>> SelectionTreeModel::Loader::AnalysesOf
 
 bool SelectionTreeModel::Loader::HasOptimizationRanges(long fieldId)
 {
-    CUDBFieldOptimizationSet set(m_db);
-    set.SetFilterId(CUDBFieldOptimizationTable::kFieldID, fieldId);
-    set.Open();
-    const bool found = !set.IsEOF();
-    set.Close();
-    return found;
+    return m_db->HasFieldOptimization(fieldId);
 }
 
 int SelectionTreeModel::Loader::Fields(long seriesId, long groupId, SelectionNode* parent)
@@ -539,51 +498,48 @@ int SelectionTreeModel::Loader::Fields(long seriesId, long groupId, SelectionNod
     int added = 0;
     const std::int32_t seriesFlags = seriesId != 0 ? m_db->GetSeriesFlags(seriesId) : 0;
     const bool flat = Has(kSelectOptimized) || Has(kSelectSignalFields) || Has(kSelectAnalyses);
-    CUDBFieldsSet fields(m_db);
-    OpenOwnFields(fields, seriesId, groupId);
-    for (; !fields.IsEOF(); fields.MoveNext()) {
-        const std::uint32_t origin = fields.m_originFlags;
-        const long id = fields.m_fieldID;
+    for (const database::FieldListRow& field : m_db->ReadListedFields(seriesId, groupId)) {
+        const std::uint32_t origin = field.originFlags;
+        const long id = field.fieldId;
         // A field being deleted (by another window or a client) is gone for every list, as for
         // the pane, while its row waits to be removed.
-        if (fields.m_pendingUpdateType == kPendingDelete)
+        if (field.pendingUpdateType == kPendingDelete)
             continue;
         if ((origin & kOriginFixed) && !(Has(kSelectVirtual) && m_model.m_diagnostic))
             continue;
         if (Has(kSelectPortfolio) && (origin & kOriginPlaceholder))
             continue;
         if (Has(kSelectOptimized)) {
-            if (!HasOptimizationRanges(fields.m_definitionFieldID != 0 ? fields.m_definitionFieldID : id))
+            if (!HasOptimizationRanges(field.definitionFieldId != 0 ? field.definitionFieldId : id))
                 continue;
         } else if (Has(kSelectSignalFields)) {
-            if (fields.m_type != kFieldTypeSignal)
+            if (field.type != kFieldTypeSignal)
                 continue;
         } else if (Has(kSelectAnalyses) && !(origin & kOriginSignalAnalysis)) {
             continue;
         }
-        if ((fields.m_type != kCalculationType && fields.m_type != kFieldTypeSignal) ||
-            ContainsId(m_model.m_exclusions, id))
+        if ((field.type != kCalculationType && field.type != kFieldTypeSignal) || ContainsId(m_model.m_exclusions, id))
             continue;
 
-        const int category = (origin & kOriginRawData)           ? kCategoryRawData
-                             : (origin & kOriginFixed)           ? kCategoryVirtual
-                             : (origin & kOriginPrediction)      ? kCategoryPredictions
-                             : (origin & kOriginSignalAnalysis)  ? kCategoryAnalyses
-                             : fields.m_type == kFieldTypeSignal ? kCategorySignals
-                             : (origin & kOriginAlert)           ? kCategoryAlerts
-                                                                 : kCategoryCalculations;
+        const int category = (origin & kOriginRawData)          ? kCategoryRawData
+                             : (origin & kOriginFixed)          ? kCategoryVirtual
+                             : (origin & kOriginPrediction)     ? kCategoryPredictions
+                             : (origin & kOriginSignalAnalysis) ? kCategoryAnalyses
+                             : field.type == kFieldTypeSignal   ? kCategorySignals
+                             : (origin & kOriginAlert)          ? kCategoryAlerts
+                                                                : kCategoryCalculations;
         std::string suffix;
         if (!Has(kSelectCommonDisplay)) {
-            if (fields.m_pendingUpdateType != kPendingNone && Has(kSelectStatus))
+            if (field.pendingUpdateType != kPendingNone && Has(kSelectStatus))
                 suffix = " <updating>";
             else if (origin >= kOriginHeldBack)
                 suffix = " <error>";
-            else if (fields.m_processingType != 0 && Has(kSelectStatus))
+            else if (field.processingType != 0 && Has(kSelectStatus))
                 suffix = " <pending>";
             else if ((origin & kOriginPrediction) && m_db->GetAnalysisStateFlags(id) != 0)
                 suffix = " <failed>";
         }
-        const std::string text = suffix.empty() ? fields.m_name : "* " + fields.m_name + suffix;
+        const std::string text = suffix.empty() ? field.name : "* " + field.name + suffix;
         const int image = ((origin & kOriginBit1000000) && (seriesFlags & database::SeriesRow::kFlagServiceSeries))
                               ? kImageServiceField
                           : ((origin & kOriginPlaceholder) && !(origin & kOriginHasInputs))   ? kImagePlaceholderField
@@ -620,7 +576,6 @@ int SelectionTreeModel::Loader::Fields(long seriesId, long groupId, SelectionNod
             }
         }
     }
-    fields.Close();
     return added;
 }
 

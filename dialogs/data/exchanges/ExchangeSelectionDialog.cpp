@@ -3,8 +3,6 @@
 #include "dialogs/common/widgets/ThemedButtons.h"
 #include "database/common/IDList.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBDataTable.h"
-#include "database/portfolio/tables/UDBExchangesTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/data/exchanges/ExchangePropertiesDialog.h"
 #include "foundation/Guarded.h"
@@ -89,14 +87,11 @@ void CExchangeSelectionDialog::RefreshList(long selectId)
     m_list->clear();
     if (CUDBDatabase* database = m_database.get()) {
         foundation::GuardedAll([&] {
-            CUDBExchangesSet set(database);
-            set.Open(kScan);
-            for (; !set.IsEOF(); set.MoveNext()) {
-                auto* item = new QListWidgetItem(QString::fromStdString(set.m_name));
-                item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(set.m_exchangeId));
+            for (const database::NamedId& exchange : database->ReadExchangeNames(false)) {
+                auto* item = new QListWidgetItem(QString::fromStdString(exchange.name));
+                item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(exchange.id));
                 m_list->addItem(item);
             }
-            set.Close();
         });
     }
     m_list->setUpdatesEnabled(true);
@@ -169,13 +164,8 @@ void CExchangeSelectionDialog::OnDelete()
         if (id == defaultId)
             isProtected = true;
         foundation::GuardedAll([&] {
-            CUDBDataSet set(database);
-            set.m_filter = std::string(CUDBDataSet::kExchangeId) + " = ?";
-            set.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(id))};
-            set.Open(kScan);
-            for (; !set.IsEOF(); set.MoveNext())
-                referencing.push_back(set.m_dataId);
-            set.Close();
+            for (long series : database->ReadExchangeSeriesIds(id))
+                referencing.push_back(series);
         });
     }
     if (exchanges.size() > 1)

@@ -4,7 +4,6 @@
 #include "database/common/FieldTypes.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBFieldDisplayTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/common/selection/SelectionTreeModel.h"
@@ -142,16 +141,7 @@ void CGroupDisplayPage::Compose(CUDBDatabase* database, long groupId, int depth)
     if (!haveRow)
         parent = 0; // composed without its parent's display
     OwnRows own;
-    foundation::GuardedAll([&] {
-        CUDBFieldDisplaySet set(database);
-        set.m_filter = "[Group ID] = ? AND [Field ID] <> 0";
-        set.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(groupId))};
-        set.m_sort = CUDBFieldDisplayTable::kOrder;
-        set.Open(kScan);
-        for (; !set.IsEOF(); set.MoveNext())
-            own.emplace_back(set.m_fieldID, set.m_width);
-        set.Close();
-    });
+    foundation::GuardedAll([&] { own = database->ReadGroupDisplayFields(groupId); });
     if (own.empty()) {
         if (parent != 0)
             Compose(database, parent, depth + 1);
@@ -206,16 +196,7 @@ void CGroupDisplayPage::UpdateButtons()
 
 CGroupDisplayPage::OwnRows CGroupDisplayPage::ReadOwnRows(CUDBDatabase* database) const
 {
-    OwnRows own;
-    CUDBFieldDisplaySet set(database);
-    set.m_filter = "[Group ID] = ? AND [Field ID] <> 0";
-    set.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(m_groupId))};
-    set.m_sort = CUDBFieldDisplayTable::kOrder;
-    set.Open(kScan);
-    for (; !set.IsEOF(); set.MoveNext())
-        own.emplace_back(set.m_fieldID, set.m_width);
-    set.Close();
-    return own;
+    return database->ReadGroupDisplayFields(m_groupId);
 }
 
 bool CGroupDisplayPage::WriteOwnRows(CUDBDatabase* database, const OwnRows& rows, int parentPosition)

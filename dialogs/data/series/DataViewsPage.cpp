@@ -2,7 +2,6 @@
 
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBDataViewsTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/common/selection/SelectionTreeModel.h"
@@ -36,11 +35,8 @@ ViewRow ReadViewRow(CUDBDatabase& database, long viewId)
 {
     ViewRow row;
     foundation::GuardedAll([&] {
-        CUDBDataViewsSet set(&database);
-        set.SetFilterId(CUDBDataViewsSet::kDataViewId, viewId);
-        set.Open(kFirstRowReadOnly);
-        if (!set.IsEOF())
-            row = {set.m_dataId, set.m_source, set.m_name};
+        if (const auto stored = database.ReadSavedViewRow(viewId))
+            row = {stored->dataId, stored->source, stored->name};
     });
     return row;
 }

@@ -3,7 +3,6 @@
 #include "database/common/UserSettingKeys.h"
 #include "database/functiondb/MDBDatabase.h"
 #include "database/functiondb/MDBFunctionDefsTable.h"
-#include "database/functiondb/MDBSolutionInfoTable.h"
 #include "database/pool/DatabaseManager.h"
 #include "definitions/DefinitionKindNames.h"
 #include "dialogs/common/widgets/OrderListBox.h"
@@ -136,15 +135,8 @@ void CFunctionDefSelectHandler::LoadSourceQuantisets()
     m_sourceQuantisetIds.clear();
     if (m_sourceTicker.empty() || !m_database)
         return;
-    foundation::GuardedAll([&] {
-        CMDBSolutionInfoSet set(m_database);
-        set.m_filter = std::string(CMDBSolutionInfoTable::kSourceTicker) + " = ? AND " +
-                       CMDBSolutionInfoTable::kSourcePeriodicity + " = ?";
-        set.m_filterParams = {m_sourceTicker, m_sourcePeriodicity};
-        set.Open(kScan);
-        for (; !set.IsEOF(); set.MoveNext())
-            m_sourceQuantisetIds.push_back(set.m_functionDefId);
-    });
+    foundation::GuardedAll(
+        [&] { m_sourceQuantisetIds = m_database->GetSourceQuantisetIds(m_sourceTicker, m_sourcePeriodicity); });
 }
 
 void CFunctionDefSelectHandler::ShowMoreInformation()

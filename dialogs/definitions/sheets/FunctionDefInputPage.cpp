@@ -4,7 +4,6 @@
 #include "database/functiondb/MDBFunctionDefsTable.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBFormatsTable.h"
 #include "definitions/DefinitionKindNames.h"
 #include "definitions/FunctionDefEdit.h"
 #include "dialogs/common/DialogServices.h"
@@ -145,14 +144,11 @@ void CFunctionDefInputPage::FillFormatCombo()
         return;
     int selected = 0;
     foundation::GuardedAll([&] {
-        CUDBFormatsSet set(portfolio);
-        set.SetSortOrder("[Name]");
-        set.Open(kScan);
-        for (; !set.IsEOF(); set.MoveNext()) {
-            if (set.m_formatID == m_edit->GetDefaultFormatID())
+        for (const database::NamedId& format : portfolio->ReadFormatNames()) {
+            if (format.id == m_edit->GetDefaultFormatID())
                 selected = static_cast<int>(m_formatIds.size());
-            m_formatIds.push_back(set.m_formatID);
-            m_format->addItem(QString::fromStdString(set.m_name));
+            m_formatIds.push_back(format.id);
+            m_format->addItem(QString::fromStdString(format.name));
         }
     });
     m_format->setCurrentIndex(selected);
