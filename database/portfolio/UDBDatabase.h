@@ -3,7 +3,7 @@
 #include "database/common/IDList.h"
 #include "database/portfolio/AutomationRows.h"
 #include "database/portfolio/DataEditorRows.h"
-#include "database/portfolio/DataViewSave.h"
+#include "database/portfolio/DataViewRows.h"
 #include "database/portfolio/EditorSettingsWrites.h"
 #include "database/portfolio/FieldSettingsRows.h"
 #include "database/portfolio/NoteRows.h"
@@ -307,7 +307,9 @@ public:
     // The views that saved a window placement (restore order above 0), the highest order first.
     std::vector<database::SavedViewRow> ReadViewsToRestore();
     // The saved view's fields in "[Order]".
-    std::vector<database::SavedViewFieldRow> ReadSavedViewFields(long dataViewId);
+    std::vector<database::DataViewFieldRow> ReadSavedViewFields(long dataViewId);
+    // The saved chart's subcharts in "[Order]".
+    std::vector<database::DataViewSubchartRow> ReadSavedViewSubcharts(long dataViewId);
 
     // The message's row; empty when no row has the id.
     std::optional<database::StoredMessageRow> ReadMessageRow(long messageId);
@@ -315,9 +317,6 @@ public:
     // deleted; empty when there is none.
     std::optional<database::NoteRow> ReadNewestNote(long dataId, long groupId);
 
-    // The fields of the series, or with dataId 0 the group's own, by name; those pending deletion
-    // included.
-    std::vector<database::FieldListRow> ReadListedFields(long dataId, long groupId);
     // The ids of the fields whose "[Data ID]" is dataId, then of those whose "[Group ID]" is
     // groupId (an id of 0 is skipped), each in stored order; those pending deletion included.
     std::vector<long> ReadFieldIdsByOwner(long dataId, long groupId);

@@ -6,6 +6,7 @@
 #include "database/portfolio/tables/UDBDataGroupsTable.h"
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBDataViewFieldsTable.h"
+#include "database/portfolio/tables/UDBDataViewSubchartsTable.h"
 #include "database/portfolio/tables/UDBDataViewsTable.h"
 #include "database/portfolio/tables/UDBExchangesTable.h"
 #include "database/portfolio/tables/UDBFieldDisplayTable.h"
@@ -39,6 +40,13 @@ database::SavedViewRow SavedViewRowOf(const Views& set)
     row.sheetSortInfo = set.m_sheetSortInfo;
     row.sheetLeftColumn = set.m_sheetLeftColumn;
     row.restoreOrder = set.m_restoreOrder;
+    row.placement.showCommand = set.m_restoreState;
+    row.placement.minimizedX = set.m_restoreMinimizedX;
+    row.placement.minimizedY = set.m_restoreMinimizedY;
+    row.placement.left = set.m_restorePositionLeft;
+    row.placement.top = set.m_restorePositionTop;
+    row.placement.right = set.m_restorePositionRight;
+    row.placement.bottom = set.m_restorePositionBottom;
     return row;
 }
 
@@ -100,16 +108,15 @@ std::vector<database::SavedViewRow> CUDBDatabase::ReadViewsToRestore()
     return rows;
 }
 
-std::vector<database::SavedViewFieldRow> CUDBDatabase::ReadSavedViewFields(long dataViewId)
+std::vector<database::DataViewFieldRow> CUDBDatabase::ReadSavedViewFields(long dataViewId)
 {
-    std::vector<database::SavedViewFieldRow> rows;
+    std::vector<database::DataViewFieldRow> rows;
     CUDBDataViewFieldsSet set(this);
     set.SetFilterId(CUDBDataViewFieldsSet::kDataViewId, dataViewId);
     set.SetSortOrder(CUDBDataViewFieldsSet::kOrder);
     set.Open(kScan);
     for (; !set.IsEOF(); set.MoveNext()) {
-        database::SavedViewFieldRow row;
-        row.order = set.m_order;
+        database::DataViewFieldRow row;
         row.fieldId = set.m_fieldId;
         row.flags = set.m_flags;
         row.indexOffset = set.m_indexOffset;
@@ -120,6 +127,18 @@ std::vector<database::SavedViewFieldRow> CUDBDatabase::ReadSavedViewFields(long 
         row.sheetColumnWidth = set.m_sheetColumnWidth;
         rows.push_back(row);
     }
+    return rows;
+}
+
+std::vector<database::DataViewSubchartRow> CUDBDatabase::ReadSavedViewSubcharts(long dataViewId)
+{
+    std::vector<database::DataViewSubchartRow> rows;
+    CUDBDataViewSubchartsSet set(this);
+    set.SetFilterId(CUDBDataViewSubchartsSet::kDataViewId, dataViewId);
+    set.SetSortOrder(CUDBDataViewSubchartsSet::kOrder);
+    set.Open(kScan);
+    for (; !set.IsEOF(); set.MoveNext())
+        rows.push_back({.flags = set.m_flags, .height = set.m_height});
     return rows;
 }
 
@@ -148,30 +167,6 @@ std::optional<database::NoteRow> CUDBDatabase::ReadNewestNote(long dataId, long 
         if ((note.flags & CUDBNotesSet::kFlagDeleted) == 0)
             return std::move(note);
     return std::nullopt;
-}
-
-std::vector<database::FieldListRow> CUDBDatabase::ReadListedFields(long dataId, long groupId)
-{
-    std::vector<database::FieldListRow> rows;
-    CUDBFieldsSet set(this);
-    if (dataId != 0)
-        set.SetFilterId(CUDBFieldsTable::kDataID, dataId);
-    else
-        set.SetFilterTwoIds(CUDBFieldsTable::kDataID, 0, CUDBFieldsTable::kGroupID, groupId);
-    set.SetSortOrder(CUDBFieldsTable::kName);
-    set.Open(kScan);
-    for (; !set.IsEOF(); set.MoveNext()) {
-        database::FieldListRow row;
-        row.fieldId = set.m_fieldID;
-        row.name = set.m_name;
-        row.originFlags = set.m_originFlags;
-        row.type = set.m_type;
-        row.definitionFieldId = set.m_definitionFieldID;
-        row.processingType = set.m_processingType;
-        row.pendingUpdateType = set.m_pendingUpdateType;
-        rows.push_back(std::move(row));
-    }
-    return rows;
 }
 
 std::vector<long> CUDBDatabase::ReadFieldIdsByOwner(long dataId, long groupId)

@@ -386,7 +386,7 @@ void CViewSelectDialog::AddSavedViewFields(long viewId, ViewFieldFlags firstFlag
     };
     std::vector<Row> rows;
     foundation::Guarded([&] {
-        for (const database::SavedViewFieldRow& field : m_database->ReadSavedViewFields(viewId))
+        for (const database::DataViewFieldRow& field : m_database->ReadSavedViewFields(viewId))
             rows.push_back(
                 {field.fieldId, static_cast<ViewFieldFlags>(field.flags), field.indexOffset, field.changeOffset});
     });

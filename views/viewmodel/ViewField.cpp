@@ -2,7 +2,6 @@
 
 #include "database/common/IDList.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBDataViewFieldsTable.h"
 #include "foundation/Guarded.h"
 #include "foundation/numeric/MissingValue.h"
 #include "views/viewmodel/SeriesChartDisplay.h"
@@ -67,23 +66,23 @@ CViewField::CViewField(CViewFieldController* controller, long dataId, ViewFieldF
     BindSeriesSet();
 }
 
-CViewField::CViewField(CViewFieldController* controller, const CUDBDataViewFieldsSet& row) : CViewField(controller)
+CViewField::CViewField(CViewFieldController* controller, const database::DataViewFieldRow& row) : CViewField(controller)
 {
-    m_values[0].id = row.m_fieldId;
-    m_settings.flags = static_cast<ViewFieldFlags>(row.m_flags);
-    m_settings.indexOffset = row.m_indexOffset;
-    m_settings.changeOffset = row.m_changeOffset;
-    m_settings.smoothingSize = row.m_smoothingSize;
-    m_settings.chartColor = static_cast<Color>(row.m_chartColor);
-    m_settings.chartColor2 = static_cast<Color>(row.m_chartColor2);
-    m_settings.sheetColumnWidth = row.m_sheetColumnWidth;
+    m_values[0].id = row.fieldId;
+    m_settings.flags = static_cast<ViewFieldFlags>(row.flags);
+    m_settings.indexOffset = row.indexOffset;
+    m_settings.changeOffset = row.changeOffset;
+    m_settings.smoothingSize = row.smoothingSize;
+    m_settings.chartColor = static_cast<Color>(row.chartColor);
+    m_settings.chartColor2 = static_cast<Color>(row.chartColor2);
+    m_settings.sheetColumnWidth = row.sheetColumnWidth;
     // A stored change offset of 0 (a field without a change) means the default.
     if (m_settings.changeOffset <= 0)
         m_settings.changeOffset = 1;
     if (m_settings.smoothingSize <= 0)
         m_settings.smoothingSize = 1;
     if ((m_settings.flags & kModeMask) >= 16) {
-        m_dataId = row.m_fieldId;
+        m_dataId = row.fieldId;
         m_values[0].id = 0;
         LoadPriceValueIds();
     }

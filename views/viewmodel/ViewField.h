@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/common/FieldTypes.h"
+#include "database/portfolio/DataViewRows.h"
 #include "foundation/time/DateTime.h"
 #include "views/viewmodel/ViewModelTypes.h"
 
@@ -12,7 +13,6 @@
 class CSeriesChartDisplay;
 class CUDBDatabase;
 class CUDBSeriesSet;
-class CUDBDataViewFieldsSet;
 class CViewFieldController;
 
 // One field as a chart or spreadsheet shows it: the one to four stored values it reads from one
@@ -47,7 +47,7 @@ public:
     // A data series shown as price bars in a style.
     CViewField(CViewFieldController* controller, long dataId, viewmodel::ViewFieldFlags flags);
     // A saved "Data View Fields" row.
-    CViewField(CViewFieldController* controller, const CUDBDataViewFieldsSet& row);
+    CViewField(CViewFieldController* controller, const database::DataViewFieldRow& row);
     // A copy; a smoothing size above 1 makes it a moving average of the series' close with a
     // display of its own, otherwise it shares the other's display.
     CViewField(const CViewField& other, short smoothingSize);

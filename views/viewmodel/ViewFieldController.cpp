@@ -3,11 +3,6 @@
 #include "database/common/IDList.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBDataTable.h"
-#include "database/portfolio/tables/UDBDataViewFieldsTable.h"
-#include "database/portfolio/tables/UDBDataViewSubchartsTable.h"
-#include "database/portfolio/tables/UDBDataViewsTable.h"
-#include "database/portfolio/tables/UDBFieldsTable.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/numeric/MissingValue.h"
@@ -83,40 +78,34 @@ bool CViewFieldController::ReadSavedView(long viewId, SavedView& view)
         return false;
     bool found = false;
     foundation::Guarded([&] {
-        CUDBDataViewsSet row(m_database);
-        row.SetFilterId(CUDBDataViewsSet::kDataViewId, viewId);
-        row.Open(kFirstRowReadOnly);
-        if (row.IsEOF())
+        const auto row = m_database->ReadSavedViewRow(viewId);
+        if (!row)
             return;
         found = true;
         view.id = viewId;
-        view.name = row.m_name;
-        view.kind = row.m_source;
-        view.loadSize = row.m_dataLoadSize;
-        view.loadUnit = row.m_dataLoadUnits;
-        view.displaySize = row.m_chartDisplaySize;
-        view.displayUnit = row.m_chartDisplayUnits;
-        view.sheetLeftColumn = row.m_sheetLeftColumn;
-        view.sheetSortInfo = row.m_sheetSortInfo;
-        view.restoreOrder = row.m_restoreOrder;
-        view.placement.showCommand = row.m_restoreState;
-        view.placement.minimizedX = row.m_restoreMinimizedX;
-        view.placement.minimizedY = row.m_restoreMinimizedY;
-        view.placement.left = row.m_restorePositionLeft;
-        view.placement.top = row.m_restorePositionTop;
-        view.placement.right = row.m_restorePositionRight;
-        view.placement.bottom = row.m_restorePositionBottom;
+        view.name = row->name;
+        view.kind = row->source;
+        view.loadSize = row->dataLoadSize;
+        view.loadUnit = row->dataLoadUnits;
+        view.displaySize = row->chartDisplaySize;
+        view.displayUnit = row->chartDisplayUnits;
+        view.sheetLeftColumn = row->sheetLeftColumn;
+        view.sheetSortInfo = row->sheetSortInfo;
+        view.restoreOrder = row->restoreOrder;
+        view.placement.showCommand = row->placement.showCommand;
+        view.placement.minimizedX = row->placement.minimizedX;
+        view.placement.minimizedY = row->placement.minimizedY;
+        view.placement.left = row->placement.left;
+        view.placement.top = row->placement.top;
+        view.placement.right = row->placement.right;
+        view.placement.bottom = row->placement.bottom;
     });
     if (!found)
         return false;
-    // What was read so far stays when a row fails.
+    // What was read so far stays when a read fails.
     foundation::Guarded([&] {
-        CUDBDataViewFieldsSet rows(m_database);
-        rows.SetFilterId(CUDBDataViewFieldsSet::kDataViewId, viewId);
-        rows.SetSortOrder(CUDBDataViewFieldsSet::kOrder);
-        rows.Open(kScan);
-        for (; !rows.IsEOF(); rows.MoveNext()) {
-            auto field = std::make_unique<CViewField>(this, rows);
+        for (const database::DataViewFieldRow& row : m_database->ReadSavedViewFields(viewId)) {
+            auto field = std::make_unique<CViewField>(this, row);
             if (field->GetDataId() != m_dataId)
                 field->SetShowSeriesPrefix(true);
             if (!field->IsRemoved())
@@ -124,12 +113,8 @@ bool CViewFieldController::ReadSavedView(long viewId, SavedView& view)
         }
     });
     foundation::Guarded([&] {
-        CUDBDataViewSubchartsSet rows(m_database);
-        rows.SetFilterId(CUDBDataViewSubchartsSet::kDataViewId, viewId);
-        rows.SetSortOrder(CUDBDataViewSubchartsSet::kOrder);
-        rows.Open(kScan);
-        for (; !rows.IsEOF(); rows.MoveNext())
-            view.subcharts.push_back({.flags = rows.m_flags, .height = rows.m_height});
+        for (const database::DataViewSubchartRow& row : m_database->ReadSavedViewSubcharts(viewId))
+            view.subcharts.push_back({.flags = row.flags, .height = row.height});
     });
     return true;
 }
@@ -224,14 +209,13 @@ bool CViewFieldController::AddDefaultFields(CViewFieldPtrList& into)
             if (m_database->ResolveBuiltInFieldId(dataId, signal) != 0)
                 ids.push_back(signal);
         foundation::Guarded([&] {
-            CUDBFieldsSet rows(m_database);
-            rows.SetFilterId(CUDBFieldsTable::kDataID, dataId);
-            rows.SetSortOrder(CUDBFieldsTable::kFieldID);
-            rows.Open(kScan);
-            for (; !rows.IsEOF(); rows.MoveNext())
-                if ((rows.m_originFlags & 1) && rows.m_type != 10 && rows.m_pendingUpdateType != 3 &&
-                    std::find(ids.begin(), ids.end(), rows.m_fieldID) == ids.end())
-                    ids.push_back(rows.m_fieldID);
+            // The series' other raw data columns (not pending deletion), oldest first.
+            std::vector<database::FieldRow> rows = m_database->ReadSeriesFieldRows(dataId);
+            std::sort(rows.begin(), rows.end(),
+                      [](const database::FieldRow& a, const database::FieldRow& b) { return a.fieldId < b.fieldId; });
+            for (const database::FieldRow& row : rows)
+                if ((row.originFlags & 1) && row.type != 10 && std::find(ids.begin(), ids.end(), row.fieldId) == ids.end())
+                    ids.push_back(row.fieldId);
         });
         for (long id : ids)
             AddValueField(into, id, kModeValue, dataId);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "database/common/DatabaseBases.h"
-#include "database/portfolio/PortfolioListRows.h"
+#include "database/portfolio/DataViewRows.h"
 #include "foundation/time/DateTime.h"
 
 #include <cstdint>
@@ -44,7 +44,7 @@ public:
     static constexpr const char* kRestoreMinimizedX = "[Restore Minimized X]";
     static constexpr const char* kRestoreMinimizedY = "[Restore Minimized Y]";
 
-    // Values of "[Source]" (PortfolioListRows.h).
+    // Values of "[Source]" (DataViewRows.h).
     static constexpr short kSourceSpreadsheet = database::SavedViewRow::kSourceSpreadsheet;
     static constexpr short kSourceChart = database::SavedViewRow::kSourceChart;
 

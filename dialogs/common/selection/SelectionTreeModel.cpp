@@ -462,7 +462,7 @@ std::vector<std::pair<long, std::string>> SelectionTreeModel::Loader::AnalysesOf
 {
     std::vector<std::pair<long, std::string>> found;
     std::vector<std::pair<long, std::string>> analyses;
-    for (const database::FieldListRow& field : m_db->ReadListedFields(seriesId, groupId))
+    for (const database::FieldRow& field : m_db->ReadFieldRowsByName(seriesId, groupId))
         if ((field.originFlags & kOriginSignalAnalysis) && !(field.originFlags & kOriginFixed) &&
             !ContainsId(m_model.m_exclusions, field.fieldId))
             analyses.emplace_back(field.fieldId, field.name);
@@ -498,7 +498,7 @@ int SelectionTreeModel::Loader::Fields(long seriesId, long groupId, SelectionNod
     int added = 0;
     const std::int32_t seriesFlags = seriesId != 0 ? m_db->GetSeriesFlags(seriesId) : 0;
     const bool flat = Has(kSelectOptimized) || Has(kSelectSignalFields) || Has(kSelectAnalyses);
-    for (const database::FieldListRow& field : m_db->ReadListedFields(seriesId, groupId)) {
+    for (const database::FieldRow& field : m_db->ReadFieldRowsByName(seriesId, groupId)) {
         const std::uint32_t origin = field.originFlags;
         const long id = field.fieldId;
         // A field being deleted (by another window or a client) is gone for every list, as for

@@ -49,7 +49,9 @@ TEST_F(PortfolioListReads, SavedViewsOfASeriesInTheOrderEachListShowsThem)
     const long chartA = AddView(s, "A", database::SavedViewRow::kSourceChart, 0);
     const long elsewhere = AddView(other, "A", database::SavedViewRow::kSourceChart, 4);
     m_db.Execute("UPDATE [Data Views] SET [Data Load Size] = 250, [Data Load Units] = 2, [Chart Display Size] = 90, "
-                 "[Sheet Left Column] = 4, [Sheet Sort Info] = -3 WHERE [Data View ID] = ?",
+                 "[Sheet Left Column] = 4, [Sheet Sort Info] = -3, [Restore State] = 3, [Restore Position Left] = 10, "
+                 "[Restore Position Top] = 20, [Restore Position Right] = 630, [Restore Position Bottom] = 470, "
+                 "[Restore Minimized X] = -1, [Restore Minimized Y] = -2 WHERE [Data View ID] = ?",
                  {DbValue(sheetA)});
 
     const auto row = m_db.ReadSavedViewRow(sheetA);
@@ -63,6 +65,13 @@ TEST_F(PortfolioListReads, SavedViewsOfASeriesInTheOrderEachListShowsThem)
     EXPECT_EQ(row->chartDisplaySize, 90);
     EXPECT_EQ(row->sheetLeftColumn, 4);
     EXPECT_EQ(row->sheetSortInfo, -3);
+    EXPECT_EQ(row->placement.showCommand, 3);
+    EXPECT_EQ(row->placement.left, 10);
+    EXPECT_EQ(row->placement.top, 20);
+    EXPECT_EQ(row->placement.right, 630);
+    EXPECT_EQ(row->placement.bottom, 470);
+    EXPECT_EQ(row->placement.minimizedX, -1);
+    EXPECT_EQ(row->placement.minimizedY, -2);
     EXPECT_FALSE(m_db.ReadSavedViewRow(elsewhere + 100));
 
     // By source, then name, then restore order; other series' views never appear.
@@ -79,7 +88,7 @@ TEST_F(PortfolioListReads, SavedViewsOfASeriesInTheOrderEachListShowsThem)
     EXPECT_EQ(ViewIds(m_db.ReadViewsToRestore()), (std::vector<long>{elsewhere, lastLate, sheetA, lastEarly}));
 }
 
-TEST_F(PortfolioListReads, TheFieldsOfASavedViewInDisplayOrder)
+TEST_F(PortfolioListReads, TheFieldsAndSubchartsOfASavedViewInDisplayOrder)
 {
     const long s = AddSeries("VWF");
     const long view = AddView(s, "Mine", database::SavedViewRow::kSourceChart, 0);
@@ -95,10 +104,22 @@ TEST_F(PortfolioListReads, TheFieldsOfASavedViewInDisplayOrder)
     Insert("Data View Fields",
            {{"Data View ID", DbValue(otherView)}, {"Order", DbValue(1L)}, {"Field ID", DbValue(9L)}});
 
+    Insert("Data View Subcharts",
+           {{"Data View ID", DbValue(view)}, {"Order", DbValue(1L)}, {"Height", DbValue(40L)}, {"Flags", DbValue(2L)}});
+    Insert("Data View Subcharts",
+           {{"Data View ID", DbValue(view)}, {"Order", DbValue(0L)}, {"Height", DbValue(120L)}, {"Flags", DbValue(0L)}});
+    Insert("Data View Subcharts", {{"Data View ID", DbValue(otherView)}, {"Order", DbValue(0L)}, {"Height", DbValue(9L)}});
+
+    const auto subcharts = m_db.ReadSavedViewSubcharts(view);
+    ASSERT_EQ(subcharts.size(), 2u);
+    EXPECT_EQ(subcharts[0].height, 120);
+    EXPECT_EQ(subcharts[1].height, 40);
+    EXPECT_EQ(subcharts[1].flags, 2);
+    EXPECT_TRUE(m_db.ReadSavedViewSubcharts(otherView + 100).empty());
+
     const auto fields = m_db.ReadSavedViewFields(view);
     ASSERT_EQ(fields.size(), 2u);
     EXPECT_EQ(fields[0].fieldId, s);
-    EXPECT_EQ(fields[1].order, 2);
     EXPECT_EQ(fields[1].fieldId, 71);
     EXPECT_EQ(fields[1].flags, 0x40);
     EXPECT_EQ(fields[1].indexOffset, -2);
@@ -165,7 +186,7 @@ TEST_F(PortfolioListReads, FieldListsInputsAndOptimisationOfTheirOwners)
                  {DbValue(beta), DbValue(alpha)});
     const long close = m_db.FindSeriesFieldId(s, "Close", true);
 
-    const auto listed = m_db.ReadListedFields(s, 0);
+    const auto listed = m_db.ReadFieldRowsByName(s, 0);
     EXPECT_EQ(Names(listed), (std::vector<std::string>{"Alpha", "Beta", "Close", "Delta"}));
     ASSERT_FALSE(listed.empty());
     EXPECT_EQ(listed[0].fieldId, alpha);
@@ -175,7 +196,7 @@ TEST_F(PortfolioListReads, FieldListsInputsAndOptimisationOfTheirOwners)
     EXPECT_EQ(listed[0].processingType, 1152);
     EXPECT_EQ(listed[0].definitionFieldId, beta);
     EXPECT_EQ(listed[1].type, 40);
-    EXPECT_EQ(Names(m_db.ReadListedFields(0, g)), (std::vector<std::string>{"Gamma"}))
+    EXPECT_EQ(Names(m_db.ReadFieldRowsByName(0, g)), (std::vector<std::string>{"Gamma"}))
         << "a group lists its own fields, not its series' ones";
 
     // Series fields first, then those naming the group, each in stored order.
@@ -276,9 +297,10 @@ TEST_F(PortfolioListReads, ReadsAnnounceNothingAndThrowWhenATableCannotBeRead)
         {"Data Views", [&] { (void)m_db.ReadSeriesViewsOfSource(s, 1); }},
         {"Data Views", [&] { (void)m_db.ReadViewsToRestore(); }},
         {"Data View Fields", [&] { (void)m_db.ReadSavedViewFields(1); }},
+        {"Data View Subcharts", [&] { (void)m_db.ReadSavedViewSubcharts(1); }},
         {"Messages", [&] { (void)m_db.ReadMessageRow(1); }},
         {"Notes", [&] { (void)m_db.ReadNewestNote(s, 0); }},
-        {"Fields", [&] { (void)m_db.ReadListedFields(s, 0); }},
+        {"Fields", [&] { (void)m_db.ReadFieldRowsByName(s, 0); }},
         {"Fields", [&] { (void)m_db.ReadFieldIdsByOwner(s, g); }},
         {"Field Inputs", [&] { (void)m_db.ReadDefinitionInputs(1); }},
         {"Field Optimization", [&] { (void)m_db.HasFieldOptimization(1); }},

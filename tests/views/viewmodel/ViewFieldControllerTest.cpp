@@ -238,11 +238,9 @@ TEST_F(SaveViewTest, SavedCandlesticksAreRestoredFromTheirSeries)
     auto* bars = c->GetViewFields().Add(std::make_unique<CViewField>(c.get(), m_aaa, kStyleCandlestick));
     bars->MutableSettings().chartColor = 0x123456;
     const long id = c->SaveView(LastViewName);
-    CUDBDataViewFieldsSet row(m_db);
-    row.SetFilterId(CUDBDataViewFieldsSet::kDataViewId, id);
-    row.Open(kFirstRowReadOnly);
-    ASSERT_FALSE(row.IsEOF());
-    CViewField restored(c.get(), row);
+    const auto rows = m_db->ReadSavedViewFields(id);
+    ASSERT_FALSE(rows.empty());
+    CViewField restored(c.get(), rows.front());
     EXPECT_EQ(restored.GetMode(), static_cast<int>(kStyleCandlestick));
     EXPECT_EQ(restored.GetDataId(), m_aaa);
     EXPECT_EQ(restored.GetValue(2).resolvedId, FieldId("AAA.Open"));

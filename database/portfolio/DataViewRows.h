@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/time/DateTime.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,7 +15,8 @@ struct DataViewPlacement {
     std::int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
 
-// One "Data View Fields" row; the order is the row's place in DataViewSave::fields.
+// One "Data View Fields" row, read in "[Order]"; a save numbers the rows by their place in
+// DataViewSave::fields.
 struct DataViewFieldRow {
     long fieldId = 0;
     std::int32_t flags = 0;
@@ -25,10 +28,33 @@ struct DataViewFieldRow {
     short sheetColumnWidth = -1;
 };
 
-// One "Data View Subcharts" row; the order is the row's place in DataViewSave::subcharts.
+// One "Data View Subcharts" row, read in "[Order]"; a save numbers the rows by their place in
+// DataViewSave::subcharts.
 struct DataViewSubchartRow {
     std::int32_t flags = 0;
     short height = 0;
+};
+
+// A stored row of "Data Views": a saved chart or spreadsheet layout of a series.
+struct SavedViewRow {
+    // Values of "[Source]".
+    static constexpr short kSourceSpreadsheet = 0;
+    static constexpr short kSourceChart = 1;
+
+    long dataViewId = 0;
+    long dataId = 0;
+    std::string name;
+    short source = kSourceSpreadsheet;
+    foundation::DateTime startDate;
+    foundation::DateTime endDate;
+    std::int32_t dataLoadSize = 0;
+    short dataLoadUnits = 0;
+    std::int32_t chartDisplaySize = 0;
+    short chartDisplayUnits = 0;
+    short sheetSortInfo = 0;
+    short sheetLeftColumn = 0;
+    short restoreOrder = 0; // 0: no window placement saved
+    DataViewPlacement placement{};
 };
 
 // A chart or spreadsheet view as it is saved under a name: its "Data Views" row (known by name,
@@ -36,7 +62,7 @@ struct DataViewSubchartRow {
 struct DataViewSave {
     long dataId = 0;
     std::string name{};
-    short source = 0; // CUDBDataViewsSet::kSourceSpreadsheet or kSourceChart
+    short source = 0; // SavedViewRow::kSourceSpreadsheet or kSourceChart
     long loadSize = 0;
     short loadUnits = 0;
     long displaySize = 0;
