@@ -3,7 +3,9 @@
 #include "database/common/IDList.h"
 #include "database/portfolio/AutomationRows.h"
 #include "database/portfolio/DataEditorRows.h"
+#include "database/portfolio/DataSourceRows.h"
 #include "database/portfolio/EditorSettingsWrites.h"
+#include "database/portfolio/ExchangeRows.h"
 #include "database/portfolio/PortfolioRows.h"
 #include "database/portfolio/SeriesSettings.h"
 #include "database/portfolio/UDBDatabaseEnums.h"
@@ -252,6 +254,21 @@ public:
 
     // ---- data sources and exchanges the windows read ----
     // Failure: thrown, so that a window's guard around its reading sees it as before.
+    // Each answers copies of the stored rows (UDBDatabaseSourceReads.cpp); nothing is held open.
+
+    // Every data source in the table's order, or in the order of "[Name]".
+    std::vector<database::DataSourceRow> ReadDataSourceRows();
+    std::vector<database::DataSourceRow> ReadDataSourceRowsByName();
+    // The data source's row; empty when no row has the id.
+    std::optional<database::DataSourceRow> ReadDataSourceRow(long dataSourceId);
+    // Every exchange in the order of "[Name]".
+    std::vector<database::ExchangeRow> ReadExchangeRowsByName();
+    // The exchange's row; empty when no row has the id.
+    std::optional<database::ExchangeRow> ReadExchangeRow(long exchangeId);
+    // The series that follow the exchange's calendar, in the table's order.
+    std::vector<long> ReadExchangeSeriesIds(long exchangeId);
+    // Whether any series is intraday, and whether one of those takes part in streaming.
+    database::IntradaySeriesPresence ReadIntradaySeriesPresence();
 
     // ---- writes of the portfolio's editors ----
     // Failure: thrown, except DeleteExchange, StoreGroupDisplayFields and StoreSubgroupOrder, which
