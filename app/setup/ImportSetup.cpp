@@ -15,8 +15,6 @@
 #include "database/common/UserSettingKeys.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBDataSourcesTable.h"
-#include "database/portfolio/tables/UDBDataTable.h"
 #include "database/symboldb/TDBDatabase.h"
 #include "database/symboldb/TDBForexSet.h"
 #include "database/symboldb/TDBFuturesSet.h"
@@ -53,7 +51,6 @@ namespace app {
 namespace {
 
 constexpr std::int32_t kSourceStreams = 0x800;
-constexpr std::int32_t kIncludedInStreaming = 0x1;
 
 // The symbol database's names and trading settings, acquired for each look-up (the import asks
 // from its worker as well as from the wizard).
@@ -525,19 +522,16 @@ bool ImportSetup::StartStreaming(bool quiet)
     if (CUDBDatabase* portfolio = m_pool.AcquirePortfolioDatabase("App:OBSD", kAcquireCloseOnRelease)) {
         source = intraday = marked = false;
         foundation::Guarded([&] {
-            CUDBDataSourcesSet sources(portfolio);
-            sources.Open(kScan);
-            for (; !sources.IsEOF() && !source; sources.MoveNext())
-                source = (sources.m_flags & kSourceStreams) != 0 && sources.IsConfigured();
+            for (const database::DataSourceRow& row : portfolio->ReadDataSourceRows())
+                if ((row.flags & kSourceStreams) != 0 && database::IsConfigured(row)) {
+                    source = true;
+                    break;
+                }
         });
         foundation::Guarded([&] {
-            CUDBDataSet series(portfolio);
-            series.Open(kScan);
-            for (; !series.IsEOF() && !marked; series.MoveNext())
-                if ((series.m_periodFlags & foundation::kPeriodIntradayBit) != 0) {
-                    intraday = true;
-                    marked = (series.m_flags & kIncludedInStreaming) != 0;
-                }
+            const database::IntradaySeriesPresence series = portfolio->ReadIntradaySeriesPresence();
+            intraday = series.intraday;
+            marked = series.streaming;
         });
         m_pool.ReleaseDatabase("App:OBSD", portfolio);
     }

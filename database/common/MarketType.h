@@ -24,3 +24,7 @@ inline const char* MarketTypeName(int marketType)
     return marketType >= 0 && marketType < static_cast<int>(kMarketTypeNames.size()) ? kMarketTypeNames[marketType]
                                                                                      : kMarketTypeNames[0];
 }
+
+// Month codes of futures contract symbols: 0 "?", 1 to 12 January to December, 13 "A".
+inline constexpr std::array<const char*, 14> kFuturesMonthCodes = {"?", "F", "G", "H", "J", "K", "M",
+                                                                   "N", "Q", "U", "V", "X", "Z", "A"};

@@ -3,8 +3,10 @@
 #include "database/common/IDList.h"
 #include "database/portfolio/AutomationRows.h"
 #include "database/portfolio/DataEditorRows.h"
+#include "database/portfolio/DataSourceRows.h"
 #include "database/portfolio/DataViewRows.h"
 #include "database/portfolio/EditorSettingsWrites.h"
+#include "database/portfolio/ExchangeRows.h"
 #include "database/portfolio/FieldSettingsRows.h"
 #include "database/portfolio/NoteRows.h"
 #include "database/portfolio/PortfolioListRows.h"
@@ -329,8 +331,6 @@ public:
     // The group's own display columns (field and width) in "[Order]", the tree column left out.
     std::vector<std::pair<long, short>> ReadGroupDisplayFields(long groupId);
 
-    // The exchanges in stored order, or with byName by name.
-    std::vector<database::NamedId> ReadExchangeNames(bool byName);
     // The series whose "[Exchange ID]" is the exchange, in stored order.
     std::vector<long> ReadExchangeSeriesIds(long exchangeId);
     // The display formats by name.
@@ -340,6 +340,19 @@ public:
 
     // ---- data sources and exchanges the windows read ----
     // Failure: thrown, so that a window's guard around its reading sees it as before.
+    // Each answers copies of the stored rows (UDBDatabaseSourceReads.cpp); nothing is held open.
+
+    // Every data source in the table's order, or in the order of "[Name]".
+    std::vector<database::DataSourceRow> ReadDataSourceRows();
+    std::vector<database::DataSourceRow> ReadDataSourceRowsByName();
+    // The data source's row; empty when no row has the id.
+    std::optional<database::DataSourceRow> ReadDataSourceRow(long dataSourceId);
+    // Every exchange in the table's order, or with byName in the order of "[Name]".
+    std::vector<database::ExchangeRow> ReadExchangeRows(bool byName);
+    // The exchange's row; empty when no row has the id.
+    std::optional<database::ExchangeRow> ReadExchangeRow(long exchangeId);
+    // Whether any series is intraday, and whether one of those takes part in streaming.
+    database::IntradaySeriesPresence ReadIntradaySeriesPresence();
 
     // ---- writes of the portfolio's editors ----
     // Failure: thrown, except DeleteExchange, StoreGroupDisplayFields and StoreSubgroupOrder, which

@@ -226,18 +226,6 @@ std::vector<std::pair<long, short>> CUDBDatabase::ReadGroupDisplayFields(long gr
     return columns;
 }
 
-std::vector<database::NamedId> CUDBDatabase::ReadExchangeNames(bool byName)
-{
-    std::vector<database::NamedId> rows;
-    CUDBExchangesSet set(this);
-    if (byName)
-        set.SetSortOrder(CUDBExchangesSet::kName);
-    set.Open(kScan);
-    for (; !set.IsEOF(); set.MoveNext())
-        rows.push_back({set.m_exchangeId, set.m_name});
-    return rows;
-}
-
 std::vector<long> CUDBDatabase::ReadExchangeSeriesIds(long exchangeId)
 {
     CUDBDataSet set(this);

@@ -5,9 +5,7 @@
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/NameRules.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBDataSourcesTable.h"
 #include "database/portfolio/tables/UDBDataTradingData.h"
-#include "database/portfolio/tables/UDBExchangesTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/widgets/WaitCursor.h"
 #include "dialogs/data/DataDialogHost.h"
@@ -98,15 +96,11 @@ void CDataGroupPage::FillExchangeList(QComboBox* list, long selectedId, CUDBData
     list->clear();
     int selected = -1;
     foundation::GuardedAll([&] {
-        CUDBExchangesSet set(database);
-        set.m_sort = CUDBExchangesSet::kName;
-        set.Open(kScan);
-        for (; !set.IsEOF(); set.MoveNext()) {
-            if (set.m_exchangeId == selectedId)
+        for (const database::ExchangeRow& exchange : database->ReadExchangeRows(true)) {
+            if (exchange.exchangeId == selectedId)
                 selected = list->count();
-            list->addItem(QString::fromStdString(set.m_name), QVariant::fromValue<qlonglong>(set.m_exchangeId));
+            list->addItem(QString::fromStdString(exchange.name), QVariant::fromValue<qlonglong>(exchange.exchangeId));
         }
-        set.Close();
     });
     if (m_dataId == 0) {
         if (selectedId == -1)
@@ -121,31 +115,23 @@ void CDataGroupPage::AddUsableSources(QComboBox* list, CUDBDatabase& database, l
                                       bool admitsService)
 {
     foundation::GuardedAll([&] {
-        CUDBDataSourcesSet set(&database);
-        set.m_sort = CUDBDataSourcesSet::kName;
-        set.Open(kScan);
-        for (; !set.IsEOF(); set.MoveNext())
-            if (set.m_dataSourceId == currentId ||
-                set.IsUsableFor(periodFlags & foundation::kPeriodBothKinds, admitsService))
-                list->addItem(QString::fromStdString(set.m_name), QVariant::fromValue<qlonglong>(set.m_dataSourceId));
-        set.Close();
+        for (const database::DataSourceRow& row : database.ReadDataSourceRowsByName())
+            if (row.dataSourceId == currentId ||
+                database::IsUsableFor(row, periodFlags & foundation::kPeriodBothKinds, admitsService))
+                list->addItem(QString::fromStdString(row.name), QVariant::fromValue<qlonglong>(row.dataSourceId));
     });
 }
 
 std::int32_t CDataGroupPage::SourceFlags(long sourceId, const char* owner)
 {
-    std::int32_t flags = CUDBDataSourcesSet::kManualSourceFlags;
+    std::int32_t flags = database::DataSourceRow::kManualSourceFlags;
     if (sourceId <= 0)
         return flags;
     database::PortfolioHold held(m_host, owner);
     if (CUDBDatabase* database = held.get())
         foundation::GuardedAll([&] {
-            CUDBDataSourcesSet set(database);
-            set.SetFilterId(CUDBDataSourcesSet::kDataSourceId, sourceId);
-            set.Open(kFirstRowReadOnly);
-            if (!set.IsEOF())
-                flags = set.m_flags;
-            set.Close();
+            if (const auto row = database->ReadDataSourceRow(sourceId))
+                flags = row->flags;
         });
     return flags;
 }

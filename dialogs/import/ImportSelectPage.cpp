@@ -1,9 +1,9 @@
 #include "dialogs/import/ImportSelectPage.h"
 
+#include "database/common/DataSourceTypes.h"
 #include "database/common/MarketType.h"
 #include "database/common/UDBSettingsKeys.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBDataSourcesTable.h"
 #include "database/symboldb/TDBSymbolsSet.h"
 #include "dialogs/common/DialogServices.h"
 #include "foundation/AppServices.h"

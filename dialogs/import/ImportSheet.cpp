@@ -113,9 +113,9 @@ void CImportPage::FillExchangeChoice(QComboBox* box, long& exchangeId) const
     if (exchangeId == 0)
         exchangeId = database->GetDefaultExchangeId();
     foundation::Guarded([&] {
-        for (const database::NamedId& exchange : database->ReadExchangeNames(true))
+        for (const database::ExchangeRow& exchange : database->ReadExchangeRows(true))
             box->addItem(QString::fromStdString(exchange.name),
-                         QVariant::fromValue(static_cast<qlonglong>(exchange.id)));
+                         QVariant::fromValue(static_cast<qlonglong>(exchange.exchangeId)));
     });
     const int at = box->findData(QVariant::fromValue(static_cast<qlonglong>(exchangeId)));
     if (at >= 0) {

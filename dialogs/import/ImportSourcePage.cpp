@@ -1,9 +1,9 @@
 #include "dialogs/import/ImportSourcePage.h"
 
+#include "database/common/DataSourceTypes.h"
 #include "database/common/FieldTypes.h"
 #include "database/common/UDBSettingsKeys.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBDataSourcesTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/widgets/NumberEntry.h"
 #include "foundation/Guarded.h"
@@ -83,16 +83,13 @@ std::vector<UsableDataSource> ReadUsableDataSources(CUDBDatabase* database, Impo
     if (!database)
         return sources;
     foundation::Guarded([&] {
-        CUDBDataSourcesSet set(database);
-        set.Open();
-        for (; !set.IsEOF(); set.MoveNext()) {
-            if (set.m_dataSourceId == kSourceSolutionService ||
-                (set.m_flags & (CUDBDataSourcesSet::kFlagEndOfDay | CUDBDataSourcesSet::kFlagIntraday)) == 0 ||
-                !set.IsConfigured() || !services.IsDataSourceInstalled(set.m_dataSourceId))
+        for (const database::DataSourceRow& row : database->ReadDataSourceRows()) {
+            if (row.dataSourceId == kSourceSolutionService ||
+                (row.flags & (database::DataSourceRow::kFlagEndOfDay | database::DataSourceRow::kFlagIntraday)) == 0 ||
+                !database::IsConfigured(row) || !services.IsDataSourceInstalled(row.dataSourceId))
                 continue;
-            sources.push_back({set.m_dataSourceId, set.m_name, set.m_flags});
+            sources.push_back({row.dataSourceId, row.name, row.flags});
         }
-        set.Close();
     });
     std::sort(sources.begin(), sources.end(),
               [](const UsableDataSource& a, const UsableDataSource& b) { return a.name < b.name; });
@@ -245,13 +242,13 @@ void CImportSourcePage::FillPeriodicities()
     if ((remembered & foundation::kPeriodIntradayBit) != 0)
         remembered = foundation::kPeriodIntradayBit;
     m_periods->clear();
-    if (m_sourceFlags & CUDBDataSourcesSet::kFlagIntraday)
+    if (m_sourceFlags & database::DataSourceRow::kFlagIntraday)
         m_periods->addItem("Intraday", QVariant::fromValue(static_cast<qlonglong>(foundation::kPeriodIntradayBit)));
-    if (m_sourceFlags & CUDBDataSourcesSet::kFlagEndOfDay)
+    if (m_sourceFlags & database::DataSourceRow::kFlagEndOfDay)
         m_periods->addItem("End-of-day", QVariant::fromValue(static_cast<qlonglong>(foundation::kPeriodDaily)));
-    if (m_sourceFlags & CUDBDataSourcesSet::kFlagWeekly)
+    if (m_sourceFlags & database::DataSourceRow::kFlagWeekly)
         m_periods->addItem("Weekly", QVariant::fromValue(static_cast<qlonglong>(foundation::kPeriodWeekly)));
-    if (m_sourceFlags & CUDBDataSourcesSet::kFlagMonthly)
+    if (m_sourceFlags & database::DataSourceRow::kFlagMonthly)
         m_periods->addItem("Monthly", QVariant::fromValue(static_cast<qlonglong>(foundation::kPeriodMonthly)));
     const int at = m_periods->findData(QVariant::fromValue(static_cast<qlonglong>(remembered)));
     m_periods->setCurrentIndex(at >= 0 ? at : 0);
@@ -286,7 +283,7 @@ void CImportSourcePage::UpdateAmountAndNotes()
 
     CUDBDatabase* database = GetDatabase();
     CImportRequest* request = Request();
-    if (intraday && (m_sourceFlags & CUDBDataSourcesSet::kFlagIntradayAlt) != 0) {
+    if (intraday && (m_sourceFlags & database::DataSourceRow::kFlagIntradayAlt) != 0) {
         m_streaming->show();
         m_streaming->setChecked(true);
         m_alreadyDisplayed =
@@ -351,8 +348,8 @@ PropertyPage::WizardMove CImportSourcePage::OnWizardNext()
                                    foundation::kLastMinute, foundation::kLastSecond);
     request->SetDateRange(start, end);
     request->SetAddDisplayField((m_periodicity & foundation::kPeriodIntradayBit) != 0 &&
-                                (m_sourceFlags & CUDBDataSourcesSet::kFlagIntradayAlt) != 0 && !m_alreadyDisplayed &&
-                                m_streaming->isChecked());
+                                (m_sourceFlags & database::DataSourceRow::kFlagIntradayAlt) != 0 &&
+                                !m_alreadyDisplayed && m_streaming->isChecked());
     if (CUDBDatabase* database = GetDatabase()) {
         database->SetSetting(UDBSettingsKeys::kLastImportDataSource.key, std::to_string(m_type));
         database->SetSetting(UDBSettingsKeys::kLastImportPeriodicity.key, std::to_string(m_periodicity));

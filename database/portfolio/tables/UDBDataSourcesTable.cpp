@@ -1,7 +1,6 @@
 #include "database/portfolio/tables/UDBDataSourcesTable.h"
 
 #include "database/common/TableNames.h"
-#include "foundation/AppServices.h"
 
 using S = CUDBDataSourcesSet;
 
@@ -53,23 +52,26 @@ void CUDBDataSourcesSet::DoFieldExchange(CDaoFieldExchange& fx)
     ExchangeShort(fx, kDelayForEod, m_delayForEod);
 }
 
+database::DataSourceRow CUDBDataSourcesSet::GetRow() const
+{
+    database::DataSourceRow row;
+    row.dataSourceId = m_dataSourceId;
+    row.name = m_name;
+    row.notes = m_notes;
+    row.flags = m_flags;
+    row.server = m_server;
+    row.linkForInfo = m_linkForInfo;
+    row.linkForSignup = m_linkForSignup;
+    row.delayForEod = m_delayForEod;
+    return row;
+}
+
 bool CUDBDataSourcesSet::IsUsableFor(std::int32_t requestKinds, bool allowSolutionService) const
 {
-    if (m_dataSourceId == kSourceSolutionService && !allowSolutionService)
-        return false;
-    if (requestKinds == 0)
-        return true;
-    if ((requestKinds & kRequestIntraday) && (m_flags & (kFlagIntraday | kFlagIntradayAlt)))
-        return true;
-    return (requestKinds & kRequestEndOfDay) && (m_flags & kFlagEndOfDay);
+    return database::IsUsableFor(GetRow(), requestKinds, allowSolutionService);
 }
 
 bool CUDBDataSourcesSet::IsConfigured() const
 {
-    if (m_flags & kFlagNeedsLogin) {
-        std::string user, password;
-        if (!foundation::App().GetDataSourceAccount(m_dataSourceId, user, password))
-            return false;
-    }
-    return !(m_flags & kFlagNeedsServer) || !m_server.empty();
+    return database::IsConfigured(GetRow());
 }

@@ -2,9 +2,8 @@
 
 #include "database/common/DataSourceTypes.h"
 #include "database/common/DatabaseBases.h"
-#include "foundation/time/Period.h"
+#include "database/portfolio/DataSourceRows.h"
 
-#include <array>
 #include <cstdint>
 #include <string>
 
@@ -30,36 +29,33 @@ public:
     static constexpr const char* kLinkForSignup = "[Link For Signup]";
     static constexpr const char* kDelayForEod = "[Delay For EOD]";
 
-    // Capability bits of "[Flags]".
-    static constexpr std::int32_t kFlagNeedsLogin = 0x1;
-    static constexpr std::int32_t kFlagNeedsServer = 0x10;
-    static constexpr std::int32_t kFlagEndOfDay = 0x100;
-    static constexpr std::int32_t kFlagIntraday = 0x200;
-    static constexpr std::int32_t kFlagIntradayAlt = 0x800; // streams intraday bars (and serves intraday requests)
-    static constexpr std::int32_t kFlagWeekly = 0x1000;
-    static constexpr std::int32_t kFlagMonthly = 0x2000;
-    static constexpr std::int32_t kFlagExternalDownloader = 0x10000;        // data come through an outside program
-    static constexpr std::int32_t kFlagStreamingBarsFromHistory = 0x100000; // streaming bars are formed from history
-    static constexpr std::int32_t kFlagBuiltIn = 0x10000000;
-    static constexpr std::int32_t kFlagDiagnosticOnly = 0x20000000; // offered in the diagnostic mode only
-    static constexpr std::int32_t kFlagsKeptOnRefresh = 0xF00000;
-    // What a series without a source ("Manual Entry or Files") can hold.
-    static constexpr std::int32_t kManualSourceFlags = kFlagIntraday | kFlagEndOfDay;
-
-    // Request kinds of IsUsableFor: the kind bits of the periods asked for.
-    static constexpr std::int32_t kRequestIntraday = foundation::kPeriodIntradayBit;
-    static constexpr std::int32_t kRequestEndOfDay = foundation::kPeriodEndOfDayBit;
+    // Capability bits of "[Flags]" and request kinds: those of the row's copy.
+    static constexpr std::int32_t kFlagNeedsLogin = database::DataSourceRow::kFlagNeedsLogin;
+    static constexpr std::int32_t kFlagNeedsServer = database::DataSourceRow::kFlagNeedsServer;
+    static constexpr std::int32_t kFlagEndOfDay = database::DataSourceRow::kFlagEndOfDay;
+    static constexpr std::int32_t kFlagIntraday = database::DataSourceRow::kFlagIntraday;
+    static constexpr std::int32_t kFlagIntradayAlt = database::DataSourceRow::kFlagIntradayAlt;
+    static constexpr std::int32_t kFlagWeekly = database::DataSourceRow::kFlagWeekly;
+    static constexpr std::int32_t kFlagMonthly = database::DataSourceRow::kFlagMonthly;
+    static constexpr std::int32_t kFlagExternalDownloader = database::DataSourceRow::kFlagExternalDownloader;
+    static constexpr std::int32_t kFlagStreamingBarsFromHistory =
+        database::DataSourceRow::kFlagStreamingBarsFromHistory;
+    static constexpr std::int32_t kFlagBuiltIn = database::DataSourceRow::kFlagBuiltIn;
+    static constexpr std::int32_t kFlagDiagnosticOnly = database::DataSourceRow::kFlagDiagnosticOnly;
+    static constexpr std::int32_t kFlagsKeptOnRefresh = database::DataSourceRow::kFlagsKeptOnRefresh;
+    static constexpr std::int32_t kManualSourceFlags = database::DataSourceRow::kManualSourceFlags;
+    static constexpr std::int32_t kRequestIntraday = database::DataSourceRow::kRequestIntraday;
+    static constexpr std::int32_t kRequestEndOfDay = database::DataSourceRow::kRequestEndOfDay;
 
     explicit CUDBDataSourcesSet(CKDBDatabase* database);
 
     void SetDefaults() override;
     void DoFieldExchange(CDaoFieldExchange& fx) override;
 
-    // Whether the current row serves a request of these kinds (0: any); source 1 only when
-    // allowed. A kind with both bits is served by either capability.
+    // A copy of the current row.
+    database::DataSourceRow GetRow() const;
+    // database::IsUsableFor and IsConfigured over the current row.
     bool IsUsableFor(std::int32_t requestKinds, bool allowSolutionService) const;
-    // Whether the current row is ready for use: a stored account when it needs a login, a
-    // server when it needs one.
     bool IsConfigured() const;
 
     std::int32_t m_dataSourceId = 0;
@@ -71,7 +67,3 @@ public:
     std::string m_linkForSignup;
     short m_delayForEod = 0;
 };
-
-// Month codes of futures contract symbols: 0 "?", 1 to 12 January to December, 13 "A".
-inline constexpr std::array<const char*, 14> kFuturesMonthCodes = {"?", "F", "G", "H", "J", "K", "M",
-                                                                   "N", "Q", "U", "V", "X", "Z", "A"};

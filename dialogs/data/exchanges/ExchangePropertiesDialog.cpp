@@ -1,8 +1,6 @@
 #include "dialogs/data/exchanges/ExchangePropertiesDialog.h"
 
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBDataTable.h"
-#include "database/portfolio/tables/UDBExchangesTable.h"
 #include "database/symboldb/TDBDatabase.h"
 #include "database/symboldb/TDBSymbolSourceGroupsSet.h"
 #include "dialogs/common/DialogServices.h"
@@ -189,23 +187,16 @@ void CExchangePropertiesDialog::LoadExchange()
     CUDBDatabase* database = m_database.get();
     if (m_exchangeId != 0 && database) {
         foundation::GuardedAll([&] {
-            CUDBExchangesSet set(database);
-            set.m_filter = std::string(CUDBExchangesSet::kExchangeId) + " = ?";
-            set.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(m_exchangeId))};
-            set.Open(kFirstRowReadOnly);
-            if (!set.IsEOF()) {
-                m_name = set.m_name;
-                m_symbolGroupId = set.m_symbolSourceGroupId;
-                m_weekdays = set.m_flags;
+            if (const auto row = database->ReadExchangeRow(m_exchangeId)) {
+                m_name = row->name;
+                m_symbolGroupId = row->symbolSourceGroupId;
+                m_weekdays = row->flags;
                 for (int day = 0; day < 7; ++day) {
-                    m_openTimes[day] = ToTime(set.m_openTimes[day]);
-                    m_closeTimes[day] = ToTime(set.m_closeTimes[day]);
+                    m_openTimes[day] = ToTime(row->openTimes[day]);
+                    m_closeTimes[day] = ToTime(row->closeTimes[day]);
                 }
-                CTimeZone zone;
-                set.GetTimeZoneInformation(zone);
-                m_zone = zone;
+                m_zone = row->zone;
             }
-            set.Close();
         });
         foundation::GuardedAll([&] {
             m_usedBySeries = database->IsExchangeUsed(m_exchangeId, false);
@@ -531,15 +522,7 @@ void CExchangePropertiesDialog::RemoveNonTradingBars()
     if (!database)
         return;
     std::vector<long> series;
-    foundation::GuardedAll([&] {
-        CUDBDataSet set(database);
-        set.m_filter = std::string(CUDBDataSet::kExchangeId) + " = ?";
-        set.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(m_exchangeId))};
-        set.Open(kScan);
-        for (; !set.IsEOF(); set.MoveNext())
-            series.push_back(set.m_dataId);
-        set.Close();
-    });
+    foundation::GuardedAll([&] { series = database->ReadExchangeSeriesIds(m_exchangeId); });
     if (series.empty())
         return;
     const foundation::TaskHandle task =

@@ -87,9 +87,9 @@ void CExchangeSelectionDialog::RefreshList(long selectId)
     m_list->clear();
     if (CUDBDatabase* database = m_database.get()) {
         foundation::GuardedAll([&] {
-            for (const database::NamedId& exchange : database->ReadExchangeNames(false)) {
+            for (const database::ExchangeRow& exchange : database->ReadExchangeRows(false)) {
                 auto* item = new QListWidgetItem(QString::fromStdString(exchange.name));
-                item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(exchange.id));
+                item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(exchange.exchangeId));
                 m_list->addItem(item);
             }
         });

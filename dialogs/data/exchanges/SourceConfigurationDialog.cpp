@@ -2,7 +2,7 @@
 
 #include "dialogs/common/widgets/ThemedButtons.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBDataSourcesTable.h"
+#include "database/common/DataSourceTypes.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/widgets/NameLength.h"
 #include "foundation/Guarded.h"
@@ -53,10 +53,10 @@ short LeadingNumber(const std::string& text)
 
 const std::array<std::int32_t, 8>& CSourceConfigurationDialog::FlagBits()
 {
-    using Set = CUDBDataSourcesSet;
+    using Row = database::DataSourceRow;
     static const std::array<std::int32_t, 8> bits = {
-        Set::kFlagNeedsLogin, Set::kFlagNeedsServer, Set::kFlagEndOfDay,    Set::kFlagWeekly,
-        Set::kFlagMonthly,    Set::kFlagIntraday,    Set::kFlagIntradayAlt, Set::kFlagExternalDownloader};
+        Row::kFlagNeedsLogin, Row::kFlagNeedsServer, Row::kFlagEndOfDay,    Row::kFlagWeekly,
+        Row::kFlagMonthly,    Row::kFlagIntraday,    Row::kFlagIntradayAlt, Row::kFlagExternalDownloader};
     return bits;
 }
 
@@ -138,19 +138,14 @@ void CSourceConfigurationDialog::LoadSource()
     m_delay = 0;
     if (CUDBDatabase* database = m_database.get(); database && m_sourceId != 0) {
         foundation::GuardedAll([&] {
-            CUDBDataSourcesSet set(database);
-            set.m_filter = std::string(CUDBDataSourcesSet::kDataSourceId) + " = ?";
-            set.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(m_sourceId))};
-            set.Open(kFirstRowReadOnly);
-            if (!set.IsEOF()) {
-                m_name = set.m_name;
-                m_flags = set.m_flags;
-                m_infoLink = set.m_linkForInfo;
-                m_signupLink = set.m_linkForSignup;
-                m_notes = set.m_notes;
-                m_delay = set.m_delayForEod;
+            if (const auto row = database->ReadDataSourceRow(m_sourceId)) {
+                m_name = row->name;
+                m_flags = row->flags;
+                m_infoLink = row->linkForInfo;
+                m_signupLink = row->linkForSignup;
+                m_notes = row->notes;
+                m_delay = row->delayForEod;
             }
-            set.Close();
         });
     }
     m_nameEdit->setText(QString::fromStdString(m_name));

@@ -2,7 +2,7 @@
 
 #include "dialogs/common/widgets/ThemedButtons.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBDataSourcesTable.h"
+#include "database/common/DataSourceTypes.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/data/exchanges/SourceSettingsDialog.h"
 #include "foundation/AppServices.h"
@@ -42,14 +42,13 @@ bool StartsWith(const std::string& text, const char* prefix)
 }
 
 // Ready for use: the account it needs is in the program's keyring and the server it needs is set.
-bool IsConfigured(DataDialogHost& host, const CUDBDataSourcesSet& set)
+bool IsConfigured(DataDialogHost& host, const database::DataSourceRow& source)
 {
-    std::string user;
-    std::string password;
-    if ((set.m_flags & CUDBDataSourcesSet::kFlagNeedsLogin) &&
-        !host.GetDataSourceAccount(set.m_dataSourceId, user, password))
-        return false;
-    return !(set.m_flags & CUDBDataSourcesSet::kFlagNeedsServer) || !set.m_server.empty();
+    return database::IsConfigured(source, [&host](long sourceId) {
+        std::string user;
+        std::string password;
+        return host.GetDataSourceAccount(sourceId, user, password);
+    });
 }
 
 } // namespace
@@ -121,20 +120,17 @@ void CSourceSelectionDialog::RefreshList()
         m_list->clear();
         if (CUDBDatabase* database = m_database.get()) {
             foundation::GuardedAll([&] {
-                CUDBDataSourcesSet set(database);
-                set.Open(kScan);
-                for (; !set.IsEOF(); set.MoveNext()) {
-                    if (!set.IsUsableFor(0, true))
+                for (const database::DataSourceRow& row : database->ReadDataSourceRows()) {
+                    if (!database::IsUsableFor(row, 0, true))
                         continue;
-                    const char* state = !m_host.IsDataSourceInstalled(set.m_dataSourceId) ? "Not Installed"
-                                        : IsConfigured(m_host, set)                       ? "Configured"
-                                                                                          : "No Account";
-                    auto* item = new QTreeWidgetItem({QString::fromStdString(set.m_name), state});
+                    const char* state = !m_host.IsDataSourceInstalled(row.dataSourceId) ? "Not Installed"
+                                        : IsConfigured(m_host, row)                     ? "Configured"
+                                                                                        : "No Account";
+                    auto* item = new QTreeWidgetItem({QString::fromStdString(row.name), state});
                     item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-                    item->setData(0, Qt::UserRole, QVariant::fromValue<qlonglong>(set.m_dataSourceId));
+                    item->setData(0, Qt::UserRole, QVariant::fromValue<qlonglong>(row.dataSourceId));
                     m_list->addTopLevelItem(item);
                 }
-                set.Close();
             });
         }
         const int count = m_list->topLevelItemCount();
@@ -169,18 +165,13 @@ void CSourceSelectionDialog::ReadSelection()
     if (m_selectedId != 0) {
         if (CUDBDatabase* database = m_database.get()) {
             foundation::GuardedAll([&] {
-                CUDBDataSourcesSet set(database);
-                set.m_filter = std::string(CUDBDataSourcesSet::kDataSourceId) + " = ?";
-                set.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(m_selectedId))};
-                set.Open(kFirstRowReadOnly);
-                if (!set.IsEOF()) {
-                    m_infoLink = set.m_linkForInfo;
-                    m_signupLink = set.m_linkForSignup;
-                    m_notesText = set.m_notes;
-                    m_configured = IsConfigured(m_host, set);
-                    m_needsLogin = (set.m_flags & CUDBDataSourcesSet::kFlagNeedsLogin) != 0;
+                if (const auto row = database->ReadDataSourceRow(m_selectedId)) {
+                    m_infoLink = row->linkForInfo;
+                    m_signupLink = row->linkForSignup;
+                    m_notesText = row->notes;
+                    m_configured = IsConfigured(m_host, *row);
+                    m_needsLogin = (row->flags & database::DataSourceRow::kFlagNeedsLogin) != 0;
                 }
-                set.Close();
             });
         }
     }

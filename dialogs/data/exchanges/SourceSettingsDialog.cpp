@@ -2,7 +2,6 @@
 
 #include "dialogs/common/widgets/ThemedButtons.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBDataSourcesTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/widgets/NameLength.h"
 #include "dialogs/data/exchanges/SourceConfigurationDialog.h"
@@ -101,21 +100,16 @@ void CSourceSettingsDialog::LoadSettings(bool keepEntries)
     }
     if (CUDBDatabase* database = m_database.get()) {
         foundation::GuardedAll([&] {
-            CUDBDataSourcesSet set(database);
-            set.m_filter = std::string(CUDBDataSourcesSet::kDataSourceId) + " = ?";
-            set.m_filterParams = {foundation::DbValue(static_cast<std::int32_t>(m_sourceId))};
-            set.Open(kFirstRowReadOnly);
-            if (!set.IsEOF()) {
-                m_sourceName = set.m_name;
+            if (const auto row = database->ReadDataSourceRow(m_sourceId)) {
+                m_sourceName = row->name;
                 if (!keepEntries)
-                    m_server = set.m_server;
-                m_flags = set.m_flags;
+                    m_server = row->server;
+                m_flags = row->flags;
             }
-            set.Close();
         });
     }
     m_nameEdit->setText(QString::fromStdString(m_sourceName));
-    const bool login = (m_flags & CUDBDataSourcesSet::kFlagNeedsLogin) != 0;
+    const bool login = (m_flags & database::DataSourceRow::kFlagNeedsLogin) != 0;
     for (QWidget* widget : {static_cast<QWidget*>(m_userLabel), static_cast<QWidget*>(m_userEdit),
                             static_cast<QWidget*>(m_passwordLabel), static_cast<QWidget*>(m_passwordEdit)})
         widget->setVisible(login);
@@ -126,12 +120,12 @@ void CSourceSettingsDialog::LoadSettings(bool keepEntries)
         m_userEdit->setText(QString::fromStdString(m_user));
         m_passwordEdit->setText(QString::fromStdString(m_password));
     }
-    const bool streaming = (m_flags & CUDBDataSourcesSet::kFlagIntradayAlt) != 0;
+    const bool streaming = (m_flags & database::DataSourceRow::kFlagIntradayAlt) != 0;
     m_streamingLabel->setVisible(streaming);
     m_streamingCombo->setVisible(streaming);
-    const bool fromHistory = (m_flags & CUDBDataSourcesSet::kFlagStreamingBarsFromHistory) != 0;
+    const bool fromHistory = (m_flags & database::DataSourceRow::kFlagStreamingBarsFromHistory) != 0;
     m_streamingCombo->setCurrentIndex(streaming && fromHistory ? 1 : 0);
-    const bool server = (m_flags & CUDBDataSourcesSet::kFlagNeedsServer) != 0;
+    const bool server = (m_flags & database::DataSourceRow::kFlagNeedsServer) != 0;
     m_serverLabel->setVisible(server);
     m_serverEdit->setVisible(server);
     if (server && !keepEntries)
@@ -194,9 +188,9 @@ void CSourceSettingsDialog::accept()
     m_password = Text(m_passwordEdit);
     m_server = Text(m_serverEdit);
     if (m_streamingCombo->currentIndex() == 1)
-        m_flags |= CUDBDataSourcesSet::kFlagStreamingBarsFromHistory;
+        m_flags |= database::DataSourceRow::kFlagStreamingBarsFromHistory;
     else
-        m_flags &= ~CUDBDataSourcesSet::kFlagStreamingBarsFromHistory;
+        m_flags &= ~database::DataSourceRow::kFlagStreamingBarsFromHistory;
     if (SaveSettings())
         QDialog::accept();
 }

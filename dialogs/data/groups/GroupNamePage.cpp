@@ -8,7 +8,6 @@
 #include "database/portfolio/GroupNameRule.h"
 #include "database/portfolio/NameRules.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBDataSourcesTable.h"
 #include "database/portfolio/tables/UDBDataTradingData.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/widgets/NameLength.h"
@@ -284,7 +283,7 @@ void CGroupNamePage::OnDataSourceChanged()
     const long source = CurrentItemId(m_source, 0);
     m_sourceFlags = SourceFlags(source, "GNP:OSSC");
     const bool canStream = (m_periodFlags & foundation::kPeriodIntradayBit) != 0 &&
-                           (source == -1 || (m_sourceFlags & CUDBDataSourcesSet::kFlagIntradayAlt) != 0);
+                           (source == -1 || (m_sourceFlags & database::DataSourceRow::kFlagIntradayAlt) != 0);
     m_streaming->setVisible(canStream);
     if (!m_initialised || (previous != 0 && previous != -1) || source < 0 || m_current.updateWithGroup == 1)
         return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/portfolio/tables/UDBDataSourcesTable.h"
+#include "database/portfolio/DataSourceRows.h"
 #include "dialogs/data/DataGroupPage.h"
 
 #include <cstdint>
@@ -87,7 +87,7 @@ private:
     long m_parentId = 0;
     std::int32_t m_periodFlags = 0;
     short m_groupFlags = 0;
-    std::int32_t m_sourceFlags = CUDBDataSourcesSet::kManualSourceFlags;
+    std::int32_t m_sourceFlags = database::DataSourceRow::kManualSourceFlags;
     std::string m_storedName;
     std::string m_currentName;
     Values m_stored;

@@ -4,7 +4,6 @@
 #include "database/common/IDList.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBGroupsTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/data/DataDialogHost.h"
 #include "dialogs/data/groups/NewGroupDialog.h"
@@ -34,16 +33,11 @@ long ItemId(const QListWidgetItem* item)
 std::vector<long> ChildIds(CUDBDatabase* database, long groupId, std::vector<std::string>* names = nullptr)
 {
     std::vector<long> ids;
-    CUDBGroupsSet set(database);
-    set.SetFilterId(CUDBGroupsTable::kParentID, groupId);
-    set.m_sort = std::string(CUDBGroupsTable::kOrder) + ", " + CUDBGroupsTable::kGroupID;
-    set.Open(kScan);
-    for (; !set.IsEOF(); set.MoveNext()) {
-        ids.push_back(set.m_groupID);
+    for (const database::GroupRow& child : database->ReadChildGroupRows(groupId)) {
+        ids.push_back(child.groupId);
         if (names)
-            names->push_back(set.m_name);
+            names->push_back(child.name);
     }
-    set.Close();
     return ids;
 }
 
@@ -101,7 +95,7 @@ bool CGroupSubgroupPage::OnSetActive()
     database::PortfolioHold held(m_host, "GSP:OSA");
     if (CUDBDatabase* database = held.get()) {
         const short flags = foundation::GuardedAllOr<short>(0, [&] { return database->GetGroupFlags(m_groupId); });
-        m_new->setEnabled(!(flags & CUDBGroupsSet::kFlagActiveSolutions));
+        m_new->setEnabled(!(flags & database::GroupRow::kFlagActiveSolutions));
         FillSubgroupList(database);
     }
     return true;

@@ -2,11 +2,9 @@
 
 #include "dialogs/common/widgets/ThemedButtons.h"
 #include "database/common/ChangeFlags.h"
+#include "database/common/DataSourceTypes.h"
 #include "database/common/MarketType.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBDataSourcesTable.h"
-#include "database/portfolio/tables/UDBDataTable.h"
-#include "database/portfolio/tables/UDBExchangesTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/widgets/NameLength.h"
 #include "dialogs/common/widgets/NumberEntry.h"
@@ -44,10 +42,10 @@ struct PeriodChoice {
     std::int32_t code;
 };
 constexpr PeriodChoice kPeriodChoices[] = {
-    {CUDBDataSourcesSet::kFlagIntraday, "Intraday", foundation::kPeriodIntradayBit},
-    {CUDBDataSourcesSet::kFlagEndOfDay, "End-of-day", foundation::kPeriodDaily},
-    {CUDBDataSourcesSet::kFlagWeekly, "Weekly", foundation::kPeriodWeekly},
-    {CUDBDataSourcesSet::kFlagMonthly, "Monthly", foundation::kPeriodMonthly},
+    {database::DataSourceRow::kFlagIntraday, "Intraday", foundation::kPeriodIntradayBit},
+    {database::DataSourceRow::kFlagEndOfDay, "End-of-day", foundation::kPeriodDaily},
+    {database::DataSourceRow::kFlagWeekly, "Weekly", foundation::kPeriodWeekly},
+    {database::DataSourceRow::kFlagMonthly, "Monthly", foundation::kPeriodMonthly},
 };
 
 QVariant ItemId(long id)
@@ -60,7 +58,7 @@ QVariant ItemId(long id)
 CDataCreateDialog::CDataCreateDialog(DataDialogHost& host, long groupId, QWidget* parent)
     : QDialog(parent), m_host(host), m_database(host, kTag), m_groupId(groupId),
       m_periodicity(foundation::kPeriodDaily), m_marketType(kMarketStockEtf),
-      m_sourceFlags(CUDBDataSourcesSet::kManualSourceFlags)
+      m_sourceFlags(database::DataSourceRow::kManualSourceFlags)
 {
     setWindowTitle(kCaption);
     auto* layout = new QVBoxLayout(this);
@@ -157,12 +155,8 @@ void CDataCreateDialog::FillExchangeList()
     const QSignalBlocker quiet(m_exchanges);
     m_exchanges->clear();
     foundation::GuardedAll([&] {
-        CUDBExchangesSet set(database);
-        set.m_sort = CUDBExchangesSet::kName;
-        set.Open(kScan);
-        for (; !set.IsEOF(); set.MoveNext())
-            m_exchanges->addItem(QString::fromStdString(set.m_name), ItemId(set.m_exchangeId));
-        set.Close();
+        for (const database::ExchangeRow& row : database->ReadExchangeRows(true))
+            m_exchanges->addItem(QString::fromStdString(row.name), ItemId(row.exchangeId));
     });
     m_exchanges->addItem("<none or not listed>", ItemId(0));
     if (m_exchangeId == 0 || !SelectItemId(m_exchanges, m_exchangeId)) {
@@ -180,16 +174,12 @@ void CDataCreateDialog::FillSourceList()
         m_sources->addItem("Manual Entry or Files", ItemId(0));
         const bool diagnostic = m_host.IsDiagnosticMode();
         foundation::GuardedAll([&] {
-            CUDBDataSourcesSet set(m_database.get());
-            set.m_sort = CUDBDataSourcesSet::kName;
-            set.Open(kScan);
-            for (; !set.IsEOF(); set.MoveNext()) {
-                if (set.m_dataSourceId == kSourceSolutionService ||
-                    ((set.m_flags & CUDBDataSourcesSet::kFlagDiagnosticOnly) && !diagnostic))
+            for (const database::DataSourceRow& row : m_database.get()->ReadDataSourceRowsByName()) {
+                if (row.dataSourceId == kSourceSolutionService ||
+                    ((row.flags & database::DataSourceRow::kFlagDiagnosticOnly) && !diagnostic))
                     continue;
-                m_sources->addItem(QString::fromStdString(set.m_name), ItemId(set.m_dataSourceId));
+                m_sources->addItem(QString::fromStdString(row.name), ItemId(row.dataSourceId));
             }
-            set.Close();
         });
         if (!SelectItemId(m_sources, remembered))
             m_sources->setCurrentIndex(0);
@@ -205,14 +195,11 @@ bool CDataCreateDialog::IsIntraday() const
 void CDataCreateDialog::OnDataSourceChanged()
 {
     m_sourceId = CurrentItemId(m_sources, 0);
-    m_sourceFlags = CUDBDataSourcesSet::kManualSourceFlags;
+    m_sourceFlags = database::DataSourceRow::kManualSourceFlags;
     if (m_sourceId > 0)
         foundation::GuardedAll([&] {
-            CUDBDataSourcesSet set(m_database.get());
-            set.SetFilterId(CUDBDataSourcesSet::kDataSourceId, m_sourceId);
-            set.Open(kFirstRowReadOnly);
-            m_sourceFlags = set.IsEOF() ? 0 : set.m_flags;
-            set.Close();
+            const auto row = m_database.get()->ReadDataSourceRow(m_sourceId);
+            m_sourceFlags = row ? row->flags : 0;
         });
     if (m_periods->currentIndex() >= 0) {
         m_periodicity = static_cast<std::int32_t>(CurrentItemId(m_periods, m_periodicity));
@@ -248,7 +235,7 @@ void CDataCreateDialog::OnPeriodicityChanged()
         OnBarSizeChanged();
     for (QWidget* widget : std::initializer_list<QWidget*>{m_barLabel, m_barSize, m_barUp, m_barDown, m_barUnit})
         widget->setVisible(intraday);
-    m_streaming->setVisible(intraday && (m_sourceFlags & CUDBDataSourcesSet::kFlagIntradayAlt));
+    m_streaming->setVisible(intraday && (m_sourceFlags & database::DataSourceRow::kFlagIntradayAlt));
     OnTickerChanged();
 }
 
@@ -358,8 +345,8 @@ void CDataCreateDialog::accept()
 long CDataCreateDialog::CreateSeries(const std::string& ticker, const std::string& name)
 {
     const std::int32_t flags =
-        IsIntraday() && (m_sourceFlags & CUDBDataSourcesSet::kFlagIntradayAlt) && m_streaming->isChecked()
-            ? CUDBDataSet::kFlagStreaming
+        IsIntraday() && (m_sourceFlags & database::DataSourceRow::kFlagIntradayAlt) && m_streaming->isChecked()
+            ? database::SeriesRow::kFlagStreaming
             : 0;
     return m_database.get()->CreateSeries({.ticker = ticker,
                                            .name = name,

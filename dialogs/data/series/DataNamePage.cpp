@@ -4,7 +4,6 @@
 #include "database/common/MarketType.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBDataSourcesTable.h"
 #include "database/portfolio/tables/UDBDataTradingData.h"
 #include "database/portfolio/tables/UDBSeriesSet.h"
 #include "database/symboldb/TDBDatabase.h"
@@ -236,7 +235,7 @@ void CDataNamePage::OnDataSourceChanged()
     const long source = CurrentItemId(m_source, 0);
     const std::int32_t sourceFlags = SourceFlags(source, "DNP:OSSC");
     const bool canStream = (m_periodFlags & foundation::kPeriodIntradayBit) != 0 &&
-                           (sourceFlags & CUDBDataSourcesSet::kFlagIntradayAlt) != 0;
+                           (sourceFlags & database::DataSourceRow::kFlagIntradayAlt) != 0;
     m_streaming->setVisible(canStream || (m_current.flags & database::SeriesRow::kFlagStreaming) != 0);
     if (!m_initialised || m_loading || previous != 0 || source == 0 ||
         (m_current.flags & database::SeriesRow::kFlagUpdateWithGroup))

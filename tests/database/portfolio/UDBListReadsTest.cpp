@@ -258,18 +258,18 @@ TEST_F(PortfolioListReads, ExchangesFormatsAndTradingStylesByName)
     Insert("Exchanges", {{"Name", DbValue(std::string("Tokyo"))}});
     Insert("Exchanges", {{"Name", DbValue(std::string("Amsterdam"))}});
     Insert("Exchanges", {{"Name", DbValue(std::string("London"))}});
-    const auto stored = m_db.ReadExchangeNames(false);
-    EXPECT_EQ(Names(m_db.ReadExchangeNames(true)), (std::vector<std::string>{"Amsterdam", "London", "Tokyo"}));
+    const auto stored = m_db.ReadExchangeRows(false);
+    EXPECT_EQ(Names(m_db.ReadExchangeRows(true)), (std::vector<std::string>{"Amsterdam", "London", "Tokyo"}));
     ASSERT_EQ(Names(stored), (std::vector<std::string>{"Tokyo", "Amsterdam", "London"}));
-    EXPECT_EQ(stored[1].id, m_db.ReadExchangeNames(true)[0].id);
-    EXPECT_EQ(m_db.GetExchangeName(stored[2].id), "London");
+    EXPECT_EQ(stored[1].exchangeId, m_db.ReadExchangeRows(true)[0].exchangeId);
+    EXPECT_EQ(m_db.GetExchangeName(stored[2].exchangeId), "London");
 
-    const long tokyo = stored[0].id;
+    const long tokyo = stored[0].exchangeId;
     const long x = AddSeries("X", 0x20001, tokyo);
-    AddSeries("Y", 0x20001, stored[1].id);
+    AddSeries("Y", 0x20001, stored[1].exchangeId);
     const long z = AddSeries("Z", 0x20001, tokyo);
     EXPECT_EQ(m_db.ReadExchangeSeriesIds(tokyo), (std::vector<long>{x, z}));
-    EXPECT_TRUE(m_db.ReadExchangeSeriesIds(stored[2].id).empty());
+    EXPECT_TRUE(m_db.ReadExchangeSeriesIds(stored[2].exchangeId).empty());
 
     const auto formats = m_db.ReadFormatNames();
     EXPECT_EQ(Names(formats), (std::vector<std::string>{"Currency", "Integer", "Percentage", "Price", "Signal"}));
@@ -306,7 +306,7 @@ TEST_F(PortfolioListReads, ReadsAnnounceNothingAndThrowWhenATableCannotBeRead)
         {"Field Optimization", [&] { (void)m_db.HasFieldOptimization(1); }},
         {"Data Groups", [&] { (void)m_db.ReadGroupMemberIds(g); }},
         {"Field Display", [&] { (void)m_db.ReadGroupDisplayFields(g); }},
-        {"Exchanges", [&] { (void)m_db.ReadExchangeNames(true); }},
+        {"Exchanges", [&] { (void)m_db.ReadExchangeRows(true); }},
         {"Data", [&] { (void)m_db.ReadExchangeSeriesIds(1); }},
         {"Formats", [&] { (void)m_db.ReadFormatNames(); }},
         {"Trading Styles", [&] { (void)m_db.ReadTradingStyleIdsNamed("Default"); }},

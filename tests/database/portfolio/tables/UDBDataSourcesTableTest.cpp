@@ -1,4 +1,5 @@
 #include "database/portfolio/tables/UDBDataSourcesTable.h"
+#include "database/common/MarketType.h"
 #include "UDBDataTestFixture.h"
 
 namespace {
