@@ -3,7 +3,7 @@
 // plain numbers, in the same run. Target: the equity grid within 2x of the bare view.
 
 #include "BenchQt.h"
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "dialogs/analysis/signal/EquityGridModel.h"
 #include "engine/trading/TradeBarRecord.h"
 

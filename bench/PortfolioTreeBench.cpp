@@ -6,7 +6,7 @@
 #include "BenchQt.h"
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBSeriesColumns.h"
+#include "database/portfolio/series/UDBSeriesColumns.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "foundation/AppServices.h"

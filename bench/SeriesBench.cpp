@@ -8,8 +8,8 @@
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBSeriesSet.h"
-#include "database/portfolio/tables/UDBSeriesSetPtrList.h"
+#include "database/portfolio/series/UDBSeriesSet.h"
+#include "database/portfolio/series/UDBSeriesSetPtrList.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
 
 #include "foundation/AppServices.h"

@@ -12,7 +12,7 @@
 #include "BenchViews.h"
 #include "database/portfolio/SeriesColumnCache.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBSeriesColumns.h"
+#include "database/portfolio/series/UDBSeriesColumns.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "foundation/AppServices.h"

@@ -2,7 +2,7 @@
 
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBTradingUsageDateInfo.h"
+#include "database/portfolio/values/UDBTradingUsageDateInfo.h"
 
 namespace fieldmodel {
 

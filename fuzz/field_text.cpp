@@ -3,7 +3,7 @@
 
 #include "fuzz/FuzzEntries.h"
 
-#include "database/portfolio/tables/UDBDataTradingData.h"
+#include "database/portfolio/values/UDBDataTradingData.h"
 #include "database/portfolio/tables/UDBFieldComponentsTable.h"
 #include "database/portfolio/tables/UDBFieldGeneticTable.h"
 #include "database/portfolio/tables/UDBFieldInputsTable.h"

@@ -2,7 +2,7 @@
 
 #include "fuzz/FuzzEntries.h"
 
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 
 #include <cstddef>
 #include <cstdint>

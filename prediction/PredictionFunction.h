@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/portfolio/tables/UDBFieldGeneticData.h"
+#include "database/portfolio/values/UDBFieldGeneticData.h"
 #include "engine/functions/FieldFitnessCallbacks.h"
 #include "engine/functions/OptimizableFunction.h"
 #include "engine/functions/PredictionComponent.h"

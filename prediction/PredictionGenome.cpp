@@ -5,8 +5,8 @@
 
 #include "database/functiondb/MDBTopologiesTable.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBSeriesSet.h"
-#include "database/portfolio/tables/UDBSeriesSetPtrList.h"
+#include "database/portfolio/series/UDBSeriesSet.h"
+#include "database/portfolio/series/UDBSeriesSetPtrList.h"
 #include "engine/functions/CalculationFunction.h"
 #include "engine/functions/FunctionInput.h"
 #include "engine/functions/FunctionOutput.h"

@@ -1,11 +1,35 @@
 #include "database/portfolio/NoteRows.h"
 
+#include "database/functiondb/MDBTextLines.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBNotesTable.h"
 
 #include "foundation/dao/DaoRecordset.h"
 
+#include <ostream>
+#include <string_view>
+
 namespace database {
+
+void WriteNoteText(std::ostream& out, const foundation::DateTime& created, std::string_view text)
+{
+    out << CUDBNotesSet::kDateTimeKeyword << created.Format(CUDBNotesSet::kDateTimeFormat) << "\n";
+    out << CUDBNotesSet::kTextStart << "\n";
+    // A line of the note that reads as the end marker is stuffed, so that the note and the notes
+    // after it read back whole; a line break's carriage return stays with its line.
+    for (;;) {
+        const auto end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        const bool carriageReturn = !line.empty() && line.back() == '\r';
+        if (carriageReturn)
+            line.remove_suffix(1);
+        out << database::StuffEndMarker(line, CUDBNotesSet::kTextEnd) << (carriageReturn ? "\r\n" : "\n");
+        if (end == std::string_view::npos)
+            break;
+        text.remove_prefix(end + 1);
+    }
+    out << CUDBNotesSet::kTextEnd << "\n";
+}
 
 std::vector<NoteRow> ReadNoteRows(CUDBDatabase& database, long dataId, long groupId, bool newestFirst)
 {

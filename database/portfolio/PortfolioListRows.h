@@ -35,7 +35,21 @@ struct FieldInputEntry {
     std::int32_t processing = 0;
 };
 
-// An entry of a list of named rows (exchanges, display formats).
+// A row of "Formats": a display format by name.
+struct FormatRow {
+    long formatId = 0;
+    std::string name;
+    std::uint32_t flags = 0;
+};
+
+// A shared trading style of a market as the style lists show it.
+struct TradingStyleEntry {
+    long tradingStyleId = 0;
+    std::string name;
+    std::int32_t flags = 0;
+};
+
+// An entry of a list of named rows.
 struct NamedId {
     long id = 0;
     std::string name;

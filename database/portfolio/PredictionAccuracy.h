@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/portfolio/tables/UDBFieldAnalysisData.h"
+#include "database/portfolio/values/UDBFieldAnalysisData.h"
 
 #include <array>
 #include <cstdint>

@@ -25,6 +25,7 @@
 #include <vector>
 
 class CKDBTable;
+class CUDBFieldGeneticData;
 
 namespace database::upgrade {
 class UpgradeSteps;
@@ -263,6 +264,8 @@ public:
     // The fields of the series (dataId not 0) or the group's own fields (dataId 0) by name, those
     // pending deletion included.
     std::vector<database::FieldRow> ReadFieldRowsByName(long dataId, long groupId);
+    // The fields shown in the format (0: in none) that are not pending deletion, in stored order.
+    std::vector<database::FieldRow> ReadFieldRowsWithFormat(long formatId);
     // The signal fields of the series (dataId not 0), else of the group, by name, without those
     // pending deletion and the fixed ones.
     std::vector<database::FieldRow> ReadSignalFieldRows(long dataId, long groupId);
@@ -333,8 +336,19 @@ public:
 
     // The series whose "[Exchange ID]" is the exchange, in stored order.
     std::vector<long> ReadExchangeSeriesIds(long exchangeId);
-    // The display formats by name.
-    std::vector<database::NamedId> ReadFormatNames();
+    // The display formats in stored order, or with byName by name.
+    std::vector<database::FormatRow> ReadFormatRows(bool byName);
+    // The format's row; empty when no row has the id.
+    std::optional<database::FormatRow> ReadFormatRow(long formatId);
+    // The market's shared trading styles (those of no field) in stored order.
+    std::vector<database::TradingStyleEntry> ReadMarketTradingStyles(short marketType);
+    // The style the field's own trading usage row names; 0 when it has none or names none.
+    long ReadFieldTradingUsageStyleId(long fieldId);
+    // Every series' id in stored order.
+    std::vector<long> ReadSeriesIds();
+    // The genetic settings row of the field (0, or -1 for the brief search's defaults) and purpose;
+    // empty when there is none.
+    std::optional<CUDBFieldGeneticData> ReadGeneticRow(long fieldId, short type);
     // The ids of the trading styles (shared or a field's own) that carry the name.
     std::vector<long> ReadTradingStyleIdsNamed(const std::string& name);
 

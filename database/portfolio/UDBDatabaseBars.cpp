@@ -7,7 +7,7 @@
 #include "database/common/ChangeFlags.h"
 #include "database/portfolio/UDBGroupTree.h"
 #include "database/portfolio/tables/UDBDataTable.h"
-#include "database/portfolio/tables/UDBSeriesSet.h"
+#include "database/portfolio/series/UDBSeriesSet.h"
 
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"

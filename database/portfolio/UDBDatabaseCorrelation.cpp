@@ -9,7 +9,7 @@
 #include "database/portfolio/tables/UDBFieldCorrelationDataTable.h"
 #include "database/portfolio/tables/UDBFieldCorrelationFieldsTable.h"
 #include "database/portfolio/tables/UDBFieldCorrelationTable.h"
-#include "database/portfolio/tables/UDBSeriesSet.h"
+#include "database/portfolio/series/UDBSeriesSet.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/numeric/MissingValue.h"

@@ -7,7 +7,7 @@
 #include "database/common/CheckTreeNode.h"
 #include "database/portfolio/DataExportTree.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
-#include "database/portfolio/tables/UDBSeriesSet.h"
+#include "database/portfolio/series/UDBSeriesSet.h"
 
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"

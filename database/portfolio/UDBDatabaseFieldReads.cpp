@@ -114,6 +114,18 @@ std::vector<database::FieldRow> CUDBDatabase::ReadFieldRowsByName(long dataId, l
     return FieldRowsOf(set);
 }
 
+std::vector<database::FieldRow> CUDBDatabase::ReadFieldRowsWithFormat(long formatId)
+{
+    CUDBFieldsSet set(this);
+    set.SetFilterId(CUDBFieldsTable::kFormatID, formatId);
+    std::vector<database::FieldRow> rows;
+    set.Open(kScan);
+    for (; !set.IsEOF(); set.MoveNext())
+        if (set.m_pendingUpdateType != kPendingDelete)
+            rows.push_back(FieldRowOf(set));
+    return rows;
+}
+
 std::vector<database::FieldRow> CUDBDatabase::ReadSignalFieldRows(long dataId, long groupId)
 {
     CUDBFieldsSet set(this);

@@ -3,7 +3,7 @@
 
 #include "database/portfolio/UDBDatabase.h"
 
-#include "database/portfolio/tables/UDBFieldGeneticData.h"
+#include "database/portfolio/values/UDBFieldGeneticData.h"
 #include "database/portfolio/tables/UDBFieldGeneticTable.h"
 
 #include "foundation/Guarded.h"

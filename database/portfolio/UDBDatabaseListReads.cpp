@@ -10,6 +10,7 @@
 #include "database/portfolio/tables/UDBDataViewsTable.h"
 #include "database/portfolio/tables/UDBExchangesTable.h"
 #include "database/portfolio/tables/UDBFieldDisplayTable.h"
+#include "database/portfolio/tables/UDBFieldGeneticTable.h"
 #include "database/portfolio/tables/UDBFieldInputsTable.h"
 #include "database/portfolio/tables/UDBFieldOptimizationTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
@@ -17,6 +18,8 @@
 #include "database/portfolio/tables/UDBMessagesTable.h"
 #include "database/portfolio/tables/UDBNotesTable.h"
 #include "database/portfolio/tables/UDBTradingStylesTable.h"
+#include "database/portfolio/tables/UDBTradingUsageTable.h"
+#include "database/portfolio/values/UDBFieldGeneticData.h"
 
 #include <string>
 
@@ -233,15 +236,64 @@ std::vector<long> CUDBDatabase::ReadExchangeSeriesIds(long exchangeId)
     return ReadIds(set, set.m_dataId);
 }
 
-std::vector<database::NamedId> CUDBDatabase::ReadFormatNames()
+std::vector<database::FormatRow> CUDBDatabase::ReadFormatRows(bool byName)
 {
-    std::vector<database::NamedId> rows;
+    std::vector<database::FormatRow> rows;
     CUDBFormatsSet set(this);
-    set.SetSortOrder(CUDBFormatsTable::kName);
+    if (byName)
+        set.SetSortOrder(CUDBFormatsTable::kName);
     set.Open(kScan);
     for (; !set.IsEOF(); set.MoveNext())
-        rows.push_back({set.m_formatID, set.m_name});
+        rows.push_back({set.m_formatID, set.m_name, static_cast<std::uint32_t>(set.m_flags)});
     return rows;
+}
+
+std::optional<database::FormatRow> CUDBDatabase::ReadFormatRow(long formatId)
+{
+    CUDBFormatsSet set(this);
+    set.SetFilterId(CUDBFormatsTable::kFormatID, formatId);
+    set.Open(kFirstRowReadOnly);
+    if (set.IsEOF())
+        return std::nullopt;
+    return database::FormatRow{set.m_formatID, set.m_name, static_cast<std::uint32_t>(set.m_flags)};
+}
+
+std::vector<database::TradingStyleEntry> CUDBDatabase::ReadMarketTradingStyles(short marketType)
+{
+    std::vector<database::TradingStyleEntry> rows;
+    CUDBTradingStylesSet set(this);
+    set.SetFilterTwoIds(CUDBTradingStylesSet::kMarketType, marketType, CUDBTradingStylesSet::kParentFieldId, 0);
+    set.Open(kScan);
+    for (; !set.IsEOF(); set.MoveNext())
+        rows.push_back({set.m_tradingStyleId, set.m_name, set.m_flags});
+    return rows;
+}
+
+long CUDBDatabase::ReadFieldTradingUsageStyleId(long fieldId)
+{
+    CUDBTradingUsageSet set(this);
+    set.SetFilterTwoIds(CUDBTradingUsageSet::kFieldId, fieldId, CUDBTradingUsageSet::kType,
+                        CUDBTradingUsageSet::kUsageTrading);
+    set.Open(kFirstRowReadOnly);
+    return set.IsEOF() ? 0 : set.m_tradingStyleId;
+}
+
+std::vector<long> CUDBDatabase::ReadSeriesIds()
+{
+    CUDBDataSet set(this);
+    return ReadIds(set, set.m_dataId);
+}
+
+std::optional<CUDBFieldGeneticData> CUDBDatabase::ReadGeneticRow(long fieldId, short type)
+{
+    CUDBFieldGeneticSet set(this);
+    set.SetFilterTwoIds(CUDBFieldGeneticTable::kFieldID, fieldId, CUDBFieldGeneticTable::kType, type);
+    set.Open(kFirstRowReadOnly);
+    if (set.IsEOF())
+        return std::nullopt;
+    CUDBFieldGeneticData data;
+    data.LoadFromSet(set);
+    return data;
 }
 
 std::vector<long> CUDBDatabase::ReadTradingStyleIdsNamed(const std::string& name)

@@ -2,7 +2,7 @@
 
 #include "database/portfolio/UDBDatabase.h"
 
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "database/portfolio/tables/UDBTradingStylesTable.h"
 
 #include "foundation/Guarded.h"

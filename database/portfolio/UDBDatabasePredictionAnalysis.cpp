@@ -4,10 +4,10 @@
 
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/PredictionAccuracy.h"
-#include "database/portfolio/tables/UDBFieldAnalysisData.h"
+#include "database/portfolio/values/UDBFieldAnalysisData.h"
 #include "database/portfolio/tables/UDBFieldPostprocessingTable.h"
 #include "database/portfolio/tables/UDBFieldTrainingTable.h"
-#include "database/portfolio/tables/UDBSeriesSet.h"
+#include "database/portfolio/series/UDBSeriesSet.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/numeric/MissingValue.h"

@@ -8,7 +8,7 @@
 #include "database/portfolio/tables/UDBFieldDependencyTable.h"
 #include "database/portfolio/tables/UDBFieldInputsTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
-#include "database/portfolio/tables/UDBSeriesSet.h"
+#include "database/portfolio/series/UDBSeriesSet.h"
 
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"

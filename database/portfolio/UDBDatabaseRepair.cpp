@@ -9,7 +9,7 @@
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
-#include "database/portfolio/tables/UDBSeriesSet.h"
+#include "database/portfolio/series/UDBSeriesSet.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
 
 #include "foundation/AppServices.h"

@@ -2,7 +2,7 @@
 
 #include "database/portfolio/UDBDatabase.h"
 
-#include "database/portfolio/tables/UDBSeriesSet.h"
+#include "database/portfolio/series/UDBSeriesSet.h"
 
 #include <string>
 

@@ -8,7 +8,7 @@
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBFieldSignalAnalysisTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "database/portfolio/tables/UDBTradingStylesTable.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"

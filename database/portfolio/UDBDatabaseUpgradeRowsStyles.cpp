@@ -12,7 +12,7 @@
 #include "database/portfolio/tables/UDBFieldPerfectTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBProfitOptionsTable.h"
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "database/portfolio/tables/UDBTradingStylesTable.h"
 #include "database/portfolio/tables/UDBTradingUsageTable.h"
 #include "database/portfolio/UDBUpgradeNotices.h"

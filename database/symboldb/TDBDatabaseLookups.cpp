@@ -1,4 +1,4 @@
-#include "database/portfolio/tables/UDBDataTradingData.h"
+#include "database/portfolio/values/UDBDataTradingData.h"
 #include "database/symboldb/TDBDatabase.h"
 #include "database/common/DataSourceTypes.h"
 #include "database/symboldb/TDBForexSet.h"

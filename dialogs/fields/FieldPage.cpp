@@ -4,7 +4,7 @@
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/NameRules.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "definitions/FunctionDefEdit.h"
 #include "dialogs/common/formats/FormatDialogs.h"
 #include "dialogs/common/formats/FormatStore.h"

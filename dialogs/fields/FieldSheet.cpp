@@ -4,7 +4,7 @@
 #include "database/pool/DatabaseManager.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/widgets/WaitCursor.h"
 #include "dialogs/data/DataGroupDialog.h"

@@ -1,7 +1,7 @@
 #include "dialogs/optimisation/OptimisationContext.h"
 
 #include "dialogs/common/widgets/ThemedButtons.h"
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "dialogs/common/DialogServices.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/time/Period.h"

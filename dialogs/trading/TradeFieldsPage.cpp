@@ -1,7 +1,7 @@
 #include "dialogs/trading/TradeFieldsPage.h"
 
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "dialogs/trading/TradeFieldsDialog.h"
 #include "dialogs/trading/TradePropertiesDialog.h"
 #include "foundation/Guarded.h"

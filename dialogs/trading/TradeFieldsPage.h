@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/portfolio/tables/UDBTradingFieldData.h"
+#include "database/portfolio/values/UDBTradingFieldData.h"
 #include "dialogs/trading/TradePage.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "dialogs/trading/TradeFitnessModel.h"
 
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "engine/trading/TradingFitness.h"
 #include "foundation/text/StringHelpers.h"
 

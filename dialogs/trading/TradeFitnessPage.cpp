@@ -1,6 +1,6 @@
 #include "dialogs/trading/TradeFitnessPage.h"
 
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/trading/TradeControls.h"
 #include "dialogs/trading/TradeFitnessGridDialog.h"

@@ -1,7 +1,7 @@
 #include "dialogs/trading/TradeOptimizationPage.h"
 
 #include "database/common/MarketType.h"
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "dialogs/trading/TradePropertiesDialog.h"
 
 #include <QCheckBox>

@@ -1,16 +1,12 @@
 #include "dialogs/trading/TradeSelectionDialog.h"
 #include "dialogs/common/widgets/ThemedButtons.h"
 
+#include "database/common/FieldTypes.h"
 #include "database/common/MarketType.h"
 #include "database/common/UDBSettingsKeys.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBDataTable.h"
-#include "database/portfolio/tables/UDBFieldsTable.h"
-#include "database/portfolio/tables/UDBGroupsTable.h"
-#include "database/portfolio/tables/UDBTradingStyleData.h"
-#include "database/portfolio/tables/UDBTradingStylesTable.h"
-#include "database/portfolio/tables/UDBTradingUsageTable.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/trading/TradePropertiesDialog.h"
 #include "foundation/Guarded.h"
@@ -48,12 +44,7 @@ long ItemId(const QListWidgetItem* item)
 std::vector<std::pair<long, long>> SeriesDefaultStyles(CUDBDatabase& db)
 {
     std::vector<long> series;
-    foundation::Guarded([&] {
-        CUDBDataSet set(&db);
-        set.Open(kScan);
-        for (; !set.IsEOF(); set.MoveNext())
-            series.push_back(set.m_dataId);
-    });
+    foundation::Guarded([&] { series = db.ReadSeriesIds(); });
     std::vector<std::pair<long, long>> styles;
     for (long dataId : series) {
         CUDBTradingStyleData style;
@@ -72,24 +63,15 @@ void MarkDefaultStyleUsers(CUDBDatabase& db, long dataId)
     db.MarkSeriesDefaultStyleUsers(dataId, false);
     std::vector<long> fields;
     foundation::Guarded([&] {
-        CUDBFieldsSet set(&db);
-        set.SetFilterId(CUDBFieldsTable::kDataID, dataId);
-        set.Open(kScan);
         // Secondary outputs are computed with their primary output, which is in the list: work
         // marked on them alone would wait for a task that is never made.
-        for (; !set.IsEOF(); set.MoveNext())
-            if (set.m_originFlags & kOriginPrimaryOutput)
-                fields.push_back(set.m_fieldID);
+        for (const database::FieldRow& field : db.ReadFieldRowsByName(dataId, 0))
+            if (field.originFlags & kOriginPrimaryOutput)
+                fields.push_back(field.fieldId);
     });
     for (long field : fields) {
         bool followsDefault = false;
-        foundation::Guarded([&] {
-            CUDBTradingUsageSet set(&db);
-            set.SetFilterTwoIds(CUDBTradingUsageSet::kFieldId, field, CUDBTradingUsageSet::kType,
-                                CUDBTradingUsageSet::kUsageTrading);
-            set.Open(kScan);
-            followsDefault = set.IsEOF() || set.m_tradingStyleId == 0;
-        });
+        foundation::Guarded([&] { followsDefault = db.ReadFieldTradingUsageStyleId(field) == 0; });
         if (!followsDefault)
             continue;
         db.MarkFieldForTradingChange(field, false);
@@ -225,18 +207,14 @@ void CTradeSelectionDialog::RefreshList(long selectId)
     m_list->clear();
     if (db) {
         foundation::Guarded([&] {
-            CUDBTradingStylesSet set(db);
-            set.SetFilterTwoIds(CUDBTradingStylesSet::kMarketType, m_marketType, CUDBTradingStylesSet::kParentFieldId,
-                                0);
-            set.Open(kDaoReadOnly | kDaoForwardOnly);
-            for (; !set.IsEOF(); set.MoveNext()) {
-                QString text = QString::fromStdString(set.m_name);
-                if (set.m_flags & kMarketDefaultStyle) {
+            for (const database::TradingStyleEntry& style : db->ReadMarketTradingStyles(m_marketType)) {
+                QString text = QString::fromStdString(style.name);
+                if (style.flags & kMarketDefaultStyle) {
                     text += kDefaultSuffix;
-                    m_defaultId = set.m_tradingStyleId;
+                    m_defaultId = style.tradingStyleId;
                 }
                 auto* item = new QListWidgetItem(text);
-                item->setData(Qt::UserRole, static_cast<qlonglong>(set.m_tradingStyleId));
+                item->setData(Qt::UserRole, static_cast<qlonglong>(style.tradingStyleId));
                 m_list->addItem(item);
             }
         });
@@ -350,7 +328,7 @@ void CTradeSelectionDialog::OnDelete()
     long programDefault = 0;
     foundation::Guarded([&] {
         CUDBTradingStyleData top;
-        db->GetDefaultTradingStyle(0, CUDBGroupsSet::kTopGroupId, top);
+        db->GetDefaultTradingStyle(0, database::GroupRow::kTopGroupId, top);
         programDefault = top.m_tradingStyleId;
     });
 

@@ -3,7 +3,7 @@
 #include "database/common/IDList.h"
 #include "database/common/MarketType.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/widgets/NameLength.h"
 #include "dialogs/trading/TradePropertiesDialog.h"

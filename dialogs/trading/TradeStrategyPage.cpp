@@ -1,7 +1,7 @@
 #include "dialogs/trading/TradeStrategyPage.h"
 
 #include "database/common/MarketType.h"
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/widgets/TypedPicker.h"
 #include "foundation/numeric/MissingValue.h"

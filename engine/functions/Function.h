@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "foundation/AppServices.h"
 #include "foundation/time/DateTime.h"
 #include "foundation/time/Period.h"

@@ -4,7 +4,7 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldInputsTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
-#include "database/portfolio/tables/UDBSeriesSetPtrList.h"
+#include "database/portfolio/series/UDBSeriesSetPtrList.h"
 #include "engine/functions/FieldFunctionFactory.h"
 #include "engine/functions/Function.h"
 #include "engine/functions/FunctionOutput.h"

@@ -3,7 +3,7 @@
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
-#include "database/portfolio/tables/UDBSeriesSetPtrList.h"
+#include "database/portfolio/series/UDBSeriesSetPtrList.h"
 #include "engine/functions/Function.h"
 #include "engine/functions/FunctionInput.h"
 #include "foundation/Guarded.h"

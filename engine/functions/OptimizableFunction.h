@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/portfolio/tables/UDBFieldGeneticData.h"
+#include "database/portfolio/values/UDBFieldGeneticData.h"
 #include "engine/functions/Function.h"
 #include "engine/trading/TradeValues.h"
 #include "foundation/numeric/NumericVector.h"

@@ -4,7 +4,7 @@
 #include "database/common/MarketType.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
-#include "database/portfolio/tables/UDBSeriesSet.h"
+#include "database/portfolio/series/UDBSeriesSet.h"
 #include "database/portfolio/tables/UDBTradingUsageTable.h"
 #include "engine/functions/FieldFunctionFactory.h"
 #include "engine/functions/FunctionInput.h"

@@ -4,7 +4,7 @@
 
 #include "database/common/FieldTypes.h"
 #include "database/common/MarketType.h"
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldUpdatesTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"

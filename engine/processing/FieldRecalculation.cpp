@@ -5,7 +5,7 @@
 #include "database/common/IDList.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
-#include "database/portfolio/tables/UDBSeriesSetPtrList.h"
+#include "database/portfolio/series/UDBSeriesSetPtrList.h"
 #include "database/portfolio/tables/UDBSeriesValueWriter.h"
 #include "engine/formula/FunctionDefinition.h"
 #include "engine/functions/CalculationFunction.h"

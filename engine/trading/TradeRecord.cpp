@@ -1,6 +1,6 @@
 #include "engine/trading/TradeRecord.h"
 
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "engine/functions/FunctionStateStore.h"
 
 #include <cmath>

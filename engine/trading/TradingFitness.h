@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 
 #include <array>
 #include <cstdint>

@@ -4,7 +4,7 @@
 
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBFieldAnalysisData.h"
+#include "database/portfolio/values/UDBFieldAnalysisData.h"
 #include "fieldmodel/FieldModelServices.h"
 #include "fieldmodel/edit/SolutionEdit.h"
 #include "foundation/text/KStringPtrList.h"

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "database/common/IDList.h"
-#include "database/portfolio/tables/UDBDataTradingData.h"
-#include "database/portfolio/tables/UDBFieldGeneticData.h"
-#include "database/portfolio/tables/UDBTradingUsageDateInfo.h"
+#include "database/portfolio/values/UDBDataTradingData.h"
+#include "database/portfolio/values/UDBFieldGeneticData.h"
+#include "database/portfolio/values/UDBTradingUsageDateInfo.h"
 #include "fieldmodel/parts/FieldComponentEdit.h"
 #include "fieldmodel/parts/FieldInputEdit.h"
 #include "fieldmodel/parts/FieldOutputEdit.h"

@@ -6,7 +6,7 @@
 #include "database/functiondb/MDBDatabase.h"
 #include "database/functiondb/MDBFunctionDefsTable.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "fieldmodel/FieldModelServices.h"
 #include "fieldmodel/edit/SolutionEdit.h"
 #include "foundation/Guarded.h"

@@ -7,7 +7,7 @@
 #include "database/functiondb/MDBDatabase.h"
 #include "database/functiondb/MDBSolutionInfoTable.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "fieldmodel/FieldModelServices.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/Guarded.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/portfolio/tables/UDBFieldGeneticData.h"
+#include "database/portfolio/values/UDBFieldGeneticData.h"
 #include "foundation/AppServices.h"
 #include "foundation/time/DateTime.h"
 

@@ -9,7 +9,7 @@
 #include "database/portfolio/tables/UDBFieldPerfectTable.h"
 #include "database/portfolio/tables/UDBFieldPostprocessingTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoDatabase.h"
 #include "foundation/dao/DaoRecordset.h"

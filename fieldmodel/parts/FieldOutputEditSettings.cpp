@@ -8,7 +8,7 @@
 #include "database/portfolio/tables/UDBFieldCorrelationDataTable.h"
 #include "database/portfolio/tables/UDBFieldCorrelationFieldsTable.h"
 #include "database/portfolio/tables/UDBFieldCorrelationTable.h"
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "fieldmodel/FieldModelServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoRecordset.h"

@@ -5,7 +5,7 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataTradingTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
-#include "database/portfolio/tables/UDBSeriesSet.h"
+#include "database/portfolio/series/UDBSeriesSet.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"

@@ -1,7 +1,7 @@
 // The split check at the seams where a finished request's bars meet the older bars of a series.
 
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBSeriesSet.h"
+#include "database/portfolio/series/UDBSeriesSet.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoSql.h"

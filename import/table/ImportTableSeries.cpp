@@ -2,7 +2,7 @@
 
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataTable.h"
-#include "database/portfolio/tables/UDBDataTradingData.h"
+#include "database/portfolio/values/UDBDataTradingData.h"
 #include "database/portfolio/tables/UDBDataTradingTable.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"

@@ -5,7 +5,7 @@
 
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBFieldAnalysisData.h"
+#include "database/portfolio/values/UDBFieldAnalysisData.h"
 #include "database/portfolio/tables/UDBFieldAnalysisTable.h"
 #include "database/portfolio/tables/UDBFieldOptimizationRangeTable.h"
 #include "database/portfolio/tables/UDBFieldProgressTable.h"

@@ -1,7 +1,7 @@
 #include "prediction/fields/PredictionFieldOperations.h"
 
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBFieldAnalysisData.h"
+#include "database/portfolio/values/UDBFieldAnalysisData.h"
 #include "database/portfolio/tables/UDBFieldAnalysisTable.h"
 #include "engine/functions/Function.h"
 #include "engine/functions/FunctionOutput.h"

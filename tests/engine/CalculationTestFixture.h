@@ -18,7 +18,7 @@
 #include "database/portfolio/tables/UDBFieldOptimizationRangeTable.h"
 #include "database/portfolio/tables/UDBFieldOptimizationTable.h"
 #include "database/portfolio/tables/UDBFieldUpdatesTable.h"
-#include "database/portfolio/tables/UDBSeriesSetPtrList.h"
+#include "database/portfolio/series/UDBSeriesSetPtrList.h"
 #include "engine/formula/FunctionDefinitionSource.h"
 #include "engine/formula/PrimitiveFunctionTable.h"
 #include "engine/functions/CalculationFunction.h"

@@ -1,6 +1,6 @@
 #include "views/charts/SeriesChartDoc.h"
 
-#include "database/portfolio/tables/UDBSeriesColumns.h"
+#include "database/portfolio/series/UDBSeriesColumns.h"
 
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/AppServices.h"

@@ -5,8 +5,8 @@
 
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBSeriesColumns.h"
-#include "database/portfolio/tables/UDBSeriesSet.h"
+#include "database/portfolio/series/UDBSeriesColumns.h"
+#include "database/portfolio/series/UDBSeriesSet.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/formats/DisplayFormat.h"
 #include "foundation/AppServices.h"

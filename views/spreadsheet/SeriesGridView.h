@@ -2,7 +2,7 @@
 
 #include "views/spreadsheet/SeriesGridModel.h"
 
-#include "database/portfolio/tables/UDBSeriesColumns.h"
+#include "database/portfolio/series/UDBSeriesColumns.h"
 #include "foundation/time/DateTime.h"
 #include "views/viewmodel/ViewFieldController.h"
 

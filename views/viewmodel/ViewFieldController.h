@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/portfolio/tables/UDBSeriesSetPtrList.h"
+#include "database/portfolio/series/UDBSeriesSetPtrList.h"
 #include "foundation/time/DateTime.h"
 #include "foundation/time/ExchangeInfo.h"
 #include "views/viewmodel/SubchartState.h"

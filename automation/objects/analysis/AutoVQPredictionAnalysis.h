@@ -1,7 +1,7 @@
 #pragma once
 
 #include "automation/objects/fields/AutoVQField.h"
-#include "database/portfolio/tables/UDBFieldAnalysisData.h"
+#include "database/portfolio/values/UDBFieldAnalysisData.h"
 
 namespace automation {
 

@@ -16,7 +16,7 @@
 #include "database/portfolio/NameRules.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
-#include "database/portfolio/tables/UDBSeriesSet.h"
+#include "database/portfolio/series/UDBSeriesSet.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/Guarded.h"
 #include "foundation/numeric/MissingValue.h"

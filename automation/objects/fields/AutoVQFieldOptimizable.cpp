@@ -4,7 +4,7 @@
 #include "automation/objects/RowCollection.h"
 #include "automation/objects/fields/AutoVQGeneticSettings.h"
 #include "automation/objects/portfolio/AutoVQTradingStyle.h"
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "engine/functions/OptimizableFunction.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "fieldmodel/parts/FieldOutputEdit.h"

@@ -6,7 +6,7 @@
 #include "automation/objects/fields/AutoVQFieldOptimizable.h"
 #include "automation/objects/portfolio/AutoVQTradingStyle.h"
 #include "database/pool/PortfolioHold.h"
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/Guarded.h"
 

@@ -1,6 +1,6 @@
 #include "automation/objects/fields/AutoVQGeneticSettings.h"
 
-#include "database/portfolio/tables/UDBFieldGeneticData.h"
+#include "database/portfolio/values/UDBFieldGeneticData.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "fieldmodel/parts/FieldOutputEdit.h"
 

@@ -11,7 +11,7 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/UDBDatabaseEnums.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
-#include "database/portfolio/tables/UDBSeriesSet.h"
+#include "database/portfolio/series/UDBSeriesSet.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoTableDef.h"

@@ -1,7 +1,7 @@
 #include "database/portfolio/tables/UDBDataTradingTable.h"
 
 #include "database/common/TableNames.h"
-#include "database/portfolio/tables/UDBDataTradingData.h"
+#include "database/portfolio/values/UDBDataTradingData.h"
 #include "foundation/numeric/MissingValue.h"
 
 using S = CUDBDataTradingSet;

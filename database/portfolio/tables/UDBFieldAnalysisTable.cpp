@@ -1,7 +1,7 @@
 #include "database/portfolio/tables/UDBFieldAnalysisTable.h"
 
 #include "database/common/TableNames.h"
-#include "database/portfolio/tables/UDBFieldAnalysisData.h"
+#include "database/portfolio/values/UDBFieldAnalysisData.h"
 #include "foundation/numeric/MissingValue.h"
 
 using S = CUDBFieldAnalysisSet;

@@ -2,7 +2,7 @@
 
 #include "database/common/TableNames.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBFieldGeneticData.h"
+#include "database/portfolio/values/UDBFieldGeneticData.h"
 #include "database/portfolio/tables/UDBFieldsText.h"
 
 using T = CUDBFieldGeneticTable;

@@ -1,5 +1,7 @@
 #include "database/portfolio/tables/UDBNotesTable.h"
 
+#include "database/portfolio/NoteRows.h"
+
 #include "database/common/TableNames.h"
 #include "database/functiondb/MDBTextLines.h"
 
@@ -66,23 +68,7 @@ void CUDBNotesSet::Delete()
 
 void CUDBNotesSet::WriteText(std::ostream& out) const
 {
-    out << kDateTimeKeyword << m_dateTime.Format(kDateTimeFormat) << "\n";
-    out << kTextStart << "\n";
-    // A line of the note that reads as the end marker is stuffed, so that the note and the notes
-    // after it read back whole; a line break's carriage return stays with its line.
-    std::string_view text = m_text;
-    for (;;) {
-        const auto end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        const bool carriageReturn = !line.empty() && line.back() == '\r';
-        if (carriageReturn)
-            line.remove_suffix(1);
-        out << database::StuffEndMarker(line, kTextEnd) << (carriageReturn ? "\r\n" : "\n");
-        if (end == std::string_view::npos)
-            break;
-        text.remove_prefix(end + 1);
-    }
-    out << kTextEnd << "\n";
+    database::WriteNoteText(out, m_dateTime, m_text);
 }
 
 bool CUDBNotesSet::ReadText(std::istream& in, foundation::DateTime& date, std::string& text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/common/DatabaseBases.h"
+#include "database/portfolio/NoteRows.h"
 #include "foundation/time/DateTime.h"
 
 #include <cstdint>
@@ -27,9 +28,9 @@ public:
     static constexpr const char* kFlags = "[Flags]";
     static constexpr const char* kText = "[Text]";
 
-    // Bits of "[Flags]".
-    static constexpr std::int32_t kFlagKeepOnDelete = 0x1;
-    static constexpr std::int32_t kFlagDeleted = 0x2;
+    // Bits of "[Flags]" (NoteRows.h).
+    static constexpr std::int32_t kFlagKeepOnDelete = database::NoteRow::kFlagKeepOnDelete;
+    static constexpr std::int32_t kFlagDeleted = database::NoteRow::kFlagDeleted;
 
     static constexpr const char* kDateTimeKeyword = "DATETIME: ";
     static constexpr const char* kTextStart = "TEXT_START";

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "database/common/DatabaseBases.h"
-#include "database/portfolio/tables/UDBTradingFieldData.h"
-#include "database/portfolio/tables/UDBTradingUsageDateInfo.h"
+#include "database/portfolio/values/UDBTradingFieldData.h"
+#include "database/portfolio/values/UDBTradingUsageDateInfo.h"
 #include "foundation/time/DateTime.h"
 
 #include <array>

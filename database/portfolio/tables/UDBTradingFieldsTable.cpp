@@ -1,7 +1,7 @@
 #include "database/portfolio/tables/UDBTradingFieldsTable.h"
 
 #include "database/common/TableNames.h"
-#include "database/portfolio/tables/UDBTradingFieldData.h"
+#include "database/portfolio/values/UDBTradingFieldData.h"
 
 CUDBTradingFieldsTable::CUDBTradingFieldsTable(CKDBDatabase* database) : CUDBTable(database, tables::kTradingFields) {}
 

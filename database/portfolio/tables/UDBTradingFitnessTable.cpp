@@ -1,7 +1,7 @@
 #include "database/portfolio/tables/UDBTradingFitnessTable.h"
 
 #include "database/common/TableNames.h"
-#include "database/portfolio/tables/UDBTradingFitnessData.h"
+#include "database/portfolio/values/UDBTradingFitnessData.h"
 
 CUDBTradingFitnessTable::CUDBTradingFitnessTable(CKDBDatabase* database) : CUDBTable(database, tables::kTradingFitness)
 {

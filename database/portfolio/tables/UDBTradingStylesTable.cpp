@@ -2,7 +2,7 @@
 
 #include "database/common/MarketType.h"
 #include "database/common/TableNames.h"
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "foundation/numeric/MissingValue.h"
 
 using foundation::DateTime;

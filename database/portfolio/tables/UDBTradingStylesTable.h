@@ -1,7 +1,7 @@
 #pragma once
 
 #include "database/common/DatabaseBases.h"
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "foundation/time/DateTime.h"
 
 #include <array>

@@ -2,7 +2,7 @@
 
 #include "database/common/DatabaseBases.h"
 #include "database/portfolio/FieldSettingsRows.h"
-#include "database/portfolio/tables/UDBTradingUsageDateInfo.h"
+#include "database/portfolio/values/UDBTradingUsageDateInfo.h"
 
 #include "foundation/time/DateTime.h"
 

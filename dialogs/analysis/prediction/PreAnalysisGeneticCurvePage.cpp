@@ -2,7 +2,7 @@
 
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBFieldGeneticData.h"
+#include "database/portfolio/values/UDBFieldGeneticData.h"
 #include "dialogs/analysis/ChartDisplayAccess.h"
 #include "dialogs/analysis/prediction/PreAnalysisLearningCurvePage.h"
 #include "dialogs/analysis/prediction/PreAnalysisTabSheet.h"

@@ -1,6 +1,6 @@
 #include "dialogs/analysis/prediction/PreAnalysisSignalMatrixPage.h"
 
-#include "database/portfolio/tables/UDBFieldAnalysisData.h"
+#include "database/portfolio/values/UDBFieldAnalysisData.h"
 #include "dialogs/analysis/AnalysisGrid.h"
 #include "dialogs/analysis/prediction/PreAnalysisTabSheet.h"
 #include "foundation/numeric/MissingValue.h"

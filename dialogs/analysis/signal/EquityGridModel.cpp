@@ -1,6 +1,6 @@
 #include "dialogs/analysis/signal/EquityGridModel.h"
 
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "dialogs/common/formats/DisplayFormat.h"
 #include "engine/trading/TradeBarRecord.h"
 #include "engine/trading/TradeRecord.h"

@@ -1,7 +1,7 @@
 #include "dialogs/analysis/signal/SigAnalysisEquityDisplay.h"
 
 #include "database/common/MarketType.h"
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "dialogs/analysis/AnalysisContext.h"
 #include "dialogs/analysis/signal/SigAnalysisDisplay.h"
 #include "dialogs/common/formats/DisplayFormat.h"

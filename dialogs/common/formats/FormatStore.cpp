@@ -3,8 +3,6 @@
 #include "database/common/FieldTypes.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBFieldsTable.h"
-#include "database/portfolio/tables/UDBFormatsTable.h"
 #include "foundation/Guarded.h"
 
 using foundation::DbValue;
@@ -24,12 +22,8 @@ std::optional<FormatRow> PortfolioFormatStore::ReadFormat(long id)
     if (!*m_hold)
         return row;
     foundation::Guarded([&] {
-        CUDBFormatsSet set(m_hold->get());
-        set.SetFilterId(CUDBFormatsTable::kFormatID, id);
-        set.Open();
-        if (!set.IsEOF())
-            row = FormatRow{set.m_formatID, set.m_name, static_cast<std::uint32_t>(set.m_flags)};
-        set.Close();
+        if (const auto stored = m_hold->get()->ReadFormatRow(id))
+            row = FormatRow{stored->formatId, stored->name, stored->flags};
     });
     return row;
 }
@@ -40,29 +34,18 @@ std::vector<FormatRow> PortfolioFormatStore::ListFormats()
     if (!*m_hold)
         return rows;
     foundation::Guarded([&] {
-        CUDBFormatsSet set(m_hold->get());
-        set.Open();
-        for (; !set.IsEOF(); set.MoveNext())
-            rows.push_back({set.m_formatID, set.m_name, static_cast<std::uint32_t>(set.m_flags)});
-        set.Close();
+        for (const database::FormatRow& stored : m_hold->get()->ReadFormatRows(false))
+            rows.push_back({stored.formatId, stored.name, stored.flags});
     });
     return rows;
 }
 
 std::optional<long> PortfolioFormatStore::FindFormatByName(const std::string& name)
 {
-    std::optional<long> id;
     if (!*m_hold)
-        return id;
-    foundation::Guarded([&] {
-        CUDBFormatsSet set(m_hold->get());
-        set.SetFilterEquals(CUDBFormatsTable::kName, DbValue(name));
-        set.Open();
-        if (!set.IsEOF())
-            id = set.m_formatID;
-        set.Close();
-    });
-    return id;
+        return std::nullopt;
+    const long id = m_hold->get()->FindFormatId(name);
+    return id != 0 ? std::optional<long>(id) : std::nullopt;
 }
 
 long PortfolioFormatStore::StoreFormat(long id, const std::string& name, std::uint32_t flags)
@@ -81,13 +64,8 @@ std::vector<long> PortfolioFormatStore::FieldsUsingFormat(long id)
     if (!*m_hold)
         return ids;
     foundation::Guarded([&] {
-        CUDBFieldsSet set(m_hold->get());
-        set.SetFilterId(CUDBFieldsTable::kFormatID, id);
-        set.Open();
-        for (; !set.IsEOF(); set.MoveNext())
-            if (set.m_pendingUpdateType != kPendingDelete)
-                ids.push_back(set.m_fieldID);
-        set.Close();
+        for (const database::FieldRow& field : m_hold->get()->ReadFieldRowsWithFormat(id))
+            ids.push_back(field.fieldId);
     });
     return ids;
 }
@@ -98,13 +76,9 @@ std::vector<long> PortfolioFormatStore::FieldsWithoutFormat(bool signalFields)
     if (!*m_hold)
         return ids;
     foundation::Guarded([&] {
-        CUDBFieldsSet set(m_hold->get());
-        set.SetFilterId(CUDBFieldsTable::kFormatID, 0);
-        set.Open();
-        for (; !set.IsEOF(); set.MoveNext())
-            if (set.m_pendingUpdateType != kPendingDelete && (set.m_type == kFieldTypeSignal) == signalFields)
-                ids.push_back(set.m_fieldID);
-        set.Close();
+        for (const database::FieldRow& field : m_hold->get()->ReadFieldRowsWithFormat(0))
+            if ((field.type == kFieldTypeSignal) == signalFields)
+                ids.push_back(field.fieldId);
     });
     return ids;
 }

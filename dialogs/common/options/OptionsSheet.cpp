@@ -2,7 +2,7 @@
 
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/options/OptionsDataSourcesPage.h"
 #include "dialogs/common/options/OptionsPages.h"

@@ -1,7 +1,7 @@
 #include "dialogs/common/options/OptionsSignalPage.h"
 
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "dialogs/common/daterange/PortfolioDateRangeStorage.h"
 #include "dialogs/common/selection/SelectionDialogs.h"
 #include "foundation/Guarded.h"

@@ -3,7 +3,7 @@
 #include "database/common/FieldTypes.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBFieldAnalysisData.h"
+#include "database/portfolio/values/UDBFieldAnalysisData.h"
 #include "dialogs/common/formats/DisplayFormat.h"
 #include "dialogs/common/widgets/WaitCursor.h"
 #include "dialogs/data/DataDialogHost.h"

@@ -3,7 +3,7 @@
 #include "database/common/ChangeFlags.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "dialogs/common/widgets/ThemedButtons.h"
 #include "dialogs/data/DataDialogHost.h"
 #include "dialogs/data/series/DataSignalsGrid.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/portfolio/tables/UDBDataTradingData.h"
+#include "database/portfolio/values/UDBDataTradingData.h"
 #include "dialogs/data/DataGroupPage.h"
 
 #include <cstdint>

@@ -144,10 +144,10 @@ void CFunctionDefInputPage::FillFormatCombo()
         return;
     int selected = 0;
     foundation::GuardedAll([&] {
-        for (const database::NamedId& format : portfolio->ReadFormatNames()) {
-            if (format.id == m_edit->GetDefaultFormatID())
+        for (const database::FormatRow& format : portfolio->ReadFormatRows(true)) {
+            if (format.formatId == m_edit->GetDefaultFormatID())
                 selected = static_cast<int>(m_formatIds.size());
-            m_formatIds.push_back(format.id);
+            m_formatIds.push_back(format.formatId);
             m_format->addItem(QString::fromStdString(format.name));
         }
     });

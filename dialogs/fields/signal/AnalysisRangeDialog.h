@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/portfolio/tables/UDBTradingUsageDateInfo.h"
+#include "database/portfolio/values/UDBTradingUsageDateInfo.h"
 #include "dialogs/common/daterange/DateRangeHandler.h"
 #include "dialogs/trading/TradingContext.h"
 

@@ -3,7 +3,6 @@
 #include "dialogs/common/widgets/ThemedButtons.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBFieldGeneticTable.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/optimisation/genetic/SeedDialog.h"
@@ -231,16 +230,7 @@ std::optional<CUDBFieldGeneticData> CGeneticSettingsDialog::ReadDefaultsRow()
     if (!db)
         return std::nullopt;
     std::optional<CUDBFieldGeneticData> found;
-    foundation::Guarded([&] {
-        CUDBFieldGeneticSet row(db);
-        row.SetFilterTwoIds(CUDBFieldGeneticTable::kFieldID, m_brief ? -1 : 0, CUDBFieldGeneticTable::kType, m_type);
-        row.Open(kDaoReadOnly | kDaoFirstRowOnly);
-        if (row.IsEOF())
-            return;
-        CUDBFieldGeneticData data;
-        data.LoadFromSet(row);
-        found = data;
-    });
+    foundation::Guarded([&] { found = db->ReadGeneticRow(m_brief ? -1 : 0, m_type); });
     return found;
 }
 

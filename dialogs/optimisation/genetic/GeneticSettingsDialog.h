@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/portfolio/tables/UDBFieldGeneticData.h"
+#include "database/portfolio/values/UDBFieldGeneticData.h"
 #include "dialogs/optimisation/OptimisationContext.h"
 
 #include <QDialog>

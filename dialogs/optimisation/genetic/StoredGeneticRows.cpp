@@ -1,7 +1,7 @@
 #include "dialogs/optimisation/genetic/StoredGeneticRows.h"
 
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBFieldGeneticTable.h"
+#include "database/portfolio/values/UDBFieldGeneticData.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoRecordset.h"
 
@@ -13,11 +13,8 @@ std::optional<StoredGeneticRow> ReadStoredGeneticRow(CUDBDatabase* database, lon
         return std::nullopt;
     std::optional<StoredGeneticRow> found;
     foundation::Guarded([&] {
-        CUDBFieldGeneticSet row(database);
-        row.SetFilterTwoIds(CUDBFieldGeneticTable::kFieldID, fieldId, CUDBFieldGeneticTable::kType, type);
-        row.Open(kDaoReadOnly | kDaoFirstRowOnly);
-        if (!row.IsEOF())
-            found = StoredGeneticRow{row.m_flags, {row.m_topologyFlags[0], row.m_topologyFlags[1]}};
+        if (const auto row = database->ReadGeneticRow(fieldId, type))
+            found = StoredGeneticRow{row->m_flags, {row->m_topologyMask[0], row->m_topologyMask[1]}};
     });
     return found;
 }

@@ -11,7 +11,7 @@
 #include "database/functiondb/MDBFunctionGroupsTable.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBFieldAnalysisData.h"
+#include "database/portfolio/values/UDBFieldAnalysisData.h"
 #include "database/portfolio/tables/UDBTradingUsageTable.h"
 #include "definitions/QuantisetEdit.h"
 #include "engine/functions/CalculationFunction.h"

@@ -4,7 +4,7 @@
 
 #include "database/portfolio/PredictionAccuracy.h"
 
-#include "database/portfolio/tables/UDBFieldAnalysisData.h"
+#include "database/portfolio/values/UDBFieldAnalysisData.h"
 #include "database/portfolio/tables/UDBFieldPostprocessingTable.h"
 #include "database/portfolio/tables/UDBFieldTrainingTable.h"
 #include "engine/FunctionTestFixture.h"

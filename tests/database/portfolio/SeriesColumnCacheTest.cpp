@@ -5,7 +5,7 @@
 #include "UDBSeriesTestFixture.h"
 
 #include "database/portfolio/SeriesColumnCache.h"
-#include "database/portfolio/tables/UDBSeriesColumns.h"
+#include "database/portfolio/series/UDBSeriesColumns.h"
 #include "platform/SqliteConnection.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "UDBLookupsFixture.h"
 
 #include "database/common/FieldAutomationClass.h"
-#include "database/portfolio/tables/UDBDataTradingData.h"
+#include "database/portfolio/values/UDBDataTradingData.h"
 #include "database/portfolio/tables/UDBDataTradingTable.h"
 #include "database/portfolio/tables/UDBTradingUsageTable.h"
 

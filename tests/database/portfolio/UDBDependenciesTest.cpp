@@ -3,7 +3,7 @@
 #include "UDBMarkingTestFixture.h"
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/tables/UDBFieldDependencyTable.h"
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "foundation/text/KStringPtrList.h"
 
 #include <gtest/gtest.h>

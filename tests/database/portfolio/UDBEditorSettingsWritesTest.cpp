@@ -4,8 +4,8 @@
 
 #include "UDBGroupsTestFixture.h"
 
-#include "database/portfolio/tables/UDBFieldGeneticData.h"
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBFieldGeneticData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 #include "UDBGroupsTestFixture.h"
 
 #include "database/common/FieldTypes.h"
-#include "database/portfolio/tables/UDBFieldAnalysisData.h"
+#include "database/portfolio/values/UDBFieldAnalysisData.h"
 #include "database/portfolio/tables/UDBFieldProgressTable.h"
 
 #include <string>
@@ -53,6 +53,25 @@ protected:
         EXPECT_TRUE(m_services.m_fieldNotifications.empty());
     }
 };
+
+TEST_F(PortfolioFieldReads, TheFieldsOfAFormatLeaveOutThosePendingDeletion)
+{
+    const long s = AddSeries("FMT");
+    const long shown = AddField(s, 0, "Shown", 0x20);
+    const long gone = AddField(s, 0, "Gone", 0x20);
+    const long plain = AddField(s, 0, "Plain", 0x20, kFieldTypeSignal);
+    const long currency = m_db.FindFormatId("Currency");
+    ASSERT_NE(currency, 0);
+    m_db.Execute("UPDATE [Fields] SET [Format ID] = ? WHERE [Field ID] IN (?, ?)",
+                 {DbValue(currency), DbValue(shown), DbValue(gone)});
+    SetPending(gone, kPendingDelete);
+
+    EXPECT_EQ(IdsOf(m_db.ReadFieldRowsWithFormat(currency)), (std::vector<long>{shown}));
+    const auto unformatted = m_db.ReadFieldRowsWithFormat(0);
+    ASSERT_EQ(IdsOf(unformatted).back(), plain) << "a field of no format is listed under 0";
+    EXPECT_EQ(unformatted.back().type, kFieldTypeSignal);
+    EXPECT_TRUE(m_services.m_notifications.empty());
+}
 
 TEST_F(PortfolioFieldReads, FieldRowsOfASeriesOrGroupAndWhatTheyLeaveOut)
 {

@@ -2,6 +2,8 @@
 
 #include "UDBGroupsTestFixture.h"
 
+#include "database/portfolio/values/UDBFieldGeneticData.h"
+
 #include <functional>
 #include <string>
 #include <utility>
@@ -271,10 +273,15 @@ TEST_F(PortfolioListReads, ExchangesFormatsAndTradingStylesByName)
     EXPECT_EQ(m_db.ReadExchangeSeriesIds(tokyo), (std::vector<long>{x, z}));
     EXPECT_TRUE(m_db.ReadExchangeSeriesIds(stored[2].exchangeId).empty());
 
-    const auto formats = m_db.ReadFormatNames();
+    const auto formats = m_db.ReadFormatRows(true);
     EXPECT_EQ(Names(formats), (std::vector<std::string>{"Currency", "Integer", "Percentage", "Price", "Signal"}));
     ASSERT_FALSE(formats.empty());
-    EXPECT_EQ(formats[0].id, m_db.FindFormatId("Currency"));
+    EXPECT_EQ(formats[0].formatId, m_db.FindFormatId("Currency"));
+    const auto currency = m_db.ReadFormatRow(formats[0].formatId);
+    ASSERT_TRUE(currency);
+    EXPECT_EQ(currency->name, "Currency");
+    EXPECT_FALSE(m_db.ReadFormatRow(formats.back().formatId + 100));
+    EXPECT_EQ(m_db.ReadFormatRows(false).size(), formats.size());
 
     Insert("Trading Styles", {{"Name", DbValue(std::string("Twin"))}});
     Insert("Trading Styles", {{"Name", DbValue(std::string("Twin"))}, {"Parent Field ID", DbValue(5L)}});
@@ -286,6 +293,52 @@ TEST_F(PortfolioListReads, ExchangesFormatsAndTradingStylesByName)
 }
 
 // The reads announce nothing, and a failure reaches the window's guard instead of an empty answer.
+TEST_F(PortfolioListReads, MarketStylesATradingUsageTheSeriesAndAGeneticRow)
+{
+    const auto style = [&](const std::string& name, long market, long parentField, long flags) {
+        Insert("Trading Styles", {{"Name", DbValue(name)},
+                                  {"Market Type", DbValue(market)},
+                                  {"Parent Field ID", DbValue(parentField)},
+                                  {"Flags", DbValue(flags)}});
+    };
+    style("Swing", 3, 0, 0x4);
+    style("Own", 3, 8, 0);
+    style("Forex", 4, 0, 0);
+    std::vector<std::string> market;
+    for (const database::TradingStyleEntry& entry : m_db.ReadMarketTradingStyles(3)) {
+        market.push_back(entry.name);
+        EXPECT_EQ(entry.tradingStyleId, m_db.FindTradingStyleId(entry.name));
+    }
+    ASSERT_EQ(market, (std::vector<std::string>{"Swing"})) << "a field's own style is not the market's";
+    EXPECT_EQ(m_db.ReadMarketTradingStyles(3).front().flags, 0x4);
+
+    Insert("Trading Usage", {{"Field ID", DbValue(21L)}, {"Type", DbValue(0L)}, {"Trading Style ID", DbValue(7L)}});
+    Insert("Trading Usage", {{"Field ID", DbValue(22L)}, {"Type", DbValue(1L)}, {"Trading Style ID", DbValue(9L)}});
+    EXPECT_EQ(m_db.ReadFieldTradingUsageStyleId(21), 7);
+    EXPECT_EQ(m_db.ReadFieldTradingUsageStyleId(22), 0) << "an analysis usage is not the field's trading";
+    EXPECT_EQ(m_db.ReadFieldTradingUsageStyleId(23), 0);
+
+    const long a = AddSeries("SA");
+    const long b = AddSeries("SB");
+    EXPECT_EQ(m_db.ReadSeriesIds(), (std::vector<long>{a, b}));
+
+    Insert("Field Genetic", {{"Field ID", DbValue(-1L)},
+                             {"Type", DbValue(10L)},
+                             {"Flags", DbValue(0x4000010L)},
+                             {"Population Size", DbValue(60L)},
+                             {"Topology Flags:0", DbValue(5L)},
+                             {"Topology Flags:1", DbValue(6L)}});
+    const auto brief = m_db.ReadGeneticRow(-1, 10);
+    ASSERT_TRUE(brief);
+    EXPECT_EQ(brief->m_flags, 0x4000010u);
+    EXPECT_EQ(brief->m_populationSize, 60);
+    EXPECT_EQ(brief->m_topologyMask[0], 5u);
+    EXPECT_EQ(brief->m_topologyMask[1], 6u);
+    EXPECT_FALSE(m_db.ReadGeneticRow(0, 10)) << "the full search's row is another row";
+    EXPECT_FALSE(m_db.ReadGeneticRow(-1, 30));
+    EXPECT_TRUE(m_services.m_notifications.empty());
+}
+
 TEST_F(PortfolioListReads, ReadsAnnounceNothingAndThrowWhenATableCannotBeRead)
 {
     const long s = AddSeries("THR");
@@ -308,7 +361,12 @@ TEST_F(PortfolioListReads, ReadsAnnounceNothingAndThrowWhenATableCannotBeRead)
         {"Field Display", [&] { (void)m_db.ReadGroupDisplayFields(g); }},
         {"Exchanges", [&] { (void)m_db.ReadExchangeRows(true); }},
         {"Data", [&] { (void)m_db.ReadExchangeSeriesIds(1); }},
-        {"Formats", [&] { (void)m_db.ReadFormatNames(); }},
+        {"Formats", [&] { (void)m_db.ReadFormatRows(true); }},
+        {"Formats", [&] { (void)m_db.ReadFormatRow(1); }},
+        {"Trading Styles", [&] { (void)m_db.ReadMarketTradingStyles(1); }},
+        {"Trading Usage", [&] { (void)m_db.ReadFieldTradingUsageStyleId(1); }},
+        {"Data", [&] { (void)m_db.ReadSeriesIds(); }},
+        {"Field Genetic", [&] { (void)m_db.ReadGeneticRow(0, 10); }},
         {"Trading Styles", [&] { (void)m_db.ReadTradingStyleIdsNamed("Default"); }},
     };
     for (const auto& [table, read] : reads)

@@ -9,9 +9,9 @@
 #include "database/portfolio/tables/UDBDataViewFieldsTable.h"
 #include "database/portfolio/tables/UDBDataViewSubchartsTable.h"
 #include "database/portfolio/tables/UDBDataViewsTable.h"
-#include "database/portfolio/tables/UDBSeriesSet.h"
+#include "database/portfolio/series/UDBSeriesSet.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "foundation/numeric/MissingValue.h"
 
 #include "SchemaDump.h"

@@ -3,7 +3,7 @@
 
 #include "UDBMarkingTestFixture.h"
 
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 
 using namespace markingtest;
 

@@ -1,6 +1,6 @@
 #include "UDBSeriesTestFixture.h"
 #include "database/portfolio/tables/UDBExchangesTable.h"
-#include "database/portfolio/tables/UDBSeriesSetPtrList.h"
+#include "database/portfolio/series/UDBSeriesSetPtrList.h"
 #include "foundation/time/ExchangeInfo.h"
 #include "foundation/time/Period.h"
 

@@ -6,8 +6,8 @@
 #include "database/common/FieldTypes.h"
 #include "database/common/MarketType.h"
 #include "database/portfolio/TradingStyleChoiceList.h"
-#include "database/portfolio/tables/UDBDataTradingData.h"
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBDataTradingData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 
 using namespace markingtest;
 

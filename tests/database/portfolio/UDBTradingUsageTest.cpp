@@ -4,7 +4,7 @@
 #include "UDBMarkingTestFixture.h"
 
 #include "database/common/FieldTypes.h"
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "database/portfolio/tables/UDBTradingUsageTable.h"
 
 using namespace markingtest;

@@ -1,7 +1,7 @@
 #include "TDBTestSupport.h"
 
 #include "database/symboldb/TDBDatabase.h"
-#include "database/portfolio/tables/UDBDataTradingData.h"
+#include "database/portfolio/values/UDBDataTradingData.h"
 
 #include <gtest/gtest.h>
 

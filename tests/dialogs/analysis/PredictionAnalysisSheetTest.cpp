@@ -6,7 +6,7 @@
 #include "SignalFieldFixture.h"
 #include "support/ModelContract.h"
 
-#include "database/portfolio/tables/UDBFieldAnalysisData.h"
+#include "database/portfolio/values/UDBFieldAnalysisData.h"
 #include "database/portfolio/tables/UDBFieldAnalysisTable.h"
 #include "database/portfolio/tables/UDBFieldProgressTable.h"
 #include "dialogs/analysis/AnalysisGrid.h"

@@ -5,7 +5,7 @@
 #include "ScriptedDialogs.h"
 #include "SignalFieldFixture.h"
 
-#include "database/portfolio/tables/UDBFieldAnalysisData.h"
+#include "database/portfolio/values/UDBFieldAnalysisData.h"
 #include "database/portfolio/tables/UDBFieldGeneticTable.h"
 #include "database/portfolio/tables/UDBFieldProgressTable.h"
 #include "database/portfolio/tables/UDBFieldSignalAnalysisTable.h"

@@ -5,7 +5,7 @@
 #include "EntryWalk.h"
 #include "ScriptedDialogs.h"
 #include "database/UDBGroupsTestFixture.h"
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "dialogs/common/options/OptionsDataSourcesPage.h"
 #include "dialogs/common/options/OptionsPages.h"
 #include "dialogs/common/options/OptionsServices.h"

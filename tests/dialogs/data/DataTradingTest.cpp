@@ -4,7 +4,7 @@
 #include "DataDialogFixture.h"
 #include "EntryWalk.h"
 #include "database/common/MarketType.h"
-#include "database/portfolio/tables/UDBDataTradingData.h"
+#include "database/portfolio/values/UDBDataTradingData.h"
 #include "dialogs/data/series/DataDialog.h"
 #include "dialogs/data/series/DataSheet.h"
 #include "dialogs/data/series/DataTradingPage.h"

@@ -1,6 +1,6 @@
 #include "FieldDialogFixture.h"
 
-#include "database/portfolio/tables/UDBSeriesSet.h"
+#include "database/portfolio/series/UDBSeriesSet.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/definitions/selection/FunctionDefSelectHandler.h"
 #include "dialogs/fields/FieldDialogTypes.h"

@@ -2,7 +2,7 @@
 // rule, and the analysis grid cells in their display formats.
 
 #include "dialogs/optimisation/prediction/PreAnalysisPage.h"
-#include "database/portfolio/tables/UDBFieldAnalysisData.h"
+#include "database/portfolio/values/UDBFieldAnalysisData.h"
 #include "dialogs/sheet/PropertySheet.h"
 #include "foundation/numeric/MissingValue.h"
 #include "support/LocaleText.h"

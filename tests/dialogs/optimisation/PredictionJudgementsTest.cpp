@@ -2,7 +2,7 @@
 
 #include "dialogs/optimisation/prediction/PredictionJudgements.h"
 
-#include "database/portfolio/tables/UDBFieldAnalysisData.h"
+#include "database/portfolio/values/UDBFieldAnalysisData.h"
 #include "foundation/numeric/MissingValue.h"
 
 #include <gtest/gtest.h>

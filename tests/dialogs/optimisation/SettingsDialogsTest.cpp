@@ -10,7 +10,7 @@
 #include "database/common/UDBSettingsKeys.h"
 #include "database/portfolio/DefaultOptimizationRanges.h"
 #include "database/portfolio/tables/UDBFieldGeneticTable.h"
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/optimisation/OptimizationDefaultRangeDialog.h"
 #include "dialogs/optimisation/genetic/GeneticSettingsDialog.h"

@@ -5,7 +5,7 @@
 
 #include "ScriptedDialogs.h"
 #include "database/UDBGroupsTestFixture.h"
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "dialogs/trading/TradePropertiesDialog.h"
 #include "dialogs/trading/TradingContext.h"
 

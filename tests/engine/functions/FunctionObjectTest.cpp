@@ -4,7 +4,7 @@
 
 #include "FunctionTestFixture.h"
 
-#include "database/portfolio/tables/UDBSeriesSetPtrList.h"
+#include "database/portfolio/series/UDBSeriesSetPtrList.h"
 #include "engine/functions/FieldFunctionStateStore.h"
 #include "engine/functions/Function.h"
 #include "engine/functions/FunctionInput.h"

@@ -11,7 +11,7 @@
 #include "database/portfolio/tables/UDBDataTradingTable.h"
 #include "database/portfolio/tables/UDBTradingFieldsTable.h"
 #include "database/portfolio/tables/UDBTradingFitnessTable.h"
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "database/portfolio/tables/UDBTradingStylesTable.h"
 #include "database/portfolio/tables/UDBTradingUsageTable.h"
 

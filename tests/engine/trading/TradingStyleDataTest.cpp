@@ -1,6 +1,6 @@
 #include "TradingTestSupport.h"
 
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 
 #include <gtest/gtest.h>
 

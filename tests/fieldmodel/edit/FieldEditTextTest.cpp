@@ -9,7 +9,7 @@
 #include "database/portfolio/tables/UDBFieldOptimizationTable.h"
 #include "database/portfolio/tables/UDBFieldPerfectTable.h"
 #include "database/portfolio/tables/UDBFieldTrainingTable.h"
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "fieldmodel/edit/SolutionEdit.h"
 
 #include <fstream>

@@ -3,7 +3,7 @@
 
 #include "FieldModelFixture.h"
 
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "fieldmodel/edit/SolutionEdit.h"
 
 #include <chrono>

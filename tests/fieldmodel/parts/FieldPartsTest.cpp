@@ -3,7 +3,7 @@
 #include "FieldModelFixture.h"
 
 #include "database/portfolio/tables/UDBFieldInputsTable.h"
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "fieldmodel/parts/FieldComponentEdit.h"
 #include "fieldmodel/parts/FieldInputEdit.h"
 #include "fieldmodel/parts/FieldOutputEdit.h"

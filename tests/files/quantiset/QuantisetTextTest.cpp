@@ -4,7 +4,7 @@
 #include "TestPaths.h"
 #include "fieldmodel/FieldModelFixture.h"
 
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "fieldmodel/edit/SolutionEdit.h"
 
 #include <cstdlib>

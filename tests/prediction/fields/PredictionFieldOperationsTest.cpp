@@ -17,7 +17,7 @@
 #include "database/portfolio/tables/UDBFieldPostprocessingTable.h"
 #include "database/portfolio/tables/UDBFieldProgressTable.h"
 #include "database/portfolio/tables/UDBFieldTrainingTable.h"
-#include "database/portfolio/tables/UDBSeriesSet.h"
+#include "database/portfolio/series/UDBSeriesSet.h"
 #include "database/portfolio/tables/UDBTradingFieldsTable.h"
 #include "database/portfolio/tables/UDBTradingFitnessTable.h"
 #include "database/portfolio/tables/UDBTradingStylesTable.h"

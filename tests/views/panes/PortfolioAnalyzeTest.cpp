@@ -4,7 +4,7 @@
 
 #include "PortfolioTreeFixture.h"
 
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "database/portfolio/tables/UDBTradingUsageTable.h"
 
 #include <QMenu>

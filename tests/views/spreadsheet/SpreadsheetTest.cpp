@@ -7,7 +7,7 @@
 
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/tables/UDBFieldDependencyTable.h"
-#include "database/portfolio/tables/UDBSeriesColumns.h"
+#include "database/portfolio/series/UDBSeriesColumns.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "foundation/numeric/MissingValue.h"
 #include "views/grid/FormattedStaticControl.h"

@@ -2,7 +2,7 @@
 
 #include "database/portfolio/NoteRows.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBNotesTable.h"
+#include "database/portfolio/NoteRows.h"
 #include "foundation/Guarded.h"
 #include "foundation/time/DateTime.h"
 
@@ -17,7 +17,7 @@ namespace views {
 
 namespace {
 
-using S = CUDBNotesSet;
+using S = database::NoteRow;
 
 database::NoteKey KeyOf(const NoteOwner& owner, const InfoNote& note)
 {
@@ -67,10 +67,7 @@ std::string InfoNoteStore::NotesFileText(CUDBDatabase& db, const NoteOwner& owne
 {
     std::ostringstream plain;
     for (const InfoNote& note : Load(db, owner, false)) {
-        S block(&db);
-        block.m_dateTime = note.created;
-        block.m_text = note.text;
-        block.WriteText(plain);
+        database::WriteNoteText(plain, note.created, note.text);
     }
     // The file's lines end with CR LF, the note's own line breaks included.
     std::string text;

@@ -4,8 +4,8 @@
 #ifndef Q_MOC_RUN
 #include "database/common/IDList.h"
 #include "database/portfolio/PortfolioCatalog.h"
-#include "database/portfolio/tables/UDBSeriesColumns.h"
-#include "database/portfolio/tables/UDBTradingUsageDateInfo.h"
+#include "database/portfolio/series/UDBSeriesColumns.h"
+#include "database/portfolio/values/UDBTradingUsageDateInfo.h"
 #include "views/panes/portfolio/PortfolioNotices.h"
 #include "views/panes/portfolio/PortfolioTreeModel.h"
 #endif

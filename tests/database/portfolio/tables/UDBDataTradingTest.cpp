@@ -1,5 +1,5 @@
 #include "UDBDataTestFixture.h"
-#include "database/portfolio/tables/UDBDataTradingData.h"
+#include "database/portfolio/values/UDBDataTradingData.h"
 #include "database/portfolio/tables/UDBDataTradingTable.h"
 #include "foundation/numeric/MissingValue.h"
 

@@ -1,5 +1,5 @@
 #include "UDBDataTestFixture.h"
-#include "database/portfolio/tables/UDBFieldAnalysisData.h"
+#include "database/portfolio/values/UDBFieldAnalysisData.h"
 #include "database/portfolio/tables/UDBFieldAnalysisTable.h"
 #include "foundation/numeric/MissingValue.h"
 

@@ -1,4 +1,4 @@
-#include "database/portfolio/tables/UDBFieldGeneticData.h"
+#include "database/portfolio/values/UDBFieldGeneticData.h"
 #include "database/portfolio/tables/UDBFieldGeneticTable.h"
 #include "database/portfolio/tables/UDBFieldOptimizationRangeTable.h"
 #include "database/portfolio/tables/UDBFieldOptimizationTable.h"

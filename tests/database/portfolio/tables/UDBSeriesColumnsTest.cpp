@@ -2,7 +2,7 @@
 
 #include "database/common/TableNames.h"
 #include "database/portfolio/tables/UDBExchangesTable.h"
-#include "database/portfolio/tables/UDBSeriesColumns.h"
+#include "database/portfolio/series/UDBSeriesColumns.h"
 
 #include <gtest/gtest.h>
 

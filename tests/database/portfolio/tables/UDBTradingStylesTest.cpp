@@ -2,12 +2,12 @@
 // lookup of the portfolio object.
 
 #include "UDBDataTestFixture.h"
-#include "database/portfolio/tables/UDBFieldGeneticData.h"
+#include "database/portfolio/values/UDBFieldGeneticData.h"
 #include "database/portfolio/tables/UDBFieldGeneticTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBTradingFieldsTable.h"
 #include "database/portfolio/tables/UDBTradingFitnessTable.h"
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "database/portfolio/tables/UDBTradingStylesTable.h"
 #include "database/portfolio/tables/UDBTradingUsageTable.h"
 #include "foundation/numeric/MissingValue.h"

@@ -1,9 +1,9 @@
 #include "UDBDataTestFixture.h"
-#include "database/portfolio/tables/UDBTradingFieldData.h"
+#include "database/portfolio/values/UDBTradingFieldData.h"
 #include "database/portfolio/tables/UDBTradingFieldsTable.h"
-#include "database/portfolio/tables/UDBTradingFitnessData.h"
+#include "database/portfolio/values/UDBTradingFitnessData.h"
 #include "database/portfolio/tables/UDBTradingFitnessTable.h"
-#include "database/portfolio/tables/UDBTradingUsageDateInfo.h"
+#include "database/portfolio/values/UDBTradingUsageDateInfo.h"
 #include "database/portfolio/tables/UDBTradingUsageTable.h"
 
 #include <gtest/gtest.h>

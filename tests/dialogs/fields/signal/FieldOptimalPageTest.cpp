@@ -5,7 +5,7 @@
 #include "SignalPageFixture.h"
 
 #include "database/common/MarketType.h"
-#include "database/portfolio/tables/UDBDataTradingData.h"
+#include "database/portfolio/values/UDBDataTradingData.h"
 #include "dialogs/fields/signal/FieldOptimalPage.h"
 #include "foundation/numeric/MissingValue.h"
 

@@ -7,7 +7,7 @@
 #include "EntryWalk.h"
 
 #include "database/common/MarketType.h"
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "dialogs/fields/signal/FieldStylePage.h"
 
 #include <QApplication>

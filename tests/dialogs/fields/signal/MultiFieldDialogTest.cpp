@@ -6,7 +6,7 @@
 #include "SignalPageFixture.h"
 
 #include "database/common/MarketType.h"
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "dialogs/fields/signal/MultiFieldDialog.h"
 
 #include <QCheckBox>

@@ -7,7 +7,7 @@
 #include "EntryWalk.h"
 
 #include "database/common/MarketType.h"
-#include "database/portfolio/tables/UDBDataTradingData.h"
+#include "database/portfolio/values/UDBDataTradingData.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/fields/FieldDialogTypes.h"

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "database/common/MarketType.h"
-#include "database/portfolio/tables/UDBDataTradingData.h"
-#include "database/portfolio/tables/UDBTradingFieldData.h"
-#include "database/portfolio/tables/UDBTradingFitnessData.h"
-#include "database/portfolio/tables/UDBTradingUsageDateInfo.h"
+#include "database/portfolio/values/UDBDataTradingData.h"
+#include "database/portfolio/values/UDBTradingFieldData.h"
+#include "database/portfolio/values/UDBTradingFitnessData.h"
+#include "database/portfolio/values/UDBTradingUsageDateInfo.h"
 #include "foundation/time/DateTime.h"
 #include "foundation/numeric/MissingValue.h"
 

@@ -1,4 +1,4 @@
-#include "database/portfolio/tables/UDBSeriesColumns.h"
+#include "database/portfolio/series/UDBSeriesColumns.h"
 
 #include "database/portfolio/SeriesColumnCache.h"
 #include "database/portfolio/UDBDatabase.h"

@@ -1,4 +1,4 @@
-#include "database/portfolio/tables/UDBTradingFieldData.h"
+#include "database/portfolio/values/UDBTradingFieldData.h"
 
 #include "foundation/text/StringHelpers.h"
 

@@ -1,4 +1,4 @@
-#include "database/portfolio/tables/UDBDataTradingData.h"
+#include "database/portfolio/values/UDBDataTradingData.h"
 
 #include "database/portfolio/tables/UDBDataTradingTable.h"
 #include "foundation/numeric/MissingValue.h"

@@ -1,4 +1,4 @@
-#include "database/portfolio/tables/UDBTradingUsageDateInfo.h"
+#include "database/portfolio/values/UDBTradingUsageDateInfo.h"
 
 using foundation::DateTime;
 

@@ -1,10 +1,10 @@
-#include "database/portfolio/tables/UDBSeriesSet.h"
+#include "database/portfolio/series/UDBSeriesSet.h"
 
 #include "database/common/ChangeFlags.h"
 #include "database/common/FieldTypes.h"
 #include "database/common/TableNames.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/SignalSequel.h"
+#include "database/portfolio/series/SignalSequel.h"
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
 

@@ -1,4 +1,4 @@
-#include "database/portfolio/tables/SignalSequel.h"
+#include "database/portfolio/series/SignalSequel.h"
 
 #include "foundation/numeric/MissingValue.h"
 

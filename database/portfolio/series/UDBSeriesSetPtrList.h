@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/portfolio/tables/UDBSeriesSet.h"
+#include "database/portfolio/series/UDBSeriesSet.h"
 
 #include <functional>
 #include <memory>

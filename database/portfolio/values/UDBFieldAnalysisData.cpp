@@ -1,4 +1,4 @@
-#include "database/portfolio/tables/UDBFieldAnalysisData.h"
+#include "database/portfolio/values/UDBFieldAnalysisData.h"
 
 #include "foundation/numeric/MissingValue.h"
 

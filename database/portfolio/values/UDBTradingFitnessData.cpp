@@ -1,4 +1,4 @@
-#include "database/portfolio/tables/UDBTradingFitnessData.h"
+#include "database/portfolio/values/UDBTradingFitnessData.h"
 
 #include "foundation/text/StringHelpers.h"
 

@@ -1,4 +1,4 @@
-#include "database/portfolio/tables/UDBSeriesSetPtrList.h"
+#include "database/portfolio/series/UDBSeriesSetPtrList.h"
 
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"

@@ -1,4 +1,4 @@
-#include "database/portfolio/tables/UDBTradingStyleData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBTradingStylesTable.h"
