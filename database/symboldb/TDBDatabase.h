@@ -3,6 +3,7 @@
 #include "foundation/dao/KDBDatabase.h"
 
 #include <string>
+#include <vector>
 
 class CUDBDataTradingData;
 
@@ -15,6 +16,12 @@ class CUDBDataTradingData;
 // again when they are done; the text rules work without it.
 class CTDBDatabase : public CKDBDatabase {
 public:
+    // A group of symbol sources ("Symbol Source Groups") as the exchange editor offers them.
+    struct SymbolSourceGroup {
+        long id = 0;
+        std::string name;
+    };
+
     static constexpr const char* kFileName = "BWVQSym.mdb";
     // The symbol source group of "All United States Exchanges", used when a caller names none.
     static constexpr long kDefaultSymbolSourceGroup = 52;
@@ -53,6 +60,11 @@ public:
     std::string GetFuturesRoot(const std::string& symbol, long dataSource) const;
     // The contract's name with its month and year ("E-mini S&P 500, Mar 2025"), or empty.
     std::string GetFuturesContractName(const std::string& symbol, long dataSource);
+
+    // ---- lists (of the open database; a database failure is thrown) ----
+
+    // The symbol source groups by "[Order]", then name.
+    std::vector<SymbolSourceGroup> ReadSymbolSourceGroups();
 
 private:
     // Opens the database for one look-up when it is closed; closes it again at the end of the

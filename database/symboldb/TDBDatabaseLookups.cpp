@@ -4,6 +4,7 @@
 #include "database/symboldb/TDBForexSet.h"
 #include "database/symboldb/TDBFuturesSet.h"
 #include "database/symboldb/TDBSymbolSourceGroupDefinitionsSet.h"
+#include "database/symboldb/TDBSymbolSourceGroupsSet.h"
 #include "database/symboldb/TDBSymbolSourcesSet.h"
 #include "database/symboldb/TDBSymbolsSet.h"
 #include "foundation/AppServices.h"
@@ -488,4 +489,15 @@ bool CTDBDatabase::LookupTradingSettings(short marketType, const std::string& sy
     default:
         return false;
     }
+}
+
+std::vector<CTDBDatabase::SymbolSourceGroup> CTDBDatabase::ReadSymbolSourceGroups()
+{
+    std::vector<SymbolSourceGroup> groups;
+    CTDBSymbolSourceGroupsSet set(this);
+    set.m_sort = std::string(CTDBSymbolSourceGroupsSet::kOrder) + ", " + CTDBSymbolSourceGroupsSet::kName;
+    set.Open(kScan);
+    for (; !set.IsEOF(); set.MoveNext())
+        groups.push_back({set.m_symbolSourceGroupId, set.m_name});
+    return groups;
 }

@@ -2,7 +2,6 @@
 
 #include "database/portfolio/UDBDatabase.h"
 #include "database/symboldb/TDBDatabase.h"
-#include "database/symboldb/TDBSymbolSourceGroupsSet.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/widgets/NameLength.h"
 #include "dialogs/common/widgets/ThemedButtons.h"
@@ -230,16 +229,11 @@ void CExchangePropertiesDialog::FillSymbolGroups()
     CTDBDatabase* symbols = m_host.AcquireSymbols(kSymbolsTag);
     if (symbols) {
         foundation::GuardedAll([&] {
-            CTDBSymbolSourceGroupsSet set(symbols);
-            set.m_sort = std::string(CTDBSymbolSourceGroupsSet::kOrder) + ", " + CTDBSymbolSourceGroupsSet::kName;
-            set.Open(kScan);
-            for (; !set.IsEOF(); set.MoveNext()) {
-                m_groupCombo->addItem(QString::fromStdString(set.m_name),
-                                      QVariant::fromValue<qlonglong>(set.m_symbolSourceGroupId));
-                if (set.m_symbolSourceGroupId == m_symbolGroupId && m_symbolGroupId != 0)
+            for (const CTDBDatabase::SymbolSourceGroup& group : symbols->ReadSymbolSourceGroups()) {
+                m_groupCombo->addItem(QString::fromStdString(group.name), QVariant::fromValue<qlonglong>(group.id));
+                if (group.id == m_symbolGroupId && m_symbolGroupId != 0)
                     select = m_groupCombo->count() - 1;
             }
-            set.Close();
         });
         m_host.ReleaseSymbols(kSymbolsTag, symbols);
     } else {

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -101,6 +102,31 @@ TEST_F(SymbolDatabase, AnErrorWithoutDescriptionLeavesTheBareReason)
     db.Open();
     EXPECT_EQ(db.GetStatus(), kKDBFailed);
     EXPECT_EQ(db.GetFailureReason(), "The symbol database could not be opened.\n");
+}
+
+TEST_F(SymbolDatabase, SymbolSourceGroupsComeInTheirOrderThenByName)
+{
+    CTDBDatabase db;
+    db.Open();
+    ASSERT_TRUE(db.IsOpen());
+    // Every row, sorted here, is what the list must answer.
+    std::vector<std::tuple<std::int32_t, std::string, long>> expected;
+    {
+        CTDBSymbolSourceGroupsSet set(&db);
+        set.Open(kDaoReadOnly | kDaoForwardOnly);
+        for (; !set.IsEOF(); set.MoveNext())
+            expected.emplace_back(set.m_order, set.m_name, set.m_symbolSourceGroupId);
+    }
+    ASSERT_FALSE(expected.empty());
+    std::sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
+        return std::get<0>(a) != std::get<0>(b) ? std::get<0>(a) < std::get<0>(b) : std::get<1>(a) < std::get<1>(b);
+    });
+    std::vector<std::pair<long, std::string>> want, got;
+    for (const auto& [order, name, id] : expected)
+        want.emplace_back(id, name);
+    for (const CTDBDatabase::SymbolSourceGroup& group : db.ReadSymbolSourceGroups())
+        got.emplace_back(group.id, group.name);
+    EXPECT_EQ(got, want);
 }
 
 TEST_F(SymbolDatabase, EveryTableReadsWithItsBindings)
