@@ -80,6 +80,20 @@ class UserQuestions;
 //     a series value                              SeriesValue
 //     the sort orders                             SortOrders
 //   the portfolio pane's display                  TreeDisplay
+//   rows the windows read: series and groups      Rows
+//     field settings                              FieldReads
+//     views, lists and styles                     ListReads
+//     data sources and exchanges                  SourceReads
+//   editors' writes: notes, views, top group      Notes, DataViews, TopGroup
+//     series creation, sources, exchanges         SeriesCreation, SourcesAndExchanges
+//     formats, styles, genetic rows, field names  FormatEdits, MarketDefault, GeneticDefaults,
+//                                                 FieldNameEdits
+//   queries of the automation objects             AutomationQueries
+// The windows read and write through these operations only: they include no header of tables/
+// (scripts/check-layers refuses it); the values they trade are declared beside this header
+// (PortfolioRows.h, FieldSettingsRows.h, PortfolioListRows.h, DataViewRows.h, DataSourceRows.h,
+// ExchangeRows.h, DataEditorRows.h, EditorSettingsWrites.h, NoteRows.h, AutomationRows.h,
+// SeriesSettings.h), the value classes in values/ and the loaded series in series/.
 // The enumerations live in UDBDatabaseEnums.h; the upgrade ladder's steps are private and reached
 // from the rest of database/ through UDBDatabaseUpgradeSteps.h.
 //
@@ -297,7 +311,7 @@ public:
     // has none.
     long ReadTradingInputFieldId(long definitionFieldId);
 
-    // ---- views, lists and styles the windows read ----
+    // ---- views, lists and styles the windows read (UDBDatabaseListReads.cpp) ----
     // Failure: thrown, so that a window's guard around its reading sees it as before.
     // Implemented in UDBDatabaseListReads.cpp. Each answers copies of the stored rows; nothing is
     // held open.
