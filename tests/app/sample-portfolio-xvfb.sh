@@ -18,19 +18,7 @@ picture="$artifacts/sample-portfolio.png"
 rm -f "$picture"
 
 scratch=$(mktemp -d)
-# Ends the given programs and waits until they are gone (they still write their work directory
-# as they end), at most ten seconds before they are killed outright.
-stop() {
-    [ $# -gt 0 ] || return 0
-    kill "$@" 2>/dev/null || true
-    n=0
-    while kill -0 "$@" 2>/dev/null && [ $n -lt 100 ]; do
-        sleep 0.1
-        n=$((n + 1))
-    done
-    kill -9 "$@" 2>/dev/null || true
-    wait "$@" 2>/dev/null || true
-}
+. "$(dirname "$0")/../support/stop-programs.sh"
 trap 'stop ${pid:-}; rm -rf "$scratch"' EXIT
 export XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" HOME="$scratch"
 unset QT_QPA_PLATFORM

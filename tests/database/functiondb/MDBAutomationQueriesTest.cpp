@@ -2,6 +2,8 @@
 // the definitions of one type in their listed order, and a failure thrown rather than read as
 // "no such definition".
 
+#include "SeededFunctionDatabase.h"
+
 #include "database/functiondb/MDBDatabase.h"
 #include "database/functiondb/MDBFunctionDefsTable.h"
 #include "database/functiondb/MDBSeedBuilder.h"
@@ -11,34 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class MDBAutomationQueries : public ::testing::Test {
+class MDBAutomationQueries : public mdbtest::SeededFunctionDatabase {
 protected:
-    void SetUp() override
-    {
-        std::random_device rd;
-        m_root = fs::temp_directory_path() / ("orvanta-mdbauto-" + std::to_string(rd()) + std::to_string(rd()));
-        m_work = m_root / "work";
-        fs::create_directories(m_work);
-        foundation::App().SetWorkDirectory(m_work.string());
-        std::string error;
-        ASSERT_TRUE(
-            database::MDBSeedBuilder::Build((m_root / "none").string(), (m_work / "BWVQMain.mdb").string(), error));
-        m_db.OpenExisting();
-        ASSERT_EQ(m_db.GetStatus(), kKDBOpen) << m_db.GetFailureReason();
-    }
-    void TearDown() override
-    {
-        m_db.Close();
-        fs::remove_all(m_root);
-    }
     long AddDefinition(short type, const std::string& nameInSelection, const std::string& nameInFormula)
     {
         CMDBFunctionDefsSet set(&m_db);
@@ -51,8 +32,6 @@ protected:
         return static_cast<long>(set.SelectMinMax("[Function Def ID]", true).AsInt());
     }
 
-    fs::path m_root, m_work;
-    CMDBDatabase m_db;
 };
 
 TEST_F(MDBAutomationQueries, ADefinitionGivesItsTypeAndFormulaNameAndTheListsKeepToOneType)

@@ -1,3 +1,5 @@
+#include "SeededFunctionDatabase.h"
+
 #include "database/functiondb/MDBDatabase.h"
 #include "database/functiondb/MDBFunctionDLLsTable.h"
 #include "database/functiondb/MDBFunctionDefInputsTable.h"
@@ -13,34 +15,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class MDBDefinitions : public ::testing::Test {
+class MDBDefinitions : public mdbtest::SeededFunctionDatabase {
 protected:
-    void SetUp() override
-    {
-        std::random_device rd;
-        m_root = fs::temp_directory_path() / ("orvanta-mdbdefs-" + std::to_string(rd()) + std::to_string(rd()));
-        m_work = m_root / "work";
-        fs::create_directories(m_work);
-        foundation::App().SetWorkDirectory(m_work.string());
-        foundation::App().ClearMessages();
-        std::string error;
-        ASSERT_TRUE(
-            database::MDBSeedBuilder::Build((m_root / "none").string(), (m_work / "BWVQMain.mdb").string(), error));
-        m_db.OpenExisting();
-        ASSERT_EQ(m_db.GetStatus(), kKDBOpen) << m_db.GetFailureReason();
-    }
-    void TearDown() override
-    {
-        m_db.Close();
-        fs::remove_all(m_root);
-    }
-
     std::int32_t AddDefinition(short type, std::int32_t primary, const std::string& name = "d")
     {
         CMDBFunctionDefsSet set(&m_db);
@@ -95,8 +76,6 @@ protected:
                 Count("Function Step Inputs"), Count("Function DLLs"),       Count("Solution Info")};
     }
 
-    fs::path m_root, m_work;
-    CMDBDatabase m_db;
 };
 
 TEST_F(MDBDefinitions, DeletingADefinitionRemovesEverythingThatHangsOnIt)

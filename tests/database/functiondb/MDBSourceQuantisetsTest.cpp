@@ -1,5 +1,7 @@
 // The quantisets the function database knows were made from a series (its ticker and periodicity).
 
+#include "SeededFunctionDatabase.h"
+
 #include "database/functiondb/MDBDatabase.h"
 #include "database/functiondb/MDBSeedBuilder.h"
 #include "database/functiondb/MDBSolutionInfoTable.h"
@@ -8,36 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class MDBSourceQuantisets : public ::testing::Test {
+class MDBSourceQuantisets : public mdbtest::SeededFunctionDatabase {
 protected:
-    void SetUp() override
-    {
-        std::random_device rd;
-        m_root = fs::temp_directory_path() / ("orvanta-mdbsources-" + std::to_string(rd()) + std::to_string(rd()));
-        m_work = m_root / "work";
-        fs::create_directories(m_work);
-        foundation::App().SetWorkDirectory(m_work.string());
-        foundation::App().ClearMessages();
-        std::string error;
-        ASSERT_TRUE(
-            database::MDBSeedBuilder::Build((m_root / "none").string(), (m_work / "BWVQMain.mdb").string(), error));
-        m_db.OpenExisting();
-        ASSERT_EQ(m_db.GetStatus(), kKDBOpen) << m_db.GetFailureReason();
-    }
-    void TearDown() override
-    {
-        m_db.Close();
-        fs::remove_all(m_root);
-    }
-
     void AddSource(std::int32_t quantiset, const std::string& ticker, std::int32_t periodicity)
     {
         CMDBSolutionInfoSet set(&m_db);
@@ -49,8 +28,6 @@ protected:
         set.Update();
     }
 
-    fs::path m_root, m_work;
-    CMDBDatabase m_db;
 };
 
 TEST_F(MDBSourceQuantisets, TheQuantisetsOfOneTickerAndPeriodicity)
