@@ -3,6 +3,8 @@
 #include "database/common/FieldTypes.h"
 #include "database/functiondb/MDBComponentsTable.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/series/UDBSeriesSet.h"
+#include "database/portfolio/series/UDBSeriesSetPtrList.h"
 #include "database/portfolio/tables/UDBFieldAnalysisTable.h"
 #include "database/portfolio/tables/UDBFieldComponentsTable.h"
 #include "database/portfolio/tables/UDBFieldFunctionStateTable.h"
@@ -10,8 +12,6 @@
 #include "database/portfolio/tables/UDBFieldProgressTable.h"
 #include "database/portfolio/tables/UDBFieldTrainingTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
-#include "database/portfolio/series/UDBSeriesSet.h"
-#include "database/portfolio/series/UDBSeriesSetPtrList.h"
 #include "database/portfolio/tables/UDBTradingUsageTable.h"
 #include "engine/functions/CalculationFunction.h"
 #include "engine/functions/FunctionInput.h"
@@ -1257,7 +1257,6 @@ constexpr std::uint32_t kGeneticCheckTraining = 0x8;
 constexpr std::uint32_t kGeneticWholeRange = 0x1000;
 constexpr int kIterationPeriod = 50;
 constexpr int kSteadyStateIterationPeriod = 500;
-constexpr int kFieldChangedPostprocessing = 0x4000;
 constexpr double kUpperCandidate = 0.5;
 constexpr double kInnerCandidate = 0.2;
 
@@ -1427,7 +1426,7 @@ void CPredictionFunction::SavePostprocessing(CFunctionOutputPtrList& outputs)
                 (void)database->SetFieldTradingStyle(fieldId, CUDBTradingUsageSet::kUsageBoth, style, false, false);
             });
         }
-        app.NotifyFieldChanged(fieldId, kFieldChangedPostprocessing, foundation::DateTime(0.0),
+        app.NotifyFieldChanged(fieldId, CUDBDatabase::kChangeFieldOptimized, foundation::DateTime(0.0),
                                foundation::DateTime(0.0), 0);
     }
 }

@@ -12,6 +12,7 @@
 #include "automation/objects/portfolio/AutoVQFunction.h"
 #include "automation/objects/portfolio/AutoVQGroup.h"
 #include "automation/objects/portfolio/AutoVQTradingStyle.h"
+#include "database/common/ChangeFlags.h"
 #include "database/common/FieldAutomationClass.h"
 #include "database/common/IDList.h"
 #include "database/functiondb/MDBDatabase.h"
@@ -530,8 +531,7 @@ HRESULT CAutoVQApplication::RaiseProcessingStateEvent(long state)
 
 HRESULT CAutoVQApplication::RaiseFieldChangedEvent(long fieldId, long flags)
 {
-    if (!MayRaise() || fieldId <= 0 ||
-        (flags & (database::kChangeFieldRenamed | database::kChangeProcessingState)) == 0)
+    if (!MayRaise() || fieldId <= 0 || (flags & (database::kChangeFieldRenamed | database::kChangeFieldValues)) == 0)
         return S_OK;
     AutoObjectRef field{AutoClassId::kField, fieldId};
     {
@@ -555,7 +555,7 @@ HRESULT CAutoVQApplication::RaiseFieldChangedEvent(long fieldId, long flags)
     }
     if (flags & database::kChangeFieldRenamed)
         m_sink->FieldChanged(field, 0);
-    if (flags & database::kChangeProcessingState)
+    if (flags & database::kChangeFieldValues)
         m_sink->FieldChanged(field, 1);
     return S_OK;
 }
@@ -564,23 +564,29 @@ HRESULT CAutoVQApplication::RaiseDataChangedEvent(long seriesId, long groupId, l
 {
     if (!MayRaise())
         return S_OK;
-    constexpr long kSeriesFlags = 0x370004;
-    constexpr long kGroupFlags = 0x3010004;
+    constexpr long kSeriesFlags =
+        kChangeRenamed | kChangeImported | kChangeValues | kChangeRowsDeleted | kChangeStreaming | kChangeSettings;
+    constexpr long kGroupFlags = kChangeRenamed | kChangeImported | kChangeMembership | kChangeGroupAdded;
     if (seriesId > 0 && (flags & kSeriesFlags) != 0) {
         const AutoObjectRef series{AutoClassId::kDataSeries, seriesId};
-        if (flags & 0x20000) {
+        if (flags & kChangeValues) {
             m_sink->SeriesChanged(series, 0);
             if (first != 0.0 && last != 0.0)
                 m_sink->SeriesValuesChanged(series, first, last);
         }
         // The remaining series flags, each with its change code, in the order clients see them.
-        constexpr std::pair<long, long> kCodes[] = {{0x40000, 1}, {0x4, 2}, {0x10000, 3}, {0x200000, 4}, {0x100000, 5}};
+        constexpr std::pair<long, long> kCodes[] = {{kChangeRowsDeleted, 1},
+                                                    {kChangeRenamed, 2},
+                                                    {kChangeImported, 3},
+                                                    {kChangeSettings, 4},
+                                                    {kChangeStreaming, 5}};
         for (const auto& [flag, code] : kCodes)
             if (flags & flag)
                 m_sink->SeriesChanged(series, code);
     } else if (groupId >= 1 && (flags & kGroupFlags) != 0) {
         const AutoObjectRef group{AutoClassId::kGroup, groupId};
-        constexpr std::pair<long, long> kCodes[] = {{0x4, 0}, {0x10000, 1}, {0x1000000, 2}, {0x2000000, 3}};
+        constexpr std::pair<long, long> kCodes[] = {
+            {kChangeRenamed, 0}, {kChangeImported, 1}, {kChangeMembership, 2}, {kChangeGroupAdded, 3}};
         for (const auto& [flag, code] : kCodes)
             if (flags & flag)
                 m_sink->GroupChanged(group, code);

@@ -24,7 +24,6 @@ namespace {
 constexpr std::int32_t kOriginRaw = 0x1;
 constexpr std::int32_t kTypeExcluded = 10;
 constexpr int kTaskKindSplit = 31;
-constexpr long kFieldChangedValues = 512;
 // Half a second: a bar stamped at the last date itself is adjusted despite rounding.
 
 // A quoted identifier: the column of a field is its name with "." written as "~".
@@ -132,7 +131,7 @@ bool AdjustSeriesForSplit(CUDBDatabase& database, long dataId, const SplitFields
         for (const CIDList* list : {&fields.price, &fields.volume})
             for (long id : *list) {
                 foundation::GuardedAll([&] { database.MarkDependentFieldsForProcessing(id, first, lastDate, 0); });
-                app.NotifyFieldChanged(id, kFieldChangedValues, first, lastDate, 0);
+                app.NotifyFieldChanged(id, kChangeFieldValues, first, lastDate, 0);
             }
         app.EndUpdate("SAFP:PSA", false);
     }

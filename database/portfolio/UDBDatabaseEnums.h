@@ -15,18 +15,39 @@ enum PortfolioOpenFlags : int {
 // Input preprocessing a field or function definition suggests.
 enum DefaultPreprocessing : int { kPreprocessPercentChange = 1, kPreprocessChange = 2, kPreprocessValue = 3 };
 
-// Bits announced through the application's field-change notice.
+// Bits announced through the application's field-change notice: the only names of its bits. The
+// numbers reach the automation clients, so a value never changes. A receiver that wants several
+// bits builds its mask from these names.
 enum FieldChangeBits : int {
-    kChangeFieldAdded = 0x1,
+    kChangeFieldAdded = 0x1, // the field was created, or a field edit saved it new
+    // The field was deleted. The chart and spreadsheet documents read the bit as "its data were
+    // replaced" and load the field again; the info pane refreshes it; its tasks are cancelled.
     kChangeFieldDeleted = 0x2,
+    // The field was renamed (also by a field edit). The documents load the field again (they read
+    // it as "its definition changed"); the portfolio pane reads its values and columns anew.
     kChangeFieldRenamed = 0x4,
-    // the processing state changed: the code moved between none or a low one and 1152 or
-    // above, or processing ended and the error marks were written
-    kChangeProcessingState = 0x200,
+    // A field edit saved the field's definition. The documents load the field again (they read it
+    // as "computed again"), the field's active task cancels, the open field sheet takes it as its save.
+    kChangeFieldEdited = 0x100,
+    // Two raisers, one reaction: the field's values changed from the notice's first date on
+    // (import, streaming, split adjustment, an edit in the spreadsheet), or its processing state
+    // changed (the code moved between none or a low one and 1152 or above, or processing ended and
+    // the error marks were written). Either way the receivers read the field again: the documents
+    // from the first date on, the data and group sheets their lists, the field sheet its analyses;
+    // the automation clients get FieldChanged with change 1.
+    kChangeFieldValues = 0x200,
     kChangeAnalysisReady = 0x400, // an analysis result is ready
-    kChangeWhilePending = 0x800,  // a code was set while another one was pending
+    // Two raisers, one reaction: a processing code was set while another one was pending, or a
+    // field edit saved a change that needs reprocessing. Either way the field's active task works
+    // on an old request and cancels.
+    kChangeProcessingSuperseded = 0x800,
+    // The display format the field is drawn with changed. The documents load the field again, the
+    // portfolio pane rebuilds its columns.
+    kChangeFieldFormat = 0x1000,
     kChangePriorityFlags = 0x2000,
-    kChangeSuppliedWeights = 0x4000, // trained weights were stored for the field
+    // An optimisation stored its result for the field: trained weights, or the postprocessing the
+    // genetic search chose. The open field sheet notes that it was optimised while open.
+    kChangeFieldOptimized = 0x4000,
 };
 
 // Caller flags of a processing request, handed on to the marking of dependants; the data-change

@@ -134,9 +134,9 @@ bool CUDBDatabase::SetRecordProcessingCode(CUDBFieldsSet& row, short code, bool 
 
     int bits = 0;
     if (oldPending && set)
-        bits |= kChangeWhilePending;
+        bits |= kChangeProcessingSuperseded;
     if (oldHigh != newHigh) {
-        bits |= kChangeProcessingState;
+        bits |= kChangeFieldValues;
         if (!oldPending && (prediction || signal))
             bits |= kChangeAnalysisReady;
     }

@@ -16,7 +16,7 @@ public:
     {
         (void)dataId, (void)groupId, (void)flags;
     }
-    // flags as the processing reports them (0x4000 optimised, 0x200 and 0x400 its analyses).
+    // flags: the bits of database::FieldChangeBits (database/portfolio/UDBDatabaseEnums.h).
     virtual void OnFieldChanged(long fieldId, unsigned flags) { (void)fieldId, (void)flags; }
     virtual void ApplyPendingUpdates() {}
 };

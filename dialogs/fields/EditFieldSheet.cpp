@@ -30,7 +30,6 @@ constexpr const char* kTagProgress = "EFS:AEP";
 constexpr const char* kTagStored = "EFS:SD";
 constexpr const char* kTagDeleted = "EFS:FD";
 // The change word of a field edit's save (its outputs written).
-constexpr unsigned kChangeFieldSaved = 0x100;
 
 AnalysisContext AnalysisContextOf(const FieldContext& context)
 {
@@ -599,11 +598,11 @@ void CEditFieldSheet::OnFieldChanged(long fieldId, unsigned changeFlags)
     CFieldEdit* edit = GetFieldEdit();
     if (!edit || fieldId != edit->GetPrimaryOutputFieldID(false))
         return;
-    if (changeFlags & 0x4000)
+    if (changeFlags & CUDBDatabase::kChangeFieldOptimized)
         m_optimizedWhileOpen = true;
-    if (changeFlags & kChangeFieldSaved)
+    if (changeFlags & CUDBDatabase::kChangeFieldEdited)
         m_saveAnnounced = true;
-    if (changeFlags & (0x200 | 0x400)) {
+    if (changeFlags & (CUDBDatabase::kChangeFieldValues | CUDBDatabase::kChangeAnalysisReady)) {
         edit->ResetOutputAnalyses();
         m_refreshPending = true;
     }

@@ -4,12 +4,12 @@
 #include "database/common/IDList.h"
 #include "database/common/MarketType.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/series/UDBSeriesSetPtrList.h"
 #include "database/portfolio/tables/UDBFieldInputsTable.h"
 #include "database/portfolio/tables/UDBFieldOptimizationRangeTable.h"
 #include "database/portfolio/tables/UDBFieldOptimizationTable.h"
 #include "database/portfolio/tables/UDBFieldProgressTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
-#include "database/portfolio/series/UDBSeriesSetPtrList.h"
 #include "database/portfolio/tables/UDBTradingUsageTable.h"
 #include "engine/functions/FunctionInput.h"
 #include "engine/functions/FunctionOutput.h"
@@ -1138,7 +1138,7 @@ void COptimizableFunction::UpdateFieldRecord()
             row.Update();
         }
         row.Close();
-        foundation::App().NotifyFieldChanged(GetOutputFieldId(), CUDBDatabase::kChangeSuppliedWeights, DateTime(0.0),
+        foundation::App().NotifyFieldChanged(GetOutputFieldId(), CUDBDatabase::kChangeFieldOptimized, DateTime(0.0),
                                              DateTime(0.0), 0);
     });
 }

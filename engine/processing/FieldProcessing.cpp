@@ -4,17 +4,17 @@
 
 #include "database/common/FieldTypes.h"
 #include "database/common/MarketType.h"
-#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/UDBGroupTree.h"
 #include "database/portfolio/tables/UDBFieldUpdatesTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
-#include "database/portfolio/UDBGroupTree.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "engine/functions/FieldFunctionFactory.h"
-#include "engine/processing/FieldProcessingOperations.h"
 #include "engine/functions/Function.h"
 #include "engine/functions/FunctionInput.h"
 #include "engine/functions/FunctionOutput.h"
 #include "engine/functions/FunctionPtrList.h"
+#include "engine/processing/FieldProcessingOperations.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoRecordset.h"
 
@@ -335,8 +335,8 @@ void markErrors(CUDBDatabase& database, std::int32_t fieldId, const CFunctionOut
         });
         if (!present)
             continue;
-        foundation::App().NotifyFieldChanged(id, CUDBDatabase::kChangeProcessingState, DateTime::Null(),
-                                             DateTime::Null(), 0);
+        foundation::App().NotifyFieldChanged(id, CUDBDatabase::kChangeFieldValues, DateTime::Null(), DateTime::Null(),
+                                             0);
     }
 }
 

@@ -15,8 +15,8 @@
 #include "database/portfolio/tables/UDBFieldTrainingTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
-#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "database/portfolio/tables/UDBTradingUsageTable.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "fieldmodel/FieldModelServices.h"
 #include "fieldmodel/edit/SolutionEdit.h"
 #include "foundation/Guarded.h"
@@ -38,10 +38,6 @@ constexpr int kSaveTaskKind = 26;
 constexpr short kGeneticTypeTraining = 10;
 constexpr std::uint32_t kOutputPostprocessBits = 0xF00;
 constexpr std::uint32_t kPostprocessAfterAnalysis = 0x800;
-constexpr int kChangeOutput = 0x100;
-constexpr int kChangeNew = 0x001;
-constexpr int kChangeRenamed = 0x004;
-constexpr int kChangeReprocessed = 0x800;
 
 // Whether the stored field (none for a new one), and the series or group it belongs to, still
 // exist. Throws when they cannot be read (that is a failed save, not a deletion).
@@ -314,13 +310,13 @@ bool CFieldEdit::SaveToDatabase(CUDBDatabase* database, foundation::TaskHandle t
         for (const auto& output : m_outputs) {
             if (output->m_fieldId == 0)
                 continue;
-            int change = kChangeOutput;
+            int change = CUDBDatabase::kChangeFieldEdited;
             if (isNew)
-                change |= kChangeNew;
+                change |= CUDBDatabase::kChangeFieldAdded;
             if (output->m_nameChanged)
-                change |= kChangeRenamed;
+                change |= CUDBDatabase::kChangeFieldRenamed;
             if (m_changeLevel >= kChangeReprocess)
-                change |= kChangeReprocessed;
+                change |= CUDBDatabase::kChangeProcessingSuperseded;
             foundation::App().NotifyFieldChanged(output->m_fieldId, change, foundation::DateTime(0.0),
                                                  foundation::DateTime(0.0), 0);
         }

@@ -1,5 +1,6 @@
 #include "files/service/ServiceManager.h"
 
+#include "database/common/ChangeFlags.h"
 #include "database/functiondb/MDBDatabase.h"
 #include "database/functiondb/MDBTextLines.h"
 #include "database/portfolio/UDBDatabase.h"
@@ -426,13 +427,15 @@ void CServiceManager::RunUpdate()
         m_items.clear();
     }
     if (m_membershipChanged) {
-        app.NotifySeriesChanged(0, m_serviceGroup, 0x1000000, foundation::DateTime(0.0), foundation::DateTime(0.0), 0);
+        app.NotifySeriesChanged(0, m_serviceGroup, kChangeMembership, foundation::DateTime(0.0),
+                                foundation::DateTime(0.0), 0);
         m_membershipChanged = false;
     }
     if (m_previousChanged && m_portfolio) {
         const long previous = m_portfolio->GetServiceGroupId(2, false);
         if (previous != 0)
-            app.NotifySeriesChanged(0, previous, 0x1000000, foundation::DateTime(0.0), foundation::DateTime(0.0), 0);
+            app.NotifySeriesChanged(0, previous, kChangeMembership, foundation::DateTime(0.0),
+                                    foundation::DateTime(0.0), 0);
         m_previousChanged = false;
     }
     if (m_functions)

@@ -42,7 +42,6 @@ constexpr long kHourBar = 60;
 constexpr int kRestartSeconds = 30;
 constexpr short kUnknownException = -666;
 constexpr int kEventSourceFailed = 1;
-constexpr int kNotifyFieldValues = 512;
 constexpr int kProcessingStreamingStarted = 5;
 constexpr int kProcessingStreamingStopped = 6;
 // Bits of a stream update posted to the main thread.
@@ -797,7 +796,7 @@ void CImportManager::StreamingBarDataReady(CDataSource* source, long dataId)
                 App().NotifySeriesChanged(dataId, 0, kChangeValues, start, latest, 0);
                 for (const long field : record.fieldIds)
                     if (field > 0)
-                        App().NotifyFieldChanged(field, kNotifyFieldValues, start, latest, 0);
+                        App().NotifyFieldChanged(field, CUDBDatabase::kChangeFieldValues, start, latest, 0);
                 database->MarkFieldsForChangedData(dataId, start, latest,
                                                    static_cast<int>(database::kRequestBarsStreamed));
                 App().EndUpdate("C_SBDR", false);

@@ -1,11 +1,12 @@
 // The merge of a filled import table into the value table of one data series, and the
 // bookkeeping that follows it in the same call (group, field rows, recalculation marks, notices).
 
+#include "database/common/ChangeFlags.h"
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/series/UDBSeriesSet.h"
 #include "database/portfolio/tables/UDBDataTradingTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
-#include "database/portfolio/series/UDBSeriesSet.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
@@ -48,9 +49,8 @@ constexpr long kChangeNewSeries = 1;
 constexpr long kChangeOverwrite = 2;
 constexpr long kChangeAppend = 4;
 // Notification flags of a changed series and field, and of the trading notices.
-constexpr unsigned kNotifyExistingSeries = 0x30000;
-constexpr unsigned kNotifyNewSeries = 0x10001;
-constexpr int kNotifyFieldValues = 0x200;
+constexpr unsigned kNotifyExistingSeries = kChangeImported | kChangeValues;
+constexpr unsigned kNotifyNewSeries = kChangeImported | kChangeCreated;
 constexpr int kMessageTradingNotice = 0x80000;
 constexpr int kCreateFieldMode = 5;
 // The series' date field, as every series has it.
@@ -689,7 +689,7 @@ void CUDBImportDataTable::postImport(MergeState& s)
             }
             if (fieldId != 0) {
                 m_portfolio->MarkDependentFieldsForProcessing(fieldId, from, to, changeKind);
-                app.NotifyFieldChanged(fieldId, kNotifyFieldValues, from, to, 0);
+                app.NotifyFieldChanged(fieldId, CUDBDatabase::kChangeFieldValues, from, to, 0);
             }
         }
         if (s.progress != 0) {

@@ -1,5 +1,6 @@
 #include "import/request/ImportRequest.h"
 
+#include "database/common/ChangeFlags.h"
 #include "database/common/DataSourceTypes.h"
 #include "database/common/FieldTypes.h"
 #include "database/pool/DatabaseManager.h"
@@ -60,7 +61,6 @@ constexpr int kStepsDataSource = 13;
 // The pseudo-field that a finished request adds to its group's display columns.
 constexpr long kDisplayFieldImported = kBuiltInFieldTickPrice;
 // The notice that series joined the request's group.
-constexpr unsigned kNotifyGroupMembers = 0x1000000;
 
 std::atomic<long> g_tableCounter{0};
 
@@ -931,7 +931,7 @@ bool CImportRequest::Finish(CUDBDatabase* database)
             (void)db->AddFieldToGroupDisplay(m_groupId, kDisplayFieldImported, false);
         db->UpdateAllGroupDateRanges(false);
         if (m_groupChanged) {
-            App().NotifySeriesChanged(0, m_groupId, kNotifyGroupMembers, DateTime(0.0), DateTime(0.0), 0);
+            App().NotifySeriesChanged(0, m_groupId, kChangeMembership, DateTime(0.0), DateTime(0.0), 0);
             m_groupChanged = false;
         }
         if (m_dataManagerSuspended) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/portfolio/UDBDatabaseEnums.h"
 #include "foundation/time/DateTime.h"
 
 #include <atomic>
@@ -59,7 +60,8 @@ public:
         kOrderAutomation = 3,
     };
     // Field change flags that concern only the field itself, not its group's instances.
-    static constexpr int kOwnFieldChangeFlags = 0x200 | 0x400 | 0x800;
+    static constexpr int kOwnFieldChangeFlags =
+        database::kChangeFieldValues | database::kChangeAnalysisReady | database::kChangeProcessingSuperseded;
     // The pending-updates request that asks only for the task manager's part.
     static constexpr int kTasksOnly = 1;
 

@@ -1,5 +1,6 @@
 #include "processing/tasks/Task.h"
 
+#include "database/common/ChangeFlags.h"
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataTable.h"
@@ -33,12 +34,10 @@ constexpr std::size_t kCurveTextLength = 10;
 const char* const kPendingText = "<pending>";
 const char* const kErrorName = "<error>";
 
-// Change notification bits (see CTaskManager::HandleChangeNotification).
-constexpr unsigned kNotifyDeleted = 0x2;
-constexpr unsigned kNotifyRenamed = 0x4;
-constexpr unsigned kNotifyEdited = 0x100;
-constexpr unsigned kNotifyPendingChanged = 0x800;
-constexpr unsigned kNotifyPriorityChanged = 0x2000;
+// A task reads the words of the series and the field notices alike (see
+// CTaskManager::HandleChangeNotification): deleted and renamed are the same bits in both.
+static_assert(static_cast<unsigned>(kChangeRemoved) == static_cast<unsigned>(CUDBDatabase::kChangeFieldDeleted));
+static_assert(static_cast<unsigned>(kChangeRenamed) == static_cast<unsigned>(CUDBDatabase::kChangeFieldRenamed));
 
 // Five significant digits of a fitness. A fitness of 0 or below has no logarithm: its decimals
 // count from its size (0 as if it were 1), and one beyond the doubles gets none.
@@ -864,16 +863,16 @@ bool CTask::ApplyNotification(long fieldId, long seriesId, long groupId, unsigne
     if (!concerned)
         return false;
     bool stale = false;
-    if (flags & kNotifyDeleted)
+    if (flags & CUDBDatabase::kChangeFieldDeleted)
         RequestCancel(false);
-    if (flags & kNotifyRenamed)
+    if (flags & CUDBDatabase::kChangeFieldRenamed)
         stale = true;
-    if (flags & (kNotifyEdited | kNotifyPendingChanged)) {
+    if (flags & (CUDBDatabase::kChangeFieldEdited | CUDBDatabase::kChangeProcessingSuperseded)) {
         if (IsActive() && !IsCancelled())
             RequestCancel(true);
         stale = true;
     }
-    if (flags & kNotifyPriorityChanged)
+    if (flags & CUDBDatabase::kChangePriorityFlags)
         stale = true;
     if (stale)
         m_namesStale = true;

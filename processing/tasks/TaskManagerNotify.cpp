@@ -3,6 +3,7 @@
 #include "foundation/time/Period.h"
 #include "processing/tasks/TaskManager.h"
 
+#include "database/common/ChangeFlags.h"
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataTable.h"
@@ -25,8 +26,6 @@ constexpr int kLockSlots = 10;
 constexpr int kLockTable = 12;
 constexpr int kLockNotifications = 13;
 constexpr int kLockSeriesChanges = 14;
-constexpr unsigned kNotifyDeleted = 0x2;
-constexpr unsigned kNotifyGroupsChanged = 0x100000;
 constexpr unsigned kDatabaseOptions = 0x20;
 constexpr std::size_t kHangReportEvery = 500;
 constexpr std::uint32_t kAlertOrDisplayBits = 0x54;
@@ -89,13 +88,14 @@ void CTaskManager::ApplyDeletion(const NotifyEntry& entry)
 void CTaskManager::HandleChangeNotification(long fieldId, long seriesId, long groupId, unsigned flags)
 {
     const NotifyEntry entry{fieldId, seriesId, groupId, flags};
-    if ((flags & kNotifyDeleted) && !m_host.HoldsAnyGlobalLock()) {
+    // kChangeRemoved of a series is the same bit.
+    if ((flags & CUDBDatabase::kChangeFieldDeleted) && !m_host.HoldsAnyGlobalLock()) {
         ApplyDeletion(entry);
     } else if (Lock(kLockNotifications)) {
         m_notifications.push_back(entry);
         Unlock(kLockNotifications);
     }
-    if (seriesId == 0 || !(flags & kNotifyGroupsChanged))
+    if (seriesId == 0 || !(flags & kChangeStreaming))
         return;
     CUDBDatabase* db = m_host.AcquirePortfolioDatabase("TM:HN", kDatabaseOptions);
     if (!db)

@@ -2,12 +2,13 @@
 
 #include "database/portfolio/series/UDBSeriesColumns.h"
 
+#include "database/common/ChangeFlags.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/UDBDatabaseEnums.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/numeric/MissingValue.h"
 #include "views/viewmodel/SeriesChartDisplay.h"
-#include "views/viewmodel/ViewChangeBits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,16 @@
 
 using foundation::DateTime;
 using namespace viewmodel;
+
+namespace {
+
+// Series changes after which the fields of the series are loaded again.
+constexpr unsigned kSeriesReload = kChangeRemoved | kChangeRenamed | kChangeRowsDeleted;
+// Field changes after which the field is loaded again; kChangeFieldValues alone reads from its date.
+constexpr unsigned kFieldReload = database::kChangeFieldDeleted | database::kChangeFieldRenamed |
+                                  database::kChangeFieldEdited | database::kChangeFieldFormat;
+
+} // namespace
 
 CSeriesChartDoc::CSeriesChartDoc(CDatabaseManager* pool) : CViewFieldController(pool, kKindChart) {}
 
@@ -138,13 +149,13 @@ void CSeriesChartDoc::ExtendDates(int bars)
 
 void CSeriesChartDoc::OnSeriesChangeNotice(long dataId, long groupId, unsigned changeFlags)
 {
-    if (changeFlags & (kNoticeData | kNoticeDefinition | kNoticeRemoved))
+    if (changeFlags & kSeriesReload)
         for (const auto& field : GetViewFields())
             if (dataId != 0 ? field->GetDataId() == dataId : field->GetGroupId() == groupId) {
                 field->SetReloadPending(true);
                 RequestFullReload();
             }
-    if (changeFlags & kNoticeDates) {
+    if (changeFlags & kChangeValues) {
         bool shown = dataId == GetDataId();
         for (const auto& field : GetViewFields())
             if (field->GetDataId() == dataId) {
@@ -165,10 +176,10 @@ void CSeriesChartDoc::OnFieldChangeNotice(long fieldId, unsigned changeFlags, co
         const int index = field->FindValueIndex(fieldId);
         if (index < 0)
             continue;
-        if (changeFlags & (kNoticeData | kNoticeDefinition | kNoticeRecalculated | kNoticeFormat | kNoticeRemoved)) {
+        if (changeFlags & kFieldReload) {
             field->SetReloadPending(true);
             RequestFullReload();
-        } else if (changeFlags & kNoticeValues) {
+        } else if (changeFlags & database::kChangeFieldValues) {
             // Values changed from a date on: only those bars are read again.
             field->SetDataChanged(true);
             if (field->GetValue(index).columnIndex < 0)

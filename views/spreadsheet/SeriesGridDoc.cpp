@@ -1,12 +1,25 @@
 #include "views/spreadsheet/SeriesGridDoc.h"
 
+#include "database/common/ChangeFlags.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "views/viewmodel/ViewChangeBits.h"
+#include "database/portfolio/UDBDatabaseEnums.h"
 #include "views/viewmodel/ViewField.h"
 
 #include <algorithm>
 
 using namespace viewmodel;
+
+namespace {
+
+// Series changes after which the fields of the series are loaded again.
+constexpr unsigned kSeriesReload = kChangeRemoved | kChangeRenamed | kChangeRowsDeleted;
+// Series changes after which the document's own series takes its date limits anew.
+constexpr unsigned kSeriesDates = kChangeValues | kChangeRowsDeleted;
+// Field changes after which the field is loaded again.
+constexpr unsigned kFieldReload = database::kChangeFieldDeleted | database::kChangeFieldRenamed |
+                                  database::kChangeFieldEdited | database::kChangeFieldFormat;
+
+} // namespace
 
 CSeriesGridDoc::CSeriesGridDoc(CDatabaseManager* pool) : CViewFieldController(pool, viewmodel::kKindSpreadsheet) {}
 
@@ -50,7 +63,7 @@ void CSeriesGridDoc::DeleteViewField(CViewField* field)
 
 void CSeriesGridDoc::OnSeriesChangeNotice(long dataId, long groupId, unsigned changeFlags, const void* sender)
 {
-    if (changeFlags & (kNoticeData | kNoticeDefinition | kNoticeRemoved)) {
+    if (changeFlags & kSeriesReload) {
         // The document's own series counts even without a field of it: its name or its very
         // existence may have changed.
         bool any = dataId != 0 && dataId == GetDataId();
@@ -65,7 +78,7 @@ void CSeriesGridDoc::OnSeriesChangeNotice(long dataId, long groupId, unsigned ch
             RecordSender(sender);
         }
     }
-    if (dataId == GetDataId() && (changeFlags & (kNoticeDates | kNoticeRemoved))) {
+    if (dataId == GetDataId() && (changeFlags & kSeriesDates)) {
         UpdateDateLimits();
         SetUpdatePending(true);
         SetEarliestChangedDate(foundation::DateTime::Null());
@@ -76,18 +89,18 @@ void CSeriesGridDoc::OnSeriesChangeNotice(long dataId, long groupId, unsigned ch
 void CSeriesGridDoc::OnFieldChangeNotice(long fieldId, unsigned changeFlags, const foundation::DateTime& firstChanged,
                                          const void* sender)
 {
-    if (!(changeFlags & (kNoticeData | kNoticeDefinition | kNoticeRecalculated | kNoticeValues | kNoticeFormat)))
+    if (!(changeFlags & (kFieldReload | database::kChangeFieldValues)))
         return;
     for (const auto& field : GetViewFields()) {
         const int index = field->FindValueIndex(fieldId);
         if (index < 0)
             continue;
-        if (changeFlags & kNoticeValues) {
+        if (changeFlags & database::kChangeFieldValues) {
             field->SetDataChanged(true);
             if (field->GetValue(index).columnIndex < 0)
                 field->SetReloadPending(true);
         }
-        if (changeFlags & (kNoticeData | kNoticeDefinition | kNoticeRecalculated | kNoticeFormat))
+        if (changeFlags & kFieldReload)
             field->SetReloadPending(true);
         const foundation::DateTime recorded = GetEarliestChangedDate();
         if (!IsUpdatePending() || (recorded.IsValid() && firstChanged < recorded)) {

@@ -3,8 +3,10 @@
 #include "foundation/text/NumberText.h"
 #include "views/spreadsheet/SeriesGridDoc.h"
 
+#include "database/common/ChangeFlags.h"
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/UDBDatabaseEnums.h"
 #include "database/portfolio/series/UDBSeriesColumns.h"
 #include "database/portfolio/series/UDBSeriesSet.h"
 #include "dialogs/common/DialogServices.h"
@@ -23,7 +25,6 @@
 #include "views/grid/GridCells.h"
 #include "views/grid/GridControlDispatcher.h"
 #include "views/viewdialogs/ViewSaveDialog.h"
-#include "views/viewmodel/ViewChangeBits.h"
 #include "views/viewmodel/ViewField.h"
 #include "views/viewmodel/ViewModelTypes.h"
 
@@ -481,7 +482,7 @@ void CSeriesGridView::AfterWrite(CViewField& field, const foundation::DateTime& 
     if (CUDBDatabase* db = m_doc->GetDatabase())
         db->MarkDependentFieldsForProcessing(fieldId, first, last, 0);
     // This view shows the value already: the announcement names it, so it does not reload.
-    foundation::App().NotifyFieldChanged(fieldId, viewmodel::kNoticeValues, first, last,
+    foundation::App().NotifyFieldChanged(fieldId, database::kChangeFieldValues, first, last,
                                          CSeriesGridDoc::SenderTag(this));
 }
 
@@ -1187,7 +1188,7 @@ bool CSeriesGridView::InsertNewDates()
     }
     db->MarkFieldsForChangedData(m_doc->GetDataId(), first, added, 512);
     db->UpdateSeriesDateRange(m_doc->GetDataId(), 0);
-    foundation::App().NotifySeriesChanged(m_doc->GetDataId(), m_doc->GetGroupId(), 0x20000, first, added, 0);
+    foundation::App().NotifySeriesChanged(m_doc->GetDataId(), m_doc->GetGroupId(), kChangeValues, first, added, 0);
     // Typing into the new rows asks nothing more.
     m_modificationConfirmed = true;
     return true;

@@ -1,5 +1,6 @@
 #include "dialogs/common/formats/FormatDialogs.h"
 
+#include "database/portfolio/UDBDatabaseEnums.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/formats/DisplayFormat.h"
 #include "dialogs/common/formats/FormatStore.h"
@@ -38,8 +39,6 @@ constexpr int kFractionEntries = 3;
 constexpr int kDefaultFractionEntry = 1;
 constexpr int kPreviewRows = 2;
 constexpr int kPreviewColumns = 3;
-// The change kind a field gets when the format it is drawn with changed.
-constexpr int kFieldFormatChanged = 0x1000;
 const std::string kUpdateName = "FPD";
 
 struct PreviewSet {
@@ -289,7 +288,8 @@ void CFormatPropertiesDialog::NotifyFields(const std::vector<long>& fieldIds)
     foundation::AppServices& app = foundation::App();
     app.BeginProgress("Processing:", static_cast<int>(fieldIds.size()));
     for (long id : fieldIds) {
-        app.NotifyFieldChanged(id, kFieldFormatChanged, foundation::DateTime::Null(), foundation::DateTime::Null(), 0);
+        app.NotifyFieldChanged(id, database::kChangeFieldFormat, foundation::DateTime::Null(),
+                               foundation::DateTime::Null(), 0);
         app.StepProgress();
     }
     app.EndProgress();

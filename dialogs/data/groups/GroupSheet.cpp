@@ -43,7 +43,7 @@ void CGroupSheet::OnSeriesChanged(long dataId, long, unsigned flags)
 void CGroupSheet::OnFieldChanged(long fieldId, unsigned flags)
 {
     if (!(flags & (CUDBDatabase::kChangeFieldAdded | CUDBDatabase::kChangeFieldDeleted |
-                   CUDBDatabase::kChangeFieldRenamed | CUDBDatabase::kChangeProcessingState)))
+                   CUDBDatabase::kChangeFieldRenamed | CUDBDatabase::kChangeFieldValues)))
         return;
     m_fieldNotices.Add(fieldId, flags);
 }

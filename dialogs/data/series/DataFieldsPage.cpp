@@ -259,7 +259,7 @@ bool CDataFieldsPage::ListsField(long fieldId) const
 void CDataFieldsPage::OnFieldChanged(long, unsigned flags)
 {
     if (flags & (CUDBDatabase::kChangeFieldAdded | CUDBDatabase::kChangeFieldDeleted |
-                 CUDBDatabase::kChangeFieldRenamed | CUDBDatabase::kChangeProcessingState))
+                 CUDBDatabase::kChangeFieldRenamed | CUDBDatabase::kChangeFieldValues))
         m_refreshNeeded = true;
 }
 

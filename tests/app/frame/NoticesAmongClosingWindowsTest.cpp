@@ -72,7 +72,8 @@ TEST_F(NoticesAmongClosingWindows, AWorkerNeverReachesASheetThatClosed)
         for (long n = 0; !stop.load(std::memory_order_relaxed); ++n) {
             if (n % 8 == 0)
                 Notices().NotifySeriesChanged(m_acme, 0, kChangeSettings, DateTime::Null(), DateTime::Null(), 0);
-            Notices().NotifyFieldChanged(m_close, database::kChangeWhilePending, DateTime::Null(), DateTime::Null(), 0);
+            Notices().NotifyFieldChanged(m_close, database::kChangeProcessingSuperseded, DateTime::Null(),
+                                         DateTime::Null(), 0);
             // Relaxed, here and where the sheets read it: the count must not order the worker's
             // calls before the closing of a sheet, only the program's own means may.
             announced.fetch_add(1, std::memory_order_relaxed);

@@ -1,6 +1,7 @@
 // The task record and the task table without a portfolio: ids, order, removal, overflow, cancel
 // and stop answers, suspension and the main-thread requests.
 
+#include "database/portfolio/UDBDatabaseEnums.h"
 #include "foundation/AppServices.h"
 #include "foundation/numeric/MissingValue.h"
 #include "processing/tasks/HeadlessTaskHost.h"
@@ -159,6 +160,34 @@ TEST_F(TaskTableTest, DeletionRemovesAPendingTaskAtOnce)
     ASSERT_NE(m_manager->GetTask(running), nullptr);
     EXPECT_TRUE(m_manager->GetTask(running)->IsCancelled());
     EXPECT_FALSE(m_manager->GetTask(running)->GetRestartAfterCancel());
+}
+
+// A running task reads the bits of the field notice: 0x100 and 0x800 each have two raisers (a
+// field edit's save, a pending code replaced) and both must restart it.
+TEST_F(TaskTableTest, ARunningTaskReactsToTheFieldChangesThatConcernItsWork)
+{
+    struct Case {
+        unsigned flags;
+        bool cancelled, restart, stale;
+    };
+    const Case cases[] = {
+        {database::kChangeFieldDeleted, true, false, false},  {database::kChangeFieldRenamed, false, false, true},
+        {database::kChangeFieldEdited, true, true, true},     {database::kChangeProcessingSuperseded, true, true, true},
+        {database::kChangePriorityFlags, false, false, true}, {database::kChangeFieldAdded, false, false, false},
+        {database::kChangeFieldValues, false, false, false},  {database::kChangeAnalysisReady, false, false, false},
+        {database::kChangeFieldFormat, false, false, false},  {database::kChangeFieldOptimized, false, false, false},
+    };
+    long field = 10;
+    for (const Case& c : cases) {
+        CTask* task = m_manager->GetTask(Insert(++field, 100));
+        ASSERT_NE(task, nullptr);
+        task->SetState(kTaskRunning);
+        EXPECT_EQ(task->ApplyNotification(field + 1000, 0, 0, c.flags), false) << "another field's notice";
+        EXPECT_EQ(task->ApplyNotification(field, 0, 0, c.flags), c.stale) << std::hex << c.flags;
+        EXPECT_EQ(task->IsCancelled(), c.cancelled) << std::hex << c.flags;
+        if (c.cancelled)
+            EXPECT_EQ(task->GetRestartAfterCancel(), c.restart) << std::hex << c.flags;
+    }
 }
 
 TEST_F(TaskTableTest, SeriesStaysBlockedUntilEveryEndIsDrained)

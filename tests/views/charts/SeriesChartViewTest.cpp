@@ -2,7 +2,9 @@
 #include "dialogs/ScriptedDialogs.h"
 #include "viewmodel/ViewModelFixture.h"
 
+#include "database/common/ChangeFlags.h"
 #include "database/common/UserSettingKeys.h"
+#include "database/portfolio/UDBDatabaseEnums.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "dialogs/chart/ChartTip.h"
 #include "dialogs/common/formats/DisplayFormat.h"
@@ -18,7 +20,6 @@
 #include "views/viewdialogs/ViewFieldSheet.h"
 #include "views/viewdialogs/ViewSelectDialog.h"
 #include "views/viewmodel/SeriesChartDisplay.h"
-#include "views/viewmodel/ViewChangeBits.h"
 
 #include <QComboBox>
 #include <QImage>
@@ -434,8 +435,8 @@ TEST_F(ChartTest, StreamedBarsMoveAnOpenChart)
     AddBars(
         m_aaa, {"High", "Low", "Open", "Close", "Volume"}, 3, [](const std::string&, int i) { return 90.0 + i; },
         DateTime(2023, 1, 2) + 200.0, 1.0);
-    view->GetDoc().OnSeriesChangeNotice(m_aaa, 0, kNoticeDates);
-    view->GetDoc().OnSeriesChangeNotice(m_bbb + 1000, 0, kNoticeDates);
+    view->GetDoc().OnSeriesChangeNotice(m_aaa, 0, kChangeValues);
+    view->GetDoc().OnSeriesChangeNotice(m_bbb + 1000, 0, kChangeValues);
     view->ApplyPendingUpdates();
     EXPECT_EQ(view->GetDoc().GetBarCount(), 203);
     EXPECT_NEAR(view->GetVisibleBars().second, before.second + 3, 1e-9);
@@ -499,7 +500,7 @@ TEST_F(ChartTest, ChangedValuesAreReadAgainFromTheirDateOnly)
     // Row 10 changes unannounced, rows from 150 on with a notice from their date.
     const std::string table = "[" + CUDBSeriesTable::TableNameFor(m_aaa, 0) + "]";
     m_db->Execute("UPDATE " + table + " SET [Close] = [Close] + 1000", {});
-    doc.OnFieldChangeNotice(FieldId("AAA.Close"), kNoticeValues, DateTime(doc.GetDates()[150]));
+    doc.OnFieldChangeNotice(FieldId("AAA.Close"), database::kChangeFieldValues, DateTime(doc.GetDates()[150]));
     EXPECT_EQ(view->ApplyPendingUpdates(), ChartUpdateResult::kReloaded);
     const std::vector<double> after = closes();
     ASSERT_EQ(after.size(), 200u);
@@ -511,9 +512,57 @@ TEST_F(ChartTest, ChangedValuesAreReadAgainFromTheirDateOnly)
     EXPECT_EQ(view->ApplyPendingUpdates(), ChartUpdateResult::kNone);
 
     // A series notice reads everything again.
-    doc.OnSeriesChangeNotice(m_aaa, 0, kNoticeDates);
+    doc.OnSeriesChangeNotice(m_aaa, 0, kChangeValues);
     view->ApplyPendingUpdates();
     EXPECT_EQ(closes()[10], before[10] + 1000);
+}
+
+// Which notice bits make the chart load a shown field again, read its changed values, or leave it.
+// Several bits carry two meanings among their raisers; the chart's reaction is the one named.
+TEST_F(ChartTest, NoticeBitsReloadAFieldOrReadItFromTheirDate)
+{
+    AddWave(m_aaa, 30, DateTime(2024, 1, 2), 1.0);
+    // kChanged: the field is read again from the first changed date (a series: from its new dates).
+    enum Reaction { kNothing, kChanged, kReload };
+    struct Case {
+        bool field; // a field notice, or a notice about the chart's series
+        unsigned flags;
+        Reaction reaction;
+    };
+    const Case cases[] = {
+        {true, database::kChangeFieldDeleted, kReload},
+        {true, database::kChangeFieldRenamed, kReload},
+        {true, database::kChangeFieldEdited, kReload},
+        {true, database::kChangeFieldFormat, kReload},
+        {true, database::kChangeFieldValues, kChanged},
+        {true, database::kChangeFieldAdded, kNothing},
+        {true, database::kChangeAnalysisReady, kNothing},
+        {true, database::kChangeProcessingSuperseded, kNothing},
+        {true, database::kChangePriorityFlags, kNothing},
+        {true, database::kChangeFieldOptimized, kNothing},
+        {false, kChangeRemoved, kReload},
+        {false, kChangeRenamed, kReload},
+        {false, kChangeRowsDeleted, kReload},
+        {false, kChangeValues, kChanged},
+        {false, kChangeCreated, kNothing},
+        {false, kChangeImported, kNothing},
+        {false, kChangeStreaming, kNothing},
+        {false, kChangeSettings, kNothing},
+    };
+    for (const Case& c : cases) {
+        CSeriesChartDoc doc(m_pool.get());
+        doc.OpenSeries(m_aaa, 0);
+        CViewField* close = doc.AddValueField(doc.GetViewFields(), FieldId("AAA.Close"), kModeValue, m_aaa);
+        ASSERT_TRUE(doc.LoadData());
+        ASSERT_FALSE(close->IsReloadPending());
+        ASSERT_FALSE(close->IsDataChanged());
+        if (c.field)
+            doc.OnFieldChangeNotice(FieldId("AAA.Close"), c.flags, DateTime(doc.GetDates()[20]));
+        else
+            doc.OnSeriesChangeNotice(m_aaa, 0, c.flags);
+        EXPECT_EQ(close->IsReloadPending(), c.reaction == kReload) << c.field << std::hex << " 0x" << c.flags;
+        EXPECT_EQ(close->IsDataChanged(), c.reaction == kChanged) << c.field << std::hex << " 0x" << c.flags;
+    }
 }
 
 TEST_F(ChartTest, ShiftedValuesReachPastTheLastBarOnTheExchangesNextDates)

@@ -1,5 +1,6 @@
 #include "views/panes/info/InfoGridWindow.h"
 
+#include "database/common/ChangeFlags.h"
 #include "database/common/UserSettingKeys.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
@@ -59,8 +60,8 @@ constexpr unsigned kUpdateDateFlags = foundation::kTimeBeforeDate | foundation::
 constexpr unsigned kNoteDateFlags = foundation::kTimeNoSeconds;
 
 // Change flags that make the pane reread its item, and the field changes that may move the close.
-constexpr unsigned kSeriesRefreshFlags = 0x6 | 0x60000;
-constexpr unsigned kFieldRefreshFlags = 0x200 | 0x2;
+constexpr unsigned kSeriesRefreshFlags = kChangeRemoved | kChangeRenamed | kChangeValues | kChangeRowsDeleted;
+constexpr unsigned kFieldRefreshFlags = database::kChangeFieldValues | database::kChangeFieldDeleted;
 constexpr int kVideoNoteHour = 19;
 constexpr int kVideoNoteMinute = 30;
 constexpr int kLastDateOnlyMode = 0x20;
@@ -738,7 +739,8 @@ DateTime CInfoGridWindow::NewNoteTime(CUDBDatabase& db) const
         DateTime first;
         DateTime last;
         std::int32_t period = 0;
-        foundation::Guarded([&] { db.MergeGroupDateRange(database::GroupRow::kTopGroupId, first, last, period, kLastDateOnlyMode); });
+        foundation::Guarded(
+            [&] { db.MergeGroupDateRange(database::GroupRow::kTopGroupId, first, last, period, kLastDateOnlyMode); });
         if (IsSet(last))
             created = DateTime(last.GetYear(), last.GetMonth(), last.GetDay(), kVideoNoteHour, kVideoNoteMinute, 0);
     }

@@ -1,12 +1,30 @@
-#include "database/portfolio/PortfolioRows.h"
 #include "views/panes/portfolio/PortfolioNotices.h"
+#include "database/portfolio/PortfolioRows.h"
 
+#include "database/common/ChangeFlags.h"
+#include "database/portfolio/UDBDatabaseEnums.h"
 #include "foundation/AppServices.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 namespace views {
+
+namespace {
+
+// Group changes after which the whole tree is built again.
+constexpr unsigned kStructureChanges =
+    kChangeCreated | kChangeRemoved | kChangeMembership | kChangeGroupAdded | kChangeDisplayColumns;
+// Series changes after which the series' cached values are dropped; on the top group they mark the
+// root row changed.
+constexpr unsigned kValueChanges = kChangeValues | kChangeRowsDeleted;
+// Field changes after which the field's values are read again.
+constexpr int kFieldValueChanges = database::kChangeFieldAdded | database::kChangeFieldRenamed;
+// Field changes after which the field's columns are laid out again; a new format rebuilds them all.
+constexpr int kFieldColumnChanges = database::kChangeFieldDeleted | database::kChangeFieldRenamed |
+                                    database::kChangeFieldValues | database::kChangeFieldFormat;
+
+} // namespace
 
 CPortfolioNotices::Lock::Lock() : m_held(foundation::App().AcquireGlobalLock(kGlobalLock)) {}
 
@@ -42,30 +60,30 @@ void CPortfolioNotices::OnSeriesChangeNotice(long dataId, long groupId, unsigned
     if (dataId == 0) {
         if (groupId == 0)
             return;
-        if ((flags & kNoticeStructure) || ((flags & kNoticeContent) && (sender == 0 || sender != m_ownSender)))
+        if ((flags & kStructureChanges) || ((flags & kChangeRenamed) && (sender == 0 || sender != m_ownSender)))
             m_rebuildNeeded = true;
-        if ((flags & kNoticeRoot) && groupId == database::GroupRow::kTopGroupId)
+        if ((flags & kValueChanges) && groupId == database::GroupRow::kTopGroupId)
             m_rootChanged = true;
         return;
     }
     // Asked before the lock: the answer may take locks of its own.
-    const bool streaming = (flags & (kNoticeValues | kNoticeStreamingEnded)) ? IsSeriesStreaming(dataId) : false;
+    const bool streaming = (flags & (kValueChanges | kChangeStreaming)) ? IsSeriesStreaming(dataId) : false;
     Lock lock;
     if (!lock) {
         // The change must not be lost: the next loading step rebuilds the whole tree.
         m_rebuildNeeded = true;
         return;
     }
-    if (flags & kNoticeValues) {
+    if (flags & kValueChanges) {
         DeleteSeriesEntries(dataId);
         if (streaming)
             AddUniqueId(m_streamingSeries, dataId);
     }
-    if ((flags & kNoticeStreamingEnded) && !streaming) {
+    if ((flags & kChangeStreaming) && !streaming) {
         m_streamingSeries.erase(dataId);
         std::erase_if(m_ticks, [dataId](const CDisplayTickData& tick) { return tick.dataId == dataId; });
     }
-    if ((flags & (kNoticeContent | kNoticeValues | kNoticeStreamingEnded)) && !m_rebuildNeeded)
+    if ((flags & (kChangeRenamed | kValueChanges | kChangeStreaming)) && !m_rebuildNeeded)
         AddUniqueId(m_pendingSeries, dataId);
 }
 
@@ -73,18 +91,18 @@ void CPortfolioNotices::OnFieldChangeNotice(long fieldId, int flags)
 {
     if (fieldId == 0)
         return;
-    if (!(flags & (kFieldNoticeValues | kFieldNoticeDefinition)))
+    if (!(flags & (kFieldValueChanges | kFieldColumnChanges)))
         return;
     Lock lock;
     if (!lock) {
         m_rebuildNeeded = true;
         return;
     }
-    if (flags & kFieldNoticeValues)
+    if (flags & kFieldValueChanges)
         AddUniqueId(m_changedFields, fieldId);
-    if (flags & kFieldNoticeDefinition) {
+    if (flags & kFieldColumnChanges) {
         AddUniqueId(m_restructuredFields, fieldId);
-        if (flags & kFieldNoticeStructural)
+        if (flags & database::kChangeFieldFormat)
             m_structuralRebuild = true;
     }
 }

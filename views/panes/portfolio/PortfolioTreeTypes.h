@@ -61,15 +61,6 @@ inline constexpr int kGroupDescending = 0x10;
 inline constexpr int kGroupService = 0x1000;
 inline constexpr int kGroupActiveSolutions = 0x2000;
 
-// Change words of the notices (bits the pane reads).
-inline constexpr unsigned kNoticeStructure = 0x3 | 0x7000000;
-inline constexpr unsigned kNoticeContent = 0x4;
-inline constexpr unsigned kNoticeRoot = 0x60000;
-inline constexpr unsigned kNoticeValues = 0x20000 | 0x40000;
-inline constexpr unsigned kNoticeStreamingEnded = 0x100000;
-inline constexpr int kFieldNoticeValues = 0x1 | 0x4;
-inline constexpr int kFieldNoticeDefinition = 0x2 | 0x4 | 0x200 | 0x1000;
-inline constexpr int kFieldNoticeStructural = 0x1000;
 // Processing states the pane reacts to.
 inline constexpr int kStateSettingsChanged = 1;
 inline constexpr int kStateStreamingStarted = 5;

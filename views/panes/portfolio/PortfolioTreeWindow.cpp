@@ -1,5 +1,6 @@
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 
+#include "database/common/ChangeFlags.h"
 #include "database/portfolio/GroupNameRule.h"
 #include "database/portfolio/NameRules.h"
 #include "database/portfolio/UDBDatabase.h"
@@ -610,7 +611,7 @@ bool CPortfolioTreeWindow::RenameRow(int row, const std::string& text)
     m_renameStored = true;
     m_model->Row(row).tree.text = text;
     m_model->CellsChanged(row, kTreeColumn, kTreeColumn);
-    foundation::App().NotifySeriesChanged(series, group, kNoticeContent, foundation::DateTime::Null(),
+    foundation::App().NotifySeriesChanged(series, group, kChangeRenamed, foundation::DateTime::Null(),
                                           foundation::DateTime::Null(), SenderId());
     m_renameStored = false;
     return true;
