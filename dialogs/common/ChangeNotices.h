@@ -1,5 +1,10 @@
 #pragma once
 
+// moc cannot read the standard library's concepts that the date header brings in.
+#ifndef Q_MOC_RUN
+#include "foundation/SeriesNotice.h"
+#endif
+
 #include <algorithm>
 #include <mutex>
 #include <utility>
@@ -12,10 +17,7 @@ namespace dialogs {
 class DataChangeListener {
 public:
     virtual ~DataChangeListener() = default;
-    virtual void OnSeriesChanged(long dataId, long groupId, unsigned flags)
-    {
-        (void)dataId, (void)groupId, (void)flags;
-    }
+    virtual void OnSeriesChanged(const foundation::SeriesNotice& notice) { (void)notice; }
     // flags as the processing reports them (0x4000 optimised, 0x200 and 0x400 its analyses).
     virtual void OnFieldChanged(long fieldId, unsigned flags) { (void)fieldId, (void)flags; }
     virtual void ApplyPendingUpdates() {}
