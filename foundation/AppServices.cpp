@@ -277,7 +277,7 @@ int AppServices::LockSeriesForWrite(long long)
     return 1;
 }
 
-void AppServices::NotifySeriesChanged(long long, long long, unsigned, DateTime, DateTime, long long) {}
+void AppServices::NotifySeriesChanged(const SeriesNotice&) {}
 void AppServices::NotifyFieldChanged(long long, int, DateTime, DateTime, long long) {}
 
 void AppServices::BeginUpdate(const std::string& name)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/ProgressService.h"
+#include "foundation/SeriesNotice.h"
 #include "foundation/time/DateTime.h"
 
 #include <cstdint>
@@ -219,8 +220,7 @@ public:
         (void)dataId;
         return 0;
     }
-    virtual void NotifySeriesChanged(long long dataId, long long groupId, unsigned changeFlags, DateTime first,
-                                     DateTime last, long long extra);
+    virtual void NotifySeriesChanged(const SeriesNotice& notice);
     virtual void NotifyFieldChanged(long long fieldId, int changeKind, DateTime first, DateTime last, long long extra);
     virtual void QueueFieldUpdate(long long fieldId) { (void)fieldId; }
     // Whether the task manager holds a task for the field (no task manager: none).

@@ -239,11 +239,7 @@ private:
 class ProcessingRuntime::Listener : public ChangeListener {
 public:
     explicit Listener(TaskForwarders& tasks) : m_tasks(tasks) {}
-    void OnSeriesChanged(long long dataId, long long groupId, unsigned changeFlags, foundation::DateTime,
-                         foundation::DateTime, long long) override
-    {
-        m_tasks.ForwardSeriesChanged(dataId, groupId, changeFlags);
-    }
+    void OnSeriesChanged(const foundation::SeriesNotice& notice) override { m_tasks.ForwardSeriesChanged(notice); }
     void OnFieldChanged(long long fieldId, int changeFlags, foundation::DateTime, foundation::DateTime,
                         long long) override
     {

@@ -243,10 +243,9 @@ bool ProcessingServices::IsDataManagerStopped() const
 
 // ---- notifications ----
 
-void ProcessingServices::NotifySeriesChanged(long long dataId, long long groupId, unsigned changeFlags,
-                                             foundation::DateTime first, foundation::DateTime last, long long extra)
+void ProcessingServices::NotifySeriesChanged(const foundation::SeriesNotice& notice)
 {
-    m_notifications->NotifySeriesChanged(dataId, groupId, changeFlags, first, last, extra);
+    m_notifications->NotifySeriesChanged(notice);
 }
 
 void ProcessingServices::NotifyFieldChanged(long long fieldId, int changeKind, foundation::DateTime first,

@@ -81,8 +81,7 @@ public:
     bool IsDataManagerStopped() const override;
 
     // ---- notifications and update operations ----
-    void NotifySeriesChanged(long long dataId, long long groupId, unsigned changeFlags, foundation::DateTime first,
-                             foundation::DateTime last, long long extra) override;
+    void NotifySeriesChanged(const foundation::SeriesNotice& notice) override;
     void NotifyFieldChanged(long long fieldId, int changeKind, foundation::DateTime first, foundation::DateTime last,
                             long long extra) override;
     void SetProcessingState(int changeCode) override;

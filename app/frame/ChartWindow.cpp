@@ -23,9 +23,9 @@ ChartWindow::ChartWindow(CSeriesChartView* view, QWidget* parent) : QWidget(pare
     setWindowTitle(view->windowTitle());
 }
 
-void ChartWindow::OnSeriesChanged(long dataId, long groupId, unsigned changeFlags, long long)
+void ChartWindow::OnSeriesChanged(const foundation::SeriesNotice& notice)
 {
-    m_notices.Add({ViewNotices::Notice::kSeries, dataId, groupId, changeFlags, 0.0});
+    m_notices.Add(notice);
 }
 
 void ChartWindow::OnFieldDataChanged(long fieldId, unsigned changeFlags, double date, long long, long long)
@@ -44,7 +44,7 @@ void ChartWindow::ApplyPendingUpdates()
     for (const ViewNotices::Notice& n : m_notices.Take()) {
         switch (n.kind) {
         case ViewNotices::Notice::kSeries:
-            doc.OnSeriesChangeNotice(n.id, n.other, n.flags);
+            doc.OnSeriesChanged(n.series);
             break;
         case ViewNotices::Notice::kField:
             doc.OnFieldChangeNotice(n.id, n.flags, foundation::DateTime(n.date));

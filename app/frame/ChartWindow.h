@@ -27,7 +27,7 @@ public:
 
     CSeriesChartView& View() const { return *m_view; }
 
-    void OnSeriesChanged(long dataId, long groupId, unsigned changeFlags, long long sender) override;
+    void OnSeriesChanged(const foundation::SeriesNotice& notice) override;
     void OnFieldDataChanged(long fieldId, unsigned changeFlags, double date, long long extra1,
                             long long extra2) override;
     void OnSignalFieldChanged(long dataId, long slot, long value) override;

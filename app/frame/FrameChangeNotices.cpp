@@ -11,10 +11,7 @@ namespace {
 class ListenerWindow : public CNotificationWindow {
 public:
     explicit ListenerWindow(dialogs::DataChangeListener& listener) : m_listener(listener) {}
-    void OnSeriesChanged(long dataId, long groupId, unsigned changeFlags, long long) override
-    {
-        m_listener.OnSeriesChanged(dataId, groupId, changeFlags);
-    }
+    void OnSeriesChanged(const foundation::SeriesNotice& notice) override { m_listener.OnSeriesChanged(notice); }
     void OnFieldDataChanged(long fieldId, unsigned changeFlags, double, long long, long long) override
     {
         m_listener.OnFieldChanged(fieldId, changeFlags);

@@ -44,9 +44,9 @@ void InfoPane::OnSelectionMessage(bool force)
     Grid().OnSelectionMessage({selection.groupId, selection.dataId, selection.fieldId}, force);
 }
 
-void InfoPane::OnSeriesChanged(long dataId, long groupId, unsigned changeFlags, long long)
+void InfoPane::OnSeriesChanged(const foundation::SeriesNotice& notice)
 {
-    Grid().OnSeriesChangeNotice(dataId, groupId, changeFlags);
+    Grid().OnSeriesChanged(notice);
 }
 
 void InfoPane::OnFieldDataChanged(long fieldId, unsigned changeFlags, double, long long, long long)

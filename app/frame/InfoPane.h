@@ -22,7 +22,7 @@ public:
     // The frame's selection changed (force: reread even when it names the same item).
     void OnSelectionMessage(bool force);
 
-    void OnSeriesChanged(long dataId, long groupId, unsigned changeFlags, long long extra) override;
+    void OnSeriesChanged(const foundation::SeriesNotice& notice) override;
     void OnFieldDataChanged(long fieldId, unsigned changeFlags, double date, long long extra1,
                             long long extra2) override;
     void ApplyPendingUpdates() override;

@@ -94,11 +94,7 @@ long long SteadyMilliseconds()
 class CMainFrame::FrameChangeListener : public processing::ChangeListener {
 public:
     explicit FrameChangeListener(CMainFrame& frame) : m_frame(frame) {}
-    void OnSeriesChanged(long long dataId, long long groupId, unsigned changeFlags, foundation::DateTime,
-                         foundation::DateTime, long long sender) override
-    {
-        m_frame.NotifySeriesChanged(static_cast<long>(dataId), static_cast<long>(groupId), changeFlags, sender);
-    }
+    void OnSeriesChanged(const foundation::SeriesNotice& notice) override { m_frame.NotifySeriesChanged(notice); }
     void OnFieldChanged(long long fieldId, int changeFlags, foundation::DateTime first, foundation::DateTime,
                         long long sender) override
     {

@@ -153,7 +153,7 @@ public:
     // ---- notifications ----
     void AddNotificationWindow(CNotificationWindow* window);
     void RemoveNotificationWindow(CNotificationWindow* window);
-    void NotifySeriesChanged(long dataId, long groupId, unsigned changeFlags, long long extra);
+    void NotifySeriesChanged(const foundation::SeriesNotice& notice);
     void NotifyFieldChanged(long fieldId, unsigned changeFlags, double date, long long extra1, long long extra2);
     void ApplyPendingUpdates();
     void NotifySettingsChanged(int what);

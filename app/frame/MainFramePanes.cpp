@@ -306,7 +306,7 @@ void CMainFrame::DeliverViewNotices()
         for (const Notice& notice : notices)
             switch (notice.kind) {
             case Notice::kSeries:
-                view->OnSeriesChanged(notice.id, notice.other, notice.flags, notice.sender);
+                view->OnSeriesChanged(notice.series);
                 break;
             case Notice::kField:
                 view->OnFieldDataChanged(notice.id, notice.flags, notice.date, notice.sender, 0);
@@ -317,16 +317,15 @@ void CMainFrame::DeliverViewNotices()
             }
 }
 
-void CMainFrame::NotifySeriesChanged(long dataId, long groupId, unsigned changeFlags, long long extra)
+void CMainFrame::NotifySeriesChanged(const foundation::SeriesNotice& notice)
 {
-    if (dataId == 0 && groupId == 0)
+    if (notice.dataId == 0 && notice.groupId == 0)
         return;
     // The view windows are the work area's children, which a worker must not walk: they get the
     // notice from the main thread at the next pending-updates pass.
     if (!OnMainThread(this))
-        m_viewNotices.Add({ViewNotices::Notice::kSeries, dataId, groupId, changeFlags, 0.0, extra});
-    ForEachReceiver(
-        [&](CNotificationWindow& receiver) { receiver.OnSeriesChanged(dataId, groupId, changeFlags, extra); });
+        m_viewNotices.Add(notice);
+    ForEachReceiver([&](CNotificationWindow& receiver) { receiver.OnSeriesChanged(notice); });
 }
 
 void CMainFrame::NotifyFieldChanged(long fieldId, unsigned changeFlags, double date, long long extra1, long long extra2)

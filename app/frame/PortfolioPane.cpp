@@ -196,9 +196,9 @@ PortfolioPane::PortfolioPane(PortfolioPaneServices& services, QWidget* parent)
 {
 }
 
-void PortfolioPane::OnSeriesChanged(long dataId, long groupId, unsigned changeFlags, long long sender)
+void PortfolioPane::OnSeriesChanged(const foundation::SeriesNotice& notice)
 {
-    Tree().OnSeriesChangeNotice(dataId, groupId, changeFlags, sender);
+    Tree().OnSeriesChanged(notice);
 }
 
 void PortfolioPane::OnFieldDataChanged(long fieldId, unsigned changeFlags, double, long long, long long)

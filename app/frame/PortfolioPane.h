@@ -79,7 +79,7 @@ public:
     PortfolioPane(PortfolioPaneServices& services, QWidget* parent);
 
     // ---- CNotificationWindow (the notices come on any thread) ----
-    void OnSeriesChanged(long dataId, long groupId, unsigned changeFlags, long long sender) override;
+    void OnSeriesChanged(const foundation::SeriesNotice& notice) override;
     void OnFieldDataChanged(long fieldId, unsigned changeFlags, double date, long long extra1,
                             long long extra2) override;
     void ApplyPendingUpdates() override;

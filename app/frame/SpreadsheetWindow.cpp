@@ -57,9 +57,9 @@ SpreadsheetWindow::SpreadsheetWindow(CSeriesGridView* view, QWidget* parent) : Q
     setWindowTitle(view->windowTitle());
 }
 
-void SpreadsheetWindow::OnSeriesChanged(long dataId, long groupId, unsigned changeFlags, long long sender)
+void SpreadsheetWindow::OnSeriesChanged(const foundation::SeriesNotice& notice)
 {
-    m_notices.Add({ViewNotices::Notice::kSeries, dataId, groupId, changeFlags, 0.0, sender});
+    m_notices.Add(notice);
 }
 
 void SpreadsheetWindow::OnFieldDataChanged(long fieldId, unsigned changeFlags, double date, long long sender, long long)
@@ -79,7 +79,7 @@ void SpreadsheetWindow::ApplyPendingUpdates()
         const void* sender = CSeriesGridDoc::SenderOf(n.sender);
         switch (n.kind) {
         case ViewNotices::Notice::kSeries:
-            doc.OnSeriesChangeNotice(n.id, n.other, n.flags, sender);
+            doc.OnSeriesChanged(n.series);
             break;
         case ViewNotices::Notice::kField:
             doc.OnFieldChangeNotice(n.id, n.flags, foundation::DateTime(n.date), sender);

@@ -31,7 +31,7 @@ public:
 
     CSeriesGridView& View() const { return *m_view; }
 
-    void OnSeriesChanged(long dataId, long groupId, unsigned changeFlags, long long sender) override;
+    void OnSeriesChanged(const foundation::SeriesNotice& notice) override;
     void OnFieldDataChanged(long fieldId, unsigned changeFlags, double date, long long sender,
                             long long extra2) override;
     void OnSignalFieldChanged(long dataId, long slot, long value) override;

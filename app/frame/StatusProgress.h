@@ -1,5 +1,10 @@
 #pragma once
 
+// moc cannot read the standard library's concepts that the date header brings in.
+#ifndef Q_MOC_RUN
+#include "foundation/SeriesNotice.h"
+#endif
+
 namespace app {
 
 // The most positions the status-bar progress control moves, however many steps an operation has.
@@ -66,11 +71,8 @@ public:
 class CNotificationWindow {
 public:
     virtual ~CNotificationWindow() = default;
-    // sender: the window that made the change (its own value), 0 for none.
-    virtual void OnSeriesChanged(long dataId, long groupId, unsigned changeFlags, long long sender)
-    {
-        (void)dataId, (void)groupId, (void)changeFlags, (void)sender;
-    }
+    // notice.sender: the window that made the change (its own value), 0 for none.
+    virtual void OnSeriesChanged(const foundation::SeriesNotice& notice) { (void)notice; }
     virtual void OnFieldDataChanged(long fieldId, unsigned changeFlags, double date, long long extra1, long long extra2)
     {
         (void)fieldId, (void)changeFlags, (void)date, (void)extra1, (void)extra2;

@@ -1,5 +1,11 @@
 #pragma once
 
+// moc cannot read the standard library's concepts that the date header brings in.
+#ifndef Q_MOC_RUN
+#include "foundation/SeriesNotice.h"
+#endif
+
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -17,17 +23,20 @@ class ViewNotices {
 public:
     struct Notice {
         enum Kind { kSeries, kField, kSignal } kind;
-        long id;              // the series, field or (for a signal) series
-        long other;           // the group of a series notice, the slot of a signal notice
-        unsigned flags;       // the change bits
+        long id;              // the field or (for a signal) series
+        long other;           // the slot of a signal notice
+        unsigned flags;       // the change bits of a field notice
         double date;          // the first changed date of a field notice (0: from the start)
-        long long sender = 0; // the view that made the change (0 none); a signal notice's value
+        long long sender = 0; // the view that made a field change (0 none); a signal notice's value
+        foundation::SeriesNotice series = {}; // a series notice as it came
     };
 
+    void Add(const foundation::SeriesNotice& notice) { Add(Notice{.kind = Notice::kSeries, .series = notice}); }
     void Add(const Notice& notice)
     {
         std::lock_guard lock(m_lock);
-        const Key key{notice.kind, notice.id, notice.other};
+        const Key key = notice.kind == Notice::kSeries ? Key{notice.kind, notice.series.dataId, notice.series.groupId}
+                                                       : Key{notice.kind, notice.id, notice.other};
         const auto [at, added] = m_pending.try_emplace(key, m_notices.size());
         if (added) {
             m_notices.push_back(notice);
@@ -43,10 +52,31 @@ public:
     }
 
 private:
-    using Key = std::tuple<int, long, long>;
+    using Key = std::tuple<int, long long, long long>;
 
+    static bool NamesDates(const foundation::SeriesNotice& n)
+    {
+        return n.first.IsValid() && n.first.Value() != 0.0 && n.last.IsValid() && n.last.Value() != 0.0;
+    }
+    static void Merge(foundation::SeriesNotice& pending, const foundation::SeriesNotice& later)
+    {
+        pending.flags |= later.flags;
+        // Both dated: the span of both; a notice that names no dates leaves the merged one none.
+        if (NamesDates(pending) && NamesDates(later)) {
+            pending.first = std::min(pending.first, later.first);
+            pending.last = std::max(pending.last, later.last);
+        } else {
+            pending.first = pending.last = foundation::DateTime(0.0);
+        }
+        if (pending.sender != later.sender)
+            pending.sender = 0;
+    }
     static void Merge(Notice& pending, const Notice& later)
     {
+        if (pending.kind == Notice::kSeries) {
+            Merge(pending.series, later.series);
+            return;
+        }
         pending.flags |= later.flags;
         if (pending.kind == Notice::kSignal) {
             pending.sender = later.sender; // the signal's latest value

@@ -146,8 +146,11 @@ void ProgramDataDialogs::ReleaseDataSource(long sourceId)
 
 void ProgramDataDialogs::NotifySeriesChanged(long dataId, long groupId, unsigned flags)
 {
-    foundation::App().NotifySeriesChanged(dataId, groupId, flags, foundation::DateTime::Null(),
-                                          foundation::DateTime::Null(), 0);
+    foundation::App().NotifySeriesChanged({.dataId = dataId,
+                                           .groupId = groupId,
+                                           .flags = flags,
+                                           .first = foundation::DateTime::Null(),
+                                           .last = foundation::DateTime::Null()});
 }
 
 bool ProgramDataDialogs::ImportDataFromFile(long groupId, const std::vector<std::string>& files, bool overwrite,

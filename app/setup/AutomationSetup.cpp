@@ -140,11 +140,10 @@ private:
 class AutomationSetup::Listener : public processing::ChangeListener {
 public:
     explicit Listener(automation::CAutoEventQueue& queue) : m_queue(queue) {}
-    void OnSeriesChanged(long long dataId, long long groupId, unsigned changeFlags, foundation::DateTime first,
-                         foundation::DateTime last, long long) override
+    void OnSeriesChanged(const foundation::SeriesNotice& notice) override
     {
-        m_queue.FireDataChanged(static_cast<long>(dataId), static_cast<long>(groupId), static_cast<long>(changeFlags),
-                                first.Value(), last.Value());
+        m_queue.FireDataChanged(static_cast<long>(notice.dataId), static_cast<long>(notice.groupId),
+                                static_cast<long>(notice.flags), notice.first.Value(), notice.last.Value());
     }
     void OnFieldChanged(long long fieldId, int changeFlags, foundation::DateTime, foundation::DateTime,
                         long long) override

@@ -394,7 +394,7 @@ public:
         (void)first, (void)last;
         postToMainThread([dataId](COrvantaApp& app) {
             if (CMainFrame* frame = app.Frame()) {
-                frame->NotifySeriesChanged(dataId, 0, kChangeValues, 0);
+                frame->NotifySeriesChanged({.dataId = dataId, .flags = kChangeValues});
                 frame->PostFrameMessage(kFrameApplyPendingUpdates, 0, 0);
             }
         });
@@ -442,16 +442,15 @@ class ImportSetup::SeriesListener : public processing::ChangeListener {
 public:
     explicit SeriesListener(ImportSetup& setup) : m_setup(setup) {}
 
-    void OnSeriesChanged(long long dataId, long long groupId, unsigned changeFlags, foundation::DateTime,
-                         foundation::DateTime, long long) override
+    void OnSeriesChanged(const foundation::SeriesNotice& notice) override
     {
-        if (dataId <= 0)
+        if (notice.dataId <= 0)
             return;
-        m_setup.m_dispatcher.Post([this, alive = std::weak_ptr<int>(m_alive), dataId, groupId, changeFlags] {
+        m_setup.m_dispatcher.Post([this, alive = std::weak_ptr<int>(m_alive), notice] {
             if (alive.expired())
                 return;
             if (CImportManager* manager = m_setup.Existing())
-                manager->OnSeriesChanged(static_cast<long>(dataId), static_cast<long>(groupId), changeFlags);
+                manager->OnSeriesChanged(notice);
         });
     }
 

@@ -183,7 +183,7 @@ void updateGroup(CUDBDatabase& db, long groupId, long onlySeriesId, long onlyChi
     if (!changed)
         return;
     if (!noNotify)
-        App().NotifySeriesChanged(0, groupId, kChangeValues, DateTime(0.0), DateTime(0.0), 0);
+        App().NotifySeriesChanged({.groupId = groupId, .flags = kChangeValues});
     if (const long parent = db.GetParentGroupId(groupId); parent != 0 && parent != groupId)
         updateGroup(db, parent, 0, incremental ? groupId : 0, noNotify, newLast, depth + 1);
 }

@@ -30,8 +30,7 @@ bool CUDBDatabase::DeleteExchange(long exchangeId)
     });
     if (!deleted)
         return false;
-    const foundation::DateTime none(0.0);
     for (long dataId : referencing)
-        foundation::App().NotifySeriesChanged(dataId, 0, kChangeSettings, none, none, 0);
+        foundation::App().NotifySeriesChanged({.dataId = dataId, .flags = kChangeSettings});
     return true;
 }

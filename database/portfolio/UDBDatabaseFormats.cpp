@@ -72,7 +72,6 @@ long CUDBDatabase::GetServiceGroupId(int which, bool create)
 
 long CUDBDatabase::FindOrAddChildGroup(long parentGroupId, const std::string& name, bool active, bool create)
 {
-    const DateTime none(0.0);
     long result = 0;
     bool added = false;
     foundation::Guarded([&] {
@@ -91,7 +90,7 @@ long CUDBDatabase::FindOrAddChildGroup(long parentGroupId, const std::string& na
                 set.Edit();
                 set.m_name = name;
                 set.Update();
-                foundation::App().NotifySeriesChanged(0, result, kChangeRenamed, none, none, 0);
+                foundation::App().NotifySeriesChanged({.groupId = result, .flags = kChangeRenamed});
             }
             break;
         }
@@ -146,7 +145,7 @@ long CUDBDatabase::FindOrAddChildGroup(long parentGroupId, const std::string& na
     }
     // The parent hears of a new service group through the display-columns bit, not kChangeGroupAdded.
     if (added)
-        foundation::App().NotifySeriesChanged(0, parentGroupId, kChangeDisplayColumns, none, none, 0);
+        foundation::App().NotifySeriesChanged({.groupId = parentGroupId, .flags = kChangeDisplayColumns});
     // Found or made, the group's display columns decide the display bits of its fields.
     if (result != 0)
         QueueUpdatesForChangedData(0, result, 0, nullptr, 0);

@@ -19,8 +19,7 @@ bool CUDBDatabase::StoreSubgroupOrder(long parentId, const std::vector<long>& ch
         step.Finish(true);
     });
     if (stored && !withoutNotice) {
-        const foundation::DateTime none(0.0);
-        foundation::App().NotifySeriesChanged(0, parentId, kChangeGroupAdded, none, none, 0);
+        foundation::App().NotifySeriesChanged({.groupId = parentId, .flags = kChangeGroupAdded});
     }
     return stored;
 }

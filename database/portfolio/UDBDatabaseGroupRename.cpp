@@ -59,8 +59,7 @@ GroupNameCheck CUDBDatabase::RenameGroup(long groupId, const std::string& name, 
     Execute("UPDATE [Groups & Portfolios] SET [Name] = ? WHERE [Group ID] = ?",
             {foundation::DbValue(name), foundation::DbValue(static_cast<std::int32_t>(groupId))});
     if (!withoutNotice) {
-        const foundation::DateTime none(0.0);
-        foundation::App().NotifySeriesChanged(0, groupId, kChangeRenamed, none, none, 0);
+        foundation::App().NotifySeriesChanged({.groupId = groupId, .flags = kChangeRenamed});
     }
     return check;
 }

@@ -23,7 +23,6 @@
 #include <climits>
 
 using foundation::App;
-using foundation::DateTime;
 using foundation::TaskHandle;
 namespace gt = database::grouptree;
 
@@ -31,8 +30,6 @@ namespace {
 
 constexpr short kNarrowWidth = 35;
 constexpr short kWideWidth = 75;
-
-const DateTime kZeroDate(0.0);
 
 } // namespace
 
@@ -68,7 +65,7 @@ long CUDBDatabase::AddGroup(const std::string& name, long parentGroupId, bool wi
             groupId = set.m_groupID;
     });
     if (!withoutNotice)
-        App().NotifySeriesChanged(0, parentGroupId, kChangeGroupAdded, kZeroDate, kZeroDate, 0);
+        App().NotifySeriesChanged({.groupId = parentGroupId, .flags = kChangeGroupAdded});
     return groupId;
 }
 
@@ -132,7 +129,7 @@ bool CUDBDatabase::AddSeriesToGroup(long dataId, long groupId, long sourceGroupI
         if (newMember || moving) {
             gt::FlagSeriesForGroupUpdate(*this, dataId);
             if (!withoutNotification)
-                app.NotifySeriesChanged(0, groupId, kChangeMembership, kZeroDate, kZeroDate, 0);
+                app.NotifySeriesChanged({.groupId = groupId, .flags = kChangeMembership});
         }
         app.AdvanceTaskProgress(task, 1);
     }
@@ -199,6 +196,6 @@ bool CUDBDatabase::AddFieldToGroupDisplay(long groupId, long fieldId, bool narro
     });
     if (!added)
         return false;
-    App().NotifySeriesChanged(0, groupId, kChangeDisplayColumns, kZeroDate, kZeroDate, 0);
+    App().NotifySeriesChanged({.groupId = groupId, .flags = kChangeDisplayColumns});
     return true;
 }

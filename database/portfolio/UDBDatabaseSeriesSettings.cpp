@@ -62,8 +62,7 @@ database::SeriesSettingsCheck CUDBDatabase::StoreSeriesSettings(long dataId, con
         changes |= kChangeRenamed;
     if (settings.exchangeId || settings.sourceId || settings.flags)
         changes |= kChangeSettings;
-    const foundation::DateTime none(0.0);
     if (changes != 0)
-        foundation::App().NotifySeriesChanged(dataId, 0, changes, none, none, 0);
+        foundation::App().NotifySeriesChanged({.dataId = dataId, .flags = changes});
     return SeriesSettingsCheck::kStored;
 }

@@ -1,5 +1,10 @@
 #pragma once
 
+// moc cannot read the standard library's concepts that the date header brings in.
+#ifndef Q_MOC_RUN
+#include "foundation/SeriesNotice.h"
+#endif
+
 #include <algorithm>
 #include <mutex>
 #include <utility>
@@ -12,10 +17,7 @@ namespace dialogs {
 class DataChangeListener {
 public:
     virtual ~DataChangeListener() = default;
-    virtual void OnSeriesChanged(long dataId, long groupId, unsigned flags)
-    {
-        (void)dataId, (void)groupId, (void)flags;
-    }
+    virtual void OnSeriesChanged(const foundation::SeriesNotice& notice) { (void)notice; }
     // flags: the bits of database::FieldChangeBits (database/portfolio/UDBDatabaseEnums.h).
     virtual void OnFieldChanged(long fieldId, unsigned flags) { (void)fieldId, (void)flags; }
     virtual void ApplyPendingUpdates() {}

@@ -427,15 +427,13 @@ void CServiceManager::RunUpdate()
         m_items.clear();
     }
     if (m_membershipChanged) {
-        app.NotifySeriesChanged(0, m_serviceGroup, kChangeMembership, foundation::DateTime(0.0),
-                                foundation::DateTime(0.0), 0);
+        app.NotifySeriesChanged({.groupId = m_serviceGroup, .flags = kChangeMembership});
         m_membershipChanged = false;
     }
     if (m_previousChanged && m_portfolio) {
         const long previous = m_portfolio->GetServiceGroupId(2, false);
         if (previous != 0)
-            app.NotifySeriesChanged(0, previous, kChangeMembership, foundation::DateTime(0.0),
-                                    foundation::DateTime(0.0), 0);
+            app.NotifySeriesChanged({.groupId = previous, .flags = kChangeMembership});
         m_previousChanged = false;
     }
     if (m_functions)

@@ -158,7 +158,7 @@ public:
     long GetStreamingSourceType(long dataId);
     bool IsStreaming() const { return m_streaming; }
     bool IsAutoRestartPending() const { return m_autoRestartPending; }
-    void OnSeriesChanged(long dataId, long groupId, unsigned changeFlags);
+    void OnSeriesChanged(const foundation::SeriesNotice& notice);
     void ProcessStreamUpdate(long dataId, int bits);
     void GetCurrentStreamingBar(long dataId, CStreamBar& bar);
     double GetStreamingQuoteValue(long dataId, int kind);

@@ -338,7 +338,7 @@ int CImportManager::StartStreamingSeries(CUDBDatabase* database, long dataId)
             std::lock_guard<std::mutex> lock(m_streamLock);
             m_streamLists[static_cast<size_t>(series.sourceId)].push_back(record);
         }
-        App().NotifySeriesChanged(dataId, 0, kChangeStreaming, DateTime(0.0), DateTime(0.0), 0);
+        App().NotifySeriesChanged({.dataId = dataId, .flags = kChangeStreaming});
         return 0;
     }
     {
@@ -424,7 +424,7 @@ int CImportManager::StopStreamingSeries(long dataId, bool sourceFailed, bool upd
         for (const auto& list : m_streamLists)
             anyLeft = anyLeft || !list.empty();
     }
-    App().NotifySeriesChanged(dataId, 0, kChangeStreaming, DateTime(0.0), DateTime(0.0), 0);
+    App().NotifySeriesChanged({.dataId = dataId, .flags = kChangeStreaming});
     if (m_streaming && !anyLeft) {
         App().AddMessage(kSourceImport, "No current data series are marked for streaming. Streaming has been stopped.",
                          foundation::kMessageInfo);
@@ -442,9 +442,10 @@ int CImportManager::StopStreamingSeries(long dataId, bool sourceFailed, bool upd
     return result;
 }
 
-void CImportManager::OnSeriesChanged(long dataId, long groupId, unsigned changeFlags)
+void CImportManager::OnSeriesChanged(const foundation::SeriesNotice& notice)
 {
-    (void)groupId;
+    const long dataId = static_cast<long>(notice.dataId);
+    const unsigned changeFlags = notice.flags;
     // A new or removed series, a new ticker (the stream's symbol) or new settings (source, marking).
     if (!m_streaming || (changeFlags & (kChangeCreated | kChangeRemoved | kChangeRenamed | kChangeSettings)) == 0)
         return;
@@ -793,7 +794,7 @@ void CImportManager::StreamingBarDataReady(CDataSource* source, long dataId)
                         set.m_endDate = latest;
                     set.Update();
                 });
-                App().NotifySeriesChanged(dataId, 0, kChangeValues, start, latest, 0);
+                App().NotifySeriesChanged({.dataId = dataId, .flags = kChangeValues, .first = start, .last = latest});
                 for (const long field : record.fieldIds)
                     if (field > 0)
                         App().NotifyFieldChanged(field, CUDBDatabase::kChangeFieldValues, start, latest, 0);

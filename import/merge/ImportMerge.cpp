@@ -706,8 +706,11 @@ void CUDBImportDataTable::postImport(MergeState& s)
         if (s.progress != 0)
             app.AdvanceTaskProgress(s.progress, 1);
         m_portfolio->UpdateSeriesDateRange(s.seriesId, 1);
-        app.NotifySeriesChanged(s.seriesId, s.groupId, s.tableExists ? kNotifyExistingSeries : kNotifyNewSeries, from,
-                                to, 0);
+        app.NotifySeriesChanged({.dataId = s.seriesId,
+                                 .groupId = s.groupId,
+                                 .flags = s.tableExists ? kNotifyExistingSeries : kNotifyNewSeries,
+                                 .first = from,
+                                 .last = to});
     }
 
     // A new series whose merge did not complete is removed again.

@@ -931,7 +931,7 @@ bool CImportRequest::Finish(CUDBDatabase* database)
             (void)db->AddFieldToGroupDisplay(m_groupId, kDisplayFieldImported, false);
         db->UpdateAllGroupDateRanges(false);
         if (m_groupChanged) {
-            App().NotifySeriesChanged(0, m_groupId, kChangeMembership, DateTime(0.0), DateTime(0.0), 0);
+            App().NotifySeriesChanged({.groupId = m_groupId, .flags = kChangeMembership});
             m_groupChanged = false;
         }
         if (m_dataManagerSuspended) {

@@ -44,12 +44,11 @@ template <typename Call> void NotificationCenter::FanOut(Call&& call)
         call(*r.listener);
 }
 
-void NotificationCenter::NotifySeriesChanged(long long dataId, long long groupId, unsigned changeFlags,
-                                             foundation::DateTime first, foundation::DateTime last, long long extra)
+void NotificationCenter::NotifySeriesChanged(const foundation::SeriesNotice& notice)
 {
-    if (dataId == 0 && groupId == 0)
+    if (notice.dataId == 0 && notice.groupId == 0)
         return;
-    FanOut([&](ChangeListener& l) { l.OnSeriesChanged(dataId, groupId, changeFlags, first, last, extra); });
+    FanOut([&](ChangeListener& l) { l.OnSeriesChanged(notice); });
     RequestIfIdle();
 }
 

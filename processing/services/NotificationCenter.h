@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/portfolio/UDBDatabaseEnums.h"
+#include "foundation/SeriesNotice.h"
 #include "foundation/time/DateTime.h"
 
 #include <atomic>
@@ -25,11 +26,7 @@ class MainThreadDispatcher;
 class ChangeListener {
 public:
     virtual ~ChangeListener() = default;
-    virtual void OnSeriesChanged(long long dataId, long long groupId, unsigned changeFlags, foundation::DateTime first,
-                                 foundation::DateTime last, long long extra)
-    {
-        (void)dataId, (void)groupId, (void)changeFlags, (void)first, (void)last, (void)extra;
-    }
+    virtual void OnSeriesChanged(const foundation::SeriesNotice& notice) { (void)notice; }
     virtual void OnFieldChanged(long long fieldId, int changeFlags, foundation::DateTime first,
                                 foundation::DateTime last, long long extra)
     {
@@ -77,8 +74,7 @@ public:
     void SetDataManagerHooks(std::function<void()> suspend, std::function<void()> resume);
 
     // Nothing when both ids are 0.
-    void NotifySeriesChanged(long long dataId, long long groupId, unsigned changeFlags, foundation::DateTime first,
-                             foundation::DateTime last, long long extra);
+    void NotifySeriesChanged(const foundation::SeriesNotice& notice);
     // Nothing for ids below 1.
     void NotifyFieldChanged(long long fieldId, int changeFlags, foundation::DateTime first, foundation::DateTime last,
                             long long extra);

@@ -202,11 +202,11 @@ void TaskForwarders::RemoveTaskOpenSeries(foundation::TaskHandle task, long long
         use.Manager()->RemoveTaskOpenSeries(toId(task), static_cast<long>(dataId));
 }
 
-void TaskForwarders::ForwardSeriesChanged(long long dataId, long long groupId, unsigned changeFlags)
+void TaskForwarders::ForwardSeriesChanged(const foundation::SeriesNotice& notice)
 {
     const Use use(*this);
     if (use.Manager())
-        use.Manager()->NotifySeriesChanged(static_cast<long>(dataId), static_cast<long>(groupId), changeFlags);
+        use.Manager()->NotifySeriesChanged(notice);
 }
 
 void TaskForwarders::ForwardFieldChanged(long long fieldId, int changeKind)

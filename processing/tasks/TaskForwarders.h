@@ -59,7 +59,7 @@ public:
     void ResumeTaskManager() override;
 
     // What the notification fan-out and the processing states hand to the attached manager.
-    void ForwardSeriesChanged(long long dataId, long long groupId, unsigned changeFlags);
+    void ForwardSeriesChanged(const foundation::SeriesNotice& notice);
     void ForwardFieldChanged(long long fieldId, int changeKind);
     void ForwardPendingUpdates();
     void ForwardFieldUpdatesTried(const std::vector<long>& fieldIds);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/SeriesNotice.h"
 #include "foundation/time/DateTime.h"
 #include "processing/tasks/Task.h"
 #include "processing/tasks/TaskDisplayGate.h"
@@ -144,7 +145,7 @@ public:
 
     // ---- change notifications and series changes ----
     void NotifyFieldChanged(long fieldId, unsigned flags);
-    void NotifySeriesChanged(long seriesId, long groupId, unsigned flags);
+    void NotifySeriesChanged(const foundation::SeriesNotice& notice);
     void HandleChangeNotification(long fieldId, long seriesId, long groupId, unsigned flags);
     void QueueNextPendingUpdates();
     void BeginSeriesChange(long seriesId, long groupId, bool stopUsers);

@@ -63,10 +63,10 @@ void CTaskManager::NotifyFieldChanged(long fieldId, unsigned flags)
         HandleChangeNotification(fieldId, 0, 0, flags);
 }
 
-void CTaskManager::NotifySeriesChanged(long seriesId, long groupId, unsigned flags)
+void CTaskManager::NotifySeriesChanged(const foundation::SeriesNotice& notice)
 {
-    if (seriesId != 0 || groupId != 0)
-        HandleChangeNotification(0, seriesId, groupId, flags);
+    if (notice.dataId != 0 || notice.groupId != 0)
+        HandleChangeNotification(0, static_cast<long>(notice.dataId), static_cast<long>(notice.groupId), notice.flags);
 }
 
 void CTaskManager::ApplyDeletion(const NotifyEntry& entry)

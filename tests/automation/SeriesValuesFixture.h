@@ -27,10 +27,10 @@ class SeriesServices : public fieldmodeltest::RecordingServices {
 public:
     int LockSeriesForRead(long long) override { return 0; }
     int LockSeriesForWrite(long long) override { return 0; }
-    void NotifySeriesChanged(long long dataId, long long, unsigned flags, foundation::DateTime first,
-                             foundation::DateTime, long long) override
+    void NotifySeriesChanged(const foundation::SeriesNotice& notice) override
     {
-        m_notices.push_back(std::to_string(dataId) + " " + std::to_string(flags) + " " + std::to_string(first.Value()));
+        m_notices.push_back(std::to_string(notice.dataId) + " " + std::to_string(notice.flags) + " " +
+                            std::to_string(notice.first.Value()));
     }
     std::vector<std::string> m_notices;
 };

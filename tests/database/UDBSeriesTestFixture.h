@@ -28,12 +28,7 @@ using foundation::DbValue;
 // (a group's table) is refused like the program refuses it.
 class LockingServices : public foundation::AppServices {
 public:
-    struct Notification {
-        long long dataId;
-        long long groupId;
-        unsigned flags;
-        DateTime first, last;
-    };
+    using Notification = foundation::SeriesNotice;
 
     int LockSeriesForRead(long long dataId) override
     {
@@ -64,11 +59,7 @@ public:
         if (dataId != 0)
             --m_writers[dataId];
     }
-    void NotifySeriesChanged(long long dataId, long long groupId, unsigned changeFlags, DateTime first, DateTime last,
-                             long long) override
-    {
-        m_notifications.push_back({dataId, groupId, changeFlags, first, last});
-    }
+    void NotifySeriesChanged(const foundation::SeriesNotice& notice) override { m_notifications.push_back(notice); }
     foundation::TaskHandle AddSeriesTask(foundation::TaskHandle, int kind, long long, int steps,
                                          const std::string&) override
     {

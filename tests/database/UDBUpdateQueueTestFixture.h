@@ -73,9 +73,9 @@ public:
         m_changes.emplace_back(fieldId, bits);
     }
     // Group changes only (the series id is 0 in them): group id and flags.
-    void NotifySeriesChanged(long long, long long groupId, unsigned flags, DateTime, DateTime, long long) override
+    void NotifySeriesChanged(const foundation::SeriesNotice& notice) override
     {
-        m_seriesChanges.emplace_back(groupId, flags);
+        m_seriesChanges.emplace_back(notice.groupId, notice.flags);
     }
     TaskHandle AddTask(TaskHandle parent, int kind, const std::string& name, int steps) override
     {

@@ -32,10 +32,9 @@ public:
         return 0;
     }
     void UnlockSeriesForWrite(long long dataId) override { --m_writeLocks[dataId]; }
-    void NotifySeriesChanged(long long dataId, long long, unsigned flags, foundation::DateTime, foundation::DateTime,
-                             long long) override
+    void NotifySeriesChanged(const foundation::SeriesNotice& notice) override
     {
-        m_seriesChanged.emplace_back(dataId, flags);
+        m_seriesChanged.emplace_back(notice.dataId, notice.flags);
     }
     void BeginSeriesChange(long long dataId, long long, bool) override
     {

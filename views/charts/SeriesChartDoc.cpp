@@ -147,8 +147,11 @@ void CSeriesChartDoc::ExtendDates(int bars)
     }
 }
 
-void CSeriesChartDoc::OnSeriesChangeNotice(long dataId, long groupId, unsigned changeFlags)
+void CSeriesChartDoc::OnSeriesChanged(const foundation::SeriesNotice& notice)
 {
+    const long dataId = static_cast<long>(notice.dataId);
+    const long groupId = static_cast<long>(notice.groupId);
+    const unsigned changeFlags = notice.flags;
     if (changeFlags & kSeriesReload)
         for (const auto& field : GetViewFields())
             if (dataId != 0 ? field->GetDataId() == dataId : field->GetGroupId() == groupId) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/SeriesNotice.h"
 #include "foundation/time/DateTime.h"
 #include "import/source/HistoryBars.h"
 #include "views/charts/ChartUpdateResult.h"
@@ -27,7 +28,7 @@ public:
     // ---- notifications (record only; the next ApplyPendingUpdates reloads) ----
     // The frame's series notice: a data, definition or removal change reloads the fields of the
     // series (or group), a change of its bars reloads them.
-    void OnSeriesChangeNotice(long dataId, long groupId, unsigned changeFlags);
+    void OnSeriesChanged(const foundation::SeriesNotice& notice);
     // The frame's field notice: values changed from a date on are read again from there; any
     // other change reloads the field.
     void OnFieldChangeNotice(long fieldId, unsigned changeFlags, const foundation::DateTime& firstChanged);

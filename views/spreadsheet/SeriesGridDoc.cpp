@@ -61,8 +61,12 @@ void CSeriesGridDoc::DeleteViewField(CViewField* field)
     GetViewFields().Take(static_cast<std::size_t>(column - 1));
 }
 
-void CSeriesGridDoc::OnSeriesChangeNotice(long dataId, long groupId, unsigned changeFlags, const void* sender)
+void CSeriesGridDoc::OnSeriesChanged(const foundation::SeriesNotice& notice)
 {
+    const long dataId = static_cast<long>(notice.dataId);
+    const long groupId = static_cast<long>(notice.groupId);
+    const unsigned changeFlags = notice.flags;
+    const void* sender = SenderOf(notice.sender);
     if (changeFlags & kSeriesReload) {
         // The document's own series counts even without a field of it: its name or its very
         // existence may have changed.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/SeriesNotice.h"
 #include "foundation/time/DateTime.h"
 #include "views/viewmodel/ViewFieldController.h"
 
@@ -28,7 +29,7 @@ public:
     void DeleteViewField(CViewField* field);
 
     // ---- notices (record only) ----
-    void OnSeriesChangeNotice(long dataId, long groupId, unsigned changeFlags, const void* sender);
+    void OnSeriesChanged(const foundation::SeriesNotice& notice);
     void OnFieldChangeNotice(long fieldId, unsigned changeFlags, const foundation::DateTime& firstChanged,
                              const void* sender);
     void OnSignalFieldChanged(int signalKind, long dataId, const void* sender);

@@ -1188,7 +1188,11 @@ bool CSeriesGridView::InsertNewDates()
     }
     db->MarkFieldsForChangedData(m_doc->GetDataId(), first, added, 512);
     db->UpdateSeriesDateRange(m_doc->GetDataId(), 0);
-    foundation::App().NotifySeriesChanged(m_doc->GetDataId(), m_doc->GetGroupId(), kChangeValues, first, added, 0);
+    foundation::App().NotifySeriesChanged({.dataId = m_doc->GetDataId(),
+                                           .groupId = m_doc->GetGroupId(),
+                                           .flags = kChangeValues,
+                                           .first = first,
+                                           .last = added});
     // Typing into the new rows asks nothing more.
     m_modificationConfirmed = true;
     return true;

@@ -158,7 +158,7 @@ HRESULT CAutoVQDataSeries::AddBar(const char* tag, double date, const double (&v
         portfolio.MarkFieldsForChangedData(m_dataId, day, day,
                                            database::kRequestBarReplaced | database::kRequestRowsAdded);
     });
-    foundation::App().NotifySeriesChanged(m_dataId, 0, kChangeValues, day, day, 0);
+    foundation::App().NotifySeriesChanged({.dataId = m_dataId, .flags = kChangeValues, .first = day, .last = day});
     return whole ? S_OK : E_FAIL;
 }
 

@@ -932,7 +932,8 @@ void CUDBSeriesSet::AfterRowsDeleted(const DateTime& first, const DateTime& last
     if (m_udbDatabase)
         m_udbDatabase->MarkFieldsForChangedData(m_dataId, first, last, CUDBDatabase::kRequestValuesDeleted);
     Advance(task, 1);
-    App().NotifySeriesChanged(m_dataId, m_groupId, kChangeRowsDeleted, first, last, 0);
+    App().NotifySeriesChanged(
+        {.dataId = m_dataId, .groupId = m_groupId, .flags = kChangeRowsDeleted, .first = first, .last = last});
     Advance(task, 1);
 }
 

@@ -34,9 +34,9 @@ CGroupSheet::~CGroupSheet()
     m_host.RemoveChangeListener(this);
 }
 
-void CGroupSheet::OnSeriesChanged(long dataId, long, unsigned flags)
+void CGroupSheet::OnSeriesChanged(const foundation::SeriesNotice& notice)
 {
-    if (dataId == 0 && (flags & (kChangeGroupAdded | kChangeRemoved)))
+    if (notice.dataId == 0 && (notice.flags & (kChangeGroupAdded | kChangeRemoved)))
         m_groupsChanged = true;
 }
 

@@ -29,7 +29,7 @@ public:
 
     // DataChangeListener: notices are recorded on any thread; ApplyPendingUpdates (main thread)
     // lets the pages reload once.
-    void OnSeriesChanged(long dataId, long groupId, unsigned flags) override;
+    void OnSeriesChanged(const foundation::SeriesNotice& notice) override;
     void OnFieldChanged(long fieldId, unsigned flags) override;
     void ApplyPendingUpdates() override;
 

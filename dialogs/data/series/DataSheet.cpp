@@ -65,11 +65,11 @@ CDataGroupPage* CDataSheet::PageAt(int index) const
     return index >= 0 && index < static_cast<int>(m_pages.size()) ? m_pages[static_cast<std::size_t>(index)] : nullptr;
 }
 
-void CDataSheet::OnSeriesChanged(long dataId, long, unsigned flags)
+void CDataSheet::OnSeriesChanged(const foundation::SeriesNotice& notice)
 {
     // Streaming starts and stops come from the import manager's thread: only recorded here.
-    if (dataId == DataId())
-        m_seriesFlags.fetch_or(flags);
+    if (notice.dataId == DataId())
+        m_seriesFlags.fetch_or(notice.flags);
 }
 
 void CDataSheet::OnFieldChanged(long fieldId, unsigned flags)
@@ -117,7 +117,7 @@ void CDataSheet::ApplyPendingUpdates()
             }
     }
     if (const unsigned seriesFlags = m_seriesFlags.exchange(0))
-        m_signalsPage->OnSeriesChanged(DataId(), GroupId(), seriesFlags);
+        m_signalsPage->OnSeriesChanged({.dataId = DataId(), .groupId = GroupId(), .flags = seriesFlags});
     m_fieldsPage->ApplyPendingUpdates();
     m_signalsPage->ApplyPendingUpdates();
     m_predictionsPage->ApplyPendingUpdates();

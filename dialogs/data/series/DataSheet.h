@@ -40,7 +40,7 @@ public:
 
     // DataChangeListener: field notices are only recorded; ApplyPendingUpdates (main thread) finds
     // whose they are and lets the pages reload once.
-    void OnSeriesChanged(long dataId, long groupId, unsigned flags) override;
+    void OnSeriesChanged(const foundation::SeriesNotice& notice) override;
     void OnFieldChanged(long fieldId, unsigned flags) override;
     void ApplyPendingUpdates() override;
 

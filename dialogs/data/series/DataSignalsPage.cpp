@@ -164,9 +164,9 @@ void CDataSignalsPage::OnChangeOptions()
     m_grid->LoadSignals(0, true);
 }
 
-void CDataSignalsPage::OnSeriesChanged(long, long, unsigned flags)
+void CDataSignalsPage::OnSeriesChanged(const foundation::SeriesNotice& notice)
 {
-    if (m_initialised && (flags & kChangeStreaming)) {
+    if (m_initialised && (notice.flags & kChangeStreaming)) {
         UpdateOverview();
         m_grid->LoadSignals(0, false);
     }

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "dialogs/data/DataGroupPage.h"
+// moc cannot read the standard library's concepts that the date header brings in.
+#ifndef Q_MOC_RUN
+#include "foundation/SeriesNotice.h"
+#endif
 
 #include <cstdint>
 
@@ -28,7 +32,7 @@ public:
     void SetButtonStates(bool fieldRow, bool canSetPrimary, bool isPrimary, bool canSetSecondary, bool isSecondary,
                          int selectedRows);
 
-    void OnSeriesChanged(long dataId, long groupId, unsigned flags);
+    void OnSeriesChanged(const foundation::SeriesNotice& notice);
     void OnFieldChanged(long fieldId, unsigned flags);
     void ApplyPendingUpdates();
 

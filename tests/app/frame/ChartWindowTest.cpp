@@ -384,14 +384,14 @@ TEST_F(ChartWindows, ASpreadsheetFollowsItsSeriesRenamedAndClosesWhenItIsDeleted
     CUDBDatabase* db = pool.AcquirePortfolioDatabase("TEST", kAcquireNoMessageBox);
     ASSERT_NE(db, nullptr);
     db->Execute("UPDATE [Data] SET [Name] = 'Renamed' WHERE [Data ID] = ?", {foundation::DbValue(m_series)});
-    window.OnSeriesChanged(m_series, 0, 0x4, 0);
+    window.OnSeriesChanged({.dataId = m_series, .flags = 0x4});
     window.ApplyPendingUpdates();
     EXPECT_NE(window.windowTitle().toStdString().find("Renamed"), std::string::npos);
     EXPECT_EQ(Frame().MdiArea()->subWindowList()[0]->windowTitle(), window.windowTitle());
 
     db->Execute("DELETE FROM [Data] WHERE [Data ID] = ?", {foundation::DbValue(m_series)});
     pool.ReleaseDatabase("TEST", db);
-    window.OnSeriesChanged(m_series, 0, 0x2, 0);
+    window.OnSeriesChanged({.dataId = m_series, .flags = 0x2});
     window.ApplyPendingUpdates();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(Sheets().empty());

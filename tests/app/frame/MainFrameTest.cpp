@@ -266,7 +266,10 @@ TEST_F(MainFrame, ThePortfolioPaneWidensUpToHalfTheFrameOnlyWhileDockedAtTheLeft
 
 class Receiver : public app::CNotificationWindow {
 public:
-    void OnSeriesChanged(long dataId, long, unsigned, long long) override { m_series.push_back(dataId); }
+    void OnSeriesChanged(const foundation::SeriesNotice& notice) override
+    {
+        m_series.push_back(static_cast<long>(notice.dataId));
+    }
     void OnFieldDataChanged(long fieldId, unsigned, double, long long, long long) override
     {
         m_fields.push_back(fieldId);
@@ -282,8 +285,8 @@ TEST_F(MainFrame, NotificationsReachEachRegisteredWindowOnceAndNoneWithoutAnId)
     Receiver receiver;
     Frame().AddNotificationWindow(&receiver);
     Frame().AddNotificationWindow(&receiver);
-    Frame().NotifySeriesChanged(7, 2, 1, 0);
-    Frame().NotifySeriesChanged(0, 0, 1, 0);
+    Frame().NotifySeriesChanged({.dataId = 7, .groupId = 2, .flags = 1});
+    Frame().NotifySeriesChanged({.flags = 1});
     Frame().NotifyFieldChanged(12, 1, 0.0, 0, 0);
     Frame().NotifyFieldChanged(0, 1, 0.0, 0, 0);
     Frame().ApplyPendingUpdates();
@@ -292,7 +295,7 @@ TEST_F(MainFrame, NotificationsReachEachRegisteredWindowOnceAndNoneWithoutAnId)
     EXPECT_EQ(receiver.m_applied, 1);
 
     Frame().RemoveNotificationWindow(&receiver);
-    Frame().NotifySeriesChanged(8, 2, 1, 0);
+    Frame().NotifySeriesChanged({.dataId = 8, .groupId = 2, .flags = 1});
     EXPECT_EQ(receiver.m_series.size(), 1u);
 }
 
@@ -301,7 +304,10 @@ TEST_F(MainFrame, NotificationsReachEachRegisteredWindowOnceAndNoneWithoutAnId)
 TEST_F(MainFrame, ASheetRegisteredForChangeNoticesHearsTheFrameUntilItLeaves)
 {
     struct Sheet : dialogs::DataChangeListener {
-        void OnSeriesChanged(long dataId, long, unsigned) override { series.push_back(dataId); }
+        void OnSeriesChanged(const foundation::SeriesNotice& notice) override
+        {
+            series.push_back(static_cast<long>(notice.dataId));
+        }
         void OnFieldChanged(long fieldId, unsigned) override { fields.push_back(fieldId); }
         void ApplyPendingUpdates() override { ++applied; }
         std::vector<long> series;
@@ -311,7 +317,7 @@ TEST_F(MainFrame, ASheetRegisteredForChangeNoticesHearsTheFrameUntilItLeaves)
     dialogs::ChangeNotices& notices = Frame().Fields();
     notices.AddChangeListener(&sheet);
     notices.AddChangeListener(&sheet);
-    Frame().NotifySeriesChanged(7, 2, 1, 0);
+    Frame().NotifySeriesChanged({.dataId = 7, .groupId = 2, .flags = 1});
     Frame().NotifyFieldChanged(12, 1, 0.0, 0, 0);
     Frame().ApplyPendingUpdates();
     EXPECT_EQ(sheet.series, std::vector<long>({7}));
@@ -319,7 +325,7 @@ TEST_F(MainFrame, ASheetRegisteredForChangeNoticesHearsTheFrameUntilItLeaves)
     EXPECT_EQ(sheet.applied, 1);
 
     notices.RemoveChangeListener(&sheet);
-    Frame().NotifySeriesChanged(8, 2, 1, 0);
+    Frame().NotifySeriesChanged({.dataId = 8, .groupId = 2, .flags = 1});
     Frame().NotifyFieldChanged(13, 1, 0.0, 0, 0);
     EXPECT_EQ(sheet.series.size(), 1u);
     EXPECT_EQ(sheet.fields.size(), 1u);
@@ -350,12 +356,12 @@ TEST_F(MainFrame, RemovingAReceiverWaitsForAWorkerInsideIt)
     };
     struct Window : app::CNotificationWindow {
         explicit Window(Probe& probe) : m_probe(probe) {}
-        void OnSeriesChanged(long, long, unsigned, long long) override { m_probe.Visit(); }
+        void OnSeriesChanged(const foundation::SeriesNotice&) override { m_probe.Visit(); }
         Probe& m_probe;
     };
     struct Sheet : dialogs::DataChangeListener {
         explicit Sheet(Probe& probe) : m_probe(probe) {}
-        void OnSeriesChanged(long, long, unsigned) override { m_probe.Visit(); }
+        void OnSeriesChanged(const foundation::SeriesNotice&) override { m_probe.Visit(); }
         Probe& m_probe;
     };
     dialogs::ChangeNotices& host = Frame().Fields();
@@ -367,7 +373,7 @@ TEST_F(MainFrame, RemovingAReceiverWaitsForAWorkerInsideIt)
             host.AddChangeListener(&sheet);
         else
             Frame().AddNotificationWindow(&window);
-        std::thread worker([&] { Frame().NotifySeriesChanged(7, 0, 1, 0); });
+        std::thread worker([&] { Frame().NotifySeriesChanged({.dataId = 7, .flags = 1}); });
         while (!probe.inside.load())
             std::this_thread::yield();
         probe.removing = true;
@@ -387,31 +393,42 @@ TEST_F(MainFrame, RemovingAReceiverWaitsForAWorkerInsideIt)
 TEST(ViewNotices, NoticesOfOneSeriesAndKindMergeUntilTheyAreTaken)
 {
     using Notice = app::ViewNotices::Notice;
+    using foundation::DateTime;
     app::ViewNotices notices;
     for (int i = 0; i < 1000; ++i)
-        notices.Add({Notice::kSeries, 5, 0, 0x20000, 0.0, 9});
+        notices.Add(
+            {.dataId = 5, .flags = 0x20000, .first = DateTime(45700.0), .last = DateTime(45701.0), .sender = 9});
     notices.Add({Notice::kField, 12, 0, 0x200, 45700.0, 9});
-    notices.Add({Notice::kSeries, 5, 0, 0x4, 0.0, 9});
+    notices.Add({.dataId = 5, .flags = 0x4, .first = DateTime(45690.0), .last = DateTime(45695.0), .sender = 9});
     notices.Add({Notice::kField, 12, 0, 0x200, 45690.0, 3});
     notices.Add({Notice::kField, 13, 0, 0x200, 45690.0, 0});
     notices.Add({Notice::kField, 13, 0, 0x2, 0.0, 0});
     notices.Add({Notice::kSignal, 5, 10, 0, 0.0, 1});
     notices.Add({Notice::kSignal, 5, 10, 0, 0.0, -1});
-    notices.Add({Notice::kSeries, 0, 5, 0x4, 0.0, 0}); // a group's notice is its own entry
+    notices.Add({.groupId = 5, .flags = 0x4}); // a group's notice is its own entry
+    notices.Add({.dataId = 6, .flags = 0x4, .first = DateTime(45690.0), .last = DateTime(45690.0), .sender = 1});
+    notices.Add({.dataId = 6, .flags = 0x1, .sender = 2}); // no dates: the merged notice names none
     const std::vector<Notice> taken = notices.Take();
-    ASSERT_EQ(taken.size(), 5u);
+    ASSERT_EQ(taken.size(), 6u);
     auto same = [](const Notice& n, Notice::Kind kind, long id, long other, unsigned flags, double date,
                    long long sender) {
         return n.kind == kind && n.id == id && n.other == other && n.flags == flags && n.date == date &&
                n.sender == sender;
     };
-    EXPECT_TRUE(same(taken[0], Notice::kSeries, 5, 0, 0x20004, 0.0, 9));
+    auto sameSeries = [](const Notice& n, long long dataId, long long groupId, unsigned flags, double first,
+                         double last, long long sender) {
+        return n.kind == Notice::kSeries && n.series.dataId == dataId && n.series.groupId == groupId &&
+               n.series.flags == flags && n.series.first.Value() == first && n.series.last.Value() == last &&
+               n.series.sender == sender;
+    };
+    EXPECT_TRUE(sameSeries(taken[0], 5, 0, 0x20004, 45690.0, 45701.0, 9));
     EXPECT_TRUE(same(taken[1], Notice::kField, 12, 0, 0x200, 45690.0, 0));
     EXPECT_TRUE(same(taken[2], Notice::kField, 13, 0, 0x202, 0.0, 0));
     EXPECT_TRUE(same(taken[3], Notice::kSignal, 5, 10, 0, 0.0, -1));
-    EXPECT_TRUE(same(taken[4], Notice::kSeries, 0, 5, 0x4, 0.0, 0));
+    EXPECT_TRUE(sameSeries(taken[4], 0, 5, 0x4, 0.0, 0.0, 0));
+    EXPECT_TRUE(sameSeries(taken[5], 6, 0, 0x5, 0.0, 0.0, 0));
     EXPECT_TRUE(notices.Take().empty());
-    notices.Add({Notice::kSeries, 5, 0, 0x1, 0.0, 0});
+    notices.Add({.dataId = 5, .flags = 0x1});
     EXPECT_EQ(notices.Take().size(), 1u) << "a notice after the taking is a new entry";
 }
 

@@ -71,7 +71,8 @@ TEST_F(NoticesAmongClosingWindows, AWorkerNeverReachesASheetThatClosed)
     std::thread worker([&] {
         for (long n = 0; !stop.load(std::memory_order_relaxed); ++n) {
             if (n % 8 == 0)
-                Notices().NotifySeriesChanged(m_acme, 0, kChangeSettings, DateTime::Null(), DateTime::Null(), 0);
+                Notices().NotifySeriesChanged(
+                    {.dataId = m_acme, .flags = kChangeSettings, .first = DateTime::Null(), .last = DateTime::Null()});
             Notices().NotifyFieldChanged(m_close, database::kChangeProcessingSuperseded, DateTime::Null(),
                                          DateTime::Null(), 0);
             // Relaxed, here and where the sheets read it: the count must not order the worker's
@@ -128,7 +129,8 @@ TEST_F(NoticesAmongClosingWindows, ABurstOfNoticesOfOneSeriesIsOneReloadOfItsCha
     constexpr int kBurst = 200;
     std::thread worker([&] {
         for (int i = 0; i < kBurst; ++i)
-            Notices().NotifySeriesChanged(m_acme, 0, kChangeValues, DateTime::Null(), DateTime::Null(), 0);
+            Notices().NotifySeriesChanged(
+                {.dataId = m_acme, .flags = kChangeValues, .first = DateTime::Null(), .last = DateTime::Null()});
     });
     worker.join();
     ASSERT_TRUE(WaitUntilIdle());

@@ -92,8 +92,10 @@ TEST_F(PortfolioPaneInTheProgram, NoticesOfAnyThreadReachTheTreeThroughTheFrame)
     ASSERT_TRUE(WaitForPane([&] { return !Tree().IsLoading(); }));
     const long group = AddGroup("Energy"); // the portfolio announces the new group
     std::thread worker([&] {
-        m_program->App().Services().NotifySeriesChanged(0, 1, 0x2000000, foundation::DateTime::Null(),
-                                                        foundation::DateTime::Null(), 0);
+        m_program->App().Services().NotifySeriesChanged({.groupId = 1,
+                                                         .flags = 0x2000000,
+                                                         .first = foundation::DateTime::Null(),
+                                                         .last = foundation::DateTime::Null()});
     });
     worker.join();
     EXPECT_TRUE(Tree().Notices().m_rebuildNeeded) << "the worker's notice was recorded";

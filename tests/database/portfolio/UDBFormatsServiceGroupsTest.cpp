@@ -13,10 +13,9 @@ class Notifications : public foundation::AppServices {
 public:
     Notifications() { m_previous = foundation::InstallAppServices(this); }
     ~Notifications() override { foundation::InstallAppServices(m_previous); }
-    void NotifySeriesChanged(long long, long long groupId, unsigned flags, foundation::DateTime, foundation::DateTime,
-                             long long) override
+    void NotifySeriesChanged(const foundation::SeriesNotice& notice) override
     {
-        m_calls.emplace_back(groupId, flags);
+        m_calls.emplace_back(notice.groupId, notice.flags);
     }
     std::vector<std::pair<long long, unsigned>> m_calls;
 

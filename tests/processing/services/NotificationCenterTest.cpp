@@ -16,9 +16,9 @@ using processing::NotificationCenter;
 class Recorder : public processing::ChangeListener {
 public:
     Recorder(std::string name, std::vector<std::string>& log) : m_name(std::move(name)), m_log(log) {}
-    void OnSeriesChanged(long long dataId, long long groupId, unsigned, DateTime, DateTime, long long) override
+    void OnSeriesChanged(const foundation::SeriesNotice& notice) override
     {
-        m_log.push_back(m_name + ":S" + std::to_string(dataId) + "/" + std::to_string(groupId));
+        m_log.push_back(m_name + ":S" + std::to_string(notice.dataId) + "/" + std::to_string(notice.groupId));
     }
     void OnFieldChanged(long long fieldId, int, DateTime, DateTime, long long) override
     {
@@ -57,11 +57,11 @@ protected:
 
 TEST_F(Notifications, FanOutInListenerOrderThenOneApplyRequest)
 {
-    m_center.NotifySeriesChanged(0, 0, 1, DateTime::Null(), DateTime::Null(), 0);
+    m_center.NotifySeriesChanged({.flags = 1});
     EXPECT_TRUE(m_log.empty());
     EXPECT_EQ(m_dispatcher.Pending(), 0u) << "both ids 0: nothing is posted either";
 
-    m_center.NotifySeriesChanged(4, 0, 1, DateTime::Null(), DateTime::Null(), 0);
+    m_center.NotifySeriesChanged({.dataId = 4, .flags = 1});
     m_center.NotifyFieldChanged(7, 0x400, DateTime::Null(), DateTime::Null(), 0);
     m_center.NotifyFieldChanged(8, 0x1, DateTime::Null(), DateTime::Null(), 0);
     EXPECT_EQ(m_log, (std::vector<std::string>{"tasks:S4/0", "frame:S4/0", "tasks:F7", "frame:F7", "tasks:F8",
@@ -81,7 +81,7 @@ TEST_F(Notifications, NestedUpdatesRequestOnlyAtTheOuterEnd)
     m_center.BeginUpdate("Data");
     m_center.BeginUpdate("Delete");
     EXPECT_EQ(suspended, 3);
-    m_center.NotifySeriesChanged(4, 0, 1, DateTime::Null(), DateTime::Null(), 0);
+    m_center.NotifySeriesChanged({.dataId = 4, .flags = 1});
     m_center.EndUpdate("Delete", false);
     EXPECT_EQ(m_center.GetUpdateStackText(), "(2) Import Data");
     m_center.EndUpdate("Data", false);

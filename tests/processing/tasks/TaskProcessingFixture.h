@@ -61,11 +61,7 @@ public:
     {
         return !m_direct && TaskForwarders::ShouldTaskStop(task, ask);
     }
-    void NotifySeriesChanged(long long dataId, long long groupId, unsigned flags, DateTime, DateTime,
-                             long long) override
-    {
-        ForwardSeriesChanged(dataId, groupId, flags);
-    }
+    void NotifySeriesChanged(const foundation::SeriesNotice& notice) override { ForwardSeriesChanged(notice); }
     void NotifyFieldChanged(long long fieldId, int kind, DateTime, DateTime, long long) override
     {
         ForwardFieldChanged(fieldId, kind);

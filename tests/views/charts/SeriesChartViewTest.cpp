@@ -435,8 +435,8 @@ TEST_F(ChartTest, StreamedBarsMoveAnOpenChart)
     AddBars(
         m_aaa, {"High", "Low", "Open", "Close", "Volume"}, 3, [](const std::string&, int i) { return 90.0 + i; },
         DateTime(2023, 1, 2) + 200.0, 1.0);
-    view->GetDoc().OnSeriesChangeNotice(m_aaa, 0, kChangeValues);
-    view->GetDoc().OnSeriesChangeNotice(m_bbb + 1000, 0, kChangeValues);
+    view->GetDoc().OnSeriesChanged({.dataId = m_aaa, .flags = kChangeValues});
+    view->GetDoc().OnSeriesChanged({.dataId = m_bbb + 1000, .flags = kChangeValues});
     view->ApplyPendingUpdates();
     EXPECT_EQ(view->GetDoc().GetBarCount(), 203);
     EXPECT_NEAR(view->GetVisibleBars().second, before.second + 3, 1e-9);
@@ -512,7 +512,7 @@ TEST_F(ChartTest, ChangedValuesAreReadAgainFromTheirDateOnly)
     EXPECT_EQ(view->ApplyPendingUpdates(), ChartUpdateResult::kNone);
 
     // A series notice reads everything again.
-    doc.OnSeriesChangeNotice(m_aaa, 0, kChangeValues);
+    doc.OnSeriesChanged({.dataId = m_aaa, .flags = kChangeValues});
     view->ApplyPendingUpdates();
     EXPECT_EQ(closes()[10], before[10] + 1000);
 }

@@ -183,10 +183,10 @@ TEST_F(InfoPaneTest, OnlyChangesOfTheShownItemReloadIt)
                   {DbValue(DateTime(2024, 1, 8)), DbValue(m_aaa)});
     const long otherField = portfoliorows::AddField(*m_db, {.dataId = m_aaa, .name = "Volume"});
 
-    m_pane->OnSeriesChangeNotice(m_bbb, m_tech, 0x2);
+    m_pane->OnSeriesChanged({.dataId = m_bbb, .groupId = m_tech, .flags = 0x2});
     m_pane->OnFieldChangeNotice(CloseFieldOf(m_bbb), 0x2);
     m_pane->OnFieldChangeNotice(otherField, 0x2);
-    m_pane->OnSeriesChangeNotice(m_aaa, m_tech, 0x1); // a change kind the pane ignores
+    m_pane->OnSeriesChanged({.dataId = m_aaa, .groupId = m_tech, .flags = 0x1}); // a change kind the pane ignores
     m_pane->ApplyPendingUpdates();
     Settle();
     EXPECT_EQ(Cell(3, 2), "12.34");
@@ -199,7 +199,7 @@ TEST_F(InfoPaneTest, OnlyChangesOfTheShownItemReloadIt)
 
     m_db->Execute("UPDATE [Data] SET [Name] = ? WHERE [Data ID] = ?",
                   {DbValue(std::string("Renamed")), DbValue(m_aaa)});
-    m_pane->OnSeriesChangeNotice(m_aaa, m_tech, 0x4);
+    m_pane->OnSeriesChanged({.dataId = m_aaa, .groupId = m_tech, .flags = 0x4});
     m_pane->ApplyPendingUpdates();
     Settle();
     EXPECT_EQ(Cell(2, 1), "Renamed");

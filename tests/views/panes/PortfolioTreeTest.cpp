@@ -266,7 +266,7 @@ TEST_F(PortfolioTree, AValueWrittenByAWorkerUpdatesItsCellWithoutARebuild)
     const int rowsBefore = Tree().Model().RowCount();
     const QString aaaBefore = Tree().Model().ShownText(RowOf(m_aaa, m_tech), 4);
     std::thread worker([&] {
-        Tree().OnSeriesChangeNotice(m_bbb, 0, 0x20000, 0);
+        Tree().OnSeriesChanged({.dataId = m_bbb, .flags = 0x20000});
         Tree().OnFieldChangeNotice(close, 0x1);
     });
     worker.join();

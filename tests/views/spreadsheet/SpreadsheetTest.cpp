@@ -64,10 +64,7 @@ public:
         announced.clear();
         senders.clear();
     }
-    void NotifySeriesChanged(long long, long long, unsigned flags, DateTime, DateTime, long long) override
-    {
-        seriesChanges.push_back(flags);
-    }
+    void NotifySeriesChanged(const foundation::SeriesNotice& notice) override { seriesChanges.push_back(notice.flags); }
     std::vector<unsigned> seriesChanges;
     // Tasks of the series: kind, series and steps; whether cancelling was turned off, and the end.
     struct Task {
@@ -385,7 +382,7 @@ TEST_F(SpreadsheetTest, NoticesRecordWhatToReloadAndApplyOnce)
     const int sender = 0;
 
     // Another series that no field shows: nothing.
-    doc.OnSeriesChangeNotice(m_bbb, 0, 0x2, &sender);
+    doc.OnSeriesChanged({.dataId = m_bbb, .flags = 0x2, .sender = CSeriesGridDoc::SenderTag(&sender)});
     EXPECT_FALSE(doc.IsUpdatePending());
 
     // Two value changes keep the earlier date; one before the load start makes a full reload.
@@ -854,7 +851,7 @@ TEST_F(SpreadsheetTest, ADeletedSeriesClosesItsWindowAndKeepsNoView)
     bool gone = false;
     QObject::connect(view.get(), &CSeriesGridView::seriesGone, [&] { gone = true; });
     m_db->Execute("DELETE FROM [Data] WHERE [Data ID] = ?", {foundation::DbValue(m_aaa)});
-    view->Document().OnSeriesChangeNotice(m_aaa, 0, 0x2, nullptr);
+    view->Document().OnSeriesChanged({.dataId = m_aaa, .flags = 0x2});
     view->Document().ApplyPendingUpdates();
     EXPECT_TRUE(gone);
     view.reset();

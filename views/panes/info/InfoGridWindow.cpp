@@ -507,8 +507,11 @@ void CInfoGridWindow::OnSize(int width)
 
 // ---- change announcements ----
 
-void CInfoGridWindow::OnSeriesChangeNotice(long dataId, long groupId, unsigned changeFlags)
+void CInfoGridWindow::OnSeriesChanged(const foundation::SeriesNotice& notice)
 {
+    const long dataId = static_cast<long>(notice.dataId);
+    const long groupId = static_cast<long>(notice.groupId);
+    const unsigned changeFlags = notice.flags;
     if (!(changeFlags & kSeriesRefreshFlags))
         return;
     const long shownData = m_shownDataId;

@@ -2,6 +2,7 @@
 
 // moc cannot read the standard library's concepts that the date header brings in.
 #ifndef Q_MOC_RUN
+#include "foundation/SeriesNotice.h"
 #include "foundation/time/DateTime.h"
 #include "views/panes/info/InfoNotes.h"
 #endif
@@ -37,7 +38,7 @@ class InfoPaneServices;
 // the user keeps on it, which can be added, edited, deleted and exported as a notes file.
 //
 // The frame calls OnSelectionMessage when the selection changes, passes the program's change
-// announcements to OnSeriesChangeNotice and OnFieldChangeNotice (any thread) and then calls
+// announcements to OnSeriesChanged and OnFieldChangeNotice (any thread) and then calls
 // ApplyPendingUpdates on the main thread. Values and notes are read in timer steps so that a
 // large list of notes never holds up the window.
 class CInfoGridWindow : public QTableView {
@@ -73,7 +74,7 @@ public:
     // A new selection (force: reload even when it names the same item). Ends a note edit first,
     // keeping its text.
     void OnSelectionMessage(const Selection& selection, bool force);
-    void OnSeriesChangeNotice(long dataId, long groupId, unsigned changeFlags);
+    void OnSeriesChanged(const foundation::SeriesNotice& notice);
     void OnFieldChangeNotice(long fieldId, unsigned changeFlags);
     void ApplyPendingUpdates();
     void StopLoading();

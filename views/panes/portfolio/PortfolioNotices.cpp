@@ -55,8 +55,12 @@ bool CPortfolioNotices::HasWork()
     return !m_pendingSeries.empty() || !m_changedFields.empty() || !m_restructuredFields.empty();
 }
 
-void CPortfolioNotices::OnSeriesChangeNotice(long dataId, long groupId, unsigned flags, long long sender)
+void CPortfolioNotices::OnSeriesChanged(const foundation::SeriesNotice& notice)
 {
+    const long dataId = static_cast<long>(notice.dataId);
+    const long groupId = static_cast<long>(notice.groupId);
+    const unsigned flags = notice.flags;
+    const long long sender = notice.sender;
     if (dataId == 0) {
         if (groupId == 0)
             return;

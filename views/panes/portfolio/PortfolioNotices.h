@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/common/IDList.h"
+#include "foundation/SeriesNotice.h"
 #include "views/panes/portfolio/PortfolioTreeTypes.h"
 
 #include <atomic>
@@ -51,7 +52,7 @@ public:
     bool IsSeriesStreaming(long dataId) const { return m_isStreaming && m_isStreaming(dataId); }
 
     // ---- the notice handlers (any thread) ----
-    void OnSeriesChangeNotice(long dataId, long groupId, unsigned flags, long long sender);
+    void OnSeriesChanged(const foundation::SeriesNotice& notice);
     void OnFieldChangeNotice(long fieldId, int flags);
     void OnSignalFieldChanged(long kind, long dataId);
     // The list part of the processing-state notice of streaming starting (5) or stopping (6);

@@ -230,9 +230,9 @@ void CPortfolioTreeWindow::SetDisplayDate(const foundation::DateTime& date, bool
 
 // ---- notices ----
 
-void CPortfolioTreeWindow::OnSeriesChangeNotice(long dataId, long groupId, unsigned flags, long long sender)
+void CPortfolioTreeWindow::OnSeriesChanged(const foundation::SeriesNotice& notice)
 {
-    m_notices.OnSeriesChangeNotice(dataId, groupId, flags, sender);
+    m_notices.OnSeriesChanged(notice);
 }
 
 void CPortfolioTreeWindow::OnFieldChangeNotice(long fieldId, int flags)

@@ -611,8 +611,12 @@ bool CPortfolioTreeWindow::RenameRow(int row, const std::string& text)
     m_renameStored = true;
     m_model->Row(row).tree.text = text;
     m_model->CellsChanged(row, kTreeColumn, kTreeColumn);
-    foundation::App().NotifySeriesChanged(series, group, kChangeRenamed, foundation::DateTime::Null(),
-                                          foundation::DateTime::Null(), SenderId());
+    foundation::App().NotifySeriesChanged({.dataId = series,
+                                           .groupId = group,
+                                           .flags = kChangeRenamed,
+                                           .first = foundation::DateTime::Null(),
+                                           .last = foundation::DateTime::Null(),
+                                           .sender = SenderId()});
     m_renameStored = false;
     return true;
 }

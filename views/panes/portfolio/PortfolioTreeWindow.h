@@ -155,7 +155,7 @@ public:
     int NextLoadRow() const { return m_nextRow; }
 
     // ---- notices (any thread) and updates (main thread) ----
-    void OnSeriesChangeNotice(long dataId, long groupId, unsigned flags, long long sender);
+    void OnSeriesChanged(const foundation::SeriesNotice& notice);
     void OnFieldChangeNotice(long fieldId, int flags);
     void OnSignalFieldChanged(long kind, long dataId);
     void OnProcessingStateNotice(int code);
