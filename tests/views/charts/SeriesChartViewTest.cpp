@@ -559,7 +559,7 @@ TEST_F(ChartTest, NoticeBitsReloadAFieldOrReadItFromTheirDate)
         if (c.field)
             doc.OnFieldChangeNotice(FieldId("AAA.Close"), c.flags, DateTime(doc.GetDates()[20]));
         else
-            doc.OnSeriesChangeNotice(m_aaa, 0, c.flags);
+            doc.OnSeriesChanged({.dataId = m_aaa, .flags = c.flags});
         EXPECT_EQ(close->IsReloadPending(), c.reaction == kReload) << c.field << std::hex << " 0x" << c.flags;
         EXPECT_EQ(close->IsDataChanged(), c.reaction == kChanged) << c.field << std::hex << " 0x" << c.flags;
     }
