@@ -86,7 +86,7 @@ bool CUDBDatabase::UpdateSeriesBar(long dataId, const DateTime& date, double ope
         set.Close();
     // The row is new: the series' alerts check it as they check an imported bar.
     MarkFieldsForChangedData(dataId, date, date, kRequestBarReplaced | kRequestRowsAdded);
-    App().NotifySeriesChanged(dataId, 0, kChangeValues, date, date, 0);
+    Announce({dataId, 0, kChangeValues, date, date, 0});
     return result;
 }
 

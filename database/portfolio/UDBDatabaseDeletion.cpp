@@ -217,7 +217,7 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask,
         app.CompleteTask(sub, false);
     };
     app.BeginUpdate("DField");
-    app.NotifyFieldChanged(fieldId, kChangeFieldDeleted, kZeroDate, kZeroDate, 0);
+    AnnounceField({fieldId, kChangeFieldDeleted, kZeroDate, kZeroDate, 0});
     bool failed = false;
 
     // Queued priority changes of the field are cancelled.
@@ -435,7 +435,7 @@ bool CUDBDatabase::DeleteSeries(long dataId, TaskHandle parentTask, bool report)
     auto& app = App();
     const std::string name = report ? GetSeriesOrGroupName(dataId, 0, true, false) : std::string();
     app.BeginUpdate("DData");
-    app.NotifySeriesChanged(dataId, 0, kChangeRemoved, kZeroDate, kZeroDate, 0);
+    Announce({dataId, 0, kChangeRemoved, kZeroDate, kZeroDate, 0});
 
     std::vector<long> groups;
     GetSeriesGroupIds(dataId, groups, false);
@@ -465,7 +465,7 @@ bool CUDBDatabase::DeleteSeries(long dataId, TaskHandle parentTask, bool report)
         DeleteWhere(tables::kDataGroups, kDataId, DbValue(dataId));
         for (long group : groups) {
             gt::UpdateGroupDateRange(*this, group);
-            app.NotifySeriesChanged(0, group, kChangeMembership, kZeroDate, kZeroDate, 0);
+            Announce({0, group, kChangeMembership, kZeroDate, kZeroDate, 0});
         }
         app.AdvanceTaskProgress(task, 1);
         (void)DeleteTableSafe(tables::kDataSeriesPrefix + std::to_string(dataId));
@@ -528,7 +528,7 @@ void CUDBDatabase::RemoveSeriesFromGroup(long dataId, long groupId, bool moving,
         });
         gt::SetSeriesSignalField(*this, 12, dataId, 0);
     }
-    app.NotifySeriesChanged(0, groupId, kChangeMembership, kZeroDate, kZeroDate, 0);
+    Announce({0, groupId, kChangeMembership, kZeroDate, kZeroDate, 0});
     app.EndUpdate("DDataC", false);
     app.AdvanceTaskProgress(task, 1);
     app.CompleteTask(task, false);
@@ -570,7 +570,7 @@ bool CUDBDatabase::DeleteGroup(long groupId, TaskHandle parentTask, bool report)
         return false;
     auto& app = App();
     app.BeginUpdate("DGroup");
-    app.NotifySeriesChanged(0, groupId, kChangeRemoved, kZeroDate, kZeroDate, 0);
+    Announce({0, groupId, kChangeRemoved, kZeroDate, kZeroDate, 0});
 
     long parent = 0;
     short order = 0;
@@ -679,7 +679,7 @@ bool CUDBDatabase::DeleteGroup(long groupId, TaskHandle parentTask, bool report)
     }
 
     if (parent != 0)
-        app.NotifySeriesChanged(0, parent, kChangeGroupAdded, kZeroDate, kZeroDate, 0);
+        Announce({0, parent, kChangeGroupAdded, kZeroDate, kZeroDate, 0});
     app.EndUpdate("DGroup", false);
     app.AdvanceTaskProgress(task, 1);
     app.CompleteTask(task, failed);

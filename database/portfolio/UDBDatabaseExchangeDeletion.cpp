@@ -32,6 +32,6 @@ bool CUDBDatabase::DeleteExchange(long exchangeId)
         return false;
     const foundation::DateTime none(0.0);
     for (long dataId : referencing)
-        foundation::App().NotifySeriesChanged(dataId, 0, kChangeSettings, none, none, 0);
+        Announce({dataId, 0, kChangeSettings, none, none, 0});
     return true;
 }

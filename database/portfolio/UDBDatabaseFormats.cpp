@@ -91,7 +91,7 @@ long CUDBDatabase::FindOrAddChildGroup(long parentGroupId, const std::string& na
                 set.Edit();
                 set.m_name = name;
                 set.Update();
-                foundation::App().NotifySeriesChanged(0, result, kChangeRenamed, none, none, 0);
+                Announce({0, result, kChangeRenamed, none, none, 0});
             }
             break;
         }
@@ -146,7 +146,7 @@ long CUDBDatabase::FindOrAddChildGroup(long parentGroupId, const std::string& na
     }
     // The parent hears of a new service group through the display-columns bit, not kChangeGroupAdded.
     if (added)
-        foundation::App().NotifySeriesChanged(0, parentGroupId, kChangeDisplayColumns, none, none, 0);
+        Announce({0, parentGroupId, kChangeDisplayColumns, none, none, 0});
     // Found or made, the group's display columns decide the display bits of its fields.
     if (result != 0)
         QueueUpdatesForChangedData(0, result, 0, nullptr, 0);

@@ -623,8 +623,8 @@ void CUDBDatabase::MoveGroup(long groupId, long newParentId, short newOrder)
         GetGroupSeriesIds(groupId, series, true);
         for (long dataId : series)
             FlagSeriesForGroupUpdate(dataId);
-        app.NotifySeriesChanged(0, oldParent, kChangeGroupAdded, kZeroDate, kZeroDate, 0);
-        app.NotifySeriesChanged(0, newParentId, kChangeGroupAdded, kZeroDate, kZeroDate, 0);
+        Announce({0, oldParent, kChangeGroupAdded, kZeroDate, kZeroDate, 0});
+        Announce({0, newParentId, kChangeGroupAdded, kZeroDate, kZeroDate, 0});
     } else if (newOrder != oldOrder) {
         renumber(newParentId, [&](long child, short order) -> short {
             if (child == groupId)
@@ -637,7 +637,7 @@ void CUDBDatabase::MoveGroup(long groupId, long newParentId, short newOrder)
                 return short(order + 1);
             return order;
         });
-        app.NotifySeriesChanged(0, newParentId, kChangeGroupAdded, kZeroDate, kZeroDate, 0);
+        Announce({0, newParentId, kChangeGroupAdded, kZeroDate, kZeroDate, 0});
     }
     app.EndUpdate("MoveG", false);
 }

@@ -51,16 +51,14 @@ GroupNameCheck CUDBDatabase::CheckSiblingName(long parentId, long groupId, const
     return taken ? GroupNameCheck::kNameTaken : GroupNameCheck::kAccepted;
 }
 
-GroupNameCheck CUDBDatabase::RenameGroup(long groupId, const std::string& name, bool withoutNotice)
+GroupNameCheck CUDBDatabase::RenameGroup(long groupId, const std::string& name, const database::NoticeOrigin& origin)
 {
     const GroupNameCheck check = CheckGroupName(groupId, name);
     if (check != GroupNameCheck::kAccepted)
         return check;
     Execute("UPDATE [Groups & Portfolios] SET [Name] = ? WHERE [Group ID] = ?",
             {foundation::DbValue(name), foundation::DbValue(static_cast<std::int32_t>(groupId))});
-    if (!withoutNotice) {
-        const foundation::DateTime none(0.0);
-        foundation::App().NotifySeriesChanged(0, groupId, kChangeRenamed, none, none, 0);
-    }
+    const foundation::DateTime none(0.0);
+    Announce({0, groupId, kChangeRenamed, none, none, origin.sender});
     return check;
 }

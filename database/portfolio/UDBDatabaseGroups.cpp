@@ -38,7 +38,7 @@ const DateTime kZeroDate(0.0);
 
 // ---- groups and membership ----
 
-long CUDBDatabase::AddGroup(const std::string& name, long parentGroupId, bool withoutNotice)
+long CUDBDatabase::AddGroup(const std::string& name, long parentGroupId)
 {
     // Asked here, so that no caller stores a name that every page refuses.
     if (database::CheckName(database::NameKind::kGroup, name) != database::NameCheck::kAccepted)
@@ -67,8 +67,8 @@ long CUDBDatabase::AddGroup(const std::string& name, long parentGroupId, bool wi
         if (!set.IsEOF())
             groupId = set.m_groupID;
     });
-    if (!withoutNotice)
-        App().NotifySeriesChanged(0, parentGroupId, kChangeGroupAdded, kZeroDate, kZeroDate, 0);
+    if (groupId != 0)
+        Announce({0, parentGroupId, kChangeGroupAdded, kZeroDate, kZeroDate, 0});
     return groupId;
 }
 
@@ -132,7 +132,7 @@ bool CUDBDatabase::AddSeriesToGroup(long dataId, long groupId, long sourceGroupI
         if (newMember || moving) {
             gt::FlagSeriesForGroupUpdate(*this, dataId);
             if (!withoutNotification)
-                app.NotifySeriesChanged(0, groupId, kChangeMembership, kZeroDate, kZeroDate, 0);
+                Announce({0, groupId, kChangeMembership, kZeroDate, kZeroDate, 0});
         }
         app.AdvanceTaskProgress(task, 1);
     }
@@ -199,6 +199,6 @@ bool CUDBDatabase::AddFieldToGroupDisplay(long groupId, long fieldId, bool narro
     });
     if (!added)
         return false;
-    App().NotifySeriesChanged(0, groupId, kChangeDisplayColumns, kZeroDate, kZeroDate, 0);
+    Announce({0, groupId, kChangeDisplayColumns, kZeroDate, kZeroDate, 0});
     return true;
 }

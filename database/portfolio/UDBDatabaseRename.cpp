@@ -117,7 +117,7 @@ bool CUDBDatabase::RenameField(long fieldId, const std::string& newName, TaskHan
         RenameGroupPlaceholder(parent, oldName, newName, placeholder);
     }
 
-    app.NotifyFieldChanged(fieldId, kChangeFieldRenamed, kZeroDate, kZeroDate, 0);
+    AnnounceField({fieldId, kChangeFieldRenamed, kZeroDate, kZeroDate, 0});
     app.EndUpdate("RenF", false);
     return true;
 }

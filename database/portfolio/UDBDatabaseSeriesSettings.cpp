@@ -12,7 +12,8 @@
 #include <vector>
 
 database::SeriesSettingsCheck CUDBDatabase::StoreSeriesSettings(long dataId, const database::SeriesSettings& settings,
-                                                                bool withoutNotice)
+                                                                bool withoutNotice,
+                                                                const database::NoticeOrigin& origin)
 {
     using database::NameKind;
     using database::SeriesSettingsCheck;
@@ -64,6 +65,6 @@ database::SeriesSettingsCheck CUDBDatabase::StoreSeriesSettings(long dataId, con
         changes |= kChangeSettings;
     const foundation::DateTime none(0.0);
     if (changes != 0)
-        foundation::App().NotifySeriesChanged(dataId, 0, changes, none, none, 0);
+        Announce({dataId, origin.groupId, changes, none, none, origin.sender});
     return SeriesSettingsCheck::kStored;
 }

@@ -145,8 +145,7 @@ void CUDBDatabase::SetSeriesSignalField(long which, long dataId, long fieldId)
         RebuildDependentFieldDependencies(previous);
     FlagSeriesForGroupUpdate(dataId);
     MarkSignalReaders(which, dataId, DateTime(0.0), DateTime(0.0), 0);
-    foundation::App().NotifySeriesChanged(dataId, 0, static_cast<unsigned>(which), DateTime::Null(), DateTime::Null(),
-                                          0);
+    Announce({dataId, 0, static_cast<unsigned>(which), DateTime::Null(), DateTime::Null(), 0});
     QueueUpdatesForChangedData(dataId, 0, 0, nullptr, 0);
 }
 

@@ -3,6 +3,7 @@
 
 #include "database/portfolio/UDBDatabase.h"
 
+#include "database/common/ChangeFlags.h"
 #include "database/common/FieldTypes.h"
 #include "database/common/MarketType.h"
 #include "database/common/TableNames.h"
@@ -290,13 +291,14 @@ std::string CUDBDatabase::GetTradingStyleName(long styleId)
 
 // ---- data-trading settings ----
 
-bool CUDBDatabase::SetSeriesDataTrading(long dataId, CUDBDataTradingData settings, bool noLookup)
+bool CUDBDatabase::SetSeriesDataTrading(long dataId, CUDBDataTradingData settings, bool noLookup,
+                                        const std::optional<database::NoticeOrigin>& announce)
 {
     if (dataId <= 0)
         return false;
     bool marketChanged = false;
     bool settingsChanged = false;
-    foundation::Guarded([&] {
+    const bool written = foundation::Guarded([&] {
         CUDBDataTradingSet set(this);
         set.SetFilterTwoIds(CUDBDataTradingSet::kDataId, dataId, CUDBDataTradingSet::kFieldId, 0);
         set.Open();
@@ -348,18 +350,21 @@ bool CUDBDatabase::SetSeriesDataTrading(long dataId, CUDBDataTradingData setting
         set.StoreData(settings);
         set.Update();
     });
+    if (!marketChanged && !settingsChanged)
+        return false;
     if (marketChanged) {
         CUDBTradingStyleData fresh;
         fresh.m_tradingStyleId = 0;
         fresh.m_usageDates.Clear();
         SetSeriesTradingUsage(dataId, fresh, true);
-        return true;
-    }
-    if (settingsChanged) {
+    } else {
         MarkSeriesDefaultStyleUsers(dataId, false);
-        return true;
     }
-    return false;
+    if (announce && written) {
+        const foundation::DateTime none(0.0);
+        Announce({dataId, announce->groupId, kChangeSettings, none, none, announce->sender});
+    }
+    return true;
 }
 
 void CUDBDatabase::SetFieldDataTrading(long fieldId, const CUDBDataTradingData& settings, bool markChanged)

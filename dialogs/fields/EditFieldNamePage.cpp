@@ -340,8 +340,6 @@ void CEditFieldNamePage::DisplayInPortfolioView()
         Dialogs().Tell(this, "Display Field Added",
                        "The field has been added to the portfolio display fields for this group.");
         db.get()->QueueUpdatesForChangedData(0, edit->m_groupID, 0, nullptr, 0);
-        foundation::App().NotifySeriesChanged(0, edit->m_groupID, kChangeDisplayColumns, foundation::DateTime::Null(),
-                                              foundation::DateTime::Null(), 0);
     } else if (outcome == DisplayFieldAdd::kAlreadyShown) {
         Dialogs().Tell(this, "Display Field Already Added",
                        "This field has already been added to the portfolio display fields for this group.");

@@ -15,6 +15,7 @@
 #include "foundation/time/DateTime.h"
 #include "foundation/numeric/MissingValue.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@ public:
         long long groupId;
         unsigned flags;
         DateTime first, last;
+        long long sender = 0;
     };
 
     int LockSeriesForRead(long long dataId) override
@@ -65,9 +67,11 @@ public:
             --m_writers[dataId];
     }
     void NotifySeriesChanged(long long dataId, long long groupId, unsigned changeFlags, DateTime first, DateTime last,
-                             long long) override
+                             long long sender) override
     {
-        m_notifications.push_back({dataId, groupId, changeFlags, first, last});
+        m_notifications.push_back({dataId, groupId, changeFlags, first, last, sender});
+        if (m_onNotice)
+            m_onNotice();
     }
     foundation::TaskHandle AddSeriesTask(foundation::TaskHandle, int kind, long long, int steps,
                                          const std::string&) override
@@ -94,6 +98,8 @@ public:
     int m_readLocksTaken = 0;
     std::map<long long, int> m_readers, m_writers;
     std::vector<Notification> m_notifications;
+    // Run as each series notice arrives (a receiver that reads what was announced).
+    std::function<void()> m_onNotice;
     int m_taskKind = 0, m_taskSteps = 0;
     std::map<foundation::TaskHandle, int> m_progress, m_completed;
     std::map<foundation::TaskHandle, long long> m_openSeries;

@@ -32,10 +32,12 @@ public:
         return 0;
     }
     void UnlockSeriesForWrite(long long dataId) override { --m_writeLocks[dataId]; }
-    void NotifySeriesChanged(long long dataId, long long, unsigned flags, foundation::DateTime, foundation::DateTime,
-                             long long) override
+    void NotifySeriesChanged(long long dataId, long long groupId, unsigned flags, foundation::DateTime,
+                             foundation::DateTime, long long) override
     {
         m_seriesChanged.emplace_back(dataId, flags);
+        if (m_onSeriesChanged)
+            m_onSeriesChanged(dataId, groupId, flags);
     }
     void BeginSeriesChange(long long dataId, long long, bool) override
     {
@@ -72,6 +74,8 @@ public:
     std::map<long long, int> m_changes;
     std::function<void(long long dataId)> m_onBeginSeriesChange; // called inside BeginSeriesChange
     std::vector<std::pair<long long, unsigned>> m_seriesChanged;
+    // Run as each series notice arrives (series, group, bits).
+    std::function<void(long long, long long, unsigned)> m_onSeriesChanged;
 };
 
 class PortfolioFixture : public ::testing::Test {

@@ -932,7 +932,8 @@ void CUDBSeriesSet::AfterRowsDeleted(const DateTime& first, const DateTime& last
     if (m_udbDatabase)
         m_udbDatabase->MarkFieldsForChangedData(m_dataId, first, last, CUDBDatabase::kRequestValuesDeleted);
     Advance(task, 1);
-    App().NotifySeriesChanged(m_dataId, m_groupId, kChangeRowsDeleted, first, last, 0);
+    if (m_udbDatabase)
+        m_udbDatabase->Announce({m_dataId, m_groupId, kChangeRowsDeleted, first, last, 0});
     Advance(task, 1);
 }
 

@@ -336,8 +336,8 @@ void CDataCreateDialog::accept()
                    DialogServices::Icon::Error);
         return;
     }
+    // The portfolio object has announced the new series with its membership.
     m_createdId = created;
-    m_host.NotifySeriesChanged(created, 0, kChangeCreated);
     boxes.Tell(this, "Data Series Created", "The data series has been created.");
     QDialog::accept();
 }

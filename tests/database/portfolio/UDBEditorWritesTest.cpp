@@ -145,9 +145,11 @@ TEST_F(EditorWrites, AGroupTakesAValidNameNoSiblingCarries)
     }
     EXPECT_EQ(m_db.RenameGroup(bonds + nested + 100, "Gone"), GroupNameCheck::kGroupMissing);
     EXPECT_EQ(m_db.CheckGroupName(stocks, "bonds, notes"), GroupNameCheck::kNameTaken);
-    EXPECT_EQ(m_db.RenameGroup(stocks, "Equities", true), GroupNameCheck::kAccepted);
+    EXPECT_EQ(m_db.RenameGroup(stocks, "Equities", {.sender = 42}), GroupNameCheck::kAccepted);
     EXPECT_EQ(Text("SELECT [Name] FROM [Groups & Portfolios] WHERE [Group ID] = ?", {DbValue(stocks)}), "Equities");
-    EXPECT_TRUE(Notices().empty());
+    ASSERT_EQ(m_services.m_notifications.size(), 1u);
+    EXPECT_EQ(m_services.m_notifications.front().sender, 42) << "the window that renamed it";
+    EXPECT_EQ(Notices(), (std::vector<Notice>{{0, stocks, 0x4}}));
 
     // A new group meets the same rule, whoever adds it: nothing is stored or announced.
     const std::string groups = "SELECT count(*) FROM [Groups & Portfolios] WHERE [Parent ID] = ?";
@@ -216,9 +218,9 @@ TEST_F(EditorWrites, SubgroupsAreNumberedInTheGivenOrder)
     EXPECT_EQ(GroupLong("Order", a), 2);
     EXPECT_EQ(GroupLong("Order", b), 3);
     EXPECT_EQ(Notices(), (std::vector<Notice>{{0, m_top, 0x2000000}}));
-    ASSERT_TRUE(m_db.StoreSubgroupOrder(m_top, {a, b, c}, true));
+    ASSERT_TRUE(m_db.StoreSubgroupOrder(m_top, {a, b, c}));
     EXPECT_EQ(GroupLong("Order", a), 1);
-    EXPECT_TRUE(Notices().empty());
+    EXPECT_EQ(Notices(), (std::vector<Notice>{{0, m_top, 0x2000000}}));
 }
 
 TEST_F(EditorWrites, AViewTakesTheNameAsAValue)
