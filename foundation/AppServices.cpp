@@ -279,6 +279,7 @@ int AppServices::LockSeriesForWrite(long long)
 
 void AppServices::NotifySeriesChanged(const SeriesNotice&) {}
 void AppServices::NotifyFieldChanged(long long, int, DateTime, DateTime, long long) {}
+void AppServices::NotifySignalFieldChanged(int, long long, long long) {}
 
 void AppServices::BeginUpdate(const std::string& name)
 {

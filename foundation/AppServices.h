@@ -222,6 +222,9 @@ public:
     }
     virtual void NotifySeriesChanged(const SeriesNotice& notice);
     virtual void NotifyFieldChanged(long long fieldId, int changeKind, DateTime first, DateTime last, long long extra);
+    // A series' designated signal field changed (slot 10 primary, 11 secondary, 12 service; value: the
+    // new field, 0 none): the views showing that slot read it again.
+    virtual void NotifySignalFieldChanged(int slot, long long dataId, long long value);
     virtual void QueueFieldUpdate(long long fieldId) { (void)fieldId; }
     // Whether the task manager holds a task for the field (no task manager: none).
     virtual bool HasTaskForField(long long fieldId) const

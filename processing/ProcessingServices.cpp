@@ -254,6 +254,11 @@ void ProcessingServices::NotifyFieldChanged(long long fieldId, int changeKind, f
     m_notifications->NotifyFieldChanged(fieldId, changeKind, first, last, extra);
 }
 
+void ProcessingServices::NotifySignalFieldChanged(int slot, long long dataId, long long value)
+{
+    m_notifications->NotifyViewsOfSeriesChange(slot, dataId, value);
+}
+
 void ProcessingServices::SetProcessingState(int changeCode)
 {
     ForwardProcessingState(changeCode);

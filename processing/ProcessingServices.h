@@ -84,6 +84,7 @@ public:
     void NotifySeriesChanged(const foundation::SeriesNotice& notice) override;
     void NotifyFieldChanged(long long fieldId, int changeKind, foundation::DateTime first, foundation::DateTime last,
                             long long extra) override;
+    void NotifySignalFieldChanged(int slot, long long dataId, long long value) override;
     void SetProcessingState(int changeCode) override;
     void BeginUpdate(const std::string& name) override;
     void EndUpdate(const std::string& name, bool flag) override;

@@ -16,6 +16,7 @@
 #include "automation/app/AutoVQApplication.h"
 #include "automation/dbus/DBusServer.h"
 #include "automation/server/ServerRegistration.h"
+#include "database/common/ChangeFlags.h"
 #include "database/pool/DatabaseManager.h"
 #include "fieldmodel/FieldModelServices.h"
 #include "foundation/AppServices.h"
@@ -149,6 +150,11 @@ public:
                         long long) override
     {
         m_queue.FireFieldChanged(static_cast<long>(fieldId), changeFlags);
+    }
+    // Clients learn of a new designated signal field as a data change of the series, without dates.
+    void OnSignalFieldChanged(int, long long dataId, long long) override
+    {
+        m_queue.FireDataChanged(static_cast<long>(dataId), 0, kChangeImported, 0.0, 0.0);
     }
     void OnProcessingStateChange(int code) override { m_queue.FireProcessingState(code); }
 

@@ -14,7 +14,9 @@ enum SeriesChangeFlags : unsigned {
     // the series' fields again (its definition changed); the portfolio pane rebuilds unless the
     // rename was its own.
     kChangeRenamed = 0x4,
-    kChangeImported = 0x10000, // an import wrote bars into the series (with kChangeCreated or kChangeValues)
+    // An import wrote bars into the series (with kChangeCreated or kChangeValues). Alone, in the
+    // automation clients' data-changed event: a designated signal field of the series changed.
+    kChangeImported = 0x10000,
     // Values, or the dates they cover, changed (between the notice's dates when it has them). The
     // documents read it as "the series' bars or their dates changed": they take the date limits anew.
     kChangeValues = 0x20000,

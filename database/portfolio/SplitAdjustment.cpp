@@ -131,7 +131,7 @@ bool AdjustSeriesForSplit(CUDBDatabase& database, long dataId, const SplitFields
         for (const CIDList* list : {&fields.price, &fields.volume})
             for (long id : *list) {
                 foundation::GuardedAll([&] { database.MarkDependentFieldsForProcessing(id, first, lastDate, 0); });
-                app.NotifyFieldChanged(id, kChangeFieldValues, first, lastDate, 0);
+                database.AnnounceField({id, kChangeFieldValues, first, lastDate, 0});
             }
         app.EndUpdate("SAFP:PSA", false);
     }

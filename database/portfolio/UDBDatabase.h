@@ -9,11 +9,13 @@
 #include "database/portfolio/ExchangeRows.h"
 #include "database/portfolio/FieldSettingsRows.h"
 #include "database/portfolio/NoteRows.h"
+#include "database/portfolio/NoticeOrigin.h"
 #include "database/portfolio/PortfolioListRows.h"
 #include "database/portfolio/PortfolioRows.h"
 #include "database/portfolio/SeriesSettings.h"
 #include "database/portfolio/UDBDatabaseEnums.h"
 #include "foundation/AppServices.h"
+#include "foundation/SeriesNotice.h"
 #include "foundation/dao/KDBDatabase.h"
 #include "foundation/time/TimeZone.h"
 
@@ -26,10 +28,16 @@
 
 class CKDBTable;
 class CUDBFieldGeneticData;
+class CUDBSeriesSet;
 
 namespace database::upgrade {
 class UpgradeSteps;
 }
+namespace database {
+struct SplitFields;
+bool AdjustSeriesForSplit(CUDBDatabase& database, long dataId, const SplitFields& fields,
+                          const foundation::DateTime& lastDate, long newShares, long oldShares);
+} // namespace database
 namespace foundation {
 class UserQuestions;
 }
@@ -89,6 +97,7 @@ class UserQuestions;
 //     formats, styles, genetic rows, field names  FormatEdits, MarketDefault, GeneticDefaults,
 //                                                 FieldNameEdits
 //   queries of the automation objects             AutomationQueries
+//   the change notices of every operation         Notices
 // The windows read and write through these operations only: they include no header of tables/
 // (scripts/check-layers refuses it); the values they trade are declared beside this header
 // (PortfolioRows.h, FieldSettingsRows.h, PortfolioListRows.h, DataViewRows.h, DataSourceRows.h,
@@ -387,16 +396,19 @@ public:
     // are reported after giving their own writes back (false); the name checks' reads and the open
     // of the series in StoreSeriesValue are reported too (kGroupMissing, false).
     // Each write runs inside the caller's transaction when one is open, so that a thrown failure lets
-    // the caller's transaction give every write back. Those that announce a change
-    // do so once written; a caller that stores several writes as one (withoutNotice) announces them
-    // itself after its commit.
+    // the caller's transaction give every write back. Those that announce a change do so once
+    // written, naming the origin the caller gives (NoticeOrigin.h); inside the caller's transaction
+    // the notice is raised after its commit.
 
     // Writes the given settings into the series' "Data" row (the others stay as they are) when the
     // name rule (NameRules.h) accepts the name and the ticker; nothing is written otherwise, nor for
-    // a missing row. Announces a new name or ticker as kChangeRenamed, a new exchange, source or flags
-    // as kChangeSettings (what only a client keeps announces nothing).
-    [[nodiscard]] database::SeriesSettingsCheck
-    StoreSeriesSettings(long dataId, const database::SeriesSettings& settings, bool withoutNotice = false);
+    // a missing row. Announces a given name or ticker as kChangeRenamed, a given exchange, source or
+    // flags as kChangeSettings, for the origin's group and sender (what only a client keeps announces
+    // nothing); withoutNotice announces nothing (an automation client's settings).
+    [[nodiscard]] database::SeriesSettingsCheck StoreSeriesSettings(long dataId,
+                                                                    const database::SeriesSettings& settings,
+                                                                    bool withoutNotice = false,
+                                                                    const database::NoticeOrigin& origin = {});
     // Whether the group may take the name: a valid object name (commas allowed) that no sibling
     // carries, compared without regard to case. kGroupMissing for an id without a row.
     [[nodiscard]] database::GroupNameCheck CheckGroupName(long groupId, const std::string& name);
@@ -404,9 +416,9 @@ public:
     // parent carries, compared without regard to case.
     [[nodiscard]] database::GroupNameCheck CheckNewGroupName(long parentGroupId, const std::string& name);
     // Renames the group when CheckGroupName accepts the name (nothing is written otherwise) and
-    // announces it as kChangeRenamed; answers the check.
+    // announces it as kChangeRenamed from the origin's sender; answers the check.
     [[nodiscard]] database::GroupNameCheck RenameGroup(long groupId, const std::string& name,
-                                                       bool withoutNotice = false);
+                                                       const database::NoticeOrigin& origin = {});
     // Deletes the exchange and clears the series' references to it, both or neither; each series
     // that lost its exchange is announced as kChangeSettings. False after a reported failure.
     [[nodiscard]] bool DeleteExchange(long exchangeId);
@@ -420,7 +432,7 @@ public:
     void RemoveGroupDisplayField(long groupId, long fieldId);
     // Numbers the subgroups 1.. in the order given, all or nothing; announces kChangeGroupAdded for
     // the parent. False after a reported failure.
-    [[nodiscard]] bool StoreSubgroupOrder(long parentId, const std::vector<long>& childIds, bool withoutNotice = false);
+    [[nodiscard]] bool StoreSubgroupOrder(long parentId, const std::vector<long>& childIds);
     // The view's new "[Name]", bound as a value whatever it holds.
     void RenameDataView(long dataViewId, const std::string& name);
     // Writes the value (the missing value as Null) into the raw field's column of the series' bar at
@@ -461,8 +473,8 @@ public:
 
     // ---- editors' writes: series creation, data sources, exchanges and subgroups ----
     // Failure: reported; the operation answers 0 or kFailed and has written nothing.
-    // None announces a change: the editors do once the write stands (CreateSeries raises only the
-    // membership notice of AddSeriesToGroup).
+    // None announces a change, except CreateSeries: the membership notice of AddSeriesToGroup, then
+    // kChangeCreated for the new series, both once the whole series stands.
 
     // Creates the empty series (its "Data" row with the given settings, its "Data Trading" row, its
     // six raw fields with their value columns and its membership of the group), all or nothing.
@@ -506,7 +518,8 @@ public:
     // columns; a missing row is added with the defaults of its own search for the rest.
     void StoreGeneticDefaultFlags(long fieldId, short type, const database::GeneticRowFlags& flags);
     // Appends the field to the group's display columns (width -1: the default one) unless the group
-    // shows it already. kFailed for a group or field id of 0 or less, or after a failure.
+    // shows it already, and announces kChangeDisplayColumns for the group. kFailed for a group or
+    // field id of 0 or less, or after a failure.
     [[nodiscard]] database::DisplayFieldAdd AddGroupDisplayField(long groupId, long fieldId);
     // A field that names the definition as its own, and is not being deleted, names none any more
     // (its definition has moved to the series); any other field is left as it is. False only after
@@ -751,9 +764,9 @@ public:
     // Failure: reported.
 
     // Adds a group as the last child of parent ("[Order]" one past the highest) when the name rule
-    // accepts the name, and announces kChangeGroupAdded for the parent unless withoutNotice; the
-    // new "[Group ID]", 0 on failure.
-    long AddGroup(const std::string& name, long parentGroupId, bool withoutNotice = false);
+    // accepts the name, and announces kChangeGroupAdded for the parent; the new "[Group ID]", 0 on
+    // failure (announced as nothing).
+    long AddGroup(const std::string& name, long parentGroupId);
     // Makes the series a member of the group (moving it out of sourceGroupId when that is not 0);
     // false when the membership could not be written.
     [[nodiscard]] bool AddSeriesToGroup(long dataId, long groupId, long sourceGroupId = 0,
@@ -827,6 +840,15 @@ public:
 
     // ---- bars ----
     // Failure: reported.
+
+    // The spreadsheet's new dates (UDBDatabaseSeriesDates.cpp): adds a row holding only the date for
+    // each date the open series set lacks, in the order given, until a write fails; then marks the
+    // fields for the changed span, updates the date ranges and announces kChangeValues from the first
+    // to the last date added for the series and the group the window shows it in. False, with
+    // nothing announced, when no date was added; first and last answer the dates added.
+    [[nodiscard]] bool InsertSeriesDates(CUDBSeriesSet& set, long groupId,
+                                         const std::vector<foundation::DateTime>& dates, foundation::DateTime& first,
+                                         foundation::DateTime& last);
 
     // Adds a row holding only the date unless the series has one there; true when added.
     // Not a query despite the name: it writes the row.
@@ -1230,8 +1252,9 @@ public:
     std::string GetTradingStyleName(long styleId);
     // Stores a series' data-trading settings (tick values of FOREX and futures completed from the
     // stored row or the symbol database unless noLookup); true when something others depend on
-    // changed.
-    [[nodiscard]] bool SetSeriesDataTrading(long dataId, class CUDBDataTradingData settings, bool noLookup);
+    // changed. With an origin (the editors' pages) that change is announced as kChangeSettings.
+    [[nodiscard]] bool SetSeriesDataTrading(long dataId, class CUDBDataTradingData settings, bool noLookup,
+                                            const std::optional<database::NoticeOrigin>& announce = std::nullopt);
     // Stores a field's own data-trading settings (FOREX and futures; other markets delete them) when
     // it trades with a style of its own.
     void SetFieldDataTrading(long fieldId, const class CUDBDataTradingData& settings, bool markChanged);
@@ -1340,6 +1363,52 @@ public:
                                            const foundation::DateTime& end);
 
 private:
+    // ---- the change notices of every operation (UDBDatabaseNotices.cpp) ----
+    // Each operation announces what it wrote through these, and nothing else raises a portfolio
+    // notice. Outside any writing scope (an owner transaction or a savepoint) a notice is raised at
+    // once; inside one it is collected, and the collected notices are raised in order once the
+    // outermost scope has committed, so that a receiver reading the rows sees them. A scope given
+    // back (a savepoint rolled back, EndTrans of an exception handler, a failed commit) drops what was
+    // collected inside it, so a thrown operation raises none of its notices, now or with a later
+    // commit. Collected series notices with the same series, group, dates and sender are one notice
+    // with the bits of all of them (the receivers see the committed state once). Raised on the thread
+    // that commits.
+    struct FieldNotice {
+        long long fieldId = 0;
+        int changeKind = 0;
+        foundation::DateTime first;
+        foundation::DateTime last;
+        long long sender = 0;
+    };
+    // A series' designated signal field changed: slot 10 primary, 11 secondary, 12 service.
+    struct SignalNotice {
+        int slot = 0;
+        long long dataId = 0;
+        long long fieldId = 0;
+    };
+    void Announce(const foundation::SeriesNotice& notice);
+    void AnnounceField(const FieldNotice& notice);
+    void AnnounceSignal(const SignalNotice& notice);
+    void OnWriteScopeOpened() override;
+    void OnWriteScopeClosed(bool kept) override;
+    // Whether a notice is being collected now rather than raised.
+    bool CollectingNotices() const { return !m_noticeMarks.empty(); }
+    struct PendingNotice {
+        enum Kind { kSeries, kField, kSignal } kind = kSeries;
+        foundation::SeriesNotice series;
+        FieldNotice fieldNotice;
+        SignalNotice signalNotice;
+    };
+    void Raise(const PendingNotice& notice);
+    void Collect(PendingNotice notice);
+    std::vector<PendingNotice> m_pendingNotices;
+    // For each open scope, how many notices were collected before it opened.
+    std::vector<std::size_t> m_noticeMarks;
+    // The series set's row deletion and the split adjustment announce through the same collector.
+    friend class CUDBSeriesSet;
+    friend bool database::AdjustSeriesForSplit(CUDBDatabase& database, long dataId, const database::SplitFields& fields,
+                                               const foundation::DateTime& lastDate, long newShares, long oldShares);
+
     // The group name rule among the children of parentId, the group itself (0: none) left out.
     [[nodiscard]] database::GroupNameCheck CheckSiblingName(long parentId, long groupId, const std::string& name);
     // The child style of a field row (UDBDatabaseTradingStyles.cpp).

@@ -6,8 +6,8 @@
 
 #include "database/common/ChangeFlags.h"
 #include "database/portfolio/UDBGroupTree.h"
-#include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/series/UDBSeriesSet.h"
+#include "database/portfolio/tables/UDBDataTable.h"
 
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
@@ -86,7 +86,7 @@ bool CUDBDatabase::UpdateSeriesBar(long dataId, const DateTime& date, double ope
         set.Close();
     // The row is new: the series' alerts check it as they check an imported bar.
     MarkFieldsForChangedData(dataId, date, date, kRequestBarReplaced | kRequestRowsAdded);
-    App().NotifySeriesChanged({.dataId = dataId, .flags = kChangeValues, .first = date, .last = date});
+    Announce({.dataId = dataId, .flags = kChangeValues, .first = date, .last = date});
     return result;
 }
 

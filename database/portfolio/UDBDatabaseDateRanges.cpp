@@ -13,6 +13,7 @@
 #include "foundation/time/Period.h"
 
 #include <array>
+#include <vector>
 
 using foundation::App;
 using foundation::DateTime;
@@ -126,9 +127,10 @@ void mergeChild(CUDBDatabase& db, long childId, GroupRange& range)
     range.mergePeriod(child.m_periodFlags);
 }
 
-// One group, then (when it changed) its parent; depth ends a loop in the stored tree.
-void updateGroup(CUDBDatabase& db, long groupId, long onlySeriesId, long onlyChildId, bool noNotify,
-                 const DateTime& newLast, int depth)
+// One group, then (when it changed) its parent; depth ends a loop in the stored tree. Each group
+// whose row changed is added to changed, in the order written.
+void updateGroup(CUDBDatabase& db, long groupId, long onlySeriesId, long onlyChildId, const DateTime& newLast,
+                 int depth, std::vector<long>& changedGroups)
 {
     if (groupId <= 0 || depth > kMaxDepth)
         return;
@@ -182,10 +184,9 @@ void updateGroup(CUDBDatabase& db, long groupId, long onlySeriesId, long onlyChi
     });
     if (!changed)
         return;
-    if (!noNotify)
-        App().NotifySeriesChanged({.groupId = groupId, .flags = kChangeValues});
+    changedGroups.push_back(groupId);
     if (const long parent = db.GetParentGroupId(groupId); parent != 0 && parent != groupId)
-        updateGroup(db, parent, 0, incremental ? groupId : 0, noNotify, newLast, depth + 1);
+        updateGroup(db, parent, 0, incremental ? groupId : 0, newLast, depth + 1, changedGroups);
 }
 
 } // namespace
@@ -244,7 +245,11 @@ void CUDBDatabase::UpdateSeriesDateRange(long dataId, int flag)
 void CUDBDatabase::UpdateGroupDateRange(long groupId, long onlySeriesId, long onlyChildGroupId, bool noNotify,
                                         const DateTime& newLastDate)
 {
-    updateGroup(*this, groupId, onlySeriesId, onlySeriesId != 0 ? 0 : onlyChildGroupId, noNotify, newLastDate, 0);
+    std::vector<long> changed;
+    updateGroup(*this, groupId, onlySeriesId, onlySeriesId != 0 ? 0 : onlyChildGroupId, newLastDate, 0, changed);
+    if (!noNotify)
+        for (long group : changed)
+            Announce({.groupId = group, .flags = kChangeValues});
 }
 
 void CUDBDatabase::UpdateAllGroupDateRanges(bool noNotify)

@@ -7,21 +7,21 @@
 #include "database/common/ChangeFlags.h"
 #include "database/common/FieldTypes.h"
 #include "database/common/TableNames.h"
+#include "database/portfolio/UDBGroupTree.h"
 #include "database/portfolio/tables/UDBDataGroupsTable.h"
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBDataViewsTable.h"
 #include "database/portfolio/tables/UDBFieldDisplayTable.h"
 #include "database/portfolio/tables/UDBFieldInputsTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
-#include "database/portfolio/UDBGroupTree.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
 #include "database/portfolio/tables/UDBTradingFieldsTable.h"
 
 #include "foundation/AppServices.h"
-#include "foundation/Guarded.h"
-#include "foundation/dao/DaoException.h"
 #include "foundation/GlobalLocks.h"
+#include "foundation/Guarded.h"
 #include "foundation/TaskKinds.h"
+#include "foundation/dao/DaoException.h"
 
 #include <algorithm>
 
@@ -217,7 +217,7 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask,
         app.CompleteTask(sub, false);
     };
     app.BeginUpdate("DField");
-    app.NotifyFieldChanged(fieldId, kChangeFieldDeleted, kZeroDate, kZeroDate, 0);
+    AnnounceField({fieldId, kChangeFieldDeleted, kZeroDate, kZeroDate, 0});
     bool failed = false;
 
     // Queued priority changes of the field are cancelled.
@@ -435,7 +435,7 @@ bool CUDBDatabase::DeleteSeries(long dataId, TaskHandle parentTask, bool report)
     auto& app = App();
     const std::string name = report ? GetSeriesOrGroupName(dataId, 0, true, false) : std::string();
     app.BeginUpdate("DData");
-    app.NotifySeriesChanged({.dataId = dataId, .flags = kChangeRemoved});
+    Announce({.dataId = dataId, .flags = kChangeRemoved});
 
     std::vector<long> groups;
     GetSeriesGroupIds(dataId, groups, false);
@@ -465,7 +465,7 @@ bool CUDBDatabase::DeleteSeries(long dataId, TaskHandle parentTask, bool report)
         DeleteWhere(tables::kDataGroups, kDataId, DbValue(dataId));
         for (long group : groups) {
             gt::UpdateGroupDateRange(*this, group);
-            app.NotifySeriesChanged({.groupId = group, .flags = kChangeMembership});
+            Announce({.groupId = group, .flags = kChangeMembership});
         }
         app.AdvanceTaskProgress(task, 1);
         (void)DeleteTableSafe(tables::kDataSeriesPrefix + std::to_string(dataId));
@@ -528,7 +528,7 @@ void CUDBDatabase::RemoveSeriesFromGroup(long dataId, long groupId, bool moving,
         });
         gt::SetSeriesSignalField(*this, 12, dataId, 0);
     }
-    app.NotifySeriesChanged({.groupId = groupId, .flags = kChangeMembership});
+    Announce({.groupId = groupId, .flags = kChangeMembership});
     app.EndUpdate("DDataC", false);
     app.AdvanceTaskProgress(task, 1);
     app.CompleteTask(task, false);
@@ -570,7 +570,7 @@ bool CUDBDatabase::DeleteGroup(long groupId, TaskHandle parentTask, bool report)
         return false;
     auto& app = App();
     app.BeginUpdate("DGroup");
-    app.NotifySeriesChanged({.groupId = groupId, .flags = kChangeRemoved});
+    Announce({.groupId = groupId, .flags = kChangeRemoved});
 
     long parent = 0;
     short order = 0;
@@ -679,7 +679,7 @@ bool CUDBDatabase::DeleteGroup(long groupId, TaskHandle parentTask, bool report)
     }
 
     if (parent != 0)
-        app.NotifySeriesChanged({.groupId = parent, .flags = kChangeGroupAdded});
+        Announce({.groupId = parent, .flags = kChangeGroupAdded});
     app.EndUpdate("DGroup", false);
     app.AdvanceTaskProgress(task, 1);
     app.CompleteTask(task, failed);

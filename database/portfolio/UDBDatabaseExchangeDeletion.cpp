@@ -31,6 +31,6 @@ bool CUDBDatabase::DeleteExchange(long exchangeId)
     if (!deleted)
         return false;
     for (long dataId : referencing)
-        foundation::App().NotifySeriesChanged({.dataId = dataId, .flags = kChangeSettings});
+        Announce({.dataId = dataId, .flags = kChangeSettings});
     return true;
 }

@@ -146,7 +146,7 @@ long CUDBDatabase::FindOrCreateField(long ownerId, bool group, const std::string
         if (written.IsEOF())
             return;
         result = written.m_fieldID;
-        app.NotifyFieldChanged(result, kChangeFieldAdded, kZeroDate, kZeroDate, 0);
+        AnnounceField({result, kChangeFieldAdded, kZeroDate, kZeroDate, 0});
         if (!group && computed) {
             if (origin & kOriginAlert)
                 AddFieldUpdate(result, kPriorityOwn4, kPrioritySet, false);

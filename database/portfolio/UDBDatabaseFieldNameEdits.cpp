@@ -3,6 +3,7 @@
 
 #include "database/portfolio/UDBDatabase.h"
 
+#include "database/common/ChangeFlags.h"
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/tables/UDBFieldDisplayTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
@@ -37,6 +38,10 @@ DisplayFieldAdd CUDBDatabase::AddGroupDisplayField(long groupId, long fieldId)
         rows.Update();
         outcome = DisplayFieldAdd::kAdded;
     });
+    if (outcome == DisplayFieldAdd::kAdded) {
+        const foundation::DateTime none(0.0);
+        Announce({.groupId = groupId, .flags = kChangeDisplayColumns});
+    }
     return outcome;
 }
 

@@ -90,7 +90,7 @@ long CUDBDatabase::FindOrAddChildGroup(long parentGroupId, const std::string& na
                 set.Edit();
                 set.m_name = name;
                 set.Update();
-                foundation::App().NotifySeriesChanged({.groupId = result, .flags = kChangeRenamed});
+                Announce({.groupId = result, .flags = kChangeRenamed});
             }
             break;
         }
@@ -145,7 +145,7 @@ long CUDBDatabase::FindOrAddChildGroup(long parentGroupId, const std::string& na
     }
     // The parent hears of a new service group through the display-columns bit, not kChangeGroupAdded.
     if (added)
-        foundation::App().NotifySeriesChanged({.groupId = parentGroupId, .flags = kChangeDisplayColumns});
+        Announce({.groupId = parentGroupId, .flags = kChangeDisplayColumns});
     // Found or made, the group's display columns decide the display bits of its fields.
     if (result != 0)
         QueueUpdatesForChangedData(0, result, 0, nullptr, 0);

@@ -623,8 +623,8 @@ void CUDBDatabase::MoveGroup(long groupId, long newParentId, short newOrder)
         GetGroupSeriesIds(groupId, series, true);
         for (long dataId : series)
             FlagSeriesForGroupUpdate(dataId);
-        app.NotifySeriesChanged({.groupId = oldParent, .flags = kChangeGroupAdded});
-        app.NotifySeriesChanged({.groupId = newParentId, .flags = kChangeGroupAdded});
+        Announce({.groupId = oldParent, .flags = kChangeGroupAdded});
+        Announce({.groupId = newParentId, .flags = kChangeGroupAdded});
     } else if (newOrder != oldOrder) {
         renumber(newParentId, [&](long child, short order) -> short {
             if (child == groupId)
@@ -637,7 +637,7 @@ void CUDBDatabase::MoveGroup(long groupId, long newParentId, short newOrder)
                 return short(order + 1);
             return order;
         });
-        app.NotifySeriesChanged({.groupId = newParentId, .flags = kChangeGroupAdded});
+        Announce({.groupId = newParentId, .flags = kChangeGroupAdded});
     }
     app.EndUpdate("MoveG", false);
 }

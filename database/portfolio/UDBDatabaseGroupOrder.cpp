@@ -8,7 +8,7 @@
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoSavepoint.h"
 
-bool CUDBDatabase::StoreSubgroupOrder(long parentId, const std::vector<long>& childIds, bool withoutNotice)
+bool CUDBDatabase::StoreSubgroupOrder(long parentId, const std::vector<long>& childIds)
 {
     const bool stored = foundation::Guarded([&] {
         // The siblings are numbered 1.. again, in one step.
@@ -18,8 +18,9 @@ bool CUDBDatabase::StoreSubgroupOrder(long parentId, const std::vector<long>& ch
                     {foundation::DbValue(static_cast<long>(i + 1)), foundation::DbValue(childIds[i])});
         step.Finish(true);
     });
-    if (stored && !withoutNotice) {
-        foundation::App().NotifySeriesChanged({.groupId = parentId, .flags = kChangeGroupAdded});
+    if (stored) {
+        const foundation::DateTime none(0.0);
+        Announce({.groupId = parentId, .flags = kChangeGroupAdded});
     }
     return stored;
 }

@@ -51,15 +51,14 @@ GroupNameCheck CUDBDatabase::CheckSiblingName(long parentId, long groupId, const
     return taken ? GroupNameCheck::kNameTaken : GroupNameCheck::kAccepted;
 }
 
-GroupNameCheck CUDBDatabase::RenameGroup(long groupId, const std::string& name, bool withoutNotice)
+GroupNameCheck CUDBDatabase::RenameGroup(long groupId, const std::string& name, const database::NoticeOrigin& origin)
 {
     const GroupNameCheck check = CheckGroupName(groupId, name);
     if (check != GroupNameCheck::kAccepted)
         return check;
     Execute("UPDATE [Groups & Portfolios] SET [Name] = ? WHERE [Group ID] = ?",
             {foundation::DbValue(name), foundation::DbValue(static_cast<std::int32_t>(groupId))});
-    if (!withoutNotice) {
-        foundation::App().NotifySeriesChanged({.groupId = groupId, .flags = kChangeRenamed});
-    }
+    const foundation::DateTime none(0.0);
+    Announce({.groupId = groupId, .flags = kChangeRenamed, .sender = origin.sender});
     return check;
 }

@@ -35,7 +35,7 @@ constexpr short kWideWidth = 75;
 
 // ---- groups and membership ----
 
-long CUDBDatabase::AddGroup(const std::string& name, long parentGroupId, bool withoutNotice)
+long CUDBDatabase::AddGroup(const std::string& name, long parentGroupId)
 {
     // Asked here, so that no caller stores a name that every page refuses.
     if (database::CheckName(database::NameKind::kGroup, name) != database::NameCheck::kAccepted)
@@ -64,8 +64,8 @@ long CUDBDatabase::AddGroup(const std::string& name, long parentGroupId, bool wi
         if (!set.IsEOF())
             groupId = set.m_groupID;
     });
-    if (!withoutNotice)
-        App().NotifySeriesChanged({.groupId = parentGroupId, .flags = kChangeGroupAdded});
+    if (groupId != 0)
+        Announce({.groupId = parentGroupId, .flags = kChangeGroupAdded});
     return groupId;
 }
 
@@ -129,7 +129,7 @@ bool CUDBDatabase::AddSeriesToGroup(long dataId, long groupId, long sourceGroupI
         if (newMember || moving) {
             gt::FlagSeriesForGroupUpdate(*this, dataId);
             if (!withoutNotification)
-                app.NotifySeriesChanged({.groupId = groupId, .flags = kChangeMembership});
+                Announce({.groupId = groupId, .flags = kChangeMembership});
         }
         app.AdvanceTaskProgress(task, 1);
     }
@@ -196,6 +196,6 @@ bool CUDBDatabase::AddFieldToGroupDisplay(long groupId, long fieldId, bool narro
     });
     if (!added)
         return false;
-    App().NotifySeriesChanged({.groupId = groupId, .flags = kChangeDisplayColumns});
+    Announce({.groupId = groupId, .flags = kChangeDisplayColumns});
     return true;
 }

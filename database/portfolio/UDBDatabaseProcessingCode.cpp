@@ -143,7 +143,7 @@ bool CUDBDatabase::SetRecordProcessingCode(CUDBFieldsSet& row, short code, bool 
     if (!newPending && (code == kProcessAnalyzeSignal || (code == kProcessAnalyzePrediction && !signal)))
         bits |= kChangeAnalysisReady;
     if (bits != 0)
-        app.NotifyFieldChanged(fieldId, bits, start, end, 0);
+        AnnounceField({fieldId, bits, start, end, 0});
 
     if (!noPropagation && code >= kProcessRecalculate) {
         DateTime from = start;

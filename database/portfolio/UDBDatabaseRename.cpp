@@ -4,11 +4,11 @@
 
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/NameRules.h"
+#include "database/portfolio/series/UDBSeriesSet.h"
 #include "database/portfolio/tables/UDBDataGroupsTable.h"
 #include "database/portfolio/tables/UDBFieldDependencyTable.h"
 #include "database/portfolio/tables/UDBFieldInputsTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
-#include "database/portfolio/series/UDBSeriesSet.h"
 
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
@@ -117,7 +117,7 @@ bool CUDBDatabase::RenameField(long fieldId, const std::string& newName, TaskHan
         RenameGroupPlaceholder(parent, oldName, newName, placeholder);
     }
 
-    app.NotifyFieldChanged(fieldId, kChangeFieldRenamed, kZeroDate, kZeroDate, 0);
+    AnnounceField({fieldId, kChangeFieldRenamed, kZeroDate, kZeroDate, 0});
     app.EndUpdate("RenF", false);
     return true;
 }

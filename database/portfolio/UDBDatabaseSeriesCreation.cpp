@@ -2,6 +2,7 @@
 
 #include "database/portfolio/UDBDatabase.h"
 
+#include "database/common/ChangeFlags.h"
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/NameRules.h"
 #include "database/portfolio/tables/UDBDataTradingTable.h"
@@ -45,7 +46,7 @@ long CUDBDatabase::CreateSeries(const database::NewSeries& series)
         id = FindOrAddSeries(series.ticker, series.periodFlags, true, name);
         if (id == 0)
             return;
-        // The whole series is announced as created by the caller once it stands.
+        // Announced as created once the whole series stands (below), not as a change of settings.
         if (StoreSeriesSettings(id,
                                 {.exchangeId = series.exchangeId, .sourceId = series.sourceId, .flags = series.flags},
                                 true) != database::SeriesSettingsCheck::kStored)
@@ -84,6 +85,9 @@ long CUDBDatabase::CreateSeries(const database::NewSeries& series)
         values.Close();
         if (!AddSeriesToGroup(id, series.groupId))
             return;
+        // Raised with the membership once the savepoint is kept; given back with it otherwise.
+        const foundation::DateTime none(0.0);
+        Announce({.dataId = id, .flags = kChangeCreated});
         scope.Finish(true);
         complete = true;
     });

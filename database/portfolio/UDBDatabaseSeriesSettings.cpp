@@ -12,7 +12,8 @@
 #include <vector>
 
 database::SeriesSettingsCheck CUDBDatabase::StoreSeriesSettings(long dataId, const database::SeriesSettings& settings,
-                                                                bool withoutNotice)
+                                                                bool withoutNotice,
+                                                                const database::NoticeOrigin& origin)
 {
     using database::NameKind;
     using database::SeriesSettingsCheck;
@@ -63,6 +64,6 @@ database::SeriesSettingsCheck CUDBDatabase::StoreSeriesSettings(long dataId, con
     if (settings.exchangeId || settings.sourceId || settings.flags)
         changes |= kChangeSettings;
     if (changes != 0)
-        foundation::App().NotifySeriesChanged({.dataId = dataId, .flags = changes});
+        Announce({.dataId = dataId, .groupId = origin.groupId, .flags = changes, .sender = origin.sender});
     return SeriesSettingsCheck::kStored;
 }

@@ -8,8 +8,8 @@
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBFieldSignalAnalysisTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
-#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "database/portfolio/tables/UDBTradingStylesTable.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/text/StringHelpers.h"
@@ -145,8 +145,7 @@ void CUDBDatabase::SetSeriesSignalField(long which, long dataId, long fieldId)
         RebuildDependentFieldDependencies(previous);
     FlagSeriesForGroupUpdate(dataId);
     MarkSignalReaders(which, dataId, DateTime(0.0), DateTime(0.0), 0);
-    foundation::App().NotifySeriesChanged(
-        {.dataId = dataId, .flags = static_cast<unsigned>(which), .first = DateTime::Null(), .last = DateTime::Null()});
+    AnnounceSignal({.slot = static_cast<int>(which), .dataId = dataId, .fieldId = fieldId});
     QueueUpdatesForChangedData(dataId, 0, 0, nullptr, 0);
 }
 

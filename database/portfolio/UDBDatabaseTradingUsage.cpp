@@ -3,18 +3,19 @@
 
 #include "database/portfolio/UDBDatabase.h"
 
+#include "database/common/ChangeFlags.h"
 #include "database/common/FieldTypes.h"
 #include "database/common/MarketType.h"
 #include "database/common/TableNames.h"
 #include "database/portfolio/UDBDatabaseUpgradeSupport.h"
 #include "database/portfolio/tables/UDBDataTable.h"
-#include "database/portfolio/values/UDBDataTradingData.h"
 #include "database/portfolio/tables/UDBDataTradingTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
-#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "database/portfolio/tables/UDBTradingStylesTable.h"
 #include "database/portfolio/tables/UDBTradingUsageTable.h"
+#include "database/portfolio/values/UDBDataTradingData.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
 #include "database/symboldb/TDBDatabase.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
@@ -290,13 +291,14 @@ std::string CUDBDatabase::GetTradingStyleName(long styleId)
 
 // ---- data-trading settings ----
 
-bool CUDBDatabase::SetSeriesDataTrading(long dataId, CUDBDataTradingData settings, bool noLookup)
+bool CUDBDatabase::SetSeriesDataTrading(long dataId, CUDBDataTradingData settings, bool noLookup,
+                                        const std::optional<database::NoticeOrigin>& announce)
 {
     if (dataId <= 0)
         return false;
     bool marketChanged = false;
     bool settingsChanged = false;
-    foundation::Guarded([&] {
+    const bool written = foundation::Guarded([&] {
         CUDBDataTradingSet set(this);
         set.SetFilterTwoIds(CUDBDataTradingSet::kDataId, dataId, CUDBDataTradingSet::kFieldId, 0);
         set.Open();
@@ -348,18 +350,22 @@ bool CUDBDatabase::SetSeriesDataTrading(long dataId, CUDBDataTradingData setting
         set.StoreData(settings);
         set.Update();
     });
+    if (!marketChanged && !settingsChanged)
+        return false;
     if (marketChanged) {
         CUDBTradingStyleData fresh;
         fresh.m_tradingStyleId = 0;
         fresh.m_usageDates.Clear();
         SetSeriesTradingUsage(dataId, fresh, true);
-        return true;
-    }
-    if (settingsChanged) {
+    } else {
         MarkSeriesDefaultStyleUsers(dataId, false);
-        return true;
     }
-    return false;
+    if (announce && written) {
+        const foundation::DateTime none(0.0);
+        Announce(
+            {.dataId = dataId, .groupId = announce->groupId, .flags = kChangeSettings, .sender = announce->sender});
+    }
+    return true;
 }
 
 void CUDBDatabase::SetFieldDataTrading(long fieldId, const CUDBDataTradingData& settings, bool markChanged)

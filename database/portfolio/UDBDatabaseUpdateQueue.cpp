@@ -133,8 +133,7 @@ bool CUDBDatabase::ApplyNextFieldUpdate()
                 if (input != fieldId)
                     AddFieldUpdate(input, static_cast<long>(bits * 2), onward, false);
         }
-        App().NotifyFieldChanged(fieldId, kChangePriorityFlags, foundation::DateTime(0.0), foundation::DateTime(0.0),
-                                 0);
+        AnnounceField({fieldId, kChangePriorityFlags, foundation::DateTime(0.0), foundation::DateTime(0.0), 0});
     });
     return true;
 }

@@ -66,7 +66,9 @@ public:
     virtual void ReleaseDataSource(long sourceId) { (void)sourceId; }
 
     // ---- the rest of the program ----
-    // Announces a stored change of a series or group (the program's series change flags).
+    // Announces a change of a series or group (the program's series change flags) that no single
+    // write of the portfolio object announces: the display page's edits, once, as it closes. The
+    // portfolio object announces its own writes.
     virtual void NotifySeriesChanged(long dataId, long groupId, unsigned flags)
     {
         (void)dataId, (void)groupId, (void)flags;

@@ -283,11 +283,12 @@ bool CDataGroupPage::ConfirmDataTradingChange(const CUDBDataTradingData& setting
 }
 
 void CDataGroupPage::StoreDataTradingChange(CUDBDatabase& database, const CUDBDataTradingData& settings,
-                                            bool storeAsEntered, const TradingRecalculation& plan)
+                                            bool storeAsEntered, const TradingRecalculation& plan,
+                                            const database::NoticeOrigin& origin)
 {
     WaitCursor wait;
-    // The answer says whether anything others depend on changed; nothing here acts on it.
-    (void)database.SetSeriesDataTrading(m_dataId, settings, storeAsEntered);
+    // The answer says whether anything others depend on changed (then announced); nothing here acts on it.
+    (void)database.SetSeriesDataTrading(m_dataId, settings, storeAsEntered, origin);
     for (const auto& [ids, recalculate] :
          {std::pair{&plan.invalid, plan.recalculateInvalid}, std::pair{&plan.previous, plan.recalculatePrevious},
           std::pair{&plan.other, plan.recalculateOther}})

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/common/IDList.h"
+#include "database/portfolio/NoticeOrigin.h"
 #include "dialogs/sheet/PropertyPage.h"
 
 #include <cstdint>
@@ -46,9 +47,10 @@ public:
     // false when cancelled or without a database. Stores nothing: a save asks every question
     // first and writes only when all of them let it go ahead.
     bool ConfirmDataTradingChange(const CUDBDataTradingData& settings, TradingRecalculation& plan);
-    // Stores the settings and gives the chosen fields the new ones (inside the caller's transaction).
+    // Stores the settings and gives the chosen fields the new ones (inside the caller's transaction);
+    // a change others depend on is announced for the origin.
     void StoreDataTradingChange(CUDBDatabase& database, const CUDBDataTradingData& settings, bool storeAsEntered,
-                                const TradingRecalculation& plan);
+                                const TradingRecalculation& plan, const database::NoticeOrigin& origin);
     // After the user chose another exchange: false keeps the old one (the change to "none" never
     // saves); removeBars tells whether the user wants the bars the new exchange does not trade
     // removed. Removes nothing itself: RemoveBarsOutsideExchange does that when the save goes ahead.

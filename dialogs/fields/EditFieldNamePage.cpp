@@ -340,10 +340,6 @@ void CEditFieldNamePage::DisplayInPortfolioView()
         Dialogs().Tell(this, "Display Field Added",
                        "The field has been added to the portfolio display fields for this group.");
         db.get()->QueueUpdatesForChangedData(0, edit->m_groupID, 0, nullptr, 0);
-        foundation::App().NotifySeriesChanged({.groupId = edit->m_groupID,
-                                               .flags = kChangeDisplayColumns,
-                                               .first = foundation::DateTime::Null(),
-                                               .last = foundation::DateTime::Null()});
     } else if (outcome == DisplayFieldAdd::kAlreadyShown) {
         Dialogs().Tell(this, "Display Field Already Added",
                        "This field has already been added to the portfolio display fields for this group.");

@@ -272,29 +272,38 @@ void CDaoDatabase::BeginTrans(const std::string& owner)
         }
     }
     m_owners.push_back(owner);
+    OnWriteScopeOpened();
 }
 
 void CDaoDatabase::CommitTrans(const std::string& owner)
 {
-    CloseOwnerTransaction(owner, "CommitTrans:");
+    CloseOwnerTransaction(owner, "CommitTrans:", true);
 }
 
 void CDaoDatabase::EndTrans(const std::string& owner)
 {
-    CloseOwnerTransaction(owner, "EndTrans:");
+    CloseOwnerTransaction(owner, "EndTrans:", false);
 }
 
-void CDaoDatabase::CloseOwnerTransaction(const std::string& owner, const char* operation)
+void CDaoDatabase::CloseOwnerTransaction(const std::string& owner, const char* operation, bool kept)
 {
     if (m_owners.empty() || m_owners.back() != owner)
         return;
     m_owners.pop_back();
-    if (!m_owners.empty() || !m_connection)
+    if (!m_owners.empty()) {
+        OnWriteScopeClosed(kept);
         return;
+    }
+    // Closed meanwhile: the engine ended the transaction without a commit.
+    if (!m_connection) {
+        OnWriteScopeClosed(false);
+        return;
+    }
     try {
         PrepareForWrite();
         m_connection->Exec("COMMIT");
     } catch (const platform::SqliteError& e) {
+        OnWriteScopeClosed(false);
         // Leave no engine transaction behind that the next owner could never close.
         if (m_connection->InTransaction()) {
             try {
@@ -304,6 +313,7 @@ void CDaoDatabase::CloseOwnerTransaction(const std::string& owner, const char* o
         }
         ThrowDaoException(e, operation + owner);
     }
+    OnWriteScopeClosed(kept);
 }
 
 void CDaoDatabase::Execute(const std::string& sql, int)

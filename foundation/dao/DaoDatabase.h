@@ -31,6 +31,7 @@ std::string StripBrackets(std::string_view name);
 // are CDaoExceptions carrying the Jet numbers callers test. Statements and row changes retry on
 // lock conflicts (15 attempts, 1..14 ms apart). Transactions are taken by owner name: only the
 // outermost owner's begin (BEGIN IMMEDIATE) and commit reach the engine; there is no rollback.
+// A derived object learns of each owner and savepoint scope that opens and closes (OnWriteScope*).
 //
 // Files opened for writing use the WAL journal and a busy timeout; exclusivity against other
 // processes is a lock file next to the database ("<file>.lock"), so the program's own
@@ -60,7 +61,8 @@ public:
                       const std::string& connect = {});
     virtual void AttachCatalog();
 
-    // Identical to CommitTrans; exception handlers call it to close the transaction they opened.
+    // Commits like CommitTrans (there is no rollback); exception handlers call it to close the
+    // transaction they opened, so the scope counts as given back (OnWriteScopeClosed(false)).
     void EndTrans(const std::string& owner);
     bool TableExists(const std::string& name, bool skipRefresh = false);
     void RefreshTableDefs();
@@ -90,15 +92,25 @@ public:
     void RemoveDeferredTable(std::string_view name);
 
 protected:
+    // A writing scope - an owner on the transaction stack or a CDaoSavepoint - opened, or closed
+    // again: kept, or given back (a savepoint rolled back, EndTrans, a commit that failed or never
+    // reached a closed connection). Called once the engine has done it, on the thread that did; the
+    // close of the outermost scope is the commit (or its failure). Opens and closes nest.
+    virtual void OnWriteScopeOpened() {}
+    virtual void OnWriteScopeClosed(bool kept) { (void)kept; }
+
     void InitConnection() {}
     void InitCatalog() {}
     void SetPathAndConnect(const std::string& path, const std::string& connect);
     void SetCommitProperties();
 
 private:
+    friend class CDaoSavepoint;
+
     void CloseConnection();
-    // Pops the owner; the outermost one commits (operation names the failure).
-    void CloseOwnerTransaction(const std::string& owner, const char* operation);
+    // Pops the owner; the outermost one commits (operation names the failure). kept: what the
+    // derived object is told when the close itself succeeds.
+    void CloseOwnerTransaction(const std::string& owner, const char* operation, bool kept);
     void ExecuteTranslated(const std::string& sql, const std::vector<foundation::DbValue>* params);
 
     std::unique_ptr<CDaoWorkspace> m_workspace;

@@ -6,12 +6,12 @@
 
 #include <utility>
 
-CDaoSavepoint::CDaoSavepoint(CDaoDatabase& database, std::string name)
-    : m_database(database), m_name(std::move(name))
+CDaoSavepoint::CDaoSavepoint(CDaoDatabase& database, std::string name) : m_database(database), m_name(std::move(name))
 {
     m_database.PrepareForWrite();
     m_database.Connection()->Exec("SAVEPOINT " + m_name);
     m_open = true;
+    m_database.OnWriteScopeOpened();
 }
 
 void CDaoSavepoint::Finish(bool keep)
@@ -19,10 +19,12 @@ void CDaoSavepoint::Finish(bool keep)
     if (!m_open)
         return;
     m_open = false;
-    foundation::Guarded([&] {
+    const bool ended = foundation::Guarded([&] {
         m_database.PrepareForWrite();
         if (!keep)
             m_database.Connection()->Exec("ROLLBACK TO " + m_name);
         m_database.Connection()->Exec("RELEASE " + m_name);
     });
+    // What the derived object does with it (the portfolio raises its notices) is reported too.
+    foundation::Guarded([&] { m_database.OnWriteScopeClosed(keep && ended); });
 }

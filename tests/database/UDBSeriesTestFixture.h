@@ -6,15 +6,16 @@
 
 #include "UDBDataTestFixture.h"
 #include "database/common/FieldTypes.h"
+#include "database/portfolio/series/UDBSeriesSet.h"
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
-#include "database/portfolio/series/UDBSeriesSet.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
 
 #include "foundation/AppServices.h"
-#include "foundation/time/DateTime.h"
 #include "foundation/numeric/MissingValue.h"
+#include "foundation/time/DateTime.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -59,7 +60,12 @@ public:
         if (dataId != 0)
             --m_writers[dataId];
     }
-    void NotifySeriesChanged(const foundation::SeriesNotice& notice) override { m_notifications.push_back(notice); }
+    void NotifySeriesChanged(const foundation::SeriesNotice& notice) override
+    {
+        m_notifications.push_back(notice);
+        if (m_onNotice)
+            m_onNotice();
+    }
     foundation::TaskHandle AddSeriesTask(foundation::TaskHandle, int kind, long long, int steps,
                                          const std::string&) override
     {
@@ -85,6 +91,8 @@ public:
     int m_readLocksTaken = 0;
     std::map<long long, int> m_readers, m_writers;
     std::vector<Notification> m_notifications;
+    // Run as each series notice arrives (a receiver that reads what was announced).
+    std::function<void()> m_onNotice;
     int m_taskKind = 0, m_taskSteps = 0;
     std::map<foundation::TaskHandle, int> m_progress, m_completed;
     std::map<foundation::TaskHandle, long long> m_openSeries;

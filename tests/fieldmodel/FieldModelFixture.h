@@ -104,7 +104,8 @@ public:
     void NotifyFieldChanged(long long fieldId, int changeKind, foundation::DateTime, foundation::DateTime,
                             long long) override
     {
-        m_changes[fieldId] = changeKind;
+        // Every kind the field was told of: the portfolio raises its own after the commit.
+        m_changes[fieldId] |= changeKind;
     }
     foundation::TaskHandle AddSeriesTask(foundation::TaskHandle, int, long long, int, const std::string&) override
     {

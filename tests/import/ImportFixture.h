@@ -35,6 +35,8 @@ public:
     void NotifySeriesChanged(const foundation::SeriesNotice& notice) override
     {
         m_seriesChanged.emplace_back(notice.dataId, notice.flags);
+        if (m_onSeriesChanged)
+            m_onSeriesChanged(notice.dataId, notice.groupId, notice.flags);
     }
     void BeginSeriesChange(long long dataId, long long, bool) override
     {
@@ -71,6 +73,8 @@ public:
     std::map<long long, int> m_changes;
     std::function<void(long long dataId)> m_onBeginSeriesChange; // called inside BeginSeriesChange
     std::vector<std::pair<long long, unsigned>> m_seriesChanged;
+    // Run as each series notice arrives (series, group, bits).
+    std::function<void(long long, long long, unsigned)> m_onSeriesChanged;
 };
 
 class PortfolioFixture : public ::testing::Test {

@@ -1159,7 +1159,8 @@ bool CSeriesGridView::InsertNewDates()
     foundation::DateTime start = proposal, end = proposal;
     if (!m_host.insertDates(start, end))
         return false;
-    foundation::DateTime first = foundation::DateTime::Null(), added = foundation::DateTime::Null();
+    // The exchange's periods in the range; the portfolio object adds those the series lacks.
+    std::vector<foundation::DateTime> dates;
     foundation::Guarded([&] {
         foundation::DateTime candidate = set->GetDateBefore(start, 1);
         if (!candidate.IsValid() || candidate.Value() == 0.0)
@@ -1168,31 +1169,22 @@ bool CSeriesGridView::InsertNewDates()
             candidate = exchange.GetNextPeriodDate(exchange.GetPreviousPeriodDate(start, period), period);
         const bool openEnd = !end.IsValid() || end.Value() == 0.0;
         while (candidate.IsValid() && (openEnd ? candidate <= start : candidate <= end)) {
-            if (!(candidate < start) && set->AddDate(candidate)) {
-                if (!first.IsValid())
-                    first = candidate;
-                added = candidate;
-            }
+            if (!(candidate < start))
+                dates.push_back(candidate);
             const foundation::DateTime next = exchange.GetNextPeriodDate(candidate, period);
             if (!next.IsValid() || !(next > candidate))
                 break;
             candidate = next;
         }
     });
-    if (!first.IsValid()) {
+    foundation::DateTime first, added;
+    if (!db->InsertSeriesDates(*set, m_doc->GetGroupId(), dates, first, added)) {
         m_dialogs.Warn(this, "No Dates Added",
                        "No new dates were added.\n\nThe dates in the date range are either already in the data "
                        "series\nor cannot be added since the days of the week or times are not\nincluded in the "
                        "exchange specified for this data.");
         return false;
     }
-    db->MarkFieldsForChangedData(m_doc->GetDataId(), first, added, 512);
-    db->UpdateSeriesDateRange(m_doc->GetDataId(), 0);
-    foundation::App().NotifySeriesChanged({.dataId = m_doc->GetDataId(),
-                                           .groupId = m_doc->GetGroupId(),
-                                           .flags = kChangeValues,
-                                           .first = first,
-                                           .last = added});
     // Typing into the new rows asks nothing more.
     m_modificationConfirmed = true;
     return true;

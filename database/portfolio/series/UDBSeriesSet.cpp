@@ -932,8 +932,9 @@ void CUDBSeriesSet::AfterRowsDeleted(const DateTime& first, const DateTime& last
     if (m_udbDatabase)
         m_udbDatabase->MarkFieldsForChangedData(m_dataId, first, last, CUDBDatabase::kRequestValuesDeleted);
     Advance(task, 1);
-    App().NotifySeriesChanged(
-        {.dataId = m_dataId, .groupId = m_groupId, .flags = kChangeRowsDeleted, .first = first, .last = last});
+    if (m_udbDatabase)
+        m_udbDatabase->Announce(
+            {.dataId = m_dataId, .groupId = m_groupId, .flags = kChangeRowsDeleted, .first = first, .last = last});
     Advance(task, 1);
 }
 

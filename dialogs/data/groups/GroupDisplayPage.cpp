@@ -86,6 +86,8 @@ CGroupDisplayPage::~CGroupDisplayPage()
         if (CUDBDatabase* database = held.get())
             foundation::GuardedAll([&] { database->QueueUpdatesForChangedData(0, m_groupId, 0, nullptr, 0); });
     }
+    // One notice for every edit the page made, as the windows have always heard it: when it closes,
+    // not with each of the writes.
     if (m_displayChanged || m_orderChanged)
         m_host.NotifySeriesChanged(0, m_groupId, kChangeDisplayColumns);
 }

@@ -349,16 +349,14 @@ bool CGroupNamePage::SaveChanges()
     if (plan.exchangeChanged &&
         !ConfirmExchangeChange(m_current.exchangeId, m_stored.exchangeId, m_exchange, m_periodFlags, true, removeBars))
         return false;
-    std::vector<long> tradingChanged;
     if (DeletedElsewhere(*database))
         return false;
     const bool stored = StoreAsOne(*database, "GNP:SC", [&] {
-        tradingChanged.clear();
-        // Announced below, once the transaction has kept it; a name taken meanwhile gives every write back.
-        if (renamed && database->RenameGroup(m_groupId, m_currentName, true) != database::GroupNameCheck::kAccepted)
+        // Announced once the transaction has kept it; a name taken meanwhile gives every write back.
+        if (renamed && database->RenameGroup(m_groupId, m_currentName) != database::GroupNameCheck::kAccepted)
             throw std::runtime_error("The group name could not be stored.");
         if (underlying)
-            WriteUnderlyingProperties(*database, plan, tradingChanged);
+            WriteUnderlyingProperties(*database, plan);
     });
     if (!stored) {
         // The edits stay on the page for another try.
@@ -370,20 +368,12 @@ bool CGroupNamePage::SaveChanges()
     if (removeBars)
         RemoveBarsOutsideExchange(*database, m_current.exchangeId);
     if (renamed) {
-        m_host.NotifySeriesChanged(0, m_groupId, kChangeRenamed);
         if (m_owner && m_owner->OwningDialog())
             m_owner->OwningDialog()->SetTitleName(m_currentName);
         m_storedName = m_currentName;
     }
     if (underlying) {
         m_stored = m_current;
-        for (const SeriesRow& row : plan.rows) {
-            const bool trading = ContainsId(tradingChanged, row.id);
-            if (row.changed)
-                m_host.NotifySeriesChanged(row.id, 0, kChangeSettings);
-            if (row.changed || trading)
-                m_host.NotifySeriesChanged(row.id, 0, kChangeSettings);
-        }
         if (plan.heldBack) {
             LoadUnderlyingProperties(database);
             SetBox(m_updateWithGroup, kMixed);
@@ -405,8 +395,9 @@ void CGroupNamePage::PlanUnderlyingProperties(CUDBDatabase* database, Underlying
                 return;
             SeriesRow row{id, stored->exchangeId, stored->dataSourceId, stored->flags, false};
             bool holdBack = false;
-            if (wanted.updateWithGroup == 1 && row.sourceId == 0 && !(row.flags & database::SeriesRow::kFlagUpdateWithGroup) &&
-                stored->ticker == "KRB" && stored->periodFlags == foundation::kPeriodDaily &&
+            if (wanted.updateWithGroup == 1 && row.sourceId == 0 &&
+                !(row.flags & database::SeriesRow::kFlagUpdateWithGroup) && stored->ticker == "KRB" &&
+                stored->periodFlags == foundation::kPeriodDaily &&
                 !m_host.Dialogs().AskYesNo(this, "Update Main Tutorial Stock?",
                                            "The stock symbol KRB is used as a basis for most of the tutorials.\n\n"
                                            "If you perform the tutorials after updating KRB data,\n"
@@ -436,21 +427,20 @@ void CGroupNamePage::PlanUnderlyingProperties(CUDBDatabase* database, Underlying
     }
 }
 
-void CGroupNamePage::WriteUnderlyingProperties(CUDBDatabase& database, const UnderlyingPlan& plan,
-                                               std::vector<long>& tradingChanged)
+void CGroupNamePage::WriteUnderlyingProperties(CUDBDatabase& database, const UnderlyingPlan& plan)
 {
     for (const SeriesRow& row : plan.rows) {
-        // Inside the save's transaction: a series gone meanwhile gives every write back.
+        // Inside the save's transaction: a series gone meanwhile gives every write back. Each series
+        // whose settings or trading changed is announced once, after the commit.
         if (row.changed && database.StoreSeriesSettings(
-                               row.id, {.exchangeId = row.exchangeId, .sourceId = row.sourceId, .flags = row.flags},
-                               true) != database::SeriesSettingsCheck::kStored)
+                               row.id, {.exchangeId = row.exchangeId, .sourceId = row.sourceId, .flags = row.flags}) !=
+                               database::SeriesSettingsCheck::kStored)
             throw std::runtime_error("The series' settings could not be stored.");
         if (m_current.marketType != -1) {
             CUDBDataTradingData settings;
             settings.Clear();
             settings.m_marketType = m_current.marketType;
-            if (database.SetSeriesDataTrading(row.id, settings, false))
-                tradingChanged.push_back(row.id);
+            (void)database.SetSeriesDataTrading(row.id, settings, false, database::NoticeOrigin{});
         }
     }
 }

@@ -76,9 +76,8 @@ private:
 
     void LoadUnderlyingProperties(CUDBDatabase* database);
     void PlanUnderlyingProperties(CUDBDatabase* database, UnderlyingPlan& plan);
-    // Inside the save's transaction: the series whose trading settings changed are added to tradingChanged.
-    void WriteUnderlyingProperties(CUDBDatabase& database, const UnderlyingPlan& plan,
-                                   std::vector<long>& tradingChanged);
+    // Inside the save's transaction; each series whose settings or trading changed is announced.
+    void WriteUnderlyingProperties(CUDBDatabase& database, const UnderlyingPlan& plan);
     void FillSourceList(CUDBDatabase* database);
     void SetBox(QCheckBox* box, int state);
     bool UnderlyingChanged() const;

@@ -146,10 +146,8 @@ void CGroupSubgroupPage::OnNewSubgroup()
     CUDBDatabase* database = held.get();
     if (!database)
         return;
-    // The new subgroup comes last. The page announces it itself, as it does every change of the
-    // parent's subgroups.
-    foundation::GuardedAll([&] { database->AddGroup(name, m_groupId, true); });
-    m_host.NotifySeriesChanged(0, m_groupId, kChangeGroupAdded);
+    // The new subgroup comes last; the portfolio object announces it for the parent.
+    foundation::GuardedAll([&] { database->AddGroup(name, m_groupId); });
     FillSubgroupList(database);
     if (!m_placeholder) {
         m_list->setCurrentRow(m_list->count() - 1, QItemSelectionModel::ClearAndSelect);
@@ -225,12 +223,11 @@ bool CGroupSubgroupPage::SlideEntry(CUDBDatabase* database, bool up)
         if (row < 0 || other < 0 || other >= static_cast<int>(ids.size()))
             return;
         std::swap(ids[row], ids[other]);
-        // Announced below, moved or not.
-        moved = database->StoreSubgroupOrder(m_groupId, ids, true);
+        // Announced for the parent once stored.
+        moved = database->StoreSubgroupOrder(m_groupId, ids);
     });
     if (moved)
         m_list->setCurrentRow(other, QItemSelectionModel::ClearAndSelect);
-    m_host.NotifySeriesChanged(0, m_groupId, kChangeGroupAdded);
     return moved;
 }
 

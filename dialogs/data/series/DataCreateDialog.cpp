@@ -1,6 +1,5 @@
 #include "dialogs/data/series/DataCreateDialog.h"
 
-#include "dialogs/common/widgets/ThemedButtons.h"
 #include "database/common/ChangeFlags.h"
 #include "database/common/DataSourceTypes.h"
 #include "database/common/MarketType.h"
@@ -8,6 +7,7 @@
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/widgets/NameLength.h"
 #include "dialogs/common/widgets/NumberEntry.h"
+#include "dialogs/common/widgets/ThemedButtons.h"
 #include "dialogs/common/widgets/WaitCursor.h"
 #include "dialogs/data/DataGroupPage.h"
 #include "foundation/AppServices.h"
@@ -336,8 +336,8 @@ void CDataCreateDialog::accept()
                    DialogServices::Icon::Error);
         return;
     }
+    // The portfolio object has announced the new series with its membership.
     m_createdId = created;
-    m_host.NotifySeriesChanged(created, 0, kChangeCreated);
     boxes.Tell(this, "Data Series Created", "The data series has been created.");
     QDialog::accept();
 }

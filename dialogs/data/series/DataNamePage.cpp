@@ -4,8 +4,8 @@
 #include "database/common/MarketType.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/values/UDBDataTradingData.h"
 #include "database/portfolio/series/UDBSeriesSet.h"
+#include "database/portfolio/values/UDBDataTradingData.h"
 #include "database/symboldb/TDBDatabase.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/daterange/DateRangeDialogs.h"
@@ -367,15 +367,22 @@ bool CDataNamePage::SaveChanges()
         return false;
     const bool stored = StoreAsOne(*database, "DNP:SC", [&] {
         if (tradingChanged)
-            StoreDataTradingChange(*database, settings, false, recalculation);
-        // Announced below, once the transaction has kept it.
-        if (database->StoreSeriesSettings(m_dataId,
-                                          {.name = m_current.name,
-                                           .ticker = m_current.ticker,
-                                           .exchangeId = m_current.exchangeId,
-                                           .sourceId = m_current.sourceId,
-                                           .flags = m_current.flags},
-                                          true) != database::SeriesSettingsCheck::kStored)
+            StoreDataTradingChange(*database, settings, false, recalculation, {.groupId = m_groupId});
+        // Only what changed is given, so that the notice names what changed: the writes of the
+        // transaction are announced as one once it has kept them.
+        database::SeriesSettings changed;
+        if (m_current.name != m_stored.name)
+            changed.name = m_current.name;
+        if (m_current.ticker != m_stored.ticker)
+            changed.ticker = m_current.ticker;
+        if (m_current.exchangeId != m_stored.exchangeId)
+            changed.exchangeId = m_current.exchangeId;
+        if (m_current.sourceId != m_stored.sourceId)
+            changed.sourceId = m_current.sourceId;
+        if (m_current.flags != m_stored.flags)
+            changed.flags = m_current.flags;
+        if (database->StoreSeriesSettings(m_dataId, changed, false, {.groupId = m_groupId}) !=
+            database::SeriesSettingsCheck::kStored)
             throw std::runtime_error("The series' settings could not be stored.");
     });
     if (!stored) {
@@ -387,7 +394,6 @@ bool CDataNamePage::SaveChanges()
     // save's transaction its series message, written through another connection, would wait on it.
     if (removeBars)
         RemoveBarsOutsideExchange(*database, m_current.exchangeId);
-    m_host.NotifySeriesChanged(m_dataId, m_groupId, changes);
     if (m_owner && m_owner->OwningDialog())
         m_owner->OwningDialog()->SetTitleName(m_current.name);
     m_stored = m_current;

@@ -391,14 +391,15 @@ bool CDataTradingPage::SaveChanges()
     if (database && DeletedElsewhere(*database))
         return false;
     // A refused write keeps the page's edits (nothing is announced as saved).
-    const bool stored = database && StoreAsOne(*database, "DTP:SC", [&] {
-                            if (m_settingsChanged)
-                                StoreDataTradingChange(*database, m_working, true, recalculation);
-                            if (m_exchangeChanged &&
-                                database->StoreSeriesSettings(m_dataId, {.exchangeId = m_exchangeId}, true) !=
-                                    database::SeriesSettingsCheck::kStored)
-                                throw std::runtime_error("The series' exchange could not be stored.");
-                        });
+    const bool stored =
+        database && StoreAsOne(*database, "DTP:SC", [&] {
+            // Both announce kChangeSettings: one notice after the commit.
+            if (m_settingsChanged)
+                StoreDataTradingChange(*database, m_working, true, recalculation, database::NoticeOrigin{});
+            if (m_exchangeChanged && database->StoreSeriesSettings(m_dataId, {.exchangeId = m_exchangeId}) !=
+                                         database::SeriesSettingsCheck::kStored)
+                throw std::runtime_error("The series' exchange could not be stored.");
+        });
     if (!stored) {
         m_host.Dialogs().Ask(this, "Data Series Not Saved",
                              "The trading settings of this data series could not be saved.",
@@ -409,7 +410,6 @@ bool CDataTradingPage::SaveChanges()
     // save's transaction its series message, written through another connection, would wait on it.
     if (removeBars)
         RemoveBarsOutsideExchange(*database, m_exchangeId);
-    m_host.NotifySeriesChanged(m_dataId, 0, kChangeSettings);
     m_stored = m_working;
     m_storedExchange = m_exchangeId;
     m_settingsChanged = m_exchangeChanged = false;

@@ -103,8 +103,8 @@ TEST_F(DataEditorRows, AnEmptySeriesIsCreatedWholeInItsGroup)
     for (const char* column : {"Close", "High", "Low", "Open", "Volume"})
         EXPECT_TRUE(values.HasField(column)) << column;
     EXPECT_EQ(Rows("SELECT [Group ID] FROM [Data Groups] WHERE [Data ID] = " + key), std::to_string(group) + "\n");
-    // The creation itself is the caller's to announce; the membership is announced where it is made.
-    EXPECT_EQ(Notices(), (std::vector<Notice>{{0, group, 0x1000000}}));
+    // The membership, then the new series, once the whole series stands.
+    EXPECT_EQ(Notices(), (std::vector<Notice>{{0, group, 0x1000000}, {id, 0, 0x1}}));
 
     const long named = m_db.CreateSeries({.ticker = "BARE", .periodFlags = 0x20001, .groupId = group});
     ASSERT_GT(named, 0);
@@ -332,7 +332,7 @@ TEST_F(DataEditorRows, AnExchangeIsStoredUnderAUniqueNameAndItsRealKey)
     EXPECT_TRUE(Notices().empty());
 }
 
-TEST_F(DataEditorRows, ASubgroupComesLastExpandedAndAnnouncedOnlyWhenAsked)
+TEST_F(DataEditorRows, ASubgroupComesLastExpandedAndAnnouncedForItsParent)
 {
     const long parent = m_db.AddGroup("Parent", m_top);
     const long first = m_db.AddGroup("First", parent);
@@ -341,22 +341,21 @@ TEST_F(DataEditorRows, ASubgroupComesLastExpandedAndAnnouncedOnlyWhenAsked)
     m_db.Execute("UPDATE [Groups & Portfolios] SET [Order] = 7 WHERE [Group ID] = ?", {DbValue(second)});
     Notices();
 
-    const long quiet = m_db.AddGroup("Quiet", parent, true);
+    const long quiet = m_db.AddGroup("Quiet", parent);
     ASSERT_GT(quiet, 0);
     EXPECT_EQ(Rows("SELECT [Name], [Parent ID], [Order], [Flags], [Period Flags], [Sort Field ID] FROM "
                    "[Groups & Portfolios] WHERE [Group ID] = " +
                    std::to_string(quiet)),
               "Quiet|" + std::to_string(parent) + "|8|1|0|0\n");
-    EXPECT_TRUE(Notices().empty());
+    EXPECT_EQ(Notices(), (std::vector<Notice>{{0, parent, 0x2000000}}));
 
     const long told = m_db.AddGroup("Told", parent);
     EXPECT_EQ(ScalarLong("SELECT [Order] FROM [Groups & Portfolios] WHERE [Group ID] = ?", {DbValue(told)}), 9);
     EXPECT_EQ(Notices(), (std::vector<Notice>{{0, parent, 0x2000000}}));
     EXPECT_EQ(ScalarLong("SELECT [Order] FROM [Groups & Portfolios] WHERE [Group ID] = ?", {DbValue(first)}), 1);
 
-    EXPECT_EQ(m_db.AddGroup("a|b", parent, true), 0);
     EXPECT_EQ(m_db.AddGroup("a|b", parent), 0);
-    EXPECT_TRUE(Notices().empty()) << "a refused name is not announced either way";
+    EXPECT_TRUE(Notices().empty()) << "a refused name is not announced";
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The writes of the format, trading selection, genetic settings and field overview editors: what
 // each stores, what a refused write leaves behind, and that none of them announces a change (their
-// windows do).
+// windows do) except the field joining its group's display.
 
 #include "UDBGroupsTestFixture.h"
 
@@ -8,6 +8,7 @@
 #include "database/portfolio/values/UDBTradingStyleData.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -24,7 +25,7 @@ protected:
     }
     void TearDown() override
     {
-        EXPECT_TRUE(m_services.m_notifications.empty()) << "the windows announce these writes themselves";
+        EXPECT_TRUE(m_services.m_notifications.empty()) << "a write announced nothing it was not expected to";
         PortfolioFixture::TearDown();
     }
     // The columns of the first row of the query, "|"-separated; "<none>" without a row.
@@ -224,18 +225,31 @@ TEST_F(EditorSettingsWrites, AFieldJoinsItsGroupsDisplayAsTheLastColumnOnce)
         {"no field", g, 0, DisplayFieldAdd::kFailed, "1:11:35 3:12:50 4:20:-1 "},
         {"no group", 0, 21, DisplayFieldAdd::kFailed, "1:11:35 3:12:50 4:20:-1 "},
     };
+    // Only a column added is announced, as the group's display columns.
+    const auto displayNotices = [&] {
+        std::vector<std::pair<long long, unsigned>> seen;
+        for (const auto& n : m_services.m_notifications)
+            seen.emplace_back(n.dataId == 0 ? n.groupId : -1, n.flags);
+        m_services.m_notifications.clear();
+        return seen;
+    };
     for (const Case& c : cases) {
         EXPECT_EQ(m_db.AddGroupDisplayField(c.group, c.field), c.answer) << c.what;
         EXPECT_EQ(columns(g), c.columns) << c.what;
+        using Seen = std::vector<std::pair<long long, unsigned>>;
+        const Seen expected = c.answer == DisplayFieldAdd::kAdded ? Seen{{c.group, 0x4000000u}} : Seen{};
+        EXPECT_EQ(displayNotices(), expected) << c.what;
     }
     EXPECT_EQ(Count("Field Display", "[Field ID] = 21"), 0);
 
     Refuse("Field Display", "INSERT");
     EXPECT_EQ(m_db.AddGroupDisplayField(empty, 20), DisplayFieldAdd::kFailed);
+    EXPECT_TRUE(displayNotices().empty()) << "a refused write";
     Allow();
     EXPECT_EQ(columns(empty), "");
     EXPECT_EQ(m_db.AddGroupDisplayField(empty, 20), DisplayFieldAdd::kAdded);
     EXPECT_EQ(columns(empty), "1:20:-1 ") << "a group without columns starts at 1";
+    EXPECT_EQ(displayNotices(), (std::vector<std::pair<long long, unsigned>>{{empty, 0x4000000u}}));
 }
 
 TEST_F(EditorSettingsWrites, OnlyAFieldNamingTheMovedDefinitionLetsGoOfIt)

@@ -97,7 +97,9 @@ TEST_F(EditorWrites, SeriesSettingsWriteOnlyTheGivenColumnsAndAnnounceWhatChange
         SeriesSettingsCheck check;
     };
     const std::vector<Refused> refused = {
-        {"a name of 256 characters", s, {.name = std::string(256, 'n'), .sourceId = 9},
+        {"a name of 256 characters",
+         s,
+         {.name = std::string(256, 'n'), .sourceId = 9},
          SeriesSettingsCheck::kInvalidName},
         {"a bar in the name", s, {.name = "A|B", .sourceId = 9}, SeriesSettingsCheck::kInvalidName},
         {"a comma in the ticker", s, {.ticker = "A,B", .sourceId = 9}, SeriesSettingsCheck::kInvalidTicker},
@@ -132,8 +134,8 @@ TEST_F(EditorWrites, AGroupTakesAValidNameNoSiblingCarries)
         {bonds, "a|b", GroupNameCheck::kInvalidName, "Bonds"},  // the name rule refuses it
         {bonds, "", GroupNameCheck::kInvalidName, "Bonds"},
         {bonds, std::string(256, 'b'), GroupNameCheck::kInvalidName, "Bonds"}, // longer than its column
-        {nested, "Stocks", GroupNameCheck::kAccepted, "Stocks"},            // the name of a group elsewhere
-        {bonds, "BONDS, Notes", GroupNameCheck::kAccepted, "BONDS, Notes"}, // its own name, commas
+        {nested, "Stocks", GroupNameCheck::kAccepted, "Stocks"},               // the name of a group elsewhere
+        {bonds, "BONDS, Notes", GroupNameCheck::kAccepted, "BONDS, Notes"},    // its own name, commas
     };
     for (const Case& c : cases) {
         EXPECT_EQ(m_db.RenameGroup(c.group, c.name), c.answer) << c.name;
@@ -145,9 +147,11 @@ TEST_F(EditorWrites, AGroupTakesAValidNameNoSiblingCarries)
     }
     EXPECT_EQ(m_db.RenameGroup(bonds + nested + 100, "Gone"), GroupNameCheck::kGroupMissing);
     EXPECT_EQ(m_db.CheckGroupName(stocks, "bonds, notes"), GroupNameCheck::kNameTaken);
-    EXPECT_EQ(m_db.RenameGroup(stocks, "Equities", true), GroupNameCheck::kAccepted);
+    EXPECT_EQ(m_db.RenameGroup(stocks, "Equities", {.sender = 42}), GroupNameCheck::kAccepted);
     EXPECT_EQ(Text("SELECT [Name] FROM [Groups & Portfolios] WHERE [Group ID] = ?", {DbValue(stocks)}), "Equities");
-    EXPECT_TRUE(Notices().empty());
+    ASSERT_EQ(m_services.m_notifications.size(), 1u);
+    EXPECT_EQ(m_services.m_notifications.front().sender, 42) << "the window that renamed it";
+    EXPECT_EQ(Notices(), (std::vector<Notice>{{0, stocks, 0x4}}));
 
     // A new group meets the same rule, whoever adds it: nothing is stored or announced.
     const std::string groups = "SELECT count(*) FROM [Groups & Portfolios] WHERE [Parent ID] = ?";
@@ -216,9 +220,9 @@ TEST_F(EditorWrites, SubgroupsAreNumberedInTheGivenOrder)
     EXPECT_EQ(GroupLong("Order", a), 2);
     EXPECT_EQ(GroupLong("Order", b), 3);
     EXPECT_EQ(Notices(), (std::vector<Notice>{{0, m_top, 0x2000000}}));
-    ASSERT_TRUE(m_db.StoreSubgroupOrder(m_top, {a, b, c}, true));
+    ASSERT_TRUE(m_db.StoreSubgroupOrder(m_top, {a, b, c}));
     EXPECT_EQ(GroupLong("Order", a), 1);
-    EXPECT_TRUE(Notices().empty());
+    EXPECT_EQ(Notices(), (std::vector<Notice>{{0, m_top, 0x2000000}}));
 }
 
 TEST_F(EditorWrites, AViewTakesTheNameAsAValue)
@@ -244,8 +248,8 @@ TEST_F(EditorWrites, ASeriesValueIsStoredExactlyWhenTheAnswerSaysSo)
         ASSERT_TRUE(values.AddFieldColumn("Avg", kFieldTypeValue));
     }
     for (const int day : {5, 7})
-        Insert(table, {{"Date", DbValue(DateTime(2004, 1, day).Value())}, {"Close", DbValue(1.0)},
-                       {"Avg", DbValue(1.0)}});
+        Insert(table,
+               {{"Date", DbValue(DateTime(2004, 1, day).Value())}, {"Close", DbValue(1.0)}, {"Avg", DbValue(1.0)}});
     // What the bars hold, date by date: "Close/Avg" per bar, "NULL" for an empty cell.
     auto bars = [&] {
         std::string text;
@@ -274,14 +278,12 @@ TEST_F(EditorWrites, ASeriesValueIsStoredExactlyWhenTheAnswerSaysSo)
         {"a raw field's bar", s, "Close", DateTime(2004, 1, 5), 42.5, -1, true, "42.5/1 1/1 "},
         {"no bar at the date", s, "Close", DateTime(2004, 1, 6), 7.0, -1, false, "42.5/1 1/1 "},
         {"a computed field", s, "Avg", DateTime(2004, 1, 7), 3.0, -1, false, "42.5/1 1/1 "},
-        {"a name closing its brackets", s, "Close] = 0, [Close", DateTime(2004, 1, 5), 1.0, -1, false,
-         "42.5/1 1/1 "},
+        {"a name closing its brackets", s, "Close] = 0, [Close", DateTime(2004, 1, 5), 1.0, -1, false, "42.5/1 1/1 "},
         {"no field name", s, "", DateTime(2004, 1, 5), 1.0, -1, false, "42.5/1 1/1 "},
         {"no date", s, "Close", DateTime(0.0), 1.0, -1, false, "42.5/1 1/1 "},
         {"no series", 0, "Close", DateTime(2004, 1, 5), 1.0, -1, false, "42.5/1 1/1 "},
         {"the series' lock refused", s, "Close", DateTime(2004, 1, 7), 9.0, 0, false, "42.5/1 1/1 "},
-        {"the missing value", s, "Close", DateTime(2004, 1, 7), foundation::kMissingValue, -1, true,
-         "42.5/1 NULL/1 "},
+        {"the missing value", s, "Close", DateTime(2004, 1, 7), foundation::kMissingValue, -1, true, "42.5/1 NULL/1 "},
     };
     for (const Case& c : cases) {
         m_services.m_grantReads = c.grantReads;

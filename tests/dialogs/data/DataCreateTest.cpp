@@ -264,6 +264,7 @@ TEST_F(DataCreate, AFailureHalfWayLeavesNothingBehindAndKeepsTheEntries)
     const std::string fields = rows("SELECT count(*) FROM [Fields]");
     const std::string tables = rows("SELECT count(*) FROM sqlite_master WHERE type = 'table'");
     auto dialog = open();
+    m_host.m_notices.clear(); // the top group the dialog may add on opening
     dialog->TickerEdit()->setText("FAIL");
     dialog->accept();
     EXPECT_EQ(titles(), std::vector<std::string>{"Internal Error"});

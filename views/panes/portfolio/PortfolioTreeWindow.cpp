@@ -588,17 +588,20 @@ bool CPortfolioTreeWindow::RenameRow(int row, const std::string& text)
     if (!database)
         return false;
     bool accepted = false;
+    // Only the row's text changes: the rows of this format do not show the name alone.
+    bool textOnly = false;
     database::GroupNameCheck groupCheck = database::GroupNameCheck::kAccepted;
     foundation::Guarded([&] {
-        // Announced below with the pane as the sender.
+        // The pane is the sender: it shows the new name already.
         if (series == 0) {
-            groupCheck = database->RenameGroup(group, text, true);
+            groupCheck = database->RenameGroup(group, text, {.sender = SenderId()});
             accepted = groupCheck == database::GroupNameCheck::kAccepted;
         } else if (m_portfolioFormat == 0) {
-            accepted =
-                database->StoreSeriesSettings(series, {.name = text}, true) == database::SeriesSettingsCheck::kStored;
+            accepted = database->StoreSeriesSettings(series, {.name = text}, false,
+                                                     {.groupId = group, .sender = SenderId()}) ==
+                       database::SeriesSettingsCheck::kStored;
         } else {
-            accepted = true;
+            accepted = textOnly = true;
         }
     });
     m_host.ReleasePortfolio("PTW:OVC", database);
@@ -611,12 +614,15 @@ bool CPortfolioTreeWindow::RenameRow(int row, const std::string& text)
     m_renameStored = true;
     m_model->Row(row).tree.text = text;
     m_model->CellsChanged(row, kTreeColumn, kTreeColumn);
-    foundation::App().NotifySeriesChanged({.dataId = series,
-                                           .groupId = group,
-                                           .flags = kChangeRenamed,
-                                           .first = foundation::DateTime::Null(),
-                                           .last = foundation::DateTime::Null(),
-                                           .sender = SenderId()});
+    // No row was written, so the portfolio object has nothing to announce; the other windows are
+    // told of the pane's text as before.
+    if (textOnly)
+        foundation::App().NotifySeriesChanged({.dataId = series,
+                                               .groupId = group,
+                                               .flags = kChangeRenamed,
+                                               .first = foundation::DateTime::Null(),
+                                               .last = foundation::DateTime::Null(),
+                                               .sender = SenderId()});
     m_renameStored = false;
     return true;
 }

@@ -1,0 +1,312 @@
+// When the portfolio object raises the notices of its operations: at once outside a transaction,
+// after the outermost commit inside one, never for what a savepoint or a failure gave back.
+
+#include "UDBGroupsTestFixture.h"
+
+#include "database/common/MarketType.h"
+#include "database/portfolio/series/UDBSeriesSet.h"
+#include "database/portfolio/values/UDBDataTradingData.h"
+
+#include "foundation/dao/DaoDatabase.h"
+#include "foundation/dao/DaoRecordset.h"
+#include "foundation/dao/DaoSavepoint.h"
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using groupstest::DbValue;
+
+struct Notice {
+    long long dataId;
+    long long groupId;
+    unsigned flags;
+    long long sender = 0;
+    bool operator==(const Notice&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Notice& n)
+{
+    return out << "{" << n.dataId << ", " << n.groupId << ", 0x" << std::hex << n.flags << std::dec << ", " << n.sender
+               << "}";
+}
+
+constexpr unsigned kRenamed = 0x4;
+constexpr unsigned kSettings = 0x200000;
+constexpr unsigned kCreated = 0x1;
+constexpr unsigned kValues = 0x20000;
+constexpr unsigned kMembership = 0x1000000;
+constexpr unsigned kGroupAdded = 0x2000000;
+constexpr unsigned kDisplayColumns = 0x4000000;
+
+class NoticeCollector : public groupstest::PortfolioFixture {
+protected:
+    void SetUp() override
+    {
+        PortfolioFixture::SetUp();
+        m_top = ScalarLong("SELECT Min([Group ID]) FROM [Groups & Portfolios]");
+        m_stocks = m_db.AddGroup("Stocks", m_top);
+        m_series = AddSeries("KRB");
+        Notices();
+    }
+    std::vector<Notice> Notices()
+    {
+        std::vector<Notice> notices;
+        for (const auto& n : m_services.m_notifications)
+            notices.push_back({n.dataId, n.groupId, n.flags, n.sender});
+        m_services.m_notifications.clear();
+        return notices;
+    }
+    std::string GroupName(long group)
+    {
+        CDaoRecordset set(&m_db);
+        set.m_filter = "[Group ID] = ?";
+        set.m_filterParams = {DbValue(group)};
+        set.Open(kDaoReadOnly | kDaoForwardOnly, "SELECT [Name] FROM [Groups & Portfolios]");
+        return set.IsEOF() ? std::string("<none>") : set.GetFieldVariantByIndex(0).AsText();
+    }
+    // The write of a save that gave up after its first step, as a window's transaction runs it.
+    void FailedSave(const std::string& owner)
+    {
+        m_db.BeginTrans(owner);
+        try {
+            CDaoSavepoint scope(m_db, "failed_save");
+            ASSERT_EQ(m_db.RenameGroup(m_stocks, "Abandoned"), database::GroupNameCheck::kAccepted);
+            throw std::runtime_error("the second write failed");
+        } catch (const std::runtime_error&) {
+            m_db.EndTrans(owner);
+        }
+    }
+    long m_top = 0;
+    long m_stocks = 0;
+    long m_series = 0;
+};
+
+TEST_F(NoticeCollector, OutsideATransactionANoticeIsRaisedAtOnce)
+{
+    EXPECT_EQ(m_db.RenameGroup(m_stocks, "Equities"), database::GroupNameCheck::kAccepted);
+    EXPECT_EQ(Notices(), (std::vector<Notice>{{0, m_stocks, kRenamed}}));
+}
+
+TEST_F(NoticeCollector, InsideATransactionTheNoticeComesAfterTheCommitWithTheRowsReadable)
+{
+    // A receiver on another connection reads the name it is told about.
+    CDaoDatabase reader;
+    reader.Open(m_db.GetName(), false, true);
+    std::vector<std::string> seen;
+    m_services.m_onNotice = [&] {
+        CDaoRecordset set(&reader);
+        set.m_filter = "[Group ID] = ?";
+        set.m_filterParams = {DbValue(m_stocks)};
+        set.Open(kDaoReadOnly | kDaoForwardOnly, "SELECT [Name] FROM [Groups & Portfolios]");
+        seen.push_back(set.IsEOF() ? std::string("<none>") : set.GetFieldVariantByIndex(0).AsText());
+    };
+
+    m_db.BeginTrans("outer");
+    EXPECT_EQ(m_db.RenameGroup(m_stocks, "Equities"), database::GroupNameCheck::kAccepted);
+    const long bonds = m_db.AddGroup("Bonds", m_top);
+    EXPECT_TRUE(Notices().empty()) << "nothing is raised before the commit";
+    m_db.CommitTrans("outer");
+
+    EXPECT_EQ(Notices(), (std::vector<Notice>{{0, m_stocks, kRenamed}, {0, m_top, kGroupAdded}}))
+        << "raised in the order written";
+    EXPECT_EQ(seen, (std::vector<std::string>{"Equities", "Equities"}));
+    EXPECT_GT(bonds, 0);
+    m_services.m_onNotice = nullptr;
+    reader.Close();
+}
+
+TEST_F(NoticeCollector, NestedTransactionsAndSavepointsRaiseOnceAtTheOutermostCommit)
+{
+    m_db.BeginTrans("outer");
+    m_db.BeginTrans("inner");
+    {
+        CDaoSavepoint scope(m_db, "kept");
+        EXPECT_EQ(m_db.RenameGroup(m_stocks, "Equities"), database::GroupNameCheck::kAccepted);
+        scope.Finish(true);
+    }
+    m_db.CommitTrans("inner");
+    EXPECT_TRUE(Notices().empty()) << "an inner commit raises nothing";
+    m_db.CommitTrans("outer");
+    EXPECT_EQ(Notices(), (std::vector<Notice>{{0, m_stocks, kRenamed}}));
+
+    // A savepoint alone is a transaction: its release is the commit.
+    {
+        CDaoSavepoint scope(m_db, "alone");
+        EXPECT_EQ(m_db.RenameGroup(m_stocks, "Shares"), database::GroupNameCheck::kAccepted);
+        EXPECT_TRUE(Notices().empty());
+        scope.Finish(true);
+    }
+    EXPECT_EQ(Notices(), (std::vector<Notice>{{0, m_stocks, kRenamed}}));
+}
+
+TEST_F(NoticeCollector, ARolledBackSavepointDropsItsNoticesAndKeepsTheOthers)
+{
+    m_db.BeginTrans("outer");
+    const long bonds = m_db.AddGroup("Bonds", m_top);
+    {
+        CDaoSavepoint scope(m_db, "given_back");
+        EXPECT_EQ(m_db.RenameGroup(m_stocks, "Equities"), database::GroupNameCheck::kAccepted);
+        scope.Finish(false);
+    }
+    EXPECT_EQ(m_db.RenameGroup(bonds, "Notes"), database::GroupNameCheck::kAccepted);
+    m_db.CommitTrans("outer");
+
+    EXPECT_EQ(GroupName(m_stocks), "Stocks") << "the rename was given back";
+    EXPECT_EQ(Notices(), (std::vector<Notice>{{0, m_top, kGroupAdded}, {0, bonds, kRenamed}}));
+}
+
+TEST_F(NoticeCollector, AThrownOperationRaisesNoneOfItsNoticesNowOrWithALaterCommit)
+{
+    FailedSave("first");
+    EXPECT_EQ(GroupName(m_stocks), "Stocks");
+    EXPECT_TRUE(Notices().empty());
+
+    // EndTrans of an exception handler keeps the rows (there is no rollback) but counts as the failure.
+    m_db.BeginTrans("handler");
+    EXPECT_EQ(m_db.RenameGroup(m_stocks, "Kept"), database::GroupNameCheck::kAccepted);
+    m_db.EndTrans("handler");
+    EXPECT_TRUE(Notices().empty());
+
+    // The next transaction raises its own notice and nothing of the failed ones.
+    m_db.BeginTrans("next");
+    EXPECT_EQ(m_db.StoreSeriesSettings(m_series, {.name = "Krb Inc"}), database::SeriesSettingsCheck::kStored);
+    m_db.CommitTrans("next");
+    EXPECT_EQ(Notices(), (std::vector<Notice>{{m_series, 0, kRenamed}}));
+
+    // Inside a transaction that goes on: only the failed save's part is dropped.
+    m_db.BeginTrans("outer");
+    EXPECT_EQ(m_db.StoreSeriesSettings(m_series, {.sourceId = 3}), database::SeriesSettingsCheck::kStored);
+    FailedSave("nested");
+    m_db.CommitTrans("outer");
+    EXPECT_EQ(Notices(), (std::vector<Notice>{{m_series, 0, kSettings}}));
+}
+
+TEST_F(NoticeCollector, CollectedNoticesAboutTheSameSeriesAreOneWithAllTheirBits)
+{
+    const long other = AddSeries("OTHER");
+    Notices();
+    m_db.BeginTrans("outer");
+    EXPECT_EQ(m_db.StoreSeriesSettings(m_series, {.sourceId = 3}), database::SeriesSettingsCheck::kStored);
+    EXPECT_EQ(m_db.StoreSeriesSettings(other, {.name = "Other Inc"}), database::SeriesSettingsCheck::kStored);
+    EXPECT_EQ(m_db.StoreSeriesSettings(m_series, {.name = "Krb Inc"}), database::SeriesSettingsCheck::kStored);
+    EXPECT_EQ(m_db.StoreSeriesSettings(m_series, {.sourceId = 4}), database::SeriesSettingsCheck::kStored);
+    m_db.CommitTrans("outer");
+    EXPECT_EQ(Notices(), (std::vector<Notice>{{m_series, 0, kSettings | kRenamed}, {other, 0, kRenamed}}));
+
+    // Outside a transaction each write is its own notice.
+    EXPECT_EQ(m_db.StoreSeriesSettings(m_series, {.sourceId = 5}), database::SeriesSettingsCheck::kStored);
+    EXPECT_EQ(m_db.StoreSeriesSettings(m_series, {.sourceId = 6}), database::SeriesSettingsCheck::kStored);
+    EXPECT_EQ(Notices(), (std::vector<Notice>{{m_series, 0, kSettings}, {m_series, 0, kSettings}}));
+}
+
+// The editors' writes that announce what the windows used to announce by hand: what each raises
+// once written, and nothing when it is refused.
+TEST_F(NoticeCollector, EachEditorWriteAnnouncesItselfAndARefusedOneNothing)
+{
+    const long bonds = m_db.AddGroup("Bonds", m_top);
+    const long displayField = AddField(0, m_stocks, "Avg", kOriginFunction);
+    Notices();
+    CUDBDataTradingData futures;
+    futures.m_marketType = kMarketFutures;
+    struct Case {
+        const char* what;
+        std::function<bool()> write;
+        std::vector<Notice> written;
+    };
+    const std::vector<Case> cases = {
+        {"a group renamed in the pane",
+         [&] { return m_db.RenameGroup(m_stocks, "Equities", {.sender = 9}) == database::GroupNameCheck::kAccepted; },
+         {{0, m_stocks, kRenamed, 9}}},
+        {"a group renamed to a sibling's name",
+         [&] { return m_db.RenameGroup(m_stocks, "bonds") == database::GroupNameCheck::kAccepted; },
+         {}},
+        {"a series renamed in its group's row",
+         [&] {
+             return m_db.StoreSeriesSettings(m_series, {.name = "Krb Inc"}, false,
+                                             {.groupId = m_stocks, .sender = 9}) ==
+                    database::SeriesSettingsCheck::kStored;
+         },
+         {{m_series, m_stocks, kRenamed, 9}}},
+        {"a series renamed to a name the rule refuses",
+         [&] {
+             return m_db.StoreSeriesSettings(m_series, {.name = "a|b"}, false, {.groupId = m_stocks}) ==
+                    database::SeriesSettingsCheck::kStored;
+         },
+         {}},
+        {"a new market type",
+         [&] {
+             return m_db.SetSeriesDataTrading(m_series, futures, true, database::NoticeOrigin{.groupId = m_stocks});
+         },
+         {{m_series, m_stocks, kSettings}}},
+        {"the same market type again",
+         [&] { return m_db.SetSeriesDataTrading(m_series, futures, true, database::NoticeOrigin{}); },
+         {}},
+        {"a new subgroup", [&] { return m_db.AddGroup("Notes", m_stocks) != 0; }, {{0, m_stocks, kGroupAdded}}},
+        {"a subgroup of a refused name", [&] { return m_db.AddGroup("a|b", m_stocks) != 0; }, {}},
+        {"the subgroups reordered",
+         [&] {
+             return m_db.StoreSubgroupOrder(m_top, {bonds, m_stocks});
+         },
+         {{0, m_top, kGroupAdded}}},
+        {"a field shown in the group's display",
+         [&] { return m_db.AddGroupDisplayField(m_stocks, displayField) == database::DisplayFieldAdd::kAdded; },
+         {{0, m_stocks, kDisplayColumns}}},
+        {"a field the display shows already",
+         [&] { return m_db.AddGroupDisplayField(m_stocks, displayField) == database::DisplayFieldAdd::kAdded; },
+         {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.write(), !c.written.empty()) << c.what;
+        EXPECT_EQ(Notices(), c.written) << c.what;
+    }
+    // Automation keeps its settings unannounced.
+    EXPECT_EQ(m_db.StoreSeriesSettings(m_series, {.sourceId = 2}, true), database::SeriesSettingsCheck::kStored);
+    EXPECT_TRUE(Notices().empty());
+    // Without an origin a trading change stays unannounced too (automation, the sample portfolio).
+    CUDBDataTradingData stock;
+    stock.m_marketType = kMarketStockEtf;
+    EXPECT_TRUE(m_db.SetSeriesDataTrading(m_series, stock, true));
+    EXPECT_TRUE(Notices().empty());
+}
+
+TEST_F(NoticeCollector, ANewSeriesIsAnnouncedWithItsMembershipOnlyWhenItStandsWhole)
+{
+    const long created = m_db.CreateSeries({.ticker = "NEW", .periodFlags = 0x20001, .groupId = m_stocks});
+    ASSERT_GT(created, 0);
+    EXPECT_EQ(Notices(), (std::vector<Notice>{{0, m_stocks, kMembership}, {created, 0, kCreated}}));
+
+    m_db.Connection()->Exec("CREATE TRIGGER refuse_member BEFORE INSERT ON [Data Groups] "
+                            "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_EQ(m_db.CreateSeries({.ticker = "FAIL", .periodFlags = 0x20001, .groupId = m_stocks}), 0);
+    EXPECT_TRUE(Notices().empty()) << "a series given back is not announced";
+    m_services.ClearMessages();
+}
+
+TEST_F(NoticeCollector, NewDatesAreAnnouncedOnceFromTheFirstToTheLastAdded)
+{
+    const DateTime d1(2003, 1, 6, 0, 0, 0), d2(2003, 1, 7, 0, 0, 0), d3(2003, 1, 8, 0, 0, 0);
+    CUDBSeriesTable table(&m_db, m_series, 0);
+    ASSERT_TRUE(table.OpenOrCreate(false, 0));
+    CUDBSeriesSet set(&m_db, m_series, 0, 0);
+    ASSERT_TRUE(set.AddDate(d2));
+    Notices();
+
+    DateTime first, last;
+    ASSERT_TRUE(m_db.InsertSeriesDates(set, m_stocks, {d1, d2, d3}, first, last));
+    EXPECT_EQ(first, d1);
+    EXPECT_EQ(last, d3);
+    ASSERT_EQ(m_services.m_notifications.size(), 1u);
+    EXPECT_EQ(m_services.m_notifications.front().first, d1);
+    EXPECT_EQ(m_services.m_notifications.front().last, d3);
+    EXPECT_EQ(Notices(), (std::vector<Notice>{{m_series, m_stocks, kValues}}));
+    EXPECT_EQ(Count(StripBrackets(CUDBSeriesTable::TableNameFor(m_series, 0))), 3);
+
+    EXPECT_FALSE(m_db.InsertSeriesDates(set, m_stocks, {d1, d3}, first, last)) << "every date is there";
+    EXPECT_TRUE(Notices().empty());
+}
+
+} // namespace
