@@ -54,6 +54,10 @@ public:
         m_updates.push_back("-" + name);
         --m_openUpdates;
     }
+    void NotifySignalFieldChanged(int slot, long long dataId, long long value) override
+    {
+        m_signals.push_back({slot, dataId, value});
+    }
     void BeginSeriesChange(long long dataId, long long, bool) override { m_seriesChanges.push_back(dataId); }
     void EndSeriesChange(long long dataId, long long) override { m_seriesChanges.push_back(-dataId); }
     foundation::TaskHandle AddFieldTask(foundation::TaskHandle, int, long long, int) override { return ++m_lastTask; }
@@ -80,8 +84,17 @@ public:
         m_changes.clear();
         m_updates.clear();
         m_seriesChanges.clear();
+        m_signals.clear();
+        m_notifications.clear();
     }
 
+    struct SignalNotice {
+        int slot;
+        long long dataId;
+        long long value;
+        bool operator==(const SignalNotice&) const = default;
+    };
+    std::vector<SignalNotice> m_signals;
     std::vector<long long> m_queued;
     std::vector<Change> m_changes;
     std::vector<std::string> m_updates;

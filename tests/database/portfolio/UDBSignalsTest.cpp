@@ -85,6 +85,23 @@ TEST_F(SignalsTest, SeriesSignalFieldsAndTheirReaders)
     EXPECT_EQ(Column("Signal Secondary", data), 0);
 }
 
+// A new designated signal is a signal notice of its slot, never a series change word: the slot
+// numbers would read as "deleted" (10, 11) or "renamed" (12) to every window.
+TEST_F(SignalsTest, ANewSignalFieldIsAnnouncedForItsSlotAlone)
+{
+    using Signal = MarkingServices::SignalNotice;
+    const long data = AddSeries("AAA");
+    const long signal = AddCalculation(data, 0, "Signal", {}, 0, 40);
+    m_services.Forget();
+
+    m_db.SetSeriesSignalField(0, data, signal);
+    m_db.SetSeriesSignalField(12, data, signal);
+    m_db.SetSeriesSignalField(12, data, signal); // unchanged: nothing to announce
+    m_db.SetSeriesSignalField(12, data, 0);
+    EXPECT_EQ(m_services.m_signals, (std::vector<Signal>{{10, data, signal}, {12, data, signal}, {12, data, 0}}));
+    EXPECT_TRUE(m_services.m_notifications.empty());
+}
+
 TEST_F(SignalsTest, BestAnalysedSignalBecomesPrimary)
 {
     const long data = AddSeries("AAA");
