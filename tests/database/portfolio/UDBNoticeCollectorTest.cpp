@@ -3,6 +3,7 @@
 
 #include "UDBGroupsTestFixture.h"
 
+#include "database/common/ChangeFlags.h"
 #include "database/common/MarketType.h"
 #include "database/portfolio/series/UDBSeriesSet.h"
 #include "database/portfolio/values/UDBDataTradingData.h"
@@ -33,14 +34,6 @@ std::ostream& operator<<(std::ostream& out, const Notice& n)
     return out << "{" << n.dataId << ", " << n.groupId << ", 0x" << std::hex << n.flags << std::dec << ", " << n.sender
                << "}";
 }
-
-constexpr unsigned kRenamed = 0x4;
-constexpr unsigned kSettings = 0x200000;
-constexpr unsigned kCreated = 0x1;
-constexpr unsigned kValues = 0x20000;
-constexpr unsigned kMembership = 0x1000000;
-constexpr unsigned kGroupAdded = 0x2000000;
-constexpr unsigned kDisplayColumns = 0x4000000;
 
 class NoticeCollector : public groupstest::PortfolioFixture {
 protected:
@@ -88,7 +81,7 @@ protected:
 TEST_F(NoticeCollector, OutsideATransactionANoticeIsRaisedAtOnce)
 {
     EXPECT_EQ(m_db.RenameGroup(m_stocks, "Equities"), database::GroupNameCheck::kAccepted);
-    EXPECT_EQ(Notices(), (std::vector<Notice>{{0, m_stocks, kRenamed}}));
+    EXPECT_EQ(Notices(), (std::vector<Notice>{{0, m_stocks, kChangeRenamed}}));
 }
 
 TEST_F(NoticeCollector, InsideATransactionTheNoticeComesAfterTheCommitWithTheRowsReadable)
@@ -111,7 +104,7 @@ TEST_F(NoticeCollector, InsideATransactionTheNoticeComesAfterTheCommitWithTheRow
     EXPECT_TRUE(Notices().empty()) << "nothing is raised before the commit";
     m_db.CommitTrans("outer");
 
-    EXPECT_EQ(Notices(), (std::vector<Notice>{{0, m_stocks, kRenamed}, {0, m_top, kGroupAdded}}))
+    EXPECT_EQ(Notices(), (std::vector<Notice>{{0, m_stocks, kChangeRenamed}, {0, m_top, kChangeGroupAdded}}))
         << "raised in the order written";
     EXPECT_EQ(seen, (std::vector<std::string>{"Equities", "Equities"}));
     EXPECT_GT(bonds, 0);
@@ -131,7 +124,7 @@ TEST_F(NoticeCollector, NestedTransactionsAndSavepointsRaiseOnceAtTheOutermostCo
     m_db.CommitTrans("inner");
     EXPECT_TRUE(Notices().empty()) << "an inner commit raises nothing";
     m_db.CommitTrans("outer");
-    EXPECT_EQ(Notices(), (std::vector<Notice>{{0, m_stocks, kRenamed}}));
+    EXPECT_EQ(Notices(), (std::vector<Notice>{{0, m_stocks, kChangeRenamed}}));
 
     // A savepoint alone is a transaction: its release is the commit.
     {
@@ -140,7 +133,7 @@ TEST_F(NoticeCollector, NestedTransactionsAndSavepointsRaiseOnceAtTheOutermostCo
         EXPECT_TRUE(Notices().empty());
         scope.Finish(true);
     }
-    EXPECT_EQ(Notices(), (std::vector<Notice>{{0, m_stocks, kRenamed}}));
+    EXPECT_EQ(Notices(), (std::vector<Notice>{{0, m_stocks, kChangeRenamed}}));
 }
 
 TEST_F(NoticeCollector, ARolledBackSavepointDropsItsNoticesAndKeepsTheOthers)
@@ -156,7 +149,7 @@ TEST_F(NoticeCollector, ARolledBackSavepointDropsItsNoticesAndKeepsTheOthers)
     m_db.CommitTrans("outer");
 
     EXPECT_EQ(GroupName(m_stocks), "Stocks") << "the rename was given back";
-    EXPECT_EQ(Notices(), (std::vector<Notice>{{0, m_top, kGroupAdded}, {0, bonds, kRenamed}}));
+    EXPECT_EQ(Notices(), (std::vector<Notice>{{0, m_top, kChangeGroupAdded}, {0, bonds, kChangeRenamed}}));
 }
 
 TEST_F(NoticeCollector, AThrownOperationRaisesNoneOfItsNoticesNowOrWithALaterCommit)
@@ -175,14 +168,14 @@ TEST_F(NoticeCollector, AThrownOperationRaisesNoneOfItsNoticesNowOrWithALaterCom
     m_db.BeginTrans("next");
     EXPECT_EQ(m_db.StoreSeriesSettings(m_series, {.name = "Krb Inc"}), database::SeriesSettingsCheck::kStored);
     m_db.CommitTrans("next");
-    EXPECT_EQ(Notices(), (std::vector<Notice>{{m_series, 0, kRenamed}}));
+    EXPECT_EQ(Notices(), (std::vector<Notice>{{m_series, 0, kChangeRenamed}}));
 
     // Inside a transaction that goes on: only the failed save's part is dropped.
     m_db.BeginTrans("outer");
     EXPECT_EQ(m_db.StoreSeriesSettings(m_series, {.sourceId = 3}), database::SeriesSettingsCheck::kStored);
     FailedSave("nested");
     m_db.CommitTrans("outer");
-    EXPECT_EQ(Notices(), (std::vector<Notice>{{m_series, 0, kSettings}}));
+    EXPECT_EQ(Notices(), (std::vector<Notice>{{m_series, 0, kChangeSettings}}));
 }
 
 TEST_F(NoticeCollector, CollectedNoticesAboutTheSameSeriesAreOneWithAllTheirBits)
@@ -195,12 +188,13 @@ TEST_F(NoticeCollector, CollectedNoticesAboutTheSameSeriesAreOneWithAllTheirBits
     EXPECT_EQ(m_db.StoreSeriesSettings(m_series, {.name = "Krb Inc"}), database::SeriesSettingsCheck::kStored);
     EXPECT_EQ(m_db.StoreSeriesSettings(m_series, {.sourceId = 4}), database::SeriesSettingsCheck::kStored);
     m_db.CommitTrans("outer");
-    EXPECT_EQ(Notices(), (std::vector<Notice>{{m_series, 0, kSettings | kRenamed}, {other, 0, kRenamed}}));
+    EXPECT_EQ(Notices(),
+              (std::vector<Notice>{{m_series, 0, kChangeSettings | kChangeRenamed}, {other, 0, kChangeRenamed}}));
 
     // Outside a transaction each write is its own notice.
     EXPECT_EQ(m_db.StoreSeriesSettings(m_series, {.sourceId = 5}), database::SeriesSettingsCheck::kStored);
     EXPECT_EQ(m_db.StoreSeriesSettings(m_series, {.sourceId = 6}), database::SeriesSettingsCheck::kStored);
-    EXPECT_EQ(Notices(), (std::vector<Notice>{{m_series, 0, kSettings}, {m_series, 0, kSettings}}));
+    EXPECT_EQ(Notices(), (std::vector<Notice>{{m_series, 0, kChangeSettings}, {m_series, 0, kChangeSettings}}));
 }
 
 // The editors' writes that announce what the windows used to announce by hand: what each raises
@@ -220,7 +214,7 @@ TEST_F(NoticeCollector, EachEditorWriteAnnouncesItselfAndARefusedOneNothing)
     const std::vector<Case> cases = {
         {"a group renamed in the pane",
          [&] { return m_db.RenameGroup(m_stocks, "Equities", {.sender = 9}) == database::GroupNameCheck::kAccepted; },
-         {{0, m_stocks, kRenamed, 9}}},
+         {{0, m_stocks, kChangeRenamed, 9}}},
         {"a group renamed to a sibling's name",
          [&] { return m_db.RenameGroup(m_stocks, "bonds") == database::GroupNameCheck::kAccepted; },
          {}},
@@ -230,7 +224,7 @@ TEST_F(NoticeCollector, EachEditorWriteAnnouncesItselfAndARefusedOneNothing)
                                              {.groupId = m_stocks, .sender = 9}) ==
                     database::SeriesSettingsCheck::kStored;
          },
-         {{m_series, m_stocks, kRenamed, 9}}},
+         {{m_series, m_stocks, kChangeRenamed, 9}}},
         {"a series renamed to a name the rule refuses",
          [&] {
              return m_db.StoreSeriesSettings(m_series, {.name = "a|b"}, false, {.groupId = m_stocks}) ==
@@ -241,20 +235,20 @@ TEST_F(NoticeCollector, EachEditorWriteAnnouncesItselfAndARefusedOneNothing)
          [&] {
              return m_db.SetSeriesDataTrading(m_series, futures, true, database::NoticeOrigin{.groupId = m_stocks});
          },
-         {{m_series, m_stocks, kSettings}}},
+         {{m_series, m_stocks, kChangeSettings}}},
         {"the same market type again",
          [&] { return m_db.SetSeriesDataTrading(m_series, futures, true, database::NoticeOrigin{}); },
          {}},
-        {"a new subgroup", [&] { return m_db.AddGroup("Notes", m_stocks) != 0; }, {{0, m_stocks, kGroupAdded}}},
+        {"a new subgroup", [&] { return m_db.AddGroup("Notes", m_stocks) != 0; }, {{0, m_stocks, kChangeGroupAdded}}},
         {"a subgroup of a refused name", [&] { return m_db.AddGroup("a|b", m_stocks) != 0; }, {}},
         {"the subgroups reordered",
          [&] {
              return m_db.StoreSubgroupOrder(m_top, {bonds, m_stocks});
          },
-         {{0, m_top, kGroupAdded}}},
+         {{0, m_top, kChangeGroupAdded}}},
         {"a field shown in the group's display",
          [&] { return m_db.AddGroupDisplayField(m_stocks, displayField) == database::DisplayFieldAdd::kAdded; },
-         {{0, m_stocks, kDisplayColumns}}},
+         {{0, m_stocks, kChangeDisplayColumns}}},
         {"a field the display shows already",
          [&] { return m_db.AddGroupDisplayField(m_stocks, displayField) == database::DisplayFieldAdd::kAdded; },
          {}},
@@ -277,7 +271,7 @@ TEST_F(NoticeCollector, ANewSeriesIsAnnouncedWithItsMembershipOnlyWhenItStandsWh
 {
     const long created = m_db.CreateSeries({.ticker = "NEW", .periodFlags = 0x20001, .groupId = m_stocks});
     ASSERT_GT(created, 0);
-    EXPECT_EQ(Notices(), (std::vector<Notice>{{0, m_stocks, kMembership}, {created, 0, kCreated}}));
+    EXPECT_EQ(Notices(), (std::vector<Notice>{{0, m_stocks, kChangeMembership}, {created, 0, kChangeCreated}}));
 
     m_db.Connection()->Exec("CREATE TRIGGER refuse_member BEFORE INSERT ON [Data Groups] "
                             "BEGIN SELECT RAISE(ABORT, 'refused'); END");
@@ -302,7 +296,7 @@ TEST_F(NoticeCollector, NewDatesAreAnnouncedOnceFromTheFirstToTheLastAdded)
     ASSERT_EQ(m_services.m_notifications.size(), 1u);
     EXPECT_EQ(m_services.m_notifications.front().first, d1);
     EXPECT_EQ(m_services.m_notifications.front().last, d3);
-    EXPECT_EQ(Notices(), (std::vector<Notice>{{m_series, m_stocks, kValues}}));
+    EXPECT_EQ(Notices(), (std::vector<Notice>{{m_series, m_stocks, kChangeValues}}));
     EXPECT_EQ(Count(StripBrackets(CUDBSeriesTable::TableNameFor(m_series, 0))), 3);
 
     EXPECT_FALSE(m_db.InsertSeriesDates(set, m_stocks, {d1, d3}, first, last)) << "every date is there";
