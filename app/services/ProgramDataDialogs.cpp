@@ -23,7 +23,6 @@
 #include "dialogs/service/ServiceSettingsDialog.h"
 #include "dialogs/service/ServiceSheet.h"
 #include "files/service/ServiceManager.h"
-#include "foundation/AppServices.h"
 #include "import/manager/ImportManager.h"
 #include "views/viewdialogs/ViewSaveDialog.h"
 
@@ -142,15 +141,6 @@ void ProgramDataDialogs::ReleaseDataSource(long sourceId)
     if (ImportSetup* import = m_app.Import())
         if (CImportManager* manager = import->Existing())
             manager->ReleaseDataSource(sourceId);
-}
-
-void ProgramDataDialogs::NotifySeriesChanged(long dataId, long groupId, unsigned flags)
-{
-    foundation::App().NotifySeriesChanged({.dataId = dataId,
-                                           .groupId = groupId,
-                                           .flags = flags,
-                                           .first = foundation::DateTime::Null(),
-                                           .last = foundation::DateTime::Null()});
 }
 
 bool ProgramDataDialogs::ImportDataFromFile(long groupId, const std::vector<std::string>& files, bool overwrite,

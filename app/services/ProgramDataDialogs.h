@@ -47,7 +47,6 @@ public:
     bool GetDataSourceAccount(long sourceId, std::string& user, std::string& password) override;
     bool SetDataSourceAccount(long sourceId, const std::string& user, const std::string& password) override;
     void ReleaseDataSource(long sourceId) override;
-    void NotifySeriesChanged(long dataId, long groupId, unsigned flags) override;
     bool CanOpenSeriesViews() const override { return true; }
     bool OpenSeriesView(long dataId, long groupId, bool chart) override;
     bool OpenView(long dataId, long viewId, bool chart) override;

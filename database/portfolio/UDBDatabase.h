@@ -426,6 +426,10 @@ public:
     // places the inherited block at parentPosition, all or nothing. False after a reported failure.
     [[nodiscard]] bool StoreGroupDisplayFields(long groupId, const std::vector<std::pair<long, short>>& columns,
                                                int parentPosition);
+    // A page that wrote the group's display columns, perhaps many times, is done: queues the group's
+    // fields for updating when the columns' fields changed, and announces kChangeDisplayColumns once
+    // for all the edits (the windows lay their columns out again once, not with each write).
+    void FinishGroupDisplayEdits(long groupId, bool fieldsChanged);
     // Takes the field's column out of the group's display, closing the gap in the numbering (the
     // inherited block moves up with the columns after it), and queues the group's fields for
     // updating.

@@ -2,6 +2,8 @@
 
 #include "database/portfolio/UDBDatabase.h"
 
+#include "database/common/ChangeFlags.h"
+
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/dao/DaoSavepoint.h"
@@ -46,4 +48,14 @@ void CUDBDatabase::RemoveGroupDisplayField(long groupId, long fieldId)
             "WHERE [Group ID] = ? AND [Parent Display Order] >= ?",
             {foundation::DbValue(groupId), foundation::DbValue(static_cast<long>(removed))});
     QueueUpdatesForChangedData(0, groupId, 0, nullptr, 0);
+}
+
+void CUDBDatabase::FinishGroupDisplayEdits(long groupId, bool fieldsChanged)
+{
+    if (fieldsChanged)
+        foundation::GuardedAll([&] { QueueUpdatesForChangedData(0, groupId, 0, nullptr, 0); });
+    Announce({.groupId = groupId,
+              .flags = kChangeDisplayColumns,
+              .first = foundation::DateTime::Null(),
+              .last = foundation::DateTime::Null()});
 }

@@ -66,13 +66,6 @@ public:
     virtual void ReleaseDataSource(long sourceId) { (void)sourceId; }
 
     // ---- the rest of the program ----
-    // Announces a change of a series or group (the program's series change flags) that no single
-    // write of the portfolio object announces: the display page's edits, once, as it closes. The
-    // portfolio object announces its own writes.
-    virtual void NotifySeriesChanged(long dataId, long groupId, unsigned flags)
-    {
-        (void)dataId, (void)groupId, (void)flags;
-    }
     // Queues an import into the group of the files (overwrite: existing dates take the file's
     // values; seriesId: the series the file goes into, 0 any); false when it could not be queued.
     // The symbols of a data source are imported through the symbol-import role.

@@ -1,6 +1,5 @@
 #include "dialogs/data/groups/GroupDisplayPage.h"
 
-#include "database/common/ChangeFlags.h"
 #include "database/common/FieldTypes.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
@@ -81,15 +80,13 @@ CGroupDisplayPage::CGroupDisplayPage(DataDialogHost& host) : CDataGroupPage(host
 
 CGroupDisplayPage::~CGroupDisplayPage()
 {
-    if (m_displayChanged) {
-        database::PortfolioHold held(m_host, "GDP:OD");
-        if (CUDBDatabase* database = held.get())
-            foundation::GuardedAll([&] { database->QueueUpdatesForChangedData(0, m_groupId, 0, nullptr, 0); });
-    }
     // One notice for every edit the page made, as the windows have always heard it: when it closes,
     // not with each of the writes.
-    if (m_displayChanged || m_orderChanged)
-        m_host.NotifySeriesChanged(0, m_groupId, kChangeDisplayColumns);
+    if (m_displayChanged || m_orderChanged) {
+        database::PortfolioHold held(m_host, "GDP:OD");
+        if (CUDBDatabase* database = held.get())
+            database->FinishGroupDisplayEdits(m_groupId, m_displayChanged);
+    }
 }
 
 bool CGroupDisplayPage::OnSetActive()

@@ -65,10 +65,6 @@ public:
         return true;
     }
     void ReleaseDataSource(long id) override { m_released.push_back(id); }
-    void NotifySeriesChanged(long dataId, long groupId, unsigned flags) override
-    {
-        m_notices.push_back({dataId, groupId, flags});
-    }
     bool CanOpenFieldSheets() const override { return static_cast<bool>(m_newFieldSheet); }
     long RunNewFieldSheet(QWidget*, long dataId, long groupId, int kindPreset, long presetFieldId) override
     {
