@@ -419,7 +419,7 @@ bool COrvantaApp::InitInstance()
     if (!m_workspace)
         m_workspace = m_frameHosts.get();
     m_frame->SetWelcomeHost(m_welcome);
-    m_frame->SetWorkspaceHost(m_workspace);
+    m_frame->SetWorkspaceFileHost(m_workspace);
     // From now on a library that Orvanta did not install may be offered to the user; an
     // automation start has nobody to ask.
     m_helpers->libraryConsent->SetParent(m_frame.get());

@@ -41,7 +41,7 @@ class SecretStore;
 class ShellServices;
 class SoundPlayer;
 class WelcomeScreenHost;
-class WorkspaceHost;
+class WorkspaceFileHost;
 struct COrvantaAppHelpers;
 
 // Open flags of the work directory's validation (the pool's bits).
@@ -196,7 +196,7 @@ public:
     bool WinHelp(unsigned long contextId, int command);
     // The welcome screen and the workspace file (installed before InitInstance; not owned).
     void SetWelcomeHost(WelcomeScreenHost* host) { m_welcome = host; }
-    void SetWorkspaceHost(WorkspaceHost* host) { m_workspace = host; }
+    void SetWorkspaceFileHost(WorkspaceFileHost* host) { m_workspace = host; }
 
     // Posts work for the main thread (from any thread).
     static void PostToMainThread(std::function<void()> work);
@@ -243,7 +243,7 @@ private:
     // From the start to the end of the application object.
     std::unique_ptr<EndSignals> m_endSignals;
     WelcomeScreenHost* m_welcome = nullptr;
-    WorkspaceHost* m_workspace = nullptr;
+    WorkspaceFileHost* m_workspace = nullptr;
     std::function<int(const std::string&)> m_migrateDialogRunner;
     CommandLine m_options;
     LocaleFormats m_formats;

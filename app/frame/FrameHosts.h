@@ -17,7 +17,7 @@ class CMainFrame;
 // of the work directory, and runs the start-of-day chain once the work directory is open. The
 // application installs it into the frame; it must outlive the frame, which closes the welcome
 // screen as it goes.
-class FrameHosts : public WelcomeScreenHost, public WorkspaceHost {
+class FrameHosts : public WelcomeScreenHost, public WorkspaceFileHost {
 public:
     FrameHosts(COrvantaApp& app, CMainFrame& frame, DialogServices& dialogs);
     ~FrameHosts() override;

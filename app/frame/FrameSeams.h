@@ -28,9 +28,9 @@ public:
 
 // The workspace file of the work directory as the frame sees it: the docking layout and the
 // views open at the last exit. Without one nothing is loaded or saved.
-class WorkspaceHost {
+class WorkspaceFileHost {
 public:
-    virtual ~WorkspaceHost() = default;
+    virtual ~WorkspaceFileHost() = default;
     // Loads the workspace file into the frame; false when there is none or it was refused.
     virtual bool Load(CMainFrame& frame) = 0;
     // Records the frame's layout (and open views) in the workspace file.

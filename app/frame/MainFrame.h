@@ -38,7 +38,7 @@ class FunctionFileCommands;
 class PortfolioPane;
 class PortfolioPaneServices;
 class WelcomeScreenHost;
-class WorkspaceHost;
+class WorkspaceFileHost;
 struct SpreadsheetCommands;
 class ChartWindow;
 
@@ -101,7 +101,7 @@ public:
     bool IsInterfaceReady() const { return m_interfaceReady; }
     bool IsHiddenInTray() const { return m_hiddenInTray; }
     void SetWelcomeHost(WelcomeScreenHost* host) { m_welcome = host; }
-    void SetWorkspaceHost(WorkspaceHost* host) { m_workspace = host; }
+    void SetWorkspaceFileHost(WorkspaceFileHost* host) { m_workspace = host; }
     // The start-of-day chain, run once the work directory is open (skip the offer of the system
     // functions; quiet: ask nothing at all).
     void SetStartOfDayTasks(std::function<void(bool, bool)> tasks) { m_startOfDay = std::move(tasks); }
@@ -322,7 +322,7 @@ private:
     COrvantaApp& m_app;
     DialogServices& m_dialogs;
     WelcomeScreenHost* m_welcome = nullptr;
-    WorkspaceHost* m_workspace = nullptr;
+    WorkspaceFileHost* m_workspace = nullptr;
     std::function<void(bool, bool)> m_startOfDay;
     std::unique_ptr<CHelpContextManager> m_helpContexts;
     std::unique_ptr<FunctionFileCommands> m_fileCommands;
