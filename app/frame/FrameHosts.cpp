@@ -90,13 +90,13 @@ public:
     }
     void EnsureStatusBarShown() override { m_frame.statusBar()->show(); }
 
-    CUDBDatabase* AcquirePortfolioDatabase(const std::string& tag) override
+    CUDBDatabase* AcquirePortfolio(const std::string& tag) override
     {
         CDatabaseManager* pool = m_app.Pool();
         return pool && m_app.IsWorkDirectoryOpen() ? pool->AcquirePortfolioDatabase(tag, kAcquireNoMessageBox)
                                                    : nullptr;
     }
-    void ReleasePortfolioDatabase(const std::string& tag, CUDBDatabase* database) override
+    void ReleasePortfolio(const std::string& tag, CUDBDatabase* database) override
     {
         if (CDatabaseManager* pool = m_app.Pool(); pool && database)
             pool->ReleaseDatabase(tag, database);

@@ -40,16 +40,16 @@ public:
                    ? m_app.Pool()->AcquirePortfolioDatabase(tag, kAcquireNoMessageBox)
                    : nullptr;
     }
+    void ReleasePortfolio(const std::string& tag, CUDBDatabase* database) override
+    {
+        if (m_app.Pool() && database)
+            m_app.Pool()->ReleaseDatabase(tag, database);
+    }
     CMDBDatabase* AcquireFunctions(const std::string& tag) override
     {
         return m_app.Pool() && m_app.IsWorkDirectoryOpen()
                    ? m_app.Pool()->AcquireFunctionDatabase(tag, kAcquireNoMessageBox)
                    : nullptr;
-    }
-    void ReleasePortfolio(const std::string& tag, CUDBDatabase* database) override
-    {
-        if (m_app.Pool() && database)
-            m_app.Pool()->ReleaseDatabase(tag, database);
     }
     void ReleaseFunctions(const std::string& tag, CMDBDatabase* database) override
     {

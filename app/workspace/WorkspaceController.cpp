@@ -4,6 +4,7 @@
 #include "app/workspace/WorkspaceManager.h"
 #include "dialogs/common/widgets/WaitCursor.h"
 
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/Guarded.h"
 
@@ -169,13 +170,13 @@ void WorkspaceController::RestoreViews(bool force)
         return;
     if (!force && m_host.RestoreOption() == kRestoreNever)
         return;
-    CUDBDatabase* database = m_host.AcquirePortfolioDatabase(kRestoreViewsTag);
-    if (database == nullptr)
+    const database::PortfolioHold portfolio(m_host, kRestoreViewsTag);
+    if (!portfolio)
         return;
     m_host.SetRestoringViews(true);
     foundation::Guarded([&] {
         // Highest order first: the window that was active (order 1) opens last and ends on top.
-        for (const SavedView& view : m_readViews(*database)) {
+        for (const SavedView& view : m_readViews(*portfolio.get())) {
             if (view.restoreOrder <= 0)
                 break;
             if (view.chart)
@@ -185,7 +186,6 @@ void WorkspaceController::RestoreViews(bool force)
         }
     });
     m_host.SetRestoringViews(false);
-    m_host.ReleasePortfolioDatabase(kRestoreViewsTag, database);
 }
 
 void WorkspaceController::CloseAllViews(bool record, bool forWorkDirectory, bool quiet)
@@ -205,10 +205,8 @@ void WorkspaceController::CloseAllViews(bool record, bool forWorkDirectory, bool
         }
     }
     WaitCursor wait;
-    if (CUDBDatabase* database = m_host.AcquirePortfolioDatabase(kCloseViewsTag)) {
-        foundation::Guarded([&] { database->PruneLastViews(); });
-        m_host.ReleasePortfolioDatabase(kCloseViewsTag, database);
-    }
+    if (const database::PortfolioHold portfolio(m_host, kCloseViewsTag); portfolio)
+        foundation::Guarded([&] { portfolio->PruneLastViews(); });
     int order = 1;
     for (QWidget* child : m_host.ChildWindowsFromActive()) {
         if (!m_host.IsViewWindow(child))

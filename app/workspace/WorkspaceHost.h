@@ -1,16 +1,19 @@
 #pragma once
 
+#include "database/pool/PortfolioAccess.h"
+
 #include <QRect>
 
 #include <string>
 #include <vector>
 
-class CUDBDatabase;
 class QMainWindow;
 class QWidget;
 
-// What the workspace and the restore of views need of the main frame; the frame implements it.
-class WorkspaceHost {
+// What the workspace and the restore of views need of the main frame; the frame implements it. The
+// views are read and pruned in a portfolio database from the access role (null when no work
+// directory is open).
+class WorkspaceHost : public virtual database::PortfolioAccess {
 public:
     virtual ~WorkspaceHost() = default;
 
@@ -44,9 +47,6 @@ public:
     virtual bool WasMaximizedBeforeHelpLayout() const { return false; }
 
     // ---- views ----
-    // A portfolio database object from the pool under the tag, or null; given back by Release.
-    virtual CUDBDatabase* AcquirePortfolioDatabase(const std::string& tag) = 0;
-    virtual void ReleasePortfolioDatabase(const std::string& tag, CUDBDatabase* database) = 0;
     virtual void OpenChartView(long dataId, long viewId) = 0;
     virtual void OpenSpreadsheetView(long dataId, long viewId) = 0;
     // Set while views are being reopened; documents made meanwhile read it.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/pool/PortfolioAccess.h"
+
 #include <mutex>
 #include <string>
 
@@ -11,15 +13,13 @@ namespace files {
 
 // What the solution service needs of the program above it: databases from the pool, the profile,
 // the keyring, the user settings, the service's address and the few windows it opens. The
-// program implements it in app/; tests give a small one.
-class ServiceHost {
+// program implements it in app/; tests give a small one. The portfolio comes through the access role.
+class ServiceHost : public virtual database::PortfolioAccess {
 public:
     virtual ~ServiceHost() = default;
 
-    // ---- databases (null when there is none) ----
-    virtual CUDBDatabase* AcquirePortfolio(const std::string& tag) = 0;
+    // ---- the function database (null when there is none) ----
     virtual CMDBDatabase* AcquireFunctions(const std::string& tag) = 0;
-    virtual void ReleasePortfolio(const std::string& tag, CUDBDatabase* database) = 0;
     virtual void ReleaseFunctions(const std::string& tag, CMDBDatabase* database) = 0;
 
     // ---- profile ("Settings" section) and keyring ----

@@ -3,6 +3,7 @@
 #include "database/common/ChangeFlags.h"
 #include "database/functiondb/MDBDatabase.h"
 #include "database/functiondb/MDBTextLines.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "files/service/ServiceHost.h"
 #include "files/service/ServiceSignature.h"
@@ -306,21 +307,21 @@ bool CServiceManager::StartUpdate()
     WaitForWorker();
     m_stopRequested = false;
     m_verifiedLibraries.clear();
-    CUDBDatabase* database = m_host.AcquirePortfolio(kCheckTag);
-    if (!database)
+    const database::PortfolioHold portfolio(m_host, kCheckTag);
+    if (!portfolio)
         return false;
     bool started = false;
     bool failed = false;
     m_quiet = false;
-    m_serviceGroup = database->GetServiceGroupId(1, false);
+    m_serviceGroup = portfolio->GetServiceGroupId(1, false);
     if (m_serviceGroup == 0) {
         m_quiet = true;
-        m_serviceGroup = database->GetServiceGroupId(1, true);
+        m_serviceGroup = portfolio->GetServiceGroupId(1, true);
         if (m_serviceGroup == 0) {
             m_lastError = "Internal Error. The Solution Service group could not be created.";
             failed = true;
         }
-    } else if (!database->GroupHasSeries(m_serviceGroup)) {
+    } else if (!portfolio->GroupHasSeries(m_serviceGroup)) {
         m_quiet = true;
     }
     if (!failed)
@@ -341,7 +342,7 @@ bool CServiceManager::StartUpdate()
         app.AdvanceTaskProgress(task, 1);
         checked = checked && ReadDefinitionFile();
         app.AdvanceTaskProgress(task, 1);
-        checked = checked && BuildItems(*database);
+        checked = checked && BuildItems(*portfolio.get());
         app.AdvanceTaskProgress(task, 1);
         app.CompleteTask(task, !checked);
         if (!checked) {
@@ -389,7 +390,6 @@ bool CServiceManager::StartUpdate()
         m_host.RunSignupWizard(*this);
     if (!started)
         m_items.clear();
-    m_host.ReleasePortfolio(kCheckTag, database);
     return started;
 }
 
@@ -402,7 +402,8 @@ void CServiceManager::RunUpdate()
 {
     auto& app = foundation::App();
     app.SuspendDataManager();
-    m_portfolio = m_host.AcquirePortfolio(kUpdateTag);
+    database::PortfolioHold portfolio(m_host, kUpdateTag);
+    m_portfolio = portfolio.get();
     m_functions = m_host.AcquireFunctions(kUpdateTag);
     if (m_portfolio && m_functions) {
         m_updateTask = app.AddTask(0, kTaskUpdating, kServiceName, m_items.GetTotalStepCount());
@@ -438,8 +439,7 @@ void CServiceManager::RunUpdate()
     }
     if (m_functions)
         m_host.ReleaseFunctions(kUpdateTag, m_functions);
-    if (m_portfolio)
-        m_host.ReleasePortfolio(kUpdateTag, m_portfolio);
+    portfolio.Release();
     m_functions = nullptr;
     m_portfolio = nullptr;
     app.ResumeDataManager();

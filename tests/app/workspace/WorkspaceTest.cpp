@@ -3,6 +3,7 @@
 #include "app/workspace/WorkspaceManager.h"
 
 #include "foundation/AppServices.h"
+#include "support/RecordingPortfolioAccess.h"
 #include "widgets/QtTestApp.h"
 
 #include <QAction>
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <map>
 #include <sys/resource.h>
 
 namespace {
@@ -26,7 +28,7 @@ const QStringList kPanes = {"PortfolioView", "InformationView", "MessagesAndAler
 
 // A frame with four panes, a toolbar of three named buttons and a status bar, and the host
 // around it that records what the workspace asked of the frame.
-class FakeFrameHost : public WorkspaceHost {
+class FakeFrameHost : public WorkspaceHost, public testsupport::RecordingPortfolioAccess {
 public:
     FakeFrameHost(const std::string& work, const std::string& install) : m_work(work), m_install(install)
     {
@@ -73,16 +75,6 @@ public:
             dock->show();
     }
     void EnsureStatusBarShown() override { m_frame.statusBar()->show(); }
-    CUDBDatabase* AcquirePortfolioDatabase(const std::string& tag) override
-    {
-        acquired.push_back(tag);
-        return database;
-    }
-    void ReleasePortfolioDatabase(const std::string& tag, CUDBDatabase* db) override
-    {
-        (void)db;
-        released.push_back(tag);
-    }
     void OpenChartView(long dataId, long viewId) override { opened.push_back({viewId, dataId, true, restoring}); }
     void OpenSpreadsheetView(long dataId, long viewId) override
     {
@@ -122,15 +114,12 @@ public:
     std::string restoreOption = "Always";
     bool answer = true;
     std::string refuseReason;
-    CUDBDatabase* database = nullptr;
     bool restoring = false;
     int firstLoads = 0;
     int afterLoads = 0;
     int defaultPanes = 0;
     std::vector<std::string> warnings;
     std::vector<std::string> questions;
-    std::vector<std::string> acquired;
-    std::vector<std::string> released;
     std::vector<Opened> opened;
     std::vector<QWidget*> children;
     std::vector<std::pair<QWidget*, int>> recorded;
@@ -404,7 +393,7 @@ TEST_F(WorkspaceTest, MinimisedFrameIsStoredAsItWouldBeRestored)
 TEST_F(WorkspaceTest, RestoreReopensViewsActiveLastAndHonoursTheOption)
 {
     alignas(8) static char token[8];
-    m_host->database = reinterpret_cast<CUDBDatabase*>(token); // the reader below never touches it
+    m_host->portfolio = reinterpret_cast<CUDBDatabase*>(token); // the reader below never touches it
     m_controller->SetViewReader([](CUDBDatabase&) {
         return std::vector<workspace::SavedView>{
             {31, 3, true, 3}, {21, 2, false, 2}, {11, 1, true, 1}, {41, 4, true, 0}, {51, 5, false, 0}};
@@ -412,14 +401,14 @@ TEST_F(WorkspaceTest, RestoreReopensViewsActiveLastAndHonoursTheOption)
     m_host->restoreOption = "Never";
     m_controller->RestoreViews(false);
     EXPECT_TRUE(m_host->opened.empty());
-    EXPECT_TRUE(m_host->acquired.empty());
+    EXPECT_TRUE(m_host->held.empty());
 
     m_controller->RestoreViews(true);
     using O = FakeFrameHost::Opened;
     EXPECT_EQ(m_host->opened, std::vector<O>({{31, 3, true, true}, {21, 2, false, true}, {11, 1, true, true}}));
     EXPECT_FALSE(m_host->restoring);
-    EXPECT_EQ(m_host->acquired, std::vector<std::string>({"MF:RCV"}));
-    EXPECT_EQ(m_host->released, m_host->acquired);
+    EXPECT_EQ(m_host->held, (std::map<std::string, int>{{"MF:RCV", 0}}));
+    EXPECT_EQ(m_host->strayReleases, 0);
 }
 
 TEST_F(WorkspaceTest, CloseAllViewsAsksOnceAndRecordsInActiveOrder)

@@ -9,6 +9,7 @@
 #include "dialogs/service/ServiceTermsPage.h"
 #include "files/service/FakeServiceServer.h"
 #include "files/service/ServiceHost.h"
+#include "support/RecordingPortfolioAccess.h"
 #include "files/service/ServiceManager.h"
 #include "foundation/AppServices.h"
 #include "foundation/text/StringHelpers.h"
@@ -33,11 +34,9 @@ namespace {
 namespace fs = std::filesystem;
 using dialogs::test::ScriptedDialogs;
 
-class DialogHost : public files::ServiceHost {
+class DialogHost : public files::ServiceHost, public testsupport::RecordingPortfolioAccess {
 public:
-    CUDBDatabase* AcquirePortfolio(const std::string&) override { return nullptr; }
     CMDBDatabase* AcquireFunctions(const std::string&) override { return nullptr; }
-    void ReleasePortfolio(const std::string&, CUDBDatabase*) override {}
     void ReleaseFunctions(const std::string&, CMDBDatabase*) override {}
     std::string GetProfileText(const std::string& key) override { return profile[key]; }
     void SetProfileText(const std::string& key, const std::string& value) override { profile[key] = value; }

@@ -8,6 +8,7 @@
 #include "files/service/ServiceHost.h"
 #include "files/service/ServiceManager.h"
 #include "foundation/AppServices.h"
+#include "support/RecordingPortfolioAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -25,11 +26,9 @@ public:
     int LockSeriesForWrite(long long) override { return 0; }
 };
 
-class TestServiceHost : public files::ServiceHost {
+class TestServiceHost : public files::ServiceHost, public testsupport::RecordingPortfolioAccess {
 public:
-    CUDBDatabase* AcquirePortfolio(const std::string&) override { return m_portfolio; }
     CMDBDatabase* AcquireFunctions(const std::string&) override { return m_functions; }
-    void ReleasePortfolio(const std::string&, CUDBDatabase*) override {}
     void ReleaseFunctions(const std::string&, CMDBDatabase*) override {}
     std::string GetProfileText(const std::string& key) override { return m_profile[key]; }
     void SetProfileText(const std::string& key, const std::string& value) override { m_profile[key] = value; }
@@ -60,7 +59,6 @@ public:
     bool IsMainThread() const override { return std::this_thread::get_id() == m_mainThread; }
     void ShowError(const std::string& text, bool) override { m_errorsShown.push_back(text); }
 
-    CUDBDatabase* m_portfolio = nullptr;
     CMDBDatabase* m_functions = nullptr;
     std::map<std::string, std::string> m_profile;
     std::string m_secretUser;
@@ -92,12 +90,14 @@ protected:
         ASSERT_EQ(m_functions.GetStatus(), kKDBOpen) << m_functions.GetFailureReason();
         m_portfolio.Open(CUDBDatabase::kOpenCreate | CUDBDatabase::kOpenCheckSchema);
         ASSERT_EQ(m_portfolio.GetStatus(), kKDBOpen) << m_portfolio.GetFailureReason();
-        m_host.m_portfolio = &m_portfolio;
+        m_host.portfolio = &m_portfolio;
         m_host.m_functions = &m_functions;
         m_host.m_downloadFolder = (m_root / "download").string() + "/";
     }
     void TearDown() override
     {
+        EXPECT_TRUE(m_host.AllReleased());
+        EXPECT_EQ(m_host.strayReleases, 0);
         m_portfolio.Close();
         m_functions.Close();
         foundation::InstallAppServices(m_previous);

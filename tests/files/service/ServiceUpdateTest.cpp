@@ -143,7 +143,7 @@ TEST_F(ServiceUpdateTest, WithoutAKeyringThePasswordServesItsSessionAndItsLossNe
 
     // A later start on the same desktop: the password is gone, the work is due.
     TestServiceHost later;
-    later.m_portfolio = &m_portfolio;
+    later.portfolio = &m_portfolio;
     later.m_functions = &m_functions;
     later.m_profile = m_host.m_profile;
     later.m_baseUrl = m_host.m_baseUrl;
