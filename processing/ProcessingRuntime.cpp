@@ -156,13 +156,13 @@ public:
     bool HoldsAnyGlobalLock() const override { return m_services.Locks().HoldsAnyGlobalLock(); }
     int GetHeldGlobalLock() const override { return m_services.Locks().GetHeldGlobalLock(); }
 
-    CUDBDatabase* AcquirePortfolioDatabase(const std::string& tag, unsigned options) override
+    CUDBDatabase* AcquirePortfolioWithOptions(const std::string& tag, unsigned options) override
     {
         if (m_options.acquirePortfolio)
             return m_options.acquirePortfolio(tag, options);
         return m_options.pool ? m_options.pool->AcquirePortfolioDatabase(tag, options) : nullptr;
     }
-    void ReleasePortfolioDatabase(const std::string& tag, CUDBDatabase* database) override
+    void ReleasePortfolio(const std::string& tag, CUDBDatabase* database) override
     {
         if (!database)
             return;

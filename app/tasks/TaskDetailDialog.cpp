@@ -253,7 +253,8 @@ std::string TaskDetailDialog::PendingText(const processing::CTask& task) const
     if (fieldId == 0)
         return "Task Awaiting Processing";
     processing::TaskHost& host = m_manager.GetHost();
-    CUDBDatabase* database = host.AcquirePortfolioDatabase("TDD:UD", 0);
+    // The main thread's open object serves it (no object of its own).
+    CUDBDatabase* database = host.AcquirePortfolioWithOptions("TDD:UD", 0);
     if (!database)
         return "Pending: Unknown Field";
     std::string name;
@@ -263,7 +264,7 @@ std::string TaskDetailDialog::PendingText(const processing::CTask& task) const
         if (!name.empty() && dataId != task.GetSeriesId())
             name = database->GetQualifiedFieldName(fieldId, false, true);
     });
-    host.ReleasePortfolioDatabase("TDD:UD", database);
+    host.ReleasePortfolio("TDD:UD", database);
     return "Pending: " + (name.empty() ? std::string("Deleted Field") : name);
 }
 

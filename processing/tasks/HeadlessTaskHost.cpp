@@ -25,7 +25,7 @@ HeadlessTaskHost::~HeadlessTaskHost()
         kept.swap(m_kept);
     }
     for (auto& [id, entry] : kept)
-        ReleasePortfolioDatabase(entry.tag, entry.database);
+        ReleasePortfolio(entry.tag, entry.database);
 }
 
 void HeadlessTaskHost::SetKeepWorkerConnections(bool keep)
@@ -138,12 +138,12 @@ int HeadlessTaskHost::GetHeldGlobalLock() const
     return highest;
 }
 
-CUDBDatabase* HeadlessTaskHost::AcquirePortfolioDatabase(const std::string& tag, unsigned)
+CUDBDatabase* HeadlessTaskHost::AcquirePortfolioWithOptions(const std::string& tag, unsigned)
 {
     return m_open ? m_open(tag) : nullptr;
 }
 
-void HeadlessTaskHost::ReleasePortfolioDatabase(const std::string& tag, CUDBDatabase* database)
+void HeadlessTaskHost::ReleasePortfolio(const std::string& tag, CUDBDatabase* database)
 {
     if (m_close && database)
         m_close(tag, database);
@@ -158,7 +158,7 @@ std::uint64_t HeadlessTaskHost::KeepPortfolioDatabase(const std::string& tag, CU
             return m_lastKeptId;
         }
     }
-    ReleasePortfolioDatabase(tag, database);
+    ReleasePortfolio(tag, database);
     return 0;
 }
 
@@ -184,7 +184,7 @@ void HeadlessTaskHost::DropKeptPortfolioDatabase(std::uint64_t id)
         kept = found->second;
         m_kept.erase(found);
     }
-    ReleasePortfolioDatabase(kept.tag, kept.database);
+    ReleasePortfolio(kept.tag, kept.database);
 }
 
 void HeadlessTaskHost::AddMessage(int source, const std::string& text, int type, int flags)

@@ -50,8 +50,8 @@ public:
     bool HoldsAnyGlobalLock() const override;
     int GetHeldGlobalLock() const override;
 
-    CUDBDatabase* AcquirePortfolioDatabase(const std::string& tag, unsigned options) override;
-    void ReleasePortfolioDatabase(const std::string& tag, CUDBDatabase* database) override;
+    CUDBDatabase* AcquirePortfolioWithOptions(const std::string& tag, unsigned options) override;
+    void ReleasePortfolio(const std::string& tag, CUDBDatabase* database) override;
     std::uint64_t KeepPortfolioDatabase(const std::string& tag, CUDBDatabase* database) override;
     CUDBDatabase* TakeKeptPortfolioDatabase(const std::string& tag, std::uint64_t id) override;
     void DropKeptPortfolioDatabase(std::uint64_t id) override;

@@ -642,9 +642,8 @@ bool CTask::RefreshNames(CUDBDatabase* database)
     } else {
         CUDBDatabase* db = database;
         const std::string tag = "T:UCI";
-        constexpr unsigned kOptions = 0x1020;
         if (!db && m_host)
-            db = m_host->AcquirePortfolioDatabase(tag, kOptions);
+            db = m_host->AcquirePortfolioWithOptions(tag, kAcquireCloseOnRelease | kAcquireNoMessageBox);
         if (db) {
             ok = foundation::GuardedAllOr(false, [&] {
                 bool found = true;
@@ -685,7 +684,7 @@ bool CTask::RefreshNames(CUDBDatabase* database)
                 return found;
             });
             if (!database && m_host)
-                m_host->ReleasePortfolioDatabase(tag, db);
+                m_host->ReleasePortfolio(tag, db);
         } else if (m_id < 1 || m_id > 999) {
             secondary = m_caption;
         } else {

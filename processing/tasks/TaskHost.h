@@ -1,5 +1,8 @@
 #pragma once
 
+#include "database/pool/DatabaseManager.h"
+#include "database/pool/PortfolioAccess.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -15,7 +18,7 @@ namespace processing {
 // The application implements it over its own services (the main-thread dispatcher, the global lock
 // set, the database manager, the message manager); tests use HeadlessTaskHost. Every member may be
 // called from any thread unless it says otherwise.
-class TaskHost {
+class TaskHost : public virtual database::PortfolioAccess {
 public:
     virtual ~TaskHost() = default;
 
@@ -41,15 +44,23 @@ public:
     virtual int GetHeldGlobalLock() const = 0;
 
     // ---- the connection pool ----
-    virtual CUDBDatabase* AcquirePortfolioDatabase(const std::string& tag, unsigned options) = 0;
-    virtual void ReleasePortfolioDatabase(const std::string& tag, CUDBDatabase* database) = 0;
+    // The task manager's usual portfolio database: an object of the caller's own, closed on
+    // release (the workers and the notices each run on a thread that keeps nothing open).
+    CUDBDatabase* AcquirePortfolio(const std::string& tag) override
+    {
+        return AcquirePortfolioWithOptions(tag, kAcquireCloseOnRelease);
+    }
+    // The same with the pool's own option bits (DatabaseManager.h), for the takes that differ:
+    // the task's name lookup asks for no failure box, the detail dialog shares the main thread's
+    // open object. Given back through ReleasePortfolio.
+    virtual CUDBDatabase* AcquirePortfolioWithOptions(const std::string& tag, unsigned options) = 0;
     // A worker slot keeps its connection from one task to the next (each task runs on a thread of
     // its own): the release keeps the object open for a later take on another thread, answering
     // its id (0: released as usual). Take answers null when the object is gone (the pool closes
     // kept objects at shut-down); drop closes one that was not taken. By default nothing is kept.
     virtual std::uint64_t KeepPortfolioDatabase(const std::string& tag, CUDBDatabase* database)
     {
-        ReleasePortfolioDatabase(tag, database);
+        ReleasePortfolio(tag, database);
         return 0;
     }
     virtual CUDBDatabase* TakeKeptPortfolioDatabase(const std::string& tag, std::uint64_t id)

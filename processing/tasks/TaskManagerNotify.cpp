@@ -5,6 +5,7 @@
 
 #include "database/common/ChangeFlags.h"
 #include "database/common/FieldTypes.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
@@ -26,7 +27,6 @@ constexpr int kLockSlots = 10;
 constexpr int kLockTable = 12;
 constexpr int kLockNotifications = 13;
 constexpr int kLockSeriesChanges = 14;
-constexpr unsigned kDatabaseOptions = 0x20;
 constexpr std::size_t kHangReportEvery = 500;
 constexpr std::uint32_t kAlertOrDisplayBits = 0x54;
 constexpr int kSourceBWMode = -2;
@@ -97,7 +97,8 @@ void CTaskManager::HandleChangeNotification(long fieldId, long seriesId, long gr
     }
     if (seriesId == 0 || !(flags & kChangeStreaming))
         return;
-    CUDBDatabase* db = m_host.AcquirePortfolioDatabase("TM:HN", kDatabaseOptions);
+    const database::PortfolioHold held(m_host, "TM:HN");
+    CUDBDatabase* db = held.get();
     if (!db)
         return;
     int periodWord = 0;
@@ -118,7 +119,6 @@ void CTaskManager::HandleChangeNotification(long fieldId, long seriesId, long gr
             AddUniqueId(record->pendingSeries, seriesId);
         Unlock(kLockStreaming);
     }
-    m_host.ReleasePortfolioDatabase("TM:HN", db);
 }
 
 void CTaskManager::DeleteCachedFunctions(long seriesId, CUDBDatabase* database)
@@ -176,7 +176,8 @@ void CTaskManager::QueueNextPendingUpdates()
         }
     }
     if (!stale.empty()) {
-        CUDBDatabase* db = m_host.AcquirePortfolioDatabase("TM:NPU", kDatabaseOptions);
+        database::PortfolioHold held(m_host, "TM:NPU");
+        CUDBDatabase* db = held.get();
         for (CTask* t : stale) {
             if (t->GetState() == kTaskRemoved)
                 continue;
@@ -194,8 +195,7 @@ void CTaskManager::QueueNextPendingUpdates()
             else
                 t->RequestCancel(false);
         }
-        if (db)
-            m_host.ReleasePortfolioDatabase("TM:NPU", db);
+        held.Release();
     }
     EndTaskIteration();
     if (!drained) {
@@ -234,10 +234,8 @@ void CTaskManager::BeginSeriesChange(long seriesId, long groupId, bool stopUsers
     if (seriesId != 0) {
         series.push_back(seriesId);
     } else if (groupId != 0) {
-        if (CUDBDatabase* db = m_host.AcquirePortfolioDatabase("TM:BCS", kDatabaseOptions)) {
+        if (const database::PortfolioHold db(m_host, "TM:BCS"); db)
             foundation::GuardedAll([&] { db->GetGroupSeriesIds(groupId, series, true); });
-            m_host.ReleasePortfolioDatabase("TM:BCS", db);
-        }
     }
     for (long id : series) {
         std::size_t changing = 0;
@@ -281,10 +279,8 @@ void CTaskManager::EndSeriesChange(long seriesId, long groupId)
     if (seriesId != 0) {
         series.push_back(seriesId);
     } else if (groupId != 0) {
-        if (CUDBDatabase* db = m_host.AcquirePortfolioDatabase("TM:BCE", kDatabaseOptions)) {
+        if (const database::PortfolioHold db(m_host, "TM:BCE"); db)
             foundation::GuardedAll([&] { db->GetGroupSeriesIds(groupId, series, true); });
-            m_host.ReleasePortfolioDatabase("TM:BCE", db);
-        }
     }
     if (Lock(kLockSeriesChanges)) {
         m_seriesChangeEnded.insert(m_seriesChangeEnded.end(), series.begin(), series.end());

@@ -4,6 +4,7 @@
 #include "processing/tasks/TaskManager.h"
 
 #include "database/common/FieldTypes.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "engine/processing/FieldProcessing.h"
@@ -27,7 +28,6 @@ constexpr int kLockOrder = 11;
 constexpr int kLockTable = 12;
 constexpr int kMaxPasses = 10;
 constexpr int kOrderWalkLimit = 200;
-constexpr unsigned kDatabaseOptions = 0x20;
 
 std::atomic<CTaskManager::WorkerEndingHook> workerEndingHook{nullptr};
 constexpr int kRunawayBoundMinimum = 100;
@@ -168,7 +168,8 @@ bool CTaskManager::StartPendingTasks()
         if (m_stopped || m_suspendCount > 0 || m_runningWorkers >= 2 || m_runningWorkers >= m_processingCount)
             break;
         bool progress = false;
-        CUDBDatabase* db = m_host.AcquirePortfolioDatabase(kPickTag, kDatabaseOptions);
+        database::PortfolioHold held(m_host, kPickTag);
+        CUDBDatabase* db = held.get();
         CTask* chosen = nullptr;
         CTaskWorker* worker = nullptr;
         int workerSlot = 0;
@@ -281,8 +282,7 @@ bool CTaskManager::StartPendingTasks()
             inputsQueued = true;
             progress = true;
         }
-        if (db)
-            m_host.ReleasePortfolioDatabase(kPickTag, db);
+        held.Release();
         if (!progress)
             break;
     }
@@ -305,7 +305,7 @@ void CTaskManager::TaskThreadProc(std::shared_ptr<WorkerLink> link)
     if (task->IsProcessingTask() && task->GetFieldId() != 0 && task->GetState() == kTaskRunning) {
         CUDBDatabase* db = kept != 0 ? host->TakeKeptPortfolioDatabase(kWorkerTag, std::exchange(kept, 0)) : nullptr;
         if (!db)
-            db = host->AcquirePortfolioDatabase(kWorkerTag, kDatabaseOptions);
+            db = host->AcquirePortfolio(kWorkerTag);
         if (!db) {
             result = engine::kProcessDatabaseFailure;
         } else {
@@ -428,18 +428,17 @@ bool CTaskManager::OnWorkerThreadDone(int slot)
         !m_disabled && (requeueResult(result) || (result == engine::kProcessStopped && task->GetRestartAfterCancel()));
     short pendingType = kPendingUpdateNotFound;
     if (requeue) {
-        if (CUDBDatabase* db = m_host.AcquirePortfolioDatabase(kCollectTag, kDatabaseOptions)) {
+        if (const database::PortfolioHold db(m_host, kCollectTag); db) {
             foundation::GuardedAll([&] {
                 const bool streamingSeries = m_host.IsSeriesStreaming(task->GetSeriesId());
                 if (!db->IsFieldPendingProcessing(task->GetFieldId(), streamingSeries, true))
                     requeue = false;
-                CUDBFieldsSet row(db);
+                CUDBFieldsSet row(db.get());
                 row.SetFilterId(CUDBFieldsTable::kFieldID, task->GetFieldId());
                 row.Open(kFirstRowReadOnly);
                 if (!row.IsEOF())
                     pendingType = row.m_pendingUpdateType;
             });
-            m_host.ReleasePortfolioDatabase(kCollectTag, db);
         }
     }
     if (!requeue) {
