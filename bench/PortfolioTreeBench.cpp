@@ -42,7 +42,7 @@ constexpr double kFirstDay = 45000.0;
 class BenchHost : public views::PortfolioPaneHost {
 public:
     explicit BenchHost(CUDBDatabase& db) : m_db(db) {}
-    CUDBDatabase* AcquirePortfolio(const std::string&, unsigned) override { return &m_db; }
+    CUDBDatabase* AcquirePortfolio(const std::string&) override { return &m_db; }
     void ReleasePortfolio(const std::string&, CUDBDatabase*) override {}
     dialogs::DialogServices& Dialogs() override { return m_dialogs; }
     void PostLoadingStep() override {}

@@ -25,9 +25,24 @@ PortfolioPaneServices::PortfolioPaneServices(COrvantaApp& app, CMainFrame& frame
 
 // ---- services ----
 
-CUDBDatabase* PortfolioPaneServices::AcquirePortfolio(const std::string& tag, unsigned options)
+CUDBDatabase* PortfolioPaneServices::AcquireFromPool(const std::string& tag, unsigned options)
 {
     return m_app.Pool() && m_app.IsWorkDirectoryOpen() ? m_app.Pool()->AcquirePortfolioDatabase(tag, options) : nullptr;
+}
+
+CUDBDatabase* PortfolioPaneServices::AcquirePortfolio(const std::string& tag)
+{
+    return AcquireFromPool(tag, 0);
+}
+
+CUDBDatabase* PortfolioPaneServices::AcquireOwnPortfolio(const std::string& tag)
+{
+    return AcquireFromPool(tag, kAcquireCloseOnRelease);
+}
+
+CUDBDatabase* PortfolioPaneServices::AcquirePortfolioWithoutFailureBox(const std::string& tag)
+{
+    return AcquireFromPool(tag, kAcquireNoMessageBox);
 }
 
 void PortfolioPaneServices::ReleasePortfolio(const std::string& tag, CUDBDatabase* database)

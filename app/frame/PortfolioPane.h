@@ -33,7 +33,9 @@ class PortfolioPaneServices : public views::PortfolioPaneHost,
 public:
     PortfolioPaneServices(COrvantaApp& app, CMainFrame& frame);
 
-    CUDBDatabase* AcquirePortfolio(const std::string& tag, unsigned options) override;
+    CUDBDatabase* AcquirePortfolio(const std::string& tag) override;
+    CUDBDatabase* AcquireOwnPortfolio(const std::string& tag) override;
+    CUDBDatabase* AcquirePortfolioWithoutFailureBox(const std::string& tag) override;
     void ReleasePortfolio(const std::string& tag, CUDBDatabase* database) override;
     bool IsUserInputPending() const override;
     void PostLoadingStep() override;
@@ -67,6 +69,8 @@ public:
                      unsigned contentFlags) override;
 
 private:
+    CUDBDatabase* AcquireFromPool(const std::string& tag, unsigned options);
+
     COrvantaApp& m_app;
     CMainFrame& m_frame;
 };

@@ -11,6 +11,7 @@
 #include "dialogs/ScriptedDialogs.h"
 #include "support/FixedGroupChooser.h"
 #include "support/FormattedDateTexts.h"
+#include "support/RecordingPortfolioAccess.h"
 #include "support/ModelContract.h"
 #include "support/RecordingCommands.h"
 #include "support/RecordingViews.h"
@@ -39,6 +40,7 @@ using views::CPortfolioTreeWindow;
 using Call = std::tuple<std::string, long, long, long, int>;
 
 class FakeHost : public views::PortfolioPaneHost,
+                 public testsupport::RecordingPortfolioAccess,
                  public testsupport::ScriptedDialogAccess,
                  public testsupport::FixedGroupChooser,
                  public testsupport::RecordingCommands,
@@ -46,17 +48,11 @@ class FakeHost : public views::PortfolioPaneHost,
                  public testsupport::FormattedDateTexts {
 public:
     // Every style writes the day, the month's short name and the year, without the time.
-    explicit FakeHost(CUDBDatabase& db) : m_db(db)
+    explicit FakeHost(CUDBDatabase& db) : RecordingPortfolioAccess(&db), m_db(db)
     {
         formats = {"%d %b %Y"};
         timeFormat.clear();
     }
-    CUDBDatabase* AcquirePortfolio(const std::string& tag, unsigned) override
-    {
-        ++m_held[tag];
-        return &m_db;
-    }
-    void ReleasePortfolio(const std::string& tag, CUDBDatabase*) override { --m_held[tag]; }
     void PostLoadingStep() override { ++m_posted; }
     void PostViewToday() override {}
     std::string GetDateTimeFormat(bool, unsigned) override { return "%m/%d/%Y"; }
@@ -119,14 +115,13 @@ public:
     long CreateEmptySeries(QWidget*, long groupId) override { return m_createSeries(groupId); }
     int Held() const
     {
-        int held = 0;
-        for (const auto& [tag, count] : m_held)
-            held += count;
-        return held;
+        int total = 0;
+        for (const auto& [tag, count] : held)
+            total += count;
+        return total;
     }
 
     CUDBDatabase& m_db;
-    std::map<std::string, int> m_held;
     int m_posted = 0;
     DateTime m_date;
     std::string m_groupName;

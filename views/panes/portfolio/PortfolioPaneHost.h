@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/pool/PortfolioAccess.h"
 #include "database/portfolio/UDBDatabaseEnums.h"
 #include "dialogs/common/DialogAccess.h"
 #include "dialogs/common/GroupChooser.h"
@@ -29,7 +30,8 @@ namespace views {
 // program-command, view-window and date-text roles, and of its own the portfolio database, the main frame's status bar
 // and panes, the dialogs it opens and the commands it hands on. The program implements it over its frame and pool;
 // tests give a recording fake. Main thread only, except where a member says otherwise.
-class PortfolioPaneHost : public virtual foundation::ProgressService,
+class PortfolioPaneHost : public virtual database::PortfolioAccess,
+                          public virtual foundation::ProgressService,
                           public virtual foundation::SettingsService,
                           public virtual foundation::HelpService,
                           public virtual dialogs::DialogAccess,
@@ -41,10 +43,14 @@ public:
     ~PortfolioPaneHost() override = default;
 
     // ---- database ----
-    // The calling thread's portfolio database under the owner tag, or null; every acquisition is
-    // given back under the same tag.
-    virtual CUDBDatabase* AcquirePortfolio(const std::string& tag, unsigned options) = 0;
-    virtual void ReleasePortfolio(const std::string& tag, CUDBDatabase* database) = 0;
+    // AcquirePortfolio (the access role) gives the calling thread's shared portfolio database. Two
+    // takes differ, each given back through ReleasePortfolio under its tag: an object of the pane's
+    // own, closed on release (the loading steps keep it between steps, the pending updates read
+    // with it while the shared one may change), and the shared one without the failure box (the
+    // reload after a data update, which hides the pane instead). A host without a pool has one
+    // kind of object only.
+    virtual CUDBDatabase* AcquireOwnPortfolio(const std::string& tag) { return AcquirePortfolio(tag); }
+    virtual CUDBDatabase* AcquirePortfolioWithoutFailureBox(const std::string& tag) { return AcquirePortfolio(tag); }
 
     // ---- the main frame ----
     // Whether a key or mouse event reached the program so recently that the user is still at it.

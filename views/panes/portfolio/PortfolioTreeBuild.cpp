@@ -4,6 +4,7 @@
 #include "foundation/time/Period.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/Guarded.h"
 #include "foundation/text/StringHelpers.h"
@@ -560,7 +561,8 @@ void CPortfolioTreeWindow::SortGroupRows(int groupRow, CUDBDatabase* database)
         if (current.isValid() && current.row() >= first && current.row() <= last && m_currentRow != current.row())
             selection->setCurrentIndex(m_model->index(m_currentRow, current.column()), QItemSelectionModel::NoUpdate);
     }
-    CUDBDatabase* db = database ? database : m_host.AcquirePortfolio("PTW:SFR", 0);
+    database::PortfolioHold held(&m_host, "PTW:SFR", database);
+    CUDBDatabase* db = held.get();
     if (!db)
         return;
     const long groupId = GetRowGroupId(groupRow);
@@ -568,15 +570,14 @@ void CPortfolioTreeWindow::SortGroupRows(int groupRow, CUDBDatabase* database)
     for (int r = first; r <= last; ++r)
         members.push_back(GetRowSeriesId(r));
     foundation::Guarded([&] { db->StoreMemberSortOrder(groupId, members); });
-    if (!database)
-        m_host.ReleasePortfolio("PTW:SFR", db);
 }
 
 void CPortfolioTreeWindow::SetSortColumn(int groupRow, long code)
 {
     if (groupRow < kRootRow || groupRow >= m_model->RowCount() || GetRowSeriesId(groupRow) != 0)
         return;
-    CUDBDatabase* database = m_host.AcquirePortfolio("PTW:SSCFR", 0);
+    database::PortfolioHold held(m_host, "PTW:SSCFR");
+    CUDBDatabase* database = held.get();
     const int level = LevelOf(groupRow);
     const TreeCell* caption =
         std::labs(code) > kSortByName ? m_model->Cell(groupRow, static_cast<int>(std::labs(code))) : nullptr;
@@ -606,8 +607,6 @@ void CPortfolioTreeWindow::SetSortColumn(int groupRow, long code)
         }
         m_lastRow = m_model->LastRow();
     }
-    if (database)
-        m_host.ReleasePortfolio("PTW:SSCFR", database);
 }
 
 } // namespace views

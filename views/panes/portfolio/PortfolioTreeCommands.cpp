@@ -3,6 +3,7 @@
 
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 
+#include "database/pool/PortfolioHold.h"
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/values/UDBTradingStyleData.h"
@@ -511,7 +512,8 @@ void CPortfolioTreeWindow::HandleModifyField(int mode)
             m_host.OpenGroupProperties(this, m_selectedGroup != 0 ? m_selectedGroup : database::GroupRow::kTopGroupId, 1);
         return;
     }
-    CUDBDatabase* database = m_host.AcquirePortfolio("PTW:HMF", 0);
+    database::PortfolioHold held(m_host, "PTW:HMF");
+    CUDBDatabase* database = held.get();
     if (!database)
         return;
     long open = field;
@@ -525,7 +527,6 @@ void CPortfolioTreeWindow::HandleModifyField(int mode)
         if (adjustment.stored)
             foundation::Guarded([&] { RestoreAnalysedSignal(*database, open, adjustment); });
     }
-    m_host.ReleasePortfolio("PTW:HMF", database);
 }
 
 bool CPortfolioTreeWindow::AdjustAnalysedSignal(CUDBDatabase& database, long field, long& open,
@@ -726,7 +727,8 @@ void CPortfolioTreeWindow::TransferToChosenGroup(const char* title, const char* 
     if (target == 0 || target == current || (groupItself && current <= database::GroupRow::kTopGroupId))
         return;
     const std::string lockName = std::string("PTW:") + lock;
-    CUDBDatabase* database = m_host.AcquirePortfolio(lockName.c_str(), 0);
+    database::PortfolioHold held(m_host, lockName.c_str());
+    CUDBDatabase* database = held.get();
     if (!database)
         return;
     const PortfolioCatalog::Group* group = m_catalog.FindGroup(target);
@@ -734,7 +736,6 @@ void CPortfolioTreeWindow::TransferToChosenGroup(const char* title, const char* 
         ShowActiveSolutionsDropWarning();
     else
         transfer(*database, target);
-    m_host.ReleasePortfolio(lockName.c_str(), database);
 }
 
 CIDList CPortfolioTreeWindow::FieldClashes(CUDBDatabase& database,
@@ -828,7 +829,8 @@ void CPortfolioTreeWindow::RemoveDataOrGroup()
 {
     if (!m_host.ConfirmScreenshotChange())
         return;
-    CUDBDatabase* database = m_host.AcquirePortfolio("PTW:RDOG", 0);
+    database::PortfolioHold held(m_host, "PTW:RDOG");
+    CUDBDatabase* database = held.get();
     if (!database)
         return;
     auto name = [&](long series, long group) {
@@ -950,14 +952,14 @@ void CPortfolioTreeWindow::RemoveDataOrGroup()
         }
     }
     foundation::Guarded([&] { (void)database->CheckSizeAndRemindCompact(true, false); });
-    m_host.ReleasePortfolio("PTW:RDOG", database);
 }
 
 void CPortfolioTreeWindow::RemoveDisplayField()
 {
     if (m_currentRow == 0 || m_currentColumn == 0 || !m_host.ConfirmScreenshotChange())
         return;
-    CUDBDatabase* database = m_host.AcquirePortfolio("PTW:RF", 0);
+    database::PortfolioHold held(m_host, "PTW:RF");
+    CUDBDatabase* database = held.get();
     if (!database)
         return;
     foundation::App().BeginUpdate("RF");
@@ -980,7 +982,7 @@ void CPortfolioTreeWindow::RemoveDisplayField()
         foundation::Guarded([&] { database->RemoveGroupDisplayField(group, field); });
         RebuildTree(database, false);
     }
-    m_host.ReleasePortfolio("PTW:RF", database);
+    held.Release();
     foundation::App().EndUpdate("RF", false);
     if (group == 0)
         m_host.Dialogs().Tell(this, "No Display Field To Remove",
@@ -994,7 +996,8 @@ void CPortfolioTreeWindow::OnAddNewSubgroup()
         return;
     const long parent = m_selectedGroup != 0 ? m_selectedGroup : database::GroupRow::kTopGroupId;
     // Held while the name is asked: the name rule reads the parent's subgroups through it.
-    CUDBDatabase* database = m_host.AcquirePortfolio("PTW:OPMNG", 0);
+    database::PortfolioHold held(m_host, "PTW:OPMNG");
+    CUDBDatabase* database = held.get();
     if (!database)
         return;
     std::string name;
@@ -1006,14 +1009,12 @@ void CPortfolioTreeWindow::OnAddNewSubgroup()
         },
         name);
     if (!named) {
-        m_host.ReleasePortfolio("PTW:OPMNG", database);
         return;
     }
     m_restoreSelection = PortfolioSelection{};
     const long added = foundation::GuardedOr(0L, [&] { return database->AddGroup(name, parent); });
     if (added > 0)
         m_restoreSelection = {added, 0, 0, true};
-    m_host.ReleasePortfolio("PTW:OPMNG", database);
 }
 
 // ---- drag and drop ----
@@ -1107,7 +1108,8 @@ void CPortfolioTreeWindow::OnDropInsertCopy()
     selectionModel()->clearSelection();
     if (!m_host.ConfirmScreenshotChange())
         return;
-    CUDBDatabase* database = m_host.AcquirePortfolio("PTW:OPMDDC", 0);
+    database::PortfolioHold held(m_host, "PTW:OPMDDC");
+    CUDBDatabase* database = held.get();
     if (!database)
         return;
     const long series = GetRowSeriesId(m_dragSourceRow);
@@ -1119,13 +1121,13 @@ void CPortfolioTreeWindow::OnDropInsertCopy()
         CopySeriesToGroup(*database, series, target, true);
     else
         ReportCopyMoveConflict(*database, clashes, true);
-    m_host.ReleasePortfolio("PTW:OPMDDC", database);
 }
 
 void CPortfolioTreeWindow::OnDropMoveDataSeries()
 {
     selectionModel()->clearSelection();
-    CUDBDatabase* database = m_host.AcquirePortfolio("PTW:OPMDDM", 0);
+    database::PortfolioHold held(m_host, "PTW:OPMDDM");
+    CUDBDatabase* database = held.get();
     if (!database)
         return;
     const long series = GetRowSeriesId(m_dragSourceRow);
@@ -1137,13 +1139,13 @@ void CPortfolioTreeWindow::OnDropMoveDataSeries()
         MoveSeriesToGroup(*database, series, source, target, true);
     else
         ReportCopyMoveConflict(*database, clashes, false);
-    m_host.ReleasePortfolio("PTW:OPMDDM", database);
 }
 
 void CPortfolioTreeWindow::OnDropInsertGroupInto()
 {
     selectionModel()->clearSelection();
-    CUDBDatabase* database = m_host.AcquirePortfolio("PTW:OPMDII", 0);
+    database::PortfolioHold held(m_host, "PTW:OPMDII");
+    CUDBDatabase* database = held.get();
     if (!database)
         return;
     const long group = GetRowGroupId(m_dragSourceRow);
@@ -1154,7 +1156,6 @@ void CPortfolioTreeWindow::OnDropInsertGroupInto()
         MoveGroupTo(*database, group, target);
     else
         ReportCopyMoveConflict(*database, clashes, false);
-    m_host.ReleasePortfolio("PTW:OPMDII", database);
 }
 
 void CPortfolioTreeWindow::OnDropInsertGroupAfter()
@@ -1162,7 +1163,8 @@ void CPortfolioTreeWindow::OnDropInsertGroupAfter()
     selectionModel()->clearSelection();
     if (!m_host.ConfirmScreenshotChange())
         return;
-    CUDBDatabase* database = m_host.AcquirePortfolio("PTW:OPMDIA", 0);
+    database::PortfolioHold held(m_host, "PTW:OPMDIA");
+    CUDBDatabase* database = held.get();
     if (!database)
         return;
     const long group = GetRowGroupId(m_dragSourceRow);
@@ -1176,7 +1178,6 @@ void CPortfolioTreeWindow::OnDropInsertGroupAfter()
         foundation::Guarded([&] { database->MoveGroup(group, parent, static_cast<short>(order + 1)); });
     else
         ReportCopyMoveConflict(*database, clashes, false);
-    m_host.ReleasePortfolio("PTW:OPMDIA", database);
 }
 
 void CPortfolioTreeWindow::OnDropCancel()

@@ -5,6 +5,7 @@
 #include "foundation/time/Period.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 
+#include "database/pool/PortfolioHold.h"
 #include "database/common/CheckTreeNode.h"
 #include "database/portfolio/DataExportTree.h"
 #include "database/portfolio/UDBDatabase.h"
@@ -38,7 +39,8 @@ std::string FolderOf(const std::string& path)
 
 void CPortfolioTreeWindow::OnExportData()
 {
-    CUDBDatabase* database = m_host.AcquirePortfolio("PTW:E", 0);
+    database::PortfolioHold held(m_host, "PTW:E");
+    CUDBDatabase* database = held.get();
     if (!database)
         return;
     const long group = m_selectedGroup != 0 ? m_selectedGroup : database::GroupRow::kTopGroupId;
@@ -130,7 +132,6 @@ void CPortfolioTreeWindow::OnExportData()
                                   "\n\nAny file that was there is unchanged.");
         break;
     }
-    m_host.ReleasePortfolio("PTW:E", database);
 }
 
 } // namespace views

@@ -3,6 +3,7 @@
 
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
@@ -21,7 +22,6 @@ namespace {
 
 constexpr int kRowsPerStep = 5;
 constexpr double kStepSeconds = 2.0;
-constexpr unsigned kKeptDatabaseOptions = 0x20;
 constexpr const char* kLoadTag = "PTW:pLPD";
 constexpr const char* kTitle = " Portfolio View";
 
@@ -118,7 +118,7 @@ void CPortfolioTreeWindow::LoadNextRows()
         // A swap is asked for after changes: the rows are read again with the new database.
         if (m_swapDatabase)
             m_catalogStale = true;
-        m_keptDatabase = m_host.AcquirePortfolio(kLoadTag, kKeptDatabaseOptions);
+        m_keptDatabase = m_host.AcquireOwnPortfolio(kLoadTag);
         m_swapDatabase = false;
     }
     if (!m_keptDatabase) {
@@ -286,9 +286,9 @@ void CPortfolioTreeWindow::OnProcessingStateNotice(int code)
         if (format == m_portfolioFormat)
             return;
         m_portfolioFormat = format;
-        if (CUDBDatabase* database = m_host.AcquirePortfolio("PTW:NOC", 0)) {
+        if (database::PortfolioHold held(m_host, "PTW:NOC"); held) {
+            CUDBDatabase* database = held.get();
             RebuildTree(database, true);
-            m_host.ReleasePortfolio("PTW:NOC", database);
         }
         return;
     }
@@ -335,7 +335,7 @@ void CPortfolioTreeWindow::ApplyPendingUpdates()
 {
     if (QThread::currentThread() != thread() || !m_notices.HasWork())
         return;
-    CUDBDatabase* database = m_host.AcquirePortfolio("PTW:NPU", kKeptDatabaseOptions);
+    CUDBDatabase* database = m_host.AcquireOwnPortfolio("PTW:NPU");
     if (!database)
         return;
     if (m_notices.m_rootChanged) {

@@ -1,5 +1,6 @@
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 
+#include "database/pool/PortfolioHold.h"
 #include "database/common/ChangeFlags.h"
 #include "database/portfolio/GroupNameRule.h"
 #include "database/portfolio/NameRules.h"
@@ -184,15 +185,15 @@ void CPortfolioTreeWindow::ReloadPortfolio(CUDBDatabase* database)
 
 bool CPortfolioTreeWindow::UpdateLastDataDate(CUDBDatabase* database)
 {
-    CUDBDatabase* db = database ? database : m_host.AcquirePortfolio("PTW:UPLD", 0);
+    database::PortfolioHold held(&m_host, "PTW:UPLD", database);
+    CUDBDatabase* db = held.get();
     if (!db)
         return false;
     foundation::DateTime first = foundation::DateTime::Null();
     foundation::DateTime last = foundation::DateTime::Null();
     std::int32_t periods = 0;
     foundation::Guarded([&] { db->MergeGroupDateRange(database::GroupRow::kTopGroupId, first, last, periods, 64); });
-    if (!database)
-        m_host.ReleasePortfolio("PTW:UPLD", db);
+    held.Release();
     if (last.IsValid())
         last = last.DatePart();
     if (last == m_lastUpdated)
@@ -431,11 +432,11 @@ void CPortfolioTreeWindow::OnNodeToggled(int row)
     ApplyColumnWidths();
     viewport()->update();
     const long groupId = GetRowGroupId(row);
-    CUDBDatabase* database = m_host.AcquirePortfolio("PTW:HRSC", 0);
+    database::PortfolioHold held(m_host, "PTW:HRSC");
+    CUDBDatabase* database = held.get();
     if (!database)
         return;
     database->StoreGroupExpanded(groupId, expanded);
-    m_host.ReleasePortfolio("PTW:HRSC", database);
 }
 
 // ---- widths ----
@@ -451,12 +452,12 @@ void CPortfolioTreeWindow::HandleColumnWidthChange(int column, int width)
             if (GetRowSeriesId(r) == 0)
                 if (const long field = FieldIdFromRowCol(r, column, true); field != 0)
                     groupFields.emplace_back(GetRowGroupId(r), field);
-    if (CUDBDatabase* database = m_host.AcquirePortfolio("PTW:HWC", 0)) {
+    if (database::PortfolioHold held(m_host, "PTW:HWC"); held) {
+        CUDBDatabase* database = held.get();
         if (column == kTreeColumn)
             database->StoreTreeColumnWidth(static_cast<short>(width));
         else
             database->StoreGroupColumnWidths(groupFields, static_cast<short>(width));
-        m_host.ReleasePortfolio("PTW:HWC", database);
     }
     if (column > kTreeColumn)
         UpdateDateTexts(true);
@@ -553,11 +554,11 @@ bool CPortfolioTreeWindow::IsLiveTimerRunning() const
 void CPortfolioTreeWindow::OnSelectDisplayDate(bool reload)
 {
     std::int32_t periods = 0x30000;
-    if (CUDBDatabase* database = m_host.AcquirePortfolio("PTW:DDS", 0)) {
+    if (database::PortfolioHold held(m_host, "PTW:DDS"); held) {
+        CUDBDatabase* database = held.get();
         foundation::DateTime first = foundation::DateTime::Null(), last = foundation::DateTime::Null();
         foundation::Guarded(
             [&] { database->MergeGroupDateRange(database::GroupRow::kTopGroupId, first, last, periods, 18); });
-        m_host.ReleasePortfolio("PTW:DDS", database);
     }
     const foundation::DateTime today = foundation::DateTime::Now().DatePart();
     foundation::DateTime chosen = foundation::DateTime::Null();
@@ -584,7 +585,8 @@ bool CPortfolioTreeWindow::RenameRow(int row, const std::string& text)
         m_host.Dialogs().Warn(this, error.caption, error.text);
         return false;
     }
-    CUDBDatabase* database = m_host.AcquirePortfolio("PTW:OVC", 0);
+    database::PortfolioHold held(m_host, "PTW:OVC");
+    CUDBDatabase* database = held.get();
     if (!database)
         return false;
     bool accepted = false;
@@ -604,7 +606,7 @@ bool CPortfolioTreeWindow::RenameRow(int row, const std::string& text)
             accepted = textOnly = true;
         }
     });
-    m_host.ReleasePortfolio("PTW:OVC", database);
+    held.Release();
     if (groupCheck != database::GroupNameCheck::kAccepted) {
         const foundation::NameError error = database::GroupNameRefusal(groupCheck, text);
         m_host.Dialogs().Warn(this, error.caption, error.text);

@@ -12,7 +12,6 @@ namespace views {
 namespace {
 
 constexpr const char* kDefaultCaption = "My Portfolio";
-constexpr unsigned kForcedReload = 4096;
 
 } // namespace
 
@@ -36,7 +35,7 @@ CPortfolioWindow::~CPortfolioWindow() = default;
 
 void CPortfolioWindow::HandleDataUpdate()
 {
-    CUDBDatabase* database = m_host.AcquirePortfolio("PW:HDU", kForcedReload);
+    CUDBDatabase* database = m_host.AcquirePortfolioWithoutFailureBox("PW:HDU");
     if (!database) {
         m_caption = kDefaultCaption;
         if (isVisible())
