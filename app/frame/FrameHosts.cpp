@@ -40,7 +40,7 @@ namespace app {
 namespace {
 
 // The pool tag of the start-of-day chain.
-constexpr const char* kStartOfDayTag = "MF:HUDR";
+using reminders::kStartOfDayTag;
 // The "Restore Option" when none is stored: views are neither recorded nor restored.
 constexpr const char* kRestoreOptionKey = "Restore Option";
 constexpr const char* kRestoreOptionDefault = "Never";
@@ -208,55 +208,55 @@ public:
     bool StopProcessing() override { return m_app.Processing().StopProcessing(true); }
     void RestartProcessing() override { m_app.Processing().RestartProcessing(true); }
 
-    bool AcquirePortfolioDatabase() override
+    CUDBDatabase* AcquirePortfolio(const std::string& tag) override
     {
-        if (!m_portfolio && m_app.Pool() && m_app.IsWorkDirectoryOpen())
-            m_portfolio = m_app.Pool()->AcquirePortfolioDatabase(kStartOfDayTag, kAcquireNoMessageBox);
-        return m_portfolio != nullptr;
+        return m_app.Pool() && m_app.IsWorkDirectoryOpen()
+                   ? m_app.Pool()->AcquirePortfolioDatabase(tag, kAcquireNoMessageBox)
+                   : nullptr;
     }
-    void ReleasePortfolioDatabase() override
+    void ReleasePortfolio(const std::string& tag, CUDBDatabase* database) override
     {
-        if (m_portfolio)
-            m_app.Pool()->ReleaseDatabase(kStartOfDayTag, m_portfolio);
-        m_portfolio = nullptr;
+        if (m_app.Pool() && database)
+            m_app.Pool()->ReleaseDatabase(tag, database);
     }
-    std::string GetPortfolioSetting(const std::string& key, const std::string& fallback) override
+    std::string GetPortfolioSetting(CUDBDatabase* portfolio, const std::string& key,
+                                    const std::string& fallback) override
     {
         std::string value = fallback;
-        if (m_portfolio)
-            foundation::Guarded([&] { value = m_portfolio->GetSetting(key, fallback); });
+        if (portfolio)
+            foundation::Guarded([&] { value = portfolio->GetSetting(key, fallback); });
         return value;
     }
-    void SetPortfolioSetting(const std::string& key, const std::string& value) override
+    void SetPortfolioSetting(CUDBDatabase* portfolio, const std::string& key, const std::string& value) override
     {
-        if (m_portfolio)
-            foundation::Guarded([&] { m_portfolio->SetSetting(key, value); });
+        if (portfolio)
+            foundation::Guarded([&] { portfolio->SetSetting(key, value); });
     }
-    void UpdateExchangeTimeZones() override
+    void UpdateExchangeTimeZones(CUDBDatabase* portfolio) override
     {
-        if (m_portfolio)
+        if (portfolio)
             // Zones that cannot be read leave the stored rules as they are.
-            foundation::Guarded([&] { (void)m_portfolio->UpdateExchangeTimeZones(); });
+            foundation::Guarded([&] { (void)portfolio->UpdateExchangeTimeZones(); });
     }
     // Posts the advice to compact, at most every other day.
-    void CheckSizeAndRemindCompact() override
+    void CheckSizeAndRemindCompact(CUDBDatabase* portfolio) override
     {
-        if (m_portfolio)
+        if (portfolio)
             // The reminder is posted by the call itself.
-            foundation::Guarded([&] { (void)m_portfolio->CheckSizeAndRemindCompact(true, false); });
+            foundation::Guarded([&] { (void)portfolio->CheckSizeAndRemindCompact(true, false); });
     }
 
     bool HasServiceAccount() override { return m_app.Service().IsRegistered(); }
     // The latest last date of the "Active Solutions" group.
-    std::optional<QDate> ActiveSolutionsLastDate() override
+    std::optional<QDate> ActiveSolutionsLastDate(CUDBDatabase* portfolio) override
     {
         std::optional<QDate> date;
-        if (m_portfolio)
+        if (portfolio)
             foundation::Guarded([&] {
-                const long group = m_portfolio->GetServiceGroupId(1, false);
+                const long group = portfolio->GetServiceGroupId(1, false);
                 if (group == 0)
                     return;
-                const auto row = m_portfolio->ReadGroupRow(group);
+                const auto row = portfolio->ReadGroupRow(group);
                 if (row && row->latestLast.IsValid() && row->latestLast.Value() != 0.0) {
                     const foundation::DateTime& last = row->latestLast;
                     date = QDate(last.GetYear(), last.GetMonth(), last.GetDay());
@@ -276,9 +276,9 @@ public:
     void UpdateSolutionService() override { m_app.Service().UpdateSolutionService(&m_frame); }
 
     // Without a message manager or a database nothing waits.
-    long CountMessages(bool checked) override
+    long CountMessages(CUDBDatabase* portfolio, bool checked) override
     {
-        return m_portfolio ? std::max(m_app.Processing().CountMessages(checked, m_portfolio), 0) : 0;
+        return portfolio ? std::max(m_app.Processing().CountMessages(checked, portfolio), 0) : 0;
     }
     void PostRemoveCheckedMessages() override { m_frame.PostFrameMessage(kFrameRemoveCheckedMessages); }
 
@@ -296,7 +296,6 @@ private:
     CMainFrame& m_frame;
     DialogServices& m_dialogs;
     CMDBDatabase* m_functions = nullptr;
-    CUDBDatabase* m_portfolio = nullptr;
 };
 
 // What the welcome screen's results do on the frame.

@@ -1,13 +1,19 @@
 #pragma once
 
+#include "database/pool/PortfolioAccess.h"
+
 #include <QDate>
 
 #include <optional>
 #include <string>
 
+class CUDBDatabase;
+
 // What the start-of-day tasks and reminders need of the main frame, the application object and
-// the databases; the frame implements it (acquiring under the tag "MF:HUDR").
-class ReminderHost {
+// the databases; the frame implements it. The start-of-day run holds the portfolio database from
+// the access role under the tag "MF:HUDR" and hands it to the members that read or write it
+// (null: none is held, settings read as the fallback and nothing is written).
+class ReminderHost : public virtual database::PortfolioAccess {
 public:
     // The answer of the solution-service reminder dialog.
     struct ReminderAnswer {
@@ -43,24 +49,23 @@ public:
     virtual bool StopProcessing() = 0;
     virtual void RestartProcessing() = 0;
 
-    // ---- portfolio database ----
-    virtual bool AcquirePortfolioDatabase() = 0;
-    virtual void ReleasePortfolioDatabase() = 0;
-    virtual std::string GetPortfolioSetting(const std::string& key, const std::string& fallback) = 0;
-    virtual void SetPortfolioSetting(const std::string& key, const std::string& value) = 0;
-    virtual void UpdateExchangeTimeZones() = 0;
+    // ---- portfolio database (held by the caller) ----
+    virtual std::string GetPortfolioSetting(CUDBDatabase* portfolio, const std::string& key,
+                                            const std::string& fallback) = 0;
+    virtual void SetPortfolioSetting(CUDBDatabase* portfolio, const std::string& key, const std::string& value) = 0;
+    virtual void UpdateExchangeTimeZones(CUDBDatabase* portfolio) = 0;
     // Lets the portfolio database decide whether to recommend compacting.
-    virtual void CheckSizeAndRemindCompact() = 0;
+    virtual void CheckSizeAndRemindCompact(CUDBDatabase* portfolio) = 0;
 
     // ---- solution service ----
     virtual bool HasServiceAccount() = 0;
     // The last data date of the active solutions group; nothing when the group does not exist.
-    virtual std::optional<QDate> ActiveSolutionsLastDate() = 0;
+    virtual std::optional<QDate> ActiveSolutionsLastDate(CUDBDatabase* portfolio) = 0;
     virtual ReminderAnswer RunServiceReminder(const std::string& caption, const std::string& text) = 0;
     virtual void UpdateSolutionService() = 0;
 
     // ---- messages ----
-    virtual long CountMessages(bool checked) = 0;
+    virtual long CountMessages(CUDBDatabase* portfolio, bool checked) = 0;
     // Posts the removal of the checked messages.
     virtual void PostRemoveCheckedMessages() = 0;
 

@@ -1,6 +1,7 @@
 #include "app/workspace/StartOfDayTasks.h"
 
 #include "app/workspace/ReminderHost.h"
+#include "database/pool/PortfolioHold.h"
 #include "dialogs/common/widgets/WaitCursor.h"
 #include "foundation/time/DateTime.h"
 
@@ -73,15 +74,17 @@ void StartOfDayTasks::RunStartOfDayTasks(bool skipFunctionUpdate, bool quiet)
     bool shown = quiet;
     if (!skipFunctionUpdate && !quiet)
         shown = CheckSystemFunctionUpdate();
-    if (!m_host.AcquirePortfolioDatabase())
+    const database::PortfolioHold portfolio(m_host, kStartOfDayTag);
+    if (!portfolio)
         return;
-    m_host.UpdateExchangeTimeZones();
+    m_portfolio = portfolio.get();
+    m_host.UpdateExchangeTimeZones(m_portfolio);
     if (!shown)
         shown = RemindSolutionService();
-    m_host.CheckSizeAndRemindCompact();
+    m_host.CheckSizeAndRemindCompact(m_portfolio);
     if (!shown)
         RemindUncheckedMessages();
-    m_host.ReleasePortfolioDatabase();
+    m_portfolio = nullptr;
 }
 
 bool StartOfDayTasks::CheckSystemFunctionUpdate()
@@ -136,7 +139,7 @@ bool StartOfDayTasks::RemindSolutionService()
     std::string text;
     std::string preface;
     if (m_host.HasServiceAccount()) {
-        const std::optional<QDate> last = m_host.ActiveSolutionsLastDate();
+        const std::optional<QDate> last = m_host.ActiveSolutionsLastDate(m_portfolio);
         if (!last || !last->isValid())
             return false;
         const ServiceUpdate due = ServiceUpdateDue(*last, m_host.Today());
@@ -157,11 +160,11 @@ bool StartOfDayTasks::RemindSolutionService()
                "\n\nWould you like to register for this free service now?";
         preface = "You have yet to register for the Solution Service.\n\n";
     }
-    const std::optional<std::string> shown = ReminderText(m_host.GetPortfolioSetting(key, ""), preface, text);
+    const std::optional<std::string> shown = ReminderText(m_host.GetPortfolioSetting(m_portfolio, key, ""), preface, text);
     if (!shown)
         return false;
     const ReminderHost::ReminderAnswer answer = m_host.RunServiceReminder(caption, *shown);
-    m_host.SetPortfolioSetting(key, answer.neverAgain ? kFalse : kTrue);
+    m_host.SetPortfolioSetting(m_portfolio, key, answer.neverAgain ? kFalse : kTrue);
     if (answer.yes)
         m_host.UpdateSolutionService();
     return true;
@@ -171,8 +174,8 @@ bool StartOfDayTasks::RemindUncheckedMessages()
 {
     if (!m_host.IsInterfaceReady() || m_host.IsHiddenInTray())
         return false;
-    const long unchecked = m_host.CountMessages(false);
-    m_host.SetPortfolioSetting(kMessagesUncheckedKey, std::to_string(unchecked));
+    const long unchecked = m_host.CountMessages(m_portfolio, false);
+    m_host.SetPortfolioSetting(m_portfolio, kMessagesUncheckedKey, std::to_string(unchecked));
     if (unchecked >= kUncheckedReminderCount) {
         m_host.Information("Messages Waiting",
                            "You currently have " + std::to_string(unchecked) +
@@ -183,8 +186,8 @@ bool StartOfDayTasks::RemindUncheckedMessages()
                                "window, click on the checkbox on the line containing that message.\n\n");
         return false;
     }
-    const long checked = m_host.CountMessages(true);
-    m_host.SetPortfolioSetting(kMessagesCheckedKey, std::to_string(checked));
+    const long checked = m_host.CountMessages(m_portfolio, true);
+    m_host.SetPortfolioSetting(m_portfolio, kMessagesCheckedKey, std::to_string(checked));
     if (checked > kCheckedReminderLimit &&
         m_host.AskYesNo("Delete Handled Messages?",
                         "You currently have " + std::to_string(checked) +

@@ -5,10 +5,13 @@
 #include <optional>
 #include <string>
 
+class CUDBDatabase;
 class ReminderHost;
 
 namespace reminders {
 
+// The owner tag of the databases the start-of-day run holds.
+inline constexpr const char* kStartOfDayTag = "MF:HUDR";
 inline constexpr const char* kSystemFunctionFile = "BWVQSeed.vqf";
 inline constexpr const char* kFunctionSeedDateKey = "Function Seed File Date";
 inline constexpr const char* kRemindSignupKey = "Remind Service Signup";
@@ -53,6 +56,8 @@ public:
 
 private:
     ReminderHost& m_host;
+    CUDBDatabase* m_portfolio = nullptr; // held by the run
+
 };
 
 } // namespace reminders

@@ -4,6 +4,7 @@
 #include "foundation/time/DateTime.h"
 
 #include "foundation/AppServices.h"
+#include "support/RecordingPortfolioAccess.h"
 #include "widgets/QtTestApp.h"
 
 #include <QApplication>
@@ -69,9 +70,13 @@ TEST(ReminderDueTest, ReminderTextAfterTheFirstNeedsAPreface)
 }
 
 // A frame, databases and managers in memory, recording what the chain asked of them.
-class FakeReminderHost : public ReminderHost {
+// The portfolio it hands out is a token: the members that take it only record.
+class FakeReminderHost : public ReminderHost, public testsupport::RecordingPortfolioAccess {
 public:
-    explicit FakeReminderHost(std::string install) : m_install(std::move(install)) {}
+    explicit FakeReminderHost(std::string install)
+        : RecordingPortfolioAccess(reinterpret_cast<CUDBDatabase*>(&m_token)), m_install(std::move(install))
+    {
+    }
 
     bool IsInterfaceReady() const override { return true; }
     bool IsHiddenInTray() const override { return hidden; }
@@ -121,17 +126,18 @@ public:
         log.push_back("restart");
         processing = true;
     }
-    bool AcquirePortfolioDatabase() override { return hasPortfolio; }
-    void ReleasePortfolioDatabase() override {}
-    std::string GetPortfolioSetting(const std::string& key, const std::string& fallback) override
+    std::string GetPortfolioSetting(CUDBDatabase*, const std::string& key, const std::string& fallback) override
     {
         return settings.count(key) ? settings[key] : fallback;
     }
-    void SetPortfolioSetting(const std::string& key, const std::string& value) override { settings[key] = value; }
-    void UpdateExchangeTimeZones() override { log.push_back("zones"); }
-    void CheckSizeAndRemindCompact() override { log.push_back("compact"); }
+    void SetPortfolioSetting(CUDBDatabase*, const std::string& key, const std::string& value) override
+    {
+        settings[key] = value;
+    }
+    void UpdateExchangeTimeZones(CUDBDatabase*) override { log.push_back("zones"); }
+    void CheckSizeAndRemindCompact(CUDBDatabase*) override { log.push_back("compact"); }
     bool HasServiceAccount() override { return account; }
-    std::optional<QDate> ActiveSolutionsLastDate() override { return lastData; }
+    std::optional<QDate> ActiveSolutionsLastDate(CUDBDatabase*) override { return lastData; }
     ReminderAnswer RunServiceReminder(const std::string& caption, const std::string& text) override
     {
         log.push_back("reminder " + caption);
@@ -139,7 +145,7 @@ public:
         return reminderAnswer;
     }
     void UpdateSolutionService() override { log.push_back("service update"); }
-    long CountMessages(bool checked) override { return checked ? checkedCount : uncheckedCount; }
+    long CountMessages(CUDBDatabase*, bool checked) override { return checked ? checkedCount : uncheckedCount; }
     void PostRemoveCheckedMessages() override { log.push_back("remove checked"); }
     bool EnsureWorkDirectoryOpen() override { return workOpen; }
     void HideAllPanes() override { log.push_back("hide panes"); }
@@ -157,7 +163,6 @@ public:
     std::string importError;
     bool processing = true;
     bool canStop = true;
-    bool hasPortfolio = true;
     std::map<std::string, std::string> settings;
     bool account = true;
     std::optional<QDate> lastData = QDate(2026, 12, 14);
@@ -171,6 +176,7 @@ public:
     std::string lastText;
 
 private:
+    alignas(8) char m_token[8] = {};
     std::string m_install;
 };
 
@@ -209,6 +215,7 @@ TEST_F(StartOfDayTest, SystemFunctionQuestionStopsProcessingAndSilencesTheRemind
     m_tasks->RunStartOfDayTasks(false);
     EXPECT_EQ(m_host->log,
               std::vector<std::string>({"zones", "reminder Register for the Solution Service Reminder", "compact"}));
+    EXPECT_EQ(m_host->held, (std::map<std::string, int>{{reminders::kStartOfDayTag, 0}}));
 
     m_host->log.clear();
     m_host->settings.clear();
