@@ -1108,8 +1108,7 @@ bool COrvantaApp::RefuseWhileRewriting(const std::string& title, bool quiet)
 {
     if (!IsRewritingPortfolio())
         return false;
-    const std::string text = std::string("The portfolio files are being ") +
-                             (m_repairing ? "repaired" : "compacted") +
+    const std::string text = std::string("The portfolio files are being ") + (m_repairing ? "repaired" : "compacted") +
                              " at this time.\n\nPlease try again once that operation has finished.";
     if (!quiet && m_frame && m_frame->isVisible())
         m_dialogs->Tell(m_frame.get(), title, text, DialogServices::Icon::Warning);
@@ -1233,8 +1232,8 @@ bool COrvantaApp::RepairPortfolio(bool quiet, std::string* text)
         std::thread worker([&] {
             if (exclusive)
                 m_pool->HandExclusiveUseTo(std::this_thread::get_id());
-            if (CUDBDatabase* portfolio = exclusive ? m_pool->AcquirePortfolioDatabase("App:HRD", kAcquireNoMessageBox)
-                                                    : nullptr) {
+            if (CUDBDatabase* portfolio =
+                    exclusive ? m_pool->AcquirePortfolioDatabase("App:HRD", kAcquireNoMessageBox) : nullptr) {
                 opened = true;
                 foundation::Guarded([&] { portfolio->VerifyAndRepair(quiet, report); });
                 m_pool->ReleaseDatabase("App:HRD", portfolio);

@@ -160,7 +160,8 @@ bool StartOfDayTasks::RemindSolutionService()
                "\n\nWould you like to register for this free service now?";
         preface = "You have yet to register for the Solution Service.\n\n";
     }
-    const std::optional<std::string> shown = ReminderText(m_host.GetPortfolioSetting(m_portfolio, key, ""), preface, text);
+    const std::optional<std::string> shown =
+        ReminderText(m_host.GetPortfolioSetting(m_portfolio, key, ""), preface, text);
     if (!shown)
         return false;
     const ReminderHost::ReminderAnswer answer = m_host.RunServiceReminder(caption, *shown);

@@ -57,7 +57,6 @@ public:
 private:
     ReminderHost& m_host;
     CUDBDatabase* m_portfolio = nullptr; // held by the run
-
 };
 
 } // namespace reminders

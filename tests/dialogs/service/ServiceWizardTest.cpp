@@ -9,10 +9,10 @@
 #include "dialogs/service/ServiceTermsPage.h"
 #include "files/service/FakeServiceServer.h"
 #include "files/service/ServiceHost.h"
-#include "support/RecordingPortfolioAccess.h"
 #include "files/service/ServiceManager.h"
 #include "foundation/AppServices.h"
 #include "foundation/text/StringHelpers.h"
+#include "support/RecordingPortfolioAccess.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,8 +3,8 @@
 
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 
-#include "database/pool/PortfolioHold.h"
 #include "database/common/FieldTypes.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/values/UDBTradingStyleData.h"
 #include "dialogs/common/DialogServices.h"
@@ -419,7 +419,8 @@ bool CPortfolioTreeWindow::RunCommand(int id)
     case kCmdApplyQuantiset:
         // Without a selection the field goes on the portfolio.
         m_host.AddField(this, m_selectedSeries,
-                        m_selectedSeries == 0 && m_selectedGroup == 0 ? database::GroupRow::kTopGroupId : m_selectedGroup,
+                        m_selectedSeries == 0 && m_selectedGroup == 0 ? database::GroupRow::kTopGroupId
+                                                                      : m_selectedGroup,
                         id == kCmdApplyQuantiset ? 7 : -1);
         return true;
     case kCmdModifyField:
@@ -509,7 +510,8 @@ void CPortfolioTreeWindow::HandleModifyField(int mode)
         if (m_selectedSeries != 0)
             m_host.OpenSeriesProperties(this, m_selectedSeries, m_selectedGroup, mode == 1 ? 3 : mode == 2 ? 4 : 1);
         else
-            m_host.OpenGroupProperties(this, m_selectedGroup != 0 ? m_selectedGroup : database::GroupRow::kTopGroupId, 1);
+            m_host.OpenGroupProperties(this, m_selectedGroup != 0 ? m_selectedGroup : database::GroupRow::kTopGroupId,
+                                       1);
         return;
     }
     database::PortfolioHold held(m_host, "PTW:HMF");

@@ -5,8 +5,8 @@
 #include "foundation/time/Period.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 
-#include "database/pool/PortfolioHold.h"
 #include "database/common/CheckTreeNode.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/DataExportTree.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/DialogServices.h"

@@ -1,7 +1,7 @@
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 
-#include "database/pool/PortfolioHold.h"
 #include "database/common/ChangeFlags.h"
+#include "database/pool/PortfolioHold.h"
 #include "database/portfolio/GroupNameRule.h"
 #include "database/portfolio/NameRules.h"
 #include "database/portfolio/UDBDatabase.h"
