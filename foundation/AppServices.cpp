@@ -83,7 +83,7 @@ double GetCurrentTimeSeconds()
     return static_cast<double>(ms) / 1000.0;
 }
 
-std::string AppServices::ReportException(const std::exception* e, bool post)
+std::string MessageService::ReportException(const std::exception* e, bool post)
 {
     std::string text = "General Exception: ";
     if (!e) {
@@ -101,7 +101,7 @@ std::string AppServices::ReportException(const std::exception* e, bool post)
     return text;
 }
 
-std::string AppServices::ReportFileException(const std::string& fileName, const std::string& cause)
+std::string MessageService::ReportFileException(const std::string& fileName, const std::string& cause)
 {
     std::string text =
         "Processing of " + (fileName.empty() ? std::string("a file") : fileName) + " failed because " + cause;
@@ -109,13 +109,13 @@ std::string AppServices::ReportFileException(const std::string& fileName, const 
     return text;
 }
 
-std::string AppServices::SlowProcessingText(const std::string& tag, double elapsedSeconds)
+std::string MessageService::SlowProcessingText(const std::string& tag, double elapsedSeconds)
 {
     return "Compacting the portfolio files may resolve processing delays (" + tag + ":" +
            std::to_string(static_cast<long long>(elapsedSeconds)) + ").";
 }
 
-std::string AppServices::ReportSlowProcessing(double startSeconds, const std::string& tag)
+std::string MessageService::ReportSlowProcessing(double startSeconds, const std::string& tag)
 {
     if (startSeconds == 0.0)
         return {};
@@ -127,7 +127,7 @@ std::string AppServices::ReportSlowProcessing(double startSeconds, const std::st
     return text;
 }
 
-std::string AppServices::ReportPortfolioTooLarge(const std::string& operation, bool compactRecommended)
+std::string MessageService::ReportPortfolioTooLarge(const std::string& operation, bool compactRecommended)
 {
     std::string text = (operation.empty() ? std::string("Operation") : operation) + " cancelled. Portfolio too large." +
                        (compactRecommended ? " Please compact database now."
@@ -136,37 +136,37 @@ std::string AppServices::ReportPortfolioTooLarge(const std::string& operation, b
     return text;
 }
 
-void AppServices::AddMessage(int source, const std::string& text, int type, int flags, DateTime)
+void MessageService::AddMessage(int source, const std::string& text, int type, int flags, DateTime)
 {
     std::lock_guard lock(m_mutex);
     m_messages.push_back({source, text, type, flags, 0, 0});
 }
 
-void AppServices::AddSeriesMessage(long long dataId, const std::string& text, int type, int flags, DateTime)
+void MessageService::AddSeriesMessage(long long dataId, const std::string& text, int type, int flags, DateTime)
 {
     std::lock_guard lock(m_mutex);
     m_messages.push_back({0, text, type, flags, dataId, 0});
 }
 
-void AppServices::AddFieldMessage(long long fieldId, const std::string& text, int type, int flags, DateTime)
+void MessageService::AddFieldMessage(long long fieldId, const std::string& text, int type, int flags, DateTime)
 {
     std::lock_guard lock(m_mutex);
     m_messages.push_back({0, text, type, flags, 0, fieldId});
 }
 
-std::vector<RecordedMessage> AppServices::Messages() const
+std::vector<RecordedMessage> MessageService::Messages() const
 {
     std::lock_guard lock(m_mutex);
     return m_messages;
 }
 
-void AppServices::ClearMessages()
+void MessageService::ClearMessages()
 {
     std::lock_guard lock(m_mutex);
     m_messages.clear();
 }
 
-std::string AppServices::GetInstallDirectory() const
+std::string FolderService::GetInstallDirectory() const
 {
     // The program's data files (the symbol database, the "Seed" folder, sounds) live in the data
     // folder of the installed tree; the build tree has the same layout.
@@ -175,17 +175,17 @@ std::string AppServices::GetInstallDirectory() const
     return withSlash((platform::installationRoot() / "share/orvanta").generic_string());
 }
 
-std::string AppServices::GetTopologyDirectory() const
+std::string FolderService::GetTopologyDirectory() const
 {
     return withSlash((platform::installationRoot() / "lib/orvanta/Topology").generic_string());
 }
 
-void AppServices::SetInstallDirectory(const std::string& dir)
+void FolderService::SetInstallDirectory(const std::string& dir)
 {
     m_installDirectory = dir.empty() ? std::string() : withSlash(dir);
 }
 
-std::string AppServices::GetDefaultWorkDirectory() const
+std::string FolderService::GetDefaultWorkDirectory() const
 {
     const char* data = std::getenv("XDG_DATA_HOME");
     std::filesystem::path base;
@@ -198,12 +198,12 @@ std::string AppServices::GetDefaultWorkDirectory() const
     return withSlash((base / "orvanta/Work").generic_string());
 }
 
-std::string AppServices::GetUserFunctionDllDirectory() const
+std::string FolderService::GetUserFunctionDllDirectory() const
 {
     return withSlash((std::filesystem::path(GetWorkDirectory()) / "Functions").generic_string());
 }
 
-void AppServices::SetWorkDirectory(const std::string& dir)
+void FolderService::SetWorkDirectory(const std::string& dir)
 {
     m_workDirectory = withSlash(dir);
 }
@@ -219,29 +219,29 @@ bool AppServices::DeleteFileIfExists(const std::string& path)
     return false;
 }
 
-std::string AppServices::GetSetting(const std::string&, const std::string& defaultValue) const
+std::string ConfigurationService::GetSetting(const std::string&, const std::string& defaultValue) const
 {
     return defaultValue;
 }
 
-bool AppServices::GetDataSourceAccount(long long, std::string&, std::string&) const
+bool ConfigurationService::GetDataSourceAccount(long long, std::string&, std::string&) const
 {
     return false;
 }
 
-std::string AppServices::GetDateTimeFormat(bool withTime, unsigned flags) const
+std::string ConfigurationService::GetDateTimeFormat(bool withTime, unsigned flags) const
 {
     (void)flags;
     return withTime ? "%m/%d/%Y %H:%M" : "%m/%d/%Y";
 }
 
-std::string AppServices::FormatDate(const DateTime& date, unsigned flags) const
+std::string ConfigurationService::FormatDate(const DateTime& date, unsigned flags) const
 {
     const bool withTime = date.GetHour() != 0 || date.GetMinute() != 0;
     return date.Format(GetDateTimeFormat(withTime, flags));
 }
 
-std::string AppServices::GetMonthName(int month, bool abbreviated) const
+std::string ConfigurationService::GetMonthName(int month, bool abbreviated) const
 {
     static const char* const kNames[] = {"January", "February", "March",     "April",   "May",      "June",
                                          "July",    "August",   "September", "October", "November", "December"};
@@ -251,45 +251,32 @@ std::string AppServices::GetMonthName(int month, bool abbreviated) const
     return abbreviated ? name.substr(0, 3) : name;
 }
 
-TaskHandle AppServices::AddTask(TaskHandle, int, const std::string&, int)
+TaskHandle TaskService::AddTask(TaskHandle, int, const std::string&, int)
 {
     return 0;
 }
-TaskHandle AppServices::AddSeriesTask(TaskHandle, int, long long, int, const std::string&)
+TaskHandle TaskService::AddSeriesTask(TaskHandle, int, long long, int, const std::string&)
 {
     return 0;
 }
-TaskHandle AppServices::AddGroupTask(TaskHandle, int, long long, int, const std::string&)
+TaskHandle TaskService::AddGroupTask(TaskHandle, int, long long, int, const std::string&)
 {
     return 0;
 }
-TaskHandle AppServices::AddFieldProcessingTask(long long, void*, bool, bool)
+TaskHandle TaskService::AddFieldProcessingTask(long long, void*, bool, bool)
 {
     return 0;
 }
 
-int AppServices::LockSeriesForRead(long long)
+void DataManagerService::BeginUpdate(const std::string& name)
 {
-    return 1;
-}
-int AppServices::LockSeriesForWrite(long long)
-{
-    return 1;
-}
-
-void AppServices::NotifySeriesChanged(const SeriesNotice&) {}
-void AppServices::NotifyFieldChanged(long long, int, DateTime, DateTime, long long) {}
-void AppServices::NotifySignalFieldChanged(int, long long, long long) {}
-
-void AppServices::BeginUpdate(const std::string& name)
-{
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_updateMutex);
     m_updateStack.push_back(name);
 }
 
-void AppServices::EndUpdate(const std::string& name, bool)
+void DataManagerService::EndUpdate(const std::string& name, bool)
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_updateMutex);
     for (auto it = m_updateStack.rbegin(); it != m_updateStack.rend(); ++it) {
         if (*it == name) {
             m_updateStack.erase(std::next(it).base());

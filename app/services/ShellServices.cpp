@@ -43,7 +43,7 @@ void ShellServices::FireAlertEvent(long long fieldId, foundation::DateTime date,
 
 std::string ShellServices::UpdateStackText() const
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_updateMutex);
     std::string text;
     for (const std::string& name : m_updateStack)
         text += (text.empty() ? "" : ", ") + name;

@@ -128,7 +128,7 @@ long JetNumberForSqliteError(int code, int extendedCode, std::string_view messag
     }
 }
 
-std::string AppServices::ReportDaoException(const CDaoException* e, bool post)
+std::string MessageService::ReportDaoException(const CDaoException* e, bool post)
 {
     try {
         std::string text = "Database Exception ";
@@ -144,7 +144,7 @@ std::string AppServices::ReportDaoException(const CDaoException* e, bool post)
     }
 }
 
-std::string AppServices::ReportAnyException(const std::exception& e, bool post)
+std::string MessageService::ReportAnyException(const std::exception& e, bool post)
 {
     if (auto* dao = dynamic_cast<const CDaoException*>(&e))
         return ReportDaoException(dao, post);
