@@ -2,12 +2,13 @@
 
 #include "definitions/FolderPathTokens.h"
 #include "foundation/AppServices.h"
+#include "support/FakeServices.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class FolderServices : public foundation::AppServices {
+class FolderServices : public testsupport::FakeServices {
 public:
     FolderServices()
     {

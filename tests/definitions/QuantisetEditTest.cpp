@@ -11,6 +11,7 @@
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
 #include "definitions/QuantisetEdit.h"
+#include "support/FakeServices.h"
 
 #include <fstream>
 #include <memory>
@@ -39,16 +40,15 @@ std::vector<std::string> InputNames(const CFunctionDefEdit& edit)
 }
 
 // Stops every task it is asked about: an export under it is a cancelled one.
-class StoppingServices : public foundation::AppServices {
+class StoppingServices : public testsupport::FakeServices {
 public:
     explicit StoppingServices(const std::string& work)
     {
+        stopAll = true;
         SetWorkDirectory(work);
         m_previous = foundation::InstallAppServices(this);
     }
     ~StoppingServices() override { foundation::InstallAppServices(m_previous); }
-    foundation::TaskHandle AddTask(foundation::TaskHandle, int, const std::string&, int) override { return 7; }
-    bool ShouldTaskStop(foundation::TaskHandle, bool) const override { return true; }
 
 private:
     foundation::AppServices* m_previous;

@@ -3,6 +3,7 @@
 #include "FeedTestSource.h"
 
 #include "foundation/AppServices.h"
+#include "support/FakeServices.h"
 
 #include <gtest/gtest.h>
 
@@ -102,9 +103,9 @@ TEST(YahooSource, CsvDatesHeadersAndTruncation)
         kYahooBadReply);
 
     // The message names the date as the user writes dates (here day first).
-    struct DayFirst : foundation::AppServices {
-        std::string GetDateTimeFormat(bool, unsigned) const override { return "%d/%m/%Y"; }
-    } dayFirst;
+    testsupport::FakeServices dayFirst;
+    dayFirst.dateFormat = "%d/%m/%Y";
+    dayFirst.timeFormat.clear();
     struct Installed {
         foundation::AppServices* previous;
         ~Installed() { foundation::InstallAppServices(previous); }

@@ -140,7 +140,7 @@ TEST_F(ImportDownloadTest, DeliveredBarsCreateTheSeriesAndFinishTheRequest)
 
 TEST_F(ImportDownloadTest, LateFirstBarGivesTheOnlyAvailableNotice)
 {
-    m_services.m_dateFormat = "%d.%m.%Y"; // the user's own date format names the dates
+    m_services.dateFormat = "%d.%m.%Y"; // the user's own date format names the dates
     ASSERT_TRUE(download(kSourceHistoryServer, {"MSFT"}, DateTime(2003, 1, 1), DateTime(2003, 1, 10)));
     FakeSource* source = m_factory.m_made[kSourceHistoryServer];
     CImportRequest* request = active();
@@ -212,17 +212,17 @@ TEST_F(ImportDownloadTest, AFailedDownloadNamesTheUsersHistoryServer)
 TEST_F(ImportDownloadTest, GeneralMessageCancelsOnlyTheReportingSourcesRequest)
 {
     constexpr foundation::TaskHandle kImportTask = 7;
-    m_services.m_taskHandle = kImportTask;
+    m_services.taskHandle = kImportTask;
     ASSERT_TRUE(download(kSourceHistoryServer, {"MSFT"}, DateTime(2003, 1, 2), DateTime(2003, 1, 3)));
     ASSERT_NE(m_manager->GetDataSource(kESignal, true, nullptr, true), nullptr);
     m_manager->OnDataSourceMessage(kESignal, -10013, 0, "", "");
     EXPECT_EQ(m_manager->QueueLength(), 1u) << "another source's message leaves the download alone";
-    EXPECT_TRUE(m_services.m_restarted.empty());
+    EXPECT_TRUE(m_services.restarted.empty());
     EXPECT_EQ(messages(foundation::kMessageError).back(),
               "The data server has reported a problem. (error code = -10013)");
     m_manager->OnDataSourceMessage(kSourceHistoryServer, -10013, 0, "", "Connection lost.");
     EXPECT_EQ(m_manager->QueueLength(), 0u) << "the reporting source's request is cancelled and removed";
-    EXPECT_EQ(m_services.m_restarted, std::vector<foundation::TaskHandle>{kImportTask})
+    EXPECT_EQ(m_services.restarted, std::vector<foundation::TaskHandle>{kImportTask})
         << "the task manager is asked to stop the request's task";
 }
 

@@ -7,6 +7,7 @@
 #include "foundation/AppServices.h"
 #include "platform/SqliteConnection.h"
 #include "platform/SqliteStatement.h"
+#include "support/FakeServices.h"
 
 #include <gtest/gtest.h>
 
@@ -15,66 +16,31 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
 namespace importtest {
 
-class GrantingServices : public foundation::AppServices {
+// The fake's series locks, series changes and notices, with one task handle for every plain task,
+// an account of the tester's at every data source and a hook into each series change as it begins.
+class GrantingServices : public testsupport::FakeServices {
 public:
-    int LockSeriesForRead(long long) override { return 0; }
-    int LockSeriesForWrite(long long dataId) override
+    foundation::TaskHandle AddTask(foundation::TaskHandle, int, const std::string&, int) override { return taskHandle; }
+    void BeginSeriesChange(long long dataId, long long groupId, bool flag) override
     {
-        if (m_refuseWrite)
-            return 1;
-        ++m_writeLocks[dataId];
-        return 0;
+        FakeServices::BeginSeriesChange(dataId, groupId, flag);
+        if (onBeginSeriesChange)
+            onBeginSeriesChange(dataId);
     }
-    void UnlockSeriesForWrite(long long dataId) override { --m_writeLocks[dataId]; }
-    void NotifySeriesChanged(const foundation::SeriesNotice& notice) override
-    {
-        m_seriesChanged.emplace_back(notice.dataId, notice.flags);
-        if (m_onSeriesChanged)
-            m_onSeriesChanged(notice.dataId, notice.groupId, notice.flags);
-    }
-    void BeginSeriesChange(long long dataId, long long, bool) override
-    {
-        ++m_changes[dataId];
-        if (m_onBeginSeriesChange)
-            m_onBeginSeriesChange(dataId);
-    }
-    void EndSeriesChange(long long dataId, long long) override { --m_changes[dataId]; }
-    foundation::TaskHandle AddTask(foundation::TaskHandle, int, const std::string&, int) override
-    {
-        return m_taskHandle;
-    }
-    void RequestTaskRestart(foundation::TaskHandle task) override { m_restarted.push_back(task); }
-    std::string GetDateTimeFormat(bool withTime, unsigned flags) const override
-    {
-        if (m_dateFormat.empty())
-            return AppServices::GetDateTimeFormat(withTime, flags);
-        return withTime ? m_dateFormat + " %H:%M" : m_dateFormat;
-    }
-
     bool GetDataSourceAccount(long long, std::string& user, std::string& password) const override
     {
-        user = m_user;
+        user = "tester";
         password.clear();
-        return !m_user.empty();
+        return true;
     }
 
-    std::string m_user = "tester";
-    bool m_refuseWrite = false;
-    foundation::TaskHandle m_taskHandle = 0; // what AddTask answers
-    std::vector<foundation::TaskHandle> m_restarted;
-    std::string m_dateFormat; // empty: the headless format
-    std::map<long long, int> m_writeLocks;
-    std::map<long long, int> m_changes;
-    std::function<void(long long dataId)> m_onBeginSeriesChange; // called inside BeginSeriesChange
-    std::vector<std::pair<long long, unsigned>> m_seriesChanged;
-    // Run as each series notice arrives (series, group, bits).
-    std::function<void(long long, long long, unsigned)> m_onSeriesChanged;
+    foundation::TaskHandle taskHandle = 0;                     // what AddTask answers
+    std::function<void(long long dataId)> onBeginSeriesChange; // called inside BeginSeriesChange
 };
 
 class PortfolioFixture : public ::testing::Test {

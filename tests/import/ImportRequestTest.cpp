@@ -63,10 +63,11 @@ TEST_F(ImportRequestTest, TextFileCreatesTheSeriesWithTheFileRows)
                    std::to_string(id)),
               "37623.0|37627.0|3\n");
     EXPECT_EQ(messages(foundation::kMessageInfo), std::vector<std::string>{"msft.txt - Import successful."});
-    EXPECT_EQ(m_services.m_writeLocks[id], 0) << "the write lock is given back";
-    EXPECT_EQ(m_services.m_changes[id], 0) << "the series change is ended";
-    ASSERT_FALSE(m_services.m_seriesChanged.empty());
-    EXPECT_EQ(m_services.m_seriesChanged.front(), std::make_pair(static_cast<long long>(id), 0x10001u));
+    EXPECT_EQ(m_services.writers[id], 0) << "the write lock is given back";
+    EXPECT_EQ(m_services.seriesChanges[id], 0) << "the series change is ended";
+    ASSERT_FALSE(m_services.seriesNotices.empty());
+    EXPECT_EQ(m_services.seriesNotices.front().dataId, id);
+    EXPECT_EQ(m_services.seriesNotices.front().flags, 0x10001u);
 }
 
 TEST_F(ImportRequestTest, OverlappingFileKeepsOneBarPerDateWithOrWithoutOverwrite)

@@ -68,7 +68,7 @@ TEST_F(ImportedFieldsTest, ANewSeriesGetsItsDateFieldWhateverTheDateColumnIsHead
 TEST_F(ImportedFieldsTest, ANewSeriesIsMarkedAsBeingCreatedUntilItsFieldsAreIn)
 {
     std::vector<std::string> seen; // at each change of a series: "fields|being created"
-    m_services.m_onBeginSeriesChange = [&](long long dataId) {
+    m_services.onBeginSeriesChange = [&](long long dataId) {
         seen.push_back(std::to_string(fields(static_cast<long>(dataId)).size()) + "|" +
                        (import::IsSeriesBeingCreated(static_cast<long>(dataId)) ? "creating" : "whole"));
     };
@@ -85,7 +85,7 @@ TEST_F(ImportedFieldsTest, ANewSeriesIsMarkedAsBeingCreatedUntilItsFieldsAreIn)
     ASSERT_FALSE(seen.empty());
     for (const std::string& change : seen)
         EXPECT_EQ(change, "3|whole") << "an existing series is never being created";
-    m_services.m_onBeginSeriesChange = nullptr;
+    m_services.onBeginSeriesChange = nullptr;
 }
 
 TEST_F(ImportedFieldsTest, HeadersAreCapitalisedByLetterAndMatchTheirSynonymsInAnyCase)

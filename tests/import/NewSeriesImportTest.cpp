@@ -42,9 +42,9 @@ protected:
         std::filesystem::create_directories(dir);
         m_services.SetWorkDirectory(dir.string());
         m_services.ClearMessages();
-        m_services.m_seriesChanged.clear();
-        m_services.m_writeLocks.clear();
-        m_services.m_changes.clear();
+        m_services.seriesNotices.clear();
+        m_services.writers.clear();
+        m_services.seriesChanges.clear();
         Outcome outcome;
         CUDBDatabase db;
         db.Open(CUDBDatabase::kOpenCreate | CUDBDatabase::kOpenCheckSchema);
@@ -70,11 +70,11 @@ protected:
             outcome.messages += std::to_string(m.source) + "|" + std::to_string(m.type) + "|" +
                                 std::to_string(m.flags) + "|" + std::to_string(m.dataId) + "|" +
                                 withoutNumbers(m.text) + "\n";
-        for (const auto& [id, flags] : m_services.m_seriesChanged)
-            outcome.notices += std::to_string(id) + ":" + std::to_string(flags) + "\n";
-        for (const auto& [id, locks] : m_services.m_writeLocks)
+        for (const auto& notice : m_services.seriesNotices)
+            outcome.notices += std::to_string(notice.dataId) + ":" + std::to_string(notice.flags) + "\n";
+        for (const auto& [id, locks] : m_services.writers)
             outcome.notices += "locks " + std::to_string(id) + ":" + std::to_string(locks) + "\n";
-        for (const auto& [id, changes] : m_services.m_changes)
+        for (const auto& [id, changes] : m_services.seriesChanges)
             outcome.notices += "changes " + std::to_string(id) + ":" + std::to_string(changes) + "\n";
         return outcome;
     }

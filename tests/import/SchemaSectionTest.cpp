@@ -1,4 +1,5 @@
 #include "import/text/TextFileValidator.h"
+#include "support/FakeServices.h"
 #include "support/FileText.h"
 
 #include "foundation/AppServices.h"
@@ -15,12 +16,6 @@
 #include <string>
 
 namespace {
-
-// A main window that is shown, so that the retry policy talks to the user.
-class ShownServices : public foundation::AppServices {
-public:
-    bool IsInterfaceReady() const override { return true; }
-};
 
 class SchemaSectionTest : public ::testing::Test {
 protected:
@@ -208,7 +203,9 @@ TEST_F(SchemaSectionTest, HeldSchemaIsRetriedWithOneMessage)
     ASSERT_EQ(::read(locked[0], &byte, 1), 1);
     ASSERT_EQ(byte, 1);
 
-    ShownServices services;
+    // A main window that is shown, so that the retry policy talks to the user.
+    testsupport::FakeServices services;
+    services.interfaceReady = true;
     foundation::AppServices* previous = foundation::InstallAppServices(&services);
     int sleeps = 0;
     v.SetRetrySleeper([&](int milliseconds) {

@@ -174,11 +174,11 @@ TEST_F(StreamingTest, FinishedBarsAreWrittenOldestFirstAndTheMinuteKeyEdits)
               "580.0\n");
 
     // A busy series is deferred once and written when the main thread retries it.
-    m_services.m_refuseWrite = true;
+    m_services.refuseWrite = true;
     source->FinishBars(id, {bar(45, 13.0, 500)});
     EXPECT_EQ(m_manager->GetDeferredSeries(), std::vector<long>{id});
     EXPECT_EQ(m_dispatcher.Pending(), 1u);
-    m_services.m_refuseWrite = false;
+    m_services.refuseWrite = false;
     m_dispatcher.DrainAll();
     EXPECT_EQ(bars(id), "570.0|10.5|100.0\n575.0|11.0|300.0\n580.0|12.0|400.0\n585.0|13.0|500.0\n");
     EXPECT_TRUE(m_manager->GetDeferredSeries().empty());
@@ -255,9 +255,9 @@ TEST_F(StreamingTest, StreamedBarsTellTheTaskManagerOfTheirCluster)
     EXPECT_EQ(host.m_notices, (std::vector<std::array<long, 4>>{{kFiveMinuteBars, kSourceHistoryServer, id, 0}}));
 
     // A busy series still ends its cluster notice; its bars come with the retry.
-    m_services.m_refuseWrite = true;
+    m_services.refuseWrite = true;
     source->FinishBars(id, {bar(50, 14.0, 600)});
-    m_services.m_refuseWrite = false;
+    m_services.refuseWrite = false;
     m_dispatcher.DrainAll();
     EXPECT_EQ(host.m_begins.size(), host.m_notices.size());
     EXPECT_EQ(host.m_notices.back(), (std::array<long, 4>{kFiveMinuteBars, kSourceHistoryServer, id, 0}));

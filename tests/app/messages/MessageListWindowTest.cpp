@@ -12,6 +12,7 @@
 #include "processing/messages/MessageListView.h"
 #include "processing/messages/MessageManager.h"
 #include "processing/services/GlobalLockSet.h"
+#include "support/FakeServices.h"
 
 #include <QMenu>
 #include <QTableView>
@@ -142,25 +143,29 @@ TEST_F(MessagesWindow, RemoveCheckedAndExportInShownOrder)
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM [Messages]"), 1);
 }
 
-// Progress of long walks: the services record the tasks and cancel after a number of steps.
-class CancellingServices : public foundation::AppServices {
+// Progress of long walks: the services record the tasks and cancel once the steps of all of them
+// reach a number.
+class CancellingServices : public testsupport::FakeServices {
 public:
     explicit CancellingServices(int stepsBeforeCancel) : m_limit(stepsBeforeCancel) {}
-    foundation::TaskHandle AddTask(foundation::TaskHandle, int kind, const std::string& name, int steps) override
+    bool ShouldTaskStop(foundation::TaskHandle, bool) const override
     {
-        tasks.push_back(name + "/" + std::to_string(kind) + "/" + std::to_string(steps));
-        return 7;
+        int steps = 0;
+        for (const auto& [task, advanced] : progress)
+            steps += advanced;
+        return steps >= m_limit;
     }
-    void AdvanceTaskProgress(foundation::TaskHandle, int steps) override { m_steps += steps; }
-    void CompleteTask(foundation::TaskHandle, bool) override { ++completed; }
-    bool ShouldTaskStop(foundation::TaskHandle, bool) const override { return m_steps >= m_limit; }
-
-    std::vector<std::string> tasks;
-    int completed = 0;
+    // Each task as "name/kind/steps".
+    std::vector<std::string> TaskTexts() const
+    {
+        std::vector<std::string> texts;
+        for (const Task& task : tasks)
+            texts.push_back(task.name + "/" + std::to_string(task.kind) + "/" + std::to_string(task.steps));
+        return texts;
+    }
 
 private:
     int m_limit;
-    int m_steps = 0;
 };
 
 TEST_F(MessagesWindow, LongWalksShowProgressTheUserCanCancel)
@@ -181,8 +186,8 @@ TEST_F(MessagesWindow, LongWalksShowProgressTheUserCanCancel)
     m_dispatcher.DrainAll();
     foundation::InstallAppServices(previous);
     EXPECT_EQ(m_window->Model().Count(), 30);
-    EXPECT_EQ(services.tasks, (std::vector<std::string>{"Unchecked Messages/27/30", "Checked Messages/24/30"}));
-    EXPECT_EQ(services.completed, 2);
+    EXPECT_EQ(services.TaskTexts(), (std::vector<std::string>{"Unchecked Messages/27/30", "Checked Messages/24/30"}));
+    EXPECT_EQ(services.completed.size(), 2u);
 
     // Not cancelled, the removal goes through; checking twenty rows needs no task.
     CancellingServices patient(1000);
@@ -195,7 +200,7 @@ TEST_F(MessagesWindow, LongWalksShowProgressTheUserCanCancel)
     foundation::InstallAppServices(previous);
     EXPECT_EQ(m_window->Model().Count(), 20);
     EXPECT_EQ(m_window->Model().CountUnchecked(), 0);
-    EXPECT_EQ(patient.tasks, std::vector<std::string>{"Checked Messages/24/30"});
+    EXPECT_EQ(patient.TaskTexts(), std::vector<std::string>{"Checked Messages/24/30"});
 }
 
 TEST_F(MessagesWindow, NarrowPaneAndStatusWording)

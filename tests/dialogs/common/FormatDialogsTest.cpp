@@ -9,6 +9,7 @@
 #include "database/portfolio/tables/UDBFormatsTable.h"
 #include "dialogs/common/formats/DisplayFormat.h"
 #include "dialogs/common/formats/FormatStore.h"
+#include "support/FakeServices.h"
 #include "support/LocaleText.h"
 
 #include <QCheckBox>
@@ -28,18 +29,11 @@ using dialogs::CFormatPropertiesDialog;
 using dialogs::CFormatSelectionDialog;
 using dialogs::test::ScriptedDialogs;
 
-class RecordingServices : public foundation::AppServices {
+// The field notices recorded, and the data manager's update brackets.
+class RecordingServices : public testsupport::FakeServices {
 public:
-    void NotifyFieldChanged(long long fieldId, int changeKind, foundation::DateTime, foundation::DateTime,
-                            long long) override
-    {
-        notified.push_back(fieldId);
-        kinds.push_back(changeKind);
-    }
     void BeginUpdate(const std::string& name) override { updates.push_back("begin " + name); }
     void EndUpdate(const std::string& name, bool) override { updates.push_back("end " + name); }
-    std::vector<long long> notified;
-    std::vector<int> kinds;
     std::vector<std::string> updates;
 };
 
@@ -122,8 +116,14 @@ TEST_F(FormatDialogs, RestoreDefaultsOfABuiltInFormatAndOkTellsItsFields)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(m_store->ReadFormat(price)->flags, dialogs::kPriceFormat - 2);
     // The fields with the format, then the fields following the built-in "Price" (not signals).
-    EXPECT_EQ(m_services.notified, (std::vector<long long>{own, following}));
-    EXPECT_EQ(m_services.kinds, (std::vector<int>{0x1000, 0x1000}));
+    std::vector<long long> notified;
+    std::vector<int> kinds;
+    for (const auto& notice : m_services.fieldNotices) {
+        notified.push_back(notice.fieldId);
+        kinds.push_back(notice.kind);
+    }
+    EXPECT_EQ(notified, (std::vector<long long>{own, following}));
+    EXPECT_EQ(kinds, (std::vector<int>{0x1000, 0x1000}));
     EXPECT_EQ(m_services.updates, (std::vector<std::string>{"begin FPD", "end FPD"}));
 }
 

@@ -145,8 +145,9 @@ protected:
         PortfolioFixture::SetUp();
         m_host.m_workDirectory = m_dir.string() + "/";
         // The portfolio object announces the pages' writes; the host hears them with its own.
-        m_services.m_onSeriesChanged = [this](long long dataId, long long groupId, unsigned flags) {
-            m_host.m_notices.push_back({static_cast<long>(dataId), static_cast<long>(groupId), flags});
+        m_services.onSeriesNotice = [this](const foundation::SeriesNotice& notice) {
+            m_host.m_notices.push_back(
+                {static_cast<long>(notice.dataId), static_cast<long>(notice.groupId), notice.flags});
         };
     }
     void TearDown() override
@@ -154,7 +155,7 @@ protected:
         for (const auto& [tag, count] : m_host.held)
             EXPECT_EQ(count, 0) << "portfolio held under " << tag;
         EXPECT_EQ(m_host.strayReleases, 0);
-        m_services.m_onSeriesChanged = nullptr;
+        m_services.onSeriesNotice = nullptr;
         PortfolioFixture::TearDown();
     }
     // A series of the periodicity with raw bar fields and its bars (open = high = low = close,

@@ -82,8 +82,8 @@ TEST_F(SplitAdjustmentTest, RatioChangesPricesAndVolumesThroughTheLastDateOnly)
         const database::SplitFields fields = ReadSplitFields(m_db, m_series);
         EXPECT_TRUE(AdjustSeriesForSplit(m_db, m_series, fields, DateTime(2010, 1, 5), c.newShares, c.oldShares));
         EXPECT_EQ(bars(), c.expected) << c.newShares << " for " << c.oldShares << ::testing::PrintToString(messages());
-        EXPECT_EQ(m_services.m_writeLocks[m_series], 0) << "the lock is given back";
-        EXPECT_EQ(m_services.m_changes[m_series], 0);
+        EXPECT_EQ(m_services.writers[m_series], 0) << "the lock is given back";
+        EXPECT_EQ(m_services.seriesChanges[m_series], 0);
     }
 }
 
@@ -97,14 +97,14 @@ TEST_F(SplitAdjustmentTest, FailureMidPassLeavesTheSeriesAndARetryIsExact)
                             " WHEN old.[Close] = 11 BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     EXPECT_FALSE(AdjustSeriesForSplit(m_db, m_series, fields, DateTime(2010, 1, 7), 2, 1));
     EXPECT_EQ(bars(), before);
-    EXPECT_EQ(m_services.m_writeLocks[m_series], 0);
+    EXPECT_EQ(m_services.writers[m_series], 0);
 
     m_db.Connection()->Exec("DROP TRIGGER refuse");
     EXPECT_TRUE(AdjustSeriesForSplit(m_db, m_series, fields, DateTime(2010, 1, 7), 2, 1));
     EXPECT_EQ(rows("SELECT [Close], [Volume] FROM " + table + " ORDER BY [Date]"),
               "5.0|200.0\n5.5|200.0\n6.0|200.0\n6.5|200.0\n");
 
-    m_services.m_refuseWrite = true;
+    m_services.refuseWrite = true;
     EXPECT_FALSE(AdjustSeriesForSplit(m_db, m_series, fields, DateTime(2010, 1, 7), 2, 1)) << "series locked";
     EXPECT_EQ(rows("SELECT [Close] FROM " + table + " ORDER BY [Date] LIMIT 1"), "5.0\n");
 }

@@ -8,6 +8,7 @@
 #include "files/service/ServiceHost.h"
 #include "files/service/ServiceManager.h"
 #include "foundation/AppServices.h"
+#include "support/FakeServices.h"
 #include "support/RecordingPortfolioAccess.h"
 
 #include <gtest/gtest.h>
@@ -19,12 +20,6 @@ namespace servicetest {
 
 namespace fs = std::filesystem;
 using filestest::SourceDir;
-
-class GrantingServices : public foundation::AppServices {
-public:
-    int LockSeriesForRead(long long) override { return 0; }
-    int LockSeriesForWrite(long long) override { return 0; }
-};
 
 class TestServiceHost : public files::ServiceHost, public testsupport::RecordingPortfolioAccess {
 public:
@@ -135,7 +130,7 @@ protected:
 
     fs::path m_root;
     fs::path m_work;
-    GrantingServices m_services;
+    testsupport::FakeServices m_services;
     foundation::AppServices* m_previous = nullptr;
     CMDBDatabase m_functions;
     CUDBDatabase m_portfolio;

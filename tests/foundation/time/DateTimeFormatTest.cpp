@@ -1,5 +1,6 @@
 #include "foundation/time/DateTimeFormat.h"
 #include "foundation/AppServices.h"
+#include "support/FakeServices.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +111,7 @@ TEST(DateTimeFormat, CopyResetAndEquality)
 namespace {
 
 // Month names of a user whose language is German, with a non-ASCII abbreviation.
-class GermanMonths : public foundation::AppServices {
+class GermanMonths : public testsupport::FakeServices {
 public:
     std::string GetMonthName(int month, bool abbreviated) const override
     {

@@ -4,6 +4,7 @@
 
 #include "foundation/AppServices.h"
 #include "foundation/time/DateTime.h"
+#include "support/FakeServices.h"
 #include "views/charts/ChartDateTicker.h"
 #include "views/charts/ChartValueTicker.h"
 
@@ -184,7 +185,7 @@ TEST(DateAxisLabels, TheLastBarIsLabelledOnlyWhenThereIsRoomAfterIt)
 
 TEST(DateAxisLabels, TimesAndDaysFollowTheUsersClockAndDateOrder)
 {
-    struct TwelveHourDayFirst : foundation::AppServices {
+    struct TwelveHourDayFirst : testsupport::FakeServices {
         ClockConventions GetClockConventions() const override
         {
             return {.hour24 = false, .timeSeparator = ".", .dayBeforeMonth = true};

@@ -15,6 +15,7 @@
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "foundation/AppServices.h"
 #include "foundation/time/Period.h"
+#include "support/FakeServices.h"
 #include "support/FormattedDateTexts.h"
 #include "support/RecordingHelp.h"
 #include "support/RecordingViews.h"
@@ -46,13 +47,6 @@ public:
 
     bool videoMode = false;
     DateTime now{2008, 3, 3, 9, 5, 7};
-};
-
-// The data manager's series locks, granted as a running program grants them to a reader.
-class GrantingServices : public foundation::AppServices {
-public:
-    int LockSeriesForRead(long long) override { return 0; }
-    int LockSeriesForWrite(long long) override { return 0; }
 };
 
 class InfoPaneTest : public ::testing::Test {
@@ -174,7 +168,7 @@ protected:
         return m_pane->viewport()->findChild<QPlainTextEdit*>();
     }
 
-    GrantingServices m_app;
+    testsupport::FakeServices m_app; // grants the series locks
     foundation::AppServices* m_previous = nullptr;
     std::filesystem::path m_dir;
     std::unique_ptr<CDatabaseManager> m_pool;

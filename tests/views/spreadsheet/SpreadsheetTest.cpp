@@ -42,6 +42,7 @@ namespace {
 // The status bar's progress is recorded by the progress fake.
 class RecordingServices : public viewtest::GrantingServices, public testsupport::RecordingProgress {
 public:
+    using RecordingProgress::progress; // the status bar's, not the tasks'
     struct Announcement {
         long long fieldId;
         int kind;

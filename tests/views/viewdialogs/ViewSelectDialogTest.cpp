@@ -326,7 +326,10 @@ TEST_F(ViewSelectDialogTest, EveryFieldTheWizardMadeJoinsTheList)
 }
 
 // The status bar's progress, recorded.
-class ProgressServices : public viewtest::GrantingServices, public testsupport::RecordingProgress {};
+class ProgressServices : public viewtest::GrantingServices, public testsupport::RecordingProgress {
+public:
+    using RecordingProgress::progress; // the status bar's, not the tasks'
+};
 
 TEST_F(ViewSelectDialogTest, AddingTreeFieldsShowsTheirProgress)
 {

@@ -19,6 +19,7 @@
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "foundation/AppServices.h"
 #include "foundation/time/Period.h"
+#include "support/FakeServices.h"
 
 #include <gtest/gtest.h>
 
@@ -34,24 +35,16 @@ namespace viewtest {
 using foundation::DateTime;
 using foundation::DbValue;
 
-// Series locks granted as a running program grants them to a reader.
-class GrantingServices : public foundation::AppServices {
+// Series locks granted, the user's settings and date format as the test gives them; a date with a
+// time reads time first.
+class GrantingServices : public testsupport::FakeServices {
 public:
-    int LockSeriesForRead(long long) override { return 0; }
-    int LockSeriesForWrite(long long) override { return 0; }
-    std::string GetSetting(const std::string& key, const std::string& defaultValue) const override
-    {
-        const auto it = settings.find(key);
-        return it == settings.end() ? defaultValue : it->second;
-    }
     std::string GetDateTimeFormat(bool withTime, unsigned flags) const override
     {
         if (dateFormat.empty())
             return AppServices::GetDateTimeFormat(withTime, flags);
         return withTime ? "%H:%M  " + dateFormat : dateFormat;
     }
-    std::map<std::string, std::string> settings; // the user's settings the test gives
-    std::string dateFormat;                      // the user's date format, when the test gives one
 };
 
 class ViewModelTest : public ::testing::Test {
