@@ -16,6 +16,7 @@
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "foundation/AppServices.h"
 #include "foundation/time/Period.h"
+#include "tests/support/FakeServices.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -26,11 +27,7 @@
 namespace bench {
 
 // Series locks are always granted: nothing else writes a benchmark's portfolio.
-class GrantingServices : public foundation::AppServices {
-public:
-    int LockSeriesForRead(long long) override { return 0; }
-    int LockSeriesForWrite(long long) override { return 0; }
-};
+using GrantingServices = testsupport::FakeServices;
 
 // A portfolio file opened on a path of the benchmark's choosing rather than the work directory's.
 class PortfolioFile : public CUDBDatabase {

@@ -11,6 +11,7 @@
 #include "import/request/ImportRequest.h"
 #include "platform/SqliteConnection.h"
 #include "platform/SqliteStatement.h"
+#include "tests/support/FakeServices.h"
 
 #include <asio.hpp>
 #include <benchmark/benchmark.h>
@@ -133,15 +134,9 @@ bool curlFetch(const std::string& url, const std::string& file)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-class BenchServices : public foundation::AppServices {
-public:
-    int LockSeriesForRead(long long) override { return 0; }
-    int LockSeriesForWrite(long long) override { return 0; }
-};
-
 void BM_HistoryDownloadAgainstCurlAndImport(benchmark::State& state)
 {
-    BenchServices services;
+    testsupport::FakeServices services; // series locks granted
     foundation::AppServices* previous = foundation::InstallAppServices(&services);
     Workspace ws;
     foundation::DateTime oldest;

@@ -37,6 +37,7 @@
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/time/Period.h"
 #include "platform/SqliteConnection.h"
+#include "tests/support/FakeServices.h"
 
 #include <benchmark/benchmark.h>
 
@@ -348,18 +349,14 @@ constexpr std::uint32_t kCloseOrigin = 0x1;
 constexpr std::uint32_t kCalculationOrigin = 0x32;
 constexpr short kValueFieldType = 30;
 
-// A data manager that grants every series lock.
-class GrantingServices : public foundation::AppServices {
-public:
-    int LockSeriesForRead(long long) override { return 0; }
-};
-
 // A portfolio file with one daily series of closes and the two forms as calculation fields on it,
 // and a function database file with their definitions; removed at the end.
 class RecalcPortfolio {
 public:
     RecalcPortfolio()
     {
+        // Series reads granted, writes refused as the headless services refuse them.
+        m_services.refuseWrite = true;
         m_previous = foundation::InstallAppServices(&m_services);
         CreateFunctions();
         CreatePortfolio();
@@ -494,7 +491,7 @@ private:
     }
 
     bench::TempDir m_dir{"orvanta-formula-bench"};
-    GrantingServices m_services;
+    testsupport::FakeServices m_services;
     foundation::AppServices* m_previous = nullptr;
     CMDBDatabase m_functions;
     bench::PortfolioFile m_db;

@@ -10,6 +10,7 @@
 #include "import/request/ImportRequest.h"
 #include "platform/SqliteConnection.h"
 #include "platform/SqliteStatement.h"
+#include "tests/support/FakeServices.h"
 
 #include <benchmark/benchmark.h>
 
@@ -94,16 +95,9 @@ bool shellImport(const std::string& database, const std::string& csv, double& cp
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// The data manager's series locks, granted (nothing else runs).
-class BenchServices : public foundation::AppServices {
-public:
-    int LockSeriesForRead(long long) override { return 0; }
-    int LockSeriesForWrite(long long) override { return 0; }
-};
-
 void BM_TextImportAgainstShell(benchmark::State& state)
 {
-    BenchServices services;
+    testsupport::FakeServices services; // series locks granted: nothing else runs
     foundation::AppServices* previous = foundation::InstallAppServices(&services);
     Workspace ws;
     const auto csv = ws.dir / "bars.csv";

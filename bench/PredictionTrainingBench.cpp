@@ -62,10 +62,8 @@ std::string buildDir()
 }
 
 // Locks granted (nothing else writes the bench's portfolio); the build's engines.
-class BenchServices : public foundation::AppServices {
+class BenchServices : public bench::GrantingServices {
 public:
-    int LockSeriesForRead(long long) override { return 0; }
-    int LockSeriesForWrite(long long) override { return 0; }
     std::string GetTopologyDirectory() const override { return buildDir() + "/lib/orvanta/Topology/"; }
     // A task of the task manager's: the engine's epoch callback finds the training through it.
     foundation::TaskHandle AddFieldTask(foundation::TaskHandle, int, long long, int) override { return 1; }

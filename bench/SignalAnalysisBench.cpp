@@ -36,13 +36,6 @@ constexpr int kBars = 250000;
 constexpr int kFast = 10;
 constexpr int kSlow = 40;
 
-// Series locks are always granted: nothing else writes the bench's portfolio.
-class BenchServices : public foundation::AppServices {
-public:
-    int LockSeriesForRead(long long) override { return 0; }
-    int LockSeriesForWrite(long long) override { return 0; }
-};
-
 double cpuSeconds()
 {
     return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
@@ -52,7 +45,7 @@ double cpuSeconds()
 // and the crossover's signal column, and the crossover as a signal field.
 struct Portfolio {
     bench::TempDir dir{"orvanta-sigbench"};
-    BenchServices services;
+    bench::GrantingServices services;
     foundation::AppServices* previous = nullptr;
     CUDBDatabase db;
     long dataId = 0;

@@ -19,11 +19,12 @@
 #include "database/SchemaDump.h"
 #include "BuildDir.h"
 
+#include "support/FakeServices.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -36,27 +37,23 @@ using schemadump::Exec;
 using schemadump::MakeOldTable;
 using schemadump::Rows;
 
-// The application as the upgrade sees it: profile settings, granted series locks, and the fields
-// handed to the task manager.
-class TestApp : public foundation::AppServices {
+// The application as the upgrade sees it: the fake's profile settings and processing tasks, and
+// series locks granted only for a real series.
+class TestApp : public testsupport::FakeServices {
 public:
     TestApp() { m_previous = foundation::InstallAppServices(this); }
     ~TestApp() override { foundation::InstallAppServices(m_previous); }
-    std::string GetSetting(const std::string& key, const std::string& defaultValue) const override
-    {
-        const auto it = m_settings.find(key);
-        return it == m_settings.end() ? defaultValue : it->second;
-    }
     int LockSeriesForRead(long long dataId) override { return dataId > 0 ? 0 : 1; }
     int LockSeriesForWrite(long long dataId) override { return dataId > 0 ? 0 : 1; }
-    foundation::TaskHandle AddFieldProcessingTask(long long fieldId, void*, bool, bool) override
-    {
-        m_queued.insert(fieldId);
-        return 1;
-    }
 
-    std::map<std::string, std::string> m_settings;
-    std::set<long long> m_queued;
+    // The fields handed to the task manager, each once.
+    std::set<long long> ProcessingFields() const
+    {
+        std::set<long long> fields;
+        for (const ProcessingTask& task : processingTasks)
+            fields.insert(task.fieldId);
+        return fields;
+    }
 
 private:
     foundation::AppServices* m_previous = nullptr;
@@ -157,7 +154,7 @@ TEST_F(EngineServices, Version62FieldsOnOwnPreviousDefinitionsAreRecalculatedAnd
         EXPECT_EQ(row[0][0], c.processing);
         EXPECT_EQ((std::stol(row[0][1]) & kOriginDllUsage) != 0, c.libraryFlag);
     }
-    EXPECT_EQ(m_app.m_queued, (std::set<long long>{2}));
+    EXPECT_EQ(m_app.ProcessingFields(), (std::set<long long>{2}));
     m_pool->ReleaseDatabase("T", db);
 }
 
@@ -167,7 +164,7 @@ TEST_F(EngineServices, Version40SeriesGetExchangesFromTheSymbolDatabaseAndTheOve
 {
     engine::InstallEngineServices(*m_pool);
     engine::InstallEngineServices(*m_pool); // a second call changes nothing
-    m_app.m_settings["Service Skip Duplicates"] = "True";
+    m_app.settings["Service Skip Duplicates"] = "True";
     m_pool->SetSetting("Service Source Override", "True");
     Fabricate<CUDBDataTable, CUDBGroupsTable, CUDBDataGroupsTable, CUDBFieldsTable>(40, [](CUDBDatabase& db) {
         Exec(db, "INSERT INTO Data (\"Data ID\", Name, Ticker, \"Period Flags\", Type, Flags) VALUES "

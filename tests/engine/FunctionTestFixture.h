@@ -15,6 +15,7 @@
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/time/DateTime.h"
 #include "foundation/time/Period.h"
+#include "support/FakeServices.h"
 
 #include <gtest/gtest.h>
 
@@ -41,29 +42,10 @@ public:
     }
 };
 
-class LockServices : public foundation::AppServices {
+// The fake with series write locks refused, as the headless services refuse them.
+class LockServices : public testsupport::FakeServices {
 public:
-    int LockSeriesForRead(long long dataId) override
-    {
-        if (m_refuseRead != 0)
-            return m_refuseRead;
-        ++m_readers[dataId];
-        return 0;
-    }
-    void UnlockSeriesForRead(long long dataId) override { --m_readers[dataId]; }
-    int LockSeriesForWrite(long long) override { return 1; }
-    bool IsSeriesStreaming(long long dataId) const override { return m_streaming.count(dataId) != 0; }
-    int HeldReadLocks() const
-    {
-        int n = 0;
-        for (const auto& [id, count] : m_readers)
-            n += count;
-        return n;
-    }
-
-    int m_refuseRead = 0;
-    std::map<long long, int> m_readers;
-    std::set<long long> m_streaming;
+    LockServices() { refuseWrite = true; }
 };
 
 // What a "Fields" row gets besides its series and name.

@@ -19,6 +19,7 @@
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/AppServices.h"
 #include "foundation/dao/DaoRecordset.h"
+#include "support/FakeServices.h"
 
 #include <gtest/gtest.h>
 
@@ -86,26 +87,24 @@ public:
     std::map<std::string, int> m_acquired; // tag -> acquisitions not yet released
 };
 
-class RecordingServices : public foundation::AppServices {
+// The fake, installed for its own scope, with the series locks refused as the headless services
+// refuse them. Series and group tasks are numbered on from m_lastTask, and an update ended with the
+// skip flag stays open.
+class RecordingServices : public testsupport::FakeServices {
 public:
-    RecordingServices() { m_previous = foundation::InstallAppServices(this); }
+    RecordingServices()
+    {
+        refuseRead = 1;
+        refuseWrite = true;
+        m_previous = foundation::InstallAppServices(this);
+    }
     ~RecordingServices() override { foundation::InstallAppServices(m_previous); }
 
-    void QueueFieldUpdate(long long fieldId) override { m_queued.push_back(fieldId); }
-    foundation::TaskHandle AddFieldProcessingTask(long long fieldId, void*, bool, bool) override
+    foundation::TaskHandle AddFieldProcessingTask(long long fieldId, void* portfolio, bool batch, bool flag) override
     {
-        m_processingTasks.push_back(fieldId);
-        if (m_taskManagerHolds == 0)
+        if (taskManagerHolds == 0)
             ++m_tasksAddedUnheld;
-        return 1;
-    }
-    void SuspendTaskManager() override { ++m_taskManagerHolds; }
-    void ResumeTaskManager() override { --m_taskManagerHolds; }
-    void NotifyFieldChanged(long long fieldId, int changeKind, foundation::DateTime, foundation::DateTime,
-                            long long) override
-    {
-        // Every kind the field was told of: the portfolio raises its own after the commit.
-        m_changes[fieldId] |= changeKind;
+        return FakeServices::AddFieldProcessingTask(fieldId, portfolio, batch, flag);
     }
     foundation::TaskHandle AddSeriesTask(foundation::TaskHandle, int, long long, int, const std::string&) override
     {
@@ -115,8 +114,6 @@ public:
     {
         return ++m_lastTask;
     }
-    void AdvanceTaskProgress(foundation::TaskHandle task, int steps) override { m_progress[task] += steps; }
-    void CompleteTask(foundation::TaskHandle task, bool failed) override { m_completed[task] = failed; }
     // An update ends only without the skip flag, which just asks for the refresh (the data
     // manager stays suspended until every update begun has ended).
     void BeginUpdate(const std::string& name) override { m_openUpdates.push_back(name); }
@@ -130,13 +127,7 @@ public:
     }
 
     std::vector<std::string> m_openUpdates;
-    std::vector<long long> m_queued;
-    std::vector<long long> m_processingTasks;
-    int m_taskManagerHolds = 0; // suspensions of the task manager not yet resumed
     int m_tasksAddedUnheld = 0; // processing tasks added while the task manager could start them
-    std::map<long long, int> m_changes;
-    std::map<foundation::TaskHandle, int> m_progress;
-    std::map<foundation::TaskHandle, bool> m_completed;
     foundation::TaskHandle m_lastTask = 100;
 
 private:

@@ -9,6 +9,7 @@
 #include "LoadConfirmationRecorder.h"
 #include "foundation/AppServices.h"
 #include "foundation/GlobalLocks.h"
+#include "support/FakeServices.h"
 
 #include <gtest/gtest.h>
 
@@ -34,21 +35,21 @@ std::string FakeEngine(const std::string& variant)
     return (testsupport::BuildDir() / "tests/probe" / ("FakeEngine_" + variant + ".so")).string();
 }
 
-// Headless services pointing at the build tree's topology folder, counting weight-file locks.
-class Services : public foundation::AppServices {
+// The fake pointing at the build tree's topology folder, counting weight-file locks.
+class Services : public testsupport::FakeServices {
 public:
     std::string GetTopologyDirectory() const override { return TopologyFolder().string() + "/"; }
     bool AcquireGlobalLock(int lockNumber) override
     {
         if (lockNumber == kLockNetworkFiles)
             ++m_fileLocks;
-        return !m_refuseLocks && AppServices::AcquireGlobalLock(lockNumber);
+        return !m_refuseLocks && FakeServices::AcquireGlobalLock(lockNumber);
     }
     void ReleaseGlobalLock(int lockNumber) override
     {
         if (lockNumber == kLockNetworkFiles)
             ++m_fileUnlocks;
-        AppServices::ReleaseGlobalLock(lockNumber);
+        FakeServices::ReleaseGlobalLock(lockNumber);
     }
     int m_fileLocks = 0;
     int m_fileUnlocks = 0;

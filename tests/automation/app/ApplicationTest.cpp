@@ -208,7 +208,7 @@ TEST_F(ApplicationTest, FunctionFileImportTicksExistingDefinitionsOnlyWhenAsked)
     EXPECT_TRUE(recorder.m_tasks.empty());
     EXPECT_EQ(m_application.ImportFunctionFile("average.vqf", true), S_OK);
     EXPECT_EQ(recorder.m_tasks, std::vector<std::string>{"Selected Functions|12|2"});
-    EXPECT_EQ(recorder.m_completed, (std::map<foundation::TaskHandle, bool>{{501, false}}));
+    EXPECT_EQ(recorder.completed, (std::map<foundation::TaskHandle, bool>{{501, false}}));
     EXPECT_TRUE(recorder.m_openUpdates.empty());
 }
 

@@ -8,6 +8,7 @@
 #include "engine/functions/ThreadCallbackContext.h"
 #include "foundation/AppServices.h"
 #include "foundation/numeric/NumericVector.h"
+#include "support/FakeServices.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,11 @@
 
 namespace {
 
-class StopServices : public foundation::AppServices {
+// The fake installed for the test's scope; a user's stop is one of its stop requests.
+class StopServices : public testsupport::FakeServices {
 public:
     StopServices() { m_previous = foundation::InstallAppServices(this); }
     ~StopServices() override { foundation::InstallAppServices(m_previous); }
-    bool IsTaskStopRequested(foundation::TaskHandle task) const override { return task == m_stoppedTask; }
-    foundation::TaskHandle m_stoppedTask = -1;
 
 private:
     foundation::AppServices* m_previous;
@@ -130,7 +130,9 @@ TEST_F(FitnessCallbacks, PredictionEvaluatesUntilAStopConditionHolds)
         prediction.m_evaluated = c.evaluatedBefore;
         prediction.m_firstError = c.firstError;
         prediction.m_noImprovement = c.noImprovement;
-        m_services.m_stoppedTask = c.userStop ? 7 : -1;
+        m_services.stopRequested.clear();
+        if (c.userStop)
+            m_services.stopRequested.insert(7);
         engine::ThreadCallbackScope scope(7, &prediction);
 
         bool stop = !c.stop;

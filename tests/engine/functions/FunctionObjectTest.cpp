@@ -460,7 +460,7 @@ TEST_F(FunctionObjectTest, SeriesOpenResults)
                  {2, kSeriesInputLockUnavailable, kSeriesOutputLockUnavailable}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.refuse);
-        m_services.m_refuseRead = c.refuse;
+        m_services.refuseRead = c.refuse;
         CUDBSeriesSetPtrList list;
         EXPECT_EQ(inputs.OpenInputSeries(&m_db, list, kFilterOpenInputs, false, 0), c.inputResult);
         EXPECT_EQ(inputs[0]->GetSeriesLink(), nullptr);
@@ -468,7 +468,7 @@ TEST_F(FunctionObjectTest, SeriesOpenResults)
         EXPECT_EQ(outputs.OpenOutputSeries(&m_db, outputList, false, 0), c.outputResult);
         EXPECT_EQ(outputs[0]->GetSeriesLink(), nullptr);
     }
-    m_services.m_refuseRead = 0;
+    m_services.refuseRead = 0;
     CUDBSeriesSetPtrList list;
     EXPECT_EQ(inputs.OpenInputSeries(nullptr, list, kFilterOpenInputs, false, 0), kSeriesNoDatabase);
     CFunctionOutputPtrList none;
@@ -554,7 +554,7 @@ TEST_F(FunctionObjectTest, ExternalDataCheck)
     EXPECT_EQ(list[3]->m_dataState, 3);
     EXPECT_EQ(list.FindWaitingInput(), 0);
 
-    m_services.m_streaming.insert(behind);
+    m_services.streaming.insert(behind);
     EXPECT_EQ(list.CheckExternalData(&m_db, static_cast<std::int32_t>(own)), 1);
     EXPECT_EQ(list[3]->m_dataState, 4);
     EXPECT_EQ(list.FindWaitingInput(), 1);

@@ -300,7 +300,7 @@ TEST_F(FieldProcessingTest, StreamingSeriesReusesTheCachedFunction)
 {
     m_db.Execute("UPDATE [Data] SET [Period Flags] = ? WHERE [Data ID] = ?",
                  {DbValue(0x1000F), DbValue(static_cast<std::int32_t>(m_series))});
-    m_tasks.m_streaming.insert(m_series);
+    m_tasks.streaming.insert(m_series);
     const long field = AddPendingCalculation("Avg", kAverage, {3});
     ASSERT_EQ(Process(field), engine::kProcessDone) << MessageTexts();
     ASSERT_EQ(engine::StreamingFunctionCache().size(), 1u);
@@ -499,7 +499,7 @@ TEST_F(FieldProcessingTest, StagesRunInOneCallThroughTheInstalledOperations)
     EXPECT_EQ(ReadField(field).processingType, 0);
     EXPECT_DOUBLE_EQ(Column("Mom")[9], m_closes[9] - m_closes[8]);
 
-    m_tasks.m_streaming.insert(m_series);
+    m_tasks.streaming.insert(m_series);
     SetCode(field, kProcessAnalyzeSignal);
     EXPECT_EQ(Process(field), engine::kProcessNothingFurther);
     EXPECT_EQ(analysis.calls, 1);
@@ -607,7 +607,7 @@ TEST_F(FieldProcessingTest, SeriesChangedBetweenTheReadAndTheWrite)
     m_tasks.m_onCheck = [&](int check) {
         if (check != 3)
             return;
-        readersAtChange = m_tasks.m_readers[m_series];
+        readersAtChange = m_tasks.readers[m_series];
         const std::string table = kdb::Bracketed(SeriesTable());
         m_db.Execute("DELETE FROM " + table + " WHERE [Date] = ?", {DbValue(Day(7))});
         m_db.Execute("INSERT INTO " + table + " ([Date], [Close]) VALUES (?, ?)",

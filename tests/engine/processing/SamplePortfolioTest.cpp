@@ -17,6 +17,7 @@
 #include "foundation/numeric/MissingValue.h"
 #include "platform/SqliteConnection.h"
 #include "platform/SqliteStatement.h"
+#include "support/FakeServices.h"
 
 #include <sqlite3.h>
 
@@ -34,16 +35,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The application of a first start in its default work directory: granted series locks, the
-// fields handed to the task manager noted.
-class FirstStartApp : public foundation::AppServices {
+// The application of a first start in its default work directory: series locks granted only for
+// a real series.
+class FirstStartApp : public testsupport::FakeServices {
 public:
     FirstStartApp() { m_previous = foundation::InstallAppServices(this); }
     ~FirstStartApp() override { foundation::InstallAppServices(m_previous); }
     std::string GetDefaultWorkDirectory() const override { return m_defaultWork; }
     int LockSeriesForRead(long long dataId) override { return dataId > 0 ? 0 : 1; }
     int LockSeriesForWrite(long long dataId) override { return dataId > 0 ? 0 : 1; }
-    foundation::TaskHandle AddFieldProcessingTask(long long, void*, bool, bool) override { return 1; }
 
     std::string m_defaultWork;
 

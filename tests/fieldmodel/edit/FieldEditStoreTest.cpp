@@ -64,16 +64,16 @@ TEST_F(StoreTest, ANewFieldWritesItsRowsAndAsksForItsProcessing)
                     {DbValue(id)}),
               "14");
     EXPECT_EQ(edit.m_changeLevel, 0);
-    EXPECT_FALSE(m_services.m_queued.empty()) << "the data manager hears of the new column";
-    EXPECT_FALSE(m_services.m_processingTasks.empty());
+    EXPECT_FALSE(m_services.queuedFields.empty()) << "the data manager hears of the new column";
+    EXPECT_FALSE(m_services.processingTasks.empty());
     EXPECT_EQ(m_services.m_tasksAddedUnheld, 0) << "a task must not run before the save is committed";
-    EXPECT_EQ(m_services.m_taskManagerHolds, 0) << "the task manager is resumed after the save";
-    EXPECT_EQ(m_services.m_changes[id] & 0x001, 0x001) << "told as a new field";
+    EXPECT_EQ(m_services.taskManagerHolds, 0) << "the task manager is resumed after the save";
+    EXPECT_EQ(m_services.FieldChangeKinds(id) & 0x001, 0x001) << "told as a new field";
 
     const long rowsBefore = Count("SELECT COUNT(*) FROM [Fields]");
     EXPECT_TRUE(edit.Save(7, kSaveAlways, nullptr));
     EXPECT_EQ(Count("SELECT COUNT(*) FROM [Fields]"), rowsBefore) << "unchanged: nothing written";
-    EXPECT_EQ(m_services.m_progress[7], 1) << "only the task advances";
+    EXPECT_EQ(m_services.progress[7], 1) << "only the task advances";
 }
 
 TEST_F(StoreTest, SecondOutputsAreStoredUnderTheFirst)

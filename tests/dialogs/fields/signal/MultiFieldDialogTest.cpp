@@ -71,8 +71,8 @@ TEST_F(MultiFieldDialog, OneSettingReachesTenFieldsInOneTask)
     EXPECT_TRUE(dialog.LastOutcome().skipped.empty());
     // The dialog's task is the first one made; the saves' own steps run below it.
     const auto task = tasksBefore + 1;
-    ASSERT_EQ(m_locks->m_completed.count(task), 1u);
-    EXPECT_FALSE(m_locks->m_completed[task]);
+    ASSERT_EQ(m_locks->completed.count(task), 1u);
+    EXPECT_FALSE(m_locks->completed[task]);
     for (std::size_t i = 0; i < 10; ++i) {
         CFieldEdit edit = Stored(ids[i]);
         EXPECT_EQ(edit.GetCurrentOutput()->m_genetic.m_flags & 0xFFF, 0x804u) << i;
@@ -94,8 +94,8 @@ TEST_F(MultiFieldDialog, AFieldThatNoLongerLoadsIsSkippedAndReported)
 
     EXPECT_EQ(dialog.LastOutcome().saved, 2);
     EXPECT_EQ(dialog.LastOutcome().skipped, std::vector<std::string>{"Committee 1"});
-    ASSERT_EQ(m_locks->m_completed.count(tasksBefore + 1), 1u);
-    EXPECT_TRUE(m_locks->m_completed[tasksBefore + 1]) << "the task does not end as if all went well";
+    ASSERT_EQ(m_locks->completed.count(tasksBefore + 1), 1u);
+    EXPECT_TRUE(m_locks->completed[tasksBefore + 1]) << "the task does not end as if all went well";
     ASSERT_EQ(m_boxes.Titles(), std::vector<std::string>{"Fields Not Modified"});
     EXPECT_NE(m_boxes.Boxes()[0].text.find("1 of the 3 selected fields"), std::string::npos);
     EXPECT_EQ(Stored(ids[2]).GetCurrentOutput()->m_genetic.m_flags & 0xF, 1u);
