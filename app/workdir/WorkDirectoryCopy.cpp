@@ -1,6 +1,6 @@
 #include "app/workdir/WorkDirectoryCopy.h"
 
-#include "foundation/AppServices.h"
+#include "foundation/TaskService.h"
 
 #include <charconv>
 #include <filesystem>
@@ -73,7 +73,7 @@ std::string WorkDirectoryCopy::Destination(const std::string& source, Kind kind)
 }
 
 bool WorkDirectoryCopy::CopyFiles(const std::string& source, const std::string& destination, Kind kind, bool quiet,
-                                  foundation::AppServices& services)
+                                  foundation::TaskService& tasks)
 {
     std::error_code error;
     const fs::path target(WithoutSlash(destination));
@@ -87,10 +87,10 @@ bool WorkDirectoryCopy::CopyFiles(const std::string& source, const std::string& 
         return false;
     foundation::TaskHandle task = 0;
     if (!quiet) {
-        task = services.AddTask(0, kTaskKind,
-                                kind == Kind::Copy ? "Files To New Work Directory" : "Files To Backup Work Directory",
-                                static_cast<int>(files.size()));
-        services.DisableTaskCancel(task);
+        task = tasks.AddTask(0, kTaskKind,
+                             kind == Kind::Copy ? "Files To New Work Directory" : "Files To Backup Work Directory",
+                             static_cast<int>(files.size()));
+        tasks.DisableTaskCancel(task);
     }
     bool copied = true;
     for (const fs::path& file : files) {
@@ -99,10 +99,10 @@ bool WorkDirectoryCopy::CopyFiles(const std::string& source, const std::string& 
             break;
         }
         if (task)
-            services.AdvanceTaskProgress(task, 1);
+            tasks.AdvanceTaskProgress(task, 1);
     }
     if (task)
-        services.CompleteTask(task, !copied);
+        tasks.CompleteTask(task, !copied);
     return copied;
 }
 

@@ -3,7 +3,7 @@
 #include <string>
 
 namespace foundation {
-class AppServices;
+class TaskService;
 }
 
 namespace app {
@@ -29,7 +29,7 @@ public:
     // never over an existing file, stopping at the first failure. Unless quiet, a task not to be
     // cancelled shows the files copied. True when every file was copied.
     static bool CopyFiles(const std::string& source, const std::string& destination, Kind kind, bool quiet,
-                          foundation::AppServices& services);
+                          foundation::TaskService& tasks);
 };
 
 } // namespace app
