@@ -45,36 +45,56 @@ using reminders::kStartOfDayTag;
 constexpr const char* kRestoreOptionKey = "Restore Option";
 constexpr const char* kRestoreOptionDefault = "Never";
 
-DialogServices::Icon DialogIcon(ReminderHost::BoxIcon icon)
+DialogServices::Icon DialogIcon(FrameShell::BoxIcon icon)
 {
-    return icon == ReminderHost::BoxIcon::Question ? DialogServices::Icon::Question : DialogServices::Icon::Information;
+    return icon == FrameShell::BoxIcon::Question ? DialogServices::Icon::Question : DialogServices::Icon::Information;
 }
 
-// The workspace controller's view of the frame.
-class FrameWorkspace : public ::WorkspaceHost {
+// The frame's shell, as both of its hosts below see it.
+class FrameShellOfFrame : public virtual FrameShell {
 public:
-    FrameWorkspace(COrvantaApp& app, CMainFrame& frame, DialogServices& dialogs)
+    FrameShellOfFrame(COrvantaApp& app, CMainFrame& frame, DialogServices& dialogs)
         : m_app(app), m_frame(frame), m_dialogs(dialogs)
     {
     }
 
-    QMainWindow& Frame() override { return m_frame; }
     bool IsInterfaceReady() const override { return m_frame.IsInterfaceReady(); }
     bool IsHiddenInTray() const override { return m_frame.IsHiddenInTray(); }
-    bool IsVideoMode() const override { return m_app.Options().IsVideo(); }
-    std::string WorkDirectory() const override { return m_app.GetWorkDirectory(); }
     std::string InstallDirectory() const override { return m_app.GetInstallDirectory(); }
-    std::string RestoreOption() const override
+
+    bool AskYesNo(const std::string& caption, const std::string& text, BoxIcon icon) override
     {
-        return m_app.Services().GetSetting(kRestoreOptionKey, kRestoreOptionDefault);
+        return m_dialogs.AskYesNo(&m_frame, caption, text, DialogIcon(icon));
+    }
+    void Information(const std::string& caption, const std::string& text) override
+    {
+        m_dialogs.Tell(&m_frame, caption, text, DialogServices::Icon::Information);
     }
     void Warning(const std::string& caption, const std::string& text) override
     {
         m_dialogs.Tell(&m_frame, caption, text, DialogServices::Icon::Warning);
     }
-    bool AskYesNo(const std::string& caption, const std::string& text) override
+
+protected:
+    COrvantaApp& m_app;
+    CMainFrame& m_frame;
+    DialogServices& m_dialogs;
+};
+
+// The workspace controller's view of the frame.
+class FrameWorkspace : public ::WorkspaceHost, public FrameShellOfFrame {
+public:
+    FrameWorkspace(COrvantaApp& app, CMainFrame& frame, DialogServices& dialogs)
+        : FrameShellOfFrame(app, frame, dialogs)
     {
-        return m_dialogs.AskYesNo(&m_frame, caption, text);
+    }
+
+    QMainWindow& Frame() override { return m_frame; }
+    bool IsVideoMode() const override { return m_app.Options().IsVideo(); }
+    std::string WorkDirectory() const override { return m_app.GetWorkDirectory(); }
+    std::string RestoreOption() const override
+    {
+        return m_app.Services().GetSetting(kRestoreOptionKey, kRestoreOptionDefault);
     }
     // The portfolio pane loads its tree itself once it is shown.
     void CompletePortfolioFirstLoad() override {}
@@ -149,35 +169,14 @@ private:
             child = sub->widget();
         return qobject_cast<Window*>(child);
     }
-
-    COrvantaApp& m_app;
-    CMainFrame& m_frame;
-    DialogServices& m_dialogs;
 };
 
 // The start-of-day chain's view of the frame, the application and the databases.
-class FrameReminders : public ReminderHost {
+class FrameReminders : public ReminderHost, public FrameShellOfFrame {
 public:
     FrameReminders(COrvantaApp& app, CMainFrame& frame, DialogServices& dialogs)
-        : m_app(app), m_frame(frame), m_dialogs(dialogs)
+        : FrameShellOfFrame(app, frame, dialogs)
     {
-    }
-
-    bool IsInterfaceReady() const override { return m_frame.IsInterfaceReady(); }
-    bool IsHiddenInTray() const override { return m_frame.IsHiddenInTray(); }
-    std::string InstallDirectory() const override { return m_app.GetInstallDirectory(); }
-
-    bool AskYesNo(const std::string& caption, const std::string& text, BoxIcon icon) override
-    {
-        return m_dialogs.AskYesNo(&m_frame, caption, text, DialogIcon(icon));
-    }
-    void Information(const std::string& caption, const std::string& text) override
-    {
-        m_dialogs.Tell(&m_frame, caption, text, DialogServices::Icon::Information);
-    }
-    void Warning(const std::string& caption, const std::string& text) override
-    {
-        m_dialogs.Tell(&m_frame, caption, text, DialogServices::Icon::Warning);
     }
 
     bool AcquireFunctionDatabase() override
@@ -292,9 +291,6 @@ public:
     void ShowPortfolioView() override { m_frame.ShowPane(kPanePortfolio, true); }
 
 private:
-    COrvantaApp& m_app;
-    CMainFrame& m_frame;
-    DialogServices& m_dialogs;
     CMDBDatabase* m_functions = nullptr;
 };
 

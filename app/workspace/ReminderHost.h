@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/workspace/FrameShell.h"
 #include "database/pool/PortfolioAccess.h"
 
 #include <QDate>
@@ -13,27 +14,16 @@ class CUDBDatabase;
 // the databases; the frame implements it. The start-of-day run holds the portfolio database from
 // the access role under the tag "MF:HUDR" and hands it to the members that read or write it
 // (null: none is held, settings read as the fallback and nothing is written).
-class ReminderHost : public virtual database::PortfolioAccess {
+class ReminderHost : public virtual FrameShell, public virtual database::PortfolioAccess {
 public:
     // The answer of the solution-service reminder dialog.
     struct ReminderAnswer {
         bool yes = false;        // "&Yes"
         bool neverAgain = false; // "Do not show me this &reminder again." was ticked
     };
-    enum class BoxIcon { Question, Information };
-
     virtual ~ReminderHost() = default;
 
-    virtual bool IsInterfaceReady() const = 0;
-    virtual bool IsHiddenInTray() const = 0;
-    // The installation folder, ending with "/".
-    virtual std::string InstallDirectory() const = 0;
     virtual QDate Today() const { return QDate::currentDate(); }
-
-    // ---- boxes on the frame (through the dialog services) ----
-    virtual bool AskYesNo(const std::string& caption, const std::string& text, BoxIcon icon) = 0;
-    virtual void Information(const std::string& caption, const std::string& text) = 0;
-    virtual void Warning(const std::string& caption, const std::string& text) = 0;
 
     // ---- function database ----
     virtual bool AcquireFunctionDatabase() = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/workspace/FrameShell.h"
 #include "database/pool/PortfolioAccess.h"
 
 #include <QRect>
@@ -10,26 +11,19 @@
 class QMainWindow;
 class QWidget;
 
-// What the workspace and the restore of views need of the main frame; the frame implements it. The
-// views are read and pruned in a portfolio database from the access role (null when no work
-// directory is open).
-class WorkspaceHost : public virtual database::PortfolioAccess {
+// What the workspace and the restore of views need of the main frame beside its shell; the frame
+// implements it. The views are read and pruned in a portfolio database from the access role (null
+// when no work directory is open).
+class WorkspaceHost : public virtual FrameShell, public virtual database::PortfolioAccess {
 public:
     virtual ~WorkspaceHost() = default;
 
     virtual QMainWindow& Frame() = 0;
-    virtual bool IsInterfaceReady() const = 0;
-    virtual bool IsHiddenInTray() const = 0;
     virtual bool IsVideoMode() const = 0;
-    // Folders, each ending with "/".
+    // The work directory, ending with "/".
     virtual std::string WorkDirectory() const = 0;
-    virtual std::string InstallDirectory() const = 0;
     // The "Restore Option" setting ("Never", "Sometimes", "Always").
     virtual std::string RestoreOption() const = 0;
-
-    // Boxes on the frame (through the dialog services).
-    virtual void Warning(const std::string& caption, const std::string& text) = 0;
-    virtual bool AskYesNo(const std::string& caption, const std::string& text) = 0;
 
     // The portfolio tree's first load once the workspace has placed the panes.
     virtual void CompletePortfolioFirstLoad() = 0;

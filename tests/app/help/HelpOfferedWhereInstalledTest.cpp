@@ -193,7 +193,6 @@ TEST_P(HelpOffered, EveryHelpCommandAndButtonOpensItsTopicWhereInstalledAndStand
 {
     const bool installed = GetParam();
     const long acme = SeriesId("ACMX");
-    const long composite = SeriesId("SMPX");
     const long prediction = FieldId("Close Prediction");
     const long system = ReadNumber("SELECT [Field ID] FROM [Fields] WHERE [Name] = 'MA Crossover 10/30' AND [Data ID] = ?",
                                    std::to_string(acme));

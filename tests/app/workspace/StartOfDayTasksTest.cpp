@@ -4,6 +4,7 @@
 #include "foundation/time/DateTime.h"
 
 #include "foundation/AppServices.h"
+#include "support/RecordingFrameShell.h"
 #include "support/RecordingPortfolioAccess.h"
 #include "widgets/QtTestApp.h"
 
@@ -71,32 +72,21 @@ TEST(ReminderDueTest, ReminderTextAfterTheFirstNeedsAPreface)
 
 // A frame, databases and managers in memory, recording what the chain asked of them.
 // The portfolio it hands out is a token: the members that take it only record.
-class FakeReminderHost : public ReminderHost, public testsupport::RecordingPortfolioAccess {
+class FakeReminderHost : public ReminderHost,
+                         public testsupport::RecordingFrameShell,
+                         public testsupport::RecordingPortfolioAccess {
 public:
-    explicit FakeReminderHost(std::string install)
-        : RecordingPortfolioAccess(reinterpret_cast<CUDBDatabase*>(&m_token)), m_install(std::move(install))
+    explicit FakeReminderHost(std::string installFolder)
+        : RecordingPortfolioAccess(reinterpret_cast<CUDBDatabase*>(&m_token))
     {
+        install = std::move(installFolder);
+        answer = false;
     }
 
-    bool IsInterfaceReady() const override { return true; }
-    bool IsHiddenInTray() const override { return hidden; }
-    std::string InstallDirectory() const override { return m_install; }
     QDate Today() const override { return today; }
-    bool AskYesNo(const std::string& caption, const std::string& text, BoxIcon icon) override
+    void Told(const std::string& entry, const std::string& text) override
     {
-        (void)icon;
-        log.push_back("ask " + caption);
-        lastText = text;
-        return answer;
-    }
-    void Information(const std::string& caption, const std::string& text) override
-    {
-        log.push_back("info " + caption);
-        lastText = text;
-    }
-    void Warning(const std::string& caption, const std::string& text) override
-    {
-        log.push_back("warn " + caption);
+        log.push_back(entry);
         lastText = text;
     }
     bool AcquireFunctionDatabase() override { return true; }
@@ -156,9 +146,7 @@ public:
     void ClearPanesPending() override { panesPending = false; }
     void ShowPortfolioView() override { log.push_back("portfolio view"); }
 
-    bool hidden = false;
     QDate today{2026, 12, 14};
-    bool answer = false;
     std::map<std::string, std::string> functionSettings;
     std::string importError;
     bool processing = true;
@@ -173,11 +161,9 @@ public:
     bool chooseSucceeds = true;
     bool panesPending = true;
     std::vector<std::string> log;
-    std::string lastText;
 
 private:
     alignas(8) char m_token[8] = {};
-    std::string m_install;
 };
 
 class StartOfDayTest : public ::testing::Test {

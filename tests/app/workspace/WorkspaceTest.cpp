@@ -3,6 +3,7 @@
 #include "app/workspace/WorkspaceManager.h"
 
 #include "foundation/AppServices.h"
+#include "support/RecordingFrameShell.h"
 #include "support/RecordingPortfolioAccess.h"
 #include "widgets/QtTestApp.h"
 
@@ -28,10 +29,13 @@ const QStringList kPanes = {"PortfolioView", "InformationView", "MessagesAndAler
 
 // A frame with four panes, a toolbar of three named buttons and a status bar, and the host
 // around it that records what the workspace asked of the frame.
-class FakeFrameHost : public WorkspaceHost, public testsupport::RecordingPortfolioAccess {
+class FakeFrameHost : public WorkspaceHost,
+                      public testsupport::RecordingFrameShell,
+                      public testsupport::RecordingPortfolioAccess {
 public:
-    FakeFrameHost(const std::string& work, const std::string& install) : m_work(work), m_install(install)
+    FakeFrameHost(const std::string& work, const std::string& installFolder) : m_work(work)
     {
+        install = installFolder;
         m_frame.setCentralWidget(new QLabel(QStringLiteral("views")));
         for (const QString& name : kPanes) {
             auto* dock = new QDockWidget(name, &m_frame);
@@ -50,22 +54,9 @@ public:
     }
 
     QMainWindow& Frame() override { return m_frame; }
-    bool IsInterfaceReady() const override { return true; }
-    bool IsHiddenInTray() const override { return false; }
     bool IsVideoMode() const override { return false; }
     std::string WorkDirectory() const override { return m_work; }
-    std::string InstallDirectory() const override { return m_install; }
     std::string RestoreOption() const override { return restoreOption; }
-    void Warning(const std::string& caption, const std::string& text) override
-    {
-        (void)text;
-        warnings.push_back(caption);
-    }
-    bool AskYesNo(const std::string& caption, const std::string& text) override
-    {
-        questions.push_back(caption + "|" + text);
-        return answer;
-    }
     void CompletePortfolioFirstLoad() override { ++firstLoads; }
     void AfterWorkspaceLoaded() override { ++afterLoads; }
     void ShowDefaultPanes() override
@@ -112,14 +103,11 @@ public:
     };
 
     std::string restoreOption = "Always";
-    bool answer = true;
     std::string refuseReason;
     bool restoring = false;
     int firstLoads = 0;
     int afterLoads = 0;
     int defaultPanes = 0;
-    std::vector<std::string> warnings;
-    std::vector<std::string> questions;
     std::vector<Opened> opened;
     std::vector<QWidget*> children;
     std::vector<std::pair<QWidget*, int>> recorded;
@@ -128,7 +116,6 @@ public:
 private:
     QMainWindow m_frame;
     std::string m_work;
-    std::string m_install;
 };
 
 class WorkspaceTest : public ::testing::Test {
