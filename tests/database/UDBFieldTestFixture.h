@@ -3,10 +3,11 @@
 // The fixture of the field tables' tests: a fresh portfolio file in a directory of its own, and the
 // checks every table class gets (new layout, upgrades from each stored version).
 
-#include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "foundation/AppServices.h"
+#include "support/FakeServices.h"
 
 #include "SchemaDump.h"
 
@@ -37,35 +38,18 @@ public:
     std::vector<std::pair<long, std::string>> m_functionNames;
 };
 
-// Application services that record what the field tables hand to the task and data managers.
-class RecordingServices : public foundation::AppServices {
+// Application services that record what the field tables hand to the task and data managers; a
+// row without a series (data id 0) gets no series lock.
+class RecordingServices : public testsupport::InstalledFakeServices {
 public:
-    RecordingServices() { m_previous = foundation::InstallAppServices(this); }
-    ~RecordingServices() override { foundation::InstallAppServices(m_previous); }
-
-    foundation::TaskHandle AddFieldProcessingTask(long long fieldId, void* portfolio, bool batch, bool flag) override
+    int LockSeriesForRead(long long dataId) override
     {
-        (void)portfolio;
-        m_tasks.push_back({fieldId, batch, flag});
-        return 1;
+        return dataId > 0 ? InstalledFakeServices::LockSeriesForRead(dataId) : 1;
     }
-    bool IsSeriesStreaming(long long dataId) const override { return dataId == m_streamingDataId; }
-    void QueueFieldUpdate(long long fieldId) override { m_queuedUpdates.push_back(fieldId); }
-    // Series locks are always granted (a data manager without other users).
-    int LockSeriesForRead(long long dataId) override { return dataId > 0 ? 0 : 1; }
-    int LockSeriesForWrite(long long dataId) override { return dataId > 0 ? 0 : 1; }
-
-    struct Task {
-        long long fieldId;
-        bool batch;
-        bool noPriority;
-    };
-    std::vector<Task> m_tasks;
-    std::vector<long long> m_queuedUpdates;
-    long long m_streamingDataId = -1;
-
-private:
-    foundation::AppServices* m_previous;
+    int LockSeriesForWrite(long long dataId) override
+    {
+        return dataId > 0 ? InstalledFakeServices::LockSeriesForWrite(dataId) : 1;
+    }
 };
 
 class PortfolioTest : public ::testing::Test {

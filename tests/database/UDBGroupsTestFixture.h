@@ -64,11 +64,6 @@ public:
         return LockingServices::LockSeriesForRead(dataId);
     }
     int MarkSeriesDeleted(long long dataId) override { return m_busySeries.count(dataId) ? 1 : 0; }
-    void NotifyFieldChanged(long long fieldId, int changeKind, DateTime, DateTime, long long) override
-    {
-        m_fieldNotifications.emplace_back(fieldId, changeKind);
-    }
-    void QueueFieldUpdate(long long fieldId) override { m_queuedFields.push_back(fieldId); }
     void BeginUpdate(const std::string& name) override
     {
         m_updates.push_back("+" + name);
@@ -81,7 +76,7 @@ public:
     }
     bool AcquireGlobalLock(int lockNumber) override
     {
-        return !m_refuseGlobalLock && AppServices::AcquireGlobalLock(lockNumber);
+        return !m_refuseGlobalLock && LockingServices::AcquireGlobalLock(lockNumber);
     }
 
     // The task of that kind and name added last; 0 when none.
@@ -95,8 +90,6 @@ public:
 
     std::vector<Task> m_tasks;
     std::set<long long> m_busySeries;
-    std::vector<std::pair<long long, int>> m_fieldNotifications;
-    std::vector<long long> m_queuedFields;
     std::vector<std::string> m_updates;
     int m_openUpdates = 0;
     bool m_refuseGlobalLock = false;
@@ -114,9 +107,9 @@ protected:
         ASSERT_EQ(m_db.GetStatus(), kKDBOpen) << m_db.GetFailureReason();
         m_services.ClearMessages();
         m_services.m_tasks.clear();
-        m_services.m_progress.clear();
-        m_services.m_completed.clear();
-        m_services.m_notifications.clear();
+        m_services.progress.clear();
+        m_services.completed.clear();
+        m_services.seriesNotices.clear();
     }
     void TearDown() override
     {

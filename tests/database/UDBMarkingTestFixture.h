@@ -28,22 +28,12 @@ using foundation::DbValue;
 
 class MarkingServices : public seriestest::LockingServices {
 public:
-    struct Change {
-        long long fieldId;
-        int bits;
-    };
-
     foundation::TaskHandle AddFieldProcessingTask(long long fieldId, void*, bool, bool) override
     {
         m_queued.push_back(fieldId);
         return 1;
     }
     bool HasTaskForField(long long fieldId) const override { return m_fieldsWithTask.count(fieldId) != 0; }
-    bool IsSeriesStreaming(long long dataId) const override { return m_streaming.count(dataId) != 0; }
-    void NotifyFieldChanged(long long fieldId, int bits, DateTime, DateTime, long long) override
-    {
-        m_changes.push_back({fieldId, bits});
-    }
     void BeginUpdate(const std::string& name) override
     {
         m_updates.push_back("+" + name);
@@ -66,26 +56,14 @@ public:
     {
         return m_stopAfterChecks >= 0 && m_stopChecks++ >= m_stopAfterChecks;
     }
-    void SuspendTaskManager() override { ++m_suspended; }
-    void ResumeTaskManager() override { --m_suspended; }
-
-    // The bits announced for the field, 0 when none.
-    int BitsFor(long long fieldId) const
-    {
-        int bits = 0;
-        for (const auto& c : m_changes)
-            if (c.fieldId == fieldId)
-                bits |= c.bits;
-        return bits;
-    }
     void Forget()
     {
         m_queued.clear();
-        m_changes.clear();
+        fieldNotices.clear();
         m_updates.clear();
         m_seriesChanges.clear();
         m_signals.clear();
-        m_notifications.clear();
+        seriesNotices.clear();
     }
 
     struct SignalNotice {
@@ -96,13 +74,10 @@ public:
     };
     std::vector<SignalNotice> m_signals;
     std::vector<long long> m_queued;
-    std::vector<Change> m_changes;
     std::vector<std::string> m_updates;
     std::vector<long long> m_seriesChanges;
     std::set<long long> m_fieldsWithTask;
-    std::set<long long> m_streaming;
     int m_openUpdates = 0;
-    int m_suspended = 0;
     foundation::TaskHandle m_lastTask = 100;
     int m_stopAfterChecks = -1;
     mutable int m_stopChecks = 0;
@@ -123,7 +98,7 @@ protected:
     void TearDown() override
     {
         EXPECT_EQ(m_services.m_openUpdates, 0) << "every named update that began has ended";
-        EXPECT_EQ(m_services.m_suspended, 0) << "every suspension of the task manager is undone";
+        EXPECT_EQ(m_services.taskManagerHolds, 0) << "every suspension of the task manager is undone";
         EXPECT_EQ(m_services.HeldReadLocks(), 0) << "every read lock is given back";
         m_db.Close();
         foundation::InstallAppServices(m_previous);

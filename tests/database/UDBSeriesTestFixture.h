@@ -14,9 +14,8 @@
 #include "foundation/AppServices.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/time/DateTime.h"
+#include "support/FakeServices.h"
 
-#include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -26,76 +25,33 @@ using foundation::DateTime;
 using foundation::DbValue;
 
 // Series locks as the data manager grants them: shared readers, an exclusive writer; data id 0
-// (a group's table) is refused like the program refuses it.
-class LockingServices : public foundation::AppServices {
+// (a group's table) is refused like the program refuses it. Tasks are numbered from 77.
+class LockingServices : public testsupport::FakeServices {
 public:
-    using Notification = foundation::SeriesNotice;
+    LockingServices() { firstTask = 77; }
 
     int LockSeriesForRead(long long dataId) override
     {
-        if (dataId == 0)
+        if (dataId == 0 || (refuseRead == 0 && writers[dataId] > 0))
             return 1;
-        if (m_refuseRead != 0)
-            return m_refuseRead;
-        if (m_writers[dataId] > 0)
-            return 1;
-        ++m_readers[dataId];
-        ++m_readLocksTaken;
-        return 0;
+        return FakeServices::LockSeriesForRead(dataId);
     }
     void UnlockSeriesForRead(long long dataId) override
     {
         if (dataId != 0)
-            --m_readers[dataId];
+            FakeServices::UnlockSeriesForRead(dataId);
     }
     int LockSeriesForWrite(long long dataId) override
     {
-        if (dataId == 0 || m_refuseWrite || m_readers[dataId] > 0 || m_writers[dataId] > 0)
+        if (dataId == 0 || readers[dataId] > 0 || writers[dataId] > 0)
             return 1;
-        ++m_writers[dataId];
-        return 0;
+        return FakeServices::LockSeriesForWrite(dataId);
     }
     void UnlockSeriesForWrite(long long dataId) override
     {
         if (dataId != 0)
-            --m_writers[dataId];
+            FakeServices::UnlockSeriesForWrite(dataId);
     }
-    void NotifySeriesChanged(const foundation::SeriesNotice& notice) override
-    {
-        m_notifications.push_back(notice);
-        if (m_onNotice)
-            m_onNotice();
-    }
-    foundation::TaskHandle AddSeriesTask(foundation::TaskHandle, int kind, long long, int steps,
-                                         const std::string&) override
-    {
-        m_taskKind = kind;
-        m_taskSteps = steps;
-        return 77;
-    }
-    void AdvanceTaskProgress(foundation::TaskHandle task, int steps) override { m_progress[task] += steps; }
-    void CompleteTask(foundation::TaskHandle task, bool failed) override { m_completed[task] = failed ? 2 : 1; }
-    void AddTaskOpenSeries(foundation::TaskHandle task, long long dataId) override { m_openSeries[task] = dataId; }
-    void RemoveTaskOpenSeries(foundation::TaskHandle task, long long) override { m_openSeries.erase(task); }
-
-    int HeldReadLocks() const
-    {
-        int n = 0;
-        for (const auto& [id, count] : m_readers)
-            n += count;
-        return n;
-    }
-
-    int m_refuseRead = 0; // 1 busy, 2 being deleted
-    bool m_refuseWrite = false;
-    int m_readLocksTaken = 0;
-    std::map<long long, int> m_readers, m_writers;
-    std::vector<Notification> m_notifications;
-    // Run as each series notice arrives (a receiver that reads what was announced).
-    std::function<void()> m_onNotice;
-    int m_taskKind = 0, m_taskSteps = 0;
-    std::map<foundation::TaskHandle, int> m_progress, m_completed;
-    std::map<foundation::TaskHandle, long long> m_openSeries;
 };
 
 class SeriesTest : public udbtest::PortfolioTest {

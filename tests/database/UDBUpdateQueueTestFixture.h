@@ -14,12 +14,12 @@
 #include "foundation/AppServices.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/time/DateTime.h"
+#include "support/FakeServices.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <ostream>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,44 +43,18 @@ inline std::ostream& operator<<(std::ostream& out, const QueuedRow& r)
     return out << "{" << r.fieldId << ", " << r.action << ", 0x" << std::hex << r.bits << std::dec << "}";
 }
 
-class QueueServices : public foundation::AppServices {
+// Records the data and task managers' calls; the progress steps and completions are kept in the
+// order they were made.
+class QueueServices : public testsupport::FakeServices {
 public:
-    struct Task {
-        TaskHandle parent;
-        int kind;
-        std::string name;
-        int steps;
-    };
-
     void RequestDataUpdate(unsigned bits) override { m_requests.push_back(bits); }
-    void QueueSeriesUpdate(long long dataId) override { m_queuedSeries.push_back(dataId); }
-    void SuspendDataManager() override { ++m_dataSuspended; }
-    void ResumeDataManager() override { --m_dataSuspended; }
     // With stopAfterChecks at 0 or more, the data manager counts as stopped after that many checks.
     bool IsDataManagerStopped() const override { return m_stopAfterChecks >= 0 && m_stopChecks++ >= m_stopAfterChecks; }
-    void SuspendTaskManager() override { ++m_taskSuspended; }
-    void ResumeTaskManager() override { --m_taskSuspended; }
     TaskHandle AddFieldProcessingTask(long long fieldId, void*, bool, bool) override
     {
         m_handed.push_back(fieldId);
-        m_handedWhileSuspended = m_handedWhileSuspended && m_taskSuspended > 0;
+        m_handedWhileSuspended = m_handedWhileSuspended && taskManagerHolds > 0;
         return 1;
-    }
-    bool IsSeriesStreaming(long long dataId) const override { return m_streaming.count(dataId) != 0; }
-    void QueueFieldUpdate(long long fieldId) override { m_pendingNotices.push_back(fieldId); }
-    void NotifyFieldChanged(long long fieldId, int bits, DateTime, DateTime, long long) override
-    {
-        m_changes.emplace_back(fieldId, bits);
-    }
-    // Group changes only (the series id is 0 in them): group id and flags.
-    void NotifySeriesChanged(const foundation::SeriesNotice& notice) override
-    {
-        m_seriesChanges.emplace_back(notice.groupId, notice.flags);
-    }
-    TaskHandle AddTask(TaskHandle parent, int kind, const std::string& name, int steps) override
-    {
-        m_tasks.push_back({parent, kind, name, steps});
-        return static_cast<TaskHandle>(m_tasks.size());
     }
     void AdvanceTaskProgress(TaskHandle task, int steps) override { m_progress.emplace_back(task, steps); }
     void CompleteTask(TaskHandle task, bool) override { m_completed.push_back(task); }
@@ -88,28 +62,20 @@ public:
     void Forget()
     {
         m_requests.clear();
-        m_queuedSeries.clear();
+        queuedSeries.clear();
         m_handed.clear();
-        m_pendingNotices.clear();
-        m_changes.clear();
-        m_seriesChanges.clear();
-        m_tasks.clear();
+        queuedFields.clear();
+        fieldNotices.clear();
+        seriesNotices.clear();
+        tasks.clear();
         m_progress.clear();
         m_completed.clear();
     }
 
     std::vector<unsigned> m_requests;
-    std::vector<long long> m_queuedSeries;
     std::vector<long long> m_handed;
-    std::vector<long long> m_pendingNotices;
-    std::vector<std::pair<long long, int>> m_changes;
-    std::vector<std::pair<long long, unsigned>> m_seriesChanges;
-    std::vector<Task> m_tasks;
     std::vector<std::pair<TaskHandle, int>> m_progress;
     std::vector<TaskHandle> m_completed;
-    std::set<long long> m_streaming;
-    int m_dataSuspended = 0;
-    int m_taskSuspended = 0;
     bool m_handedWhileSuspended = true;
     int m_stopAfterChecks = -1;
     mutable int m_stopChecks = 0;
@@ -129,8 +95,8 @@ protected:
     }
     void TearDown() override
     {
-        EXPECT_EQ(m_services.m_dataSuspended, 0) << "every suspension of the data manager is undone";
-        EXPECT_EQ(m_services.m_taskSuspended, 0) << "every suspension of the task manager is undone";
+        EXPECT_EQ(m_services.dataManagerHolds, 0) << "every suspension of the data manager is undone";
+        EXPECT_EQ(m_services.taskManagerHolds, 0) << "every suspension of the task manager is undone";
         EXPECT_TRUE(m_services.Messages().empty()) << m_services.Messages().front().text;
         m_db.Close();
         foundation::InstallAppServices(m_previous);

@@ -324,4 +324,14 @@ private:
     }
 };
 
+// The fake installed for its own lifetime, the services it replaced put back when it goes.
+class InstalledFakeServices : public FakeServices {
+public:
+    InstalledFakeServices() : m_previous(foundation::InstallAppServices(this)) {}
+    ~InstalledFakeServices() override { foundation::InstallAppServices(m_previous); }
+
+private:
+    foundation::AppServices* m_previous;
+};
+
 } // namespace testsupport

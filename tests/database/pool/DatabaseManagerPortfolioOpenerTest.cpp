@@ -4,6 +4,7 @@
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/tables/UDBSettingsTable.h"
 #include "foundation/AppServices.h"
+#include "support/FakeServices.h"
 
 #include <gtest/gtest.h>
 
@@ -30,17 +31,6 @@ public:
     std::uint64_t m_fileSize = 0;
 };
 
-class StateRecorder : public foundation::AppServices {
-public:
-    StateRecorder() { m_previous = foundation::InstallAppServices(this); }
-    ~StateRecorder() override { foundation::InstallAppServices(m_previous); }
-    void SetProcessingState(int code) override { m_states += std::to_string(code); }
-    std::string m_states;
-
-private:
-    foundation::AppServices* m_previous = nullptr;
-};
-
 class PortfolioSize : public ::testing::Test {
 protected:
     void SetUp() override
@@ -59,7 +49,7 @@ protected:
         fs::remove_all(m_dir);
     }
 
-    StateRecorder m_app;
+    testsupport::InstalledFakeServices m_app;
     fs::path m_dir;
     SizedPortfolio m_db;
 };
@@ -101,7 +91,7 @@ TEST_F(PortfolioSize, CompactIsAdvisedByReclaimableSpaceFileSizeAndInterval)
         m_db.m_reclaimable = c.reclaimable;
         m_db.m_fileSize = c.size;
         m_app.ClearMessages();
-        m_app.m_states.clear();
+        m_app.processingStates.clear();
 
         EXPECT_EQ(database::CheckPortfolioSizeAndRemindCompact(m_db, c.post, c.ignoreInterval, kNow), c.advised);
 
@@ -109,14 +99,14 @@ TEST_F(PortfolioSize, CompactIsAdvisedByReclaimableSpaceFileSizeAndInterval)
         if (c.message.empty()) {
             EXPECT_TRUE(messages.empty());
             EXPECT_EQ(m_db.GetSetting(kKey, "none"), c.last ? c.last : "none");
-            EXPECT_EQ(m_app.m_states, "");
+            EXPECT_TRUE(m_app.processingStates.empty());
         } else {
             ASSERT_EQ(messages.size(), 1u);
             EXPECT_EQ(messages[0].text, c.message);
             EXPECT_EQ(messages[0].type, c.type);
             EXPECT_EQ(messages[0].source, -3);
             EXPECT_EQ(m_db.GetSetting(kKey, "none"), "1800000000");
-            EXPECT_EQ(m_app.m_states, "2");
+            EXPECT_EQ(m_app.processingStates, std::vector<int>{2});
         }
     }
 }

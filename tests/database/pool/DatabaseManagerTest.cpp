@@ -13,6 +13,7 @@
 #include "foundation/dao/DaoTableDef.h"
 #include "foundation/dao/KDBTable.h"
 #include "platform/SqliteConnection.h"
+#include "support/FakeServices.h"
 
 #include <gtest/gtest.h>
 
@@ -156,12 +157,10 @@ private:
 };
 
 // Application services with a main window and automation clients to taste.
-class Services : public foundation::AppServices {
+class Services : public testsupport::InstalledFakeServices {
 public:
-    Services() { m_previous = foundation::InstallAppServices(this); }
-    ~Services() override { foundation::InstallAppServices(m_previous); }
-    bool IsInterfaceReady() const override { return m_interfaceReady; }
-    bool HasDockingPanes() const override { return m_interfaceReady; }
+    // The panes are docked once the window is up.
+    bool HasDockingPanes() const override { return interfaceReady; }
     bool IsHiddenInTray() const override { return m_hidden; }
     bool HasAuto() const override { return m_automation; }
     void FireMessageEvent(const std::string& text) override
@@ -170,13 +169,9 @@ public:
         m_events.push_back(text);
     }
 
-    bool m_interfaceReady = false;
     bool m_hidden = false;
     bool m_automation = false;
     std::vector<std::string> m_events;
-
-private:
-    foundation::AppServices* m_previous;
 };
 
 class RecordingBox : public database::DatabaseManagerMessageBox {
@@ -504,7 +499,7 @@ TEST_F(Pool, WaitingEndsWhenTheLastObjectIsReleased)
 
 TEST_F(Pool, FailedOpensShowTheirReasonOnce)
 {
-    m_services.m_interfaceReady = true;
+    m_services.interfaceReady = true;
     m_opener->m_script[kFunctionDatabase] = {kKDBFailed, true, "bad version"};
     EXPECT_EQ(m_manager->AcquireDatabase("T:1", kFunctionDatabase), nullptr);
     EXPECT_EQ(m_opener->Alive(kFunctionDatabase), 0) << "the failed object is closed and deleted";
@@ -541,7 +536,7 @@ TEST_F(Pool, WithoutAWindowToShowItTheFailureGoesToAutomationClients)
     for (const Case& c : {Case{true, false, true, kAcquireNoMessageBox, false, true},
                           Case{false, false, true, 0, false, true}, Case{true, true, true, 0, false, true},
                           Case{false, false, false, 0, false, false}, Case{true, false, true, 0, true, false}}) {
-        m_services.m_interfaceReady = c.ready;
+        m_services.interfaceReady = c.ready;
         m_services.m_hidden = c.hidden;
         m_services.m_automation = c.automation;
         m_box.m_shown.clear();
@@ -555,7 +550,7 @@ TEST_F(Pool, WithoutAWindowToShowItTheFailureGoesToAutomationClients)
 
 TEST_F(Pool, AcceptingAnyStatusKeepsTheFailedObject)
 {
-    m_services.m_interfaceReady = true;
+    m_services.interfaceReady = true;
     m_opener->m_script[kFunctionDatabase] = {kKDBFailed, false, "gone"};
     CKDBDatabase* database = m_manager->AcquireDatabase("T", kFunctionDatabase, kAcquireAnyStatus);
     ASSERT_NE(database, nullptr);

@@ -7,6 +7,7 @@
 #include "database/portfolio/SeriesColumnCache.h"
 #include "database/portfolio/series/UDBSeriesColumns.h"
 #include "platform/SqliteConnection.h"
+#include "support/FakeServices.h"
 
 #include <gtest/gtest.h>
 
@@ -304,13 +305,6 @@ TEST_F(SeriesColumnCacheTest, HeldBytesStayWithinTheCapacity)
     EXPECT_EQ(cache.HeldBytes(), 0u) << "a series larger than the capacity is not kept";
 }
 
-// Series locks granted to any thread (the fixture's bookkeeping is for one thread).
-class SharedLocks : public foundation::AppServices {
-public:
-    int LockSeriesForRead(long long) override { return 0; }
-    int LockSeriesForWrite(long long) override { return 0; }
-};
-
 // Two readers on their own connections while a writer sets every close (0 at first) to 1, 2, ...
 // in one transaction each: every read is one committed state (all closes equal), never older than one
 // read before, and once the writer is done every reader sees its last value, and again through the
@@ -318,7 +312,9 @@ public:
 // fixture's rows hold distinct closes, which a reader legitimately sees until the first commit.
 TEST_F(SeriesColumnCacheTest, ConcurrentReadersNeverSeeStaleOrTornBars)
 {
-    SharedLocks locks;
+    // The fake's series locks, kept under its mutex, are granted to any thread (the fixture's
+    // exclusive locks are for one thread and would keep the readers from the writer's series).
+    testsupport::FakeServices locks;
     foundation::AppServices* fixture = foundation::InstallAppServices(&locks);
     constexpr int kWrites = 60;
     const std::string path = (m_dir / "BWVQPort.mdb").string();

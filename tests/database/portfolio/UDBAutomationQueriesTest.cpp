@@ -34,8 +34,8 @@ protected:
     // Forgets the notices the writes of a test's rows raised, so that the reads' own show.
     void Quiet()
     {
-        m_services.m_notifications.clear();
-        m_services.m_fieldNotifications.clear();
+        m_services.seriesNotices.clear();
+        m_services.fieldNotices.clear();
     }
     long LastId(const std::string& table, const std::string& idColumn)
     {
@@ -104,7 +104,7 @@ TEST_F(AutomationQueries, ASeriesColumnIsReadFromTheFixedSetAndAMissingRowIsNoVa
     // A value outside the set never becomes query text.
     DbValue value;
     EXPECT_THROW((void)m_db.ReadSeriesColumn(s, static_cast<SeriesColumn>(99), value), std::invalid_argument);
-    EXPECT_TRUE(m_services.m_notifications.empty()) << "a read announces nothing";
+    EXPECT_TRUE(m_services.seriesNotices.empty()) << "a read announces nothing";
 }
 
 TEST_F(AutomationQueries, NamesFindEveryRowThatCarriesThemExactlyInTableOrder)
@@ -133,7 +133,7 @@ TEST_F(AutomationQueries, NamesFindEveryRowThatCarriesThemExactlyInTableOrder)
     EXPECT_EQ(m_db.FindExchangeIdByName("Kestrel Board"), kestrel);
     EXPECT_EQ(m_db.FindExchangeIdByName("Kestrel"), 0);
     EXPECT_EQ(m_db.FindExchangeIdByName(""), 0);
-    EXPECT_TRUE(m_services.m_notifications.empty());
+    EXPECT_TRUE(m_services.seriesNotices.empty());
 }
 
 TEST_F(AutomationQueries, TheCollectionsListEveryRowByName)
@@ -166,7 +166,7 @@ TEST_F(AutomationQueries, TheCollectionsListEveryRowByName)
     EXPECT_EQ(m_db.ListCommonSignalAnalyses(), (std::vector<Setting>{{"First", 10}, {"Second", 20}, {"Third", 30}}));
     m_db.Execute("DELETE FROM [SigAnal Settings]");
     EXPECT_TRUE(m_db.ListCommonSignalAnalyses().empty());
-    EXPECT_TRUE(m_services.m_notifications.empty());
+    EXPECT_TRUE(m_services.seriesNotices.empty());
 }
 
 TEST_F(AutomationQueries, RowsByIdAnswerFoundOrNotAndTheirColumns)
@@ -241,8 +241,8 @@ TEST_F(AutomationQueries, RowsByIdAnswerFoundOrNotAndTheirColumns)
     EXPECT_FALSE(m_db.ReadFieldState(f + 100, untouched));
     EXPECT_EQ(untouched.originFlags, 7u);
     EXPECT_EQ(untouched.processingType, 8);
-    EXPECT_TRUE(m_services.m_notifications.empty());
-    EXPECT_TRUE(m_services.m_fieldNotifications.empty());
+    EXPECT_TRUE(m_services.seriesNotices.empty());
+    EXPECT_TRUE(m_services.fieldNotices.empty());
 }
 
 TEST_F(AutomationQueries, TheFieldListingsLeaveOutWhatHasNoColumnToHandOut)
@@ -296,7 +296,7 @@ TEST_F(AutomationQueries, TheFieldListingsLeaveOutWhatHasNoColumnToHandOut)
     raw.clear();
     EXPECT_TRUE(m_db.ListExportRawFieldNames(false, s + 100, raw));
     EXPECT_TRUE(raw.empty());
-    EXPECT_TRUE(m_services.m_notifications.empty());
+    EXPECT_TRUE(m_services.seriesNotices.empty());
 }
 
 TEST_F(AutomationQueries, AFailingDatabaseThrowsInsteadOfAnsweringNotFound)
@@ -334,7 +334,7 @@ TEST_F(AutomationQueries, AFailingDatabaseThrowsInsteadOfAnsweringNotFound)
     };
     for (const auto& [what, read] : reads)
         EXPECT_THROW(read(), CDaoException) << what;
-    EXPECT_TRUE(m_services.m_notifications.empty());
+    EXPECT_TRUE(m_services.seriesNotices.empty());
 }
 
 } // namespace

@@ -85,13 +85,13 @@ TEST_F(Bars, BarIsWrittenWithItsValuesOnceAndMissingValuesStayEmpty)
         EXPECT_DOUBLE_EQ(row.GetFieldVariantByIndex(i).AsDouble(), expected[i]) << kBarColumns[i];
     EXPECT_FALSE(row.GetFieldVariantByIndex(5).HasValue());
     row.Close();
-    ASSERT_FALSE(m_services.m_notifications.empty());
-    EXPECT_EQ(m_services.m_notifications.back().flags, 0x20000u);
-    EXPECT_EQ(m_services.m_notifications.back().first.Value(), day.Value());
+    ASSERT_FALSE(m_services.seriesNotices.empty());
+    EXPECT_EQ(m_services.seriesNotices.back().flags, 0x20000u);
+    EXPECT_EQ(m_services.seriesNotices.back().first.Value(), day.Value());
 
-    m_services.m_notifications.clear();
+    m_services.seriesNotices.clear();
     EXPECT_FALSE(m_db.UpdateSeriesBar(s, day, 9, 9, 9, 9, 9, 9)) << "a bar at that date exists";
-    EXPECT_TRUE(m_services.m_notifications.empty());
+    EXPECT_TRUE(m_services.seriesNotices.empty());
 
     const double m = foundation::kMissingValue;
     EXPECT_TRUE(m_db.UpdateSeriesBar(s, DateTime(2004, 1, 7), m, m, m, m, m, m));
@@ -102,9 +102,9 @@ TEST_F(Bars, BarWhoseValuesCannotBeWrittenIsNotReportedAsWritten)
 {
     const long s = AddBarSeries();
     // As many read locks as adding a date alone takes: the values' open is then refused.
-    const int before = m_services.m_readLocksTaken;
+    const int before = m_services.readLocksTaken;
     ASSERT_TRUE(m_db.SeriesHasBarAt(s, DateTime(2004, 1, 2)));
-    const int forTheDate = m_services.m_readLocksTaken - before;
+    const int forTheDate = m_services.readLocksTaken - before;
     const double m = foundation::kMissingValue;
 
     m_services.m_grantReads = forTheDate;
@@ -114,7 +114,7 @@ TEST_F(Bars, BarWhoseValuesCannotBeWrittenIsNotReportedAsWritten)
     m_services.m_grantReads = -1;
 
     EXPECT_EQ(Count("Data Series:" + std::to_string(s)), 3) << "the dates stay";
-    EXPECT_EQ(m_services.m_notifications.size(), 2u) << "the change is still announced";
+    EXPECT_EQ(m_services.seriesNotices.size(), 2u) << "the change is still announced";
 }
 
 TEST_F(Bars, BarsPerYearFallsBackOnThePeriodAndTheExchange)
@@ -186,12 +186,12 @@ TEST_F(Bars, NothingToRemoveOrNoCalendarRemovesNothing)
 
     m_db.RemoveBarsOutsideExchangeHours(s, 999999, 42); // unknown exchange: no calendar to judge by
     EXPECT_EQ(Count("Data Series:" + std::to_string(s)), 1);
-    EXPECT_EQ(m_services.m_progress[42], 1);
+    EXPECT_EQ(m_services.progress[42], 1);
 
     m_db.Execute("DELETE FROM [Data Series:" + std::to_string(s) + "]");
     AddDates(s, {DateTime(2004, 1, 12)});
     m_db.RemoveBarsOutsideExchangeHours(s, exchange, 42);
-    EXPECT_EQ(m_services.m_progress[42], 2);
+    EXPECT_EQ(m_services.progress[42], 2);
     EXPECT_TRUE(m_services.Messages().empty());
 }
 
@@ -215,7 +215,8 @@ TEST_F(Bars, GroupRemovalVisitsEverySeriesOfItsTree)
     ASSERT_EQ(m_services.m_tasks.size(), 1u);
     EXPECT_EQ(m_services.m_tasks[0].kind, 22);
     EXPECT_EQ(m_services.m_tasks[0].steps, 2);
-    EXPECT_EQ(m_services.m_completed[1], 1);
+    EXPECT_EQ(m_services.completed.count(1), 1u);
+    EXPECT_FALSE(m_services.completed[1]);
 }
 
 TEST_F(Bars, PriceStepFromTheDecimalsOfTheCloses)

@@ -4,8 +4,8 @@
 
 #include "SchemaDump.h"
 #include "database/portfolio/FieldEditModel.h"
+#include "support/FakeServices.h"
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -13,20 +13,6 @@ namespace {
 
 using foundation::DbValue;
 using lookuptest::LookupsTest;
-
-class TaskServices : public foundation::AppServices {
-public:
-    TaskServices() { m_previous = foundation::InstallAppServices(this); }
-    ~TaskServices() override { foundation::InstallAppServices(m_previous); }
-    void AdvanceTaskProgress(foundation::TaskHandle task, int steps) override { m_progress[task] += steps; }
-    void QueueFieldUpdate(long long fieldId) override { m_queued.push_back(fieldId); }
-
-    std::map<foundation::TaskHandle, int> m_progress;
-    std::vector<long long> m_queued;
-
-private:
-    foundation::AppServices* m_previous;
-};
 
 class CopyField : public LookupsTest {
 protected:
@@ -40,7 +26,7 @@ protected:
     }
     long Count(const std::string& sql) { return std::stol(Value(sql)); }
 
-    TaskServices m_services;
+    testsupport::InstalledFakeServices m_services;
     static constexpr foundation::TaskHandle kTask = 7;
 };
 
@@ -97,8 +83,8 @@ TEST_F(CopyField, CopyOfASeriesFieldWithOutputsInputsAndSettings)
     EXPECT_EQ(Value("SELECT [Parent Field ID] FROM [Trading Styles] WHERE [Trading Style ID] = " + copiedStyle),
               std::to_string(copy));
     EXPECT_EQ(Count("SELECT COUNT(*) FROM [Fields] WHERE [Name] IN ('Bands', 'Upper')"), 2) << "the original stays";
-    EXPECT_EQ(m_services.m_progress[kTask], 1);
-    EXPECT_FALSE(m_services.m_queued.empty()) << "the data manager is told about the new columns";
+    EXPECT_EQ(m_services.progress[kTask], 1);
+    EXPECT_FALSE(m_services.queuedFields.empty()) << "the data manager is told about the new columns";
 }
 
 TEST_F(CopyField, GroupFieldsAreCopiedOnTheirGroupAndInstancesFromTheirDefinition)
@@ -122,7 +108,7 @@ TEST_F(CopyField, GroupFieldsAreCopiedOnTheirGroupAndInstancesFromTheirDefinitio
     CUDBFieldTypeInfo info;
     m_db.GetFieldNameAndTypeInfo(seriesCopy, info);
     EXPECT_TRUE(info.originFlags & kOriginHasInputs);
-    EXPECT_EQ(m_services.m_progress[kTask], 2);
+    EXPECT_EQ(m_services.progress[kTask], 2);
 }
 
 TEST_F(CopyField, NothingIsCopiedWithoutOwnerDefinitionOrRoom)
@@ -133,7 +119,7 @@ TEST_F(CopyField, NothingIsCopiedWithoutOwnerDefinitionOrRoom)
     const long orphan = AddField({"Orphan", kOriginFunction | kOriginPrimaryOutput, series});
     EXPECT_EQ(m_db.CopyField(9999, kTask), 0) << "no such field";
     EXPECT_EQ(m_db.CopyField(orphan, kTask), 0) << "no definition in its groups";
-    EXPECT_EQ(m_services.m_progress[kTask], 2) << "each refusal is one step of the task";
+    EXPECT_EQ(m_services.progress[kTask], 2) << "each refusal is one step of the task";
 
     // Room for 245 fields: a copy that reaches it is made, one more output is refused.
     const long single = AddField({"One", kOriginFunction | kOriginHasInputs | kOriginPrimaryOutput, series});
@@ -147,7 +133,7 @@ TEST_F(CopyField, NothingIsCopiedWithoutOwnerDefinitionOrRoom)
     EXPECT_NE(m_db.CopyField(single, kTask), 0) << "244 + 1";
     EXPECT_EQ(m_db.CountSeriesFields(series, 0), 245);
     EXPECT_EQ(m_db.CopyField(single, kTask), 0) << "245 + 1";
-    EXPECT_EQ(m_services.m_progress[kTask], 2 + 1 + 1 + 1);
+    EXPECT_EQ(m_services.progress[kTask], 2 + 1 + 1 + 1);
 }
 
 // A field edit model that records what the copy asks of it.
@@ -202,7 +188,7 @@ TEST_F(CopyField, TheInstalledFieldEditModelDoesTheCopy)
     log.saveResult = false;
     EXPECT_EQ(m_db.CopyField(instance, kTask), 0);
     EXPECT_EQ(log.saves, 2);
-    EXPECT_EQ(m_services.m_progress[kTask], 0) << "the save owns the task's step";
+    EXPECT_EQ(m_services.progress[kTask], 0) << "the save owns the task's step";
     database::InstallFieldEditFactory(previous);
 }
 

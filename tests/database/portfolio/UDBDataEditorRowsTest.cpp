@@ -38,9 +38,9 @@ protected:
     std::vector<Notice> Notices()
     {
         std::vector<Notice> notices;
-        for (const auto& n : m_services.m_notifications)
+        for (const auto& n : m_services.seriesNotices)
             notices.push_back({n.dataId, n.groupId, n.flags});
-        m_services.m_notifications.clear();
+        m_services.seriesNotices.clear();
         return notices;
     }
     // The rows of the select, columns joined by "|", each row ending in a new line.

@@ -60,9 +60,9 @@ protected:
     std::vector<long long> NotifiedGroups()
     {
         std::vector<long long> groups;
-        for (const auto& n : m_services.m_seriesChanges)
-            if (n.second == 0x20000)
-                groups.push_back(n.first);
+        for (const auto& n : m_services.seriesNotices)
+            if (n.flags == 0x20000)
+                groups.push_back(n.groupId);
         return groups;
     }
 };
@@ -186,9 +186,9 @@ TEST_F(DateRanges, FlaggingASeriesQueuesItForTheDataManager)
     m_db.FlagSeriesForGroupUpdate(s);
     m_db.FlagSeriesForGroupUpdate(s);
     EXPECT_EQ(ScalarFlags(s), 0x1004);
-    EXPECT_EQ(m_services.m_queuedSeries, (std::vector<long long>{s, s}));
+    EXPECT_EQ(m_services.queuedSeries, (std::vector<long long>{s, s}));
     m_db.FlagSeriesForGroupUpdate(0);
-    EXPECT_EQ(m_services.m_queuedSeries.size(), 2u);
+    EXPECT_EQ(m_services.queuedSeries.size(), 2u);
 }
 
 } // namespace

@@ -58,7 +58,7 @@ protected:
         for (long f : {m_gAvg, m_avg[0], m_avg[1], m_avg[2], m_aSig, m_gClose})
             AttachRows(f);
         m_services.m_tasks.clear();
-        m_services.m_queuedFields.clear();
+        m_services.queuedFields.clear();
     }
 
     long FieldIn(long dataId, long groupId, const std::string& name)
@@ -120,7 +120,7 @@ TEST_F(Deletion, GroupFieldGoesAtOnceAndItsInstancesAreMarkedWithTheirDependants
     EXPECT_EQ(m_services.m_tasks[underlying - 1].steps, 3);
     EXPECT_EQ(m_services.m_tasks[0].parent, 500);
     EXPECT_EQ(m_services.m_tasks[0].steps, 4);
-    std::set<long long> queued(m_services.m_queuedFields.begin(), m_services.m_queuedFields.end());
+    std::set<long long> queued(m_services.queuedFields.begin(), m_services.queuedFields.end());
     EXPECT_EQ(queued, (std::set<long long>{m_avg[0], m_avg[1], m_avg[2], m_aSig}));
     for (long s : {m_a, m_b, m_c})
         EXPECT_TRUE(ScalarLongP("SELECT [Flags] FROM [Data] WHERE [Data ID] = ?", {DbValue(s)}) & 0x1000);
@@ -130,7 +130,7 @@ TEST_F(Deletion, MarkedFieldIsLeftAloneAndOnlyAdvancesTheParentTask)
 {
     m_db.DeleteField(m_avg[1], true, 0);
     const auto tasks = m_services.m_tasks.size();
-    m_services.m_progress.clear();
+    m_services.progress.clear();
     m_services.m_updates.clear();
 
     m_db.DeleteField(m_avg[1], true, 700);
@@ -139,7 +139,7 @@ TEST_F(Deletion, MarkedFieldIsLeftAloneAndOnlyAdvancesTheParentTask)
 
     EXPECT_EQ(m_services.m_tasks.size(), tasks);
     EXPECT_TRUE(m_services.m_updates.empty());
-    EXPECT_EQ(m_services.m_progress[700], 3);
+    EXPECT_EQ(m_services.progress[700], 3);
 }
 
 TEST_F(Deletion, PlaceholderStaysWhileASeriesHasItsNameUnlessForced)
@@ -171,7 +171,7 @@ TEST_F(Deletion, SeriesGoesWithEveryRowOfItAndTheGroupKeepsWhatOthersStillNeed)
     Insert("Data View Subcharts", {{"Data View ID", DbValue(view)}});
     const long other = m_db.AddGroup("Other", m_top);
     ASSERT_TRUE(m_db.AddSeriesToGroup(m_a, other));
-    m_services.m_notifications.clear();
+    m_services.seriesNotices.clear();
     const std::string table = "Data Series:" + std::to_string(m_a);
     ASSERT_TRUE(m_db.TableExists(table));
 
@@ -194,7 +194,7 @@ TEST_F(Deletion, SeriesGoesWithEveryRowOfItAndTheGroupKeepsWhatOthersStillNeed)
 
     // One membership notification per group that held it, after the removal notice.
     std::vector<std::pair<long long, unsigned>> seen;
-    for (const auto& n : m_services.m_notifications)
+    for (const auto& n : m_services.seriesNotices)
         seen.emplace_back(n.dataId ? n.dataId : -n.groupId, n.flags);
     EXPECT_EQ(seen, (std::vector<std::pair<long long, unsigned>>{{m_a, 2u}, {-m_g, 0x1000000u}, {-other, 0x1000000u}}));
     EXPECT_EQ(m_services.m_tasks[0].kind, 8);
@@ -247,10 +247,10 @@ TEST_F(Deletion, RemovingASeriesFromAGroupWithdrawsWhatItSupplied)
     EXPECT_TRUE(ScalarLongP("SELECT [Flags] FROM [Data] WHERE [Data ID] = ?", {DbValue(m_c)}) & 0x1000);
 
     // Not a member: still recomputes and notifies.
-    m_services.m_notifications.clear();
+    m_services.seriesNotices.clear();
     m_db.RemoveSeriesFromGroup(m_c, m_g);
-    ASSERT_EQ(m_services.m_notifications.size(), 1u);
-    EXPECT_EQ(m_services.m_notifications[0].flags, 0x1000000u);
+    ASSERT_EQ(m_services.seriesNotices.size(), 1u);
+    EXPECT_EQ(m_services.seriesNotices[0].flags, 0x1000000u);
 }
 
 TEST_F(Deletion, LeavingOrLosingAServiceGroupClearsTheSeriesServiceMarks)

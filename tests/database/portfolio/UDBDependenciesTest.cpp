@@ -178,7 +178,7 @@ TEST_F(DependenciesTest, RequiredWalkEndsOnALoopAndIsEmptiedWhenStopped)
     m_services.m_stopAfterChecks = -1;
     CIDList none;
     m_db.GetRequiredFieldIds(AddCalculation(data, 0, "Lone", {}), none, 1, true, 5);
-    EXPECT_EQ(m_services.m_progress[5], 1);
+    EXPECT_EQ(m_services.progress[5], 1);
 
     // A stop asked for during the walk leaves the list empty.
     m_services.m_stopAfterChecks = 0;

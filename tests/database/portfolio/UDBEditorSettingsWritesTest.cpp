@@ -25,7 +25,7 @@ protected:
     }
     void TearDown() override
     {
-        EXPECT_TRUE(m_services.m_notifications.empty()) << "a write announced nothing it was not expected to";
+        EXPECT_TRUE(m_services.seriesNotices.empty()) << "a write announced nothing it was not expected to";
         PortfolioFixture::TearDown();
     }
     // The columns of the first row of the query, "|"-separated; "<none>" without a row.
@@ -209,7 +209,7 @@ TEST_F(EditorSettingsWrites, AFieldJoinsItsGroupsDisplayAsTheLastColumnOnce)
                     set.GetFieldVariantByIndex(2).AsText() + " ";
         return text;
     };
-    m_services.m_notifications.clear(); // those of the new groups
+    m_services.seriesNotices.clear(); // those of the new groups
 
     struct Case {
         const char* what;
@@ -228,9 +228,9 @@ TEST_F(EditorSettingsWrites, AFieldJoinsItsGroupsDisplayAsTheLastColumnOnce)
     // Only a column added is announced, as the group's display columns.
     const auto displayNotices = [&] {
         std::vector<std::pair<long long, unsigned>> seen;
-        for (const auto& n : m_services.m_notifications)
+        for (const auto& n : m_services.seriesNotices)
             seen.emplace_back(n.dataId == 0 ? n.groupId : -1, n.flags);
-        m_services.m_notifications.clear();
+        m_services.seriesNotices.clear();
         return seen;
     };
     for (const Case& c : cases) {
@@ -269,7 +269,7 @@ TEST_F(EditorSettingsWrites, OnlyAFieldNamingTheMovedDefinitionLetsGoOfIt)
     const long other = fieldWithDefinition("Other", definition + 1000, 0);
     const long deleting = fieldWithDefinition("Deleting", definition, kPendingDelete);
     const long updating = fieldWithDefinition("Updating", definition, kPendingDelete - 1);
-    m_services.m_notifications.clear(); // that of the new group
+    m_services.seriesNotices.clear(); // that of the new group
 
     Refuse("Fields", "UPDATE");
     EXPECT_FALSE(m_db.DetachFieldDefinition(named, definition));

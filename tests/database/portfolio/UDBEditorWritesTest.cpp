@@ -34,9 +34,9 @@ protected:
     std::vector<Notice> Notices()
     {
         std::vector<Notice> notices;
-        for (const auto& n : m_services.m_notifications)
+        for (const auto& n : m_services.seriesNotices)
             notices.push_back({n.dataId, n.groupId, n.flags});
-        m_services.m_notifications.clear();
+        m_services.seriesNotices.clear();
         return notices;
     }
     std::string Text(const std::string& sql, const std::vector<DbValue>& params)
@@ -149,8 +149,8 @@ TEST_F(EditorWrites, AGroupTakesAValidNameNoSiblingCarries)
     EXPECT_EQ(m_db.CheckGroupName(stocks, "bonds, notes"), GroupNameCheck::kNameTaken);
     EXPECT_EQ(m_db.RenameGroup(stocks, "Equities", {.sender = 42}), GroupNameCheck::kAccepted);
     EXPECT_EQ(Text("SELECT [Name] FROM [Groups & Portfolios] WHERE [Group ID] = ?", {DbValue(stocks)}), "Equities");
-    ASSERT_EQ(m_services.m_notifications.size(), 1u);
-    EXPECT_EQ(m_services.m_notifications.front().sender, 42) << "the window that renamed it";
+    ASSERT_EQ(m_services.seriesNotices.size(), 1u);
+    EXPECT_EQ(m_services.seriesNotices.front().sender, 42) << "the window that renamed it";
     EXPECT_EQ(Notices(), (std::vector<Notice>{{0, stocks, 0x4}}));
 
     // A new group meets the same rule, whoever adds it: nothing is stored or announced.

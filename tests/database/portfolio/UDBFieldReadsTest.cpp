@@ -49,8 +49,8 @@ protected:
 
     void ExpectNoNotices()
     {
-        EXPECT_TRUE(m_services.m_notifications.empty()) << "a read announces nothing";
-        EXPECT_TRUE(m_services.m_fieldNotifications.empty());
+        EXPECT_TRUE(m_services.seriesNotices.empty()) << "a read announces nothing";
+        EXPECT_TRUE(m_services.fieldNotices.empty());
     }
 };
 
@@ -70,7 +70,7 @@ TEST_F(PortfolioFieldReads, TheFieldsOfAFormatLeaveOutThosePendingDeletion)
     const auto unformatted = m_db.ReadFieldRowsWithFormat(0);
     ASSERT_EQ(IdsOf(unformatted).back(), plain) << "a field of no format is listed under 0";
     EXPECT_EQ(unformatted.back().type, kFieldTypeSignal);
-    EXPECT_TRUE(m_services.m_notifications.empty());
+    EXPECT_TRUE(m_services.seriesNotices.empty());
 }
 
 TEST_F(PortfolioFieldReads, FieldRowsOfASeriesOrGroupAndWhatTheyLeaveOut)
@@ -99,7 +99,7 @@ TEST_F(PortfolioFieldReads, FieldRowsOfASeriesOrGroupAndWhatTheyLeaveOut)
     m_db.Execute("UPDATE [Fields] SET [Format ID] = 4, [Definition Field ID] = ?, [Index Offset] = -2, "
                  "[Function Def ID] = 12, [Processing Type] = 64, [Pending Update Name] = 'Zed' WHERE [Field ID] = ?",
                  {DbValue(alpha), DbValue(zeta)});
-    m_services.m_notifications.clear(); // the new group's
+    m_services.seriesNotices.clear(); // the new group's
 
     const auto row = m_db.ReadFieldRow(zeta);
     ASSERT_TRUE(row);

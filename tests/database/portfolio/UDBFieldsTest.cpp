@@ -457,12 +457,12 @@ TEST_F(FieldsTable, PendingColumnChangesAndQueueing)
     EXPECT_EQ(set.MarkDeleted(), 0);
     EXPECT_EQ(set.m_pendingUpdateType, 0);
     set.NotifyPendingUpdate();
-    EXPECT_TRUE(services.m_queuedUpdates.empty());
+    EXPECT_TRUE(services.queuedFields.empty());
     set.m_dataID = 2;
     set.MarkAdded();
     EXPECT_EQ(set.m_pendingUpdateType, 1);
     set.NotifyPendingUpdate();
-    EXPECT_EQ(services.m_queuedUpdates, std::vector<long long>{4});
+    EXPECT_EQ(services.queuedFields, std::vector<long long>{4});
     EXPECT_EQ(set.MarkDeleted(), 2);
     EXPECT_EQ(set.m_pendingUpdateType, 3);
     set.m_groupID = 6;
@@ -490,10 +490,10 @@ TEST_F(FieldsTable, PendingColumnChangesAndQueueing)
         {"analysis while streaming", 0x22, 640, 0, 7, 0, false},
         {"recalculation while streaming", 0x22, 1152, 0, 7, 0, true},
     };
-    services.m_streamingDataId = 7;
+    services.streaming = {7};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        services.m_tasks.clear();
+        services.processingTasks.clear();
         CUDBFieldsSet row(&m_db);
         row.m_fieldID = 11;
         row.m_originFlags = c.origin;
@@ -502,11 +502,11 @@ TEST_F(FieldsTable, PendingColumnChangesAndQueueing)
         row.m_dataID = c.dataId;
         row.m_priorityFlags = c.priority;
         row.QueueProcessing(true);
-        ASSERT_EQ(services.m_tasks.size(), c.queued ? 1u : 0u);
+        ASSERT_EQ(services.processingTasks.size(), c.queued ? 1u : 0u);
         if (c.queued) {
-            EXPECT_EQ(services.m_tasks[0].fieldId, 11);
-            EXPECT_TRUE(services.m_tasks[0].batch);
-            EXPECT_EQ(services.m_tasks[0].noPriority, c.priority == 0);
+            EXPECT_EQ(services.processingTasks[0].fieldId, 11);
+            EXPECT_TRUE(services.processingTasks[0].batch);
+            EXPECT_EQ(services.processingTasks[0].flag, c.priority == 0);
         }
     }
 }

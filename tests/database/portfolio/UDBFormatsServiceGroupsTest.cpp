@@ -4,24 +4,20 @@
 #include "database/portfolio/tables/UDBGroupsTable.h"
 
 #include "UDBFieldTestFixture.h"
+#include "support/FakeServices.h"
 
 #include <utility>
 
 namespace {
 
-class Notifications : public foundation::AppServices {
-public:
-    Notifications() { m_previous = foundation::InstallAppServices(this); }
-    ~Notifications() override { foundation::InstallAppServices(m_previous); }
-    void NotifySeriesChanged(const foundation::SeriesNotice& notice) override
-    {
-        m_calls.emplace_back(notice.groupId, notice.flags);
-    }
-    std::vector<std::pair<long long, unsigned>> m_calls;
-
-private:
-    foundation::AppServices* m_previous = nullptr;
-};
+// The group and flags of each series notice.
+std::vector<std::pair<long long, unsigned>> GroupNotices(const testsupport::FakeServices& app)
+{
+    std::vector<std::pair<long long, unsigned>> calls;
+    for (const foundation::SeriesNotice& notice : app.seriesNotices)
+        calls.emplace_back(notice.groupId, notice.flags);
+    return calls;
+}
 
 class ServiceGroups : public fieldtest::PortfolioTest {
 protected:
@@ -50,7 +46,7 @@ protected:
 
 TEST_F(ServiceGroups, ActiveSolutionsAreMadeBelowTheServiceGroupOnlyWhenAsked)
 {
-    Notifications app;
+    testsupport::InstalledFakeServices app;
     EXPECT_EQ(m_db.GetServiceGroupId(1, false), 0);
     EXPECT_EQ(Groups(), "");
 
@@ -63,13 +59,13 @@ TEST_F(ServiceGroups, ActiveSolutionsAreMadeBelowTheServiceGroupOnlyWhenAsked)
     EXPECT_EQ(active, 4);
     EXPECT_EQ(Rows("SELECT [Group ID], [Order], [Field ID], [Width] FROM [Field Display]"),
               (std::vector<std::vector<std::string>>{{"4", "1", "-12", "35"}}));
-    EXPECT_EQ(app.m_calls, (std::vector<std::pair<long long, unsigned>>{{1, 0x4000000}, {3, 0x4000000}}));
+    EXPECT_EQ(GroupNotices(app), (std::vector<std::pair<long long, unsigned>>{{1, 0x4000000}, {3, 0x4000000}}));
 
-    app.m_calls.clear();
+    app.seriesNotices.clear();
     EXPECT_EQ(m_db.GetServiceGroupId(1, true), active);
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM [Groups & Portfolios]")[0][0], "4");
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM [Field Display]")[0][0], "1");
-    EXPECT_TRUE(app.m_calls.empty());
+    EXPECT_TRUE(app.seriesNotices.empty());
     ExpectNoMessages();
 }
 
@@ -85,11 +81,11 @@ TEST_F(ServiceGroups, GroupsAreFoundByTheirFlagsAndGetTheirNamesBack)
                            "VALUES (9, " +
                                std::to_string(service) + ", 'Previous Solutions', 7, 0)");
 
-    Notifications app;
+    testsupport::InstalledFakeServices app;
     EXPECT_EQ(m_db.GetServiceGroupId(0, true), service);
     EXPECT_EQ(Rows("SELECT [Name] FROM [Groups & Portfolios] WHERE [Group ID] = " + std::to_string(service))[0][0],
               "Solution Service");
-    EXPECT_EQ(app.m_calls, (std::vector<std::pair<long long, unsigned>>{{service, 4}}));
+    EXPECT_EQ(GroupNotices(app), (std::vector<std::pair<long long, unsigned>>{{service, 4}}));
 
     // Every selector other than 0 and 1 means the previous solutions.
     const long previous = m_db.GetServiceGroupId(2, true);

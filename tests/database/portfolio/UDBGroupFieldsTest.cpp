@@ -162,7 +162,7 @@ TEST_F(GroupFields, NewSeriesFieldIsSharedAsPlaceholderUpTheTree)
     }
     EXPECT_EQ(ScalarLong("SELECT [Signal Primary] FROM [Data] WHERE [Data ID] = ?", {DbValue(s)}), id)
         << "a new signal field becomes the primary signal of a series without one";
-    EXPECT_EQ(m_services.m_queuedFields.back(), id) << "the new column is queued for the data manager";
+    EXPECT_EQ(m_services.queuedFields.back(), id) << "the new column is queued for the data manager";
 }
 
 TEST_F(GroupFields, NameClashesAreGroupDefinitionsAlongTheTargetsAncestry)
@@ -394,9 +394,9 @@ TEST_F(GroupFields, MovingWithinTheParentKeepsARunOfOrders)
     m_db.MoveGroup(d, parent, 2); // before B
     EXPECT_EQ(orders(), (std::vector<long>{1, 3, 4, 2}));
 
-    m_services.m_notifications.clear();
+    m_services.seriesNotices.clear();
     m_db.MoveGroup(d, parent, 2);
-    EXPECT_TRUE(m_services.m_notifications.empty()) << "the same place changes nothing";
+    EXPECT_TRUE(m_services.seriesNotices.empty()) << "the same place changes nothing";
     for (short bad : {short(0), short(-1)})
         m_db.MoveGroup(a, parent, bad);
     m_db.MoveGroup(a, 0, 1);

@@ -43,9 +43,9 @@ TEST_F(GroupOps, NewGroupIsTheLastChildOfItsParent)
     EXPECT_EQ(OrderOf(child), 1) << "orders count among siblings only";
     EXPECT_EQ(ScalarLong("SELECT [Parent ID] FROM [Groups & Portfolios] WHERE [Group ID] = ?", {DbValue(child)}),
               first);
-    ASSERT_FALSE(m_services.m_notifications.empty());
-    EXPECT_EQ(m_services.m_notifications.back().groupId, first);
-    EXPECT_EQ(m_services.m_notifications.back().flags, 0x2000000u);
+    ASSERT_FALSE(m_services.seriesNotices.empty());
+    EXPECT_EQ(m_services.seriesNotices.back().groupId, first);
+    EXPECT_EQ(m_services.seriesNotices.back().flags, 0x2000000u);
 }
 
 TEST_F(GroupOps, JoiningTwiceKeepsOneMembershipAndChangesNothing)
@@ -55,17 +55,17 @@ TEST_F(GroupOps, JoiningTwiceKeepsOneMembershipAndChangesNothing)
     ASSERT_TRUE(m_db.AddSeriesToGroup(s, g, 0, 50));
     EXPECT_EQ(m_services.m_tasks.back().kind, 1);
     EXPECT_EQ(m_services.m_tasks.back().steps, 4);
-    EXPECT_EQ(m_services.m_progress[1], 4) << "every step of the adding task is taken";
+    EXPECT_EQ(m_services.progress[1], 4) << "every step of the adding task is taken";
     EXPECT_GT(GroupField(g, "Close"), 0);
     EXPECT_TRUE(ScalarLong("SELECT [Flags] FROM [Data] WHERE [Data ID] = ?", {DbValue(s)}) & 0x1000);
     const auto fields = Count("Fields");
-    m_services.m_notifications.clear();
+    m_services.seriesNotices.clear();
 
     EXPECT_TRUE(m_db.AddSeriesToGroup(s, g));
 
     EXPECT_EQ(Count("Data Groups", "[Data ID] = ?", {DbValue(s)}), 1);
     EXPECT_EQ(Count("Fields"), fields);
-    EXPECT_TRUE(m_services.m_notifications.empty());
+    EXPECT_TRUE(m_services.seriesNotices.empty());
     for (auto [data, group] : {std::pair{-1L, g}, {s, -1L}, {0L, 0L}})
         EXPECT_FALSE(m_db.AddSeriesToGroup(data, group));
 }
@@ -103,7 +103,8 @@ TEST_F(GroupOps, MovingLeavesOneMembershipAndReflectsTheFieldsInTheNewGroup)
         if (t.name == "series")
             kinds.push_back(t.kind);
     EXPECT_EQ(kinds, (std::vector<int>{15, 1, 23, 8, 33})) << "move, add, removal, withdrawal, closing step";
-    EXPECT_EQ(m_services.m_completed[1], 1) << "the move task completes as successful";
+    EXPECT_EQ(m_services.completed.count(1), 1u);
+    EXPECT_FALSE(m_services.completed[1]) << "the move task completes as successful";
 }
 
 TEST_F(GroupOps, PlaceholdersReflectFieldsNotPendingDeletionWithTheirKind)
@@ -144,14 +145,14 @@ TEST_F(GroupOps, DisplayColumnsAppendOnceAcrossTheAncestors)
     ASSERT_TRUE(m_db.AddFieldToGroupDisplay(parent, inParent, false));
     ASSERT_TRUE(m_db.AddFieldToGroupDisplay(g, f1, false));
     ASSERT_TRUE(m_db.AddFieldToGroupDisplay(g, f2, false));
-    m_services.m_notifications.clear();
+    m_services.seriesNotices.clear();
     ASSERT_TRUE(m_db.AddFieldToGroupDisplay(g, f3, true));
 
     EXPECT_EQ(ScalarLong("SELECT [Order] FROM [Field Display] WHERE [Field ID] = ?", {DbValue(f3)}), 3);
     EXPECT_EQ(ScalarLong("SELECT [Width] FROM [Field Display] WHERE [Field ID] = ?", {DbValue(f3)}), 35);
     EXPECT_EQ(ScalarLong("SELECT [Width] FROM [Field Display] WHERE [Field ID] = ?", {DbValue(f1)}), 75);
-    ASSERT_EQ(m_services.m_notifications.size(), 1u);
-    EXPECT_EQ(m_services.m_notifications[0].flags, 0x4000000u);
+    ASSERT_EQ(m_services.seriesNotices.size(), 1u);
+    EXPECT_EQ(m_services.seriesNotices[0].flags, 0x4000000u);
 
     EXPECT_FALSE(m_db.AddFieldToGroupDisplay(g, f2, false)) << "a column of the group already";
     EXPECT_FALSE(m_db.AddFieldToGroupDisplay(g, inParent, false)) << "a column of its parent";

@@ -336,14 +336,14 @@ TEST_F(PortfolioListReads, MarketStylesATradingUsageTheSeriesAndAGeneticRow)
     EXPECT_EQ(brief->m_topologyMask[1], 6u);
     EXPECT_FALSE(m_db.ReadGeneticRow(0, 10)) << "the full search's row is another row";
     EXPECT_FALSE(m_db.ReadGeneticRow(-1, 30));
-    EXPECT_TRUE(m_services.m_notifications.empty());
+    EXPECT_TRUE(m_services.seriesNotices.empty());
 }
 
 TEST_F(PortfolioListReads, ReadsAnnounceNothingAndThrowWhenATableCannotBeRead)
 {
     const long s = AddSeries("THR");
     const long g = m_db.AddGroup("Thrown", 1);
-    m_services.m_notifications.clear();
+    m_services.seriesNotices.clear();
     const std::vector<std::pair<const char*, std::function<void()>>> reads{
         {"Data Views", [&] { (void)m_db.ReadSavedViewRow(1); }},
         {"Data Views", [&] { (void)m_db.ReadSeriesViews(s, false); }},
@@ -371,7 +371,7 @@ TEST_F(PortfolioListReads, ReadsAnnounceNothingAndThrowWhenATableCannotBeRead)
     };
     for (const auto& [table, read] : reads)
         EXPECT_NO_THROW(read()) << table;
-    EXPECT_TRUE(m_services.m_notifications.empty());
+    EXPECT_TRUE(m_services.seriesNotices.empty());
 
     for (const auto& [table, read] : reads) {
         m_db.Execute(std::string("ALTER TABLE [") + table + "] RENAME TO [Gone]");

@@ -15,6 +15,7 @@
 #include "foundation/numeric/MissingValue.h"
 
 #include "SchemaDump.h"
+#include "support/FakeServices.h"
 
 #include <array>
 #include <string>
@@ -472,16 +473,17 @@ TEST_F(SeriesLookups, TradingFieldsResolveInSeriesOrGroup)
         EXPECT_EQ(m_db.TradingFieldsResolve(c.style, c.dataId, c.groupId), c.resolves) << c.what;
 }
 
-// A data manager that grants every series lock.
-class GrantingServices : public foundation::AppServices {
+// A data manager that grants every series lock but the one of data id 0.
+class GrantingServices : public testsupport::InstalledFakeServices {
 public:
-    GrantingServices() { m_previous = foundation::InstallAppServices(this); }
-    ~GrantingServices() override { foundation::InstallAppServices(m_previous); }
-    int LockSeriesForRead(long long dataId) override { return dataId > 0 ? 0 : 1; }
-    int LockSeriesForWrite(long long dataId) override { return dataId > 0 ? 0 : 1; }
-
-private:
-    foundation::AppServices* m_previous;
+    int LockSeriesForRead(long long dataId) override
+    {
+        return dataId > 0 ? InstalledFakeServices::LockSeriesForRead(dataId) : 1;
+    }
+    int LockSeriesForWrite(long long dataId) override
+    {
+        return dataId > 0 ? InstalledFakeServices::LockSeriesForWrite(dataId) : 1;
+    }
 };
 
 TEST_F(SeriesLookups, OneBarValue)

@@ -20,8 +20,8 @@ class NotesViewsWrites : public groupstest::PortfolioFixture {
 protected:
     void TearDown() override
     {
-        EXPECT_TRUE(m_services.m_notifications.empty()) << "these writes announce nothing themselves";
-        EXPECT_TRUE(m_services.m_fieldNotifications.empty());
+        EXPECT_TRUE(m_services.seriesNotices.empty()) << "these writes announce nothing themselves";
+        EXPECT_TRUE(m_services.fieldNotices.empty());
         PortfolioFixture::TearDown();
     }
     std::string Text(const std::string& sql, const std::vector<DbValue>& params)
@@ -55,7 +55,7 @@ protected:
     long AddGroup(const std::string& name)
     {
         const long id = m_db.AddGroup(name, ScalarLong("SELECT Min([Group ID]) FROM [Groups & Portfolios]"));
-        m_services.m_notifications.clear();
+        m_services.seriesNotices.clear();
         return id;
     }
     bool Reported()

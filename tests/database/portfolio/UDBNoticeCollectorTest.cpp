@@ -48,9 +48,9 @@ protected:
     std::vector<Notice> Notices()
     {
         std::vector<Notice> notices;
-        for (const auto& n : m_services.m_notifications)
+        for (const auto& n : m_services.seriesNotices)
             notices.push_back({n.dataId, n.groupId, n.flags, n.sender});
-        m_services.m_notifications.clear();
+        m_services.seriesNotices.clear();
         return notices;
     }
     std::string GroupName(long group)
@@ -90,7 +90,7 @@ TEST_F(NoticeCollector, InsideATransactionTheNoticeComesAfterTheCommitWithTheRow
     CDaoDatabase reader;
     reader.Open(m_db.GetName(), false, true);
     std::vector<std::string> seen;
-    m_services.m_onNotice = [&] {
+    m_services.onSeriesNotice = [&](const foundation::SeriesNotice&) {
         CDaoRecordset set(&reader);
         set.m_filter = "[Group ID] = ?";
         set.m_filterParams = {DbValue(m_stocks)};
@@ -108,7 +108,7 @@ TEST_F(NoticeCollector, InsideATransactionTheNoticeComesAfterTheCommitWithTheRow
         << "raised in the order written";
     EXPECT_EQ(seen, (std::vector<std::string>{"Equities", "Equities"}));
     EXPECT_GT(bonds, 0);
-    m_services.m_onNotice = nullptr;
+    m_services.onSeriesNotice = nullptr;
     reader.Close();
 }
 
@@ -293,9 +293,9 @@ TEST_F(NoticeCollector, NewDatesAreAnnouncedOnceFromTheFirstToTheLastAdded)
     ASSERT_TRUE(m_db.InsertSeriesDates(set, m_stocks, {d1, d2, d3}, first, last));
     EXPECT_EQ(first, d1);
     EXPECT_EQ(last, d3);
-    ASSERT_EQ(m_services.m_notifications.size(), 1u);
-    EXPECT_EQ(m_services.m_notifications.front().first, d1);
-    EXPECT_EQ(m_services.m_notifications.front().last, d3);
+    ASSERT_EQ(m_services.seriesNotices.size(), 1u);
+    EXPECT_EQ(m_services.seriesNotices.front().first, d1);
+    EXPECT_EQ(m_services.seriesNotices.front().last, d3);
     EXPECT_EQ(Notices(), (std::vector<Notice>{{m_series, m_stocks, kChangeValues}}));
     EXPECT_EQ(Count(StripBrackets(CUDBSeriesTable::TableNameFor(m_series, 0))), 3);
 

@@ -57,7 +57,7 @@ TEST_P(ProcessingCodeTest, RowBitsQueueAndDependants)
     if (c.hasTask)
         m_services.m_fieldsWithTask.insert(field);
     if (c.streaming)
-        m_services.m_streaming.insert(data);
+        m_services.streaming.insert(data);
 
     const bool result = m_db.SetFieldProcessingCode(field, c.code, c.set, DateTime(c.start), DateTime(c.end), c.flags,
                                                     c.firstChanged < 0 ? DateTime::Null() : DateTime(c.firstChanged));
@@ -67,7 +67,7 @@ TEST_P(ProcessingCodeTest, RowBitsQueueAndDependants)
     EXPECT_EQ(after.code, c.codeAfter);
     EXPECT_EQ(after.start, c.startAfter);
     EXPECT_EQ(after.end, c.endAfter);
-    EXPECT_EQ(m_services.BitsFor(field), c.bits);
+    EXPECT_EQ(m_services.FieldChangeKinds(field), c.bits);
     const bool queued =
         std::find(m_services.m_queued.begin(), m_services.m_queued.end(), field) != m_services.m_queued.end();
     EXPECT_EQ(queued, c.queued);
@@ -151,7 +151,7 @@ TEST_F(ProcessingCodeRefusals, MissingDeletedAndClosedRowsChangeNothing)
     CUDBFieldsSet closed(&m_db);
     EXPECT_FALSE(m_db.SetRecordProcessingCode(closed, kProcessRecalculate, true, DateTime(0.0), DateTime(0.0), 0,
                                               DateTime::Null(), false));
-    EXPECT_TRUE(m_services.m_changes.empty());
+    EXPECT_TRUE(m_services.fieldNotices.empty());
     EXPECT_TRUE(m_services.m_queued.empty());
 }
 

@@ -45,7 +45,7 @@ TEST_F(SeriesTest, OpeningARange)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        m_services.m_refuseRead = c.refuse;
+        m_services.refuseRead = c.refuse;
         CUDBSeriesSet set(&m_db, id, 0, 0);
         set.SelectColumn("Close");
         set.m_stepping = c.stepping;
@@ -58,7 +58,7 @@ TEST_F(SeriesTest, OpeningARange)
         EXPECT_EQ(Value(set.GetValueAt(0)), c.value);
         set.Close();
     }
-    m_services.m_refuseRead = 0;
+    m_services.refuseRead = 0;
     EXPECT_EQ(MessageTexts(), "");
 }
 
@@ -308,7 +308,7 @@ TEST_F(SeriesTest, ListOperations)
     EXPECT_EQ(list.OpenAllRange(0, DateTime(2004, 1, 6), DateTime(2004, 1, 5), 0), 3);
     EXPECT_EQ(list.OpenAllRange(0, DateTime(0.0), DateTime(), 0), 3);
     EXPECT_FALSE(first->IsOpen());
-    EXPECT_EQ(m_services.m_readLocksTaken, 0) << "nothing was opened";
+    EXPECT_EQ(m_services.readLocksTaken, 0) << "nothing was opened";
 
     // The group's table refuses to open: the set opened before it is closed again.
     CUDBSeriesTable(&m_db, 0, 4).OpenOrCreate(true, 0);

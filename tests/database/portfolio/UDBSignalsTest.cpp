@@ -99,7 +99,7 @@ TEST_F(SignalsTest, ANewSignalFieldIsAnnouncedForItsSlotAlone)
     m_db.SetSeriesSignalField(12, data, signal); // unchanged: nothing to announce
     m_db.SetSeriesSignalField(12, data, 0);
     EXPECT_EQ(m_services.m_signals, (std::vector<Signal>{{10, data, signal}, {12, data, signal}, {12, data, 0}}));
-    EXPECT_TRUE(m_services.m_notifications.empty());
+    EXPECT_TRUE(m_services.seriesNotices.empty());
 }
 
 TEST_F(SignalsTest, BestAnalysedSignalBecomesPrimary)

@@ -76,7 +76,7 @@ TEST_F(SourceReads, DataSourcesComeInTableOrderOrByNameWithEveryColumn)
     m_db.Execute("DELETE FROM [Data Sources]");
     EXPECT_TRUE(m_db.ReadDataSourceRows().empty());
     EXPECT_TRUE(m_db.ReadDataSourceRowsByName().empty());
-    EXPECT_TRUE(m_services.m_notifications.empty());
+    EXPECT_TRUE(m_services.seriesNotices.empty());
 }
 
 TEST_F(SourceReads, ASourcesCopyDecidesWhatItServesAndWhetherItIsReady)
@@ -163,7 +163,7 @@ TEST_F(SourceReads, ExchangesComeByNameWithTheirCalendarAndZone)
     EXPECT_EQ(row->zone.m_rule.bias, -540);
     EXPECT_FALSE(m_db.ReadExchangeRow(night + early + 1));
     EXPECT_FALSE(m_db.ReadExchangeRow(0));
-    EXPECT_TRUE(m_services.m_notifications.empty());
+    EXPECT_TRUE(m_services.seriesNotices.empty());
 }
 
 TEST_F(SourceReads, TheSeriesOfAnExchangeInTableOrder)
@@ -225,7 +225,7 @@ TEST_F(SourceReads, AFailingDatabaseThrowsInsteadOfAnsweringNothing)
     };
     for (const auto& [what, read] : reads)
         EXPECT_THROW(read(), CDaoException) << what;
-    EXPECT_TRUE(m_services.m_notifications.empty());
+    EXPECT_TRUE(m_services.seriesNotices.empty());
 }
 
 } // namespace

@@ -91,21 +91,21 @@ TEST_F(DisplayBits, AGroupTreeReportsProgressInSubTasks)
 {
     constexpr TaskHandle kCaller = 77;
     m_db.QueueUpdatesForChangedData(0, m_parent, 0, nullptr, kCaller);
-    ASSERT_EQ(m_services.m_tasks.size(), 2u);
-    EXPECT_EQ(m_services.m_tasks[0].parent, kCaller);
-    EXPECT_EQ(m_services.m_tasks[0].kind, 34);
-    EXPECT_EQ(m_services.m_tasks[0].name, "Parent");
-    EXPECT_EQ(m_services.m_tasks[0].steps, 1) << "one child group";
-    EXPECT_EQ(m_services.m_tasks[1].parent, 1);
-    EXPECT_EQ(m_services.m_tasks[1].name, "Group");
-    EXPECT_EQ(m_services.m_tasks[1].steps, 1) << "one series";
+    ASSERT_EQ(m_services.tasks.size(), 2u);
+    EXPECT_EQ(m_services.tasks[0].parent, kCaller);
+    EXPECT_EQ(m_services.tasks[0].kind, 34);
+    EXPECT_EQ(m_services.tasks[0].name, "Parent");
+    EXPECT_EQ(m_services.tasks[0].steps, 1) << "one child group";
+    EXPECT_EQ(m_services.tasks[1].parent, 1);
+    EXPECT_EQ(m_services.tasks[1].name, "Group");
+    EXPECT_EQ(m_services.tasks[1].steps, 1) << "one series";
     EXPECT_EQ(m_services.m_progress, (std::vector<std::pair<TaskHandle, int>>{{2, 1}}));
     EXPECT_EQ(m_services.m_completed, (std::vector<TaskHandle>{2, 1}));
 
     // An empty group is one step of its caller's task.
     m_services.Forget();
     m_db.QueueUpdatesForChangedData(0, AddGroup("Empty", 0), 0, nullptr, kCaller);
-    EXPECT_TRUE(m_services.m_tasks.empty());
+    EXPECT_TRUE(m_services.tasks.empty());
     EXPECT_EQ(m_services.m_progress, (std::vector<std::pair<TaskHandle, int>>{{kCaller, 1}}));
 }
 

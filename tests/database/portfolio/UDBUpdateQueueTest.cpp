@@ -80,7 +80,9 @@ TEST_F(UpdateQueue, RowsAreAppliedOldestFirstAndNotified)
     ASSERT_TRUE(m_db.ApplyNextFieldUpdate());
     EXPECT_EQ(Priority(f), 0x40u);
     EXPECT_EQ(Priority(g), 0u) << "one row per call";
-    EXPECT_EQ(m_services.m_changes, (std::vector<std::pair<long long, int>>{{f, 0x2000}}));
+    ASSERT_EQ(m_services.fieldNotices.size(), 1u);
+    EXPECT_EQ(m_services.fieldNotices[0].fieldId, f);
+    EXPECT_EQ(m_services.fieldNotices[0].kind, 0x2000);
     ASSERT_TRUE(m_db.ApplyNextFieldUpdate());
     ASSERT_TRUE(m_db.ApplyNextFieldUpdate());
     EXPECT_EQ(Priority(f), 0u);
@@ -89,10 +91,10 @@ TEST_F(UpdateQueue, RowsAreAppliedOldestFirstAndNotified)
     EXPECT_TRUE(Queue().empty());
 
     // A row that changes nothing visible is taken without a notice.
-    m_services.m_changes.clear();
+    m_services.fieldNotices.clear();
     m_db.AddFieldUpdate(g, 0x10, kPrioritySet, false);
     EXPECT_TRUE(m_db.ApplyNextFieldUpdate());
-    EXPECT_TRUE(m_services.m_changes.empty());
+    EXPECT_TRUE(m_services.fieldNotices.empty());
 }
 
 TEST_F(UpdateQueue, AnAlertPassesItsBitOnToItsInputsOnce)
@@ -199,12 +201,12 @@ TEST_F(UpdateQueue, FieldsThatCarryNoBitsAreLeftAlone)
         const long id = AddField(k.row);
         if (!k.exists)
             Exec("DELETE FROM [Fields] WHERE [Field ID] = ?", {DbValue(id)});
-        m_services.m_changes.clear();
+        m_services.fieldNotices.clear();
         m_db.AddFieldUpdate(id, 0x40, kPrioritySet, false);
         EXPECT_TRUE(m_db.ApplyNextFieldUpdate()) << "the row is taken";
         EXPECT_TRUE(Queue().empty());
         EXPECT_EQ(Priority(id), k.exists ? 0u : 0xFFFFFFFFu);
-        EXPECT_TRUE(m_services.m_changes.empty());
+        EXPECT_TRUE(m_services.fieldNotices.empty());
     }
 }
 
@@ -212,7 +214,7 @@ TEST_F(UpdateQueue, ScansHandPendingFieldsAndSeriesOver)
 {
     const long streamingSeries = AddSeries("Live");
     const long flagged = AddSeries("Flagged", 0x1000 | 0x4);
-    m_services.m_streaming.insert(streamingSeries);
+    m_services.streaming.insert(streamingSeries);
     const long group = AddGroup("G", 0);
 
     auto field = [&](long dataId, long groupId, const char* name, short processing, std::uint32_t extraOrigin = 0,
@@ -237,10 +239,10 @@ TEST_F(UpdateQueue, ScansHandPendingFieldsAndSeriesOver)
     EXPECT_TRUE(m_services.m_handedWhileSuspended) << "the task manager waits while fields are handed over";
 
     m_db.ScanPendingFieldUpdates();
-    EXPECT_EQ(m_services.m_pendingNotices, (std::vector<long long>{deleted, renamed}));
+    EXPECT_EQ(m_services.queuedFields, (std::vector<long long>{deleted, renamed}));
 
     m_db.ScanDataSeriesForUpdates();
-    EXPECT_EQ(m_services.m_queuedSeries, (std::vector<long long>{flagged}));
+    EXPECT_EQ(m_services.queuedSeries, (std::vector<long long>{flagged}));
 }
 
 TEST_F(UpdateQueue, ScansEndWhenTheDataManagerStops)
@@ -249,14 +251,14 @@ TEST_F(UpdateQueue, ScansEndWhenTheDataManagerStops)
         AddSeries("X" + std::to_string(i), 0x1000);
     m_services.m_stopAfterChecks = 5;
     m_db.ScanDataSeriesForUpdates();
-    EXPECT_EQ(m_services.m_queuedSeries.size(), 4u) << "five rows read, the first without the flag";
+    EXPECT_EQ(m_services.queuedSeries.size(), 4u) << "five rows read, the first without the flag";
 
     AddField({.dataId = m_series, .name = "Due", .processing = 1152});
     m_services.m_stopAfterChecks = 0;
     m_services.m_stopChecks = 0;
     m_db.ScanFieldsForProcessing();
     EXPECT_TRUE(m_services.m_handed.empty());
-    EXPECT_EQ(m_services.m_taskSuspended, 0) << "resumed on the early end too";
+    EXPECT_EQ(m_services.taskManagerHolds, 0) << "resumed on the early end too";
 }
 
 } // namespace

@@ -33,6 +33,7 @@
 #include "database/portfolio/tables/UDBTradingStylesTable.h"
 #include "database/portfolio/tables/UDBTradingUsageTable.h"
 #include "foundation/AppServices.h"
+#include "support/FakeServices.h"
 
 #include "CrashPointChild.h"
 #include "SchemaDump.h"
@@ -60,11 +61,13 @@ std::string Value(CDaoDatabase& db, const std::string& sql)
     return rows.empty() ? "<none>" : rows[0][0];
 }
 
-// Records the notices the upgrade shows (as if the main window were up).
-class NoticeRecorder : public foundation::AppServices, public database::UDBUpgradeNotices {
+// Records the notices the upgrade shows (as if the main window were up); a row without a series
+// (data id 0) gets no series lock.
+class NoticeRecorder : public testsupport::FakeServices, public database::UDBUpgradeNotices {
 public:
     NoticeRecorder()
     {
+        interfaceReady = true;
         SetWorkDirectory(foundation::App().GetWorkDirectory());
         m_previousApp = foundation::InstallAppServices(this);
         m_previousNotices = database::InstallUDBUpgradeNotices(this);
@@ -74,33 +77,26 @@ public:
         database::InstallUDBUpgradeNotices(m_previousNotices);
         foundation::InstallAppServices(m_previousApp);
     }
-    bool IsInterfaceReady() const override { return true; }
-    foundation::TaskHandle AddFieldProcessingTask(long long fieldId, void*, bool, bool) override
+    int LockSeriesForRead(long long dataId) override
     {
-        m_queued.insert(fieldId);
-        return 1;
+        return dataId > 0 ? FakeServices::LockSeriesForRead(dataId) : 1;
     }
-    int LockSeriesForRead(long long dataId) override { return dataId > 0 ? 0 : 1; }
-    int LockSeriesForWrite(long long dataId) override { return dataId > 0 ? 0 : 1; }
-    std::string GetSetting(const std::string& key, const std::string& defaultValue) const override
+    int LockSeriesForWrite(long long dataId) override
     {
-        const auto it = m_settings.find(key);
-        return it == m_settings.end() ? defaultValue : it->second;
-    }
-    bool GetDataSourceAccount(long long dataSourceId, std::string& user, std::string& password) const override
-    {
-        if (dataSourceId != 2 || !m_hasAccount)
-            return false;
-        user = "user";
-        password = "secret";
-        return true;
+        return dataId > 0 ? FakeServices::LockSeriesForWrite(dataId) : 1;
     }
     void ShowNotice(const std::string& title, const std::string& text, bool) override { m_notices[title] = text; }
 
+    // The fields handed to the task manager for processing.
+    std::set<long long> Queued() const
+    {
+        std::set<long long> fields;
+        for (const ProcessingTask& task : processingTasks)
+            fields.insert(task.fieldId);
+        return fields;
+    }
+
     std::map<std::string, std::string> m_notices;
-    std::set<long long> m_queued;
-    std::map<std::string, std::string> m_settings;
-    bool m_hasAccount = false;
 
 private:
     foundation::AppServices* m_previousApp = nullptr;
@@ -234,7 +230,7 @@ TEST_F(UpgradeLadder, FieldsComputedWronglyByVersion62AreRecalculatedAndFlagged)
         EXPECT_EQ(Value(db, "SELECT \"Processing Type\"" + where), c.processing);
         EXPECT_EQ((std::stol(Value(db, "SELECT \"Origin Flags\"" + where)) & kOriginDllUsage) != 0, c.dllFlag);
     }
-    EXPECT_EQ(app.m_queued, (std::set<long long>{2, 3, 4}));
+    EXPECT_EQ(app.Queued(), (std::set<long long>{2, 3, 4}));
     EXPECT_TRUE(app.m_notices.count("Fields Being Recalculated"));
     EXPECT_EQ(services.m_acquired, services.m_released) << "every borrowed database is given back";
 }
@@ -258,7 +254,7 @@ TEST_F(UpgradeLadder, StepsWithoutTheFunctionDatabaseDoNothing)
 TEST_F(UpgradeLadder, SeriesOfVersion41LoseInvalidBarsAndGetPeriodsAndSources)
 {
     NoticeRecorder app;
-    app.m_hasAccount = true;
+    app.accounts[2] = {"user", "secret"};
     FakeUpgradeServices services(m_dir);
     Fabricate<CUDBDataTable, CUDBGroupsTable, CUDBDataGroupsTable>(41, [](CUDBDatabase& db) {
         Exec(db, "INSERT INTO Data (\"Data ID\", Name, Ticker, \"Period Flags\", Type, Flags, \"Start Date\", "
@@ -324,7 +320,7 @@ TEST_F(UpgradeLadder, SeriesOfVersion41LoseInvalidBarsAndGetPeriodsAndSources)
 TEST_F(UpgradeLadder, SkippingDuplicatesKeepsTheSourceOfASeriesInTwoGroups)
 {
     NoticeRecorder app;
-    app.m_settings["Service Skip Duplicates"] = "True";
+    app.settings["Service Skip Duplicates"] = "True";
     FakeUpgradeServices services(m_dir);
     Fabricate<CUDBDataTable, CUDBGroupsTable, CUDBDataGroupsTable>(41, [](CUDBDatabase& db) {
         Exec(db, "INSERT INTO Data (\"Data ID\", Name, Ticker, \"Period Flags\", Type, Flags) VALUES "
@@ -374,7 +370,7 @@ TEST_F(UpgradeLadder, FieldsOfVersion18AreRepaired)
     EXPECT_EQ(Value(db, "SELECT \"Lead Size\" FROM \"Field Inputs\" WHERE \"Primary Output Field ID\" = 2 "
                         "AND \"Order\" = 1"),
               "1");
-    EXPECT_TRUE(app.m_queued.count(2));
+    EXPECT_TRUE(app.Queued().count(2));
     EXPECT_TRUE(app.m_notices.count("Signal Analysis Fields Corrected"));
     // The profit options became a shared trading style that the field uses.
     EXPECT_EQ(Value(db, "SELECT COUNT(*) FROM \"Profit Options\""), "0");

@@ -1,6 +1,7 @@
 #include "database/portfolio/tables/UDBDataSourcesTable.h"
-#include "database/common/MarketType.h"
 #include "UDBDataTestFixture.h"
+#include "database/common/MarketType.h"
+#include "support/FakeServices.h"
 
 namespace {
 
@@ -17,19 +18,6 @@ Delay For EOD SMALLINT
 index Data Source ID unique (Data Source ID)
 )"};
 UDB_LAYOUT_CASES(DataSources, CUDBDataSourcesTable, kDataSources);
-
-// Services holding one stored account: data source 7 with both user name and password.
-class AccountServices : public foundation::AppServices {
-public:
-    bool GetDataSourceAccount(long long id, std::string& user, std::string& password) const override
-    {
-        if (id != 7)
-            return false;
-        user = "u";
-        password = "p";
-        return true;
-    }
-};
 
 struct UsableCase {
     std::int32_t id;
@@ -57,7 +45,9 @@ TEST(UDBDataSourcesSet, IsUsableFor)
 
 TEST(UDBDataSourcesSet, IsConfigured)
 {
-    AccountServices services;
+    // One stored account: data source 7 with both user name and password.
+    testsupport::FakeServices services;
+    services.accounts[7] = {"u", "p"};
     auto* previous = foundation::InstallAppServices(&services);
     CUDBDataSourcesSet set(nullptr);
     struct {

@@ -100,21 +100,21 @@ TEST_F(SeriesColumnsTest, TheReadLockIsHeldForTheReadAndAnswersRefusals)
     AddRows(id, Days(DateTime(2004, 1, 5), 3));
     SeriesColumns columns;
     ASSERT_EQ(ReadSeriesColumns(m_db, id, {"Close"}, DateTime(), DateTime(), 9, columns), SeriesReadResult::kRead);
-    EXPECT_EQ(m_services.m_readLocksTaken, 1);
-    EXPECT_EQ(m_services.m_readers[id], 0) << "given back";
-    EXPECT_TRUE(m_services.m_openSeries.empty()) << "the owner no longer holds the series open";
+    EXPECT_EQ(m_services.readLocksTaken, 1);
+    EXPECT_EQ(m_services.readers[id], 0) << "given back";
+    EXPECT_TRUE(m_services.openSeries.empty()) << "the owner no longer holds the series open";
 
     struct Case {
         int refuse;
         SeriesReadResult expected;
     } const cases[] = {{1, SeriesReadResult::kBusy}, {2, SeriesReadResult::kUnavailable}};
     for (const Case& c : cases) {
-        m_services.m_refuseRead = c.refuse;
+        m_services.refuseRead = c.refuse;
         EXPECT_EQ(ReadSeriesColumns(m_db, id, {"Close"}, DateTime(), DateTime(), 9, columns), c.expected);
         EXPECT_EQ(columns.Rows(), 0u);
         EXPECT_EQ(columns.values, std::vector<std::vector<double>>(1)) << "no values of an earlier read are left";
     }
-    m_services.m_refuseRead = 0;
+    m_services.refuseRead = 0;
     EXPECT_EQ(MessageTexts(), "");
 }
 

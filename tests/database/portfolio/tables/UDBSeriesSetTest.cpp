@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace seriestest;
@@ -216,24 +218,24 @@ TEST_F(SeriesTest, OpensTakeTheReadLockAndGiveItBack)
     EXPECT_EQ(set.GetPeriodFlags(), kPeriodDaily);
     EXPECT_EQ(set.OpenLocked(0, 5), CUDBSeriesSet::kOpened);
     EXPECT_TRUE(set.HoldsReadLock());
-    EXPECT_EQ(m_services.m_readers[id], 1);
-    EXPECT_EQ(m_services.m_openSeries[5], id) << "the owner task knows the series is open";
+    EXPECT_EQ(m_services.readers[id], 1);
+    EXPECT_EQ(m_services.openSeries[5], id) << "the owner task knows the series is open";
     EXPECT_EQ(set.OpenLocked(0, 5), CUDBSeriesSet::kOpened);
-    EXPECT_EQ(m_services.m_readers[id], 1) << "one lock per set";
+    EXPECT_EQ(m_services.readers[id], 1) << "one lock per set";
     set.Close();
-    EXPECT_EQ(m_services.m_readers[id], 0);
-    EXPECT_TRUE(m_services.m_openSeries.empty());
+    EXPECT_EQ(m_services.readers[id], 0);
+    EXPECT_TRUE(m_services.openSeries.empty());
 
     struct Case {
         int refuse;
         int expected;
     } cases[] = {{1, CUDBSeriesSet::kBusy}, {2, CUDBSeriesSet::kUnavailable}};
     for (const auto& c : cases) {
-        m_services.m_refuseRead = c.refuse;
+        m_services.refuseRead = c.refuse;
         EXPECT_EQ(set.OpenLocked(0, 0), c.expected);
         EXPECT_FALSE(set.IsOpen());
     }
-    m_services.m_refuseRead = 0;
+    m_services.refuseRead = 0;
 
     set.SelectColumn("Missing");
     EXPECT_EQ(set.OpenLocked(0, 0), CUDBSeriesSet::kUnavailable) << "a column the table lacks";
@@ -514,25 +516,29 @@ TEST_F(SeriesDeletion, DeletingDatesUpdatesRangeMarksAndNotifies)
 {
     CUDBSeriesSet set(&m_db, m_id, 0, 0);
     EXPECT_TRUE(set.DeleteDates({}, 9));
-    EXPECT_EQ(m_services.m_progress[9], 1) << "an empty list only advances the owner";
-    EXPECT_TRUE(m_services.m_notifications.empty());
+    EXPECT_EQ(m_services.progress[9], 1) << "an empty list only advances the owner";
+    EXPECT_TRUE(m_services.seriesNotices.empty());
 
     EXPECT_TRUE(set.DeleteDates({DateTime(2004, 1, 10), DateTime(2004, 1, 5)}, 9));
     EXPECT_EQ(Rows(), 4);
     EXPECT_EQ(Range(), "2004-01-06 00:00 - 2004-01-09 00:00");
-    ASSERT_EQ(m_services.m_notifications.size(), 1u);
-    EXPECT_EQ(m_services.m_notifications[0].flags, 0x40000u);
-    EXPECT_EQ(Text(m_services.m_notifications[0].first), "2004-01-05 00:00");
-    EXPECT_EQ(Text(m_services.m_notifications[0].last), "2004-01-10 00:00");
+    ASSERT_EQ(m_services.seriesNotices.size(), 1u);
+    EXPECT_EQ(m_services.seriesNotices[0].flags, 0x40000u);
+    EXPECT_EQ(Text(m_services.seriesNotices[0].first), "2004-01-05 00:00");
+    EXPECT_EQ(Text(m_services.seriesNotices[0].last), "2004-01-10 00:00");
     EXPECT_EQ(ProcessingTypes(), (std::vector<int>{1152, 0, 2688})) << "the computed field is recalculated";
-    EXPECT_EQ(m_services.m_taskKind, 22);
-    EXPECT_EQ(m_services.m_taskSteps, 7);
-    EXPECT_EQ(m_services.m_progress[77], 7);
-    EXPECT_EQ(m_services.m_completed[77], 1);
+    const auto deletion = std::find_if(m_services.tasks.begin(), m_services.tasks.end(),
+                                       [](const auto& task) { return task.handle == 77; });
+    ASSERT_NE(deletion, m_services.tasks.end());
+    EXPECT_EQ(deletion->kind, 22);
+    EXPECT_EQ(deletion->steps, 7);
+    EXPECT_EQ(m_services.progress[77], 7);
+    EXPECT_EQ(m_services.completed.count(77), 1u);
+    EXPECT_FALSE(m_services.completed[77]) << "the task ends as successful";
 
     EXPECT_TRUE(set.DeleteDateRange(DateTime(2004, 1, 7), DateTime(2004, 1, 8), 0));
     EXPECT_EQ(Rows(), 2);
-    EXPECT_EQ(m_services.m_notifications.size(), 2u);
+    EXPECT_EQ(m_services.seriesNotices.size(), 2u);
     EXPECT_FALSE(set.DeleteDateRange(DateTime(), DateTime(2004, 1, 8), 0));
     EXPECT_EQ(MessageTexts(), "");
 }
@@ -547,11 +553,11 @@ TEST_F(SeriesDeletion, AFailedDeletionDeletesNothing)
     EXPECT_FALSE(set.DeleteDates({DateTime(2004, 1, 5), DateTime(2004, 1, 6), DateTime(2004, 1, 9)}, 9));
     EXPECT_EQ(Rows(), 6);
     EXPECT_EQ(Range(), "2004-01-05 00:00 - 2004-01-10 00:00");
-    EXPECT_TRUE(m_services.m_notifications.empty());
+    EXPECT_TRUE(m_services.seriesNotices.empty());
     EXPECT_EQ(ProcessingTypes(), (std::vector<int>{0, 0, 2688}));
-    EXPECT_EQ(m_services.m_completed[77], 2) << "the task ends as failed";
+    EXPECT_TRUE(m_services.completed[77]) << "the task ends as failed";
     EXPECT_NE(MessageTexts(), "") << "the failure is reported";
-    EXPECT_EQ(m_services.m_writers[m_id], 0);
+    EXPECT_EQ(m_services.writers[m_id], 0);
     EXPECT_TRUE(m_db.GetTransactionOwners().empty());
 
     // Inside a caller's transaction only this deletion's part goes back.
@@ -570,12 +576,12 @@ TEST_F(SeriesDeletion, ARefusedWriteLockDeletesNothing)
     ASSERT_EQ(reader.OpenLocked(0, 0), CUDBSeriesSet::kOpened);
     CUDBSeriesSet set(&m_db, m_id, 0, 0);
     EXPECT_FALSE(set.DeleteDates({DateTime(2004, 1, 5)}, 9)) << "a reader holds the series";
-    EXPECT_EQ(m_services.m_completed[77], 2);
+    EXPECT_TRUE(m_services.completed[77]) << "the task ends as failed";
     reader.Close();
-    m_services.m_refuseWrite = true;
+    m_services.refuseWrite = true;
     EXPECT_FALSE(set.DeleteDateRange(DateTime(2004, 1, 5), DateTime(2004, 1, 8), 9));
     EXPECT_EQ(Rows(), 6);
-    EXPECT_TRUE(m_services.m_notifications.empty());
+    EXPECT_TRUE(m_services.seriesNotices.empty());
 }
 
 } // namespace
