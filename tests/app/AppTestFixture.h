@@ -11,7 +11,7 @@
 #include "app/platform/Profile.h"
 #include "app/platform/SecretStore.h"
 #include "app/platform/SoundPlayer.h"
-#include "app/services/ScriptedDialogServices.h"
+#include "userpath/ScriptedDialogServices.h"
 #include "app/setup/ProcessingControl.h"
 #include "database/pool/DatabaseManager.h"
 #include "foundation/AppServices.h"

@@ -13,9 +13,9 @@ namespace testsupport {
 
 // The application services as a test wants them: series locks granted (unless refused), and every
 // task, progress step, queued update, pause and change notice recorded for the test to read back;
-// what is not recorded answers as the headless services do. A test installs it
-// (foundation::InstallAppServices) for its own scope; a fixture with an answer of its own derives
-// from it and overrides that call alone.
+// what is not recorded answers as the headless services do. A test installs it for its own scope
+// (InstalledFakeServices below does so for its lifetime); a fixture with an answer of its own
+// derives from it and overrides that call alone.
 class FakeServices : public foundation::AppServices {
 public:
     // ---- series locks: granted, counted per series while held ----
@@ -73,8 +73,7 @@ public:
         int steps = 0;
         std::string name;
     };
-    foundation::TaskHandle AddTask(foundation::TaskHandle parent, int kind, const std::string& name,
-                                   int steps) override
+    foundation::TaskHandle AddTask(foundation::TaskHandle parent, int kind, const std::string& name, int steps) override
     {
         std::lock_guard lock(m_record);
         return add({0, parent, kind, 0, steps, name});
@@ -91,8 +90,7 @@ public:
         std::lock_guard lock(m_record);
         return add({0, parent, kind, groupId, steps, name});
     }
-    foundation::TaskHandle AddFieldTask(foundation::TaskHandle parent, int kind, long long fieldId,
-                                        int steps) override
+    foundation::TaskHandle AddFieldTask(foundation::TaskHandle parent, int kind, long long fieldId, int steps) override
     {
         std::lock_guard lock(m_record);
         return add({0, parent, kind, fieldId, steps, {}});

@@ -3,7 +3,7 @@
 #include "app/messages/MessageActions.h"
 #include "app/messages/MessageListWindow.h"
 #include "app/platform/LocaleFormats.h"
-#include "app/services/ScriptedDialogServices.h"
+#include "userpath/ScriptedDialogServices.h"
 #include "database/common/FieldTypes.h"
 #include "dialogs/data/series/DataSheet.h"
 #include "dialogs/fields/FieldDialogTypes.h"

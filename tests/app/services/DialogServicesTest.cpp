@@ -1,5 +1,5 @@
 #include "app/services/DialogServices.h"
-#include "app/services/ScriptedDialogServices.h"
+#include "userpath/ScriptedDialogServices.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include "app/frame/FrameCommands.h"
 #include "app/frame/FramePanes.h"
 #include "app/frame/MainFrame.h"
-#include "app/services/ScriptedDialogServices.h"
+#include "userpath/ScriptedDialogServices.h"
 #include "app/tasks/TaskListWindow.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/data/series/DataDialog.h"

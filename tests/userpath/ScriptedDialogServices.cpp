@@ -1,4 +1,4 @@
-#include "app/services/ScriptedDialogServices.h"
+#include "userpath/ScriptedDialogServices.h"
 
 #include <algorithm>
 #include <sstream>
