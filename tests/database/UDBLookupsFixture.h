@@ -9,6 +9,7 @@
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
 #include "foundation/AppServices.h"
+#include "support/PortfolioBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -42,12 +43,12 @@ protected:
 
     long AddSeries(const std::string& ticker, std::int32_t period = 0x20001, const std::string& name = {})
     {
-        const long id = m_db.FindOrAddSeries(ticker, period, true, name);
-        EXPECT_GT(id, 0);
-        return id;
+        return m_build.AddSeries(ticker, period, name);
     }
 
-    long AddGroup(const std::string& name, long parent = 0, short order = 1)
+    long AddGroup(const std::string& name, long parent = 0) { return m_build.AddGroup(name, parent); }
+    // A group at a place of its own choosing among its siblings, which the facade never picks.
+    long AddGroup(const std::string& name, long parent, short order)
     {
         CUDBGroupsSet set(&m_db);
         set.Open();
@@ -82,8 +83,18 @@ protected:
         short type = kFieldTypeValue;
         long primaryOutput = 0;
     };
+    // The facade writes a field as given unless it has a pending state or primary output of its
+    // own, or is computed (the facade marks a computed series field for processing and names no
+    // primary output for a group field's other outputs): those rows are written here.
     long AddField(const Field& f)
     {
+        const bool computed = !(f.origin & (kOriginRawData | kOriginFixed));
+        const bool asFacade = (f.dataId > 0) != (f.groupId > 0) && f.pending == 0 && f.primaryOutput == 0 &&
+                              (f.origin & (kOriginRawData | kOriginPrimaryOutput)) &&
+                              (f.groupId > 0 || !computed);
+        if (asFacade)
+            return m_build.AddField(
+                {.name = f.name, .dataId = f.dataId, .groupId = f.groupId, .origin = f.origin, .type = f.type});
         CUDBFieldsSet set(&m_db);
         set.Open();
         set.AddNew();
@@ -122,6 +133,7 @@ protected:
 
     fs::path m_dir;
     CUDBDatabase m_db;
+    testsupport::PortfolioBuilder m_build{m_db};
 };
 
 } // namespace lookuptest

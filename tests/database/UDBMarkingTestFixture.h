@@ -12,6 +12,7 @@
 
 #include "foundation/AppServices.h"
 #include "foundation/time/DateTime.h"
+#include "support/PortfolioBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -123,10 +124,16 @@ protected:
                  {DbValue(d)});
     }
 
-    // A "Fields" row; a primary output names itself as its primary output. Returns its id.
+    // A "Fields" row; a primary output names itself as its primary output. Returns its id. A plain
+    // raw field is the facade's own; the other rows carry what the facade would set otherwise (a
+    // computed series field's processing mark, a group output's primary output).
     long AddField(long dataId, long groupId, const std::string& name, std::uint32_t origin, short type = 30,
                   short processing = 0, long primaryOutput = 0, short outputOrder = 0)
     {
+        if ((origin & kOriginRawData) && !(origin & kOriginPrimaryOutput) && (dataId > 0) != (groupId > 0) &&
+            processing == 0 && primaryOutput == 0 && outputOrder == 0)
+            return testsupport::PortfolioBuilder(m_db).AddField(
+                {.name = name, .dataId = dataId, .groupId = groupId, .origin = origin, .type = type});
         return portfoliorows::AddField(m_db, {.dataId = dataId,
                                               .groupId = groupId,
                                               .name = name,

@@ -15,6 +15,7 @@
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/time/DateTime.h"
 #include "support/FakeServices.h"
+#include "support/PortfolioBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,8 @@ protected:
         return static_cast<long>(set.GetFieldVariantByIndex(0).AsInt());
     }
 
+    // Written as they are: the facade's group row carries its own flags (1) and places the group
+    // after its siblings, where these tests choose both.
     long AddGroup(const std::string& name, long parent, short flags = 0, short order = 1)
     {
         Insert("Groups & Portfolios", {{"Name", DbValue(name)},
@@ -124,7 +127,9 @@ protected:
                                        {"Order", DbValue(static_cast<long>(order))}});
         return LastId("Groups & Portfolios", "Group ID");
     }
-    long AddSeries(const std::string& ticker, std::int32_t flags = 0)
+    long AddSeries(const std::string& ticker) { return m_build.AddSeries(ticker); }
+    // Flags no series is created with.
+    long AddSeries(const std::string& ticker, std::int32_t flags)
     {
         Insert("Data", {{"Ticker", DbValue(ticker)},
                         {"Name", DbValue(ticker)},
@@ -233,6 +238,7 @@ protected:
     QueueServices m_services;
     foundation::AppServices* m_previous = nullptr;
     CUDBDatabase m_db;
+    testsupport::PortfolioBuilder m_build{m_db};
 };
 
 } // namespace queuetest

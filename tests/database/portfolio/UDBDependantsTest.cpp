@@ -3,6 +3,7 @@
 #include "UDBMarkingTestFixture.h"
 
 #include "database/common/FieldTypes.h"
+#include "support/PortfolioBuilder.h"
 
 using namespace markingtest;
 
@@ -10,11 +11,7 @@ namespace {
 
 class DependantsTest : public MarkingFixture {
 protected:
-    long AddGroup(const std::string& name, long parent)
-    {
-        Insert("Groups & Portfolios", {{"Name", DbValue(name)}, {"Parent ID", DbValue(parent)}});
-        return ScalarLong("SELECT MAX([Group ID]) FROM [Groups & Portfolios]", "", {});
-    }
+    long AddGroup(const std::string& name, long parent) { return testsupport::PortfolioBuilder(m_db).AddGroup(name, parent); }
     void AddMember(long dataId, long groupId)
     {
         Insert("Data Groups", {{"Data ID", DbValue(dataId)}, {"Group ID", DbValue(groupId)}});

@@ -6,6 +6,7 @@
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/tables/UDBDataTable.h"
 #include "foundation/UserQuestions.h"
+#include "support/PortfolioBuilder.h"
 
 using namespace markingtest;
 using foundation::ScriptedQuestions;
@@ -26,11 +27,7 @@ protected:
         MarkingFixture::SetUp();
         m_data = AddSeries("AAA");
     }
-    long AddGroup(const std::string& name)
-    {
-        Insert("Groups & Portfolios", {{"Name", DbValue(name)}, {"Parent ID", DbValue(1L)}});
-        return ScalarLong("SELECT MAX([Group ID]) FROM [Groups & Portfolios]", "", {});
-    }
+    long AddGroup(const std::string& name) { return testsupport::PortfolioBuilder(m_db).AddGroup(name, 1); }
     void AddMember(long dataId, long groupId)
     {
         Insert("Data Groups", {{"Data ID", DbValue(dataId)}, {"Group ID", DbValue(groupId)}});

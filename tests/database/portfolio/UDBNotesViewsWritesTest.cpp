@@ -5,6 +5,7 @@
 
 #include "database/portfolio/tables/UDBDataViewsTable.h"
 #include "database/portfolio/tables/UDBNotesTable.h"
+#include "support/PortfolioBuilder.h"
 
 #include <string>
 #include <vector>
@@ -54,7 +55,8 @@ protected:
     // A subgroup of the top group, without the notice of its adding.
     long AddGroup(const std::string& name)
     {
-        const long id = m_db.AddGroup(name, ScalarLong("SELECT Min([Group ID]) FROM [Groups & Portfolios]"));
+        const long id = testsupport::PortfolioBuilder(m_db).AddGroup(
+            name, ScalarLong("SELECT Min([Group ID]) FROM [Groups & Portfolios]"));
         m_services.seriesNotices.clear();
         return id;
     }
