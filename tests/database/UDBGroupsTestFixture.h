@@ -13,6 +13,7 @@
 
 #include "foundation/AppServices.h"
 #include "foundation/time/DateTime.h"
+#include "support/PortfolioBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -149,10 +150,16 @@ protected:
         return portfoliorows::AddSeries(m_db, ticker, period, exchangeId);
     }
 
-    // A "Fields" row; returns its id.
+    // A "Fields" row; returns its id. A plain raw field is the facade's own; the other rows carry
+    // what the facade would set otherwise (a computed series field's processing mark, a primary
+    // output naming itself, priority bits).
     long AddField(long dataId, long groupId, const std::string& name, std::uint32_t origin, short type = 30,
                   long primaryOutput = 0, std::uint32_t priority = 0)
     {
+        if ((origin & kOriginRawData) && !(origin & kOriginPrimaryOutput) && (dataId > 0) != (groupId > 0) &&
+            primaryOutput == 0 && priority == 0)
+            return testsupport::PortfolioBuilder(m_db).AddField(
+                {.name = name, .dataId = dataId, .groupId = groupId, .origin = origin, .type = type});
         return portfoliorows::AddField(m_db, {.dataId = dataId,
                                               .groupId = groupId,
                                               .name = name,

@@ -15,6 +15,7 @@
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/time/DateTime.h"
 #include "support/FakeServices.h"
+#include "support/PortfolioBuilder.h"
 
 #include <string>
 #include <vector>
@@ -113,13 +114,16 @@ protected:
         }
     }
 
-    // A "Fields" row of the series; returns its id.
+    // A "Fields" row of the series; returns its id. A raw field is the facade's own; a computed
+    // one keeps the processing type given (the facade would mark it for processing).
     long AddField(long dataId, const std::string& name, std::uint32_t originFlags, short processingType = 0)
     {
         if (!m_db.TableExists("Fields")) {
             CUDBFieldsTable table(&m_db);
             EXPECT_TRUE(table.OpenOrCreate(true, 0));
         }
+        if ((originFlags & kOriginRawData) && !(originFlags & kOriginPrimaryOutput) && processingType == 0)
+            return testsupport::PortfolioBuilder(m_db).AddField({.name = name, .dataId = dataId, .origin = originFlags});
         CUDBFieldsSet set(&m_db);
         set.Open();
         set.AddNew();
