@@ -123,7 +123,8 @@ protected:
             EXPECT_TRUE(table.OpenOrCreate(true, 0));
         }
         if ((originFlags & kOriginRawData) && !(originFlags & kOriginPrimaryOutput) && processingType == 0)
-            return testsupport::PortfolioBuilder(m_db).AddField({.name = name, .dataId = dataId, .origin = originFlags});
+            return testsupport::PortfolioBuilder(m_db).AddField(
+                {.name = name, .dataId = dataId, .origin = originFlags});
         CUDBFieldsSet set(&m_db);
         set.Open();
         set.AddNew();

@@ -11,7 +11,10 @@ namespace {
 
 class DependantsTest : public MarkingFixture {
 protected:
-    long AddGroup(const std::string& name, long parent) { return testsupport::PortfolioBuilder(m_db).AddGroup(name, parent); }
+    long AddGroup(const std::string& name, long parent)
+    {
+        return testsupport::PortfolioBuilder(m_db).AddGroup(name, parent);
+    }
     void AddMember(long dataId, long groupId)
     {
         Insert("Data Groups", {{"Data ID", DbValue(dataId)}, {"Group ID", DbValue(groupId)}});
