@@ -1,7 +1,9 @@
 #pragma once
 
+#include "database/pool/WorkDirectoryGate.h"
 #include "fieldmodel/FieldModelServices.h"
 #include "import/SolutionImportHost.h"
+#include "processing/tasks/ProcessingSwitch.h"
 
 #include <cstdint>
 #include <string>
@@ -14,7 +16,9 @@ class CDatabaseManager;
 // comes on the main thread.
 namespace automation {
 
-class AutomationHost : public virtual import::SolutionImportHost {
+class AutomationHost : public virtual import::SolutionImportHost,
+                       public virtual processing::ProcessingSwitch,
+                       public virtual database::WorkDirectoryGate {
 public:
     virtual ~AutomationHost() = default;
 
@@ -22,15 +26,10 @@ public:
     virtual fieldmodel::DatabaseAccess* Databases() = 0;
     // The connection pool, for the operations that open connections of their own (null in tests).
     virtual CDatabaseManager* Pool() { return nullptr; }
-    // Opens the work directory's databases when they are not open; false when they cannot be.
-    virtual bool EnsureWorkDirectoryOpen() = 0;
     // The current work directory with its trailing "/", open or not.
     virtual std::string GetWorkDirectory() const = 0;
     // Set as the first step of the program's exit: the objects then refuse work.
     virtual bool IsExiting() const { return false; }
-    // A compaction, repair or change of work directory has the portfolio to itself, whoever began
-    // it: a client's call then gets the busy answer at once instead of waiting inside it.
-    virtual bool IsPortfolioHeldForOperation() const { return false; }
 
     // Whether a library a client named (a full, resolved path) may be loaded into the program: the
     // user's consent; a copy started by a client has no user to ask and refuses.
@@ -42,8 +41,6 @@ public:
 
     // ---- state of the program ----
     virtual bool IsCompactRecommended() { return false; }
-    // True also when there is no task manager.
-    virtual bool IsProcessingStopped() { return true; }
     virtual bool CanClosePortfolio() { return true; }
     virtual bool IsStreaming() { return false; }
     virtual long GetTaskTableHighWater() { return 0; }
@@ -60,8 +57,6 @@ public:
     }
     virtual bool CompactPortfolio() { return false; }
     virtual bool RepairPortfolio() { return false; }
-    virtual bool RestartProcessing() { return false; }
-    virtual bool StopProcessing() { return false; }
     virtual bool StartStreaming() { return false; }
     virtual bool StopStreaming() { return false; }
     // Updates the solution service without a box; false when it could not start.

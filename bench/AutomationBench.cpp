@@ -19,6 +19,8 @@
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "fieldmodel/FieldModelServices.h"
 #include "platform/SqliteConnection.h"
+#include "tests/support/RecordingProcessingSwitch.h"
+#include "tests/support/RecordingWorkDirectoryGate.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -68,11 +70,18 @@ private:
     CUDBDatabase& m_db;
 };
 
-class BenchHost : public automation::AutomationHost {
+// A program without task manager: processing reads as stopped and cannot be switched.
+class BenchHost : public automation::AutomationHost,
+                  public testsupport::RecordingProcessingSwitch,
+                  public testsupport::RecordingWorkDirectoryGate {
 public:
-    BenchHost(CUDBDatabase& db, std::string folder) : m_access(db), m_folder(std::move(folder)) {}
+    BenchHost(CUDBDatabase& db, std::string folder) : m_access(db), m_folder(std::move(folder))
+    {
+        stopped = true;
+        canStop = false;
+        canRestart = false;
+    }
     fieldmodel::DatabaseAccess* Databases() override { return &m_access; }
-    bool EnsureWorkDirectoryOpen() override { return true; }
     std::string GetWorkDirectory() const override { return m_folder; }
 
 private:

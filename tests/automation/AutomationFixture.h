@@ -12,6 +12,8 @@
 #include "database/functiondb/MDBFunctionGroupsTable.h"
 #include "fieldmodel/FieldModelFixture.h"
 #include "foundation/dao/DaoTableDef.h"
+#include "support/RecordingProcessingSwitch.h"
+#include "support/RecordingWorkDirectoryGate.h"
 
 #include <functional>
 #include <string>
@@ -22,13 +24,20 @@ namespace automationtest {
 
 namespace fs = std::filesystem;
 
-class TestHost : public automation::AutomationHost {
+// Processing runs, and a client's stop or restart is refused.
+class TestHost : public automation::AutomationHost,
+                 public testsupport::RecordingProcessingSwitch,
+                 public testsupport::RecordingWorkDirectoryGate {
 public:
+    TestHost()
+    {
+        canStop = false;
+        canRestart = false;
+    }
+
     fieldmodel::DatabaseAccess* Databases() override { return m_access; }
-    bool EnsureWorkDirectoryOpen() override { return m_open; }
     std::string GetWorkDirectory() const override { return m_workDirectory; }
     bool IsExiting() const override { return m_exiting; }
-    bool IsProcessingStopped() override { return m_processingStopped; }
     bool ChangeWorkDirectory(const std::string& folder, int appMode) override
     {
         m_changes.push_back(folder + "|" + std::to_string(appMode));
@@ -87,9 +96,7 @@ public:
     std::vector<std::string> m_libraryQuestions;
     std::function<void()> m_whileAsking;
     std::string m_workDirectory;
-    bool m_open = true;
     bool m_exiting = false;
-    bool m_processingStopped = false;
     std::function<bool()> m_compact;
     std::vector<std::string> m_changes;
     std::vector<std::string> m_messages;
