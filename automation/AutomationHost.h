@@ -2,6 +2,7 @@
 
 #include "database/pool/WorkDirectoryGate.h"
 #include "fieldmodel/FieldModelServices.h"
+#include "foundation/WorkDirectoryFolder.h"
 #include "import/SolutionImportHost.h"
 #include "processing/tasks/ProcessingSwitch.h"
 
@@ -18,7 +19,8 @@ namespace automation {
 
 class AutomationHost : public virtual import::SolutionImportHost,
                        public virtual processing::ProcessingSwitch,
-                       public virtual database::WorkDirectoryGate {
+                       public virtual database::WorkDirectoryGate,
+                       public virtual foundation::WorkDirectoryFolder {
 public:
     virtual ~AutomationHost() = default;
 
@@ -26,8 +28,6 @@ public:
     virtual fieldmodel::DatabaseAccess* Databases() = 0;
     // The connection pool, for the operations that open connections of their own (null in tests).
     virtual CDatabaseManager* Pool() { return nullptr; }
-    // The current work directory with its trailing "/", open or not.
-    virtual std::string GetWorkDirectory() const = 0;
     // Set as the first step of the program's exit: the objects then refuse work.
     virtual bool IsExiting() const { return false; }
 
@@ -70,15 +70,6 @@ public:
     }
     // The exchange that SetDefaultExchange made the default (the portfolio's until then); 0: none.
     virtual long GetDefaultExchange() { return 0; }
-    // Imports queued with the import manager into the group; true when queued, else why the files
-    // were refused in `refusal` when the import said. Downloads from a data source go through the
-    // symbol-import role.
-    virtual bool ImportDataFromFile(long groupId, const std::vector<std::string>& files, bool overwrite,
-                                    std::string& refusal)
-    {
-        (void)groupId, (void)files, (void)overwrite, (void)refusal;
-        return false;
-    }
     virtual bool UpdateGroupData(long groupId, bool updateAll, long barsBack)
     {
         (void)groupId, (void)updateAll, (void)barsBack;

@@ -7,6 +7,7 @@
 #include "app/frame/MainFrame.h"
 #include "app/platform/Profile.h"
 #include "app/services/AppImports.h"
+#include "app/services/AppWorkDirectory.h"
 #include "app/services/LibraryLoadConsent.h"
 #include "app/services/ShellServices.h"
 #include "app/setup/ImportSetup.h"
@@ -44,11 +45,13 @@ constexpr const char* kClientEventsSetting = "Clients Raise Events";
 // shows a dialog.
 class AutomationSetup::ProgramHost : public automation::AutomationHost,
                                      public AppImports,
+                                     public AppWorkDirectory,
                                      public ProcessingSwitchOfProgram,
                                      public WorkDirectoryGateOfProgram {
 public:
     explicit ProgramHost(COrvantaApp& app)
-        : AppImports(app), ProcessingSwitchOfProgram(app, ProcessingSwitchOfProgram::Caller::Client),
+        : AppImports(app), AppWorkDirectory(app),
+          ProcessingSwitchOfProgram(app, ProcessingSwitchOfProgram::Caller::Client),
           WorkDirectoryGateOfProgram(app, WorkDirectoryGateOfProgram::Caller::Client), m_app(app)
     {
     }
@@ -58,7 +61,6 @@ public:
         return m_app.IsWorkDirectoryOpen() ? fieldmodel::GetDatabaseAccess() : nullptr;
     }
     CDatabaseManager* Pool() override { return m_app.Pool(); }
-    std::string GetWorkDirectory() const override { return m_app.GetWorkDirectory(); }
     bool IsExiting() const override { return m_app.IsExiting(); }
     bool IsCompactRecommended() override { return m_app.Pool() && m_app.Pool()->IsCompactRecommended(false, true); }
     bool CanClosePortfolio() override { return !m_app.Frame() || m_app.Frame()->QueryClosePortfolio(true, nullptr); }
@@ -109,12 +111,6 @@ public:
     {
         CImportManager* manager = ImportManager();
         return manager ? manager->GetDefaultExchange() : 0;
-    }
-    bool ImportDataFromFile(long groupId, const std::vector<std::string>& files, bool overwrite,
-                            std::string& refusal) override
-    {
-        CImportManager* manager = ImportManager();
-        return manager && manager->ImportDataFromFile(groupId, files, overwrite, 0, &refusal);
     }
     bool UpdateGroupData(long groupId, bool updateAll, long barsBack) override
     {

@@ -13,6 +13,7 @@
 #include "fieldmodel/FieldModelFixture.h"
 #include "foundation/dao/DaoTableDef.h"
 #include "support/RecordingProcessingSwitch.h"
+#include "support/RecordingWorkDirectoryFolder.h"
 #include "support/RecordingWorkDirectoryGate.h"
 
 #include <functional>
@@ -27,7 +28,8 @@ namespace fs = std::filesystem;
 // Processing runs, and a client's stop or restart is refused.
 class TestHost : public automation::AutomationHost,
                  public testsupport::RecordingProcessingSwitch,
-                 public testsupport::RecordingWorkDirectoryGate {
+                 public testsupport::RecordingWorkDirectoryGate,
+                 public testsupport::RecordingWorkDirectoryFolder {
 public:
     TestHost()
     {
@@ -36,7 +38,6 @@ public:
     }
 
     fieldmodel::DatabaseAccess* Databases() override { return m_access; }
-    std::string GetWorkDirectory() const override { return m_workDirectory; }
     bool IsExiting() const override { return m_exiting; }
     bool ChangeWorkDirectory(const std::string& folder, int appMode) override
     {
@@ -54,7 +55,8 @@ public:
         return true;
     }
     long GetDefaultExchange() override { return m_defaultExchange; }
-    bool ImportDataFromFile(long groupId, const std::vector<std::string>& files, bool overwrite, std::string&) override
+    bool ImportDataFromFile(long groupId, const std::vector<std::string>& files, bool overwrite, long,
+                            std::string*) override
     {
         std::string line = "files " + std::to_string(groupId);
         for (const std::string& file : files)
@@ -95,7 +97,6 @@ public:
     bool m_libraryConsent = false;
     std::vector<std::string> m_libraryQuestions;
     std::function<void()> m_whileAsking;
-    std::string m_workDirectory;
     bool m_exiting = false;
     std::function<bool()> m_compact;
     std::vector<std::string> m_changes;
@@ -186,7 +187,7 @@ protected:
         table.SetFieldAutoIncrementSeed("[Function Def ID]", kFirstUserFunctionDefId);
         table.Close();
         m_host.m_access = &m_access;
-        m_host.m_workDirectory = m_dir.string() + "/";
+        m_host.workDirectory = m_dir.string() + "/";
         m_application.SetEventSink(&m_sink);
     }
 
