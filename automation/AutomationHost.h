@@ -1,7 +1,10 @@
 #pragma once
 
+#include "database/pool/WorkDirectoryGate.h"
 #include "fieldmodel/FieldModelServices.h"
+#include "foundation/WorkDirectoryFolder.h"
 #include "import/SolutionImportHost.h"
+#include "processing/tasks/ProcessingSwitch.h"
 
 #include <cstdint>
 #include <string>
@@ -14,7 +17,10 @@ class CDatabaseManager;
 // comes on the main thread.
 namespace automation {
 
-class AutomationHost : public virtual import::SolutionImportHost {
+class AutomationHost : public virtual import::SolutionImportHost,
+                       public virtual processing::ProcessingSwitch,
+                       public virtual database::WorkDirectoryGate,
+                       public virtual foundation::WorkDirectoryFolder {
 public:
     virtual ~AutomationHost() = default;
 
@@ -22,15 +28,8 @@ public:
     virtual fieldmodel::DatabaseAccess* Databases() = 0;
     // The connection pool, for the operations that open connections of their own (null in tests).
     virtual CDatabaseManager* Pool() { return nullptr; }
-    // Opens the work directory's databases when they are not open; false when they cannot be.
-    virtual bool EnsureWorkDirectoryOpen() = 0;
-    // The current work directory with its trailing "/", open or not.
-    virtual std::string GetWorkDirectory() const = 0;
     // Set as the first step of the program's exit: the objects then refuse work.
     virtual bool IsExiting() const { return false; }
-    // A compaction, repair or change of work directory has the portfolio to itself, whoever began
-    // it: a client's call then gets the busy answer at once instead of waiting inside it.
-    virtual bool IsPortfolioHeldForOperation() const { return false; }
 
     // Whether a library a client named (a full, resolved path) may be loaded into the program: the
     // user's consent; a copy started by a client has no user to ask and refuses.
@@ -42,8 +41,6 @@ public:
 
     // ---- state of the program ----
     virtual bool IsCompactRecommended() { return false; }
-    // True also when there is no task manager.
-    virtual bool IsProcessingStopped() { return true; }
     virtual bool CanClosePortfolio() { return true; }
     virtual bool IsStreaming() { return false; }
     virtual long GetTaskTableHighWater() { return 0; }
@@ -60,8 +57,6 @@ public:
     }
     virtual bool CompactPortfolio() { return false; }
     virtual bool RepairPortfolio() { return false; }
-    virtual bool RestartProcessing() { return false; }
-    virtual bool StopProcessing() { return false; }
     virtual bool StartStreaming() { return false; }
     virtual bool StopStreaming() { return false; }
     // Updates the solution service without a box; false when it could not start.
@@ -75,15 +70,6 @@ public:
     }
     // The exchange that SetDefaultExchange made the default (the portfolio's until then); 0: none.
     virtual long GetDefaultExchange() { return 0; }
-    // Imports queued with the import manager into the group; true when queued, else why the files
-    // were refused in `refusal` when the import said. Downloads from a data source go through the
-    // symbol-import role.
-    virtual bool ImportDataFromFile(long groupId, const std::vector<std::string>& files, bool overwrite,
-                                    std::string& refusal)
-    {
-        (void)groupId, (void)files, (void)overwrite, (void)refusal;
-        return false;
-    }
     virtual bool UpdateGroupData(long groupId, bool updateAll, long barsBack)
     {
         (void)groupId, (void)updateAll, (void)barsBack;

@@ -19,6 +19,9 @@
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "fieldmodel/FieldModelServices.h"
 #include "platform/SqliteConnection.h"
+#include "tests/support/RecordingProcessingSwitch.h"
+#include "tests/support/RecordingWorkDirectoryFolder.h"
+#include "tests/support/RecordingWorkDirectoryGate.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -68,16 +71,23 @@ private:
     CUDBDatabase& m_db;
 };
 
-class BenchHost : public automation::AutomationHost {
+// A program without task manager: processing reads as stopped and cannot be switched.
+class BenchHost : public automation::AutomationHost,
+                  public testsupport::RecordingProcessingSwitch,
+                  public testsupport::RecordingWorkDirectoryGate,
+                  public testsupport::RecordingWorkDirectoryFolder {
 public:
-    BenchHost(CUDBDatabase& db, std::string folder) : m_access(db), m_folder(std::move(folder)) {}
+    BenchHost(CUDBDatabase& db, std::string folder) : m_access(db)
+    {
+        workDirectory = std::move(folder);
+        stopped = true;
+        canStop = false;
+        canRestart = false;
+    }
     fieldmodel::DatabaseAccess* Databases() override { return &m_access; }
-    bool EnsureWorkDirectoryOpen() override { return true; }
-    std::string GetWorkDirectory() const override { return m_folder; }
 
 private:
     OneDatabase m_access;
-    std::string m_folder;
 };
 
 // The peer: answers every call with its own arguments, nothing else.

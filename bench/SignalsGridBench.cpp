@@ -8,6 +8,7 @@
 #include "dialogs/data/DataDialogHost.h"
 #include "dialogs/data/series/DataSignalsGrid.h"
 #include "platform/SqliteConnection.h"
+#include "tests/support/RecordingWorkDirectoryFolder.h"
 
 #include <QStandardItemModel>
 
@@ -26,7 +27,7 @@ double seconds(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-class Host : public dialogs::DataDialogHost {
+class Host : public dialogs::DataDialogHost, public testsupport::RecordingWorkDirectoryFolder {
 public:
     explicit Host(CUDBDatabase& database) : m_database(database) {}
     CUDBDatabase* AcquirePortfolio(const std::string&) override { return &m_database; }
@@ -34,7 +35,6 @@ public:
     dialogs::DialogServices& Dialogs() override { return m_boxes; }
     bool OpenWebPage(const std::string&) override { return false; }
     bool StartProgram(const std::string&, const std::string&) override { return false; }
-    std::string GetWorkDirectory() const override { return {}; }
     bool GetDataSourceAccount(long, std::string&, std::string&) override { return false; }
     bool SetDataSourceAccount(long, const std::string&, const std::string&) override { return false; }
     bool IsDataSourceInstalled(long) override { return false; }

@@ -10,7 +10,9 @@
 #include "app/services/DialogServices.h"
 #include "app/services/ShellServices.h"
 #include "app/setup/ProcessingControl.h"
+#include "app/setup/ProcessingSwitchOfProgram.h"
 #include "app/setup/ServiceSetup.h"
+#include "app/setup/WorkDirectoryGateOfProgram.h"
 #include "app/welcome/WelcomeDialog.h"
 #include "app/welcome/WelcomeHost.h"
 #include "app/workspace/ReminderHost.h"
@@ -172,10 +174,15 @@ private:
 };
 
 // The start-of-day chain's view of the frame, the application and the databases.
-class FrameReminders : public ReminderHost, public FrameShellOfFrame {
+class FrameReminders : public ReminderHost,
+                       public FrameShellOfFrame,
+                       public ProcessingSwitchOfProgram,
+                       public WorkDirectoryGateOfProgram {
 public:
     FrameReminders(COrvantaApp& app, CMainFrame& frame, DialogServices& dialogs)
-        : FrameShellOfFrame(app, frame, dialogs)
+        : FrameShellOfFrame(app, frame, dialogs),
+          ProcessingSwitchOfProgram(app, ProcessingSwitchOfProgram::Caller::StartOfDay),
+          WorkDirectoryGateOfProgram(app, WorkDirectoryGateOfProgram::Caller::StartOfDay)
     {
     }
 
@@ -202,10 +209,6 @@ public:
     {
         return m_frame.FileCommands().ImportSystemFunctionFile(path, error);
     }
-
-    bool IsProcessingStopped() const override { return m_app.Processing().IsProcessingStopped(); }
-    bool StopProcessing() override { return m_app.Processing().StopProcessing(true); }
-    void RestartProcessing() override { m_app.Processing().RestartProcessing(true); }
 
     CUDBDatabase* AcquirePortfolio(const std::string& tag) override
     {
@@ -281,7 +284,6 @@ public:
     }
     void PostRemoveCheckedMessages() override { m_frame.PostFrameMessage(kFrameRemoveCheckedMessages); }
 
-    bool EnsureWorkDirectoryOpen() override { return m_app.EnsureWorkDirectoryOpen(kOpenAtStartup); }
     void HideAllPanes() override { m_frame.ToggleAllDockedViews(false); }
     bool ChooseWorkDirectory() override { return m_app.HandleDatabaseError(true, kAskToConvert, false, false); }
     void ShowWelcomePage(int page) override { m_frame.ShowWelcome(page); }

@@ -15,4 +15,12 @@ bool AppImports::ImportFromDataSource(long groupId, long sourceType, const std::
     return manager && manager->ImportFromDataSource(groupId, sourceType, symbols, periodicity, first, last);
 }
 
+bool AppImports::ImportDataFromFile(long groupId, const std::vector<std::string>& files, bool overwrite, long seriesId,
+                                    std::string* refusal)
+{
+    ImportSetup* import = m_app.Import();
+    CImportManager* manager = import ? import->Manager() : nullptr;
+    return manager && manager->ImportDataFromFile(groupId, files, overwrite, seriesId, refusal);
+}
+
 } // namespace app

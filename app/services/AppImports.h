@@ -6,8 +6,8 @@ namespace app {
 
 class COrvantaApp;
 
-// The symbol-import role of the program's hosts: the request goes to the import manager (none
-// while the import layer is not set up: nothing is queued). A host class derives from it beside
+// The import role of the program's hosts: the request goes to the import manager (none while the
+// import layer is not set up: nothing is queued). A host class derives from it beside
 // its host interface.
 class AppImports : public virtual import::SolutionImportHost {
 public:
@@ -16,6 +16,8 @@ public:
     bool ImportFromDataSource(long groupId, long sourceType, const std::vector<std::string>& symbols,
                               std::int32_t periodicity, const foundation::DateTime& first,
                               const foundation::DateTime& last) override;
+    bool ImportDataFromFile(long groupId, const std::vector<std::string>& files, bool overwrite, long seriesId,
+                            std::string* refusal) override;
 
 private:
     COrvantaApp& m_app;

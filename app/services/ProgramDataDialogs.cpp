@@ -45,7 +45,7 @@ void ProgramDataDialogs::ConfigureSolutionService(QWidget* parent)
 
 ProgramDataDialogs::ProgramDataDialogs(COrvantaApp& app)
     : ProgramSettings(app), AppDialogs(app), AppDataSources(app), AppCommands(app), FrameChangeNotices([&app] { return app.Frame(); }), AppImports(app),
-      m_app(app)
+      AppWorkDirectory(app), m_app(app)
 {
 }
 
@@ -116,11 +116,6 @@ bool ProgramDataDialogs::StartProgram(const std::string& path, const std::string
     return QProcess::startDetached(QString::fromStdString(path), {}, QString::fromStdString(workingFolder));
 }
 
-std::string ProgramDataDialogs::GetWorkDirectory() const
-{
-    return m_app.GetWorkDirectory();
-}
-
 bool ProgramDataDialogs::IsDiagnosticMode() const
 {
     return m_app.Options().IsDiagnostic();
@@ -141,14 +136,6 @@ void ProgramDataDialogs::ReleaseDataSource(long sourceId)
     if (ImportSetup* import = m_app.Import())
         if (CImportManager* manager = import->Existing())
             manager->ReleaseDataSource(sourceId);
-}
-
-bool ProgramDataDialogs::ImportDataFromFile(long groupId, const std::vector<std::string>& files, bool overwrite,
-                                            long seriesId)
-{
-    ImportSetup* import = m_app.Import();
-    CImportManager* manager = import ? import->Manager() : nullptr;
-    return manager && manager->ImportDataFromFile(groupId, files, overwrite, seriesId);
 }
 
 bool ProgramDataDialogs::OpenSeriesView(long dataId, long groupId, bool chart)

@@ -5,6 +5,7 @@
 #include "app/services/AppDataSources.h"
 #include "app/services/AppDialogs.h"
 #include "app/services/AppImports.h"
+#include "app/services/AppWorkDirectory.h"
 #include "app/services/ProgramSettings.h"
 #include "dialogs/data/DataDialogHost.h"
 #include "foundation/time/DateTime.h"
@@ -24,7 +25,8 @@ class ProgramDataDialogs : public dialogs::DataDialogHost,
                            public AppDataSources,
                            public AppCommands,
                            public FrameChangeNotices,
-                           public AppImports {
+                           public AppImports,
+                           public AppWorkDirectory {
 public:
     explicit ProgramDataDialogs(COrvantaApp& app);
     ~ProgramDataDialogs() override;
@@ -42,7 +44,6 @@ public:
     bool CanConfigureSolutionService() const override { return true; }
     void ConfigureSolutionService(QWidget* parent) override;
     bool StartProgram(const std::string& path, const std::string& workingFolder) override;
-    std::string GetWorkDirectory() const override;
     bool IsDiagnosticMode() const override;
     bool GetDataSourceAccount(long sourceId, std::string& user, std::string& password) override;
     bool SetDataSourceAccount(long sourceId, const std::string& user, const std::string& password) override;
@@ -53,8 +54,6 @@ public:
     bool RunViewRename(QWidget* parent, long dataId, short source, const std::string& current,
                        std::string& entered) override;
     bool CanOpenFieldSheets() const override;
-    bool ImportDataFromFile(long groupId, const std::vector<std::string>& files, bool overwrite,
-                            long seriesId) override;
     long RunNewFieldSheet(QWidget* parent, long dataId, long groupId, int kindPreset, long presetFieldId) override;
     void RunEditFieldSheet(QWidget* parent, long fieldId, long dataId, long groupId, int pageCode) override;
     void RunMultiFieldDialog(QWidget* parent, const std::vector<long>& fieldIds) override;

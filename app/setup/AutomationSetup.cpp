@@ -7,10 +7,13 @@
 #include "app/frame/MainFrame.h"
 #include "app/platform/Profile.h"
 #include "app/services/AppImports.h"
+#include "app/services/AppWorkDirectory.h"
 #include "app/services/LibraryLoadConsent.h"
 #include "app/services/ShellServices.h"
 #include "app/setup/ImportSetup.h"
 #include "app/setup/ProcessingControl.h"
+#include "app/setup/ProcessingSwitchOfProgram.h"
+#include "app/setup/WorkDirectoryGateOfProgram.h"
 #include "automation/AutomationHost.h"
 #include "automation/app/AutoEventQueue.h"
 #include "automation/app/AutoVQApplication.h"
@@ -40,24 +43,26 @@ constexpr const char* kClientEventsSetting = "Clients Raise Events";
 
 // The program as the automation objects see it: every call comes on the main thread and none
 // shows a dialog.
-class AutomationSetup::ProgramHost : public automation::AutomationHost, public AppImports {
+class AutomationSetup::ProgramHost : public automation::AutomationHost,
+                                     public AppImports,
+                                     public AppWorkDirectory,
+                                     public ProcessingSwitchOfProgram,
+                                     public WorkDirectoryGateOfProgram {
 public:
-    explicit ProgramHost(COrvantaApp& app) : AppImports(app), m_app(app) {}
+    explicit ProgramHost(COrvantaApp& app)
+        : AppImports(app), AppWorkDirectory(app),
+          ProcessingSwitchOfProgram(app, ProcessingSwitchOfProgram::Caller::Client),
+          WorkDirectoryGateOfProgram(app, WorkDirectoryGateOfProgram::Caller::Client), m_app(app)
+    {
+    }
 
     fieldmodel::DatabaseAccess* Databases() override
     {
         return m_app.IsWorkDirectoryOpen() ? fieldmodel::GetDatabaseAccess() : nullptr;
     }
     CDatabaseManager* Pool() override { return m_app.Pool(); }
-    bool EnsureWorkDirectoryOpen() override { return m_app.EnsureWorkDirectoryOpen(kOpenCheckOnly); }
-    std::string GetWorkDirectory() const override { return m_app.GetWorkDirectory(); }
     bool IsExiting() const override { return m_app.IsExiting(); }
-    bool IsPortfolioHeldForOperation() const override { return m_app.IsPortfolioHeldForOperation(); }
     bool IsCompactRecommended() override { return m_app.Pool() && m_app.Pool()->IsCompactRecommended(false, true); }
-    bool IsProcessingStopped() override
-    {
-        return !m_app.Processing().HasManagers() || m_app.Processing().IsProcessingStopped();
-    }
     bool CanClosePortfolio() override { return !m_app.Frame() || m_app.Frame()->QueryClosePortfolio(true, nullptr); }
     std::string GetBuildText() const override { return AppSettings::GetBuildText(true); }
     bool ChangeWorkDirectory(const std::string& folder, int appMode) override
@@ -73,8 +78,6 @@ public:
         LibraryLoadConsent& consent = m_app.LibraryConsent();
         return consent.IsAsking() && consent.AskOnMainThread(path);
     }
-    bool RestartProcessing() override { return SetProcessing(false); }
-    bool StopProcessing() override { return SetProcessing(true); }
     void AddMessage(const std::string& text, int type) override
     {
         m_app.Services().AddMessage(foundation::kSourceExternal, text, type);
@@ -109,12 +112,6 @@ public:
         CImportManager* manager = ImportManager();
         return manager ? manager->GetDefaultExchange() : 0;
     }
-    bool ImportDataFromFile(long groupId, const std::vector<std::string>& files, bool overwrite,
-                            std::string& refusal) override
-    {
-        CImportManager* manager = ImportManager();
-        return manager && manager->ImportDataFromFile(groupId, files, overwrite, 0, &refusal);
-    }
     bool UpdateGroupData(long groupId, bool updateAll, long barsBack) override
     {
         CImportManager* manager = ImportManager();
@@ -124,15 +121,6 @@ public:
 private:
     // Made when missing, as the program's own commands do; null once shut down.
     CImportManager* ImportManager() { return m_app.Import() ? m_app.Import()->Manager() : nullptr; }
-    bool SetProcessing(bool stopped)
-    {
-        ProcessingControl& processing = m_app.Processing();
-        if (!processing.HasManagers())
-            return false;
-        if (processing.IsProcessingStopped() != stopped)
-            processing.ToggleProcessing();
-        return processing.IsProcessingStopped() == stopped;
-    }
 
     COrvantaApp& m_app;
 };

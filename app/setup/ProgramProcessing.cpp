@@ -59,19 +59,9 @@ bool ProgramMessageHost::IsMainFrameVisible() const
     return frame && frame->IsInterfaceReady() && !frame->IsHiddenInTray();
 }
 
-bool ProgramMessageHost::EnsureWorkDirectoryOpen()
-{
-    return m_app.IsWorkDirectoryOpen();
-}
-
 bool ProgramMessageHost::HasAuto() const
 {
     return m_app.HasAuto();
-}
-
-bool ProgramMessageHost::IsPortfolioHeldForOperation() const
-{
-    return IsMainThread() && m_app.IsPortfolioHeldForOperation();
 }
 
 void ProgramMessageHost::ShowErrorBox(const std::string& text, const std::string& caption)

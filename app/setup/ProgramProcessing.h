@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/setup/ProcessingControl.h"
+#include "app/setup/WorkDirectoryGateOfProgram.h"
 #include "processing/messages/MessageListView.h"
 #include "processing/messages/MessageSoundPlayer.h"
 
@@ -22,17 +23,14 @@ class MessageDetails;
 struct ProcessingPanes;
 
 // The message manager's view of the program: the main frame's state, its progress and its boxes.
-class ProgramMessageHost : public processing::MessageHost {
+class ProgramMessageHost : public processing::MessageHost, public WorkDirectoryGateOfProgram {
 public:
-    explicit ProgramMessageHost(COrvantaApp& app) : m_app(app) {}
+    explicit ProgramMessageHost(COrvantaApp& app) : WorkDirectoryGateOfProgram(app, Caller::Managers), m_app(app) {}
 
     bool IsMainThread() const override;
     bool HasMainFrame() const override;
     bool IsMainFrameVisible() const override;
-    // The managers never open the work directory themselves: they only ask whether it is open.
-    bool EnsureWorkDirectoryOpen() override;
     bool HasAuto() const override;
-    bool IsPortfolioHeldForOperation() const override;
     void ShowErrorBox(const std::string& text, const std::string& caption) override;
     bool IsProgressActive() const override;
     void BeginProgress(const std::string& text, int steps) override;

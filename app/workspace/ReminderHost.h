@@ -2,6 +2,8 @@
 
 #include "app/workspace/FrameShell.h"
 #include "database/pool/PortfolioAccess.h"
+#include "database/pool/WorkDirectoryGate.h"
+#include "processing/tasks/ProcessingSwitch.h"
 
 #include <QDate>
 
@@ -14,7 +16,10 @@ class CUDBDatabase;
 // the databases; the frame implements it. The start-of-day run holds the portfolio database from
 // the access role under the tag "MF:HUDR" and hands it to the members that read or write it
 // (null: none is held, settings read as the fallback and nothing is written).
-class ReminderHost : public virtual FrameShell, public virtual database::PortfolioAccess {
+class ReminderHost : public virtual FrameShell,
+                     public virtual processing::ProcessingSwitch,
+                     public virtual database::WorkDirectoryGate,
+                     public virtual database::PortfolioAccess {
 public:
     // The answer of the solution-service reminder dialog.
     struct ReminderAnswer {
@@ -32,12 +37,6 @@ public:
     // Reads the function file and imports every definition; false with the error text (which may
     // be empty) on failure.
     virtual bool ImportSystemFunctions(const std::string& path, std::string& error) = 0;
-
-    // ---- processing ----
-    virtual bool IsProcessingStopped() const = 0;
-    // Stops processing; false when it cannot be stopped.
-    virtual bool StopProcessing() = 0;
-    virtual void RestartProcessing() = 0;
 
     // ---- portfolio database (held by the caller) ----
     virtual std::string GetPortfolioSetting(CUDBDatabase* portfolio, const std::string& key,
@@ -59,8 +58,7 @@ public:
     // Posts the removal of the checked messages.
     virtual void PostRemoveCheckedMessages() = 0;
 
-    // ---- work directory from the welcome screen ----
-    virtual bool EnsureWorkDirectoryOpen() = 0;
+    // ---- work directory from the welcome screen (opened through the gate) ----
     virtual void HideAllPanes() = 0;
     // Lets the user choose a work directory; true when one was opened.
     virtual bool ChooseWorkDirectory() = 0;

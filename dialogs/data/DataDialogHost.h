@@ -7,6 +7,7 @@
 #include "dialogs/common/ProgramCommands.h"
 #include "foundation/HelpService.h"
 #include "foundation/SettingsService.h"
+#include "foundation/WorkDirectoryFolder.h"
 #include "import/SolutionImportHost.h"
 
 #include <cstdint>
@@ -36,7 +37,8 @@ class DataDialogHost : public virtual database::PortfolioAccess,
                        public virtual DataSourceLookup,
                        public virtual ProgramCommands,
                        public virtual ChangeNotices,
-                       public virtual import::SolutionImportHost {
+                       public virtual import::SolutionImportHost,
+                       public virtual foundation::WorkDirectoryFolder {
 public:
     ~DataDialogHost() override = default;
 
@@ -50,8 +52,6 @@ public:
     // Starts the executable file without a shell and without arguments in the working folder;
     // false when it could not be started.
     virtual bool StartProgram(const std::string& path, const std::string& workingFolder) = 0;
-    // The work directory, ending in "/" (the installation's folder is the application services').
-    virtual std::string GetWorkDirectory() const = 0;
     // The program runs in its diagnostic mode (extra configuration buttons).
     virtual bool IsDiagnosticMode() const { return false; }
     // The machine's time zones; false with a text for the user when there is no catalogue.
@@ -66,13 +66,6 @@ public:
     virtual void ReleaseDataSource(long sourceId) { (void)sourceId; }
 
     // ---- the rest of the program ----
-    // Queues an import into the group of the files (overwrite: existing dates take the file's
-    // values; seriesId: the series the file goes into, 0 any); false when it could not be queued.
-    // The symbols of a data source are imported through the symbol-import role.
-    virtual bool ImportDataFromFile(long groupId, const std::vector<std::string>& files, bool overwrite, long seriesId)
-    {
-        return (void)groupId, (void)files, (void)overwrite, (void)seriesId, false;
-    }
     // Displays a saved chart or spreadsheet view of a series; false when it did not open.
     virtual bool OpenView(long dataId, long viewId, bool chart)
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/pool/WorkDirectoryGate.h"
 #include "foundation/time/DateTime.h"
 
 #include <cstdint>
@@ -39,9 +40,10 @@ public:
     virtual void RemoveCheckedMessages() {}
 };
 
-// What the message manager needs of the application and the main frame. The defaults answer as a
-// program without a main frame does.
-class MessageHost {
+// What the message manager needs of the application and the main frame beside the work-directory
+// gate (which it asks before it refreshes the window, and on the main thread whether a message must
+// wait for a held portfolio). The defaults answer as a program without a main frame does.
+class MessageHost : public virtual database::WorkDirectoryGate {
 public:
     virtual ~MessageHost() = default;
     virtual bool IsMainThread() const { return false; }
@@ -49,12 +51,7 @@ public:
     virtual bool HasMainFrame() const { return false; }
     // The main frame is ready and not hidden in the system tray.
     virtual bool IsMainFrameVisible() const { return false; }
-    // Opens the work directory's databases once; whether they are open.
-    virtual bool EnsureWorkDirectoryOpen() { return true; }
     virtual bool HasAuto() const { return false; }
-    // On the main thread: a compaction, repair or change of work directory has the portfolio to
-    // itself, and a message waits for its end (other threads learn it from the pool's refusal).
-    virtual bool IsPortfolioHeldForOperation() const { return false; }
     virtual void FireMessageEvent(const std::string& text, int type, foundation::DateTime date, long long dataId,
                                   long long groupId)
     {

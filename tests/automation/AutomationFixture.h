@@ -12,6 +12,9 @@
 #include "database/functiondb/MDBFunctionGroupsTable.h"
 #include "fieldmodel/FieldModelFixture.h"
 #include "foundation/dao/DaoTableDef.h"
+#include "support/RecordingProcessingSwitch.h"
+#include "support/RecordingWorkDirectoryFolder.h"
+#include "support/RecordingWorkDirectoryGate.h"
 
 #include <functional>
 #include <string>
@@ -22,13 +25,20 @@ namespace automationtest {
 
 namespace fs = std::filesystem;
 
-class TestHost : public automation::AutomationHost {
+// Processing runs, and a client's stop or restart is refused.
+class TestHost : public automation::AutomationHost,
+                 public testsupport::RecordingProcessingSwitch,
+                 public testsupport::RecordingWorkDirectoryGate,
+                 public testsupport::RecordingWorkDirectoryFolder {
 public:
+    TestHost()
+    {
+        canStop = false;
+        canRestart = false;
+    }
+
     fieldmodel::DatabaseAccess* Databases() override { return m_access; }
-    bool EnsureWorkDirectoryOpen() override { return m_open; }
-    std::string GetWorkDirectory() const override { return m_workDirectory; }
     bool IsExiting() const override { return m_exiting; }
-    bool IsProcessingStopped() override { return m_processingStopped; }
     bool ChangeWorkDirectory(const std::string& folder, int appMode) override
     {
         m_changes.push_back(folder + "|" + std::to_string(appMode));
@@ -45,7 +55,8 @@ public:
         return true;
     }
     long GetDefaultExchange() override { return m_defaultExchange; }
-    bool ImportDataFromFile(long groupId, const std::vector<std::string>& files, bool overwrite, std::string&) override
+    bool ImportDataFromFile(long groupId, const std::vector<std::string>& files, bool overwrite, long,
+                            std::string*) override
     {
         std::string line = "files " + std::to_string(groupId);
         for (const std::string& file : files)
@@ -86,10 +97,7 @@ public:
     bool m_libraryConsent = false;
     std::vector<std::string> m_libraryQuestions;
     std::function<void()> m_whileAsking;
-    std::string m_workDirectory;
-    bool m_open = true;
     bool m_exiting = false;
-    bool m_processingStopped = false;
     std::function<bool()> m_compact;
     std::vector<std::string> m_changes;
     std::vector<std::string> m_messages;
@@ -179,7 +187,7 @@ protected:
         table.SetFieldAutoIncrementSeed("[Function Def ID]", kFirstUserFunctionDefId);
         table.Close();
         m_host.m_access = &m_access;
-        m_host.m_workDirectory = m_dir.string() + "/";
+        m_host.workDirectory = m_dir.string() + "/";
         m_application.SetEventSink(&m_sink);
     }
 

@@ -11,6 +11,7 @@
 #include "processing/messages/MessageManager.h"
 #include "processing/messages/MessageSoundPlayer.h"
 #include "processing/services/NotificationCenter.h"
+#include "support/RecordingWorkDirectoryGate.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ namespace {
 using namespace std::chrono_literals;
 using processing::ProcessingServices;
 
-class MainHost : public processing::MessageHost {
+class MainHost : public processing::MessageHost, public testsupport::RecordingWorkDirectoryGate {
 public:
     bool IsMainThread() const override { return std::this_thread::get_id() == m_main; }
     bool HasMainFrame() const override { return true; }

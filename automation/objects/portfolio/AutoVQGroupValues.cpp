@@ -108,8 +108,8 @@ HRESULT CAutoVQGroup::ImportDataFromFiles(const std::vector<std::string>& files,
     if (listed.empty() || !std::all_of(listed.begin(), listed.end(), IsImportableFile))
         return E_INVALIDARG;
     std::string reason;
-    const bool queued =
-        foundation::GuardedOr(false, [&] { return m_host.ImportDataFromFile(m_groupId, listed, overwrite, reason); });
+    const bool queued = foundation::GuardedOr(
+        false, [&] { return m_host.ImportDataFromFile(m_groupId, listed, overwrite, 0, &reason); });
     if (!queued && refusal)
         *refusal = reason;
     return queued ? S_OK : E_FAIL;

@@ -191,7 +191,7 @@ bool CSplitAdjustValuePage::OnWizardFinish()
                       DialogServices::Icon::Information,
                       DialogServices::Buttons::OkCancel) != DialogServices::Answer::Ok)
             return false;
-        started = m_sheet.Host().ImportDataFromFile(group, {m_lastFilePath}, true, m_sheet.DataId());
+        started = m_sheet.Host().ImportDataFromFile(group, {m_lastFilePath}, true, m_sheet.DataId(), nullptr);
     }
     if (!started)
         boxes.Tell(this, "Import Could Not Be Started",

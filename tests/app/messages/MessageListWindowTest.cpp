@@ -13,6 +13,7 @@
 #include "processing/messages/MessageManager.h"
 #include "processing/services/GlobalLockSet.h"
 #include "support/FakeServices.h"
+#include "support/RecordingWorkDirectoryGate.h"
 
 #include <QMenu>
 #include <QTableView>
@@ -26,7 +27,7 @@ namespace {
 
 using namespace processing;
 
-class MainHost : public MessageHost {
+class MainHost : public MessageHost, public testsupport::RecordingWorkDirectoryGate {
 public:
     bool IsMainThread() const override { return std::this_thread::get_id() == m_main; }
     bool HasMainFrame() const override { return true; }

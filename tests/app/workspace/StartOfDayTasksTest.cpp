@@ -6,6 +6,8 @@
 #include "foundation/AppServices.h"
 #include "support/RecordingFrameShell.h"
 #include "support/RecordingPortfolioAccess.h"
+#include "support/RecordingProcessingSwitch.h"
+#include "support/RecordingWorkDirectoryGate.h"
 #include "widgets/QtTestApp.h"
 
 #include <QApplication>
@@ -74,6 +76,8 @@ TEST(ReminderDueTest, ReminderTextAfterTheFirstNeedsAPreface)
 // The portfolio it hands out is a token: the members that take it only record.
 class FakeReminderHost : public ReminderHost,
                          public testsupport::RecordingFrameShell,
+                         public testsupport::RecordingProcessingSwitch,
+                         public testsupport::RecordingWorkDirectoryGate,
                          public testsupport::RecordingPortfolioAccess {
 public:
     explicit FakeReminderHost(std::string installFolder)
@@ -102,20 +106,7 @@ public:
         error = importError;
         return importError.empty();
     }
-    bool IsProcessingStopped() const override { return !processing; }
-    bool StopProcessing() override
-    {
-        log.push_back("stop");
-        if (!canStop)
-            return false;
-        processing = false;
-        return true;
-    }
-    void RestartProcessing() override
-    {
-        log.push_back("restart");
-        processing = true;
-    }
+    void Switched(const std::string& entry) override { log.push_back(entry); }
     std::string GetPortfolioSetting(CUDBDatabase*, const std::string& key, const std::string& fallback) override
     {
         return settings.count(key) ? settings[key] : fallback;
@@ -137,7 +128,6 @@ public:
     void UpdateSolutionService() override { log.push_back("service update"); }
     long CountMessages(CUDBDatabase*, bool checked) override { return checked ? checkedCount : uncheckedCount; }
     void PostRemoveCheckedMessages() override { log.push_back("remove checked"); }
-    bool EnsureWorkDirectoryOpen() override { return workOpen; }
     void HideAllPanes() override { log.push_back("hide panes"); }
     bool ChooseWorkDirectory() override { return chooseSucceeds; }
     void ShowWelcomePage(int page) override { log.push_back("welcome " + std::to_string(page)); }
@@ -149,15 +139,12 @@ public:
     QDate today{2026, 12, 14};
     std::map<std::string, std::string> functionSettings;
     std::string importError;
-    bool processing = true;
-    bool canStop = true;
     std::map<std::string, std::string> settings;
     bool account = true;
     std::optional<QDate> lastData = QDate(2026, 12, 14);
     ReminderAnswer reminderAnswer;
     long checkedCount = 0;
     long uncheckedCount = 0;
-    bool workOpen = true;
     bool chooseSucceeds = true;
     bool panesPending = true;
     std::vector<std::string> log;
@@ -210,21 +197,21 @@ TEST_F(StartOfDayTest, SystemFunctionQuestionStopsProcessingAndSilencesTheRemind
     m_tasks->RunStartOfDayTasks(false);
     EXPECT_EQ(m_host->log, std::vector<std::string>({"stop", "ask Update System Functions?", "import",
                                                      "info Update Complete", "restart", "zones", "compact"}));
-    EXPECT_TRUE(m_host->processing);
+    EXPECT_FALSE(m_host->stopped);
 
     // A failed import says why; processing that was stopped before stays stopped.
     m_host->log.clear();
-    m_host->processing = false;
+    m_host->stopped = true;
     m_host->importError = "The file could not be read.";
     EXPECT_TRUE(m_tasks->CheckSystemFunctionUpdate());
     EXPECT_EQ(m_host->log, std::vector<std::string>({"ask Update System Functions?", "import", "warn Internal Error"}));
     EXPECT_EQ(m_host->lastText,
               "Internal Error. The system functions could not be updated.\n\nThe file could not be read.");
-    EXPECT_FALSE(m_host->processing);
+    EXPECT_TRUE(m_host->stopped);
 
     // Processing that cannot be stopped: no question.
     m_host->log.clear();
-    m_host->processing = true;
+    m_host->stopped = false;
     m_host->canStop = false;
     EXPECT_FALSE(m_tasks->CheckSystemFunctionUpdate());
     EXPECT_EQ(m_host->log, std::vector<std::string>({"stop"}));
@@ -295,7 +282,7 @@ TEST_F(StartOfDayTest, StartWorkingFromTheWelcomeScreen)
     EXPECT_NE(std::find(m_host->log.begin(), m_host->log.end(), "compact"), m_host->log.end());
 
     m_host->log.clear();
-    m_host->workOpen = false;
+    m_host->open = false;
     m_tasks->OpenWorkDirectoryFromWelcome();
     EXPECT_EQ(m_host->log, std::vector<std::string>({"hide panes", "welcome 1005"}));
 

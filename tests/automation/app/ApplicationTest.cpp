@@ -31,7 +31,7 @@ public:
 
 TEST_F(ApplicationTest, GuardedMethodsAnswerHandleWhenTheWorkDirectoryCannotOpen)
 {
-    m_host.m_open = false;
+    m_host.open = false;
     bool stopped = false;
     EXPECT_EQ(m_application.get_ProcessingStopped(stopped), E_HANDLE);
     EXPECT_TRUE(stopped);
@@ -162,7 +162,7 @@ TEST_F(ApplicationTest, WorkDirectoryModesAndFoldersAreChecked)
     // Reopening an open directory changes nothing; a closed one is opened again with the mode.
     EXPECT_EQ(m_application.ReopenWorkDirectory(3), S_OK);
     EXPECT_EQ(m_host.m_changes.size(), 4u);
-    m_host.m_open = false;
+    m_host.open = false;
     EXPECT_EQ(m_application.ReopenWorkDirectory(9), E_INVALIDARG);
     EXPECT_EQ(m_application.ReopenWorkDirectory(1), S_OK);
     EXPECT_EQ(m_host.m_changes.back(), m_dir.string() + "/|2");

@@ -13,6 +13,7 @@
 #include "support/RecordingHelp.h"
 #include "support/RecordingPortfolioAccess.h"
 #include "support/RecordingSettings.h"
+#include "support/RecordingWorkDirectoryFolder.h"
 #include "support/ScriptedDialogAccess.h"
 
 #include <functional>
@@ -30,7 +31,8 @@ class RecordingHost : public dialogs::DataDialogHost,
                       public testsupport::ScriptedDialogAccess,
                       public testsupport::RecordingDataSources,
                       public testsupport::RecordingCommands,
-                      public testsupport::RecordingChangeNotices {
+                      public testsupport::RecordingChangeNotices,
+                      public testsupport::RecordingWorkDirectoryFolder {
 public:
     explicit RecordingHost(CUDBDatabase& database) : RecordingPortfolioAccess(&database), m_database(database) {}
 
@@ -44,7 +46,6 @@ public:
         m_programs.emplace_back(path, folder);
         return true;
     }
-    std::string GetWorkDirectory() const override { return m_workDirectory; }
     bool IsDiagnosticMode() const override { return m_diagnostic; }
     bool GetDataSourceAccount(long id, std::string& user, std::string& password) override
     {
@@ -81,7 +82,8 @@ public:
                                   ".." + last.Format("%Y-%m-%d"));
         return !m_importsRefused;
     }
-    bool ImportDataFromFile(long groupId, const std::vector<std::string>& files, bool overwrite, long seriesId) override
+    bool ImportDataFromFile(long groupId, const std::vector<std::string>& files, bool overwrite, long seriesId,
+                            std::string*) override
     {
         m_queuedImports.push_back("group " + std::to_string(groupId) + " file " + files.front() +
                                   (overwrite ? " overwrite" : "") + " into " + std::to_string(seriesId));
@@ -120,7 +122,6 @@ public:
     bool m_keyringRefuses = false;
     std::vector<long> m_released;
     std::vector<Notice> m_notices;
-    std::string m_workDirectory;
     bool m_diagnostic = false;
     bool m_viewsOpen = false;
     std::vector<Notice> m_openedViews; // series, view, chart
@@ -143,7 +144,7 @@ protected:
     void SetUp() override
     {
         PortfolioFixture::SetUp();
-        m_host.m_workDirectory = m_dir.string() + "/";
+        m_host.workDirectory = m_dir.string() + "/";
         // The portfolio object announces the pages' writes; the host hears them with its own.
         m_services.onSeriesNotice = [this](const foundation::SeriesNotice& notice) {
             m_host.m_notices.push_back(

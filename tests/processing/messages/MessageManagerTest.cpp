@@ -8,6 +8,7 @@
 #include "processing/services/GlobalLockSet.h"
 
 #include "foundation/dao/DaoException.h"
+#include "support/RecordingWorkDirectoryGate.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ namespace {
 using namespace processing;
 using foundation::DbValue;
 
-class TestHost : public MessageHost {
+class TestHost : public MessageHost, public testsupport::RecordingWorkDirectoryGate {
 public:
     bool IsMainThread() const override { return std::this_thread::get_id() == m_main; }
     bool HasMainFrame() const override { return m_frame; }
