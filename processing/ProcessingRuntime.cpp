@@ -113,6 +113,8 @@ public:
     {
         return m_options.isMainThread ? m_options.isMainThread() : std::this_thread::get_id() == m_mainThread;
     }
+    // Messages are posted to the main thread's dispatcher whether or not a frame shows them.
+    bool HasMainFrame() const override { return true; }
     void PostToMainThread(std::function<void()> work) override { m_options.dispatcher->Post(std::move(work)); }
     void PostToMainThreadAfter(int milliseconds, std::function<void()> work) override
     {

@@ -37,6 +37,8 @@ void retire(Retired retired)
 class ProcessingServices::DataHost : public DataManagerHost {
 public:
     explicit DataHost(ProcessingServices& services) : m_services(services) {}
+    // A series read lock waits behind a waiting writer on every thread, the main thread too.
+    bool IsMainThread() const override { return false; }
     bool IsDiagnosticMode() const override { return m_services.IsDiagnosticMode(); }
     void BeginSeriesChange(long dataId, long groupId, bool stopUsers) override
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/QtMainThreadDispatcher.h"
 #include "app/setup/ProcessingControl.h"
 #include "processing/messages/MessageListView.h"
 #include "processing/messages/MessageSoundPlayer.h"
@@ -22,11 +23,10 @@ class MessageDetails;
 struct ProcessingPanes;
 
 // The message manager's view of the program: the main frame's state, its progress and its boxes.
-class ProgramMessageHost : public processing::MessageHost {
+class ProgramMessageHost : public processing::MessageHost, public QtMainThreadCheck {
 public:
     explicit ProgramMessageHost(COrvantaApp& app) : m_app(app) {}
 
-    bool IsMainThread() const override;
     bool HasMainFrame() const override;
     bool IsMainFrameVisible() const override;
     // The managers never open the work directory themselves: they only ask whether it is open.

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "foundation/time/DateTime.h"
+#include "processing/MainFrameCheck.h"
+#include "processing/MainThreadCheck.h"
 
 #include <cstdint>
 #include <string>
@@ -41,12 +43,9 @@ public:
 
 // What the message manager needs of the application and the main frame. The defaults answer as a
 // program without a main frame does.
-class MessageHost {
+class MessageHost : public virtual MainThreadCheck, public virtual MainFrameCheck {
 public:
     virtual ~MessageHost() = default;
-    virtual bool IsMainThread() const { return false; }
-    // The main frame exists.
-    virtual bool HasMainFrame() const { return false; }
     // The main frame is ready and not hidden in the system tray.
     virtual bool IsMainFrameVisible() const { return false; }
     // Opens the work directory's databases once; whether they are open.

@@ -2,6 +2,8 @@
 
 #include "database/pool/DatabaseManager.h"
 #include "database/pool/PortfolioAccess.h"
+#include "processing/MainFrameCheck.h"
+#include "processing/MainThreadCheck.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,12 +20,13 @@ namespace processing {
 // The application implements it over its own services (the main-thread dispatcher, the global lock
 // set, the database manager, the message manager); tests use HeadlessTaskHost. Every member may be
 // called from any thread unless it says otherwise.
-class TaskHost : public virtual database::PortfolioAccess {
+class TaskHost : public virtual MainThreadCheck,
+                 public virtual MainFrameCheck,
+                 public virtual database::PortfolioAccess {
 public:
     virtual ~TaskHost() = default;
 
     // ---- the main thread ----
-    virtual bool IsMainThread() const = 0;
     // Runs the work on the main thread later, in posting order; never runs it inside the call.
     virtual void PostToMainThread(std::function<void()> work) = 0;
     // The same after at least the given delay (a timer on the dispatcher).
@@ -31,8 +34,6 @@ public:
     // Runs what has been posted to the main thread so far (main thread only); the waits of the
     // shut-down call it so that worker-done messages keep flowing.
     virtual void PumpMainThread() = 0;
-    // Whether there is a main frame that messages can be posted to.
-    virtual bool HasMainFrame() const { return true; }
     // While the application stops its managers, no request is posted.
     virtual bool IsStoppingManagers() const { return false; }
 

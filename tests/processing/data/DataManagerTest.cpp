@@ -5,6 +5,7 @@
 #include "processing/data/DataManager.h"
 #include "processing/data/DataManagerHost.h"
 #include "processing/services/GlobalLockSet.h"
+#include "support/RecordingMainThreadCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class TestHost : public processing::DataManagerHost {
+// Never on the main thread: read locks wait behind a waiting writer.
+class TestHost : public processing::DataManagerHost, public testsupport::RecordingMainThreadCheck {
 public:
+    TestHost() { answer = false; }
     bool IsDiagnosticMode() const override { return m_diagnostic; }
     void AddMessage(int source, const std::string& text, int type) override
     {
