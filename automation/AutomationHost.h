@@ -2,6 +2,7 @@
 
 #include "fieldmodel/FieldModelServices.h"
 #include "import/SolutionImportHost.h"
+#include "processing/StreamingCheck.h"
 
 #include <cstdint>
 #include <string>
@@ -14,7 +15,7 @@ class CDatabaseManager;
 // comes on the main thread.
 namespace automation {
 
-class AutomationHost : public virtual import::SolutionImportHost {
+class AutomationHost : public virtual processing::StreamingCheck, public virtual import::SolutionImportHost {
 public:
     virtual ~AutomationHost() = default;
 
@@ -45,7 +46,6 @@ public:
     // True also when there is no task manager.
     virtual bool IsProcessingStopped() { return true; }
     virtual bool CanClosePortfolio() { return true; }
-    virtual bool IsStreaming() { return false; }
     virtual long GetTaskTableHighWater() { return 0; }
     virtual long GetTaskCount() { return 0; }
     // "Build " and the program file's date as yymmdd.

@@ -100,10 +100,11 @@ private:
 constexpr std::chrono::milliseconds kAnswerWaitSlice{50};
 
 // The task manager's view of the program: the dispatcher, the lock set, the pool and the services.
-class ProcessingRuntime::Host : public TaskHost {
+class ProcessingRuntime::Host : public TaskHost, public DiagnosticModeOfServices {
 public:
     Host(const Options& options, ProcessingServices& services, Timer& timer)
-        : m_options(options), m_services(services), m_timer(timer), m_mainThread(std::this_thread::get_id())
+        : DiagnosticModeOfServices(services), m_options(options), m_services(services), m_timer(timer),
+          m_mainThread(std::this_thread::get_id())
     {
     }
 
@@ -214,7 +215,6 @@ public:
     {
         m_services.AddFieldMessage(fieldId, text, type, flags);
     }
-    bool IsDiagnosticMode() const override { return m_services.IsDiagnosticMode(); }
     std::string GetUpdateStackText() const override { return m_services.Notifications().GetUpdateStackText(); }
 
     bool IsStreaming() const override { return m_services.IsStreaming(); }

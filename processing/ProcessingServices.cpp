@@ -34,12 +34,11 @@ void retire(Retired retired)
 } // namespace
 
 // The data manager's view of the application: the services themselves.
-class ProcessingServices::DataHost : public DataManagerHost {
+class ProcessingServices::DataHost : public DataManagerHost, public DiagnosticModeOfServices {
 public:
-    explicit DataHost(ProcessingServices& services) : m_services(services) {}
+    explicit DataHost(ProcessingServices& services) : DiagnosticModeOfServices(services), m_services(services) {}
     // A series read lock waits behind a waiting writer on every thread, the main thread too.
     bool IsMainThread() const override { return false; }
-    bool IsDiagnosticMode() const override { return m_services.IsDiagnosticMode(); }
     void BeginSeriesChange(long dataId, long groupId, bool stopUsers) override
     {
         m_services.BeginSeriesChange(dataId, groupId, stopUsers);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processing/DiagnosticModeCheck.h"
 #include "processing/tasks/TaskForwarders.h"
 
 #include <chrono>
@@ -98,6 +99,16 @@ private:
     std::unique_ptr<CMessageManager> m_messages;
     std::unique_ptr<CDataManager> m_data;
     bool m_dataStopped = false;
+};
+
+// The diagnostic-mode check of the managers' hosts over the services: the services' own switch.
+class DiagnosticModeOfServices : public virtual DiagnosticModeCheck {
+public:
+    explicit DiagnosticModeOfServices(const ProcessingServices& services) : m_services(services) {}
+    bool IsDiagnosticMode() const override { return m_services.IsDiagnosticMode(); }
+
+private:
+    const ProcessingServices& m_services;
 };
 
 } // namespace processing

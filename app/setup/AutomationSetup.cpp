@@ -81,7 +81,7 @@ public:
     }
     long GetTaskTableHighWater() override { return m_app.Processing().GetTaskTableHighWater(); }
     long GetTaskCount() override { return m_app.Processing().GetReservedTaskCount(); }
-    bool IsStreaming() override
+    bool IsStreaming() const override
     {
         CImportManager* manager = m_app.Import() ? m_app.Import()->Existing() : nullptr;
         return manager && manager->IsStreaming();

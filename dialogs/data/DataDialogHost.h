@@ -8,6 +8,7 @@
 #include "foundation/HelpService.h"
 #include "foundation/SettingsService.h"
 #include "import/SolutionImportHost.h"
+#include "processing/DiagnosticModeCheck.h"
 
 #include <cstdint>
 #include <string>
@@ -31,6 +32,7 @@ namespace dialogs {
 // its pool and frame; tests give a recording fake. Main thread only.
 class DataDialogHost : public virtual database::PortfolioAccess,
                        public virtual foundation::SettingsService,
+                       public virtual processing::DiagnosticModeCheck,
                        public virtual foundation::HelpService,
                        public virtual DialogAccess,
                        public virtual DataSourceLookup,
@@ -52,8 +54,6 @@ public:
     virtual bool StartProgram(const std::string& path, const std::string& workingFolder) = 0;
     // The work directory, ending in "/" (the installation's folder is the application services').
     virtual std::string GetWorkDirectory() const = 0;
-    // The program runs in its diagnostic mode (extra configuration buttons).
-    virtual bool IsDiagnosticMode() const { return false; }
     // The machine's time zones; false with a text for the user when there is no catalogue.
     virtual bool LoadTimeZones(CTimeZonePtrList& zones, std::string& error);
 

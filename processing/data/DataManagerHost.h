@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/AppServices.h"
+#include "processing/DiagnosticModeCheck.h"
 #include "processing/MainThreadCheck.h"
 
 #include <exception>
@@ -14,10 +15,9 @@ namespace processing {
 // What the data manager needs of the application, the task manager and the group-field
 // machinery. The defaults answer as a program without those parts does; group fields cannot be
 // instantiated without the application's implementation.
-class DataManagerHost : public virtual MainThreadCheck {
+class DataManagerHost : public virtual MainThreadCheck, public virtual DiagnosticModeCheck {
 public:
     virtual ~DataManagerHost() = default;
-    virtual bool IsDiagnosticMode() const { return false; }
     // Announces a change of the series to the task manager (stopUsers: running users stop).
     virtual void BeginSeriesChange(long dataId, long groupId, bool stopUsers)
     {

@@ -2,8 +2,10 @@
 
 #include "database/pool/DatabaseManager.h"
 #include "database/pool/PortfolioAccess.h"
+#include "processing/DiagnosticModeCheck.h"
 #include "processing/MainFrameCheck.h"
 #include "processing/MainThreadCheck.h"
+#include "processing/StreamingCheck.h"
 
 #include <cstdint>
 #include <functional>
@@ -21,7 +23,9 @@ namespace processing {
 // set, the database manager, the message manager); tests use HeadlessTaskHost. Every member may be
 // called from any thread unless it says otherwise.
 class TaskHost : public virtual MainThreadCheck,
+                 public virtual DiagnosticModeCheck,
                  public virtual MainFrameCheck,
+                 public virtual StreamingCheck,
                  public virtual database::PortfolioAccess {
 public:
     virtual ~TaskHost() = default;
@@ -83,12 +87,10 @@ public:
     // ---- messages ----
     virtual void AddMessage(int source, const std::string& text, int type, int flags = 0) = 0;
     virtual void AddFieldMessage(long fieldId, const std::string& text, int type, int flags = 0) = 0;
-    virtual bool IsDiagnosticMode() const { return false; }
     // "(n) name name" of the running update operations, for hang diagnostics.
     virtual std::string GetUpdateStackText() const { return "(0)"; }
 
     // ---- other managers ----
-    virtual bool IsStreaming() const { return false; }
     virtual bool IsSeriesStreaming(long seriesId) const
     {
         (void)seriesId;

@@ -10,6 +10,7 @@
 #include "support/RecordingChangeNotices.h"
 #include "support/RecordingCommands.h"
 #include "support/RecordingDataSources.h"
+#include "support/RecordingDiagnosticModeCheck.h"
 #include "support/RecordingHelp.h"
 #include "support/RecordingPortfolioAccess.h"
 #include "support/RecordingSettings.h"
@@ -26,6 +27,7 @@ namespace datatest {
 class RecordingHost : public dialogs::DataDialogHost,
                       public testsupport::RecordingPortfolioAccess,
                       public testsupport::RecordingSettings,
+                      public testsupport::RecordingDiagnosticModeCheck,
                       public testsupport::RecordingHelp,
                       public testsupport::ScriptedDialogAccess,
                       public testsupport::RecordingDataSources,
@@ -45,7 +47,6 @@ public:
         return true;
     }
     std::string GetWorkDirectory() const override { return m_workDirectory; }
-    bool IsDiagnosticMode() const override { return m_diagnostic; }
     bool GetDataSourceAccount(long id, std::string& user, std::string& password) override
     {
         user.clear();
@@ -121,7 +122,6 @@ public:
     std::vector<long> m_released;
     std::vector<Notice> m_notices;
     std::string m_workDirectory;
-    bool m_diagnostic = false;
     bool m_viewsOpen = false;
     std::vector<Notice> m_openedViews; // series, view, chart
     std::string m_renameTo;            // what the rename dialog answers; empty: cancelled

@@ -5,6 +5,7 @@
 #include "processing/data/DataManager.h"
 #include "processing/data/DataManagerHost.h"
 #include "processing/services/GlobalLockSet.h"
+#include "support/RecordingDiagnosticModeCheck.h"
 #include "support/RecordingMainThreadCheck.h"
 
 #include <gtest/gtest.h>
@@ -18,10 +19,11 @@ namespace {
 using namespace std::chrono_literals;
 
 // Never on the main thread: read locks wait behind a waiting writer.
-class TestHost : public processing::DataManagerHost, public testsupport::RecordingMainThreadCheck {
+class TestHost : public processing::DataManagerHost,
+                 public testsupport::RecordingMainThreadCheck,
+                 public testsupport::RecordingDiagnosticModeCheck {
 public:
     TestHost() { answer = false; }
-    bool IsDiagnosticMode() const override { return m_diagnostic; }
     void AddMessage(int source, const std::string& text, int type) override
     {
         std::lock_guard lock(m_mutex);
@@ -53,7 +55,6 @@ public:
         return m_messages;
     }
 
-    bool m_diagnostic = false;
     bool m_block = false;
     std::atomic<bool> m_blockedNow{false};
     std::mutex m_mutex;
@@ -152,7 +153,7 @@ TEST_F(DataManagerTest, RenamedThenDeletedFieldTakesItsOldColumnWithIt)
 
 TEST_F(DataManagerTest, EntryOfAReadSeriesWaitsAndLoopsInDiagnosticMode)
 {
-    m_host.m_diagnostic = true;
+    m_host.diagnostic = true;
     ASSERT_EQ(m_manager->LockSeriesForRead(m_series, true), 0);
     const long f = AddField(m_series, 0, "Gamma", kPendingAdd);
     m_manager->StartQueuedWork();
