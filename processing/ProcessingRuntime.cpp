@@ -100,11 +100,11 @@ private:
 constexpr std::chrono::milliseconds kAnswerWaitSlice{50};
 
 // The task manager's view of the program: the dispatcher, the lock set, the pool and the services.
-class ProcessingRuntime::Host : public TaskHost, public DiagnosticModeOfServices {
+class ProcessingRuntime::Host : public TaskHost, public DiagnosticModeOfServices, public FieldMessagesOfServices {
 public:
     Host(const Options& options, ProcessingServices& services, Timer& timer)
-        : DiagnosticModeOfServices(services), m_options(options), m_services(services), m_timer(timer),
-          m_mainThread(std::this_thread::get_id())
+        : DiagnosticModeOfServices(services), FieldMessagesOfServices(services), m_options(options),
+          m_services(services), m_timer(timer), m_mainThread(std::this_thread::get_id())
     {
     }
 
@@ -210,10 +210,6 @@ public:
     void AddMessage(int source, const std::string& text, int type, int flags) override
     {
         m_services.AddMessage(source, text, type, flags);
-    }
-    void AddFieldMessage(long fieldId, const std::string& text, int type, int flags) override
-    {
-        m_services.AddFieldMessage(fieldId, text, type, flags);
     }
     std::string GetUpdateStackText() const override { return m_services.Notifications().GetUpdateStackText(); }
 

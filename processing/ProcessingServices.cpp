@@ -34,9 +34,14 @@ void retire(Retired retired)
 } // namespace
 
 // The data manager's view of the application: the services themselves.
-class ProcessingServices::DataHost : public DataManagerHost, public DiagnosticModeOfServices {
+class ProcessingServices::DataHost : public DataManagerHost,
+                                     public DiagnosticModeOfServices,
+                                     public FieldMessagesOfServices {
 public:
-    explicit DataHost(ProcessingServices& services) : DiagnosticModeOfServices(services), m_services(services) {}
+    explicit DataHost(ProcessingServices& services)
+        : DiagnosticModeOfServices(services), FieldMessagesOfServices(services), m_services(services)
+    {
+    }
     // A series read lock waits behind a waiting writer on every thread, the main thread too.
     bool IsMainThread() const override { return false; }
     void BeginSeriesChange(long dataId, long groupId, bool stopUsers) override
@@ -51,10 +56,6 @@ public:
     void AddMessage(int source, const std::string& text, int type) override
     {
         m_services.AddMessage(source, text, type);
-    }
-    void AddFieldMessage(long fieldId, const std::string& text, int type) override
-    {
-        m_services.AddFieldMessage(fieldId, text, type);
     }
     void ReportException(const std::exception& e) override { m_services.ReportAnyException(e); }
     foundation::TaskHandle AddTask(foundation::TaskHandle parent, int kind, const std::string& name, int steps) override

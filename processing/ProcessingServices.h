@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processing/DiagnosticModeCheck.h"
+#include "processing/FieldMessageSink.h"
 #include "processing/tasks/TaskForwarders.h"
 
 #include <chrono>
@@ -109,6 +110,19 @@ public:
 
 private:
     const ProcessingServices& m_services;
+};
+
+// The field messages of the managers' hosts over the services: the services' message manager.
+class FieldMessagesOfServices : public virtual FieldMessageSink {
+public:
+    explicit FieldMessagesOfServices(ProcessingServices& services) : m_services(services) {}
+    void AddFieldMessage(long fieldId, const std::string& text, int type, int flags) override
+    {
+        m_services.AddFieldMessage(fieldId, text, type, flags);
+    }
+
+private:
+    ProcessingServices& m_services;
 };
 
 } // namespace processing

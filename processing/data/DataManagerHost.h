@@ -2,6 +2,7 @@
 
 #include "foundation/AppServices.h"
 #include "processing/DiagnosticModeCheck.h"
+#include "processing/FieldMessageSink.h"
 #include "processing/MainThreadCheck.h"
 
 #include <exception>
@@ -15,7 +16,9 @@ namespace processing {
 // What the data manager needs of the application, the task manager and the group-field
 // machinery. The defaults answer as a program without those parts does; group fields cannot be
 // instantiated without the application's implementation.
-class DataManagerHost : public virtual MainThreadCheck, public virtual DiagnosticModeCheck {
+class DataManagerHost : public virtual MainThreadCheck,
+                        public virtual DiagnosticModeCheck,
+                        public virtual FieldMessageSink {
 public:
     virtual ~DataManagerHost() = default;
     // Announces a change of the series to the task manager (stopUsers: running users stop).
@@ -25,10 +28,6 @@ public:
     }
     virtual void EndSeriesChange(long dataId, long groupId) { (void)dataId, (void)groupId; }
     virtual void AddMessage(int source, const std::string& text, int type) { (void)source, (void)text, (void)type; }
-    virtual void AddFieldMessage(long fieldId, const std::string& text, int type)
-    {
-        (void)fieldId, (void)text, (void)type;
-    }
     virtual void ReportException(const std::exception& e) { (void)e; }
     virtual foundation::TaskHandle AddTask(foundation::TaskHandle parent, int kind, const std::string& name, int steps)
     {

@@ -3,6 +3,7 @@
 #include "database/pool/DatabaseManager.h"
 #include "database/pool/PortfolioAccess.h"
 #include "processing/DiagnosticModeCheck.h"
+#include "processing/FieldMessageSink.h"
 #include "processing/MainFrameCheck.h"
 #include "processing/MainThreadCheck.h"
 #include "processing/StreamingCheck.h"
@@ -24,6 +25,7 @@ namespace processing {
 // called from any thread unless it says otherwise.
 class TaskHost : public virtual MainThreadCheck,
                  public virtual DiagnosticModeCheck,
+                 public virtual FieldMessageSink,
                  public virtual MainFrameCheck,
                  public virtual StreamingCheck,
                  public virtual database::PortfolioAccess {
@@ -86,7 +88,6 @@ public:
 
     // ---- messages ----
     virtual void AddMessage(int source, const std::string& text, int type, int flags = 0) = 0;
-    virtual void AddFieldMessage(long fieldId, const std::string& text, int type, int flags = 0) = 0;
     // "(n) name name" of the running update operations, for hang diagnostics.
     virtual std::string GetUpdateStackText() const { return "(0)"; }
 

@@ -6,6 +6,7 @@
 #include "processing/data/DataManagerHost.h"
 #include "processing/services/GlobalLockSet.h"
 #include "support/RecordingDiagnosticModeCheck.h"
+#include "support/RecordingFieldMessageSink.h"
 #include "support/RecordingMainThreadCheck.h"
 
 #include <gtest/gtest.h>
@@ -21,18 +22,14 @@ using namespace std::chrono_literals;
 // Never on the main thread: read locks wait behind a waiting writer.
 class TestHost : public processing::DataManagerHost,
                  public testsupport::RecordingMainThreadCheck,
-                 public testsupport::RecordingDiagnosticModeCheck {
+                 public testsupport::RecordingDiagnosticModeCheck,
+                 public testsupport::RecordingFieldMessageSink {
 public:
     TestHost() { answer = false; }
     void AddMessage(int source, const std::string& text, int type) override
     {
         std::lock_guard lock(m_mutex);
         m_messages.push_back(std::to_string(source) + "/" + std::to_string(type) + " " + text);
-    }
-    void AddFieldMessage(long fieldId, const std::string& text, int type) override
-    {
-        std::lock_guard lock(m_mutex);
-        m_messages.push_back("field " + std::to_string(fieldId) + "/" + std::to_string(type) + " " + text);
     }
     bool ApplyGroupFieldToSeries(CUDBDatabase*, long fieldId) override
     {
@@ -49,10 +46,13 @@ public:
         m_block = false;
         m_released.notify_all();
     }
+    // The messages and then the field messages.
     std::vector<std::string> Messages()
     {
+        std::vector<std::string> all = FieldMessages();
         std::lock_guard lock(m_mutex);
-        return m_messages;
+        all.insert(all.begin(), m_messages.begin(), m_messages.end());
+        return all;
     }
 
     bool m_block = false;
