@@ -2,6 +2,7 @@
 
 #include "fieldmodel/FieldModelServices.h"
 #include "import/SolutionImportHost.h"
+#include "processing/MessageSink.h"
 #include "processing/StreamingCheck.h"
 
 #include <cstdint>
@@ -15,7 +16,9 @@ class CDatabaseManager;
 // comes on the main thread.
 namespace automation {
 
-class AutomationHost : public virtual processing::StreamingCheck, public virtual import::SolutionImportHost {
+class AutomationHost : public virtual processing::MessageSink,
+                       public virtual processing::StreamingCheck,
+                       public virtual import::SolutionImportHost {
 public:
     virtual ~AutomationHost() = default;
 
@@ -66,8 +69,6 @@ public:
     virtual bool StopStreaming() { return false; }
     // Updates the solution service without a box; false when it could not start.
     virtual bool UpdateSolutionServiceQuietly() { return false; }
-    // A message from the source "External" (-8), stamped with the current time.
-    virtual void AddMessage(const std::string& text, int type) { (void)text, (void)type; }
     virtual bool SetDefaultExchange(long exchangeId)
     {
         (void)exchangeId;

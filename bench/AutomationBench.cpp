@@ -74,6 +74,7 @@ public:
     fieldmodel::DatabaseAccess* Databases() override { return &m_access; }
     bool EnsureWorkDirectoryOpen() override { return true; }
     std::string GetWorkDirectory() const override { return m_folder; }
+    void AddMessage(int, const std::string&, int, int) override {}
 
 private:
     OneDatabase m_access;

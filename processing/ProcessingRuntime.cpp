@@ -100,11 +100,14 @@ private:
 constexpr std::chrono::milliseconds kAnswerWaitSlice{50};
 
 // The task manager's view of the program: the dispatcher, the lock set, the pool and the services.
-class ProcessingRuntime::Host : public TaskHost, public DiagnosticModeOfServices, public FieldMessagesOfServices {
+class ProcessingRuntime::Host : public TaskHost,
+                                public DiagnosticModeOfServices,
+                                public MessagesOfServices,
+                                public FieldMessagesOfServices {
 public:
     Host(const Options& options, ProcessingServices& services, Timer& timer)
-        : DiagnosticModeOfServices(services), FieldMessagesOfServices(services), m_options(options),
-          m_services(services), m_timer(timer), m_mainThread(std::this_thread::get_id())
+        : DiagnosticModeOfServices(services), MessagesOfServices(services), FieldMessagesOfServices(services),
+          m_options(options), m_services(services), m_timer(timer), m_mainThread(std::this_thread::get_id())
     {
     }
 
@@ -206,10 +209,6 @@ public:
             m_options.publishSetting(key, value);
         else if (m_options.pool)
             m_options.pool->SetSetting(key, value);
-    }
-    void AddMessage(int source, const std::string& text, int type, int flags) override
-    {
-        m_services.AddMessage(source, text, type, flags);
     }
     std::string GetUpdateStackText() const override { return m_services.Notifications().GetUpdateStackText(); }
 

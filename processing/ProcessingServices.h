@@ -2,6 +2,7 @@
 
 #include "processing/DiagnosticModeCheck.h"
 #include "processing/FieldMessageSink.h"
+#include "processing/MessageSink.h"
 #include "processing/tasks/TaskForwarders.h"
 
 #include <chrono>
@@ -110,6 +111,19 @@ public:
 
 private:
     const ProcessingServices& m_services;
+};
+
+// The messages of the managers' hosts over the services: the services' message manager.
+class MessagesOfServices : public virtual MessageSink {
+public:
+    explicit MessagesOfServices(ProcessingServices& services) : m_services(services) {}
+    void AddMessage(int source, const std::string& text, int type, int flags) override
+    {
+        m_services.AddMessage(source, text, type, flags);
+    }
+
+private:
+    ProcessingServices& m_services;
 };
 
 // The field messages of the managers' hosts over the services: the services' message manager.

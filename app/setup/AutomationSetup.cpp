@@ -75,9 +75,9 @@ public:
     }
     bool RestartProcessing() override { return SetProcessing(false); }
     bool StopProcessing() override { return SetProcessing(true); }
-    void AddMessage(const std::string& text, int type) override
+    void AddMessage(int source, const std::string& text, int type, int flags) override
     {
-        m_app.Services().AddMessage(foundation::kSourceExternal, text, type);
+        m_app.Services().AddMessage(source, text, type, flags);
     }
     long GetTaskTableHighWater() override { return m_app.Processing().GetTaskTableHighWater(); }
     long GetTaskCount() override { return m_app.Processing().GetReservedTaskCount(); }

@@ -45,6 +45,10 @@ std::string loopText(const std::string& ticker, int retries, const std::string& 
 class NoDataManagerHost : public processing::DataManagerHost {
 public:
     bool IsMainThread() const override { return false; }
+    void AddMessage(int source, const std::string& text, int type, int flags) override
+    {
+        (void)source, (void)text, (void)type, (void)flags;
+    }
     void AddFieldMessage(long fieldId, const std::string& text, int type, int flags) override
     {
         (void)fieldId, (void)text, (void)type, (void)flags;

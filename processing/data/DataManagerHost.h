@@ -4,6 +4,7 @@
 #include "processing/DiagnosticModeCheck.h"
 #include "processing/FieldMessageSink.h"
 #include "processing/MainThreadCheck.h"
+#include "processing/MessageSink.h"
 
 #include <exception>
 #include <string>
@@ -18,6 +19,7 @@ namespace processing {
 // instantiated without the application's implementation.
 class DataManagerHost : public virtual MainThreadCheck,
                         public virtual DiagnosticModeCheck,
+                        public virtual MessageSink,
                         public virtual FieldMessageSink {
 public:
     virtual ~DataManagerHost() = default;
@@ -27,7 +29,6 @@ public:
         (void)dataId, (void)groupId, (void)stopUsers;
     }
     virtual void EndSeriesChange(long dataId, long groupId) { (void)dataId, (void)groupId; }
-    virtual void AddMessage(int source, const std::string& text, int type) { (void)source, (void)text, (void)type; }
     virtual void ReportException(const std::exception& e) { (void)e; }
     virtual foundation::TaskHandle AddTask(foundation::TaskHandle parent, int kind, const std::string& name, int steps)
     {

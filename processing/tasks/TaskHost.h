@@ -6,6 +6,7 @@
 #include "processing/FieldMessageSink.h"
 #include "processing/MainFrameCheck.h"
 #include "processing/MainThreadCheck.h"
+#include "processing/MessageSink.h"
 #include "processing/StreamingCheck.h"
 
 #include <cstdint>
@@ -25,6 +26,7 @@ namespace processing {
 // called from any thread unless it says otherwise.
 class TaskHost : public virtual MainThreadCheck,
                  public virtual DiagnosticModeCheck,
+                 public virtual MessageSink,
                  public virtual FieldMessageSink,
                  public virtual MainFrameCheck,
                  public virtual StreamingCheck,
@@ -87,7 +89,6 @@ public:
     virtual void PublishSetting(const std::string& key, const std::string& value) { (void)key, (void)value; }
 
     // ---- messages ----
-    virtual void AddMessage(int source, const std::string& text, int type, int flags = 0) = 0;
     // "(n) name name" of the running update operations, for hang diagnostics.
     virtual std::string GetUpdateStackText() const { return "(0)"; }
 

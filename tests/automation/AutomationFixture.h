@@ -12,6 +12,7 @@
 #include "database/functiondb/MDBFunctionGroupsTable.h"
 #include "fieldmodel/FieldModelFixture.h"
 #include "foundation/dao/DaoTableDef.h"
+#include "support/RecordingMessageSink.h"
 
 #include <functional>
 #include <string>
@@ -22,7 +23,7 @@ namespace automationtest {
 
 namespace fs = std::filesystem;
 
-class TestHost : public automation::AutomationHost {
+class TestHost : public automation::AutomationHost, public testsupport::RecordingMessageSink {
 public:
     fieldmodel::DatabaseAccess* Databases() override { return m_access; }
     bool EnsureWorkDirectoryOpen() override { return m_open; }
@@ -35,10 +36,6 @@ public:
         return true;
     }
     bool CompactPortfolio() override { return m_compact ? m_compact() : true; }
-    void AddMessage(const std::string& text, int type) override
-    {
-        m_messages.push_back(text + "|" + std::to_string(type));
-    }
     bool SetDefaultExchange(long exchangeId) override
     {
         m_defaultExchange = exchangeId;
@@ -92,7 +89,6 @@ public:
     bool m_processingStopped = false;
     std::function<bool()> m_compact;
     std::vector<std::string> m_changes;
-    std::vector<std::string> m_messages;
     long m_defaultExchange = 0;
     std::vector<std::string> m_imports;
 };

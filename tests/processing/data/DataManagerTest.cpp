@@ -8,6 +8,7 @@
 #include "support/RecordingDiagnosticModeCheck.h"
 #include "support/RecordingFieldMessageSink.h"
 #include "support/RecordingMainThreadCheck.h"
+#include "support/RecordingMessageSink.h"
 
 #include <gtest/gtest.h>
 
@@ -23,14 +24,10 @@ using namespace std::chrono_literals;
 class TestHost : public processing::DataManagerHost,
                  public testsupport::RecordingMainThreadCheck,
                  public testsupport::RecordingDiagnosticModeCheck,
+                 public testsupport::RecordingMessageSink,
                  public testsupport::RecordingFieldMessageSink {
 public:
     TestHost() { answer = false; }
-    void AddMessage(int source, const std::string& text, int type) override
-    {
-        std::lock_guard lock(m_mutex);
-        m_messages.push_back(std::to_string(source) + "/" + std::to_string(type) + " " + text);
-    }
     bool ApplyGroupFieldToSeries(CUDBDatabase*, long fieldId) override
     {
         std::unique_lock lock(m_mutex);
@@ -49,9 +46,11 @@ public:
     // The messages and then the field messages.
     std::vector<std::string> Messages()
     {
-        std::vector<std::string> all = FieldMessages();
-        std::lock_guard lock(m_mutex);
-        all.insert(all.begin(), m_messages.begin(), m_messages.end());
+        std::vector<std::string> all;
+        for (const testsupport::PostedMessage& m : PostedMessages())
+            all.push_back(std::to_string(m.source) + "/" + std::to_string(m.type) + " " + m.text);
+        const std::vector<std::string> fields = FieldMessages();
+        all.insert(all.end(), fields.begin(), fields.end());
         return all;
     }
 
@@ -59,7 +58,6 @@ public:
     std::atomic<bool> m_blockedNow{false};
     std::mutex m_mutex;
     std::condition_variable m_released;
-    std::vector<std::string> m_messages;
     std::vector<long> m_applied;
 };
 
