@@ -5,6 +5,8 @@
 #include "foundation/WorkDirectoryFolder.h"
 #include "import/SolutionImportHost.h"
 #include "processing/tasks/ProcessingSwitch.h"
+#include "processing/MessageSink.h"
+#include "processing/StreamingCheck.h"
 
 #include <cstdint>
 #include <string>
@@ -17,7 +19,9 @@ class CDatabaseManager;
 // comes on the main thread.
 namespace automation {
 
-class AutomationHost : public virtual import::SolutionImportHost,
+class AutomationHost : public virtual processing::MessageSink,
+                       public virtual processing::StreamingCheck,
+                       public virtual import::SolutionImportHost,
                        public virtual processing::ProcessingSwitch,
                        public virtual database::WorkDirectoryGate,
                        public virtual foundation::WorkDirectoryFolder {
@@ -42,7 +46,6 @@ public:
     // ---- state of the program ----
     virtual bool IsCompactRecommended() { return false; }
     virtual bool CanClosePortfolio() { return true; }
-    virtual bool IsStreaming() { return false; }
     virtual long GetTaskTableHighWater() { return 0; }
     virtual long GetTaskCount() { return 0; }
     // "Build " and the program file's date as yymmdd.
@@ -61,8 +64,6 @@ public:
     virtual bool StopStreaming() { return false; }
     // Updates the solution service without a box; false when it could not start.
     virtual bool UpdateSolutionServiceQuietly() { return false; }
-    // A message from the source "External" (-8), stamped with the current time.
-    virtual void AddMessage(const std::string& text, int type) { (void)text, (void)type; }
     virtual bool SetDefaultExchange(long exchangeId)
     {
         (void)exchangeId;

@@ -85,6 +85,7 @@ public:
         canRestart = false;
     }
     fieldmodel::DatabaseAccess* Databases() override { return &m_access; }
+    void AddMessage(int, const std::string&, int, int) override {}
 
 private:
     OneDatabase m_access;

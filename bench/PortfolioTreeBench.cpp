@@ -47,6 +47,7 @@ public:
     dialogs::DialogServices& Dialogs() override { return m_dialogs; }
     void PostLoadingStep() override {}
     void PostViewToday() override {}
+    void AddMessage(int, const std::string&, int, int) override {}
     std::string FormatDateWithMonthName(const DateTime& date, int, bool, unsigned) const override
     {
         return date.Format("%d %b %Y");

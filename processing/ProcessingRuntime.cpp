@@ -100,10 +100,14 @@ private:
 constexpr std::chrono::milliseconds kAnswerWaitSlice{50};
 
 // The task manager's view of the program: the dispatcher, the lock set, the pool and the services.
-class ProcessingRuntime::Host : public TaskHost {
+class ProcessingRuntime::Host : public TaskHost,
+                                public DiagnosticModeOfServices,
+                                public MessagesOfServices,
+                                public FieldMessagesOfServices {
 public:
     Host(const Options& options, ProcessingServices& services, Timer& timer)
-        : m_options(options), m_services(services), m_timer(timer), m_mainThread(std::this_thread::get_id())
+        : DiagnosticModeOfServices(services), MessagesOfServices(services), FieldMessagesOfServices(services),
+          m_options(options), m_services(services), m_timer(timer), m_mainThread(std::this_thread::get_id())
     {
     }
 
@@ -113,6 +117,8 @@ public:
     {
         return m_options.isMainThread ? m_options.isMainThread() : std::this_thread::get_id() == m_mainThread;
     }
+    // Messages are posted to the main thread's dispatcher whether or not a frame shows them.
+    bool HasMainFrame() const override { return true; }
     void PostToMainThread(std::function<void()> work) override { m_options.dispatcher->Post(std::move(work)); }
     void PostToMainThreadAfter(int milliseconds, std::function<void()> work) override
     {
@@ -204,15 +210,6 @@ public:
         else if (m_options.pool)
             m_options.pool->SetSetting(key, value);
     }
-    void AddMessage(int source, const std::string& text, int type, int flags) override
-    {
-        m_services.AddMessage(source, text, type, flags);
-    }
-    void AddFieldMessage(long fieldId, const std::string& text, int type, int flags) override
-    {
-        m_services.AddFieldMessage(fieldId, text, type, flags);
-    }
-    bool IsDiagnosticMode() const override { return m_services.IsDiagnosticMode(); }
     std::string GetUpdateStackText() const override { return m_services.Notifications().GetUpdateStackText(); }
 
     bool IsStreaming() const override { return m_services.IsStreaming(); }

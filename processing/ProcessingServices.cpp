@@ -34,10 +34,18 @@ void retire(Retired retired)
 } // namespace
 
 // The data manager's view of the application: the services themselves.
-class ProcessingServices::DataHost : public DataManagerHost {
+class ProcessingServices::DataHost : public DataManagerHost,
+                                     public DiagnosticModeOfServices,
+                                     public MessagesOfServices,
+                                     public FieldMessagesOfServices {
 public:
-    explicit DataHost(ProcessingServices& services) : m_services(services) {}
-    bool IsDiagnosticMode() const override { return m_services.IsDiagnosticMode(); }
+    explicit DataHost(ProcessingServices& services)
+        : DiagnosticModeOfServices(services), MessagesOfServices(services), FieldMessagesOfServices(services),
+          m_services(services)
+    {
+    }
+    // A series read lock waits behind a waiting writer on every thread, the main thread too.
+    bool IsMainThread() const override { return false; }
     void BeginSeriesChange(long dataId, long groupId, bool stopUsers) override
     {
         m_services.BeginSeriesChange(dataId, groupId, stopUsers);
@@ -46,14 +54,6 @@ public:
     void FieldUpdatesTried(const std::vector<long>& fieldIds) override
     {
         m_services.ForwardFieldUpdatesTried(fieldIds);
-    }
-    void AddMessage(int source, const std::string& text, int type) override
-    {
-        m_services.AddMessage(source, text, type);
-    }
-    void AddFieldMessage(long fieldId, const std::string& text, int type) override
-    {
-        m_services.AddFieldMessage(fieldId, text, type);
     }
     void ReportException(const std::exception& e) override { m_services.ReportAnyException(e); }
     foundation::TaskHandle AddTask(foundation::TaskHandle parent, int kind, const std::string& name, int steps) override

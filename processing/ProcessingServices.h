@@ -1,5 +1,8 @@
 #pragma once
 
+#include "processing/DiagnosticModeCheck.h"
+#include "processing/FieldMessageSink.h"
+#include "processing/MessageSink.h"
 #include "processing/tasks/TaskForwarders.h"
 
 #include <chrono>
@@ -98,6 +101,42 @@ private:
     std::unique_ptr<CMessageManager> m_messages;
     std::unique_ptr<CDataManager> m_data;
     bool m_dataStopped = false;
+};
+
+// The diagnostic-mode check of the managers' hosts over the services: the services' own switch.
+class DiagnosticModeOfServices : public virtual DiagnosticModeCheck {
+public:
+    explicit DiagnosticModeOfServices(const ProcessingServices& services) : m_services(services) {}
+    bool IsDiagnosticMode() const override { return m_services.IsDiagnosticMode(); }
+
+private:
+    const ProcessingServices& m_services;
+};
+
+// The messages of the managers' hosts over the services: the services' message manager.
+class MessagesOfServices : public virtual MessageSink {
+public:
+    explicit MessagesOfServices(ProcessingServices& services) : m_services(services) {}
+    void AddMessage(int source, const std::string& text, int type, int flags) override
+    {
+        m_services.AddMessage(source, text, type, flags);
+    }
+
+private:
+    ProcessingServices& m_services;
+};
+
+// The field messages of the managers' hosts over the services: the services' message manager.
+class FieldMessagesOfServices : public virtual FieldMessageSink {
+public:
+    explicit FieldMessagesOfServices(ProcessingServices& services) : m_services(services) {}
+    void AddFieldMessage(long fieldId, const std::string& text, int type, int flags) override
+    {
+        m_services.AddFieldMessage(fieldId, text, type, flags);
+    }
+
+private:
+    ProcessingServices& m_services;
 };
 
 } // namespace processing

@@ -48,6 +48,8 @@ public:
     void WidenPane(int width) override;
     void WarnScreenshotChange() override;
     std::string GetDateTimeFormat(bool withTime, unsigned options) override;
+    // The pane's notes on its shown values are not posted to the Messages list.
+    void AddMessage(int, const std::string&, int, int) override {}
     bool ChooseDisplayDate(QWidget* parent, const foundation::DateTime& current, std::int32_t periodFlags,
                            foundation::DateTime& chosen) override;
     bool AskGroupName(QWidget* parent, const GroupNameRule& rule, std::string& name) override;

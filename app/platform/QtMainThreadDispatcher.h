@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processing/MainThreadCheck.h"
 #include "processing/MainThreadDispatcher.h"
 
 #include <functional>
@@ -31,6 +32,12 @@ public:
 
     // How long the main thread runs its event loop at a time while it waits for other work.
     static constexpr int kPumpSliceMs = 10;
+};
+
+// The main-thread check of the program's hosts: the Qt main thread.
+class QtMainThreadCheck : public virtual processing::MainThreadCheck {
+public:
+    bool IsMainThread() const override { return QtMainThreadDispatcher::IsMainThread(); }
 };
 
 // The same queue as the background managers see it.

@@ -78,13 +78,13 @@ public:
         LibraryLoadConsent& consent = m_app.LibraryConsent();
         return consent.IsAsking() && consent.AskOnMainThread(path);
     }
-    void AddMessage(const std::string& text, int type) override
+    void AddMessage(int source, const std::string& text, int type, int flags) override
     {
-        m_app.Services().AddMessage(foundation::kSourceExternal, text, type);
+        m_app.Services().AddMessage(source, text, type, flags);
     }
     long GetTaskTableHighWater() override { return m_app.Processing().GetTaskTableHighWater(); }
     long GetTaskCount() override { return m_app.Processing().GetReservedTaskCount(); }
-    bool IsStreaming() override
+    bool IsStreaming() const override
     {
         CImportManager* manager = m_app.Import() ? m_app.Import()->Existing() : nullptr;
         return manager && manager->IsStreaming();

@@ -42,11 +42,6 @@ using dialogs::WaitCursor;
 
 // ---- the message manager's host ----
 
-bool ProgramMessageHost::IsMainThread() const
-{
-    return QtMainThreadDispatcher::IsMainThread();
-}
-
 // The frame is asked about on the main thread only; elsewhere the manager posts its refresh.
 bool ProgramMessageHost::HasMainFrame() const
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/QtMainThreadDispatcher.h"
 #include "app/setup/ProcessingControl.h"
 #include "app/setup/WorkDirectoryGateOfProgram.h"
 #include "processing/messages/MessageListView.h"
@@ -23,11 +24,10 @@ class MessageDetails;
 struct ProcessingPanes;
 
 // The message manager's view of the program: the main frame's state, its progress and its boxes.
-class ProgramMessageHost : public processing::MessageHost, public WorkDirectoryGateOfProgram {
+class ProgramMessageHost : public processing::MessageHost, public WorkDirectoryGateOfProgram, public QtMainThreadCheck {
 public:
     explicit ProgramMessageHost(COrvantaApp& app) : WorkDirectoryGateOfProgram(app, Caller::Managers), m_app(app) {}
 
-    bool IsMainThread() const override;
     bool HasMainFrame() const override;
     bool IsMainFrameVisible() const override;
     bool HasAuto() const override;

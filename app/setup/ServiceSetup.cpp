@@ -30,7 +30,7 @@ constexpr int kServiceAccountType = 1;
 
 } // namespace
 
-class ProgramServiceHost : public files::ServiceHost {
+class ProgramServiceHost : public files::ServiceHost, public QtMainThreadCheck {
 public:
     explicit ProgramServiceHost(COrvantaApp& app) : m_app(app) {}
 
@@ -111,7 +111,6 @@ public:
         const std::string key = GetProfileText(SolutionService::kPublisherKeyKey);
         return key.empty() ? SolutionService::kBuiltInPublisherKey : key;
     }
-    bool IsMainThread() const override { return QtMainThreadDispatcher::IsMainThread(); }
     void ShowError(const std::string& text, bool overFrame) override
     {
         // A client's update reports to Messages only: nobody asked for a box on the screen.

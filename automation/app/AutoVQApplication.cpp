@@ -410,7 +410,8 @@ HRESULT CAutoVQApplication::AddMessage(const std::string& text, long type)
     // The message is stored and sent to every client: it must fit the message column.
     if (text.empty() || !FitsColumn(text, kMaxMessageLength))
         return E_INVALIDARG;
-    m_host.AddMessage(text, static_cast<int>(type));
+    // A client's message comes from the source "External", stamped with the current time.
+    m_host.AddMessage(foundation::kSourceExternal, text, static_cast<int>(type));
     return S_OK;
 }
 

@@ -9,6 +9,7 @@
 #include "foundation/SettingsService.h"
 #include "foundation/WorkDirectoryFolder.h"
 #include "import/SolutionImportHost.h"
+#include "processing/DiagnosticModeCheck.h"
 
 #include <cstdint>
 #include <string>
@@ -32,6 +33,7 @@ namespace dialogs {
 // its pool and frame; tests give a recording fake. Main thread only.
 class DataDialogHost : public virtual database::PortfolioAccess,
                        public virtual foundation::SettingsService,
+                       public virtual processing::DiagnosticModeCheck,
                        public virtual foundation::HelpService,
                        public virtual DialogAccess,
                        public virtual DataSourceLookup,
@@ -52,8 +54,6 @@ public:
     // Starts the executable file without a shell and without arguments in the working folder;
     // false when it could not be started.
     virtual bool StartProgram(const std::string& path, const std::string& workingFolder) = 0;
-    // The program runs in its diagnostic mode (extra configuration buttons).
-    virtual bool IsDiagnosticMode() const { return false; }
     // The machine's time zones; false with a text for the user when there is no catalogue.
     virtual bool LoadTimeZones(CTimeZonePtrList& zones, std::string& error);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/pool/PortfolioAccess.h"
+#include "processing/MainThreadCheck.h"
 
 #include <mutex>
 #include <string>
@@ -14,7 +15,7 @@ namespace files {
 // What the solution service needs of the program above it: databases from the pool, the profile,
 // the keyring, the user settings, the service's address and the few windows it opens. The
 // program implements it in app/; tests give a small one. The portfolio comes through the access role.
-class ServiceHost : public virtual database::PortfolioAccess {
+class ServiceHost : public virtual processing::MainThreadCheck, public virtual database::PortfolioAccess {
 public:
     virtual ~ServiceHost() = default;
 
@@ -61,7 +62,6 @@ public:
     virtual std::string PublisherKey() = 0;
 
     // ---- user interface (called on the main thread only) ----
-    virtual bool IsMainThread() const = 0;
     // Shows a service error box (caption "Solution Service Error"). overFrame: the box would belong
     // to the main window, which shows it only while it is not yet started or is hidden in the
     // tray (otherwise the message list carries the error).

@@ -41,11 +41,25 @@ std::string loopText(const std::string& ticker, int retries, const std::string& 
     return "BWMode: Data Manager looping on " + ticker + " (" + std::to_string(retries) + ")" + tail;
 }
 
+// The host of a data manager made without one: it answers as a program without the other managers.
+class NoDataManagerHost : public processing::DataManagerHost {
+public:
+    bool IsMainThread() const override { return false; }
+    void AddMessage(int source, const std::string& text, int type, int flags) override
+    {
+        (void)source, (void)text, (void)type, (void)flags;
+    }
+    void AddFieldMessage(long fieldId, const std::string& text, int type, int flags) override
+    {
+        (void)fieldId, (void)text, (void)type, (void)flags;
+    }
+};
+
 } // namespace
 
 CDataManager::CDataManager(CGlobalLockSet& locks, CDatabaseManager* pool, processing::DataManagerHost* host,
                            std::chrono::milliseconds pauseStep)
-    : m_locks(locks), m_pool(pool), m_ownHost(std::make_unique<processing::DataManagerHost>()),
+    : m_locks(locks), m_pool(pool), m_ownHost(std::make_unique<NoDataManagerHost>()),
       m_host(host ? host : m_ownHost.get()), m_pauseStep(pauseStep),
       m_series(locks,
                processing::SeriesAccess::Hooks{

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "foundation/AppServices.h"
+#include "processing/DiagnosticModeCheck.h"
+#include "processing/FieldMessageSink.h"
+#include "processing/MainThreadCheck.h"
+#include "processing/MessageSink.h"
 
 #include <exception>
 #include <string>
@@ -13,22 +17,18 @@ namespace processing {
 // What the data manager needs of the application, the task manager and the group-field
 // machinery. The defaults answer as a program without those parts does; group fields cannot be
 // instantiated without the application's implementation.
-class DataManagerHost {
+class DataManagerHost : public virtual MainThreadCheck,
+                        public virtual DiagnosticModeCheck,
+                        public virtual MessageSink,
+                        public virtual FieldMessageSink {
 public:
     virtual ~DataManagerHost() = default;
-    virtual bool IsMainThread() const { return false; }
-    virtual bool IsDiagnosticMode() const { return false; }
     // Announces a change of the series to the task manager (stopUsers: running users stop).
     virtual void BeginSeriesChange(long dataId, long groupId, bool stopUsers)
     {
         (void)dataId, (void)groupId, (void)stopUsers;
     }
     virtual void EndSeriesChange(long dataId, long groupId) { (void)dataId, (void)groupId; }
-    virtual void AddMessage(int source, const std::string& text, int type) { (void)source, (void)text, (void)type; }
-    virtual void AddFieldMessage(long fieldId, const std::string& text, int type)
-    {
-        (void)fieldId, (void)text, (void)type;
-    }
     virtual void ReportException(const std::exception& e) { (void)e; }
     virtual foundation::TaskHandle AddTask(foundation::TaskHandle parent, int kind, const std::string& name, int steps)
     {

@@ -2,6 +2,8 @@
 
 #include "database/pool/WorkDirectoryGate.h"
 #include "foundation/time/DateTime.h"
+#include "processing/MainFrameCheck.h"
+#include "processing/MainThreadCheck.h"
 
 #include <cstdint>
 #include <string>
@@ -43,12 +45,11 @@ public:
 // What the message manager needs of the application and the main frame beside the work-directory
 // gate (which it asks before it refreshes the window, and on the main thread whether a message must
 // wait for a held portfolio). The defaults answer as a program without a main frame does.
-class MessageHost : public virtual database::WorkDirectoryGate {
+class MessageHost : public virtual database::WorkDirectoryGate,
+                    public virtual MainThreadCheck,
+                    public virtual MainFrameCheck {
 public:
     virtual ~MessageHost() = default;
-    virtual bool IsMainThread() const { return false; }
-    // The main frame exists.
-    virtual bool HasMainFrame() const { return false; }
     // The main frame is ready and not hidden in the system tray.
     virtual bool IsMainFrameVisible() const { return false; }
     virtual bool HasAuto() const { return false; }

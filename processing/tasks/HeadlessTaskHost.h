@@ -37,6 +37,7 @@ public:
     std::size_t KeptCount() const;
 
     bool IsMainThread() const override { return std::this_thread::get_id() == m_mainThread; }
+    bool HasMainFrame() const override { return true; }
     void PostToMainThread(std::function<void()> work) override;
     void PostToMainThreadAfter(int milliseconds, std::function<void()> work) override;
     // Runs every item that is due and was posted before the call.

@@ -2,6 +2,12 @@
 
 #include "database/pool/DatabaseManager.h"
 #include "database/pool/PortfolioAccess.h"
+#include "processing/DiagnosticModeCheck.h"
+#include "processing/FieldMessageSink.h"
+#include "processing/MainFrameCheck.h"
+#include "processing/MainThreadCheck.h"
+#include "processing/MessageSink.h"
+#include "processing/StreamingCheck.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,12 +24,17 @@ namespace processing {
 // The application implements it over its own services (the main-thread dispatcher, the global lock
 // set, the database manager, the message manager); tests use HeadlessTaskHost. Every member may be
 // called from any thread unless it says otherwise.
-class TaskHost : public virtual database::PortfolioAccess {
+class TaskHost : public virtual MainThreadCheck,
+                 public virtual DiagnosticModeCheck,
+                 public virtual MessageSink,
+                 public virtual FieldMessageSink,
+                 public virtual MainFrameCheck,
+                 public virtual StreamingCheck,
+                 public virtual database::PortfolioAccess {
 public:
     virtual ~TaskHost() = default;
 
     // ---- the main thread ----
-    virtual bool IsMainThread() const = 0;
     // Runs the work on the main thread later, in posting order; never runs it inside the call.
     virtual void PostToMainThread(std::function<void()> work) = 0;
     // The same after at least the given delay (a timer on the dispatcher).
@@ -31,8 +42,6 @@ public:
     // Runs what has been posted to the main thread so far (main thread only); the waits of the
     // shut-down call it so that worker-done messages keep flowing.
     virtual void PumpMainThread() = 0;
-    // Whether there is a main frame that messages can be posted to.
-    virtual bool HasMainFrame() const { return true; }
     // While the application stops its managers, no request is posted.
     virtual bool IsStoppingManagers() const { return false; }
 
@@ -80,14 +89,10 @@ public:
     virtual void PublishSetting(const std::string& key, const std::string& value) { (void)key, (void)value; }
 
     // ---- messages ----
-    virtual void AddMessage(int source, const std::string& text, int type, int flags = 0) = 0;
-    virtual void AddFieldMessage(long fieldId, const std::string& text, int type, int flags = 0) = 0;
-    virtual bool IsDiagnosticMode() const { return false; }
     // "(n) name name" of the running update operations, for hang diagnostics.
     virtual std::string GetUpdateStackText() const { return "(0)"; }
 
     // ---- other managers ----
-    virtual bool IsStreaming() const { return false; }
     virtual bool IsSeriesStreaming(long seriesId) const
     {
         (void)seriesId;

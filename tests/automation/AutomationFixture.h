@@ -15,6 +15,7 @@
 #include "support/RecordingProcessingSwitch.h"
 #include "support/RecordingWorkDirectoryFolder.h"
 #include "support/RecordingWorkDirectoryGate.h"
+#include "support/RecordingMessageSink.h"
 
 #include <functional>
 #include <string>
@@ -27,6 +28,7 @@ namespace fs = std::filesystem;
 
 // Processing runs, and a client's stop or restart is refused.
 class TestHost : public automation::AutomationHost,
+                 public testsupport::RecordingMessageSink,
                  public testsupport::RecordingProcessingSwitch,
                  public testsupport::RecordingWorkDirectoryGate,
                  public testsupport::RecordingWorkDirectoryFolder {
@@ -45,10 +47,6 @@ public:
         return true;
     }
     bool CompactPortfolio() override { return m_compact ? m_compact() : true; }
-    void AddMessage(const std::string& text, int type) override
-    {
-        m_messages.push_back(text + "|" + std::to_string(type));
-    }
     bool SetDefaultExchange(long exchangeId) override
     {
         m_defaultExchange = exchangeId;
@@ -100,7 +98,6 @@ public:
     bool m_exiting = false;
     std::function<bool()> m_compact;
     std::vector<std::string> m_changes;
-    std::vector<std::string> m_messages;
     long m_defaultExchange = 0;
     std::vector<std::string> m_imports;
 };

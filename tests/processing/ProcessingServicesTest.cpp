@@ -12,6 +12,8 @@
 #include "processing/messages/MessageSoundPlayer.h"
 #include "processing/services/NotificationCenter.h"
 #include "support/RecordingWorkDirectoryGate.h"
+#include "support/RecordingMainFrameCheck.h"
+#include "support/RecordingMainThreadCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +25,12 @@ namespace {
 using namespace std::chrono_literals;
 using processing::ProcessingServices;
 
-class MainHost : public processing::MessageHost, public testsupport::RecordingWorkDirectoryGate {
+class MainHost : public processing::MessageHost,
+                 public testsupport::RecordingWorkDirectoryGate,
+                 public testsupport::RecordingMainThreadCheck,
+                 public testsupport::RecordingMainFrameCheck {
 public:
-    bool IsMainThread() const override { return std::this_thread::get_id() == m_main; }
-    bool HasMainFrame() const override { return true; }
     bool IsMainFrameVisible() const override { return true; }
-    std::thread::id m_main = std::this_thread::get_id();
 };
 
 class CountingView : public processing::MessageListView {

@@ -14,6 +14,8 @@
 #include "processing/services/GlobalLockSet.h"
 #include "support/FakeServices.h"
 #include "support/RecordingWorkDirectoryGate.h"
+#include "support/RecordingMainFrameCheck.h"
+#include "support/RecordingMainThreadCheck.h"
 
 #include <QMenu>
 #include <QTableView>
@@ -27,12 +29,12 @@ namespace {
 
 using namespace processing;
 
-class MainHost : public MessageHost, public testsupport::RecordingWorkDirectoryGate {
+class MainHost : public MessageHost,
+                 public testsupport::RecordingWorkDirectoryGate,
+                 public testsupport::RecordingMainThreadCheck,
+                 public testsupport::RecordingMainFrameCheck {
 public:
-    bool IsMainThread() const override { return std::this_thread::get_id() == m_main; }
-    bool HasMainFrame() const override { return true; }
     bool IsMainFrameVisible() const override { return true; }
-    std::thread::id m_main = std::this_thread::get_id();
 };
 
 class MessagesWindow : public proctest::PortfolioFixture {

@@ -6,6 +6,7 @@
 #include "foundation/AppServices.h"
 #include "processing/tasks/HeadlessTaskHost.h"
 #include "processing/tasks/TaskManager.h"
+#include "support/RecordingStreamingCheck.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -28,15 +29,13 @@ using namespace processing;
 
 // A host whose streaming can be switched on; the user's answers to the detail dialogs' questions
 // are scripted.
-class StreamingHost : public HeadlessTaskHost {
+class StreamingHost : public HeadlessTaskHost, public testsupport::RecordingStreamingCheck {
 public:
-    bool IsStreaming() const override { return m_streaming; }
     int Ask(const std::string&, const std::string& caption, int) override
     {
         m_questions.push_back(caption);
         return m_answer;
     }
-    bool m_streaming = false;
     int m_answer = TaskHost::kAnswerNo;
     std::vector<std::string> m_questions;
 };
@@ -289,7 +288,7 @@ TEST_F(CurrentTasks, MinimisedTitleSaysStreamingBeforeThePercent)
     const int id = m_manager->AddTask(10002, 5, "Quotes", 10, true);
     m_display->UpdateMainWindowTitle();
     EXPECT_EQ(title, "0% Complete - Orvanta");
-    m_host.m_streaming = true;
+    m_host.streaming = true;
     m_display->UpdateMainWindowTitle();
     EXPECT_EQ(title, "Orvanta Streaming");
     m_manager->CompleteTask(id);

@@ -190,7 +190,11 @@ TEST_F(ApplicationTest, MessagesFromClientsNeedText)
 {
     EXPECT_EQ(m_application.AddMessage("", 1), E_INVALIDARG);
     EXPECT_EQ(m_application.AddMessage("Nightly import done", 2), S_OK);
-    EXPECT_EQ(m_host.m_messages, std::vector<std::string>{"Nightly import done|2"});
+    const auto posted = m_host.PostedMessages();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].source, foundation::kSourceExternal) << "a client's message comes from outside";
+    EXPECT_EQ(posted[0].text, "Nightly import done");
+    EXPECT_EQ(posted[0].type, 2);
 }
 
 TEST_F(ApplicationTest, FunctionFileImportTicksExistingDefinitionsOnlyWhenAsked)

@@ -202,7 +202,7 @@ TEST_F(DBusServerTest, FailuresAreNamedErrorsThatStartWithTheirCode)
     // Arguments of the wrong types never reach the object model.
     const QDBusMessage wrong = App("AddMessage", {1, QStringLiteral("text")});
     EXPECT_EQ(wrong.errorName(), "org.freedesktop.DBus.Error.InvalidArgs");
-    EXPECT_TRUE(m_host.m_messages.empty());
+    EXPECT_TRUE(m_host.PostedMessages().empty());
     // Paths outside the object model are not answered by it.
     EXPECT_EQ(Call("/com/brelwick/Orvanta/TradingStyle/007", "com.brelwick.Orvanta.TradingStyle", "GetName").type(),
               QDBusMessage::ErrorMessage);

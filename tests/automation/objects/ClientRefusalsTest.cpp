@@ -199,7 +199,7 @@ TEST_F(ClientRefusalsTest, RefusedCallsAnswerTheirErrorAndWriteNothing)
     }
     EXPECT_EQ(field, nullptr);
     EXPECT_EQ(child, nullptr);
-    EXPECT_TRUE(m_host.m_messages.empty());
+    EXPECT_TRUE(m_host.PostedMessages().empty());
     double period = 0.0;
     EXPECT_EQ(newPeriod->get_Value(period), S_OK);
     EXPECT_EQ(period, 3.0) << "the refused periods left the edit's";

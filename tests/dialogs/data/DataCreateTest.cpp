@@ -165,7 +165,7 @@ TEST_F(DataCreate, SourcesOfferTheirPeriodicitiesAndStreaming)
     Choose(dialog->PeriodicityList(), "Monthly");
     EXPECT_EQ(dialog->Periodicity(), 0x2001E);
 
-    m_host.m_diagnostic = true;
+    m_host.diagnostic = true;
     auto diagnostic = open();
     EXPECT_GE(diagnostic->SourceList()->findText("TC 2000"), 0);
     EXPECT_LT(diagnostic->SourceList()->findText("Solution Service"), 0);

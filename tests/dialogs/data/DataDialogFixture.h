@@ -10,6 +10,7 @@
 #include "support/RecordingChangeNotices.h"
 #include "support/RecordingCommands.h"
 #include "support/RecordingDataSources.h"
+#include "support/RecordingDiagnosticModeCheck.h"
 #include "support/RecordingHelp.h"
 #include "support/RecordingPortfolioAccess.h"
 #include "support/RecordingSettings.h"
@@ -27,6 +28,7 @@ namespace datatest {
 class RecordingHost : public dialogs::DataDialogHost,
                       public testsupport::RecordingPortfolioAccess,
                       public testsupport::RecordingSettings,
+                      public testsupport::RecordingDiagnosticModeCheck,
                       public testsupport::RecordingHelp,
                       public testsupport::ScriptedDialogAccess,
                       public testsupport::RecordingDataSources,
@@ -46,7 +48,6 @@ public:
         m_programs.emplace_back(path, folder);
         return true;
     }
-    bool IsDiagnosticMode() const override { return m_diagnostic; }
     bool GetDataSourceAccount(long id, std::string& user, std::string& password) override
     {
         user.clear();
@@ -122,7 +123,6 @@ public:
     bool m_keyringRefuses = false;
     std::vector<long> m_released;
     std::vector<Notice> m_notices;
-    bool m_diagnostic = false;
     bool m_viewsOpen = false;
     std::vector<Notice> m_openedViews; // series, view, chart
     std::string m_renameTo;            // what the rename dialog answers; empty: cancelled

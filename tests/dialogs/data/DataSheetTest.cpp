@@ -317,7 +317,7 @@ TEST_F(DataSheetTest, DiagnosticButtonsShowOnlyInTheDiagnosticMode)
 {
     const long id = portfoliorows::AddSeries(m_db, "ABC", foundation::kPeriodDaily);
     for (bool diagnostic : {false, true}) {
-        m_host.m_diagnostic = diagnostic;
+        m_host.diagnostic = diagnostic;
         CDataDialog dialog(m_host, id, 0, 0, nullptr);
         EXPECT_EQ(dialog.Sheet().NamePage()->DiagnosticBox()->isHidden(), !diagnostic);
     }

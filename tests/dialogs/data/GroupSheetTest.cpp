@@ -134,7 +134,7 @@ TEST_F(GroupSheetTest, TheDiagnosticModesTestsShowAndRemoveTheGroupsLastDate)
         CGroupDialog plain(m_host, group, 0, nullptr);
         EXPECT_FALSE(plain.Sheet().NamePage()->DiagnosticBox()->isVisibleTo(plain.Sheet().NamePage()));
     }
-    m_host.m_diagnostic = true;
+    m_host.diagnostic = true;
     CGroupDialog dialog(m_host, group, 0, nullptr);
     dialogs::CGroupNamePage& page = *dialog.Sheet().NamePage();
     ASSERT_TRUE(page.DiagnosticBox()->isVisibleTo(&page));

@@ -130,7 +130,7 @@ TEST_F(SourceDialogsTest, SettingsShowWhatTheSourceNeedsAndStoreOnlyChanges)
 
 TEST_F(SourceDialogsTest, AdvancedConfigurationShowsTheAccountAtOnceKeepingTypedEntries)
 {
-    m_host.m_diagnostic = true;
+    m_host.diagnostic = true;
     CSourceSettingsDialog dialog(m_host, kYahoo);
     dialog.show();
     EXPECT_TRUE(dialog.ConfigButton()->isVisible());

@@ -12,6 +12,7 @@
 #include "files/service/ServiceManager.h"
 #include "foundation/AppServices.h"
 #include "foundation/text/StringHelpers.h"
+#include "support/RecordingMainThreadCheck.h"
 #include "support/RecordingPortfolioAccess.h"
 
 #include <QCheckBox>
@@ -34,8 +35,11 @@ namespace {
 namespace fs = std::filesystem;
 using dialogs::test::ScriptedDialogs;
 
-class DialogHost : public files::ServiceHost, public testsupport::RecordingPortfolioAccess {
+class DialogHost : public files::ServiceHost,
+                   public testsupport::RecordingMainThreadCheck,
+                   public testsupport::RecordingPortfolioAccess {
 public:
+    DialogHost() { answer = true; }
     CMDBDatabase* AcquireFunctions(const std::string&) override { return nullptr; }
     void ReleaseFunctions(const std::string&, CMDBDatabase*) override {}
     std::string GetProfileText(const std::string& key) override { return profile[key]; }
@@ -63,7 +67,6 @@ public:
     std::string DownloadFolder() override { return "/nonexistent/"; }
     std::string MachineValue(char which) override { return std::string("m") + which; }
     std::string PublisherKey() override { return {}; }
-    bool IsMainThread() const override { return true; }
     void ShowError(const std::string& text, bool) override { errors.push_back(text); }
 
     std::map<std::string, std::string> profile, settings;

@@ -9,6 +9,7 @@
 #include "files/service/ServiceManager.h"
 #include "foundation/AppServices.h"
 #include "support/FakeServices.h"
+#include "support/RecordingMainThreadCheck.h"
 #include "support/RecordingPortfolioAccess.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,9 @@ namespace servicetest {
 namespace fs = std::filesystem;
 using filestest::SourceDir;
 
-class TestServiceHost : public files::ServiceHost, public testsupport::RecordingPortfolioAccess {
+class TestServiceHost : public files::ServiceHost,
+                        public testsupport::RecordingMainThreadCheck,
+                        public testsupport::RecordingPortfolioAccess {
 public:
     CMDBDatabase* AcquireFunctions(const std::string&) override { return m_functions; }
     void ReleaseFunctions(const std::string&, CMDBDatabase*) override {}
@@ -51,7 +54,6 @@ public:
     std::string DownloadFolder() override { return m_downloadFolder; }
     std::string MachineValue(char which) override { return std::string("m") + which; }
     std::string PublisherKey() override { return m_publisherKey; }
-    bool IsMainThread() const override { return std::this_thread::get_id() == m_mainThread; }
     void ShowError(const std::string& text, bool) override { m_errorsShown.push_back(text); }
 
     CMDBDatabase* m_functions = nullptr;
@@ -62,7 +64,6 @@ public:
     std::string m_baseUrl;
     std::string m_downloadFolder;
     std::string m_publisherKey;
-    std::thread::id m_mainThread = std::this_thread::get_id();
     std::vector<std::string> m_errorsShown;
     bool m_noKeyring = false; // the desktop has no keyring: nothing can be stored in it
 };

@@ -5,6 +5,10 @@
 #include "processing/data/DataManager.h"
 #include "processing/data/DataManagerHost.h"
 #include "processing/services/GlobalLockSet.h"
+#include "support/RecordingDiagnosticModeCheck.h"
+#include "support/RecordingFieldMessageSink.h"
+#include "support/RecordingMainThreadCheck.h"
+#include "support/RecordingMessageSink.h"
 
 #include <gtest/gtest.h>
 
@@ -16,19 +20,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class TestHost : public processing::DataManagerHost {
+// Never on the main thread: read locks wait behind a waiting writer.
+class TestHost : public processing::DataManagerHost,
+                 public testsupport::RecordingMainThreadCheck,
+                 public testsupport::RecordingDiagnosticModeCheck,
+                 public testsupport::RecordingMessageSink,
+                 public testsupport::RecordingFieldMessageSink {
 public:
-    bool IsDiagnosticMode() const override { return m_diagnostic; }
-    void AddMessage(int source, const std::string& text, int type) override
-    {
-        std::lock_guard lock(m_mutex);
-        m_messages.push_back(std::to_string(source) + "/" + std::to_string(type) + " " + text);
-    }
-    void AddFieldMessage(long fieldId, const std::string& text, int type) override
-    {
-        std::lock_guard lock(m_mutex);
-        m_messages.push_back("field " + std::to_string(fieldId) + "/" + std::to_string(type) + " " + text);
-    }
+    TestHost() { answer = false; }
     bool ApplyGroupFieldToSeries(CUDBDatabase*, long fieldId) override
     {
         std::unique_lock lock(m_mutex);
@@ -44,18 +43,21 @@ public:
         m_block = false;
         m_released.notify_all();
     }
+    // The messages and then the field messages.
     std::vector<std::string> Messages()
     {
-        std::lock_guard lock(m_mutex);
-        return m_messages;
+        std::vector<std::string> all;
+        for (const testsupport::PostedMessage& m : PostedMessages())
+            all.push_back(std::to_string(m.source) + "/" + std::to_string(m.type) + " " + m.text);
+        const std::vector<std::string> fields = FieldMessages();
+        all.insert(all.end(), fields.begin(), fields.end());
+        return all;
     }
 
-    bool m_diagnostic = false;
     bool m_block = false;
     std::atomic<bool> m_blockedNow{false};
     std::mutex m_mutex;
     std::condition_variable m_released;
-    std::vector<std::string> m_messages;
     std::vector<long> m_applied;
 };
 
@@ -149,7 +151,7 @@ TEST_F(DataManagerTest, RenamedThenDeletedFieldTakesItsOldColumnWithIt)
 
 TEST_F(DataManagerTest, EntryOfAReadSeriesWaitsAndLoopsInDiagnosticMode)
 {
-    m_host.m_diagnostic = true;
+    m_host.diagnostic = true;
     ASSERT_EQ(m_manager->LockSeriesForRead(m_series, true), 0);
     const long f = AddField(m_series, 0, "Gamma", kPendingAdd);
     m_manager->StartQueuedWork();

@@ -9,6 +9,8 @@
 
 #include "foundation/dao/DaoException.h"
 #include "support/RecordingWorkDirectoryGate.h"
+#include "support/RecordingMainFrameCheck.h"
+#include "support/RecordingMainThreadCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +21,12 @@ namespace {
 using namespace processing;
 using foundation::DbValue;
 
-class TestHost : public MessageHost, public testsupport::RecordingWorkDirectoryGate {
+class TestHost : public MessageHost,
+                 public testsupport::RecordingWorkDirectoryGate,
+                 public testsupport::RecordingMainThreadCheck,
+                 public testsupport::RecordingMainFrameCheck {
 public:
-    bool IsMainThread() const override { return std::this_thread::get_id() == m_main; }
-    bool HasMainFrame() const override { return m_frame; }
-    bool IsMainFrameVisible() const override { return m_frame; }
+    bool IsMainFrameVisible() const override { return frame; }
     bool HasAuto() const override { return m_auto; }
     void FireMessageEvent(const std::string& text, int, foundation::DateTime, long long, long long) override
     {
@@ -36,8 +39,6 @@ public:
     }
     void ReportDaoException(const CDaoException& e, bool) override { m_failures.push_back(e.GetDescription()); }
 
-    std::thread::id m_main = std::this_thread::get_id();
-    bool m_frame = true;
     bool m_auto = false;
     std::mutex m_mutex;
     std::vector<std::string> m_events;

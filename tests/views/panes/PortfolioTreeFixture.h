@@ -13,6 +13,7 @@
 #include "support/FormattedDateTexts.h"
 #include "support/ModelContract.h"
 #include "support/RecordingCommands.h"
+#include "support/RecordingMessageSink.h"
 #include "support/RecordingPortfolioAccess.h"
 #include "support/RecordingViews.h"
 #include "support/ScriptedDialogAccess.h"
@@ -44,6 +45,7 @@ class FakeHost : public views::PortfolioPaneHost,
                  public testsupport::ScriptedDialogAccess,
                  public testsupport::FixedGroupChooser,
                  public testsupport::RecordingCommands,
+                 public testsupport::RecordingMessageSink,
                  public testsupport::RecordingViews,
                  public testsupport::FormattedDateTexts {
 public:
@@ -83,7 +85,6 @@ public:
         m_paths.pop_front();
         return path;
     }
-    void AddMessage(const std::string& text) override { m_messages.push_back(text); }
     bool CanEditFields() const override { return m_fieldDialogs; }
     bool CanOpenProperties() const override { return m_fieldDialogs; }
     long AddField(QWidget*, long dataId, long groupId, int kindPreset) override
@@ -126,7 +127,6 @@ public:
     DateTime m_date;
     std::string m_groupName;
     std::vector<std::string> m_selections;
-    std::vector<std::string> m_messages;
     std::vector<std::string> m_proposed;
     std::deque<std::string> m_paths;
     bool m_noFields = false;

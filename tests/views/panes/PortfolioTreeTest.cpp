@@ -253,9 +253,10 @@ TEST_F(PortfolioTree, SignalAnalysisValuesFromTheMiddleOfAnAdjustedRangeOrMissin
         EXPECT_EQ(Tree().Model().Cell(aaa, column)->interior, c.colour) << c.what;
     }
     // The mid-range message came once for the series' last date.
-    ASSERT_EQ(m_host->m_messages.size(), 1u);
-    EXPECT_EQ(m_host->m_messages[0], "Signal analysis fields with 'adjusted' ranges grayed since displayed values are "
-                                     "mid-date range. (Portfolio: 03/02/2025, Last: 03/03/2025, Row: 03/02/2025)");
+    const auto posted = m_host->PostedMessages();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].text, "Signal analysis fields with 'adjusted' ranges grayed since displayed values are "
+                              "mid-date range. (Portfolio: 03/02/2025, Last: 03/03/2025, Row: 03/02/2025)");
 }
 
 TEST_F(PortfolioTree, AValueWrittenByAWorkerUpdatesItsCellWithoutARebuild)

@@ -9,6 +9,7 @@
 #include "foundation/ProgressService.h"
 #include "foundation/SettingsService.h"
 #include "foundation/time/DateTime.h"
+#include "processing/MessageSink.h"
 #include "views/panes/DateTexts.h"
 #include "views/panes/ViewWindows.h"
 
@@ -31,6 +32,7 @@ namespace views {
 // and panes, the dialogs it opens and the commands it hands on. The program implements it over its frame and pool;
 // tests give a recording fake. Main thread only, except where a member says otherwise.
 class PortfolioPaneHost : public virtual database::PortfolioAccess,
+                          public virtual processing::MessageSink,
                           public virtual foundation::ProgressService,
                           public virtual foundation::SettingsService,
                           public virtual foundation::HelpService,
@@ -71,7 +73,6 @@ public:
     // ---- texts (the settings and dates with month names are their roles') ----
     // The user's date (and time) format (strftime-like, see DateTime::Format).
     virtual std::string GetDateTimeFormat(bool withTime, unsigned options) = 0;
-    virtual void AddMessage(const std::string& text) { (void)text; }
     // The current streaming quote of a series (kind 15 to 22); the missing value when none.
     virtual double StreamingQuoteValue(long dataId, long kind);
 

@@ -2,6 +2,7 @@
 // series column cache, written into the cells with their formats and colours, and kept in the
 // value cache for the same display date.
 
+#include "foundation/MessageService.h"
 #include "foundation/text/NumberText.h"
 #include "foundation/time/Period.h"
 #include "foundation/time/TimeUnits.h"
@@ -275,10 +276,12 @@ void CPortfolioTreeWindow::ReportMidRangeValues(const foundation::DateTime& look
     if (!(last > m_lastAdjustedMessage) && m_lastAdjustedMessage.IsValid())
         return;
     const std::string format = m_host.GetDateTimeFormat(true, 0);
-    m_host.AddMessage("Signal analysis fields with 'adjusted' ranges grayed since displayed values are mid-date "
+    m_host.AddMessage(foundation::kSourceUnknown,
+                      "Signal analysis fields with 'adjusted' ranges grayed since displayed values are mid-date "
                       "range. (Portfolio: " +
-                      lookup.Format(format) + ", Last: " + last.Format(format) + ", Row: " + rowDate.Format(format) +
-                      ")");
+                          lookup.Format(format) + ", Last: " + last.Format(format) +
+                          ", Row: " + rowDate.Format(format) + ")",
+                      foundation::kMessageInfo);
     m_lastAdjustedMessage = last;
 }
 
