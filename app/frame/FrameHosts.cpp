@@ -310,7 +310,7 @@ public:
         m_hosts.Close();
         m_frame.update();
     }
-    void OpenWebPage(Site site) override
+    void VisitSite(Site site) override
     {
         m_frame.RunCommand(site == Site::Maker ? kCmdVisitMakerSite : kCmdVisitProductSite);
     }

@@ -33,10 +33,10 @@ void HandleWelcomeResult(WelcomeHost& host, int item)
         host.CloseWelcome();
     switch (item) {
     case kMakerSiteItem:
-        host.OpenWebPage(WelcomeHost::Site::Maker);
+        host.VisitSite(WelcomeHost::Site::Maker);
         return;
     case kProductSiteItem:
-        host.OpenWebPage(WelcomeHost::Site::Product);
+        host.VisitSite(WelcomeHost::Site::Product);
         return;
     case kStartWorkingItem:
         host.OpenWorkDirectoryFromWelcome();

@@ -12,7 +12,9 @@ public:
     // Closes and deletes the welcome screen, shows the processing details deferred while it was
     // open, and redraws the frame.
     virtual void CloseWelcome() = 0;
-    virtual void OpenWebPage(Site site) = 0;
+    // Runs the frame's command that visits the site, which does nothing where the command stands
+    // disabled (no address set, or the frame not ready).
+    virtual void VisitSite(Site site) = 0;
     virtual void OpenWorkDirectoryFromWelcome() = 0;
     // The options sheet, where the start-up behaviour is chosen.
     virtual void ShowOptionsSheet() = 0;

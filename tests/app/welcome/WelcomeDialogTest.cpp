@@ -221,7 +221,7 @@ class RecordingHost : public WelcomeHost {
 public:
     bool IsWelcomeOpen() const override { return open; }
     void CloseWelcome() override { calls << "close"; }
-    void OpenWebPage(Site site) override { calls << (site == Site::Maker ? "maker" : "product"); }
+    void VisitSite(Site site) override { calls << (site == Site::Maker ? "maker" : "product"); }
     void OpenWorkDirectoryFromWelcome() override { calls << "work"; }
     void ShowOptionsSheet() override { calls << "options"; }
     void ResizeForHelpPanel(int helpId) override { calls << QStringLiteral("help %1").arg(helpId); }
