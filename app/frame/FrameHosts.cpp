@@ -9,6 +9,7 @@
 #include "app/frame/SpreadsheetWindow.h"
 #include "app/services/DialogServices.h"
 #include "app/services/ShellServices.h"
+#include "app/setup/PortfolioAccessOfProgram.h"
 #include "app/setup/ProcessingControl.h"
 #include "app/setup/ProcessingSwitchOfProgram.h"
 #include "app/setup/ServiceSetup.h"
@@ -84,10 +85,10 @@ protected:
 };
 
 // The workspace controller's view of the frame.
-class FrameWorkspace : public ::WorkspaceHost, public FrameShellOfFrame {
+class FrameWorkspace : public ::WorkspaceHost, public FrameShellOfFrame, public PortfolioAccessOfProgram {
 public:
     FrameWorkspace(COrvantaApp& app, CMainFrame& frame, DialogServices& dialogs)
-        : FrameShellOfFrame(app, frame, dialogs)
+        : FrameShellOfFrame(app, frame, dialogs), PortfolioAccessOfProgram(app)
     {
     }
 
@@ -112,17 +113,6 @@ public:
     }
     void EnsureStatusBarShown() override { m_frame.statusBar()->show(); }
 
-    CUDBDatabase* AcquirePortfolio(const std::string& tag) override
-    {
-        CDatabaseManager* pool = m_app.Pool();
-        return pool && m_app.IsWorkDirectoryOpen() ? pool->AcquirePortfolioDatabase(tag, kAcquireNoMessageBox)
-                                                   : nullptr;
-    }
-    void ReleasePortfolio(const std::string& tag, CUDBDatabase* database) override
-    {
-        if (CDatabaseManager* pool = m_app.Pool(); pool && database)
-            pool->ReleaseDatabase(tag, database);
-    }
     void OpenChartView(long dataId, long viewId) override { m_frame.OpenChartView(0, dataId, 0, viewId); }
     void OpenSpreadsheetView(long dataId, long viewId) override { m_frame.OpenSpreadsheetView(0, dataId, 0, viewId); }
     void SetRestoringViews(bool restoring) override { m_frame.SetRestoringViews(restoring); }
@@ -177,12 +167,13 @@ private:
 class FrameReminders : public ReminderHost,
                        public FrameShellOfFrame,
                        public ProcessingSwitchOfProgram,
-                       public WorkDirectoryGateOfProgram {
+                       public WorkDirectoryGateOfProgram,
+                       public PortfolioAccessOfProgram {
 public:
     FrameReminders(COrvantaApp& app, CMainFrame& frame, DialogServices& dialogs)
         : FrameShellOfFrame(app, frame, dialogs),
           ProcessingSwitchOfProgram(app, ProcessingSwitchOfProgram::Caller::StartOfDay),
-          WorkDirectoryGateOfProgram(app, WorkDirectoryGateOfProgram::Caller::StartOfDay)
+          WorkDirectoryGateOfProgram(app, WorkDirectoryGateOfProgram::Caller::StartOfDay), PortfolioAccessOfProgram(app)
     {
     }
 
@@ -210,17 +201,6 @@ public:
         return m_frame.FileCommands().ImportSystemFunctionFile(path, error);
     }
 
-    CUDBDatabase* AcquirePortfolio(const std::string& tag) override
-    {
-        return m_app.Pool() && m_app.IsWorkDirectoryOpen()
-                   ? m_app.Pool()->AcquirePortfolioDatabase(tag, kAcquireNoMessageBox)
-                   : nullptr;
-    }
-    void ReleasePortfolio(const std::string& tag, CUDBDatabase* database) override
-    {
-        if (m_app.Pool() && database)
-            m_app.Pool()->ReleaseDatabase(tag, database);
-    }
     std::string GetPortfolioSetting(CUDBDatabase* portfolio, const std::string& key,
                                     const std::string& fallback) override
     {

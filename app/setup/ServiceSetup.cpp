@@ -6,6 +6,7 @@
 #include "app/platform/Profile.h"
 #include "app/platform/QtMainThreadDispatcher.h"
 #include "app/services/DialogServices.h"
+#include "app/setup/PortfolioAccessOfProgram.h"
 #include "database/functiondb/MDBDatabase.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
@@ -30,21 +31,10 @@ constexpr int kServiceAccountType = 1;
 
 } // namespace
 
-class ProgramServiceHost : public files::ServiceHost, public QtMainThreadCheck {
+class ProgramServiceHost : public files::ServiceHost, public QtMainThreadCheck, public PortfolioAccessOfProgram {
 public:
-    explicit ProgramServiceHost(COrvantaApp& app) : m_app(app) {}
+    explicit ProgramServiceHost(COrvantaApp& app) : PortfolioAccessOfProgram(app), m_app(app) {}
 
-    CUDBDatabase* AcquirePortfolio(const std::string& tag) override
-    {
-        return m_app.Pool() && m_app.IsWorkDirectoryOpen()
-                   ? m_app.Pool()->AcquirePortfolioDatabase(tag, kAcquireNoMessageBox)
-                   : nullptr;
-    }
-    void ReleasePortfolio(const std::string& tag, CUDBDatabase* database) override
-    {
-        if (m_app.Pool() && database)
-            m_app.Pool()->ReleaseDatabase(tag, database);
-    }
     CMDBDatabase* AcquireFunctions(const std::string& tag) override
     {
         return m_app.Pool() && m_app.IsWorkDirectoryOpen()
