@@ -8,11 +8,14 @@
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/DataEditorRows.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "foundation/numeric/MissingValue.h"
+#include "foundation/time/DateTime.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -88,6 +91,35 @@ public:
                                           : m_db.FindOrCreateSeriesField(field.dataId, field.name, flags, info);
         EXPECT_GT(id, 0) << "field " << field.name << " not created";
         return id;
+    }
+
+    // One new bar; a missing value leaves its column empty.
+    struct Bar {
+        foundation::DateTime date;
+        double close = foundation::kMissingValue;
+        double open = foundation::kMissingValue;
+        double high = foundation::kMissingValue;
+        double low = foundation::kMissingValue;
+        double volume = foundation::kMissingValue;
+        double openInterest = foundation::kMissingValue;
+    };
+
+    // Adds the bars as the program adds a new bar (the series' value table and its price columns
+    // must exist, as CreateSeries makes them): the fields are marked for the new rows and the
+    // change is announced, as after any new bar.
+    void AddBars(long dataId, const std::vector<Bar>& bars)
+    {
+        for (const Bar& bar : bars)
+            EXPECT_TRUE(m_db.UpdateSeriesBar(dataId, bar.date, bar.open, bar.high, bar.low, bar.close, bar.volume,
+                                             bar.openInterest))
+                << "bar " << bar.date.Value() << " not added to series " << dataId;
+    }
+
+    // The value of a raw field of the series at a bar it has (the spreadsheet's write).
+    void StoreValue(long dataId, const std::string& field, const foundation::DateTime& date, double value)
+    {
+        EXPECT_TRUE(m_db.StoreSeriesValue(dataId, field, date, value))
+            << field << " of series " << dataId << " not stored at " << date.Value();
     }
 
 private:
