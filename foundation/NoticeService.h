@@ -16,10 +16,7 @@ public:
     virtual ~NoticeService() = default;
 
     virtual void NotifySeriesChanged(const SeriesNotice& notice) { (void)notice; }
-    virtual void NotifyFieldChanged(long long fieldId, int changeKind, DateTime first, DateTime last, long long extra)
-    {
-        (void)fieldId, (void)changeKind, (void)first, (void)last, (void)extra;
-    }
+    virtual void NotifyFieldChanged(const FieldNotice& notice) { (void)notice; }
     // A series' designated signal field changed (slot 10 primary, 11 secondary, 12 service; value: the
     // new field, 0 none): the views showing that slot read it again.
     virtual void NotifySignalFieldChanged(int slot, long long dataId, long long value)

@@ -1426,8 +1426,10 @@ void CPredictionFunction::SavePostprocessing(CFunctionOutputPtrList& outputs)
                 (void)database->SetFieldTradingStyle(fieldId, CUDBTradingUsageSet::kUsageBoth, style, false, false);
             });
         }
-        app.NotifyFieldChanged(fieldId, CUDBDatabase::kChangeFieldOptimized, foundation::DateTime(0.0),
-                               foundation::DateTime(0.0), 0);
+        app.NotifyFieldChanged({.fieldId = fieldId,
+                                .flags = CUDBDatabase::kChangeFieldOptimized,
+                                .first = foundation::DateTime(0.0),
+                                .last = foundation::DateTime(0.0)});
     }
 }
 

@@ -237,11 +237,7 @@ class ProcessingRuntime::Listener : public ChangeListener {
 public:
     explicit Listener(TaskForwarders& tasks) : m_tasks(tasks) {}
     void OnSeriesChanged(const foundation::SeriesNotice& notice) override { m_tasks.ForwardSeriesChanged(notice); }
-    void OnFieldChanged(long long fieldId, int changeFlags, foundation::DateTime, foundation::DateTime,
-                        long long) override
-    {
-        m_tasks.ForwardFieldChanged(fieldId, changeFlags);
-    }
+    void OnFieldChanged(const foundation::FieldNotice& notice) override { m_tasks.ForwardFieldChanged(notice); }
     void OnApplyPendingUpdates(bool) override { m_tasks.ForwardPendingUpdates(); }
 
 private:

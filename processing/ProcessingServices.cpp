@@ -248,10 +248,9 @@ void ProcessingServices::NotifySeriesChanged(const foundation::SeriesNotice& not
     m_notifications->NotifySeriesChanged(notice);
 }
 
-void ProcessingServices::NotifyFieldChanged(long long fieldId, int changeKind, foundation::DateTime first,
-                                            foundation::DateTime last, long long extra)
+void ProcessingServices::NotifyFieldChanged(const foundation::FieldNotice& notice)
 {
-    m_notifications->NotifyFieldChanged(fieldId, changeKind, first, last, extra);
+    m_notifications->NotifyFieldChanged(notice);
 }
 
 void ProcessingServices::NotifySignalFieldChanged(int slot, long long dataId, long long value)

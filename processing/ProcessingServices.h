@@ -85,8 +85,7 @@ public:
 
     // ---- notifications and update operations ----
     void NotifySeriesChanged(const foundation::SeriesNotice& notice) override;
-    void NotifyFieldChanged(long long fieldId, int changeKind, foundation::DateTime first, foundation::DateTime last,
-                            long long extra) override;
+    void NotifyFieldChanged(const foundation::FieldNotice& notice) override;
     void NotifySignalFieldChanged(int slot, long long dataId, long long value) override;
     void SetProcessingState(int changeCode) override;
     void BeginUpdate(const std::string& name) override;

@@ -28,9 +28,12 @@ void ChartWindow::OnSeriesChanged(const foundation::SeriesNotice& notice)
     m_notices.Add(notice);
 }
 
-void ChartWindow::OnFieldDataChanged(long fieldId, unsigned changeFlags, double date, long long, long long)
+void ChartWindow::OnFieldDataChanged(const foundation::FieldNotice& notice)
 {
-    m_notices.Add({ViewNotices::Notice::kField, fieldId, 0, changeFlags, date});
+    // A chart has no edits of its own: every field change is applied, whoever sent it.
+    foundation::FieldNotice unsent = notice;
+    unsent.sender = 0;
+    m_notices.Add(unsent);
 }
 
 void ChartWindow::OnSignalFieldChanged(long dataId, long slot, long)

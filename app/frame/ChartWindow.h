@@ -28,8 +28,7 @@ public:
     CSeriesChartView& View() const { return *m_view; }
 
     void OnSeriesChanged(const foundation::SeriesNotice& notice) override;
-    void OnFieldDataChanged(long fieldId, unsigned changeFlags, double date, long long extra1,
-                            long long extra2) override;
+    void OnFieldDataChanged(const foundation::FieldNotice& notice) override;
     void OnSignalFieldChanged(long dataId, long slot, long value) override;
     void ApplyPendingUpdates() override;
     // Display settings changed (code 1): the value axes take the side "Chart Axis Right" names.

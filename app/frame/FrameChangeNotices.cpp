@@ -12,10 +12,7 @@ class ListenerWindow : public CNotificationWindow {
 public:
     explicit ListenerWindow(dialogs::DataChangeListener& listener) : m_listener(listener) {}
     void OnSeriesChanged(const foundation::SeriesNotice& notice) override { m_listener.OnSeriesChanged(notice); }
-    void OnFieldDataChanged(long fieldId, unsigned changeFlags, double, long long, long long) override
-    {
-        m_listener.OnFieldChanged(fieldId, changeFlags);
-    }
+    void OnFieldDataChanged(const foundation::FieldNotice& notice) override { m_listener.OnFieldChanged(notice); }
     void ApplyPendingUpdates() override { m_listener.ApplyPendingUpdates(); }
 
 private:

@@ -49,9 +49,9 @@ void InfoPane::OnSeriesChanged(const foundation::SeriesNotice& notice)
     Grid().OnSeriesChanged(notice);
 }
 
-void InfoPane::OnFieldDataChanged(long fieldId, unsigned changeFlags, double, long long, long long)
+void InfoPane::OnFieldDataChanged(const foundation::FieldNotice& notice)
 {
-    Grid().OnFieldChangeNotice(fieldId, changeFlags);
+    Grid().OnFieldChangeNotice(static_cast<long>(notice.fieldId), notice.flags);
 }
 
 void InfoPane::ApplyPendingUpdates()

@@ -23,8 +23,7 @@ public:
     void OnSelectionMessage(bool force);
 
     void OnSeriesChanged(const foundation::SeriesNotice& notice) override;
-    void OnFieldDataChanged(long fieldId, unsigned changeFlags, double date, long long extra1,
-                            long long extra2) override;
+    void OnFieldDataChanged(const foundation::FieldNotice& notice) override;
     void ApplyPendingUpdates() override;
 
 private:

@@ -95,12 +95,7 @@ class CMainFrame::FrameChangeListener : public processing::ChangeListener {
 public:
     explicit FrameChangeListener(CMainFrame& frame) : m_frame(frame) {}
     void OnSeriesChanged(const foundation::SeriesNotice& notice) override { m_frame.NotifySeriesChanged(notice); }
-    void OnFieldChanged(long long fieldId, int changeFlags, foundation::DateTime first, foundation::DateTime,
-                        long long sender) override
-    {
-        m_frame.NotifyFieldChanged(static_cast<long>(fieldId), static_cast<unsigned>(changeFlags), first.Value(),
-                                   sender, 0);
-    }
+    void OnFieldChanged(const foundation::FieldNotice& notice) override { m_frame.NotifyFieldChanged(notice); }
     void OnSignalFieldChanged(int slot, long long dataId, long long value) override
     {
         if (slot != 0)

@@ -154,7 +154,7 @@ public:
     void AddNotificationWindow(CNotificationWindow* window);
     void RemoveNotificationWindow(CNotificationWindow* window);
     void NotifySeriesChanged(const foundation::SeriesNotice& notice);
-    void NotifyFieldChanged(long fieldId, unsigned changeFlags, double date, long long extra1, long long extra2);
+    void NotifyFieldChanged(const foundation::FieldNotice& notice);
     void ApplyPendingUpdates();
     void NotifySettingsChanged(int what);
     void NotifySignalFieldChanged(long dataId, long slot, long value);

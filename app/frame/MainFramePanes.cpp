@@ -309,7 +309,7 @@ void CMainFrame::DeliverViewNotices()
                 view->OnSeriesChanged(notice.series);
                 break;
             case Notice::kField:
-                view->OnFieldDataChanged(notice.id, notice.flags, notice.date, notice.sender, 0);
+                view->OnFieldDataChanged(ViewNotices::FieldOf(notice));
                 break;
             case Notice::kSignal:
                 view->OnSignalFieldChanged(notice.id, notice.other, static_cast<long>(notice.sender));
@@ -328,15 +328,13 @@ void CMainFrame::NotifySeriesChanged(const foundation::SeriesNotice& notice)
     ForEachReceiver([&](CNotificationWindow& receiver) { receiver.OnSeriesChanged(notice); });
 }
 
-void CMainFrame::NotifyFieldChanged(long fieldId, unsigned changeFlags, double date, long long extra1, long long extra2)
+void CMainFrame::NotifyFieldChanged(const foundation::FieldNotice& notice)
 {
-    if (fieldId <= 0)
+    if (notice.fieldId <= 0)
         return;
     if (!OnMainThread(this))
-        m_viewNotices.Add({ViewNotices::Notice::kField, fieldId, 0, changeFlags, date, extra1});
-    ForEachReceiver([&](CNotificationWindow& receiver) {
-        receiver.OnFieldDataChanged(fieldId, changeFlags, date, extra1, extra2);
-    });
+        m_viewNotices.Add(notice);
+    ForEachReceiver([&](CNotificationWindow& receiver) { receiver.OnFieldDataChanged(notice); });
 }
 
 void CMainFrame::ApplyPendingUpdates()

@@ -216,9 +216,9 @@ void PortfolioPane::OnSeriesChanged(const foundation::SeriesNotice& notice)
     Tree().OnSeriesChanged(notice);
 }
 
-void PortfolioPane::OnFieldDataChanged(long fieldId, unsigned changeFlags, double, long long, long long)
+void PortfolioPane::OnFieldDataChanged(const foundation::FieldNotice& notice)
 {
-    Tree().OnFieldChangeNotice(fieldId, static_cast<int>(changeFlags));
+    Tree().OnFieldChangeNotice(static_cast<long>(notice.fieldId), static_cast<int>(notice.flags));
 }
 
 void PortfolioPane::ApplyPendingUpdates()

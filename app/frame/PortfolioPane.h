@@ -86,8 +86,7 @@ public:
 
     // ---- CNotificationWindow (the notices come on any thread) ----
     void OnSeriesChanged(const foundation::SeriesNotice& notice) override;
-    void OnFieldDataChanged(long fieldId, unsigned changeFlags, double date, long long extra1,
-                            long long extra2) override;
+    void OnFieldDataChanged(const foundation::FieldNotice& notice) override;
     void ApplyPendingUpdates() override;
     void OnSignalFieldChanged(long dataId, long slot, long value) override;
     void OnProcessingStateChanged(int code) override;

@@ -62,9 +62,9 @@ void SpreadsheetWindow::OnSeriesChanged(const foundation::SeriesNotice& notice)
     m_notices.Add(notice);
 }
 
-void SpreadsheetWindow::OnFieldDataChanged(long fieldId, unsigned changeFlags, double date, long long sender, long long)
+void SpreadsheetWindow::OnFieldDataChanged(const foundation::FieldNotice& notice)
 {
-    m_notices.Add({ViewNotices::Notice::kField, fieldId, 0, changeFlags, date, sender});
+    m_notices.Add(notice);
 }
 
 void SpreadsheetWindow::OnSignalFieldChanged(long dataId, long slot, long)

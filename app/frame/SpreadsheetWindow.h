@@ -32,8 +32,7 @@ public:
     CSeriesGridView& View() const { return *m_view; }
 
     void OnSeriesChanged(const foundation::SeriesNotice& notice) override;
-    void OnFieldDataChanged(long fieldId, unsigned changeFlags, double date, long long sender,
-                            long long extra2) override;
+    void OnFieldDataChanged(const foundation::FieldNotice& notice) override;
     void OnSignalFieldChanged(long dataId, long slot, long value) override;
     void ApplyPendingUpdates() override;
     void GetSelectionInfo(CCurrentSelection& selection) const override;

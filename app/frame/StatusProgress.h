@@ -73,10 +73,8 @@ public:
     virtual ~CNotificationWindow() = default;
     // notice.sender: the window that made the change (its own value), 0 for none.
     virtual void OnSeriesChanged(const foundation::SeriesNotice& notice) { (void)notice; }
-    virtual void OnFieldDataChanged(long fieldId, unsigned changeFlags, double date, long long extra1, long long extra2)
-    {
-        (void)fieldId, (void)changeFlags, (void)date, (void)extra1, (void)extra2;
-    }
+    // notice.first: the first changed date (0: from the start); the last date is not passed on.
+    virtual void OnFieldDataChanged(const foundation::FieldNotice& notice) { (void)notice; }
     virtual void ApplyPendingUpdates() {}
     virtual void OnSettingsChanged(int what) { (void)what; }
     // slot: the designated signal that changed (10 primary, 11 secondary, 12 service).

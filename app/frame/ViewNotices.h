@@ -32,6 +32,18 @@ public:
     };
 
     void Add(const foundation::SeriesNotice& notice) { Add(Notice{.kind = Notice::kSeries, .series = notice}); }
+    // A field notice keeps its first date only: the windows reload from there to the end.
+    void Add(const foundation::FieldNotice& notice)
+    {
+        Add(Notice{Notice::kField, static_cast<long>(notice.fieldId), 0, notice.flags, notice.first.Value(),
+                   notice.sender});
+    }
+    // A field entry as the notice the windows take.
+    static foundation::FieldNotice FieldOf(const Notice& notice)
+    {
+        return {.fieldId = notice.id, .flags = notice.flags, .first = foundation::DateTime(notice.date),
+                .sender = notice.sender};
+    }
     void Add(const Notice& notice)
     {
         std::lock_guard lock(m_lock);

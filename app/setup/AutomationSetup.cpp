@@ -134,10 +134,9 @@ public:
         m_queue.FireDataChanged(static_cast<long>(notice.dataId), static_cast<long>(notice.groupId),
                                 static_cast<long>(notice.flags), notice.first.Value(), notice.last.Value());
     }
-    void OnFieldChanged(long long fieldId, int changeFlags, foundation::DateTime, foundation::DateTime,
-                        long long) override
+    void OnFieldChanged(const foundation::FieldNotice& notice) override
     {
-        m_queue.FireFieldChanged(static_cast<long>(fieldId), changeFlags);
+        m_queue.FireFieldChanged(static_cast<long>(notice.fieldId), static_cast<long>(notice.flags));
     }
     // Clients learn of a new designated signal field as a data change of the series, without dates.
     void OnSignalFieldChanged(int, long long dataId, long long) override

@@ -1377,13 +1377,7 @@ private:
     // commit. Collected series notices with the same series, group, dates and sender are one notice
     // with the bits of all of them (the receivers see the committed state once). Raised on the thread
     // that commits.
-    struct FieldNotice {
-        long long fieldId = 0;
-        int changeKind = 0;
-        foundation::DateTime first;
-        foundation::DateTime last;
-        long long sender = 0;
-    };
+    using FieldNotice = foundation::FieldNotice;
     // A series' designated signal field changed: slot 10 primary, 11 secondary, 12 service.
     struct SignalNotice {
         int slot = 0;

@@ -25,11 +25,9 @@ void CUDBDatabase::Raise(const PendingNotice& notice)
     case PendingNotice::kSeries:
         app.NotifySeriesChanged(notice.series);
         break;
-    case PendingNotice::kField: {
-        const FieldNotice& field = notice.fieldNotice;
-        app.NotifyFieldChanged(field.fieldId, field.changeKind, field.first, field.last, field.sender);
+    case PendingNotice::kField:
+        app.NotifyFieldChanged(notice.fieldNotice);
         break;
-    }
     case PendingNotice::kSignal: {
         const SignalNotice& signal = notice.signalNotice;
         app.NotifySignalFieldChanged(signal.slot, signal.dataId, signal.fieldId);

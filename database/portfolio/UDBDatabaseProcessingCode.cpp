@@ -132,7 +132,7 @@ bool CUDBDatabase::SetRecordProcessingCode(CUDBFieldsSet& row, short code, bool 
         (oldStatus != 0 && newStatus == 0) || (newPending && !oldPending && !streaming))
         row.QueueProcessing(false);
 
-    int bits = 0;
+    unsigned bits = 0;
     if (oldPending && set)
         bits |= kChangeProcessingSuperseded;
     if (oldHigh != newHigh) {

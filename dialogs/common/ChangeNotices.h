@@ -18,8 +18,7 @@ class DataChangeListener {
 public:
     virtual ~DataChangeListener() = default;
     virtual void OnSeriesChanged(const foundation::SeriesNotice& notice) { (void)notice; }
-    // flags: the bits of database::FieldChangeBits (database/portfolio/UDBDatabaseEnums.h).
-    virtual void OnFieldChanged(long fieldId, unsigned flags) { (void)fieldId, (void)flags; }
+    virtual void OnFieldChanged(const foundation::FieldNotice& notice) { (void)notice; }
     virtual void ApplyPendingUpdates() {}
 };
 

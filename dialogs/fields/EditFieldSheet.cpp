@@ -588,8 +588,10 @@ void CEditFieldSheet::RemoveCorrelationPage()
     RemoveFieldPage(ExistingPage(FieldPageId::Correlation));
 }
 
-void CEditFieldSheet::OnFieldChanged(long fieldId, unsigned changeFlags)
+void CEditFieldSheet::OnFieldChanged(const foundation::FieldNotice& notice)
 {
+    const long fieldId = static_cast<long>(notice.fieldId);
+    const unsigned changeFlags = notice.flags;
     if (QThread::currentThread() != qApp->thread()) {
         // Recorded, one entry per field, until the main thread applies them: the edit is its own.
         m_recordedNotices.Add(fieldId, changeFlags);
@@ -639,7 +641,7 @@ void CEditFieldSheet::ApplyRecordedNotices()
 {
     const FieldNoticeRecord::Notices notices = m_recordedNotices.Take();
     for (const auto& [fieldId, flags] : notices)
-        OnFieldChanged(fieldId, flags);
+        OnFieldChanged({.fieldId = fieldId, .flags = flags});
 }
 
 bool CEditFieldSheet::ChangedElsewhere()

@@ -44,7 +44,7 @@ public:
     void ReloadField(long fieldId);
     void SetFieldTitle(const std::string& name) override;
 
-    void OnFieldChanged(long fieldId, unsigned changeFlags) override;
+    void OnFieldChanged(const foundation::FieldNotice& notice) override;
     void ApplyPendingUpdates() override;
 
     bool Applied() const { return m_applied; }

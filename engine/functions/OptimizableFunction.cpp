@@ -1138,7 +1138,9 @@ void COptimizableFunction::UpdateFieldRecord()
             row.Update();
         }
         row.Close();
-        foundation::App().NotifyFieldChanged(GetOutputFieldId(), CUDBDatabase::kChangeFieldOptimized, DateTime(0.0),
-                                             DateTime(0.0), 0);
+        foundation::App().NotifyFieldChanged({.fieldId = GetOutputFieldId(),
+                                              .flags = CUDBDatabase::kChangeFieldOptimized,
+                                              .first = DateTime(0.0),
+                                              .last = DateTime(0.0)});
     });
 }

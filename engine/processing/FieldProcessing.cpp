@@ -335,8 +335,8 @@ void markErrors(CUDBDatabase& database, std::int32_t fieldId, const CFunctionOut
         });
         if (!present)
             continue;
-        foundation::App().NotifyFieldChanged(id, CUDBDatabase::kChangeFieldValues, DateTime::Null(), DateTime::Null(),
-                                             0);
+        foundation::App().NotifyFieldChanged(
+            {.fieldId = id, .flags = CUDBDatabase::kChangeFieldValues, .first = DateTime::Null(), .last = DateTime::Null()});
     }
 }
 

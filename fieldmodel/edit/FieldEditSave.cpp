@@ -317,8 +317,10 @@ bool CFieldEdit::SaveToDatabase(CUDBDatabase* database, foundation::TaskHandle t
                 change |= CUDBDatabase::kChangeFieldRenamed;
             if (m_changeLevel >= kChangeReprocess)
                 change |= CUDBDatabase::kChangeProcessingSuperseded;
-            foundation::App().NotifyFieldChanged(output->m_fieldId, change, foundation::DateTime(0.0),
-                                                 foundation::DateTime(0.0), 0);
+            foundation::App().NotifyFieldChanged({.fieldId = output->m_fieldId,
+                                                  .flags = static_cast<unsigned>(change),
+                                                  .first = foundation::DateTime(0.0),
+                                                  .last = foundation::DateTime(0.0)});
         }
         foundation::App().EndUpdate(kUpdateName, false);
         for (auto& output : m_outputs)

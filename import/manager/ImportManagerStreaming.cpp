@@ -797,7 +797,8 @@ void CImportManager::StreamingBarDataReady(CDataSource* source, long dataId)
                 App().NotifySeriesChanged({.dataId = dataId, .flags = kChangeValues, .first = start, .last = latest});
                 for (const long field : record.fieldIds)
                     if (field > 0)
-                        App().NotifyFieldChanged(field, CUDBDatabase::kChangeFieldValues, start, latest, 0);
+                        App().NotifyFieldChanged(
+                            {.fieldId = field, .flags = CUDBDatabase::kChangeFieldValues, .first = start, .last = latest});
                 database->MarkFieldsForChangedData(dataId, start, latest,
                                                    static_cast<int>(database::kRequestBarsStreamed));
                 App().EndUpdate("C_SBDR", false);

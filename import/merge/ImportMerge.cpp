@@ -689,7 +689,8 @@ void CUDBImportDataTable::postImport(MergeState& s)
             }
             if (fieldId != 0) {
                 m_portfolio->MarkDependentFieldsForProcessing(fieldId, from, to, changeKind);
-                app.NotifyFieldChanged(fieldId, CUDBDatabase::kChangeFieldValues, from, to, 0);
+                app.NotifyFieldChanged(
+                    {.fieldId = fieldId, .flags = CUDBDatabase::kChangeFieldValues, .first = from, .last = to});
             }
         }
         if (s.progress != 0) {

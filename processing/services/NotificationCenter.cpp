@@ -52,19 +52,21 @@ void NotificationCenter::NotifySeriesChanged(const foundation::SeriesNotice& not
     RequestIfIdle();
 }
 
-void NotificationCenter::NotifyFieldChanged(long long fieldId, int changeFlags, foundation::DateTime first,
-                                            foundation::DateTime last, long long extra)
+void NotificationCenter::NotifyFieldChanged(const foundation::FieldNotice& notice)
 {
-    if (fieldId < 1)
+    if (notice.fieldId < 1)
         return;
-    std::vector<long long> fields{fieldId};
-    if ((changeFlags & ~kOwnFieldChangeFlags) != 0 && m_groupInstances) {
-        for (long long id : m_groupInstances(fieldId))
+    std::vector<long long> fields{notice.fieldId};
+    if ((notice.flags & ~kOwnFieldChangeFlags) != 0 && m_groupInstances) {
+        for (long long id : m_groupInstances(notice.fieldId))
             if (std::find(fields.begin(), fields.end(), id) == fields.end())
                 fields.push_back(id);
     }
-    for (long long id : fields)
-        FanOut([&](ChangeListener& l) { l.OnFieldChanged(id, changeFlags, first, last, extra); });
+    for (long long id : fields) {
+        foundation::FieldNotice instance = notice;
+        instance.fieldId = id;
+        FanOut([&](ChangeListener& l) { l.OnFieldChanged(instance); });
+    }
     RequestIfIdle();
 }
 

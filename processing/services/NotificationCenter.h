@@ -27,11 +27,8 @@ class ChangeListener {
 public:
     virtual ~ChangeListener() = default;
     virtual void OnSeriesChanged(const foundation::SeriesNotice& notice) { (void)notice; }
-    virtual void OnFieldChanged(long long fieldId, int changeFlags, foundation::DateTime first,
-                                foundation::DateTime last, long long extra)
-    {
-        (void)fieldId, (void)changeFlags, (void)first, (void)last, (void)extra;
-    }
+    // Once for the field and once for each same-named field of its group's series that it reaches.
+    virtual void OnFieldChanged(const foundation::FieldNotice& notice) { (void)notice; }
     // A data series' designated signal field changed (slot 10 primary, 11 secondary, 12 service).
     virtual void OnSignalFieldChanged(int slot, long long dataId, long long value)
     {
@@ -57,7 +54,7 @@ public:
         kOrderAutomation = 3,
     };
     // Field change flags that concern only the field itself, not its group's instances.
-    static constexpr int kOwnFieldChangeFlags =
+    static constexpr unsigned kOwnFieldChangeFlags =
         database::kChangeFieldValues | database::kChangeAnalysisReady | database::kChangeProcessingSuperseded;
     // The pending-updates request that asks only for the task manager's part.
     static constexpr int kTasksOnly = 1;
@@ -76,8 +73,7 @@ public:
     // Nothing when both ids are 0.
     void NotifySeriesChanged(const foundation::SeriesNotice& notice);
     // Nothing for ids below 1.
-    void NotifyFieldChanged(long long fieldId, int changeFlags, foundation::DateTime first, foundation::DateTime last,
-                            long long extra);
+    void NotifyFieldChanged(const foundation::FieldNotice& notice);
     // Nothing for slot 0.
     void NotifyViewsOfSeriesChange(int slot, long long dataId, long long value);
     void SetProcessingState(int code);

@@ -209,11 +209,11 @@ void TaskForwarders::ForwardSeriesChanged(const foundation::SeriesNotice& notice
         use.Manager()->NotifySeriesChanged(notice);
 }
 
-void TaskForwarders::ForwardFieldChanged(long long fieldId, int changeKind)
+void TaskForwarders::ForwardFieldChanged(const foundation::FieldNotice& notice)
 {
     const Use use(*this);
     if (use.Manager())
-        use.Manager()->NotifyFieldChanged(static_cast<long>(fieldId), static_cast<unsigned>(changeKind));
+        use.Manager()->NotifyFieldChanged(notice);
 }
 
 bool TaskForwarders::HasTaskForField(long long fieldId) const

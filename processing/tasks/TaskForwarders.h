@@ -60,7 +60,7 @@ public:
 
     // What the notification fan-out and the processing states hand to the attached manager.
     void ForwardSeriesChanged(const foundation::SeriesNotice& notice);
-    void ForwardFieldChanged(long long fieldId, int changeKind);
+    void ForwardFieldChanged(const foundation::FieldNotice& notice);
     void ForwardPendingUpdates();
     void ForwardFieldUpdatesTried(const std::vector<long>& fieldIds);
     void ForwardProcessingState(int changeCode);

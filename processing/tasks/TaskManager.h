@@ -144,7 +144,7 @@ public:
     int GetTasksDoneInBatch() const { return m_tasksDone.load(); }
 
     // ---- change notifications and series changes ----
-    void NotifyFieldChanged(long fieldId, unsigned flags);
+    void NotifyFieldChanged(const foundation::FieldNotice& notice);
     void NotifySeriesChanged(const foundation::SeriesNotice& notice);
     void HandleChangeNotification(long fieldId, long seriesId, long groupId, unsigned flags);
     void QueueNextPendingUpdates();

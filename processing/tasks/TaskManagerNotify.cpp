@@ -57,10 +57,10 @@ bool isAlertOrDisplayRecalculation(const CTask& t)
 
 } // namespace
 
-void CTaskManager::NotifyFieldChanged(long fieldId, unsigned flags)
+void CTaskManager::NotifyFieldChanged(const foundation::FieldNotice& notice)
 {
-    if (fieldId > 0)
-        HandleChangeNotification(fieldId, 0, 0, flags);
+    if (notice.fieldId > 0)
+        HandleChangeNotification(static_cast<long>(notice.fieldId), 0, 0, notice.flags);
 }
 
 void CTaskManager::NotifySeriesChanged(const foundation::SeriesNotice& notice)

@@ -54,10 +54,9 @@ public:
         m_curve.push_back(first);
     }
     std::vector<double> m_curve;
-    void NotifyFieldChanged(long long fieldId, int changeKind, foundation::DateTime, foundation::DateTime,
-                            long long) override
+    void NotifyFieldChanged(const foundation::FieldNotice& notice) override
     {
-        m_changed.emplace_back(fieldId, changeKind);
+        m_changed.emplace_back(notice.fieldId, static_cast<int>(notice.flags));
     }
     std::vector<std::pair<long long, int>> m_changed;
     void SetTaskIterationInfo(foundation::TaskHandle, int iteration, int) override

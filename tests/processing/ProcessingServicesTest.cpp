@@ -190,10 +190,9 @@ TEST_F(Services, WorkersDataManagerAndMessagesTogether)
 TEST_F(Services, AGroupFieldChangeReachesTheSeriesInstances)
 {
     struct Fields : processing::ChangeListener {
-        void OnFieldChanged(long long fieldId, int flags, foundation::DateTime, foundation::DateTime,
-                            long long) override
+        void OnFieldChanged(const foundation::FieldNotice& notice) override
         {
-            m_changed.emplace_back(fieldId, flags);
+            m_changed.emplace_back(notice.fieldId, static_cast<int>(notice.flags));
         }
         std::vector<std::pair<long long, int>> m_changed;
     } listener;
@@ -217,16 +216,17 @@ TEST_F(Services, AGroupFieldChangeReachesTheSeriesInstances)
     AddField(other, 0, "Trend");
     AddField(member, 0, "Other");
 
-    constexpr int kValuesChanged = 0x1;
-    constexpr int kOwnDisplayChange = 0x400;
-    m_services->NotifyFieldChanged(groupField, kValuesChanged, {}, {}, 0);
-    m_services->NotifyFieldChanged(groupField, kOwnDisplayChange, {}, {}, 0);
-    m_services->NotifyFieldChanged(instance, kValuesChanged, {}, {}, 0);
+    // An addition reaches the instances; an analysis result is the field's own.
+    constexpr int kAdded = database::kChangeFieldAdded;
+    constexpr int kAnalysisReady = database::kChangeAnalysisReady;
+    m_services->NotifyFieldChanged({.fieldId = groupField, .flags = kAdded});
+    m_services->NotifyFieldChanged({.fieldId = groupField, .flags = kAnalysisReady});
+    m_services->NotifyFieldChanged({.fieldId = instance, .flags = kAdded});
     m_services->Notifications().RemoveListener(&listener);
-    const std::vector<std::pair<long long, int>> expected{{groupField, kValuesChanged},
-                                                          {instance, kValuesChanged},
-                                                          {groupField, kOwnDisplayChange},
-                                                          {instance, kValuesChanged}};
+    const std::vector<std::pair<long long, int>> expected{{groupField, kAdded},
+                                                          {instance, kAdded},
+                                                          {groupField, kAnalysisReady},
+                                                          {instance, kAdded}};
     EXPECT_EQ(listener.m_changed, expected);
 }
 

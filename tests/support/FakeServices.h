@@ -190,12 +190,7 @@ public:
     }
 
     // ---- change notices ----
-    struct FieldNotice {
-        long long fieldId = 0;
-        int kind = 0;
-        foundation::DateTime first, last;
-        long long extra = 0;
-    };
+    using FieldNotice = foundation::FieldNotice;
     struct SignalNotice {
         int slot = 0;
         long long dataId = 0;
@@ -208,11 +203,10 @@ public:
         if (onSeriesNotice)
             onSeriesNotice(notice);
     }
-    void NotifyFieldChanged(long long fieldId, int changeKind, foundation::DateTime first, foundation::DateTime last,
-                            long long extra) override
+    void NotifyFieldChanged(const foundation::FieldNotice& notice) override
     {
         std::lock_guard lock(m_record);
-        fieldNotices.push_back({fieldId, changeKind, first, last, extra});
+        fieldNotices.push_back(notice);
     }
     void NotifySignalFieldChanged(int slot, long long dataId, long long value) override
     {
@@ -230,7 +224,7 @@ public:
         int kinds = 0;
         for (const FieldNotice& notice : fieldNotices)
             if (notice.fieldId == fieldId)
-                kinds |= notice.kind;
+                kinds |= static_cast<int>(notice.flags);
         return kinds;
     }
 

@@ -482,8 +482,11 @@ void CSeriesGridView::AfterWrite(CViewField& field, const foundation::DateTime& 
     if (CUDBDatabase* db = m_doc->GetDatabase())
         db->MarkDependentFieldsForProcessing(fieldId, first, last, 0);
     // This view shows the value already: the announcement names it, so it does not reload.
-    foundation::App().NotifyFieldChanged(fieldId, database::kChangeFieldValues, first, last,
-                                         CSeriesGridDoc::SenderTag(this));
+    foundation::App().NotifyFieldChanged({.fieldId = fieldId,
+                                          .flags = database::kChangeFieldValues,
+                                          .first = first,
+                                          .last = last,
+                                          .sender = CSeriesGridDoc::SenderTag(this)});
 }
 
 bool CSeriesGridView::ConfirmAndStoreValue(int row, int column, const std::string& text)

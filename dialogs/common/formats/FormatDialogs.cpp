@@ -288,8 +288,10 @@ void CFormatPropertiesDialog::NotifyFields(const std::vector<long>& fieldIds)
     foundation::AppServices& app = foundation::App();
     app.BeginProgress("Processing:", static_cast<int>(fieldIds.size()));
     for (long id : fieldIds) {
-        app.NotifyFieldChanged(id, database::kChangeFieldFormat, foundation::DateTime::Null(),
-                               foundation::DateTime::Null(), 0);
+        app.NotifyFieldChanged({.fieldId = id,
+                                .flags = database::kChangeFieldFormat,
+                                .first = foundation::DateTime::Null(),
+                                .last = foundation::DateTime::Null()});
         app.StepProgress();
     }
     app.EndProgress();

@@ -40,12 +40,12 @@ void CGroupSheet::OnSeriesChanged(const foundation::SeriesNotice& notice)
         m_groupsChanged = true;
 }
 
-void CGroupSheet::OnFieldChanged(long fieldId, unsigned flags)
+void CGroupSheet::OnFieldChanged(const foundation::FieldNotice& notice)
 {
-    if (!(flags & (CUDBDatabase::kChangeFieldAdded | CUDBDatabase::kChangeFieldDeleted |
-                   CUDBDatabase::kChangeFieldRenamed | CUDBDatabase::kChangeFieldValues)))
+    if (!(notice.flags & (CUDBDatabase::kChangeFieldAdded | CUDBDatabase::kChangeFieldDeleted |
+                          CUDBDatabase::kChangeFieldRenamed | CUDBDatabase::kChangeFieldValues)))
         return;
-    m_fieldNotices.Add(fieldId, flags);
+    m_fieldNotices.Add(static_cast<long>(notice.fieldId), notice.flags);
 }
 
 void CGroupSheet::ApplyPendingUpdates()

@@ -30,7 +30,7 @@ public:
     // DataChangeListener: notices are recorded on any thread; ApplyPendingUpdates (main thread)
     // lets the pages reload once.
     void OnSeriesChanged(const foundation::SeriesNotice& notice) override;
-    void OnFieldChanged(long fieldId, unsigned flags) override;
+    void OnFieldChanged(const foundation::FieldNotice& notice) override;
     void ApplyPendingUpdates() override;
 
     CGroupNamePage* NamePage() const { return m_namePage.get(); }

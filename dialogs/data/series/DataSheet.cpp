@@ -72,11 +72,11 @@ void CDataSheet::OnSeriesChanged(const foundation::SeriesNotice& notice)
         m_seriesFlags.fetch_or(notice.flags);
 }
 
-void CDataSheet::OnFieldChanged(long fieldId, unsigned flags)
+void CDataSheet::OnFieldChanged(const foundation::FieldNotice& notice)
 {
     // One entry per field until the main thread takes them: a field's notices that come together
     // are one look-up there.
-    m_fieldNotices.Add(fieldId, flags);
+    m_fieldNotices.Add(static_cast<long>(notice.fieldId), notice.flags);
 }
 
 void CDataSheet::ApplyPendingUpdates()

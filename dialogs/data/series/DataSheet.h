@@ -41,7 +41,7 @@ public:
     // DataChangeListener: field notices are only recorded; ApplyPendingUpdates (main thread) finds
     // whose they are and lets the pages reload once.
     void OnSeriesChanged(const foundation::SeriesNotice& notice) override;
-    void OnFieldChanged(long fieldId, unsigned flags) override;
+    void OnFieldChanged(const foundation::FieldNotice& notice) override;
     void ApplyPendingUpdates() override;
 
     CDataNamePage* NamePage() const { return m_namePage.get(); }

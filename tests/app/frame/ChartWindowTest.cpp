@@ -7,6 +7,7 @@
 #include "app/frame/InfoPane.h"
 #include "app/frame/SpreadsheetWindow.h"
 #include "database/PortfolioRows.h"
+#include "database/common/ChangeFlags.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
@@ -364,13 +365,16 @@ TEST_F(ChartWindows, ASpreadsheetSkipsTheNoticesOfItsOwnEdits)
     while (grid.FillNextBlock()) {
     }
     const long close = grid.Document().GetViewFields()[0]->GetValue(0).id;
-    const double date = foundation::DateTime(2024, 1, 10).Value();
+    const foundation::DateTime date(2024, 1, 10);
     // The notice names this view as its sender: nothing reloads.
-    window.OnFieldDataChanged(close, 0x200, date, CSeriesGridDoc::SenderTag(&grid), 0);
+    window.OnFieldDataChanged({.fieldId = close,
+                               .flags = database::kChangeFieldValues,
+                               .first = date,
+                               .sender = CSeriesGridDoc::SenderTag(&grid)});
     window.ApplyPendingUpdates();
     EXPECT_FALSE(grid.IsLoading());
     // Made elsewhere: the rows from that date are read again.
-    window.OnFieldDataChanged(close, 0x200, date, 0, 0);
+    window.OnFieldDataChanged({.fieldId = close, .flags = database::kChangeFieldValues, .first = date});
     window.ApplyPendingUpdates();
     EXPECT_TRUE(grid.IsLoading());
 }
@@ -384,14 +388,14 @@ TEST_F(ChartWindows, ASpreadsheetFollowsItsSeriesRenamedAndClosesWhenItIsDeleted
     CUDBDatabase* db = pool.AcquirePortfolioDatabase("TEST", kAcquireNoMessageBox);
     ASSERT_NE(db, nullptr);
     db->Execute("UPDATE [Data] SET [Name] = 'Renamed' WHERE [Data ID] = ?", {foundation::DbValue(m_series)});
-    window.OnSeriesChanged({.dataId = m_series, .flags = 0x4});
+    window.OnSeriesChanged({.dataId = m_series, .flags = kChangeRenamed});
     window.ApplyPendingUpdates();
     EXPECT_NE(window.windowTitle().toStdString().find("Renamed"), std::string::npos);
     EXPECT_EQ(Frame().MdiArea()->subWindowList()[0]->windowTitle(), window.windowTitle());
 
     db->Execute("DELETE FROM [Data] WHERE [Data ID] = ?", {foundation::DbValue(m_series)});
     pool.ReleaseDatabase("TEST", db);
-    window.OnSeriesChanged({.dataId = m_series, .flags = 0x2});
+    window.OnSeriesChanged({.dataId = m_series, .flags = kChangeRemoved});
     window.ApplyPendingUpdates();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(Sheets().empty());

@@ -5,6 +5,7 @@
 #include "app/frame/FrameCommands.h"
 #include "app/frame/ToolbarSheet.h"
 #include "app/frame/ViewNotices.h"
+#include "database/common/ChangeFlags.h"
 
 #include <QAction>
 #include <QApplication>
@@ -270,9 +271,9 @@ public:
     {
         m_series.push_back(static_cast<long>(notice.dataId));
     }
-    void OnFieldDataChanged(long fieldId, unsigned, double, long long, long long) override
+    void OnFieldDataChanged(const foundation::FieldNotice& notice) override
     {
-        m_fields.push_back(fieldId);
+        m_fields.push_back(static_cast<long>(notice.fieldId));
     }
     void ApplyPendingUpdates() override { ++m_applied; }
     std::vector<long> m_series;
@@ -285,17 +286,17 @@ TEST_F(MainFrame, NotificationsReachEachRegisteredWindowOnceAndNoneWithoutAnId)
     Receiver receiver;
     Frame().AddNotificationWindow(&receiver);
     Frame().AddNotificationWindow(&receiver);
-    Frame().NotifySeriesChanged({.dataId = 7, .groupId = 2, .flags = 1});
-    Frame().NotifySeriesChanged({.flags = 1});
-    Frame().NotifyFieldChanged(12, 1, 0.0, 0, 0);
-    Frame().NotifyFieldChanged(0, 1, 0.0, 0, 0);
+    Frame().NotifySeriesChanged({.dataId = 7, .groupId = 2, .flags = kChangeCreated});
+    Frame().NotifySeriesChanged({.flags = kChangeCreated});
+    Frame().NotifyFieldChanged({.fieldId = 12, .flags = database::kChangeFieldAdded});
+    Frame().NotifyFieldChanged({.fieldId = 0, .flags = database::kChangeFieldAdded});
     Frame().ApplyPendingUpdates();
     EXPECT_EQ(receiver.m_series, std::vector<long>({7}));
     EXPECT_EQ(receiver.m_fields, std::vector<long>({12}));
     EXPECT_EQ(receiver.m_applied, 1);
 
     Frame().RemoveNotificationWindow(&receiver);
-    Frame().NotifySeriesChanged({.dataId = 8, .groupId = 2, .flags = 1});
+    Frame().NotifySeriesChanged({.dataId = 8, .groupId = 2, .flags = kChangeCreated});
     EXPECT_EQ(receiver.m_series.size(), 1u);
 }
 
@@ -308,7 +309,10 @@ TEST_F(MainFrame, ASheetRegisteredForChangeNoticesHearsTheFrameUntilItLeaves)
         {
             series.push_back(static_cast<long>(notice.dataId));
         }
-        void OnFieldChanged(long fieldId, unsigned) override { fields.push_back(fieldId); }
+        void OnFieldChanged(const foundation::FieldNotice& notice) override
+        {
+            fields.push_back(static_cast<long>(notice.fieldId));
+        }
         void ApplyPendingUpdates() override { ++applied; }
         std::vector<long> series;
         std::vector<long> fields;
@@ -317,16 +321,16 @@ TEST_F(MainFrame, ASheetRegisteredForChangeNoticesHearsTheFrameUntilItLeaves)
     dialogs::ChangeNotices& notices = Frame().Fields();
     notices.AddChangeListener(&sheet);
     notices.AddChangeListener(&sheet);
-    Frame().NotifySeriesChanged({.dataId = 7, .groupId = 2, .flags = 1});
-    Frame().NotifyFieldChanged(12, 1, 0.0, 0, 0);
+    Frame().NotifySeriesChanged({.dataId = 7, .groupId = 2, .flags = kChangeCreated});
+    Frame().NotifyFieldChanged({.fieldId = 12, .flags = database::kChangeFieldAdded});
     Frame().ApplyPendingUpdates();
     EXPECT_EQ(sheet.series, std::vector<long>({7}));
     EXPECT_EQ(sheet.fields, std::vector<long>({12}));
     EXPECT_EQ(sheet.applied, 1);
 
     notices.RemoveChangeListener(&sheet);
-    Frame().NotifySeriesChanged({.dataId = 8, .groupId = 2, .flags = 1});
-    Frame().NotifyFieldChanged(13, 1, 0.0, 0, 0);
+    Frame().NotifySeriesChanged({.dataId = 8, .groupId = 2, .flags = kChangeCreated});
+    Frame().NotifyFieldChanged({.fieldId = 13, .flags = database::kChangeFieldAdded});
     EXPECT_EQ(sheet.series.size(), 1u);
     EXPECT_EQ(sheet.fields.size(), 1u);
 }
@@ -373,7 +377,7 @@ TEST_F(MainFrame, RemovingAReceiverWaitsForAWorkerInsideIt)
             host.AddChangeListener(&sheet);
         else
             Frame().AddNotificationWindow(&window);
-        std::thread worker([&] { Frame().NotifySeriesChanged({.dataId = 7, .flags = 1}); });
+        std::thread worker([&] { Frame().NotifySeriesChanged({.dataId = 7, .flags = kChangeCreated}); });
         while (!probe.inside.load())
             std::this_thread::yield();
         probe.removing = true;
@@ -397,17 +401,17 @@ TEST(ViewNotices, NoticesOfOneSeriesAndKindMergeUntilTheyAreTaken)
     app::ViewNotices notices;
     for (int i = 0; i < 1000; ++i)
         notices.Add(
-            {.dataId = 5, .flags = 0x20000, .first = DateTime(45700.0), .last = DateTime(45701.0), .sender = 9});
+            {.dataId = 5, .flags = kChangeValues, .first = DateTime(45700.0), .last = DateTime(45701.0), .sender = 9});
     notices.Add({Notice::kField, 12, 0, 0x200, 45700.0, 9});
-    notices.Add({.dataId = 5, .flags = 0x4, .first = DateTime(45690.0), .last = DateTime(45695.0), .sender = 9});
+    notices.Add({.dataId = 5, .flags = kChangeRenamed, .first = DateTime(45690.0), .last = DateTime(45695.0), .sender = 9});
     notices.Add({Notice::kField, 12, 0, 0x200, 45690.0, 3});
     notices.Add({Notice::kField, 13, 0, 0x200, 45690.0, 0});
     notices.Add({Notice::kField, 13, 0, 0x2, 0.0, 0});
     notices.Add({Notice::kSignal, 5, 10, 0, 0.0, 1});
     notices.Add({Notice::kSignal, 5, 10, 0, 0.0, -1});
-    notices.Add({.groupId = 5, .flags = 0x4}); // a group's notice is its own entry
-    notices.Add({.dataId = 6, .flags = 0x4, .first = DateTime(45690.0), .last = DateTime(45690.0), .sender = 1});
-    notices.Add({.dataId = 6, .flags = 0x1, .sender = 2}); // no dates: the merged notice names none
+    notices.Add({.groupId = 5, .flags = kChangeRenamed}); // a group's notice is its own entry
+    notices.Add({.dataId = 6, .flags = kChangeRenamed, .first = DateTime(45690.0), .last = DateTime(45690.0), .sender = 1});
+    notices.Add({.dataId = 6, .flags = kChangeCreated, .sender = 2}); // no dates: the merged notice names none
     const std::vector<Notice> taken = notices.Take();
     ASSERT_EQ(taken.size(), 6u);
     auto same = [](const Notice& n, Notice::Kind kind, long id, long other, unsigned flags, double date,
@@ -428,7 +432,7 @@ TEST(ViewNotices, NoticesOfOneSeriesAndKindMergeUntilTheyAreTaken)
     EXPECT_TRUE(sameSeries(taken[4], 0, 5, 0x4, 0.0, 0.0, 0));
     EXPECT_TRUE(sameSeries(taken[5], 6, 0, 0x5, 0.0, 0.0, 0));
     EXPECT_TRUE(notices.Take().empty());
-    notices.Add({.dataId = 5, .flags = 0x1});
+    notices.Add({.dataId = 5, .flags = kChangeCreated});
     EXPECT_EQ(notices.Take().size(), 1u) << "a notice after the taking is a new entry";
 }
 

@@ -73,8 +73,10 @@ TEST_F(NoticesAmongClosingWindows, AWorkerNeverReachesASheetThatClosed)
             if (n % 8 == 0)
                 Notices().NotifySeriesChanged(
                     {.dataId = m_acme, .flags = kChangeSettings, .first = DateTime::Null(), .last = DateTime::Null()});
-            Notices().NotifyFieldChanged(m_close, database::kChangeProcessingSuperseded, DateTime::Null(),
-                                         DateTime::Null(), 0);
+            Notices().NotifyFieldChanged({.fieldId = m_close,
+                                          .flags = database::kChangeProcessingSuperseded,
+                                          .first = DateTime::Null(),
+                                          .last = DateTime::Null()});
             // Relaxed, here and where the sheets read it: the count must not order the worker's
             // calls before the closing of a sheet, only the program's own means may.
             announced.fetch_add(1, std::memory_order_relaxed);

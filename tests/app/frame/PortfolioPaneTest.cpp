@@ -2,6 +2,7 @@
 // any thread, its loading steps, the user's input and the selection; the import takes its group.
 
 #include "AppTestFixture.h"
+#include "database/common/ChangeFlags.h"
 #include "userpath/UserPath.h"
 
 #include "app/frame/FrameCommands.h"
@@ -93,7 +94,7 @@ TEST_F(PortfolioPaneInTheProgram, NoticesOfAnyThreadReachTheTreeThroughTheFrame)
     const long group = AddGroup("Energy"); // the portfolio announces the new group
     std::thread worker([&] {
         m_program->App().Services().NotifySeriesChanged({.groupId = 1,
-                                                         .flags = 0x2000000,
+                                                         .flags = kChangeGroupAdded,
                                                          .first = foundation::DateTime::Null(),
                                                          .last = foundation::DateTime::Null()});
     });

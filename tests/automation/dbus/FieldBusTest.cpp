@@ -55,10 +55,9 @@ public slots:
 class ProgramServices : public ReadLockServices {
 public:
     explicit ProgramServices(CAutoVQApplication& application) : m_application(application) {}
-    void NotifyFieldChanged(long long fieldId, int changeKind, foundation::DateTime, foundation::DateTime,
-                            long long) override
+    void NotifyFieldChanged(const foundation::FieldNotice& notice) override
     {
-        m_application.RaiseFieldChangedEvent(static_cast<long>(fieldId), changeKind);
+        m_application.RaiseFieldChangedEvent(static_cast<long>(notice.fieldId), static_cast<int>(notice.flags));
     }
 
     // The build's engine libraries.

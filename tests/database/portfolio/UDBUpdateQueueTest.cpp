@@ -82,7 +82,7 @@ TEST_F(UpdateQueue, RowsAreAppliedOldestFirstAndNotified)
     EXPECT_EQ(Priority(g), 0u) << "one row per call";
     ASSERT_EQ(m_services.fieldNotices.size(), 1u);
     EXPECT_EQ(m_services.fieldNotices[0].fieldId, f);
-    EXPECT_EQ(m_services.fieldNotices[0].kind, 0x2000);
+    EXPECT_EQ(m_services.fieldNotices[0].flags, unsigned{CUDBDatabase::kChangePriorityFlags});
     ASSERT_TRUE(m_db.ApplyNextFieldUpdate());
     ASSERT_TRUE(m_db.ApplyNextFieldUpdate());
     EXPECT_EQ(Priority(f), 0u);

@@ -117,13 +117,13 @@ TEST_F(FormatDialogs, RestoreDefaultsOfABuiltInFormatAndOkTellsItsFields)
     EXPECT_EQ(m_store->ReadFormat(price)->flags, dialogs::kPriceFormat - 2);
     // The fields with the format, then the fields following the built-in "Price" (not signals).
     std::vector<long long> notified;
-    std::vector<int> kinds;
+    std::vector<unsigned> kinds;
     for (const auto& notice : m_services.fieldNotices) {
         notified.push_back(notice.fieldId);
-        kinds.push_back(notice.kind);
+        kinds.push_back(notice.flags);
     }
     EXPECT_EQ(notified, (std::vector<long long>{own, following}));
-    EXPECT_EQ(kinds, (std::vector<int>{0x1000, 0x1000}));
+    EXPECT_EQ(kinds, (std::vector<unsigned>{database::kChangeFieldFormat, database::kChangeFieldFormat}));
     EXPECT_EQ(m_services.updates, (std::vector<std::string>{"begin FPD", "end FPD"}));
 }
 

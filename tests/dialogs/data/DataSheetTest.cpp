@@ -226,13 +226,13 @@ TEST_F(DataSheetTest, FieldNoticesOfTheSeriesReloadTheFieldsPageOnce)
     EXPECT_FALSE(page.NewButton()->isVisible()); // the field sheets are not offered here yet
 
     // Another series' field and notices that change nothing shown leave the page alone.
-    sheet.OnFieldChanged(theirs, 0x200);
-    sheet.OnFieldChanged(mine, 0x400);
+    sheet.OnFieldChanged({.fieldId = theirs, .flags = database::kChangeFieldValues});
+    sheet.OnFieldChanged({.fieldId = mine, .flags = database::kChangeAnalysisReady});
     sheet.ApplyPendingUpdates();
     EXPECT_EQ(page.ReloadCount(), 0);
 
-    sheet.OnFieldChanged(mine, 0x200);
-    sheet.OnFieldChanged(mine, 4);
+    sheet.OnFieldChanged({.fieldId = mine, .flags = database::kChangeFieldValues});
+    sheet.OnFieldChanged({.fieldId = mine, .flags = database::kChangeFieldRenamed});
     sheet.ApplyPendingUpdates();
     sheet.ApplyPendingUpdates();
     EXPECT_EQ(page.ReloadCount(), 1);

@@ -253,18 +253,18 @@ TEST_F(DataSignalsTest, FiguresStayCachedUntilANoticeAndDeletedFieldsLeaveAtTheN
 
     // New figures are not read without a notice; 0x400 reads them again.
     analysis(a, 0.01, 1, 1);
-    sheet.OnFieldChanged(other, 0x400);
+    sheet.OnFieldChanged({.fieldId = other, .flags = database::kChangeAnalysisReady});
     sheet.ApplyPendingUpdates();
     EXPECT_FALSE(grid.IsReloadPending());
     grid.LoadSignals(0, false);
     EXPECT_EQ(shown(grid)[0], "A|30.0%|1.0|100.0%");
-    sheet.OnFieldChanged(a, 0x400);
+    sheet.OnFieldChanged({.fieldId = a, .flags = database::kChangeAnalysisReady});
     sheet.ApplyPendingUpdates();
     EXPECT_EQ(shown(grid)[0], "B|20.0%|1.0|100.0%");
 
     // A field deleted in the background: its row is gone after the update.
     m_db.Execute("DELETE FROM [Fields] WHERE [Field ID] = ?", {DbValue(b)});
-    sheet.OnFieldChanged(b, 0x2);
+    sheet.OnFieldChanged({.fieldId = b, .flags = database::kChangeFieldDeleted});
     EXPECT_EQ(rowOf(grid, b), 0) << "nothing reloads before the update";
     sheet.ApplyPendingUpdates();
     EXPECT_EQ(rowOf(grid, b), -1);

@@ -185,9 +185,9 @@ TEST_F(EditFieldSheetTest, OkSavesTheChangeOnce)
 TEST_F(EditFieldSheetTest, AFieldOptimisedWhileOpenMakesOkAsk)
 {
     CEditFieldSheet sheet(Context(), nullptr, m_field, 0, 0);
-    sheet.OnFieldChanged(m_field + 1000, 0x4000);
+    sheet.OnFieldChanged({.fieldId = m_field + 1000, .flags = database::kChangeFieldOptimized});
     EXPECT_FALSE(sheet.OptimizedWhileOpen()) << "another field's news";
-    sheet.OnFieldChanged(m_field, 0x4000);
+    sheet.OnFieldChanged({.fieldId = m_field, .flags = database::kChangeFieldOptimized});
     Run(sheet, [&] {
         EXPECT_FALSE(sheet.PressOk()); // the scripted No
         return sheet.result();

@@ -1,5 +1,6 @@
 #include "processing/services/NotificationCenter.h"
 
+#include "database/common/ChangeFlags.h"
 #include "processing/MainThreadDispatcher.h"
 #include "processing/services/GlobalLockSet.h"
 
@@ -20,9 +21,9 @@ public:
     {
         m_log.push_back(m_name + ":S" + std::to_string(notice.dataId) + "/" + std::to_string(notice.groupId));
     }
-    void OnFieldChanged(long long fieldId, int, DateTime, DateTime, long long) override
+    void OnFieldChanged(const foundation::FieldNotice& notice) override
     {
-        m_log.push_back(m_name + ":F" + std::to_string(fieldId));
+        m_log.push_back(m_name + ":F" + std::to_string(notice.fieldId));
     }
     void OnApplyPendingUpdates(bool withViews) override
     {
@@ -57,13 +58,13 @@ protected:
 
 TEST_F(Notifications, FanOutInListenerOrderThenOneApplyRequest)
 {
-    m_center.NotifySeriesChanged({.flags = 1});
+    m_center.NotifySeriesChanged({.flags = kChangeCreated});
     EXPECT_TRUE(m_log.empty());
     EXPECT_EQ(m_dispatcher.Pending(), 0u) << "both ids 0: nothing is posted either";
 
-    m_center.NotifySeriesChanged({.dataId = 4, .flags = 1});
-    m_center.NotifyFieldChanged(7, 0x400, DateTime::Null(), DateTime::Null(), 0);
-    m_center.NotifyFieldChanged(8, 0x1, DateTime::Null(), DateTime::Null(), 0);
+    m_center.NotifySeriesChanged({.dataId = 4, .flags = kChangeCreated});
+    m_center.NotifyFieldChanged({.fieldId = 7, .flags = database::kChangeAnalysisReady});
+    m_center.NotifyFieldChanged({.fieldId = 8, .flags = database::kChangeFieldAdded});
     EXPECT_EQ(m_log, (std::vector<std::string>{"tasks:S4/0", "frame:S4/0", "tasks:F7", "frame:F7", "tasks:F8",
                                                "frame:F8", "tasks:F108", "frame:F108"}))
         << "only a change beyond the field's own flags reaches its group's instances";
@@ -81,7 +82,7 @@ TEST_F(Notifications, NestedUpdatesRequestOnlyAtTheOuterEnd)
     m_center.BeginUpdate("Data");
     m_center.BeginUpdate("Delete");
     EXPECT_EQ(suspended, 3);
-    m_center.NotifySeriesChanged({.dataId = 4, .flags = 1});
+    m_center.NotifySeriesChanged({.dataId = 4, .flags = kChangeCreated});
     m_center.EndUpdate("Delete", false);
     EXPECT_EQ(m_center.GetUpdateStackText(), "(2) Import Data");
     m_center.EndUpdate("Data", false);

@@ -62,10 +62,7 @@ public:
         return !m_direct && TaskForwarders::ShouldTaskStop(task, ask);
     }
     void NotifySeriesChanged(const foundation::SeriesNotice& notice) override { ForwardSeriesChanged(notice); }
-    void NotifyFieldChanged(long long fieldId, int kind, DateTime, DateTime, long long) override
-    {
-        ForwardFieldChanged(fieldId, kind);
-    }
+    void NotifyFieldChanged(const foundation::FieldNotice& notice) override { ForwardFieldChanged(notice); }
 };
 
 // The signal analysis stage: completes the field's code.

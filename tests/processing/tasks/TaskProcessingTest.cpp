@@ -407,7 +407,7 @@ TEST_F(TaskProcessingTest, DeletedFieldEndsItsRunningTask)
     m_manager->AttachWindow(false);
     const int id = m_manager->AddFieldProcessingTask(fields[0], &m_db, false, false, false);
     ASSERT_TRUE(WaitForWorkers(1));
-    m_manager->NotifyFieldChanged(fields[0], 0x2);
+    m_manager->NotifyFieldChanged({.fieldId = fields[0], .flags = database::kChangeFieldDeleted});
     OpenGate();
     ASSERT_TRUE(RunUntilIdle());
     EXPECT_EQ(m_manager->GetTask(id), nullptr);

@@ -154,8 +154,8 @@ TEST_F(TaskTableTest, DeletionRemovesAPendingTaskAtOnce)
     const int pending = Insert(1, 100);
     const int running = Insert(2, 100);
     m_manager->GetTask(running)->SetState(kTaskRunning);
-    m_manager->NotifyFieldChanged(1, 0x2);
-    m_manager->NotifyFieldChanged(2, 0x2);
+    m_manager->NotifyFieldChanged({.fieldId = 1, .flags = database::kChangeFieldDeleted});
+    m_manager->NotifyFieldChanged({.fieldId = 2, .flags = database::kChangeFieldDeleted});
     EXPECT_EQ(m_manager->GetTask(pending), nullptr);
     ASSERT_NE(m_manager->GetTask(running), nullptr);
     EXPECT_TRUE(m_manager->GetTask(running)->IsCancelled());

@@ -196,8 +196,8 @@ TEST_F(TaskProcessingTest, TaskWindowsReplacedWhileAWorkerReportsAreNeverCalledA
 // only ever sees whole names of the field, and the task ends with the last name and bits.
 TEST_F(TaskProcessingTest, RenameWhileTheWorkerReadsTheTaskGivesWholeNames)
 {
-    constexpr unsigned kRenamed = 0x4;
-    constexpr unsigned kPriorityChanged = 0x2000;
+    constexpr unsigned kRenamed = database::kChangeFieldRenamed;
+    constexpr unsigned kPriorityChanged = database::kChangePriorityFlags;
     constexpr int kRenames = 150;
     std::vector<long> fields;
     AddSeriesWithFields(10, fields);
@@ -231,7 +231,7 @@ TEST_F(TaskProcessingTest, RenameWhileTheWorkerReadsTheTaskGivesWholeNames)
         m_db.Execute("UPDATE [Fields] SET [Name] = ?, [Priority Flags] = ? WHERE [Field ID] = ?",
                      {DbValue("Name " + std::to_string(i)), DbValue(i % 2 == 0 ? 0 : 8),
                       DbValue(static_cast<std::int32_t>(field))});
-        m_manager->NotifyFieldChanged(field, kRenamed | kPriorityChanged);
+        m_manager->NotifyFieldChanged({.fieldId = field, .flags = kRenamed | kPriorityChanged});
         m_manager->QueueNextPendingUpdates();
         task->StampDisplay();
     }

@@ -2,6 +2,7 @@
 // its change, reacts to change announcements, and keeps notes (add, edit, delete, export).
 
 #include "InfoPaneFixture.h"
+#include "database/common/ChangeFlags.h"
 #include "support/LocaleText.h"
 
 #include "dialogs/common/formats/DisplayFormat.h"
@@ -183,10 +184,10 @@ TEST_F(InfoPaneTest, OnlyChangesOfTheShownItemReloadIt)
                   {DbValue(DateTime(2024, 1, 8)), DbValue(m_aaa)});
     const long otherField = portfoliorows::AddField(*m_db, {.dataId = m_aaa, .name = "Volume"});
 
-    m_pane->OnSeriesChanged({.dataId = m_bbb, .groupId = m_tech, .flags = 0x2});
+    m_pane->OnSeriesChanged({.dataId = m_bbb, .groupId = m_tech, .flags = kChangeRemoved});
     m_pane->OnFieldChangeNotice(CloseFieldOf(m_bbb), 0x2);
     m_pane->OnFieldChangeNotice(otherField, 0x2);
-    m_pane->OnSeriesChanged({.dataId = m_aaa, .groupId = m_tech, .flags = 0x1}); // a change kind the pane ignores
+    m_pane->OnSeriesChanged({.dataId = m_aaa, .groupId = m_tech, .flags = kChangeCreated}); // a change kind the pane ignores
     m_pane->ApplyPendingUpdates();
     Settle();
     EXPECT_EQ(Cell(3, 2), "12.34");
@@ -199,7 +200,7 @@ TEST_F(InfoPaneTest, OnlyChangesOfTheShownItemReloadIt)
 
     m_db->Execute("UPDATE [Data] SET [Name] = ? WHERE [Data ID] = ?",
                   {DbValue(std::string("Renamed")), DbValue(m_aaa)});
-    m_pane->OnSeriesChanged({.dataId = m_aaa, .groupId = m_tech, .flags = 0x4});
+    m_pane->OnSeriesChanged({.dataId = m_aaa, .groupId = m_tech, .flags = kChangeRenamed});
     m_pane->ApplyPendingUpdates();
     Settle();
     EXPECT_EQ(Cell(2, 1), "Renamed");

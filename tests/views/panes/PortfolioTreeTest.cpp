@@ -2,6 +2,7 @@
 // the root displaying Close and the end date.
 
 #include "PortfolioTreeFixture.h"
+#include "database/common/ChangeFlags.h"
 #include "dialogs/data/series/DataCreateDialog.h"
 #include "dialogs/import/ImportSheet.h"
 #include "support/LocaleText.h"
@@ -267,7 +268,7 @@ TEST_F(PortfolioTree, AValueWrittenByAWorkerUpdatesItsCellWithoutARebuild)
     const int rowsBefore = Tree().Model().RowCount();
     const QString aaaBefore = Tree().Model().ShownText(RowOf(m_aaa, m_tech), 4);
     std::thread worker([&] {
-        Tree().OnSeriesChanged({.dataId = m_bbb, .flags = 0x20000});
+        Tree().OnSeriesChanged({.dataId = m_bbb, .flags = kChangeValues});
         Tree().OnFieldChangeNotice(close, 0x1);
     });
     worker.join();

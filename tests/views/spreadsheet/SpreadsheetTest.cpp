@@ -1,4 +1,5 @@
 #include "BuildDir.h"
+#include "database/common/ChangeFlags.h"
 #include "dialogs/ScriptedDialogs.h"
 #include "support/LocaleText.h"
 #include "support/ModelContract.h"
@@ -49,10 +50,11 @@ public:
         double first, last;
         bool operator==(const Announcement&) const = default;
     };
-    void NotifyFieldChanged(long long fieldId, int kind, DateTime first, DateTime last, long long sender) override
+    void NotifyFieldChanged(const foundation::FieldNotice& notice) override
     {
-        announced.push_back({fieldId, kind, first.Value(), last.Value()});
-        senders.push_back(sender);
+        announced.push_back(
+            {notice.fieldId, static_cast<int>(notice.flags), notice.first.Value(), notice.last.Value()});
+        senders.push_back(notice.sender);
     }
     std::vector<Announcement> announced;
     std::vector<long long> senders; // per announcement
@@ -383,7 +385,7 @@ TEST_F(SpreadsheetTest, NoticesRecordWhatToReloadAndApplyOnce)
     const int sender = 0;
 
     // Another series that no field shows: nothing.
-    doc.OnSeriesChanged({.dataId = m_bbb, .flags = 0x2, .sender = CSeriesGridDoc::SenderTag(&sender)});
+    doc.OnSeriesChanged({.dataId = m_bbb, .flags = kChangeRemoved, .sender = CSeriesGridDoc::SenderTag(&sender)});
     EXPECT_FALSE(doc.IsUpdatePending());
 
     // Two value changes keep the earlier date; one before the load start makes a full reload.
@@ -852,7 +854,7 @@ TEST_F(SpreadsheetTest, ADeletedSeriesClosesItsWindowAndKeepsNoView)
     bool gone = false;
     QObject::connect(view.get(), &CSeriesGridView::seriesGone, [&] { gone = true; });
     m_db->Execute("DELETE FROM [Data] WHERE [Data ID] = ?", {foundation::DbValue(m_aaa)});
-    view->Document().OnSeriesChanged({.dataId = m_aaa, .flags = 0x2});
+    view->Document().OnSeriesChanged({.dataId = m_aaa, .flags = kChangeRemoved});
     view->Document().ApplyPendingUpdates();
     EXPECT_TRUE(gone);
     view.reset();
