@@ -15,6 +15,8 @@
 #include "app/setup/ProcessingControl.h"
 #include "database/pool/DatabaseManager.h"
 #include "foundation/AppServices.h"
+#include "foundation/time/Period.h"
+#include "support/PortfolioBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +111,26 @@ inline fs::path ScratchFolder(const std::string& prefix)
     const fs::path folder = fs::temp_directory_path() / (prefix + std::to_string(random()));
     fs::create_directories(folder);
     return folder;
+}
+
+// A bar of each close on the days from first on, added to the series as the program adds a bar.
+inline void AddDailyCloses(CUDBDatabase& db, long dataId, const foundation::DateTime& first,
+                           const std::vector<double>& closes)
+{
+    std::vector<testsupport::PortfolioBuilder::Bar> bars;
+    for (std::size_t i = 0; i < closes.size(); ++i)
+        bars.push_back({.date = first + static_cast<double>(i), .close = closes[i]});
+    testsupport::PortfolioBuilder(db).AddBars(dataId, bars);
+}
+
+// A daily series of the top group as the editor creates it, with those closes.
+inline long AddDailySeries(CUDBDatabase& db, const std::string& ticker, const foundation::DateTime& first,
+                           const std::vector<double>& closes)
+{
+    const long id = testsupport::PortfolioBuilder(db).CreateSeries(
+        {.ticker = ticker, .periodFlags = foundation::kPeriodDaily, .groupId = database::GroupRow::kTopGroupId});
+    AddDailyCloses(db, id, first, closes);
+    return id;
 }
 
 // One started program. The scratch folder holds the profile file ("profile.ini"), the data folder

@@ -9,7 +9,6 @@
 #include "app/frame/FrameCommands.h"
 #include "app/services/ProgramDataDialogs.h"
 #include "app/setup/ImportSetup.h"
-#include "database/PortfolioRows.h"
 #include "database/common/UserSettingKeys.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
@@ -44,7 +43,6 @@ namespace apptest {
 namespace {
 
 using foundation::DateTime;
-using foundation::DbValue;
 
 constexpr long kIQFeed = 4;
 constexpr long kTraderWorkstation = 9;
@@ -113,6 +111,24 @@ protected:
         return statement->Step() ? statement->ColumnDouble(0) : -1;
     }
 
+    // A one-minute series "ACME" of the top group marked for streaming from the source.
+    static long AddStreamingSeries(CUDBDatabase& db, long exchangeId, long sourceId, short marketType)
+    {
+        return testsupport::PortfolioBuilder(db).CreateSeries({.ticker = "ACME",
+                                                               .periodFlags = foundation::kPeriodOneMinute,
+                                                               .exchangeId = exchangeId,
+                                                               .sourceId = sourceId,
+                                                               .flags = database::SeriesRow::kFlagStreaming,
+                                                               .marketType = marketType,
+                                                               .groupId = database::GroupRow::kTopGroupId});
+    }
+    // The bars of m_series, with its first and last dates taken from them.
+    void AddBars(CUDBDatabase& db, const std::vector<testsupport::PortfolioBuilder::Bar>& bars)
+    {
+        testsupport::PortfolioBuilder(db).AddBars(m_series, bars);
+        db.UpdateSeriesDateRange(m_series, 0);
+    }
+
     foundation::TimeZoneInformation m_zone;
     long m_series = 0;
 };
@@ -136,16 +152,13 @@ TEST_F(StreamingInTheProgram, StreamedBarsReachTheSeriesTheTaskManagerAndAnOpenC
     const DateTime t0(open.Value() + 30 * kMinute); // half an hour into the session
 
     // A one-minute series with Tuesday's last bars, marked for streaming from IQFeed.
-    m_series = portfoliorows::AddSeries(*db, "ACME", foundation::kPeriodOneMinute, exchangeId);
+    m_series = AddStreamingSeries(*db, exchangeId, kIQFeed, 0);
     const DateTime tuesdayClose(wednesday.Value() - 1 + exchange.m_closeTimes[2].Value() -
                                 std::floor(exchange.m_closeTimes[2].Value()));
+    std::vector<testsupport::PortfolioBuilder::Bar> bars;
     for (int i = 3; i >= 1; --i)
-        db->Execute("INSERT INTO [" + CUDBSeriesTable::TableNameFor(m_series, 0) + "] ([Date], [Close]) VALUES (?, ?)",
-                    {DbValue(DateTime(tuesdayClose.Value() - i * kMinute)), DbValue(9.0 + i)});
-    db->Execute("UPDATE [Data] SET [Flags] = 1, [Data Source ID] = ?, [Start Date] = ?, [End Date] = ? "
-                "WHERE [Data ID] = ?",
-                {DbValue(kIQFeed), DbValue(DateTime(tuesdayClose.Value() - 3 * kMinute)),
-                 DbValue(DateTime(tuesdayClose.Value() - kMinute)), DbValue(m_series)});
+        bars.push_back({.date = DateTime(tuesdayClose.Value() - i * kMinute), .close = 9.0 + i});
+    AddBars(*db, bars);
     pool.ReleaseDatabase("TEST", db);
     Frame().OpenChartView(0, m_series, 0, viewmodel::kDefaultViewId);
     app::ChartWindow* chart = nullptr;
@@ -233,14 +246,9 @@ TEST_F(StreamingInTheProgram, TraderWorkstationGetsTheMarkedSeriesMarketDataAndI
     CUDBDatabase* db = pool.AcquirePortfolioDatabase("TEST", kAcquireNoMessageBox);
     ASSERT_NE(db, nullptr);
     // A one-minute stock series marked for streaming from Trader Workstation, ending yesterday.
-    m_series = portfoliorows::AddSeries(*db, "ACME", foundation::kPeriodOneMinute, db->GetDefaultExchangeId());
+    m_series = AddStreamingSeries(*db, db->GetDefaultExchangeId(), kTraderWorkstation, 1);
     const DateTime yesterday(std::floor(DateTime::Now().Value()) - 1 + 0.5);
-    db->Execute("INSERT INTO [" + CUDBSeriesTable::TableNameFor(m_series, 0) + "] ([Date], [Close]) VALUES (?, ?)",
-                {DbValue(yesterday), DbValue(10.0)});
-    db->Execute("UPDATE [Data] SET [Flags] = 1, [Data Source ID] = ?, [Start Date] = ?, [End Date] = ? "
-                "WHERE [Data ID] = ?",
-                {DbValue(kTraderWorkstation), DbValue(yesterday), DbValue(yesterday), DbValue(m_series)});
-    portfoliorows::Insert(*db, "Data Trading", {{"Data ID", DbValue(m_series)}, {"Market Type", DbValue(1L)}});
+    AddBars(*db, {{.date = yesterday, .close = 10.0}});
     pool.ReleaseDatabase("TEST", db);
 
     // The workstation answers every history chunk of the gap fill with no bars and a market-data

@@ -9,6 +9,7 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/AppServices.h"
 #include "foundation/dao/DaoRecordset.h"
+#include "support/PortfolioBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -48,21 +49,28 @@ protected:
         set.Open(kScan, sql);
         return set.IsEOF() ? -1 : set.GetFieldVariantByIndex(0).AsInt();
     }
-    long AddSeries(const std::string& ticker)
+    long AddSeries(const std::string& ticker) { return testsupport::PortfolioBuilder(*m_db).AddSeries(ticker); }
+    // A plain field as the facade creates it; kCreateAndAnnounce leaves its column pending addition.
+    long AddPlainField(long dataId, long groupId, const std::string& name, int creationFlags = 0)
     {
-        portfoliorows::Insert(
-            *m_db, "Data",
-            {{"Ticker", DbValue(ticker)}, {"Name", DbValue(ticker)}, {"Period Flags", DbValue(0x20001L)}});
-        return static_cast<long>(Scalar("SELECT MAX([Data ID]) FROM [Data]"));
+        return testsupport::PortfolioBuilder(*m_db).AddField(
+            {.name = name, .dataId = dataId, .groupId = groupId, .creationFlags = creationFlags});
     }
-    long AddField(long dataId, long groupId, const std::string& name, long pendingType = 0,
-                  const std::string& pendingName = {}, long origin = 0)
+    // A new field of the series whose column waits for the data manager, as a saved field's does.
+    long AddFieldAwaitingColumn(long dataId, const std::string& name)
+    {
+        return AddPlainField(dataId, 0, name, CUDBDatabase::kCreateAndAnnounce);
+    }
+    // A "Fields" row in a pending state the test chooses (a rename, a deletion, a group update, an
+    // unknown one), or one whose pending addition must not reach the running managers' queue yet.
+    long AddPendingFieldRow(long dataId, long groupId, const std::string& name, long pendingType,
+                            const std::string& pendingName = {})
     {
         portfoliorows::Insert(*m_db, "Fields",
                               {{"Data ID", DbValue(dataId)},
                                {"Group ID", DbValue(groupId)},
                                {"Name", DbValue(name)},
-                               {"Origin Flags", DbValue(origin)},
+                               {"Origin Flags", DbValue(0L)},
                                {"Type", DbValue(30L)},
                                {"Pending Update Type", DbValue(pendingType)},
                                {"Pending Update Name", DbValue(pendingName)}});

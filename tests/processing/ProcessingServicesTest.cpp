@@ -1,7 +1,5 @@
 #include "ProcessingPortfolio.h"
 
-#include "database/portfolio/tables/UDBDataGroupsTable.h"
-#include "database/portfolio/tables/UDBGroupsTable.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "foundation/AppServices.h"
 #include "processing/MainThreadDispatcher.h"
@@ -132,8 +130,9 @@ TEST_F(Services, WorkersDataManagerAndMessagesTogether)
         CUDBSeriesTable table(m_db, series.back(), 0);
         ASSERT_TRUE(table.OpenOrCreate(true, 0));
         table.Close();
+        // By hand: the facade's creation would queue them before the managers start, not beside the workers.
         for (int f = 0; f < kFieldsPerSeries; ++f)
-            fields.push_back(AddField(series.back(), 0, "F" + std::to_string(f), kPendingAdd));
+            fields.push_back(AddPendingFieldRow(series.back(), 0, "F" + std::to_string(f), kPendingAdd));
     }
     CountingView view;
     m_services->MessageManager()->AttachWindow(&view);
@@ -196,25 +195,17 @@ TEST_F(Services, AGroupFieldChangeReachesTheSeriesInstances)
         }
         std::vector<std::pair<long long, int>> m_changed;
     } listener;
-    m_services->Notifications().AddListener(&listener, processing::NotificationCenter::kOrderMainFrame);
-
-    CUDBGroupsTable groups(m_db);
-    CUDBDataGroupsTable members(m_db);
-    for (CKDBTable* table : std::initializer_list<CKDBTable*>{&groups, &members}) {
-        ASSERT_TRUE(table->OpenOrCreate(true, 0));
-        table->Close();
-    }
-    Exec("INSERT INTO [Groups & Portfolios] ([Name], [Parent ID], [Order]) VALUES ('G', 1, 5)");
-    const long group = static_cast<long>(Scalar("SELECT MAX([Group ID]) FROM [Groups & Portfolios]"));
+    testsupport::PortfolioBuilder builder(*m_db);
+    const long group = builder.AddGroup("G", 1);
     const long member = AddSeries("A");
     const long other = AddSeries("B");
-    Exec("INSERT INTO [Data Groups] ([Data ID], [Group ID]) VALUES (?, ?)",
-         {foundation::DbValue(static_cast<std::int32_t>(member)),
-          foundation::DbValue(static_cast<std::int32_t>(group))});
-    const long groupField = AddField(0, group, "Trend");
-    const long instance = AddField(member, 0, "Trend");
-    AddField(other, 0, "Trend");
-    AddField(member, 0, "Other");
+    builder.AddToGroup(member, group);
+    const long groupField = AddPlainField(0, group, "Trend");
+    const long instance = AddPlainField(member, 0, "Trend");
+    AddPlainField(other, 0, "Trend");
+    AddPlainField(member, 0, "Other");
+    // Heard from here on: the portfolio's own notices of the new rows are not what is checked.
+    m_services->Notifications().AddListener(&listener, processing::NotificationCenter::kOrderMainFrame);
 
     // An addition reaches the instances; an analysis result is the field's own.
     constexpr int kAdded = database::kChangeFieldAdded;

@@ -189,6 +189,7 @@ TEST_F(Runtime, AppendedBarsMarkDependantsWhichAreRecomputed)
     auto& closes = m_closes[series];
     for (int i = 0; i < 5; ++i) {
         const double close = 200.0 + i;
+        // By hand: the bar write would mark the fields itself, and the marking below is what is tested.
         m_db.Execute("INSERT INTO " + kdb::Bracketed(CUDBSeriesTable::TableNameFor(series, 0)) +
                          " ([Date], [Close]) VALUES (?, ?)",
                      {DbValue(Day(static_cast<int>(closes.size()))), DbValue(close)});
@@ -234,6 +235,7 @@ TEST_F(Runtime, WorkerConnectionsAreKeptUntilThePortfolioClosesOrProcessingStops
 
     auto& closes = m_closes[series];
     for (int i = 0; i < 3; ++i) {
+        // By hand: the bar write would mark the fields itself, and the marking below is what is tested.
         m_db.Execute("INSERT INTO " + kdb::Bracketed(CUDBSeriesTable::TableNameFor(series, 0)) +
                          " ([Date], [Close]) VALUES (?, ?)",
                      {DbValue(Day(static_cast<int>(closes.size()))), DbValue(150.0 + i)});
@@ -332,6 +334,7 @@ TEST_F(Runtime, WorkersDataManagerAndMessageManagerTogether)
     // Fields whose columns the data manager adds.
     std::vector<long> added;
     for (long s : series) {
+        // By hand: the facade's creation shares the field through group tables this portfolio lacks.
         m_db.Execute("INSERT INTO [Fields] ([Data ID], [Group ID], [Name], [Type], [Pending Update Type]) "
                      "VALUES (?, 0, ?, 30, ?)",
                      {DbValue(static_cast<std::int32_t>(s)), DbValue(std::string("Added")),

@@ -10,7 +10,6 @@
 #include "database/common/ChangeFlags.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
-#include "database/portfolio/tables/UDBSeriesTable.h"
 #include "dialogs/common/daterange/DateRangeDialogs.h"
 #include "dialogs/data/series/SplitAdjustSheet.h"
 #include "dialogs/fields/EditFieldSheet.h"
@@ -49,12 +48,13 @@ protected:
         CDatabaseManager& pool = *m_program->App().Pool();
         CUDBDatabase* db = pool.AcquirePortfolioDatabase("TEST", kAcquireNoMessageBox);
         ASSERT_NE(db, nullptr);
-        m_series = portfoliorows::AddSeries(*db, "AAA", foundation::kPeriodDaily);
+        std::vector<double> closes;
         for (int i = 0; i < 30; ++i)
-            db->Execute("INSERT INTO [" + CUDBSeriesTable::TableNameFor(m_series, 0) +
-                            "] ([Date], [Close]) VALUES (?, ?)",
-                        {foundation::DbValue(foundation::DateTime(2024, 1, 2) + static_cast<double>(i)),
-                         foundation::DbValue(10.0 + i)});
+            closes.push_back(10.0 + i);
+        // The Close alone, whose line and column the charts and sheets are checked for: the
+        // editor's series would bring every price field.
+        m_series = portfoliorows::AddSeries(*db, "AAA", foundation::kPeriodDaily);
+        AddDailyCloses(*db, m_series, foundation::DateTime(2024, 1, 2), closes);
         pool.ReleaseDatabase("TEST", db);
     }
     std::vector<app::ChartWindow*> Charts()

@@ -6,9 +6,7 @@
 #include "app/frame/FieldCommands.h"
 #include "app/frame/SpreadsheetWindow.h"
 #include "app/setup/ImportSetup.h"
-#include "database/PortfolioRows.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBSeriesTable.h"
 #include "import/manager/ImportManager.h"
 #include "views/viewdialogs/ViewSelectDialog.h"
 
@@ -28,12 +26,10 @@ protected:
         CDatabaseManager& pool = *m_program->App().Pool();
         CUDBDatabase* db = pool.AcquirePortfolioDatabase("TEST", kAcquireNoMessageBox);
         ASSERT_NE(db, nullptr);
-        m_series = portfoliorows::AddSeries(*db, "AAA", foundation::kPeriodDaily);
+        std::vector<double> closes;
         for (int i = 0; i < 10; ++i)
-            db->Execute("INSERT INTO [" + CUDBSeriesTable::TableNameFor(m_series, 0) +
-                            "] ([Date], [Close]) VALUES (?, ?)",
-                        {foundation::DbValue(foundation::DateTime(2024, 1, 2) + static_cast<double>(i)),
-                         foundation::DbValue(10.0 + i)});
+            closes.push_back(10.0 + i);
+        m_series = AddDailySeries(*db, "AAA", foundation::DateTime(2024, 1, 2), closes);
         m_close = db->FindFieldId("Close", m_series, 0);
         pool.ReleaseDatabase("TEST", db);
     }

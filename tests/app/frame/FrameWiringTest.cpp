@@ -90,15 +90,8 @@ TEST_F(FrameWiring, ClosingTheViewsPrunesTheOldLastViews)
     CUDBDatabase* portfolio = pool.AcquirePortfolioDatabase("TEST", kAcquireNoMessageBox);
     ASSERT_NE(portfolio, nullptr);
     const auto addView = [&](short restoreOrder) {
-        CUDBDataViewsSet set(portfolio);
-        set.Open();
-        set.AddNew();
-        set.m_dataId = 1;
-        set.m_name = "' LAST '";
-        set.m_source = 1;
-        set.m_restoreOrder = restoreOrder;
-        set.Update();
-        set.Close();
+        EXPECT_NE(portfolio->SaveDataView({.dataId = 1, .name = "' LAST '", .source = 1, .restoreOrder = restoreOrder}),
+                  0);
     };
     const auto count = [&] {
         CUDBDataViewsSet set(portfolio);

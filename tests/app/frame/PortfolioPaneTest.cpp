@@ -67,7 +67,7 @@ protected:
     long AddGroup(const std::string& name)
     {
         CUDBDatabase* db = m_program->App().Pool()->AcquirePortfolioDatabase("TEST:G", 0);
-        const long id = db->AddGroup(name, 1);
+        const long id = testsupport::PortfolioBuilder(*db).AddGroup(name, 1);
         m_program->App().Pool()->ReleaseDatabase("TEST:G", db);
         return id;
     }

@@ -38,11 +38,8 @@ protected:
         StartedProgram::SetUp();
         CUDBDatabase* db = Pool().AcquirePortfolioDatabase("TEST", kAcquireNoMessageBox);
         ASSERT_NE(db, nullptr);
-        m_series = portfoliorows::AddSeries(*db, "AAA", foundation::kPeriodDaily);
-        for (int i = 0; i < 6; ++i)
-            db->Execute("INSERT INTO [" + CUDBSeriesTable::TableNameFor(m_series, 0) +
-                            "] ([Date], [Close]) VALUES (?, ?)",
-                        {foundation::DbValue(foundation::DateTime(2024, 1, 2 + i)), foundation::DbValue(30.0 + 3 * i)});
+        m_series = AddDailySeries(*db, "AAA", foundation::DateTime(2024, 1, 2), {30.0, 33.0, 36.0, 39.0, 42.0, 45.0});
+        // By hand: the facade's creation would give the prediction to the running managers to train.
         m_prediction =
             portfoliorows::AddField(*db, {.dataId = m_series, .name = "Forecast", .origin = kOriginPrediction});
         Pool().ReleaseDatabase("TEST", db);
@@ -256,7 +253,9 @@ TEST_F(SeriesMessages, AnAlertOpensTheFieldSheetOfTheAlertsFirstInput)
 {
     CUDBDatabase* db = Pool().AcquirePortfolioDatabase("TEST", kAcquireNoMessageBox);
     ASSERT_NE(db, nullptr);
-    const long close = portfoliorows::AddField(*db, {.dataId = m_series, .name = "Close", .origin = 0x1});
+    const long close = db->FindFieldId("Close", m_series, 0);
+    EXPECT_NE(close, 0);
+    // By hand: an alert wired as its own primary output, kept from the running managers' queue.
     const long alert = portfoliorows::AddField(
         *db, {.dataId = m_series, .name = "Watch", .origin = kOriginAlert | kOriginPrimaryOutput | kOriginHasInputs});
     portfoliorows::AddInput(*db, alert, close, 0, 1);

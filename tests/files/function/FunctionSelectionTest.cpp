@@ -9,6 +9,7 @@
 #include "processing/MainThreadDispatcher.h"
 #include "processing/ProcessingServices.h"
 #include "processing/data/DataManager.h"
+#include "support/PortfolioBuilder.h"
 
 #include <chrono>
 #include <functional>
@@ -122,8 +123,10 @@ TEST_F(FunctionSelection, TheDataManagerServesWhatIsQueuedAfterTheSystemUpdate)
     CUDBDatabase* portfolio = pool.AcquirePortfolioDatabase("T", kAcquireNoMessageBox | CUDBDatabase::kOpenCreate |
                                                                      CUDBDatabase::kOpenCheckSchema);
     ASSERT_NE(portfolio, nullptr);
-    portfolio->Execute("INSERT INTO [Data] ([Ticker], [Name], [Period Flags], [Flags]) VALUES ('S', 'S', ?, ?)",
-                       {foundation::DbValue(0x20001L), foundation::DbValue(CUDBDataSet::kFlagGroupUpdatePending)});
+    // The flag alone, without the queuing a membership change adds: the series waits for the test's own request.
+    const long added = testsupport::PortfolioBuilder(*portfolio).AddSeries("S");
+    EXPECT_EQ(portfolio->StoreSeriesSettings(added, {.flags = CUDBDataSet::kFlagGroupUpdatePending}, true),
+              database::SeriesSettingsCheck::kStored);
     auto seriesFlags = [&] {
         CDaoRecordset set(portfolio);
         set.Open(kScan, "SELECT [Data ID], [Flags] FROM [Data] WHERE [Ticker] = 'S'");

@@ -108,8 +108,8 @@ protected:
 
 TEST_F(DataManagerTest, FieldsOfASeriesShareOneEntryInQueuingOrderUntilStarted)
 {
-    const long a = AddField(m_series, 0, "Alpha", kPendingAdd);
-    const long b = AddField(m_series, 0, "Beta", kPendingAdd);
+    const long a = AddFieldAwaitingColumn(m_series, "Alpha");
+    const long b = AddFieldAwaitingColumn(m_series, "Beta");
     EXPECT_TRUE(m_manager->QueueFieldUpdate(b));
     EXPECT_TRUE(m_manager->QueueFieldUpdate(a));
     EXPECT_TRUE(m_manager->QueueFieldUpdate(b));
@@ -135,8 +135,8 @@ TEST_F(DataManagerTest, RenamedThenDeletedFieldTakesItsOldColumnWithIt)
         ASSERT_TRUE(table.AddFieldColumn("Old Name", 30));
         ASSERT_TRUE(table.AddFieldColumn("Kept", 30));
     }
-    const long gone = AddField(m_series, 0, "New Name", kPendingDelete, "Old Name");
-    const long renamed = AddField(m_series, 0, "Renamed", kPendingRename, "Kept");
+    const long gone = AddPendingFieldRow(m_series, 0, "New Name", kPendingDelete, "Old Name");
+    const long renamed = AddPendingFieldRow(m_series, 0, "Renamed", kPendingRename, "Kept");
     m_manager->StartQueuedWork();
     m_manager->QueueFieldUpdate(gone);
     m_manager->QueueFieldUpdate(renamed);
@@ -153,7 +153,7 @@ TEST_F(DataManagerTest, EntryOfAReadSeriesWaitsAndLoopsInDiagnosticMode)
 {
     m_host.diagnostic = true;
     ASSERT_EQ(m_manager->LockSeriesForRead(m_series, true), 0);
-    const long f = AddField(m_series, 0, "Gamma", kPendingAdd);
+    const long f = AddFieldAwaitingColumn(m_series, "Gamma");
     m_manager->StartQueuedWork();
     m_manager->QueueFieldUpdate(f);
     const std::string expected = "-2/5 BWMode: Data Manager looping on ABC (25), Use Count = 1";
@@ -178,7 +178,7 @@ TEST_F(DataManagerTest, EntryOfAReadSeriesIsAppliedWhenTheReaderLeaves)
 {
     m_manager = std::make_unique<CDataManager>(m_locks, m_pool.get(), &m_host, 1min);
     ASSERT_EQ(m_manager->LockSeriesForRead(m_series, true), 0);
-    const long f = AddField(m_series, 0, "Delta", kPendingAdd);
+    const long f = AddFieldAwaitingColumn(m_series, "Delta");
     m_manager->StartQueuedWork();
     m_manager->QueueFieldUpdate(f);
     // Long enough for the first attempt to find the series busy and pause.
@@ -192,7 +192,7 @@ TEST_F(DataManagerTest, EntryOfAReadSeriesIsAppliedWhenTheReaderLeaves)
 
 TEST_F(DataManagerTest, PermanentFailureBecomesOneErrorNamingTheField)
 {
-    const long bad = AddField(m_series, 0, "Broken", 77); // an update type nobody knows
+    const long bad = AddPendingFieldRow(m_series, 0, "Broken", 77); // an update type nobody knows
     m_manager->StartQueuedWork();
     m_manager->QueueFieldUpdate(bad);
     const std::string expected = "field " + std::to_string(bad) +
@@ -218,7 +218,7 @@ TEST_F(DataManagerTest, SuspendedManagerStartsNothingUntilResumed)
     m_manager->StartQueuedWork();
     m_manager->Suspend();
     m_manager->Suspend();
-    const long f = AddField(m_series, 0, "Delta", kPendingAdd);
+    const long f = AddFieldAwaitingColumn(m_series, "Delta");
     m_manager->QueueFieldUpdate(f);
     m_manager->Resume();
     std::this_thread::sleep_for(20ms);
@@ -242,7 +242,7 @@ TEST_F(DataManagerTest, FieldAnnouncedFromInsideASuspendedWritersTransactionGets
     long f = 0;
     {
         CDaoSavepoint write(*m_db, "test_write");
-        f = AddField(m_series, 0, "Epsilon", kPendingAdd);
+        f = AddFieldAwaitingColumn(m_series, "Epsilon");
         EXPECT_TRUE(m_manager->QueueFieldUpdate(f));
         write.Finish(true);
     }
@@ -257,7 +257,7 @@ TEST_F(DataManagerTest, FieldAnnouncedFromInsideASuspendedWritersTransactionGets
 TEST_F(DataManagerTest, ShutdownWithAStuckThreadAnswersFalseAndKeepsTheWork)
 {
     const long group = 5;
-    const long groupField = AddField(0, group, "Group Sum", kPendingGroupUpdate);
+    const long groupField = AddPendingFieldRow(0, group, "Group Sum", kPendingGroupUpdate);
     m_host.m_block = true;
     m_manager->StartQueuedWork();
     m_manager->QueueFieldUpdate(groupField);
@@ -290,10 +290,10 @@ TEST_F(DataManagerTest, HeldUpdatesAreAskedForWhileTheThreadsApplyAndFreeTheirEn
         CUDBSeriesTable table(m_db, series, 0);
         ASSERT_TRUE(table.OpenOrCreate(true, 0));
         table.Close();
-        seriesFields.push_back(AddField(series, 0, std::string("Field ") + ticker, kPendingAdd));
+        seriesFields.push_back(AddFieldAwaitingColumn(series, std::string("Field ") + ticker));
     }
-    seriesFields.push_back(AddField(m_series, 0, "Field ABC", kPendingAdd));
-    const long groupField = AddField(0, 5, "Group Sum", kPendingGroupUpdate);
+    seriesFields.push_back(AddFieldAwaitingColumn(m_series, "Field ABC"));
+    const long groupField = AddPendingFieldRow(0, 5, "Group Sum", kPendingGroupUpdate);
     std::vector<long> fields = seriesFields;
     fields.push_back(groupField);
 

@@ -122,7 +122,7 @@ TEST_F(Messages, FiveHundredAndOneRowsAreTrimmedToFourHundredPlusTheInformation)
 TEST_F(Messages, FieldMessagesCarryTheFieldNameExceptAlerts)
 {
     const long series = AddSeries("ABC");
-    const long field = AddField(series, 0, "Fast Average");
+    const long field = AddPlainField(series, 0, "Fast Average");
     m_manager->AddFieldMessage(field, "went wrong", foundation::kMessageError, 0);
     EXPECT_EQ(NewestText(), "Fast Average: went wrong");
     EXPECT_EQ(Scalar("SELECT [Data ID] FROM [Messages] ORDER BY [Message ID] DESC"), series);

@@ -98,6 +98,7 @@ TEST_F(TaskProcessingTest, AppendedBarsAreRecomputed)
     auto& closes = m_closes[series];
     for (int i = 0; i < 5; ++i) {
         const double close = 200.0 + i;
+        // By hand: the bar write would mark the fields itself, and the marking below is what is tested.
         m_db.Execute("INSERT INTO " + kdb::Bracketed(CUDBSeriesTable::TableNameFor(series, 0)) +
                          " ([Date], [Close]) VALUES (?, ?)",
                      {DbValue(Day(static_cast<int>(closes.size()))), DbValue(close)});
@@ -152,6 +153,7 @@ TEST_F(TaskProcessingTest, WorkerSlotsKeepTheirConnectionsAcrossTasks)
     // Bars appended through the main connection, seen by the kept connections.
     auto& closes = m_closes[series[0]];
     for (int i = 0; i < 3; ++i) {
+        // By hand: the bar write would mark the fields itself, and the marking below is what is tested.
         m_db.Execute("INSERT INTO " + kdb::Bracketed(CUDBSeriesTable::TableNameFor(series[0], 0)) +
                          " ([Date], [Close]) VALUES (?, ?)",
                      {DbValue(Day(static_cast<int>(closes.size()))), DbValue(300.0 + i)});
