@@ -39,6 +39,7 @@ protected:
         for (const char* column : {"Open", "High", "Low", "Close"})
             ASSERT_TRUE(table.AddFieldColumn(column, kFieldTypeValue));
         table.Close();
+        // Written by hand: these services refuse the series write lock a new bar takes.
         for (int i = 0; i < kBars; ++i)
             m_db.Execute("INSERT INTO " + kdb::Bracketed(CUDBSeriesTable::TableNameFor(m_series, 0)) +
                              " ([Date], [Open], [High], [Low], [Close]) VALUES (?, ?, ?, ?, ?)",

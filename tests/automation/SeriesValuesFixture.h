@@ -54,6 +54,8 @@ protected:
         Bar(kDay2, 10.5, 12, 10, 11.5, std::nullopt, 2.5);
         Bar(kDay3, 11.5, 13, 11, 12.5, 3000, 3.5);
     }
+    // Written by hand: a bar carries the computed Avg.5's value, which no write stores, and must not
+    // mark Avg.5 for recalculation as a new bar would.
     void Bar(double date, double open, double high, double low, double close, std::optional<double> volume, double avg)
     {
         m_db.Execute(

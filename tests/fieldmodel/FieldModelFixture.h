@@ -20,6 +20,7 @@
 #include "foundation/AppServices.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "support/FakeServices.h"
+#include "support/PortfolioBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -165,38 +166,21 @@ protected:
 
     long AddSeries(const std::string& ticker, std::int32_t period = 0x20001)
     {
-        return m_db.FindOrAddSeries(ticker, period, true);
+        return testsupport::PortfolioBuilder(m_db).AddSeries(ticker, period);
     }
 
-    long AddGroup(const std::string& name)
-    {
-        CUDBGroupsSet set(&m_db);
-        set.Open();
-        set.AddNew();
-        set.m_name = name;
-        set.m_parentID = 1;
-        set.m_order = 5;
-        set.Update();
-        set.Close();
-        CUDBGroupsSet last(&m_db);
-        last.SetSortOrder(CUDBGroupsTable::kGroupID, true);
-        last.Open(kDaoReadOnly);
-        return last.m_groupID;
-    }
+    long AddGroup(const std::string& name) { return testsupport::PortfolioBuilder(m_db).AddGroup(name, 1); }
 
-    void AddMember(long dataId, long groupId)
-    {
-        CUDBDataGroupsSet set(&m_db);
-        set.Open();
-        set.AddNew();
-        set.m_dataId = dataId;
-        set.m_groupId = groupId;
-        set.Update();
-    }
+    void AddMember(long dataId, long groupId) { testsupport::PortfolioBuilder(m_db).AddToGroup(dataId, groupId); }
 
+    // A raw series or group field is the facade's own; a computed one is written by hand, without
+    // the processing request the facade would give it, and with the primary output given.
     long AddField(const std::string& name, std::uint32_t origin, long dataId, long groupId = 0,
                   short type = kFieldTypeValue, long primaryOutput = 0)
     {
+        if ((origin & kOriginRawData) && primaryOutput == 0)
+            return testsupport::PortfolioBuilder(m_db).AddField(
+                {.name = name, .dataId = dataId, .groupId = groupId, .origin = origin, .type = type});
         CUDBFieldsSet set(&m_db);
         set.Open();
         set.AddNew();

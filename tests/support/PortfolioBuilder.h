@@ -8,6 +8,7 @@
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/DataEditorRows.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBSeriesTable.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/time/DateTime.h"
 
@@ -120,6 +121,21 @@ public:
     {
         EXPECT_TRUE(m_db.StoreSeriesValue(dataId, field, date, value))
             << field << " of series " << dataId << " not stored at " << date.Value();
+    }
+
+    // Raw value fields of the names, each with its column (the value table made when missing), as
+    // CreateSeries makes its price fields, for a series with columns other than those; their ids.
+    std::vector<long> AddRawColumns(long dataId, const std::vector<std::string>& names)
+    {
+        CUDBSeriesTable table(&m_db, dataId, 0);
+        EXPECT_TRUE(table.OpenOrCreate(true, 0)) << "no value table for series " << dataId;
+        std::vector<long> ids;
+        for (const std::string& name : names) {
+            EXPECT_TRUE(table.AddFieldColumn(name, kFieldTypeValue)) << "column " << name << " not added";
+            ids.push_back(AddField({.name = name, .dataId = dataId}));
+        }
+        table.Close();
+        return ids;
     }
 
 private:

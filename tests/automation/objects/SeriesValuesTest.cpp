@@ -176,9 +176,9 @@ TEST_F(SeriesValuesTest, RawExportWaitsForColumnUpdatesAndNeedsARawField)
 TEST_F(SeriesValuesTest, GroupExportsAndQueuedImports)
 {
     const long group = AddGroup("Stocks");
-    AddMember(m_id, group);
+    AddMember(m_id, group); // with the group's view of its series' fields
     m_db.UpdateSeriesDateRange(m_id, 0);
-    AddField("Close", kOriginRawData | kOriginPlaceholder, 0, group); // the group's view of its series' field
+    ASSERT_NE(m_db.FindGroupFieldId(group, "Close"), 0);
     CAutoVQGroup object(m_host);
     object.SetID(group);
     EXPECT_EQ(object.ExportData("g.csv", {"", ""}, 0, 0), E_INVALIDARG);

@@ -17,6 +17,7 @@
 #include "foundation/time/Period.h"
 #include "support/FakeServices.h"
 #include "support/FormattedDateTexts.h"
+#include "support/PortfolioBuilder.h"
 #include "support/RecordingHelp.h"
 #include "support/RecordingViews.h"
 #include "views/panes/info/InfoGridWindow.h"
@@ -105,6 +106,8 @@ protected:
         foundation::InstallAppServices(m_previous);
     }
 
+    // Written by hand: the pane shows the group's periodicity and last dates, which no write sets
+    // on a group without members.
     long AddGroup(const std::string& name, const DateTime& earliestLast, const DateTime& latestLast)
     {
         portfoliorows::Insert(*m_db, "Groups & Portfolios",
@@ -117,12 +120,13 @@ protected:
     }
     long AddSeries(const std::string& ticker, std::int32_t period, const std::vector<std::pair<DateTime, double>>& bars)
     {
-        const long id = portfoliorows::AddSeries(*m_db, ticker, period);
+        testsupport::PortfolioBuilder builder(*m_db);
+        const long id = builder.AddSeries(ticker, period, ticker + " Corp.");
+        builder.AddRawColumns(id, {"Close"});
+        std::vector<testsupport::PortfolioBuilder::Bar> closes;
         for (const auto& [date, close] : bars)
-            m_db->Execute("INSERT INTO [" + CUDBSeriesTable::TableNameFor(id, 0) + "] ([Date], [Close]) VALUES (?, ?)",
-                          {DbValue(date), DbValue(close)});
-        m_db->Execute("UPDATE [Data] SET [Name] = ?, [End Date] = ? WHERE [Data ID] = ?",
-                      {DbValue(ticker + " Corp."), DbValue(bars.back().first), DbValue(id)});
+            closes.push_back({.date = date, .close = close});
+        builder.AddBars(id, closes);
         return id;
     }
     long CloseFieldOf(long dataId) { return m_db->FindSeriesFieldId(dataId, "Close", true); }

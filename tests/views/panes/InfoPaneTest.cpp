@@ -178,11 +178,9 @@ TEST_F(InfoPaneTest, OnlyChangesOfTheShownItemReloadIt)
     // What the cells compute, written the C way (the locale tables show the locale forms).
     const PointDecimals pointDecimals;
     Select(m_tech, m_aaa);
-    m_db->Execute("INSERT INTO [" + CUDBSeriesTable::TableNameFor(m_aaa, 0) + "] ([Date], [Close]) VALUES (?, ?)",
-                  {DbValue(DateTime(2024, 1, 8)), DbValue(13.0)});
-    m_db->Execute("UPDATE [Data] SET [End Date] = ? WHERE [Data ID] = ?",
-                  {DbValue(DateTime(2024, 1, 8)), DbValue(m_aaa)});
-    const long otherField = portfoliorows::AddField(*m_db, {.dataId = m_aaa, .name = "Volume"});
+    testsupport::PortfolioBuilder builder(*m_db);
+    builder.AddBars(m_aaa, {{.date = DateTime(2024, 1, 8), .close = 13.0}});
+    const long otherField = builder.AddField({.name = "Volume", .dataId = m_aaa});
 
     m_pane->OnSeriesChanged({.dataId = m_bbb, .groupId = m_tech, .flags = kChangeRemoved});
     m_pane->OnFieldChangeNotice(CloseFieldOf(m_bbb), 0x2);

@@ -12,6 +12,7 @@
 #include "support/FixedGroupChooser.h"
 #include "support/FormattedDateTexts.h"
 #include "support/ModelContract.h"
+#include "support/PortfolioBuilder.h"
 #include "support/RecordingCommands.h"
 #include "support/RecordingMessageSink.h"
 #include "support/RecordingPortfolioAccess.h"
@@ -156,14 +157,15 @@ protected:
     void SetUp() override
     {
         groupstest::PortfolioFixture::SetUp();
-        m_tech = m_db.AddGroup("Tech", 1);
-        m_energy = m_db.AddGroup("Energy", 1);
-        m_aaa = AddSeries("AAA");
-        m_bbb = AddSeries("BBB");
-        m_ccc = AddSeries("CCC");
-        ASSERT_TRUE(m_db.AddSeriesToGroup(m_aaa, m_tech));
-        ASSERT_TRUE(m_db.AddSeriesToGroup(m_bbb, m_tech));
-        ASSERT_TRUE(m_db.AddSeriesToGroup(m_ccc, m_energy));
+        testsupport::PortfolioBuilder builder(m_db);
+        m_tech = builder.AddGroup("Tech", 1);
+        m_energy = builder.AddGroup("Energy", 1);
+        m_aaa = AddCloseSeries("AAA");
+        m_bbb = AddCloseSeries("BBB");
+        m_ccc = AddCloseSeries("CCC");
+        builder.AddToGroup(m_aaa, m_tech);
+        builder.AddToGroup(m_bbb, m_tech);
+        builder.AddToGroup(m_ccc, m_energy);
         m_db.Execute("UPDATE [Groups & Portfolios] SET [Flags] = 1 WHERE [Group ID] IN (?, ?)",
                      {DbValue(m_tech), DbValue(m_energy)});
         // Bars of 1 to 3 March 2025; CCC stops on the 2nd.
@@ -200,10 +202,17 @@ protected:
         m_host.reset();
         groupstest::PortfolioFixture::TearDown();
     }
+    // A daily series with a raw Close field and its column.
+    long AddCloseSeries(const std::string& ticker)
+    {
+        testsupport::PortfolioBuilder builder(m_db);
+        const long id = builder.AddSeries(ticker);
+        builder.AddRawColumns(id, {"Close"});
+        return id;
+    }
     void AddBar(long series, int day, double close)
     {
-        m_db.Execute("INSERT INTO [" + CUDBSeriesTable::TableNameFor(series, 0) + "] ([Date], [Close]) VALUES (?, ?)",
-                     {DbValue(DateTime(2025, 3, day).Value()), DbValue(close)});
+        testsupport::PortfolioBuilder(m_db).AddBars(series, {{.date = DateTime(2025, 3, day), .close = close}});
     }
     CPortfolioTreeWindow& Tree() { return m_pane->Tree(); }
     // Runs loading steps until the pass is complete.

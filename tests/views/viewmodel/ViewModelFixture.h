@@ -20,6 +20,7 @@
 #include "foundation/AppServices.h"
 #include "foundation/time/Period.h"
 #include "support/FakeServices.h"
+#include "support/PortfolioBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -95,19 +96,19 @@ protected:
     long AddPriceSeries(const std::string& ticker, const std::vector<std::string>& columns,
                         std::int32_t period = foundation::kPeriodDaily)
     {
-        const long id = portfoliorows::AddSeriesRow(*m_db, ticker, period, 0);
-        CUDBSeriesTable table(m_db, id, 0);
-        EXPECT_TRUE(table.OpenOrCreate(true, 0));
-        for (const auto& c : columns) {
-            EXPECT_TRUE(table.AddFieldColumn(c, kFieldTypeValue));
-            m_fieldIds[ticker + "." + c] =
-                portfoliorows::AddField(*m_db, {.dataId = id, .name = c, .origin = kOriginRawData});
-        }
+        testsupport::PortfolioBuilder builder(*m_db);
+        const long id = builder.AddSeries(ticker, period);
+        const std::vector<long> fields = builder.AddRawColumns(id, columns);
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            m_fieldIds[ticker + "." + columns[i]] = fields[i];
         return id;
     }
     long FieldId(const std::string& key) { return m_fieldIds.at(key); }
 
     // Bars on consecutive days from 2 Jan 2024; value(column, bar) gives each column's value.
+    // Written by hand: they carry columns of computed fields, which no write stores, and must not
+    // mark the fields or announce the change as each new bar would (in the spreadsheet, a stored
+    // value must be what marks its calculation).
     void AddBars(long id, const std::vector<std::string>& columns, int count,
                  const std::function<double(const std::string&, int)>& value,
                  const DateTime& start = DateTime(2024, 1, 2), double step = 1.0)
