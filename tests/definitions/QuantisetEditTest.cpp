@@ -9,9 +9,9 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldInputsTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
-#include "database/portfolio/tables/UDBGroupsTable.h"
 #include "definitions/QuantisetEdit.h"
 #include "support/FakeServices.h"
+#include "support/PortfolioBuilder.h"
 
 #include <fstream>
 #include <memory>
@@ -63,11 +63,14 @@ protected:
         m_portfolio = m_pool->AcquirePortfolioDatabase("T", kAcquireNoMessageBox | CUDBDatabase::kOpenCreate |
                                                                 CUDBDatabase::kOpenCheckSchema);
         ASSERT_NE(m_portfolio, nullptr);
-        m_series = m_portfolio->FindOrAddSeries("MSFT", 0x20001, true);
-        m_close = AddField("Close", kOriginRawData | kOriginPrimaryOutput, m_series, 0);
-        m_volume = AddField("Volume", kOriginRawData | kOriginPrimaryOutput, m_series, 0);
+        testsupport::PortfolioBuilder build(*m_portfolio);
+        m_series = build.AddSeries("MSFT");
+        m_close =
+            build.AddField({.name = "Close", .dataId = m_series, .origin = kOriginRawData | kOriginPrimaryOutput});
+        m_volume =
+            build.AddField({.name = "Volume", .dataId = m_series, .origin = kOriginRawData | kOriginPrimaryOutput});
         // Close + Volume, a calculation on both raw columns.
-        m_sum = AddField("Sum & Total", kOriginFunction | kOriginHasInputs | kOriginPrimaryOutput, m_series, 0, kAdd);
+        m_sum = AddCalculation("Sum & Total", kAdd);
         for (const auto& [order, input] : {std::pair{1, m_close}, std::pair{2, m_volume}}) {
             CUDBFieldInputsSet row(m_portfolio);
             row.Open();
@@ -87,23 +90,21 @@ protected:
         DefinitionTest::TearDown();
     }
 
-    long AddField(const std::string& name, std::uint32_t origin, long dataId, long groupId, std::int32_t defId = 0)
+    // A calculation of the series on the definition, idle: no field creation takes the definition,
+    // so the row is written whole.
+    long AddCalculation(const std::string& name, std::int32_t defId)
     {
         CUDBFieldsSet set(m_portfolio);
         set.Open();
         set.AddNew();
         set.m_name = name;
-        set.m_originFlags = origin;
-        set.m_dataID = static_cast<std::int32_t>(dataId);
-        set.m_groupID = static_cast<std::int32_t>(groupId);
+        set.m_originFlags = kOriginFunction | kOriginHasInputs | kOriginPrimaryOutput;
+        set.m_dataID = static_cast<std::int32_t>(m_series);
         set.m_type = 30;
         set.m_functionDefID = defId;
         set.Update();
         set.Close();
-        CUDBFieldsSet last(m_portfolio);
-        last.SetSortOrder(CUDBFieldsTable::kFieldID, true);
-        last.Open(kDaoReadOnly);
-        return last.m_fieldID;
+        return m_portfolio->FindSeriesFieldId(m_series, name, true);
     }
 
     std::unique_ptr<CQuantisetEdit> Edit(std::int32_t id = 0)
@@ -176,18 +177,10 @@ TEST_F(QuantisetEditTest, AFieldBuildsTheQuantisetWhichIsSavedUnderItsIdAndLoads
 
 TEST_F(QuantisetEditTest, AFieldOfAGroupIsNamedByItsGroupAndAnUnknownFieldBuildsNothing)
 {
-    CUDBGroupsSet groups(m_portfolio);
-    groups.Open();
-    groups.AddNew();
-    groups.m_name = "Tech";
-    groups.m_parentID = 1;
-    groups.Update();
-    groups.Close();
-    CUDBGroupsSet last(m_portfolio);
-    last.SetSortOrder(CUDBGroupsTable::kGroupID, true);
-    last.Open(kDaoReadOnly);
-    const long group = last.m_groupID;
-    const long field = AddField("Breadth", kOriginRawData | kOriginPrimaryOutput, 0, group);
+    testsupport::PortfolioBuilder build(*m_portfolio);
+    const long group = build.AddGroup("Tech", 1);
+    const long field =
+        build.AddField({.name = "Breadth", .groupId = group, .origin = kOriginRawData | kOriginPrimaryOutput});
 
     auto edit = Edit();
     ASSERT_EQ(edit->SetSourceField(static_cast<std::int32_t>(field), 0), CQuantisetEdit::kSourceFieldSet);

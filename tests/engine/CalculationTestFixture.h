@@ -157,6 +157,34 @@ protected:
         return field;
     }
 
+    // Four cycles of ten bars: the close climbs 2 a bar while the oscillator counts 1 to 6 and
+    // falls 3 a bar from 7 to 9, so a long position is best held from 0 until the count reaches 6.
+    // The series has raw "Close" and "Osc" fields and a "Sig" column.
+    struct CycleSeries {
+        long id = 0;
+        long osc = 0;
+        std::vector<double> prices;
+    };
+    CycleSeries AddCycleSeries()
+    {
+        CycleSeries cycle;
+        cycle.id = AddSeries({"Close", "Osc", "Sig"});
+        AddField(cycle.id, "Close");
+        cycle.osc = AddField(cycle.id, "Osc");
+        double price = 100.0;
+        std::vector<testsupport::PortfolioBuilder::Bar> bars;
+        for (int i = 0; i < 40; ++i) {
+            const int osc = i % 10;
+            price += osc == 0 ? 0.0 : osc <= 6 ? 2.0 : -3.0;
+            cycle.prices.push_back(price);
+            bars.push_back({.date = Day(i), .close = price});
+        }
+        Builder().AddBars(cycle.id, bars);
+        for (int i = 0; i < 40; ++i)
+            Builder().StoreValue(cycle.id, "Osc", Day(i), static_cast<double>(i % 10));
+        return cycle;
+    }
+
     // A calculation field of the series computing the definition; its row is read into row.
     long AddCalculation(long dataId, const std::string& name, int definitionId)
     {

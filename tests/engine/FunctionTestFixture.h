@@ -16,6 +16,7 @@
 #include "foundation/time/DateTime.h"
 #include "foundation/time/Period.h"
 #include "support/FakeServices.h"
+#include "support/PortfolioBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -104,18 +105,7 @@ protected:
     // A daily series with value columns; returns its id.
     long AddSeries(const std::vector<std::string>& columns = {"Close"}, std::int32_t periodFlags = kPeriodDaily)
     {
-        CUDBDataSet data(&m_db);
-        data.Open();
-        data.AddNew();
-        data.m_name = "S" + std::to_string(++m_seriesCount);
-        data.m_ticker = data.m_name;
-        data.m_periodFlags = periodFlags;
-        data.Update();
-        data.Close();
-        CUDBDataSet last(&m_db);
-        last.SetSortOrder(CUDBDataSet::kDataId, true);
-        last.Open();
-        const long id = last.m_dataId;
+        const long id = Builder().AddSeries("S" + std::to_string(++m_seriesCount), periodFlags);
         CUDBSeriesTable table(&m_db, id, 0);
         EXPECT_TRUE(table.OpenOrCreate(true, 0));
         for (const auto& c : columns)
@@ -123,7 +113,18 @@ protected:
         return id;
     }
 
-    // Rows on consecutive days from 1 Jan 2004; column c of row i holds values[i] * (c + 1).
+    // Bars with these closes on consecutive days from 1 Jan 2004, added as the program adds a bar:
+    // the series' raw "Close" field must exist.
+    void AddCloses(long id, const std::vector<double>& closes)
+    {
+        std::vector<testsupport::PortfolioBuilder::Bar> bars;
+        for (std::size_t i = 0; i < closes.size(); ++i)
+            bars.push_back({.date = Day(static_cast<int>(i)), .close = closes[i]});
+        Builder().AddBars(id, bars);
+    }
+
+    // Rows on consecutive days from 1 Jan 2004; column c of row i holds values[i] * (c + 1). Written
+    // straight into the value table, for series whose fields come after their rows.
     void AddRows(long id, const std::vector<double>& values, const std::vector<std::string>& columns = {"Close"})
     {
         std::string names = "[Date]", marks = "?";
@@ -143,8 +144,14 @@ protected:
 
     static DateTime Day(int i) { return DateTime(2004, 1, 1) + static_cast<double>(i); }
 
+    // A "Fields" row of the series. A plain raw field is the facade's own; any other keeps the
+    // options given (group, wiring, pending state), which no single write produces.
     long AddField(long dataId, const std::string& name, const FieldOptions& options = {})
     {
+        if (options.origin == kOriginRawData && options.groupId == 0 && options.definitionFieldId == 0 &&
+            options.primaryOutputFieldId == 0 && options.outputOrder == 1 && options.processingType == 0 &&
+            options.pendingUpdate == 0)
+            return Builder().AddField({.name = name, .dataId = dataId, .type = options.type});
         CUDBFieldsSet set(&m_db);
         set.Open();
         set.AddNew();
@@ -187,6 +194,8 @@ protected:
         m_db.Execute("UPDATE [Data] SET [Signal Primary] = ? WHERE [Data ID] = ?",
                      {DbValue(static_cast<std::int32_t>(fieldId)), DbValue(static_cast<std::int32_t>(dataId))});
     }
+
+    testsupport::PortfolioBuilder Builder() { return testsupport::PortfolioBuilder(m_db); }
 
     static std::string MessageTexts()
     {

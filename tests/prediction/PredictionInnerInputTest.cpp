@@ -113,8 +113,8 @@ protected:
         std::vector<double> closes;
         for (int i = 0; i < kBars; ++i)
             closes.push_back(100.0 + 10.0 * std::sin(i * 0.3) + i * 0.5);
-        AddRows(m_series, closes, {"Close"});
         m_close = AddField(m_series, "Close");
+        AddCloses(m_series, closes);
         // The inline calculation: Close times a constant searched from 1 to 3.
         m_inner = AddField(m_series, "Scaled", {.origin = 0xB2});
         m_db.Execute("UPDATE [Fields] SET [Function Def ID] = ? WHERE [Field ID] = ?",

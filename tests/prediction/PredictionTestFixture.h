@@ -182,9 +182,11 @@ protected:
         std::vector<double> closes;
         for (int i = 0; i < kBars; ++i)
             closes.push_back(100.0 + 10.0 * std::sin(i * 0.3) + i * 0.5);
-        AddRows(m_series, closes);
-        m_closes = closes;
         m_close = AddField(m_series, "Close", {.origin = 0x1, .type = 10});
+        AddCloses(m_series, closes);
+        m_closes = closes;
+        // The tests count the field notices of the function alone, not those of building the series.
+        m_prediction.m_changed.clear();
     }
     void TearDown() override
     {

@@ -24,8 +24,8 @@ protected:
         AddMomentumAndAverage(kMomentum, kAverage);
 
         m_series = AddSeries({"Close", "Mom", "Avg", "Alert"});
-        AddRows(m_series, m_closes, {"Close"});
         m_close = AddField(m_series, "Close");
+        AddCloses(m_series, m_closes);
     }
 
     // A calculation field of the definition with the close as input 1 and the constants after it.

@@ -352,8 +352,8 @@ TEST_F(FunctionObjectTest, ListExtents)
 TEST_F(FunctionObjectTest, StepsWithLagAndLead)
 {
     const long series = AddSeries({"Close", "Out"});
-    AddRows(series, {1, 2, 3, 4, 5, 6}, {"Close"});
     const long close = AddField(series, "Close");
+    AddCloses(series, {1, 2, 3, 4, 5, 6});
     const long out = AddField(series, "Out", {.origin = 0x32});
     AddInput(out, 1, close, {.lead = 1});
     CUDBFieldsSet row(&m_db);
@@ -374,8 +374,8 @@ TEST_F(FunctionObjectTest, StepsWithLagAndLead)
 TEST_F(FunctionObjectTest, SavesAndRestoresItsMemory)
 {
     const long series = AddSeries({"Close", "Out"});
-    AddRows(series, {1, 2, 3, 4, 5, 6, 7}, {"Close"});
     const long close = AddField(series, "Close");
+    AddCloses(series, {1, 2, 3, 4, 5, 6, 7});
     const long out = AddField(series, "Out", {.origin = 0x32});
     AddInput(out, 1, close);
     CUDBFieldsSet row(&m_db);
@@ -442,8 +442,8 @@ TEST_F(FunctionObjectTest, SavesAndRestoresItsMemory)
 TEST_F(FunctionObjectTest, SeriesOpenResults)
 {
     const long series = AddSeries({"Close", "Out"});
-    AddRows(series, {1, 2, 3}, {"Close"});
     const long close = AddField(series, "Close");
+    AddCloses(series, {1, 2, 3});
     const long out = AddField(series, "Out", {.origin = 0x32});
     AddInput(out, 1, close);
     CUDBFieldsSet row(&m_db);

@@ -29,8 +29,8 @@ protected:
         AddStep(kOuter, Primitive::Identity, {In(1)});
 
         m_series = AddSeries({"Close", "Scaled", "Out"});
-        AddRows(m_series, {10, 11, 12, 13, 14}, {"Close"});
         m_close = AddField(m_series, "Close");
+        AddCloses(m_series, {10, 11, 12, 13, 14});
         // An inline calculation: function-defined, with inputs of its own, an inner function.
         m_inner = AddField(m_series, "Scaled", {.origin = 0xB2});
         m_db.Execute("UPDATE [Fields] SET [Function Def ID] = ? WHERE [Field ID] = ?",

@@ -59,8 +59,8 @@ protected:
         m_series = AddSeries({"Close", "Sig", "F"});
         for (int i = 0; i < 30; ++i)
             m_closes.push_back(100.0 + 2.0 * i);
-        AddRows(m_series, m_closes, {"Close"});
         m_close = AddField(m_series, "Close");
+        AddCloses(m_series, m_closes);
     }
 
     // An optimisable constant input of the field: its value and search range.
@@ -132,23 +132,6 @@ protected:
         return g;
     }
 
-    // Four cycles of ten bars: the close climbs 2 a bar while the oscillator counts 1 to 6 and
-    // falls 3 a bar from 7 to 9, so a long position is best held from 0 until the count reaches 6.
-    long AddCycleSeries(std::vector<double>& prices)
-    {
-        const long id = AddSeries({"Close", "Osc", "Sig"});
-        double price = 100.0;
-        for (int i = 0; i < 40; ++i) {
-            const int osc = i % 10;
-            price += osc == 0 ? 0.0 : osc <= 6 ? 2.0 : -3.0;
-            prices.push_back(price);
-            m_db.Execute("INSERT INTO " + kdb::Bracketed(CUDBSeriesTable::TableNameFor(id, 0)) +
-                             " ([Date], [Close], [Osc]) VALUES (?, ?, ?)",
-                         {DbValue(Day(i)), DbValue(price), DbValue(static_cast<double>(osc))});
-        }
-        return id;
-    }
-
     // "Sig", long while the oscillator of a cycle series is below its optimisable threshold (1,
     // searched from 1 to 9).
     struct ThresholdField {
@@ -159,10 +142,11 @@ protected:
     ThresholdField AddThresholdField()
     {
         ThresholdField t;
-        t.cycle = AddCycleSeries(t.prices);
-        const long osc = AddField(t.cycle, "Osc");
+        CycleSeries cycle = AddCycleSeries();
+        t.prices = std::move(cycle.prices);
+        t.cycle = cycle.id;
         t.field = AddCalculation(t.cycle, "Sig", kBelowThreshold);
-        AddInput(t.field, 1, osc);
+        AddInput(t.field, 1, cycle.osc);
         AddOptimizedConstant(t.field, 2, 1.0, 1.0, 9.0);
         return t;
     }

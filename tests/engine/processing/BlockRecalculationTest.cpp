@@ -187,6 +187,8 @@ protected:
         m_otherClose = AddField(m_other, "Close");
         AppendBars(0, kFirstBars);
     }
+    // Thousands of bars in one transaction, appended later without the marks of a program-added
+    // bar: each test sets the request it compares the two paths on.
     void AppendBars(int from, int to)
     {
         m_db.BeginTrans("test");

@@ -72,8 +72,8 @@ protected:
         AddMomentumAndAverage(kMomentum, kAverage);
 
         m_series = AddSeries({"Close", "Mom", "Avg", "Other"});
-        AddRows(m_series, m_closes);
         m_close = AddField(m_series, "Close");
+        AddCloses(m_series, m_closes);
     }
     void TearDown() override
     {
@@ -143,6 +143,8 @@ protected:
                          "] = ? WHERE [Date] = ?",
                      {DbValue(value), DbValue(Day(bar))});
     }
+    // Written straight into the table: the tests set the processing request of the new bars
+    // themselves, which the marking of a program-added bar would come before.
     void AppendBars(const std::vector<double>& values)
     {
         m_db.BeginTrans("test");
@@ -609,6 +611,7 @@ TEST_F(FieldProcessingTest, SeriesChangedBetweenTheReadAndTheWrite)
             return;
         readersAtChange = m_tasks.readers[m_series];
         const std::string table = kdb::Bracketed(SeriesTable());
+        // Another writer's rows, without the marks a program-added bar would give the running field.
         m_db.Execute("DELETE FROM " + table + " WHERE [Date] = ?", {DbValue(Day(7))});
         m_db.Execute("INSERT INTO " + table + " ([Date], [Close]) VALUES (?, ?)",
                      {DbValue(DateTime(added)), DbValue(500.0)});

@@ -53,21 +53,10 @@ protected:
         AddStep(kBelowThreshold, Primitive::IsLess, {In(1), In(2)});
         AddStep(kBelowThreshold, Primitive::IfThenElse, {StepValue(1), C(1.0), C(-0.3)});
 
-        // Four cycles of ten bars: the close climbs 2 a bar while the oscillator counts 1 to 6 and
-        // falls 3 a bar from 7 to 9.
-        m_series = AddSeries({"Close", "Osc", "Sig"});
-        double price = 100.0;
-        for (int i = 0; i < 40; ++i) {
-            const int osc = i % 10;
-            price += osc == 0 ? 0.0 : osc <= 6 ? 2.0 : -3.0;
-            m_db.Execute("INSERT INTO " + kdb::Bracketed(CUDBSeriesTable::TableNameFor(m_series, 0)) +
-                             " ([Date], [Close], [Osc]) VALUES (?, ?, ?)",
-                         {DbValue(Day(i)), DbValue(price), DbValue(static_cast<double>(osc))});
-        }
-        AddField(m_series, "Close");
-        const long osc = AddField(m_series, "Osc");
+        const CycleSeries cycle = AddCycleSeries();
+        m_series = cycle.id;
         m_field = AddCalculation(m_series, "Sig", kBelowThreshold);
-        AddInput(m_field, 1, osc);
+        AddInput(m_field, 1, cycle.osc);
         AddInput(m_field, 2, 0, {.value = 1.0, .processing = kInputOptimize});
         m_db.Execute("UPDATE [Field Inputs] SET [Optimization Minimum] = 1, [Optimization Maximum] = 9 "
                      "WHERE [Primary Output Field ID] = ? AND [Order] = 2",

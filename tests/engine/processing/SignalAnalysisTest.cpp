@@ -72,17 +72,17 @@ protected:
         AddStep(kCrossover, Primitive::Sign, {StepValue(5)});
 
         m_series = AddSeries({"Open", "High", "Low", "Close", "Cross"});
-        for (int i = 0; i < kBars; ++i) {
-            const double close = 100.0 + 10.0 * std::sin(i / 7.0) + 0.05 * i;
-            m_bars.push_back({close - 0.5, close + 1.5, close - 1.5, close});
-            m_db.Execute("INSERT INTO " + kdb::Bracketed(CUDBSeriesTable::TableNameFor(m_series, 0)) +
-                             " ([Date], [Open], [High], [Low], [Close]) VALUES (?, ?, ?, ?, ?)",
-                         {DbValue(Day(i)), DbValue(m_bars[i].open), DbValue(m_bars[i].high), DbValue(m_bars[i].low),
-                          DbValue(close)});
-        }
         for (const char* name : {"Open", "High", "Low", "Close"})
             AddField(m_series, name);
         m_close = m_db.FindSeriesFieldId(m_series, "Close", true);
+        std::vector<testsupport::PortfolioBuilder::Bar> bars;
+        for (int i = 0; i < kBars; ++i) {
+            const double close = 100.0 + 10.0 * std::sin(i / 7.0) + 0.05 * i;
+            m_bars.push_back({close - 0.5, close + 1.5, close - 1.5, close});
+            bars.push_back(
+                {.date = Day(i), .close = close, .open = m_bars[i].open, .high = m_bars[i].high, .low = m_bars[i].low});
+        }
+        Builder().AddBars(m_series, bars);
     }
 
     long AddCrossover()

@@ -106,8 +106,8 @@ protected:
         m_series = AddSeries({"Close", "Prediction"});
         for (int i = 0; i < kBars; ++i)
             m_closes.push_back(100.0 + 10.0 * std::sin(i * 0.3) + i * 0.5);
-        AddRows(m_series, m_closes);
         m_close = AddField(m_series, "Close", {.origin = 0x1, .type = 30});
+        AddCloses(m_series, m_closes);
     }
     void TearDown() override
     {
