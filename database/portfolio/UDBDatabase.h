@@ -446,6 +446,11 @@ public:
     // The spreadsheet and automation both write through it.
     [[nodiscard]] bool StoreSeriesValue(long dataId, const std::string& field, const foundation::DateTime& date,
                                         double value);
+    // A window that wrote values of the field between first and last, perhaps many, is done: marks
+    // the fields that depend on it for that span and announces kChangeFieldValues once, naming the
+    // window as sender (it shows the values already and does not reload).
+    void FinishSeriesValueEdits(long fieldId, const foundation::DateTime& first, const foundation::DateTime& last,
+                                long long sender);
     // The series' places in the group's shown order ("[Last Sort Order]" 0.. in the order given).
     void StoreMemberSortOrder(long groupId, const std::vector<long>& dataIds);
     // The column the group's members sort by (field 0: by name) and its direction.

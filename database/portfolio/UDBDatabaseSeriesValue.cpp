@@ -30,3 +30,10 @@ bool CUDBDatabase::StoreSeriesValue(long dataId, const std::string& field, const
     set.Close();
     return true;
 }
+
+void CUDBDatabase::FinishSeriesValueEdits(long fieldId, const foundation::DateTime& first,
+                                          const foundation::DateTime& last, long long sender)
+{
+    MarkDependentFieldsForProcessing(fieldId, first, last, 0);
+    AnnounceField({.fieldId = fieldId, .flags = kChangeFieldValues, .first = first, .last = last, .sender = sender});
+}

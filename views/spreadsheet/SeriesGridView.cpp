@@ -478,15 +478,9 @@ bool CSeriesGridView::WriteValue(CViewField& field, const foundation::DateTime& 
 
 void CSeriesGridView::AfterWrite(CViewField& field, const foundation::DateTime& first, const foundation::DateTime& last)
 {
-    const long fieldId = field.GetShownFieldId();
-    if (CUDBDatabase* db = m_doc->GetDatabase())
-        db->MarkDependentFieldsForProcessing(fieldId, first, last, 0);
     // This view shows the value already: the announcement names it, so it does not reload.
-    foundation::App().NotifyFieldChanged({.fieldId = fieldId,
-                                          .flags = database::kChangeFieldValues,
-                                          .first = first,
-                                          .last = last,
-                                          .sender = CSeriesGridDoc::SenderTag(this)});
+    if (CUDBDatabase* db = m_doc->GetDatabase())
+        db->FinishSeriesValueEdits(field.GetShownFieldId(), first, last, CSeriesGridDoc::SenderTag(this));
 }
 
 bool CSeriesGridView::ConfirmAndStoreValue(int row, int column, const std::string& text)
