@@ -7,6 +7,7 @@
 #include "database/PortfolioRows.h"
 #include "dialogs/data/DataDialogHost.h"
 #include "import/ImportFixture.h"
+#include "support/PortfolioBuilder.h"
 #include "support/RecordingChangeNotices.h"
 #include "support/RecordingCommands.h"
 #include "support/RecordingDataSources.h"
@@ -167,15 +168,24 @@ protected:
         const long id = portfoliorows::AddSeries(m_db, ticker, period, static_cast<std::int32_t>(exchangeId));
         CUDBSeriesTable table(&m_db, id, 0);
         EXPECT_TRUE(table.OpenOrCreate(false, 0));
+        testsupport::PortfolioBuilder build(m_db);
         for (const char* column : {"Open", "High", "Low", "Volume", "Open Interest"}) {
             EXPECT_TRUE(table.AddFieldColumn(column, kFieldTypeValue));
-            portfoliorows::AddField(m_db, {.dataId = id, .name = column, .origin = kOriginRawData});
+            build.AddField({.name = column, .dataId = id});
         }
+        std::vector<testsupport::PortfolioBuilder::Bar> bars;
         double close = 10;
         for (const foundation::DateTime& date : dates) {
-            EXPECT_TRUE(m_db.UpdateSeriesBar(id, date, close, close, close, close, 100, 0));
+            bars.push_back({.date = date,
+                            .close = close,
+                            .open = close,
+                            .high = close,
+                            .low = close,
+                            .volume = 100,
+                            .openInterest = 0});
             close += 1;
         }
+        build.AddBars(id, bars);
         return id;
     }
     std::vector<std::string> titles() const { return m_host.boxes.Titles(); }

@@ -83,10 +83,10 @@ TEST_F(FieldPageBaseTest, OutputCapacityFollowsTheFieldModelLimit)
     CFieldPage* page = sheet.Page(FieldPageId::EditName);
     // Five price fields exist; fill up to one below the limit with the new field's one output.
     for (int i = 5; i < dialogs::kMaxOtherFieldsOnData - 2; ++i)
-        AddField("F" + std::to_string(i), kOriginRawData | kOriginPrimaryOutput, m_series);
+        AddRawField("F" + std::to_string(i), m_series);
     sheet.GetFieldEdit()->m_fieldCountOnData = 0; // counted afresh
     EXPECT_TRUE(page->CheckOutputCapacity());
-    AddField("Last", kOriginRawData | kOriginPrimaryOutput, m_series);
+    AddRawField("Last", m_series);
     sheet.GetFieldEdit()->m_fieldCountOnData = 0;
     EXPECT_FALSE(page->CheckOutputCapacity());
     ASSERT_FALSE(m_boxes.Boxes().empty());
