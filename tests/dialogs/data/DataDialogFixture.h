@@ -160,12 +160,28 @@ protected:
         m_services.onSeriesNotice = nullptr;
         PortfolioFixture::TearDown();
     }
+    // A series of the periodicity with a value table holding "Close" and its raw field (the
+    // exchange stored as the series' settings page stores it); its data id.
+    long addCloseSeries(const std::string& ticker, std::int32_t period, long exchangeId = 0)
+    {
+        testsupport::PortfolioBuilder build(m_db);
+        const long id = build.AddSeries(ticker, period);
+        if (exchangeId != 0)
+            EXPECT_EQ(m_db.StoreSeriesSettings(id, {.exchangeId = exchangeId}, true),
+                      database::SeriesSettingsCheck::kStored);
+        CUDBSeriesTable table(&m_db, id, 0);
+        EXPECT_TRUE(table.OpenOrCreate(true, 0));
+        EXPECT_TRUE(table.AddFieldColumn("Close", kFieldTypeValue));
+        table.Close();
+        build.AddField({.name = "Close", .dataId = id});
+        return id;
+    }
     // A series of the periodicity with raw bar fields and its bars (open = high = low = close,
     // closes 10, 11, ..., volume 100).
     long addSeries(const std::string& ticker, std::int32_t period, const std::vector<foundation::DateTime>& dates,
                    long exchangeId = 0)
     {
-        const long id = portfoliorows::AddSeries(m_db, ticker, period, static_cast<std::int32_t>(exchangeId));
+        const long id = addCloseSeries(ticker, period, exchangeId);
         CUDBSeriesTable table(&m_db, id, 0);
         EXPECT_TRUE(table.OpenOrCreate(false, 0));
         testsupport::PortfolioBuilder build(m_db);

@@ -38,7 +38,7 @@ protected:
     void SetUp() override
     {
         DataDialogFixture::SetUp();
-        m_series = portfoliorows::AddSeries(m_db, "ABC", foundation::kPeriodDaily);
+        m_series = addCloseSeries("ABC", foundation::kPeriodDaily);
     }
     long field(const std::string& name, short type = 30)
     {

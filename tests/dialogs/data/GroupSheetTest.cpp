@@ -44,8 +44,7 @@ protected:
     }
     long addMember(const std::string& ticker, long group, long exchange)
     {
-        const long id =
-            portfoliorows::AddSeries(m_db, ticker, foundation::kPeriodDaily, static_cast<std::int32_t>(exchange));
+        const long id = addCloseSeries(ticker, foundation::kPeriodDaily, exchange);
         portfoliorows::Insert(m_db, "Data Groups", {{"Data ID", DbValue(id)}, {"Group ID", DbValue(group)}});
         return id;
     }
