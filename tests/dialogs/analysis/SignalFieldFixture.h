@@ -90,25 +90,25 @@ protected:
         for (const char* column : {"Open", "High", "Low", "Close", "Sig"})
             ASSERT_TRUE(table.AddFieldColumn(column, kFieldTypeValue));
         table.Close();
+        // The bars by hand: through the facade's one-bar write each of them marks and announces,
+        // which would add about a second to every test of this fixture.
+        for (int i = 0; i < kBars; ++i) {
+            const double close = 100.0 + 10.0 * std::sin(i / 9.0) + 0.04 * i;
+            const double signal = std::sin(i / 9.0 + 0.7) > 0 ? 1.0 : -1.0;
+            m_db.Execute("INSERT INTO " + kdb::Bracketed(CUDBSeriesTable::TableNameFor(m_series, 0)) +
+                             " ([Date], [Open], [High], [Low], [Close], [Sig]) VALUES (?, ?, ?, ?, ?, ?)",
+                         {foundation::DbValue(foundation::DateTime(2010, 1, 4) + static_cast<double>(i)),
+                          foundation::DbValue(close - 0.4), foundation::DbValue(close + 1.2),
+                          foundation::DbValue(close - 1.3), foundation::DbValue(close), foundation::DbValue(signal)});
+        }
+        // The series row keeps its first and last dates, as an import leaves them.
+        m_db.UpdateSeriesDateRange(m_series, 0);
         testsupport::PortfolioBuilder build(m_db);
         constexpr std::uint32_t kRaw = kOriginRawData | kOriginPrimaryOutput;
         build.AddField({.name = "Date", .dataId = m_series, .origin = kRaw, .type = kFieldTypeMarker});
         for (const char* name : {"Open", "High", "Low", "Close"})
             build.AddField({.name = name, .dataId = m_series, .origin = kRaw});
         m_signal = build.AddField({.name = "Sig", .dataId = m_series, .origin = kRaw, .type = kFieldTypeSignal});
-        // Raw fields only, so the bars mark nothing.
-        std::vector<testsupport::PortfolioBuilder::Bar> bars;
-        for (int i = 0; i < kBars; ++i) {
-            const double close = 100.0 + 10.0 * std::sin(i / 9.0) + 0.04 * i;
-            bars.push_back({.date = foundation::DateTime(2010, 1, 4) + static_cast<double>(i),
-                            .close = close,
-                            .open = close - 0.4,
-                            .high = close + 1.2,
-                            .low = close - 1.3});
-        }
-        build.AddBars(m_series, bars);
-        for (int i = 0; i < kBars; ++i)
-            build.StoreValue(m_series, "Sig", bars[i].date, std::sin(i / 9.0 + 0.7) > 0 ? 1.0 : -1.0);
         ASSERT_TRUE(m_edit.Load(nullptr, m_signal, 0, 0, 0)) << m_edit.m_errorText;
     }
 
