@@ -216,8 +216,10 @@ TEST_F(DataSheetTest, FieldNoticesOfTheSeriesReloadTheFieldsPageOnce)
 {
     const long id = addCloseSeries("ABC", foundation::kPeriodDaily);
     const long other = addCloseSeries("XYZ", foundation::kPeriodDaily);
-    const long mine = portfoliorows::AddField(m_db, {.dataId = id, .name = "Average", .origin = kOriginFunction});
-    const long theirs = portfoliorows::AddField(m_db, {.dataId = other, .name = "Average", .origin = kOriginFunction});
+    const long mine =
+        testsupport::PortfolioBuilder(m_db).AddField({.name = "Average", .dataId = id, .origin = kOriginFunction});
+    const long theirs =
+        testsupport::PortfolioBuilder(m_db).AddField({.name = "Average", .dataId = other, .origin = kOriginFunction});
     CDataDialog dialog(m_host, id, 0, dialogs::CDataSheet::kFieldsPage, nullptr);
     dialogs::CDataSheet& sheet = dialog.Sheet();
     dialogs::CDataFieldsPage& page = *sheet.FieldsPage();
@@ -326,7 +328,7 @@ TEST_F(DataSheetTest, SheetsDrawForALookByEye)
 {
     // Pictures of the series and group pages in build/test-artifacts (under Xvfb as well).
     const long id = addCloseSeries("ABC", foundation::kPeriodDaily);
-    portfoliorows::AddField(m_db, {.dataId = id, .name = "Average", .origin = kOriginFunction});
+    testsupport::PortfolioBuilder(m_db).AddField({.name = "Average", .dataId = id, .origin = kOriginFunction});
     std::filesystem::create_directories(testsupport::BuildDir() / "test-artifacts");
     auto save = [](QWidget& dialog, const std::string& name) {
         dialog.show();

@@ -48,7 +48,7 @@ protected:
 TEST_F(DataTradingTest, ForexPipSizeIsTheTickSizeAndSpinsStayInBounds)
 {
     const long id = addCloseSeries("EURUSD", 0x20001);
-    portfoliorows::AddField(m_db, {.dataId = id, .name = "Avg", .origin = kOriginFunction});
+    testsupport::PortfolioBuilder(m_db).AddField({.name = "Avg", .dataId = id, .origin = kOriginFunction});
     CDataDialog dialog(m_host, id, 0, CDataSheet::kTradingPage, nullptr);
     CDataTradingPage& page = open(dialog);
     EXPECT_EQ(page.MarketTypeList()->itemText(0), "Unknown") << "offered while no type is stored";

@@ -33,6 +33,8 @@ constexpr long kRoot = CUDBGroupsSet::kTopGroupId;
 
 class GroupSheetTest : public datatest::DataDialogFixture {
 protected:
+    // By hand: the tests choose the order and a daily periodicity, and the facade's group
+    // notice would stand among the notices they compare.
     long addGroup(const std::string& name, long parent, long order = 1)
     {
         portfoliorows::Insert(m_db, "Groups & Portfolios",

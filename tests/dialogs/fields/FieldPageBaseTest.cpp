@@ -47,7 +47,8 @@ TEST_F(FieldPageBaseTest, RegistryMakesOnlyRegisteredPagesAndTheSheetOwnsOnePerI
 
 TEST_F(FieldPageBaseTest, NameChecksGiveTheirMessages)
 {
-    const long other = AddField("Average", kOriginFunction | kOriginHasInputs | kOriginPrimaryOutput, m_series);
+    const long other = testsupport::PortfolioBuilder(m_db).AddField(
+        {.name = "Average", .dataId = m_series, .origin = kOriginFunction | kOriginHasInputs | kOriginPrimaryOutput});
     TestFieldSheet sheet(dialogs::PropertySheet::Mode::Tabbed, Context(), nullptr, m_close, 0, 0, 0);
     CFieldPage* page = sheet.Page(FieldPageId::EditName);
     struct Case {
