@@ -13,6 +13,7 @@
 #include "dialogs/common/options/OptionsServices.h"
 #include "fieldmodel/FieldModelFixture.h"
 #include "foundation/dao/KDBDatabase.h"
+#include "support/PortfolioBuilder.h"
 #include "support/RecordingSettings.h"
 
 #include <cmath>
@@ -89,6 +90,8 @@ protected:
         for (const char* column : {"Open", "High", "Low", "Close", "Sig"})
             ASSERT_TRUE(table.AddFieldColumn(column, kFieldTypeValue));
         table.Close();
+        // The bars by hand: through the facade's one-bar write each of them marks and announces,
+        // which would add about a second to every test of this fixture.
         for (int i = 0; i < kBars; ++i) {
             const double close = 100.0 + 10.0 * std::sin(i / 9.0) + 0.04 * i;
             const double signal = std::sin(i / 9.0 + 0.7) > 0 ? 1.0 : -1.0;
@@ -99,14 +102,13 @@ protected:
                           foundation::DbValue(close - 1.3), foundation::DbValue(close), foundation::DbValue(signal)});
         }
         // The series row keeps its first and last dates, as an import leaves them.
-        m_db.Execute("UPDATE [Data] SET [Start Date] = ?, [End Date] = ? WHERE [Data ID] = ?",
-                     {foundation::DbValue(foundation::DateTime(2010, 1, 4)),
-                      foundation::DbValue(foundation::DateTime(2010, 1, 4) + static_cast<double>(kBars - 1)),
-                      foundation::DbValue(static_cast<std::int32_t>(m_series))});
-        AddField("Date", kOriginRawData | kOriginPrimaryOutput, m_series, 0, kFieldTypeMarker);
+        m_db.UpdateSeriesDateRange(m_series, 0);
+        testsupport::PortfolioBuilder build(m_db);
+        constexpr std::uint32_t kRaw = kOriginRawData | kOriginPrimaryOutput;
+        build.AddField({.name = "Date", .dataId = m_series, .origin = kRaw, .type = kFieldTypeMarker});
         for (const char* name : {"Open", "High", "Low", "Close"})
-            AddField(name, kOriginRawData | kOriginPrimaryOutput, m_series);
-        m_signal = AddField("Sig", kOriginRawData | kOriginPrimaryOutput, m_series, 0, kFieldTypeSignal);
+            build.AddField({.name = name, .dataId = m_series, .origin = kRaw});
+        m_signal = build.AddField({.name = "Sig", .dataId = m_series, .origin = kRaw, .type = kFieldTypeSignal});
         ASSERT_TRUE(m_edit.Load(nullptr, m_signal, 0, 0, 0)) << m_edit.m_errorText;
     }
 

@@ -54,6 +54,8 @@ protected:
         foundation::InstallAppServices(m_previous);
         udbtest::PortfolioTest::TearDown();
     }
+    // By hand: the file holds only the format and field tables, some rows carry a chosen pending
+    // state, and the facade's field notices would stand among the ones the tests compare.
     long AddField(const std::string& name, long formatId, short type, short pending = kPendingNone)
     {
         CUDBFieldsSet set(&m_db);

@@ -88,8 +88,8 @@ TEST_F(DataCreate, CreatesTheSeriesWithItsSixRawFieldsTradingRowAndTableInTheGro
 
 TEST_F(DataCreate, RefusalsKeepTheDialogOpenAndCreateNothing)
 {
-    portfoliorows::AddSeries(m_db, "MSFT", 0x20001);
-    portfoliorows::AddSeries(m_db, "IBM", 0x20007);
+    addCloseSeries("MSFT", 0x20001);
+    addCloseSeries("IBM", 0x20007);
     struct Case {
         const char* ticker;
         const char* name;

@@ -7,6 +7,7 @@
 #include "database/PortfolioRows.h"
 #include "dialogs/data/DataDialogHost.h"
 #include "import/ImportFixture.h"
+#include "support/PortfolioBuilder.h"
 #include "support/RecordingChangeNotices.h"
 #include "support/RecordingCommands.h"
 #include "support/RecordingDataSources.h"
@@ -159,23 +160,48 @@ protected:
         m_services.onSeriesNotice = nullptr;
         PortfolioFixture::TearDown();
     }
+    // A series of the periodicity with a value table holding "Close" and its raw field (the
+    // exchange stored as the series' settings page stores it); its data id.
+    long addCloseSeries(const std::string& ticker, std::int32_t period, long exchangeId = 0)
+    {
+        testsupport::PortfolioBuilder build(m_db);
+        const long id = build.AddSeries(ticker, period);
+        if (exchangeId != 0)
+            EXPECT_EQ(m_db.StoreSeriesSettings(id, {.exchangeId = exchangeId}, true),
+                      database::SeriesSettingsCheck::kStored);
+        CUDBSeriesTable table(&m_db, id, 0);
+        EXPECT_TRUE(table.OpenOrCreate(true, 0));
+        EXPECT_TRUE(table.AddFieldColumn("Close", kFieldTypeValue));
+        table.Close();
+        build.AddField({.name = "Close", .dataId = id});
+        return id;
+    }
     // A series of the periodicity with raw bar fields and its bars (open = high = low = close,
     // closes 10, 11, ..., volume 100).
     long addSeries(const std::string& ticker, std::int32_t period, const std::vector<foundation::DateTime>& dates,
                    long exchangeId = 0)
     {
-        const long id = portfoliorows::AddSeries(m_db, ticker, period, static_cast<std::int32_t>(exchangeId));
+        const long id = addCloseSeries(ticker, period, exchangeId);
         CUDBSeriesTable table(&m_db, id, 0);
         EXPECT_TRUE(table.OpenOrCreate(false, 0));
+        testsupport::PortfolioBuilder build(m_db);
         for (const char* column : {"Open", "High", "Low", "Volume", "Open Interest"}) {
             EXPECT_TRUE(table.AddFieldColumn(column, kFieldTypeValue));
-            portfoliorows::AddField(m_db, {.dataId = id, .name = column, .origin = kOriginRawData});
+            build.AddField({.name = column, .dataId = id});
         }
+        std::vector<testsupport::PortfolioBuilder::Bar> bars;
         double close = 10;
         for (const foundation::DateTime& date : dates) {
-            EXPECT_TRUE(m_db.UpdateSeriesBar(id, date, close, close, close, close, 100, 0));
+            bars.push_back({.date = date,
+                            .close = close,
+                            .open = close,
+                            .high = close,
+                            .low = close,
+                            .volume = 100,
+                            .openInterest = 0});
             close += 1;
         }
+        build.AddBars(id, bars);
         return id;
     }
     std::vector<std::string> titles() const { return m_host.boxes.Titles(); }

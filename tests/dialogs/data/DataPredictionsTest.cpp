@@ -38,12 +38,11 @@ protected:
     void SetUp() override
     {
         DataDialogFixture::SetUp();
-        m_series = portfoliorows::AddSeries(m_db, "ABC", foundation::kPeriodDaily);
+        m_series = addCloseSeries("ABC", foundation::kPeriodDaily);
     }
     long field(const std::string& name, short type = 30)
     {
-        return portfoliorows::AddField(m_db,
-                                       {.dataId = m_series, .name = name, .origin = kOriginRawData, .type = type});
+        return testsupport::PortfolioBuilder(m_db).AddField({.name = name, .dataId = m_series, .type = type});
     }
     // A prediction of the desired field (0: none).
     long prediction(const std::string& name, long desired, short processing = 0, std::uint32_t origin = 0)
@@ -102,7 +101,7 @@ protected:
 
 TEST_F(DataPredictionsTest, SeriesWithoutPredictionsShowsOneSpanningRow)
 {
-    field("Close");
+    field("Price"); // a raw field beside the series' own "Close", and no prediction
     CDataDialog dialog(m_programHost, m_series, 0, CDataSheet::kPredictionsPage, nullptr);
     dialogs::CDataPredictionsPage* page = dialog.Sheet().PredictionsPage();
     ASSERT_EQ(dialog.Sheet().ActivePage(), page) << "start page 3 is the predictions page";

@@ -174,7 +174,7 @@ TEST_F(DataSheetFromThePane, ClosingWithPendingEditsAsksWithoutCancel)
 
 TEST_F(DataSheetTest, MarketTypeNeedingSettingsAsksAndStoresOnlyOnYes)
 {
-    const long id = portfoliorows::AddSeries(m_db, "ESZ5", foundation::kPeriodDaily);
+    const long id = addCloseSeries("ESZ5", foundation::kPeriodDaily);
     CDataDialog dialog(m_host, id, 0, 0, nullptr);
     dialogs::CDataNamePage& page = *dialog.Sheet().NamePage();
     // A series without a market type is offered "Unknown" first.
@@ -196,8 +196,7 @@ TEST_F(DataSheetTest, ExchangeChangedToNoneNeverSaves)
 {
     const long exchange = m_db.GetDefaultExchangeId();
     ASSERT_NE(exchange, 0);
-    const long id =
-        portfoliorows::AddSeries(m_db, "ABC", foundation::kPeriodDaily, static_cast<std::int32_t>(exchange));
+    const long id = addCloseSeries("ABC", foundation::kPeriodDaily, exchange);
     CDataDialog dialog(m_host, id, 0, 0, nullptr);
     dialogs::CDataNamePage& page = *dialog.Sheet().NamePage();
     QComboBox* list = page.ExchangeList();
@@ -215,10 +214,12 @@ TEST_F(DataSheetTest, ExchangeChangedToNoneNeverSaves)
 
 TEST_F(DataSheetTest, FieldNoticesOfTheSeriesReloadTheFieldsPageOnce)
 {
-    const long id = portfoliorows::AddSeries(m_db, "ABC", foundation::kPeriodDaily);
-    const long other = portfoliorows::AddSeries(m_db, "XYZ", foundation::kPeriodDaily);
-    const long mine = portfoliorows::AddField(m_db, {.dataId = id, .name = "Average", .origin = kOriginFunction});
-    const long theirs = portfoliorows::AddField(m_db, {.dataId = other, .name = "Average", .origin = kOriginFunction});
+    const long id = addCloseSeries("ABC", foundation::kPeriodDaily);
+    const long other = addCloseSeries("XYZ", foundation::kPeriodDaily);
+    const long mine =
+        testsupport::PortfolioBuilder(m_db).AddField({.name = "Average", .dataId = id, .origin = kOriginFunction});
+    const long theirs =
+        testsupport::PortfolioBuilder(m_db).AddField({.name = "Average", .dataId = other, .origin = kOriginFunction});
     CDataDialog dialog(m_host, id, 0, dialogs::CDataSheet::kFieldsPage, nullptr);
     dialogs::CDataSheet& sheet = dialog.Sheet();
     dialogs::CDataFieldsPage& page = *sheet.FieldsPage();
@@ -315,7 +316,7 @@ TEST_F(DataSheetTest, AFailedRemovalIsReportedAndTheBarsStay)
 
 TEST_F(DataSheetTest, DiagnosticButtonsShowOnlyInTheDiagnosticMode)
 {
-    const long id = portfoliorows::AddSeries(m_db, "ABC", foundation::kPeriodDaily);
+    const long id = addCloseSeries("ABC", foundation::kPeriodDaily);
     for (bool diagnostic : {false, true}) {
         m_host.diagnostic = diagnostic;
         CDataDialog dialog(m_host, id, 0, 0, nullptr);
@@ -326,8 +327,8 @@ TEST_F(DataSheetTest, DiagnosticButtonsShowOnlyInTheDiagnosticMode)
 TEST_F(DataSheetTest, SheetsDrawForALookByEye)
 {
     // Pictures of the series and group pages in build/test-artifacts (under Xvfb as well).
-    const long id = portfoliorows::AddSeries(m_db, "ABC", foundation::kPeriodDaily);
-    portfoliorows::AddField(m_db, {.dataId = id, .name = "Average", .origin = kOriginFunction});
+    const long id = addCloseSeries("ABC", foundation::kPeriodDaily);
+    testsupport::PortfolioBuilder(m_db).AddField({.name = "Average", .dataId = id, .origin = kOriginFunction});
     std::filesystem::create_directories(testsupport::BuildDir() / "test-artifacts");
     auto save = [](QWidget& dialog, const std::string& name) {
         dialog.show();

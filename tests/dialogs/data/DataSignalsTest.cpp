@@ -113,7 +113,7 @@ TEST_F(DataSignalsTest, RowsComeBestReturnFirstWithBuyHoldAndStatuses)
     signal("Fresh", 2);              // waiting for processing
     signal("Broken", 2, 0x10000000); // processing failed
     signal("Fixed Output", 0, 0x80); // never listed
-    signal("Elsewhere", 0, 0, portfoliorows::AddSeries(m_db, "XYZ", foundation::kPeriodDaily));
+    signal("Elsewhere", 0, 0, addCloseSeries("XYZ", foundation::kPeriodDaily));
     signal("Never Analysed");
     analysis(slow, 0.12, 4, 0.5);
     analysis(fast, -0.02, 10.26, 0.25);
@@ -245,7 +245,7 @@ TEST_F(DataSignalsTest, FiguresStayCachedUntilANoticeAndDeletedFieldsLeaveAtTheN
     const long b = signal("B");
     analysis(a, 0.3, 1, 1);
     analysis(b, 0.2, 1, 1);
-    const long other = signal("Other", 0, 0, portfoliorows::AddSeries(m_db, "XYZ", foundation::kPeriodDaily));
+    const long other = signal("Other", 0, 0, addCloseSeries("XYZ", foundation::kPeriodDaily));
     CDataDialog dialog(m_host, m_series, 0, CDataSheet::kSignalsPage, nullptr);
     dialogs::CDataSheet& sheet = dialog.Sheet();
     dialogs::CDataSignalsGrid& grid = sheet.SignalsPage()->Grid();

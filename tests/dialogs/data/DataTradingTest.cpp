@@ -47,8 +47,8 @@ protected:
 
 TEST_F(DataTradingTest, ForexPipSizeIsTheTickSizeAndSpinsStayInBounds)
 {
-    const long id = portfoliorows::AddSeries(m_db, "EURUSD", 0x20001);
-    portfoliorows::AddField(m_db, {.dataId = id, .name = "Avg", .origin = kOriginFunction});
+    const long id = addCloseSeries("EURUSD", 0x20001);
+    testsupport::PortfolioBuilder(m_db).AddField({.name = "Avg", .dataId = id, .origin = kOriginFunction});
     CDataDialog dialog(m_host, id, 0, CDataSheet::kTradingPage, nullptr);
     CDataTradingPage& page = open(dialog);
     EXPECT_EQ(page.MarketTypeList()->itemText(0), "Unknown") << "offered while no type is stored";
@@ -95,7 +95,7 @@ TEST_F(DataTradingTest, ForexPipSizeIsTheTickSizeAndSpinsStayInBounds)
 
 TEST_F(DataTradingTest, IncompleteSettingsAskBeforeSavingAndNoKeepsTheEdits)
 {
-    const long id = portfoliorows::AddSeries(m_db, "ES", 0x20001);
+    const long id = addCloseSeries("ES", 0x20001);
     CDataDialog dialog(m_host, id, 0, CDataSheet::kTradingPage, nullptr);
     CDataTradingPage& page = open(dialog);
     choose(page, kMarketFutures);
@@ -114,7 +114,7 @@ TEST_F(DataTradingTest, IncompleteSettingsAskBeforeSavingAndNoKeepsTheEdits)
 // a double cannot hold, text, NaN and infinity are refused by name, and nothing is saved.
 TEST_F(DataTradingTest, EveryTradingNumberRefusesWhatCannotBeStored)
 {
-    const long id = portfoliorows::AddSeries(m_db, "EURUSD", 0x20001);
+    const long id = addCloseSeries("EURUSD", 0x20001);
     CDataDialog dialog(m_host, id, 0, CDataSheet::kTradingPage, nullptr);
     CDataTradingPage& page = open(dialog);
     dialog.show();

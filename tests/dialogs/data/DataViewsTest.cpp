@@ -23,7 +23,7 @@ protected:
     void SetUp() override
     {
         DataDialogFixture::SetUp();
-        m_series = portfoliorows::AddSeries(m_db, "ABC", 0x20001);
+        m_series = addCloseSeries("ABC", 0x20001);
         m_last = view("' LAST '", 1);
         m_sheet = view("Sheet", 0);
     }

@@ -33,6 +33,8 @@ constexpr long kRoot = CUDBGroupsSet::kTopGroupId;
 
 class GroupSheetTest : public datatest::DataDialogFixture {
 protected:
+    // By hand: the tests choose the order and a daily periodicity, and the facade's group
+    // notice would stand among the notices they compare.
     long addGroup(const std::string& name, long parent, long order = 1)
     {
         portfoliorows::Insert(m_db, "Groups & Portfolios",
@@ -44,8 +46,9 @@ protected:
     }
     long addMember(const std::string& ticker, long group, long exchange)
     {
-        const long id =
-            portfoliorows::AddSeries(m_db, ticker, foundation::kPeriodDaily, static_cast<std::int32_t>(exchange));
+        const long id = addCloseSeries(ticker, foundation::kPeriodDaily, exchange);
+        // By hand: the facade's membership flags the series for a group update, and the tests
+        // compare the series' "[Flags]".
         portfoliorows::Insert(m_db, "Data Groups", {{"Data ID", DbValue(id)}, {"Group ID", DbValue(group)}});
         return id;
     }
@@ -127,7 +130,7 @@ TEST_F(GroupSheetTest, TheDiagnosticModesTestsShowAndRemoveTheGroupsLastDate)
     std::vector<long> series;
     for (const char* ticker : {"AAA", "BBB"}) {
         series.push_back(addSeries(ticker, foundation::kPeriodDaily, days));
-        portfoliorows::Insert(m_db, "Data Groups", {{"Data ID", DbValue(series.back())}, {"Group ID", DbValue(group)}});
+        testsupport::PortfolioBuilder(m_db).AddToGroup(series.back(), group);
     }
     m_db.UpdateGroupDateRange(group, 0, 0, true, foundation::DateTime(0.0)); // as the data manager does
     {
@@ -329,7 +332,7 @@ TEST_F(GroupDisplayTest, CreatingAnAnalysisOfASignalAddsItsOutputsToTheDisplay)
     const long group = addGroup("Tech", kRoot);
     const long member = addSeries("AAA", foundation::kPeriodDaily,
                                   {foundation::DateTime(2024, 1, 2), foundation::DateTime(2024, 1, 3)});
-    portfoliorows::Insert(m_db, "Data Groups", {{"Data ID", DbValue(member)}, {"Group ID", DbValue(group)}});
+    testsupport::PortfolioBuilder(m_db).AddToGroup(member, group);
     m_db.CreateDefaultSignalAnalysisSettings();
     // The field model reaches the portfolio through the program's access.
     struct Access : fieldmodel::DatabaseAccess {

@@ -6,7 +6,6 @@
 #include "database/common/FieldTypes.h"
 #include "database/functiondb/MDBFunctionDefsTable.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBDataGroupsTable.h"
 #include "database/portfolio/tables/UDBFieldInputsTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "definitions/DefinitionCatalog.h"
@@ -19,6 +18,7 @@
 #include "dialogs/definitions/selection/FunctionDefSelectHandler.h"
 #include "dialogs/definitions/sheets/FunctionDefInputPage.h"
 #include "dialogs/definitions/sheets/FunctionDefNewNamePage.h"
+#include "support/PortfolioBuilder.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -38,17 +38,12 @@ protected:
         m_portfolio = m_pool->AcquirePortfolioDatabase("TESTP", kAcquireNoMessageBox | CUDBDatabase::kOpenCreate |
                                                                     CUDBDatabase::kOpenCheckSchema);
         ASSERT_NE(m_portfolio, nullptr);
-        const long series = m_portfolio->FindOrAddSeries("MSFT", 0x20001, true);
-        {
-            CUDBDataGroupsSet member(m_portfolio);
-            member.Open();
-            member.AddNew();
-            member.m_dataId = series;
-            member.m_groupId = 1; // the portfolio's top group
-            member.Update();
-        }
-        m_close = AddField("Close", kOriginRawData | kOriginPrimaryOutput, series, kFieldTypeValue);
-        // A signal on the close: the kind of field the tree offers first.
+        testsupport::PortfolioBuilder build(*m_portfolio);
+        const long series = build.AddSeries("MSFT");
+        build.AddToGroup(series, 1); // the portfolio's top group
+        m_close = build.AddField({.name = "Close", .dataId = series, .origin = kOriginRawData | kOriginPrimaryOutput});
+        // A signal on the close: the kind of field the tree offers first. Its definition id and
+        // input row are more than the facade's field description carries.
         m_cross =
             AddField("Cross", kOriginFunction | kOriginHasInputs | kOriginPrimaryOutput, series, kFieldTypeSignal, 2);
         CUDBFieldInputsSet row(m_portfolio);

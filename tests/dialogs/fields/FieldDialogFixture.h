@@ -17,6 +17,7 @@
 #include "fieldmodel/FieldModelFixture.h"
 #include "foundation/dao/DaoTableDef.h"
 #include "foundation/dao/KDBDatabase.h"
+#include "support/PortfolioBuilder.h"
 #include "support/RecordingChangeNotices.h"
 #include "support/RecordingCommands.h"
 #include "support/RecordingHelp.h"
@@ -74,21 +75,29 @@ protected:
         for (const char* column : {"Open", "High", "Low", "Close"})
             ASSERT_TRUE(table.AddFieldColumn(column, kFieldTypeValue));
         table.Close();
-        for (int i = 0; i < kBars; ++i) {
-            m_db.Execute("INSERT INTO " + kdb::Bracketed(CUDBSeriesTable::TableNameFor(m_series, 0)) +
-                             " ([Date], [Open], [High], [Low], [Close]) VALUES (?, ?, ?, ?, ?)",
-                         {foundation::DbValue(foundation::DateTime(2020, 1, 6) + static_cast<double>(i)),
-                          foundation::DbValue(Close(i) - 0.5), foundation::DbValue(Close(i) + 1.0),
-                          foundation::DbValue(Close(i) - 1.0), foundation::DbValue(Close(i))});
-        }
-        m_db.Execute("UPDATE [Data] SET [Start Date] = ?, [End Date] = ? WHERE [Data ID] = ?",
-                     {foundation::DbValue(foundation::DateTime(2020, 1, 6)),
-                      foundation::DbValue(foundation::DateTime(2020, 1, 6) + static_cast<double>(kBars - 1)),
-                      foundation::DbValue(static_cast<std::int32_t>(m_series))});
-        AddField("Date", kOriginRawData | kOriginPrimaryOutput, m_series, 0, kFieldTypeMarker);
+        AddRawField("Date", m_series, kFieldTypeMarker);
         for (const char* name : {"Open", "High", "Low"})
-            AddField(name, kOriginRawData | kOriginPrimaryOutput, m_series);
-        m_close = AddField("Close", kOriginRawData | kOriginPrimaryOutput, m_series);
+            AddRawField(name, m_series);
+        m_close = AddRawField("Close", m_series);
+        // Raw fields only, so the bars mark nothing; the read lock their writes take is granted
+        // meanwhile (the fixture's services refuse it).
+        std::vector<testsupport::PortfolioBuilder::Bar> bars;
+        for (int i = 0; i < kBars; ++i)
+            bars.push_back({.date = foundation::DateTime(2020, 1, 6) + static_cast<double>(i),
+                            .close = Close(i),
+                            .open = Close(i) - 0.5,
+                            .high = Close(i) + 1.0,
+                            .low = Close(i) - 1.0});
+        m_services.refuseRead = 0;
+        testsupport::PortfolioBuilder(m_db).AddBars(m_series, bars);
+        m_services.refuseRead = 1;
+    }
+
+    // A raw field of the series as the facade makes it (its column is the caller's); its id.
+    long AddRawField(const std::string& name, long dataId, short type = kFieldTypeValue)
+    {
+        return testsupport::PortfolioBuilder(m_db).AddField(
+            {.name = name, .dataId = dataId, .origin = kOriginRawData | kOriginPrimaryOutput, .type = type});
     }
 
     void TearDown() override

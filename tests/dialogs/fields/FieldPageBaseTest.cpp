@@ -47,7 +47,8 @@ TEST_F(FieldPageBaseTest, RegistryMakesOnlyRegisteredPagesAndTheSheetOwnsOnePerI
 
 TEST_F(FieldPageBaseTest, NameChecksGiveTheirMessages)
 {
-    const long other = AddField("Average", kOriginFunction | kOriginHasInputs | kOriginPrimaryOutput, m_series);
+    const long other = testsupport::PortfolioBuilder(m_db).AddField(
+        {.name = "Average", .dataId = m_series, .origin = kOriginFunction | kOriginHasInputs | kOriginPrimaryOutput});
     TestFieldSheet sheet(dialogs::PropertySheet::Mode::Tabbed, Context(), nullptr, m_close, 0, 0, 0);
     CFieldPage* page = sheet.Page(FieldPageId::EditName);
     struct Case {
@@ -83,10 +84,10 @@ TEST_F(FieldPageBaseTest, OutputCapacityFollowsTheFieldModelLimit)
     CFieldPage* page = sheet.Page(FieldPageId::EditName);
     // Five price fields exist; fill up to one below the limit with the new field's one output.
     for (int i = 5; i < dialogs::kMaxOtherFieldsOnData - 2; ++i)
-        AddField("F" + std::to_string(i), kOriginRawData | kOriginPrimaryOutput, m_series);
+        AddRawField("F" + std::to_string(i), m_series);
     sheet.GetFieldEdit()->m_fieldCountOnData = 0; // counted afresh
     EXPECT_TRUE(page->CheckOutputCapacity());
-    AddField("Last", kOriginRawData | kOriginPrimaryOutput, m_series);
+    AddRawField("Last", m_series);
     sheet.GetFieldEdit()->m_fieldCountOnData = 0;
     EXPECT_FALSE(page->CheckOutputCapacity());
     ASSERT_FALSE(m_boxes.Boxes().empty());

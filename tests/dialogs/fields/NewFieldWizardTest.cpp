@@ -186,7 +186,7 @@ TEST_F(NewFieldWizardPagesTest, RefusesASeriesThatHoldsTheMostFieldsAndOpensOneB
 {
     // Five price fields exist; the series may hold one more field than the others it holds.
     for (int i = 5; i < dialogs::kMaxOtherFieldsOnData - 1; ++i)
-        AddField("F" + std::to_string(i), kOriginRawData | kOriginPrimaryOutput, m_series);
+        AddRawField("F" + std::to_string(i), m_series);
     {
         CNewFieldSheet sheet(Context(), nullptr, m_series, 0, dialogs::kWizardCalculation);
         bool shown = false;
@@ -198,7 +198,7 @@ TEST_F(NewFieldWizardPagesTest, RefusesASeriesThatHoldsTheMostFieldsAndOpensOneB
         EXPECT_TRUE(shown);
         EXPECT_TRUE(m_boxes.Boxes().empty()) << ::testing::PrintToString(m_boxes.Titles());
     }
-    AddField("Last", kOriginRawData | kOriginPrimaryOutput, m_series);
+    AddRawField("Last", m_series);
     CNewFieldSheet sheet(Context(), nullptr, m_series, 0, dialogs::kWizardCalculation);
     bool shown = false;
     EXPECT_EQ(RunWizard(sheet,

@@ -6,6 +6,7 @@
 #include "dialogs/fields/prediction/PredictionTopology.h"
 #include "dialogs/fields/prediction/PredictionValueList.h"
 #include "fieldmodel/FieldModelFixture.h"
+#include "support/PortfolioBuilder.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -88,16 +89,17 @@ class PredictionValues : public fieldmodeltest::FieldModelTest {};
 
 TEST_F(PredictionValues, FourClassesInNameOrderWithoutOwnOutputs)
 {
-    const long acme = AddSeries("ACME");
-    const long other = AddSeries("OTHER");
-    AddField("Close", kOriginRawData, acme);
-    AddField("Average", kOriginFunction, acme);
-    const long own = AddField("Forecast", kOriginPrediction, acme);
-    AddField("Best Signal", kOriginOptimalSignal, acme, 0, kFieldTypeSignal);
-    AddField("An Older Forecast", kOriginPrediction, acme);
-    AddField("Note", kOriginRawData, acme, 0, kFieldTypeText); // text: never predicted
-    AddField("Open", kOriginRawData, other);
-    const long gone = AddField("Deleted", kOriginRawData, acme);
+    testsupport::PortfolioBuilder build(m_db);
+    const long acme = build.AddSeries("ACME");
+    const long other = build.AddSeries("OTHER");
+    build.AddField({.name = "Close", .dataId = acme});
+    build.AddField({.name = "Average", .dataId = acme, .origin = kOriginFunction});
+    const long own = build.AddField({.name = "Forecast", .dataId = acme, .origin = kOriginPrediction});
+    build.AddField({.name = "Best Signal", .dataId = acme, .origin = kOriginOptimalSignal, .type = kFieldTypeSignal});
+    build.AddField({.name = "An Older Forecast", .dataId = acme, .origin = kOriginPrediction});
+    build.AddField({.name = "Note", .dataId = acme, .type = kFieldTypeText}); // text: never predicted
+    build.AddField({.name = "Open", .dataId = other});
+    const long gone = build.AddField({.name = "Deleted", .dataId = acme});
     m_db.Execute("UPDATE [Fields] SET [Pending Update Type] = 3 WHERE [Field ID] = ?",
                  {foundation::DbValue(static_cast<std::int32_t>(gone))});
 
@@ -126,8 +128,9 @@ TEST_F(PredictionValues, FourClassesInNameOrderWithoutOwnOutputs)
 
 TEST_F(PredictionValues, AddInputDialogShowsTheFieldAndReturnsTheChosenPreprocessing)
 {
-    const long acme = AddSeries("ACME");
-    const long close = AddField("Close & Open", kOriginRawData, acme);
+    testsupport::PortfolioBuilder build(m_db);
+    const long acme = build.AddSeries("ACME");
+    const long close = build.AddField({.name = "Close & Open", .dataId = acme});
     struct Case {
         std::uint32_t given;
         int shown;
@@ -146,8 +149,8 @@ TEST_F(PredictionValues, AddInputDialogShowsTheFieldAndReturnsTheChosenPreproces
         dialog.accept();
         EXPECT_EQ(dialog.m_processingFlags, c.result) << c.given;
     }
-    const long group = AddGroup("Metals");
-    const long groupField = AddField("Index", kOriginRawData, 0, group);
+    const long group = build.AddGroup("Metals", 1);
+    const long groupField = build.AddField({.name = "Index", .groupId = group});
     CAddPredictionInputDialog dialog(groupField, 0, nullptr, &m_db);
     dialog.show();
     EXPECT_EQ(dialog.GetControls().dataLabel->text(), "Group:");

@@ -102,7 +102,7 @@ protected:
 
 TEST_F(SolutionDataPage, EntriesAreBoundToSelectedSeries)
 {
-    AddMember(m_series, 1);
+    testsupport::PortfolioBuilder(m_db).AddToGroup(m_series, 1);
     auto& page = Open({"MSFT", "IBM"});
     EXPECT_EQ(Lines(page.Entries()), (std::vector<std::string>{"MSFT = ", "IBM = "}));
     QTreeWidgetItem* series = SeriesItem(page);

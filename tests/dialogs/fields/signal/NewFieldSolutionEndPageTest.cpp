@@ -97,7 +97,7 @@ TEST_F(SolutionEndPage, MissingExternalDataAreNamedAndOptionsReachTheQuantiset)
 // edit: Cancel leaves the wizard's edit alone, OK brings the binding back and recomputes the page.
 TEST_F(SolutionEndPage, TheInputAssignmentSheetBindsDataOnlyWhenItEndsWithOk)
 {
-    AddMember(m_series, 1);
+    testsupport::PortfolioBuilder(m_db).AddToGroup(m_series, 1);
     auto& page = Open(true);
     page.ShowAdvanced(true);
     CSolutionEdit& solution = *m_sheet->GetFieldEdit()->GetSolutionEdit();

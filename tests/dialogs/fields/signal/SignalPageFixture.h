@@ -13,6 +13,7 @@
 #include "dialogs/fields/FieldSheet.h"
 #include "dialogs/fields/signal/SignalContexts.h"
 #include "foundation/dao/DaoRecordset.h"
+#include "support/PortfolioBuilder.h"
 
 #include <QDialog>
 
@@ -81,7 +82,8 @@ protected:
         EXPECT_TRUE(table.OpenOrCreate(false, 0));
         EXPECT_TRUE(table.AddFieldColumn(name, kFieldTypeValue));
         table.Close();
-        return AddField(name, kOriginRawData | kOriginPrimaryOutput, m_series, 0, type);
+        return testsupport::PortfolioBuilder(m_db).AddField(
+            {.name = name, .dataId = m_series, .origin = kOriginRawData | kOriginPrimaryOutput, .type = type});
     }
 
     // What the data manager does for new fields of the series: their columns are added and their

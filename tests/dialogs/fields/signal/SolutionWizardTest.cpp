@@ -48,8 +48,8 @@ protected:
                      {DbValue(foundation::DateTime(2020, 1, 6)),
                       DbValue(foundation::DateTime(2020, 1, 6) + static_cast<double>(kBars - 1)),
                       DbValue(static_cast<std::int32_t>(target))});
-        AddField("Date", kOriginRawData | kOriginPrimaryOutput, target, 0, kFieldTypeMarker);
-        m_targetClose = AddField("Close", kOriginRawData | kOriginPrimaryOutput, target);
+        AddRawField("Date", target, kFieldTypeMarker);
+        m_targetClose = AddRawField("Close", target);
         return target;
     }
 
@@ -96,7 +96,8 @@ TEST_F(SolutionWizardTest, ASolutionCreatedFromTheFunctionPageIsAppliedToTheSeri
     const long source = AddMovingAverage(average, 10, "Mean Close");
     ASSERT_NE(source, 0);
     const long target = AddTarget("BETA");
-    AddMember(m_series, 1); // the quantiset's source tree lists the portfolio's groups
+    // The quantiset's source tree lists the portfolio's groups.
+    testsupport::PortfolioBuilder(m_db).AddToGroup(m_series, 1);
 
     CNewFieldSheet wizard(Context(), nullptr, target, 0, dialogs::kWizardQuantiset);
     std::int32_t quantiset = 0;
