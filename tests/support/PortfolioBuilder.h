@@ -11,10 +11,13 @@
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/time/DateTime.h"
+#include "import/request/ImportRequest.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -136,6 +139,23 @@ public:
         }
         table.Close();
         return ids;
+    }
+
+    // A new series from a text file, imported into the group as the import manager runs a queued
+    // request (with the fields, bars and date range the import gives it). The ticker is the file's
+    // name before its extension; the services need a work directory. The series' id.
+    long ImportFile(const std::string& path, long groupId = 1)
+    {
+        CImportRequest request(groupId, &m_db);
+        EXPECT_TRUE(request.CreateForFiles({path}, false, 0)) << request.GetFirstError();
+        request.SetState(kRequestReady);
+        request.Run(0);
+        std::string ticker;
+        for (const char c : std::filesystem::path(path).stem().string())
+            ticker += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const std::vector<long> ids = m_db.FindSeriesIdsByTicker(ticker);
+        EXPECT_EQ(ids.size(), 1u) << path << " did not import one series " << ticker;
+        return ids.size() == 1 ? ids[0] : 0;
     }
 
 private:

@@ -7,14 +7,12 @@
 #include "dialogs/data/series/DataSignalsGrid.h"
 #include "dialogs/data/series/DataSignalsPage.h"
 #include "foundation/time/Period.h"
-#include "import/request/ImportRequest.h"
 #include "support/LocaleText.h"
 #include "support/ModelContract.h"
 
 #include <QLabel>
 #include <QPushButton>
 
-#include <cctype>
 
 namespace {
 
@@ -35,24 +33,15 @@ protected:
         // whose stored analysis the buy-and-hold row reads.
         m_series = importSeries("abc.csv", "Date,Open,High,Low,Close,Volume\n01/02/2003,10,11,9,10.5,1200\n"
                                            "01/03/2003,10.5,11,10,10.75,1500\n01/06/2003,10.75,12,10.5,11.125,900\n");
+        ASSERT_GT(m_series, 0) << ::testing::PrintToString(messages());
         m_date = m_db.FindSeriesFieldId(m_series, "Date", true);
         ASSERT_GT(m_date, 0);
         analysis(m_date, 0.05, 1, 1.0);
     }
-    // Imports the file through the import request; the series' ID.
+    // The series of the file, imported as the program imports it.
     long importSeries(const std::string& name, const std::string& text)
     {
-        CImportRequest request(1, &m_db);
-        EXPECT_TRUE(request.CreateForFiles({writeFile(name, text)}, false, 0)) << request.GetFirstError();
-        request.SetState(kRequestReady);
-        request.Run(0);
-        const std::string ticker = name.substr(0, name.find('.'));
-        std::string upper;
-        for (const char c : ticker)
-            upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        const auto ids = query("SELECT [Data ID] FROM [Data] WHERE [Ticker] = '" + upper + "'");
-        EXPECT_EQ(ids.size(), 1u) << ::testing::PrintToString(messages());
-        return ids.empty() ? 0 : std::stol(ids[0][0]);
+        return testsupport::PortfolioBuilder(m_db).ImportFile(writeFile(name, text));
     }
     long signal(const std::string& name, short processing = 0, std::uint32_t origin = 0, long dataId = 0)
     {
