@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 
 namespace foundation {
 
@@ -276,8 +277,14 @@ bool ZoneRuleAt(const std::string& zoneId, double utcMilliseconds, TimeZoneInfor
 
 bool ReadMachineTimeZone(TimeZoneInformation& rule, std::string& standardName)
 {
-    // Detected afresh on every call, so a change of the machine's zone is seen at once.
-    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::detectHostTimeZone());
+    // Detected afresh on every call, so a change of the machine's zone is seen at once. ICU detects
+    // into a buffer of its own, so a feed's worker and the main thread must not detect at once.
+    static std::mutex detection;
+    std::unique_ptr<icu::TimeZone> zone;
+    {
+        const std::lock_guard lock(detection);
+        zone.reset(icu::TimeZone::detectHostTimeZone());
+    }
     if (!zone)
         return false;
     icu::UnicodeString id;

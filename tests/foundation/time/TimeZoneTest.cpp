@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <thread>
 #include <utility>
 
 using foundation::DateTime;
@@ -452,6 +453,39 @@ TEST(SystemTimeZones, MachineZoneIsReadAfresh)
         exchange.m_zone = Rule(0, {}, {});
         EXPECT_NEAR(exchange.GetOffsetFromLocalTime() * 24.0, -9.0, 1.0 / 3600.0);
     }
+}
+
+// A feed's worker converts to an exchange's time while the main thread does: both read the
+// machine's zone at once, and each gets the whole of it. Without TZ the zone is detected from the
+// machine's own files, the path whose buffer the two would share.
+TEST(SystemTimeZones, TwoThreadsReadTheMachineZoneAtOnce)
+{
+    std::optional<std::string> tz;
+    if (const char* set = std::getenv("TZ"))
+        tz = set;
+    unsetenv("TZ");
+    tzset();
+    TimeZoneInformation alone;
+    std::string aloneName;
+    const bool read = foundation::ReadMachineTimeZone(alone, aloneName);
+    auto reads = [&] {
+        int whole = 0;
+        for (int i = 0; i < 200; ++i) {
+            TimeZoneInformation rule;
+            std::string name;
+            whole += foundation::ReadMachineTimeZone(rule, name) == read && name == aloneName && rule == alone;
+        }
+        return whole;
+    };
+    int workerReads = 0;
+    std::thread worker([&] { workerReads = reads(); });
+    const int mainReads = reads();
+    worker.join();
+    if (tz)
+        setenv("TZ", tz->c_str(), 1);
+    tzset();
+    EXPECT_EQ(mainReads, 200);
+    EXPECT_EQ(workerReads, 200);
 }
 
 // ---- agreement with the tz database -----------------------------------------------------------
