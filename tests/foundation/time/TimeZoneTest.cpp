@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -22,6 +23,7 @@
 #include <sstream>
 #include <thread>
 #include <utility>
+#include <vector>
 
 using foundation::DateTime;
 using foundation::SystemTime;
@@ -455,37 +457,59 @@ TEST(SystemTimeZones, MachineZoneIsReadAfresh)
     }
 }
 
-// A feed's worker converts to an exchange's time while the main thread does: both read the
-// machine's zone at once, and each gets the whole of it. Without TZ the zone is detected from the
-// machine's own files, the path whose buffer the two would share.
+// A feed's worker converts to an exchange's time while the main thread reads the machine's zone
+// another way: each pair of the program's ways into the machine's zone, run at once from two
+// threads, gives each thread the whole answer it gives alone. Without TZ the zone is detected from
+// the machine's own files, the path whose buffer the two would share.
 TEST(SystemTimeZones, TwoThreadsReadTheMachineZoneAtOnce)
 {
+    using Read = std::function<std::string()>;
+    const std::vector<std::pair<std::string, Read>> ways{
+        {"ReadMachineTimeZone",
+         [] {
+             TimeZoneInformation rule;
+             std::string name;
+             const bool read = foundation::ReadMachineTimeZone(rule, name);
+             return std::to_string(read) + name + std::to_string(rule.bias);
+         }},
+        {"CTimeZone::ReadCurrent",
+         [] {
+             CTimeZone zone;
+             const bool read = zone.ReadCurrent();
+             return std::to_string(read) + zone.m_standardName;
+         }},
+        {"LocalTimeToZoneTime",
+         [] {
+             DateTime utc;
+             const bool read = LocalTimeToZoneTime(DateTime(2024, 7, 1, 12, 0, 0), Rule(0, {}, {}), utc);
+             return std::to_string(read) + std::to_string(utc.Value());
+         }},
+    };
     std::optional<std::string> tz;
     if (const char* set = std::getenv("TZ"))
         tz = set;
     unsetenv("TZ");
     tzset();
-    TimeZoneInformation alone;
-    std::string aloneName;
-    const bool read = foundation::ReadMachineTimeZone(alone, aloneName);
-    auto reads = [&] {
-        int whole = 0;
-        for (int i = 0; i < 200; ++i) {
-            TimeZoneInformation rule;
-            std::string name;
-            whole += foundation::ReadMachineTimeZone(rule, name) == read && name == aloneName && rule == alone;
+    for (const auto& [workerName, workerRead] : ways)
+        for (const auto& [mainName, mainRead] : ways) {
+            const std::string workerAlone = workerRead();
+            const std::string mainAlone = mainRead();
+            auto whole = [](const Read& read, const std::string& alone) {
+                int count = 0;
+                for (int i = 0; i < 100; ++i)
+                    count += read() == alone;
+                return count;
+            };
+            int workerWhole = 0;
+            std::thread worker([&] { workerWhole = whole(workerRead, workerAlone); });
+            const int mainWhole = whole(mainRead, mainAlone);
+            worker.join();
+            EXPECT_EQ(workerWhole, 100) << workerName << " on the worker beside " << mainName;
+            EXPECT_EQ(mainWhole, 100) << mainName << " on the main thread beside " << workerName;
         }
-        return whole;
-    };
-    int workerReads = 0;
-    std::thread worker([&] { workerReads = reads(); });
-    const int mainReads = reads();
-    worker.join();
     if (tz)
         setenv("TZ", tz->c_str(), 1);
     tzset();
-    EXPECT_EQ(mainReads, 200);
-    EXPECT_EQ(workerReads, 200);
 }
 
 // ---- agreement with the tz database -----------------------------------------------------------
