@@ -209,6 +209,8 @@ bool CImportSheet::SetImportType(int kind)
     if (kind == m_request->GetWizardChoice() && kind != kKindUpdate)
         return true;
     m_request->SetWizardChoice(kind);
+    // A group update builds its tree here; the other kinds on their pages' Next.
+    forgetRequestTree();
     while (PageCount() > 1)
         RemoveImportPage(static_cast<CImportPage*>(Page(PageCount() - 1)));
 
@@ -262,9 +264,17 @@ bool CImportSheet::SetImportType(int kind)
     return true;
 }
 
+void CImportSheet::forgetRequestTree()
+{
+    // The request's tree is about to be replaced: no page may keep a node of the old one, which
+    // a Back followed by another Next (or the sheet's own end) would reach after it is gone.
+    m_textPage->ClearCurrentFile();
+    m_treePage->ReleaseTree();
+}
+
 bool CImportSheet::PrepareFileNodes()
 {
-    m_textPage->ClearCurrentFile();
+    forgetRequestTree();
     if (!m_request || !m_request->InitializeTree())
         return false;
     bool anyTarget = false;
@@ -275,6 +285,7 @@ bool CImportSheet::PrepareFileNodes()
 
 bool CImportSheet::PrepareDataSourceNode()
 {
+    forgetRequestTree();
     if (!m_request || !m_request->InitializeTree())
         return false;
     return m_request->CreateDataSourceNode(m_request->GetDatabase(), m_options.dataSourceType,

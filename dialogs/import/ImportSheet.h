@@ -171,6 +171,9 @@ public:
     const Options& State() const { return m_options; }
 
 private:
+    // Before the request's tree is replaced: the pages let go of its nodes.
+    void forgetRequestTree();
+
     std::unique_ptr<ImportWizardServices> m_ownServices;
     ImportWizardServices* m_services;
     DialogServices& m_dialogs;

@@ -213,8 +213,11 @@ CImportTextPage::CImportTextPage() : CImportPage(kPageCaption)
 
 void CImportTextPage::ClearCurrentFile()
 {
+    endProgress();
     m_files.clear();
     m_current = -1;
+    // Its attacher holds the node of the file last loaded.
+    m_validator.SetTestAttacher({});
 }
 
 CImportDataTreeNode* CImportTextPage::CurrentFile() const

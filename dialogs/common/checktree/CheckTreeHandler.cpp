@@ -126,16 +126,32 @@ CCheckTreeHandler::CCheckTreeHandler(DialogServices& dialogs, CheckTreeMenu menu
 CCheckTreeHandler::~CCheckTreeHandler()
 {
     // The items go with the tree; the nodes must not point at them afterwards.
-    if (m_tree && m_root) {
-        std::vector<CCheckTreeNode*> pending{m_root->m_firstChild};
-        while (!pending.empty()) {
-            CCheckTreeNode* node = pending.back();
-            pending.pop_back();
-            for (; node; node = node->m_next) {
-                node->m_treeItem = nullptr;
-                pending.push_back(node->m_firstChild);
-            }
+    unlinkNodes();
+}
+
+void CCheckTreeHandler::unlinkNodes()
+{
+    if (!m_tree || !m_root)
+        return;
+    std::vector<CCheckTreeNode*> pending{m_root->m_firstChild};
+    while (!pending.empty()) {
+        CCheckTreeNode* node = pending.back();
+        pending.pop_back();
+        for (; node; node = node->m_next) {
+            node->m_treeItem = nullptr;
+            pending.push_back(node->m_firstChild);
         }
+    }
+}
+
+void CCheckTreeHandler::ReleaseTree()
+{
+    unlinkNodes();
+    m_root = nullptr;
+    if (m_tree) {
+        m_updating = true;
+        m_tree->clear();
+        m_updating = false;
     }
 }
 
@@ -159,11 +175,19 @@ CheckTreeWidget* CCheckTreeHandler::CreateTree(QWidget* owner)
 void CCheckTreeHandler::InitTree(QWidget* owner, CCheckTreeNode* root)
 {
     m_owner = owner;
+    if (m_tree && m_root && m_root != root)
+        ReleaseTree();
     m_root = root;
     if (!m_tree)
         CreateTree(owner);
-    if (m_root && m_root->m_firstChild)
+    if (m_root && m_root->m_firstChild) {
         InsertTree();
+    } else {
+        // No items of an earlier tree are left to be clicked.
+        m_updating = true;
+        m_tree->clear();
+        m_updating = false;
+    }
     m_tree->show();
 }
 

@@ -56,7 +56,11 @@ public:
     // Makes the tree control as a child of the owner (before InitTree).
     CheckTreeWidget* CreateTree(QWidget* owner);
     CheckTreeWidget* Tree() const { return m_tree; }
+    // Shows the nodes below root; the nodes of an earlier root, which must still exist, are let go.
     void InitTree(QWidget* owner, CCheckTreeNode* root);
+    // Lets go of the nodes shown (before their owner destroys or replaces them): no node points at
+    // an item any more, no item at a node, and the handler keeps no root.
+    void ReleaseTree();
     void InsertTree();
 
     // The picture and icon of an item; the node an item shows.
@@ -95,6 +99,8 @@ protected:
 private:
     friend class CheckTreeWidget;
 
+    // Clears every shown node's link to its item.
+    void unlinkNodes();
     bool InsertNodes(CCheckTreeNode* first, QTreeWidgetItem* parent);
     void ExpandTree(CCheckTreeNode* node);
     void SetSubtreeState(QTreeWidgetItem* item, int state);
