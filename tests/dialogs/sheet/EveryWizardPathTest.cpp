@@ -187,9 +187,13 @@ protected:
                     c.fill(sheet, backs);
                 QPushButton* button = move == 'N' ? sheet.NextButton() : sheet.BackButton();
                 if (!Offered(button)) {
-                    if (!probe)
-                        result.problem =
-                            std::string(move == 'N' ? "Next" : "Back") + " not offered on " + Describe(sheet);
+                    // After a Back the user may have chosen what has fewer pages: the path ends there.
+                    const std::string what =
+                        std::string(move == 'N' ? "Next" : "Back") + " not offered on " + Describe(sheet);
+                    if (!probe && backs > 0)
+                        result.refusal = what + " after the choice made on the way back";
+                    else if (!probe)
+                        result.problem = what;
                     return false;
                 }
                 const std::size_t boxes = Dialogs().Boxes().size();
@@ -438,6 +442,40 @@ TEST_F(EveryWizardPath, TheNewFieldWizardOnEveryPathOfEachKind)
                                userpath::Click(type->Option(kind));
                        },
                        true});
+    }
+}
+
+// The same wizard with another kind chosen once the user has come back to the first page: the pages
+// of the first kind, kept by the sheet, must not reach what the first kind's edit held.
+TEST_F(EveryWizardPath, TheNewFieldWizardOnEveryPathWithAnotherKindAfterBack)
+{
+    const long tech = AddGroup("Tech");
+    ASSERT_GT(tech, 0);
+    const long abc = ImportTextSeries("ABC", "Date,Close\n01/06/2025,10\n01/07/2025,11\n01/08/2025,12\n", tech);
+    ASSERT_GT(abc, 0);
+    const auto open = Opens<dialogs::CNewFieldSheet>(
+        [this, abc, tech] { return ClickPortfolioRow(abc, tech) && Trigger(app::kCmdAddNewField); });
+    // Each kind, then the next one in the first page's list after a Back.
+    const std::vector<std::pair<int, int>> switches = {
+        {dialogs::kWizardAlert, dialogs::kWizardCalculation},
+        {dialogs::kWizardCalculation, dialogs::kWizardCommittee},
+        {dialogs::kWizardCommittee, dialogs::kWizardManual},
+        {dialogs::kWizardManual, dialogs::kWizardOptimalSignal},
+        {dialogs::kWizardOptimalSignal, dialogs::kWizardPrediction},
+        {dialogs::kWizardPrediction, dialogs::kWizardSignalAnalysis},
+        {dialogs::kWizardSignalAnalysis, dialogs::kWizardQuantiset},
+        {dialogs::kWizardQuantiset, dialogs::kWizardEntryExit},
+        {dialogs::kWizardEntryExit, dialogs::kWizardAlert},
+    };
+    for (const auto& [first, then] : switches) {
+        WalkEveryPath(
+            {"Add New Field, kind " + std::to_string(first) + ", then kind " + std::to_string(then) + " after a Back",
+             open,
+             [first, then](PropertySheet& sheet, int backs) {
+                 if (auto* type = dynamic_cast<dialogs::CNewFieldTypePage*>(sheet.ActivePage()))
+                     userpath::Click(type->Option(backs > 0 ? then : first));
+             },
+             true});
     }
 }
 
