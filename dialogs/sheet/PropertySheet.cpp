@@ -1,6 +1,7 @@
 #include "dialogs/sheet/PropertySheet.h"
 
 #include "dialogs/common/widgets/NumberEntry.h"
+#include "dialogs/common/widgets/TypedPicker.h"
 #include "dialogs/sheet/PropertyPage.h"
 
 #include <QHBoxLayout>
@@ -341,7 +342,8 @@ bool PropertySheet::LeaveActive()
 
 bool PropertySheet::EntriesAccepted(PropertyPage* page)
 {
-    return CheckNumberEntries(page, m_dialogs, windowTitle().toStdString());
+    // A date or time still typed counts as an entry: a refused one keeps the page, as Return does.
+    return CheckNumberEntries(page, m_dialogs, windowTitle().toStdString()) && CommitTypedPickers(page);
 }
 
 bool PropertySheet::CommitPages()

@@ -2,21 +2,30 @@
 // day-first English locale and in German: a whole date in the user's order is taken as typed, one
 // before the first or after the last bar is taken with its warning naming it, one that does not
 // exist is refused with a word and changes nothing; a typed time is stored as typed, with or
-// without its colons.
+// without its colons. A refused text stays in its picker, selected, after one box, whichever way
+// the picker is left (Return, Tab, a click on OK, Next, Finish or on another control), and the
+// window neither closes nor moves on; Escape lets it go with the window.
 
 #include "app/frame/ChartWindow.h"
 #include "app/frame/MainFrame.h"
+#include "app/frame/SpreadsheetWindow.h"
+#include "dialogs/common/daterange/DateRangeDialogs.h"
 #include "dialogs/common/widgets/TypedPicker.h"
 #include "dialogs/data/exchanges/ExchangePropertiesDialog.h"
 #include "dialogs/data/exchanges/ExchangeSelectionDialog.h"
+#include "dialogs/data/series/SplitAdjustSheet.h"
+#include "dialogs/data/series/SplitAdjustValuePage.h"
 #include "dialogs/optimisation/OptimizationRangeDialog.h"
 #include "userpath/UserPath.h"
 #include "views/charts/SeriesChartView.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
+#include "views/spreadsheet/SeriesGridModel.h"
+#include "views/spreadsheet/SeriesGridView.h"
 #include "views/viewdialogs/SeriesChartXAxisDialog.h"
 #include "views/viewdialogs/ViewSelectDialog.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -24,11 +33,17 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QRadioButton>
 #include <QTest>
+#include <QTimeEdit>
 
 #include <qcustomplot.h>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace typeddates {
 
@@ -68,21 +83,93 @@ protected:
     // Clicked into, all selected, typed, and left by Tab, as the user types a value.
     static void TypeAndTab(QWidget* picker, const QString& text)
     {
+        Type(picker, text);
+        QTest::keyClick(picker, Qt::Key_Tab);
+        Settle();
+    }
+    // Clicked into, all selected and typed; the picker not left.
+    static void Type(QWidget* picker, const QString& text)
+    {
         picker->setFocus(Qt::MouseFocusReason);
         QTest::keyClick(picker, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(picker, text);
-        QTest::keyClick(picker, Qt::Key_Tab);
+    }
+    // What the last key or click set going is done: a refusal is told once the focus has come
+    // where the user sent it.
+    static void Settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+    // A way of leaving a picker.
+    struct Way {
+        std::string name;
+        std::function<void()> leave;
+    };
+    static std::vector<Way> WaysOut(QWidget* picker, const std::vector<QAbstractButton*>& buttons, QWidget* other)
+    {
+        std::vector<Way> ways{{"Return", [picker] { QTest::keyClick(picker, Qt::Key_Return); }},
+                              {"Tab", [picker] { QTest::keyClick(picker, Qt::Key_Tab); }}};
+        for (QAbstractButton* button : buttons)
+            ways.push_back({"a click on " + button->text().toStdString(), [button] { userpath::Click(button); }});
+        // Into a picker's text, where a click lands that neither steps it nor opens its calendar.
+        QWidget* target = qobject_cast<QAbstractSpinBox*>(other) ? other->findChild<QLineEdit*>() : other;
+        ways.push_back(
+            {"a click on " + other->objectName().toStdString() + " " + other->metaObject()->className(),
+             [target] { QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center()); }});
+        return ways;
+    }
+    // Every way out of the picker with a text it refuses: the box once, the text still there,
+    // selected and with the focus, the value as it was, and the window open where it was.
+    void ExpectEveryWayKeepsTheText(QWidget& window, QDateTimeEdit* picker, const QString& typed,
+                                    const std::string& box, const std::vector<Way>& ways,
+                                    const std::function<bool()>& where)
+    {
+        for (const Way& way : ways) {
+            SCOPED_TRACE(typed.toStdString() + " left by " + way.name);
+            const size_t boxes = Dialogs().Boxes().size();
+            const QDateTime value = picker->dateTime();
+            Type(picker, typed);
+            way.leave();
+            Settle();
+            EXPECT_EQ(Dialogs().Boxes().size(), boxes + 1);
+            EXPECT_EQ(BoxSince(boxes), box);
+            EXPECT_EQ(picker->text(), typed);
+            EXPECT_EQ(picker->findChild<QLineEdit*>()->selectedText(), typed);
+            EXPECT_TRUE(picker->hasFocus());
+            EXPECT_EQ(picker->dateTime(), value);
+            EXPECT_TRUE(window.isVisible());
+            EXPECT_TRUE(where());
+        }
+    }
+    // Escape on the refused text: no box, and the window goes without storing.
+    void ExpectEscapeLetsItGo(QWidget& window, QDateTimeEdit* picker, const QString& typed)
+    {
+        SCOPED_TRACE(typed.toStdString() + " left by Escape");
+        const size_t boxes = Dialogs().Boxes().size();
+        Type(picker, typed);
+        QTest::keyClick(picker, Qt::Key_Escape);
+        Settle();
+        EXPECT_EQ(Dialogs().Boxes().size(), boxes);
+        EXPECT_FALSE(window.isVisible());
     }
 
     app::ChartWindow* OpenChart(long series)
     {
+        return Open<app::ChartWindow>(series, views::CPortfolioTreeWindow::kCmdDisplayChartDialog);
+    }
+    // The pane's command for a window of the series, its fields as the view offers them.
+    template <class Window> Window* Open(long series, int command)
+    {
         const userpath::DialogWatch fields = WhenOpens<CViewSelectDialog>(
             [](CViewSelectDialog& dialog) { userpath::Click(dialog.OkButton()); }, std::chrono::seconds(5));
-        EXPECT_TRUE(ChoosePaneMenuItem(series, 1, views::CPortfolioTreeWindow::kCmdDisplayChartDialog));
-        app::ChartWindow* window = nullptr;
+        EXPECT_TRUE(ChoosePaneMenuItem(series, 1, command));
+        Window* window = nullptr;
         EXPECT_TRUE(userpath::WaitFor([&] {
             for (QMdiSubWindow* sub : Frame().MdiArea()->subWindowList())
-                if (auto* found = qobject_cast<app::ChartWindow*>(sub->widget()))
+                if (auto* found = qobject_cast<Window*>(sub->widget()))
                     window = found;
             return window != nullptr;
         }));
@@ -173,12 +260,18 @@ void TypedInTheUsersLocale::TypeDateRows(QDateEdit* start, QDateEdit* end)
         EXPECT_EQ(BoxSince(boxes), expected.toStdString());
         EXPECT_EQ(Dialogs().Boxes().size(), boxes + (box.empty() ? 0 : 1));
         EXPECT_EQ(picker->date(), row.shown) << picker->text().toStdString();
-        EXPECT_EQ(picker->text(), InPickerForm(format, row.shown.day(), row.shown.month(), row.shown.year()));
+        // A refused text stays to be corrected; a taken one shows the date taken.
+        EXPECT_EQ(picker->text(), box == "refused"
+                                      ? typed
+                                      : InPickerForm(format, row.shown.day(), row.shown.month(), row.shown.year()));
     };
     for (const DateRow& row : kStartRows)
         run(start, row, QDate(2023, 2, 1));
+    // The last row's refused text is corrected before the other picker is clicked into.
+    TypeAndTab(start, InPickerForm(format, 1, 2, 2023));
     for (const DateRow& row : kEndRows)
         run(end, row, QDate(2023, 3, 1));
+    TypeAndTab(end, InPickerForm(format, 1, 3, 2023));
 }
 
 // Chart > Select Date Range...: the rows, then a range typed and OK, which the chart shows.
@@ -275,6 +368,7 @@ TEST_P(TypedInTheUsersLocale, AnExchangeTimeTypedWithOrWithoutColonsIsStoredAsTy
         const std::string name = "Typed " + std::to_string(++n);
         std::string told;
         bool stayedOpen = false;
+        QString shown;
         const userpath::DialogWatch list =
             WhenOpens<dialogs::CExchangeSelectionDialog>([&](dialogs::CExchangeSelectionDialog& exchanges) {
                 const userpath::DialogWatch properties =
@@ -282,14 +376,17 @@ TEST_P(TypedInTheUsersLocale, AnExchangeTimeTypedWithOrWithoutColonsIsStoredAsTy
                         userpath::TypeInto(dialog.NameEdit(), QString::fromStdString(name));
                         ASSERT_EQ(dialog.OpenEdit(1)->time(), QTime(9, 30, 0));
                         // Nothing copied to the other days.
-                        Dialogs().QueueAnswer(dialogs::DialogServices::Answer::No);
+                        if (!*row.box)
+                            Dialogs().QueueAnswer(dialogs::DialogServices::Answer::No);
                         const size_t boxes = Dialogs().Boxes().size();
                         TypeAndTab(dialog.OpenEdit(1), QString::fromLatin1(row.typed));
                         for (size_t i = boxes; i < Dialogs().Boxes().size(); ++i)
                             if (Dialogs().Boxes()[i].title == "Invalid Time")
                                 told = Dialogs().Boxes()[i].title + ": " + Dialogs().Boxes()[i].text;
                         userpath::Click(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok));
+                        Settle();
                         stayedOpen = dialog.isVisible();
+                        shown = dialog.OpenEdit(1)->text();
                         if (stayedOpen)
                             dialog.reject();
                     });
@@ -301,11 +398,157 @@ TEST_P(TypedInTheUsersLocale, AnExchangeTimeTypedWithOrWithoutColonsIsStoredAsTy
         EXPECT_TRUE(list.Ran());
         ASSERT_TRUE(WaitUntilIdle());
         EXPECT_EQ(told, row.box);
-        EXPECT_FALSE(stayedOpen);
-        EXPECT_EQ(
-            ReadNumber("SELECT CAST(ROUND([Open Time:1] * 86400) AS INTEGER) FROM Exchanges WHERE Name = ?", name),
-            row.seconds);
+        // A refused time keeps the dialog open with the text to correct; Cancel then stores nothing.
+        const bool refused = *row.box != 0;
+        EXPECT_EQ(stayedOpen, refused);
+        if (refused)
+            EXPECT_EQ(shown, QString::fromLatin1(row.typed));
+        EXPECT_EQ(ReadNumber("SELECT count(*) FROM Exchanges WHERE Name = ?", name), refused ? 0 : 1);
+        if (!refused)
+            EXPECT_EQ(
+                ReadNumber("SELECT CAST(ROUND([Open Time:1] * 86400) AS INTEGER) FROM Exchanges WHERE Name = ?", name),
+                row.seconds);
     }
+}
+
+// The hosts of the pickers, each opened as the user opens it, with a date or time that does not
+// exist typed and the picker left every way: the text stays, one box, the window stays; Escape
+// lets it go and nothing is stored.
+TEST_P(TypedInTheUsersLocale, ARefusedDateStaysInEveryHostWhicheverWayItIsLeft)
+{
+    const long id = ImportTextSeries("DAYS", FirstQuarterBars());
+    ASSERT_NE(id, 0);
+    const auto impossibleDate = [](const QDateTimeEdit* picker) {
+        return InPickerForm(picker->displayFormat(), 31, 2, 2023);
+    };
+    const auto refusal = [](const QDateTimeEdit* picker, const QString& typed) {
+        return ("Invalid Date: " + typed + " is not a date. Type a date as " +
+                dialogs::PickerFormText(picker->displayFormat()) + ".")
+            .toStdString();
+    };
+    const std::string bars = "SELECT count(*), sum([Close]) FROM \"Data Series:" + std::to_string(id) + "\"";
+    const std::string barsBefore = ReadRow(bars, "");
+    std::vector<std::string> hosts;
+
+    // Chart > Select Date Range...: OK, or a click into the size.
+    app::ChartWindow* window = OpenChart(id);
+    ASSERT_NE(window, nullptr);
+    QDate startBefore, startAfter;
+    const userpath::DialogWatch range = WhenOpens<CSeriesChartXAxisDialog>([&](CSeriesChartXAxisDialog& dialog) {
+        const auto& c = dialog.GetControls();
+        startBefore = c.startDate->date();
+        const QString typed = impossibleDate(c.startDate);
+        ExpectEveryWayKeepsTheText(dialog, c.startDate, typed, refusal(c.startDate, typed),
+                                   WaysOut(c.startDate, {userpath::ButtonNamed(dialog, "OK")}, c.sizeEdit),
+                                   [] { return true; });
+        // Corrected (as typed whole again) before the user goes on to the other date.
+        TypeAndTab(c.startDate, InPickerForm(c.startDate->displayFormat(), 1, 2, 2023));
+        const QString wrongEnd = InPickerForm(c.endDate->displayFormat(), 31, 4, 2023);
+        ExpectEveryWayKeepsTheText(dialog, c.endDate, wrongEnd, refusal(c.endDate, wrongEnd),
+                                   WaysOut(c.endDate, {userpath::ButtonNamed(dialog, "OK")}, c.startDate),
+                                   [] { return true; });
+        TypeAndTab(c.endDate, InPickerForm(c.endDate->displayFormat(), 1, 3, 2023));
+        ExpectEscapeLetsItGo(dialog, c.startDate, typed);
+        hosts.push_back("Select Date Range");
+    });
+    SelectDateRange(window->View(), range);
+    const userpath::DialogWatch reopened = WhenOpens<CSeriesChartXAxisDialog>([&](CSeriesChartXAxisDialog& dialog) {
+        startAfter = dialog.GetControls().startDate->date();
+        dialog.reject();
+    });
+    SelectDateRange(window->View(), reopened);
+    EXPECT_EQ(startAfter, startBefore);
+
+    // Data > Define Exchanges > Add New...: OK, or a click into the name.
+    const userpath::DialogWatch list =
+        WhenOpens<dialogs::CExchangeSelectionDialog>([&](dialogs::CExchangeSelectionDialog& exchanges) {
+            const userpath::DialogWatch properties =
+                WhenOpens<dialogs::CExchangePropertiesDialog>([&](dialogs::CExchangePropertiesDialog& dialog) {
+                    userpath::TypeInto(dialog.NameEdit(), "Refused");
+                    QTimeEdit* open = dialog.OpenEdit(1);
+                    ExpectEveryWayKeepsTheText(
+                        dialog, open, "25:00:00", "Invalid Time: 25:00:00 is not a time. Type a time as hh:mm:ss.",
+                        WaysOut(open, {dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)},
+                                dialog.NameEdit()),
+                        [] { return true; });
+                    ExpectEscapeLetsItGo(dialog, open, "25:00:00");
+                    hosts.push_back("Exchange Properties");
+                });
+            userpath::Click(userpath::ButtonNamed(exchanges, "Add New"));
+            EXPECT_TRUE(properties.Ran());
+            userpath::Click(userpath::ButtonNamed(exchanges, "Done"));
+        });
+    ASSERT_TRUE(Trigger(app::kCmdDefineExchanges));
+    EXPECT_TRUE(list.Ran());
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(ReadNumber("SELECT count(*) FROM Exchanges WHERE Name = ?", "Refused"), 0);
+
+    // Adjust For Stock Split...: Next, or a click into the new shares; the page stays the first.
+    const userpath::DialogWatch split = WhenOpens<dialogs::CSplitAdjustSheet>([&](dialogs::CSplitAdjustSheet& wizard) {
+        dialogs::CSplitAdjustValuePage* page = wizard.ValuePage();
+        ASSERT_TRUE(page->ManualRadio()->isChecked());
+        QDateTimeEdit* last = page->LastDateEdit();
+        const QString typed = impossibleDate(last);
+        ExpectEveryWayKeepsTheText(wizard, last, typed, refusal(last, typed),
+                                   WaysOut(last, {wizard.NextButton()}, page->NewSharesEdit()),
+                                   [&] { return wizard.ActivePage() == page; });
+        ExpectEscapeLetsItGo(wizard, last, typed);
+        hosts.push_back("Stock Split Adjustment");
+    });
+    ASSERT_TRUE(ChoosePaneMenuItem(id, 1, views::CPortfolioTreeWindow::kCmdSplitAdjust));
+    EXPECT_TRUE(split.Ran());
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(ReadRow(bars, ""), barsBefore);
+
+    // The spreadsheet's Remove Data...: OK, or a click into the other picker.
+    app::SpreadsheetWindow* sheet =
+        Open<app::SpreadsheetWindow>(id, views::CPortfolioTreeWindow::kCmdDisplaySpreadsheet);
+    ASSERT_NE(sheet, nullptr);
+    CSeriesGridView& grid = sheet->View();
+    ASSERT_TRUE(userpath::WaitFor([&] { return !grid.IsLoading(); }));
+    const userpath::DialogWatch remove =
+        WhenOpens<dialogs::CRemoveDateRangeDialog>([&](dialogs::CRemoveDateRangeDialog& dialog) {
+            const auto& c = dialog.GetControls();
+            const QString typed = impossibleDate(c.startDate);
+            ExpectEveryWayKeepsTheText(dialog, c.startDate, typed, refusal(c.startDate, typed),
+                                       WaysOut(c.startDate, {userpath::ButtonNamed(dialog, "OK")}, c.endDate),
+                                       [] { return true; });
+            ExpectEscapeLetsItGo(dialog, c.startDate, typed);
+            hosts.push_back("Remove Data");
+        });
+    grid.setCurrentIndex(grid.Model().index(3, 0));
+    grid.BuildContextMenu(3, 0);
+    EXPECT_FALSE(grid.RunCommand(CSeriesGridView::kCmdRemoveData));
+    EXPECT_TRUE(remove.Ran());
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(ReadRow(bars, ""), barsBefore);
+
+    // The new-prediction wizard's Training Range...: Done, or a click into the end; the text
+    // corrected at last, and the range kept is the corrected one.
+    userpath::PredictionAnswers answers;
+    userpath::PredictionAnswers::Range training;
+    training.more = [&](dialogs::COptimizationRangeDialog& dialog) {
+        const auto& c = dialog.GetControls();
+        const QString typed = impossibleDate(c.startDate);
+        ExpectEveryWayKeepsTheText(dialog, c.startDate, typed, refusal(c.startDate, typed),
+                                   WaysOut(c.startDate, {userpath::ButtonNamed(dialog, "Done")}, c.endDate),
+                                   [] { return true; });
+        TypeAndTab(c.startDate, InPickerForm(c.startDate->displayFormat(), 9, 1, 2023));
+        TypeAndTab(c.endDate, InPickerForm(c.endDate->displayFormat(), 24, 3, 2023));
+        hosts.push_back("Training Range");
+    };
+    answers.range = training;
+    const long field = MakePrediction(id, answers);
+    ASSERT_NE(field, 0);
+    ASSERT_TRUE(WaitUntilIdle());
+    const QDate zero(1899, 12, 30);
+    EXPECT_EQ(ReadRow("SELECT CAST([Start Date] AS INTEGER), CAST([End Date] AS INTEGER) FROM [Field Optimization] "
+                      "WHERE [Field ID] = ?",
+                      std::to_string(field)),
+              std::to_string(zero.daysTo(QDate(2023, 1, 9))) + "|" + std::to_string(zero.daysTo(QDate(2023, 3, 24))));
+
+    EXPECT_EQ(hosts, (std::vector<std::string>{"Select Date Range", "Exchange Properties", "Stock Split Adjustment",
+                                               "Remove Data", "Training Range"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, TypedInTheUsersLocale, testing::Values("en_GB", "de_DE"),

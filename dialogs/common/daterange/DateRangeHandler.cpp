@@ -208,7 +208,12 @@ void CDateRangeHandler::CreateControls(QWidget* host)
     if (HasFlag(kDateRangeSizeControls)) {
         c.sizeEdit = new QLineEdit(host);
         c.sizeEdit->setObjectName("size");
-        QObject::connect(c.sizeEdit, &QLineEdit::editingFinished, c.sizeEdit, [this] { HandleSizeControlChange(); });
+        // Only a size the user typed is read on leaving: the size the handler wrote (rounded, as
+        // "1.33" quarters) read back would move the range, and drop a date still being typed.
+        QObject::connect(c.sizeEdit, &QLineEdit::editingFinished, c.sizeEdit, [this] {
+            if (m_controls.sizeEdit->isModified())
+                HandleSizeControlChange();
+        });
         c.sizeUp = new QToolButton(host);
         c.sizeUp->setArrowType(Qt::UpArrow);
         QObject::connect(c.sizeUp, &QToolButton::clicked, c.sizeUp, [this] { OnSizeSpin(1); });

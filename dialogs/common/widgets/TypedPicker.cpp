@@ -1,11 +1,14 @@
 #include "dialogs/common/widgets/TypedPicker.h"
 
+#include <QApplication>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QWheelEvent>
 
@@ -330,6 +333,7 @@ template <class Base> void TypedPicker<Base>::StartTyping()
 
 template <class Base> void TypedPicker<Base>::StopTyping()
 {
+    m_leftRefused = false;
     if (!m_typing)
         return;
     m_typing = false;
@@ -393,17 +397,77 @@ template <class Base> TypingOutcome TypedPicker<Base>::Finish(End end)
         read.refusal = text + QStringLiteral(" is outside what this field takes, ") + lowest + QStringLiteral(" to ") +
                        highest + QStringLiteral(".");
     }
-    if (end == End::Revert) {
-        StopTyping();
-        if (onRefused)
-            onRefused(caption, read.refusal);
+    if (end == End::Leave) {
+        m_leftRefused = true;
         return Outcome::Refused;
     }
+    m_leftRefused = false;
     if (onRefused)
         onRefused(caption, read.refusal);
     this->setFocus(Qt::OtherFocusReason);
     this->lineEdit()->selectAll();
     return Outcome::Refused;
+}
+
+namespace {
+
+// Waits for the mouse button that took the focus to come up: the click's command (OK, Next,
+// Cancel) runs on the release, and only after it is the refusal told.
+class ReleaseWatch : public QObject {
+public:
+    explicit ReleaseWatch(std::function<void()> released) : m_released(std::move(released)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease && QGuiApplication::mouseButtons() == Qt::NoButton) {
+            QMetaObject::invokeMethod(
+                this, [this] { Done(); }, Qt::QueuedConnection);
+            qApp->removeEventFilter(this);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void Done()
+    {
+        m_released();
+        deleteLater();
+    }
+    std::function<void()> m_released;
+};
+
+} // namespace
+
+template <class Base> void TypedPicker<Base>::CheckLeftAfterRelease()
+{
+    QPointer<QWidget> self(this);
+    auto check = [this, self] {
+        if (self)
+            CheckLeft();
+    };
+    if (QGuiApplication::mouseButtons() == Qt::NoButton) {
+        QMetaObject::invokeMethod(this, check, Qt::QueuedConnection);
+        return;
+    }
+    auto* watch = new ReleaseWatch(check);
+    watch->setParent(this);
+    qApp->installEventFilter(watch);
+}
+
+template <class Base> void TypedPicker<Base>::CheckLeft()
+{
+    if (!m_leftRefused || !m_typing)
+        return;
+    // The click closed the window (Cancel) or turned the picker off: the text goes with it.
+    if (!this->isVisible() || !this->isEnabled()) {
+        DiscardTyping();
+        return;
+    }
+    // A window the click opened over this one is answered first; the host's OK tells it later.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this->window())
+        return;
+    Finish(End::Keep);
 }
 
 template <class Base> void TypedPicker<Base>::keyPressEvent(QKeyEvent* event)
@@ -422,8 +486,9 @@ template <class Base> void TypedPicker<Base>::keyPressEvent(QKeyEvent* event)
             return;
         }
         if (key == Qt::Key_Escape) {
+            // The typed text goes, and the Escape on to the window, which cancels as everywhere.
             DiscardTyping();
-            event->accept();
+            event->ignore();
             return;
         }
         static_cast<QObject*>(this->lineEdit())->event(event);
@@ -443,6 +508,13 @@ template <class Base> void TypedPicker<Base>::keyPressEvent(QKeyEvent* event)
 
 template <class Base> void TypedPicker<Base>::focusInEvent(QFocusEvent* event)
 {
+    if (m_typing) {
+        // Back to a text still typed (a refused one): the toolkit's own focus-in would show the
+        // value again.
+        static_cast<QObject*>(this->lineEdit())->event(event);
+        QWidget::focusInEvent(event);
+        return;
+    }
     Base::focusInEvent(event);
     // Tabbed into, the whole text is selected, as a date is typed whole.
     const Qt::FocusReason reason = event->reason();
@@ -453,9 +525,16 @@ template <class Base> void TypedPicker<Base>::focusInEvent(QFocusEvent* event)
 template <class Base> void TypedPicker<Base>::focusOutEvent(QFocusEvent* event)
 {
     // A popup (a menu) or another window taking the focus leaves the typing as it is.
+    // Otherwise the text is read; a refused one stays as typed, and is told once the focus has
+    // come where the user sent it (never from inside this change of focus).
+    // The check is the user's leaving only: the program moving the focus on (another picker's
+    // refusal taking it back) leaves the text for OK to refuse, and two refusals never take turns.
     const Qt::FocusReason reason = event->reason();
-    if (m_typing && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
-        Finish(End::Revert);
+    const bool userLeft = reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason ||
+                          reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    if (m_typing && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason &&
+        Finish(End::Leave) == Outcome::Refused && userLeft)
+        CheckLeftAfterRelease();
     if (m_typing) {
         // Keep the typed text: the toolkit's own focus-out would put the value back.
         static_cast<QObject*>(this->lineEdit())->event(event);

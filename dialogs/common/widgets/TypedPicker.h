@@ -48,6 +48,9 @@ QString PickerFormText(const QString& format);
 // types, deletes or pastes turns the picker into a plain text edit until the typing ends (focus
 // out, Return, Tab, an arrow step, the calendar): the text is then read whole and either taken as
 // typed or refused with a word. The arrows, the wheel and the calendar step and pick as before.
+// A refused text is never put back, whichever way the picker is left: it stays, selected, with the
+// focus, after one box, and the host's OK, Next, Finish or Back refuses to go on (CommitTyping).
+// Only Escape (which goes on to the window, as Cancel) or the host setting a value lets it go.
 //
 // A typed value outside the picker's limits is refused naming them, unless the host takes such
 // values itself (onOutsideLimits), as the date-range controls do with their own message.
@@ -80,14 +83,20 @@ protected:
     void fixup(QString& input) const override;
 
 private:
-    // How a typing ends: where the focus is left, whether a refusal reverts.
-    enum class End { Keep, Revert };
+    // How a typing ends: a refusal is told at once (Keep) or left to what the leaving click does
+    // (Leave: the button's own commit tells it, or CheckLeft does once the click is over).
+    enum class End { Keep, Leave };
     Outcome Finish(End end);
     void StartTyping();
     void StopTyping();
+    // After a click that took the focus from a refused text: told, and the focus back, unless the
+    // click's own command has told it or let it go (Cancel closed the window).
+    void CheckLeft();
+    void CheckLeftAfterRelease();
     PickerKind Kind() const;
 
     bool m_typing = false;
+    bool m_leftRefused = false; // left by a click with a refused text, not yet told
 };
 
 // Every picker of the page tells its refusals through the function (a page's boxes).

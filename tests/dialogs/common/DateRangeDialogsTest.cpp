@@ -128,6 +128,7 @@ TEST(DateRangeDialogs, ArrowsAndSizeControls)
 
     // 2 typed into the size edit, then the unit changed: the number counts in the new unit.
     c.sizeEdit->setText("2");
+    c.sizeEdit->setModified(true); // as typed
     emit c.sizeEdit->editingFinished();
     EXPECT_EQ(c.endDate->date(), QDate(2004, 1, 16));
     c.unitCombo->setCurrentIndex(c.unitCombo->findText("Months"));
@@ -298,6 +299,7 @@ TEST_F(DateRangeBars, BarsSizeMovesTheEndFirstThenTheStart)
     EXPECT_EQ(c.sizeEdit->text(), "6");
 
     c.sizeEdit->setText("10");
+    c.sizeEdit->setModified(true); // as typed
     emit c.sizeEdit->editingFinished();
     EXPECT_EQ(DayText(dialog.m_selectedStart), DayText(days[5]));
     EXPECT_EQ(DayText(dialog.m_selectedEnd), DayText(days[14])) << "the end moves forward first";
@@ -306,6 +308,7 @@ TEST_F(DateRangeBars, BarsSizeMovesTheEndFirstThenTheStart)
     c.lastButton->click();
     EXPECT_EQ(c.sizeEdit->text(), "15");
     c.sizeEdit->setText("8");
+    c.sizeEdit->setModified(true); // as typed
     emit c.sizeEdit->editingFinished();
     EXPECT_EQ(DayText(dialog.m_selectedStart), DayText(days[12])) << "at the last date the start moves";
     EXPECT_EQ(DayText(dialog.m_selectedEnd), DayText(days[19]));
@@ -313,6 +316,7 @@ TEST_F(DateRangeBars, BarsSizeMovesTheEndFirstThenTheStart)
 
     // More bars than the data hold stop at the first row.
     c.sizeEdit->setText("40");
+    c.sizeEdit->setModified(true); // as typed
     emit c.sizeEdit->editingFinished();
     EXPECT_EQ(DayText(dialog.m_selectedStart), DayText(days[0]));
     EXPECT_EQ(c.sizeEdit->text(), "20");

@@ -5,6 +5,7 @@
 #include "dialogs/common/selection/SelectionDialogs.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/common/widgets/NumberEntry.h"
+#include "dialogs/common/widgets/TypedPicker.h"
 #include "dialogs/correlation/CorrAnalysisSheet.h"
 #include "dialogs/correlation/CorrFieldsPage.h"
 #include "dialogs/correlation/CorrOptionsPage.h"
@@ -15,14 +16,18 @@
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDateEdit>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
 #include <QTableView>
+#include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -545,5 +550,182 @@ TEST_F(CorrelationWizardUse, OneFieldNameOfAGroupStartsFromCloseAndAddsItFromEve
     EXPECT_EQ(offered, "Close");
     EXPECT_EQ(listed, (std::vector<std::string>{"%Change in ACME:Close", "%Change in BETA:Close"}));
 }
+
+} // namespace
+
+namespace {
+
+// The wizard in the locale of the parameter (a day-first English one, German).
+class CorrelationWizardInLocale : public CorrelationWizardUse, public testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override
+    {
+        m_previous = QLocale();
+        QLocale::setDefault(QLocale(QString::fromLatin1(GetParam())));
+        CorrelationWizardUse::SetUp();
+    }
+    void TearDown() override
+    {
+        CorrelationWizardUse::TearDown();
+        QLocale::setDefault(m_previous);
+    }
+    // What the last key or click set going is done (a refusal is told once the focus has come
+    // where the user sent it).
+    static void Settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+    // The stored range of the analysed Close: start and end as dates.
+    std::pair<QDate, QDate> StoredRange(long series)
+    {
+        const long close = ReadNumber("SELECT [Field ID] FROM [Fields] WHERE [Data ID] = ? AND [Name] = 'Close'",
+                                      std::to_string(series));
+        const std::string range = ReadRow("SELECT CAST([Start Date] AS INTEGER), CAST([End Date] AS INTEGER) FROM "
+                                          "[Field Correlation] WHERE [Field ID] = ?",
+                                          std::to_string(close));
+        if (range.empty())
+            return {};
+        const QDate zero(1899, 12, 30);
+        return {zero.addDays(std::stol(range.substr(0, range.find('|')))),
+                zero.addDays(std::stol(range.substr(range.find('|') + 1)))};
+    }
+    QLocale m_previous;
+};
+
+// ACME's n-th weekday bar from Monday 6 January 2025 (0 the first).
+QDate AcmeBar(int n)
+{
+    QDate day(2025, 1, 6);
+    for (int i = 0; i < n; ++i)
+        day = day.addDays(day.dayOfWeek() == 5 ? 3 : 1);
+    return day;
+}
+
+// A size refused, then a size the page takes typed and the field left: the range moves to it,
+// and what the page shows is the range the analysis stores.
+TEST_P(CorrelationWizardInLocale, AfterARefusedSizeACorrectedOneMovesTheRangeThatIsStored)
+{
+    const long acme = ImportAcme();
+    ASSERT_GT(acme, 0);
+    QDate shownStart, shownEnd;
+    std::vector<std::string> steps;
+    Analyze(acme, 1, "ACME", [&](CCorrAnalysisSheet& sheet, dialogs::CCorrOptionsPage& options) {
+        const auto& c = options.GetControls();
+        ASSERT_EQ(c.endDate->date(), AcmeBar(59));
+        const size_t boxes = Dialogs().Boxes().size();
+        userpath::TypeInto(c.sizeEdit, "abc");
+        EXPECT_TRUE(userpath::Click(sheet.FinishButton()));
+        Settle();
+        ASSERT_EQ(Dialogs().Boxes().size(), boxes + 1);
+        EXPECT_EQ(sheet.ActivePage(), &options);
+        steps.push_back("refused");
+        // Each size typed after the refusal, left by Tab or by a click into a date: the range
+        // follows it, in bars and in weeks.
+        const auto leaveByTab = [&] { QTest::keyClick(c.sizeEdit, Qt::Key_Tab); };
+        // Into a date's text, where a click lands that does not step or open the calendar.
+        const auto clickInto = [](QWidget* picker) {
+            QLineEdit* text = picker->findChild<QLineEdit*>();
+            QTest::mouseClick(text, Qt::LeftButton, Qt::NoModifier, text->rect().center());
+        };
+        const auto leaveByClick = [&] { clickInto(c.endDate); };
+        const auto leaveIntoStart = [&] { clickInto(c.startDate); };
+        struct Row {
+            const char* unit;
+            int size;
+            QDate start;
+        };
+        const Row rows[] = {{"Bars", 20, AcmeBar(40)},
+                            {"Bars", 30, AcmeBar(30)},
+                            {"Weeks", 4, AcmeBar(59).addDays(-27)},
+                            {"Weeks", 6, AcmeBar(59).addDays(-41)}};
+        for (const Row& row : rows)
+            for (const auto& leave : {std::function<void()>(leaveByTab), std::function<void()>(leaveByClick),
+                                      std::function<void()>(leaveIntoStart)}) {
+                SCOPED_TRACE(std::to_string(row.size) + " " + row.unit);
+                ASSERT_TRUE(userpath::ChooseItem(c.unitCombo, row.unit));
+                userpath::TypeInto(c.sizeEdit, "abc");
+                EXPECT_TRUE(userpath::Click(sheet.FinishButton()));
+                Settle();
+                userpath::TypeInto(c.sizeEdit, QString::number(row.size));
+                leave();
+                Settle();
+                EXPECT_EQ(c.startDate->date(), row.start);
+                EXPECT_EQ(c.endDate->date(), AcmeBar(59));
+                EXPECT_EQ(c.sizeEdit->text(), QString::number(row.size));
+            }
+        EXPECT_EQ(Dialogs().Boxes().size(), boxes + 1 + std::size(rows) * 3);
+        shownStart = c.startDate->date();
+        shownEnd = c.endDate->date();
+        EXPECT_TRUE(userpath::Click(sheet.FinishButton()));
+        steps.push_back("finished");
+    });
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(steps, (std::vector<std::string>{"refused", "finished"}));
+    EXPECT_EQ(StoredRange(acme), std::make_pair(shownStart, shownEnd));
+}
+
+// A date that does not exist typed into the range and the picker left every way: the text stays,
+// selected, after one box, and the wizard stays on the page; Escape ends it storing nothing.
+TEST_P(CorrelationWizardInLocale, ARefusedDateKeepsTheOptionsPageWhicheverWayItIsLeft)
+{
+    const long acme = ImportAcme();
+    ASSERT_GT(acme, 0);
+    const userpath::PortfolioSnapshot before = SnapshotPortfolio();
+    std::vector<std::string> left;
+    bool closed = false;
+    Analyze(acme, 1, "ACME", [&](CCorrAnalysisSheet& sheet, dialogs::CCorrOptionsPage& options) {
+        const auto& c = options.GetControls();
+        QDateEdit* picker = c.startDate;
+        QString typed = picker->displayFormat();
+        typed.replace("dd", "31").replace("MM", "02").replace("yyyy", "2025");
+        const std::string box = "Invalid Date: " + typed.toStdString() + " is not a date. Type a date as " +
+                                dialogs::PickerFormText(picker->displayFormat()).toStdString() + ".";
+        const auto type = [&] {
+            picker->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(picker, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(picker, typed);
+        };
+        const std::vector<std::pair<std::string, std::function<void()>>> ways = {
+            {"Return", [&] { QTest::keyClick(picker, Qt::Key_Return); }},
+            {"Tab", [&] { QTest::keyClick(picker, Qt::Key_Tab); }},
+            {"Finish", [&] { userpath::Click(sheet.FinishButton()); }},
+            {"Back", [&] { userpath::Click(sheet.BackButton()); }},
+            {"a click into the size",
+             [&] { QTest::mouseClick(c.sizeEdit, Qt::LeftButton, Qt::NoModifier, c.sizeEdit->rect().center()); }}};
+        for (const auto& [name, leave] : ways) {
+            SCOPED_TRACE(name);
+            const size_t boxes = Dialogs().Boxes().size();
+            const QDate value = picker->date();
+            type();
+            leave();
+            Settle();
+            ASSERT_EQ(Dialogs().Boxes().size(), boxes + 1);
+            EXPECT_EQ(Dialogs().Boxes().back().title + ": " + Dialogs().Boxes().back().text, box);
+            EXPECT_EQ(picker->text(), typed);
+            EXPECT_EQ(picker->findChild<QLineEdit*>()->selectedText(), typed);
+            EXPECT_TRUE(picker->hasFocus());
+            EXPECT_EQ(picker->date(), value);
+            EXPECT_TRUE(sheet.isVisible());
+            EXPECT_EQ(sheet.ActivePage(), &options);
+            left.push_back(name);
+        }
+        const size_t boxes = Dialogs().Boxes().size();
+        type();
+        QTest::keyClick(picker, Qt::Key_Escape);
+        Settle();
+        EXPECT_EQ(Dialogs().Boxes().size(), boxes);
+        closed = !sheet.isVisible();
+    });
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(left, (std::vector<std::string>{"Return", "Tab", "Finish", "Back", "a click into the size"}));
+    EXPECT_TRUE(closed) << "Escape ends the wizard";
+    EXPECT_TRUE(userpath::SameTables(before, SnapshotPortfolio()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, CorrelationWizardInLocale, testing::Values("en_GB", "de_DE"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 } // namespace
