@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+namespace deletedwindows {
 namespace {
 
 using Answer = dialogs::DialogServices::Answer;
@@ -147,3 +148,4 @@ INSTANTIATE_TEST_SUITE_P(WindowsAndDeleters, DeletedSeriesWindows,
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 } // namespace
+} // namespace deletedwindows
