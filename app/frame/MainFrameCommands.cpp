@@ -803,6 +803,12 @@ void CMainFrame::ShowAllHelpTopics(QWidget* owner)
         contexts->ShowAllTopics(owner ? owner : this);
 }
 
+bool CMainFrame::HasWelcomeVideo() const
+{
+    CHelpContextManager* contexts = const_cast<CMainFrame*>(this)->ReadyHelpContexts();
+    return contexts && contexts->HasWelcomeVideo();
+}
+
 void CMainFrame::PlayWelcomeVideo(QWidget* owner)
 {
     if (CHelpContextManager* contexts = ReadyHelpContexts())
