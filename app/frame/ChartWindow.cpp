@@ -1,6 +1,8 @@
 #include "app/frame/ChartWindow.h"
 
+#include "database/common/ChangeFlags.h"
 #include "database/common/UserSettingKeys.h"
+#include "database/portfolio/UDBDatabase.h"
 #include "foundation/AppServices.h"
 #include "import/manager/ImportManager.h"
 #include "views/charts/SeriesChartDoc.h"
@@ -47,6 +49,8 @@ void ChartWindow::ApplyPendingUpdates()
     for (const ViewNotices::Notice& n : m_notices.Take()) {
         switch (n.kind) {
         case ViewNotices::Notice::kSeries:
+            if ((n.series.flags & kChangeRemoved) && n.series.dataId != 0 && n.series.dataId == doc.GetDataId())
+                m_seriesRemoved = true;
             doc.OnSeriesChanged(n.series);
             break;
         case ViewNotices::Notice::kField:
@@ -56,6 +60,19 @@ void ChartWindow::ApplyPendingUpdates()
             if (n.id == doc.GetDataId())
                 doc.OnSignalFieldChanged(static_cast<int>(n.other));
             break;
+        }
+    }
+    // The chart's own series is deleted: the window goes whatever fields it shows (a signal of the
+    // series is no field of it). Not while a dialog of the chart runs; the next pass closes it.
+    if (m_seriesRemoved && doc.GetDialogGuard() == 0) {
+        m_seriesRemoved = false;
+        CUDBDatabase* db = doc.GetDatabase();
+        if (db && !db->SeriesExists(doc.GetDataId())) {
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+                sub->close();
+            else
+                close();
+            return;
         }
     }
     if (m_view->ApplyPendingUpdates() == ChartUpdateResult::kEmpty) {

@@ -305,8 +305,10 @@ public:
     void ShowOptionsSheet() override { m_frame.RunCommand(kCmdOptions); }
     void ResizeForHelpPanel(int helpId) override
     {
-        m_frame.RunCommand(kCmdResizeForHelpPanel);
-        m_app.WinHelp(static_cast<unsigned long>(helpId), COrvantaApp::kHelpContext);
+        // The frame makes room for the help panel only once the panel opened: a topic that is not
+        // found leaves the frame as it was (and as the workspace keeps it).
+        if (m_app.WinHelp(static_cast<unsigned long>(helpId), COrvantaApp::kHelpContext))
+            m_frame.RunCommand(kCmdResizeForHelpPanel);
     }
 
 private:
@@ -363,6 +365,26 @@ void FrameHosts::Show(CMainFrame& frame, int page)
                                                       : CWelcomeDialog::StartMode::Normal);
         dialog->SetBuildText(QString::fromStdString(AppSettings::GetBuildText(false)));
         dialog->SetWelcomeVideoPlayer([&frame](QWidget* owner) { frame.PlayWelcomeVideo(owner); });
+        // As the Help menu: only what is installed here is offered.
+        dialog->SetEntryOffered([this, &frame](int code) {
+            switch (code) {
+            case CWelcomeDialog::kPageWelcomeVideo:
+                return frame.HasWelcomeVideo();
+            case CWelcomeDialog::kPageTutorials:
+            case CWelcomeDialog::kResultWhatsNew:
+            case CWelcomeDialog::kResultTutorialBasics:
+            case CWelcomeDialog::kResultTutorialInterface:
+            case CWelcomeDialog::kResultTutorialSignals:
+            case CWelcomeDialog::kResultTutorialAdvanced:
+                return m_app.HasHelpFile();
+            case CWelcomeDialog::kResultProductSite:
+                return frame.IsCommandEnabled(kCmdVisitProductSite);
+            case CWelcomeDialog::kResultMakerSite:
+                return frame.IsCommandEnabled(kCmdVisitMakerSite);
+            default:
+                return true;
+            }
+        });
         // The frame carries the result out after the current event, as every posted request.
         QObject::connect(dialog, &CWelcomeDialog::resultPosted, &frame,
                          [&frame](int item) { frame.PostFrameMessage(kFrameWelcomeResult, item); });

@@ -149,6 +149,8 @@ public:
     void UpdateCommandStates();
     // What a command does; true when the frame handled it.
     bool RunCommand(int id);
+    // Whether RunCommand would run the command now.
+    bool IsCommandEnabled(int id) const;
 
     // ---- notifications ----
     void AddNotificationWindow(CNotificationWindow* window);
@@ -211,6 +213,7 @@ public:
     bool HasHelpFor(const std::string& topic);
     void ShowAllHelpTopics(QWidget* owner);
     void PlayWelcomeVideo(QWidget* owner);
+    bool HasWelcomeVideo() const;
     CHelpContextManager* HelpContexts() const { return m_helpContexts.get(); }
     bool LoadWorkspace();
     bool SaveWorkspace();
@@ -294,7 +297,6 @@ private:
     void LayoutStatusBar(bool withProgress);
     void ApplyPaneSizes();
     void InstallHandlers();
-    bool IsCommandEnabled(int id) const;
     bool IsCommandChecked(int id) const;
     void OnImportTick();
     void OnTrayCheck();

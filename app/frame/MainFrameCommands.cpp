@@ -47,6 +47,7 @@
 #include "import/manager/ImportManager.h"
 #include "views/charts/SeriesChartView.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
+#include "views/spreadsheet/SeriesGridView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -108,6 +109,16 @@ bool IsEditCommand(int id)
 {
     return id == kCmdEditCut || id == kCmdEditCopy || id == kCmdEditPaste;
 }
+
+// The spreadsheet that has the focus itself (not a cell editor of it, whose text the keys edit), for
+// Copy and Paste; Cut stays the pane's, as a spreadsheet offers it only on cells that take values.
+CSeriesGridView* FocusedSpreadsheet(int id)
+{
+    return id == kCmdEditCopy || id == kCmdEditPaste ? qobject_cast<CSeriesGridView*>(QApplication::focusWidget())
+                                                     : nullptr;
+}
+static_assert(kCmdEditCopy == CSeriesGridView::kCmdCopy && kCmdEditCut == CSeriesGridView::kCmdCut &&
+              kCmdEditPaste == CSeriesGridView::kCmdPaste);
 
 // The frame beside the help panel takes this share of the screen width.
 constexpr int kHelpLayoutPercent = 70;
@@ -251,7 +262,10 @@ void CMainFrame::InstallHandlers()
     for (int id : {kCmdExportData, kCmdViewToday, kCmdSelectDisplayDate, kCmdViewNextDay, kCmdViewPreviousDay,
                    kCmdEditCut, kCmdEditCopy, kCmdEditPaste})
         m_handlers[id] = [this, id] {
-            if (PortfolioPane* pane = PortfolioPaneWindow())
+            // The edit commands serve the window that has the focus: a spreadsheet, or the pane.
+            if (CSeriesGridView* sheet = FocusedSpreadsheet(id))
+                sheet->RunCommand(id);
+            else if (PortfolioPane* pane = PortfolioPaneWindow())
                 pane->Tree().RunCommand(PortfolioPaneCommandOf(id));
         };
     m_handlers[kCmdResizeForHelpPanel] = [this] { ResizeForHelpPanel(); };
@@ -339,6 +353,8 @@ bool CMainFrame::IsCommandEnabled(int id) const
     if (!m_interfaceReady && !info->whileNotReady)
         return false;
     const ProcessingControl& processing = m_app.Processing();
+    if (CSeriesGridView* sheet = FocusedSpreadsheet(id))
+        return sheet->IsCommandEnabled(id);
     if (const int paneCommand = PortfolioPaneCommandOf(id)) {
         PortfolioPane* pane = PortfolioPaneWindow();
         if (!pane || !m_app.IsWorkDirectoryOpen() || !m_app.Pool())
@@ -785,6 +801,12 @@ void CMainFrame::ShowAllHelpTopics(QWidget* owner)
 {
     if (CHelpContextManager* contexts = ReadyHelpContexts())
         contexts->ShowAllTopics(owner ? owner : this);
+}
+
+bool CMainFrame::HasWelcomeVideo() const
+{
+    CHelpContextManager* contexts = const_cast<CMainFrame*>(this)->ReadyHelpContexts();
+    return contexts && contexts->HasWelcomeVideo();
 }
 
 void CMainFrame::PlayWelcomeVideo(QWidget* owner)

@@ -230,6 +230,12 @@ bool CHelpContextManager::HasVideos(const std::string& name) const
                                   [&](const CHelpEntry* entry) { return installed.count(entry) != 0; });
 }
 
+bool CHelpContextManager::HasWelcomeVideo() const
+{
+    const CHelpEntry* topic = FindEntry(kWelcomeTopic);
+    return topic && InstalledVideos().count(topic) != 0;
+}
+
 const std::unordered_set<const CHelpEntry*>& CHelpContextManager::InstalledVideos() const
 {
     if (m_installedVideos)

@@ -104,6 +104,8 @@ public:
     // Whether a topic of the context (empty name: of the whole tree) has its video installed. The
     // video folder is looked at once per help list: the commands ask on every update of their state.
     bool HasVideos(const std::string& name) const;
+    // Whether the welcome video (the topic PlayWelcomeVideo plays) is installed.
+    bool HasWelcomeVideo() const;
     // Depth first from the root: a node, its children, then its following siblings.
     const CHelpEntry* FindEntry(const std::string& name) const;
     std::string VideoDirectory() const { return m_installDirectory + kVideoFolder; }

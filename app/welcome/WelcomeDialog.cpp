@@ -119,20 +119,26 @@ void CWelcomeDialog::ShowPage(int page)
     case kPageAbout:
         AddMenu(m_bodyRect, kMenuFont, 1, kAboutRows, false);
         AddMenuEntry(0, QStringLiteral("View Authors"), kPageAuthors, 0, 11);
-        AddMenuEntry(0, QStringLiteral("Visit Orvanta Web Site"), kResultProductSite, 0, 12);
-        AddMenuEntry(0, QStringLiteral("Visit Brelwick Web Site"), kResultMakerSite, 0, 13);
+        Offer(QStringLiteral("Visit Orvanta Web Site"), kResultProductSite, 12);
+        Offer(QStringLiteral("Visit Brelwick Web Site"), kResultMakerSite, 13);
         AddMenuEntry(0, QStringLiteral("Return to Program"), kResultReturn, 0, 14);
         break;
     case kPageAuthors:
         AddMenu(m_bodyRect, kMenuFont, 1, kAboutRows, false);
         AddMenuEntry(0, QStringLiteral("Return to About"), kResultReturn, 0, 14);
         break;
-    case kPageWelcome:
+    case kPageWelcome: {
         AddMenu(m_bodyRect, kLargeMenuFont, 1, kWelcomeRows, false);
-        AddMenuEntry(0, QStringLiteral("Welcome Video"), kPageWelcomeVideo, 0, 1);
-        AddMenuEntry(0, QStringLiteral("Step-by-Step Tutorials"), kPageTutorials, 0, 2);
-        AddMenuEntry(0, QStringLiteral("What's New in v%1?").arg(QLatin1String(kVersion)), kResultWhatsNew, 0, 3);
-        AddMenuEntry(0, QStringLiteral("Start Working"), kStartWorkingEntry, 0, 4);
+        // The entries that are offered stand one under the other from the top row.
+        int row = 1;
+        const auto next = [&](const QString& text, int code) {
+            if (Offer(text, code, row))
+                ++row;
+        };
+        next(QStringLiteral("Welcome Video"), kPageWelcomeVideo);
+        next(QStringLiteral("Step-by-Step Tutorials"), kPageTutorials);
+        next(QStringLiteral("What's New in v%1?").arg(QLatin1String(kVersion)), kResultWhatsNew);
+        next(QStringLiteral("Start Working"), kStartWorkingEntry);
         if (m_cameFromSplash) {
             const int lineHeight = QFontMetrics(MenuFont(kSmallMenuFont)).height();
             AddMenu(QRect(m_bodyRect.left(), m_bodyRect.bottom() + 1 - lineHeight, m_bodyRect.width(), lineHeight),
@@ -140,6 +146,7 @@ void CWelcomeDialog::ShowPage(int page)
             AddMenuEntry(1, QStringLiteral("Change Startup Behavior"), kResultStartupOptions, 0, 0);
         }
         break;
+    }
     case kPageWelcomeVideo:
         if (m_playWelcomeVideo)
             m_playWelcomeVideo(this);
@@ -147,10 +154,10 @@ void CWelcomeDialog::ShowPage(int page)
         return;
     case kPageTutorials:
         AddMenu(m_bodyRect, kMenuFont, 1, kTutorialRows, false);
-        AddMenuEntry(0, QStringLiteral("Learning the Basics"), kResultTutorialBasics, 0, 1);
-        AddMenuEntry(0, QStringLiteral("Using the Interface"), kResultTutorialInterface, 0, 2);
-        AddMenuEntry(0, QStringLiteral("Creating Trading Signals"), kResultTutorialSignals, 0, 3);
-        AddMenuEntry(0, QStringLiteral("Using Advanced Features"), kResultTutorialAdvanced, 0, 4);
+        Offer(QStringLiteral("Learning the Basics"), kResultTutorialBasics, 1);
+        Offer(QStringLiteral("Using the Interface"), kResultTutorialInterface, 2);
+        Offer(QStringLiteral("Creating Trading Signals"), kResultTutorialSignals, 3);
+        Offer(QStringLiteral("Using Advanced Features"), kResultTutorialAdvanced, 4);
         AddMenuEntry(0,
                      m_openingPage == kPageTutorials ? QStringLiteral("Return to Program")
                                                      : QStringLiteral("Return to the Welcome Menu"),
@@ -163,6 +170,14 @@ void CWelcomeDialog::ShowPage(int page)
     }
     LayoutMenus();
     update();
+}
+
+bool CWelcomeDialog::Offer(const QString& text, int code, int row)
+{
+    if (!IsEntryOffered(code))
+        return false;
+    AddMenuEntry(0, text, code, 0, row);
+    return true;
 }
 
 void CWelcomeDialog::FinishSplash()

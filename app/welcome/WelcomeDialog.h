@@ -63,6 +63,10 @@ public:
     void SetBuildText(const QString& text) { m_buildText = text; }
     // Plays the welcome video with this window as owner (the help-context manager's).
     void SetWelcomeVideoPlayer(std::function<void(QWidget*)> player) { m_playWelcomeVideo = std::move(player); }
+    // Whether the entry of a page or result code opens something here (a video, the help file, a
+    // web address): an entry that would open nothing is left out. Unset: every entry is offered.
+    void SetEntryOffered(std::function<bool(int code)> offered) { m_entryOffered = std::move(offered); }
+    bool IsEntryOffered(int code) const { return !m_entryOffered || m_entryOffered(code); }
     // Ends the splash as its timer would.
     void FinishSplash();
 
@@ -79,6 +83,8 @@ protected:
 private:
     void PostResult(int resultCode);
     void MakePictures();
+    // Adds the entry to the first menu when it is offered; whether it was.
+    bool Offer(const QString& text, int code, int row);
 
     CDib m_banner;
     CDib m_emblem;
@@ -97,4 +103,5 @@ private:
     StartMode m_startMode = StartMode::Normal;
     QString m_buildText;
     std::function<void(QWidget*)> m_playWelcomeVideo;
+    std::function<bool(int)> m_entryOffered;
 };

@@ -59,6 +59,10 @@ long CUDBDatabase::SaveDataView(const database::DataViewSave& view)
 {
     return foundation::GuardedOr(0L, [&] {
         WriteLock lock(*this);
+        // A view belongs to its series: none is written for a series that is gone, whichever
+        // window or path asks (a chart left open, the views recorded when the program ends).
+        if (!SeriesExists(view.dataId))
+            return 0L;
         CDaoSavepoint step(*this, "save_data_view");
         long id = 0;
         {

@@ -7,6 +7,7 @@
 // window neither closes nor moves on; Escape lets it go with the window.
 
 #include "app/frame/ChartWindow.h"
+#include "app/frame/FrameCommands.h"
 #include "app/frame/MainFrame.h"
 #include "app/frame/SpreadsheetWindow.h"
 #include "dialogs/common/daterange/DateRangeDialogs.h"

@@ -752,6 +752,13 @@ void CSeriesGridView::keyPressEvent(QKeyEvent* event)
         Paste(QApplication::clipboard()->text().toStdString());
         return;
     }
+    // The table's own copy takes the current cell alone: the keys copy the selected block as the
+    // menus do, in the form a paste reads back.
+    if (event->matches(QKeySequence::Copy)) {
+        RunCommand(kCmdCopy);
+        event->accept();
+        return;
+    }
     QTableView::keyPressEvent(event);
 }
 

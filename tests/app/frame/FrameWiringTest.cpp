@@ -89,9 +89,12 @@ TEST_F(FrameWiring, ClosingTheViewsPrunesTheOldLastViews)
     CDatabaseManager& pool = *m_program->App().Pool();
     CUDBDatabase* portfolio = pool.AcquirePortfolioDatabase("TEST", kAcquireNoMessageBox);
     ASSERT_NE(portfolio, nullptr);
+    // Views belong to a series that exists.
+    const long series = testsupport::PortfolioBuilder(*portfolio).AddSeries("VWA");
     const auto addView = [&](short restoreOrder) {
-        EXPECT_NE(portfolio->SaveDataView({.dataId = 1, .name = "' LAST '", .source = 1, .restoreOrder = restoreOrder}),
-                  0);
+        EXPECT_NE(
+            portfolio->SaveDataView({.dataId = series, .name = "' LAST '", .source = 1, .restoreOrder = restoreOrder}),
+            0);
     };
     const auto count = [&] {
         CUDBDataViewsSet set(portfolio);

@@ -107,6 +107,10 @@ protected:
                 for (const CHelpEntry* entry : context->entries)
                     std::ofstream(m_installation / "Video" / (entry->name + CHelpContextManager::kVideoExtension))
                         << "video";
+            // And the welcome screen's video.
+            std::ofstream(m_installation / "Video" /
+                          (std::string(CHelpContextManager::kWelcomeTopic) + CHelpContextManager::kVideoExtension))
+                << "video";
         }
         UseInstallation(m_installation);
         ASSERT_TRUE(Start());
@@ -372,6 +376,57 @@ TEST_P(HelpOffered, EveryHelpCommandAndButtonOpensItsTopicWhereInstalledAndStand
     EXPECT_EQ(Dialogs().CountTitled("Help Context Not Found"), 0);
     EXPECT_EQ(Dialogs().CountTitled("Help Video Not Found"), 0);
     m_dialogs.clear();
+}
+
+// The welcome screen offers what is installed, as the Help menu does: without a help file and the
+// welcome video its pages leave out the video, the tutorials and What's New (each a topic of the
+// help file or a video) and the web sites without an address; what it offers opens without a box,
+// and the frame is laid out beside the help only when the help opened.
+TEST_P(HelpOffered, TheWelcomeScreenOffersOnlyWhatIsInstalledAndLaysTheFrameOutOnlyForHelpThatOpened)
+{
+    const bool installed = GetParam();
+    const auto entries = [this] {
+        std::vector<std::string> texts;
+        if (auto* welcome = Frame().findChild<CWelcomeDialog*>())
+            for (const auto& menu : welcome->Menus())
+                for (const CFancyDialogMenuEntry& item : menu->entries)
+                    texts.push_back(item.text.toStdString());
+        return texts;
+    };
+    const QRect before = Frame().geometry();
+
+    ASSERT_TRUE(Trigger(app::kCmdDisplayWelcome));
+    ASSERT_NE(Frame().findChild<CWelcomeDialog*>(), nullptr);
+    EXPECT_EQ(entries(), installed ? (std::vector<std::string>{"Welcome Video", "Step-by-Step Tutorials",
+                                                               "What's New in v4.0?", "Start Working"})
+                                   : (std::vector<std::string>{"Start Working"}));
+    ChooseWelcomeEntry("Start Working");
+
+    // The About page: a web site is offered where its address is set.
+    ASSERT_TRUE(Trigger(app::kCmdAbout));
+    std::vector<std::string> about = {"View Authors"};
+    if (Action(app::kCmdVisitProductSite)->isEnabled())
+        about.push_back("Visit Orvanta Web Site");
+    if (Action(app::kCmdVisitMakerSite)->isEnabled())
+        about.push_back("Visit Brelwick Web Site");
+    about.push_back("Return to Program");
+    EXPECT_EQ(entries(), about);
+    ChooseWelcomeEntry("Return to Program");
+    EXPECT_EQ(Frame().geometry(), before) << "nothing chosen yet lays the frame out";
+
+    if (installed) {
+        // A tutorial whose help opened lays the frame out beside it.
+        ASSERT_TRUE(Trigger(app::kCmdTutorials));
+        EXPECT_EQ(entries(),
+                  (std::vector<std::string>{"Learning the Basics", "Using the Interface", "Creating Trading Signals",
+                                            "Using Advanced Features", "Return to Program"}));
+        ChooseWelcomeEntry("Using the Interface");
+        EXPECT_NE(Frame().geometry(), before);
+    } else {
+        EXPECT_FALSE(Action(app::kCmdTutorials)->isEnabled());
+        EXPECT_EQ(Frame().geometry(), before);
+    }
+    EXPECT_TRUE(Dialogs().Boxes().empty()) << Dialogs().Boxes().front().title;
 }
 
 // The video offers are decided once: the program does not look through the video folder each time

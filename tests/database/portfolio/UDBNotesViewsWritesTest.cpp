@@ -386,4 +386,21 @@ TEST_F(SavedViews, AFailingRowGivesTheWholeSaveBack)
     EXPECT_EQ(Count("Data View Fields"), 2);
 }
 
+TEST_F(SavedViews, NoViewIsWrittenForASeriesThatIsGone)
+{
+    ASSERT_GT(m_db.SaveDataView(View("Daily", CUDBDataViewsSet::kSourceChart, 0)), 0);
+    ASSERT_TRUE(m_db.DeleteSeries(m_series, 0, false));
+    ASSERT_EQ(Count("Data Views"), 0);
+    m_services.seriesNotices.clear(); // the deletion's own, not the saves'
+    m_services.fieldNotices.clear();
+    // A window of the series left open saves its last view, a named one or the one recorded at exit.
+    for (const short restoreOrder : {short(0), short(1)})
+        for (const char* name : {"' LAST '", "Daily"}) {
+            EXPECT_EQ(m_db.SaveDataView(View(name, CUDBDataViewsSet::kSourceChart, restoreOrder)), 0) << name;
+            EXPECT_EQ(Count("Data Views"), 0) << name;
+            EXPECT_EQ(Count("Data View Fields"), 0) << name;
+            EXPECT_EQ(Count("Data View Subcharts"), 0) << name;
+        }
+}
+
 } // namespace
