@@ -367,16 +367,15 @@ void CDaoDatabase::ExecuteTranslated(const std::string& sql, const std::vector<D
                 std::string select = statement.sql.text;
                 if (statement.singleTable && statement.orderBy.empty() && statement.limit < 0)
                     select += " ORDER BY _rowid_";
-                m_connection->Exec("SAVEPOINT dao_select_into");
+                m_connection->Savepoint("dao_select_into");
                 try {
                     m_connection->Exec("CREATE TABLE " + target + " (" + defs + ")");
                     auto insert = m_connection->Prepare("INSERT INTO " + target + " " + select);
                     dao::BindAll(*insert, 1, statement.sql.params);
                     insert->Run();
-                    m_connection->Exec("RELEASE dao_select_into");
+                    m_connection->ReleaseSavepoint("dao_select_into");
                 } catch (...) {
-                    m_connection->Exec("ROLLBACK TO dao_select_into");
-                    m_connection->Exec("RELEASE dao_select_into");
+                    m_connection->RollbackSavepoint("dao_select_into");
                     throw;
                 }
                 return;
