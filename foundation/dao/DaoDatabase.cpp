@@ -277,21 +277,22 @@ void CDaoDatabase::BeginTrans(const std::string& owner)
 
 void CDaoDatabase::CommitTrans(const std::string& owner)
 {
-    CloseOwnerTransaction(owner, "CommitTrans:", true);
+    CloseOwnerTransaction(owner, "CommitTrans:");
 }
 
 void CDaoDatabase::EndTrans(const std::string& owner)
 {
-    CloseOwnerTransaction(owner, "EndTrans:", false);
+    // What the owner wrote before it failed stays written: it is kept, and announced with the commit.
+    CloseOwnerTransaction(owner, "EndTrans:");
 }
 
-void CDaoDatabase::CloseOwnerTransaction(const std::string& owner, const char* operation, bool kept)
+void CDaoDatabase::CloseOwnerTransaction(const std::string& owner, const char* operation)
 {
     if (m_owners.empty() || m_owners.back() != owner)
         return;
     m_owners.pop_back();
     if (!m_owners.empty()) {
-        OnWriteScopeClosed(kept);
+        OnWriteScopeClosed(true);
         return;
     }
     // Closed meanwhile: the engine ended the transaction without a commit.
@@ -313,7 +314,7 @@ void CDaoDatabase::CloseOwnerTransaction(const std::string& owner, const char* o
         }
         ThrowDaoException(e, operation + owner);
     }
-    OnWriteScopeClosed(kept);
+    OnWriteScopeClosed(true);
 }
 
 void CDaoDatabase::Execute(const std::string& sql, int)
