@@ -122,6 +122,64 @@ void SqliteConnection::Exec(std::string_view sql)
     }
 }
 
+void SqliteConnection::Savepoint(const std::string& name)
+{
+    // No transaction: whatever was noted belongs to transactions that ended otherwise (a COMMIT
+    // or ROLLBACK of their owner, a closed statement's rollback).
+    if (!InTransaction())
+        m_savepoints.clear();
+    // A connection that cannot write has no lock to take.
+    const bool outermost = !InTransaction() && !IsReadOnly();
+    if (outermost)
+        Exec("BEGIN IMMEDIATE");
+    try {
+        Exec("SAVEPOINT " + name);
+    } catch (const SqliteError&) {
+        if (outermost && InTransaction())
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    m_savepoints.push_back({name, outermost});
+}
+
+void SqliteConnection::ReleaseSavepoint(const std::string& name)
+{
+    EndSavepoint(name, true);
+}
+
+void SqliteConnection::RollbackSavepoint(const std::string& name)
+{
+    EndSavepoint(name, false);
+}
+
+void SqliteConnection::EndSavepoint(const std::string& name, bool keep)
+{
+    // The savepoint of that name opened last, as the engine finds it; the ones opened inside it
+    // end with it.
+    bool beganTransaction = false;
+    for (std::size_t i = m_savepoints.size(); i-- > 0;)
+        if (m_savepoints[i].name == name) {
+            beganTransaction = m_savepoints[i].beganTransaction;
+            m_savepoints.resize(i);
+            break;
+        }
+    try {
+        if (!keep)
+            Exec("ROLLBACK TO " + name);
+        Exec("RELEASE " + name);
+        if (beganTransaction && InTransaction())
+            Exec("COMMIT");
+    } catch (const SqliteError& e) {
+        // Leave no transaction behind that nobody would end (it would hold the write lock). A
+        // savepoint the engine no longer knows ended with its transaction: the one open now, if
+        // any, is another scope's.
+        const bool gone = (e.Code() & 0xff) == SQLITE_ERROR;
+        if (beganTransaction && !gone && InTransaction())
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
 std::unique_ptr<SqliteStatement> SqliteConnection::Prepare(std::string_view sql)
 {
     return std::make_unique<SqliteStatement>(m_db, sql);

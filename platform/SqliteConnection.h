@@ -70,6 +70,15 @@ public:
 
     // Runs statements without parameters (pragmas, transaction control).
     void Exec(std::string_view sql);
+    // A named savepoint (names of nested ones distinct). Outside a transaction it is the outermost
+    // writing scope and begins one that holds the file's write lock from the start (BEGIN
+    // IMMEDIATE): opened after another connection's commit, or waiting for it as the busy timeout
+    // says, it never reads a snapshot that a later commit makes stale, on which its first write
+    // would fail at once. Release keeps what was written inside it (the outermost commits);
+    // Rollback gives it back and ends it. Both throw as Exec does; a failed commit is rolled back.
+    void Savepoint(const std::string& name);
+    void ReleaseSavepoint(const std::string& name);
+    void RollbackSavepoint(const std::string& name);
     // A fresh statement owned by the caller.
     std::unique_ptr<SqliteStatement> Prepare(std::string_view sql);
     // A statement from the cache (prepared on first use).
@@ -88,8 +97,18 @@ private:
     friend class CachedStatement;
     void Release(std::unique_ptr<SqliteStatement> statement);
 
+    // Ends the named savepoint, and the transaction it began: kept, or given back.
+    void EndSavepoint(const std::string& name, bool keep);
+
+    // A savepoint open on this connection, the innermost last.
+    struct OpenSavepoint {
+        std::string name;
+        bool beganTransaction; // the outermost: its end is the transaction's commit
+    };
+
     sqlite3* m_db = nullptr;
     std::string m_path;
+    std::vector<OpenSavepoint> m_savepoints;
     std::unordered_multimap<std::string, std::unique_ptr<SqliteStatement>> m_idle;
 };
 

@@ -649,13 +649,13 @@ bool CMDBDatabase::RefreshComponentsAndTopologies()
     // The catalogue is replaced whole or not at all, and the version is stored with it, so that
     // a failed refresh is tried again at the next open instead of leaving empty tables behind.
     static constexpr const char* kOwner = "MDB:RCT";
-    static constexpr const char* kSavepoint = "SAVEPOINT mdb_refresh";
+    static const std::string kSavepoint = "mdb_refresh";
     std::string failure;
     bool begun = false;
     const bool started = foundation::Guarded([&] {
         BeginTrans(kOwner);
         begun = true;
-        Connection()->Exec(kSavepoint);
+        Connection()->Savepoint(kSavepoint);
     });
     if (!started)
         failure = "Could not update components.";
@@ -683,9 +683,9 @@ bool CMDBDatabase::RefreshComponentsAndTopologies()
         const bool released = foundation::Guarded([&] {
             auto* connection = Connection();
             if (connection && !failure.empty())
-                connection->Exec("ROLLBACK TO mdb_refresh");
-            if (connection)
-                connection->Exec("RELEASE mdb_refresh");
+                connection->RollbackSavepoint(kSavepoint);
+            else if (connection)
+                connection->ReleaseSavepoint(kSavepoint);
         });
         if (!released && failure.empty())
             failure = "Could not update topologies.";

@@ -153,11 +153,14 @@ bool CFieldEdit::Save(foundation::TaskHandle task, int options, CUDBDatabase* da
     bool result = false;
     {
         // One savepoint around the whole write: a write that fails leaves the portfolio as it was.
+        // It takes the write lock before the save's first read (waiting for a worker's commit), so
+        // the writes after those reads never meet a snapshot the worker made stale. Without it
+        // (the lock not had within the busy timeout) nothing is written: the failure is reported.
         std::optional<CDaoSavepoint> scope;
-        foundation::Guarded([&] { scope.emplace(*db, kSavepoint); });
-        result = quantiset ? m_solutionEdit->Save(db.get(), *this, task) : SaveToDatabase(db.get(), task, options);
-        if (scope)
+        if (foundation::Guarded([&] { scope.emplace(*db, kSavepoint); })) {
+            result = quantiset ? m_solutionEdit->Save(db.get(), *this, task) : SaveToDatabase(db.get(), task, options);
             scope->Finish(result);
+        }
     }
     foundation::App().ResumeTaskManager();
     foundation::App().ResumeDataManager();

@@ -277,21 +277,22 @@ void CDaoDatabase::BeginTrans(const std::string& owner)
 
 void CDaoDatabase::CommitTrans(const std::string& owner)
 {
-    CloseOwnerTransaction(owner, "CommitTrans:", true);
+    CloseOwnerTransaction(owner, "CommitTrans:");
 }
 
 void CDaoDatabase::EndTrans(const std::string& owner)
 {
-    CloseOwnerTransaction(owner, "EndTrans:", false);
+    // What the owner wrote before it failed stays written: it is kept, and announced with the commit.
+    CloseOwnerTransaction(owner, "EndTrans:");
 }
 
-void CDaoDatabase::CloseOwnerTransaction(const std::string& owner, const char* operation, bool kept)
+void CDaoDatabase::CloseOwnerTransaction(const std::string& owner, const char* operation)
 {
     if (m_owners.empty() || m_owners.back() != owner)
         return;
     m_owners.pop_back();
     if (!m_owners.empty()) {
-        OnWriteScopeClosed(kept);
+        OnWriteScopeClosed(true);
         return;
     }
     // Closed meanwhile: the engine ended the transaction without a commit.
@@ -313,7 +314,7 @@ void CDaoDatabase::CloseOwnerTransaction(const std::string& owner, const char* o
         }
         ThrowDaoException(e, operation + owner);
     }
-    OnWriteScopeClosed(kept);
+    OnWriteScopeClosed(true);
 }
 
 void CDaoDatabase::Execute(const std::string& sql, int)
@@ -367,16 +368,15 @@ void CDaoDatabase::ExecuteTranslated(const std::string& sql, const std::vector<D
                 std::string select = statement.sql.text;
                 if (statement.singleTable && statement.orderBy.empty() && statement.limit < 0)
                     select += " ORDER BY _rowid_";
-                m_connection->Exec("SAVEPOINT dao_select_into");
+                m_connection->Savepoint("dao_select_into");
                 try {
                     m_connection->Exec("CREATE TABLE " + target + " (" + defs + ")");
                     auto insert = m_connection->Prepare("INSERT INTO " + target + " " + select);
                     dao::BindAll(*insert, 1, statement.sql.params);
                     insert->Run();
-                    m_connection->Exec("RELEASE dao_select_into");
+                    m_connection->ReleaseSavepoint("dao_select_into");
                 } catch (...) {
-                    m_connection->Exec("ROLLBACK TO dao_select_into");
-                    m_connection->Exec("RELEASE dao_select_into");
+                    m_connection->RollbackSavepoint("dao_select_into");
                     throw;
                 }
                 return;

@@ -62,7 +62,8 @@ public:
     virtual void AttachCatalog();
 
     // Commits like CommitTrans (there is no rollback); exception handlers call it to close the
-    // transaction they opened, so the scope counts as given back (OnWriteScopeClosed(false)).
+    // transaction they opened. What it commits counts as kept (OnWriteScopeClosed(true)), so that
+    // the writes made before the failure are announced as they are stored.
     void EndTrans(const std::string& owner);
     bool TableExists(const std::string& name, bool skipRefresh = false);
     void RefreshTableDefs();
@@ -93,9 +94,9 @@ public:
 
 protected:
     // A writing scope - an owner on the transaction stack or a CDaoSavepoint - opened, or closed
-    // again: kept, or given back (a savepoint rolled back, EndTrans, a commit that failed or never
-    // reached a closed connection). Called once the engine has done it, on the thread that did; the
-    // close of the outermost scope is the commit (or its failure). Opens and closes nest.
+    // again: kept (a commit, EndTrans included), or given back (a savepoint rolled back, a commit
+    // that failed or never reached a closed connection). Called once the engine has done it, on the thread that did;
+    // the close of the outermost scope is the commit (or its failure). Opens and closes nest.
     virtual void OnWriteScopeOpened() {}
     virtual void OnWriteScopeClosed(bool kept) { (void)kept; }
 
@@ -108,9 +109,9 @@ private:
     friend class CDaoSavepoint;
 
     void CloseConnection();
-    // Pops the owner; the outermost one commits (operation names the failure). kept: what the
-    // derived object is told when the close itself succeeds.
-    void CloseOwnerTransaction(const std::string& owner, const char* operation, bool kept);
+    // Pops the owner; the outermost one commits (operation names the failure). What it closes is
+    // kept unless the commit fails or never reaches a closed connection.
+    void CloseOwnerTransaction(const std::string& owner, const char* operation);
     void ExecuteTranslated(const std::string& sql, const std::vector<foundation::DbValue>* params);
 
     std::unique_ptr<CDaoWorkspace> m_workspace;

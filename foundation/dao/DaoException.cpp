@@ -166,7 +166,9 @@ void ThrowDaoException(const platform::SqliteError& error, std::string_view oper
             message = buffer;
         }
     }
-    throw CDaoException(number, compose(message, operation), "SQLite");
+    CDaoException exception(number, compose(message, operation), "SQLite");
+    exception.m_errorInfo->engineCode = error.ExtendedCode();
+    throw exception;
 }
 
 void ThrowDaoException(long errorCode, std::string_view description, std::string_view operation)

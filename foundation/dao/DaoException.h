@@ -15,6 +15,7 @@ struct CDaoErrorInfo {
     std::string description; // the text shown to users, " (Operation = ...)" included
     std::string helpFile;
     long helpContext = 0;
+    int engineCode = 0; // the engine's extended result code, when the engine reported the failure
 };
 
 // The one exception of database failures, thrown by value. A layer that reports a failure and

@@ -2,6 +2,7 @@
 
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoDatabase.h"
+#include "foundation/dao/DaoSupport.h"
 #include "platform/SqliteConnection.h"
 
 #include <utility>
@@ -9,7 +10,9 @@
 CDaoSavepoint::CDaoSavepoint(CDaoDatabase& database, std::string name) : m_database(database), m_name(std::move(name))
 {
     m_database.PrepareForWrite();
-    m_database.Connection()->Exec("SAVEPOINT " + m_name);
+    // Outside a transaction this is the outermost writing scope: it takes the write lock before
+    // its first read, waiting for another connection's commit as the busy timeout says.
+    foundation::dao::Guarded("Savepoint:" + m_name, [&] { m_database.Connection()->Savepoint(m_name); });
     m_open = true;
     m_database.OnWriteScopeOpened();
 }
@@ -21,9 +24,10 @@ void CDaoSavepoint::Finish(bool keep)
     m_open = false;
     const bool ended = foundation::Guarded([&] {
         m_database.PrepareForWrite();
-        if (!keep)
-            m_database.Connection()->Exec("ROLLBACK TO " + m_name);
-        m_database.Connection()->Exec("RELEASE " + m_name);
+        if (keep)
+            m_database.Connection()->ReleaseSavepoint(m_name);
+        else
+            m_database.Connection()->RollbackSavepoint(m_name);
     });
     // What the derived object does with it (the portfolio raises its notices) is reported too.
     foundation::Guarded([&] { m_database.OnWriteScopeClosed(keep && ended); });

@@ -364,7 +364,7 @@ void RebuildWithColumn(platform::SqliteConnection& connection, std::string_view 
     else
         names += "_rowid_";
 
-    connection.Exec("SAVEPOINT dao_rebuild");
+    connection.Savepoint("dao_rebuild");
     try {
         const std::vector<TableIndex> indexes = readIndexes(connection, table);
         long long sequence = -1;
@@ -388,11 +388,10 @@ void RebuildWithColumn(platform::SqliteConnection& connection, std::string_view 
             statement->BindText(2, table);
             statement->Run();
         }
-        connection.Exec("RELEASE dao_rebuild");
+        connection.ReleaseSavepoint("dao_rebuild");
     } catch (...) {
         try {
-            connection.Exec("ROLLBACK TO dao_rebuild");
-            connection.Exec("RELEASE dao_rebuild");
+            connection.RollbackSavepoint("dao_rebuild");
         } catch (...) {
         }
         throw;

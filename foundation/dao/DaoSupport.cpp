@@ -17,6 +17,11 @@ std::atomic<RetrySleepHook> g_sleepHook{nullptr};
 
 } // namespace
 
+bool IsStaleSnapshot(const CDaoException& e)
+{
+    return e.m_errorInfo && e.m_errorInfo->engineCode == SQLITE_BUSY_SNAPSHOT;
+}
+
 bool IsRetryable(RetrySet set, long number)
 {
     switch (set) {

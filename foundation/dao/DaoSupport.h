@@ -48,6 +48,10 @@ enum class RetrySet {
 constexpr int kMaxAttempts = 15;
 
 bool IsRetryable(RetrySet set, long number);
+// A lock conflict met on a snapshot that another connection's commit made stale: every further
+// attempt inside the transaction that holds the snapshot meets it again (only the transaction's
+// end lets the snapshot go), so it is never retried.
+bool IsStaleSnapshot(const CDaoException& e);
 // Appends " (Retries Failed.)" unless the description already ends with it.
 void AppendRetriesFailed(CDaoException& e);
 
@@ -57,8 +61,8 @@ RetrySleepHook SetRetrySleepHook(RetrySleepHook hook);
 void RetrySleep(int milliseconds);
 
 // Runs attempt() until it succeeds, or raises a CDaoException whose number is not in the set, or
-// has failed 15 times with retryable numbers; between failures beforeSleep() runs and the thread
-// sleeps 1, 2, ... 14 ms. *retried (when given) is set when a retry happened.
+// has failed 15 times with retryable numbers (a stale snapshot's conflict is raised at once); between failures
+// beforeSleep() runs and the thread sleeps 1, 2, ... 14 ms. *retried (when given) is set when a retry happened.
 template <class Attempt, class BeforeSleep>
 auto WithRetries(RetrySet set, bool* retried, Attempt&& attempt, BeforeSleep&& beforeSleep) -> decltype(attempt())
 {
@@ -66,7 +70,7 @@ auto WithRetries(RetrySet set, bool* retried, Attempt&& attempt, BeforeSleep&& b
         try {
             return attempt();
         } catch (CDaoException& e) {
-            if (!e.m_errorInfo || !IsRetryable(set, e.m_errorInfo->errorCode))
+            if (!e.m_errorInfo || !IsRetryable(set, e.m_errorInfo->errorCode) || IsStaleSnapshot(e))
                 throw;
             if (retried)
                 *retried = true;

@@ -116,15 +116,14 @@ void CDaoTableDef::CreateTableNow(const char* operation)
             sql += (i ? ", " : "") + daoschema::ColumnDefinition(m_pendingColumns[i]);
         sql += ")";
         m_database->PrepareForWrite();
-        connection.Exec("SAVEPOINT dao_create");
+        connection.Savepoint("dao_create");
         try {
             connection.Exec(sql);
             for (const CDaoIndexInfo& index : m_pendingIndexes)
                 connection.Exec(createIndexSql(m_name, index));
-            connection.Exec("RELEASE dao_create");
+            connection.ReleaseSavepoint("dao_create");
         } catch (...) {
-            connection.Exec("ROLLBACK TO dao_create");
-            connection.Exec("RELEASE dao_create");
+            connection.RollbackSavepoint("dao_create");
             throw;
         }
     });

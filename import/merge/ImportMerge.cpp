@@ -447,7 +447,7 @@ bool CUDBImportDataTable::mergeStages(MergeState& s)
     const std::string savepoint = "import_merge";
     bool inSavepoint = foundation::GuardedOr(false, [&] {
         m_portfolio->PrepareForWrite();
-        m_portfolio->Connection()->Exec("SAVEPOINT " + savepoint);
+        m_portfolio->Connection()->Savepoint(savepoint);
         return true;
     });
     auto endSavepoint = [&](bool keep) {
@@ -455,9 +455,10 @@ bool CUDBImportDataTable::mergeStages(MergeState& s)
             return;
         inSavepoint = false;
         foundation::Guarded([&] {
-            if (!keep)
-                m_portfolio->Connection()->Exec("ROLLBACK TO " + savepoint);
-            m_portfolio->Connection()->Exec("RELEASE " + savepoint);
+            if (keep)
+                m_portfolio->Connection()->ReleaseSavepoint(savepoint);
+            else
+                m_portfolio->Connection()->RollbackSavepoint(savepoint);
         });
         foundation::Guarded([&] { m_portfolio->RefreshTableDefs(); });
     };

@@ -83,7 +83,7 @@ void CUDBImportDataTable::FillFromRequestedBars(foundation::TaskHandle task, CIm
         const foundation::TaskHandle progress =
             task != 0 ? App().AddTask(task, kTaskKindRequested, "Requested Data", static_cast<int>(count)) : 0;
         const std::string savepoint = "requested_bars";
-        foundation::Guarded([&] { m_portfolio->Connection()->Exec("SAVEPOINT " + savepoint); });
+        foundation::Guarded([&] { m_portfolio->Connection()->Savepoint(savepoint); });
         bool stop = false;
         long refused = 0;
         for (long i = 0; i < count && !stop; ++i) {
@@ -106,7 +106,7 @@ void CUDBImportDataTable::FillFromRequestedBars(foundation::TaskHandle task, CIm
                 stop = App().ShouldTaskStop(progress, true);
             }
         }
-        foundation::Guarded([&] { m_portfolio->Connection()->Exec("RELEASE " + savepoint); });
+        foundation::Guarded([&] { m_portfolio->Connection()->ReleaseSavepoint(savepoint); });
         m_insert.reset();
         // A MetaStock security's rows carry an empty ticker: its symbol names it.
         const std::string series = node->GetText().empty() ? node->GetSymbol() : node->GetText();

@@ -407,15 +407,14 @@ template <typename Work> void inSavepoint(CDaoDatabase& database, const char* na
 {
     database.PrepareForWrite();
     platform::SqliteConnection& connection = *database.Connection();
-    connection.Exec(std::string("SAVEPOINT ") + name);
+    connection.Savepoint(name);
     try {
         work(connection);
     } catch (...) {
-        connection.Exec(std::string("ROLLBACK TO ") + name);
-        connection.Exec(std::string("RELEASE ") + name);
+        connection.RollbackSavepoint(name);
         throw;
     }
-    connection.Exec(std::string("RELEASE ") + name);
+    connection.ReleaseSavepoint(name);
     database.RefreshTableDefs();
 }
 

@@ -51,6 +51,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QDate>
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -864,6 +866,115 @@ TEST_F(FieldsAsTheUserEditsThem, AnOpenSpreadsheetShowsTheFieldsRecomputedFromAT
         << "the grid shows " << shown(average);
     EXPECT_TRUE(userpath::WaitFor([&] { return std::abs(charted() - (before + lastClose) / 2) < 0.01; }))
         << "the chart shows " << charted();
+}
+
+// ---- saves beside the program's own processing ----
+
+// A long series and as many moving averages saved one after another: each save comes while the
+// workers compute and commit the fields saved before it.
+constexpr int kBarsBesideSaves = 20000;
+constexpr int kSavesBesideProcessing = 20;
+
+// The closes of WaveBars' text, as the import reads them.
+std::vector<double> WaveCloses(const std::string& bars)
+{
+    std::vector<double> closes;
+    std::istringstream lines(bars);
+    for (std::string line; std::getline(lines, line);)
+        if (const auto comma = line.find(','); comma != std::string::npos)
+            closes.push_back(std::stod(line.substr(comma + 1)));
+    return closes;
+}
+
+// The average of the last `period` closes.
+double LastAverageOf(const std::vector<double>& closes, int period)
+{
+    double sum = 0;
+    for (int i = 0; i < period; ++i)
+        sum += closes[closes.size() - 1 - static_cast<std::size_t>(i)];
+    return sum / period;
+}
+
+// A client saves Simple Moving Averages over the bus one after another while the workers process
+// the ones saved before: no save is refused, and each field is stored and computed.
+TEST_F(FieldsAsTheUserEditsThem, AClientsSavesWhileTheWorkersProcessAreNeverRefused)
+{
+    const std::string bars = WaveBars(kBarsBesideSaves);
+    const long series = ImportTextSeries("LONG", "Date,Close\n" + bars);
+    ASSERT_NE(series, 0);
+    ASSERT_TRUE(WaitUntilIdle());
+    userpath::BusClient client(App());
+    ASSERT_TRUE(client.Ready());
+    const QString root = QStringLiteral("/com/brelwick/Orvanta");
+    const QString seriesPath = root + "/DataSeries/" + QString::number(series);
+    const QString close = userpath::BusClient::PathOf(client.Call(seriesPath, "FindField", {QStringLiteral("Close")}));
+    ASSERT_FALSE(close.isEmpty());
+    const auto object = [](const QString& path) { return QVariant::fromValue(QDBusObjectPath(path)); };
+    const auto replied = [](const QDBusMessage& reply) {
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    };
+
+    std::vector<QString> saved;
+    std::vector<std::string> refused;
+    for (int i = 0; i < kSavesBesideProcessing; ++i) {
+        const QString field = userpath::BusClient::PathOf(client.Call(seriesPath, "NewCalculationField"));
+        ASSERT_FALSE(field.isEmpty());
+        replied(client.Call(field, "SetFunction", {object(root + "/Function/" + QString::number(kMovingAverage))}));
+        QStringList inputs;
+        for (const QDBusObjectPath& path :
+             qdbus_cast<QList<QDBusObjectPath>>(client.Call(field, "GetInputs").arguments().value(0)))
+            inputs << path.path();
+        ASSERT_EQ(inputs.size(), 2);
+        replied(client.Call(inputs[0], "SetField", {object(close)}));
+        replied(client.Call(inputs[1], "SetValue", {double(2 + i)}));
+        replied(client.Call(field, "SetName", {QStringLiteral("Average %1").arg(2 + i)}));
+        const QDBusMessage reply = client.Call(field, "Save");
+        if (reply.type() == QDBusMessage::ReplyMessage)
+            saved.push_back(field);
+        else
+            refused.push_back("save " + std::to_string(i + 1) + ": " + reply.errorMessage().toStdString());
+    }
+    EXPECT_TRUE(refused.empty()) << refused.size() << " of " << kSavesBesideProcessing << " refused, the first "
+                                 << (refused.empty() ? std::string() : refused.front());
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(Number("SELECT count(*) FROM [Messages] WHERE [Text] LIKE ?", "%database is locked%"), 0)
+        << "a lock conflict in Messages";
+    const std::vector<double> closes = WaveCloses(bars);
+    ASSERT_EQ(closes.size(), static_cast<std::size_t>(kBarsBesideSaves));
+    for (int i = 0; i < kSavesBesideProcessing; ++i) {
+        const std::string name = "Average " + std::to_string(2 + i);
+        const long id = FieldId(name);
+        EXPECT_NE(id, 0) << name << " is stored";
+        if (id == 0)
+            continue;
+        const QDBusMessage latest =
+            client.Call(root + "/CalculationField/" + QString::number(id), "GetMostRecentValue");
+        ASSERT_EQ(latest.type(), QDBusMessage::ReplyMessage) << name << ": " << latest.errorMessage().toStdString();
+        EXPECT_NEAR(latest.arguments().value(0).toDouble(), LastAverageOf(closes, 2 + i), 1e-6) << name;
+    }
+}
+
+// The user's Add Calculation Field wizard, Finish on one moving average after another while the
+// workers process the ones before: no "Field Save Failed", every field stored.
+TEST_F(FieldsAsTheUserEditsThem, FinishOfTheWizardWhileTheWorkersProcessNeverFailsTheSave)
+{
+    const long series = ImportTextSeries("LONG", "Date,Close\n" + WaveBars(kBarsBesideSaves));
+    ASSERT_NE(series, 0);
+    ASSERT_TRUE(WaitUntilIdle());
+    const int failedBefore = Dialogs().CountTitled("Field Save Failed");
+    std::vector<std::string> names;
+    for (int i = 0; i < kSavesBesideProcessing; ++i) {
+        const std::string name =
+            AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {std::to_string(2 + i)});
+        ASSERT_FALSE(name.empty()) << "Finish " << i + 1;
+        names.push_back(name);
+    }
+    EXPECT_EQ(Dialogs().CountTitled("Field Save Failed") - failedBefore, 0);
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(Number("SELECT count(*) FROM [Messages] WHERE [Text] LIKE ?", "%database is locked%"), 0)
+        << "a lock conflict in Messages";
+    for (const std::string& name : names)
+        EXPECT_NE(FieldId(name), 0) << name << " is stored";
 }
 
 } // namespace

@@ -962,7 +962,7 @@ bool CUDBSeriesSet::DeleteDates(const std::vector<DateTime>& dates, TaskHandle o
         m_database->BeginTrans(kOwner);
         inTransaction = true;
         m_database->PrepareForWrite();
-        m_database->Connection()->Exec("SAVEPOINT " + kSavepoint);
+        m_database->Connection()->Savepoint(kSavepoint);
         const bool deleted = foundation::Guarded([&] {
             const std::string sql = "DELETE FROM " + m_tableName + " WHERE " + std::string(kDateIs);
             for (const DateTime& date : dates) {
@@ -973,12 +973,11 @@ bool CUDBSeriesSet::DeleteDates(const std::vector<DateTime>& dates, TaskHandle o
                 if (latest.GetStatus() == DateTime::Status::Null || date > latest)
                     latest = date;
             }
-            m_database->Connection()->Exec("RELEASE " + kSavepoint);
+            m_database->Connection()->ReleaseSavepoint(kSavepoint);
         });
         if (!deleted) {
             ok = false;
-            m_database->Connection()->Exec("ROLLBACK TO " + kSavepoint);
-            m_database->Connection()->Exec("RELEASE " + kSavepoint);
+            m_database->Connection()->RollbackSavepoint(kSavepoint);
         }
         inTransaction = false;
         m_database->CommitTrans(kOwner);

@@ -6,6 +6,7 @@
 #include "database/common/ChangeFlags.h"
 #include "database/common/MarketType.h"
 #include "database/portfolio/series/UDBSeriesSet.h"
+#include "database/portfolio/tables/UDBSeriesValueWriter.h"
 #include "database/portfolio/values/UDBDataTradingData.h"
 
 #include "foundation/dao/DaoDatabase.h"
@@ -152,19 +153,13 @@ TEST_F(NoticeCollector, ARolledBackSavepointDropsItsNoticesAndKeepsTheOthers)
     EXPECT_EQ(Notices(), (std::vector<Notice>{{0, m_top, kChangeGroupAdded}, {0, bonds, kChangeRenamed}}));
 }
 
-TEST_F(NoticeCollector, AThrownOperationRaisesNoneOfItsNoticesNowOrWithALaterCommit)
+TEST_F(NoticeCollector, AThrownOperationGivenBackRaisesNoneOfItsNoticesNowOrWithALaterCommit)
 {
     FailedSave("first");
     EXPECT_EQ(GroupName(m_stocks), "Stocks");
     EXPECT_TRUE(Notices().empty());
 
-    // EndTrans of an exception handler keeps the rows (there is no rollback) but counts as the failure.
-    m_db.BeginTrans("handler");
-    EXPECT_EQ(m_db.RenameGroup(m_stocks, "Kept"), database::GroupNameCheck::kAccepted);
-    m_db.EndTrans("handler");
-    EXPECT_TRUE(Notices().empty());
-
-    // The next transaction raises its own notice and nothing of the failed ones.
+    // The next transaction raises its own notice and nothing of the failed one.
     m_db.BeginTrans("next");
     EXPECT_EQ(m_db.StoreSeriesSettings(m_series, {.name = "Krb Inc"}), database::SeriesSettingsCheck::kStored);
     m_db.CommitTrans("next");
@@ -176,6 +171,71 @@ TEST_F(NoticeCollector, AThrownOperationRaisesNoneOfItsNoticesNowOrWithALaterCom
     FailedSave("nested");
     m_db.CommitTrans("outer");
     EXPECT_EQ(Notices(), (std::vector<Notice>{{m_series, 0, kChangeSettings}}));
+}
+
+// An operation whose first write is stored and whose next one throws, in each host that closes its
+// transaction with EndTrans: EndTrans commits (there is no rollback), so what it committed is
+// announced; only a savepoint around it that is given back takes the write and its notice away.
+TEST_F(NoticeCollector, WhatAThrownOperationCommittedIsAnnounced)
+{
+    std::string name;
+    const auto operation = [&] {
+        ASSERT_EQ(m_db.RenameGroup(m_stocks, name), database::GroupNameCheck::kAccepted);
+        throw std::runtime_error("the second write failed");
+    };
+    // A window's transaction as the spreadsheet's typed value and the trading pages close it.
+    const auto handlerCloses = [&] {
+        m_db.BeginTrans("window");
+        try {
+            operation();
+        } catch (const std::runtime_error&) {
+            m_db.EndTrans("window");
+        }
+    };
+    struct Host {
+        const char* what;
+        std::function<void()> run;
+        bool committed;
+    };
+    const std::vector<Host> hosts = {
+        {"an owner transaction closed by its exception handler", handlerCloses, true},
+        {"the same inside an outer transaction that commits",
+         [&] {
+             m_db.BeginTrans("outer");
+             handlerCloses();
+             EXPECT_TRUE(Notices().empty()) << "nothing before the outermost commit";
+             m_db.CommitTrans("outer");
+         },
+         true},
+        {"a worker's burst whose state write throws after the values",
+         [&] {
+             CUDBSeriesValueWriter writer(m_db, m_series, 0, {});
+             EXPECT_THROW(writer.Flush("burst", operation), std::runtime_error);
+         },
+         true},
+        {"the same inside a savepoint that is given back",
+         [&] {
+             m_db.BeginTrans("outer");
+             {
+                 CDaoSavepoint scope(m_db, "given_back");
+                 handlerCloses();
+                 scope.Finish(false);
+             }
+             m_db.CommitTrans("outer");
+         },
+         false},
+    };
+    int renames = 0;
+    for (const Host& host : hosts) {
+        const std::string before = GroupName(m_stocks);
+        name = "Renamed " + std::to_string(++renames);
+        host.run();
+        EXPECT_FALSE(m_db.Connection()->InTransaction()) << host.what;
+        EXPECT_EQ(GroupName(m_stocks), host.committed ? name : before) << host.what;
+        const std::vector<Notice> announced =
+            host.committed ? std::vector<Notice>{{0, m_stocks, kChangeRenamed}} : std::vector<Notice>{};
+        EXPECT_EQ(Notices(), announced) << host.what;
+    }
 }
 
 TEST_F(NoticeCollector, CollectedNoticesAboutTheSameSeriesAreOneWithAllTheirBits)
