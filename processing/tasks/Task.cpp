@@ -93,9 +93,22 @@ CTask::CTask(int parentId, int kind, long fieldId, long seriesId, long groupId, 
         RefreshNames(database);
 }
 
+namespace {
+
+std::atomic<CTask::FreedHook> freedHook{nullptr};
+
+} // namespace
+
+void CTask::SetFreedHook(FreedHook hook)
+{
+    freedHook = hook;
+}
+
 CTask::~CTask()
 {
     delete m_child.load();
+    if (const FreedHook hook = freedHook.load())
+        hook(this);
 }
 
 CTask* CTask::GetRoot()

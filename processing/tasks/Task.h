@@ -94,6 +94,10 @@ public:
     ~CTask();
     CTask(const CTask&) = delete;
     CTask& operator=(const CTask&) = delete;
+    // Tests see each record freed (the address only, from the destructor); null (the program's
+    // case) costs one pointer test.
+    using FreedHook = void (*)(const CTask* task);
+    static void SetFreedHook(FreedHook hook);
 
     // ---- identity ----
     int GetId() const { return m_id; }
@@ -191,6 +195,9 @@ public:
         }
     }
     bool IsWorkerRunning() const { return m_workerHolds.load() > 0; }
+    // The worker's thread has not let go yet: it lets go before its slot is collected, so both
+    // holds are there until it has.
+    bool IsThreadHolding() const { return m_workerHolds.load() == kWorkerHolds; }
     int GetWorkerHolds() const { return m_workerHolds.load(); }
     CTask* GetNext() const { return m_next; }
     int GetRow() const { return m_row; }
@@ -336,6 +343,12 @@ private:
     std::atomic<int> m_result{kResultNone};
     static constexpr int kWorkerHolds = 2; // the worker's thread and its slot
     std::atomic<int> m_workerHolds{0};
+    // Parked by a removal that would have freed it but for its running worker: freed once the
+    // worker is collected (lock 12).
+    bool m_freeAfterWorker = false;
+    // Children removed while the worker's thread held this root: the thread may still be inside
+    // one (its cancel test, its progress), so they go with the root (lock 12).
+    std::vector<std::unique_ptr<CTask>> m_retiredChildren;
     std::shared_ptr<TaskDetailView> m_detailView; // m_mutex
     std::atomic<bool> m_hasDetailView{false};     // spares the bars the lock while no dialog is open
     std::vector<double> m_trainingCurve;          // m_mutex

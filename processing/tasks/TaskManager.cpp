@@ -205,9 +205,16 @@ int CTaskManager::InsertTask(CTask* task, bool noRestart, bool noDetails)
             bool stored = false;
             const bool shallow = !parent->GetParent() || !parent->GetParent()->GetParent();
             if (m_childCount < kChildSlots && shallow && Lock(kLockTable)) {
-                auto free = std::find_if(m_childTasks.begin(), m_childTasks.end(),
-                                         [](const std::atomic<CTask*>& slot) { return slot.load() == nullptr; });
-                if (free != m_childTasks.end()) {
+                // Looked at again under the lock: the parent may have been removed meanwhile (its
+                // removal would not see a child given to it now) or have got another child.
+                const int state = parent->GetState();
+                const bool gone = GetTask(task->GetParentId()) != parent || state == kTaskBeingRemoved ||
+                                  state == kTaskRemoved || parent->GetChild();
+                auto free = gone ? m_childTasks.end()
+                                 : std::find_if(m_childTasks.begin(), m_childTasks.end(),
+                                                [](const std::atomic<CTask*>& slot) { return slot.load() == nullptr; });
+                if (gone) {
+                } else if (free != m_childTasks.end()) {
                     *free = task;
                     task->SetId(kFirstChildId + static_cast<int>(free - m_childTasks.begin()));
                     ++m_childCount;
@@ -536,9 +543,19 @@ void CTaskManager::TrimFinished()
 
 void CTaskManager::ParkOrDelete(CTask* task, bool keep)
 {
+    // A child that would be freed while the thread of its root's worker still runs goes with the
+    // root instead: the thread may be inside it, and the root outlives the thread.
+    if (CTask* root = task->GetRoot(); !keep && root != task && root->IsThreadHolding()) {
+        const bool locked = Lock(kLockTable);
+        root->m_retiredChildren.emplace_back(task);
+        if (locked)
+            Unlock(kLockTable);
+        return;
+    }
     // A task whose worker thread still runs is always kept: the thread reads it until it ends.
     if (keep || m_iterationCount > 0 || task->IsWorkerRunning()) {
         const bool locked = Lock(kLockTable);
+        task->m_freeAfterWorker = !keep && task->IsWorkerRunning();
         m_finished.emplace_back(task);
         if (locked) {
             TrimFinished();
@@ -547,6 +564,15 @@ void CTaskManager::ParkOrDelete(CTask* task, bool keep)
         return;
     }
     delete task;
+}
+
+void CTaskManager::FreeIfLetGo(CTask* task)
+{
+    if (task->IsWorkerRunning() || !Lock(kLockTable))
+        return;
+    if (task->m_freeAfterWorker && m_iterationCount == 0)
+        std::erase_if(m_finished, [task](const auto& parked) { return parked.get() == task; });
+    Unlock(kLockTable);
 }
 
 std::unique_ptr<CTask> CTaskManager::TakeOwnership(CTask* task)

@@ -261,6 +261,8 @@ private:
     void ClearRequest(RequestRecord& record, bool resetCount);
     bool PostRequest(RequestRecord& record, const char* timedOut, const char* loop, std::function<void()> work);
     void ParkOrDelete(CTask* task, bool keep);
+    // Frees a task parked only for its worker once no hold is left on it.
+    void FreeIfLetGo(CTask* task);
     void TrimFinished();
     void RemoveChildOf(CTask* task, bool forced);
     void OnAllTasksDone();

@@ -400,10 +400,10 @@ bool CTaskManager::OnWorkerThreadDone(int slot)
         return false;
     auto& worker = m_workers[static_cast<std::size_t>(slot)];
     CTask* task = worker ? worker->GetTask() : nullptr;
-    if (worker && task && worker->IsThreadRunning() && !worker->GetLink()->reported.load() &&
-        task->GetState() != kTaskRemoved) {
-        // Its thread still runs and holds the task (an exiting one too, until it has let go): the
-        // worker stays in its slot and keeps counting.
+    if (worker && task && worker->IsThreadRunning() && !worker->GetLink()->reported.load()) {
+        // Its thread still runs and holds the task (an exiting or a removed one too, until it has
+        // let go): the worker stays in its slot and keeps counting, and no other task of its
+        // series or library starts beside it.
         Unlock(kLockSlots);
         return true;
     }
@@ -415,17 +415,24 @@ bool CTaskManager::OnWorkerThreadDone(int slot)
     Unlock(kLockSlots);
     if (!task)
         return true;
-    // The slot's hold on the task ends with this collection, which reads the task to its end.
+    // The slot's hold on the task ends with this collection, which reads the task to its end; a
+    // task removed while its thread ran is freed then.
     struct SlotHold {
+        CTaskManager& manager;
         CTask* task;
-        ~SlotHold() { task->ReleaseWorkerHold(); }
-    } slotHold{task};
+        ~SlotHold()
+        {
+            task->ReleaseWorkerHold();
+            manager.FreeIfLetGo(task);
+        }
+    } slotHold{*this, task};
     if (const auto display = m_display.Enter())
         display->RefreshGeneralDetails();
 
     const int result = task->GetResult();
-    bool requeue =
-        !m_disabled && (requeueResult(result) || (result == engine::kProcessStopped && task->GetRestartAfterCancel()));
+    // A removed task has no place in the order to go back to.
+    bool requeue = !m_disabled && task->GetState() != kTaskRemoved &&
+                   (requeueResult(result) || (result == engine::kProcessStopped && task->GetRestartAfterCancel()));
     short pendingType = kPendingUpdateNotFound;
     if (requeue) {
         if (const database::PortfolioHold db(m_host, kCollectTag); db) {
@@ -596,7 +603,9 @@ void CTaskManager::OnFieldUpdatesTried(const std::vector<long>& fieldIds)
 
 void CTaskManager::OnWorkerMessage()
 {
-    if (!m_host.IsMainThread() || m_host.HoldsAnyGlobalLock() || m_inWorkerMessage || m_disabled) {
+    // Also while disabled: a worker whose task a stop removed while its thread ran is collected
+    // once the thread has reported, and its task freed.
+    if (!m_host.IsMainThread() || m_host.HoldsAnyGlobalLock() || m_inWorkerMessage) {
         if (!m_disabled && m_host.HasMainFrame())
             PostWorkerDone();
         return;
@@ -618,7 +627,7 @@ void CTaskManager::OnWorkerMessage()
     m_inWorkerMessage = false;
     if (collected)
         platform::MarkStage(platform::Stage::kTaskCollected);
-    if (collected)
+    if (collected && !m_disabled)
         StartPendingTasks();
 }
 

@@ -37,8 +37,9 @@ struct WorkerLink {
 // The thread of one worker slot: it runs the slot's tasks one after another and waits between
 // them. A new thread for every task cost a field about a sixth more CPU: the allocator gave the
 // memory freed at the end of a field back to the system and the next field faulted it in again.
-// When the slot's thread is still busy with a task that has not finished its work (a stuck worker
-// whose task was removed), the next task gets a new thread and the old one ends after its task.
+// A slot is given its next task only once its thread has reported the last one; should the slot's
+// thread still be inside a task's work all the same (one closed by a stop that did not wait for
+// it), the next task gets a new thread and the old one ends after its task.
 // The threads are detached and share only this object's state, so they may outlive the manager.
 class CWorkerSlotThread {
 public:

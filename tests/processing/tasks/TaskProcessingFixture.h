@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -59,8 +60,12 @@ public:
     int LockSeriesForWrite(long long) override { return 1; }
     bool ShouldTaskStop(foundation::TaskHandle task, bool ask) const override
     {
+        if (const auto probe = m_stopProbe.load())
+            (*probe)(task);
         return !m_direct && TaskForwarders::ShouldTaskStop(task, ask);
     }
+    // Called with the task of every stop test of the driver, on the thread that asks (null: none).
+    std::atomic<const std::function<void(foundation::TaskHandle)>*> m_stopProbe{nullptr};
     void NotifySeriesChanged(const foundation::SeriesNotice& notice) override { ForwardSeriesChanged(notice); }
     void NotifyFieldChanged(const foundation::FieldNotice& notice) override { ForwardFieldChanged(notice); }
 };

@@ -183,24 +183,18 @@ TEST_F(TaskProcessingTest, WorkerSlotsKeepTheirConnectionsAcrossTasks)
 }
 
 // A slot's thread waits for the slot's next task instead of ending: forty tasks run on at most two
-// threads. A slot whose thread is stuck in a task that was removed gets a new thread for its next
-// task, and the stuck one ends on its own once it is let go.
-TEST_F(TaskProcessingTest, SlotThreadsServeTaskAfterTaskAndAStuckOneIsReplaced)
+// threads. (A slot whose task was removed while its thread ran waits for that thread: see
+// TaskRecordsUnderAWorker.)
+TEST_F(TaskProcessingTest, SlotThreadsServeTaskAfterTask)
 {
     std::mutex mutex;
     std::set<std::thread::id> threads;
-    auto gate = std::make_shared<StuckGate>();
-    std::atomic<bool> holdFirst{false};
     const std::string portfolio = m_db.GetName();
     m_host.SetDatabaseAccess(
-        [&, gate, portfolio](const std::string& tag) -> CUDBDatabase* {
+        [&, portfolio](const std::string& tag) -> CUDBDatabase* {
             if (tag == "TTM") {
-                {
-                    const std::lock_guard lock(mutex);
-                    threads.insert(std::this_thread::get_id());
-                }
-                if (holdFirst.exchange(false))
-                    gate->Pass();
+                const std::lock_guard lock(mutex);
+                threads.insert(std::this_thread::get_id());
             }
             return new OpenedPortfolio(portfolio);
         },
@@ -210,27 +204,6 @@ TEST_F(TaskProcessingTest, SlotThreadsServeTaskAfterTaskAndAStuckOneIsReplaced)
         AddSeriesWithFields(40, fields);
     ASSERT_NO_FATAL_FAILURE(ProcessAllPending(fields));
     EXPECT_LE(threads.size(), 2u) << "threads for " << fields.size() << " tasks";
-
-    // The next task sticks in slot 1 and is removed; the slot's next task runs all the same.
-    const std::size_t before = threads.size();
-    holdFirst = true;
-    SetPending(fields[0]);
-    const int stuck = m_manager->AddFieldProcessingTask(fields[0], &m_db, false, false, false);
-    ASSERT_TRUE(m_host.PumpUntil([&] { return gate->m_entered.load(); }, std::chrono::seconds(10)));
-    ASSERT_EQ(WorkerField(0), fields[0]);
-    // Parked by the manager while its thread runs: the test waits for that thread's end with it.
-    const processing::CTask* stuckTask = m_manager->GetTask(stuck);
-    m_manager->RemoveTask(stuck, true);
-    m_manager->OnWorkerMessage();
-    EXPECT_EQ(m_manager->GetRunningWorkerCount(), 0);
-    SetPending(fields[1]);
-    m_manager->AddFieldProcessingTask(fields[1], &m_db, false, false, false);
-    ASSERT_TRUE(RunUntilIdle()) << MessageTexts();
-    EXPECT_EQ(Code(fields[1]), 0);
-    EXPECT_EQ(threads.size(), before + 1) << "a new thread beside the stuck one";
-    gate->Open();
-    EXPECT_TRUE(m_host.PumpUntil([&] { return !stuckTask->IsWorkerRunning(); }, std::chrono::seconds(10)))
-        << "the stuck thread is done with the host before the test ends";
 }
 
 // A worker that never ends: shut-down answers false within its (shortened) wait, the manager can

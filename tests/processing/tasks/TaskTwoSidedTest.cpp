@@ -309,4 +309,168 @@ TEST_F(TaskProcessingTest, CollectionDuringAWorkersEndLeavesTheRequeuedRunItsHol
     EXPECT_EQ(probe.holds, (std::vector<int>{2, 2})) << "each run ends holding its thread's and its slot's hold";
 }
 
+// Which task records have been freed, by address: a record is asked about without touching it.
+struct FreedRecords {
+    std::mutex mutex;
+    std::set<const processing::CTask*> freed;
+
+    bool IsFreed(const processing::CTask* task)
+    {
+        const std::lock_guard lock(mutex);
+        return freed.count(task) != 0;
+    }
+};
+FreedRecords* freedRecords = nullptr;
+
+// A worker held inside its field's recalculation, at the stop test of the recalculation's child
+// task: the thread keeps the child (and through it the field's task) the way a worker keeps the
+// records it reads between its look-up and its use. Once let go, the thread checks that both are
+// still there before it reads them.
+struct WorkerInsideAField {
+    StuckGate gate;
+    std::atomic<const processing::CTask*> child{nullptr};
+    std::atomic<const processing::CTask*> root{nullptr};
+    std::atomic<int> childId{0};
+    std::atomic<bool> freedUnderTheThread{false};
+    std::atomic<int> stateSeen{-1};      // the child's state as the thread read it, let go
+    std::atomic<bool> cancelSeen{false}; // the thread's stop test of the child, let go
+    std::atomic<bool> taken{false};
+    std::mutex mutex;
+    std::vector<int> holds; // the field task's worker holds as its threads reached their end
+    std::function<void(foundation::TaskHandle)> probe;
+
+    explicit WorkerInsideAField(processing::CTaskManager& manager)
+    {
+        probe = [this, &manager](foundation::TaskHandle handle) {
+            const int id = static_cast<int>(handle);
+            if (id < processing::kFirstChildId || taken.exchange(true))
+                return;
+            processing::CTask* task = manager.GetTask(id);
+            child = task;
+            root = task ? task->GetRoot() : nullptr;
+            childId = id;
+            gate.Pass();
+            if (!task || freedRecords->IsFreed(task) || freedRecords->IsFreed(root.load()))
+                freedUnderTheThread = true;
+            else
+                stateSeen = task->GetState();
+            cancelSeen = manager.IsTaskCancelled(id, false);
+        };
+    }
+};
+WorkerInsideAField* insideAField = nullptr;
+
+class TaskRecordsUnderAWorker : public TaskProcessingTest {
+protected:
+    void SetUp() override
+    {
+        TaskProcessingTest::SetUp();
+        freedRecords = &m_freed;
+        processing::CTask::SetFreedHook([](const processing::CTask* task) {
+            const std::lock_guard lock(freedRecords->mutex);
+            freedRecords->freed.insert(task);
+        });
+        m_inside = std::make_unique<WorkerInsideAField>(*m_manager);
+        insideAField = m_inside.get();
+        processing::CTaskManager::SetWorkerEndingHook([](processing::CTask& task) {
+            const std::lock_guard lock(insideAField->mutex);
+            if (&task == insideAField->root.load())
+                insideAField->holds.push_back(task.GetWorkerHolds());
+        });
+        m_app.m_stopProbe = &m_inside->probe;
+        AddSeriesWithFields(200, m_fields);
+        SetPending(m_fields[0]);
+    }
+    void TearDown() override
+    {
+        m_inside->gate.Open();
+        if (m_manager)
+            m_host.PumpUntil([&] { return m_manager->GetRunningWorkerCount() == 0; }, std::chrono::seconds(10));
+        m_app.m_stopProbe = nullptr;
+        processing::CTaskManager::SetWorkerEndingHook(nullptr);
+        TaskProcessingTest::TearDown();
+        processing::CTask::SetFreedHook(nullptr);
+        freedRecords = nullptr;
+        insideAField = nullptr;
+    }
+    // The field's task, started and held inside its recalculation with its child listed.
+    int StartHeld()
+    {
+        m_manager->AttachWindow(false);
+        const int id = m_manager->AddFieldProcessingTask(m_fields[0], &m_db, false, false, false);
+        EXPECT_NE(id, 0);
+        EXPECT_TRUE(m_host.PumpUntil([&] { return m_inside->gate.m_entered.load(); }, std::chrono::seconds(10)));
+        EXPECT_EQ(m_manager->GetChildTaskCount(), 1);
+        EXPECT_NE(m_inside->child.load(), nullptr);
+        EXPECT_EQ(m_inside->root.load(), m_manager->GetTask(id));
+        return id;
+    }
+    // What the manager lists and keeps once the held task is removed, the thread still inside.
+    void ExpectRemovedButKept(int id)
+    {
+        EXPECT_EQ(m_manager->GetTask(id), nullptr);
+        EXPECT_EQ(m_manager->GetTask(m_inside->childId), nullptr);
+        EXPECT_EQ(m_manager->GetProcessingTaskCount(), 0);
+        EXPECT_EQ(m_manager->GetChildTaskCount(), 0);
+        EXPECT_EQ(m_manager->GetFinishedCount(), 1u) << "the task is parked, its child with it";
+        EXPECT_EQ(m_manager->GetRunningWorkerCount(), 1) << "the worker counts until its thread has reported";
+        EXPECT_FALSE(m_freed.IsFreed(m_inside->root)) << "the field's task is freed under its thread";
+        EXPECT_FALSE(m_freed.IsFreed(m_inside->child)) << "the task's child is freed under its thread";
+    }
+    // The thread let go: it found both records, its slot is collected once it has reported, and
+    // the records are freed then.
+    void ExpectFreedOnceTheThreadReports()
+    {
+        m_inside->gate.Open();
+        ASSERT_TRUE(
+            m_host.PumpUntil([&] { return m_freed.IsFreed(m_inside->root) && m_freed.IsFreed(m_inside->child); },
+                             std::chrono::seconds(10)))
+            << "the removed task and its child are freed once the thread has reported";
+        EXPECT_FALSE(m_inside->freedUnderTheThread.load());
+        EXPECT_EQ(m_inside->stateSeen.load(), processing::kTaskRemoved);
+        EXPECT_TRUE(m_inside->cancelSeen.load()) << "the removed task's child reads as cancelled to its thread";
+        const std::lock_guard lock(m_inside->mutex);
+        EXPECT_EQ(m_inside->holds, std::vector<int>{2}) << "the thread ends holding its own and its slot's hold";
+    }
+
+    FreedRecords m_freed;
+    std::unique_ptr<WorkerInsideAField> m_inside;
+    std::vector<long> m_fields;
+};
+
+// The managers stop (the exit, a change of work directory, a compaction, a repair) while a field
+// runs longer than the cancel wait: the stop answers false, lists no task, and keeps the field's
+// task and its child until the worker's thread has let go of them.
+TEST_F(TaskRecordsUnderAWorker, AStopThatGivesUpOnAWorkerInsideAFieldKeepsItsTaskAndChild)
+{
+    const int id = StartHeld();
+    m_manager->SetCancelWait(10, 50);
+    EXPECT_FALSE(m_manager->DeleteAllThreads(0, false, false));
+    ExpectRemovedButKept(id);
+    m_manager->OnWorkerMessage();
+    EXPECT_EQ(m_manager->GetRunningWorkerCount(), 1);
+    ASSERT_NO_FATAL_FAILURE(ExpectFreedOnceTheThreadReports());
+    EXPECT_EQ(m_manager->GetRunningWorkerCount(), 0);
+    EXPECT_EQ(m_manager->GetFinishedCount(), 0u);
+}
+
+// A running task removed by force: its slot stays its own (another slot's collection leaves it, and
+// no task of its series starts beside it) until its thread has reported; then the next task runs.
+TEST_F(TaskRecordsUnderAWorker, AForcedRemovalOfARunningTaskKeepsItsSlotAndRecordsUntilItsThreadReports)
+{
+    const int id = StartHeld();
+    m_manager->RemoveTask(id, true);
+    ExpectRemovedButKept(id);
+    m_manager->OnWorkerMessage(); // another slot's end
+    EXPECT_EQ(m_manager->GetRunningWorkerCount(), 1);
+    SetPending(m_fields[1]);
+    const int next = m_manager->AddFieldProcessingTask(m_fields[1], &m_db, false, false, false);
+    ASSERT_NE(next, 0);
+    EXPECT_EQ(m_manager->GetTask(next)->GetState(), processing::kTaskPending)
+        << "a task of the series waits while the removed one's thread still writes it";
+    ASSERT_NO_FATAL_FAILURE(ExpectFreedOnceTheThreadReports());
+    ASSERT_TRUE(RunUntilIdle()) << MessageTexts();
+    EXPECT_EQ(Code(m_fields[1]), 0) << "the next task ran";
+}
+
 } // namespace

@@ -14,13 +14,18 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace views {
 
 namespace {
 
+// A step fills at most this many rows; rows that need nothing (filled, hidden, groups) are walked
+// past without counting, up to the walk's own bound.
 constexpr int kRowsPerStep = 5;
+constexpr int kRowsWalkedPerStep = 500;
 constexpr double kStepSeconds = 2.0;
 constexpr const char* kLoadTag = "PTW:pLPD";
 constexpr const char* kTitle = " Portfolio View";
@@ -61,7 +66,14 @@ void CPortfolioTreeWindow::QueueRowsForLoading(int first, int last)
         return;
     if (GetRowSeriesId(first) != 0)
         first = GetParentRow(first);
-    if (m_nextRow == 0 || m_nextRow > first) {
+    if (m_loadingActive && m_nextRow != 0 && first < m_nextRow) {
+        // Merged into the pass that runs: it goes on from where it is and comes back once, at its
+        // end, for the rows it has passed. Started over instead, a pass that takes longer than
+        // the interval of a stream's notices would never end.
+        if (m_wrapRow == 0 || m_wrapRow > first)
+            m_wrapRow = first;
+        m_firstRow = std::min(m_firstRow, first);
+    } else if (m_nextRow == 0 || m_nextRow > first) {
         m_nextRow = first;
         if (m_firstRow == 0 || m_firstRow > first)
             m_firstRow = first;
@@ -145,6 +157,8 @@ void CPortfolioTreeWindow::LoadNextRows()
     int g = m_currentGroupRow;
     const double t0 = NowSeconds();
     bool sortMarker = false;
+    int filled = 0;
+    int walked = 0;
     while (i != 0) {
         if (i >= m_model->RowCount()) {
             i = 0;
@@ -161,11 +175,13 @@ void CPortfolioTreeWindow::LoadNextRows()
                     if (g == 0 || g >= i)
                         g = GetParentRow(i);
                     FillDisplayFieldValues(*m_keptDatabase, i, g);
+                    ++filled;
                 }
                 sortMarker = true;
             }
         }
         ++i;
+        ++walked;
         if (i > m_lastRow || i > m_model->LastRow()) {
             i = 0;
             if (sortMarker)
@@ -173,10 +189,15 @@ void CPortfolioTreeWindow::LoadNextRows()
         } else if (g < i && GetRowSeriesId(i) == 0 && sortMarker) {
             SortGroupRows(g, m_keptDatabase);
         }
-        if (i == 0 || i >= start + kRowsPerStep || NowSeconds() - t0 >= kStepSeconds)
+        if (i == 0 || filled >= kRowsPerStep || walked >= kRowsWalkedPerStep || NowSeconds() - t0 >= kStepSeconds)
             break;
     }
     if (m_nextRow == start) {
+        if (i == 0 && m_wrapRow != 0) {
+            // The rows queued behind the pass while it ran.
+            i = std::exchange(m_wrapRow, 0);
+            g = 0;
+        }
         m_nextRow = i;
         m_currentGroupRow = g;
     }
@@ -196,7 +217,7 @@ void CPortfolioTreeWindow::StopLoading(bool release)
 {
     if (m_loadingActive) {
         m_loadingActive = false;
-        m_nextRow = m_currentGroupRow = m_firstRow = m_lastRow = 0;
+        m_nextRow = m_currentGroupRow = m_firstRow = m_lastRow = m_wrapRow = 0;
     }
     m_loadTimer->stop();
     if (release && m_keptDatabase) {
@@ -456,7 +477,9 @@ void CPortfolioTreeWindow::ApplyPendingUpdates()
             if (lock)
                 pending.swap(m_notices.m_pendingSeries);
         }
-        bool changed = false;
+        // The pass covers the changed rows only: the rest of the tree keeps its values.
+        int firstChanged = 0;
+        int lastChanged = 0;
         for (int r = 4; r < m_model->RowCount(); ++r) {
             const long series = GetRowSeriesId(r);
             if (series == 0 || !ContainsId(pending, series))
@@ -464,11 +487,13 @@ void CPortfolioTreeWindow::ApplyPendingUpdates()
             if (const PortfolioCatalog::Series* found = m_catalog.FindSeries(series))
                 m_model->Row(r).tree.text = GetSeriesRowText(*found);
             SetFilled(r, false);
-            changed = true;
+            if (firstChanged == 0)
+                firstChanged = r;
+            lastChanged = r;
         }
-        if (changed) {
+        if (firstChanged != 0) {
             m_swapDatabase = true;
-            ReloadAllValues();
+            QueueRowsForLoading(firstChanged, lastChanged);
         }
     }
     m_host.ReleasePortfolio("PTW:NPU", database);

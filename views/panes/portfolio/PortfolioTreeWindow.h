@@ -356,6 +356,7 @@ private:
     int m_currentGroupRow = 0;
     int m_firstRow = 0;
     int m_lastRow = 0;
+    int m_wrapRow = 0; // rows queued behind the running pass start here (0: none)
     CUDBDatabase* m_keptDatabase = nullptr;
     bool m_swapDatabase = false;
     bool m_catalogStale = true;
