@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <utility>
 
 namespace automation {
 
@@ -32,6 +33,8 @@ constexpr std::array<ResultText, 15> kResults = {{
     {E_OBJECT_REQUIRED, "ObjectRequired", "The object's record is missing or the object is not bound."},
     {E_SUBSCRIPT_OUT_OF_RANGE, "SubscriptOutOfRange", "No item of the collection has that index or name."},
 }};
+
+thread_local std::string t_argumentRefusal;
 
 const ResultText* Find(HRESULT result)
 {
@@ -68,6 +71,19 @@ const char* ResultDescription(HRESULT result)
         return "The collection is full.";
     const ResultText* entry = Find(result);
     return entry ? entry->description : "The operation failed.";
+}
+
+HRESULT RefuseArgument(std::string_view argument, std::string_view why)
+{
+    t_argumentRefusal.assign(argument);
+    t_argumentRefusal += ": ";
+    t_argumentRefusal += why;
+    return E_INVALIDARG;
+}
+
+std::string TakeArgumentRefusal()
+{
+    return std::exchange(t_argumentRefusal, std::string());
 }
 
 } // namespace automation

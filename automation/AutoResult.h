@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // The result codes of the automation methods. They keep the values that scripts written against
 // the program's automation interface already test for; the D-Bus adaptors send every code but
@@ -49,5 +50,11 @@ std::string ResultCodeText(HRESULT result);
 const char* ResultName(HRESULT result);
 // One sentence saying what the code means to a client.
 const char* ResultDescription(HRESULT result);
+
+// Refuses an argument of a client's call: E_INVALIDARG, with the argument's name and why kept for
+// the answer's message ("date: 0.0 names no date"). Kept per thread; the next refusal replaces it.
+HRESULT RefuseArgument(std::string_view argument, std::string_view why);
+// The text of the last refusal on this thread ("" when none), emptied.
+std::string TakeArgumentRefusal();
 
 } // namespace automation

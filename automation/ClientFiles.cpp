@@ -27,8 +27,13 @@ bool IsBareFileName(const std::string& name)
 HRESULT ResolveClientFile(const AutomationHost& host, const std::string& name, bool forWriting, std::string& path)
 {
     path.clear();
-    if (!IsBareFileName(name) || host.GetWorkDirectory().empty())
-        return E_INVALIDARG;
+    if (name.empty())
+        return RefuseArgument("fileName", "no file name is given");
+    if (!IsBareFileName(name))
+        return RefuseArgument("fileName", "is no bare file name (no folder, no . or .., no control characters): "
+                                          "the file lies in the work directory's client folder");
+    if (host.GetWorkDirectory().empty())
+        return RefuseArgument("fileName", "the file lies in the work directory, and none is open");
     const std::string dir = ClientFileDirectory(host);
     std::error_code error;
     const std::filesystem::path file = std::filesystem::path(dir) / name;
@@ -37,7 +42,7 @@ HRESULT ResolveClientFile(const AutomationHost& host, const std::string& name, b
         if (std::filesystem::exists(std::filesystem::symlink_status(file, error)))
             return E_FILE_EXISTS;
     } else if (!std::filesystem::is_regular_file(file, error)) {
-        return E_INVALIDARG;
+        return RefuseArgument("fileName", "no such file is in the work directory's client folder");
     }
     path = file.string();
     return S_OK;

@@ -1,7 +1,7 @@
 // The MetaStock folder reader: the first two bytes give the MASTER file's length (little endian,
 // cut to what follows), then come the MASTER file and the data file of the first security it
-// lists. A folder gives its securities and their records, or a result code; every record read
-// holds a date and a time that exist.
+// lists. A folder gives its securities and their records, or a result code; it lists each data
+// file once, and every record read holds a date and a time that exist, in date order.
 
 #include "fuzz/FuzzEntries.h"
 #include "fuzz/FuzzSupport.h"
@@ -30,6 +30,7 @@ int fuzz::MetaStockFolder(const std::uint8_t* data, std::size_t size)
             const Security first = folder.GetSecurities().front();
             WriteBytes(folderPath / ("F" + std::to_string(first.number) + ".DAT"), rest.substr(masterLength));
             for (const Security& security : folder.GetSecurities()) {
+                Require(folder.Find(security.number) == &security);
                 long count = 0;
                 if (folder.CountRecords(security.number, count) == kOk)
                     Require(count >= 0);
@@ -39,9 +40,12 @@ int fuzz::MetaStockFolder(const std::uint8_t* data, std::size_t size)
                 std::vector<PriceRecord> records;
                 if (folder.ReadRecords(security.number, 0, 0, records) != kOk)
                     continue;
-                for (const PriceRecord& record : records) {
+                for (std::size_t i = 0; i < records.size(); ++i) {
+                    const PriceRecord& record = records[i];
                     Require(record.date >= 19000000 && record.date <= 99991231);
                     Require(record.time >= 0 && record.time < 2400000);
+                    Require(i == 0 || record.date > records[i - 1].date ||
+                            (record.date == records[i - 1].date && record.time >= records[i - 1].time));
                 }
             }
         }

@@ -46,6 +46,12 @@ AutoObjectRef Ref(AutoClassId classId, long id)
 }
 
 // An absolute folder path without "." or ".." parts or control characters.
+// Why a client's open mode is refused.
+std::string OpenModeRefusal(long mode)
+{
+    return std::to_string(mode) + " is no open mode (0 to 3)";
+}
+
 bool IsPlainAbsoluteFolder(const std::string& path)
 {
     if (path.empty() || path.front() != '/')
@@ -144,9 +150,10 @@ HRESULT CAutoVQApplication::put_DefaultExchange(const CAutoVQObject* exchange)
 {
     if (Guard() != S_OK)
         return E_HANDLE;
-    if (!exchange || exchange->ClassId() != AutoClassId::kExchange || exchange->BoundId() == 0 ||
-        !RowExists(m_host, RowKind::kExchange, exchange->BoundId()))
-        return E_INVALIDARG;
+    if (!exchange || exchange->ClassId() != AutoClassId::kExchange)
+        return RefuseArgument("exchange", "is no exchange object");
+    if (exchange->BoundId() == 0 || !RowExists(m_host, RowKind::kExchange, exchange->BoundId()))
+        return RefuseArgument("exchange", "the exchange is not in the portfolio (deleted, or never stored)");
     return m_host.SetDefaultExchange(exchange->BoundId()) ? S_OK : E_FAIL;
 }
 
@@ -349,8 +356,12 @@ HRESULT CAutoVQApplication::OpenWorkDirectory(const std::string& path, long mode
     if (IsBusy())
         return RPC_E_CALL_REJECTED;
     const int appMode = TranslateOpenMode(mode);
-    if (path.empty() || appMode < 0 || !IsPlainAbsoluteFolder(path))
-        return E_INVALIDARG;
+    if (appMode < 0)
+        return RefuseArgument("mode", OpenModeRefusal(mode));
+    if (!IsPlainAbsoluteFolder(path))
+        return RefuseArgument("folder", path.empty() ? std::string("no folder is given")
+                                                     : "is no plain full path (from /, without . or .. or control "
+                                                       "characters)");
     BusyHold hold(m_busy);
     return m_host.ChangeWorkDirectory(path, appMode) ? S_OK : E_FAIL;
 }
@@ -363,7 +374,7 @@ HRESULT CAutoVQApplication::ReopenWorkDirectory(long mode)
         return S_OK;
     const int appMode = TranslateOpenMode(mode);
     if (appMode < 0)
-        return E_INVALIDARG;
+        return RefuseArgument("mode", OpenModeRefusal(mode));
     BusyHold hold(m_busy);
     return m_host.ChangeWorkDirectory(m_host.GetWorkDirectory(), appMode) ? S_OK : E_FAIL;
 }
@@ -408,8 +419,10 @@ HRESULT CAutoVQApplication::AddMessage(const std::string& text, long type)
     if (Guard() != S_OK)
         return E_HANDLE;
     // The message is stored and sent to every client: it must fit the message column.
-    if (text.empty() || !FitsColumn(text, kMaxMessageLength))
-        return E_INVALIDARG;
+    if (text.empty())
+        return RefuseArgument("text", "is empty");
+    if (!FitsColumn(text, kMaxMessageLength))
+        return RefuseArgument("text", "is longer than " + std::to_string(kMaxMessageLength) + " characters");
     // A client's message comes from the source "External", stamped with the current time.
     m_host.AddMessage(foundation::kSourceExternal, text, static_cast<int>(type));
     return S_OK;
@@ -422,7 +435,7 @@ HRESULT CAutoVQApplication::ImportFunctionFile(const std::string& fileName, bool
     if (Guard() != S_OK)
         return E_HANDLE;
     if (fileName.empty())
-        return E_INVALIDARG;
+        return RefuseArgument("fileName", "no file name is given");
     std::string path;
     if (const HRESULT checked = ResolveClientFile(m_host, fileName, false, path); checked != S_OK)
         return checked;
@@ -463,7 +476,7 @@ HRESULT CAutoVQApplication::ImportQuantisetFile(const std::string& fileName, boo
     if (Guard() != S_OK)
         return E_HANDLE;
     if (fileName.empty())
-        return E_INVALIDARG;
+        return RefuseArgument("fileName", "no file name is given");
     std::string path;
     if (const HRESULT checked = ResolveClientFile(m_host, fileName, false, path); checked != S_OK)
         return checked;

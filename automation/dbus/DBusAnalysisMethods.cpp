@@ -236,7 +236,7 @@ void DBusObjectTree::BuildAnalysisObjects()
     method("SetFieldID", "i", "", {"field"}, [this](const Call& call, Analysis& object) {
         const long id = call.Arg(0).toInt();
         if (id != 0 && !StoredFieldExists(m_application.Host(), id))
-            return Outcome{E_INVALIDARG, {}};
+            return Outcome{RefuseArgument("field", std::to_string(id) + " names no stored field (0 for none)"), {}};
         return Outcome{object.put_FieldID(id), {}};
     });
     method("GetEquityCurve", "", "adad", {"dates", "equities"}, [](const Call&, Analysis& object) {

@@ -90,20 +90,22 @@ HRESULT DBusObjectTree::Resolve(const Call& call, int index, AutoObjectPtr& obje
         return result;
     AutoClassId classId{};
     long id = 0;
+    // The argument by its place and the path it gave.
+    const std::string argument = "argument " + std::to_string(index + 1) + " (" + path.toStdString() + ")";
     if (!ParseObjectPath(path, classId, id))
-        return E_INVALIDARG;
+        return RefuseArgument(argument, "names no object of the program");
     if (classId == AutoClassId::kCommonSignalAnalysis) {
         std::shared_ptr<CAutoVQCommonSignalAnalysisCollection> all;
         CAutoVQCommonSignalAnalysisCollection::ItemPtr item;
         if (Failed(m_application.get_CommonSignalAnalyses(all)) || Failed(all->FindByCode(id, item)))
-            return E_INVALIDARG;
+            return RefuseArgument(argument, "names no common signal analysis");
         object = std::move(item);
         return S_OK;
     }
     if (classId == AutoClassId::kTradingStyle) {
         auto style = std::make_shared<CAutoVQTradingStyle>(m_application.Host());
         if (Failed(style->put_ID(id)))
-            return E_INVALIDARG;
+            return RefuseArgument(argument, "names no trading style");
         object = std::move(style);
         return S_OK;
     }
@@ -112,11 +114,11 @@ HRESULT DBusObjectTree::Resolve(const Call& call, int index, AutoObjectPtr& obje
         auto function = std::make_shared<CAutoVQFunction>(m_application.Host());
         long type = 0;
         if (Failed(function->put_ID(id)) || function->get_Type(type) == E_OBJECT_REQUIRED)
-            return E_INVALIDARG;
+            return RefuseArgument(argument, "names no definition of the function database");
         object = std::move(function);
         return S_OK;
     }
-    return E_INVALIDARG;
+    return RefuseArgument(argument, "names no object that lives without a handle; pass a handle or a row's path");
 }
 
 void DBusObjectTree::BuildFieldObjects()
@@ -336,18 +338,21 @@ void DBusObjectTree::BuildFieldObjects()
                                     list.append(QString::fromStdString(name));
                                 return Outcome{result, {list}};
                             }});
-        Add(owner.classId, {"FindField", "s", "o", {"name", "field"}, [this, &host, ids](const Call& call) {
-                                const std::string name = DBusValue<std::string>::From(call.Arg(0));
-                                if (!FitsColumn(name, kMaxSoughtNameLength))
-                                    return Outcome{E_INVALIDARG, {}};
-                                std::shared_ptr<CAutoVQFieldCollection> fields;
-                                const auto [dataId, groupId] = ids(call);
-                                HRESULT result = GetOwnerFields(host, dataId, groupId, false, fields);
-                                CAutoVQFieldCollection::ItemPtr item;
-                                if (Succeeded(result))
-                                    result = fields->FindByName(name, item);
-                                return Outcome{result, {PathValue(Hand(call, item))}};
-                            }});
+        Add(owner.classId,
+            {"FindField", "s", "o", {"name", "field"}, [this, &host, ids](const Call& call) {
+                 const std::string name = DBusValue<std::string>::From(call.Arg(0));
+                 if (!FitsColumn(name, kMaxSoughtNameLength))
+                     return Outcome{RefuseArgument("name", "is longer than " + std::to_string(kMaxSoughtNameLength) +
+                                                               " characters, which no field has"),
+                                    {}};
+                 std::shared_ptr<CAutoVQFieldCollection> fields;
+                 const auto [dataId, groupId] = ids(call);
+                 HRESULT result = GetOwnerFields(host, dataId, groupId, false, fields);
+                 CAutoVQFieldCollection::ItemPtr item;
+                 if (Succeeded(result))
+                     result = fields->FindByName(name, item);
+                 return Outcome{result, {PathValue(Hand(call, item))}};
+             }});
         const std::pair<const char*, long> kinds[] = {
             {"NewAlertField", CAutoVQField::kKindAlert},
             {"NewCalculationField", CAutoVQField::kKindCalculation},

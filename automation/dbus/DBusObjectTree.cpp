@@ -152,7 +152,9 @@ void DBusObjectTree::BuildApplication()
         onApp(findName, "s", "o", {"name", "object"}, [getter](const Call& call, App& object) {
             const std::string name = DBusValue<std::string>::From(call.Arg(0));
             if (!FitsColumn(name, kMaxSoughtNameLength))
-                return Outcome{E_INVALIDARG, {}};
+                return Outcome{RefuseArgument("name", "is longer than " + std::to_string(kMaxSoughtNameLength) +
+                                                          " characters, which no item has"),
+                               {}};
             List list;
             HRESULT result = (object.*getter)(list);
             if (Failed(result))
@@ -378,7 +380,7 @@ void DBusObjectTree::BuildRowObjects()
                  AutoClassId classId{};
                  long id = 0;
                  if (!ParseObjectPath(path, classId, id) || classId != AutoClassId::kDataSeries)
-                     return Outcome{E_INVALIDARG, {}};
+                     return Outcome{RefuseArgument("series", path.toStdString() + " is no data series path"), {}};
                  const CAutoVQDataSeries argument = series(id);
                  return Outcome{object.SetForexConversionDataSeries(&argument), {}};
              }});
@@ -536,13 +538,18 @@ DBusObjectTree::Outcome DBusObjectTree::Serve(const Method& method, const Call& 
     private:
         DBusObjectTree& m_tree;
     } serving(*this, call);
-    // A call served while this one waits has a mark of its own.
+    // A call served while this one waits has a mark of its own; a refusal left by another is not this one's.
     const bool outer = m_handsRefused;
     m_handsRefused = false;
+    (void)TakeArgumentRefusal();
     Outcome outcome = method.run(call);
     if (m_handsRefused)
         outcome = Outcome{E_OUTOFMEMORY, {}};
     m_handsRefused = outer;
+    // Which argument was refused, and why, where the method said so.
+    const std::string refusal = TakeArgumentRefusal();
+    if (outcome.result == E_INVALIDARG && outcome.detail.isEmpty() && !refusal.empty())
+        outcome.detail = QString::fromStdString(refusal);
     return outcome;
 }
 
@@ -594,7 +601,7 @@ bool DBusObjectTree::handleMessage(const QDBusMessage& message, const QDBusConne
         else if (const int bad = FirstNonFiniteArgument(message); bad >= 0)
             // No number the program stores or computes with is NaN or infinite.
             outcome =
-                Outcome{E_INVALIDARG, {}, QStringLiteral("%1 is not a finite number").arg(found->argNames.value(bad))};
+                Outcome{E_INVALIDARG, {}, QStringLiteral("%1: is not a finite number").arg(found->argNames.value(bad))};
         else if (!handlePath && object && ChangesTheObject(found->name))
             // The object of a stored field's path lives for one call: a change would be dropped.
             outcome = Outcome{E_NOTIMPL,

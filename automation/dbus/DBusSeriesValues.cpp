@@ -121,8 +121,9 @@ void DBusObjectTree::BuildSeriesValues()
          [bounded, answer, arg](const Call& call) {
              // Counted before a single name is converted.
              if (call.Arg(0).toStringList().size() > static_cast<qsizetype>(CAutoVQDataSeries::kMaxNamesPerRead))
-                 return Outcome{
-                     E_INVALIDARG, {}, QStringLiteral("more than %1 names").arg(CAutoVQDataSeries::kMaxNamesPerRead)};
+                 return Outcome{E_INVALIDARG,
+                                {},
+                                QStringLiteral("names: more than %1 names").arg(CAutoVQDataSeries::kMaxNamesPerRead)};
              SeriesValues values;
              const HRESULT result = bounded(call.id).GetData(Texts(call.Arg(0)), arg(call, 1), arg(call, 2), values);
              return answer(result, {Doubles(values.dates), Doubles(values.values)});

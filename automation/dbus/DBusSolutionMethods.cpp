@@ -48,7 +48,7 @@ void DBusObjectTree::BuildSolutionObjects()
         if (path == QLatin1String("/"))
             return Outcome{object.put_DataSeries(nullptr), {}};
         if (!ParseObjectPath(path, classId, id) || classId != AutoClassId::kDataSeries)
-            return Outcome{E_INVALIDARG, {}};
+            return Outcome{RefuseArgument("series", path.toStdString() + " is no data series path"), {}};
         CAutoVQDataSeries series(host);
         series.SetID(id);
         return Outcome{object.put_DataSeries(&series), {}};

@@ -45,7 +45,10 @@ public:
         case AutoIndex::Type::Text:
             // A name longer than any stored one is refused before the search.
             if (m_lookup == Lookup::Name)
-                return FitsColumn(index.text, kMaxSoughtNameLength) ? FindByName(index.text, item) : E_INVALIDARG;
+                return FitsColumn(index.text, kMaxSoughtNameLength)
+                           ? FindByName(index.text, item)
+                           : RefuseArgument("index", "the name is longer than " + std::to_string(kMaxSoughtNameLength) +
+                                                         " characters, which no item has");
             break;
         case AutoIndex::Type::Date:
             if (m_lookup == Lookup::Date)
@@ -54,7 +57,9 @@ public:
         default:
             break;
         }
-        return E_INVALIDARG;
+        return RefuseArgument("index", m_lookup == Lookup::Name   ? "this collection takes a number or a name"
+                                       : m_lookup == Lookup::Date ? "this collection takes a number or a date"
+                                                                  : "this collection takes a number");
     }
 
     HRESULT get_Count(long& count) const
@@ -107,13 +112,13 @@ public:
     {
         (void)name;
         item.reset();
-        return E_INVALIDARG;
+        return RefuseArgument("name", "this collection is not searched by name");
     }
     virtual HRESULT FindByDate(double date, ItemPtr& item)
     {
         (void)date;
         item.reset();
-        return E_INVALIDARG;
+        return RefuseArgument("date", "this collection is not searched by date");
     }
 
     // The items in order (the adaptors hand them out as object paths).
@@ -126,7 +131,7 @@ protected:
     {
         item.reset();
         if (date == 0.0)
-            return E_INVALIDARG;
+            return RefuseArgument("date", "0.0 names no date");
         for (const ItemPtr& candidate : m_items) {
             const std::optional<bool> found = candidate ? at(*candidate, date) : std::nullopt;
             if (!found)

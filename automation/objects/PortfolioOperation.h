@@ -11,6 +11,7 @@
 #include "foundation/time/DateTime.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace automation {
 
@@ -56,9 +57,9 @@ HRESULT DeleteBoundRow(AutomationHost& host, const char* tag, RowKind kind, long
 inline HRESULT RemoveValuesInRange(AutomationHost& host, const char* tag, RowKind kind, long id, double start,
                                    double end)
 {
-    for (const double bound : {start, end})
+    for (const auto& [bound, argument] : {std::pair{start, "start"}, std::pair{end, "end"}})
         if (bound != 0.0 && !foundation::DateTime(bound).IsValid())
-            return id > 0 ? E_INVALIDARG : E_NOTIMPL;
+            return id > 0 ? RefuseArgument(argument, "is no valid date (0.0 for an open end)") : E_NOTIMPL;
     const bool group = kind == RowKind::kGroup;
     return RunPortfolioOperation(host, tag, id, [&](CUDBDatabase& db) {
         return db.DeleteSeriesValuesInRange(group ? 0 : id, group ? id : 0, foundation::DateTime(start),

@@ -29,6 +29,11 @@ bool RowExists(AutomationHost& host, RowKind kind, long id)
     });
 }
 
+std::string FirstParagraph(const std::string& text)
+{
+    return text.substr(0, text.find("\n\n"));
+}
+
 bool FitsColumn(const std::string& text, std::size_t limit)
 {
     if (text.size() <= limit)
@@ -40,11 +45,15 @@ bool FitsColumn(const std::string& text, std::size_t limit)
     return true;
 }
 
-HRESULT CheckRowName(long id, const std::string& name, std::size_t limit)
+HRESULT CheckRowName(long id, const std::string& name, std::size_t limit, std::string_view argument)
 {
     if (id <= 0)
         return E_NOTIMPL;
-    return name.empty() || !FitsColumn(name, limit) ? E_INVALIDARG : S_OK;
+    if (name.empty())
+        return RefuseArgument(argument, "is empty");
+    if (!FitsColumn(name, limit))
+        return RefuseArgument(argument, "is longer than " + std::to_string(limit) + " characters");
+    return S_OK;
 }
 
 } // namespace automation

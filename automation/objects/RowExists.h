@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 // The checks of what a client writes: an id names an existing row, a text fits its column.
 namespace automation {
@@ -27,10 +28,13 @@ inline constexpr std::size_t kMaxMessageLength = 65535;  // "Messages" [Text], a
 // it compares with are Text(255), so a longer name names nothing and is refused before any work.
 inline constexpr std::size_t kMaxSoughtNameLength = 255;
 
+// The first paragraph of a refusal the user's pages show (what is wrong, without the advice after
+// it), for a client's answer.
+std::string FirstParagraph(const std::string& text);
 // Whether the UTF-8 text has at most limit characters.
 bool FitsColumn(const std::string& text, std::size_t limit);
 // The checks of a name a client gives a row bound to id: E_NOTIMPL unbound, E_INVALIDARG for an
-// empty name or one longer than limit characters, S_OK otherwise.
-HRESULT CheckRowName(long id, const std::string& name, std::size_t limit);
+// empty name or one longer than limit characters (refusing the argument of that name), S_OK otherwise.
+HRESULT CheckRowName(long id, const std::string& name, std::size_t limit, std::string_view argument = "name");
 
 } // namespace automation

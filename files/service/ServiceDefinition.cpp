@@ -9,6 +9,7 @@
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/text/StringHelpers.h"
+#include "import/ImportServices.h"
 
 #include <algorithm>
 #include <cctype>
@@ -210,8 +211,13 @@ bool CServiceManager::BuildItems(CUDBDatabase& database)
                     database.GetSeriesGroupIds(item->seriesId, groups, false);
                     item->addToGroup = std::find(groups.begin(), groups.end(), m_serviceGroup) == groups.end();
                 } else {
-                    // The symbol database is not consulted: the ticker names a new series.
-                    item->displayName = file->key;
+                    // A new series: the symbol database names it, else its ticker does.
+                    short marketType = 0;
+                    import::SymbolLookup* symbols = import::GetSymbolLookup();
+                    const std::string known =
+                        symbols ? symbols->LookupSymbol(file->key, marketType, database.GetDefaultExchangeId(), 0)
+                                : std::string();
+                    item->displayName = known.empty() ? file->key : known;
                     item->newSeries = true;
                     item->addToGroup = true;
                 }

@@ -112,6 +112,12 @@ bool readTimeOfDay(float field, std::int32_t& time)
     return true;
 }
 
+// "1 record", "3 records".
+std::string countOf(size_t n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 // A yyyymmdd that is a day of the calendar.
 bool isCalendarDate(std::int32_t date)
 {
@@ -158,6 +164,7 @@ Result Folder::Open(const std::string& masterPath)
 {
     m_securities.clear();
     m_problem.clear();
+    m_warnings.clear();
     m_folder = std::filesystem::path(masterPath).parent_path().string();
     std::vector<unsigned char> master;
     if (!std::filesystem::exists(masterPath))
@@ -168,7 +175,44 @@ Result Folder::Open(const std::string& masterPath)
         m_problem = "The MASTER file is shorter than its header.";
         return kDamaged;
     }
-    const size_t records = std::min(master.size() / kMasterRecord - 1, kMaxSecurities);
+    const size_t whole = master.size() / kMasterRecord - 1;
+    const size_t loose = master.size() % kMasterRecord;
+    // The header's count of data files; 0 gives none, and then every whole record is read.
+    const size_t listed = static_cast<size_t>(master[0] | (master[1] << 8));
+    size_t records = listed > 0 ? std::min(whole, listed) : whole;
+    std::vector<std::string> notes;
+    if (listed > whole) {
+        notes.push_back(
+            "The MASTER file is cut short: it ends " +
+            (loose != 0 ? "inside record " + std::to_string(whole + 1) : "after record " + std::to_string(whole)) +
+            " of the " + std::to_string(listed) + " its header lists. The " + countOf(whole, "security", "securities") +
+            " before the cut " + (whole == 1 ? "was" : "were") + " read.");
+    } else if (loose != 0) {
+        notes.push_back("The MASTER file holds " + countOf(loose, "stray byte", "stray bytes") + " after its " +
+                        countOf(whole, "record", "records") + "; " + (loose == 1 ? "it was" : "they were") +
+                        " left out.");
+    }
+    if (records > kMaxSecurities) {
+        notes.push_back("The MASTER file lists " + std::to_string(records) + " securities; those after the " +
+                        std::to_string(kMaxSecurities) + "th were left out, as a MASTER file holds at most " +
+                        std::to_string(kMaxSecurities) + ".");
+        records = kMaxSecurities;
+    }
+    // Records after those the header lists: no one listed them.
+    std::string unlisted;
+    size_t unlistedCount = 0;
+    for (size_t i = listed + 1; listed > 0 && i <= whole; ++i) {
+        const unsigned char* r = master.data() + i * kMasterRecord;
+        if (r[kOffFileNumber] == 0)
+            continue;
+        ++unlistedCount;
+        unlisted += std::string(unlisted.empty() ? "" : ", ") + DataFileName(r[kOffFileNumber]) + " (" +
+                    trimmed(reinterpret_cast<const char*>(r + kOffSymbol), kSymbolLength) + ")";
+    }
+    if (unlistedCount > 0)
+        notes.push_back("The MASTER file holds " + countOf(unlistedCount, "security", "securities") + " after the " +
+                        std::to_string(listed) + " its header lists; " + (unlistedCount == 1 ? "it was" : "they were") +
+                        " left out: " + unlisted + ".");
     for (size_t i = 1; i <= records; ++i) {
         const unsigned char* r = master.data() + i * kMasterRecord;
         Security s;
@@ -179,6 +223,14 @@ Result Folder::Open(const std::string& masterPath)
         s.fieldCount = r[kOffFieldCount];
         s.name = trimmed(reinterpret_cast<const char*>(r + kOffName), kNameLength);
         s.symbol = trimmed(reinterpret_cast<const char*>(r + kOffSymbol), kSymbolLength);
+        // One data file holds one security: a second listing of it would read the first one's
+        // records (with its own record length) into a series of its own.
+        if (const Security* first = Find(s.number)) {
+            notes.push_back("The MASTER file lists " + DataFileName(s.number) + " a second time, in record " +
+                            std::to_string(i) + " as " + (s.symbol.empty() ? std::string("no symbol") : s.symbol) +
+                            " (first as " + first->symbol + "); the second listing was left out.");
+            continue;
+        }
         if (s.fieldCount < kMinFields || s.fieldCount > kMaxFields) {
             m_problem = "The MASTER record of " + DataFileName(s.number) + " (" + s.symbol + ") lists " +
                         std::to_string(s.fieldCount) + " fields; a security has " + std::to_string(kMinFields) +
@@ -202,6 +254,8 @@ Result Folder::Open(const std::string& masterPath)
             s.fieldsPresent |= kFieldOpenInterest;
         m_securities.push_back(s);
     }
+    for (const std::string& note : notes)
+        m_warnings += (m_warnings.empty() ? "" : " ") + note;
     return kOk;
 }
 
@@ -290,8 +344,13 @@ Result Folder::ReadRecords(int number, std::int32_t fromDate, std::int32_t fromT
     const bool hasTime = s->fieldCount == kMaxFields;
     const bool hasOpen = (s->fieldsPresent & kFieldOpen) != 0;
     const bool hasInterest = (s->fieldsPresent & kFieldOpenInterest) != 0;
-    out.reserve(records);
-    for (size_t i = 1; i <= records; ++i) {
+    // Records after those the header lists are no one's: they are left out.
+    const size_t read = records - static_cast<size_t>(r.Unlisted());
+    out.reserve(read);
+    // The record kept last, against which the next one's date is held.
+    std::int32_t aheadDate = 0;
+    std::int32_t aheadTime = 0;
+    for (size_t i = 1; i <= read; ++i) {
         const unsigned char* record = bytes.data() + i * length;
         size_t field = 0;
         auto next = [&] {
@@ -318,6 +377,18 @@ Result Folder::ReadRecords(int number, std::int32_t fromDate, std::int32_t fromT
         p.close = next();
         p.volume = next();
         p.openInterest = hasInterest ? next() : 0.0F;
+        // The files keep date order: a record dated before the one kept ahead of it holds a
+        // damaged date, and storing it would put a bar where the series has none.
+        if (i > 1 && (p.date < aheadDate || (p.date == aheadDate && p.time < aheadTime))) {
+            if (r.unordered++ == 0) {
+                r.firstUnordered = static_cast<long>(i);
+                r.unorderedDate = p.date;
+                r.aheadDate = aheadDate;
+            }
+            continue;
+        }
+        aheadDate = p.date;
+        aheadTime = p.time;
         if (p.date > fromDate || (p.date == fromDate && p.time >= fromTime))
             out.push_back(p);
     }

@@ -48,11 +48,15 @@ enum Result : int {
 // What a data file's size says beside its header's count of records, and the record that refused
 // a read.
 struct ReadReport {
-    bool cut = false;    // the file ends inside a record (the whole records before it were read)
-    long records = 0;    // whole price records in the file
-    long listed = 0;     // price records the file's header lists (0: not given)
-    long loose = 0;      // bytes after the last whole record (the whole file when its header is cut)
-    std::string problem; // why a read was refused, in words
+    bool cut = false;               // the file ends inside a record (the whole records before it were read)
+    long records = 0;               // whole price records in the file
+    long listed = 0;                // price records the file's header lists (0: not given)
+    long loose = 0;                 // bytes after the last whole record (the whole file when its header is cut)
+    std::string problem;            // why a read was refused, in words
+    long unordered = 0;             // records left out as dated before the record kept ahead of them
+    long firstUnordered = 0;        // the first of them (records count from 1)
+    std::int32_t unorderedDate = 0; // its date (yyyymmdd), and the one ahead of it
+    std::int32_t aheadDate = 0;
 
     // Whether the header's count can be held against the records: it is given, and the file is
     // small enough that its 16-bit field has not wrapped.
@@ -61,6 +65,8 @@ struct ReadReport {
     bool EndsEarly() const { return HeaderCountHolds() ? records < listed : cut; }
     // Bytes that are no record after every record the header lists.
     bool HasStrayBytes() const { return cut && HeaderCountHolds() && records >= listed; }
+    // Whole records after the last one the header lists: no one listed them, and they are not read.
+    long Unlisted() const { return HeaderCountHolds() && records > listed ? records - listed : 0; }
 };
 
 // The reader of a MetaStock data folder (MASTER and F<n>.DAT files), the stand-in for the vendor's
@@ -74,6 +80,9 @@ public:
     const Security* Find(int number) const;
     // Why Open refused the folder, in words (empty when it did not).
     const std::string& Problem() const { return m_problem; }
+    // What Open left out of the MASTER file, in words (empty when it read it whole): records its
+    // header does not list, a second listing of a data file, stray bytes, a cut.
+    const std::string& Warnings() const { return m_warnings; }
     // The name of the security's data file, and whether the folder holds it.
     static std::string DataFileName(int number);
     bool HasDataFile(int number) const;
@@ -84,7 +93,8 @@ public:
     // record is read); kDamaged for a file shorter than its header record, kUnreadable for one too
     // large to be read.
     Result Measure(int number, ReadReport& report) const;
-    // The records dated on or after fromDate (0: all), oldest first.
+    // The records dated on or after fromDate (0: all), oldest first: those the header lists, less
+    // any dated before the record ahead of it (the files keep date order).
     Result ReadRecords(int number, std::int32_t fromDate, std::int32_t fromTime, std::vector<PriceRecord>& out,
                        ReadReport* report = nullptr) const;
     static std::string ResultText(Result result);
@@ -96,6 +106,7 @@ private:
     std::string m_folder;
     std::vector<Security> m_securities;
     std::string m_problem;
+    std::string m_warnings;
 };
 
 } // namespace import::metastock

@@ -83,7 +83,17 @@ std::string unreadableDataFileText(const Folder& folder, int number)
     return {};
 }
 
-// What a data file read in part leaves out, in words; empty when its size agrees with its header.
+// A yyyymmdd as 2003-01-02.
+std::string isoDate(std::int32_t date)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", date / kDateYear, date % kDateYear / kDateMonth,
+                  date % kDateMonth);
+    return text;
+}
+
+// What a data file read in part leaves out, in words; empty when its size agrees with its header
+// and its records keep date order.
 std::string shapeNote(const import::metastock::ReadReport& report, int number)
 {
     const std::string file = Folder::DataFileName(number);
@@ -91,20 +101,40 @@ std::string shapeNote(const import::metastock::ReadReport& report, int number)
         return std::to_string(n) +
                (n == 1 ? std::string(" ") + whole + "record" : std::string(" ") + whole + "records");
     };
+    std::string note;
     if (report.EndsEarly()) {
-        std::string note = file + " is cut short: it ends " +
-                           (report.cut ? "inside record " + std::to_string(report.records + 1)
-                                       : "after record " + std::to_string(report.records));
+        note = file + " is cut short: it ends " +
+               (report.cut ? "inside record " + std::to_string(report.records + 1)
+                           : "after record " + std::to_string(report.records));
         if (report.HeaderCountHolds())
             note += " of the " + std::to_string(report.listed) + " its header lists";
-        return note + ". The " + records(report.records, report.cut ? "whole " : "") + " before the cut " +
-               (report.records == 1 ? "was" : "were") + " read.";
-    }
-    if (report.HasStrayBytes())
-        return file + " holds " + std::to_string(report.loose) + (report.loose == 1 ? " stray byte" : " stray bytes") +
+        note += ". The " + records(report.records, report.cut ? "whole " : "") + " before the cut " +
+                (report.records == 1 ? "was" : "were") + " read.";
+    } else if (const long unlisted = report.Unlisted(); unlisted > 0) {
+        const std::string bytes =
+            report.cut ? " and " + std::to_string(report.loose) + (report.loose == 1 ? " stray byte" : " stray bytes")
+                       : std::string();
+        note = file + " holds " + records(unlisted, "") + bytes + " after the " + records(report.listed, "") +
+               " its header lists. The listed " + (report.listed == 1 ? "record was" : "records were") +
+               " read; the rest, which the header does not list, was left out.";
+    } else if (report.HasStrayBytes()) {
+        note = file + " holds " + std::to_string(report.loose) + (report.loose == 1 ? " stray byte" : " stray bytes") +
                " after the " + records(report.listed, "") + " its header lists. The records were read, the stray " +
                (report.loose == 1 ? "byte" : "bytes") + " left out.";
-    return {};
+    }
+    if (report.unordered > 0) {
+        const std::string first = "record " + std::to_string(report.firstUnordered) + " is dated " +
+                                  isoDate(report.unorderedDate) + ", before " + isoDate(report.aheadDate) +
+                                  " of the record ahead of it";
+        note += std::string(note.empty() ? "" : " ") +
+                (report.unordered == 1 ? "In " + file + ", " + first + "; it was left out"
+                                       : std::to_string(report.unordered) + " records of " + file +
+                                             " are dated before the record ahead of them and were left out (the "
+                                             "first: " +
+                                             first + ")") +
+                ", as the file keeps its records in date order.";
+    }
+    return note;
 }
 
 } // namespace
@@ -243,6 +273,8 @@ bool CImportRequest::OpenMetaStockDirectory(CImportDataTreeNode* node)
                         (folder->Problem().empty() ? Folder::ResultText(result) : folder->Problem()));
         return false;
     }
+    // What the MASTER file held beside its listing is reported with the folder's import.
+    node->SetNote(folder->Warnings());
     m_metaStockFolders.push_back(std::move(folder));
     node->data().metaStockFolder = static_cast<int>(m_metaStockFolders.size());
     return true;

@@ -98,11 +98,14 @@ template <typename Visit> void forEachRequestNode(CImportDataTreeNode* node, Vis
     }
 }
 
-// The warnings of a text file's top node: its note (lines skipped, columns renamed) and, when
-// something of it was imported, the values that could not be read and were left empty.
+// The warnings of a file's top node: its note (a text file's lines skipped and columns renamed, what a
+// MetaStock file held beside its listing) and, for a text file of which something was imported,
+// the values that could not be read and were left empty.
 std::string fileWarnings(const CImportDataTreeNode* top, bool somethingImported)
 {
     const int kind = top->data().kind;
+    if (kind == kSourceKindMetaStock)
+        return top->GetNote(); // what its MASTER file held beside the listing
     if (kind != kSourceKindTextFile && kind != kSourceKindEndOfDayFile)
         return {};
     std::string text = top->GetNote();

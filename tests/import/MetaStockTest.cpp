@@ -229,6 +229,24 @@ FakeSecurity ThirtyBars(const std::string& symbol)
     return s;
 }
 
+// The security with a time field (records of 32 bytes), each bar at midnight.
+FakeSecurity WithTimeField(FakeSecurity s)
+{
+    s.fields = 8;
+    for (auto& row : s.rows)
+        row.insert(row.begin() + 1, 0.0F);
+    return s;
+}
+
+// Writes the 16-bit count at offset of the file's header.
+void setHeaderCount(const std::filesystem::path& file, std::streamoff offset, int count)
+{
+    std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+    out.seekp(offset);
+    out.put(static_cast<char>(count & 0xFF));
+    out.put(static_cast<char>(count >> 8));
+}
+
 // Folders the way users meet them: what each stores and what the messages say of it.
 TEST_F(MetaStockTest, DamagedAndUnusualFoldersStoreWhatIsGoodAndSayWhatIsNot)
 {
@@ -239,6 +257,7 @@ TEST_F(MetaStockTest, DamagedAndUnusualFoldersStoreWhatIsGoodAndSayWhatIsNot)
         const char* ticker;
         long bars; // stored in the ticker's series (-1: no series, -2: none as the folder does not open)
         std::vector<std::string> messages; // the request's messages, in order
+        const char* absent = nullptr;      // a ticker of the folder that gets no series
     };
     const std::string cutFile = "F1.DAT is cut short: it ends inside record 10 of the 30 its header lists. The 9 "
                                 "whole records before the cut were read.";
@@ -350,6 +369,87 @@ TEST_F(MetaStockTest, DamagedAndUnusualFoldersStoreWhatIsGoodAndSayWhatIsNot)
          {"MetaStock File - Gone [GONE] (GONE) - The data file F2.DAT of this security is missing from the MetaStock "
           "folder: nothing of it was imported.",
           "MetaStock File - The remainder of the import was successful."}},
+        // What no header lists is no one's data: it is left out, and said.
+        {"data file holding more records than its header lists",
+         [] { return std::vector<FakeSecurity>{ThirtyBars("MORE")}; },
+         [](const std::filesystem::path& folder) { setHeaderCount(folder / "F1.DAT", 2, 11); },
+         "MORE",
+         10,
+         {"F1.DAT holds 20 records after the 10 records its header lists. The listed records were read; the rest, "
+          "which the header does not list, was left out.",
+          "MetaStock File - The remainder of the import was successful."}},
+        {"data file listed twice",
+         [] {
+             FakeSecurity second = ThirtyBars("TWICE");
+             return std::vector<FakeSecurity>{ThirtyBars("ONCE"), second};
+         },
+         {},
+         "ONCE",
+         30,
+         {"MetaStock File - The MASTER file lists F1.DAT a second time, in record 2 as TWICE (first as ONCE); the "
+          "second listing was left out.",
+          "MetaStock File - The remainder of the import was successful."},
+         "TWICE"},
+        {"one data file listed with records of 32 and of 20 bytes",
+         [] {
+             return std::vector<FakeSecurity>{WithTimeField(ThirtyBars("LONGREC")),
+                                              {1, "SHORTREC", "SHORTREC", 'D', 0, 5, {}}};
+         },
+         // The listings wrote the file in turn: it is the first one's.
+         [](const std::filesystem::path& folder) { writeData(folder, WithTimeField(ThirtyBars("LONGREC"))); },
+         "LONGREC",
+         30,
+         {"MetaStock File - The MASTER file lists F1.DAT a second time, in record 2 as SHORTREC (first as LONGREC); "
+          "the second listing was left out.",
+          "MetaStock File - The remainder of the import was successful."},
+         "SHORTREC"},
+        {"MASTER header listing 5 securities of 2",
+         [] {
+             FakeSecurity other = ThirtyBars("FIVEB");
+             other.number = 2;
+             return std::vector<FakeSecurity>{ThirtyBars("FIVEA"), other};
+         },
+         [](const std::filesystem::path& folder) { setHeaderCount(folder / "MASTER", 0, 5); },
+         "FIVEA",
+         30,
+         {"MetaStock File - The MASTER file is cut short: it ends after record 2 of the 5 its header lists. The 2 "
+          "securities before the cut were read.",
+          "MetaStock File - The remainder of the import was successful."}},
+        {"MASTER header listing 1 security of 2",
+         [] {
+             FakeSecurity other = ThirtyBars("LEFT");
+             other.number = 2;
+             return std::vector<FakeSecurity>{ThirtyBars("ONLY"), other};
+         },
+         [](const std::filesystem::path& folder) { setHeaderCount(folder / "MASTER", 0, 1); },
+         "ONLY",
+         30,
+         {"MetaStock File - The MASTER file holds 1 security after the 1 its header lists; it was left out: F2.DAT "
+          "(LEFT).",
+          "MetaStock File - The remainder of the import was successful."},
+         "LEFT"},
+        {"stray bytes after the MASTER records",
+         [] { return std::vector<FakeSecurity>{ThirtyBars("MSTRAY")}; },
+         [](const std::filesystem::path& folder) {
+             std::ofstream(folder / "MASTER", std::ios::binary | std::ios::app)
+                 .write("\x01\x02\x03\x04\x05\x06\x07", 7);
+         },
+         "MSTRAY",
+         30,
+         {"MetaStock File - The MASTER file holds 7 stray bytes after its 1 record; they were left out.",
+          "MetaStock File - The remainder of the import was successful."}},
+        {"record dated a year early",
+         [] {
+             FakeSecurity s = ThirtyBars("EARLY");
+             s.rows[10][0] = 1020112; // 2002-01-12 among the days of January 2003
+             return std::vector<FakeSecurity>{s};
+         },
+         {},
+         "EARLY",
+         29,
+         {"In F1.DAT, record 11 is dated 2002-01-12, before 2003-01-11 of the record ahead of it; it was left out, "
+          "as the file keeps its records in date order.",
+          "MetaStock File - The remainder of the import was successful."}},
         {"prices no market has",
          [] {
              FakeSecurity s = ThirtyBars("NEG");
@@ -373,6 +473,9 @@ TEST_F(MetaStockTest, DamagedAndUnusualFoldersStoreWhatIsGoodAndSayWhatIsNot)
         const std::vector<std::string> all = messages();
         const std::vector<std::string> shown(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
         EXPECT_EQ(shown, c.messages) << testing::PrintToString(shown);
+        if (c.absent) {
+            EXPECT_LT(m_db.FindOrAddSeries(c.absent, 0x20001, false), 1) << c.absent;
+        }
         const long id = m_db.FindOrAddSeries(c.ticker, 0x20001, false);
         if (c.bars < 0) {
             EXPECT_LT(id, 1) << "no series";

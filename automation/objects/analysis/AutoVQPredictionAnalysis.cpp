@@ -136,7 +136,7 @@ HRESULT CAutoVQPredictionAnalysis::Figure(long group, const std::array<Value, kG
 {
     value = empty;
     if (!IsGroup(group))
-        return E_INVALIDARG;
+        return RefuseArgument("group", std::to_string(group) + " is no group of figures (0 to 2)");
     const HRESULT computed = EnsureComputed();
     if (Failed(computed))
         return computed;

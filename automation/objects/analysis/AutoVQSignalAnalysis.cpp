@@ -186,13 +186,13 @@ HRESULT CAutoVQSignalAnalysis::get_TradingStyle(std::shared_ptr<CAutoVQTradingSt
 HRESULT CAutoVQSignalAnalysis::put_TradingStyle(const CAutoVQObject* style)
 {
     if (!style)
-        return E_INVALIDARG;
+        return RefuseArgument("style", "no trading style is given");
     const auto* given = dynamic_cast<const CAutoVQTradingStyle*>(style);
     long id = 0;
     if (!given || Failed(given->get_ID(id)))
         return E_FAIL;
     if (id == 0)
-        return E_INVALIDARG;
+        return RefuseArgument("style", "the trading style object is bound to no style");
     m_styleId = id;
     m_recomputeDue = true;
     m_keepFieldDataTrading = false;

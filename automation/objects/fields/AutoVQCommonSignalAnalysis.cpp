@@ -12,7 +12,7 @@ HRESULT CAutoVQCommonSignalAnalysisCollection::FindByName(const std::string& nam
     item.reset();
     const std::string wanted = foundation::Lower(name);
     if (wanted.empty())
-        return E_INVALIDARG;
+        return RefuseArgument("name", "is empty");
     for (const ItemPtr& candidate : Items()) {
         std::string itemName;
         if (!candidate || candidate->get_Name(itemName) != S_OK)

@@ -15,8 +15,8 @@
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/NameRules.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBGroupsTable.h"
 #include "database/portfolio/series/UDBSeriesSet.h"
+#include "database/portfolio/tables/UDBGroupsTable.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/Guarded.h"
 #include "foundation/numeric/MissingValue.h"
@@ -167,6 +167,21 @@ bool CAutoVQField::IsCurrentOutputFixed() const
 
 // ---- binding ----
 
+namespace {
+
+// Why the field's edit cannot be saved yet, for the refusal of a call that needs it whole.
+HRESULT RefuseUnready(const CFieldEdit& edit)
+{
+    if (!edit.AreInputsValid())
+        return RefuseArgument("the field's inputs", "an input is not set, or names nothing that exists");
+    const CFieldOutputEdit* output = edit.GetCurrentOutput();
+    if (output && output->IsQuantiset())
+        return RefuseArgument("the field's quantiset", "the quantiset could not be read");
+    return RefuseArgument("the field's definition", "a field the definition needs is missing");
+}
+
+} // namespace
+
 HRESULT CAutoVQField::Initialize(long fieldId, long dataId, long groupId, long kindCode)
 {
     m_fieldId = fieldId;
@@ -176,7 +191,9 @@ HRESULT CAutoVQField::Initialize(long fieldId, long dataId, long groupId, long k
         return S_OK;
     }
     if (fieldId < 0)
-        return IsPseudoId(fieldId) ? S_OK : E_INVALIDARG;
+        return IsPseudoId(fieldId) ? S_OK
+                                   : RefuseArgument("fieldId", std::to_string(fieldId) + " names no built-in field "
+                                                                                         "(-10 to -12)");
     if ((dataId == 0 && groupId == 0) || kindCode >= kKindPrimarySignal) {
         if (kindCode == kKindNone)
             return S_OK;
@@ -184,7 +201,9 @@ HRESULT CAutoVQField::Initialize(long fieldId, long dataId, long groupId, long k
             m_fieldId = -kindCode;
             return S_OK;
         }
-        return E_INVALIDARG;
+        return RefuseArgument("kind", kindCode >= kKindPrimarySignal
+                                          ? std::to_string(kindCode) + " is no field kind (1 to 12)"
+                                          : "a new field of this kind needs a series or a group");
     }
     auto edit = std::make_unique<CFieldEdit>();
     CFieldEdit& fresh = *edit;
@@ -226,7 +245,7 @@ HRESULT CAutoVQField::Initialize(long fieldId, long dataId, long groupId, long k
             fresh.ConvertToSolutionApplier(false);
             break;
         default:
-            result = E_INVALIDARG;
+            result = RefuseArgument("kind", std::to_string(kindCode) + " is no field kind (1 to 12)");
             break;
         }
     });
@@ -388,12 +407,12 @@ HRESULT CAutoVQField::GetDefinitionFieldObject(const char* tag, bool builtInSign
     return S_OK;
 }
 
-HRESULT CAutoVQField::ArgumentGuard(const CAutoVQObject* argument)
+HRESULT CAutoVQField::ArgumentGuard(const CAutoVQObject* argument, std::string_view name)
 {
     const HRESULT loaded = EnsureFieldEdit();
     if (Failed(loaded))
         return loaded;
-    return argument ? EditableGuard() : E_INVALIDARG;
+    return argument ? EditableGuard() : RefuseArgument(name, "no object is given");
 }
 
 HRESULT CAutoVQField::EditableGuard()
@@ -446,7 +465,7 @@ HRESULT CAutoVQField::Save()
     if (IsEditLocked())
         return E_HANDLE;
     if (!Edit()->IsReadyToSave())
-        return E_INVALIDARG;
+        return RefuseUnready(*Edit());
     if (const HRESULT definition = CheckEditDefinition(m_host, *Edit()); Failed(definition))
         return definition;
     // A constant the function cannot compute with is refused as the inputs page refuses it.
@@ -499,7 +518,7 @@ HRESULT CAutoVQField::SaveUnique()
     if (IsEditLocked())
         return E_HANDLE;
     if (!edit->IsReadyToSave())
-        return E_INVALIDARG;
+        return RefuseUnready(*edit);
     PrepareSave();
     return SaveEdit();
 }
@@ -806,7 +825,7 @@ HRESULT CAutoVQField::put_Name(const std::string& name)
         return E_NOTIMPL;
     // The field pages' rule: the name also becomes a column name.
     if (database::CheckName(database::NameKind::kField, name) != database::NameCheck::kAccepted)
-        return E_INVALIDARG;
+        return RefuseArgument("name", FirstParagraph(database::NameRefusal(database::NameKind::kField, name).text));
     if (IsEditLocked())
         return E_HANDLE;
     bool unique = false;
@@ -815,7 +834,7 @@ HRESULT CAutoVQField::put_Name(const std::string& name)
         unique = edit.IsNameUnique(db.get(), name, nullptr);
     });
     if (!unique)
-        return E_INVALIDARG;
+        return RefuseArgument("name", "another field of the series or group has that name");
     if (output && output->m_name != name) {
         output->m_name = name;
         output->m_nameChanged = true;
@@ -1017,7 +1036,7 @@ HRESULT CAutoVQField::ExportQuantisetFile(const std::string& path, const std::st
         return E_FAIL;
     EnsureFieldEdit();
     if (path.empty())
-        return E_INVALIDARG;
+        return RefuseArgument("fileName", "no file name is given");
     if (!Edit() || m_fieldId == 0)
         return Edit() ? E_OBJECT_REQUIRED : E_NOTIMPL;
     const CFieldEdit& edit = *Edit();
@@ -1026,7 +1045,7 @@ HRESULT CAutoVQField::ExportQuantisetFile(const std::string& path, const std::st
     if (!output || output->IsFixed() || edit.m_dataID == 0)
         return E_NOTIMPL;
     if (!edit.IsReadyToSave())
-        return E_INVALIDARG;
+        return RefuseUnready(edit);
     return ExportFieldQuantiset(m_host, m_fieldId, edit, path, quantisetName);
 }
 

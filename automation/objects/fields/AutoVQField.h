@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 class CFieldEdit;
@@ -153,8 +154,8 @@ protected:
     // database. A built-in signal (a negative id) gets a plain field object when builtInSignals.
     HRESULT GetDefinitionFieldObject(const char* tag, bool builtInSignals, std::shared_ptr<CAutoVQField>& field);
     // The checks of the setters that take an object: the edit loaded, E_INVALIDARG without an
-    // object, then EditableGuard.
-    HRESULT ArgumentGuard(const CAutoVQObject* argument);
+    // object (refusing the argument of that name), then EditableGuard.
+    HRESULT ArgumentGuard(const CAutoVQObject* argument, std::string_view name);
     // The checks of the kind objects' setters: the edit loaded, a current output that takes
     // inputs (E_NOTIMPL otherwise), the edit not locked (E_HANDLE).
     HRESULT EditableGuard();

@@ -44,7 +44,7 @@ HRESULT FieldFunctionMethods::put_Function(CAutoVQField& field, const CAutoVQObj
         return loaded;
     const auto* definition = dynamic_cast<const CAutoVQFunction*>(function);
     if (!function)
-        return E_INVALIDARG;
+        return RefuseArgument("function", "no function is given");
     CFieldEdit& edit = *field.Edit();
     CFieldOutputEdit* output = edit.GetCurrentOutput();
     if (!output || !output->HasInputs())
@@ -58,7 +58,7 @@ HRESULT FieldFunctionMethods::put_Function(CAutoVQField& field, const CAutoVQObj
     if (definition) {
         const HRESULT told = definition->get_Type(type);
         if (told == E_OBJECT_REQUIRED)
-            return E_INVALIDARG;
+            return RefuseArgument("function", "the function database holds no such definition");
         if (Failed(told))
             definition = nullptr;
     }

@@ -18,7 +18,7 @@ HRESULT CAutoVQFieldCollection::FindByName(const std::string& name, ItemPtr& ite
 {
     item.reset();
     if (name.empty())
-        return E_INVALIDARG;
+        return RefuseArgument("name", "is empty");
     database::PortfolioHold db(m_host.Databases(), "VQFC:F");
     if (!db)
         return E_HANDLE;

@@ -9,6 +9,7 @@
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/Guarded.h"
 #include "foundation/numeric/MissingValue.h"
+#include "foundation/text/NumberText.h"
 
 #include <cmath>
 
@@ -68,7 +69,7 @@ HRESULT CAutoVQCalculationFieldInput::put_Field(const CAutoVQObject* field)
     if (!input)
         return E_OBJECT_REQUIRED;
     if (!field)
-        return E_INVALIDARG;
+        return RefuseArgument("field", "no field is given");
     if (input->m_inputType == kInputTypeInteger || input->m_inputType == kInputTypeConstant || input->HasNestedField())
         return E_NOTIMPL;
     const auto* source = dynamic_cast<const CAutoVQField*>(field);
@@ -80,8 +81,12 @@ HRESULT CAutoVQCalculationFieldInput::put_Field(const CAutoVQObject* field)
     // source that processing would trip over. Built-in sources (negative ids) are the edit's to judge.
     CFieldEdit& edit = *m_at.Edit();
     const CFieldEdit& owner = edit.m_parent ? *edit.m_parent : edit;
-    if (id == 0 || (id > 0 && !StoredFieldExists(m_host, id)) || IsOwnOutput(owner, id))
-        return E_INVALIDARG;
+    if (id == 0)
+        return RefuseArgument("field", "the field is not stored yet; save it first");
+    if (id > 0 && !StoredFieldExists(m_host, id))
+        return RefuseArgument("field", "the field is not in the portfolio (deleted meanwhile)");
+    if (IsOwnOutput(owner, id))
+        return RefuseArgument("field", "a field cannot be its own input");
     foundation::Guarded([&] {
         edit.SetCurrentInput(m_at.Position());
         edit.SetCurrentInputField(id);
@@ -99,10 +104,13 @@ HRESULT CAutoVQCalculationFieldInput::put_Value(double value)
     CFieldInputEdit* input = Input();
     if (!input)
         return E_OBJECT_REQUIRED;
-    if (input->m_inputType == kInputTypeSeriesOnly || foundation::IsMissing(value) || !std::isfinite(value))
-        return E_INVALIDARG;
+    if (input->m_inputType == kInputTypeSeriesOnly)
+        return RefuseArgument("value", "this input takes a field, not a number");
+    if (foundation::IsMissing(value) || !std::isfinite(value))
+        return RefuseArgument("value", "is no number (the missing value, or not finite)");
     if (input->m_inputType == kInputTypeInteger && value != std::floor(value))
-        return E_INVALIDARG;
+        return RefuseArgument("value",
+                              foundation::FormatRoundTrip(value) + " is no whole number, which this input takes");
     if (const HRESULT fits = CheckInputConstant(m_host, *m_at.Edit(), *input, value); Failed(fits))
         return fits;
     foundation::Guarded([&] { input->SetConstantValue(value); });

@@ -69,7 +69,10 @@ HRESULT NewOwnerFieldByKind(AutomationHost& host, long dataId, long groupId, lon
     const bool raw = kindCode == CAutoVQField::kKindRawData;
     if ((raw && dataId <= 0) ||
         (!raw && (kindCode < CAutoVQField::kKindCalculation || kindCode > CAutoVQField::kKindQuantiset)))
-        return dataId <= 0 && groupId <= 0 ? E_NOTIMPL : E_INVALIDARG;
+        return dataId <= 0 && groupId <= 0
+                   ? E_NOTIMPL
+                   : RefuseArgument("kind", raw ? "a group has no raw data fields"
+                                                : std::to_string(kindCode) + " is no field kind (1 to 12)");
     return NewOwnerField(host, dataId, groupId, kindCode, field);
 }
 
@@ -124,9 +127,10 @@ HRESULT PutSeriesSignalField(AutomationHost& host, long dataId, long slot, const
         if (Failed(object->get_IsSignal(signal)) || Failed(object->get_Kind(kind)))
             return E_FAIL;
         if (fieldId > 0 && (!signal || kind == CAutoVQField::kKindOptimalSignal))
-            return E_INVALIDARG;
+            return RefuseArgument("field", !signal ? "the field gives no signal"
+                                                   : "an optimal signal field cannot be a series' signal");
         if (fieldId > 0 && !StoredFieldExists(host, fieldId))
-            return E_INVALIDARG;
+            return RefuseArgument("field", "the field is not in the portfolio (deleted meanwhile)");
     }
     database::PortfolioHold db(host.Databases(), "VQDS:SSFI");
     if (!db)

@@ -130,13 +130,13 @@ HRESULT CAutoVQPredictionFieldOutput::put_DesiredOutput(const CAutoVQObject* fie
     if (!output)
         return E_OBJECT_REQUIRED;
     if (!field)
-        return E_INVALIDARG;
+        return RefuseArgument("object", "no field is given");
     long id = 0;
     if (!FieldIdOf(field, id))
         return E_FAIL;
     // A client's id reaches the edit only when it names a stored field.
     if (id <= 0 || !StoredFieldExists(m_host, id))
-        return E_INVALIDARG;
+        return RefuseArgument("object", "the field is not in the portfolio (not saved yet, or deleted)");
     database::PortfolioHold db(m_host.Databases(), "VQFI:PF");
     if (!db)
         return E_HANDLE;
@@ -252,7 +252,7 @@ HRESULT CAutoVQPredictionField::put_PredictionDLL(const std::string& path)
     if (Failed(loaded))
         return loaded;
     if (path.empty())
-        return E_INVALIDARG;
+        return RefuseArgument("value", "no library is named");
     const HRESULT guard = EditableGuard();
     if (Failed(guard))
         return guard;
@@ -264,8 +264,10 @@ HRESULT CAutoVQPredictionField::put_PredictionDLL(const std::string& path)
     namespace fs = std::filesystem;
     std::error_code error;
     const fs::path given(path);
-    if (!given.is_absolute() || !fs::is_regular_file(given, error))
-        return E_INVALIDARG;
+    if (!given.is_absolute())
+        return RefuseArgument("value", "a library is named by its full path");
+    if (!fs::is_regular_file(given, error))
+        return RefuseArgument("value", "no such file exists");
     // The question waits in a nested event loop: the edit asked about must still be the one held.
     const CFieldEdit* asked = Edit();
     if (!Host().ConfirmClientLibrary(fs::weakly_canonical(given, error).string()))
@@ -284,13 +286,13 @@ HRESULT CAutoVQPredictionField::get_DesiredOutput(std::shared_ptr<CAutoVQField>&
 
 HRESULT CAutoVQPredictionField::put_DesiredOutput(const CAutoVQObject* field)
 {
-    if (const HRESULT guard = ArgumentGuard(field); Failed(guard))
+    if (const HRESULT guard = ArgumentGuard(field, "object"); Failed(guard))
         return guard;
     long id = 0;
     if (!FieldIdOf(field, id))
         return E_FAIL;
     if (id <= 0 || !StoredFieldExists(Host(), id))
-        return E_INVALIDARG;
+        return RefuseArgument("object", "the field is not in the portfolio (not saved yet, or deleted)");
     foundation::Guarded([&] { Edit()->SetOutputDefinitionFieldID(id); });
     return S_OK;
 }
@@ -356,7 +358,7 @@ HRESULT CAutoVQPredictionField::put_HiddenLayers(short count)
     if (IsCustom())
         return E_NOTIMPL;
     if (count != 1 && count != 2)
-        return E_INVALIDARG;
+        return RefuseArgument("value", std::to_string(count) + " hidden layers: a network has 1 or 2");
     const HRESULT guard = EditableGuard();
     if (Failed(guard))
         return guard;
@@ -487,7 +489,8 @@ HRESULT CAutoVQPredictionField::put_NetworkType(long type)
             const int hidden = HiddenDigit(edit.m_topologyCode);
             if (type < 1 || type > kLastNetworkType) {
                 edit.SetTopology(WithHidden(0x0000, hidden));
-                result = E_INVALIDARG;
+                result = RefuseArgument("value", std::to_string(type) + " is no network type (1 to " +
+                                                     std::to_string(kLastNetworkType) + ", or the custom type)");
                 return;
             }
             const NetworkType& entry = kNetworkTypes[type - 1];
@@ -555,7 +558,7 @@ HRESULT CAutoVQPredictionField::put_GeneticTrainingCriterion(long criterion)
             flags |= kCorrelationCriterion;
             break;
         default:
-            return E_INVALIDARG;
+            return RefuseArgument("value", std::to_string(criterion) + " is no training criterion (0 to 2)");
         }
         if (flags != edit.m_trainingGenetic.m_flags) {
             edit.m_trainingGenetic.m_flags = flags;
@@ -766,8 +769,12 @@ HRESULT CAutoVQPredictionField::AddInput(const CAutoVQObject* field,
     long id = 0;
     if (!FieldIdOf(field, id))
         return S_OK;
-    if (id == 0 || (id > 0 && !StoredFieldExists(Host(), id)) || IsOwnOutput(*Edit(), id))
-        return E_INVALIDARG;
+    if (id == 0)
+        return RefuseArgument("object", "the field is not stored yet; save it first");
+    if (id > 0 && !StoredFieldExists(Host(), id))
+        return RefuseArgument("object", "the field is not in the portfolio (deleted meanwhile)");
+    if (IsOwnOutput(*Edit(), id))
+        return RefuseArgument("object", "a field cannot be its own input");
     std::string name;
     // The argument is the client's own object; reading its name may load its information.
     if (Failed(const_cast<CAutoVQField*>(static_cast<const CAutoVQField*>(field))->get_Name(name)))
@@ -788,7 +795,7 @@ HRESULT CAutoVQPredictionField::AddFunctionInput(const CAutoVQObject* function,
     if (!definition || Failed(definition->get_ID(id)))
         return S_OK;
     if (id == 0)
-        return E_INVALIDARG;
+        return RefuseArgument("function", "the function object is bound to no definition");
     CFieldInputEdit* added = nullptr;
     foundation::Guarded([&] { added = Edit()->AddFieldInput(id, kDefaultInputFlags); });
     return ViewAddedInput(added, input);
@@ -804,7 +811,7 @@ HRESULT CAutoVQPredictionField::AddOutput(const CAutoVQObject* field,
     if (!FieldIdOf(field, id))
         return S_OK;
     if (id <= 0 || !StoredFieldExists(Host(), id))
-        return E_INVALIDARG;
+        return RefuseArgument("object", "the field is not in the portfolio (not saved yet, or deleted)");
     CFieldEdit& edit = *Edit();
     CFieldOutputEdit* added = nullptr;
     foundation::Guarded([&] { added = edit.AddOutput(); });

@@ -121,7 +121,7 @@ HRESULT CAutoVQSignalAnalysisField::put_StartUnits(long units)
     return ChangeEditable([&] {
         // Stored in 16 bits: a wider number would be stored as another one.
         if (units < std::numeric_limits<std::int16_t>::min() || units > std::numeric_limits<std::int16_t>::max())
-            return E_INVALIDARG;
+            return RefuseArgument("units", std::to_string(units) + " lies outside -32768 to 32767");
         ChangeUsage(*Edit(), Edit()->m_tradingUsageDates.m_startOffsetUnits, static_cast<short>(units));
         return S_OK;
     });
@@ -134,20 +134,24 @@ HRESULT CAutoVQSignalAnalysisField::get_Signal(std::shared_ptr<CAutoVQField>& si
 
 HRESULT CAutoVQSignalAnalysisField::put_Signal(const CAutoVQObject* field)
 {
-    if (const HRESULT guard = ArgumentGuard(field); Failed(guard))
+    if (const HRESULT guard = ArgumentGuard(field, "field"); Failed(guard))
         return guard;
     auto* signal = const_cast<CAutoVQField*>(dynamic_cast<const CAutoVQField*>(field));
     if (!signal)
         return S_OK;
     long id = 0;
     signal->get_FieldID(id);
-    if (id == 0 || (id > 0 && !StoredFieldExists(Host(), id)) || IsOwnOutput(*Edit(), id))
-        return E_INVALIDARG;
+    if (id == 0)
+        return RefuseArgument("field", "the field is not stored yet; save it first");
+    if (id > 0 && !StoredFieldExists(Host(), id))
+        return RefuseArgument("field", "the field is not in the portfolio (deleted meanwhile)");
+    if (IsOwnOutput(*Edit(), id))
+        return RefuseArgument("field", "a field cannot analyse itself");
     bool isSignal = false;
     if (Failed(signal->get_IsSignal(isSignal)))
         return S_OK;
     if (!isSignal)
-        return E_INVALIDARG;
+        return RefuseArgument("field", "the field gives no signal");
     foundation::Guarded([&] { Edit()->SetOutputDefinitionFieldID(id); });
     return S_OK;
 }
@@ -161,14 +165,14 @@ HRESULT CAutoVQSignalAnalysisField::get_TradingStyle(std::shared_ptr<CAutoVQTrad
 
 HRESULT CAutoVQSignalAnalysisField::put_TradingStyle(const CAutoVQObject* style)
 {
-    if (const HRESULT guard = ArgumentGuard(style); Failed(guard))
+    if (const HRESULT guard = ArgumentGuard(style, "style"); Failed(guard))
         return guard;
     const auto* given = dynamic_cast<const CAutoVQTradingStyle*>(style);
     long id = 0;
     if (!given || Failed(given->get_ID(id)))
         return S_OK;
     if (id <= 0)
-        return E_INVALIDARG;
+        return RefuseArgument("style", "the trading style object is bound to no stored style");
     foundation::Guarded([&] { Edit()->SetTradingStyleID(id); });
     return S_OK;
 }
@@ -211,7 +215,7 @@ HRESULT CAutoVQSignalAnalysisField::AddOutput(const CAutoVQObject* statistic,
     if (Failed(loaded))
         return loaded;
     if (!statistic)
-        return E_INVALIDARG;
+        return RefuseArgument("statistic", "no statistic is given");
     const HRESULT editable = EditableGuard();
     if (Failed(editable))
         return editable;

@@ -48,8 +48,12 @@ HRESULT CAutoVQCommitteeField::AddInput(const CAutoVQObject* field,
         return E_FAIL;
     long id = 0;
     member->get_FieldID(id);
-    if (id == 0 || (id > 0 && !StoredFieldExists(Host(), id)) || IsOwnOutput(edit, id))
-        return E_INVALIDARG;
+    if (id == 0)
+        return RefuseArgument("field", "the field is not stored yet; save it first");
+    if (id > 0 && !StoredFieldExists(Host(), id))
+        return RefuseArgument("field", "the field is not in the portfolio (deleted meanwhile)");
+    if (IsOwnOutput(edit, id))
+        return RefuseArgument("field", "a field cannot be a member of itself");
     std::string name;
     if (Failed(member->get_Name(name)))
         return E_FAIL;

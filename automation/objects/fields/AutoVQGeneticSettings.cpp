@@ -185,7 +185,7 @@ HRESULT CAutoVQGeneticSettings::put_OptimizationSets(long code)
 {
     const int bits = SetsBits(code);
     if (bits < 0)
-        return E_INVALIDARG;
+        return RefuseArgument("value", std::to_string(code) + " is no choice of sets (0 to 6)");
     return Change_(
         [bits](CUDBFieldGeneticData& r) { r.m_flags = (r.m_flags & ~kSetBits) | static_cast<std::uint32_t>(bits); });
 }

@@ -12,11 +12,13 @@
 #include "database/common/IDList.h"
 #include "database/common/MarketType.h"
 #include "database/pool/PortfolioHold.h"
+#include "database/portfolio/NameRules.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/values/UDBDataTradingData.h"
 #include "database/portfolio/series/UDBSeriesSet.h"
+#include "database/portfolio/values/UDBDataTradingData.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/text/NumberText.h"
 #include "import/ImportServices.h"
 
 #include <cfloat>
@@ -66,8 +68,13 @@ HRESULT CAutoVQDataSeries::WriteSettings(const char* tag, const database::Series
         case database::SeriesSettingsCheck::kSeriesMissing:
             return E_OBJECT_REQUIRED;
         case database::SeriesSettingsCheck::kInvalidName:
+            return RefuseArgument(
+                "value",
+                FirstParagraph(database::NameRefusal(database::NameKind::kSeries, settings.name.value_or("")).text));
         case database::SeriesSettingsCheck::kInvalidTicker:
-            break;
+            return RefuseArgument(
+                "value",
+                FirstParagraph(database::NameRefusal(database::NameKind::kTicker, settings.ticker.value_or("")).text));
         }
         return E_INVALIDARG;
     });
@@ -103,7 +110,7 @@ HRESULT CAutoVQDataSeries::put_DataSource(long id)
         return E_NOTIMPL;
     // 0 stands for no source; any other id must name one of the portfolio's sources.
     if (id < 0 || (id > 0 && !RowExists(m_host, RowKind::kDataSource, id)))
-        return E_INVALIDARG;
+        return RefuseArgument("value", std::to_string(id) + " names no data source of the portfolio (0 for none)");
     return WriteSettings("VQDS:PDS", {.sourceId = id});
 }
 
@@ -121,11 +128,11 @@ HRESULT CAutoVQDataSeries::put_Exchange(const CAutoVQObject* exchange)
     if (m_dataId <= 0)
         return E_NOTIMPL;
     if (!exchange)
-        return E_INVALIDARG;
+        return RefuseArgument("exchange", "no exchange object is given");
     if (exchange->ClassId() != AutoClassId::kExchange)
         return E_FAIL;
     if (!RowExists(m_host, RowKind::kExchange, exchange->BoundId()))
-        return E_INVALIDARG;
+        return RefuseArgument("exchange", "the exchange is not in the portfolio (deleted, or never stored)");
     return WriteSettings("VQDS:PX", {.exchangeId = exchange->BoundId()});
 }
 
@@ -197,7 +204,7 @@ template <typename Change> HRESULT CAutoVQDataSeries::ChangeTrading(const char* 
 HRESULT CAutoVQDataSeries::PutTradingValue(TradingValueIndex index, double value)
 {
     if (m_dataId > 0 && !std::isfinite(value))
-        return E_INVALIDARG;
+        return RefuseArgument("value", "is not a finite number");
     return ChangeTrading("VQDS:PTV", [&](CUDBDataTradingData& data) {
         TradingValue(data, index) = value;
         return true;
@@ -227,7 +234,8 @@ HRESULT CAutoVQDataSeries::get_MarketType(long& value) const
 HRESULT CAutoVQDataSeries::put_MarketType(long value)
 {
     if (m_dataId > 0 && (value < kMarketUnknown || value > kHighestMarketType))
-        return E_INVALIDARG;
+        return RefuseArgument("value", std::to_string(value) + " is no market type (" + std::to_string(kMarketUnknown) +
+                                           " to " + std::to_string(kHighestMarketType) + ")");
     return ChangeTrading("VQDS:PMT", [&](CUDBDataTradingData& data) {
         if (data.m_marketType == value)
             return false;
@@ -243,7 +251,7 @@ HRESULT CAutoVQDataSeries::get_Name(std::string& name) const
 
 HRESULT CAutoVQDataSeries::put_Name(const std::string& name)
 {
-    if (const HRESULT checked = CheckRowName(m_dataId, name, kMaxSeriesNameLength); Failed(checked))
+    if (const HRESULT checked = CheckRowName(m_dataId, name, kMaxSeriesNameLength, "value"); Failed(checked))
         return checked;
     return WriteSettings("VQDS:PN", {.name = name}, true);
 }
@@ -308,7 +316,7 @@ HRESULT CAutoVQDataSeries::get_Symbol(std::string& symbol) const
 
 HRESULT CAutoVQDataSeries::put_Symbol(const std::string& symbol)
 {
-    if (const HRESULT checked = CheckRowName(m_dataId, symbol, kMaxSymbolLength); Failed(checked))
+    if (const HRESULT checked = CheckRowName(m_dataId, symbol, kMaxSymbolLength, "value"); Failed(checked))
         return checked;
     long found = 0;
     {
@@ -323,7 +331,9 @@ HRESULT CAutoVQDataSeries::put_Symbol(const std::string& symbol)
             return E_FAIL;
     }
     if (found > 0)
-        return found == m_dataId ? S_OK : E_INVALIDARG;
+        return found == m_dataId
+                   ? S_OK
+                   : RefuseArgument("value", "another series of the same period has the ticker " + symbol);
     return WriteSettings("VQDS:PS", {.ticker = symbol}, true);
 }
 
@@ -355,7 +365,7 @@ HRESULT CAutoVQDataSeries::get_LastImportFilePath(std::string& path) const
 HRESULT CAutoVQDataSeries::put_LastImportFilePath(const std::string& path)
 {
     if (m_dataId > 0 && !FitsColumn(path, kMaxFilePathLength))
-        return E_INVALIDARG;
+        return RefuseArgument("value", "is longer than " + std::to_string(kMaxFilePathLength) + " characters");
     return WriteSettings("VQDS:PLIFP", {.lastFilePath = path});
 }
 
@@ -372,7 +382,7 @@ HRESULT CAutoVQDataSeries::get_LastImportFileDate(double& date) const
 HRESULT CAutoVQDataSeries::put_LastImportFileDate(double date)
 {
     if (m_dataId > 0 && !foundation::DateTime(date).IsValid())
-        return E_INVALIDARG;
+        return RefuseArgument("date", foundation::FormatRoundTrip(date) + " is no valid date");
     return WriteSettings("VQDS:PLIFD", {.lastFileTime = foundation::DateTime(date)});
 }
 
@@ -451,16 +461,21 @@ HRESULT CAutoVQDataSeries::SetForexConversionDataSeries(const CAutoVQObject* ser
         return E_FAIL;
     // A series converts through another one that exists, never through itself.
     const long other = series ? series->BoundId() : 0;
-    if (other != 0 && (other == m_dataId || !RowExists(m_host, RowKind::kSeries, other)))
-        return E_INVALIDARG;
+    if (other == m_dataId)
+        return RefuseArgument("series", "a series cannot convert through itself");
+    if (other != 0 && !RowExists(m_host, RowKind::kSeries, other))
+        return RefuseArgument("series", "the series is not in the portfolio (deleted, or never stored)");
     return WriteSettings("VQDS:SFCDS", {.baseConversionDataId = series ? series->BoundId() : 0L});
 }
 
 HRESULT CAutoVQDataSeriesCollection::FindByName(const std::string& name, ItemPtr& item)
 {
     item.reset();
-    if (name.empty() || !FitsColumn(name, kMaxSoughtNameLength))
-        return E_INVALIDARG;
+    if (name.empty())
+        return RefuseArgument("name", "is empty");
+    if (!FitsColumn(name, kMaxSoughtNameLength))
+        return RefuseArgument("name", "is longer than " + std::to_string(kMaxSoughtNameLength) +
+                                          " characters, which no series has");
     std::vector<long> tickerIds;
     std::vector<long> nameIds;
     {

@@ -10,12 +10,13 @@
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/UDBDatabaseEnums.h"
-#include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/series/UDBSeriesSet.h"
+#include "database/portfolio/tables/UDBFieldsTable.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoTableDef.h"
 #include "foundation/numeric/MissingValue.h"
+#include "foundation/text/NumberText.h"
 #include "foundation/text/StringHelpers.h"
 
 #include <algorithm>
@@ -32,6 +33,8 @@ using foundation::DateTime;
 
 // The raw data columns the bar adders fill, in the order of their values.
 constexpr const char* kBarColumns[6] = {"Open", "High", "Low", "Close", "Volume", "Open Interest"};
+// The bar adders' arguments of those values, as the interface names them.
+constexpr const char* kBarArguments[6] = {"open", "high", "low", "close", "volume", "openInterest"};
 
 // The columns of the series' value table, lower-cased; empty when it has no table yet. Throws
 // for any other failure.
@@ -97,6 +100,12 @@ bool IsBarDate(double date)
     return date != 0.0 && DateTime(date).IsValid();
 }
 
+// Why a date is no bar's date, in words for the client.
+std::string DateRefusal(double date)
+{
+    return date == 0.0 ? "0.0 names no date" : foundation::FormatRoundTrip(date) + " is no valid date";
+}
+
 // A value a client gives for a cell: a finite number (the missing value empties the cell).
 bool IsCellValue(double value)
 {
@@ -116,7 +125,7 @@ HRESULT CAutoVQDataSeries::AddDate(double date)
     if (m_dataId <= 0)
         return E_NOTIMPL;
     if (!IsBarDate(date))
-        return E_INVALIDARG;
+        return RefuseArgument("date", DateRefusal(date));
     database::PortfolioHold db(m_host.Databases(), "VQDS:AD");
     if (!db)
         return E_HANDLE;
@@ -134,8 +143,11 @@ HRESULT CAutoVQDataSeries::AddBar(const char* tag, double date, const double (&v
     if (m_dataId <= 0)
         return E_NOTIMPL;
     // Checked before anything is written: a refused bar leaves no row behind.
-    if (!IsBarDate(date) || !std::all_of(std::begin(values), std::end(values), IsCellValue))
-        return E_INVALIDARG;
+    if (!IsBarDate(date))
+        return RefuseArgument("date", DateRefusal(date));
+    for (int i = 0; i < 6; ++i)
+        if (!IsCellValue(values[i]))
+            return RefuseArgument(kBarArguments[i], "is not a finite number");
     database::PortfolioHold db(m_host.Databases(), tag);
     if (!db)
         return E_HANDLE;
@@ -180,12 +192,19 @@ HRESULT CAutoVQDataSeries::GetData(const std::vector<std::string>& names, double
     values = SeriesValues{};
     if (m_dataId <= 0)
         return E_NOTIMPL;
-    if (names.size() > kMaxNamesPerRead || !IsRangeDate(start) || !IsRangeDate(end))
-        return E_INVALIDARG;
+    if (names.size() > kMaxNamesPerRead)
+        return RefuseArgument("names", "more than " + std::to_string(kMaxNamesPerRead) + " names");
+    if (!IsRangeDate(start))
+        return RefuseArgument("start",
+                              foundation::FormatRoundTrip(start) + " is no valid date (0.0 for the first bar)");
+    if (!IsRangeDate(end))
+        return RefuseArgument("end", foundation::FormatRoundTrip(end) + " is no valid date (0.0 for the last bar)");
     // A name longer than any stored one names nothing and is refused before the read.
-    if (std::any_of(names.begin(), names.end(),
-                    [](const std::string& name) { return !FitsColumn(name, kMaxSoughtNameLength); }))
-        return E_INVALIDARG;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (!FitsColumn(names[i], kMaxSoughtNameLength))
+            return RefuseArgument("names", "name " + std::to_string(i) + " is longer than " +
+                                               std::to_string(kMaxSoughtNameLength) +
+                                               " characters, which no field has");
     database::PortfolioHold db(m_host.Databases(), "VQDS:GD");
     if (!db)
         return E_HANDLE;
@@ -343,8 +362,12 @@ HRESULT CAutoVQDataSeries::SetRawFieldValue(const std::string& field, double dat
 {
     if (m_dataId <= 0)
         return E_NOTIMPL;
-    if (field.empty() || !IsBarDate(date) || !IsCellValue(value))
-        return E_INVALIDARG;
+    if (field.empty())
+        return RefuseArgument("field", "no field name is given");
+    if (!IsBarDate(date))
+        return RefuseArgument("date", DateRefusal(date));
+    if (!IsCellValue(value))
+        return RefuseArgument("value", "is not a finite number");
     database::PortfolioHold db(m_host.Databases(), "VQDS:SRFV");
     if (!db)
         return E_HANDLE;

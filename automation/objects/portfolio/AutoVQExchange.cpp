@@ -33,7 +33,7 @@ HRESULT CAutoVQExchangeCollection::FindByName(const std::string& name, ItemPtr& 
 {
     item.reset();
     if (name.empty())
-        return E_INVALIDARG;
+        return RefuseArgument("name", "is empty");
     long id = 0;
     {
         database::PortfolioHold db(m_host.Databases(), "VQEC:F");

@@ -82,7 +82,7 @@ HRESULT CAutoVQFunction::Export(const std::string& fileName) const
     if (m_definitionId <= 0)
         return E_NOTIMPL;
     if (fileName.empty())
-        return E_INVALIDARG;
+        return RefuseArgument("fileName", "no file name is given");
     std::string path;
     if (const HRESULT checked = ResolveClientFile(m_host, fileName, true, path); checked != S_OK)
         return checked;
@@ -123,7 +123,7 @@ HRESULT CAutoVQFunctionCollection::FindByName(const std::string& name, ItemPtr& 
 {
     item.reset();
     if (name.empty())
-        return E_INVALIDARG;
+        return RefuseArgument("name", "is empty");
     FunctionLease db(m_host, "VQFC:F");
     if (!db)
         return E_HANDLE;

@@ -50,8 +50,9 @@ HRESULT CAutoVQGroup::put_Name(const std::string& name)
         case database::GroupNameCheck::kGroupMissing:
             return E_OBJECT_REQUIRED;
         case database::GroupNameCheck::kInvalidName:
+            return RefuseArgument("name", FirstParagraph(database::NameRefusal(database::NameKind::kGroup, name).text));
         case database::GroupNameCheck::kNameTaken:
-            break;
+            return RefuseArgument("name", "another group of the same parent has that name");
         }
         return E_INVALIDARG;
     });
@@ -158,7 +159,7 @@ HRESULT CAutoVQGroup::CreateSubgroup(const std::string& name, std::shared_ptr<CA
         return checked;
     // The portfolio's name rule, as SetName meets it: a refused name is the client's mistake.
     if (database::CheckName(database::NameKind::kGroup, name) != database::NameCheck::kAccepted)
-        return E_INVALIDARG;
+        return RefuseArgument("name", FirstParagraph(database::NameRefusal(database::NameKind::kGroup, name).text));
     long id = 0;
     {
         database::PortfolioHold db(m_host.Databases(), "VQG:CSG");
@@ -206,7 +207,7 @@ HRESULT CAutoVQGroupCollection::FindByName(const std::string& name, ItemPtr& ite
 {
     item.reset();
     if (name.empty())
-        return E_INVALIDARG;
+        return RefuseArgument("name", "is empty");
     std::vector<long> ids;
     {
         database::PortfolioHold db(m_host.Databases(), "VQGC:F");

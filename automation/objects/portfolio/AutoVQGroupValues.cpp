@@ -47,8 +47,10 @@ HRESULT CAutoVQGroup::ExportData(const std::string& file, const std::vector<std:
     if (m_groupId <= 0)
         return E_NOTIMPL;
     const std::vector<std::string> listed = NonEmpty(names);
-    if (file.empty() || listed.empty())
-        return E_INVALIDARG;
+    if (file.empty())
+        return RefuseArgument("file", "no file name is given");
+    if (listed.empty())
+        return RefuseArgument("names", "no field name is given");
     return ExportValues(m_host, "VQG:ED", 0, m_groupId, file, ExportColumns::kGiven, listed, start, end);
 }
 
@@ -83,8 +85,15 @@ HRESULT CAutoVQGroup::ImportFromDataSource(long sourceType, const std::vector<st
     if (m_groupId <= 0)
         return E_NOTIMPL;
     const std::vector<std::string> listed = NonEmpty(tickers);
-    if (periodicity == 0 || listed.empty() || sourceType < 2)
-        return E_INVALIDARG;
+    if (sourceType < 2)
+        return RefuseArgument("sourceType", std::to_string(sourceType) + " names no data source (2 or above)");
+    if (listed.empty())
+        return RefuseArgument("tickers", "no ticker is given");
+    if (periodicity == 0)
+        return periodKind == 0
+                   ? RefuseArgument("minutes", std::to_string(minutes) + " is no bar length (1 to 32767)")
+                   : RefuseArgument("periodKind", std::to_string(periodKind) +
+                                                      " is no period (0 minutes, 1 daily, 2 weekly, 3 monthly)");
     return m_host.ImportFromDataSource(m_groupId, sourceType, listed, periodicity, foundation::DateTime(start),
                                        foundation::DateTime(end))
                ? S_OK
@@ -96,7 +105,9 @@ HRESULT CAutoVQGroup::ImportDataFromFile(const std::string& file, bool overwrite
     if (m_groupId <= 0)
         return E_NOTIMPL;
     if (file.empty())
-        return E_INVALIDARG;
+        return RefuseArgument("file", "no file name is given");
+    if (!IsImportableFile(file))
+        return RefuseArgument("file", "is no file: a file is named by its full path, and must exist");
     return ImportDataFromFiles({file}, overwrite, refusal);
 }
 
@@ -105,8 +116,11 @@ HRESULT CAutoVQGroup::ImportDataFromFiles(const std::vector<std::string>& files,
     if (m_groupId <= 0)
         return E_NOTIMPL;
     const std::vector<std::string> listed = NonEmpty(files);
-    if (listed.empty() || !std::all_of(listed.begin(), listed.end(), IsImportableFile))
-        return E_INVALIDARG;
+    if (listed.empty())
+        return RefuseArgument("files", "no file name is given");
+    for (const std::string& file : listed)
+        if (!IsImportableFile(file))
+            return RefuseArgument("files", file + " is no file: a file is named by its full path, and must exist");
     std::string reason;
     const bool queued = foundation::GuardedOr(
         false, [&] { return m_host.ImportDataFromFile(m_groupId, listed, overwrite, 0, &reason); });

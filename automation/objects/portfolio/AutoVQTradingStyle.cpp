@@ -80,7 +80,7 @@ HRESULT CAutoVQTradingStyleCollection::FindByName(const std::string& name, ItemP
 {
     item.reset();
     if (name.empty())
-        return E_INVALIDARG;
+        return RefuseArgument("name", "is empty");
     database::PortfolioHold db(m_host.Databases(), "VQTSC:F");
     if (!db)
         return E_HANDLE;

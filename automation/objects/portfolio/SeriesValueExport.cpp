@@ -62,26 +62,32 @@ HRESULT ResolveExportTarget(const AutomationHost& host, const std::string& file,
 {
     path.clear();
     if (file.empty())
-        return E_INVALIDARG;
+        return RefuseArgument("file", "no file name is given");
     for (const char c : file)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            return E_INVALIDARG;
+            return RefuseArgument("file", "holds a control character");
     fs::path target(file);
     if (file.find('/') == std::string::npos) {
-        if (file == "." || file == ".." || host.GetWorkDirectory().empty())
-            return E_INVALIDARG;
+        if (file == "." || file == "..")
+            return RefuseArgument("file", "names a folder, not a file");
+        if (host.GetWorkDirectory().empty())
+            return RefuseArgument("file", "a bare name lies in the work directory, and none is open");
         target = fs::path(host.GetWorkDirectory()) / file;
     } else if (!target.is_absolute()) {
         // Relative to what? The server's own folder means nothing to the client.
-        return E_INVALIDARG;
+        return RefuseArgument("file", "is a relative path; give a bare name (the work directory) or a full path");
     }
     std::error_code error;
     const fs::path resolved = fs::weakly_canonical(target, error);
-    if (error || resolved.filename().empty() || IsProgramFileName(resolved.filename().string()) ||
-        IsProgramFileName(target.filename().string()) || IsSameAsWorkDirectoryFile(host, resolved))
-        return E_INVALIDARG;
-    if (fs::is_directory(resolved, error) || !fs::is_directory(resolved.parent_path(), error))
-        return E_INVALIDARG;
+    if (error || resolved.filename().empty())
+        return RefuseArgument("file", "names no file");
+    if (IsProgramFileName(resolved.filename().string()) || IsProgramFileName(target.filename().string()) ||
+        IsSameAsWorkDirectoryFile(host, resolved))
+        return RefuseArgument("file", "names one of the program's own files");
+    if (fs::is_directory(resolved, error))
+        return RefuseArgument("file", "names a folder, not a file");
+    if (!fs::is_directory(resolved.parent_path(), error))
+        return RefuseArgument("file", "its folder does not exist");
     path = resolved.string();
     return S_OK;
 }

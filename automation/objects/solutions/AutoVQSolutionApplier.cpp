@@ -107,7 +107,7 @@ HRESULT CAutoVQSolutionApplier::get_Quantiset(std::shared_ptr<CAutoVQFunction>& 
 HRESULT CAutoVQSolutionApplier::put_Quantiset(const CAutoVQObject* quantiset)
 {
     // A locked application answers so before its argument is looked at.
-    if (const HRESULT guard = ArgumentGuard(quantiset); Failed(guard))
+    if (const HRESULT guard = ArgumentGuard(quantiset, "quantiset"); Failed(guard))
         return guard;
     // An application's output also carries the function bit: only a quantiset fits it.
     const auto* definition = dynamic_cast<const CAutoVQFunction*>(quantiset);

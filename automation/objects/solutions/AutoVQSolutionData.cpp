@@ -87,13 +87,13 @@ HRESULT CAutoVQSolutionData::put_DataSeries(const CAutoVQObject* series)
     if (!entry)
         return E_OBJECT_REQUIRED;
     if (!series)
-        return E_INVALIDARG;
+        return RefuseArgument("series", "no data series is given");
     const auto* given = dynamic_cast<const CAutoVQDataSeries*>(series);
     long id = 0;
     if (!given || Failed(given->GetID(id)))
         return E_FAIL;
     if (id == 0)
-        return E_INVALIDARG;
+        return RefuseArgument("series", "the data series object is bound to no series");
     std::string ticker;
     bool exists = false;
     {
@@ -105,7 +105,7 @@ HRESULT CAutoVQSolutionData::put_DataSeries(const CAutoVQObject* series)
                 ticker = db->GetSeriesTicker(id);
             });
         if (db && !exists)
-            return E_INVALIDARG;
+            return RefuseArgument("series", "the series is not in the portfolio (deleted, or never stored)");
     }
     entry->m_dataId = id;
     entry->m_dataName = ticker;

@@ -58,8 +58,12 @@ HRESULT ExportFieldQuantiset(AutomationHost& host, long fieldId, const CFieldEdi
         CQuantisetEdit quantiset(0, groupId, functions.get(), host.Pool());
         if (quantiset.GetNameInSelection() != name)
             quantiset.SetNameInSelection(name);
-        if (quantiset.SetSourceField(static_cast<std::int32_t>(fieldId), 1) != CQuantisetEdit::kSourceFieldSet) {
-            result = E_INVALIDARG;
+        if (const int made = quantiset.SetSourceField(static_cast<std::int32_t>(fieldId), 1);
+            made != CQuantisetEdit::kSourceFieldSet) {
+            // The field is the call's object; what refuses it is said in the text.
+            result = RefuseArgument("field", made == CQuantisetEdit::kSourceFieldPending
+                                                 ? "a field it needs is not processed yet; try again once it is"
+                                                 : "the field and the fields it needs cannot be made a quantiset");
             return;
         }
         quantiset.Save();

@@ -208,6 +208,47 @@ TEST_F(DBusServerTest, FailuresAreNamedErrorsThatStartWithTheirCode)
               QDBusMessage::ErrorMessage);
 }
 
+// A refused argument of the application, a finder and a group is named with why, after the code:
+// the client learns which of its arguments to mend.
+TEST_F(DBusServerTest, ARefusedArgumentIsNamedWithWhyItWasRefused)
+{
+    const QString group = QStringLiteral("/com/brelwick/Orvanta/Group/1");
+    const QString groupInterface = QStringLiteral("com.brelwick.Orvanta.Group");
+    const QString series = QStringLiteral("/com/brelwick/Orvanta/DataSeries/%1").arg(AddSeries("IBM"));
+    const QString seriesInterface = QStringLiteral("com.brelwick.Orvanta.DataSeries");
+    struct Case {
+        QDBusMessage reply;
+        const char* message;
+    };
+    const Case cases[] = {
+        {App("AddMessage", {QString(), 1}), "text: is empty"},
+        {App("OpenWorkDirectory", {QStringLiteral("/tmp/x"), 9}), "mode: 9 is no open mode (0 to 3)"},
+        {App("OpenWorkDirectory", {QStringLiteral("relative/folder"), 0}),
+         "folder: is no plain full path (from /, without . or .. or control characters)"},
+        {App("ImportFunctionFile", {QString(), false}), "fileName: no file name is given"},
+        {App("ImportFunctionFile", {QStringLiteral("../up.vqf"), false}),
+         "fileName: is no bare file name (no folder, no . or .., no control characters): the file lies in the "
+         "work directory's client folder"},
+        {App("FindDataSeries", {QString(256, QLatin1Char('n'))}),
+         "name: is longer than 255 characters, which no item has"},
+        {Call(series, seriesInterface, "FindField", {QString(256, QLatin1Char('n'))}),
+         "name: is longer than 255 characters, which no field has"},
+        {Call(group, groupInterface, "ImportFromDataSource", {1, QStringList{"IBM"}, 1, 0, 0.0, 0.0}),
+         "sourceType: 1 names no data source (2 or above)"},
+        {Call(group, groupInterface, "ImportFromDataSource", {2, QStringList{"IBM"}, 7, 0, 0.0, 0.0}),
+         "periodKind: 7 is no period (0 minutes, 1 daily, 2 weekly, 3 monthly)"},
+        {Call(group, groupInterface, "ImportFromDataSource", {2, QStringList{"IBM"}, 0, 0, 0.0, 0.0}),
+         "minutes: 0 is no bar length (1 to 32767)"},
+        {Call(group, groupInterface, "ImportDataFromFiles", {QStringList{"bars.txt"}, false}),
+         "files: bars.txt is no file: a file is named by its full path, and must exist"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(c.reply.errorName().toStdString(), "com.brelwick.Orvanta.Error.InvalidArgument")
+            << c.message << ": " << c.reply.errorMessage().toStdString();
+        EXPECT_EQ(c.reply.errorMessage().toStdString(), std::string("0x80070057: ") + c.message);
+    }
+}
+
 TEST_F(DBusServerTest, CallersAreClientsThatReceiveTheEventsAsSignalsUntilTheyLeave)
 {
     SignalRecorder recorder;

@@ -2,6 +2,7 @@
 #include "SeriesValuesFixture.h"
 
 #include "automation/dbus/DBusServer.h"
+#include "foundation/text/NumberText.h"
 #include "import/ImportServices.h"
 
 #include <QCoreApplication>
@@ -83,16 +84,16 @@ TEST_F(SeriesValuesDBusTest, DatesThatAreNoDatesAndOversizedReadsAreRefusedBefor
     struct Case {
         double date;
         double close;
-        const char* detail;
+        std::string detail;
     };
-    const Case cases[] = {{std::numeric_limits<double>::quiet_NaN(), 1.0, "date is not a finite number"},
-                          {45003.0, std::numeric_limits<double>::infinity(), "close is not a finite number"},
-                          {3.0e6, 1.0, "An argument was rejected."},
-                          {-7.0e5, 1.0, "An argument was rejected."}};
+    const Case cases[] = {{std::numeric_limits<double>::quiet_NaN(), 1.0, "date: is not a finite number"},
+                          {45003.0, std::numeric_limits<double>::infinity(), "close: is not a finite number"},
+                          {3.0e6, 1.0, "date: " + foundation::FormatRoundTrip(3.0e6) + " is no valid date"},
+                          {-7.0e5, 1.0, "date: " + foundation::FormatRoundTrip(-7.0e5) + " is no valid date"}};
     for (const Case& c : cases) {
         const QDBusMessage refused = Series("AddDateWithStockData", {c.date, 1.0, 2.0, 0.5, c.close, 10.0});
         EXPECT_EQ(refused.errorName(), "com.brelwick.Orvanta.Error.InvalidArgument") << c.date;
-        EXPECT_TRUE(refused.errorMessage().endsWith(QLatin1String(c.detail))) << refused.errorMessage().toStdString();
+        EXPECT_EQ(refused.errorMessage().toStdString(), "0x80070057: " + c.detail);
     }
     EXPECT_EQ(PortfolioSnapshot(m_db), before) << "no bar, no stored range";
 
@@ -106,6 +107,61 @@ TEST_F(SeriesValuesDBusTest, DatesThatAreNoDatesAndOversizedReadsAreRefusedBefor
     EXPECT_EQ(large.errorName(), "org.freedesktop.DBus.Error.LimitsExceeded");
     const QDBusMessage fits = Series("GetData", {QStringList{"Close"}, QVariant(kDay1), QVariant(kDay2)});
     EXPECT_EQ(fits.type(), QDBusMessage::ReplyMessage) << fits.errorMessage().toStdString();
+}
+
+// A refused argument is named with the reason, after the code the message starts with, on every
+// kind of check: the date and value checks of the bar adders, the names and range of a read, a
+// setter's range, the name rule, a series named as its own conversion and a file name.
+TEST_F(SeriesValuesDBusTest, ARefusedArgumentIsNamedWithWhyItWasRefused)
+{
+    const std::string before = PortfolioSnapshot(m_db);
+    const QVariant none(0.0);
+    struct Case {
+        const char* member;
+        QVariantList arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"AddDateWithStockData", {0.0, 1.0, 2.0, 0.5, 1.5, 10.0}, "date: 0.0 names no date"},
+        {"AddDateWithFuturesData", {0.0, 1.0, 2.0, 0.5, 1.5, 10.0, 3.0}, "date: 0.0 names no date"},
+        {"AddDate", {0.0}, "date: 0.0 names no date"},
+        {"SetRawFieldValue", {QString(), kDay1, 1.0}, "field: no field name is given"},
+        {"SetRawFieldValue", {QStringLiteral("Close"), 0.0, 1.0}, "date: 0.0 names no date"},
+        {"GetData",
+         {QStringList{"Close"}, 3.0e6, none},
+         "start: " + foundation::FormatRoundTrip(3.0e6) + " is no valid date (0.0 for the first bar)"},
+        {"GetData",
+         {QStringList{QString(300, 'x')}, none, none},
+         "names: name 0 is longer than 255 characters, which no field has"},
+        {"RemoveDateRange", {none, 3.0e6}, "end: is no valid date (0.0 for an open end)"},
+        {"SetMarketType", {99}, "value: 99 is no market type (0 to 5)"},
+        {"SetSymbol", {QString()}, "value: is empty"},
+        {"SetName", {QStringLiteral("A|B")}, ""}, // the name rule's words, checked below
+        {"SetForexConversionDataSeries",
+         {QVariant::fromValue(QDBusObjectPath(m_path))},
+         "series: a series cannot convert through itself"},
+        {"ExportAllData", {QString(), none, none}, "file: no file name is given"},
+        {"ExportAllData",
+         {QStringLiteral("sub/values.txt"), none, none},
+         "file: is a relative path; give a bare name (the work directory) or a full path"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.member);
+        const QDBusMessage refused = Series(c.member, c.arguments);
+        ASSERT_EQ(refused.errorName(), "com.brelwick.Orvanta.Error.InvalidArgument")
+            << refused.errorMessage().toStdString();
+        const std::string message = refused.errorMessage().toStdString();
+        EXPECT_EQ(message.rfind("0x80070057: ", 0), 0u) << message;
+        if (!c.message.empty()) {
+            EXPECT_EQ(message, "0x80070057: " + c.message);
+        } else { // the name rule's own words, without the advice the user's page adds
+            EXPECT_EQ(message.rfind("0x80070057: value: ", 0), 0u) << message;
+            EXPECT_NE(message.find("cannot contain"), std::string::npos) << message;
+            EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+        }
+        EXPECT_EQ(message.find("An argument was rejected."), std::string::npos) << message;
+    }
+    EXPECT_EQ(PortfolioSnapshot(m_db), before) << "a refused call writes nothing";
 }
 
 TEST_F(SeriesValuesDBusTest, AHostileClientGetsErrorsAndChangesNothing)
@@ -161,7 +217,8 @@ TEST_F(SeriesValuesDBusTest, EmptyAndOverlongNamesAreRefusedAsNoField)
         many << QStringLiteral("Unknown %1").arg(i);
     const QDBusMessage unknown = Series("GetData", {many, QVariant(0.0), QVariant(0.0)});
     EXPECT_EQ(unknown.errorName(), "com.brelwick.Orvanta.Error.SubscriptOutOfRange");
-    const QDBusMessage known = Series("GetData", {QStringList{"close", "VOLUME", "Avg.5"}, QVariant(kDay1), QVariant(kDay1)});
+    const QDBusMessage known =
+        Series("GetData", {QStringList{"close", "VOLUME", "Avg.5"}, QVariant(kDay1), QVariant(kDay1)});
     ASSERT_EQ(known.type(), QDBusMessage::ReplyMessage) << known.errorMessage().toStdString();
     EXPECT_EQ(qdbus_cast<QList<double>>(known.arguments().value(1)), (QList<double>{10.5, 1000, 1.5}));
 }

@@ -4,6 +4,7 @@
 #include "ServiceFixture.h"
 
 #include "files/service/ServiceSignature.h"
+#include "import/ImportServices.h"
 
 #include <openssl/evp.h>
 
@@ -127,6 +128,42 @@ TEST_F(ServiceDefinitionTest, PlanOfANewTickerTakesTheCompleteFileOnly)
         ASSERT_NE(item.dataFile, nullptr);
         EXPECT_EQ(item.dataFile->kind, kServiceCompleteData) << order;
         EXPECT_EQ(item.GetStepCount(), 3);
+    }
+}
+
+// A new ticker is named as the symbol database knows it on the portfolio's default exchange, and by
+// its ticker when the database does not know it (or there is none).
+TEST_F(ServiceDefinitionTest, ANewTickerIsNamedFromTheSymbolDatabase)
+{
+    struct Lookup : import::SymbolLookup {
+        std::string LookupSymbol(const std::string& ticker, short&, long exchangeId, long) override
+        {
+            exchanges.push_back(exchangeId);
+            return ticker == "MSFT" ? "Microsoft Corporation" : "";
+        }
+        bool LookupTradingSettings(short, const std::string&, long, CUDBDataTradingData&) override { return false; }
+        std::vector<long> exchanges;
+    } lookup;
+    struct Case {
+        const char* ticker;
+        bool installed;
+        const char* name;
+    };
+    const Case cases[] = {{"MSFT", true, "Microsoft Corporation"}, {"ZZZQ", true, "ZZZQ"}, {"MSFT", false, "MSFT"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.ticker) + (c.installed ? " with" : " without") + " a symbol database");
+        import::SymbolLookup* previous = import::InstallSymbolLookup(c.installed ? &lookup : nullptr);
+        lookup.exchanges.clear();
+        ASSERT_TRUE(Read("1\nCompleteData," + std::string(c.ticker) + ",,12/16/2026,\nVersion,,,1,\n"));
+        const bool built = m_engine->BuildItems(m_portfolio);
+        import::InstallSymbolLookup(previous);
+        ASSERT_TRUE(built);
+        ASSERT_EQ(m_engine->Items().size(), 1u);
+        EXPECT_TRUE(m_engine->Items()[0]->newSeries);
+        EXPECT_EQ(m_engine->Items()[0]->displayName, c.name);
+        if (c.installed) {
+            EXPECT_EQ(lookup.exchanges, std::vector<long>{m_portfolio.GetDefaultExchangeId()});
+        }
     }
 }
 
