@@ -41,6 +41,7 @@
 #include "processing/data/DataManager.h"
 #include "processing/messages/MessageManager.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QLocale>
@@ -523,11 +524,31 @@ bool COrvantaApp::Started()
 
 void COrvantaApp::OnEndSignal()
 {
+    const bool first = !m_endAsked;
     m_endAsked = true;
-    // An exit under way goes on; a start under way takes the request at its end.
-    if (m_exiting || !m_started || !m_frame)
+    // An exit under way goes on; a start under way takes the request at its end, its dialogs
+    // (the work directory's question, the workspace's warning, a reminder) taken as their Cancel.
+    if (m_exiting)
         return;
+    if (!m_started || !m_frame) {
+        if (first && !m_started)
+            CancelStartDialogs();
+        return;
+    }
     m_frame->EndAsAsked();
+}
+
+void COrvantaApp::CancelStartDialogs()
+{
+    if (m_started || m_exiting)
+        return;
+    if (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+    else if (QWidget* modal = QApplication::activeModalWidget())
+        modal->close();
+    // A dialog the start opens next goes the same way; Started() hands over to the frame's end.
+    constexpr int kCancelRetryMs = 50;
+    QTimer::singleShot(kCancelRetryMs, this, [this] { CancelStartDialogs(); });
 }
 
 int COrvantaApp::ExitInstance()
@@ -711,8 +732,13 @@ bool COrvantaApp::AskFirstWorkDirectory()
         }
         if (answer != DialogServices::Answer::No)
             return false;
+        // The end asked while the user chose is the question's Cancel.
+        if (m_endAsked)
+            return false;
         const std::string chosen =
             m_dialogs->ChooseFolder(nullptr, "Please select a work directory.", m_defaultWorkDirectory);
+        if (m_endAsked)
+            return false;
         if (!chosen.empty()) {
             m_workDirectory = Absolute(chosen);
             m_firstStartChoseOther = m_workDirectory != m_defaultWorkDirectory;

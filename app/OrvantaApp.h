@@ -204,6 +204,8 @@ public:
 private:
     // A signal asked the program to end (see EndSignals): once the start is over, the frame ends it.
     void OnEndSignal();
+    // While the start runs after an end was asked, its dialogs go as their Cancel, one after the other.
+    void CancelStartDialogs();
     // The start went through: an end asked for meanwhile goes ahead. True.
     bool Started();
     void ReportWorkDirectoryFallback();
