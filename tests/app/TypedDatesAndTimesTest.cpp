@@ -5,6 +5,7 @@
 // without its colons.
 
 #include "app/frame/ChartWindow.h"
+#include "app/frame/FrameCommands.h"
 #include "app/frame/MainFrame.h"
 #include "dialogs/common/widgets/TypedPicker.h"
 #include "dialogs/data/exchanges/ExchangePropertiesDialog.h"
