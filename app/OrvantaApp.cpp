@@ -34,6 +34,7 @@
 #include "fieldmodel/FieldModelServices.h"
 #include "files/function/FunctionImportTypes.h"
 #include "foundation/AppServices.h"
+#include "foundation/GlobalLockState.h"
 #include "foundation/Guarded.h"
 #include "import/text/WorkingCopies.h"
 #include "platform/FileLock.h"
@@ -219,8 +220,9 @@ public:
     explicit FileLibraryQuestion(DialogServices& dialogs) : m_dialogs(dialogs) {}
     bool ConfirmLibraries(const std::string& fileName, const std::vector<files::EmbeddedLibrary>& libraries) override
     {
-        // Imports that run on workers have nobody to ask.
-        if (!QtMainThreadDispatcher::IsMainThread())
+        // Imports that run on workers have nobody to ask, and a client's import nobody who asked
+        // for it: both refuse the file as a headless import does.
+        if (!QtMainThreadDispatcher::IsMainThread() || foundation::AnswersClientCall())
             return false;
         std::string text = "The file " + fileName + " carries the following function libraries:\n";
         for (const auto& library : libraries)

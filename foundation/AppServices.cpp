@@ -64,7 +64,24 @@ bool HoldsAnyGlobalLock()
 
 namespace {
 thread_local bool t_servesInputOnly = false;
+// Calls nest: a client's call may wait in a loop that answers the next one.
+thread_local int t_clientCallDepth = 0;
 } // namespace
+
+bool AnswersClientCall()
+{
+    return t_clientCallDepth > 0;
+}
+
+ClientCallScope::ClientCallScope()
+{
+    ++t_clientCallDepth;
+}
+
+ClientCallScope::~ClientCallScope()
+{
+    --t_clientCallDepth;
+}
 
 bool ServesInputOnly()
 {

@@ -13,4 +13,17 @@ bool ServesInputOnly();
 // Marks (or clears) the calling thread's input-only run.
 void SetServesInputOnly(bool serving);
 
+// Whether the calling thread is answering a call of an outside client now: what opens by itself
+// for the user's own work (a task's progress window) stays closed for a client's, which nobody at
+// the screen asked for.
+bool AnswersClientCall();
+// Marks the calling thread's answer to a client's call while it lives.
+class ClientCallScope {
+public:
+    ClientCallScope();
+    ~ClientCallScope();
+    ClientCallScope(const ClientCallScope&) = delete;
+    ClientCallScope& operator=(const ClientCallScope&) = delete;
+};
+
 } // namespace foundation

@@ -100,6 +100,8 @@ public:
     void StartInterface();
     bool IsInterfaceReady() const { return m_interfaceReady; }
     bool IsHiddenInTray() const { return m_hiddenInTray; }
+    // Whether the user opened a copy started for clients from the tray and so keeps it running.
+    bool IsHeldByUser() const { return m_applicationLockHeld; }
     void SetWelcomeHost(WelcomeScreenHost* host) { m_welcome = host; }
     void SetWorkspaceFileHost(WorkspaceFileHost* host) { m_workspace = host; }
     // The start-of-day chain, run once the work directory is open (skip the offer of the system

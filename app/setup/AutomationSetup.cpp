@@ -165,6 +165,15 @@ AutomationSetup::AutomationSetup(COrvantaApp& app)
     ShellServices& services = m_app.Services();
     QObject::connect(m_server.get(), &automation::dbus::DBusServer::clientsChanged,
                      [&services](int count) { services.SetAutomationClients(count > 0); });
+    // A copy started for clients alone has nothing left to do once their bus is gone: it ends as
+    // a signal ends it, releasing the work directory. A copy the user started, or took over from
+    // the tray, is the user's and keeps running; one hidden in the tray ends at its next check, as
+    // when its last client leaves.
+    QObject::connect(m_server.get(), &automation::dbus::DBusServer::busLost, [&app] {
+        CMainFrame* frame = app.Frame();
+        if (app.Options().automationStart && frame && !frame->IsHeldByUser())
+            frame->EndAsAsked();
+    });
     m_listener = std::make_unique<Listener>(*m_queue);
     m_app.Services().Notifications().AddListener(m_listener.get(), processing::NotificationCenter::kOrderAutomation);
     automation::CAutoEventQueue& events = *m_queue;

@@ -13,28 +13,22 @@ bool ProcessingSwitchOfProgram::IsProcessingStopped() const
     return processing.IsProcessingStopped();
 }
 
+// Both callers switch quietly: the user's toggle tells the user how its stop went, and a box
+// nobody asked for would keep a client's call waiting for the user.
 bool ProcessingSwitchOfProgram::StopProcessing()
 {
-    if (m_switchCaller == Caller::Client)
-        return ToggleTo(true);
-    return m_appOfSwitch.Processing().StopProcessing(true);
+    ProcessingControl& processing = m_appOfSwitch.Processing();
+    if (m_switchCaller == Caller::Client && !processing.HasManagers())
+        return false;
+    return processing.StopProcessing(true);
 }
 
 bool ProcessingSwitchOfProgram::RestartProcessing()
 {
-    if (m_switchCaller == Caller::Client)
-        return ToggleTo(false);
-    return m_appOfSwitch.Processing().RestartProcessing(true);
-}
-
-bool ProcessingSwitchOfProgram::ToggleTo(bool stopped)
-{
     ProcessingControl& processing = m_appOfSwitch.Processing();
-    if (!processing.HasManagers())
+    if (m_switchCaller == Caller::Client && !processing.HasManagers())
         return false;
-    if (processing.IsProcessingStopped() != stopped)
-        processing.ToggleProcessing();
-    return processing.IsProcessingStopped() == stopped;
+    return processing.RestartProcessing(true);
 }
 
 } // namespace app

@@ -6,10 +6,9 @@ namespace app {
 
 class COrvantaApp;
 
-// The processing switch over the program's task manager, shared by the hosts that offer it. The two
-// callers have always differed: the start-of-day run stops quietly and reads a program without task
-// manager as running; an automation client presses the user's own toggle (whose stop says how it
-// went) and reads a program without task manager as stopped.
+// The processing switch over the program's task manager, shared by the hosts that offer it. Both
+// callers switch quietly (no box); they differ without a task manager: the start-of-day run reads
+// that program as running, an automation client as stopped and its switch as failed.
 class ProcessingSwitchOfProgram : public virtual processing::ProcessingSwitch {
 public:
     enum class Caller { StartOfDay, Client };
@@ -21,9 +20,6 @@ public:
     bool RestartProcessing() override;
 
 private:
-    // Toggles until processing is in the wanted state; false without a task manager or when it is not.
-    bool ToggleTo(bool stopped);
-
     COrvantaApp& m_appOfSwitch;
     Caller m_switchCaller;
 };

@@ -348,6 +348,10 @@ void TaskWindows::ShowTaskDetails(int taskId)
     }
     if (m_isFrameMinimised && m_isFrameMinimised())
         return;
+    // A task a client's call started shows in the task list only: its window would open in front
+    // of a user who did not ask for it.
+    if (foundation::AnswersClientCall())
+        return;
     if (taskId == 0) {
         // The first task in order: a progress task shows its own dialog, anything else the general one.
         taskId = kGeneralRequest;

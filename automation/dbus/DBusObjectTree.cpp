@@ -610,8 +610,10 @@ bool DBusObjectTree::handleMessage(const QDBusMessage& message, const QDBusConne
                                              "(FindField or GetFields of its series or group)")};
         else if (m_servingPaths.contains(message.path()) || (object && m_servingObjects.contains(object.get())))
             outcome = Outcome{RPC_E_CALL_REJECTED, {}, QStringLiteral("the object is still busy with an earlier call")};
-        else
+        else {
+            const foundation::ClientCallScope answering;
             outcome = Serve(*found, Call{message, id, object});
+        }
         if (Failed(outcome.result))
             reply = message.createErrorReply(
                 outcome.errorName.isEmpty() ? ErrorName(outcome.result) : outcome.errorName,

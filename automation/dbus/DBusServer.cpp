@@ -13,8 +13,17 @@
 #include <QDBusObjectPath>
 #include <QDBusServiceWatcher>
 #include <QDebug>
+#include <QTimer>
 
 namespace automation::dbus {
+
+namespace {
+
+// How often the server looks whether its bus still stands: a copy left without its bus ends within
+// a moment of it.
+constexpr int kBusCheckMs = 500;
+
+} // namespace
 
 DBusServer::DBusServer(CAutoVQApplication& application, QObject* parent)
     : QObject(parent), m_application(application), m_tree(std::make_unique<DBusObjectTree>(application, *this)),
@@ -44,9 +53,28 @@ bool DBusServer::Start(QDBusConnection connection)
     m_watcher->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
     connect(m_watcher, &QDBusServiceWatcher::serviceUnregistered, this,
             [this](const QString& client) { Disconnect(client); });
+    m_busCheck = new QTimer(this);
+    connect(m_busCheck, &QTimer::timeout, this, [this] {
+        if (!m_connection.isConnected())
+            OnBusLost();
+    });
+    m_busCheck->start(kBusCheckMs);
     m_application.SetEventSink(this);
     m_started = true;
     return true;
+}
+
+void DBusServer::OnBusLost()
+{
+    if (!m_started)
+        return;
+    const bool hadClients = !m_clients.isEmpty();
+    for (const QString& client : std::as_const(m_clients))
+        m_tree->DropClient(client);
+    Stop();
+    if (hadClients)
+        emit clientsChanged(0);
+    emit busLost();
 }
 
 void DBusServer::SetReplyLimit(qint64 bytes)
@@ -68,6 +96,12 @@ void DBusServer::Stop()
     m_connection.unregisterObject(QString::fromLatin1(kObjectRoot), QDBusConnection::UnregisterTree);
     delete m_watcher;
     m_watcher = nullptr;
+    // Stop may be reached from the check's own timeout.
+    if (m_busCheck) {
+        m_busCheck->stop();
+        m_busCheck->deleteLater();
+        m_busCheck = nullptr;
+    }
     m_clients.clear();
     m_clientCount.store(0, std::memory_order_release);
     m_started = false;

@@ -11,6 +11,7 @@
 #include <memory>
 
 class QDBusServiceWatcher;
+class QTimer;
 
 namespace automation {
 
@@ -64,14 +65,21 @@ public:
 signals:
     // The number of connected clients changed.
     void clientsChanged(int count);
+    // The bus went away (its daemon ended with the session): every client is gone with it and the
+    // server has stopped; nobody can reach the program over that bus again.
+    void busLost();
 
 private:
     void Emit(const char* member, const QVariantList& arguments);
+    // The connection's end, noticed by the bus check: the clients go as if each had left.
+    void OnBusLost();
 
     CAutoVQApplication& m_application;
     std::unique_ptr<DBusObjectTree> m_tree;
     QDBusConnection m_connection;
     QDBusServiceWatcher* m_watcher = nullptr;
+    // Looks whether the connection still stands: a bus that ends says nothing to its peers.
+    QTimer* m_busCheck = nullptr;
     QSet<QString> m_clients;           // main thread only
     std::atomic<int> m_clientCount{0}; // the size of m_clients, for other threads
     bool m_started = false;

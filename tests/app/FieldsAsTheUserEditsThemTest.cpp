@@ -50,6 +50,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
@@ -71,6 +72,7 @@
 #include <cmath>
 #include <functional>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -975,6 +977,59 @@ TEST_F(FieldsAsTheUserEditsThem, FinishOfTheWizardWhileTheWorkersProcessNeverFai
         << "a lock conflict in Messages";
     for (const std::string& name : names)
         EXPECT_NE(FieldId(name), 0) << name << " is stored";
+}
+
+// A client's raw value changes the bar alone: the field computed from it keeps its value, as the
+// README says. The README's way to have it computed again, the bar replaced through RemoveDateRange
+// and AddDateWithStockData, computes it from the new value.
+TEST_F(FieldsAsTheUserEditsThem, AClientsRawValueLeavesItsDependantAndTheReplacedBarRecomputesIt)
+{
+    const long series = ImportTextSeries("RAW", "Date,Open,High,Low,Close,Volume\n01/05/2004,10,11,9,10,1000\n"
+                                                "01/06/2004,11,12,10,11,1000\n01/07/2004,12,13,11,12,1000\n"
+                                                "01/08/2004,13,14,12,13,1000\n01/09/2004,14,15,13,14,1000\n");
+    ASSERT_NE(series, 0);
+    userpath::BusClient client(App());
+    ASSERT_TRUE(client.Ready());
+    const auto call = [&](const QString& path, const QString& member, const QVariantList& arguments = {}) {
+        const QDBusMessage reply = client.Call(path, member, arguments);
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
+            << member.toStdString() << ": " << reply.errorMessage().toStdString();
+        return reply;
+    };
+    const auto path = [](const QDBusMessage& reply) {
+        return QVariant::fromValue(QDBusObjectPath(userpath::BusClient::PathOf(reply)));
+    };
+    const QString seriesPath = "/com/brelwick/Orvanta/DataSeries/" + QString::number(series);
+    // Close plus one, made as the README's example makes it.
+    const QString field = userpath::BusClient::PathOf(call(seriesPath, "NewCalculationField"));
+    call(field, "SetFunction", {path(call("/com/brelwick/Orvanta/Application", "FindFunction", {QString("Add")}))});
+    const QDBusMessage inputs = call(field, "GetInputs");
+    const QList<QDBusObjectPath> both = qdbus_cast<QList<QDBusObjectPath>>(inputs.arguments().value(0));
+    ASSERT_EQ(both.size(), 2);
+    call(both[0].path(), "SetField", {path(call(seriesPath, "FindField", {QString("Close")}))});
+    call(both[1].path(), "SetValue", {1.0});
+    call(field, "SetName", {QString("Plus One")});
+    call(field, "Save");
+    ASSERT_TRUE(WaitUntilIdle());
+
+    const double last = foundation::DateTime(2004, 1, 9).Value();
+    // The last bar's Close and Plus One, as the client reads them.
+    const auto lastBar = [&] {
+        const QDBusMessage read = call(seriesPath, "GetData", {QStringList{"Close", "Plus One"}, last, last});
+        const QList<double> values = qdbus_cast<QList<double>>(read.arguments().value(1));
+        return values.size() == 2 ? std::make_pair(values[0], values[1]) : std::make_pair(-1.0, -1.0);
+    };
+    ASSERT_EQ(lastBar(), std::make_pair(14.0, 15.0));
+
+    call(seriesPath, "SetRawFieldValue", {QString("Close"), last, 30.0});
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(lastBar(), std::make_pair(30.0, 15.0)) << "the raw value alone changed";
+
+    call(seriesPath, "RemoveDateRange", {last, last});
+    call(seriesPath, "AddDateWithStockData", {last, 14.0, 31.0, 13.0, 30.0, 1000.0});
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_TRUE(userpath::WaitFor([&] { return lastBar() == std::make_pair(30.0, 31.0); }))
+        << "Plus One of the replaced bar is " << lastBar().second;
 }
 
 } // namespace
