@@ -7,6 +7,7 @@
 #include "processing/tasks/HeadlessTaskHost.h"
 #include "processing/tasks/Task.h"
 #include "processing/tasks/TaskManager.h"
+#include "support/FakeServices.h"
 
 #include <gtest/gtest.h>
 
@@ -460,7 +461,7 @@ TEST(TaskRecordTest, TheBestFitnessShowsFiveSignificantDigits)
 // comma and "." between thousands).
 TEST(TaskRecordTest, TheLearningCurveLineWritesItsNumbersInTheUsersLocale)
 {
-    struct CommaUser : foundation::AppServices {
+    struct CommaUser : testsupport::FakeServices {
         std::string NumberForUser(std::string text) const override
         {
             for (char& c : text)
