@@ -30,6 +30,10 @@ public:
     virtual std::string GetDateTimeFormat(bool withTime, unsigned flags) const;
     // A date in the user's format, with the time when its hour or minute is not 0.
     std::string FormatDate(const DateTime& date, unsigned flags) const;
+    // A number written in the C locale ("1234.5", "1,234.50") as the user reads it, for a text the
+    // program builds for the user (an alert, a message, a task's line): the user's decimal point
+    // and digit grouping, as the windows show numbers. Headless: as it is.
+    virtual std::string NumberForUser(std::string text) const { return text; }
 
     bool IsDiagnosticMode() const { return m_diagnosticMode; }
     void SetDiagnosticMode(bool on) { m_diagnosticMode = on; }

@@ -5,6 +5,7 @@
 #include "app/frame/MainFrame.h"
 #include "app/platform/QtMainThreadDispatcher.h"
 #include "database/pool/DatabaseManager.h"
+#include "dialogs/common/formats/DisplayFormat.h"
 #include "foundation/time/TimeUnits.h"
 
 #include <QObject>
@@ -121,6 +122,11 @@ std::string ShellServices::GetMonthName(int month, bool abbreviated) const
         return {};
     const auto& texts = m_app.Formats().GetTexts();
     return abbreviated ? texts.shortMonthNames[month - 1] : texts.monthNames[month - 1];
+}
+
+std::string ShellServices::NumberForUser(std::string text) const
+{
+    return dialogs::InUserLocale(std::move(text));
 }
 
 foundation::AppServices::ClockConventions ShellServices::GetClockConventions() const

@@ -60,6 +60,8 @@ public:
     ClockConventions GetClockConventions() const override;
     // The user's date (and time) format of the program's locale conventions.
     std::string GetDateTimeFormat(bool withTime, unsigned flags) const override;
+    // Through the one converter the windows' number formats use.
+    std::string NumberForUser(std::string text) const override;
     std::string GetUserDataDirectory() const override;
 
     bool IsInterfaceReady() const override;

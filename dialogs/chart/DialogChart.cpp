@@ -155,7 +155,7 @@ std::string FormatAxisNumber(double value)
     const double magnitude = std::abs(value);
     const int decimals =
         magnitude >= 100 ? 0 : std::clamp(3 - static_cast<int>(std::floor(std::log10(magnitude))), 0, 8);
-    return foundation::FormatDouble(value, decimals, true);
+    return dialogs::InUserLocale(foundation::FormatDouble(value, decimals, true));
 }
 
 } // namespace
@@ -1161,12 +1161,12 @@ std::string CDialogChart::HoverTipText(int index)
             continue;
         text += g == 0 ? (genetic ? "\n\nTraining Fitness: " : "\n\nTraining Error: ")
                        : (genetic ? "\n\nCrossVal Fitness: " : "\n\nCrossVal Error: ");
-        text += foundation::FormatDouble(v, 4, false);
+        text += dialogs::InUserLocale(foundation::FormatDouble(v, 4, false));
         const double p = index > 0 ? m_display->PointValue(g, index - 1) : CDialogChartDisplay::kNullPoint;
         if (std::isfinite(p) && p != 0.0) {
             const double change = (v - p) / p * 100.0;
-            text +=
-                "\nChange: " + std::string(change >= 0 ? "+" : "") + foundation::FormatDouble(change, 4, false) + "%";
+            text += "\nChange: " + std::string(change >= 0 ? "+" : "") +
+                    dialogs::InUserLocale(foundation::FormatDouble(change, 4, false)) + "%";
         }
     }
     return text;

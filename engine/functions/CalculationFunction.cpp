@@ -132,7 +132,14 @@ std::string FormatAlertNumber(double value)
 {
     if (IsMissing(value))
         return {};
-    return foundation::FormatDouble(value, CUDBFormatsSet::kPriceFlags & 0xF, false);
+    std::string text = foundation::FormatDouble(value, CUDBFormatsSet::kPriceFlags & 0xF, false);
+    // The Price format writes "," between the thousands, as the windows show its values.
+    const std::size_t digits = text.find_first_of("0123456789");
+    const std::size_t point = std::min(text.find('.'), text.size());
+    if (digits != std::string::npos)
+        for (std::size_t at = point; at > digits + 3; at -= 3)
+            text.insert(at - 3, ",");
+    return text;
 }
 
 } // namespace engine
@@ -523,9 +530,13 @@ double CCalculationFunction::MemoryDate(int lag) const
     return ring.Cell(column, lag);
 }
 
-std::string CCalculationFunction::PlaceholderText(int kind, int index, const CFunctionInputPtrList& inputs) const
+std::string CCalculationFunction::PlaceholderText(int kind, int index, const CFunctionInputPtrList& inputs,
+                                                  bool forUser) const
 {
     const int lag = kind >= 4 ? 1 : 0;
+    const auto number = [forUser](std::string text) {
+        return forUser ? foundation::App().NumberForUser(std::move(text)) : text;
+    };
     switch (kind) {
     case 0: {
         if (index < 0 || index >= static_cast<int>(inputs.size()))
@@ -533,7 +544,7 @@ std::string CCalculationFunction::PlaceholderText(int kind, int index, const CFu
         const CFunctionInput& input = *inputs[static_cast<std::size_t>(index)];
         if (input.m_sourceFieldId == 0) {
             const double value = IsMissing(input.m_numericValue) ? 0.0 : input.m_numericValue;
-            return foundation::FormatDoubleFull(value);
+            return number(foundation::FormatDoubleFull(value));
         }
         if (input.m_sourceFieldId >= kLowestBuiltInField && input.m_sourceFieldId <= kBuiltInFieldDisplayDate)
             return CUDBDatabase::GetBuiltInFieldName(input.m_sourceFieldId);
@@ -541,7 +552,7 @@ std::string CCalculationFunction::PlaceholderText(int kind, int index, const CFu
     }
     case 1:
     case 4:
-        return engine::FormatAlertNumber(MemoryValue(index, lag));
+        return number(engine::FormatAlertNumber(MemoryValue(index, lag)));
     case 2:
     case 5:
         return engine::signalWord(MemoryValue(index, lag));
@@ -555,7 +566,7 @@ std::string CCalculationFunction::PlaceholderText(int kind, int index, const CFu
     }
 }
 
-std::string CCalculationFunction::ExpandAlertText(const CFunctionInputPtrList& inputs) const
+std::string CCalculationFunction::ExpandAlertText(const CFunctionInputPtrList& inputs, bool forUser) const
 {
     const std::string& text = m_alertText;
     std::string result;
@@ -580,7 +591,7 @@ std::string CCalculationFunction::ExpandAlertText(const CFunctionInputPtrList& i
                 kind = 1;
             if (index < 0 || index >= static_cast<long>(inputs.size()))
                 index = 0;
-            std::string replacement = PlaceholderText(static_cast<int>(kind), static_cast<int>(index), inputs);
+            std::string replacement = PlaceholderText(static_cast<int>(kind), static_cast<int>(index), inputs, forUser);
             if (replacement.empty())
                 replacement = "<error>";
             result.append(text, copied, open - copied);
@@ -595,9 +606,12 @@ std::string CCalculationFunction::ExpandAlertText(const CFunctionInputPtrList& i
 
 void CCalculationFunction::GenerateAlert(bool isLastBar, const CFunctionInputPtrList& inputs)
 {
-    std::string text = ExpandAlertText(inputs);
+    // The message is the user's text, its numbers in the user's locale; the automation event keeps
+    // its numbers in the C locale, as everything on the bus.
+    std::string text = ExpandAlertText(inputs, true);
+    std::string eventText = ExpandAlertText(inputs, false);
     if (text.empty())
-        text = "<alert text not set>";
+        text = eventText = "<alert text not set>";
     const DateTime date(MemoryDate(0));
     auto& app = foundation::App();
     if (isLastBar) {
@@ -606,7 +620,7 @@ void CCalculationFunction::GenerateAlert(bool isLastBar, const CFunctionInputPtr
     } else {
         m_alertCache.push_back({text, date});
     }
-    app.FireAlertEvent(GetOutputFieldId(), date, text, isLastBar);
+    app.FireAlertEvent(GetOutputFieldId(), date, eventText, isLastBar);
 }
 
 void CCalculationFunction::FlushAlertCache(bool newerAlertFollows)

@@ -37,7 +37,8 @@ FunctionDatabaseAccess GetFunctionDatabaseAccess();
 // Installs the calculation function as the creator of calculation fields (FieldFunctionFactory).
 void RegisterCalculationFunction();
 
-// The alert text's number format: the built-in "Price" display format (word 3380).
+// The alert text's number format: the built-in "Price" display format (word 3380), in the C locale
+// ("." decimal point, "," between thousands); the user's text goes through NumberForUser.
 std::string FormatAlertNumber(double value);
 
 } // namespace engine
@@ -112,7 +113,8 @@ public:
     // Reports the cached alerts as delayed alerts and empties the cache.
     void FlushAlertCache(bool newerAlertFollows);
     // The alert text with its placeholders replaced for the current bar.
-    std::string ExpandAlertText(const CFunctionInputPtrList& inputs) const;
+    // forUser: numbers in the user's locale (the message), else in the C locale (the bus).
+    std::string ExpandAlertText(const CFunctionInputPtrList& inputs, bool forUser = true) const;
 
     // ---- members ----
     std::int32_t GetDefinitionId() const { return m_definitionId; }
@@ -129,7 +131,7 @@ private:
     // The definition's value memory at the current row (lag 0) or the previous one.
     double MemoryValue(int column, int lag) const;
     double MemoryDate(int lag) const;
-    std::string PlaceholderText(int kind, int index, const CFunctionInputPtrList& inputs) const;
+    std::string PlaceholderText(int kind, int index, const CFunctionInputPtrList& inputs, bool forUser) const;
     // Copies the optimised constants into the kept vector of the bar; null when there is none.
     CNumericVector* ApplyConstantsToBar(int barIndex);
 

@@ -751,7 +751,8 @@ void CUDBImportDataTable::postImport(MergeState& s)
             if (!gapStart && !gapEnd) {
                 if (gapAfterExisting) {
                     node->SetNote("The import start date of " + import::NoticeDate(s.start) + " has left a gap of " +
-                                  foundation::FormatDouble(s.start - s.last, 1, true) + " days in the data.");
+                                  App().NumberForUser(foundation::FormatDouble(s.start - s.last, 1, true)) +
+                                  " days in the data.");
                     import::FireImportEvent(kEventGapAfterExisting, s.seriesId, s.last.Value());
                 }
             } else {
@@ -761,7 +762,8 @@ void CUDBImportDataTable::postImport(MergeState& s)
                     notice += " from " + import::NoticeDate(s.start);
                     import::FireImportEvent(kEventLateStart, s.seriesId, s.start.Value());
                     if (gapAfterExisting) {
-                        notice += ". This will leave a gap of " + foundation::FormatDoubleFull(s.start - s.last) +
+                        notice += ". This will leave a gap of " +
+                                  App().NumberForUser(foundation::FormatDoubleFull(s.start - s.last)) +
                                   " days in the data";
                         import::FireImportEvent(kEventGapAfterExisting, s.seriesId, s.last.Value());
                         skipEnd = true;

@@ -911,7 +911,7 @@ void CTask::AddLearningCurvePoint(double training, double crossValidation, doubl
     std::string text;
     if (m_kind == kKindOptimizeFirst || m_kind == kKindOptimizeLast) {
         if (v != missing) {
-            text = foundation::FormatDouble(v, FitnessDecimals(v), false);
+            text = foundation::App().NumberForUser(foundation::FormatDouble(v, FitnessDecimals(v), false));
         } else {
             text = kPendingText;
         }
@@ -921,7 +921,9 @@ void CTask::AddLearningCurvePoint(double training, double crossValidation, doubl
         if (m_referenceValue == 0.0 || m_referenceValue == missing)
             text = kPendingText;
         else
-            text = foundation::FormatDouble((m_referenceValue - x) / m_referenceValue * 100.0, 4, false) + "%";
+            text = foundation::App().NumberForUser(
+                       foundation::FormatDouble((m_referenceValue - x) / m_referenceValue * 100.0, 4, false)) +
+                   "%";
         const bool referenceSet = m_referenceValue != 0.0 && m_referenceValue != missing;
         if (!(m_kind == kKindOptimizeImprovement && referenceSet))
             m_referenceValue = x;

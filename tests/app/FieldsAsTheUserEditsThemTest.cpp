@@ -23,6 +23,7 @@
 #include "database/pool/PortfolioHold.h"
 #include "dialogs/common/checktree/CheckTreeDialogs.h"
 #include "dialogs/common/checktree/CheckTreeHandler.h"
+#include "dialogs/common/formats/DisplayFormat.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/data/series/DataDialog.h"
 #include "dialogs/data/series/DataFieldsPage.h"
@@ -262,6 +263,39 @@ TEST_F(FieldsAsTheUserEditsThem, AlertsFromTheLibraryRaiseTheirMessageOnANewBar)
             EXPECT_EQ(Alerts(field, foundation::kMessageAlertOld), 0) << "and only the new bar";
         }
     }
+}
+
+// An alert's message as its bar raises it: its numbers are in the user's locale, as the windows
+// show the same value in the Price format (the comma-locale leg reads "1.234,5000").
+TEST_F(FieldsAsTheUserEditsThem, AnAlertsMessageWritesItsNumbersInTheUsersLocale)
+{
+    QDate next(2004, 1, 1);
+    for (int bar = 0; bar < 40; next = next.addDays(1))
+        bar += next.dayOfWeek() <= 5 ? 1 : 0;
+    while (next.dayOfWeek() > 5)
+        next = next.addDays(1);
+    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40));
+    ASSERT_NE(series, 0);
+    const std::string name = AddFunctionField(series, app::kCmdAddAlertField, kPriceCrossesAverage, {"3"});
+    ASSERT_FALSE(name.empty());
+    ASSERT_TRUE(WaitUntilIdle());
+    const long field =
+        ReadNumber("SELECT [Field ID] FROM [Fields] WHERE [Name] = ? AND [Data ID] = " + std::to_string(series), name);
+    ASSERT_NE(field, 0);
+
+    // The close jumps far above its average: the bar raises the alert.
+    ASSERT_NE(ImportTextSeries("WAVE",
+                               "Date,Close\n" + WaveBars(40) + next.toString("MM/dd/yyyy").toStdString() + ",1234.5\n"),
+              0);
+    ASSERT_TRUE(WaitUntilIdle());
+    ASSERT_TRUE(userpath::WaitFor([&] { return Alerts(field, foundation::kMessageAlert) == 1; }));
+    const std::string text = ReadRow("SELECT [Text] FROM [Messages] WHERE [Field ID] = ? AND [Type] = " +
+                                         std::to_string(foundation::kMessageAlert),
+                                     std::to_string(field));
+    const bool comma = QLocale().decimalPoint() == QStringLiteral(",");
+    const std::string shown = dialogs::FormatNumber(1234.5, dialogs::kPriceFormat);
+    EXPECT_EQ(shown, comma ? "1.234,5000" : "1,234.5000");
+    EXPECT_NE(text.find("close " + shown + " on "), std::string::npos) << text;
 }
 
 // The When of the messages as the Messages and Alerts window shows it and as Copy Message to

@@ -8,6 +8,7 @@
 #include "database/portfolio/series/UDBSeriesSet.h"
 #include "database/symboldb/TDBDatabase.h"
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/common/formats/DisplayFormat.h"
 #include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/common/widgets/WaitCursor.h"
 #include "dialogs/data/DataDialogHost.h"
@@ -283,10 +284,11 @@ void CDataTradingPage::UpdatePipText()
         amount = foundation::FormatDouble(pip * 100000 / rate, 2, false);
         currency = base;
     }
-    std::string text = "= $" + amount + " " + currency + " for 100000 " + base + " lot";
+    // A line for the user: its numbers in the user's locale.
+    std::string text = "= $" + InUserLocale(amount) + " " + currency + " for 100000 " + base + " lot";
     if (!IsMissingOrZero(rate)) {
         const int decimals = std::max(1, static_cast<int>(Number(pip).size()) - 2);
-        text += " at current rate of " + foundation::FormatDouble(rate, decimals, false);
+        text += " at current rate of " + InUserLocale(foundation::FormatDouble(rate, decimals, false));
     }
     m_pipText->setText(QString::fromStdString(text));
 }

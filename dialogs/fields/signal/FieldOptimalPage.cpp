@@ -1,13 +1,14 @@
 #include "dialogs/fields/signal/FieldOptimalPage.h"
 
 #include "database/common/FieldTypes.h"
-#include "dialogs/fields/FieldHost.h"
 #include "database/common/MarketType.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/values/UDBTradingStyleData.h"
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/common/formats/DisplayFormat.h"
 #include "dialogs/common/widgets/NumberEntry.h"
+#include "dialogs/fields/FieldHost.h"
 #include "dialogs/fields/FieldSheet.h"
 #include "dialogs/fields/signal/SignalContexts.h"
 #include "dialogs/fields/signal/UseOriginalTradingBox.h"
@@ -383,9 +384,9 @@ bool CFieldOptimalPage::OnKillActive()
             !Dialogs().AskYesNo(this, "Minimum Units May Not Produce Profit",
                                 "The selected trading style has a unit-based commission.\n\nIn order to cover both the "
                                 "entry and exit commissions,\na minimum movement of " +
-                                    foundation::FormatDoubleFull(movement) + " " + m_unitName +
+                                    InUserLocale(foundation::FormatDoubleFull(movement)) + " " + m_unitName +
                                     " would be needed.\n\nContinue with the current value of " +
-                                    foundation::FormatDoubleFull(profit) + " " + m_unitName + "?",
+                                    InUserLocale(foundation::FormatDoubleFull(profit)) + " " + m_unitName + "?",
                                 DialogServices::Icon::Warning))
             return false;
     }

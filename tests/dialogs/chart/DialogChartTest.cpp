@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -318,13 +320,18 @@ TEST(DialogChart, HoverTipTexts)
     curve.chart.SetValue(0, 0, 0.5);
     curve.chart.SetValue(0, 1, 0.4);
     curve.chart.SetValue(1, 1, 0.6);
-    EXPECT_EQ(curve.chart.HoverTipText(1), "Learning Curve at Epoch #12\n\nTraining Error: 0.4000\nChange: -20.0000%"
-                                           "\n\nCrossVal Error: 0.6000");
+    // The tip's numbers in the user's locale (the comma-locale leg writes a decimal comma).
+    const bool comma = QLocale().decimalPoint() == QStringLiteral(",");
+    EXPECT_EQ(
+        curve.chart.HoverTipText(1),
+        comma ? "Learning Curve at Epoch #12\n\nTraining Error: 0,4000\nChange: -20,0000%\n\nCrossVal Error: 0,6000"
+              : "Learning Curve at Epoch #12\n\nTraining Error: 0.4000\nChange: -20.0000%\n\nCrossVal Error: 0.6000");
     ShownChart genetic(CDialogChart::kGeneticCurve);
     genetic.chart.SetValue(0, 0, 0.2);
     genetic.chart.SetValue(0, 1, 0.2);
     EXPECT_EQ(genetic.chart.HoverTipText(1),
-              "Genetic Curve at Generation #1\n\nTraining Fitness: 0.2000\nChange: +0.0000%");
+              comma ? "Genetic Curve at Generation #1\n\nTraining Fitness: 0,2000\nChange: +0,0000%"
+                    : "Genetic Curve at Generation #1\n\nTraining Fitness: 0.2000\nChange: +0.0000%");
     ShownChart dated(CDialogChart::kDateMode);
     dated.chart.SetDateFormatter([](const DateTime& d) { return d.Format("%Y-%m-%d"); });
     dated.FillDaily(2, DateTime(2020, 5, 4));

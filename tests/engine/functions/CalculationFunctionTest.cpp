@@ -230,6 +230,15 @@ public:
     {
         m_events.push_back({fieldId, date, text, newest});
     }
+    // With comma set, a user whose locale writes a decimal comma and "." between thousands.
+    std::string NumberForUser(std::string text) const override
+    {
+        if (m_comma)
+            for (char& c : text)
+                c = c == '.' ? ',' : c == ',' ? '.' : c;
+        return text;
+    }
+    bool m_comma = false;
     struct Event {
         long long fieldId;
         DateTime date;
@@ -377,6 +386,36 @@ TEST_F(AlertTest, DelayedAlertsAreSummarisedAtTheLastBar)
     ASSERT_EQ(m_alerts.m_events.size(), 4u) << "every alert fires the event";
     EXPECT_FALSE(m_alerts.m_events[0].newest);
     EXPECT_TRUE(m_alerts.m_events[3].newest);
+}
+
+// The numbers of an alert's message are the user's: the value in the Price format (thousands
+// grouped) and a constant input, each through the user's number form; the automation event keeps
+// the C locale's.
+TEST_F(AlertTest, TheMessageWritesItsNumbersInTheUsersLocaleAndTheEventInTheCLocale)
+{
+    m_alerts.m_comma = true;
+    auto f = MakeAlert("Up at [1:0] over [0:1]");
+    struct Case {
+        double close;
+        const char* user;
+        const char* bus;
+    };
+    for (const Case& c : {Case{60.1, "Up at 60,1000 over 13", "Up at 60.1000 over 13"},
+                          Case{1234.5, "Up at 1.234,5000 over 13", "Up at 1,234.5000 over 13"},
+                          Case{-1234567.25, "Up at -1.234.567,2500 over 13", "Up at -1,234,567.2500 over 13"},
+                          Case{999.99999, "Up at 1.000,0000 over 13", "Up at 1,000.0000 over 13"}}) {
+        SCOPED_TRACE(c.close);
+        m_alerts.m_events.clear();
+        const std::size_t before = Posted().size();
+        Bar(*f, 5, c.close);
+        f->GenerateAlert(true, *m_inputs);
+        ASSERT_EQ(Posted().size(), before + 1);
+        EXPECT_EQ(Posted().back().text, c.user);
+        ASSERT_EQ(m_alerts.m_events.size(), 1u);
+        EXPECT_EQ(m_alerts.m_events[0].text, c.bus);
+    }
+    EXPECT_EQ(engine::FormatAlertNumber(0.5), "0.5000");
+    EXPECT_EQ(engine::FormatAlertNumber(123.0), "123.0000");
 }
 
 // Without an alert at the last bar the cache is flushed after the loop: the newest delayed alert

@@ -7,6 +7,7 @@
 #include "processing/tasks/HeadlessTaskHost.h"
 #include "processing/tasks/Task.h"
 #include "processing/tasks/TaskManager.h"
+#include "support/FakeServices.h"
 
 #include <gtest/gtest.h>
 
@@ -454,6 +455,31 @@ TEST(TaskRecordTest, TheBestFitnessShowsFiveSignificantDigits)
         t.AddLearningCurvePoint(c.fitness, kMarker, kMarker);
         EXPECT_EQ(t.GetLearningCurveText(), c.text) << c.fitness;
     }
+}
+
+// The task's line is the user's: its numbers in the user's locale (here one that writes a decimal
+// comma and "." between thousands).
+TEST(TaskRecordTest, TheLearningCurveLineWritesItsNumbersInTheUsersLocale)
+{
+    struct CommaUser : testsupport::FakeServices {
+        std::string NumberForUser(std::string text) const override
+        {
+            for (char& c : text)
+                c = c == '.' ? ',' : c == ',' ? '.' : c;
+            return text;
+        }
+    } comma;
+    foundation::AppServices* previous = foundation::InstallAppServices(&comma);
+    HeadlessTaskHost host;
+    constexpr double kMarker = -999.0;
+    CTask search(0, kKindOptimizeFirst, 0, 0, 0, 1, 0, "x", 1, nullptr, &host);
+    search.AddLearningCurvePoint(123.456, kMarker, kMarker);
+    EXPECT_EQ(search.GetLearningCurveText(), "123,46");
+    CTask training(0, kKindTraining, 0, 0, 0, 1, 0, "x", 1, nullptr, &host);
+    training.AddLearningCurvePoint(1.0, 0.8, kMarker);
+    training.AddLearningCurvePoint(0.4, 0.4, kMarker);
+    EXPECT_EQ(training.GetLearningCurveText(), "50,0000%");
+    foundation::InstallAppServices(previous);
 }
 
 } // namespace
