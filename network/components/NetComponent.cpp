@@ -1,8 +1,8 @@
 #include "network/components/NetComponent.h"
 
-#include "network/components/data/DataAccess.h"
 #include "network/components/ElementLoops.h"
 #include "network/components/NetContext.h"
+#include "network/components/data/DataAccess.h"
 #include "network/components/data/Stream.h"
 
 #include <algorithm>
@@ -122,8 +122,10 @@ void NetComponent::SetWeightCount(int count, bool force)
     m_extraWeightCount = extra;
     m_weights.assign(static_cast<std::size_t>(m_weightCount) + static_cast<std::size_t>(m_extraWeightCount), 0.0f);
     ShowExtraWeights();
-    RandomizeWeights();
+    // The probes view the new array before the drawing delivers to them: the one they viewed may
+    // be freed by the assignment.
     NotifyWeightProbes();
+    RandomizeWeights();
 }
 
 void NetComponent::FreeWeights()

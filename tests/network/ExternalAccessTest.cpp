@@ -190,6 +190,9 @@ TEST(ExternalAccess, ExtraWeightsFollowTheStateTheRecordDescribes)
     EXPECT_EQ(axon.GetWeightTotal(), 9);
     EXPECT_EQ(b.extraWeights, axon.WeightAt(4));
     EXPECT_EQ(extraProbe.GetCount(), 5);
+    // The probes were given the weights as they were drawn, not the array the reallocation freed.
+    EXPECT_EQ(weightProbe.m_seen, std::vector<float>(axon.WeightAt(0), axon.WeightAt(0) + 4));
+    EXPECT_EQ(extraProbe.m_seen, std::vector<float>(axon.WeightAt(4), axon.WeightAt(4) + 5));
     EXPECT_EQ(host.delivered, std::vector<ExternalState*>{&a});
 
     // A new state with the same count keeps the weights and sees the same extra weights.

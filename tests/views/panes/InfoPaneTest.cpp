@@ -185,7 +185,8 @@ TEST_F(InfoPaneTest, OnlyChangesOfTheShownItemReloadIt)
     m_pane->OnSeriesChanged({.dataId = m_bbb, .groupId = m_tech, .flags = kChangeRemoved});
     m_pane->OnFieldChangeNotice(CloseFieldOf(m_bbb), 0x2);
     m_pane->OnFieldChangeNotice(otherField, 0x2);
-    m_pane->OnSeriesChanged({.dataId = m_aaa, .groupId = m_tech, .flags = kChangeCreated}); // a change kind the pane ignores
+    m_pane->OnSeriesChanged(
+        {.dataId = m_aaa, .groupId = m_tech, .flags = kChangeCreated}); // a change kind the pane ignores
     m_pane->ApplyPendingUpdates();
     Settle();
     EXPECT_EQ(Cell(3, 2), "12.34");
@@ -202,6 +203,45 @@ TEST_F(InfoPaneTest, OnlyChangesOfTheShownItemReloadIt)
     m_pane->ApplyPendingUpdates();
     Settle();
     EXPECT_EQ(Cell(2, 1), "Renamed");
+}
+
+// A stream's value notices of the shown series (a notice every 33 ms, the loading tick every
+// 250 ms): the pane shows each new close at once and its notes, whose loading a notice started
+// over before, finish loading between the notices and stay listed.
+TEST_F(InfoPaneTest, AStreamOfValueNoticesLetsTheNotesFinishLoading)
+{
+    // What the cells compute, written the C way.
+    const PointDecimals pointDecimals;
+    Select(m_tech, m_aaa);
+    for (const char* text : {"first", "second"}) {
+        m_pane->AddNote();
+        auto* editor = Editor();
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
+    Select(m_tech, m_bbb);
+    // The user comes back to AAA: its notes load one per tick while the stream runs.
+    m_pane->OnSelectionMessage({m_tech, m_aaa, 0}, false);
+    ASSERT_TRUE(m_pane->IsLoading());
+    testsupport::PortfolioBuilder builder(*m_db);
+    constexpr int kNoticesPerTick = 7;
+    int notices = 0;
+    for (; notices < 20 * kNoticesPerTick && m_pane->IsLoading(); ++notices) {
+        m_pane->OnSeriesChanged({.dataId = m_aaa, .groupId = m_tech, .flags = kChangeValues});
+        m_pane->OnFieldChangeNotice(CloseFieldOf(m_aaa), 0x200);
+        m_pane->ApplyPendingUpdates();
+        if (notices % kNoticesPerTick == kNoticesPerTick - 1)
+            m_pane->OnLoadTimer();
+    }
+    EXPECT_FALSE(m_pane->IsLoading()) << "still loading after " << notices << " notices";
+    EXPECT_EQ(m_pane->NoteCount(), 2);
+    builder.AddBars(m_aaa, {{.date = DateTime(2024, 1, 8), .close = 13.0}});
+    m_pane->OnSeriesChanged({.dataId = m_aaa, .groupId = m_tech, .flags = kChangeValues});
+    m_pane->ApplyPendingUpdates();
+    EXPECT_EQ(Cell(3, 2), "13.00") << "the new close, shown without waiting for a tick";
+    EXPECT_FALSE(m_pane->IsLoading());
+    EXPECT_EQ(m_pane->NoteCount(), 2);
 }
 
 TEST_F(InfoPaneTest, NotesAreAddedEditedAndListedNewestFirst)

@@ -61,6 +61,8 @@ constexpr unsigned kNoteDateFlags = foundation::kTimeNoSeconds;
 
 // Change flags that make the pane reread its item, and the field changes that may move the close.
 constexpr unsigned kSeriesRefreshFlags = kChangeRemoved | kChangeRenamed | kChangeValues | kChangeRowsDeleted;
+// Changes that leave the shown item and its notes as they are: only its values are read again.
+constexpr unsigned kSeriesValueFlags = kChangeValues | kChangeRowsDeleted;
 constexpr unsigned kFieldRefreshFlags = database::kChangeFieldValues | database::kChangeFieldDeleted;
 constexpr int kVideoNoteHour = 19;
 constexpr int kVideoNoteMinute = 30;
@@ -311,6 +313,7 @@ void CInfoGridWindow::Reload(bool quiet)
     if (!OnMainThread() || !m_model)
         return;
     m_refreshNeeded = false;
+    m_valuesChanged = false;
     {
         const std::lock_guard lock(m_pendingMutex);
         m_pendingFields.clear();
@@ -516,8 +519,12 @@ void CInfoGridWindow::OnSeriesChanged(const foundation::SeriesNotice& notice)
         return;
     const long shownData = m_shownDataId;
     const long shownGroup = m_shownGroupId;
-    if ((dataId != 0 && dataId == shownData) || (dataId == 0 && shownData == 0 && groupId == shownGroup))
-        m_refreshNeeded = true;
+    if ((dataId != 0 && dataId == shownData) || (dataId == 0 && shownData == 0 && groupId == shownGroup)) {
+        if (changeFlags & ~kSeriesValueFlags & kSeriesRefreshFlags)
+            m_refreshNeeded = true;
+        else
+            m_valuesChanged = true;
+    }
 }
 
 void CInfoGridWindow::OnFieldChangeNotice(long fieldId, unsigned changeFlags)
@@ -533,14 +540,12 @@ void CInfoGridWindow::ApplyPendingUpdates()
 {
     if (!OnMainThread())
         return;
+    std::vector<long> fields;
     if (!m_refreshNeeded) {
-        std::vector<long> fields;
-        {
-            const std::lock_guard lock(m_pendingMutex);
-            fields.swap(m_pendingFields);
-        }
-        if (fields.empty())
-            return;
+        const std::lock_guard lock(m_pendingMutex);
+        fields.swap(m_pendingFields);
+    }
+    if (!fields.empty()) {
         const Acquisition db(m_pool, kTagUpdates, 0);
         if (!db)
             return;
@@ -553,11 +558,30 @@ void CInfoGridWindow::ApplyPendingUpdates()
                 foundation::GuardedOr(std::string(), [&] { return db->GetFieldName(fieldId, &dataId, &groupId); });
             if (name == "Close" && ((dataId != 0 && dataId == m_selection.dataId) ||
                                     (dataId == 0 && m_selection.dataId == 0 && groupId == m_selection.groupId)))
-                m_refreshNeeded = true;
+                m_valuesChanged = true;
         }
     }
     if (m_refreshNeeded)
         Reload(false);
+    else if (m_valuesChanged.exchange(false))
+        RefreshValues();
+}
+
+void CInfoGridWindow::RefreshValues()
+{
+    // New values of the shown item: read at once, and the notes stay (a pass over them goes on).
+    // Reloading them with every notice of a stream restarted their pass, which never ended.
+    {
+        const Acquisition db(m_pool, kTagKept, 0);
+        if (!db)
+            return;
+        setUpdatesEnabled(false);
+        LoadSelection(*db);
+        setUpdatesEnabled(true);
+    }
+    if (m_valuesPending)
+        RefreshLastValue();
+    viewport()->update();
 }
 
 // ---- loading ----

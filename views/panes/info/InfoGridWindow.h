@@ -129,6 +129,7 @@ private:
     void Reload(bool quiet);
     void LoadSelection(CUDBDatabase& db);
     void RefreshLastValue();
+    void RefreshValues();
     void UpdateDateRow();
     void OnSize(int width);
     views::NoteOwner Owner() const;
@@ -172,6 +173,7 @@ private:
     bool m_hasFocus = false;
     bool m_intraday = false;
     std::atomic<bool> m_refreshNeeded{false};
+    std::atomic<bool> m_valuesChanged{false}; // only the shown item's values are to be read again
     // The shown item as the change announcements of other threads compare it.
     std::atomic<long> m_shownDataId{0};
     std::atomic<long> m_shownGroupId{0};
