@@ -292,6 +292,7 @@ TEST_F(ClientCallsOpenNothing, NoMethodOfAnyInterfaceOpensABoxOrAWindow)
     m_scene.importFile = QString::fromStdString((Scratch() / "MORE.csv").string());
     // A trained prediction hands out its analysis.
     ASSERT_NE(MakePrediction(series, {}, group), 0);
+    ASSERT_TRUE(WaitUntilIdle());
     m_scene.library = QString::fromStdString((Scratch() / "NotALibrary.so").string());
     m_scene.workDirectory = QString::fromStdString(WorkDirectory().string());
 
