@@ -9,7 +9,6 @@
 #include "app/frame/FrameCommands.h"
 #include "app/frame/MainFrame.h"
 #include "app/platform/Profile.h"
-
 #include "app/setup/ProgramProcessing.h"
 #include "automation/dbus/DBusInterface.h"
 #include "automation/dbus/DBusInterfaceFiles.h"
@@ -30,6 +29,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -46,8 +46,9 @@ const std::map<QString, int> kAskingMethods = {
     {"PredictionField.SetPredictionDLL", 1},
 };
 
-// The classes this scene hands out no object of: a quantiset application's entries exist only for
-// a quantiset whose fields read other series, which the seed's function database cannot store.
+// The classes this scene hands out no object of: a quantiset application hands out entries for the
+// other series its quantiset's fields read, and the one this scene imports (a field on another
+// series' Close) gives none yet. Listed so that the table says so; reached, it belongs in the rows.
 const std::set<QString> kNotReached = {"SolutionData"};
 
 // Every window that is shown while it counts (top-level windows and the frame's chart and
@@ -292,6 +293,7 @@ TEST_F(ClientCallsOpenNothing, NoMethodOfAnyInterfaceOpensABoxOrAWindow)
     m_scene.importFile = QString::fromStdString((Scratch() / "MORE.csv").string());
     // A trained prediction hands out its analysis.
     ASSERT_NE(MakePrediction(series, {}, group), 0);
+    ASSERT_TRUE(WaitUntilIdle());
     m_scene.library = QString::fromStdString((Scratch() / "NotALibrary.so").string());
     m_scene.workDirectory = QString::fromStdString(WorkDirectory().string());
 
