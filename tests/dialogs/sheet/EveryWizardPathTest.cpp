@@ -456,21 +456,25 @@ TEST_F(EveryWizardPath, TheNewFieldWizardOnEveryPathWithAnotherKindAfterBack)
     const auto open = Opens<dialogs::CNewFieldSheet>(
         [this, abc, tech] { return ClickPortfolioRow(abc, tech) && Trigger(app::kCmdAddNewField); });
     // Each kind, then the next one in the first page's list after a Back.
-    const std::vector<std::pair<int, int>> switches = {
-        {dialogs::kWizardAlert, dialogs::kWizardCalculation},
-        {dialogs::kWizardCalculation, dialogs::kWizardCommittee},
-        {dialogs::kWizardCommittee, dialogs::kWizardManual},
-        {dialogs::kWizardManual, dialogs::kWizardOptimalSignal},
-        {dialogs::kWizardOptimalSignal, dialogs::kWizardPrediction},
-        {dialogs::kWizardPrediction, dialogs::kWizardSignalAnalysis},
-        {dialogs::kWizardSignalAnalysis, dialogs::kWizardQuantiset},
-        {dialogs::kWizardQuantiset, dialogs::kWizardEntryExit},
-        {dialogs::kWizardEntryExit, dialogs::kWizardAlert},
+    const std::vector<std::pair<int, const char*>> kinds = {
+        {dialogs::kWizardAlert, "alert"},
+        {dialogs::kWizardCalculation, "calculation"},
+        {dialogs::kWizardCommittee, "committee"},
+        {dialogs::kWizardManual, "manual data"},
+        {dialogs::kWizardOptimalSignal, "optimal signal"},
+        {dialogs::kWizardPrediction, "prediction"},
+        {dialogs::kWizardSignalAnalysis, "signal analysis"},
+        {dialogs::kWizardQuantiset, "quantiset"},
+        {dialogs::kWizardEntryExit, "entry/exit system"},
     };
-    for (const auto& [first, then] : switches) {
+    std::vector<std::pair<std::pair<int, const char*>, std::pair<int, const char*>>> switches;
+    for (std::size_t at = 0; at < kinds.size(); ++at)
+        switches.push_back({kinds[at], kinds[(at + 1) % kinds.size()]});
+    for (const auto& [firstKind, thenKind] : switches) {
+        const int first = firstKind.first;
+        const int then = thenKind.first;
         WalkEveryPath(
-            {"Add New Field, kind " + std::to_string(first) + ", then kind " + std::to_string(then) + " after a Back",
-             open,
+            {std::string("Add New Field, ") + firstKind.second + ", then " + thenKind.second + " after a Back", open,
              [first, then](PropertySheet& sheet, int backs) {
                  if (auto* type = dynamic_cast<dialogs::CNewFieldTypePage*>(sheet.ActivePage()))
                      userpath::Click(type->Option(backs > 0 ? then : first));
