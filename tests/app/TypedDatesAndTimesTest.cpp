@@ -10,6 +10,8 @@
 #include "app/frame/MainFrame.h"
 #include "app/frame/SpreadsheetWindow.h"
 #include "dialogs/common/daterange/DateRangeDialogs.h"
+#include "dialogs/common/options/OptionsSheet.h"
+#include "dialogs/common/options/OptionsSignalPage.h"
 #include "dialogs/common/widgets/TypedPicker.h"
 #include "dialogs/data/exchanges/ExchangePropertiesDialog.h"
 #include "dialogs/data/exchanges/ExchangeSelectionDialog.h"
@@ -548,8 +550,29 @@ TEST_P(TypedInTheUsersLocale, ARefusedDateStaysInEveryHostWhicheverWayItIsLeft)
                       std::to_string(field)),
               std::to_string(zero.daysTo(QDate(2023, 1, 9))) + "|" + std::to_string(zero.daysTo(QDate(2023, 3, 24))));
 
+    // Options... > Analysis Range (the program's own sheet): OK, or a click on the end's radio.
+    const userpath::DialogWatch options = WhenOpens<dialogs::COptionsSheet>([&](dialogs::COptionsSheet& sheet) {
+        dialogs::COptionsSignalPage* page = sheet.SignalPage();
+        ASSERT_TRUE(sheet.SetActivePage(page));
+        const auto& c = page->GetControls();
+        ASSERT_NE(c.startDateRadio, nullptr);
+        ASSERT_NE(c.endDateRadio, nullptr);
+        userpath::Click(c.startDateRadio);
+        userpath::Click(c.endDateRadio);
+        ASSERT_TRUE(c.startDate->isEnabled());
+        const QString typed = impossibleDate(c.startDate);
+        // The other control: the end's radio, already on (a click only takes the focus).
+        ExpectEveryWayKeepsTheText(sheet, c.startDate, typed, refusal(c.startDate, typed),
+                                   WaysOut(c.startDate, {sheet.OkButton()}, c.endDateRadio),
+                                   [&] { return sheet.ActivePage() == page; });
+        ExpectEscapeLetsItGo(sheet, c.startDate, typed);
+        hosts.push_back("Analysis Range options");
+    });
+    ASSERT_TRUE(Frame().RunCommand(app::kCmdOptions));
+    EXPECT_TRUE(options.Ran());
+
     EXPECT_EQ(hosts, (std::vector<std::string>{"Select Date Range", "Exchange Properties", "Stock Split Adjustment",
-                                               "Remove Data", "Training Range"}));
+                                               "Remove Data", "Training Range", "Analysis Range options"}));
 }
 
 // Adjust For Stock Split...: the last date to adjust lies within the series' first and last bar.
