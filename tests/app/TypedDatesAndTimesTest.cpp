@@ -575,6 +575,63 @@ TEST_P(TypedInTheUsersLocale, ARefusedDateStaysInEveryHostWhicheverWayItIsLeft)
                                                "Remove Data", "Training Range", "Analysis Range options"}));
 }
 
+// Chart > Select Date Range...: a date typed and OK clicked at once, without leaving the picker
+// first: a valid one is taken, one before the first or after the last bar is told and taken at
+// that bar, and the dialog closes with it; the chart's range read back by opening it again.
+TEST_P(TypedInTheUsersLocale, ADateTypedAndOkClickedAtOnceIsTakenOrWarnedOfInTheChartsRange)
+{
+    const long id = ImportTextSeries("DAYS", FirstQuarterBars());
+    ASSERT_NE(id, 0);
+    app::ChartWindow* window = OpenChart(id);
+    ASSERT_NE(window, nullptr);
+    struct Row {
+        const char* what;
+        QDate typed;
+        const char* box; // "before", "after" or ""
+        QDate start;     // the start the chart then has
+    };
+    const Row rows[] = {
+        {"a valid date", QDate(2023, 2, 6), "", QDate(2023, 2, 6)},
+        {"before the first bar", QDate(2019, 1, 1), "before", kFirstBar},
+        {"a valid date again", QDate(2023, 1, 16), "", QDate(2023, 1, 16)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::string told;
+        bool closed = false;
+        QString format;
+        const userpath::DialogWatch watch = WhenOpens<CSeriesChartXAxisDialog>([&](CSeriesChartXAxisDialog& dialog) {
+            QDateEdit* start = dialog.GetControls().startDate;
+            format = start->displayFormat();
+            const size_t boxes = Dialogs().Boxes().size();
+            Type(start, InPickerForm(format, row.typed.day(), row.typed.month(), row.typed.year()));
+            userpath::Click(userpath::ButtonNamed(dialog, "OK"));
+            Settle();
+            EXPECT_EQ(Dialogs().Boxes().size(), boxes + (*row.box ? 1 : 0));
+            told = BoxSince(boxes);
+            closed = !dialog.isVisible();
+            if (!closed)
+                dialog.reject();
+        });
+        SelectDateRange(window->View(), watch);
+        ASSERT_TRUE(WaitUntilIdle());
+        const QString typed = InPickerForm(format, row.typed.day(), row.typed.month(), row.typed.year());
+        const QString first = InPickerForm(format, kFirstBar.day(), kFirstBar.month(), kFirstBar.year());
+        EXPECT_EQ(told, *row.box
+                            ? ("Date Before Start: " + typed + " is before the first available date of " + first + ".")
+                                  .toStdString()
+                            : std::string());
+        EXPECT_TRUE(closed);
+        QDate shown;
+        const userpath::DialogWatch again = WhenOpens<CSeriesChartXAxisDialog>([&](CSeriesChartXAxisDialog& dialog) {
+            shown = dialog.GetControls().startDate->date();
+            dialog.reject();
+        });
+        SelectDateRange(window->View(), again);
+        EXPECT_EQ(shown, row.start);
+    }
+}
+
 // Adjust For Stock Split...: the last date to adjust lies within the series' first and last bar.
 // One before the first or after the last is told and comes to that bar, whether the picker is
 // left by Tab or by Next; Finish then halves the closes of the bars through it, and its message
