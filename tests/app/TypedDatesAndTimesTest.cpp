@@ -11,9 +11,12 @@
 #include "app/frame/MainFrame.h"
 #include "app/frame/SpreadsheetWindow.h"
 #include "dialogs/common/daterange/DateRangeDialogs.h"
+#include "dialogs/common/options/OptionsSheet.h"
+#include "dialogs/common/options/OptionsSignalPage.h"
 #include "dialogs/common/widgets/TypedPicker.h"
 #include "dialogs/data/exchanges/ExchangePropertiesDialog.h"
 #include "dialogs/data/exchanges/ExchangeSelectionDialog.h"
+#include "dialogs/data/series/SplitAdjustFieldsPage.h"
 #include "dialogs/data/series/SplitAdjustSheet.h"
 #include "dialogs/data/series/SplitAdjustValuePage.h"
 #include "dialogs/optimisation/OptimizationRangeDialog.h"
@@ -548,8 +551,183 @@ TEST_P(TypedInTheUsersLocale, ARefusedDateStaysInEveryHostWhicheverWayItIsLeft)
                       std::to_string(field)),
               std::to_string(zero.daysTo(QDate(2023, 1, 9))) + "|" + std::to_string(zero.daysTo(QDate(2023, 3, 24))));
 
+    // Options... > Analysis Range (the program's own sheet): OK, or a click on the end's radio.
+    const userpath::DialogWatch options = WhenOpens<dialogs::COptionsSheet>([&](dialogs::COptionsSheet& sheet) {
+        dialogs::COptionsSignalPage* page = sheet.SignalPage();
+        ASSERT_TRUE(sheet.SetActivePage(page));
+        const auto& c = page->GetControls();
+        ASSERT_NE(c.startDateRadio, nullptr);
+        ASSERT_NE(c.endDateRadio, nullptr);
+        userpath::Click(c.startDateRadio);
+        userpath::Click(c.endDateRadio);
+        ASSERT_TRUE(c.startDate->isEnabled());
+        const QString typed = impossibleDate(c.startDate);
+        // The other control: the end's radio, already on (a click only takes the focus).
+        ExpectEveryWayKeepsTheText(sheet, c.startDate, typed, refusal(c.startDate, typed),
+                                   WaysOut(c.startDate, {sheet.OkButton()}, c.endDateRadio),
+                                   [&] { return sheet.ActivePage() == page; });
+        ExpectEscapeLetsItGo(sheet, c.startDate, typed);
+        hosts.push_back("Analysis Range options");
+    });
+    ASSERT_TRUE(Frame().RunCommand(app::kCmdOptions));
+    EXPECT_TRUE(options.Ran());
+
     EXPECT_EQ(hosts, (std::vector<std::string>{"Select Date Range", "Exchange Properties", "Stock Split Adjustment",
-                                               "Remove Data", "Training Range"}));
+                                               "Remove Data", "Training Range", "Analysis Range options"}));
+}
+
+// Chart > Select Date Range...: a date typed and OK clicked at once, without leaving the picker
+// first: a valid one is taken, one before the first or after the last bar is told and taken at
+// that bar, and the dialog closes with it; the chart's range read back by opening it again.
+TEST_P(TypedInTheUsersLocale, ADateTypedAndOkClickedAtOnceIsTakenOrWarnedOfInTheChartsRange)
+{
+    const long id = ImportTextSeries("DAYS", FirstQuarterBars());
+    ASSERT_NE(id, 0);
+    app::ChartWindow* window = OpenChart(id);
+    ASSERT_NE(window, nullptr);
+    struct Row {
+        const char* what;
+        QDate typed;
+        const char* box; // "before", "after" or ""
+        QDate start;     // the start the chart then has
+    };
+    const Row rows[] = {
+        {"a valid date", QDate(2023, 2, 6), "", QDate(2023, 2, 6)},
+        {"before the first bar", QDate(2019, 1, 1), "before", kFirstBar},
+        {"a valid date again", QDate(2023, 1, 16), "", QDate(2023, 1, 16)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::string told;
+        bool closed = false;
+        QString format;
+        const userpath::DialogWatch watch = WhenOpens<CSeriesChartXAxisDialog>([&](CSeriesChartXAxisDialog& dialog) {
+            QDateEdit* start = dialog.GetControls().startDate;
+            format = start->displayFormat();
+            const size_t boxes = Dialogs().Boxes().size();
+            Type(start, InPickerForm(format, row.typed.day(), row.typed.month(), row.typed.year()));
+            userpath::Click(userpath::ButtonNamed(dialog, "OK"));
+            Settle();
+            EXPECT_EQ(Dialogs().Boxes().size(), boxes + (*row.box ? 1 : 0));
+            told = BoxSince(boxes);
+            closed = !dialog.isVisible();
+            if (!closed)
+                dialog.reject();
+        });
+        SelectDateRange(window->View(), watch);
+        ASSERT_TRUE(WaitUntilIdle());
+        const QString typed = InPickerForm(format, row.typed.day(), row.typed.month(), row.typed.year());
+        const QString first = InPickerForm(format, kFirstBar.day(), kFirstBar.month(), kFirstBar.year());
+        EXPECT_EQ(told, *row.box
+                            ? ("Date Before Start: " + typed + " is before the first available date of " + first + ".")
+                                  .toStdString()
+                            : std::string());
+        EXPECT_TRUE(closed);
+        QDate shown;
+        const userpath::DialogWatch again = WhenOpens<CSeriesChartXAxisDialog>([&](CSeriesChartXAxisDialog& dialog) {
+            shown = dialog.GetControls().startDate->date();
+            dialog.reject();
+        });
+        SelectDateRange(window->View(), again);
+        EXPECT_EQ(shown, row.start);
+    }
+}
+
+// Adjust For Stock Split...: the last date to adjust lies within the series' first and last bar.
+// One before the first or after the last is told and comes to that bar, whether the picker is
+// left by Tab or by Next; Finish then halves the closes of the bars through it, and its message
+// names the date that was used. The stored bars are read before and after.
+TEST_P(TypedInTheUsersLocale, TheSplitWizardsLastDateIsTheSeriesRangeAndFinishTellsWhatItAdjusted)
+{
+    const long id = ImportTextSeries("DAYS", FirstQuarterBars());
+    ASSERT_NE(id, 0);
+    const std::string closesQuery = "SELECT group_concat(printf('%.4f', [Close]), ' ') FROM (SELECT [Close] FROM "
+                                    "\"Data Series:" +
+                                    std::to_string(id) + "\" ORDER BY [Date])";
+    std::vector<QDate> days;
+    std::vector<double> closes;
+    for (QDate date = kFirstBar; date <= kLastBar; date = date.addDays(1))
+        if (date.dayOfWeek() <= 5) {
+            days.push_back(date);
+            closes.push_back(100);
+        }
+    const auto expected = [&] {
+        std::string text;
+        for (double close : closes)
+            text += (text.empty() ? "" : " ") + QString::number(close, 'f', 4).toStdString();
+        return text;
+    };
+    ASSERT_EQ(ReadRow(closesQuery, ""), expected());
+
+    struct Row {
+        const char* what;
+        QDate typed;
+        const char* box; // "before", "after" or ""
+        QDate taken;
+        bool byNext; // left by a click on Next (else Tab, then Next)
+    };
+    const Row rows[] = {
+        {"years before the first bar", QDate(2019, 1, 1), "before", kFirstBar, false},
+        {"before the first bar, Next at once", QDate(2022, 12, 1), "before", kFirstBar, true},
+        {"a valid date", QDate(2023, 2, 15), "", QDate(2023, 2, 15), false},
+        {"after the last bar", QDate(2025, 1, 1), "after", kLastBar, false},
+        {"after the last bar, Next at once", QDate(2023, 6, 30), "after", kLastBar, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::string told, finished;
+        QDate shown;
+        QString format;
+        bool onFields = false;
+        const userpath::DialogWatch split =
+            WhenOpens<dialogs::CSplitAdjustSheet>([&](dialogs::CSplitAdjustSheet& wizard) {
+                dialogs::CSplitAdjustValuePage* page = wizard.ValuePage();
+                QDateTimeEdit* last = page->LastDateEdit();
+                format = last->displayFormat();
+                const QString typed = InPickerForm(format, row.typed.day(), row.typed.month(), row.typed.year());
+                const size_t boxes = Dialogs().Boxes().size();
+                if (row.byNext) {
+                    Type(last, typed);
+                } else {
+                    TypeAndTab(last, typed);
+                    EXPECT_EQ(last->text(), InPickerForm(format, row.taken.day(), row.taken.month(), row.taken.year()));
+                }
+                userpath::Click(wizard.NextButton());
+                Settle();
+                EXPECT_EQ(Dialogs().Boxes().size(), boxes + (*row.box ? 1 : 0));
+                told = BoxSince(boxes);
+                const std::string box = row.box;
+                const QString first = InPickerForm(format, kFirstBar.day(), kFirstBar.month(), kFirstBar.year());
+                const QString lastText = InPickerForm(format, kLastBar.day(), kLastBar.month(), kLastBar.year());
+                EXPECT_EQ(told, box == "before" ? ("Date Before Start: " + typed +
+                                                   " is before the first available date of " + first + ".")
+                                                      .toStdString()
+                                : box == "after" ? ("Date After End: " + typed +
+                                                    " is after the last available date of " + lastText + ".")
+                                                       .toStdString()
+                                                 : std::string());
+                shown = last->date();
+                onFields = wizard.ActivePage() == static_cast<dialogs::PropertyPage*>(wizard.FieldsPage());
+                const size_t before = Dialogs().Boxes().size();
+                userpath::Click(wizard.FinishButton());
+                Settle();
+                finished = BoxSince(before);
+            });
+        ASSERT_TRUE(ChoosePaneMenuItem(id, 1, views::CPortfolioTreeWindow::kCmdSplitAdjust));
+        EXPECT_TRUE(split.Ran());
+        ASSERT_TRUE(WaitUntilIdle());
+        EXPECT_EQ(shown, row.taken);
+        EXPECT_TRUE(onFields);
+        // The date used, in the same form as the picker's.
+        const QString takenText = InPickerForm(format, row.taken.day(), row.taken.month(), row.taken.year());
+        EXPECT_EQ(finished, ("Split Adjustment Complete: The data through " + takenText +
+                             " was adjusted for the 2-for-1 split (1 price field, 0 volume fields).")
+                                .toStdString());
+        for (size_t i = 0; i < days.size(); ++i)
+            if (days[i] <= row.taken)
+                closes[i] /= 2;
+        EXPECT_EQ(ReadRow(closesQuery, ""), expected());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, TypedInTheUsersLocale, testing::Values("en_GB", "de_DE"),

@@ -2,6 +2,7 @@
 
 #include "database/portfolio/SplitAdjustment.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/series/UDBSeriesSet.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/data/series/SplitAdjustSheet.h"
 #include "foundation/AppServices.h"
@@ -141,6 +142,20 @@ bool CSplitAdjustFieldsPage::OnWizardFinish()
         return false;
     }
     CUDBDatabase* database = m_sheet.Database();
+    // No bar on or before the last date: nothing would change, and the user is told so instead
+    // of being told of an adjustment.
+    int bars = -1;
+    if (database)
+        foundation::GuardedAll([&] {
+            CUDBSeriesSet set(database, m_sheet.DataId(), 0);
+            bars = set.CountRowsInRange(foundation::DateTime(0.0), m_sheet.SplitDate());
+        });
+    if (bars == 0) {
+        boxes.Warn(this, "Nothing To Adjust",
+                   "No data lie on or before " + foundation::App().FormatDate(m_sheet.SplitDate(), 0) +
+                       ": nothing was adjusted. Go back and choose a later last date to adjust.");
+        return false;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool adjusted =
         database && database::AdjustSeriesForSplit(*database, m_sheet.DataId(), {m_ids[kPrice], m_ids[kVolume], {}},

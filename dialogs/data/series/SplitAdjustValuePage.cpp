@@ -3,6 +3,7 @@
 #include "database/common/IDList.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/common/daterange/DateRangeModel.h"
 #include "dialogs/common/daterange/DateRangeStorage.h"
 #include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/common/widgets/TypedPicker.h"
@@ -18,11 +19,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace dialogs {
 
@@ -56,7 +59,8 @@ QToolButton* Arrow(Qt::ArrowType type, QWidget* parent)
 } // namespace
 
 CSplitAdjustValuePage::CSplitAdjustValuePage(CSplitAdjustSheet& sheet)
-    : PropertyPage(QString::fromStdString(sheet.BaseTitle())), m_sheet(sheet)
+    : PropertyPage(QString::fromStdString(sheet.BaseTitle())), m_sheet(sheet),
+      m_range(std::make_unique<DateRangeModel>(kDateRangeNoStart | kDateRangeArrowButtons | kDateRangeTimePickers))
 {
     auto* layout = new QVBoxLayout(this);
     m_reimport = new QRadioButton("Re-import entire date range from current data source.", this);
@@ -93,6 +97,7 @@ CSplitAdjustValuePage::CSplitAdjustValuePage(CSplitAdjustSheet& sheet)
     RouteTypedPickers(this, [this](const QString& caption, const QString& text) {
         m_sheet.Host().Dialogs().Warn(this, caption.toStdString(), text.toStdString());
     });
+    static_cast<DateTimePicker*>(m_lastDate)->onOutsideLimits = [this](const QDateTime& typed) { TakeLastDate(typed); };
 
     connect(m_reimport, &QRadioButton::toggled, this, &CSplitAdjustValuePage::UpdateControls);
     connect(m_manual, &QRadioButton::toggled, this, &CSplitAdjustValuePage::UpdateControls);
@@ -102,7 +107,29 @@ CSplitAdjustValuePage::CSplitAdjustValuePage(CSplitAdjustSheet& sheet)
     connect(newDown, &QToolButton::clicked, this, [this] { OnSpin(m_newShares, -1); });
     connect(oldUp, &QToolButton::clicked, this, [this] { OnSpin(m_oldShares, 1); });
     connect(oldDown, &QToolButton::clicked, this, [this] { OnSpin(m_oldShares, -1); });
-    connect(m_lastButton, &QToolButton::clicked, this, [this] { m_lastDate->setDateTime(ToQt(m_lastAvailable)); });
+    connect(m_lastButton, &QToolButton::clicked, this, [this] {
+        static_cast<DateTimePicker*>(m_lastDate)->DiscardTyping();
+        m_range->m_selectedEnd = m_range->m_lastAvailable;
+        ShowLastDate();
+    });
+    connect(m_lastDate, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& value) { TakeLastDate(value); });
+}
+
+CSplitAdjustValuePage::~CSplitAdjustValuePage() = default;
+
+void CSplitAdjustValuePage::TakeLastDate(const QDateTime& value)
+{
+    std::optional<DateRangeModel::Warning> warning;
+    m_range->ApplyPickerValue(kPickerEndDate, foundation::DateTime(FromQt(value)), warning);
+    ShowLastDate();
+    if (warning)
+        m_sheet.Host().Dialogs().Warn(this, warning->caption, warning->text);
+}
+
+void CSplitAdjustValuePage::ShowLastDate()
+{
+    const QSignalBlocker block(m_lastDate);
+    m_lastDate->setDateTime(ToQt(m_range->m_selectedEnd.Value()));
 }
 
 bool CSplitAdjustValuePage::OnSetActive()
@@ -125,7 +152,17 @@ bool CSplitAdjustValuePage::OnSetActive()
     const DateRangeTexts& texts = UserDateRangeTexts();
     m_lastDate->setDisplayFormat(QString::fromStdString(
         intraday ? texts.DatePickerFormat() + " " + texts.TimePickerFormat() : texts.DatePickerFormat()));
-    m_lastDate->setDateTime(ToQt(m_sheet.SplitDate().Value()));
+    // The range is the series' own: a date typed before its first or after its last bar is told
+    // and comes to that bar, as in every other date range of the program.
+    m_range->m_dataPeriodicity = static_cast<foundation::PeriodicityCode>(period);
+    const foundation::DateTime first(m_firstDate), last(m_lastAvailable);
+    if (m_firstDate != 0 || m_lastAvailable != 0) {
+        m_range->SetAvailableRange(first, last);
+        const QSignalBlocker block(m_lastDate);
+        m_lastDate->setDateTimeRange(ToQt(m_firstDate), ToQt(m_lastAvailable));
+    }
+    m_range->SetSelectedRange(foundation::DateTime(0.0), m_sheet.SplitDate());
+    ShowLastDate();
     m_periodFlags = period;
     // Without a source or a file there is nothing to import again from.
     m_reimport->setEnabled(m_dataSourceId != 0 || !m_lastFilePath.empty());
@@ -214,7 +251,7 @@ PropertyPage::WizardMove CSplitAdjustValuePage::OnWizardNext()
                                           m_oldShares->Text().toStdString() + " split does not require adjustment.");
         return WizardMove::Stay();
     }
-    m_sheet.SetSplit(foundation::DateTime(FromQt(m_lastDate->dateTime())), newShares, oldShares);
+    m_sheet.SetSplit(m_range->m_selectedEnd, newShares, oldShares);
     return WizardMove::Default();
 }
 

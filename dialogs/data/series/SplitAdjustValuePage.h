@@ -3,6 +3,7 @@
 #include "dialogs/sheet/PropertyPage.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class QDateTimeEdit;
@@ -12,6 +13,7 @@ class QToolButton;
 
 namespace dialogs {
 
+class DateRangeModel;
 class NumberEntry;
 
 class CSplitAdjustSheet;
@@ -22,6 +24,7 @@ class CSplitAdjustValuePage : public PropertyPage {
     Q_OBJECT
 public:
     explicit CSplitAdjustValuePage(CSplitAdjustSheet& sheet);
+    ~CSplitAdjustValuePage() override;
 
     bool OnSetActive() override;
     WizardMove OnWizardNext() override;
@@ -40,6 +43,10 @@ public:
 
 private:
     void UpdateControls();
+    // A last date typed or picked: kept inside the series' first to last date, with the range's
+    // "Date Before Start" or "Date After End" when it lay on another day.
+    void TakeLastDate(const QDateTime& value);
+    void ShowLastDate();
 
     CSplitAdjustSheet& m_sheet;
     QRadioButton* m_reimport = nullptr;
@@ -48,6 +55,8 @@ private:
     NumberEntry* m_oldShares = nullptr;
     QDateTimeEdit* m_lastDate = nullptr;
     QToolButton* m_lastButton = nullptr;
+    // The page's range: the series' first to last date, the end the last date to adjust.
+    std::unique_ptr<DateRangeModel> m_range;
     double m_firstDate = 0;
     double m_lastAvailable = 0;
     long m_dataSourceId = 0;
