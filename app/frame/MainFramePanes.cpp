@@ -12,6 +12,8 @@
 #include "app/services/LowerLayerServices.h"
 #include "app/setup/ImportSetup.h"
 #include "app/setup/ServiceSetup.h"
+#include "database/portfolio/UDBDatabase.h"
+#include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 
 #include <QDockWidget>
@@ -335,6 +337,11 @@ void CMainFrame::NotifyFieldChanged(const foundation::FieldNotice& notice)
     if (!OnMainThread(this))
         m_viewNotices.Add(notice);
     ForEachReceiver([&](CNotificationWindow& receiver) { receiver.OnFieldDataChanged(notice); });
+    // Every field picker open in a dialog lets a deleted field go, whoever deleted it.
+    if (notice.flags & CUDBDatabase::kChangeFieldDeleted)
+        QMetaObject::invokeMethod(
+            this, [id = notice.fieldId] { dialogs::CSelectionTreeCtrl::ForgetDeletedField(static_cast<long>(id)); },
+            Qt::QueuedConnection);
 }
 
 void CMainFrame::ApplyPendingUpdates()

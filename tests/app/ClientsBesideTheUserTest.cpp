@@ -22,17 +22,28 @@
 #include "dialogs/fields/EditFieldSheet.h"
 #include "dialogs/fields/NewFieldIntroductionPage.h"
 #include "dialogs/fields/NewFieldSheet.h"
+#include "dialogs/import/ImportFilePage.h"
+#include "dialogs/import/ImportSheet.h"
+#include "dialogs/import/ImportStartPage.h"
+#include "dialogs/import/ImportTypePage.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
+#include "views/viewdialogs/ViewSelectDialog.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
 #include <QTreeWidgetItemIterator>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -235,6 +246,141 @@ const ClientAside kClientsAside[] = {
 INSTANTIATE_TEST_SUITE_P(Clients, TheUsersSeriesStaysCurrent, testing::ValuesIn(kClientsAside),
                          [](const testing::TestParamInfo<ClientAside>& info) { return std::string(info.param.what); });
 
+// A series comes in beside the user's current one while a window of a third series is open.
+enum class OpenWindow { Chart, Spreadsheet, None };
+enum class NewSeriesSorts { First, Last, InAnotherGroup };
+enum class Importer { Client, UsersImportData };
+using ImportBeside = std::tuple<OpenWindow, NewSeriesSorts, Importer>;
+
+class TheSeriesTheUserClickedStaysCurrent : public ClientsBesideTheUser,
+                                            public testing::WithParamInterface<ImportBeside> {
+protected:
+    // File > Import Data of the file as the user runs it, into the group chosen on its first page;
+    // the pane's selection stays as it is.
+    bool ImportThroughTheWizard(const std::filesystem::path& file, const std::string& groupName)
+    {
+        bool finished = false;
+        const auto wizard = WhenOpens<dialogs::CImportSheet>([&](dialogs::CImportSheet& sheet) {
+            const auto chooser = WhenOpens<dialogs::CSelectionDialog>([&](dialogs::CSelectionDialog& dialog) {
+                for (QTreeWidgetItemIterator it(dialog.Tree()); *it; ++it)
+                    if ((*it)->text(0).toStdString() == groupName)
+                        dialog.Tree()->setCurrentItem(*it);
+                dialog.OkButton()->click();
+            });
+            if (!userpath::Click(sheet.TypePage()->SelectButton()) || !chooser.Ran())
+                return (void)sheet.PressCancel();
+            if (!userpath::Click(sheet.TypePage()->FilesRadio()) || !userpath::Click(sheet.NextButton()))
+                return (void)sheet.PressCancel();
+            QPushButton* select = userpath::ButtonNamed(*sheet.FilePage(), "Select New Files");
+            Dialogs().QueueChoice(file.string());
+            if (!userpath::Click(select) || !userpath::Click(sheet.NextButton()) ||
+                sheet.ActivePage() != static_cast<dialogs::PropertyPage*>(sheet.StartPage()))
+                return (void)sheet.PressCancel();
+            finished = userpath::Click(sheet.FinishButton());
+        });
+        return Trigger(app::kCmdImportData) && wizard.Ran() && finished;
+    }
+};
+
+// The user opened a chart or a spreadsheet of one series (or none), then clicked another series in
+// the Portfolio View; a client, or the user's own File > Import Data, brings a new series in that
+// sorts above the user's, below it or into another group. The clicked series stays highlighted,
+// and what follows the selection names it: the Information View, the status bar and the target
+// of Modify Field Properties.
+TEST_P(TheSeriesTheUserClickedStaysCurrent, WhenASeriesIsImported)
+{
+    const auto [window, sorts, importer] = GetParam();
+    const std::string bars = "Date,Close\n01/05/2004,10\n01/06/2004,11\n01/07/2004,12\n";
+    const long tech = AddGroup("Tech");
+    const long other = AddGroup("Other");
+    ASSERT_NE(tech, 0);
+    ASSERT_NE(other, 0);
+    const long shown = ImportTextSeries("NQXZ", bars, tech);
+    const long users = ImportTextSeries("MQXZ", bars, tech);
+    ASSERT_NE(shown, 0);
+    ASSERT_NE(users, 0);
+    ASSERT_TRUE(WaitUntilIdle());
+    if (window != OpenWindow::None) {
+        ASSERT_TRUE(ClickPortfolioRow(shown, tech));
+        // A new spreadsheet asks for its fields first: the ones offered are taken.
+        const auto fields = WhenOpens<CViewSelectDialog>([](CViewSelectDialog& dialog) { dialog.OkButton()->click(); });
+        ASSERT_TRUE(Trigger(window == OpenWindow::Chart ? app::kCmdNewChart : app::kCmdNewSpreadsheet));
+        ASSERT_TRUE(userpath::WaitFor([&] { return Frame().MdiArea()->activeSubWindow() != nullptr; }));
+        ASSERT_TRUE(WaitUntilIdle());
+    }
+    // Tickers the symbol database does not know: the Information View names each by its ticker.
+    // The frame is the active window, as it is where the user clicks.
+    QApplication::setActiveWindow(&Frame());
+    ASSERT_TRUE(ClickPortfolioRow(users, tech));
+    ASSERT_EQ(Frame().GetCurrentSelection(false).dataId, users) << "the click made the series current";
+
+    const char* ticker = sorts == NewSeriesSorts::Last ? "ZQXZ" : "AQXZ";
+    const long into = sorts == NewSeriesSorts::InAnotherGroup ? other : tech;
+    const std::filesystem::path file = Scratch() / (std::string(ticker) + ".csv");
+    std::ofstream(file) << bars;
+    if (importer == Importer::Client) {
+        userpath::BusClient client(App());
+        ASSERT_TRUE(client.Ready());
+        ExpectReply(client.Call("/com/brelwick/Orvanta/Group/" + QString::number(into), "ImportDataFromFile",
+                                {QString::fromStdString(file.string()), false}));
+        ASSERT_TRUE(userpath::WaitFor([&] { return PaneShows(*this, ticker); }));
+    } else {
+        ASSERT_TRUE(ImportThroughTheWizard(file, into == tech ? "Tech" : "Other"));
+        ASSERT_TRUE(userpath::WaitFor([&] { return PaneShows(*this, ticker); }));
+    }
+    ASSERT_TRUE(WaitUntilIdle());
+    ASSERT_EQ(ReadNumber("SELECT count(*) FROM [Data Groups] WHERE [Group ID] = " + std::to_string(into) +
+                             " AND [Data ID] = ?",
+                         std::to_string(SeriesId(ticker))),
+              1)
+        << "the new series went into its group";
+
+    views::CPortfolioTreeWindow& tree = PortfolioTree();
+    EXPECT_EQ(tree.GetRowSeriesId(tree.currentIndex().row()), users) << "the highlight";
+    EXPECT_EQ(Frame().GetCurrentSelection(false).dataId, users) << "the frame's selection";
+    EXPECT_TRUE(userpath::WaitFor([&] { return Frame().StatusPaneText(2) == "MQXZ"; }))
+        << "the status bar shows " << Frame().StatusPaneText(2);
+    auto* info = dynamic_cast<app::InfoPane*>(Frame().PaneContent(app::kPaneInformation));
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(userpath::WaitFor([&] { return !info->Grid().IsLoading() && info->Grid().Name() == "MQXZ"; }))
+        << "the Information View shows " << info->Grid().Name();
+
+    long opened = 0;
+    const auto data = WhenOpens<dialogs::CDataDialog>([&](dialogs::CDataDialog& dialog) {
+        opened = dynamic_cast<dialogs::CDataSheet&>(dialog.GetSheet()).DataId();
+        dialog.EndWithCancel();
+    });
+    ASSERT_TRUE(Trigger(app::kCmdModifyField));
+    ASSERT_TRUE(data.Ran());
+    EXPECT_EQ(opened, users) << "Modify Field Properties";
+
+    // A click into the window afterwards is the user's move to it: its series is the current one.
+    if (window != OpenWindow::None) {
+        QMdiSubWindow* sub = Frame().MdiArea()->activeSubWindow();
+        ASSERT_NE(sub, nullptr);
+        // On the window's frame above its view, where a click brings nothing up.
+        QTest::mouseClick(sub, Qt::LeftButton, Qt::NoModifier, QPoint(sub->width() / 2, 4));
+        EXPECT_TRUE(userpath::WaitFor([&] { return Frame().GetCurrentSelection(false).dataId == shown; }))
+            << "the window's series after a click into it";
+    }
+}
+
+std::string ImportBesideName(const testing::TestParamInfo<ImportBeside>& info)
+{
+    static const char* const windows[] = {"Chart", "Spreadsheet", "NoWindow"};
+    static const char* const places[] = {"SortsFirst", "SortsLast", "InAnotherGroup"};
+    static const char* const who[] = {"Client", "UsersImportData"};
+    return std::string(windows[static_cast<int>(std::get<0>(info.param))]) + "_" +
+           places[static_cast<int>(std::get<1>(info.param))] + "_" + who[static_cast<int>(std::get<2>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(Imports, TheSeriesTheUserClickedStaysCurrent,
+                         testing::Combine(testing::Values(OpenWindow::Chart, OpenWindow::Spreadsheet, OpenWindow::None),
+                                          testing::Values(NewSeriesSorts::First, NewSeriesSorts::Last,
+                                                          NewSeriesSorts::InAnotherGroup),
+                                          testing::Values(Importer::Client, Importer::UsersImportData)),
+                         ImportBesideName);
+
 // The group's dialog open (the pane's Properties) with a new name typed while a client deletes the
 // group: Apply Changes says the group was deleted and closes the dialog; no group is made again.
 TEST_F(ClientsBesideTheUser, ApplyOnTheDialogOfAGroupAClientDeletedSavesNothing)
@@ -285,8 +431,8 @@ TEST_F(ClientsBesideTheUser, TheGroupDialogsSubgroupListFollowsAClient)
         sheet.SetActivePage(sheet.SubgroupPage());
         QListWidget* list = sheet.SubgroupPage()->List();
         const auto listed = [&] { return !list->findItems("Chips", Qt::MatchExactly).isEmpty(); };
-        const QDBusMessage made = client.Call("/com/brelwick/Orvanta/Group/" + QString::number(group),
-                                              "CreateSubgroup", {QString("Chips")});
+        const QDBusMessage made =
+            client.Call("/com/brelwick/Orvanta/Group/" + QString::number(group), "CreateSubgroup", {QString("Chips")});
         ExpectReply(made);
         added = userpath::WaitFor(listed);
         ExpectReply(client.Call(userpath::BusClient::PathOf(made), "Delete"));

@@ -24,7 +24,11 @@
 #include "dialogs/common/checktree/CheckTreeDialogs.h"
 #include "dialogs/common/checktree/CheckTreeHandler.h"
 #include "dialogs/common/formats/DisplayFormat.h"
+#include "dialogs/common/selection/SelectionDialogs.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
+#include "dialogs/data/groups/GroupDialog.h"
+#include "dialogs/data/groups/GroupDisplayPage.h"
+#include "dialogs/data/groups/GroupSheet.h"
 #include "dialogs/data/series/DataDialog.h"
 #include "dialogs/data/series/DataFieldsPage.h"
 #include "dialogs/data/series/DataSheet.h"
@@ -72,8 +76,10 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <utility>
+#include <tuple>
 
 namespace {
 
@@ -1065,5 +1071,198 @@ TEST_F(FieldsAsTheUserEditsThem, AClientsRawValueLeavesItsDependantAndTheReplace
     EXPECT_TRUE(userpath::WaitFor([&] { return lastBar() == std::make_pair(30.0, 31.0); }))
         << "Plus One of the replaced bar is " << lastBar().second;
 }
+
+} // namespace
+
+namespace {
+
+// Every dialog of the program that lists the portfolio's fields for the user to pick from.
+enum class FieldPicker { NewSpreadsheet, ChartAddChangeFields, PortfolioDisplay, AnalyzeField };
+// When the client deletes the field: before the user opens the dialog, or while it is open.
+enum class DeletedWhen { BeforeItOpens, WhileItIsOpen };
+using PickerCase = std::tuple<FieldPicker, DeletedWhen>;
+
+class AFieldAClientDeletedLeavesTheList : public FieldsAsTheUserEditsThem,
+                                          public testing::WithParamInterface<PickerCase> {};
+
+// Whether the tree lists a field of the name (its folders opened to see).
+bool Lists(dialogs::CSelectionTreeCtrl& tree, const std::string& name)
+{
+    tree.CollectAll();
+    for (QTreeWidgetItemIterator it(&tree); *it; ++it)
+        if (const dialogs::SelectionNode* node = tree.NodeOf(*it);
+            node && node->data.id > 0 && (*it)->text(0).toStdString() == name)
+            return true;
+    return false;
+}
+
+// Selects the item of the field of that name as the user's click does; its ids (none when there
+// is no such item).
+std::optional<dialogs::SelectionItemData> Choose(dialogs::CSelectionTreeCtrl& tree, const std::string& name)
+{
+    tree.CollectAll();
+    for (QTreeWidgetItemIterator it(&tree); *it; ++it)
+        if (const dialogs::SelectionNode* node = tree.NodeOf(*it);
+            node && node->data.id > 0 && (*it)->text(0).toStdString() == name) {
+            tree.clearSelection();
+            tree.setCurrentItem(*it);
+            (*it)->setSelected(true);
+            return node->data;
+        }
+    return std::nullopt;
+}
+
+// A calculation field a client deletes over the bus leaves the dialog's list, whether the dialog
+// opened before or after; and a field chosen in the moment between a delete and the list's
+// reload is refused with "Field Deleted", adding nothing (no "ERROR:" column, no "(error)" entry,
+// no question about the chart's series, no empty field sheet).
+TEST_P(AFieldAClientDeletedLeavesTheList, AndAChoiceOfItSaysFieldDeleted)
+{
+    const auto [picker, when] = GetParam();
+    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40));
+    ASSERT_NE(series, 0);
+    const std::string deletedName = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"3"});
+    const std::string staleName = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"5"});
+    ASSERT_FALSE(deletedName.empty());
+    ASSERT_FALSE(staleName.empty());
+    ASSERT_TRUE(WaitUntilIdle());
+    const long deleted = FieldId(deletedName);
+    const long stale = FieldId(staleName);
+    ASSERT_NE(deleted, 0);
+    ASSERT_NE(stale, 0);
+
+    userpath::BusClient client(App());
+    ASSERT_TRUE(client.Ready());
+    const QString seriesPath = userpath::BusClient::PathOf(
+        client.Call("/com/brelwick/Orvanta/Application", "FindDataSeries", {QString("WAVE")}));
+    const QString fieldPath =
+        userpath::BusClient::PathOf(client.Call(seriesPath, "FindField", {QString::fromStdString(deletedName)}));
+    ASSERT_FALSE(fieldPath.isEmpty());
+    const auto deleteOverTheBus = [&] {
+        const QDBusMessage reply = client.Call(fieldPath, "Delete");
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    };
+
+    ASSERT_TRUE(ClickPortfolioRow(series, 1));
+    if (picker == FieldPicker::ChartAddChangeFields) {
+        ASSERT_TRUE(Trigger(app::kCmdNewChart));
+        ASSERT_TRUE(userpath::WaitFor([&] { return Frame().MdiArea()->activeSubWindow() != nullptr; }));
+        ASSERT_TRUE(WaitUntilIdle());
+    }
+    if (when == DeletedWhen::BeforeItOpens) {
+        deleteOverTheBus();
+        ASSERT_TRUE(WaitUntilIdle());
+    }
+
+    // In the open dialog: the list without the deleted field, then the stale choice.
+    bool ran = false;
+    bool listedBefore = false;
+    bool followed = false;
+    int toldBefore = 0;
+    const auto inside = [&](dialogs::CSelectionTreeCtrl& tree, const std::function<void()>& pick) {
+        ran = true;
+        if (when == DeletedWhen::WhileItIsOpen) {
+            listedBefore = Lists(tree, deletedName);
+            deleteOverTheBus();
+        } else {
+            listedBefore = true;
+        }
+        followed = userpath::WaitFor([&] { return !Lists(tree, deletedName); });
+        const std::optional<dialogs::SelectionItemData> chosen = Choose(tree, staleName);
+        if (!chosen) {
+            std::string texts;
+            for (QTreeWidgetItemIterator it(&tree); *it; ++it)
+                texts += (*it)->text(0).toStdString() + "=" +
+                         std::to_string(tree.NodeOf(*it) ? tree.NodeOf(*it)->data.id : -1) + " ";
+            ADD_FAILURE() << "no " << staleName << " to choose in " << texts;
+            return;
+        }
+        // The client's delete, in this process: the list has not heard of it yet.
+        automation::CAutoVQField deleting(client.Host());
+        EXPECT_EQ(deleting.Initialize(chosen->id, chosen->seriesId, chosen->seriesId != 0 ? 0 : chosen->groupId, 0),
+                  automation::S_OK);
+        EXPECT_EQ(deleting.Delete(), automation::S_OK);
+        toldBefore = Dialogs().CountTitled("Field Deleted");
+        pick();
+    };
+
+    std::size_t added = 0;
+    bool sheetOpened = false;
+    userpath::DialogWatch watch;
+    switch (picker) {
+    case FieldPicker::NewSpreadsheet:
+    case FieldPicker::ChartAddChangeFields:
+        watch = WhenOpens<CViewSelectDialog>([&](CViewSelectDialog& dialog) {
+            const std::size_t fields = dialog.SelectedFields().size();
+            // "Select new fields" rather than a saved view.
+            if (!dialog.NewRadio()->isChecked())
+                dialog.NewRadio()->click();
+            inside(*dialog.Tree(), [&] { userpath::Click(userpath::ButtonNamed(dialog, "Add Selected Fields")); });
+            added = dialog.SelectedFields().size() - fields;
+            dialog.reject();
+        });
+        if (picker == FieldPicker::NewSpreadsheet) {
+            ASSERT_TRUE(Trigger(app::kCmdNewSpreadsheet));
+        } else {
+            auto* chart = qobject_cast<app::ChartWindow*>(Frame().MdiArea()->activeSubWindow()->widget());
+            ASSERT_NE(chart, nullptr);
+            chart->View().RunCommand(CSeriesChartView::kCmdAddChangeFields);
+        }
+        break;
+    case FieldPicker::PortfolioDisplay:
+        watch = WhenOpens<dialogs::CGroupDialog>([&](dialogs::CGroupDialog& dialog) {
+            auto& sheet = dynamic_cast<dialogs::CGroupSheet&>(dialog.GetSheet());
+            dialogs::CGroupDisplayPage* page = sheet.DisplayPage();
+            sheet.SetActivePage(page);
+            const int entries = page->List()->count();
+            inside(*page->Tree(), [&] { userpath::Click(page->AddButton()); });
+            added = static_cast<std::size_t>(page->List()->count() - entries);
+            dialog.EndWithCancel();
+        });
+        ASSERT_TRUE(Trigger(app::kCmdModifyDisplayFields));
+        break;
+    case FieldPicker::AnalyzeField: {
+        const auto sheet = WhenOpens<dialogs::CEditFieldSheet>([&](dialogs::CEditFieldSheet& edit) {
+            sheetOpened = true;
+            static_cast<QDialog&>(edit).reject();
+        });
+        watch = WhenOpens<dialogs::CSelectionDialog>([&](dialogs::CSelectionDialog& dialog) {
+            // The field's sheet opens (or is refused) once the chooser has closed.
+            inside(*dialog.Tree(), [&] { dialog.OkButton()->click(); });
+            if (dialog.isVisible())
+                dialog.reject();
+        });
+        ASSERT_TRUE(Trigger(app::kCmdAnalyzeField));
+        ASSERT_TRUE(userpath::WaitFor([&] { return ran; }));
+        break;
+    }
+    }
+    ASSERT_TRUE(userpath::WaitFor([&] { return watch.Ran(); }));
+    ASSERT_TRUE(ran);
+    const int told = Dialogs().CountTitled("Field Deleted") - toldBefore;
+    EXPECT_TRUE(listedBefore) << "the list showed " << deletedName << " before the delete";
+    EXPECT_TRUE(followed) << "the list still shows the deleted " << deletedName;
+    EXPECT_EQ(told, 1) << "the choice of a field that is gone says Field Deleted";
+    EXPECT_EQ(added, 0u) << "nothing was added for a field that is gone";
+    EXPECT_FALSE(sheetOpened) << "an empty field sheet opened";
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(FieldId(deletedName), 0);
+    EXPECT_EQ(FieldId(staleName), 0);
+}
+
+std::string PickerCaseName(const testing::TestParamInfo<PickerCase>& info)
+{
+    static const char* const pickers[] = {"NewSpreadsheet", "ChartAddChangeFields", "PortfolioDisplay", "AnalyzeField"};
+    static const char* const whens[] = {"DeletedBeforeItOpens", "DeletedWhileItIsOpen"};
+    return std::string(pickers[static_cast<int>(std::get<0>(info.param))]) + "_" +
+           whens[static_cast<int>(std::get<1>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(Pickers, AFieldAClientDeletedLeavesTheList,
+                         testing::Combine(testing::Values(FieldPicker::NewSpreadsheet,
+                                                          FieldPicker::ChartAddChangeFields,
+                                                          FieldPicker::PortfolioDisplay, FieldPicker::AnalyzeField),
+                                          testing::Values(DeletedWhen::BeforeItOpens, DeletedWhen::WhileItIsOpen)),
+                         PickerCaseName);
 
 } // namespace

@@ -471,6 +471,21 @@ void CViewSelectDialog::AddSelectedTreeFields()
     const QList<QTreeWidgetItem*> items = m_tree->selectedItems();
     if (items.isEmpty())
         return;
+    // A field deleted since the tree listed it (by a client, another window) is no choice: the
+    // user is told, and the tree lists what is there now.
+    for (QTreeWidgetItem* item : items) {
+        const dialogs::SelectionNode* node = m_tree->NodeOf(item);
+        const bool field = node && node->data.id > 0 && node->data.kind >= 0 &&
+                           node->data.kind < dialogs::kSelectionFirstChart &&
+                           node->data.category != dialogs::kCategoryViews;
+        if (field && m_database && !m_database->FieldExists(node->data.id, true)) {
+            m_dialogs.Warn(this, "Field Deleted",
+                           "This field was deleted (in another window or by an automation client); it can no longer "
+                           "be shown.");
+            m_tree->Reload(true);
+            return;
+        }
+    }
     ViewFieldFlags flags = ModeOfTreeKind(m_tree->GetSelectedItemKind());
     if (m_newSubchart->isChecked() && IsChart()) {
         m_newSubchart->setChecked(false);

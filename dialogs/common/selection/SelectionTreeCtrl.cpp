@@ -5,11 +5,20 @@
 
 #include <QTreeWidgetItemIterator>
 
+#include <algorithm>
+
 namespace dialogs {
 
 namespace {
 
 constexpr const char* kSelectedMark = "* ";
+
+// The trees that exist now, for the deleted fields' notices (main thread only).
+std::vector<CSelectionTreeCtrl*>& LiveTrees()
+{
+    static std::vector<CSelectionTreeCtrl*> trees;
+    return trees;
+}
 
 } // namespace
 
@@ -21,6 +30,31 @@ CSelectionTreeCtrl::CSelectionTreeCtrl(CDatabaseManager* pool, CUDBDatabase* giv
     setRootIsDecorated(true);
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { OnExpanded(item, true); });
     connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) { OnExpanded(item, false); });
+    LiveTrees().push_back(this);
+}
+
+CSelectionTreeCtrl::~CSelectionTreeCtrl()
+{
+    std::erase(LiveTrees(), this);
+}
+
+void CSelectionTreeCtrl::ForgetDeletedField(long fieldId)
+{
+    if (fieldId <= 0)
+        return;
+    // A reload may open a box that ends another tree's dialog: each tree is looked up again.
+    const std::vector<CSelectionTreeCtrl*> trees = LiveTrees();
+    for (CSelectionTreeCtrl* tree : trees) {
+        if (std::ranges::find(LiveTrees(), tree) == LiveTrees().end() || !tree->m_loaded)
+            continue;
+        bool listed = false;
+        for (QTreeWidgetItemIterator it(tree); *it && !listed; ++it)
+            if (const SelectionNode* node = tree->NodeOf(*it))
+                listed = node->data.id == fieldId && node->data.kind >= 0 && node->data.kind < kSelectionFirstChart &&
+                         node->data.category != kCategoryViews;
+        if (listed)
+            tree->Reload(true);
+    }
 }
 
 void CSelectionTreeCtrl::SetContentFlags(std::uint32_t flags, bool keepSelection)

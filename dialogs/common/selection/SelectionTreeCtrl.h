@@ -16,6 +16,10 @@ namespace dialogs {
 class CSelectionTreeCtrl : public QTreeWidget {
 public:
     CSelectionTreeCtrl(CDatabaseManager* pool, CUDBDatabase* given, QWidget* parent = nullptr);
+    ~CSelectionTreeCtrl() override;
+    // A field was deleted (by a client, another window): every open tree that lists it loads
+    // again without it, keeping the user's place. Main thread only.
+    static void ForgetDeletedField(long fieldId);
 
     SelectionTreeModel& Model() { return m_model; }
     void SetSource(long seriesId, long groupId) { m_model.SetSource(seriesId, groupId); }

@@ -259,6 +259,14 @@ void CGroupDisplayPage::AddDisplayEntry(long fieldId, int position)
     CUDBDatabase* database = held.get();
     if (!database)
         return;
+    // A field deleted since the tree listed it is no choice: the user is told, the tree reloads.
+    if (fieldId > 0 && !foundation::GuardedAllOr(true, [&] { return database->FieldExists(fieldId, true); })) {
+        m_host.Dialogs().Warn(this, "Field Deleted",
+                              "This field was deleted (in another window or by an automation client); it can no "
+                              "longer be displayed.");
+        m_tree->Reload(true);
+        return;
+    }
     if (!m_placeholder)
         for (int i = 0; i < m_list->count(); ++i)
             if (ItemId(m_list->item(i)) == fieldId) {

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -61,6 +62,9 @@ CPortfolioTreeWindow::CPortfolioTreeWindow(PortfolioPaneHost& host, QWidget* par
     setMouseTracking(true);
     setItemDelegate(new PortfolioTreeDelegate(*this, this));
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+
+    connect(qApp, &QApplication::focusChanged, this, &CPortfolioTreeWindow::OnApplicationFocusChanged);
+    qApp->installEventFilter(this);
 
     m_loadTimer = new QTimer(this);
     m_loadTimer->setInterval(kLoadingTimerMs);
@@ -245,7 +249,7 @@ void CPortfolioTreeWindow::GetSelectionInfo(PortfolioSelection& selection) const
     selection.groupId = m_selectedGroup != 0 ? m_selectedGroup : database::GroupRow::kTopGroupId;
     selection.dataId = m_selectedSeries;
     selection.fieldId = m_selectedRealField > 0 ? m_selectedRealField : 0;
-    selection.valid = m_hasFocus;
+    selection.valid = m_paneCurrent;
 }
 
 void CPortfolioTreeWindow::ClearSelection()
@@ -635,6 +639,7 @@ void CPortfolioTreeWindow::focusInEvent(QFocusEvent* event)
 {
     QTableView::focusInEvent(event);
     m_hasFocus = true;
+    m_paneCurrent = true;
     m_host.PostInfoUpdate(false);
 }
 
@@ -642,6 +647,29 @@ void CPortfolioTreeWindow::focusOutEvent(QFocusEvent* event)
 {
     QTableView::focusOutEvent(event);
     m_hasFocus = false;
+    // Another window taking the focus (the import's progress, a box, a menu) is no choice of
+    // another view: the pane's current row stays the current selection.
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        m_paneCurrent = false;
+}
+
+void CPortfolioTreeWindow::OnApplicationFocusChanged(QWidget* old, QWidget* now)
+{
+    // The user moved on with the keyboard from inside the frame (Tab, the window menu's keys) to a
+    // chart or a spreadsheet; the focus the frame takes back as it becomes active again is no move.
+    if (m_paneCurrent && !m_hasFocus && old && old->window() == window() && IsInViewWindow(now))
+        m_paneCurrent = false;
+}
+
+bool CPortfolioTreeWindow::IsInViewWindow(const QObject* object) const
+{
+    const auto* widget = qobject_cast<const QWidget*>(object);
+    if (!widget || widget->window() != window())
+        return false;
+    for (const QObject* up = widget; up; up = up->parent())
+        if (qobject_cast<const QMdiSubWindow*>(up))
+            return true;
+    return false;
 }
 
 void CPortfolioTreeWindow::keyPressEvent(QKeyEvent* event)
@@ -710,6 +738,10 @@ void CPortfolioTreeWindow::mouseReleaseEvent(QMouseEvent* event)
 
 bool CPortfolioTreeWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    // A click into a chart or a spreadsheet is the user's move to it, whether or not the pane
+    // held the focus just then.
+    if (event->type() == QEvent::MouseButtonPress && m_paneCurrent && IsInViewWindow(watched))
+        m_paneCurrent = false;
     // A drag of a column border ends with the release over the header.
     if (watched == horizontalHeader()->viewport() && event->type() == QEvent::MouseButtonRelease)
         QMetaObject::invokeMethod(this, &CPortfolioTreeWindow::StoreChangedWidths, Qt::QueuedConnection);

@@ -281,6 +281,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // The focus moved somewhere in the program: whether the user left the pane for another view.
+    void OnApplicationFocusChanged(QWidget* old, QWidget* now);
+    // Whether the object is a widget inside one of the frame's chart or spreadsheet windows.
+    bool IsInViewWindow(const QObject* object) const;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -328,6 +332,10 @@ private:
     int m_statusColumn = -1;
     PortfolioSelection m_restoreSelection;
     bool m_hasFocus = false;
+    // The pane is the view the user works in: set when it takes the focus, cleared when the user
+    // moves to another window of the frame (a chart, a spreadsheet), kept while a dialog, a
+    // progress window or a menu has the focus for a while and after it gives the focus back.
+    bool m_paneCurrent = false;
 
     // Dates and header texts.
     foundation::DateTime m_displayDate = foundation::DateTime::Null();
