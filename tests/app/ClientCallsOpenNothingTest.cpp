@@ -46,10 +46,10 @@ const std::map<QString, int> kAskingMethods = {
     {"PredictionField.SetPredictionDLL", 1},
 };
 
-// The classes this scene hands out no object of: a quantiset application hands out entries for the
-// other series its quantiset's fields read, and the one this scene imports (a field on another
-// series' Close) gives none yet. Listed so that the table says so; reached, it belongs in the rows.
-const std::set<QString> kNotReached = {"SolutionData"};
+// The classes whose objects are entries of another object's edit.
+const std::set<QString> kEntriesOfAnEdit = {"CalculationFieldInput",     "CommitteeFieldInput",
+                                            "PredictionFieldInput",      "PredictionFieldOutput",
+                                            "SignalAnalysisFieldOutput", "SolutionData"};
 
 // Every window that is shown while it counts (top-level windows and the frame's chart and
 // spreadsheet windows; menus and tips are no windows); each is closed again as its Cancel, so that
@@ -337,7 +337,6 @@ TEST_F(ClientCallsOpenNothing, NoMethodOfAnyInterfaceOpensABoxOrAWindow)
     ASSERT_TRUE(WaitUntilIdle());
     const long systemId = FieldId("Swept System");
     ASSERT_NE(systemId, 0);
-    // The system as a quantiset, imported again: a quantiset application hands out its entries.
     // A quantiset and a function file of the client's, in its folder.
     const userpath::fs::path clientFolder =
         call(kApplication, "GetClientFileDirectory").arguments().value(0).toString().toStdString();
@@ -347,22 +346,53 @@ TEST_F(ClientCallsOpenNothing, NoMethodOfAnyInterfaceOpensABoxOrAWindow)
     userpath::fs::copy_file(golden / "all-kinds.vqf", clientFolder / "Swept.vqf");
     m_scene.quantisetFile = "Swept.vqs";
     m_scene.functionFile = "Swept.vqf";
-    // The user's own Import Quantiset: a quantiset for the client to apply.
-    const userpath::fs::path crossing = Scratch() / "Crossing.vqs";
-    std::ofstream(crossing) << "Orvanta Solution File v.3\r\nS_NAME: Crossing\r\nS_GROUP: Solutions\r\n"
-                               "S_INPUT: Main Series\r\nS_HEADER_END\r\n"
-                               "FIELD: Close\r\n ORIGIN: 1\r\n TYPE: 30\r\n FORMAT: Price\r\n END OF FIELD\r\n"
-                               "FIELD: Other Close\r\n ORIGIN: 50\r\n TYPE: 30\r\n FUNCTION: Add\r\n"
-                               " FORMAT: Price\r\n INPUT: 1\r\n I_FIELD: OTHER\tClose\r\n INPUT: 2\r\n"
-                               " I_VALUE: 0\r\n END OF FIELD\r\nEND OF SOLUTION\r\n";
-    Dialogs().QueueChoice(crossing.string());
+    // A quantiset whose field reads another series, as the program makes one: a client's field on
+    // SWEEP that adds 1 to OTHER's Close, exported by the client and imported again by the user's own
+    // Import Quantiset. Its application hands out an entry for OTHER.
+    const long other = ImportTextSeries("OTHER", bars, group);
+    ASSERT_NE(other, 0);
+    ASSERT_TRUE(WaitUntilIdle());
+    const QString otherClose =
+        pathOf(call(kRoot + "/DataSeries/" + QString::number(other), "FindField", {QString("Close")}));
+    const QString crossing = pathOf(call(m_scene.series, "NewCalculationField"));
+    call(crossing, "SetFunction", {QVariant::fromValue(QDBusObjectPath(m_scene.function))});
+    const std::vector<QString> crossingInputs = PathsOf(call(crossing, "GetInputs"));
+    ASSERT_EQ(crossingInputs.size(), 2u);
+    call(crossingInputs[0], "SetField", {QVariant::fromValue(QDBusObjectPath(otherClose))});
+    call(crossingInputs[1], "SetValue", {1.0});
+    call(crossing, "SetName", {QString("Other Plus One")});
+    call(crossing, "Save");
+    ASSERT_TRUE(WaitUntilIdle());
+    // A client's export needs a quantiset group; the user's first Import Quantiset makes one (a
+    // quantiset on the series' own Close, in the program's own file layout).
+    const userpath::fs::path own = Scratch() / "Own.vqs";
+    std::ofstream(own) << "Orvanta Solution File v.3\r\nS_NAME: Own\r\nS_GROUP: Solutions\r\n"
+                          "S_INPUT: Main Series\r\nS_HEADER_END\r\n"
+                          "FIELD: Own Plus Two\r\n ORIGIN: 50\r\n TYPE: 30\r\n FUNCTION: Add\r\n FORMAT: Price\r\n"
+                          "\r\n INPUT: 1\r\n I_FIELD: Close\r\n\r\n INPUT: 2\r\n I_VALUE: 2\r\n\r\n"
+                          " END OF FIELD\r\n\r\nEND OF SOLUTION\r\n";
+    Dialogs().QueueChoice(own.string());
+    ASSERT_TRUE(Trigger(app::kCmdImportQuantiset));
+    ASSERT_TRUE(WaitUntilIdle());
+    call(crossing, "ExportQuantisetFile", {QString("Crossing.vqs"), QString("Crossing")});
+    ASSERT_TRUE(WaitUntilIdle());
+    ASSERT_TRUE(userpath::fs::is_regular_file(clientFolder / "Crossing.vqs"));
+    Dialogs().QueueChoice((clientFolder / "Crossing.vqs").string());
     ASSERT_TRUE(Trigger(app::kCmdImportQuantiset));
     ASSERT_TRUE(WaitUntilIdle());
     const std::vector<QString> quantisets = PathsOf(call(kApplication, "GetQuantisets"));
     ASSERT_FALSE(quantisets.empty());
-    m_scene.quantiset = quantisets.front();
+    for (const QString& quantiset : quantisets)
+        if (call(quantiset, "GetName").arguments().value(0).toString() == "Crossing")
+            m_scene.quantiset = quantiset;
+    ASSERT_FALSE(m_scene.quantiset.isEmpty());
     const QString applier = pathOf(call(m_scene.series, "NewSolutionApplier"));
     call(applier, "SetQuantiset", {QVariant::fromValue(QDBusObjectPath(m_scene.quantiset))});
+    // Its one entry names the other series and is bound to it.
+    const std::vector<QString> entries = PathsOf(call(applier, "GetSolutionData"));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(call(entries[0], "GetName").arguments().value(0).toString(), QString("OTHER"));
+    EXPECT_EQ(pathOf(call(entries[0], "GetDataSeries")), kRoot + "/DataSeries/" + QString::number(other));
 
     // The objects of every class, as the readers and makers of the objects already known hand
     // them out.
@@ -426,13 +456,8 @@ TEST_F(ClientCallsOpenNothing, NoMethodOfAnyInterfaceOpensABoxOrAWindow)
     };
     std::vector<Row> rows;
     std::vector<Row> destroying;
-    std::set<QString> unreached;
     for (const auto& [interfaceName, interface] : m_interfaces) {
         const QString path = target(interfaceName);
-        if (path.isEmpty() && kNotReached.count(interfaceName)) {
-            unreached.insert(interfaceName);
-            continue;
-        }
         if (path.isEmpty()) {
             ADD_FAILURE() << "no object of " << interfaceName.toStdString() << " was handed out: its "
                           << interface.Methods().size() << " methods were not called";
@@ -441,6 +466,11 @@ TEST_F(ClientCallsOpenNothing, NoMethodOfAnyInterfaceOpensABoxOrAWindow)
         for (const DBusMember& method : interface.Methods())
             (Destroys(method.name) ? destroying : rows).push_back({interfaceName, path, &method});
     }
+    // An entry of another object's edit (an input, an output, a quantiset application's data entry)
+    // is called first, while it is still bound: its owner's own rows (a new function or quantiset,
+    // Unload, Save) replace the entries, after which each method answers only that it is unbound.
+    std::stable_partition(rows.begin(), rows.end(),
+                          [](const Row& row) { return kEntriesOfAnEdit.count(row.interfaceName) > 0; });
     // What is destroyed goes last: the handles and fields first, the series and its group after
     // them, the client's own goodbye at the very end.
     std::stable_sort(destroying.begin(), destroying.end(), [](const Row& a, const Row& b) {
@@ -472,9 +502,7 @@ TEST_F(ClientCallsOpenNothing, NoMethodOfAnyInterfaceOpensABoxOrAWindow)
     }
     std::size_t methods = 0;
     for (const auto& [interfaceName, interface] : m_interfaces)
-        if (!unreached.count(interfaceName))
-            methods += interface.Methods().size();
-    EXPECT_EQ(unreached, kNotReached) << "a class listed as out of reach was reached: its methods belong in the table";
+        methods += interface.Methods().size();
     EXPECT_EQ(called, static_cast<int>(methods)) << "every method of every interface file was called";
     ASSERT_TRUE(WaitUntilIdle());
 }
