@@ -78,8 +78,8 @@
 #include <functional>
 #include <optional>
 #include <sstream>
-#include <utility>
 #include <tuple>
+#include <utility>
 
 namespace {
 
