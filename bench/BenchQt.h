@@ -1,7 +1,7 @@
 #pragma once
 
 // What the benchmarks of windows share: boxes that never show, and a main that runs the
-// benchmarks under an offscreen application.
+// benchmarks under an offscreen application (with the program's session, for those that run it).
 
 #include "dialogs/common/DialogServices.h"
 
@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 
 namespace bench {
@@ -35,6 +36,26 @@ inline int RunQtBenchmarks(int argc, char** argv)
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+// The main of a benchmark of the running program: its session (a class with Open and Close) is
+// opened once under the offscreen application and published through `current` while the
+// benchmarks run; a session that does not open publishes nothing, so each benchmark skips.
+template <class Session> int RunQtBenchmarksWithSession(int argc, char** argv, Session*& current)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    auto session = std::make_unique<Session>();
+    if (session->Open())
+        current = session.get();
+    benchmark::RunSpecifiedBenchmarks();
+    current = nullptr;
+    session->Close();
+    session.reset();
     benchmark::Shutdown();
     return 0;
 }

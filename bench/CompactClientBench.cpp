@@ -6,6 +6,7 @@
 // real one over a work directory made as the first start makes it, with series imported through
 // the import wizard. Target: at most 2x.
 
+#include "BenchQt.h"
 #include "userpath/BusClient.h"
 #include "userpath/UserPath.h"
 
@@ -153,17 +154,5 @@ BENCHMARK(BM_ClientCallDuringCompactVsIdle)->Unit(benchmark::kMillisecond)->Iter
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    auto session = std::make_unique<Session>();
-    if (session->Open())
-        g_session = session.get();
-    benchmark::RunSpecifiedBenchmarks();
-    g_session = nullptr;
-    session->Close();
-    session.reset();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunQtBenchmarksWithSession(argc, argv, g_session);
 }
