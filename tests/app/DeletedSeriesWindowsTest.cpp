@@ -264,6 +264,7 @@ TEST_P(DeletedSeriesSheets, TheWindowClosesAsItsCancelAndNothingIsWrittenForTheS
         deleteByTheClient();
         if (!userpath::WaitFor([&] { return closed; })) {
             ADD_FAILURE() << "the window stayed open on a deleted series";
+            Dialogs().QueueAnswer(Answer::Yes); // leave without saving, should the window ask
             byHand();
         }
     };
