@@ -249,7 +249,7 @@ void CEditFieldSheet::SetFieldTitle(const std::string& name)
 bool CEditFieldSheet::ConfirmCancel()
 {
     CFieldEdit* edit = GetFieldEdit();
-    if (m_cancelConfirmed || !edit)
+    if (m_cancelConfirmed || !edit || ClosingAsDeleted())
         return true;
     if (edit->m_changeLevel > kChangeNone) {
         const bool fieldChanged = edit->m_settingsChanged;
@@ -662,6 +662,9 @@ bool CEditFieldSheet::ChangedElsewhere()
 void CEditFieldSheet::ApplyPendingUpdates()
 {
     if (QThread::currentThread() != qApp->thread())
+        return;
+    // Its series deleted (the pane's Remove Data, a client): the sheet closes as its Cancel.
+    if (CloseIfOwnerGone())
         return;
     ApplyRecordedNotices();
     if (!m_refreshPending)

@@ -44,6 +44,7 @@ public:
     void ReloadField(long fieldId);
     void SetFieldTitle(const std::string& name) override;
 
+    void OnSeriesChanged(const foundation::SeriesNotice& notice) override { HearOwnerNotice(notice); }
     void OnFieldChanged(const foundation::FieldNotice& notice) override;
     void ApplyPendingUpdates() override;
 

@@ -1,5 +1,6 @@
 #include "dialogs/fields/FieldSheet.h"
 
+#include "database/common/ChangeFlags.h"
 #include "database/common/FieldTypes.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/pool/PortfolioHold.h"
@@ -12,6 +13,12 @@
 #include "dialogs/fields/FieldPage.h"
 #include "dialogs/optimisation/prediction/PostprocessingDialog.h"
 #include "fieldmodel/edit/FieldEdit.h"
+#include "foundation/Guarded.h"
+#include "foundation/SeriesNotice.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
 
 #include <climits>
 
@@ -22,6 +29,8 @@ namespace {
 constexpr const char* kTagTradingStyles = "FS:VTS";
 constexpr const char* kTagRetrain = "FP:HRet";
 constexpr const char* kTagResume = "FP:HRes";
+constexpr const char* kTagOwner = "FS:OG";
+constexpr int kOwnerRecheckMs = 200;
 
 } // namespace
 
@@ -123,6 +132,48 @@ void CFieldSheet::ShowSaveFailed()
                       "Please retry this operation. If you continue to have problems,\n" +
                       "contact Brelwick for technical support.",
                   DialogServices::Icon::Error, DialogServices::Buttons::Ok);
+}
+
+void CFieldSheet::HearOwnerNotice(const foundation::SeriesNotice& notice)
+{
+    if (!(notice.flags & kChangeRemoved) || !m_edit)
+        return;
+    if (m_edit->m_dataID != 0 ? notice.dataId == m_edit->m_dataID
+                              : m_edit->m_groupID != 0 && notice.dataId == 0 && notice.groupId == m_edit->m_groupID)
+        m_ownerRemovalHeard = true;
+}
+
+bool CFieldSheet::CloseIfOwnerGone()
+{
+    if (!m_ownerRemovalHeard || m_closingAsDeleted || !m_edit || !isVisible())
+        return m_closingAsDeleted;
+    // A box or dialog opened from the sheet ends first; the sheet looks again after it.
+    if (QApplication::activeModalWidget() && QApplication::activeModalWidget() != this) {
+        QTimer::singleShot(kOwnerRecheckMs, this, [self = QPointer<CFieldSheet>(this)] {
+            if (self)
+                self->CloseIfOwnerGone();
+        });
+        return false;
+    }
+    const bool series = m_edit->m_dataID != 0;
+    bool gone = false;
+    {
+        database::PortfolioHold db(m_context.pool, m_context.given, kTagOwner);
+        if (CUDBDatabase* database = db.get())
+            gone = foundation::GuardedAllOr(false, [&] {
+                return series ? !database->SeriesExists(m_edit->m_dataID) : !database->GroupExists(m_edit->m_groupID);
+            });
+    }
+    if (!gone)
+        return false;
+    m_closingAsDeleted = true;
+    m_edit->m_saveRequested = false;
+    Dialogs().Warn(this, series ? "Data Series Deleted" : "Group Deleted",
+                   std::string(series ? "The data series" : "The group") +
+                       " of this field was deleted while this dialog was open.\n\n"
+                       "The dialog will be closed; changes made in it cannot be saved.");
+    CloseWithCancel(false);
+    return true;
 }
 
 void CFieldSheet::CloseWithCancel(bool enclosing)

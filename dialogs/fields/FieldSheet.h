@@ -5,8 +5,13 @@
 #include "dialogs/fields/FieldPageRegistry.h"
 #include "dialogs/sheet/PropertySheet.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
+
+namespace foundation {
+struct SeriesNotice;
+}
 
 class CFieldEdit;
 class CUDBDatabase;
@@ -94,8 +99,16 @@ public:
     void ShowPostprocessing() override;
     void ShowHelpContext(const std::string& context) override;
 
+    // Whether the sheet is closing because its series or group was deleted while it was open.
+    bool ClosingAsDeleted() const { return m_closingAsDeleted; }
+
 protected:
     DialogServices& Dialogs() const;
+    // A series notice, on any thread: the removal of the edit's own series or group is remembered.
+    void HearOwnerNotice(const foundation::SeriesNotice& notice);
+    // Main thread: after a removal was heard, a series or group that is gone closes the sheet as
+    // Cancel (the user told, nothing saved); true when it does.
+    bool CloseIfOwnerGone();
     // Attaches a page made by Page() to this sheet and its edit.
     void AttachPage(CFieldPage& page, bool wizard);
     void SetOpenedOnAnalysis(bool opened) { m_openedOnAnalysis = opened; }
@@ -115,6 +128,10 @@ private:
     bool m_openedOnAnalysis = false;
     bool m_attachWizard = false; // how pages made on demand are attached
     bool m_closed = false;       // the closing save ran
+    bool m_closingAsDeleted = false;
+    // The removal of the edit's series or group was announced (any thread sets it). Kept until
+    // the sheet closes: the announcement comes before the rows go, and a busy series stays.
+    std::atomic<bool> m_ownerRemovalHeard{false};
 };
 
 } // namespace dialogs

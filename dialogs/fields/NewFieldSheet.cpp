@@ -3,11 +3,15 @@
 #include "database/common/FieldTypes.h"
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/fields/FieldDialogTypes.h"
+#include "dialogs/fields/FieldHost.h"
 #include "dialogs/fields/FieldPage.h"
 #include "dialogs/fields/NewFieldIntroductionPage.h"
 #include "dialogs/fields/NewFieldTypePage.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "fieldmodel/edit/SolutionEdit.h"
+
+#include <QApplication>
+#include <QThread>
 
 namespace dialogs {
 
@@ -70,6 +74,7 @@ CNewFieldSheet::CNewFieldSheet(const FieldContext& context, QWidget* parent, lon
             SetActivePage(first);
     }
     ShowStepCaption();
+    Context().Host().AddChangeListener(this);
 }
 
 void CNewFieldSheet::ShowStepCaption()
@@ -81,6 +86,7 @@ void CNewFieldSheet::ShowStepCaption()
 
 CNewFieldSheet::~CNewFieldSheet()
 {
+    Context().Host().RemoveChangeListener(this);
     if (m_intro)
         RemovePage(m_intro.get());
 }
@@ -132,8 +138,16 @@ bool CNewFieldSheet::HasModelPage() const
     return HoldsPage(FieldPageId::PredictionModel);
 }
 
+void CNewFieldSheet::ApplyPendingUpdates()
+{
+    if (QThread::currentThread() == qApp->thread())
+        CloseIfOwnerGone();
+}
+
 bool CNewFieldSheet::ConfirmCancel()
 {
+    if (ClosingAsDeleted())
+        return true;
     return Dialogs().Ask(this, "Cancel New Field Creation",
                          "You have selected to cancel creating this field.\n\nAre you sure that you want to cancel "
                          "this operation?",

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/common/ChangeNotices.h"
 #include "dialogs/fields/FieldSheet.h"
 
 #include <memory>
@@ -12,8 +13,8 @@ class CNewFieldIntroductionPage;
 // edit to that kind and puts the kind's pages behind it (an introduction first, unless the user
 // switched it off). The pages of a kind are provisional: leaving the function, committee or
 // prediction options page rebuilds the tail. The field is created when the finished wizard
-// closes.
-class CNewFieldSheet : public CFieldSheet {
+// closes. A wizard whose series or group is deleted while it runs closes as its Cancel.
+class CNewFieldSheet : public CFieldSheet, public DataChangeListener {
     Q_OBJECT
 public:
     // kindPreset: a WizardFieldKind, or kWizardProposeCalculation / kWizardProposePrediction.
@@ -38,6 +39,9 @@ public:
     void RebuildPagesAfterCurrent() override;
     int RemovePagesAfterFirst() override;
     bool CheckKind(int kind) override;
+
+    void OnSeriesChanged(const foundation::SeriesNotice& notice) override { HearOwnerNotice(notice); }
+    void ApplyPendingUpdates() override;
 
     // Converts the edit to the kind and adds the kind's pages after the type page.
     void SetUpKindPages(int kind);

@@ -12,6 +12,16 @@
 #include "automation/objects/portfolio/AutoVQDataSeries.h"
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "dialogs/data/series/DataDialog.h"
+#include "dialogs/data/series/DataFieldsPage.h"
+#include "dialogs/data/series/DataSheet.h"
+#include "dialogs/definitions/selection/FunctionDefSelectHandler.h"
+#include "dialogs/fields/EditFieldSheet.h"
+#include "dialogs/fields/FieldFunctionInputsPage.h"
+#include "dialogs/fields/FieldFunctionPage.h"
+#include "dialogs/fields/NewFieldNamePage.h"
+#include "dialogs/fields/NewFieldSheet.h"
+#include "userpath/BusClient.h"
 #include "userpath/UserPath.h"
 #include "views/charts/SeriesChartDoc.h"
 #include "views/charts/SeriesChartView.h"
@@ -20,8 +30,15 @@
 #include "views/spreadsheet/SeriesGridView.h"
 #include "views/viewdialogs/ViewSelectDialog.h"
 
+#include <QComboBox>
+#include <QDBusMessage>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
@@ -146,6 +163,190 @@ INSTANTIATE_TEST_SUITE_P(WindowsAndDeleters, DeletedSeriesWindows,
                                          Case{"SpreadsheetByThePane", Kind::kSpreadsheet, Deleter::kPane},
                                          Case{"SpreadsheetByAClient", Kind::kSpreadsheet, Deleter::kClient}),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// The modal windows bound to a series (its own sheet, the sheet of one of its fields, the new-field
+// wizard on it), each opened from the user's command with something typed that a save would store,
+// while a client on the bus deletes the series: the window closes as its Cancel with the user
+// told, and nothing is written for the series that is gone.
+enum class Sheet { kSeriesSheet, kFieldSheetInTheSeriesSheet, kNewFieldWizard };
+
+struct SheetCase {
+    const char* name;
+    Sheet sheet;
+};
+
+constexpr long kMovingAverage = 200;
+
+class DeletedSeriesSheets : public userpath::UserPathTest, public testing::WithParamInterface<SheetCase> {
+protected:
+    // Add Calculation Field on the series: a moving average of Close over the period typed.
+    std::string AddAverage(long series, const std::string& period)
+    {
+        if (!ClickPortfolioRow(series, 1))
+            return {};
+        std::string name;
+        const auto wizard = WhenOpens<dialogs::CNewFieldSheet>([&](dialogs::CNewFieldSheet& sheet) {
+            if (!ToInputs(sheet))
+                return (void)sheet.PressCancel();
+            auto* inputs = qobject_cast<dialogs::CFieldFunctionInputsPage*>(sheet.ActivePage());
+            userpath::Click(inputs->NextInputButton());
+            userpath::TypeInto(inputs->ConstantEdit(), QString::fromStdString(period));
+            userpath::Click(sheet.NextButton());
+            if (auto* naming = qobject_cast<dialogs::CNewFieldNamePage*>(sheet.ActivePage()))
+                name = naming->NameBox()->currentText().toStdString();
+            if (!userpath::Click(sheet.FinishButton()))
+                name.clear();
+        });
+        EXPECT_TRUE(Trigger(app::kCmdAddCalculationField));
+        EXPECT_TRUE(wizard.Ran());
+        EXPECT_TRUE(WaitUntilIdle());
+        return name;
+    }
+
+    // The wizard moved to the inputs page of a moving average; false (with a failure) when not.
+    static bool ToInputs(dialogs::CNewFieldSheet& sheet)
+    {
+        for (int page = 0; page < 3 && !qobject_cast<dialogs::CFieldFunctionPage*>(sheet.ActivePage()); ++page)
+            userpath::Click(sheet.NextButton());
+        auto* function = qobject_cast<dialogs::CFieldFunctionPage*>(sheet.ActivePage());
+        if (!function) {
+            ADD_FAILURE() << "no function page";
+            return false;
+        }
+        function->Chooser().SelectDefinition(kMovingAverage);
+        userpath::Click(sheet.NextButton());
+        if (!qobject_cast<dialogs::CFieldFunctionInputsPage*>(sheet.ActivePage())) {
+            ADD_FAILURE() << "no inputs page";
+            return false;
+        }
+        return true;
+    }
+
+    // A period typed over the average's first constant: what OK would store.
+    static void TypePeriod(dialogs::PropertySheet& sheet)
+    {
+        for (int i = 0; i < sheet.PageCount(); ++i)
+            if (auto* inputs = qobject_cast<dialogs::CFieldFunctionInputsPage*>(sheet.Page(i))) {
+                sheet.SetActivePage(inputs);
+                inputs->InputList()->setCurrentRow(1);
+                userpath::TypeInto(inputs->ConstantEdit(), "7");
+                return;
+            }
+        ADD_FAILURE() << "no inputs page on the sheet";
+    }
+
+    long Rows(const char* query, long series) const { return ReadNumber(query, std::to_string(series)); }
+};
+
+TEST_P(DeletedSeriesSheets, TheWindowClosesAsItsCancelAndNothingIsWrittenForTheSeries)
+{
+    const SheetCase c = GetParam();
+    const long series = ImportTextSeries("GONE", Bars(50.0));
+    ASSERT_NE(series, 0);
+    const std::string average = AddAverage(series, "3");
+    ASSERT_FALSE(average.empty());
+    const long fieldsBefore = Rows("SELECT COUNT(*) FROM [Fields] WHERE [Field ID] > ?", 0);
+
+    userpath::BusClient bus(App());
+    ASSERT_TRUE(bus.Ready());
+    const QString seriesPath =
+        userpath::BusClient::PathOf(bus.Call("/com/brelwick/Orvanta/Application", "FindDataSeries", {QString("GONE")}));
+    ASSERT_FALSE(seriesPath.isEmpty());
+    const auto deleteByTheClient = [&] {
+        const QDBusMessage reply = bus.Call(seriesPath, "Delete");
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    };
+    // The window open when the client deletes; waits for it to close, closing it by hand (and
+    // failing) when it stays.
+    const auto deleteAndWait = [&](QDialog& window, std::function<void()> byHand) {
+        bool closed = false;
+        QObject::connect(&window, &QDialog::finished, [&] { closed = true; });
+        deleteByTheClient();
+        if (!userpath::WaitFor([&] { return closed; })) {
+            ADD_FAILURE() << "the window stayed open on a deleted series";
+            Dialogs().QueueAnswer(Answer::Yes); // leave without saving, should the window ask
+            byHand();
+        }
+    };
+    const int seriesTold = Dialogs().CountTitled("Data Series Deleted");
+    bool opened = false;
+    bool fieldSheetOpened = false;
+    switch (c.sheet) {
+    case Sheet::kSeriesSheet: {
+        const auto data = WhenOpens<dialogs::CDataDialog>([&](dialogs::CDataDialog& dialog) {
+            opened = true;
+            deleteAndWait(dialog, [&] { dialog.EndWithCancel(); });
+        });
+        ASSERT_TRUE(ChoosePaneMenuItem(series, 1, Tree::kCmdProperties));
+        EXPECT_TRUE(data.Ran());
+        break;
+    }
+    case Sheet::kFieldSheetInTheSeriesSheet: {
+        // Properties, Data Fields, the average's Modify...: the field's sheet over the series'.
+        bool seriesSheetClosed = false;
+        const auto data = WhenOpens<dialogs::CDataDialog>([&](dialogs::CDataDialog& dialog) {
+            QObject::connect(&dialog, &QDialog::finished, [&] { seriesSheetClosed = true; });
+            auto& sheet = dynamic_cast<dialogs::CDataSheet&>(dialog.GetSheet());
+            sheet.SetActivePage(sheet.FieldsPage());
+            dialogs::CDataFieldsPage* fields = sheet.FieldsPage();
+            QTreeWidgetItem* item = nullptr;
+            for (QTreeWidgetItemIterator it(fields->Tree()); *it && !item; ++it)
+                if ((*it)->text(0).toStdString() == average)
+                    item = *it;
+            if (!item) {
+                ADD_FAILURE() << "no " << average << " on the fields page";
+                return dialog.EndWithCancel();
+            }
+            fields->Tree()->setCurrentItem(item);
+            const auto edit = WhenOpens<dialogs::CEditFieldSheet>([&](dialogs::CEditFieldSheet& edit) {
+                opened = true;
+                TypePeriod(edit);
+                deleteAndWait(edit, [&] { edit.PressCancel(); });
+            });
+            userpath::Click(fields->ModifyButton());
+            fieldSheetOpened = edit.Ran();
+            if (!userpath::WaitFor([&] { return seriesSheetClosed; })) {
+                ADD_FAILURE() << "the series' sheet stayed open under the closed field sheet";
+                dialog.EndWithCancel();
+            }
+        });
+        ASSERT_TRUE(ChoosePaneMenuItem(series, 1, Tree::kCmdProperties));
+        EXPECT_TRUE(data.Ran());
+        EXPECT_TRUE(fieldSheetOpened);
+        break;
+    }
+    case Sheet::kNewFieldWizard: {
+        ASSERT_TRUE(ClickPortfolioRow(series, 1));
+        const auto wizard = WhenOpens<dialogs::CNewFieldSheet>([&](dialogs::CNewFieldSheet& sheet) {
+            if (!ToInputs(sheet))
+                return (void)sheet.PressCancel();
+            opened = true;
+            TypePeriod(sheet);
+            deleteAndWait(sheet, [&] { sheet.PressCancel(); });
+        });
+        ASSERT_TRUE(Trigger(app::kCmdAddCalculationField));
+        EXPECT_TRUE(wizard.Ran());
+        break;
+    }
+    }
+    ASSERT_TRUE(opened) << "the window did not open";
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(SeriesId("GONE"), 0) << "the series was deleted";
+    EXPECT_GE(Dialogs().CountTitled("Data Series Deleted"), seriesTold + 1) << "the user was told";
+    EXPECT_EQ(Dialogs().CountTitled("Field Save Failed"), 0) << "no failed save was reported";
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM [Fields] WHERE [Data ID] = ?", series), 0)
+        << "a field row was written for the deleted series";
+    EXPECT_LT(Rows("SELECT COUNT(*) FROM [Fields] WHERE [Field ID] > ?", 0), fieldsBefore)
+        << "the series' fields went with it";
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM [Data] WHERE [Data ID] = ?", series), 0);
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM [Data Views] WHERE [Data ID] = ?", series), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(SheetsOfTheSeries, DeletedSeriesSheets,
+                         testing::Values(SheetCase{"SeriesSheet", Sheet::kSeriesSheet},
+                                         SheetCase{"FieldSheetInTheSeriesSheet", Sheet::kFieldSheetInTheSeriesSheet},
+                                         SheetCase{"NewFieldWizard", Sheet::kNewFieldWizard}),
+                         [](const testing::TestParamInfo<SheetCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace deletedwindows

@@ -16,9 +16,17 @@
 #include "foundation/Guarded.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QThread>
+#include <QTimer>
 
 namespace dialogs {
+
+namespace {
+
+constexpr int kGoneRecheckMs = 200;
+
+} // namespace
 
 CDataSheet::CDataSheet(DataDialogHost& host, QWidget* parent, long dataId, long groupId, int startPage)
     : CDataGroupSheet("Modify Data Series", parent, dataId, groupId), m_host(host)
@@ -88,6 +96,15 @@ void CDataSheet::ApplyPendingUpdates()
     if (m_seriesGone)
         return;
     if (m_seriesFlags.load() & kChangeRemoved) {
+        // A sheet or box opened from the dialog (a field's sheet) ends first; then the dialog goes.
+        QWidget* top = QApplication::activeModalWidget();
+        if (top && top != window() && top != static_cast<QWidget*>(OwningDialog())) {
+            QTimer::singleShot(kGoneRecheckMs, this, [self = QPointer<CDataSheet>(this)] {
+                if (self)
+                    self->ApplyPendingUpdates();
+            });
+            return;
+        }
         m_seriesGone = true;
         m_seriesFlags = 0;
         m_host.Dialogs().Warn(this, "Data Series Deleted",
