@@ -206,6 +206,36 @@ TEST_F(MetaStockTest, ATimeFieldThatIsNoTimeOfDayRefusesTheRecords)
     }
 }
 
+// A record dated before the one kept ahead of it is left out of every read, from the first record
+// or from a date on (the read of a re-import), and counted with the first of them named.
+TEST_F(MetaStockTest, ARecordDatedBeforeTheOneAheadIsLeftOutOfEveryRead)
+{
+    FakeSecurity acme = kIbm;
+    acme.rows = {{1030102, 10, 11, 9, 10, 100, 0},
+                 {1030103, 10, 11, 9, 10, 100, 0},
+                 {1020106, 10, 11, 9, 10, 100, 0}, // a year early
+                 {1020107, 10, 11, 9, 10, 100, 0}, // and the next one too
+                 {1030108, 10, 11, 9, 10, 100, 0}};
+    Folder folder;
+    ASSERT_EQ(folder.Open(makeFolder({acme})), import::metastock::kOk);
+    for (const std::int32_t from : {0, 20030103}) {
+        SCOPED_TRACE(from);
+        std::vector<import::metastock::PriceRecord> records;
+        import::metastock::ReadReport report;
+        ASSERT_EQ(folder.ReadRecords(1, from, 0, records, &report), import::metastock::kOk);
+        std::vector<std::int32_t> dates;
+        for (const auto& record : records)
+            dates.push_back(record.date);
+        const std::vector<std::int32_t> expected = from == 0 ? std::vector<std::int32_t>{20030102, 20030103, 20030108}
+                                                             : std::vector<std::int32_t>{20030103, 20030108};
+        EXPECT_EQ(dates, expected);
+        EXPECT_EQ(report.unordered, 2);
+        EXPECT_EQ(report.firstUnordered, 3);
+        EXPECT_EQ(report.unorderedDate, 20020106);
+        EXPECT_EQ(report.aheadDate, 20030103);
+    }
+}
+
 TEST_F(MetaStockTest, DatesAndPricesConvert)
 {
     EXPECT_EQ(CUDBImportDataTable::DateFromMetaStock(20030102, 0), DateTime(2003, 1, 2));
