@@ -296,6 +296,29 @@ protected:
                                         [walk](QWidget& window) { walk(dynamic_cast<Sheet&>(window)); });
     }
 
+    // The frame's Add New Field on the series clicked in the pane, as each new-field row opens it.
+    std::function<bool(const Walk&)> AddNewFieldOn(long series, long group)
+    {
+        return Opens<dialogs::CNewFieldSheet>(
+            [this, series, group] { return ClickPortfolioRow(series, group) && Trigger(app::kCmdAddNewField); });
+    }
+    // Every kind of the new-field wizard's first page, with the name its rows take.
+    static const std::vector<std::pair<int, const char*>>& NewFieldKinds()
+    {
+        static const std::vector<std::pair<int, const char*>> kinds = {
+            {dialogs::kWizardAlert, "alert"},
+            {dialogs::kWizardCalculation, "calculation"},
+            {dialogs::kWizardCommittee, "committee"},
+            {dialogs::kWizardManual, "manual data"},
+            {dialogs::kWizardOptimalSignal, "optimal signal"},
+            {dialogs::kWizardPrediction, "prediction"},
+            {dialogs::kWizardSignalAnalysis, "signal analysis"},
+            {dialogs::kWizardQuantiset, "quantiset"},
+            {dialogs::kWizardEntryExit, "entry/exit system"},
+        };
+        return kinds;
+    }
+
     std::ostringstream m_log;
     int m_runs = 0;
 
@@ -422,19 +445,8 @@ TEST_F(EveryWizardPath, TheNewFieldWizardOnEveryPathOfEachKind)
     ASSERT_GT(tech, 0);
     const long abc = ImportTextSeries("ABC", "Date,Close\n01/06/2025,10\n01/07/2025,11\n01/08/2025,12\n", tech);
     ASSERT_GT(abc, 0);
-    const auto open = Opens<dialogs::CNewFieldSheet>(
-        [this, abc, tech] { return ClickPortfolioRow(abc, tech) && Trigger(app::kCmdAddNewField); });
-    const std::vector<std::pair<int, const char*>> kinds = {
-        {dialogs::kWizardAlert, "alert"},
-        {dialogs::kWizardCalculation, "calculation"},
-        {dialogs::kWizardCommittee, "committee"},
-        {dialogs::kWizardManual, "manual data"},
-        {dialogs::kWizardOptimalSignal, "optimal signal"},
-        {dialogs::kWizardPrediction, "prediction"},
-        {dialogs::kWizardSignalAnalysis, "signal analysis"},
-        {dialogs::kWizardQuantiset, "quantiset"},
-        {dialogs::kWizardEntryExit, "entry/exit system"},
-    };
+    const auto open = AddNewFieldOn(abc, tech);
+    const auto& kinds = NewFieldKinds();
     for (const auto& [kind, name] : kinds) {
         WalkEveryPath({std::string("Add New Field, ") + name, open,
                        [kind](PropertySheet& sheet, int) {
@@ -453,20 +465,9 @@ TEST_F(EveryWizardPath, TheNewFieldWizardOnEveryPathWithAnotherKindAfterBack)
     ASSERT_GT(tech, 0);
     const long abc = ImportTextSeries("ABC", "Date,Close\n01/06/2025,10\n01/07/2025,11\n01/08/2025,12\n", tech);
     ASSERT_GT(abc, 0);
-    const auto open = Opens<dialogs::CNewFieldSheet>(
-        [this, abc, tech] { return ClickPortfolioRow(abc, tech) && Trigger(app::kCmdAddNewField); });
+    const auto open = AddNewFieldOn(abc, tech);
     // Each kind, then the next one in the first page's list after a Back.
-    const std::vector<std::pair<int, const char*>> kinds = {
-        {dialogs::kWizardAlert, "alert"},
-        {dialogs::kWizardCalculation, "calculation"},
-        {dialogs::kWizardCommittee, "committee"},
-        {dialogs::kWizardManual, "manual data"},
-        {dialogs::kWizardOptimalSignal, "optimal signal"},
-        {dialogs::kWizardPrediction, "prediction"},
-        {dialogs::kWizardSignalAnalysis, "signal analysis"},
-        {dialogs::kWizardQuantiset, "quantiset"},
-        {dialogs::kWizardEntryExit, "entry/exit system"},
-    };
+    const auto& kinds = NewFieldKinds();
     std::vector<std::pair<std::pair<int, const char*>, std::pair<int, const char*>>> switches;
     for (std::size_t at = 0; at < kinds.size(); ++at)
         switches.push_back({kinds[at], kinds[(at + 1) % kinds.size()]});
