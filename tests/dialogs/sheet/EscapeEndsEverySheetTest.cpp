@@ -3,6 +3,7 @@
 // outcome in the portfolio, and never a window left open with its sheet gone. One table over the
 // sheets as the user's commands open them, each ended once with its button and once with Escape.
 
+#include "SheetFocus.h"
 #include "app/frame/FrameCommands.h"
 #include "dialogs/analysis/prediction/FieldPredictionAnalysisPage.h"
 #include "dialogs/analysis/prediction/PreAnalysisTabSheet.h"
@@ -68,18 +69,7 @@ bool Emptied(QWidget& window)
     return false;
 }
 
-// The page's first control that takes a click's focus, as the user's click into the page gives it.
-void FocusInto(QWidget* page)
-{
-    if (!page || (QApplication::focusWidget() && page->isAncestorOf(QApplication::focusWidget())))
-        return;
-    for (QWidget* child : page->findChildren<QWidget*>())
-        if (child->isVisible() && child->isEnabled() && (child->focusPolicy() & Qt::ClickFocus)) {
-            child->setFocus(Qt::MouseFocusReason);
-            return;
-        }
-    page->setFocus(Qt::MouseFocusReason);
-}
+using sheettest::FocusInto;
 
 // One sheet as a command opens it.
 struct SheetCase {

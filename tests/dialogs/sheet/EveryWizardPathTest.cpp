@@ -4,6 +4,7 @@
 // tree of the import wizard) is reached again by the ending, so every page is ended on both with
 // and without a Back before it.
 
+#include "SheetFocus.h"
 #include "app/frame/FrameCommands.h"
 #include "dialogs/common/selection/SelectionDialogs.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
@@ -52,18 +53,7 @@ using namespace std::chrono_literals;
 
 enum class Ending { Cancel, Escape };
 
-// The page's first control that takes a click's focus, as the user's click into the page gives it.
-void FocusInto(QWidget* page)
-{
-    if (!page || (QApplication::focusWidget() && page->isAncestorOf(QApplication::focusWidget())))
-        return;
-    for (QWidget* child : page->findChildren<QWidget*>())
-        if (child->isVisible() && child->isEnabled() && (child->focusPolicy() & Qt::ClickFocus)) {
-            child->setFocus(Qt::MouseFocusReason);
-            return;
-        }
-    page->setFocus(Qt::MouseFocusReason);
-}
+using sheettest::FocusInto;
 
 // Ends the wizard as the user does: its Cancel button, or Escape in the focused control of the
 // page. Whether it closed.
