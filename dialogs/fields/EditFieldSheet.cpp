@@ -81,6 +81,9 @@ void CEditFieldSheet::Construct(int pageCode, bool resolveAnalysisCode)
     SetApplyButtonShown(false);
     if (TabBar())
         TabBar()->setUsesScrollButtons(true);
+    // Heard from the start: a page may open a window while the sheet is built (the correlation
+    // wizard of Analyze Field), and a deletion of the series then must end it.
+    Context().Host().AddChangeListener(this);
     CFieldEdit* edit = GetFieldEdit();
     if (edit) {
         const CFieldOutputEdit* output = edit->GetCurrentOutput();
@@ -91,7 +94,6 @@ void CEditFieldSheet::Construct(int pageCode, bool resolveAnalysisCode)
         SetFieldTitle(edit->GetOutputName(false));
         RememberStoredDefinition();
     }
-    Context().Host().AddChangeListener(this);
 }
 
 bool CEditFieldSheet::HasProgressRows(long fieldId)

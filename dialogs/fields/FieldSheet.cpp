@@ -20,7 +20,10 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <climits>
+#include <utility>
+#include <vector>
 
 namespace dialogs {
 
@@ -32,6 +35,27 @@ constexpr const char* kTagResume = "FP:HRes";
 constexpr const char* kTagOwner = "FS:OG";
 constexpr int kOwnerRecheckMs = 200;
 
+// How many windows above the sheet a window was opened (its opener chain runs through the pages
+// and windows between); 0 when it was not opened from the sheet.
+int DepthAbove(const QWidget* sheet, const QWidget* window)
+{
+    int depth = 0;
+    for (const QWidget* opener = window ? window->parentWidget() : nullptr; opener; opener = opener->parentWidget()) {
+        if (opener->isWindow())
+            ++depth;
+        if (opener == sheet)
+            return depth;
+    }
+    return 0;
+}
+
+// A modal window on top that the sheet did not open (nor is the sheet itself).
+bool ForeignOnTop(const QWidget* sheet)
+{
+    const QWidget* top = QApplication::activeModalWidget();
+    return top && top != sheet && DepthAbove(sheet, top) == 0;
+}
+
 } // namespace
 
 CFieldSheet::CFieldSheet(Mode mode, const FieldContext& context, QWidget* parent, long fieldId, long dataId,
@@ -39,6 +63,7 @@ CFieldSheet::CFieldSheet(Mode mode, const FieldContext& context, QWidget* parent
     : PropertySheet(mode, tr("Modify Field"), parent), m_context(context)
 {
     SetDialogServices(m_context.dialogs);
+    connect(this, &QDialog::finished, this, [this] { m_finished = true; });
     Load(fieldId, dataId, groupId, presetDefinitionFieldId);
 }
 
@@ -46,6 +71,7 @@ CFieldSheet::CFieldSheet(Mode mode, const FieldContext& context, QWidget* parent
     : PropertySheet(mode, tr("Modify Field"), parent), m_context(context)
 {
     SetDialogServices(m_context.dialogs);
+    connect(this, &QDialog::finished, this, [this] { m_finished = true; });
     m_edit = std::make_unique<CFieldEdit>(parentEdit);
     m_edit->AttachParent(&parentEdit);
     m_loadedCleanly = true;
@@ -72,7 +98,9 @@ DialogServices& CFieldSheet::Dialogs() const
 int CFieldSheet::Run()
 {
     int result = QDialog::Rejected;
-    if (OnInitDialog())
+    // A window opened while the sheet was built (the correlation wizard of Analyze Field) may have
+    // seen the series deleted: the sheet then never opens.
+    if (!m_closingAsDeleted && OnInitDialog() && !m_closingAsDeleted)
         result = m_context.RunModal(*this);
     SaveOnClose();
     return result;
@@ -145,14 +173,21 @@ void CFieldSheet::HearOwnerNotice(const foundation::SeriesNotice& notice)
 
 bool CFieldSheet::CloseIfOwnerGone()
 {
-    if (!m_ownerRemovalHeard || m_closingAsDeleted || !m_edit || !isVisible())
+    if (!m_ownerRemovalHeard || m_closingAsDeleted || !m_edit || m_finished)
         return m_closingAsDeleted;
-    // A box or dialog opened from the sheet ends first; the sheet looks again after it.
-    if (QApplication::activeModalWidget() && QApplication::activeModalWidget() != this) {
+    // A sheet opened from another sheet of the same series leaves it to that one, which ends
+    // both and tells the user once.
+    if (CFieldSheet* outer = EnclosingSheetThatHeard())
+        return outer->CloseIfOwnerGone() || m_closingAsDeleted;
+    const auto recheck = [this] {
         QTimer::singleShot(kOwnerRecheckMs, this, [self = QPointer<CFieldSheet>(this)] {
             if (self)
                 self->CloseIfOwnerGone();
         });
+    };
+    // A box of another window on top (not one the sheet opened) ends first; then the sheet looks again.
+    if (ForeignOnTop(this)) {
+        recheck();
         return false;
     }
     const bool series = m_edit->m_dataID != 0;
@@ -168,12 +203,56 @@ bool CFieldSheet::CloseIfOwnerGone()
         return false;
     m_closingAsDeleted = true;
     m_edit->m_saveRequested = false;
+    if (!EndWindowsAbove()) {
+        // Something the sheet cannot end came on top meanwhile: the rest waits for it.
+        m_closingAsDeleted = false;
+        recheck();
+        return false;
+    }
     Dialogs().Warn(this, series ? "Data Series Deleted" : "Group Deleted",
                    std::string(series ? "The data series" : "The group") +
                        " of this field was deleted while this dialog was open.\n\n"
                        "The dialog will be closed; changes made in it cannot be saved.");
-    CloseWithCancel(false);
+    // A sheet still being built never opens (Run sees the deletion).
+    if (isVisible())
+        CloseWithCancel(false);
     return true;
+}
+
+CFieldSheet* CFieldSheet::EnclosingSheetThatHeard() const
+{
+    CFieldSheet* found = nullptr;
+    for (QWidget* opener = parentWidget(); opener; opener = opener->parentWidget())
+        if (auto* sheet = qobject_cast<CFieldSheet*>(opener);
+            sheet && sheet->m_ownerRemovalHeard && !sheet->m_finished && sheet->m_edit &&
+            sheet->m_edit->m_dataID == m_edit->m_dataID && sheet->m_edit->m_groupID == m_edit->m_groupID)
+            found = sheet;
+    return found;
+}
+
+bool CFieldSheet::EndWindowsAbove()
+{
+    std::vector<std::pair<int, QPointer<QDialog>>> above;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible() && dialog->isModal())
+            if (const int depth = DepthAbove(this, dialog); depth > 0)
+                above.emplace_back(depth, dialog);
+    std::stable_sort(above.begin(), above.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [depth, dialog] : above) {
+        if (!dialog || !dialog->isVisible())
+            continue;
+        // A field sheet above (a nested input's, a correlated field's) writes nothing either.
+        if (auto* sheet = qobject_cast<CFieldSheet*>(dialog.data())) {
+            sheet->m_closingAsDeleted = true;
+            if (sheet->m_edit)
+                sheet->m_edit->m_saveRequested = false;
+        }
+        // Its Cancel without the questions of its own Cancel or Escape ("Discard changes?"); a
+        // message box gives its Escape answer.
+        dialog->done(QDialog::Rejected);
+    }
+    const QWidget* top = QApplication::activeModalWidget();
+    return !top || top == this || DepthAbove(this, top) == 0;
 }
 
 void CFieldSheet::CloseWithCancel(bool enclosing)

@@ -107,7 +107,8 @@ protected:
     // A series notice, on any thread: the removal of the edit's own series or group is remembered.
     void HearOwnerNotice(const foundation::SeriesNotice& notice);
     // Main thread: after a removal was heard, a series or group that is gone closes the sheet as
-    // Cancel (the user told, nothing saved); true when it does.
+    // Cancel (the user told once, nothing saved), and with it every window opened above it from
+    // the sheet or its pages; true when it does.
     bool CloseIfOwnerGone();
     // Attaches a page made by Page() to this sheet and its edit.
     void AttachPage(CFieldPage& page, bool wizard);
@@ -120,6 +121,12 @@ protected:
 
 private:
     void Load(long fieldId, long dataId, long groupId, long presetDefinitionFieldId);
+    // The outermost field sheet this one was opened from that heard the same removal, or null.
+    CFieldSheet* EnclosingSheetThatHeard() const;
+    // Ends the modal windows opened above the sheet (from it, its pages or the windows they
+    // opened), innermost first, each with its plain Cancel result and no question; false while
+    // a modal window not opened from the sheet is on top.
+    bool EndWindowsAbove();
 
     FieldContext m_context;
     std::unique_ptr<CFieldEdit> m_edit;
@@ -128,6 +135,7 @@ private:
     bool m_openedOnAnalysis = false;
     bool m_attachWizard = false; // how pages made on demand are attached
     bool m_closed = false;       // the closing save ran
+    bool m_finished = false;     // the dialog was ended (by a button, a page or a deletion)
     bool m_closingAsDeleted = false;
     // The removal of the edit's series or group was announced (any thread sets it). Kept until
     // the sheet closes: the announcement comes before the rows go, and a busy series stays.
