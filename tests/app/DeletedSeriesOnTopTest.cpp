@@ -31,6 +31,7 @@
 #include <QDBusMessage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -131,6 +132,21 @@ bool WizardsNewFormatButton(QDialog& window)
         userpath::Click(sheet.NextButton());
     auto* naming = qobject_cast<dialogs::CNewFieldNamePage*>(sheet.ActivePage());
     return naming && userpath::Click(userpath::ButtonNamed(*naming, "New"));
+}
+
+// A question box up over the sheet's name page, as the program's box service shows one (the
+// fixture's own service answers at once, so the box is the toolkit's own here); true when the box
+// that went away answered neither Yes nor OK.
+bool QuestionOverTheNamePage(QDialog& window)
+{
+    auto& sheet = static_cast<dialogs::CEditFieldSheet&>(window);
+    auto* name = PageOf<dialogs::CEditFieldNamePage>(sheet);
+    if (!name)
+        return false;
+    QMessageBox box(QMessageBox::Question, "Save Changes?", "Save the changes?", QMessageBox::Yes | QMessageBox::No,
+                    name);
+    const int answer = box.exec();
+    return answer != QMessageBox::Yes && answer != QMessageBox::Ok;
 }
 
 bool AddFormatButton(QDialog& window)
@@ -442,6 +458,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"TrainingRange", Field::kPrediction, &TrainingRangeButton, &WatchFor<dialogs::COptimizationRangeDialog>},
         Case{"SignalAnalysisDetailWindow", Field::kSystem, &SignalDetailWindowButton,
              &WatchFor<dialogs::CSigAnalysisDetailDialog>},
+        Case{"AQuestionBoxOverTheSheet", Field::kAverage, &QuestionOverTheNamePage, &WatchFor<QMessageBox>},
         Case{"FormatsDialogOfTheNewFieldWizard", Field::kNewAverage, &WizardsNewFormatButton,
              &WatchFor<dialogs::CFormatSelectionDialog>}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
