@@ -9,6 +9,7 @@
 #include "dialogs/common/DialogServices.h"
 #include "dialogs/common/widgets/WaitCursor.h"
 #include "dialogs/data/DataGroupDialog.h"
+#include "dialogs/data/series/DataSheet.h"
 #include "dialogs/fields/FieldHost.h"
 #include "dialogs/fields/FieldPage.h"
 #include "dialogs/optimisation/prediction/PostprocessingDialog.h"
@@ -209,10 +210,11 @@ bool CFieldSheet::CloseIfOwnerGone()
         recheck();
         return false;
     }
-    Dialogs().Warn(this, series ? "Data Series Deleted" : "Group Deleted",
-                   std::string(series ? "The data series" : "The group") +
-                       " of this field was deleted while this dialog was open.\n\n"
-                       "The dialog will be closed; changes made in it cannot be saved.");
+    if (!SeriesSheetBelowTells())
+        Dialogs().Warn(this, series ? "Data Series Deleted" : "Group Deleted",
+                       std::string(series ? "The data series" : "The group") +
+                           " of this field was deleted while this dialog was open.\n\n"
+                           "The dialog will be closed; changes made in it cannot be saved.");
     // A sheet still being built never opens (Run sees the deletion).
     if (isVisible())
         CloseWithCancel(false);
@@ -228,6 +230,18 @@ CFieldSheet* CFieldSheet::EnclosingSheetThatHeard() const
             sheet->m_edit->m_dataID == m_edit->m_dataID && sheet->m_edit->m_groupID == m_edit->m_groupID)
             found = sheet;
     return found;
+}
+
+bool CFieldSheet::SeriesSheetBelowTells() const
+{
+    if (m_edit->m_dataID == 0)
+        return false;
+    for (QWidget* opener = parentWidget(); opener; opener = opener->parentWidget())
+        if (auto* dialog = qobject_cast<CDataGroupDialog*>(opener))
+            if (auto* sheet = qobject_cast<CDataSheet*>(&dialog->GetSheet());
+                sheet && sheet->DataId() == m_edit->m_dataID)
+                return true;
+    return false;
 }
 
 bool CFieldSheet::EndWindowsAbove()

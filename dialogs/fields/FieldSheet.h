@@ -123,6 +123,9 @@ private:
     void Load(long fieldId, long dataId, long groupId, long presetDefinitionFieldId);
     // The outermost field sheet this one was opened from that heard the same removal, or null.
     CFieldSheet* EnclosingSheetThatHeard() const;
+    // Whether the series' own sheet was the sheet's opener: it tells the user of the deletion
+    // once the sheet is gone, so the sheet does not tell as well.
+    bool SeriesSheetBelowTells() const;
     // Ends the modal windows opened above the sheet (from it, its pages or the windows they
     // opened), innermost first, each with its plain Cancel result and no question; false while
     // a modal window not opened from the sheet is on top.

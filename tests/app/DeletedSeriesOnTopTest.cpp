@@ -14,6 +14,9 @@
 #include "dialogs/common/selection/SelectionDialogs.h"
 #include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/correlation/CorrAnalysisSheet.h"
+#include "dialogs/data/series/DataDialog.h"
+#include "dialogs/data/series/DataFieldsPage.h"
+#include "dialogs/data/series/DataSheet.h"
 #include "dialogs/definitions/selection/FunctionDefSelectHandler.h"
 #include "dialogs/fields/EditFieldNamePage.h"
 #include "dialogs/fields/EditFieldSheet.h"
@@ -199,6 +202,12 @@ void TypePasses(QDialog& window)
     QTest::keyClick(passes, Qt::Key_Tab);
 }
 
+// How the user opens the field sheet.
+enum class Via {
+    kAnalyzeField,    // the frame's Analyze Field, the field chosen in its chooser
+    kSeriesProperties // the series' Properties (Modify Field on the series), Data Fields, Modify...
+};
+
 struct Case {
     const char* name;
     Field field;
@@ -212,6 +221,7 @@ struct Case {
     Opener openInner = nullptr;
     Watch inner = nullptr;
     Typer type = nullptr;
+    Via via = Via::kAnalyzeField;
 };
 
 void PrintTo(const Case& c, std::ostream* os)
@@ -374,7 +384,7 @@ TEST_P(DeletedSeriesOnTop, EveryWindowClosesAsItsCancelAndTheSheetUnderThemToo)
     else
         // Analyze Field of a plain field: its correlation wizard comes first; the user cancels it
         // and the sheet opens on its name page.
-        topWatch = c.field == Field::kAverage
+        topWatch = c.field == Field::kAverage && c.via == Via::kAnalyzeField
                        ? std::optional(WatchFor<dialogs::CCorrAnalysisSheet>(
                              *this, [](QDialog& wizard) { userpath::Click(userpath::ButtonNamed(wizard, "Cancel")); }))
                        : std::nullopt;
@@ -406,8 +416,37 @@ TEST_P(DeletedSeriesOnTop, EveryWindowClosesAsItsCancelAndTheSheetUnderThemToo)
         dialog.Tree()->setCurrentItem(item);
         userpath::Click(userpath::ButtonNamed(dialog, "OK"));
     });
+    // The series' own sheet under the field sheet, when the user opened it from there.
+    bool seriesSheetOpened = false;
+    const auto seriesSheet = WhenOpens<dialogs::CDataDialog>([&](dialogs::CDataDialog& dialog) {
+        if (c.via != Via::kSeriesProperties)
+            return dialog.EndWithCancel();
+        seriesSheetOpened = true;
+        bool closed = false;
+        track(dialog, "series sheet", closed);
+        auto& data = dynamic_cast<dialogs::CDataSheet&>(dialog.GetSheet());
+        data.SetActivePage(data.FieldsPage());
+        dialogs::CDataFieldsPage* fields = data.FieldsPage();
+        QTreeWidgetItem* item = nullptr;
+        for (QTreeWidgetItemIterator it(fields->Tree()); *it && !item; ++it)
+            if ((*it)->text(0).toStdString() == field)
+                item = *it;
+        if (!item) {
+            ADD_FAILURE() << "no " << field << " on the fields page";
+            return dialog.EndWithCancel();
+        }
+        fields->Tree()->setCurrentItem(item);
+        EXPECT_TRUE(userpath::Click(fields->ModifyButton()));
+        if (!userpath::WaitFor([&] { return closed; }, kCloseWait)) {
+            ADD_FAILURE() << "the series' sheet stayed open on a deleted series";
+            dialog.EndWithCancel();
+        }
+    });
     ASSERT_TRUE(ClickPortfolioRow(series, 1));
-    if (c.field == Field::kNewAverage) {
+    if (c.via == Via::kSeriesProperties) {
+        ASSERT_TRUE(Trigger(app::kCmdModifyField));
+        EXPECT_TRUE(seriesSheetOpened);
+    } else if (c.field == Field::kNewAverage) {
         ASSERT_TRUE(Trigger(app::kCmdAddCalculationField));
     } else {
         ASSERT_TRUE(Trigger(app::kCmdAnalyzeField));
@@ -432,6 +471,8 @@ TEST_P(DeletedSeriesOnTop, EveryWindowClosesAsItsCancelAndTheSheetUnderThemToo)
         expected.push_back("window on top");
     if (c.open || !c.top)
         expected.push_back("field sheet");
+    if (c.via == Via::kSeriesProperties)
+        expected.push_back("series sheet");
     EXPECT_EQ(closedInOrder, expected);
     EXPECT_EQ(SeriesId("GONE"), 0) << "the series was deleted";
     EXPECT_EQ(Dialogs().CountTitled("Data Series Deleted"), told + 1) << "the user was told once";
@@ -458,6 +499,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"TrainingRange", Field::kPrediction, &TrainingRangeButton, &WatchFor<dialogs::COptimizationRangeDialog>},
         Case{"SignalAnalysisDetailWindow", Field::kSystem, &SignalDetailWindowButton,
              &WatchFor<dialogs::CSigAnalysisDetailDialog>},
+        Case{"FormatsDialogOfAFieldSheetInTheSeriesSheet", Field::kAverage, &NewFormatButton,
+             &WatchFor<dialogs::CFormatSelectionDialog>, nullptr, nullptr, nullptr, Via::kSeriesProperties},
         Case{"AQuestionBoxOverTheSheet", Field::kAverage, &QuestionOverTheNamePage, &WatchFor<QMessageBox>},
         Case{"FormatsDialogOfTheNewFieldWizard", Field::kNewAverage, &WizardsNewFormatButton,
              &WatchFor<dialogs::CFormatSelectionDialog>}),
