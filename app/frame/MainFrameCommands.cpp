@@ -665,6 +665,7 @@ SpreadsheetCommands CMainFrame::ViewCommands()
                           date.IsValid() && date.Value() != 0.0 ? m_app.Formats().FormatDate(date, 0) : std::string());
     };
     commands.helpAvailable = [this](const std::string& topic) { return HasHelpFor(topic); };
+    commands.notices = &m_app.DataDialogs();
     commands.help = [this](QWidget* parent, const std::string& topic) {
         // A numbered topic is the help file's; a named one the frame's help context.
         if (!topic.empty() && std::all_of(topic.begin(), topic.end(), [](char c) { return c >= '0' && c <= '9'; }))

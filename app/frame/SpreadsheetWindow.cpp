@@ -11,8 +11,10 @@
 #include "views/viewdialogs/ViewSelectDialog.h"
 
 #include <QCloseEvent>
+#include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <type_traits>
@@ -26,12 +28,17 @@ constexpr int kRemoveRangeMode = 18;
 
 // Runs a date-range dialog on the view's series: the proposal in, the chosen range out.
 template <typename Dialog>
-bool RunDateRangeDialog(CSeriesGridView& view, dialogs::DialogServices& boxes, foundation::DateTime& start,
-                        foundation::DateTime& end)
+bool RunDateRangeDialog(CSeriesGridView& view, dialogs::DialogServices& boxes, dialogs::ChangeNotices* notices,
+                        foundation::DateTime& start, foundation::DateTime& end)
 {
     CSeriesGridDoc& doc = view.Document();
     dialogs::PortfolioDateRangeStorage storage(doc.GetPool(), doc.GetDatabase());
     Dialog dialog(&view, dialogs::DateRangeServices{&boxes, &storage});
+    if (notices)
+        dialog.WatchSeries(*notices, doc.GetDataId(), [&doc](long id) {
+            CUDBDatabase* db = doc.GetDatabase();
+            return !db || foundation::GuardedAllOr(true, [&] { return db->SeriesExists(id); });
+        });
     dialog.m_dataPeriodicity = static_cast<foundation::PeriodicityCode>(doc.GetPeriodFlags());
     if constexpr (std::is_same_v<Dialog, dialogs::CRemoveDateRangeDialog>) {
         foundation::DateTime first, last;
@@ -44,6 +51,21 @@ bool RunDateRangeDialog(CSeriesGridView& view, dialogs::DialogServices& boxes, f
         dialog.SetSeriesId(doc.GetDataId());
     }
     return dialog.RunForRange(start, end);
+}
+
+constexpr int kDialogRecheckMs = 200;
+
+// The window of a deleted series closes, but not under a dialog of its own (a date range, the
+// split wizard, a field's sheet): those live on their opener's stack with the view as parent, and
+// closing the view would destroy them while they run. Each closes on its own first.
+void CloseOnceNoDialogRuns(QMdiSubWindow* sub)
+{
+    for (const QDialog* dialog : sub->findChildren<QDialog*>())
+        if (dialog->isVisible()) {
+            QTimer::singleShot(kDialogRecheckMs, sub, [sub] { CloseOnceNoDialogRuns(sub); });
+            return;
+        }
+    sub->close();
 }
 
 } // namespace
@@ -138,12 +160,14 @@ QMdiSubWindow* OpenSpreadsheetWindow(QMdiArea* area, CDatabaseManager* pool, dia
         CViewFieldSheet sheet(view, field, viewmodel::kKindSpreadsheet, view->Document().GetDatabase(), &dialogs);
         return sheet.exec() == QDialog::Accepted;
     };
-    host.insertDates = [view, &dialogs](foundation::DateTime& start, foundation::DateTime& end) {
-        return RunDateRangeDialog<dialogs::CInsertDateRangeDialog>(*view, dialogs, start, end);
+    host.insertDates = [view, &dialogs, notices = commands.notices](foundation::DateTime& start,
+                                                                    foundation::DateTime& end) {
+        return RunDateRangeDialog<dialogs::CInsertDateRangeDialog>(*view, dialogs, notices, start, end);
     };
-    view->SetRemoveDialog([view, &dialogs](foundation::DateTime& start, foundation::DateTime& end) {
-        return RunDateRangeDialog<dialogs::CRemoveDateRangeDialog>(*view, dialogs, start, end);
-    });
+    view->SetRemoveDialog(
+        [view, &dialogs, notices = commands.notices](foundation::DateTime& start, foundation::DateTime& end) {
+            return RunDateRangeDialog<dialogs::CRemoveDateRangeDialog>(*view, dialogs, notices, start, end);
+        });
     host.openChart = std::move(commands.openChart);
     if (commands.editField)
         host.editField = [view, edit = std::move(commands.editField)](CViewField& field, int page) {
@@ -170,7 +194,7 @@ QMdiSubWindow* OpenSpreadsheetWindow(QMdiArea* area, CDatabaseManager* pool, dia
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(window->windowTitle());
     PlaceViewWindow(sub, area, placement);
-    QObject::connect(view, &CSeriesGridView::seriesGone, sub, &QMdiSubWindow::close);
+    QObject::connect(view, &CSeriesGridView::seriesGone, sub, [sub] { CloseOnceNoDialogRuns(sub); });
     view->LoadRows(true);
     return sub;
 }
