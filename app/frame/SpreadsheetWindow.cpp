@@ -1,6 +1,10 @@
 #include "app/frame/SpreadsheetWindow.h"
 
+#include "app/frame/ViewWindowClosing.h"
+
+#include "database/common/ChangeFlags.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "dialogs/common/SeriesGoneWatch.h"
 #include "dialogs/common/daterange/DateRangeDialogs.h"
 #include "dialogs/common/daterange/PortfolioDateRangeStorage.h"
 #include "foundation/Guarded.h"
@@ -11,10 +15,8 @@
 #include "views/viewdialogs/ViewSelectDialog.h"
 
 #include <QCloseEvent>
-#include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <type_traits>
@@ -26,6 +28,23 @@ namespace {
 // The merge mode by which the remove dialog reads the series' stored first and last dates.
 constexpr int kRemoveRangeMode = 18;
 
+// The series' Data row as the view's database reads it (true when it cannot be read).
+bool SeriesRowOf(CSeriesGridDoc& doc, long id)
+{
+    CUDBDatabase* db = doc.GetDatabase();
+    return !db || foundation::GuardedAllOr(true, [&] { return db->SeriesExists(id); });
+}
+
+// A dialog of the view's series ends once the series is deleted.
+dialogs::SeriesGoneWatch::Setup WatchOf(CSeriesGridView& view, dialogs::DialogServices& boxes,
+                                        dialogs::ChangeNotices* notices)
+{
+    CSeriesGridDoc& doc = view.Document();
+    return {.notices = notices, .boxes = &boxes, .dataId = doc.GetDataId(), .seriesExists = [&doc](long id) {
+                return SeriesRowOf(doc, id);
+            }};
+}
+
 // Runs a date-range dialog on the view's series: the proposal in, the chosen range out.
 template <typename Dialog>
 bool RunDateRangeDialog(CSeriesGridView& view, dialogs::DialogServices& boxes, dialogs::ChangeNotices* notices,
@@ -35,10 +54,7 @@ bool RunDateRangeDialog(CSeriesGridView& view, dialogs::DialogServices& boxes, d
     dialogs::PortfolioDateRangeStorage storage(doc.GetPool(), doc.GetDatabase());
     Dialog dialog(&view, dialogs::DateRangeServices{&boxes, &storage});
     if (notices)
-        dialog.WatchSeries(*notices, doc.GetDataId(), [&doc](long id) {
-            CUDBDatabase* db = doc.GetDatabase();
-            return !db || foundation::GuardedAllOr(true, [&] { return db->SeriesExists(id); });
-        });
+        dialog.WatchSeries(*notices, doc.GetDataId(), [&doc](long id) { return SeriesRowOf(doc, id); });
     dialog.m_dataPeriodicity = static_cast<foundation::PeriodicityCode>(doc.GetPeriodFlags());
     if constexpr (std::is_same_v<Dialog, dialogs::CRemoveDateRangeDialog>) {
         foundation::DateTime first, last;
@@ -51,21 +67,6 @@ bool RunDateRangeDialog(CSeriesGridView& view, dialogs::DialogServices& boxes, d
         dialog.SetSeriesId(doc.GetDataId());
     }
     return dialog.RunForRange(start, end);
-}
-
-constexpr int kDialogRecheckMs = 200;
-
-// The window of a deleted series closes, but not under a dialog of its own (a date range, the
-// split wizard, a field's sheet): those live on their opener's stack with the view as parent, and
-// closing the view would destroy them while they run. Each closes on its own first.
-void CloseOnceNoDialogRuns(QMdiSubWindow* sub)
-{
-    for (const QDialog* dialog : sub->findChildren<QDialog*>())
-        if (dialog->isVisible()) {
-            QTimer::singleShot(kDialogRecheckMs, sub, [sub] { CloseOnceNoDialogRuns(sub); });
-            return;
-        }
-    sub->close();
 }
 
 } // namespace
@@ -101,6 +102,8 @@ void SpreadsheetWindow::ApplyPendingUpdates()
         const void* sender = CSeriesGridDoc::SenderOf(n.sender);
         switch (n.kind) {
         case ViewNotices::Notice::kSeries:
+            if ((n.series.flags & kChangeRemoved) && n.series.dataId != 0 && n.series.dataId == doc.GetDataId())
+                m_seriesRemoved = true;
             doc.OnSeriesChanged(n.series);
             break;
         case ViewNotices::Notice::kField:
@@ -109,6 +112,16 @@ void SpreadsheetWindow::ApplyPendingUpdates()
         case ViewNotices::Notice::kSignal:
             doc.OnSignalFieldChanged(static_cast<int>(n.other), n.id, sender);
             break;
+        }
+    }
+    // The series is deleted: the window goes, also while a dialog of its own holds its updates
+    // back (once the dialog has ended).
+    if (m_seriesRemoved) {
+        m_seriesRemoved = false;
+        if (!SeriesRowOf(doc, doc.GetDataId())) {
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+                CloseOnceNoDialogRuns(sub);
+            return;
         }
     }
     // The title follows a renamed series.
@@ -148,17 +161,19 @@ QMdiSubWindow* OpenSpreadsheetWindow(QMdiArea* area, CDatabaseManager* pool, dia
     auto* view = new CSeriesGridView(std::move(doc), dialogs);
     // Later changes of fields go through the view select dialog, as in a chart.
     view->Document().SetViewSelector([&dialogs, view, createField = request.createField,
-                                      manageViews = request.manageViews](CViewFieldController& controller) {
+                                      manageViews = request.manageViews,
+                                      notices = commands.notices](CViewFieldController& controller) {
         CViewSelectDialog dialog(controller, dialogs,
                                  {.manageViews = ManageViewsOf(manageViews, controller), .createField = createField},
                                  view);
-        return dialog.Run() == QDialog::Accepted;
+        return dialogs::ExecWatchingSeries(dialog, WatchOf(*view, dialogs, notices),
+                                           [&dialog] { return dialog.Run(); }) == QDialog::Accepted;
     });
     CSeriesGridView::Host host;
     host.selectFields = [view] { return view->Document().SelectViewFields(); };
-    host.editProperties = [view, &dialogs](CViewField& field) {
+    host.editProperties = [view, &dialogs, notices = commands.notices](CViewField& field) {
         CViewFieldSheet sheet(view, field, viewmodel::kKindSpreadsheet, view->Document().GetDatabase(), &dialogs);
-        return sheet.exec() == QDialog::Accepted;
+        return dialogs::ExecWatchingSeries(sheet, WatchOf(*view, dialogs, notices)) == QDialog::Accepted;
     };
     host.insertDates = [view, &dialogs, notices = commands.notices](foundation::DateTime& start,
                                                                     foundation::DateTime& end) {

@@ -7,6 +7,7 @@
 #include "foundation/Guarded.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -78,6 +79,19 @@ bool SeriesGoneWatch::CheckNow()
     if (m_setup.cancel)
         m_setup.cancel();
     return true;
+}
+
+int ExecWatchingSeries(QDialog& dialog, SeriesGoneWatch::Setup setup, const std::function<int()>& run)
+{
+    if (!setup.cancel)
+        setup.cancel = [&dialog] { dialog.reject(); };
+    const bool watched = setup.notices && setup.dataId != 0;
+    SeriesGoneWatch watch(dialog, std::move(setup));
+    const int result = run ? run() : dialog.exec();
+    // An OK that came before the deletion's notice is looked at again: it counts as the Cancel.
+    if (watch.Gone() || (watched && result == QDialog::Accepted && watch.CheckNow()))
+        return QDialog::Rejected;
+    return result;
 }
 
 } // namespace dialogs

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 
+class QDialog;
 class QWidget;
 
 namespace database {
@@ -61,5 +62,9 @@ private:
     bool m_gone = false;
     bool m_recheckQueued = false;
 };
+
+// Runs the dialog of one series (its Cancel is reject) under a watch for the series' deletion;
+// without notices or a series it just runs.
+int ExecWatchingSeries(QDialog& dialog, SeriesGoneWatch::Setup setup, const std::function<int()>& run = {});
 
 } // namespace dialogs

@@ -1,21 +1,31 @@
-// The dialogs the user opens on one series from the pane or the spreadsheet (the split wizard, the
-// spreadsheet's Remove Data... and Insert Dates, Export Data...), each open while an automation
+// The dialogs the user opens on one series from the pane, the spreadsheet or the chart (the split
+// wizard, the spreadsheet's Remove Data... and Insert Dates, Export Data..., the chart's and the
+// spreadsheet's own view dialogs, a field's sheet over the chart), each open while an automation
 // client deletes the series: the dialog closes by itself as its Cancel, the user is told once, no
-// "failed" box comes, and no row is left for the deleted series.
+// "failed" box comes, no row is left for the deleted series, and the chart or spreadsheet under
+// the dialog closes after it (closing it under the dialog destroyed the dialog while it ran).
 
+#include "app/frame/ChartWindow.h"
 #include "app/frame/MainFrame.h"
 #include "app/frame/SpreadsheetWindow.h"
 #include "dialogs/common/checktree/CheckTreeDialogs.h"
 #include "dialogs/common/daterange/DateRangeDialogs.h"
 #include "dialogs/data/series/SplitAdjustSheet.h"
 #include "dialogs/data/series/SplitAdjustValuePage.h"
+#include "dialogs/fields/EditFieldSheet.h"
 #include "userpath/BusClient.h"
 #include "userpath/UserPath.h"
+#include "views/charts/SeriesChartDoc.h"
+#include "views/charts/SeriesChartView.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 #include "views/spreadsheet/SeriesGridDoc.h"
 #include "views/spreadsheet/SeriesGridView.h"
+#include "views/viewdialogs/SeriesChartXAxisDialog.h"
+#include "views/viewdialogs/ViewFieldSheet.h"
+#include "views/viewdialogs/ViewSaveDialog.h"
 #include "views/viewdialogs/ViewSelectDialog.h"
 
+#include <QComboBox>
 #include <QDBusMessage>
 #include <QDialog>
 #include <QMdiArea>
@@ -39,7 +49,20 @@ std::string Bars()
     return text;
 }
 
-enum class Window { kSplitFromThePane, kSplitFromTheSpreadsheet, kRemoveData, kInsertDates, kExport };
+enum class Window {
+    kSplitFromThePane,
+    kSplitFromTheSpreadsheet,
+    kRemoveData,
+    kInsertDates,
+    kExport,
+    kSpreadsheetSelectFields,
+    kSpreadsheetDisplayProperties,
+    kChartSelectDateRange,
+    kChartSaveView,
+    kChartDisplayProperties,
+    kChartSelectFields,
+    kFieldSheetOverTheChart,
+};
 
 struct Case {
     const char* name;
@@ -52,27 +75,49 @@ constexpr const char* kFailureTitles[] = {"Split Adjustment Failed", "Nothing To
 
 class DeletedSeriesPaneWindows : public userpath::UserPathTest, public testing::WithParamInterface<Case> {
 protected:
-    app::SpreadsheetWindow* OpenSpreadsheet(long series)
+    // The pane's command for a window of the series, its default view taken.
+    template <class Window> Window* Open(long series, int command)
     {
         const userpath::DialogWatch fields = WhenOpens<CViewSelectDialog>(
             [](CViewSelectDialog& dialog) { userpath::Click(dialog.OkButton()); }, std::chrono::seconds(5));
-        EXPECT_TRUE(ChoosePaneMenuItem(series, 1, Tree::kCmdDisplaySpreadsheet));
+        EXPECT_TRUE(ChoosePaneMenuItem(series, 1, command));
         EXPECT_TRUE(WaitUntilIdle());
+        return Find<Window>();
+    }
+
+    template <class Window> Window* Find()
+    {
         for (QMdiSubWindow* sub : Frame().MdiArea()->subWindowList())
-            if (auto* sheet = qobject_cast<app::SpreadsheetWindow*>(sub->widget());
-                sheet && sheet->View().Document().GetDataId() == series)
-                return sheet;
+            if (auto* window = qobject_cast<Window*>(sub->widget()))
+                return window;
         return nullptr;
     }
 
+    // The dialog the command opens, with the client's deletion while it is open.
+    template <class Dialog>
+    void Catch(const std::function<void()>& command,
+               const std::function<void(QDialog&, const std::function<void()>&)>& deleteAndWait,
+               const std::function<void(Dialog&)>& goOn)
+    {
+        const auto watch = WhenOpens<Dialog>([&](Dialog& dialog) { deleteAndWait(dialog, [&] { goOn(dialog); }); });
+        command();
+        EXPECT_TRUE(watch.Ran()) << "the dialog did not open";
+    }
+
+    static void ClickOk(QDialog& dialog)
+    {
+        if (QPushButton* ok = userpath::ButtonNamed(dialog, "OK"))
+            userpath::Click(ok);
+    }
+
     // The spreadsheet's menu command on its fourth row, as its context menu gives it.
-    static bool RunOnARow(app::SpreadsheetWindow& sheet, int command)
+    static bool RunOnARow(app::SpreadsheetWindow& sheet, int command, int column = 0)
     {
         CSeriesGridView& grid = sheet.View();
         if (!userpath::WaitFor([&] { return !grid.IsLoading(); }))
             return false;
-        grid.setCurrentIndex(grid.Model().index(3, 0));
-        grid.BuildContextMenu(3, 0);
+        grid.setCurrentIndex(grid.Model().index(3, column));
+        grid.BuildContextMenu(3, column);
         grid.RunCommand(command);
         return true;
     }
@@ -107,67 +152,100 @@ TEST_P(DeletedSeriesPaneWindows, TheDialogClosesAsItsCancelAndNothingIsWrittenFo
     bool closedByItself = false;
     // The dialog open when the client deletes; when it stays, the user goes on in it (what
     // follows shows the fault) and at last cancels it.
-    const auto deleteAndWait = [&](QDialog& dialog, const std::function<void()>& goOn) {
-        opened = true;
-        bool closed = false;
-        QObject::connect(&dialog, &QDialog::finished, [&] { closed = true; });
-        const QDBusMessage reply = bus.Call(seriesPath, "Delete");
-        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-        closedByItself = userpath::WaitFor([&] { return closed; }, std::chrono::seconds(20));
-        if (closedByItself)
-            return;
-        Dialogs().QueueAnswer(Answer::Ok);
-        goOn();
-        if (!closed)
-            dialog.reject();
-    };
+    const std::function<void(QDialog&, const std::function<void()>&)> deleteAndWait =
+        [&](QDialog& dialog, const std::function<void()>& goOn) {
+            opened = true;
+            bool closed = false;
+            QObject::connect(&dialog, &QDialog::finished, [&] { closed = true; });
+            const QDBusMessage reply = bus.Call(seriesPath, "Delete");
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+            closedByItself = userpath::WaitFor([&] { return closed; }, std::chrono::seconds(20));
+            if (closedByItself)
+                return;
+            Dialogs().QueueAnswer(Answer::Ok);
+            goOn();
+            if (!closed)
+                dialog.reject();
+        };
 
     app::SpreadsheetWindow* sheet = nullptr;
-    if (c.window == Window::kSplitFromTheSpreadsheet || c.window == Window::kRemoveData ||
-        c.window == Window::kInsertDates) {
-        sheet = OpenSpreadsheet(series);
+    app::ChartWindow* chart = nullptr;
+    switch (c.window) {
+    case Window::kSplitFromTheSpreadsheet:
+    case Window::kRemoveData:
+    case Window::kInsertDates:
+    case Window::kSpreadsheetSelectFields:
+    case Window::kSpreadsheetDisplayProperties:
+        sheet = Open<app::SpreadsheetWindow>(series, Tree::kCmdDisplaySpreadsheet);
         ASSERT_NE(sheet, nullptr);
+        break;
+    case Window::kChartSelectDateRange:
+    case Window::kChartSaveView:
+    case Window::kChartDisplayProperties:
+    case Window::kChartSelectFields:
+    case Window::kFieldSheetOverTheChart:
+        chart = Open<app::ChartWindow>(series, Tree::kCmdDisplayChartDialog);
+        ASSERT_NE(chart, nullptr);
+        break;
+    default:
+        break;
     }
+    const auto onChart = [&](int command) { return [&chart, command] { chart->View().RunCommand(command); }; };
+    const auto onSheet = [&](int command, int column = 0) {
+        return [&sheet, command, column, this] { EXPECT_TRUE(RunOnARow(*sheet, command, column)); };
+    };
+    const auto onPane = [&](int command) {
+        return [series, command, this] { EXPECT_TRUE(ChoosePaneMenuItem(series, 1, command)); };
+    };
+    const auto nextAndFinish = [](dialogs::CSplitAdjustSheet& split) {
+        userpath::Click(split.NextButton());
+        userpath::Click(split.FinishButton());
+    };
     switch (c.window) {
     case Window::kSplitFromThePane:
-    case Window::kSplitFromTheSpreadsheet: {
-        const auto wizard = WhenOpens<dialogs::CSplitAdjustSheet>([&](dialogs::CSplitAdjustSheet& split) {
-            deleteAndWait(split, [&] {
-                userpath::Click(split.NextButton());
-                userpath::Click(split.FinishButton());
-            });
-        });
-        if (sheet)
-            ASSERT_TRUE(RunOnARow(*sheet, CSeriesGridView::kCmdSplitAdjust));
-        else
-            ASSERT_TRUE(ChoosePaneMenuItem(series, 1, Tree::kCmdSplitAdjust));
-        EXPECT_TRUE(wizard.Ran());
+        Catch<dialogs::CSplitAdjustSheet>(onPane(Tree::kCmdSplitAdjust), deleteAndWait, nextAndFinish);
         break;
-    }
-    case Window::kRemoveData: {
-        const auto remove = WhenOpens<dialogs::CRemoveDateRangeDialog>([&](dialogs::CRemoveDateRangeDialog& dialog) {
-            deleteAndWait(dialog, [&] { userpath::Click(userpath::ButtonNamed(dialog, "OK")); });
-        });
-        ASSERT_TRUE(RunOnARow(*sheet, CSeriesGridView::kCmdRemoveData));
-        EXPECT_TRUE(remove.Ran());
+    case Window::kSplitFromTheSpreadsheet:
+        Catch<dialogs::CSplitAdjustSheet>(onSheet(CSeriesGridView::kCmdSplitAdjust), deleteAndWait, nextAndFinish);
         break;
-    }
-    case Window::kInsertDates: {
-        const auto insert = WhenOpens<dialogs::CInsertDateRangeDialog>([&](dialogs::CInsertDateRangeDialog& dialog) {
-            deleteAndWait(dialog, [&] { userpath::Click(userpath::ButtonNamed(dialog, "OK")); });
-        });
-        ASSERT_TRUE(RunOnARow(*sheet, CSeriesGridView::kCmdInsertDates));
-        EXPECT_TRUE(insert.Ran());
+    case Window::kRemoveData:
+        Catch<dialogs::CRemoveDateRangeDialog>(onSheet(CSeriesGridView::kCmdRemoveData), deleteAndWait, ClickOk);
         break;
-    }
-    case Window::kExport: {
-        const auto choose = WhenOpens<dialogs::CExportDataTreeDialog>([&](dialogs::CExportDataTreeDialog& dialog) {
-            deleteAndWait(dialog, [&] { userpath::Click(userpath::ButtonNamed(dialog, "OK")); });
-        });
-        ASSERT_TRUE(ChoosePaneMenuItem(series, 1, Tree::kCmdExportData));
-        EXPECT_TRUE(choose.Ran());
+    case Window::kInsertDates:
+        Catch<dialogs::CInsertDateRangeDialog>(onSheet(CSeriesGridView::kCmdInsertDates), deleteAndWait, ClickOk);
         break;
-    }
+    case Window::kExport:
+        Catch<dialogs::CExportDataTreeDialog>(onPane(Tree::kCmdExportData), deleteAndWait, ClickOk);
+        break;
+    case Window::kSpreadsheetSelectFields:
+        Catch<CViewSelectDialog>(onSheet(CSeriesGridView::kCmdSelectFields), deleteAndWait,
+                                 [](CViewSelectDialog& dialog) { userpath::Click(dialog.OkButton()); });
+        break;
+    case Window::kSpreadsheetDisplayProperties:
+        Catch<CViewFieldSheet>(onSheet(CSeriesGridView::kCmdDisplayProperties, 1), deleteAndWait,
+                               [](CViewFieldSheet& dialog) { dialog.PressOk(); });
+        break;
+    case Window::kChartSelectDateRange:
+        Catch<CSeriesChartXAxisDialog>(onChart(CSeriesChartView::kCmdSelectDateRange), deleteAndWait, ClickOk);
+        break;
+    case Window::kChartSaveView:
+        Catch<CViewSaveDialog>(onChart(CSeriesChartView::kCmdSaveView), deleteAndWait, [](CViewSaveDialog& dialog) {
+            userpath::TypeInto(dialog.NameBox(), "Kept");
+            ClickOk(dialog);
+        });
+        break;
+    case Window::kChartDisplayProperties:
+        Catch<CViewFieldSheet>(onChart(CSeriesChartView::kCmdDisplayProperties), deleteAndWait,
+                               [](CViewFieldSheet& dialog) { dialog.PressOk(); });
+        break;
+    case Window::kChartSelectFields:
+        Catch<CViewSelectDialog>(onChart(CSeriesChartView::kCmdAddChangeFields), deleteAndWait,
+                                 [](CViewSelectDialog& dialog) { userpath::Click(dialog.OkButton()); });
+        break;
+    case Window::kFieldSheetOverTheChart:
+        Catch<dialogs::CEditFieldSheet>(onChart(CSeriesChartView::kCmdModifyField), deleteAndWait,
+                                        [](dialogs::CEditFieldSheet& dialog) { dialog.PressOk(); });
+        break;
     }
     ASSERT_TRUE(opened) << "the dialog did not open";
     EXPECT_TRUE(closedByItself) << "the dialog stayed open on a deleted series";
@@ -180,14 +258,13 @@ TEST_P(DeletedSeriesPaneWindows, TheDialogClosesAsItsCancelAndNothingIsWrittenFo
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM [Data Views] WHERE [Data ID] = ?", series), 0);
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM sqlite_master WHERE name = 'Data Series:' || ?", series), 0)
         << "the series' bars are left";
-    // The spreadsheet of the series went with it, after its dialog.
+    // The chart or spreadsheet of the series went with it, after its dialog.
     if (sheet)
-        EXPECT_TRUE(userpath::WaitFor([&] {
-            for (QMdiSubWindow* sub : Frame().MdiArea()->subWindowList())
-                if (qobject_cast<app::SpreadsheetWindow*>(sub->widget()))
-                    return false;
-            return true;
-        })) << "the spreadsheet of the deleted series stays";
+        EXPECT_TRUE(userpath::WaitFor([&] { return Find<app::SpreadsheetWindow>() == nullptr; }))
+            << "the spreadsheet of the deleted series stays";
+    if (chart)
+        EXPECT_TRUE(userpath::WaitFor([&] { return Find<app::ChartWindow>() == nullptr; }))
+            << "the chart of the deleted series stays";
 }
 
 INSTANTIATE_TEST_SUITE_P(PaneAndSpreadsheetDialogs, DeletedSeriesPaneWindows,
@@ -195,7 +272,14 @@ INSTANTIATE_TEST_SUITE_P(PaneAndSpreadsheetDialogs, DeletedSeriesPaneWindows,
                                          Case{"SplitWizardFromTheSpreadsheet", Window::kSplitFromTheSpreadsheet},
                                          Case{"RemoveDataInTheSpreadsheet", Window::kRemoveData},
                                          Case{"InsertDatesInTheSpreadsheet", Window::kInsertDates},
-                                         Case{"ExportFromThePane", Window::kExport}),
+                                         Case{"ExportFromThePane", Window::kExport},
+                                         Case{"SpreadsheetSelectFields", Window::kSpreadsheetSelectFields},
+                                         Case{"SpreadsheetDisplayProperties", Window::kSpreadsheetDisplayProperties},
+                                         Case{"ChartSelectDateRange", Window::kChartSelectDateRange},
+                                         Case{"ChartSaveView", Window::kChartSaveView},
+                                         Case{"ChartDisplayProperties", Window::kChartDisplayProperties},
+                                         Case{"ChartSelectFields", Window::kChartSelectFields},
+                                         Case{"FieldSheetOverTheChart", Window::kFieldSheetOverTheChart}),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 } // namespace
