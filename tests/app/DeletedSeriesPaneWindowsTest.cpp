@@ -10,6 +10,8 @@
 #include "app/frame/SpreadsheetWindow.h"
 #include "dialogs/common/checktree/CheckTreeDialogs.h"
 #include "dialogs/common/daterange/DateRangeDialogs.h"
+#include "dialogs/common/selection/SelectionDialogs.h"
+#include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/data/series/SplitAdjustSheet.h"
 #include "dialogs/data/series/SplitAdjustValuePage.h"
 #include "dialogs/fields/EditFieldSheet.h"
@@ -31,6 +33,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTest>
+#include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
@@ -281,6 +285,119 @@ INSTANTIATE_TEST_SUITE_P(PaneAndSpreadsheetDialogs, DeletedSeriesPaneWindows,
                                          Case{"ChartSelectFields", Window::kChartSelectFields},
                                          Case{"FieldSheetOverTheChart", Window::kFieldSheetOverTheChart}),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// The pane's commands on the rows chosen: a client deletes one of the series while the question
+// or the group chooser is up, and the pane is rebuilt meanwhile. What the command then does is
+// what the user chose: the other chosen series, never the series that took the deleted one's row.
+enum class Command { kRemoveSeveral, kCopyToAGroup, kMoveToAGroup };
+
+struct CommandCase {
+    const char* name;
+    Command command;
+};
+
+class DeletedSeriesPaneCommands : public userpath::UserPathTest, public testing::WithParamInterface<CommandCase> {
+protected:
+    long Members(long group) const
+    {
+        return ReadNumber("SELECT COUNT(*) FROM [Data Groups] WHERE [Group ID] = CAST(? AS INTEGER)",
+                          std::to_string(group));
+    }
+};
+
+TEST_P(DeletedSeriesPaneCommands, TheCommandDoesOnlyWhatTheUserChose)
+{
+    const CommandCase c = GetParam();
+    const long first = ImportTextSeries("AAA", Bars());
+    const long doomed = ImportTextSeries("GONE", Bars());
+    const long after = ImportTextSeries("ZZZ", Bars());
+    ASSERT_NE(first, 0);
+    ASSERT_NE(doomed, 0);
+    ASSERT_NE(after, 0);
+    const long tech = AddGroup("Tech");
+    ASSERT_NE(tech, 0);
+    ASSERT_TRUE(WaitUntilIdle());
+    // GONE is the row above ZZZ: once it is gone, its row holds ZZZ.
+    ASSERT_EQ(PortfolioRow(after, 1), PortfolioRow(doomed, 1) + 1);
+
+    userpath::BusClient bus(App());
+    ASSERT_TRUE(bus.Ready());
+    const QString seriesPath =
+        userpath::BusClient::PathOf(bus.Call("/com/brelwick/Orvanta/Application", "FindDataSeries", {QString("GONE")}));
+    ASSERT_FALSE(seriesPath.isEmpty());
+    bool deleted = false;
+    const auto deleteByTheClient = [&] {
+        const QDBusMessage reply = bus.Call(seriesPath, "Delete");
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        // The pane shows the portfolio without the series, as the user would see it.
+        deleted = userpath::WaitFor([&] { return PortfolioRow(doomed, 1) < 0; }, std::chrono::seconds(20));
+        EXPECT_TRUE(deleted) << "the pane still shows the deleted series";
+    };
+    const int told = Dialogs().CountTitled("Data Series Deleted");
+    const long techBefore = Members(tech);
+
+    switch (c.command) {
+    case Command::kRemoveSeveral: {
+        // AAA clicked, GONE Ctrl+clicked: both chosen, ZZZ not.
+        ASSERT_TRUE(ClickPortfolioRow(first, 1));
+        views::CPortfolioTreeWindow& tree = PortfolioTree();
+        const QModelIndex index = tree.Model().index(PortfolioRow(doomed, 1), views::kTreeColumn);
+        tree.scrollTo(index);
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, Qt::ControlModifier, tree.visualRect(index).center());
+        Dialogs().WhileShown([&](const app::ScriptedDialogServices::Shown& shown) {
+            if (shown.title == "Remove Multiple Items")
+                deleteByTheClient();
+        });
+        Dialogs().QueueAnswer(Answer::Yes);
+        // "Remove All Selected Data" of the pane's menu on the two rows.
+        ASSERT_TRUE(tree.RunCommand(Tree::kCmdRemoveData));
+        Dialogs().WhileShown({});
+        ASSERT_TRUE(WaitUntilIdle());
+        EXPECT_EQ(SeriesId("AAA"), 0) << "the other chosen series stays";
+        EXPECT_NE(SeriesId("ZZZ"), 0) << "a series the user did not choose was removed";
+        break;
+    }
+    case Command::kCopyToAGroup:
+    case Command::kMoveToAGroup: {
+        const auto chooser = WhenOpens<dialogs::CSelectionDialog>([&](dialogs::CSelectionDialog& dialog) {
+            deleteByTheClient();
+            QTreeWidgetItem* item = nullptr;
+            for (QTreeWidgetItemIterator it(dialog.Tree()); *it && !item; ++it)
+                if ((*it)->text(0) == "Tech")
+                    item = *it;
+            if (!item) {
+                ADD_FAILURE() << "no Tech among the groups";
+                return dialog.reject();
+            }
+            dialog.Tree()->setCurrentItem(item);
+            userpath::Click(dialog.OkButton());
+        });
+        ASSERT_TRUE(ChoosePaneMenuItem(
+            doomed, 1, c.command == Command::kCopyToAGroup ? Tree::kCmdCopyToGroup : Tree::kCmdMoveToGroup));
+        EXPECT_TRUE(chooser.Ran());
+        ASSERT_TRUE(WaitUntilIdle());
+        EXPECT_EQ(Members(tech), techBefore) << "another series went into the group";
+        EXPECT_EQ(Dialogs().CountTitled("Data Series Deleted"), told + 1) << "the user is told once";
+        EXPECT_EQ(ReadNumber("SELECT COUNT(*) FROM [Data Groups] WHERE [Data ID] = CAST(? AS INTEGER)",
+                             std::to_string(after)),
+                  1)
+            << "ZZZ keeps its one membership";
+        break;
+    }
+    }
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(SeriesId("GONE"), 0);
+    EXPECT_EQ(
+        ReadNumber("SELECT COUNT(*) FROM [Data Groups] WHERE [Data ID] = CAST(? AS INTEGER)", std::to_string(doomed)),
+        0)
+        << "a membership was written for the deleted series";
+}
+
+INSTANTIATE_TEST_SUITE_P(PaneCommands, DeletedSeriesPaneCommands,
+                         testing::Values(CommandCase{"RemoveSeveralRows", Command::kRemoveSeveral},
+                                         CommandCase{"CopyToAGroup", Command::kCopyToAGroup},
+                                         CommandCase{"MoveToAGroup", Command::kMoveToAGroup}),
+                         [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace deletedpanewindows
