@@ -135,7 +135,12 @@ long PortfolioPaneServices::ChooseField(QWidget* parent, const std::string& titl
                                      nullptr, parent);
     dialog.SetSource(dataId, groupId);
     dialog.Tree()->SetContentFlags(contentFlags, false);
-    if (dialog.exec() != QDialog::Accepted)
+    // The fields of one series: the chooser ends once the series is deleted.
+    if (dialogs::ExecWatchingSeries(
+            dialog, {.notices = &m_app.DataDialogs(),
+                     .boxes = &m_app.Dialogs(),
+                     .dataId = dataId,
+                     .seriesExists = dialogs::SeriesGoneWatch::RowLookup(m_app.DataDialogs())}) != QDialog::Accepted)
         return 0;
     return dialog.GetSelection().fieldId;
 }

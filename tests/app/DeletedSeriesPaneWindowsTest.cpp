@@ -6,6 +6,7 @@
 // the dialog closes after it (closing it under the dialog destroyed the dialog while it ran).
 
 #include "app/frame/ChartWindow.h"
+#include "app/frame/InfoPane.h"
 #include "app/frame/MainFrame.h"
 #include "app/frame/SpreadsheetWindow.h"
 #include "dialogs/common/checktree/CheckTreeDialogs.h"
@@ -19,6 +20,7 @@
 #include "userpath/UserPath.h"
 #include "views/charts/SeriesChartDoc.h"
 #include "views/charts/SeriesChartView.h"
+#include "views/panes/info/InfoGridWindow.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 #include "views/spreadsheet/SeriesGridDoc.h"
 #include "views/spreadsheet/SeriesGridView.h"
@@ -32,6 +34,7 @@
 #include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidgetItemIterator>
@@ -66,6 +69,7 @@ enum class Window {
     kChartDisplayProperties,
     kChartSelectFields,
     kFieldSheetOverTheChart,
+    kFieldChooserOfAnalyzeCorrelations,
 };
 
 struct Case {
@@ -246,6 +250,10 @@ TEST_P(DeletedSeriesPaneWindows, TheDialogClosesAsItsCancelAndNothingIsWrittenFo
         Catch<CViewSelectDialog>(onChart(CSeriesChartView::kCmdAddChangeFields), deleteAndWait,
                                  [](CViewSelectDialog& dialog) { userpath::Click(dialog.OkButton()); });
         break;
+    case Window::kFieldChooserOfAnalyzeCorrelations:
+        Catch<dialogs::CSelectionDialog>(onPane(Tree::kCmdAnalyzeCorrelations), deleteAndWait,
+                                         [](dialogs::CSelectionDialog& dialog) { userpath::Click(dialog.OkButton()); });
+        break;
     case Window::kFieldSheetOverTheChart:
         Catch<dialogs::CEditFieldSheet>(onChart(CSeriesChartView::kCmdModifyField), deleteAndWait,
                                         [](dialogs::CEditFieldSheet& dialog) { dialog.PressOk(); });
@@ -283,7 +291,9 @@ INSTANTIATE_TEST_SUITE_P(PaneAndSpreadsheetDialogs, DeletedSeriesPaneWindows,
                                          Case{"ChartSaveView", Window::kChartSaveView},
                                          Case{"ChartDisplayProperties", Window::kChartDisplayProperties},
                                          Case{"ChartSelectFields", Window::kChartSelectFields},
-                                         Case{"FieldSheetOverTheChart", Window::kFieldSheetOverTheChart}),
+                                         Case{"FieldSheetOverTheChart", Window::kFieldSheetOverTheChart},
+                                         Case{"FieldChooserOfAnalyzeCorrelations",
+                                              Window::kFieldChooserOfAnalyzeCorrelations}),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // The pane's commands on the rows chosen: a client deletes one of the series while the question
@@ -295,6 +305,8 @@ struct CommandCase {
     const char* name;
     Command command;
 };
+
+class DeletedSeriesInformationView : public userpath::UserPathTest {};
 
 class DeletedSeriesPaneCommands : public userpath::UserPathTest, public testing::WithParamInterface<CommandCase> {
 protected:
@@ -398,6 +410,67 @@ INSTANTIATE_TEST_SUITE_P(PaneCommands, DeletedSeriesPaneCommands,
                                          CommandCase{"CopyToAGroup", Command::kCopyToAGroup},
                                          CommandCase{"MoveToAGroup", Command::kMoveToAGroup}),
                          [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
+
+// The Information View shows the series the pane selects, with a note being typed on it when a
+// client deletes the series: the view lets go of the series (it follows the pane's new
+// selection), the typed note is written nowhere, and no box comes.
+TEST_F(DeletedSeriesInformationView, TheInformationViewLetsGoOfTheSeriesAndItsNoteBeingTyped)
+{
+    const long kept = ImportTextSeries("AAA", Bars());
+    const long doomed = ImportTextSeries("GONE", Bars());
+    ASSERT_NE(kept, 0);
+    ASSERT_NE(doomed, 0);
+    auto* info = dynamic_cast<app::InfoPane*>(Frame().PaneContent(app::kPaneInformation));
+    ASSERT_NE(info, nullptr);
+    CInfoGridWindow& grid = info->Grid();
+    // A note typed on the series shown, ended by a click into the view's top.
+    const auto typeNote = [&](long series, const char* name, const QString& text) {
+        if (!ClickPortfolioRow(series, 1))
+            return false;
+        EXPECT_TRUE(userpath::WaitFor([&] { return !grid.IsLoading() && grid.Name() == name; }))
+            << "the Information View shows " << grid.Name();
+        grid.AddNote();
+        QPlainTextEdit* editor = nullptr;
+        for (QPlainTextEdit* candidate : grid.viewport()->findChildren<QPlainTextEdit*>())
+            if (candidate->isVisible())
+                editor = candidate;
+        if (!grid.IsEditingNote() || !editor) {
+            ADD_FAILURE() << "no note editor shows";
+            return false;
+        }
+        QTest::keyClicks(editor, text);
+        return true;
+    };
+    ASSERT_TRUE(typeNote(kept, "AAA", "Kept note"));
+    grid.setCurrentIndex(grid.model()->index(0, 0));
+    ASSERT_TRUE(WaitUntilIdle());
+    const std::string keptNote = "SELECT [Text] FROM [Notes] WHERE [Data ID] = CAST(? AS INTEGER)";
+    ASSERT_EQ(ReadRow(keptNote, std::to_string(kept)), "Kept note");
+    const long notesBefore = ReadNumber("SELECT COUNT(*) FROM [Notes] WHERE [Data ID] > CAST(? AS INTEGER)", "0");
+    ASSERT_TRUE(typeNote(doomed, "GONE", "Typed on a series about to go"));
+    const size_t boxes = Dialogs().Boxes().size();
+
+    userpath::BusClient bus(App());
+    ASSERT_TRUE(bus.Ready());
+    const QString seriesPath =
+        userpath::BusClient::PathOf(bus.Call("/com/brelwick/Orvanta/Application", "FindDataSeries", {QString("GONE")}));
+    ASSERT_FALSE(seriesPath.isEmpty());
+    const QDBusMessage reply = bus.Call(seriesPath, "Delete");
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_TRUE(userpath::WaitFor([&] { return grid.Name() != "GONE"; }, std::chrono::seconds(20)))
+        << "the Information View still shows the deleted series";
+    // The user goes on: a click into the view's top ends any edit left.
+    grid.setCurrentIndex(grid.model()->index(0, 0));
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_FALSE(grid.IsEditingNote());
+    EXPECT_EQ(ReadNumber("SELECT COUNT(*) FROM [Notes] WHERE [Data ID] = CAST(? AS INTEGER)", std::to_string(doomed)),
+              0)
+        << "a note was written for the deleted series";
+    EXPECT_LE(ReadNumber("SELECT COUNT(*) FROM [Notes] WHERE [Data ID] > CAST(? AS INTEGER)", "0"), notesBefore);
+    EXPECT_EQ(ReadRow(keptNote, std::to_string(kept)), "Kept note") << "the other series' note was overwritten";
+    EXPECT_EQ(Dialogs().Boxes().size(), boxes) << "a box came: " << Dialogs().Boxes().back().title;
+}
 
 } // namespace
 } // namespace deletedpanewindows

@@ -131,11 +131,12 @@ bool DateRangeDialog::RunForRange(foundation::DateTime& start, foundation::DateT
 
 DateRangeDialog::~DateRangeDialog() = default;
 
-void DateRangeDialog::WatchSeries(ChangeNotices& notices, long dataId, std::function<bool(long dataId)> seriesExists)
+void DateRangeDialog::WatchSeries(ChangeNotices& notices, long dataId, std::function<bool(long dataId)> seriesExists,
+                                  bool tell)
 {
     m_goneWatch =
         std::make_unique<SeriesGoneWatch>(*this, SeriesGoneWatch::Setup{.notices = &notices,
-                                                                        .boxes = m_services.dialogs,
+                                                                        .boxes = tell ? m_services.dialogs : nullptr,
                                                                         .dataId = dataId,
                                                                         .seriesExists = std::move(seriesExists),
                                                                         .cancel = [this] { reject(); }});

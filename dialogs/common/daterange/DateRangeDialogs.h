@@ -34,9 +34,10 @@ public:
                     QWidget* parent);
     ~DateRangeDialog() override;
 
-    // The dialog works on one series: once the series is deleted elsewhere the user is told and
-    // the dialog ends as its Cancel (and OK finds it gone).
-    void WatchSeries(ChangeNotices& notices, long dataId, std::function<bool(long dataId)> seriesExists);
+    // The dialog works on one series: once the series is deleted elsewhere the user is told (unless
+    // the window under it tells) and the dialog ends as its Cancel (and OK finds it gone).
+    void WatchSeries(ChangeNotices& notices, long dataId, std::function<bool(long dataId)> seriesExists,
+                     bool tell = true);
 
     QGroupBox* PromptBox() const { return m_prompt; }
     QDialogButtonBox* Buttons() const { return m_buttons; }
