@@ -13,9 +13,11 @@
 #include "dialogs/common/daterange/DateRangeDialogs.h"
 #include "dialogs/common/selection/SelectionDialogs.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
+#include "dialogs/data/series/SplitAdjustFieldsPage.h"
 #include "dialogs/data/series/SplitAdjustSheet.h"
 #include "dialogs/data/series/SplitAdjustValuePage.h"
 #include "dialogs/fields/EditFieldSheet.h"
+#include "foundation/AppServices.h"
 #include "userpath/BusClient.h"
 #include "userpath/UserPath.h"
 #include "views/charts/SeriesChartDoc.h"
@@ -471,6 +473,94 @@ TEST_F(DeletedSeriesInformationView, TheInformationViewLetsGoOfTheSeriesAndItsNo
     EXPECT_EQ(ReadRow(keptNote, std::to_string(kept)), "Kept note") << "the other series' note was overwritten";
     EXPECT_EQ(Dialogs().Boxes().size(), boxes) << "a box came: " << Dialogs().Boxes().back().title;
 }
+
+// A deletion refused as busy (another part of the program reads the series) leaves the Data row:
+// the dialog open on the series stays, and the user's Next or OK goes on as it would have.
+enum class BusyWindow { kSplitWizard, kChartSelectDateRange };
+
+struct BusyCase {
+    const char* name;
+    BusyWindow window;
+};
+
+class DeletionRefusedAsBusy : public userpath::UserPathTest, public testing::WithParamInterface<BusyCase> {};
+
+TEST_P(DeletionRefusedAsBusy, TheDialogStaysAndGoesOn)
+{
+    const BusyCase c = GetParam();
+    const long series = ImportTextSeries("BUSY", Bars());
+    ASSERT_NE(series, 0);
+    userpath::BusClient bus(App());
+    ASSERT_TRUE(bus.Ready());
+    const QString seriesPath =
+        userpath::BusClient::PathOf(bus.Call("/com/brelwick/Orvanta/Application", "FindDataSeries", {QString("BUSY")}));
+    ASSERT_FALSE(seriesPath.isEmpty());
+    const int told = Dialogs().CountTitled("Data Series Deleted");
+    bool refused = false;
+    // The client's deletion while the series is read elsewhere: refused, the row stays.
+    const auto deleteWhileBusy = [&] {
+        ASSERT_EQ(foundation::App().LockSeriesForRead(series), 0);
+        const QDBusMessage reply = bus.Call(seriesPath, "Delete");
+        foundation::App().UnlockSeriesForRead(series);
+        refused = reply.type() == QDBusMessage::ErrorMessage;
+        EXPECT_TRUE(refused) << "the deletion of a series in use was not refused";
+        EXPECT_TRUE(WaitUntilIdle());
+    };
+    bool wentOn = false;
+    switch (c.window) {
+    case BusyWindow::kSplitWizard: {
+        const auto wizard = WhenOpens<dialogs::CSplitAdjustSheet>([&](dialogs::CSplitAdjustSheet& split) {
+            deleteWhileBusy();
+            EXPECT_TRUE(split.isVisible()) << "the wizard closed on a series that stays";
+            userpath::Click(split.NextButton());
+            wentOn = split.isVisible() && split.ActivePage() == split.FieldsPage();
+            split.PressCancel();
+        });
+        ASSERT_TRUE(ChoosePaneMenuItem(series, 1, Tree::kCmdSplitAdjust));
+        EXPECT_TRUE(wizard.Ran());
+        break;
+    }
+    case BusyWindow::kChartSelectDateRange: {
+        const userpath::DialogWatch fields = WhenOpens<CViewSelectDialog>(
+            [](CViewSelectDialog& dialog) { userpath::Click(dialog.OkButton()); }, std::chrono::seconds(5));
+        ASSERT_TRUE(ChoosePaneMenuItem(series, 1, Tree::kCmdDisplayChartDialog));
+        ASSERT_TRUE(WaitUntilIdle());
+        app::ChartWindow* chart = nullptr;
+        for (QMdiSubWindow* sub : Frame().MdiArea()->subWindowList())
+            if (auto* window = qobject_cast<app::ChartWindow*>(sub->widget()))
+                chart = window;
+        ASSERT_NE(chart, nullptr);
+        const auto range = WhenOpens<CSeriesChartXAxisDialog>([&](CSeriesChartXAxisDialog& dialog) {
+            deleteWhileBusy();
+            EXPECT_TRUE(dialog.isVisible()) << "the dialog closed on a series that stays";
+            bool accepted = false;
+            QObject::connect(&dialog, &QDialog::accepted, [&] { accepted = true; });
+            if (QPushButton* ok = userpath::ButtonNamed(dialog, "OK"))
+                userpath::Click(ok);
+            wentOn = accepted;
+            if (dialog.isVisible())
+                dialog.reject();
+        });
+        EXPECT_TRUE(chart->View().RunCommand(CSeriesChartView::kCmdSelectDateRange));
+        EXPECT_TRUE(range.Ran());
+        ASSERT_TRUE(WaitUntilIdle());
+        bool stays = false;
+        for (QMdiSubWindow* sub : Frame().MdiArea()->subWindowList())
+            stays = stays || sub->widget() == chart;
+        EXPECT_TRUE(stays) << "the chart of a series that stays closed";
+        break;
+    }
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(wentOn) << "Next or OK did not go on";
+    EXPECT_EQ(Dialogs().CountTitled("Data Series Deleted"), told) << "the user was told of a deletion that was refused";
+    EXPECT_EQ(SeriesId("BUSY"), series);
+}
+
+INSTANTIATE_TEST_SUITE_P(BusySeries, DeletionRefusedAsBusy,
+                         testing::Values(BusyCase{"SplitWizard", BusyWindow::kSplitWizard},
+                                         BusyCase{"ChartSelectDateRange", BusyWindow::kChartSelectDateRange}),
+                         [](const testing::TestParamInfo<BusyCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace deletedpanewindows
