@@ -13,6 +13,9 @@
 #include "dialogs/common/daterange/DateRangeDialogs.h"
 #include "dialogs/common/selection/SelectionDialogs.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
+#include "dialogs/data/series/DataDialog.h"
+#include "dialogs/data/series/DataPredictionsPage.h"
+#include "dialogs/data/series/DataSheet.h"
 #include "dialogs/data/series/SplitAdjustFieldsPage.h"
 #include "dialogs/data/series/SplitAdjustSheet.h"
 #include "dialogs/data/series/SplitAdjustValuePage.h"
@@ -72,6 +75,7 @@ enum class Window {
     kChartSelectFields,
     kFieldSheetOverTheChart,
     kFieldChooserOfAnalyzeCorrelations,
+    kCustomRangeOverTheSeriesSheet,
 };
 
 struct Case {
@@ -256,6 +260,29 @@ TEST_P(DeletedSeriesPaneWindows, TheDialogClosesAsItsCancelAndNothingIsWrittenFo
         Catch<dialogs::CSelectionDialog>(onPane(Tree::kCmdAnalyzeCorrelations), deleteAndWait,
                                          [](dialogs::CSelectionDialog& dialog) { userpath::Click(dialog.OkButton()); });
         break;
+    case Window::kCustomRangeOverTheSeriesSheet: {
+        // Properties, Predictions, Custom Range...: the range ends, then the series' sheet under it
+        // tells the user (once) and closes.
+        bool sheetClosed = false;
+        const auto data = WhenOpens<dialogs::CDataDialog>([&](dialogs::CDataDialog& dialog) {
+            QObject::connect(&dialog, &QDialog::finished, [&] { sheetClosed = true; });
+            auto& pages = dynamic_cast<dialogs::CDataSheet&>(dialog.GetSheet());
+            pages.SetActivePage(pages.PredictionsPage());
+            QPushButton* custom = userpath::ButtonNamed(*pages.PredictionsPage(), "Custom Range");
+            if (!custom) {
+                ADD_FAILURE() << "no Custom Range... on the predictions page";
+                return dialog.EndWithCancel();
+            }
+            Catch<dialogs::CCustomDateRangeDialog>([&] { userpath::Click(custom); }, deleteAndWait, ClickOk);
+            if (!userpath::WaitFor([&] { return sheetClosed; }, std::chrono::seconds(20))) {
+                ADD_FAILURE() << "the series' sheet stayed open under the closed range";
+                dialog.EndWithCancel();
+            }
+        });
+        ASSERT_TRUE(ChoosePaneMenuItem(series, 1, Tree::kCmdProperties));
+        EXPECT_TRUE(data.Ran());
+        break;
+    }
     case Window::kFieldSheetOverTheChart:
         Catch<dialogs::CEditFieldSheet>(onChart(CSeriesChartView::kCmdModifyField), deleteAndWait,
                                         [](dialogs::CEditFieldSheet& dialog) { dialog.PressOk(); });
@@ -295,7 +322,8 @@ INSTANTIATE_TEST_SUITE_P(PaneAndSpreadsheetDialogs, DeletedSeriesPaneWindows,
                                          Case{"ChartSelectFields", Window::kChartSelectFields},
                                          Case{"FieldSheetOverTheChart", Window::kFieldSheetOverTheChart},
                                          Case{"FieldChooserOfAnalyzeCorrelations",
-                                              Window::kFieldChooserOfAnalyzeCorrelations}),
+                                              Window::kFieldChooserOfAnalyzeCorrelations},
+                                         Case{"CustomRangeOverTheSeriesSheet", Window::kCustomRangeOverTheSeriesSheet}),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // The pane's commands on the rows chosen: a client deletes one of the series while the question
