@@ -1,5 +1,7 @@
 #include "app/frame/ChartWindow.h"
 
+#include "app/frame/ViewWindowClosing.h"
+
 #include "database/common/ChangeFlags.h"
 #include "database/common/UserSettingKeys.h"
 #include "database/portfolio/UDBDatabase.h"
@@ -63,13 +65,13 @@ void ChartWindow::ApplyPendingUpdates()
         }
     }
     // The chart's own series is deleted: the window goes whatever fields it shows (a signal of the
-    // series is no field of it). Not while a dialog of the chart runs; the next pass closes it.
-    if (m_seriesRemoved && doc.GetDialogGuard() == 0) {
+    // series is no field of it), once the dialogs of the chart have ended.
+    if (m_seriesRemoved) {
         m_seriesRemoved = false;
         CUDBDatabase* db = doc.GetDatabase();
         if (db && !db->SeriesExists(doc.GetDataId())) {
             if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-                sub->close();
+                CloseOnceNoDialogRuns(sub);
             else
                 close();
             return;
@@ -78,7 +80,7 @@ void ChartWindow::ApplyPendingUpdates()
     if (m_view->ApplyPendingUpdates() == ChartUpdateResult::kEmpty) {
         // Every field of the chart is gone.
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-            sub->close();
+            CloseOnceNoDialogRuns(sub);
         else
             close();
         return;

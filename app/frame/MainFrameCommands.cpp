@@ -28,6 +28,7 @@
 #include "app/workspace/WorkspaceController.h"
 #include "database/functiondb/MDBFunctionDefsTable.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "dialogs/common/SeriesGoneWatch.h"
 #include "dialogs/common/formats/FormatDialogs.h"
 #include "dialogs/common/formats/FormatStore.h"
 #include "dialogs/common/options/OptionsSheet.h"
@@ -45,6 +46,7 @@
 #include "dialogs/fields/NewFieldSheet.h"
 #include "foundation/time/DateTime.h"
 #include "import/manager/ImportManager.h"
+#include "views/charts/SeriesChartDoc.h"
 #include "views/charts/SeriesChartView.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 #include "views/spreadsheet/SeriesGridView.h"
@@ -598,6 +600,14 @@ bool CMainFrame::OpenChartView(long fieldId, long dataId, long groupId, long vie
             [this](long data, long group, long viewId) { OpenSpreadsheetView(0, data, group, viewId); });
         view.SetFieldCreator(FieldCreator());
         view.SetViewManager(ViewManager());
+        // The chart's own dialogs (its view, properties, ranges) end once its series is deleted.
+        view.SetDialogRunner([this, &view](QDialog& dialog) {
+            return dialogs::ExecWatchingSeries(
+                dialog, {.notices = &m_app.DataDialogs(),
+                         .boxes = &m_dialogs,
+                         .dataId = view.GetDoc().GetDataId(),
+                         .seriesExists = dialogs::SeriesGoneWatch::RowLookup(m_app.DataDialogs())});
+        });
         const SpreadsheetCommands commands = ViewCommands();
         view.SetFieldEditor([&view, edit = commands.editField](CViewField& field, int page) {
             edit(&view, field.GetShownFieldId(), field.GetDataId(), field.GetGroupId(), page);
@@ -665,6 +675,7 @@ SpreadsheetCommands CMainFrame::ViewCommands()
                           date.IsValid() && date.Value() != 0.0 ? m_app.Formats().FormatDate(date, 0) : std::string());
     };
     commands.helpAvailable = [this](const std::string& topic) { return HasHelpFor(topic); };
+    commands.notices = &m_app.DataDialogs();
     commands.help = [this](QWidget* parent, const std::string& topic) {
         // A numbered topic is the help file's; a named one the frame's help context.
         if (!topic.empty() && std::all_of(topic.begin(), topic.end(), [](char c) { return c >= '0' && c <= '9'; }))

@@ -5,8 +5,10 @@
 #include "app/frame/MainFrame.h"
 #include "app/services/ProgramDataDialogs.h"
 #include "app/services/ShellServices.h"
+#include "database/common/CheckTreeNode.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "dialogs/common/SeriesGoneWatch.h"
 #include "dialogs/common/checktree/CheckTreeDialogs.h"
 #include "dialogs/common/daterange/DateRangeDialogs.h"
 #include "dialogs/common/selection/SelectionDialogs.h"
@@ -133,7 +135,12 @@ long PortfolioPaneServices::ChooseField(QWidget* parent, const std::string& titl
                                      nullptr, parent);
     dialog.SetSource(dataId, groupId);
     dialog.Tree()->SetContentFlags(contentFlags, false);
-    if (dialog.exec() != QDialog::Accepted)
+    // The fields of one series: the chooser ends once the series is deleted.
+    if (dialogs::ExecWatchingSeries(
+            dialog, {.notices = &m_app.DataDialogs(),
+                     .boxes = &m_app.Dialogs(),
+                     .dataId = dataId,
+                     .seriesExists = dialogs::SeriesGoneWatch::RowLookup(m_app.DataDialogs())}) != QDialog::Accepted)
         return 0;
     return dialog.GetSelection().fieldId;
 }
@@ -160,7 +167,18 @@ bool PortfolioPaneServices::ChooseExportSelection(QWidget* parent, CCheckTreeNod
     dialog.m_selectedStart = start;
     dialog.m_selectedEnd = end;
     dialog.m_periodicity = periodFlags;
-    if (dialog.exec() != QDialog::Accepted)
+    // The export of one series ends once the series is deleted elsewhere.
+    const auto* top = dynamic_cast<const CExportDataTreeNode*>(root.GetFirstChild());
+    std::unique_ptr<dialogs::SeriesGoneWatch> gone;
+    if (top && top->m_seriesId != 0)
+        gone = std::make_unique<dialogs::SeriesGoneWatch>(
+            dialog,
+            dialogs::SeriesGoneWatch::Setup{.notices = &m_app.DataDialogs(),
+                                            .boxes = &m_app.Dialogs(),
+                                            .dataId = top->m_seriesId,
+                                            .seriesExists = dialogs::SeriesGoneWatch::RowLookup(m_app.DataDialogs()),
+                                            .cancel = [&dialog] { dialog.reject(); }});
+    if (dialog.exec() != QDialog::Accepted || (gone && gone->CheckNow()))
         return false;
     start = dialog.m_selectedStart;
     end = dialog.m_selectedEnd;

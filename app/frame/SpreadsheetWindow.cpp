@@ -1,6 +1,10 @@
 #include "app/frame/SpreadsheetWindow.h"
 
+#include "app/frame/ViewWindowClosing.h"
+
+#include "database/common/ChangeFlags.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "dialogs/common/SeriesGoneWatch.h"
 #include "dialogs/common/daterange/DateRangeDialogs.h"
 #include "dialogs/common/daterange/PortfolioDateRangeStorage.h"
 #include "foundation/Guarded.h"
@@ -24,14 +28,33 @@ namespace {
 // The merge mode by which the remove dialog reads the series' stored first and last dates.
 constexpr int kRemoveRangeMode = 18;
 
+// The series' Data row as the view's database reads it (true when it cannot be read).
+bool SeriesRowOf(CSeriesGridDoc& doc, long id)
+{
+    CUDBDatabase* db = doc.GetDatabase();
+    return !db || foundation::GuardedAllOr(true, [&] { return db->SeriesExists(id); });
+}
+
+// A dialog of the view's series ends once the series is deleted.
+dialogs::SeriesGoneWatch::Setup WatchOf(CSeriesGridView& view, dialogs::DialogServices& boxes,
+                                        dialogs::ChangeNotices* notices)
+{
+    CSeriesGridDoc& doc = view.Document();
+    return {.notices = notices, .boxes = &boxes, .dataId = doc.GetDataId(), .seriesExists = [&doc](long id) {
+                return SeriesRowOf(doc, id);
+            }};
+}
+
 // Runs a date-range dialog on the view's series: the proposal in, the chosen range out.
 template <typename Dialog>
-bool RunDateRangeDialog(CSeriesGridView& view, dialogs::DialogServices& boxes, foundation::DateTime& start,
-                        foundation::DateTime& end)
+bool RunDateRangeDialog(CSeriesGridView& view, dialogs::DialogServices& boxes, dialogs::ChangeNotices* notices,
+                        foundation::DateTime& start, foundation::DateTime& end)
 {
     CSeriesGridDoc& doc = view.Document();
     dialogs::PortfolioDateRangeStorage storage(doc.GetPool(), doc.GetDatabase());
     Dialog dialog(&view, dialogs::DateRangeServices{&boxes, &storage});
+    if (notices)
+        dialog.WatchSeries(*notices, doc.GetDataId(), [&doc](long id) { return SeriesRowOf(doc, id); });
     dialog.m_dataPeriodicity = static_cast<foundation::PeriodicityCode>(doc.GetPeriodFlags());
     if constexpr (std::is_same_v<Dialog, dialogs::CRemoveDateRangeDialog>) {
         foundation::DateTime first, last;
@@ -79,6 +102,8 @@ void SpreadsheetWindow::ApplyPendingUpdates()
         const void* sender = CSeriesGridDoc::SenderOf(n.sender);
         switch (n.kind) {
         case ViewNotices::Notice::kSeries:
+            if ((n.series.flags & kChangeRemoved) && n.series.dataId != 0 && n.series.dataId == doc.GetDataId())
+                m_seriesRemoved = true;
             doc.OnSeriesChanged(n.series);
             break;
         case ViewNotices::Notice::kField:
@@ -87,6 +112,16 @@ void SpreadsheetWindow::ApplyPendingUpdates()
         case ViewNotices::Notice::kSignal:
             doc.OnSignalFieldChanged(static_cast<int>(n.other), n.id, sender);
             break;
+        }
+    }
+    // The series is deleted: the window goes, also while a dialog of its own holds its updates
+    // back (once the dialog has ended).
+    if (m_seriesRemoved) {
+        m_seriesRemoved = false;
+        if (!SeriesRowOf(doc, doc.GetDataId())) {
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+                CloseOnceNoDialogRuns(sub);
+            return;
         }
     }
     // The title follows a renamed series.
@@ -126,24 +161,28 @@ QMdiSubWindow* OpenSpreadsheetWindow(QMdiArea* area, CDatabaseManager* pool, dia
     auto* view = new CSeriesGridView(std::move(doc), dialogs);
     // Later changes of fields go through the view select dialog, as in a chart.
     view->Document().SetViewSelector([&dialogs, view, createField = request.createField,
-                                      manageViews = request.manageViews](CViewFieldController& controller) {
+                                      manageViews = request.manageViews,
+                                      notices = commands.notices](CViewFieldController& controller) {
         CViewSelectDialog dialog(controller, dialogs,
                                  {.manageViews = ManageViewsOf(manageViews, controller), .createField = createField},
                                  view);
-        return dialog.Run() == QDialog::Accepted;
+        return dialogs::ExecWatchingSeries(dialog, WatchOf(*view, dialogs, notices),
+                                           [&dialog] { return dialog.Run(); }) == QDialog::Accepted;
     });
     CSeriesGridView::Host host;
     host.selectFields = [view] { return view->Document().SelectViewFields(); };
-    host.editProperties = [view, &dialogs](CViewField& field) {
+    host.editProperties = [view, &dialogs, notices = commands.notices](CViewField& field) {
         CViewFieldSheet sheet(view, field, viewmodel::kKindSpreadsheet, view->Document().GetDatabase(), &dialogs);
-        return sheet.exec() == QDialog::Accepted;
+        return dialogs::ExecWatchingSeries(sheet, WatchOf(*view, dialogs, notices)) == QDialog::Accepted;
     };
-    host.insertDates = [view, &dialogs](foundation::DateTime& start, foundation::DateTime& end) {
-        return RunDateRangeDialog<dialogs::CInsertDateRangeDialog>(*view, dialogs, start, end);
+    host.insertDates = [view, &dialogs, notices = commands.notices](foundation::DateTime& start,
+                                                                    foundation::DateTime& end) {
+        return RunDateRangeDialog<dialogs::CInsertDateRangeDialog>(*view, dialogs, notices, start, end);
     };
-    view->SetRemoveDialog([view, &dialogs](foundation::DateTime& start, foundation::DateTime& end) {
-        return RunDateRangeDialog<dialogs::CRemoveDateRangeDialog>(*view, dialogs, start, end);
-    });
+    view->SetRemoveDialog(
+        [view, &dialogs, notices = commands.notices](foundation::DateTime& start, foundation::DateTime& end) {
+            return RunDateRangeDialog<dialogs::CRemoveDateRangeDialog>(*view, dialogs, notices, start, end);
+        });
     host.openChart = std::move(commands.openChart);
     if (commands.editField)
         host.editField = [view, edit = std::move(commands.editField)](CViewField& field, int page) {
@@ -170,7 +209,7 @@ QMdiSubWindow* OpenSpreadsheetWindow(QMdiArea* area, CDatabaseManager* pool, dia
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(window->windowTitle());
     PlaceViewWindow(sub, area, placement);
-    QObject::connect(view, &CSeriesGridView::seriesGone, sub, &QMdiSubWindow::close);
+    QObject::connect(view, &CSeriesGridView::seriesGone, sub, [sub] { CloseOnceNoDialogRuns(sub); });
     view->LoadRows(true);
     return sub;
 }

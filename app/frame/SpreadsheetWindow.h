@@ -16,8 +16,9 @@ class QMdiArea;
 class QMdiSubWindow;
 
 namespace dialogs {
+class ChangeNotices;
 class DialogServices;
-}
+} // namespace dialogs
 
 namespace app {
 
@@ -45,6 +46,7 @@ protected:
 private:
     CSeriesGridView* m_view;
     ViewNotices m_notices;
+    bool m_seriesRemoved = false; // its series was announced deleted: closes once it is gone
 };
 
 // What a spreadsheet's context menu reaches in the program (the frame installs them); a command
@@ -67,6 +69,8 @@ struct SpreadsheetCommands {
     std::function<void(QWidget* parent, const std::string& topic)> help;
     // Whether that help is installed: the help commands stand disabled where it is not.
     std::function<bool(const std::string& topic)> helpAvailable;
+    // The program's change notices: the date-range dialogs of the series end once it is deleted.
+    dialogs::ChangeNotices* notices = nullptr;
 };
 
 // Opens a spreadsheet window: the view select dialog decides what it shows (it answers itself

@@ -72,7 +72,7 @@ CSeriesChartView::CSeriesChartView(std::unique_ptr<CSeriesChartDoc> doc, dialogs
     m_nameProvider = [this](const std::string& proposal) -> std::optional<std::string> {
         CViewSaveDialog dialog(m_doc->GetDatabase(), m_dialogs, m_doc->GetDataId(), kKindChart, false, this);
         dialog.SetViewName(proposal, proposal);
-        if (dialog.exec() != QDialog::Accepted)
+        if (m_runDialog(dialog) != QDialog::Accepted)
             return std::nullopt;
         return dialog.GetViewName();
     };

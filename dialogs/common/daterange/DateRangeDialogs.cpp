@@ -1,6 +1,7 @@
 #include "dialogs/common/daterange/DateRangeDialogs.h"
 
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/common/SeriesGoneWatch.h"
 #include "dialogs/common/daterange/DateRangeStorage.h"
 
 #include <QCheckBox>
@@ -128,10 +129,27 @@ bool DateRangeDialog::RunForRange(foundation::DateTime& start, foundation::DateT
     return true;
 }
 
+DateRangeDialog::~DateRangeDialog() = default;
+
+void DateRangeDialog::WatchSeries(ChangeNotices& notices, long dataId, std::function<bool(long dataId)> seriesExists,
+                                  bool tell)
+{
+    m_goneWatch =
+        std::make_unique<SeriesGoneWatch>(*this, SeriesGoneWatch::Setup{.notices = &notices,
+                                                                        .boxes = tell ? m_services.dialogs : nullptr,
+                                                                        .dataId = dataId,
+                                                                        .seriesExists = std::move(seriesExists),
+                                                                        .cancel = [this] { reject(); }});
+}
+
 void DateRangeDialog::accept()
 {
     Initialise();
-    if (CommitPendingEdits() && ConfirmClose())
+    const auto gone = [this] { return m_goneWatch && m_goneWatch->CheckNow(); };
+    if (gone() || !CommitPendingEdits() || !ConfirmClose())
+        return;
+    // The questions of the close may have let a deletion through meanwhile.
+    if (!gone())
         QDialog::accept();
 }
 

@@ -4,13 +4,18 @@
 
 #include <QDialog>
 
+#include <functional>
+#include <memory>
+
 class QGroupBox;
 class QDialogButtonBox;
 
 namespace dialogs {
 
+class ChangeNotices;
 class DateRangeStorage;
 class DateRangeTexts;
+class SeriesGoneWatch;
 
 // The services a date-range dialog works with (borrowed; storage and texts may be null).
 struct DateRangeServices {
@@ -27,6 +32,12 @@ class DateRangeDialog : public QDialog, public CDateRangeHandler {
 public:
     DateRangeDialog(unsigned flags, const QString& caption, const QString& prompt, const DateRangeServices& services,
                     QWidget* parent);
+    ~DateRangeDialog() override;
+
+    // The dialog works on one series: once the series is deleted elsewhere the user is told (unless
+    // the window under it tells) and the dialog ends as its Cancel (and OK finds it gone).
+    void WatchSeries(ChangeNotices& notices, long dataId, std::function<bool(long dataId)> seriesExists,
+                     bool tell = true);
 
     QGroupBox* PromptBox() const { return m_prompt; }
     QDialogButtonBox* Buttons() const { return m_buttons; }
@@ -54,6 +65,7 @@ private:
     void LayOut(bool labels);
 
     DateRangeServices m_services;
+    std::unique_ptr<SeriesGoneWatch> m_goneWatch;
     QGroupBox* m_prompt = nullptr;
     QDialogButtonBox* m_buttons = nullptr;
     bool m_initialised = false;

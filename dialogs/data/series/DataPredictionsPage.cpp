@@ -5,6 +5,7 @@
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/common/SeriesGoneWatch.h"
 #include "dialogs/common/daterange/DateRangeDialogs.h"
 #include "dialogs/common/widgets/WaitCursor.h"
 #include "dialogs/data/DataDialogHost.h"
@@ -264,6 +265,8 @@ bool CDataPredictionsPage::RunCustomRangeDialog(foundation::DateTime& start, fou
     DateRangeServices services;
     services.dialogs = &m_host.Dialogs();
     CCustomDateRangeDialog dialog(this, m_dataId, m_groupId, services);
+    // Ends once the series is deleted; the series' sheet under it tells the user and closes after.
+    dialog.WatchSeries(m_host, m_dataId, SeriesGoneWatch::RowLookup(m_host), false);
     {
         database::PortfolioHold held(m_host, "DPP:OCR");
         if (CUDBDatabase* database = held.get())

@@ -137,6 +137,8 @@ void CSplitAdjustFieldsPage::Move(int from, int to)
 bool CSplitAdjustFieldsPage::OnWizardFinish()
 {
     DialogServices& boxes = m_sheet.Host().Dialogs();
+    if (m_sheet.SeriesGone())
+        return false;
     if (m_ids[kPrice].empty() && m_ids[kVolume].empty()) {
         boxes.Warn(this, "No Fields Selected", "No fields are selected to be adjusted.");
         return false;

@@ -1,6 +1,7 @@
 #include "dialogs/data/series/SplitAdjustSheet.h"
 
 #include "database/portfolio/UDBDatabase.h"
+#include "dialogs/common/SeriesGoneWatch.h"
 #include "dialogs/data/series/SplitAdjustFieldsPage.h"
 #include "dialogs/data/series/SplitAdjustValuePage.h"
 #include "foundation/Guarded.h"
@@ -34,13 +35,30 @@ CSplitAdjustSheet::CSplitAdjustSheet(DataDialogHost& host, long dataId, foundati
     m_fieldsPage = std::make_unique<CSplitAdjustFieldsPage>(*this);
     AddPage(m_valuePage.get());
     AddPage(m_fieldsPage.get());
+    m_goneWatch = std::make_unique<SeriesGoneWatch>(
+        *this, SeriesGoneWatch::Setup{.notices = &host,
+                                      .boxes = &host.Dialogs(),
+                                      .dataId = dataId,
+                                      .seriesExists =
+                                          [this](long id) {
+                                              CUDBDatabase* database = m_database.get();
+                                              return !database || foundation::GuardedAllOr(
+                                                                      true, [&] { return database->SeriesExists(id); });
+                                          },
+                                      .cancel = [this] { PressCancel(); }});
 }
 
 CSplitAdjustSheet::~CSplitAdjustSheet()
 {
+    m_goneWatch.reset();
     // The pages go before the sheet that shows them.
     RemovePage(m_fieldsPage.get());
     RemovePage(m_valuePage.get());
+}
+
+bool CSplitAdjustSheet::SeriesGone() const
+{
+    return m_goneWatch && m_goneWatch->CheckNow();
 }
 
 } // namespace dialogs

@@ -11,6 +11,7 @@
 namespace dialogs {
 
 class CSplitAdjustValuePage;
+class SeriesGoneWatch;
 class CSplitAdjustFieldsPage;
 
 // The stock-split adjustment wizard of one series: the ratio and the last date to adjust, then
@@ -41,6 +42,8 @@ public:
     }
     // A manual adjustment has been stored.
     bool Adjusted() const { return m_adjusted; }
+    // The series was deleted while the wizard was open: the user was told, and the wizard ends.
+    bool SeriesGone() const;
     void SetAdjusted() { m_adjusted = true; }
 
     CSplitAdjustValuePage* ValuePage() const { return m_valuePage.get(); }
@@ -57,6 +60,8 @@ private:
     bool m_adjusted = false;
     std::unique_ptr<CSplitAdjustValuePage> m_valuePage;
     std::unique_ptr<CSplitAdjustFieldsPage> m_fieldsPage;
+    // Ends the wizard as its Cancel once the series is deleted elsewhere.
+    std::unique_ptr<SeriesGoneWatch> m_goneWatch;
 };
 
 } // namespace dialogs

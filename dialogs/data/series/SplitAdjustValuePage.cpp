@@ -197,7 +197,7 @@ void CSplitAdjustValuePage::OnSpin(NumberEntry* edit, int direction)
 bool CSplitAdjustValuePage::OnWizardFinish()
 {
     CUDBDatabase* database = m_sheet.Database();
-    if (!m_reimport->isChecked() || !database || m_sheet.DataId() == 0)
+    if (!m_reimport->isChecked() || !database || m_sheet.DataId() == 0 || m_sheet.SeriesGone())
         return false;
     DialogServices& boxes = m_sheet.Host().Dialogs();
     CIDList groups;
@@ -241,7 +241,7 @@ bool CSplitAdjustValuePage::OnWizardFinish()
 PropertyPage::WizardMove CSplitAdjustValuePage::OnWizardNext()
 {
     // A date still being typed is read whole first; a refused one keeps the page.
-    if (!CommitTypedPickers(this))
+    if (!CommitTypedPickers(this) || m_sheet.SeriesGone())
         return WizardMove::Stay();
     const long newShares = Ratio(m_newShares);
     const long oldShares = Ratio(m_oldShares);

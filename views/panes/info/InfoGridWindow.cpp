@@ -312,6 +312,12 @@ void CInfoGridWindow::Reload(bool quiet)
 {
     if (!OnMainThread() || !m_model)
         return;
+    if (m_editingNote) {
+        // The rows are rebuilt: the note being typed is stored first, for the item it was typed
+        // on (its series deleted meanwhile, nothing is left to store it in).
+        const QModelIndex current = currentIndex();
+        setCurrentIndex(m_model->index(std::max(0, current.row() - 1), 0));
+    }
     m_refreshNeeded = false;
     m_valuesChanged = false;
     {
@@ -797,8 +803,11 @@ void CInfoGridWindow::StoreEditedNote(int row, int column)
     if (column != 0 || paneRow < kFirstNoteRow || !m_editingNote)
         return;
     const int index = NoteIndexAt(paneRow);
-    if (index < 0)
+    if (index < 0) {
+        // The note went while it was typed (its series was deleted): the edit ends all the same.
+        EndNoteEditing(paneRow);
         return;
+    }
     views::InfoNote& note = m_notes[static_cast<size_t>(index)];
     const std::string text = m_model->Cell(row, 0).value.toStdString();
     if (const Acquisition db(m_pool, kTagStore, 0); db && views::InfoNoteStore::StoreText(*db, Owner(), note, text))

@@ -725,6 +725,16 @@ void CPortfolioTreeWindow::TransferToChosenGroup(const char* title, const char* 
                                                  bool groupItself,
                                                  const std::function<void(CUDBDatabase&, long)>& transfer)
 {
+    // The series the command was chosen on; one deleted while the group is chosen ends it.
+    std::vector<long> chosen;
+    if (!groupItself) {
+        for (const QItemSelectionRange& range : selectionModel()->selection())
+            for (int r = range.top(); r <= range.bottom(); ++r)
+                if (!IsRowHidden(r) && GetRowSeriesId(r) != 0)
+                    chosen.push_back(GetRowSeriesId(r));
+        if (chosen.empty() && m_selectedSeries != 0)
+            chosen.push_back(m_selectedSeries);
+    }
     const long target = m_host.ChooseGroup(this, title, prompt, nullptr, current);
     if (target == 0 || target == current || (groupItself && current <= database::GroupRow::kTopGroupId))
         return;
@@ -733,6 +743,13 @@ void CPortfolioTreeWindow::TransferToChosenGroup(const char* title, const char* 
     CUDBDatabase* database = held.get();
     if (!database)
         return;
+    for (long series : chosen)
+        if (!foundation::GuardedAllOr(true, [&] { return database->SeriesExists(series); })) {
+            m_host.Dialogs().Warn(this, "Data Series Deleted",
+                                  "A selected data series was deleted while the group was being chosen.\n\n"
+                                  "Nothing was copied or moved.");
+            return;
+        }
     const PortfolioCatalog::Group* group = m_catalog.FindGroup(target);
     if (group && (group->flags & kGroupActiveSolutions))
         ShowActiveSolutionsDropWarning();
@@ -856,18 +873,21 @@ void CPortfolioTreeWindow::RemoveDataOrGroup()
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     if (rows.size() > 1) {
-        // Several rows: groups go whole, series lose the selected memberships (or go whole).
+        // Several rows: groups go whole, series lose the selected memberships (or go whole). The
+        // rows are read once: while the question is up the pane may be rebuilt (a client deleted
+        // one of them), and a row read again afterwards could name another series or group.
+        std::vector<std::pair<long, long>> items;
+        for (int r : rows)
+            items.emplace_back(GetRowSeriesId(r), GetRowGroupId(r));
         bool copiesOnly = true;
         long lastGroup = 0;
         auto selectedCopies = [&](long series) {
             int n = 0;
-            for (int r : rows)
-                n += GetRowSeriesId(r) == series ? 1 : 0;
+            for (const auto& item : items)
+                n += item.first == series ? 1 : 0;
             return n;
         };
-        for (int r : rows) {
-            const long series = GetRowSeriesId(r);
-            const long group = GetRowGroupId(r);
+        for (const auto& [series, group] : items) {
             if (series == 0) {
                 lastGroup = group;
                 copiesOnly = false;
@@ -877,9 +897,8 @@ void CPortfolioTreeWindow::RemoveDataOrGroup()
                 foundation::Guarded([&] { database->CollectFieldsDependingOnData(series, blocking, false, false); });
             }
         }
-        for (int r : rows)
-            foundation::Guarded(
-                [&] { database->RemoveFieldsOfSeriesOrGroup(GetRowSeriesId(r), GetRowGroupId(r), blocking); });
+        for (const auto& [series, group] : items)
+            foundation::Guarded([&] { database->RemoveFieldsOfSeriesOrGroup(series, group, blocking); });
         if (!blocking.empty()) {
             m_host.Dialogs().Warn(this, "Remove Multiple",
                                   "The selected items cannot currently be removed since they contain\n"
@@ -891,9 +910,7 @@ void CPortfolioTreeWindow::RemoveDataOrGroup()
                                   : "Are you sure that you want to completely\nremove the selected items?")) {
             foundation::App().BeginUpdate("RDOG");
             lastGroup = 0;
-            for (int r : rows) {
-                const long series = GetRowSeriesId(r);
-                const long group = GetRowGroupId(r);
+            for (const auto& [series, group] : items) {
                 if (series == 0) {
                     if (group != database::GroupRow::kTopGroupId)
                         // A group that stays has its own warning; nothing after depends on it.

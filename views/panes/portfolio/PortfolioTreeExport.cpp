@@ -97,6 +97,12 @@ void CPortfolioTreeWindow::OnExportData()
         proceed = !path.empty();
     }
     const int steps = data->CountCheckedById(CExportDataTreeNode::kSeries);
+    // The series may have been deleted elsewhere while the user chose: nothing is left to export.
+    if (proceed && series != 0 && !foundation::GuardedAllOr(true, [&] { return database->SeriesExists(series); })) {
+        m_host.Dialogs().Warn(this, "Data Series Deleted",
+                              "This data series was deleted while it was being exported.\n\nNothing was exported.");
+        proceed = false;
+    }
     while (proceed) {
         const foundation::TaskHandle task = foundation::App().AddTask(0, kTaskExporting, "Selected Data", steps);
         QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -1,0 +1,594 @@
+// The dialogs the user opens on one series from the pane, the spreadsheet or the chart (the split
+// wizard, the spreadsheet's Remove Data... and Insert Dates, Export Data..., the chart's and the
+// spreadsheet's own view dialogs, a field's sheet over the chart), each open while an automation
+// client deletes the series: the dialog closes by itself as its Cancel, the user is told once, no
+// "failed" box comes, no row is left for the deleted series, and the chart or spreadsheet under
+// the dialog closes after it (closing it under the dialog destroyed the dialog while it ran).
+
+#include "app/frame/ChartWindow.h"
+#include "app/frame/InfoPane.h"
+#include "app/frame/MainFrame.h"
+#include "app/frame/SpreadsheetWindow.h"
+#include "dialogs/common/checktree/CheckTreeDialogs.h"
+#include "dialogs/common/daterange/DateRangeDialogs.h"
+#include "dialogs/common/selection/SelectionDialogs.h"
+#include "dialogs/common/selection/SelectionTreeCtrl.h"
+#include "dialogs/data/series/DataDialog.h"
+#include "dialogs/data/series/DataPredictionsPage.h"
+#include "dialogs/data/series/DataSheet.h"
+#include "dialogs/data/series/SplitAdjustFieldsPage.h"
+#include "dialogs/data/series/SplitAdjustSheet.h"
+#include "dialogs/data/series/SplitAdjustValuePage.h"
+#include "dialogs/fields/EditFieldSheet.h"
+#include "foundation/AppServices.h"
+#include "userpath/BusClient.h"
+#include "userpath/UserPath.h"
+#include "views/charts/SeriesChartDoc.h"
+#include "views/charts/SeriesChartView.h"
+#include "views/panes/info/InfoGridWindow.h"
+#include "views/panes/portfolio/PortfolioTreeWindow.h"
+#include "views/spreadsheet/SeriesGridDoc.h"
+#include "views/spreadsheet/SeriesGridView.h"
+#include "views/viewdialogs/SeriesChartXAxisDialog.h"
+#include "views/viewdialogs/ViewFieldSheet.h"
+#include "views/viewdialogs/ViewSaveDialog.h"
+#include "views/viewdialogs/ViewSelectDialog.h"
+
+#include <QComboBox>
+#include <QDBusMessage>
+#include <QDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidgetItemIterator>
+
+#include <gtest/gtest.h>
+
+namespace deletedpanewindows {
+namespace {
+
+using Answer = dialogs::DialogServices::Answer;
+using Tree = views::CPortfolioTreeWindow;
+
+std::string Bars()
+{
+    std::string text = "Date,Close,Volume\n";
+    for (int day = 1; day <= 20; ++day)
+        text += "01/" + std::string(day < 10 ? "0" : "") + std::to_string(day) + "/2024," + std::to_string(50 + day) +
+                "," + std::to_string(1000 + day) + "\n";
+    return text;
+}
+
+enum class Window {
+    kSplitFromThePane,
+    kSplitFromTheSpreadsheet,
+    kRemoveData,
+    kInsertDates,
+    kExport,
+    kSpreadsheetSelectFields,
+    kSpreadsheetDisplayProperties,
+    kChartSelectDateRange,
+    kChartSaveView,
+    kChartDisplayProperties,
+    kChartSelectFields,
+    kFieldSheetOverTheChart,
+    kFieldChooserOfAnalyzeCorrelations,
+    kCustomRangeOverTheSeriesSheet,
+};
+
+struct Case {
+    const char* name;
+    Window window;
+};
+
+// Titles of the boxes that say an operation failed or found nothing: none may come.
+constexpr const char* kFailureTitles[] = {"Split Adjustment Failed", "Nothing To Adjust", "Export Failed", "No Data",
+                                          "Error Creating File",     "Invalid Date"};
+
+class DeletedSeriesPaneWindows : public userpath::UserPathTest, public testing::WithParamInterface<Case> {
+protected:
+    // The pane's command for a window of the series, its default view taken.
+    template <class Window> Window* Open(long series, int command)
+    {
+        const userpath::DialogWatch fields = WhenOpens<CViewSelectDialog>(
+            [](CViewSelectDialog& dialog) { userpath::Click(dialog.OkButton()); }, std::chrono::seconds(5));
+        EXPECT_TRUE(ChoosePaneMenuItem(series, 1, command));
+        EXPECT_TRUE(WaitUntilIdle());
+        return Find<Window>();
+    }
+
+    template <class Window> Window* Find()
+    {
+        for (QMdiSubWindow* sub : Frame().MdiArea()->subWindowList())
+            if (auto* window = qobject_cast<Window*>(sub->widget()))
+                return window;
+        return nullptr;
+    }
+
+    // The dialog the command opens, with the client's deletion while it is open.
+    template <class Dialog>
+    void Catch(const std::function<void()>& command,
+               const std::function<void(QDialog&, const std::function<void()>&)>& deleteAndWait,
+               const std::function<void(Dialog&)>& goOn)
+    {
+        const auto watch = WhenOpens<Dialog>([&](Dialog& dialog) { deleteAndWait(dialog, [&] { goOn(dialog); }); });
+        command();
+        EXPECT_TRUE(watch.Ran()) << "the dialog did not open";
+    }
+
+    static void ClickOk(QDialog& dialog)
+    {
+        if (QPushButton* ok = userpath::ButtonNamed(dialog, "OK"))
+            userpath::Click(ok);
+    }
+
+    // The spreadsheet's menu command on its fourth row, as its context menu gives it.
+    static bool RunOnARow(app::SpreadsheetWindow& sheet, int command, int column = 0)
+    {
+        CSeriesGridView& grid = sheet.View();
+        if (!userpath::WaitFor([&] { return !grid.IsLoading(); }))
+            return false;
+        grid.setCurrentIndex(grid.Model().index(3, column));
+        grid.BuildContextMenu(3, column);
+        grid.RunCommand(command);
+        return true;
+    }
+
+    int Failures()
+    {
+        int count = 0;
+        for (const char* title : kFailureTitles)
+            count += Dialogs().CountTitled(title);
+        return count;
+    }
+
+    long Rows(const std::string& query, long series) const { return ReadNumber(query, std::to_string(series)); }
+};
+
+TEST_P(DeletedSeriesPaneWindows, TheDialogClosesAsItsCancelAndNothingIsWrittenForTheSeries)
+{
+    const Case c = GetParam();
+    const long series = ImportTextSeries("GONE", Bars());
+    ASSERT_NE(series, 0);
+    ASSERT_GT(Rows("SELECT COUNT(*) FROM [Fields] WHERE [Data ID] = ?", series), 0);
+
+    userpath::BusClient bus(App());
+    ASSERT_TRUE(bus.Ready());
+    const QString seriesPath =
+        userpath::BusClient::PathOf(bus.Call("/com/brelwick/Orvanta/Application", "FindDataSeries", {QString("GONE")}));
+    ASSERT_FALSE(seriesPath.isEmpty());
+
+    const int told = Dialogs().CountTitled("Data Series Deleted");
+    const int failures = Failures();
+    bool opened = false;
+    bool closedByItself = false;
+    // The dialog open when the client deletes; when it stays, the user goes on in it (what
+    // follows shows the fault) and at last cancels it.
+    const std::function<void(QDialog&, const std::function<void()>&)> deleteAndWait =
+        [&](QDialog& dialog, const std::function<void()>& goOn) {
+            opened = true;
+            bool closed = false;
+            QObject::connect(&dialog, &QDialog::finished, [&] { closed = true; });
+            const QDBusMessage reply = bus.Call(seriesPath, "Delete");
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+            closedByItself = userpath::WaitFor([&] { return closed; }, std::chrono::seconds(20));
+            if (closedByItself)
+                return;
+            Dialogs().QueueAnswer(Answer::Ok);
+            goOn();
+            if (!closed)
+                dialog.reject();
+        };
+
+    app::SpreadsheetWindow* sheet = nullptr;
+    app::ChartWindow* chart = nullptr;
+    switch (c.window) {
+    case Window::kSplitFromTheSpreadsheet:
+    case Window::kRemoveData:
+    case Window::kInsertDates:
+    case Window::kSpreadsheetSelectFields:
+    case Window::kSpreadsheetDisplayProperties:
+        sheet = Open<app::SpreadsheetWindow>(series, Tree::kCmdDisplaySpreadsheet);
+        ASSERT_NE(sheet, nullptr);
+        break;
+    case Window::kChartSelectDateRange:
+    case Window::kChartSaveView:
+    case Window::kChartDisplayProperties:
+    case Window::kChartSelectFields:
+    case Window::kFieldSheetOverTheChart:
+        chart = Open<app::ChartWindow>(series, Tree::kCmdDisplayChartDialog);
+        ASSERT_NE(chart, nullptr);
+        break;
+    default:
+        break;
+    }
+    const auto onChart = [&](int command) { return [&chart, command] { chart->View().RunCommand(command); }; };
+    const auto onSheet = [&](int command, int column = 0) {
+        return [&sheet, command, column, this] { EXPECT_TRUE(RunOnARow(*sheet, command, column)); };
+    };
+    const auto onPane = [&](int command) {
+        return [series, command, this] { EXPECT_TRUE(ChoosePaneMenuItem(series, 1, command)); };
+    };
+    const auto nextAndFinish = [](dialogs::CSplitAdjustSheet& split) {
+        userpath::Click(split.NextButton());
+        userpath::Click(split.FinishButton());
+    };
+    switch (c.window) {
+    case Window::kSplitFromThePane:
+        Catch<dialogs::CSplitAdjustSheet>(onPane(Tree::kCmdSplitAdjust), deleteAndWait, nextAndFinish);
+        break;
+    case Window::kSplitFromTheSpreadsheet:
+        Catch<dialogs::CSplitAdjustSheet>(onSheet(CSeriesGridView::kCmdSplitAdjust), deleteAndWait, nextAndFinish);
+        break;
+    case Window::kRemoveData:
+        Catch<dialogs::CRemoveDateRangeDialog>(onSheet(CSeriesGridView::kCmdRemoveData), deleteAndWait, ClickOk);
+        break;
+    case Window::kInsertDates:
+        Catch<dialogs::CInsertDateRangeDialog>(onSheet(CSeriesGridView::kCmdInsertDates), deleteAndWait, ClickOk);
+        break;
+    case Window::kExport:
+        Catch<dialogs::CExportDataTreeDialog>(onPane(Tree::kCmdExportData), deleteAndWait, ClickOk);
+        break;
+    case Window::kSpreadsheetSelectFields:
+        Catch<CViewSelectDialog>(onSheet(CSeriesGridView::kCmdSelectFields), deleteAndWait,
+                                 [](CViewSelectDialog& dialog) { userpath::Click(dialog.OkButton()); });
+        break;
+    case Window::kSpreadsheetDisplayProperties:
+        Catch<CViewFieldSheet>(onSheet(CSeriesGridView::kCmdDisplayProperties, 1), deleteAndWait,
+                               [](CViewFieldSheet& dialog) { dialog.PressOk(); });
+        break;
+    case Window::kChartSelectDateRange:
+        Catch<CSeriesChartXAxisDialog>(onChart(CSeriesChartView::kCmdSelectDateRange), deleteAndWait, ClickOk);
+        break;
+    case Window::kChartSaveView:
+        Catch<CViewSaveDialog>(onChart(CSeriesChartView::kCmdSaveView), deleteAndWait, [](CViewSaveDialog& dialog) {
+            userpath::TypeInto(dialog.NameBox(), "Kept");
+            ClickOk(dialog);
+        });
+        break;
+    case Window::kChartDisplayProperties:
+        Catch<CViewFieldSheet>(onChart(CSeriesChartView::kCmdDisplayProperties), deleteAndWait,
+                               [](CViewFieldSheet& dialog) { dialog.PressOk(); });
+        break;
+    case Window::kChartSelectFields:
+        Catch<CViewSelectDialog>(onChart(CSeriesChartView::kCmdAddChangeFields), deleteAndWait,
+                                 [](CViewSelectDialog& dialog) { userpath::Click(dialog.OkButton()); });
+        break;
+    case Window::kFieldChooserOfAnalyzeCorrelations:
+        Catch<dialogs::CSelectionDialog>(onPane(Tree::kCmdAnalyzeCorrelations), deleteAndWait,
+                                         [](dialogs::CSelectionDialog& dialog) { userpath::Click(dialog.OkButton()); });
+        break;
+    case Window::kCustomRangeOverTheSeriesSheet: {
+        // Properties, Predictions, Custom Range...: the range ends, then the series' sheet under it
+        // tells the user (once) and closes.
+        bool sheetClosed = false;
+        const auto data = WhenOpens<dialogs::CDataDialog>([&](dialogs::CDataDialog& dialog) {
+            QObject::connect(&dialog, &QDialog::finished, [&] { sheetClosed = true; });
+            auto& pages = dynamic_cast<dialogs::CDataSheet&>(dialog.GetSheet());
+            pages.SetActivePage(pages.PredictionsPage());
+            QPushButton* custom = userpath::ButtonNamed(*pages.PredictionsPage(), "Custom Range");
+            if (!custom) {
+                ADD_FAILURE() << "no Custom Range... on the predictions page";
+                return dialog.EndWithCancel();
+            }
+            Catch<dialogs::CCustomDateRangeDialog>([&] { userpath::Click(custom); }, deleteAndWait, ClickOk);
+            if (!userpath::WaitFor([&] { return sheetClosed; }, std::chrono::seconds(20))) {
+                ADD_FAILURE() << "the series' sheet stayed open under the closed range";
+                dialog.EndWithCancel();
+            }
+        });
+        ASSERT_TRUE(ChoosePaneMenuItem(series, 1, Tree::kCmdProperties));
+        EXPECT_TRUE(data.Ran());
+        break;
+    }
+    case Window::kFieldSheetOverTheChart:
+        Catch<dialogs::CEditFieldSheet>(onChart(CSeriesChartView::kCmdModifyField), deleteAndWait,
+                                        [](dialogs::CEditFieldSheet& dialog) { dialog.PressOk(); });
+        break;
+    }
+    ASSERT_TRUE(opened) << "the dialog did not open";
+    EXPECT_TRUE(closedByItself) << "the dialog stayed open on a deleted series";
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(SeriesId("GONE"), 0) << "the series was deleted";
+    EXPECT_EQ(Dialogs().CountTitled("Data Series Deleted"), told + 1) << "the user is told once";
+    EXPECT_EQ(Failures(), failures) << "a failure or nothing-done box came";
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM [Data] WHERE [Data ID] = ?", series), 0);
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM [Fields] WHERE [Data ID] = ?", series), 0);
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM [Data Views] WHERE [Data ID] = ?", series), 0);
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM sqlite_master WHERE name = 'Data Series:' || ?", series), 0)
+        << "the series' bars are left";
+    // The chart or spreadsheet of the series went with it, after its dialog.
+    if (sheet)
+        EXPECT_TRUE(userpath::WaitFor([&] { return Find<app::SpreadsheetWindow>() == nullptr; }))
+            << "the spreadsheet of the deleted series stays";
+    if (chart)
+        EXPECT_TRUE(userpath::WaitFor([&] { return Find<app::ChartWindow>() == nullptr; }))
+            << "the chart of the deleted series stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(PaneAndSpreadsheetDialogs, DeletedSeriesPaneWindows,
+                         testing::Values(Case{"SplitWizardFromThePane", Window::kSplitFromThePane},
+                                         Case{"SplitWizardFromTheSpreadsheet", Window::kSplitFromTheSpreadsheet},
+                                         Case{"RemoveDataInTheSpreadsheet", Window::kRemoveData},
+                                         Case{"InsertDatesInTheSpreadsheet", Window::kInsertDates},
+                                         Case{"ExportFromThePane", Window::kExport},
+                                         Case{"SpreadsheetSelectFields", Window::kSpreadsheetSelectFields},
+                                         Case{"SpreadsheetDisplayProperties", Window::kSpreadsheetDisplayProperties},
+                                         Case{"ChartSelectDateRange", Window::kChartSelectDateRange},
+                                         Case{"ChartSaveView", Window::kChartSaveView},
+                                         Case{"ChartDisplayProperties", Window::kChartDisplayProperties},
+                                         Case{"ChartSelectFields", Window::kChartSelectFields},
+                                         Case{"FieldSheetOverTheChart", Window::kFieldSheetOverTheChart},
+                                         Case{"FieldChooserOfAnalyzeCorrelations",
+                                              Window::kFieldChooserOfAnalyzeCorrelations},
+                                         Case{"CustomRangeOverTheSeriesSheet", Window::kCustomRangeOverTheSeriesSheet}),
+                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// The pane's commands on the rows chosen: a client deletes one of the series while the question
+// or the group chooser is up, and the pane is rebuilt meanwhile. What the command then does is
+// what the user chose: the other chosen series, never the series that took the deleted one's row.
+enum class Command { kRemoveSeveral, kCopyToAGroup, kMoveToAGroup };
+
+struct CommandCase {
+    const char* name;
+    Command command;
+};
+
+class DeletedSeriesInformationView : public userpath::UserPathTest {};
+
+class DeletedSeriesPaneCommands : public userpath::UserPathTest, public testing::WithParamInterface<CommandCase> {
+protected:
+    long Members(long group) const
+    {
+        return ReadNumber("SELECT COUNT(*) FROM [Data Groups] WHERE [Group ID] = CAST(? AS INTEGER)",
+                          std::to_string(group));
+    }
+};
+
+TEST_P(DeletedSeriesPaneCommands, TheCommandDoesOnlyWhatTheUserChose)
+{
+    const CommandCase c = GetParam();
+    const long first = ImportTextSeries("AAA", Bars());
+    const long doomed = ImportTextSeries("GONE", Bars());
+    const long after = ImportTextSeries("ZZZ", Bars());
+    ASSERT_NE(first, 0);
+    ASSERT_NE(doomed, 0);
+    ASSERT_NE(after, 0);
+    const long tech = AddGroup("Tech");
+    ASSERT_NE(tech, 0);
+    ASSERT_TRUE(WaitUntilIdle());
+    // GONE is the row above ZZZ: once it is gone, its row holds ZZZ.
+    ASSERT_EQ(PortfolioRow(after, 1), PortfolioRow(doomed, 1) + 1);
+
+    userpath::BusClient bus(App());
+    ASSERT_TRUE(bus.Ready());
+    const QString seriesPath =
+        userpath::BusClient::PathOf(bus.Call("/com/brelwick/Orvanta/Application", "FindDataSeries", {QString("GONE")}));
+    ASSERT_FALSE(seriesPath.isEmpty());
+    bool deleted = false;
+    const auto deleteByTheClient = [&] {
+        const QDBusMessage reply = bus.Call(seriesPath, "Delete");
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        // The pane shows the portfolio without the series, as the user would see it.
+        deleted = userpath::WaitFor([&] { return PortfolioRow(doomed, 1) < 0; }, std::chrono::seconds(20));
+        EXPECT_TRUE(deleted) << "the pane still shows the deleted series";
+    };
+    const int told = Dialogs().CountTitled("Data Series Deleted");
+    const long techBefore = Members(tech);
+
+    switch (c.command) {
+    case Command::kRemoveSeveral: {
+        // AAA clicked, GONE Ctrl+clicked: both chosen, ZZZ not.
+        ASSERT_TRUE(ClickPortfolioRow(first, 1));
+        views::CPortfolioTreeWindow& tree = PortfolioTree();
+        const QModelIndex index = tree.Model().index(PortfolioRow(doomed, 1), views::kTreeColumn);
+        tree.scrollTo(index);
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, Qt::ControlModifier, tree.visualRect(index).center());
+        Dialogs().WhileShown([&](const app::ScriptedDialogServices::Shown& shown) {
+            if (shown.title == "Remove Multiple Items")
+                deleteByTheClient();
+        });
+        Dialogs().QueueAnswer(Answer::Yes);
+        // "Remove All Selected Data" of the pane's menu on the two rows.
+        ASSERT_TRUE(tree.RunCommand(Tree::kCmdRemoveData));
+        Dialogs().WhileShown({});
+        ASSERT_TRUE(WaitUntilIdle());
+        EXPECT_EQ(SeriesId("AAA"), 0) << "the other chosen series stays";
+        EXPECT_NE(SeriesId("ZZZ"), 0) << "a series the user did not choose was removed";
+        break;
+    }
+    case Command::kCopyToAGroup:
+    case Command::kMoveToAGroup: {
+        const auto chooser = WhenOpens<dialogs::CSelectionDialog>([&](dialogs::CSelectionDialog& dialog) {
+            deleteByTheClient();
+            QTreeWidgetItem* item = nullptr;
+            for (QTreeWidgetItemIterator it(dialog.Tree()); *it && !item; ++it)
+                if ((*it)->text(0) == "Tech")
+                    item = *it;
+            if (!item) {
+                ADD_FAILURE() << "no Tech among the groups";
+                return dialog.reject();
+            }
+            dialog.Tree()->setCurrentItem(item);
+            userpath::Click(dialog.OkButton());
+        });
+        ASSERT_TRUE(ChoosePaneMenuItem(
+            doomed, 1, c.command == Command::kCopyToAGroup ? Tree::kCmdCopyToGroup : Tree::kCmdMoveToGroup));
+        EXPECT_TRUE(chooser.Ran());
+        ASSERT_TRUE(WaitUntilIdle());
+        EXPECT_EQ(Members(tech), techBefore) << "another series went into the group";
+        EXPECT_EQ(Dialogs().CountTitled("Data Series Deleted"), told + 1) << "the user is told once";
+        EXPECT_EQ(ReadNumber("SELECT COUNT(*) FROM [Data Groups] WHERE [Data ID] = CAST(? AS INTEGER)",
+                             std::to_string(after)),
+                  1)
+            << "ZZZ keeps its one membership";
+        break;
+    }
+    }
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(SeriesId("GONE"), 0);
+    EXPECT_EQ(
+        ReadNumber("SELECT COUNT(*) FROM [Data Groups] WHERE [Data ID] = CAST(? AS INTEGER)", std::to_string(doomed)),
+        0)
+        << "a membership was written for the deleted series";
+}
+
+INSTANTIATE_TEST_SUITE_P(PaneCommands, DeletedSeriesPaneCommands,
+                         testing::Values(CommandCase{"RemoveSeveralRows", Command::kRemoveSeveral},
+                                         CommandCase{"CopyToAGroup", Command::kCopyToAGroup},
+                                         CommandCase{"MoveToAGroup", Command::kMoveToAGroup}),
+                         [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
+
+// The Information View shows the series the pane selects, with a note being typed on it when a
+// client deletes the series: the view lets go of the series (it follows the pane's new
+// selection), the typed note is written nowhere, and no box comes.
+TEST_F(DeletedSeriesInformationView, TheInformationViewLetsGoOfTheSeriesAndItsNoteBeingTyped)
+{
+    const long kept = ImportTextSeries("AAA", Bars());
+    const long doomed = ImportTextSeries("GONE", Bars());
+    ASSERT_NE(kept, 0);
+    ASSERT_NE(doomed, 0);
+    auto* info = dynamic_cast<app::InfoPane*>(Frame().PaneContent(app::kPaneInformation));
+    ASSERT_NE(info, nullptr);
+    CInfoGridWindow& grid = info->Grid();
+    // A note typed on the series shown, ended by a click into the view's top.
+    const auto typeNote = [&](long series, const char* name, const QString& text) {
+        if (!ClickPortfolioRow(series, 1))
+            return false;
+        EXPECT_TRUE(userpath::WaitFor([&] { return !grid.IsLoading() && grid.Name() == name; }))
+            << "the Information View shows " << grid.Name();
+        grid.AddNote();
+        QPlainTextEdit* editor = nullptr;
+        for (QPlainTextEdit* candidate : grid.viewport()->findChildren<QPlainTextEdit*>())
+            if (candidate->isVisible())
+                editor = candidate;
+        if (!grid.IsEditingNote() || !editor) {
+            ADD_FAILURE() << "no note editor shows";
+            return false;
+        }
+        QTest::keyClicks(editor, text);
+        return true;
+    };
+    ASSERT_TRUE(typeNote(kept, "AAA", "Kept note"));
+    grid.setCurrentIndex(grid.model()->index(0, 0));
+    ASSERT_TRUE(WaitUntilIdle());
+    const std::string keptNote = "SELECT [Text] FROM [Notes] WHERE [Data ID] = CAST(? AS INTEGER)";
+    ASSERT_EQ(ReadRow(keptNote, std::to_string(kept)), "Kept note");
+    const long notesBefore = ReadNumber("SELECT COUNT(*) FROM [Notes] WHERE [Data ID] > CAST(? AS INTEGER)", "0");
+    ASSERT_TRUE(typeNote(doomed, "GONE", "Typed on a series about to go"));
+    const size_t boxes = Dialogs().Boxes().size();
+
+    userpath::BusClient bus(App());
+    ASSERT_TRUE(bus.Ready());
+    const QString seriesPath =
+        userpath::BusClient::PathOf(bus.Call("/com/brelwick/Orvanta/Application", "FindDataSeries", {QString("GONE")}));
+    ASSERT_FALSE(seriesPath.isEmpty());
+    const QDBusMessage reply = bus.Call(seriesPath, "Delete");
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_TRUE(userpath::WaitFor([&] { return grid.Name() != "GONE"; }, std::chrono::seconds(20)))
+        << "the Information View still shows the deleted series";
+    // The user goes on: a click into the view's top ends any edit left.
+    grid.setCurrentIndex(grid.model()->index(0, 0));
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_FALSE(grid.IsEditingNote());
+    EXPECT_EQ(ReadNumber("SELECT COUNT(*) FROM [Notes] WHERE [Data ID] = CAST(? AS INTEGER)", std::to_string(doomed)),
+              0)
+        << "a note was written for the deleted series";
+    EXPECT_LE(ReadNumber("SELECT COUNT(*) FROM [Notes] WHERE [Data ID] > CAST(? AS INTEGER)", "0"), notesBefore);
+    EXPECT_EQ(ReadRow(keptNote, std::to_string(kept)), "Kept note") << "the other series' note was overwritten";
+    EXPECT_EQ(Dialogs().Boxes().size(), boxes) << "a box came: " << Dialogs().Boxes().back().title;
+}
+
+// A deletion refused as busy (another part of the program reads the series) leaves the Data row:
+// the dialog open on the series stays, and the user's Next or OK goes on as it would have.
+enum class BusyWindow { kSplitWizard, kChartSelectDateRange };
+
+struct BusyCase {
+    const char* name;
+    BusyWindow window;
+};
+
+class DeletionRefusedAsBusy : public userpath::UserPathTest, public testing::WithParamInterface<BusyCase> {};
+
+TEST_P(DeletionRefusedAsBusy, TheDialogStaysAndGoesOn)
+{
+    const BusyCase c = GetParam();
+    const long series = ImportTextSeries("BUSY", Bars());
+    ASSERT_NE(series, 0);
+    userpath::BusClient bus(App());
+    ASSERT_TRUE(bus.Ready());
+    const QString seriesPath =
+        userpath::BusClient::PathOf(bus.Call("/com/brelwick/Orvanta/Application", "FindDataSeries", {QString("BUSY")}));
+    ASSERT_FALSE(seriesPath.isEmpty());
+    const int told = Dialogs().CountTitled("Data Series Deleted");
+    bool refused = false;
+    // The client's deletion while the series is read elsewhere: refused, the row stays.
+    const auto deleteWhileBusy = [&] {
+        ASSERT_EQ(foundation::App().LockSeriesForRead(series), 0);
+        const QDBusMessage reply = bus.Call(seriesPath, "Delete");
+        foundation::App().UnlockSeriesForRead(series);
+        refused = reply.type() == QDBusMessage::ErrorMessage;
+        EXPECT_TRUE(refused) << "the deletion of a series in use was not refused";
+        EXPECT_TRUE(WaitUntilIdle());
+    };
+    bool wentOn = false;
+    switch (c.window) {
+    case BusyWindow::kSplitWizard: {
+        const auto wizard = WhenOpens<dialogs::CSplitAdjustSheet>([&](dialogs::CSplitAdjustSheet& split) {
+            deleteWhileBusy();
+            EXPECT_TRUE(split.isVisible()) << "the wizard closed on a series that stays";
+            userpath::Click(split.NextButton());
+            wentOn = split.isVisible() && split.ActivePage() == split.FieldsPage();
+            split.PressCancel();
+        });
+        ASSERT_TRUE(ChoosePaneMenuItem(series, 1, Tree::kCmdSplitAdjust));
+        EXPECT_TRUE(wizard.Ran());
+        break;
+    }
+    case BusyWindow::kChartSelectDateRange: {
+        const userpath::DialogWatch fields = WhenOpens<CViewSelectDialog>(
+            [](CViewSelectDialog& dialog) { userpath::Click(dialog.OkButton()); }, std::chrono::seconds(5));
+        ASSERT_TRUE(ChoosePaneMenuItem(series, 1, Tree::kCmdDisplayChartDialog));
+        ASSERT_TRUE(WaitUntilIdle());
+        app::ChartWindow* chart = nullptr;
+        for (QMdiSubWindow* sub : Frame().MdiArea()->subWindowList())
+            if (auto* window = qobject_cast<app::ChartWindow*>(sub->widget()))
+                chart = window;
+        ASSERT_NE(chart, nullptr);
+        const auto range = WhenOpens<CSeriesChartXAxisDialog>([&](CSeriesChartXAxisDialog& dialog) {
+            deleteWhileBusy();
+            EXPECT_TRUE(dialog.isVisible()) << "the dialog closed on a series that stays";
+            bool accepted = false;
+            QObject::connect(&dialog, &QDialog::accepted, [&] { accepted = true; });
+            if (QPushButton* ok = userpath::ButtonNamed(dialog, "OK"))
+                userpath::Click(ok);
+            wentOn = accepted;
+            if (dialog.isVisible())
+                dialog.reject();
+        });
+        EXPECT_TRUE(chart->View().RunCommand(CSeriesChartView::kCmdSelectDateRange));
+        EXPECT_TRUE(range.Ran());
+        ASSERT_TRUE(WaitUntilIdle());
+        bool stays = false;
+        for (QMdiSubWindow* sub : Frame().MdiArea()->subWindowList())
+            stays = stays || sub->widget() == chart;
+        EXPECT_TRUE(stays) << "the chart of a series that stays closed";
+        break;
+    }
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(wentOn) << "Next or OK did not go on";
+    EXPECT_EQ(Dialogs().CountTitled("Data Series Deleted"), told) << "the user was told of a deletion that was refused";
+    EXPECT_EQ(SeriesId("BUSY"), series);
+}
+
+INSTANTIATE_TEST_SUITE_P(BusySeries, DeletionRefusedAsBusy,
+                         testing::Values(BusyCase{"SplitWizard", BusyWindow::kSplitWizard},
+                                         BusyCase{"ChartSelectDateRange", BusyWindow::kChartSelectDateRange}),
+                         [](const testing::TestParamInfo<BusyCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace deletedpanewindows
