@@ -357,15 +357,16 @@ QDate BarsBack(QDate day, int bars)
     return day;
 }
 
+// After a refusal's box (a window of its own), what the user types next is heard as in a window
+// the box never covered, with keys and clicks as the window system delivers them: the hosts with
+// a size (Select Date Range, the training range) and one of dates only (Remove Data).
 TEST_P(TypedInTheUsersLocale, AfterARefusalInABoxTheRangeFollowsWhatIsTypedNextInEveryHostWithASize)
 {
     const long id = ImportTextSeries("DAYS", FirstQuarterBars());
     ASSERT_NE(id, 0);
     userpath::ShowBoxesAsWindows(Dialogs());
-    // After a refusal's box, what the user types next is heard as in a window the box never covered:
-    // each host with a size is given "abc", refused by its OK in a box that is a window of its own;
-    // then a size typed and left by Tab moves the start, and a start typed moves the size (keys and
-    // clicks as the window system delivers them). The host's range is the one shown.
+    // Each host with a size: "abc" refused by its OK, then a size typed and left by Tab moves the
+    // start, and a start typed moves the size; the host's range is the one shown.
     const auto follows = [&](QDialog& dialog, const dialogs::CDateRangeHandler& handler, QAbstractButton* ok) {
         const auto& c = handler.GetControls();
         auto& boxes = Dialogs();
@@ -446,6 +447,41 @@ TEST_P(TypedInTheUsersLocale, AfterARefusalInABoxTheRangeFollowsWhatIsTypedNextI
         });
         SelectDateRange(window->View(), again);
         EXPECT_EQ(shown, kept);
+    }
+    {
+        // A host of dates only: the date typed after the box is taken on leaving, not left as
+        // text for OK to read.
+        SCOPED_TRACE("Remove Data... of the spreadsheet");
+        app::SpreadsheetWindow* sheet =
+            Open<app::SpreadsheetWindow>(id, views::CPortfolioTreeWindow::kCmdDisplaySpreadsheet);
+        ASSERT_NE(sheet, nullptr);
+        CSeriesGridView& grid = sheet->View();
+        ASSERT_TRUE(userpath::WaitFor([&] { return !grid.IsLoading(); }));
+        const userpath::DialogWatch remove =
+            WhenOpens<dialogs::CRemoveDateRangeDialog>([&](dialogs::CRemoveDateRangeDialog& dialog) {
+                const auto& c = dialog.GetControls();
+                const QString format = c.startDate->displayFormat();
+                const size_t boxes = Dialogs().Boxes().size();
+                Type(c.startDate, InPickerForm(format, 31, 2, 2023));
+                EXPECT_TRUE(userpath::Click(userpath::ButtonNamed(dialog, "OK")));
+                Settle();
+                ASSERT_EQ(Dialogs().Boxes().size(), boxes + 1);
+                EXPECT_TRUE(dialog.isVisible());
+                // The refused text is selected: typing replaces it.
+                userpath::KeysThroughWindow(&dialog, InPickerForm(format, 15, 2, 2023));
+                userpath::KeyThroughWindow(&dialog, Qt::Key_Tab);
+                Settle();
+                EXPECT_EQ(Dialogs().Boxes().size(), boxes + 1);
+                EXPECT_EQ(c.startDate->date(), QDate(2023, 2, 15));
+                const foundation::DateTime held = dialog.ResultStart();
+                EXPECT_EQ(QDate(held.GetYear(), held.GetMonth(), held.GetDay()), QDate(2023, 2, 15));
+                dialog.reject();
+            });
+        grid.setCurrentIndex(grid.Model().index(3, 0));
+        grid.BuildContextMenu(3, 0);
+        grid.RunCommand(CSeriesGridView::kCmdRemoveData);
+        EXPECT_TRUE(remove.Ran());
+        ASSERT_TRUE(WaitUntilIdle());
     }
 }
 
