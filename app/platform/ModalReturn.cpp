@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QWidget>
 
@@ -28,7 +29,9 @@ bool ModalReturn::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Hide && watched->isWidgetType()) {
         const auto* window = static_cast<QWidget*>(watched);
-        if (window->isWindow() && window->isModal()) {
+        // Only while the user is in the program: a modal window that closes while another
+        // program has the user (a progress window at the end of its work) takes nothing from it.
+        if (window->isWindow() && window->isModal() && QGuiApplication::applicationState() == Qt::ApplicationActive) {
             QPointer<QWidget> under(window->parentWidget() ? window->parentWidget()->window() : nullptr);
             QMetaObject::invokeMethod(
                 this, [under] { Reactivate(under); }, Qt::QueuedConnection);
