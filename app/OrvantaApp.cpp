@@ -6,6 +6,7 @@
 #include "app/frame/HelpViewer.h"
 #include "app/frame/MainFrame.h"
 #include "app/platform/EndSignals.h"
+#include "app/platform/ModalReturn.h"
 #include "app/platform/Profile.h"
 #include "app/platform/QtMainThreadDispatcher.h"
 #include "app/platform/SecretStore.h"
@@ -252,6 +253,7 @@ struct COrvantaAppHelpers {
     files::LibraryConfirmation* previousFileLibraries = nullptr;
     std::unique_ptr<LibraryLoadConsent> libraryConsent;
     prediction::LibraryLoadConfirmation* previousLibraryConsent = nullptr;
+    std::unique_ptr<ModalReturn> modalReturn;
 };
 
 AppEnvironment::AppEnvironment() = default;
@@ -293,6 +295,10 @@ COrvantaApp::COrvantaApp(AppEnvironment environment, CommandLine commandLine)
     m_helpers->dispatcher = std::make_unique<QtProcessingDispatcher>();
     m_helpers->messageHost = std::make_unique<ProgramMessageHost>(*this);
     m_helpers->messageSound = std::make_unique<ProgramMessageSound>(*this);
+    if (auto* widgets = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        m_helpers->modalReturn = std::make_unique<ModalReturn>();
+        widgets->installEventFilter(m_helpers->modalReturn.get());
+    }
     database::InstallMDBUserQuestions(m_helpers->questions.get());
 
     // The pool comes first: the services' managers keep it.

@@ -40,6 +40,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimeEdit>
+#include <QWindow>
 
 #include <qcustomplot.h>
 
@@ -345,6 +346,143 @@ TEST_P(TypedInTheUsersLocale, ADateTypedWholeIsTakenWarnedOfOrRefusedInTheTraini
                       "WHERE [Field ID] = ?",
                       std::to_string(field)),
               std::to_string(zero.daysTo(QDate(2023, 1, 9))) + "|" + std::to_string(zero.daysTo(QDate(2023, 3, 24))));
+}
+
+// The weekday bar `bars` - 1 weekdays before the day (the first of a range of that many bars).
+QDate BarsBack(QDate day, int bars)
+{
+    for (int n = 1; n < bars;)
+        if ((day = day.addDays(-1)).dayOfWeek() <= 5)
+            ++n;
+    return day;
+}
+
+// After a refusal's box (a window of its own), what the user types next is heard as in a window
+// the box never covered, with keys and clicks as the window system delivers them: the hosts with
+// a size (Select Date Range, the training range) and one of dates only (Remove Data).
+TEST_P(TypedInTheUsersLocale, AfterARefusalInABoxTheRangeFollowsWhatIsTypedNextInEveryHostWithASize)
+{
+    const long id = ImportTextSeries("DAYS", FirstQuarterBars());
+    ASSERT_NE(id, 0);
+    userpath::ShowBoxesAsWindows(Dialogs());
+    // Each host with a size: "abc" refused by its OK, then a size typed and left by Tab moves the
+    // start, and a start typed moves the size; the host's range is the one shown.
+    const auto follows = [&](QDialog& dialog, const dialogs::CDateRangeHandler& handler, QAbstractButton* ok) {
+        const auto& c = handler.GetControls();
+        auto& boxes = Dialogs();
+        const auto day = [](const foundation::DateTime& d) { return QDate(d.GetYear(), d.GetMonth(), d.GetDay()); };
+        const auto refuse = [&] {
+            const size_t before = boxes.Boxes().size();
+            userpath::TypeInto(c.sizeEdit, "abc");
+            EXPECT_TRUE(userpath::Click(ok));
+            Settle();
+            ASSERT_EQ(boxes.Boxes().size(), before + 1);
+            EXPECT_EQ(boxes.Boxes().back().text, "Size must be a whole number from 1 to 2147483647.");
+            EXPECT_TRUE(dialog.isVisible());
+        };
+        ASSERT_TRUE(userpath::ChooseItem(c.unitCombo, "Bars"));
+        {
+            SCOPED_TRACE("a size typed after the box, left by Tab");
+            refuse();
+            userpath::KeysThroughWindow(&dialog, "20");
+            userpath::KeyThroughWindow(&dialog, Qt::Key_Tab);
+            Settle();
+            EXPECT_EQ(c.sizeEdit->text(), "20");
+            EXPECT_EQ(c.startDate->date(), BarsBack(c.endDate->date(), 20));
+            EXPECT_EQ(day(handler.ResultStart()), c.startDate->date());
+        }
+        {
+            SCOPED_TRACE("a start typed after the box, left by Tab");
+            refuse();
+            const QDate start = BarsBack(c.endDate->date(), 12);
+            userpath::ClickThroughWindow(c.startDate->findChild<QLineEdit*>());
+            Settle();
+            QTest::keyClick(dialog.windowHandle(), Qt::Key_A, Qt::ControlModifier);
+            userpath::KeysThroughWindow(&dialog, start.toString(c.startDate->displayFormat()));
+            userpath::KeyThroughWindow(&dialog, Qt::Key_Tab);
+            Settle();
+            EXPECT_EQ(c.startDate->date(), start);
+            EXPECT_EQ(c.sizeEdit->text(), "12");
+            EXPECT_EQ(day(handler.ResultStart()), start);
+        }
+    };
+    {
+        SCOPED_TRACE("Training Range... of a new prediction");
+        userpath::PredictionAnswers answers;
+        userpath::PredictionAnswers::Range range;
+        QDate keptStart, keptEnd;
+        range.more = [&](dialogs::COptimizationRangeDialog& dialog) {
+            follows(dialog, dialog, userpath::ButtonNamed(dialog, "Done"));
+            // Enough bars to train on, as the wizard asks on its Next.
+            TypeAndTab(dialog.GetControls().sizeEdit, "60");
+            keptStart = dialog.GetControls().startDate->date();
+            keptEnd = dialog.GetControls().endDate->date();
+        };
+        answers.range = range;
+        const long field = MakePrediction(id, answers);
+        ASSERT_NE(field, 0);
+        ASSERT_TRUE(WaitUntilIdle());
+        const QDate zero(1899, 12, 30);
+        EXPECT_EQ(ReadRow("SELECT CAST([Start Date] AS INTEGER), CAST([End Date] AS INTEGER) FROM [Field "
+                          "Optimization] WHERE [Field ID] = ?",
+                          std::to_string(field)),
+                  std::to_string(zero.daysTo(keptStart)) + "|" + std::to_string(zero.daysTo(keptEnd)));
+    }
+    {
+        SCOPED_TRACE("Chart > Select Date Range...");
+        app::ChartWindow* window = OpenChart(id);
+        ASSERT_NE(window, nullptr);
+        QDate kept;
+        const userpath::DialogWatch watch = WhenOpens<CSeriesChartXAxisDialog>([&](CSeriesChartXAxisDialog& dialog) {
+            follows(dialog, dialog, userpath::ButtonNamed(dialog, "OK"));
+            kept = dialog.GetControls().startDate->date();
+            userpath::Click(userpath::ButtonNamed(dialog, "OK"));
+        });
+        SelectDateRange(window->View(), watch);
+        ASSERT_TRUE(WaitUntilIdle());
+        QDate shown;
+        const userpath::DialogWatch again = WhenOpens<CSeriesChartXAxisDialog>([&](CSeriesChartXAxisDialog& dialog) {
+            shown = dialog.GetControls().startDate->date();
+            dialog.reject();
+        });
+        SelectDateRange(window->View(), again);
+        EXPECT_EQ(shown, kept);
+    }
+    {
+        // A host of dates only: the date typed after the box is taken on leaving, not left as
+        // text for OK to read.
+        SCOPED_TRACE("Remove Data... of the spreadsheet");
+        app::SpreadsheetWindow* sheet =
+            Open<app::SpreadsheetWindow>(id, views::CPortfolioTreeWindow::kCmdDisplaySpreadsheet);
+        ASSERT_NE(sheet, nullptr);
+        CSeriesGridView& grid = sheet->View();
+        ASSERT_TRUE(userpath::WaitFor([&] { return !grid.IsLoading(); }));
+        const userpath::DialogWatch remove =
+            WhenOpens<dialogs::CRemoveDateRangeDialog>([&](dialogs::CRemoveDateRangeDialog& dialog) {
+                const auto& c = dialog.GetControls();
+                const QString format = c.startDate->displayFormat();
+                const size_t boxes = Dialogs().Boxes().size();
+                Type(c.startDate, InPickerForm(format, 31, 2, 2023));
+                EXPECT_TRUE(userpath::Click(userpath::ButtonNamed(dialog, "OK")));
+                Settle();
+                ASSERT_EQ(Dialogs().Boxes().size(), boxes + 1);
+                EXPECT_TRUE(dialog.isVisible());
+                // The refused text is selected: typing replaces it.
+                userpath::KeysThroughWindow(&dialog, InPickerForm(format, 15, 2, 2023));
+                userpath::KeyThroughWindow(&dialog, Qt::Key_Tab);
+                Settle();
+                EXPECT_EQ(Dialogs().Boxes().size(), boxes + 1);
+                EXPECT_EQ(c.startDate->date(), QDate(2023, 2, 15));
+                const foundation::DateTime held = dialog.ResultStart();
+                EXPECT_EQ(QDate(held.GetYear(), held.GetMonth(), held.GetDay()), QDate(2023, 2, 15));
+                dialog.reject();
+            });
+        grid.setCurrentIndex(grid.Model().index(3, 0));
+        grid.BuildContextMenu(3, 0);
+        grid.RunCommand(CSeriesGridView::kCmdRemoveData);
+        EXPECT_TRUE(remove.Ran());
+        ASSERT_TRUE(WaitUntilIdle());
+    }
 }
 
 // Data > Define Exchanges > Add New...: Monday's open time typed over 09:30:00, OK, and the time

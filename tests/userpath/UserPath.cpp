@@ -39,6 +39,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -46,6 +47,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <sqlite3.h>
 
@@ -185,6 +187,45 @@ bool Click(QAbstractButton* button)
     }
     QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
     return true;
+}
+
+void ShowBoxesAsWindows(app::ScriptedDialogServices& dialogs)
+{
+    dialogs.WhileShown([](const app::ScriptedDialogServices::Shown& shown) {
+        QMessageBox box(QMessageBox::Warning, QString::fromStdString(shown.title), QString::fromStdString(shown.text),
+                        QMessageBox::Ok, QApplication::activeWindow());
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, &box, [&box] {
+            if (QApplication::activeWindow() == &box)
+                box.accept();
+        });
+        answer.start(10);
+        // Shown from inside the program's own wait (as a real box), never left waiting.
+        QTimer::singleShot(kDialogDeadline, &box, [&box] {
+            ADD_FAILURE() << "the box never became the active window";
+            box.reject();
+        });
+        box.exec();
+    });
+}
+
+void KeysThroughWindow(QWidget* window, const QString& text)
+{
+    for (const QChar ch : text)
+        QTest::keyClick(window->windowHandle(), ch.toLatin1());
+}
+
+void KeyThroughWindow(QWidget* window, Qt::Key key)
+{
+    QTest::keyClick(window->windowHandle(), key);
+}
+
+void ClickThroughWindow(QWidget* control)
+{
+    QWidget* window = control->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      control->mapTo(window, control->rect().center()));
+    window->windowHandle()->requestActivate();
 }
 
 bool ChooseItem(QComboBox* list, const QString& text)

@@ -98,6 +98,18 @@ bool Click(QAbstractButton* button);
 // false (with a test failure) when the list has no such item.
 bool ChooseItem(QComboBox* list, const QString& text);
 
+// Each box the program shows stands as a modal window of its own over the active window until it
+// is the active one, and is then answered with OK, as the user's Return closes it. The window
+// under it is left as a window system leaves it: without its activation unless the program gives
+// it back. (The recorded boxes do not open a window.)
+void ShowBoxesAsWindows(app::ScriptedDialogServices& dialogs);
+// Keys and clicks as the window system delivers them, through the window rather than to a
+// control: keys reach the window's focus child, active or not; a click lands on the control under
+// the point and asks the window to become active, as a click on an X server alone does.
+void KeysThroughWindow(QWidget* window, const QString& text);
+void KeyThroughWindow(QWidget* window, Qt::Key key);
+void ClickThroughWindow(QWidget* control);
+
 // The buttons of the window whose text (without "&" and "...") is the given one; the first such.
 QPushButton* ButtonNamed(QWidget& window, const QString& text);
 

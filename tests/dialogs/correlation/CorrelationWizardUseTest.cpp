@@ -30,6 +30,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -665,6 +666,105 @@ TEST_P(CorrelationWizardInLocale, AfterARefusedSizeACorrectedOneMovesTheRangeTha
     ASSERT_TRUE(WaitUntilIdle());
     EXPECT_EQ(steps, (std::vector<std::string>{"refused", "finished"}));
     EXPECT_EQ(StoredRange(acme), std::make_pair(shownStart, shownEnd));
+}
+
+// The sample portfolio's span: every weekday from Friday 1 January 2021 to 29 December 2023.
+std::string ThreeYearsOfWeekdays()
+{
+    std::ostringstream text;
+    text << "Date,Close,Volume\n";
+    int n = 0;
+    for (QDate day(2021, 1, 1); day <= QDate(2023, 12, 29); day = day.addDays(1))
+        if (day.dayOfWeek() <= 5) {
+            text << day.toString("MM/dd/yyyy").toStdString() << "," << 50 + 5 * std::sin(n * 0.37) << ","
+                 << 1000 + 10 * ((n * 37) % 23) << "\n";
+            ++n;
+        }
+    return text.str();
+}
+
+// The refusal's box is a window of its own, and keys and clicks come as the window system gives
+// them: after the box the wizard must be the active window again, or the size typed next is never
+// read on leaving (the page kept showing 01/01/2021 while Finish stored 31/01/2022 for 500 bars).
+// Each row: "abc" refused by Finish or Back, then a size typed and left by Tab or by a click into
+// a date, or a start typed: the page's range follows, and Finish stores the range shown.
+TEST_P(CorrelationWizardInLocale, AfterARefusalInABoxTheRangeFollowsWhatIsTypedAndIsStoredAsShown)
+{
+    const long series = ImportTextSeries("SAMP", ThreeYearsOfWeekdays(), 0);
+    ASSERT_GT(series, 0);
+    ASSERT_TRUE(WaitUntilIdle());
+    userpath::ShowBoxesAsWindows(Dialogs());
+    const QDate last(2023, 12, 29);
+    QDate shownStart, shownEnd;
+    bool finished = false;
+    Analyze(series, 1, "SAMP", [&](CCorrAnalysisSheet& sheet, dialogs::CCorrOptionsPage& options) {
+        const auto& c = options.GetControls();
+        ASSERT_EQ(c.startDate->date(), QDate(2021, 1, 1));
+        ASSERT_EQ(c.endDate->date(), last);
+        struct Row {
+            const char* unit;
+            const char* refusedBy; // Finish or Back
+            const char* left;      // Tab, end (a click into the end date), start (a start typed)
+            QString typed;         // the size, or the start in the pickers' form
+            QDate start;
+            QString size;
+        };
+        const QString form = c.startDate->displayFormat();
+        const QString startTyped = QDate(2022, 1, 31).toString(form);
+        const QString laterStartTyped = QDate(2023, 8, 14).toString(form);
+        const Row rows[] = {
+            {"Bars", "Finish", "Tab", "500", QDate(2022, 1, 31), "500"},
+            {"Bars", "Back", "end", "500", QDate(2022, 1, 31), "500"},
+            {"Bars", "Finish", "end", "100", QDate(2023, 8, 14), "100"},
+            {"Bars", "Back", "Tab", "100", QDate(2023, 8, 14), "100"},
+            {"Weeks", "Finish", "Tab", "10", QDate(2023, 10, 21), "10"},
+            {"Weeks", "Back", "end", "10", QDate(2023, 10, 21), "10"},
+            {"Months", "Finish", "Tab", "6", QDate(2023, 6, 30), "6"},
+            {"Bars", "Finish", "start", startTyped, QDate(2022, 1, 31), "500"},
+            {"Bars", "Back", "start", laterStartTyped, QDate(2023, 8, 14), "100"},
+        };
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.unit) + ", refused by " + row.refusedBy + ", then " + row.left + " " +
+                         row.typed.toStdString());
+            ASSERT_EQ(sheet.ActivePage(), &options);
+            ASSERT_TRUE(userpath::ChooseItem(c.unitCombo, row.unit));
+            const size_t boxes = Dialogs().Boxes().size();
+            userpath::TypeInto(c.sizeEdit, "abc");
+            EXPECT_TRUE(
+                userpath::Click(std::string(row.refusedBy) == "Finish" ? sheet.FinishButton() : sheet.BackButton()));
+            Settle();
+            ASSERT_EQ(Dialogs().Boxes().size(), boxes + 1);
+            EXPECT_EQ(sheet.ActivePage(), &options);
+            if (std::string(row.left) == "start") {
+                userpath::ClickThroughWindow(c.startDate->findChild<QLineEdit*>());
+                Settle();
+                QTest::keyClick(sheet.windowHandle(), Qt::Key_A, Qt::ControlModifier);
+                userpath::KeysThroughWindow(&sheet, row.typed);
+                userpath::KeyThroughWindow(&sheet, Qt::Key_Tab);
+            } else {
+                // The refused size is selected: typing replaces it.
+                userpath::KeysThroughWindow(&sheet, row.typed);
+                if (std::string(row.left) == "Tab")
+                    userpath::KeyThroughWindow(&sheet, Qt::Key_Tab);
+                else
+                    userpath::ClickThroughWindow(c.endDate->findChild<QLineEdit*>());
+            }
+            Settle();
+            EXPECT_EQ(Dialogs().Boxes().size(), boxes + 1);
+            EXPECT_EQ(c.startDate->date(), row.start);
+            EXPECT_EQ(c.endDate->date(), last);
+            EXPECT_EQ(c.sizeEdit->text(), row.size);
+            const auto day = [](const foundation::DateTime& d) { return QDate(d.GetYear(), d.GetMonth(), d.GetDay()); };
+            EXPECT_EQ(day(options.ResultStart()), c.startDate->date());
+            EXPECT_EQ(day(options.ResultEnd()), c.endDate->date());
+        }
+        shownStart = c.startDate->date();
+        shownEnd = c.endDate->date();
+        finished = userpath::Click(sheet.FinishButton());
+    });
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(StoredRange(series), std::make_pair(shownStart, shownEnd));
 }
 
 // A date that does not exist typed into the range and the picker left every way: the text stays,
