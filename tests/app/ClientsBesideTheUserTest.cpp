@@ -107,8 +107,7 @@ class TheUsersSeriesStaysCurrent : public ClientsBesideTheUser, public testing::
 
 QString FindSeries(userpath::BusClient& client, const char* ticker)
 {
-    return userpath::BusClient::PathOf(
-        client.Call("/com/brelwick/Orvanta/Application", "FindDataSeries", {QString(ticker)}));
+    return client.SeriesPath(ticker);
 }
 
 void ExpectReply(const QDBusMessage& reply)

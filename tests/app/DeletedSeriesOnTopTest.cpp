@@ -326,8 +326,7 @@ TEST_P(DeletedSeriesOnTop, EveryWindowClosesAsItsCancelAndTheSheetUnderThemToo)
 
     userpath::BusClient bus(App());
     ASSERT_TRUE(bus.Ready());
-    const QString seriesPath =
-        userpath::BusClient::PathOf(bus.Call("/com/brelwick/Orvanta/Application", "FindDataSeries", {QString("GONE")}));
+    const QString seriesPath = bus.SeriesPath("GONE");
     ASSERT_FALSE(seriesPath.isEmpty());
 
     const int told = Dialogs().CountTitled("Data Series Deleted");
@@ -427,15 +426,8 @@ TEST_P(DeletedSeriesOnTop, EveryWindowClosesAsItsCancelAndTheSheetUnderThemToo)
         auto& data = dynamic_cast<dialogs::CDataSheet&>(dialog.GetSheet());
         data.SetActivePage(data.FieldsPage());
         dialogs::CDataFieldsPage* fields = data.FieldsPage();
-        QTreeWidgetItem* item = nullptr;
-        for (QTreeWidgetItemIterator it(fields->Tree()); *it && !item; ++it)
-            if ((*it)->text(0).toStdString() == field)
-                item = *it;
-        if (!item) {
-            ADD_FAILURE() << "no " << field << " on the fields page";
+        if (!userpath::ChooseTreeItem(fields->Tree(), QString::fromStdString(field)))
             return dialog.EndWithCancel();
-        }
-        fields->Tree()->setCurrentItem(item);
         EXPECT_TRUE(userpath::Click(fields->ModifyButton()));
         if (!userpath::WaitFor([&] { return closed; }, kCloseWait)) {
             ADD_FAILURE() << "the series' sheet stayed open on a deleted series";

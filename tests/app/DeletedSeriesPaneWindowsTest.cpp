@@ -157,8 +157,7 @@ TEST_P(DeletedSeriesPaneWindows, TheDialogClosesAsItsCancelAndNothingIsWrittenFo
 
     userpath::BusClient bus(App());
     ASSERT_TRUE(bus.Ready());
-    const QString seriesPath =
-        userpath::BusClient::PathOf(bus.Call("/com/brelwick/Orvanta/Application", "FindDataSeries", {QString("GONE")}));
+    const QString seriesPath = bus.SeriesPath("GONE");
     ASSERT_FALSE(seriesPath.isEmpty());
 
     const int told = Dialogs().CountTitled("Data Series Deleted");
@@ -365,8 +364,7 @@ TEST_P(DeletedSeriesPaneCommands, TheCommandDoesOnlyWhatTheUserChose)
 
     userpath::BusClient bus(App());
     ASSERT_TRUE(bus.Ready());
-    const QString seriesPath =
-        userpath::BusClient::PathOf(bus.Call("/com/brelwick/Orvanta/Application", "FindDataSeries", {QString("GONE")}));
+    const QString seriesPath = bus.SeriesPath("GONE");
     ASSERT_FALSE(seriesPath.isEmpty());
     bool deleted = false;
     const auto deleteByTheClient = [&] {
@@ -483,8 +481,7 @@ TEST_F(DeletedSeriesInformationView, TheInformationViewLetsGoOfTheSeriesAndItsNo
 
     userpath::BusClient bus(App());
     ASSERT_TRUE(bus.Ready());
-    const QString seriesPath =
-        userpath::BusClient::PathOf(bus.Call("/com/brelwick/Orvanta/Application", "FindDataSeries", {QString("GONE")}));
+    const QString seriesPath = bus.SeriesPath("GONE");
     ASSERT_FALSE(seriesPath.isEmpty());
     const QDBusMessage reply = bus.Call(seriesPath, "Delete");
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
@@ -521,8 +518,7 @@ TEST_P(DeletionRefusedAsBusy, TheDialogStaysAndGoesOn)
     ASSERT_NE(series, 0);
     userpath::BusClient bus(App());
     ASSERT_TRUE(bus.Ready());
-    const QString seriesPath =
-        userpath::BusClient::PathOf(bus.Call("/com/brelwick/Orvanta/Application", "FindDataSeries", {QString("BUSY")}));
+    const QString seriesPath = bus.SeriesPath("BUSY");
     ASSERT_FALSE(seriesPath.isEmpty());
     const int told = Dialogs().CountTitled("Data Series Deleted");
     bool refused = false;

@@ -249,8 +249,7 @@ TEST_P(DeletedSeriesSheets, TheWindowClosesAsItsCancelAndNothingIsWrittenForTheS
 
     userpath::BusClient bus(App());
     ASSERT_TRUE(bus.Ready());
-    const QString seriesPath =
-        userpath::BusClient::PathOf(bus.Call("/com/brelwick/Orvanta/Application", "FindDataSeries", {QString("GONE")}));
+    const QString seriesPath = bus.SeriesPath("GONE");
     ASSERT_FALSE(seriesPath.isEmpty());
     const auto deleteByTheClient = [&] {
         const QDBusMessage reply = bus.Call(seriesPath, "Delete");
@@ -289,15 +288,8 @@ TEST_P(DeletedSeriesSheets, TheWindowClosesAsItsCancelAndNothingIsWrittenForTheS
             auto& sheet = dynamic_cast<dialogs::CDataSheet&>(dialog.GetSheet());
             sheet.SetActivePage(sheet.FieldsPage());
             dialogs::CDataFieldsPage* fields = sheet.FieldsPage();
-            QTreeWidgetItem* item = nullptr;
-            for (QTreeWidgetItemIterator it(fields->Tree()); *it && !item; ++it)
-                if ((*it)->text(0).toStdString() == average)
-                    item = *it;
-            if (!item) {
-                ADD_FAILURE() << "no " << average << " on the fields page";
+            if (!userpath::ChooseTreeItem(fields->Tree(), QString::fromStdString(average)))
                 return dialog.EndWithCancel();
-            }
-            fields->Tree()->setCurrentItem(item);
             const auto edit = WhenOpens<dialogs::CEditFieldSheet>([&](dialogs::CEditFieldSheet& edit) {
                 opened = true;
                 TypePeriod(edit);

@@ -159,16 +159,8 @@ protected:
         bool opened = false;
         const auto data = WhenOpens<dialogs::CDataDialog>([&](dialogs::CDataDialog& dialog) {
             dialogs::CDataFieldsPage* fields = dynamic_cast<dialogs::CDataSheet&>(dialog.GetSheet()).FieldsPage();
-            QTreeWidgetItem* item = nullptr;
-            if (fields)
-                for (QTreeWidgetItemIterator it(fields->Tree()); *it && !item; ++it)
-                    if ((*it)->text(0).toStdString() == field)
-                        item = *it;
-            if (!item) {
-                ADD_FAILURE() << "no " << field << " on the fields page";
+            if (!userpath::ChooseTreeItem(fields ? fields->Tree() : nullptr, QString::fromStdString(field)))
                 return dialog.EndWithCancel();
-            }
-            fields->Tree()->setCurrentItem(item);
             const auto sheet = WhenOpens<dialogs::CEditFieldSheet>(answer);
             userpath::Click(fields->ModifyButton());
             opened = sheet.Ran();
@@ -227,8 +219,7 @@ TEST_F(FieldsAsTheUserEditsThem, AlertsFromTheLibraryRaiseTheirMessageOnANewBar)
          }},
         {"WAVC",
          [&] {
-             const QString series = userpath::BusClient::PathOf(
-                 client.Call("/com/brelwick/Orvanta/Application", "FindDataSeries", {QString("WAVC")}));
+             const QString series = client.SeriesPath("WAVC");
              const double m = foundation::kMissingValue;
              const double date = foundation::DateTime(next.year(), next.month(), next.day()).Value();
              const QDBusMessage added = client.Call(series, "AddDateWithStockData", {date, m, m, m, 100.0, m});
@@ -683,8 +674,7 @@ TEST_F(FieldsAsTheUserEditsThem, TheSeriesDialogsListsFollowAFieldAClientDeleted
     ASSERT_NE(field, 0);
     userpath::BusClient client(App());
     ASSERT_TRUE(client.Ready());
-    const QString seriesPath = userpath::BusClient::PathOf(
-        client.Call("/com/brelwick/Orvanta/Application", "FindDataSeries", {QString("WAVE")}));
+    const QString seriesPath = client.SeriesPath("WAVE");
     const QString fieldPath =
         userpath::BusClient::PathOf(client.Call(seriesPath, "FindField", {QString::fromStdString(name)}));
     ASSERT_FALSE(fieldPath.isEmpty());
@@ -1133,8 +1123,7 @@ TEST_P(AFieldAClientDeletedLeavesTheList, AndAChoiceOfItSaysFieldDeleted)
 
     userpath::BusClient client(App());
     ASSERT_TRUE(client.Ready());
-    const QString seriesPath = userpath::BusClient::PathOf(
-        client.Call("/com/brelwick/Orvanta/Application", "FindDataSeries", {QString("WAVE")}));
+    const QString seriesPath = client.SeriesPath("WAVE");
     const QString fieldPath =
         userpath::BusClient::PathOf(client.Call(seriesPath, "FindField", {QString::fromStdString(deletedName)}));
     ASSERT_FALSE(fieldPath.isEmpty());

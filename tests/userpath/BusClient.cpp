@@ -82,4 +82,9 @@ QString BusClient::PathOf(const QDBusMessage& reply)
     return qvariant_cast<QDBusObjectPath>(reply.arguments().value(0)).path();
 }
 
+QString BusClient::SeriesPath(const QString& ticker)
+{
+    return PathOf(Call("/com/brelwick/Orvanta/Application", "FindDataSeries", {ticker}));
+}
+
 } // namespace userpath

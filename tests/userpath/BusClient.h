@@ -36,6 +36,9 @@ public:
     QDBusMessage Call(const QString& path, const QString& member, const QVariantList& arguments = {});
     // The object path a method handed out (its first answer).
     static QString PathOf(const QDBusMessage& reply);
+    // The object path of the series with the ticker, as the application's FindDataSeries hands it
+    // out; empty when there is none.
+    QString SeriesPath(const QString& ticker);
     // The result code an error answer names ("0x80070057: ..."); S_OK (0) for a reply.
     static long ResultOf(const QDBusMessage& reply);
     // The object model the server answers with, for calls the test makes in its own process.

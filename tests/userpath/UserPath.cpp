@@ -47,6 +47,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QWindow>
 
 #include <sqlite3.h>
@@ -238,6 +239,18 @@ bool ChooseItem(QComboBox* list, const QString& text)
     list->setCurrentIndex(index);
     emit list->activated(index);
     return true;
+}
+
+bool ChooseTreeItem(QTreeWidget* tree, const QString& text)
+{
+    if (tree)
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            if ((*it)->text(0) == text) {
+                tree->setCurrentItem(*it);
+                return true;
+            }
+    ADD_FAILURE() << "no item " << text.toStdString() << " to choose in the tree";
+    return false;
 }
 
 QPushButton* ButtonNamed(QWidget& window, const QString& text)

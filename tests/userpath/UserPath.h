@@ -45,6 +45,7 @@
 #include <vector>
 
 class QComboBox;
+class QTreeWidget;
 class QAction;
 class QWidget;
 
@@ -97,6 +98,9 @@ bool Click(QAbstractButton* button);
 // Picks the item of the list with the text, as the user's choice does (current and activated);
 // false (with a test failure) when the list has no such item.
 bool ChooseItem(QComboBox* list, const QString& text);
+// Makes the tree's first item whose first column reads the text the current one, as the user's
+// click does; false (with a test failure) when there is no tree or no such item.
+bool ChooseTreeItem(QTreeWidget* tree, const QString& text);
 
 // Each box the program shows stands as a modal window of its own over the active window until it
 // is the active one, and is then answered with OK, as the user's Return closes it. The window

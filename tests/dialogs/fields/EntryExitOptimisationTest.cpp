@@ -303,8 +303,7 @@ protected:
 
 // The frame's Add Entry/Exit System Field on the series: the crossover of Close, its inputs marked
 // as given, "Optimize Settings Now" ticked when asked, the proposed name kept. The new field's id.
-long EntryExitOptimisation::MakeSystem(long series, const std::vector<Range>& ranges, Search search,
-                                       const char* style)
+long EntryExitOptimisation::MakeSystem(long series, const std::vector<Range>& ranges, Search search, const char* style)
 {
     const long close =
         ReadNumber("SELECT [Field ID] FROM Fields WHERE Name = 'Close' AND [Data ID] = ?", std::to_string(series));
@@ -393,16 +392,8 @@ bool EntryExitOptimisation::OnFieldSheet(long field, const std::function<void(di
     bool ran = false;
     const userpath::DialogWatch data = WhenOpens<dialogs::CDataDialog>([&](dialogs::CDataDialog& dialog) {
         dialogs::CDataFieldsPage* fields = dynamic_cast<dialogs::CDataSheet&>(dialog.GetSheet()).FieldsPage();
-        QTreeWidgetItem* item = nullptr;
-        if (fields)
-            for (QTreeWidgetItemIterator it(fields->Tree()); *it && !item; ++it)
-                if ((*it)->text(0).toStdString() == name)
-                    item = *it;
-        if (!item) {
-            ADD_FAILURE() << "no " << name << " on the fields page";
+        if (!userpath::ChooseTreeItem(fields ? fields->Tree() : nullptr, QString::fromStdString(name)))
             return dialog.EndWithCancel();
-        }
-        fields->Tree()->setCurrentItem(item);
         const userpath::DialogWatch edit = WhenOpens<dialogs::CEditFieldSheet>([&](dialogs::CEditFieldSheet& sheet) {
             work(sheet);
             ran = true;

@@ -131,16 +131,8 @@ TEST_F(WindowInputs, AMovingAverageRefusesPeriodsItCannotComputeInTheWizardAndTh
     bool walked = false;
     const userpath::DialogWatch data = WhenOpens<dialogs::CDataDialog>([&](dialogs::CDataDialog& dialog) {
         dialogs::CDataFieldsPage* fields = dynamic_cast<dialogs::CDataSheet&>(dialog.GetSheet()).FieldsPage();
-        QTreeWidgetItem* item = nullptr;
-        if (fields)
-            for (QTreeWidgetItemIterator it(fields->Tree()); *it && !item; ++it)
-                if ((*it)->text(0).toStdString() == name)
-                    item = *it;
-        if (!item) {
-            ADD_FAILURE() << "no " << name << " on the fields page";
+        if (!userpath::ChooseTreeItem(fields ? fields->Tree() : nullptr, QString::fromStdString(name)))
             return dialog.EndWithCancel();
-        }
-        fields->Tree()->setCurrentItem(item);
         const userpath::DialogWatch edit = WhenOpens<dialogs::CEditFieldSheet>([&](dialogs::CEditFieldSheet& sheet) {
             auto* inputs = PageOf<CFieldFunctionInputsPage>(sheet);
             if (!inputs || !sheet.SetActivePage(inputs)) {

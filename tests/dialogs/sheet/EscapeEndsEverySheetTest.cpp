@@ -129,16 +129,10 @@ protected:
                 Outcome outcome;
                 EXPECT_TRUE(dialog.Sheet().SetActivePage(dialogs::CDataSheet::kFieldsPage));
                 dialogs::CDataFieldsPage* fields = dialog.Sheet().FieldsPage();
-                QTreeWidgetItem* item = nullptr;
-                for (QTreeWidgetItemIterator it(fields->Tree()); *it && !item; ++it)
-                    if ((*it)->text(0).toStdString() == field)
-                        item = *it;
-                if (!item) {
-                    ADD_FAILURE() << "no " << field << " on the fields page";
+                if (!userpath::ChooseTreeItem(fields->Tree(), QString::fromStdString(field))) {
                     dialog.EndWithCancel();
                     return outcome;
                 }
-                fields->Tree()->setCurrentItem(item);
                 const auto sheet = WhenOpens<dialogs::CEditFieldSheet>(
                     [&](dialogs::CEditFieldSheet& sheet) { outcome = answer(sheet); });
                 userpath::Click(fields->ModifyButton());
