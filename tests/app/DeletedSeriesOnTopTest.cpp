@@ -234,30 +234,7 @@ protected:
     // Add Calculation Field on the series: a moving average of Close over three bars; its name.
     std::string AddAverage(long series)
     {
-        if (!ClickPortfolioRow(series, 1))
-            return {};
-        std::string name;
-        const auto wizard = WhenOpens<dialogs::CNewFieldSheet>([&](dialogs::CNewFieldSheet& sheet) {
-            for (int page = 0; page < 3 && !qobject_cast<dialogs::CFieldFunctionPage*>(sheet.ActivePage()); ++page)
-                userpath::Click(sheet.NextButton());
-            auto* function = qobject_cast<dialogs::CFieldFunctionPage*>(sheet.ActivePage());
-            if (!function)
-                return (void)sheet.PressCancel();
-            function->Chooser().SelectDefinition(kMovingAverage);
-            userpath::Click(sheet.NextButton());
-            auto* inputs = qobject_cast<dialogs::CFieldFunctionInputsPage*>(sheet.ActivePage());
-            if (!inputs)
-                return (void)sheet.PressCancel();
-            userpath::Click(inputs->NextInputButton());
-            userpath::TypeInto(inputs->ConstantEdit(), "3");
-            userpath::Click(sheet.NextButton());
-            if (auto* naming = qobject_cast<dialogs::CNewFieldNamePage*>(sheet.ActivePage()))
-                name = naming->NameBox()->currentText().toStdString();
-            if (!userpath::Click(sheet.FinishButton()))
-                name.clear();
-        });
-        EXPECT_TRUE(Trigger(app::kCmdAddCalculationField));
-        EXPECT_TRUE(wizard.Ran());
+        const std::string name = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"3"});
         EXPECT_TRUE(WaitUntilIdle());
         return name;
     }

@@ -182,23 +182,7 @@ protected:
     // Add Calculation Field on the series: a moving average of Close over the period typed.
     std::string AddAverage(long series, const std::string& period)
     {
-        if (!ClickPortfolioRow(series, 1))
-            return {};
-        std::string name;
-        const auto wizard = WhenOpens<dialogs::CNewFieldSheet>([&](dialogs::CNewFieldSheet& sheet) {
-            if (!ToInputs(sheet))
-                return (void)sheet.PressCancel();
-            auto* inputs = qobject_cast<dialogs::CFieldFunctionInputsPage*>(sheet.ActivePage());
-            userpath::Click(inputs->NextInputButton());
-            userpath::TypeInto(inputs->ConstantEdit(), QString::fromStdString(period));
-            userpath::Click(sheet.NextButton());
-            if (auto* naming = qobject_cast<dialogs::CNewFieldNamePage*>(sheet.ActivePage()))
-                name = naming->NameBox()->currentText().toStdString();
-            if (!userpath::Click(sheet.FinishButton()))
-                name.clear();
-        });
-        EXPECT_TRUE(Trigger(app::kCmdAddCalculationField));
-        EXPECT_TRUE(wizard.Ran());
+        const std::string name = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {period});
         EXPECT_TRUE(WaitUntilIdle());
         return name;
     }

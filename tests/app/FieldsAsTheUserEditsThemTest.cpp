@@ -108,50 +108,6 @@ std::string WaveBars(int bars, int first = 0)
 
 class FieldsAsTheUserEditsThem : public userpath::UserPathTest {
 protected:
-    // The frame's command on the series (Add Calculation Field, Add Alert Field): the definition
-    // chosen on the function page, then on the inputs page the constants typed in their order
-    // (the series input left on Close), the name the wizard offers kept. The new field's name;
-    // empty (with a test failure) when none was saved.
-    std::string AddFunctionField(long series, int command, long definition, const std::vector<std::string>& constants)
-    {
-        if (!ClickPortfolioRow(series, 1))
-            return {};
-        std::string name;
-        const auto wizard = WhenOpens<dialogs::CNewFieldSheet>([&](dialogs::CNewFieldSheet& sheet) {
-            for (int page = 0; page < 3 && !qobject_cast<dialogs::CFieldFunctionPage*>(sheet.ActivePage()); ++page)
-                userpath::Click(sheet.NextButton());
-            auto* function = qobject_cast<dialogs::CFieldFunctionPage*>(sheet.ActivePage());
-            if (!function) {
-                ADD_FAILURE() << "no function page";
-                return (void)sheet.PressCancel();
-            }
-            function->Chooser().SelectDefinition(definition);
-            userpath::Click(sheet.NextButton());
-            auto* inputs = qobject_cast<CFieldFunctionInputsPage*>(sheet.ActivePage());
-            if (!inputs) {
-                ADD_FAILURE() << "no inputs page";
-                return (void)sheet.PressCancel();
-            }
-            for (const std::string& constant : constants) {
-                userpath::Click(inputs->NextInputButton());
-                userpath::TypeInto(inputs->ConstantEdit(), QString::fromStdString(constant));
-            }
-            userpath::Click(sheet.NextButton());
-            auto* naming = qobject_cast<dialogs::CNewFieldNamePage*>(sheet.ActivePage());
-            if (!naming) {
-                ADD_FAILURE() << "the inputs were not taken";
-                return (void)sheet.PressCancel();
-            }
-            name = naming->NameBox()->currentText().toStdString();
-            if (!userpath::Click(sheet.FinishButton()))
-                name.clear();
-        });
-        if (!Trigger(command) || !wizard.Ran())
-            return {};
-        EXPECT_FALSE(name.empty()) << "the wizard saved no field";
-        return name;
-    }
-
     // Modify Field on the series, the field's Modify on the fields page: the answer runs on the
     // field's sheet as it opens.
     bool OnFieldSheet(const std::string& field, std::function<void(dialogs::CEditFieldSheet&)> answer)

@@ -9,7 +9,11 @@
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/common/widgets/NumberEntry.h"
 #include "dialogs/data/groups/NewGroupDialog.h"
+#include "dialogs/definitions/selection/FunctionDefSelectHandler.h"
+#include "dialogs/fields/FieldFunctionInputsPage.h"
+#include "dialogs/fields/FieldFunctionPage.h"
 #include "dialogs/fields/NewFieldIntroductionPage.h"
+#include "dialogs/fields/NewFieldNamePage.h"
 #include "dialogs/fields/NewFieldSheet.h"
 #include "dialogs/fields/prediction/FieldPredictionInputsPage.h"
 #include "dialogs/fields/prediction/NewFieldPredictionEndPage.h"
@@ -561,6 +565,47 @@ bool AnswerPredictionWizard(dialogs::CNewFieldSheet& wizard, const PredictionAns
 }
 
 } // namespace
+
+std::string UserProgram::AddFunctionField(long seriesId, int command, long definition,
+                                          const std::vector<std::string>& constants, long groupId)
+{
+    if (!ClickPortfolioRow(seriesId, groupId))
+        return {};
+    std::string name;
+    const auto wizard = WhenOpens<dialogs::CNewFieldSheet>([&](dialogs::CNewFieldSheet& sheet) {
+        for (int page = 0; page < 3 && !qobject_cast<dialogs::CFieldFunctionPage*>(sheet.ActivePage()); ++page)
+            userpath::Click(sheet.NextButton());
+        auto* function = qobject_cast<dialogs::CFieldFunctionPage*>(sheet.ActivePage());
+        if (!function) {
+            ADD_FAILURE() << "no function page";
+            return (void)sheet.PressCancel();
+        }
+        function->Chooser().SelectDefinition(definition);
+        userpath::Click(sheet.NextButton());
+        auto* inputs = qobject_cast<dialogs::CFieldFunctionInputsPage*>(sheet.ActivePage());
+        if (!inputs) {
+            ADD_FAILURE() << "no inputs page";
+            return (void)sheet.PressCancel();
+        }
+        for (const std::string& constant : constants) {
+            userpath::Click(inputs->NextInputButton());
+            userpath::TypeInto(inputs->ConstantEdit(), QString::fromStdString(constant));
+        }
+        userpath::Click(sheet.NextButton());
+        auto* naming = qobject_cast<dialogs::CNewFieldNamePage*>(sheet.ActivePage());
+        if (!naming) {
+            ADD_FAILURE() << "the inputs were not taken";
+            return (void)sheet.PressCancel();
+        }
+        name = naming->NameBox()->currentText().toStdString();
+        if (!userpath::Click(sheet.FinishButton()))
+            name.clear();
+    });
+    if (!Trigger(command) || !wizard.Ran())
+        return {};
+    EXPECT_FALSE(name.empty()) << "the wizard saved no field";
+    return name;
+}
 
 long UserProgram::MakePrediction(long seriesId, const PredictionAnswers& answers, long groupId)
 {

@@ -184,6 +184,13 @@ public:
     // about missing trading settings answered Yes). The new field's id; 0 (with a test failure)
     // when none was saved. Its training is queued; WaitUntilIdle waits for it.
     long MakePrediction(long seriesId, const PredictionAnswers& answers, long groupId = 1);
+    // A field of a function made as the user makes it: the series clicked in the pane (in the
+    // group), the frame's command (Add Calculation Field, Add Alert Field), the definition chosen on
+    // the function page, then on the inputs page the constants typed in their order (the series
+    // input left on Close), the name the wizard offers kept. The new field's name; empty (with a
+    // test failure) when none was saved.
+    std::string AddFunctionField(long seriesId, int command, long definition, const std::vector<std::string>& constants,
+                                 long groupId = 1);
     // The id of the first field of the name (a prediction's own field before its outputs); 0 when none.
     long FieldId(const std::string& name) const;
     // The id of the newest series with the ticker, read from the portfolio file; 0 when none.
