@@ -125,12 +125,8 @@ bool NewFormatButton(QDialog& window)
 bool WizardsNewFormatButton(QDialog& window)
 {
     auto& sheet = static_cast<dialogs::CNewFieldSheet&>(window);
-    for (int page = 0; page < 3 && !qobject_cast<dialogs::CFieldFunctionPage*>(sheet.ActivePage()); ++page)
-        userpath::Click(sheet.NextButton());
-    auto* function = qobject_cast<dialogs::CFieldFunctionPage*>(sheet.ActivePage());
-    if (!function)
+    if (!userpath::ChooseFunction(sheet, kMovingAverage))
         return false;
-    function->Chooser().SelectDefinition(kMovingAverage);
     for (int page = 0; page < 3 && !qobject_cast<dialogs::CNewFieldNamePage*>(sheet.ActivePage()); ++page)
         userpath::Click(sheet.NextButton());
     auto* naming = qobject_cast<dialogs::CNewFieldNamePage*>(sheet.ActivePage());
@@ -248,12 +244,8 @@ protected:
             return {};
         std::string name;
         const auto wizard = WhenOpens<dialogs::CNewFieldSheet>([&](dialogs::CNewFieldSheet& sheet) {
-            for (int page = 0; page < 3 && !qobject_cast<dialogs::CFieldFunctionPage*>(sheet.ActivePage()); ++page)
-                userpath::Click(sheet.NextButton());
-            auto* function = qobject_cast<dialogs::CFieldFunctionPage*>(sheet.ActivePage());
-            if (!function)
+            if (!userpath::ChooseFunction(sheet, kCrossover))
                 return (void)sheet.PressCancel();
-            function->Chooser().SelectDefinition(kCrossover);
             userpath::Click(sheet.NextButton());
             auto* inputs = qobject_cast<dialogs::CFieldFunctionInputsPage*>(sheet.ActivePage());
             if (!inputs)

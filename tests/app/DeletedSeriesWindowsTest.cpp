@@ -190,14 +190,8 @@ protected:
     // The wizard moved to the inputs page of a moving average; false (with a failure) when not.
     static bool ToInputs(dialogs::CNewFieldSheet& sheet)
     {
-        for (int page = 0; page < 3 && !qobject_cast<dialogs::CFieldFunctionPage*>(sheet.ActivePage()); ++page)
-            userpath::Click(sheet.NextButton());
-        auto* function = qobject_cast<dialogs::CFieldFunctionPage*>(sheet.ActivePage());
-        if (!function) {
-            ADD_FAILURE() << "no function page";
+        if (!userpath::ChooseFunction(sheet, kMovingAverage))
             return false;
-        }
-        function->Chooser().SelectDefinition(kMovingAverage);
         userpath::Click(sheet.NextButton());
         if (!qobject_cast<dialogs::CFieldFunctionInputsPage*>(sheet.ActivePage())) {
             ADD_FAILURE() << "no inputs page";

@@ -704,14 +704,8 @@ TEST_F(FieldsAsTheUserEditsThem, FinishOfTheNewFieldWizardOnASeriesAClientDelete
     app::AutomationSetup automation(App());
     const int told = Dialogs().CountTitled("Field Deleted");
     const auto wizard = WhenOpens<dialogs::CNewFieldSheet>([&](dialogs::CNewFieldSheet& sheet) {
-        for (int page = 0; page < 3 && !qobject_cast<dialogs::CFieldFunctionPage*>(sheet.ActivePage()); ++page)
-            userpath::Click(sheet.NextButton());
-        auto* function = qobject_cast<dialogs::CFieldFunctionPage*>(sheet.ActivePage());
-        if (!function) {
-            ADD_FAILURE() << "no function page";
+        if (!userpath::ChooseFunction(sheet, kMovingAverage))
             return (void)sheet.PressCancel();
-        }
-        function->Chooser().SelectDefinition(kMovingAverage);
         userpath::Click(sheet.NextButton());
         userpath::Click(sheet.NextButton());
         if (!qobject_cast<dialogs::CNewFieldNamePage*>(sheet.ActivePage())) {

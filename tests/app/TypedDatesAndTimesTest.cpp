@@ -77,6 +77,20 @@ protected:
         QLocale::setDefault(m_previous);
     }
 
+    // The training range the prediction keeps, as the dates' day numbers "start|end".
+    std::string StoredTrainingRange(long field) const
+    {
+        return ReadRow("SELECT CAST([Start Date] AS INTEGER), CAST([End Date] AS INTEGER) FROM [Field Optimization] "
+                       "WHERE [Field ID] = ?",
+                       std::to_string(field));
+    }
+    // The same form for two dates.
+    static std::string DayRange(const QDate& start, const QDate& end)
+    {
+        const QDate zero(1899, 12, 30);
+        return std::to_string(zero.daysTo(start)) + "|" + std::to_string(zero.daysTo(end));
+    }
+
     // The newest box since count, as "title: text"; "" when none.
     std::string BoxSince(size_t count)
     {
@@ -341,11 +355,7 @@ TEST_P(TypedInTheUsersLocale, ADateTypedWholeIsTakenWarnedOfOrRefusedInTheTraini
     const long field = MakePrediction(id, answers);
     ASSERT_NE(field, 0);
     ASSERT_TRUE(WaitUntilIdle());
-    const QDate zero(1899, 12, 30);
-    EXPECT_EQ(ReadRow("SELECT CAST([Start Date] AS INTEGER), CAST([End Date] AS INTEGER) FROM [Field Optimization] "
-                      "WHERE [Field ID] = ?",
-                      std::to_string(field)),
-              std::to_string(zero.daysTo(QDate(2023, 1, 9))) + "|" + std::to_string(zero.daysTo(QDate(2023, 3, 24))));
+    EXPECT_EQ(StoredTrainingRange(field), DayRange(QDate(2023, 1, 9), QDate(2023, 3, 24)));
 }
 
 // The weekday bar `bars` - 1 weekdays before the day (the first of a range of that many bars).
@@ -422,11 +432,7 @@ TEST_P(TypedInTheUsersLocale, AfterARefusalInABoxTheRangeFollowsWhatIsTypedNextI
         const long field = MakePrediction(id, answers);
         ASSERT_NE(field, 0);
         ASSERT_TRUE(WaitUntilIdle());
-        const QDate zero(1899, 12, 30);
-        EXPECT_EQ(ReadRow("SELECT CAST([Start Date] AS INTEGER), CAST([End Date] AS INTEGER) FROM [Field "
-                          "Optimization] WHERE [Field ID] = ?",
-                          std::to_string(field)),
-                  std::to_string(zero.daysTo(keptStart)) + "|" + std::to_string(zero.daysTo(keptEnd)));
+        EXPECT_EQ(StoredTrainingRange(field), DayRange(keptStart, keptEnd));
     }
     {
         SCOPED_TRACE("Chart > Select Date Range...");
@@ -683,11 +689,7 @@ TEST_P(TypedInTheUsersLocale, ARefusedDateStaysInEveryHostWhicheverWayItIsLeft)
     const long field = MakePrediction(id, answers);
     ASSERT_NE(field, 0);
     ASSERT_TRUE(WaitUntilIdle());
-    const QDate zero(1899, 12, 30);
-    EXPECT_EQ(ReadRow("SELECT CAST([Start Date] AS INTEGER), CAST([End Date] AS INTEGER) FROM [Field Optimization] "
-                      "WHERE [Field ID] = ?",
-                      std::to_string(field)),
-              std::to_string(zero.daysTo(QDate(2023, 1, 9))) + "|" + std::to_string(zero.daysTo(QDate(2023, 3, 24))));
+    EXPECT_EQ(StoredTrainingRange(field), DayRange(QDate(2023, 1, 9), QDate(2023, 3, 24)));
 
     // Options... > Analysis Range (the program's own sheet): OK, or a click on the end's radio.
     const userpath::DialogWatch options = WhenOpens<dialogs::COptionsSheet>([&](dialogs::COptionsSheet& sheet) {

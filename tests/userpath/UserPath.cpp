@@ -257,6 +257,19 @@ bool ChooseTreeItem(QTreeWidget* tree, const QString& text)
     return false;
 }
 
+bool ChooseFunction(dialogs::CNewFieldSheet& sheet, long definition)
+{
+    for (int page = 0; page < 3 && !qobject_cast<dialogs::CFieldFunctionPage*>(sheet.ActivePage()); ++page)
+        Click(sheet.NextButton());
+    auto* function = qobject_cast<dialogs::CFieldFunctionPage*>(sheet.ActivePage());
+    if (!function) {
+        ADD_FAILURE() << "no function page";
+        return false;
+    }
+    function->Chooser().SelectDefinition(definition);
+    return true;
+}
+
 QPushButton* ButtonNamed(QWidget& window, const QString& text)
 {
     const QString wanted = Plain(text);
@@ -573,14 +586,8 @@ std::string UserProgram::AddFunctionField(long seriesId, int command, long defin
         return {};
     std::string name;
     const auto wizard = WhenOpens<dialogs::CNewFieldSheet>([&](dialogs::CNewFieldSheet& sheet) {
-        for (int page = 0; page < 3 && !qobject_cast<dialogs::CFieldFunctionPage*>(sheet.ActivePage()); ++page)
-            userpath::Click(sheet.NextButton());
-        auto* function = qobject_cast<dialogs::CFieldFunctionPage*>(sheet.ActivePage());
-        if (!function) {
-            ADD_FAILURE() << "no function page";
+        if (!userpath::ChooseFunction(sheet, definition))
             return (void)sheet.PressCancel();
-        }
-        function->Chooser().SelectDefinition(definition);
         userpath::Click(sheet.NextButton());
         auto* inputs = qobject_cast<dialogs::CFieldFunctionInputsPage*>(sheet.ActivePage());
         if (!inputs) {

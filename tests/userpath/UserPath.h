@@ -56,8 +56,9 @@ namespace views {
 class CPortfolioTreeWindow;
 }
 namespace dialogs {
+class CNewFieldSheet;
 class COptimizationRangeDialog;
-}
+} // namespace dialogs
 
 namespace userpath {
 
@@ -101,6 +102,9 @@ bool ChooseItem(QComboBox* list, const QString& text);
 // Makes the tree's first item whose first column reads the text the current one, as the user's
 // click does; false (with a test failure) when there is no tree or no such item.
 bool ChooseTreeItem(QTreeWidget* tree, const QString& text);
+// The new-field wizard moved on by Next to its function page, and the definition chosen there;
+// false (with a test failure) when no function page came.
+bool ChooseFunction(dialogs::CNewFieldSheet& sheet, long definition);
 
 // Each box the program shows stands as a modal window of its own over the active window until it
 // is the active one, and is then answered with OK, as the user's Return closes it. The window

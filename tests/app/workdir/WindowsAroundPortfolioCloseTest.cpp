@@ -781,13 +781,9 @@ TEST_F(WindowsAroundPortfolioClose, WindowsPutBackMarkTheirFieldsAsShown)
         std::string name;
         Select(series);
         const auto wizard = WhenOpens<dialogs::CNewFieldSheet>([&](dialogs::CNewFieldSheet& sheet) {
-            for (int page = 0; page < 3 && !qobject_cast<dialogs::CFieldFunctionPage*>(sheet.ActivePage()); ++page)
-                userpath::Click(sheet.NextButton());
-            auto* function = qobject_cast<dialogs::CFieldFunctionPage*>(sheet.ActivePage());
-            if (!function)
-                return (void)sheet.PressCancel();
             constexpr long kMovingAverage = 200;
-            function->Chooser().SelectDefinition(kMovingAverage);
+            if (!userpath::ChooseFunction(sheet, kMovingAverage))
+                return (void)sheet.PressCancel();
             userpath::Click(sheet.NextButton());
             auto* inputs = qobject_cast<dialogs::CFieldFunctionInputsPage*>(sheet.ActivePage());
             if (!inputs)
