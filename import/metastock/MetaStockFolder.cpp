@@ -1,5 +1,6 @@
 #include "import/metastock/MetaStockFolder.h"
 #include "foundation/text/NumberText.h"
+#include "foundation/time/DateTime.h"
 #include "foundation/time/TimeUnits.h"
 
 #include <algorithm>
@@ -131,6 +132,128 @@ bool isCalendarDate(std::int32_t date)
     return month != 2 || day <= 28 || leap;
 }
 
+// A record read, with its number in the file (from 1) and its date as a day serial.
+struct Dated {
+    PriceRecord record;
+    long number = 0;
+    double serial = 0;
+};
+
+std::int64_t orderKey(const PriceRecord& p)
+{
+    constexpr std::int64_t kTimesPerDay = 10000000;
+    return static_cast<std::int64_t>(p.date) * kTimesPerDay + p.time;
+}
+
+double daySerial(std::int32_t date, std::int32_t time)
+{
+    const foundation::DateTime day(date / 10000, date / 100 % 100, date % 100);
+    return day.Value() + static_cast<double>(time / kRecordHourScale) / foundation::kHoursPerDay +
+           static_cast<double>(time % kRecordHourScale / kRecordMinuteScale) / foundation::kMinutesPerDay;
+}
+
+std::int32_t todayDate()
+{
+    const foundation::DateTime now = foundation::DateTime::Now();
+    return now.GetYear() * 10000 + now.GetMonth() * 100 + now.GetDay();
+}
+
+// Two neighbours in the wrong order are taken for swapped when this many of the file's usual
+// steps or fewer part them; farther apart, one of them holds a damaged date.
+constexpr double kSwapSteps = 10;
+constexpr double kSmallestStep = 1.0 / foundation::kMinutesPerDay;
+
+// The files keep date order. Two neighbours that only trade places are put back in order; of what
+// still breaks the order, the fewest records are left out, so that one damaged date costs its own
+// record and not those around it. Among equally long orders the one spanning the fewest days
+// stands: damaged dates lie far from the good ones.
+void keepDateOrder(std::vector<Dated>& dated, ReadReport& r)
+{
+    const size_t n = dated.size();
+    if (n < 2)
+        return;
+    std::vector<double> steps;
+    steps.reserve(n - 1);
+    for (size_t i = 1; i < n; ++i)
+        steps.push_back(std::fabs(dated[i].serial - dated[i - 1].serial));
+    std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2), steps.end());
+    const double usualStep = std::max(steps[steps.size() / 2], kSmallestStep);
+    const auto key = [&](size_t i) { return orderKey(dated[i].record); };
+    for (size_t i = 0; i + 1 < n; ++i) {
+        if (key(i) <= key(i + 1))
+            continue;
+        const bool fitsBefore = i == 0 || key(i - 1) <= key(i + 1);
+        const bool fitsAfter = i + 2 >= n || key(i) <= key(i + 2);
+        if (fitsBefore && fitsAfter && dated[i].serial - dated[i + 1].serial <= kSwapSteps * usualStep) {
+            std::swap(dated[i], dated[i + 1]);
+            ++i;
+        }
+    }
+    // The longest run in order (not necessarily adjacent), by a prefix maximum over the ranks of
+    // the keys: for each record the best chain ending at it, longest first, then latest start.
+    std::vector<std::int64_t> keys(n);
+    for (size_t i = 0; i < n; ++i)
+        keys[i] = key(i);
+    std::vector<std::int64_t> ranks = keys;
+    std::sort(ranks.begin(), ranks.end());
+    ranks.erase(std::unique(ranks.begin(), ranks.end()), ranks.end());
+    struct Chain {
+        long length = 0;
+        double start = 0;
+        long end = -1; // the record the chain ends at
+        bool operator<(const Chain& o) const { return length != o.length ? length < o.length : start < o.start; }
+    };
+    std::vector<Chain> tree(ranks.size() + 1);
+    std::vector<long> previous(n, -1);
+    std::vector<Chain> ending(n);
+    for (size_t i = 0; i < n; ++i) {
+        const size_t rank =
+            static_cast<size_t>(std::lower_bound(ranks.begin(), ranks.end(), keys[i]) - ranks.begin()) + 1;
+        Chain best;
+        for (size_t k = rank; k > 0; k -= k & (~k + 1))
+            if (best < tree[k])
+                best = tree[k];
+        Chain here{best.length + 1, best.length > 0 ? best.start : dated[i].serial, static_cast<long>(i)};
+        previous[i] = best.end;
+        ending[i] = here;
+        for (size_t k = rank; k < tree.size(); k += k & (~k + 1))
+            if (tree[k] < here)
+                tree[k] = here;
+    }
+    long last = 0;
+    for (size_t i = 1; i < n; ++i) {
+        const Chain& a = ending[i];
+        const Chain& b = ending[static_cast<size_t>(last)];
+        if (a.length > b.length || (a.length == b.length && dated[i].serial - a.start < dated[last].serial - b.start))
+            last = static_cast<long>(i);
+    }
+    std::vector<bool> kept(n, false);
+    for (long i = last; i >= 0; i = previous[static_cast<size_t>(i)])
+        kept[static_cast<size_t>(i)] = true;
+    std::vector<Dated> ordered;
+    ordered.reserve(static_cast<size_t>(ending[static_cast<size_t>(last)].length));
+    for (size_t i = 0; i < n; ++i) {
+        if (kept[i]) {
+            ordered.push_back(dated[i]);
+            continue;
+        }
+        if (r.unordered++ == 0) {
+            r.firstUnordered = dated[i].number;
+            r.unorderedDate = dated[i].record.date;
+            for (size_t b = i; b-- > 0;)
+                if (kept[b]) {
+                    r.previousDate = dated[b].record.date;
+                    break;
+                }
+            for (size_t a = i + 1; a < n; ++a)
+                if (kept[a]) {
+                    r.nextDate = dated[a].record.date;
+                    break;
+                }
+        }
+    }
+    dated = std::move(ordered);
+}
 } // namespace
 
 std::string Folder::DataFileName(int number)
@@ -346,10 +469,9 @@ Result Folder::ReadRecords(int number, std::int32_t fromDate, std::int32_t fromT
     const bool hasInterest = (s->fieldsPresent & kFieldOpenInterest) != 0;
     // Records after those the header lists are no one's: they are left out.
     const size_t read = records - static_cast<size_t>(r.Unlisted());
-    out.reserve(read);
-    // The record kept last, against which the next one's date is held.
-    std::int32_t aheadDate = 0;
-    std::int32_t aheadTime = 0;
+    std::vector<Dated> dated;
+    dated.reserve(read);
+    const std::int32_t today = todayDate();
     for (size_t i = 1; i <= read; ++i) {
         const unsigned char* record = bytes.data() + i * length;
         size_t field = 0;
@@ -377,21 +499,22 @@ Result Folder::ReadRecords(int number, std::int32_t fromDate, std::int32_t fromT
         p.close = next();
         p.volume = next();
         p.openInterest = hasInterest ? next() : 0.0F;
-        // The files keep date order: a record dated before the one kept ahead of it holds a
-        // damaged date, and storing it would put a bar where the series has none.
-        if (i > 1 && (p.date < aheadDate || (p.date == aheadDate && p.time < aheadTime))) {
-            if (r.unordered++ == 0) {
-                r.firstUnordered = static_cast<long>(i);
-                r.unorderedDate = p.date;
-                r.aheadDate = aheadDate;
+        // No market has traded on a day still to come: the date is damaged, and taken it would
+        // become the series' last update, from which the next import reads on.
+        if (p.date > today) {
+            if (r.future++ == 0) {
+                r.firstFuture = static_cast<long>(i);
+                r.futureDate = p.date;
             }
             continue;
         }
-        aheadDate = p.date;
-        aheadTime = p.time;
-        if (p.date > fromDate || (p.date == fromDate && p.time >= fromTime))
-            out.push_back(p);
+        dated.push_back({p, static_cast<long>(i), daySerial(p.date, p.time)});
     }
+    keepDateOrder(dated, r);
+    out.reserve(dated.size());
+    for (const Dated& d : dated)
+        if (d.record.date > fromDate || (d.record.date == fromDate && d.record.time >= fromTime))
+            out.push_back(d.record);
     return kOk;
 }
 

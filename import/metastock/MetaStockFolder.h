@@ -53,10 +53,14 @@ struct ReadReport {
     long listed = 0;                // price records the file's header lists (0: not given)
     long loose = 0;                 // bytes after the last whole record (the whole file when its header is cut)
     std::string problem;            // why a read was refused, in words
-    long unordered = 0;             // records left out as dated before the record kept ahead of them
+    long unordered = 0;             // records left out as they break the date order of those around them
     long firstUnordered = 0;        // the first of them (records count from 1)
-    std::int32_t unorderedDate = 0; // its date (yyyymmdd), and the one ahead of it
-    std::int32_t aheadDate = 0;
+    std::int32_t unorderedDate = 0; // its date (yyyymmdd), and those of the records kept before and
+    std::int32_t previousDate = 0;  // after it (0: none)
+    std::int32_t nextDate = 0;
+    long future = 0;      // records left out as dated later than today
+    long firstFuture = 0; // the first of them, and its date
+    std::int32_t futureDate = 0;
 
     // Whether the header's count can be held against the records: it is given, and the file is
     // small enough that its 16-bit field has not wrapped.
@@ -94,7 +98,8 @@ public:
     // large to be read.
     Result Measure(int number, ReadReport& report) const;
     // The records dated on or after fromDate (0: all), oldest first: those the header lists, less
-    // any dated before the record ahead of it (the files keep date order).
+    // those dated later than today and those that break the date order of the records around them
+    // (the files keep date order; two neighbours that only trade places are put back in order).
     Result ReadRecords(int number, std::int32_t fromDate, std::int32_t fromTime, std::vector<PriceRecord>& out,
                        ReadReport* report = nullptr) const;
     static std::string ResultText(Result result);

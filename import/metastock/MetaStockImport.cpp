@@ -122,17 +122,31 @@ std::string shapeNote(const import::metastock::ReadReport& report, int number)
                " after the " + records(report.listed, "") + " its header lists. The records were read, the stray " +
                (report.loose == 1 ? "byte" : "bytes") + " left out.";
     }
+    const auto add = [&note](const std::string& text) { note += (note.empty() ? "" : " ") + text; };
+    if (report.future > 0) {
+        const std::string first =
+            "record " + std::to_string(report.firstFuture) + " is dated " + isoDate(report.futureDate);
+        add(report.future == 1 ? "In " + file + ", " + first + ", later than today; it was left out."
+                               : std::to_string(report.future) + " records of " + file +
+                                     " are dated later than today and were left out (the first: " + first + ").");
+    }
     if (report.unordered > 0) {
+        std::string where;
+        if (report.previousDate != 0 && report.nextDate != 0)
+            where = "out of order between " + isoDate(report.previousDate) + " and " + isoDate(report.nextDate) +
+                    " of the records around it";
+        else if (report.nextDate != 0)
+            where = "after " + isoDate(report.nextDate) + " of the record that follows it";
+        else
+            where = "before " + isoDate(report.previousDate) + " of the record ahead of it";
         const std::string first = "record " + std::to_string(report.firstUnordered) + " is dated " +
-                                  isoDate(report.unorderedDate) + ", before " + isoDate(report.aheadDate) +
-                                  " of the record ahead of it";
-        note += std::string(note.empty() ? "" : " ") +
-                (report.unordered == 1 ? "In " + file + ", " + first + "; it was left out"
-                                       : std::to_string(report.unordered) + " records of " + file +
-                                             " are dated before the record ahead of them and were left out (the "
-                                             "first: " +
-                                             first + ")") +
-                ", as the file keeps its records in date order.";
+                                  isoDate(report.unorderedDate) + ", " + where;
+        add((report.unordered == 1 ? "In " + file + ", " + first + "; it was left out"
+                                   : std::to_string(report.unordered) + " records of " + file +
+                                         " break the date order of the records around them and were left out (the "
+                                         "first: " +
+                                         first + ")") +
+            ", as the file keeps its records in date order.");
     }
     return note;
 }

@@ -3,6 +3,7 @@
 
 #include "ImportFixture.h"
 
+#include "foundation/text/NumberText.h"
 #include "import/metastock/MetaStockFolder.h"
 #include "import/request/ImportRequest.h"
 #include "import/table/UDBImportDataTable.h"
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -156,6 +158,26 @@ TEST_F(MetaStockTest, SecuritiesAreImportedAndReimportedFromTheLastDate)
     EXPECT_EQ(rows("SELECT [Last File Type] FROM [Data] WHERE [Ticker] = 'IBM'"), "256\n");
 }
 
+// A damaged first date left out leaves the series' dates on the good records: the file mended and
+// imported again without overwrite brings the record in.
+TEST_F(MetaStockTest, ARecordMendedAfterADamagedDateComesInOnTheNextImport)
+{
+    for (const float damaged : {1040102.0F, 1990102.0F}) { // a year late, in the future
+        SCOPED_TRACE(damaged);
+        FakeSecurity acme = kIbm;
+        acme.symbol = damaged < 1500000 ? "LATE" : "AHEAD";
+        acme.rows.push_back({1030106, 11, 12, 10, 11.25F, 300, 9});
+        FakeSecurity broken = acme;
+        broken.rows[0][0] = damaged;
+        const std::string master = makeFolder({broken}, acme.symbol);
+        importFolder(master);
+        EXPECT_EQ(bars(acme.symbol), "37624.0|10.5|10.75|8.0\n37627.0|11.0|11.25|9.0\n");
+        writeData(m_dir / acme.symbol, acme);
+        importFolder(master);
+        EXPECT_EQ(bars(acme.symbol), "37623.0|10.3|10.5|7.0\n37624.0|10.5|10.75|8.0\n37627.0|11.0|11.25|9.0\n");
+    }
+}
+
 TEST_F(MetaStockTest, DamagedFilesAreRefused)
 {
     const std::string master = makeFolder({kIbm});
@@ -206,9 +228,10 @@ TEST_F(MetaStockTest, ATimeFieldThatIsNoTimeOfDayRefusesTheRecords)
     }
 }
 
-// A record dated before the one kept ahead of it is left out of every read, from the first record
-// or from a date on (the read of a re-import), and counted with the first of them named.
-TEST_F(MetaStockTest, ARecordDatedBeforeTheOneAheadIsLeftOutOfEveryRead)
+// Records that break the date order of those around them are left out of every read, from the
+// first record or from a date on (the read of a re-import), and counted with the first of them
+// named between the records kept around it.
+TEST_F(MetaStockTest, RecordsBreakingTheDateOrderAreLeftOutOfEveryRead)
 {
     FakeSecurity acme = kIbm;
     acme.rows = {{1030102, 10, 11, 9, 10, 100, 0},
@@ -232,7 +255,8 @@ TEST_F(MetaStockTest, ARecordDatedBeforeTheOneAheadIsLeftOutOfEveryRead)
         EXPECT_EQ(report.unordered, 2);
         EXPECT_EQ(report.firstUnordered, 3);
         EXPECT_EQ(report.unorderedDate, 20020106);
-        EXPECT_EQ(report.aheadDate, 20030103);
+        EXPECT_EQ(report.previousDate, 20030103);
+        EXPECT_EQ(report.nextDate, 20030108);
     }
 }
 
@@ -288,6 +312,9 @@ TEST_F(MetaStockTest, DamagedAndUnusualFoldersStoreWhatIsGoodAndSayWhatIsNot)
         long bars; // stored in the ticker's series (-1: no series, -2: none as the folder does not open)
         std::vector<std::string> messages; // the request's messages, in order
         const char* absent = nullptr;      // a ticker of the folder that gets no series
+        // When given, the series holds exactly the first security's records (date and close) less
+        // these (numbered from 1), in date order.
+        std::optional<std::vector<size_t>> leftOut = std::nullopt;
     };
     const std::string cutFile = "F1.DAT is cut short: it ends inside record 10 of the 30 its header lists. The 9 "
                                 "whole records before the cut were read.";
@@ -468,6 +495,7 @@ TEST_F(MetaStockTest, DamagedAndUnusualFoldersStoreWhatIsGoodAndSayWhatIsNot)
          30,
          {"MetaStock File - The MASTER file holds 7 stray bytes after its 1 record; they were left out.",
           "MetaStock File - The remainder of the import was successful."}},
+        // One damaged date costs its own record, wherever it lies: not those after it.
         {"record dated a year early",
          [] {
              FakeSecurity s = ThirtyBars("EARLY");
@@ -477,9 +505,107 @@ TEST_F(MetaStockTest, DamagedAndUnusualFoldersStoreWhatIsGoodAndSayWhatIsNot)
          {},
          "EARLY",
          29,
-         {"In F1.DAT, record 11 is dated 2002-01-12, before 2003-01-11 of the record ahead of it; it was left out, "
+         {"In F1.DAT, record 11 is dated 2002-01-12, out of order between 2003-01-11 and 2003-01-13 of the records "
+          "around it; it was left out, as the file keeps its records in date order.",
+          "MetaStock File - The remainder of the import was successful."},
+         nullptr,
+         std::vector<size_t>{11}},
+        {"first record dated a year late",
+         [] {
+             FakeSecurity s = ThirtyBars("LATE1");
+             s.rows[0][0] = 1040102;
+             return std::vector<FakeSecurity>{s};
+         },
+         {},
+         "LATE1",
+         29,
+         {"In F1.DAT, record 1 is dated 2004-01-02, after 2003-01-03 of the record that follows it; it was left out, "
           "as the file keeps its records in date order.",
-          "MetaStock File - The remainder of the import was successful."}},
+          "MetaStock File - The remainder of the import was successful."},
+         nullptr,
+         std::vector<size_t>{1}},
+        {"middle record dated a year late",
+         [] {
+             FakeSecurity s = ThirtyBars("LATE20");
+             s.rows[19][0] = 1040121;
+             return std::vector<FakeSecurity>{s};
+         },
+         {},
+         "LATE20",
+         29,
+         {"In F1.DAT, record 20 is dated 2004-01-21, out of order between 2003-01-20 and 2003-01-22 of the records "
+          "around it; it was left out, as the file keeps its records in date order.",
+          "MetaStock File - The remainder of the import was successful."},
+         nullptr,
+         std::vector<size_t>{20}},
+        {"last record dated years early",
+         [] {
+             FakeSecurity s = ThirtyBars("EARLY30");
+             s.rows[29][0] = 980615;
+             return std::vector<FakeSecurity>{s};
+         },
+         {},
+         "EARLY30",
+         29,
+         {"In F1.DAT, record 30 is dated 1998-06-15, before 2003-01-30 of the record ahead of it; it was left out, "
+          "as the file keeps its records in date order.",
+          "MetaStock File - The remainder of the import was successful."},
+         nullptr,
+         std::vector<size_t>{30}},
+        // Neighbours that only trade places are put back in order, each bar on its own date.
+        {"neighbours swapped",
+         [] {
+             FakeSecurity s = ThirtyBars("SWAP");
+             std::swap(s.rows[9][0], s.rows[10][0]);
+             return std::vector<FakeSecurity>{s};
+         },
+         {},
+         "SWAP",
+         30,
+         {"MetaStock File - Import successful."},
+         nullptr,
+         std::vector<size_t>{}},
+        {"last two records swapped",
+         [] {
+             FakeSecurity s = ThirtyBars("SWAPEND");
+             std::swap(s.rows[28][0], s.rows[29][0]);
+             return std::vector<FakeSecurity>{s};
+         },
+         {},
+         "SWAPEND",
+         30,
+         {"MetaStock File - Import successful."},
+         nullptr,
+         std::vector<size_t>{}},
+        // Next to the last record a late date would pass for a swap but for its distance.
+        {"last but one record dated a year late",
+         [] {
+             FakeSecurity s = ThirtyBars("LATE29");
+             s.rows[28][0] = 1040130;
+             return std::vector<FakeSecurity>{s};
+         },
+         {},
+         "LATE29",
+         29,
+         {"In F1.DAT, record 29 is dated 2004-01-30, out of order between 2003-01-29 and 2003-01-31 of the records "
+          "around it; it was left out, as the file keeps its records in date order.",
+          "MetaStock File - The remainder of the import was successful."},
+         nullptr,
+         std::vector<size_t>{29}},
+        // A day still to come would become the series' last update, from which the next import reads.
+        {"record dated in the future",
+         [] {
+             FakeSecurity s = ThirtyBars("FUTURE");
+             s.rows[29][0] = 1990102; // 2099-01-02
+             return std::vector<FakeSecurity>{s};
+         },
+         {},
+         "FUTURE",
+         29,
+         {"In F1.DAT, record 30 is dated 2099-01-02, later than today; it was left out.",
+          "MetaStock File - The remainder of the import was successful."},
+         nullptr,
+         std::vector<size_t>{30}},
         {"prices no market has",
          [] {
              FakeSecurity s = ThirtyBars("NEG");
@@ -513,6 +639,26 @@ TEST_F(MetaStockTest, DamagedAndUnusualFoldersStoreWhatIsGoodAndSayWhatIsNot)
         }
         ASSERT_GT(id, 0);
         EXPECT_EQ(rows("SELECT count(*) FROM [Data Series:" + std::to_string(id) + "]"), std::to_string(c.bars) + "\n");
+        if (c.leftOut) {
+            std::vector<std::pair<long, std::string>> kept;
+            const FakeSecurity first = c.securities().front();
+            for (size_t i = 0; i < first.rows.size(); ++i) {
+                if (std::find(c.leftOut->begin(), c.leftOut->end(), i + 1) != c.leftOut->end())
+                    continue;
+                const auto date = static_cast<std::int32_t>(first.rows[i][0]) + 19000000;
+                const auto day =
+                    static_cast<long>(std::lround(CUDBImportDataTable::DateFromMetaStock(date, 0).Value()));
+                kept.emplace_back(day, rows("SELECT round(" + foundation::FormatRoundTrip(first.rows[i][4]) + ", 2)"));
+            }
+            std::sort(kept.begin(), kept.end());
+            std::string expected;
+            for (const auto& [day, close] : kept)
+                expected += std::to_string(day) + "|" + close;
+            EXPECT_EQ(rows("SELECT CAST(round([Date]) AS INTEGER), round([Close], 2) FROM [Data Series:" +
+                           std::to_string(id) + "] ORDER BY [Date]"),
+                      expected);
+            continue;
+        }
         EXPECT_EQ(
             rows("SELECT round([Close], 2) FROM [Data Series:" + std::to_string(id) + "] ORDER BY [Date] LIMIT 2"),
             c.bars == 12 ? "10.5\n10.25\n" : "10.25\n10.5\n");
