@@ -56,6 +56,7 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -862,7 +863,8 @@ bool COrvantaApp::HandleDatabaseError(bool atStartup, unsigned mode, bool quiet,
     bool result = false;
     bool askOther = true;
     bool corrupt = false;
-    int conversion = CMigratePortfolioDialog::kAnswerCancel;
+    // Set when the folder is converted after a copy or a backup of it is made.
+    std::optional<WorkDirectoryCopy::Kind> copyFirst;
     const bool withWindow = m_frame && !quiet;
 
     if (IsDirectoryInUseByOther(m_workDirectory)) {
@@ -914,18 +916,27 @@ bool COrvantaApp::HandleDatabaseError(bool atStartup, unsigned mode, bool quiet,
             }
             proceed = result;
         } else if (mode != kConvert) {
-            // An older version's databases: convert them as the user chooses.
-            // A quiet switch (automation) never shows the question: nothing is converted.
-            if (quiet) {
+            // An older version's databases: converted as the caller chose beforehand (a client's
+            // open mode) or as the user answers. A quiet switch never shows the question.
+            if (mode == kCopyThenConvert || mode == kBackupThenConvert) {
+                askOther = false;
+                copyFirst = mode == kCopyThenConvert ? WorkDirectoryCopy::Kind::Copy : WorkDirectoryCopy::Kind::Backup;
+                mode = kConvert;
+            } else if (quiet) {
                 if (mode == kAskToConvert)
                     mode = kNeverConvert;
                 proceed = false;
             } else {
                 askOther = false;
-                conversion = RunMigrateDialog(m_workDirectory);
-                switch (conversion) {
+                switch (RunMigrateDialog(m_workDirectory)) {
                 case CMigratePortfolioDialog::kAnswerCopy:
+                    copyFirst = WorkDirectoryCopy::Kind::Copy;
+                    mode = kConvert;
+                    break;
                 case CMigratePortfolioDialog::kAnswerBackup:
+                    copyFirst = WorkDirectoryCopy::Kind::Backup;
+                    mode = kConvert;
+                    break;
                 case CMigratePortfolioDialog::kAnswerConvert:
                     mode = kConvert;
                     break;
@@ -1001,10 +1012,9 @@ bool COrvantaApp::HandleDatabaseError(bool atStartup, unsigned mode, bool quiet,
         m_frame->ToggleAllDockedViews(false);
     if (!m_managersStopped)
         StopManagers(false, quiet, nullptr);
-    if (conversion == CMigratePortfolioDialog::kAnswerCopy || conversion == CMigratePortfolioDialog::kAnswerBackup) {
+    if (copyFirst) {
         // The copy is converted, or the folder after its backup was made.
-        const auto kind = conversion == CMigratePortfolioDialog::kAnswerCopy ? WorkDirectoryCopy::Kind::Copy
-                                                                             : WorkDirectoryCopy::Kind::Backup;
+        const WorkDirectoryCopy::Kind kind = *copyFirst;
         const std::string destination = WorkDirectoryCopy::Destination(target, kind);
         if (!WorkDirectoryCopy::CopyFiles(target, destination, kind, quiet, *m_services)) {
             if (withWindow)

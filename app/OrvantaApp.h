@@ -58,7 +58,15 @@ enum WorkDirectoryOpenFlags : unsigned {
 };
 
 // Conversion modes of a work-directory change.
-enum ConversionMode : unsigned { kConvert = 2, kNeverConvert = 4, kAskToConvert = 5 };
+// What a change does with a folder of an earlier version: convert a new copy of it (which is then
+// opened), convert it in place after a backup copy, convert it in place, refuse it, or ask.
+enum ConversionMode : unsigned {
+    kCopyThenConvert = 0,
+    kBackupThenConvert = 1,
+    kConvert = 2,
+    kNeverConvert = 4,
+    kAskToConvert = 5
+};
 
 // What the application is built from: the registry, the user's dialogs, the keyring, the sounds
 // and the background managers. The program uses the real ones; tests give their own.

@@ -180,15 +180,20 @@ void ApplyFrame(QMainWindow& frame, const WorkspaceNode& root)
     CaptureToolbars(frame, before);
     const QByteArray geometryBefore = frame.saveGeometry();
     const QByteArray stateBefore = frame.saveState(kStateVersion);
+    // A frame is placed only where it is not already: a window manager may shift a shown window
+    // placed anew (by its title bar), and the shifted place would be stored with the next save.
+    const auto place = [&frame](const QByteArray& placement) {
+        return frame.saveGeometry() == placement || frame.restoreGeometry(placement);
+    };
     const auto refuse = [&](const char* what) {
         ApplyToolbars(frame, before);
-        frame.restoreGeometry(geometryBefore);
+        place(geometryBefore);
         frame.restoreState(stateBefore, kStateVersion);
         throw WorkspaceFormatError(what);
     };
     // Buttons first: the saved state then places the toolbars that hold them.
     ApplyToolbars(frame, root);
-    if (!geometry.isEmpty() && !frame.restoreGeometry(geometry))
+    if (!geometry.isEmpty() && !place(geometry))
         refuse("The workspace file holds a damaged window placement.");
     if (!frame.restoreState(state, kStateVersion))
         refuse("The workspace file holds a damaged pane and toolbar layout.");

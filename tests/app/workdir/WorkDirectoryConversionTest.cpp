@@ -2,9 +2,13 @@
 // conversion in place and refusal.
 
 #include "AppTestFixture.h"
+#include "userpath/BusClient.h"
+#include "userpath/UserPath.h"
 
+#include "app/platform/WorkDirectoryLock.h"
 #include "app/workdir/MigratePortfolioDialog.h"
 #include "app/workdir/WorkDirectoryCopy.h"
+#include "automation/AutoResult.h"
 #include "database/functiondb/MDBDatabase.h"
 
 #include <QDialogButtonBox>
@@ -15,6 +19,8 @@
 #include <sqlite3.h>
 
 #include <fstream>
+#include <functional>
+#include <set>
 
 namespace apptest {
 namespace {
@@ -143,6 +149,137 @@ TEST_F(WorkDirectoryConversion, AQuietChangeNeverAsksAndReturnsToTheOpenFolder)
         EXPECT_TRUE(program.App().IsWorkDirectoryOpen());
         EXPECT_EQ(StoredVersion(m_work), kOldVersion);
     }
+}
+
+// A client opens folders of an earlier version with each of its open modes, on the running program
+// with its frame: the answer, the folders on disk afterwards and their function databases'
+// versions, the folder the program is on, and the frame left where it was.
+class OlderFolderFromAClient : public userpath::UserPathTest {
+protected:
+    QDBusMessage Open(userpath::BusClient& bus, const fs::path& folder, int mode)
+    {
+        return bus.Call("/com/brelwick/Orvanta/Application", "OpenWorkDirectory",
+                        {QString::fromStdString(folder.string()), mode});
+    }
+    // The folders of the scratch folder whose names hold the text.
+    std::set<std::string> FoldersNamed(const std::string& text) const
+    {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(Scratch()))
+            if (entry.is_directory() && entry.path().filename().string().find(text) != std::string::npos)
+                names.insert(entry.path().filename().string());
+        return names;
+    }
+};
+
+TEST_F(OlderFolderFromAClient, EachModeConvertsCopiesBacksUpOrRefusesAsItSays)
+{
+    userpath::BusClient bus(App());
+    ASSERT_TRUE(bus.Ready());
+    const fs::path own = fs::path(App().GetWorkDirectory()).lexically_normal();
+    const std::string current = std::to_string(CMDBDatabase::kCurrentVersion);
+    struct Case {
+        int mode;
+        long result;
+        const char* openFolder;                                   // the folder the program is on ("": its own)
+        std::vector<std::pair<std::string, std::string>> folders; // every folder made of it, and its version
+    };
+    const Case cases[] = {
+        {0, automation::E_FAIL, "", {{"Old0", kOldVersion}}},
+        {1, automation::S_OK, "Old1", {{"Old1", current}}},
+        {2, automation::S_OK, "Old2 #2", {{"Old2", kOldVersion}, {"Old2 #2", current}}},
+        {3, automation::S_OK, "Old3", {{"Backup of Old3", kOldVersion}, {"Old3", current}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const std::string name = "Old" + std::to_string(c.mode);
+        const fs::path old = Scratch() / name;
+        // A work directory this version made, then left with an earlier version's mark.
+        ASSERT_EQ(userpath::BusClient::ResultOf(Open(bus, old, 1)), automation::S_OK);
+        ASSERT_EQ(userpath::BusClient::ResultOf(Open(bus, own, 1)), automation::S_OK);
+        StoredVersion(old, kOldVersion);
+        ASSERT_EQ(StoredVersion(old), kOldVersion);
+        const QRect placed = Frame().geometry();
+        // Placed anew, a shown window may be shifted by the window manager (by its title bar, and
+        // stored so): the mark shows whether the frame was placed at all.
+        Frame().setAttribute(Qt::WA_Moved, false);
+
+        EXPECT_EQ(userpath::BusClient::ResultOf(Open(bus, old, c.mode)), c.result);
+        ASSERT_TRUE(WaitUntilIdle());
+        const fs::path expected = *c.openFolder ? Scratch() / c.openFolder : own;
+        EXPECT_EQ(fs::path(App().GetWorkDirectory()).lexically_normal(), (expected / "").lexically_normal());
+        EXPECT_TRUE(App().IsWorkDirectoryOpen());
+        std::set<std::string> names;
+        for (const auto& [folder, version] : c.folders) {
+            names.insert(folder);
+            EXPECT_EQ(StoredVersion(Scratch() / folder), version) << folder;
+        }
+        EXPECT_EQ(FoldersNamed(name), names);
+        EXPECT_EQ(Frame().geometry(), placed);
+        EXPECT_FALSE(Frame().testAttribute(Qt::WA_Moved))
+            << "the frame, already where its layout puts it, is not placed again";
+        EXPECT_TRUE(Dialogs().Boxes().empty()) << "a client's call shows no box";
+        ASSERT_EQ(userpath::BusClient::ResultOf(Open(bus, own, 1)), automation::S_OK);
+    }
+}
+
+// Every way a client's open is refused leaves the program on its folder and the frame where it was:
+// the layout read again after the refusal places nothing anew.
+TEST_F(OlderFolderFromAClient, ARefusedOpenChangesNothingOnTheScreen)
+{
+    userpath::BusClient bus(App());
+    ASSERT_TRUE(bus.Ready());
+    const fs::path own = fs::path(App().GetWorkDirectory()).lexically_normal();
+    app::WorkDirectoryLock otherCopy;
+    struct Case {
+        const char* name;
+        std::function<fs::path()> make; // the folder the client asks for
+        int mode;
+    };
+    const auto madeByTheProgram = [&](const char* name) {
+        const fs::path folder = Scratch() / name;
+        EXPECT_EQ(userpath::BusClient::ResultOf(Open(bus, folder, 1)), automation::S_OK);
+        EXPECT_EQ(userpath::BusClient::ResultOf(Open(bus, own, 1)), automation::S_OK);
+        return folder;
+    };
+    const Case cases[] = {
+        {"an older folder not to be converted",
+         [&] {
+             const fs::path folder = madeByTheProgram("Older");
+             StoredVersion(folder, kOldVersion);
+             return folder;
+         },
+         0},
+        {"a folder another copy holds",
+         [&] {
+             const fs::path folder = madeByTheProgram("Held");
+             EXPECT_TRUE(otherCopy.Claim(folder.string() + "/"));
+             return folder;
+         },
+         1},
+        {"a file where the folder would be",
+         [&] {
+             const fs::path file = Scratch() / "Plain File";
+             std::ofstream(file) << "not a folder";
+             return file;
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = c.make();
+        const QRect placed = Frame().geometry();
+        Frame().setAttribute(Qt::WA_Moved, false);
+        const std::size_t boxes = Dialogs().Boxes().size();
+        EXPECT_EQ(userpath::BusClient::ResultOf(Open(bus, folder, c.mode)), automation::E_FAIL);
+        ASSERT_TRUE(WaitUntilIdle());
+        EXPECT_EQ(fs::path(App().GetWorkDirectory()).lexically_normal(), (own / "").lexically_normal());
+        EXPECT_TRUE(App().IsWorkDirectoryOpen());
+        EXPECT_EQ(Frame().geometry(), placed);
+        EXPECT_FALSE(Frame().testAttribute(Qt::WA_Moved)) << "the frame is not placed again";
+        EXPECT_EQ(Dialogs().Boxes().size(), boxes);
+    }
+    EXPECT_EQ(StoredVersion(Scratch() / "Older"), kOldVersion);
 }
 
 TEST(WorkDirectoryCopyNames, DestinationsAreNumberedPastExistingFolders)
