@@ -128,6 +128,49 @@ TEST_F(OptimalSignalAsTheUserSavesIt, ANewBarPostsNoWarningAboutMissingEntrySign
     }
 }
 
+// Each bar's signal is its own decision with the look-ahead bars after it, from the series' first
+// bar on: the reads ahead of the first window - 1 bars fill the window before the first row is
+// stored. So a series that starts nine bars later holds, on every date the two share, the same
+// values; its first nine bars are those of the longer series from its tenth bar on, and only the
+// last bars, which have no future, stay without a value.
+TEST_F(OptimalSignalAsTheUserSavesIt, TheFirstBarsHoldTheSignalOfTheirOwnDecision)
+{
+    constexpr int kLater = 9; // the look-ahead typed (10) less one
+    const std::string whole = SwingSeries();
+    std::string later = "Date,Close\n";
+    {
+        std::istringstream lines(whole);
+        std::string line;
+        for (int n = 0; std::getline(lines, line); ++n)
+            if (n > kLater)
+                later += line + "\n";
+    }
+    const long first = ImportTextSeries("SWING", whole);
+    const long second = ImportTextSeries("LATER", later);
+    ASSERT_NE(first, 0);
+    ASSERT_NE(second, 0);
+    ASSERT_NE(MakeOptimalSignal(first, "Swings"), 0);
+    ASSERT_NE(MakeOptimalSignal(second, "Later Swings"), 0);
+    ASSERT_TRUE(WaitUntilIdle());
+    const std::string a = "[Data Series:" + std::to_string(first) + "]";
+    const std::string b = "[Data Series:" + std::to_string(second) + "]";
+    const auto valuesOfFirstBars = [&](const std::string& table, const std::string& column) {
+        return ReadNumber("SELECT count(v) FROM (SELECT " + column + " AS v FROM " + table +
+                              " ORDER BY [Date] LIMIT ? + 0)",
+                          std::to_string(kLater));
+    };
+    EXPECT_EQ(valuesOfFirstBars(a, "[Swings]"), kLater);
+    EXPECT_EQ(valuesOfFirstBars(b, "[Later Swings]"), kLater);
+    const std::string shared = " FROM " + a + " AS a JOIN " + b + " AS b ON a.[Date] = b.[Date]";
+    EXPECT_EQ(ReadNumber("SELECT count(*)" + shared + " WHERE ? = ''", ""), 120 - kLater);
+    EXPECT_EQ(ReadNumber("SELECT count(*)" + shared + " WHERE a.[Swings] IS NOT b.[Later Swings] AND ? = ''", ""), 0)
+        << ReadRow("SELECT group_concat(quote(a.[Swings]) || '/' || quote(b.[Later Swings]), ' ')" + shared +
+                       " WHERE a.[Swings] IS NOT b.[Later Swings] AND ? = ''",
+                   "");
+    EXPECT_GT(ReadNumber("SELECT count(*) FROM " + b + " WHERE [Later Swings] IS NULL AND ? = ''", ""), 0)
+        << "the last bars have no future to look at";
+}
+
 // The same field saved as an automation client saves it (a new optimal signal on the series, its
 // profit, look-ahead and name set, Save), through the program's side of the object model.
 TEST_F(OptimalSignalAsTheUserSavesIt, SavedByAnAutomationClientItIsAnalysedAndProcessingGoesOn)
