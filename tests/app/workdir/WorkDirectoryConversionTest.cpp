@@ -1,5 +1,5 @@
 // A work directory made by an older version: the conversion question and its copy, backup,
-// conversion in place and refusal.
+// conversion in place and refusal, and a client's open modes that choose them beforehand.
 
 #include "AppTestFixture.h"
 #include "userpath/BusClient.h"
@@ -250,6 +250,17 @@ TEST_F(OlderFolderFromAClient, ARefusedOpenChangesNothingOnTheScreen)
              return folder;
          },
          0},
+        // Every name the backup could take is in use: nothing is converted without it.
+        {"an older folder whose backup cannot be made",
+         [&] {
+             const fs::path folder = madeByTheProgram("Unsaved");
+             StoredVersion(folder, kOldVersion);
+             fs::create_directories(Scratch() / "Backup of Unsaved");
+             for (int number = 2; number <= app::WorkDirectoryCopy::kLastNumber; ++number)
+                 fs::create_directories(Scratch() / ("Backup of Unsaved #" + std::to_string(number)));
+             return folder;
+         },
+         3},
         {"a folder another copy holds",
          [&] {
              const fs::path folder = madeByTheProgram("Held");
@@ -280,6 +291,7 @@ TEST_F(OlderFolderFromAClient, ARefusedOpenChangesNothingOnTheScreen)
         EXPECT_EQ(Dialogs().Boxes().size(), boxes);
     }
     EXPECT_EQ(StoredVersion(Scratch() / "Older"), kOldVersion);
+    EXPECT_EQ(StoredVersion(Scratch() / "Unsaved"), kOldVersion);
 }
 
 TEST(WorkDirectoryCopyNames, DestinationsAreNumberedPastExistingFolders)
