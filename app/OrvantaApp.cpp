@@ -1030,7 +1030,7 @@ bool COrvantaApp::HandleDatabaseError(bool atStartup, unsigned mode, bool quiet,
     result = SwitchWorkDirectory(target, mode, atStartup, true, quiet);
     if (result && !nested) {
         if (m_frame) {
-            m_frame->StartInterface();
+            m_frame->StartInterface(quiet);
             m_frame->PostInfoUpdate(true);
         }
         if (atStartup || !stoppedBefore)

@@ -320,12 +320,13 @@ void CMainFrame::ShowMaximisedOnScreen()
     showMaximized();
 }
 
-void CMainFrame::StartInterface()
+void CMainFrame::StartInterface(bool quiet)
 {
     CreatePanes();
     if (m_app.Options().RestoresWorkspace())
         LoadWorkspace();
-    OfferNewToolbarButtons();
+    if (!quiet)
+        OfferNewToolbarButtons();
     ShowPane(kPanePortfolio, true);
     if (m_app.Options().RestoresWorkspace())
         RestoreViews(false);
@@ -627,8 +628,7 @@ struct CMainFrame::KeptWindowStates {
 
 namespace {
 // Takes the first kept state of the series out of the list.
-template <typename State>
-std::optional<State> TakeKept(std::vector<std::pair<long, State>>& kept, long dataId)
+template <typename State> std::optional<State> TakeKept(std::vector<std::pair<long, State>>& kept, long dataId)
 {
     const auto found =
         std::find_if(kept.begin(), kept.end(), [dataId](const auto& entry) { return entry.first == dataId; });

@@ -96,8 +96,9 @@ public:
     void CreatePanes();
     // Shows the window maximised; a desktop without a window manager gets the screen's size.
     void ShowMaximisedOnScreen();
-    // Creates the panes, loads the workspace and shows the portfolio pane and the last views.
-    void StartInterface();
+    // Creates the panes, loads the workspace and shows the portfolio pane and the last views. A
+    // quiet start (for a client) asks nothing: an offer of new toolbar buttons waits for the user's.
+    void StartInterface(bool quiet = false);
     bool IsInterfaceReady() const { return m_interfaceReady; }
     bool IsHiddenInTray() const { return m_hiddenInTray; }
     // Whether the user opened a copy started for clients from the tray and so keeps it running.

@@ -203,6 +203,8 @@ TEST_F(OlderFolderFromAClient, EachModeConvertsCopiesBacksUpOrRefusesAsItSays)
         // Placed anew, a shown window may be shifted by the window manager (by its title bar, and
         // stored so): the mark shows whether the frame was placed at all.
         Frame().setAttribute(Qt::WA_Moved, false);
+        // As a conversion of an older portfolio asks for it: offered to a user, never to a client.
+        App().Services().RequestNewToolbarButtons();
 
         EXPECT_EQ(userpath::BusClient::ResultOf(Open(bus, old, c.mode)), c.result);
         ASSERT_TRUE(WaitUntilIdle());
@@ -219,6 +221,7 @@ TEST_F(OlderFolderFromAClient, EachModeConvertsCopiesBacksUpOrRefusesAsItSays)
         EXPECT_FALSE(Frame().testAttribute(Qt::WA_Moved))
             << "the frame, already where its layout puts it, is not placed again";
         EXPECT_TRUE(Dialogs().Boxes().empty()) << "a client's call shows no box";
+        EXPECT_TRUE(App().Services().NewToolbarButtonsRequested()) << "the offer waits for the user";
         ASSERT_EQ(userpath::BusClient::ResultOf(Open(bus, own, 1)), automation::S_OK);
     }
 }
