@@ -628,7 +628,8 @@ struct CMainFrame::KeptWindowStates {
 
 namespace {
 // Takes the first kept state of the series out of the list.
-template <typename State> std::optional<State> TakeKept(std::vector<std::pair<long, State>>& kept, long dataId)
+template <typename State>
+std::optional<State> TakeKept(std::vector<std::pair<long, State>>& kept, long dataId)
 {
     const auto found =
         std::find_if(kept.begin(), kept.end(), [dataId](const auto& entry) { return entry.first == dataId; });
