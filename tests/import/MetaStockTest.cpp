@@ -606,6 +606,37 @@ TEST_F(MetaStockTest, DamagedAndUnusualFoldersStoreWhatIsGoodAndSayWhatIsNot)
           "MetaStock File - The remainder of the import was successful."},
          nullptr,
          std::vector<size_t>{30}},
+        {"two records far from their neighbours",
+         [] {
+             FakeSecurity s = ThirtyBars("TWOFAR");
+             s.rows[4][0] = 1040107;
+             s.rows[14][0] = 1010117;
+             return std::vector<FakeSecurity>{s};
+         },
+         {},
+         "TWOFAR",
+         28,
+         {"2 records of F1.DAT break the date order of the records around them and were left out (the first: "
+          "record 5 is dated 2004-01-07, out of order between 2003-01-05 and 2003-01-07 of the records around it), "
+          "as the file keeps its records in date order.",
+          "MetaStock File - The remainder of the import was successful."},
+         nullptr,
+         std::vector<size_t>{5, 15}},
+        {"two records dated in the future",
+         [] {
+             FakeSecurity s = ThirtyBars("FUTURES");
+             s.rows[0][0] = 1990102;
+             s.rows[29][0] = 1990103;
+             return std::vector<FakeSecurity>{s};
+         },
+         {},
+         "FUTURES",
+         28,
+         {"2 records of F1.DAT are dated later than today and were left out (the first: record 1 is dated "
+          "2099-01-02).",
+          "MetaStock File - The remainder of the import was successful."},
+         nullptr,
+         std::vector<size_t>{1, 30}},
         {"prices no market has",
          [] {
              FakeSecurity s = ThirtyBars("NEG");
