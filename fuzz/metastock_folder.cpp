@@ -1,11 +1,13 @@
 // The MetaStock folder reader: the first two bytes give the MASTER file's length (little endian,
 // cut to what follows), then come the MASTER file and the data file of the first security it
 // lists. A folder gives its securities and their records, or a result code; it lists each data
-// file once, and every record read holds a date and a time that exist, in date order.
+// file once, and every record read holds a date and a time that exist, none later than today, in
+// date order; what a read leaves out is counted, and counted once.
 
 #include "fuzz/FuzzEntries.h"
 #include "fuzz/FuzzSupport.h"
 
+#include "foundation/time/DateTime.h"
 #include "import/metastock/MetaStockFolder.h"
 
 #include <algorithm>
@@ -38,11 +40,16 @@ int fuzz::MetaStockFolder(const std::uint8_t* data, std::size_t size)
                 if (folder.Measure(security.number, shape) == kOk)
                     Require(shape.records == count && shape.loose >= 0 && shape.loose < security.recordLength);
                 std::vector<PriceRecord> records;
-                if (folder.ReadRecords(security.number, 0, 0, records) != kOk)
+                ReadReport read;
+                if (folder.ReadRecords(security.number, 0, 0, records, &read) != kOk)
                     continue;
+                Require(static_cast<long>(records.size()) + read.unordered + read.future + read.Unlisted() ==
+                        read.records);
+                const foundation::DateTime now = foundation::DateTime::Now();
+                const std::int32_t today = now.GetYear() * 10000 + now.GetMonth() * 100 + now.GetDay();
                 for (std::size_t i = 0; i < records.size(); ++i) {
                     const PriceRecord& record = records[i];
-                    Require(record.date >= 19000000 && record.date <= 99991231);
+                    Require(record.date >= 19000000 && record.date <= today);
                     Require(record.time >= 0 && record.time < 2400000);
                     Require(i == 0 || record.date > records[i - 1].date ||
                             (record.date == records[i - 1].date && record.time >= records[i - 1].time));
