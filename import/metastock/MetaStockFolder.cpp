@@ -170,7 +170,8 @@ constexpr double kSmallestStep = 1.0 / foundation::kMinutesPerDay;
 void keepDateOrder(std::vector<Dated>& dated, ReadReport& r)
 {
     const size_t n = dated.size();
-    if (n < 2)
+    const auto inOrder = [](const Dated& a, const Dated& b) { return orderKey(a.record) < orderKey(b.record); };
+    if (std::is_sorted(dated.begin(), dated.end(), inOrder))
         return;
     std::vector<double> steps;
     steps.reserve(n - 1);
@@ -254,6 +255,7 @@ void keepDateOrder(std::vector<Dated>& dated, ReadReport& r)
     }
     dated = std::move(ordered);
 }
+
 } // namespace
 
 std::string Folder::DataFileName(int number)
