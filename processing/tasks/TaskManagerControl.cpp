@@ -79,6 +79,7 @@ bool CTaskManager::ShouldStopAllPasses(int id)
 
 void CTaskManager::AttachWindow(bool startStopped)
 {
+    ClearStopLeftovers();
     m_disabled = false;
     m_stopped = startStopped || m_rememberedStop;
     m_rememberedStop = false;
@@ -87,6 +88,34 @@ void CTaskManager::AttachWindow(bool startStopped)
         display->RefreshTaskList();
         display->UpdateStatusText();
     }
+}
+
+// A stop of the managers removes every task, but state kept for the tasks that follow can outlast
+// it and hold their series back for good; the start clears each (the start's scans find the
+// pending fields again). Series changes and suspensions are restored by the services' Attach.
+void CTaskManager::ClearStopLeftovers()
+{
+    // A slot whose thread reported while the managers were stopped, its message not handled then.
+    CollectFinishedWorkers();
+    // A slot whose removed task's thread never reported after the stop's cancel wait.
+    GiveUpRemovedSlots();
+    // Waits for the data manager's attempt at an update: a stopped data manager tells nobody.
+    {
+        const std::lock_guard guard(m_columnWaitMutex);
+        m_columnWaits.clear();
+    }
+    m_pausedUntil = 0;
+    m_pauseFieldId = 0;
+    m_pauseTimerPosted = false;
+    m_consecutiveRequeues = 0;
+    m_requeueFailures = 0;
+    // Requests whose posted work a stop refused or dropped would block their next post.
+    ClearRequest(m_startPendingRequest, true);
+    ClearRequest(m_statusRequest, true);
+    ClearRequest(m_notifyCompleteRequest, true);
+    // Fields left out while the table overflowed come back with the start's scans.
+    m_overflow = false;
+    m_deferredCount = 0;
 }
 
 void CTaskManager::StampBatch()
