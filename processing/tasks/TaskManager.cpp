@@ -437,10 +437,15 @@ void CTaskManager::UnlinkTask(CTask* task, bool quiet)
 
 void CTaskManager::RemoveChildOf(CTask* task, bool forced)
 {
+    // The child's own thread may remove it meanwhile: inside the iteration that removal parks it,
+    // so the child read here is never a freed one.
+    BeginTaskIteration();
     if (CTask* child = task->GetChild()) {
-        if (child->GetId() != 0 && GetTask(child->GetId()) == child)
-            RemoveTask(child->GetId(), forced);
+        const int childId = child->GetId();
+        if (childId != 0 && GetTask(childId) == child)
+            RemoveTask(childId, forced);
     }
+    EndTaskIteration();
 }
 
 void CTaskManager::RequeueTask(CTask* task, bool resort)
@@ -551,7 +556,7 @@ void CTaskManager::TrimFinished()
 {
     if (m_iterationCount > 0)
         return;
-    // Parked only for its worker, which has let go since.
+    // Parked only for its worker or an iteration, which have let go since.
     std::erase_if(m_finished, [](const auto& t) { return t->m_freeAfterWorker && !t->IsWorkerRunning(); });
     while (m_finished.size() > kFinishedKept) {
         auto it =
@@ -576,7 +581,8 @@ void CTaskManager::ParkOrDelete(CTask* task, bool keep)
     // A task whose worker thread still runs is always kept: the thread reads it until it ends.
     if (keep || m_iterationCount > 0 || task->IsWorkerRunning()) {
         const bool locked = Lock(kLockTable);
-        task->m_freeAfterWorker = !keep && task->IsWorkerRunning();
+        // Freed once nobody holds it (its worker, an iteration), unless it is kept for itself.
+        task->m_freeAfterWorker = !keep;
         m_finished.emplace_back(task);
         if (locked) {
             TrimFinished();
@@ -879,14 +885,18 @@ void CTaskManager::RequestTaskRestart(int id)
 
 void CTaskManager::CompleteTask(int id)
 {
+    // A forced removal on another thread (a stop of the managers) parks the task meanwhile.
+    BeginTaskIteration();
     CTask* t = GetTask(id);
-    if (!t)
-        return;
-    t->Finish();
-    if (!isProcessingId(id))
-        RemoveTask(id, false);
-    if (const auto display = m_display.Enter())
-        display->UpdateMainWindowTitle();
+    if (t) {
+        t->Finish();
+        if (!isProcessingId(id))
+            RemoveTask(id, false);
+    }
+    EndTaskIteration();
+    if (t)
+        if (const auto display = m_display.Enter())
+            display->UpdateMainWindowTitle();
 }
 
 // ---- overall progress ----
