@@ -90,32 +90,15 @@ void CTaskManager::AttachWindow(bool startStopped)
     }
 }
 
-// A stop of the managers removes every task, but state kept for the tasks that follow can outlast
-// it and hold their series back for good; the start clears each (the start's scans find the
-// pending fields again). Series changes and suspensions are restored by the services' Attach.
+// A stop of the managers removes every task, but a worker slot can outlast it and hold its
+// series back for good; the start hands each back. Series changes and suspensions are restored by
+// the services' Attach.
 void CTaskManager::ClearStopLeftovers()
 {
     // A slot whose thread reported while the managers were stopped, its message not handled then.
     CollectFinishedWorkers();
     // A slot whose removed task's thread never reported after the stop's cancel wait.
     GiveUpRemovedSlots();
-    // Waits for the data manager's attempt at an update: a stopped data manager tells nobody.
-    {
-        const std::lock_guard guard(m_columnWaitMutex);
-        m_columnWaits.clear();
-    }
-    m_pausedUntil = 0;
-    m_pauseFieldId = 0;
-    m_pauseTimerPosted = false;
-    m_consecutiveRequeues = 0;
-    m_requeueFailures = 0;
-    // Requests whose posted work a stop refused or dropped would block their next post.
-    ClearRequest(m_startPendingRequest, true);
-    ClearRequest(m_statusRequest, true);
-    ClearRequest(m_notifyCompleteRequest, true);
-    // Fields left out while the table overflowed come back with the start's scans.
-    m_overflow = false;
-    m_deferredCount = 0;
 }
 
 void CTaskManager::StampBatch()

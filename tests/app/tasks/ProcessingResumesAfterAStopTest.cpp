@@ -1,4 +1,4 @@
-// A client stops the managers (a compaction, a repair) or the
+// A client stops the managers (a compaction, a repair, a change of work directory and back) or the
 // processing while the data manager deletes the fields of a large series: afterwards new fields
 // of that series and of another compute, and nothing is left pending.
 
@@ -37,6 +37,7 @@ std::string DailyWave(int bars)
 struct Stop {
     const char* name;
     std::vector<std::pair<QString, QVariantList>> calls; // Application methods, in order
+    bool toAnotherFolderAndBack = false;                 // OpenWorkDirectory there, then here again
 };
 
 void PrintTo(const Stop& stop, std::ostream* os)
@@ -100,7 +101,11 @@ TEST_P(ProcessingResumesAfterAStop, WhileTheFieldsOfALargeSeriesAreDeleted)
     }
     ASSERT_TRUE(userpath::WaitFor(
         [] { return platform::ReadStageMarks().first[static_cast<int>(platform::Stage::kUpdateTaken)] != 0; }));
-    for (const auto& [member, arguments] : GetParam().calls) {
+    std::vector<std::pair<QString, QVariantList>> calls = GetParam().calls;
+    if (GetParam().toAnotherFolderAndBack)
+        calls = {{"OpenWorkDirectory", {QString::fromStdString((Scratch() / "Other Work").string()), 0}},
+                 {"OpenWorkDirectory", {QString::fromStdString(WorkDirectory().string()), 0}}};
+    for (const auto& [member, arguments] : calls) {
         const QDBusMessage reply = client.Call(kApplicationObject, member, arguments);
         EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
             << member.toStdString() << ": " << reply.errorMessage().toStdString();
@@ -128,6 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
     Stops, ProcessingResumesAfterAStop,
     testing::Values(Stop{"CompactPortfolio", {{"CompactPortfolio", {}}}},
                     Stop{"RepairPortfolio", {{"RepairPortfolio", {}}}},
+                    Stop{"AnotherWorkDirectoryAndBack", {}, true},
                     Stop{"StopAndRestartProcessing", {{"StopProcessing", {}}, {"RestartProcessing", {}}}}),
     [](const testing::TestParamInfo<Stop>& info) { return std::string(info.param.name); });
 
