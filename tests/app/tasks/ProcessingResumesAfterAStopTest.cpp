@@ -6,11 +6,13 @@
 #include "userpath/UserPath.h"
 
 #include "app/setup/ProgramProcessing.h"
+#include "app/tasks/TaskDetailDialog.h"
 #include "platform/StageMarks.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QApplication>
 #include <QDate>
 
 #include <sstream>
@@ -127,6 +129,12 @@ TEST_P(ProcessingResumesAfterAStop, WhileTheFieldsOfALargeSeriesAreDeleted)
     EXPECT_FALSE(Processing().HasTasks()) << "the task list ends empty";
     const QDBusMessage count = client.Call(kApplicationObject, "GetTaskCount");
     EXPECT_EQ(count.arguments().value(0).toInt(), 0);
+    EXPECT_TRUE(userpath::WaitFor([] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (qobject_cast<app::TaskDetailDialog*>(window) && window->isVisible())
+                return false;
+        return true;
+    })) << "the progress window closes";
 }
 
 INSTANTIATE_TEST_SUITE_P(
