@@ -640,7 +640,7 @@ protected:
     std::unique_ptr<CTaskManager> m_manager;
 };
 
-// A worker stores a task (its running task's child, a progress task) and the main thread removes
+// A worker stores a task (its running task's child, a progress task, a field's task) and the main thread removes
 // it by force before the worker has read it back: the record outlives the insertion, which
 // answers the id it stored.
 TEST_P(InsertionBesideAForcedRemoval, TheStoredTaskLivesUntilTheInsertionIsOver)
@@ -665,6 +665,35 @@ TEST_P(InsertionBesideAForcedRemoval, TheStoredTaskLivesUntilTheInsertionIsOver)
     EXPECT_FALSE(freedMeanwhile) << "freed while the inserting thread still held it";
     EXPECT_EQ(answered, row.storedId) << "the insertion answers the id it stored";
     EXPECT_EQ(m_manager->GetTask(row.storedId), nullptr) << "the removal stands";
+    for (int id : m_manager->GetDisplayOrder())
+        EXPECT_NE(id, row.storedId) << "the removed task is left in the order";
+}
+
+class RemovalBesideARemoval : public InsertionBesideAForcedRemoval {};
+
+// A progress task's own thread completes it while the main thread removes it by force (a stop of
+// the managers): one removal takes it, the other finds it gone, and the record is freed at most
+// once and never under the completing thread.
+TEST_F(RemovalBesideARemoval, OneOfTwoRemovalsTakesTheTask)
+{
+    const int progress = m_manager->AddTask(kProgressSlotBase + 1, kKindImporting, "Import", 1, true);
+    ASSERT_NE(progress, 0);
+    const CTask* task = m_manager->GetTask(progress);
+    bool freedMeanwhile = false;
+    m_host.m_onMain = [&] {
+        m_manager->RemoveTask(progress, true);
+        freedMeanwhile = wasFreed(task);
+    };
+    m_host.m_armed = true;
+    std::thread worker([&] { m_manager->CompleteTask(progress); });
+    m_host.ServePause();
+    worker.join();
+
+    EXPECT_FALSE(freedMeanwhile) << "freed while its own thread was removing it";
+    EXPECT_EQ(m_manager->GetTask(progress), nullptr);
+    EXPECT_EQ(m_manager->GetProgressTaskCount(), 0);
+    for (int id : m_manager->GetDisplayOrder())
+        EXPECT_NE(id, progress);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -676,7 +705,14 @@ INSTANTIATE_TEST_SUITE_P(
                                [](CTaskManager& m, int) {
                                    return m.AddTask(kProgressSlotBase + 2, kKindImporting, "Import", 1, true);
                                },
-                               -2, -2}), // the second progress slot's id
+                               -2, -2}, // the second progress slot's id
+                    StoredTask{"ProcessingTask",
+                               [](CTaskManager& m, int) {
+                                   return m.InsertTask(
+                                       new CTask(0, kKindProcessing, 7, 0, 0, -1, 0, {}, 0, nullptr, &m.GetHost()), false,
+                                       false);
+                               },
+                               kFirstProcessingId, kFirstProcessingId}),
     [](const testing::TestParamInfo<StoredTask>& info) { return std::string(info.param.name); });
 
 } // namespace
