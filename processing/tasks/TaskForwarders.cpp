@@ -2,6 +2,7 @@
 
 #include "processing/tasks/TaskManager.h"
 
+#include <algorithm>
 #include <mutex>
 #include <thread>
 
@@ -42,6 +43,10 @@ TaskForwarders::Use::~Use()
 void TaskForwarders::Attach(CTaskManager* manager)
 {
     Replace(manager);
+    if (!manager)
+        return;
+    const std::lock_guard open(m_openMutex);
+    manager->RestoreOpenChanges(m_openChanges, m_openSuspensions);
 }
 
 void TaskForwarders::Detach()
@@ -224,6 +229,8 @@ bool TaskForwarders::HasTaskForField(long long fieldId) const
 
 void TaskForwarders::BeginSeriesChange(long long dataId, long long groupId, bool flag)
 {
+    const std::lock_guard open(m_openMutex);
+    m_openChanges.emplace_back(static_cast<long>(dataId), static_cast<long>(groupId));
     const Use use(*this);
     if (use.Manager())
         use.Manager()->BeginSeriesChange(static_cast<long>(dataId), static_cast<long>(groupId), flag);
@@ -231,6 +238,10 @@ void TaskForwarders::BeginSeriesChange(long long dataId, long long groupId, bool
 
 void TaskForwarders::EndSeriesChange(long long dataId, long long groupId)
 {
+    const std::lock_guard open(m_openMutex);
+    const std::pair<long, long> change{static_cast<long>(dataId), static_cast<long>(groupId)};
+    if (const auto it = std::find(m_openChanges.begin(), m_openChanges.end(), change); it != m_openChanges.end())
+        m_openChanges.erase(it);
     const Use use(*this);
     if (use.Manager())
         use.Manager()->EndSeriesChange(static_cast<long>(dataId), static_cast<long>(groupId));
@@ -238,6 +249,8 @@ void TaskForwarders::EndSeriesChange(long long dataId, long long groupId)
 
 void TaskForwarders::SuspendTaskManager()
 {
+    const std::lock_guard open(m_openMutex);
+    ++m_openSuspensions;
     const Use use(*this);
     if (use.Manager())
         use.Manager()->Suspend(false);
@@ -245,6 +258,9 @@ void TaskForwarders::SuspendTaskManager()
 
 void TaskForwarders::ResumeTaskManager()
 {
+    const std::lock_guard open(m_openMutex);
+    if (m_openSuspensions > 0)
+        --m_openSuspensions;
     const Use use(*this);
     if (use.Manager())
         use.Manager()->Resume();

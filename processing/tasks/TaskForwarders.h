@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace processing {
@@ -18,7 +19,7 @@ class CTaskManager;
 // manager while none is attached, except that a task (a nonzero handle) is then told to stop. The
 // program's services derive from it; the application attaches the manager after creating it and
 // detaches it before deleting it; Detach waits for calls in progress, so no caller reaches a
-// deleted manager.
+// deleted manager. Attach also hands the manager the series changes and suspensions still open.
 //
 // The worker threads advance progress and ask whether to stop once a bar: a call takes no lock,
 // it only counts itself in a counter of its own thread's (one shared lock word would be written
@@ -86,6 +87,14 @@ private:
     };
     // Sets the manager and waits until no call still uses the one before.
     void Replace(CTaskManager* manager);
+
+    // The series changes and suspensions begun and not yet ended, counted whether or not a manager
+    // hears them: an end that comes while none is attached (a stop of the managers) would otherwise
+    // leave the next start's manager holding the series or suspended for good. Held across the
+    // forward, so that Attach hands over exactly what the manager has not heard.
+    std::mutex m_openMutex;
+    std::vector<std::pair<long, long>> m_openChanges; // series id, group id
+    int m_openSuspensions = 0;
 
     std::mutex m_replaceMutex;
     std::atomic<CTaskManager*> m_manager{nullptr};

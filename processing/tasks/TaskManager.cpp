@@ -169,6 +169,17 @@ int CTaskManager::InsertTask(CTask* task, bool noRestart, bool noDetails)
 {
     if (!task)
         return 0;
+    // Once stored, the task (and a parent looked up here) may be removed by force on another
+    // thread at any moment: the iteration keeps a removed one parked instead of freed until this
+    // insertion is over, and ids are read under the table lock that stored them.
+    BeginTaskIteration();
+    const int id = InsertTaskIterating(task, noRestart, noDetails);
+    EndTaskIteration();
+    return id;
+}
+
+int CTaskManager::InsertTaskIterating(CTask* task, bool noRestart, bool noDetails)
+{
     task->SetState(task->GetSlotNumber() != 0 ? kTaskRunning : kTaskPending);
     int id = 0;
     bool refused = task->GetId() > 0 || (task->GetParentId() == 0 && task->NeedsNameRefresh());
@@ -179,7 +190,8 @@ int CTaskManager::InsertTask(CTask* task, bool noRestart, bool noDetails)
     }
     if (refused) {
     } else if (isProgressId(task->GetId())) {
-        const int index = task->GetId() - kFirstProgressId;
+        const int progressId = task->GetId();
+        const int index = progressId - kFirstProgressId;
         bool stored = false;
         if (!m_progressTasks[index] && Lock(kLockTable)) {
             if (!m_progressTasks[index]) {
@@ -192,9 +204,9 @@ int CTaskManager::InsertTask(CTask* task, bool noRestart, bool noDetails)
         if (stored) {
             if (!noDetails)
                 if (const auto display = m_display.Enter())
-                    display->ShowTaskDetails(task->GetId());
+                    display->ShowTaskDetails(progressId);
             AddToOrder(task, false);
-            return task->GetId();
+            return progressId;
         }
     } else if (task->GetParentId() != 0) {
         CTask* parent = GetTask(task->GetParentId());
@@ -216,7 +228,8 @@ int CTaskManager::InsertTask(CTask* task, bool noRestart, bool noDetails)
                 if (gone) {
                 } else if (free != m_childTasks.end()) {
                     *free = task;
-                    task->SetId(kFirstChildId + static_cast<int>(free - m_childTasks.begin()));
+                    id = kFirstChildId + static_cast<int>(free - m_childTasks.begin());
+                    task->SetId(id);
                     ++m_childCount;
                     parent->SetChild(task);
                     stored = true;
@@ -226,7 +239,7 @@ int CTaskManager::InsertTask(CTask* task, bool noRestart, bool noDetails)
                 Unlock(kLockTable);
             }
             if (stored)
-                return task->GetId();
+                return id;
             parent->Advance(1);
         }
     } else if (task->GetSlotNumber() == 0 && !m_disabled) {
@@ -291,8 +304,8 @@ int CTaskManager::InsertTask(CTask* task, bool noRestart, bool noDetails)
                 }
                 m_processingTasks[static_cast<std::size_t>(freeIndex)] = task;
                 ++m_processingCount;
-                task->SetId(freeIndex + kFirstProcessingId);
-                id = task->GetId();
+                id = freeIndex + kFirstProcessingId;
+                task->SetId(id);
             }
             Unlock(kLockTable);
         }
@@ -337,6 +350,12 @@ void CTaskManager::AddToOrder(CTask* task, bool quiet)
         UnlinkTask(task, true);
     if (!Lock(kLockOrder))
         return;
+    // Its removal (under way on another thread) unlinks it under this lock after marking it:
+    // linked now, it would stay in the order after it is freed.
+    if (const int state = task->GetState(); state == kTaskBeingRemoved || state == kTaskRemoved) {
+        Unlock(kLockOrder);
+        return;
+    }
     int progressRows = 0;
     for (CTask* p : m_progressTasks)
         if (p) {
@@ -418,10 +437,15 @@ void CTaskManager::UnlinkTask(CTask* task, bool quiet)
 
 void CTaskManager::RemoveChildOf(CTask* task, bool forced)
 {
+    // The child's own thread may remove it meanwhile: inside the iteration that removal parks it,
+    // so the child read here is never a freed one.
+    BeginTaskIteration();
     if (CTask* child = task->GetChild()) {
-        if (child->GetId() != 0 && GetTask(child->GetId()) == child)
-            RemoveTask(child->GetId(), forced);
+        const int childId = child->GetId();
+        if (childId != 0 && GetTask(childId) == child)
+            RemoveTask(childId, forced);
     }
+    EndTaskIteration();
 }
 
 void CTaskManager::RequeueTask(CTask* task, bool resort)
@@ -532,6 +556,8 @@ void CTaskManager::TrimFinished()
 {
     if (m_iterationCount > 0)
         return;
+    // Parked only for its worker or an iteration, which have let go since.
+    std::erase_if(m_finished, [](const auto& t) { return t->m_freeAfterWorker && !t->IsWorkerRunning(); });
     while (m_finished.size() > kFinishedKept) {
         auto it =
             std::find_if(m_finished.begin(), m_finished.end(), [](const auto& t) { return !t->IsWorkerRunning(); });
@@ -555,7 +581,8 @@ void CTaskManager::ParkOrDelete(CTask* task, bool keep)
     // A task whose worker thread still runs is always kept: the thread reads it until it ends.
     if (keep || m_iterationCount > 0 || task->IsWorkerRunning()) {
         const bool locked = Lock(kLockTable);
-        task->m_freeAfterWorker = !keep && task->IsWorkerRunning();
+        // Freed once nobody holds it (its worker, an iteration), unless it is kept for itself.
+        task->m_freeAfterWorker = !keep;
         m_finished.emplace_back(task);
         if (locked) {
             TrimFinished();
@@ -613,6 +640,8 @@ void CTaskManager::RemoveTask(int id, bool forced)
         if (!Lock(kLockTable))
             return;
         task = GetTask(id);
+        if (task && (task->GetState() == kTaskBeingRemoved || task->GetState() == kTaskRemoved))
+            task = nullptr; // another thread removes it
         if (task)
             task->SetState(kTaskBeingRemoved);
         Unlock(kLockTable);
@@ -641,8 +670,9 @@ void CTaskManager::RemoveTask(int id, bool forced)
         if (!Lock(kLockTable))
             return;
         task = GetTask(id);
-        if (task && task->GetId() == id &&
-            (forced || task->GetState() == kTaskPending || task->GetState() == kTaskExiting))
+        const int state = task ? task->GetState() : kTaskRemoved;
+        if (task && task->GetId() == id && state != kTaskBeingRemoved && state != kTaskRemoved &&
+            (forced || state == kTaskPending || state == kTaskExiting))
             task->SetState(kTaskBeingRemoved);
         else
             task = nullptr;
@@ -855,14 +885,18 @@ void CTaskManager::RequestTaskRestart(int id)
 
 void CTaskManager::CompleteTask(int id)
 {
+    // A forced removal on another thread (a stop of the managers) parks the task meanwhile.
+    BeginTaskIteration();
     CTask* t = GetTask(id);
-    if (!t)
-        return;
-    t->Finish();
-    if (!isProcessingId(id))
-        RemoveTask(id, false);
-    if (const auto display = m_display.Enter())
-        display->UpdateMainWindowTitle();
+    if (t) {
+        t->Finish();
+        if (!isProcessingId(id))
+            RemoveTask(id, false);
+    }
+    EndTaskIteration();
+    if (t)
+        if (const auto display = m_display.Enter())
+            display->UpdateMainWindowTitle();
 }
 
 // ---- overall progress ----

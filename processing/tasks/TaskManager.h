@@ -94,6 +94,9 @@ public:
                                bool rankBeforeTail);
     // Takes ownership of the task; the new id or 0 (the task is then deleted).
     int InsertTask(CTask* task, bool noRestart, bool noDetails);
+    // Slots given up at a start: their removed task's thread had not reported after the stop's
+    // cancel wait (an engine that ignores its cancel). Counted until the thread reports.
+    std::size_t GetAbandonedWorkerCount();
 
     // ---- table and order ----
     CTask* GetTask(int id) const;
@@ -151,6 +154,11 @@ public:
     void BeginSeriesChange(long seriesId, long groupId, bool stopUsers);
     void EndSeriesChange(long seriesId, long groupId);
     bool IsSeriesBeingChanged(long seriesId);
+    // At a start of the managers: the series changes (series id, group id) and suspensions that
+    // are open now, as the services counted them while no manager heard them. They replace what a
+    // stop left (a change whose end went unheard, an end not yet matched, a suspension never
+    // resumed).
+    void RestoreOpenChanges(const std::vector<std::pair<long, long>>& changes, int suspensions);
 
     // ---- cancel, stop, suspend and shut-down ----
     bool IsTaskCancelled(int id, bool pauseWhileAsking);
@@ -260,6 +268,13 @@ private:
     void PostAfter(int milliseconds, std::function<void()> work);
     void ClearRequest(RequestRecord& record, bool resetCount);
     bool PostRequest(RequestRecord& record, const char* timedOut, const char* loop, std::function<void()> work);
+    int InsertTaskIterating(CTask* task, bool noRestart, bool noDetails);
+    std::vector<long> SeriesOfChange(long seriesId, long groupId, const char* tag);
+    // What a stop of the managers may leave behind, cleared before the start (see AttachWindow).
+    void ClearStopLeftovers();
+    void GiveUpRemovedSlots();
+    // Frees the slot holds of given-up workers whose threads have reported.
+    void CollectAbandonedWorkers();
     void ParkOrDelete(CTask* task, bool keep);
     // Frees a task parked only for its worker once no hold is left on it.
     void FreeIfLetGo(CTask* task);
@@ -337,6 +352,8 @@ private:
     std::array<std::uint64_t, 2> m_keptDatabases{};
     // Links of every worker thread that may still run (lock 10).
     std::vector<std::shared_ptr<WorkerLink>> m_links;
+    // Workers whose slots were given up while their threads still held their tasks (lock 10).
+    std::vector<std::unique_ptr<CTaskWorker>> m_abandoned;
     // Tasks removed but kept while iterations run (lock 12).
     std::deque<std::unique_ptr<CTask>> m_finished;
 

@@ -79,6 +79,7 @@ bool CTaskManager::ShouldStopAllPasses(int id)
 
 void CTaskManager::AttachWindow(bool startStopped)
 {
+    ClearStopLeftovers();
     m_disabled = false;
     m_stopped = startStopped || m_rememberedStop;
     m_rememberedStop = false;
@@ -87,6 +88,17 @@ void CTaskManager::AttachWindow(bool startStopped)
         display->RefreshTaskList();
         display->UpdateStatusText();
     }
+}
+
+// A stop of the managers removes every task, but a worker slot can outlast it and hold its
+// series back for good; the start hands each back. Series changes and suspensions are restored by
+// the services' Attach.
+void CTaskManager::ClearStopLeftovers()
+{
+    // A slot whose thread reported while the managers were stopped, its message not handled then.
+    CollectFinishedWorkers();
+    // A slot whose removed task's thread never reported after the stop's cancel wait.
+    GiveUpRemovedSlots();
 }
 
 void CTaskManager::StampBatch()

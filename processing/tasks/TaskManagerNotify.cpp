@@ -27,6 +27,7 @@ constexpr int kLockSlots = 10;
 constexpr int kLockTable = 12;
 constexpr int kLockNotifications = 13;
 constexpr int kLockSeriesChanges = 14;
+constexpr int kLockCounters = 20;
 constexpr std::size_t kHangReportEvery = 500;
 constexpr std::uint32_t kAlertOrDisplayBits = 0x54;
 constexpr int kSourceBWMode = -2;
@@ -228,15 +229,39 @@ bool CTaskManager::IsSeriesBeingChanged(long seriesId)
     return changing;
 }
 
-void CTaskManager::BeginSeriesChange(long seriesId, long groupId, bool stopUsers)
+CIDList CTaskManager::SeriesOfChange(long seriesId, long groupId, const char* tag)
 {
     CIDList series;
     if (seriesId != 0) {
         series.push_back(seriesId);
     } else if (groupId != 0) {
-        if (const database::PortfolioHold db(m_host, "TM:BCS"); db)
+        if (const database::PortfolioHold db(m_host, tag); db)
             foundation::GuardedAll([&] { db->GetGroupSeriesIds(groupId, series, true); });
     }
+    return series;
+}
+
+void CTaskManager::RestoreOpenChanges(const std::vector<std::pair<long, long>>& changes, int suspensions)
+{
+    CIDList changing;
+    for (const auto& [seriesId, groupId] : changes) {
+        const CIDList series = SeriesOfChange(seriesId, groupId, "TM:RCS");
+        changing.insert(changing.end(), series.begin(), series.end());
+    }
+    if (Lock(kLockSeriesChanges)) {
+        m_seriesChanging = std::move(changing);
+        m_seriesChangeEnded.clear();
+        Unlock(kLockSeriesChanges);
+    }
+    if (Lock(kLockCounters)) {
+        m_suspendCount = suspensions;
+        Unlock(kLockCounters);
+    }
+}
+
+void CTaskManager::BeginSeriesChange(long seriesId, long groupId, bool stopUsers)
+{
+    const CIDList series = SeriesOfChange(seriesId, groupId, "TM:BCS");
     for (long id : series) {
         std::size_t changing = 0;
         std::size_t ended = 0;
@@ -275,13 +300,7 @@ void CTaskManager::BeginSeriesChange(long seriesId, long groupId, bool stopUsers
 
 void CTaskManager::EndSeriesChange(long seriesId, long groupId)
 {
-    CIDList series;
-    if (seriesId != 0) {
-        series.push_back(seriesId);
-    } else if (groupId != 0) {
-        if (const database::PortfolioHold db(m_host, "TM:BCE"); db)
-            foundation::GuardedAll([&] { db->GetGroupSeriesIds(groupId, series, true); });
-    }
+    const CIDList series = SeriesOfChange(seriesId, groupId, "TM:BCE");
     if (Lock(kLockSeriesChanges)) {
         m_seriesChangeEnded.insert(m_seriesChangeEnded.end(), series.begin(), series.end());
         Unlock(kLockSeriesChanges);

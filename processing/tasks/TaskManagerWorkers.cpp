@@ -188,13 +188,17 @@ bool CTaskManager::StartPendingTasks()
                             IsWaitingForColumn(t->GetFieldId()) || (t->NeedsSecondWorker(streaming) && !slot2Free))
                             continue;
                         bool busy = false;
-                        for (const auto& w : m_workers) {
+                        // A given-up thread may still write its series or be inside its library.
+                        auto sharesWith = [t](const std::unique_ptr<CTaskWorker>& w) {
                             const CTask* other = w ? w->GetTask() : nullptr;
-                            if (other &&
-                                (other->GetSeriesId() == t->GetSeriesId() ||
-                                 (!t->GetLibraryPath().empty() && t->GetLibraryPath() == other->GetLibraryPath())))
-                                busy = true;
-                        }
+                            return other &&
+                                   (other->GetSeriesId() == t->GetSeriesId() ||
+                                    (!t->GetLibraryPath().empty() && t->GetLibraryPath() == other->GetLibraryPath()));
+                        };
+                        for (const auto& w : m_workers)
+                            busy = busy || sharesWith(w);
+                        for (const auto& w : m_abandoned)
+                            busy = busy || sharesWith(w);
                         if (busy)
                             continue;
                         InputState input;
@@ -611,6 +615,7 @@ void CTaskManager::OnWorkerMessage()
         return;
     }
     m_inWorkerMessage = true;
+    CollectAbandonedWorkers();
     bool collected = false;
     for (int slot = 0; slot < 2; ++slot) {
         bool finished = false;
@@ -631,8 +636,57 @@ void CTaskManager::OnWorkerMessage()
         StartPendingTasks();
 }
 
+void CTaskManager::GiveUpRemovedSlots()
+{
+    if (!Lock(kLockSlots))
+        return;
+    for (auto& w : m_workers) {
+        const CTask* t = w ? w->GetTask() : nullptr;
+        if (t && t->GetState() == kTaskRemoved && w->IsThreadRunning() && !w->GetLink()->reported.load()) {
+            // Its task stays parked with the slot's hold until the thread reports; the slot's
+            // thread object was closed by the stop, so the next task gets a thread of its own.
+            m_abandoned.push_back(std::move(w));
+            if (m_runningWorkers > 0)
+                --m_runningWorkers;
+        }
+    }
+    Unlock(kLockSlots);
+}
+
+void CTaskManager::CollectAbandonedWorkers()
+{
+    std::vector<std::unique_ptr<CTaskWorker>> reported;
+    if (!Lock(kLockSlots))
+        return;
+    for (auto it = m_abandoned.begin(); it != m_abandoned.end();) {
+        if ((*it)->GetLink()->reported.load() || !(*it)->IsThreadRunning()) {
+            reported.push_back(std::move(*it));
+            it = m_abandoned.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    Unlock(kLockSlots);
+    for (const auto& w : reported)
+        if (CTask* task = w->GetTask()) {
+            task->ReleaseWorkerHold();
+            FreeIfLetGo(task);
+        }
+}
+
+std::size_t CTaskManager::GetAbandonedWorkerCount()
+{
+    std::size_t n = 0;
+    if (Lock(kLockSlots)) {
+        n = m_abandoned.size();
+        Unlock(kLockSlots);
+    }
+    return n;
+}
+
 bool CTaskManager::CollectFinishedWorkers()
 {
+    CollectAbandonedWorkers();
     const bool first = OnWorkerThreadDone(0);
     const bool second = OnWorkerThreadDone(1);
     return first && second && m_runningWorkers == 0;

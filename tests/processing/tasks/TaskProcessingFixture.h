@@ -96,6 +96,9 @@ public:
         if (m_rescan)
             PostToMainThread(m_rescan);
     }
+    // Set from the stop of the managers to their start, as the program's runtime does.
+    std::atomic<bool> m_stopping{false};
+    bool IsStoppingManagers() const override { return m_stopping.load(); }
 };
 
 // Where a stuck worker waits until the test lets it go; shared with the thread, which may still be

@@ -10,6 +10,7 @@
 #include "database/portfolio/tables/UDBTradingFitnessTable.h"
 #include "database/portfolio/tables/UDBTradingStylesTable.h"
 #include "database/portfolio/tables/UDBTradingUsageTable.h"
+#include "platform/StageMarks.h"
 
 #include <condition_variable>
 #include <set>
@@ -461,6 +462,179 @@ TEST_F(TaskProcessingTest, SignalAnalysisStageCompletesAndProcessingKeepsRunning
     m_manager->AddFieldProcessingTask(fields[0], &m_db, false, false, false);
     ASSERT_TRUE(RunUntilIdle(std::chrono::seconds(20))) << MessageTexts();
     EXPECT_EQ(Code(fields[0]), 0);
+}
+
+} // namespace
+
+namespace {
+
+// A stop of the managers (the exit, a change of work directory, a compaction, a repair) while a
+// series changes or a worker is inside one of its fields, then their start: what the stop left
+// behind never holds the series back. Each row makes one such state; afterwards a field of the
+// series and one of another series both compute and the task list ends empty.
+class ManagersStoppedAroundASeries : public TaskProcessingTest {
+public:
+    // What the rows below reach.
+    using TaskProcessingTest::CloseGate;
+    using TaskProcessingTest::m_app;
+    using TaskProcessingTest::m_db;
+    using TaskProcessingTest::m_host;
+    using TaskProcessingTest::m_manager;
+    using TaskProcessingTest::OpenGate;
+    using TaskProcessingTest::WaitForWorkers;
+
+    void SetUp() override
+    {
+        TaskProcessingTest::SetUp();
+        m_series = AddSeriesWithFields(200, m_fields);
+        AddSeriesWithFields(20, m_other);
+        SetPending(m_fields[0]);
+        m_manager->AttachWindow(false);
+        m_manager->SetCancelWait(10, 50);
+    }
+    // The program's stop of the task manager: its threads deleted, then the services detached.
+    void StopManagers(const std::function<void()>& whileDisabled = {})
+    {
+        m_host.m_stopping = true;
+        m_manager->DeleteAllThreads(0, false, false);
+        if (whileDisabled)
+            whileDisabled();
+        m_app.Detach();
+    }
+    void StartManagers()
+    {
+        m_host.m_stopping = false;
+        m_app.Attach(m_manager.get());
+        m_manager->AttachWindow(false);
+    }
+    // New work on the series after the start computes (alone: no other worker's end comes to
+    // collect what the stop left), then work on another series; nothing is left.
+    void ExpectBothSeriesCompute()
+    {
+        SetPending(m_fields[1]);
+        m_manager->AddFieldProcessingTask(m_fields[1], &m_db, false, false, false);
+        ASSERT_TRUE(RunUntilIdle(std::chrono::seconds(20))) << MessageTexts();
+        EXPECT_EQ(Code(m_fields[1]), 0) << "the series' field computes";
+        SetPending(m_other[0]);
+        m_manager->AddFieldProcessingTask(m_other[0], &m_db, false, false, false);
+        ASSERT_TRUE(RunUntilIdle(std::chrono::seconds(20))) << MessageTexts();
+        EXPECT_EQ(Code(m_other[0]), 0) << "the other series' field computes";
+        EXPECT_EQ(m_manager->GetProcessingTaskCount(), 0);
+        EXPECT_FALSE(m_manager->IsSeriesBeingChanged(m_series));
+        EXPECT_EQ(m_manager->GetSuspendCount(), 0);
+    }
+
+    long m_series = 0;
+    std::vector<long> m_fields;
+    std::vector<long> m_other;
+};
+
+// One state a stop can leave: what happens while the managers run, while the stopped task manager
+// is still attached, and while none is attached.
+struct LeftState {
+    const char* name;
+    std::function<void(ManagersStoppedAroundASeries&)> before;
+    std::function<void(ManagersStoppedAroundASeries&)> whileDisabled;
+    std::function<void(ManagersStoppedAroundASeries&)> whileDetached;
+};
+
+void PrintTo(const LeftState& state, std::ostream* os)
+{
+    *os << state.name;
+}
+
+class StatesAStopLeaves : public ManagersStoppedAroundASeries, public testing::WithParamInterface<LeftState> {};
+
+TEST_P(StatesAStopLeaves, NeverHoldTheSeriesBackAfterTheStart)
+{
+    const LeftState& state = GetParam();
+    ASSERT_NO_FATAL_FAILURE(state.before(*this));
+    StopManagers([&] {
+        if (state.whileDisabled)
+            state.whileDisabled(*this);
+    });
+    if (state.whileDetached)
+        ASSERT_NO_FATAL_FAILURE(state.whileDetached(*this));
+    StartManagers();
+    ASSERT_NO_FATAL_FAILURE(ExpectBothSeriesCompute());
+}
+
+void beginChange(ManagersStoppedAroundASeries& f)
+{
+    f.m_app.BeginSeriesChange(f.m_series, 0, true);
+}
+void endChange(ManagersStoppedAroundASeries& f)
+{
+    f.m_app.EndSeriesChange(f.m_series, 0);
+}
+void suspend(ManagersStoppedAroundASeries& f)
+{
+    f.m_app.SuspendTaskManager();
+}
+void resume(ManagersStoppedAroundASeries& f)
+{
+    f.m_app.ResumeTaskManager();
+}
+// A worker inside a field of the series as the managers stop.
+void workerInsideTheSeries(ManagersStoppedAroundASeries& f)
+{
+    f.CloseGate();
+    f.m_manager->AddFieldProcessingTask(f.m_fields[0], &f.m_db, false, false, false);
+    ASSERT_TRUE(f.WaitForWorkers(1));
+}
+// Its thread reports while the managers are stopped, and its message finds the main thread
+// inside a lock: it is not handled then.
+void reportUnhandled(ManagersStoppedAroundASeries& f)
+{
+    EXPECT_EQ(f.m_manager->GetRunningWorkerCount(), 1) << "the worker is still inside its field";
+    platform::ResetStageMarks();
+    constexpr int kSomeLock = 5;
+    ASSERT_TRUE(f.m_host.AcquireGlobalLock(kSomeLock));
+    f.OpenGate();
+    const bool reported = f.m_host.PumpUntil(
+        [] { return platform::ReadStageMarks().last[static_cast<int>(platform::Stage::kWorkerReported)] != 0; },
+        std::chrono::seconds(10));
+    f.m_host.PumpMainThread(); // its message, posted before the mark
+    f.m_host.ReleaseGlobalLock(kSomeLock);
+    ASSERT_TRUE(reported);
+    f.m_host.PumpMainThread();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, StatesAStopLeaves,
+    testing::Values(LeftState{"EndOfAChangeUnheardWhileDetached", beginChange, {}, endChange},
+                    LeftState{"EndOfAChangeHeardButUnmatchedWhileDisabled", beginChange, endChange, {}},
+                    LeftState{"SuspensionResumedWhileDetached", suspend, {}, resume},
+                    LeftState{"ChangeAndSuspensionEndedWhileDetached",
+                              [](ManagersStoppedAroundASeries& f) { beginChange(f), suspend(f); }, {},
+                              [](ManagersStoppedAroundASeries& f) { resume(f), endChange(f); }},
+                    LeftState{"SlotOfAWorkerThatReportedWhileStopped", workerInsideTheSeries, {}, reportUnhandled},
+                    LeftState{"ChangeEndedWhileAWorkerReportedWhileStopped",
+                              [](ManagersStoppedAroundASeries& f) { workerInsideTheSeries(f), beginChange(f); },
+                              endChange, reportUnhandled}),
+    [](const testing::TestParamInfo<LeftState>& info) { return std::string(info.param.name); });
+
+// A change begun while no manager is attached is still under way at the start: the series waits
+// for its end, then computes.
+TEST_F(ManagersStoppedAroundASeries, AChangeBegunWhileStoppedHoldsTheSeriesUntilItsEnd)
+{
+    StopManagers();
+    m_app.BeginSeriesChange(m_series, 0, true);
+    StartManagers();
+    EXPECT_TRUE(m_manager->IsSeriesBeingChanged(m_series));
+    m_app.EndSeriesChange(m_series, 0);
+    ASSERT_NO_FATAL_FAILURE(ExpectBothSeriesCompute());
+}
+
+// Stop and Restart Processing while a series change ends: the series computes after the restart.
+TEST_F(ManagersStoppedAroundASeries, StopAndRestartProcessingAroundASeriesChange)
+{
+    m_app.BeginSeriesChange(m_series, 0, true);
+    ASSERT_TRUE(m_manager->StopProcessing());
+    m_app.EndSeriesChange(m_series, 0);
+    m_host.PumpMainThread();
+    ASSERT_TRUE(m_manager->StartProcessing());
+    ASSERT_NO_FATAL_FAILURE(ExpectBothSeriesCompute());
 }
 
 } // namespace

@@ -11,7 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <thread>
 
 using namespace processing;
@@ -538,5 +543,176 @@ TEST_F(StreamingTest, NothingIsTimedWhileProcessingIsStopped)
     EXPECT_FALSE(m_manager->BeginStreamingCluster(kOneMinuteIntraday, kSource));
     EXPECT_EQ(m_manager->GetStreamingRecordCount(), 0u);
 }
+
+} // namespace
+
+namespace {
+
+// Where an insertion on another thread has just stored its task and let go of the table lock:
+// that thread waits there until the main thread has done what the test asks.
+class PausingHost : public HeadlessTaskHost {
+public:
+    static constexpr int kTableLock = 12;
+    std::function<void()> m_onMain; // run on the main thread while the inserting thread waits
+    std::atomic<bool> m_armed{false};
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_paused = false;
+    bool m_resumed = false;
+
+    void ReleaseGlobalLock(int lockNumber) override
+    {
+        HeadlessTaskHost::ReleaseGlobalLock(lockNumber);
+        if (lockNumber != kTableLock || IsMainThread() || !m_armed.exchange(false))
+            return;
+        std::unique_lock lock(m_mutex);
+        m_paused = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return m_resumed; });
+    }
+    // Runs the main thread's part once the inserting thread is paused, then lets it go on.
+    void ServePause()
+    {
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [&] { return m_paused; });
+        }
+        m_onMain();
+        {
+            const std::lock_guard lock(m_mutex);
+            m_resumed = true;
+        }
+        m_changed.notify_all();
+    }
+};
+
+std::mutex freedMutex;
+std::set<const CTask*> freedTasks;
+
+bool wasFreed(const CTask* task)
+{
+    const std::lock_guard lock(freedMutex);
+    return freedTasks.count(task) != 0;
+}
+
+// One way an insertion stores a task that another thread may remove at once.
+struct StoredTask {
+    const char* name;
+    // The insertion (on its own thread), given the progress task made beforehand.
+    std::function<int(CTaskManager&, int progressTask)> insert;
+    // The task it stored, looked up while it is paused.
+    int storedId;
+    // The task the main thread removes by force meanwhile (0: the progress task).
+    int removedId;
+};
+
+void PrintTo(const StoredTask& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class InsertionBesideAForcedRemoval : public testing::TestWithParam<StoredTask> {
+protected:
+    void SetUp() override
+    {
+        m_previous = foundation::InstallAppServices(&m_app);
+        CTask::SetFreedHook([](const CTask* task) {
+            const std::lock_guard lock(freedMutex);
+            freedTasks.insert(task);
+        });
+        m_manager = std::make_unique<CTaskManager>(m_host);
+        m_manager->AttachWindow(true);
+    }
+    void TearDown() override
+    {
+        m_manager.reset();
+        CTask::SetFreedHook(nullptr);
+        {
+            const std::lock_guard lock(freedMutex);
+            freedTasks.clear();
+        }
+        foundation::InstallAppServices(m_previous);
+    }
+
+    foundation::AppServices m_app;
+    foundation::AppServices* m_previous = nullptr;
+    PausingHost m_host;
+    std::unique_ptr<CTaskManager> m_manager;
+};
+
+// A worker stores a task (its running task's child, a progress task, a field's task) and the main thread removes
+// it by force before the worker has read it back: the record outlives the insertion, which
+// answers the id it stored.
+TEST_P(InsertionBesideAForcedRemoval, TheStoredTaskLivesUntilTheInsertionIsOver)
+{
+    const StoredTask& row = GetParam();
+    const int progress = m_manager->AddTask(kProgressSlotBase + 1, kKindTraining, "Training", 10, true);
+    ASSERT_NE(progress, 0);
+    const CTask* stored = nullptr;
+    bool freedMeanwhile = false;
+    m_host.m_onMain = [&] {
+        stored = m_manager->GetTask(row.storedId);
+        m_manager->RemoveTask(row.removedId != 0 ? row.removedId : progress, true);
+        freedMeanwhile = stored == nullptr || wasFreed(stored);
+    };
+    m_host.m_armed = true;
+    int answered = 0;
+    std::thread worker([&] { answered = row.insert(*m_manager, progress); });
+    m_host.ServePause();
+    worker.join();
+
+    ASSERT_NE(stored, nullptr);
+    EXPECT_FALSE(freedMeanwhile) << "freed while the inserting thread still held it";
+    EXPECT_EQ(answered, row.storedId) << "the insertion answers the id it stored";
+    EXPECT_EQ(m_manager->GetTask(row.storedId), nullptr) << "the removal stands";
+    for (int id : m_manager->GetDisplayOrder())
+        EXPECT_NE(id, row.storedId) << "the removed task is left in the order";
+}
+
+class RemovalBesideARemoval : public InsertionBesideAForcedRemoval {};
+
+// A progress task's own thread completes it while the main thread removes it by force (a stop of
+// the managers): one removal takes it, the other finds it gone, and the record is freed at most
+// once and never under the completing thread.
+TEST_F(RemovalBesideARemoval, OneOfTwoRemovalsTakesTheTask)
+{
+    const int progress = m_manager->AddTask(kProgressSlotBase + 1, kKindImporting, "Import", 1, true);
+    ASSERT_NE(progress, 0);
+    const CTask* task = m_manager->GetTask(progress);
+    bool freedMeanwhile = false;
+    m_host.m_onMain = [&] {
+        m_manager->RemoveTask(progress, true);
+        freedMeanwhile = wasFreed(task);
+    };
+    m_host.m_armed = true;
+    std::thread worker([&] { m_manager->CompleteTask(progress); });
+    m_host.ServePause();
+    worker.join();
+
+    EXPECT_FALSE(freedMeanwhile) << "freed while its own thread was removing it";
+    EXPECT_EQ(m_manager->GetTask(progress), nullptr);
+    EXPECT_EQ(m_manager->GetProgressTaskCount(), 0);
+    for (int id : m_manager->GetDisplayOrder())
+        EXPECT_NE(id, progress);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, InsertionBesideAForcedRemoval,
+    testing::Values(StoredTask{"ChildOfTheRemovedTask",
+                               [](CTaskManager& m, int parent) { return m.AddTask(parent, kKindEvaluating, "Pass", 1); },
+                               kFirstChildId, 0},
+                    StoredTask{"ProgressTask",
+                               [](CTaskManager& m, int) {
+                                   return m.AddTask(kProgressSlotBase + 2, kKindImporting, "Import", 1, true);
+                               },
+                               -2, -2}, // the second progress slot's id
+                    StoredTask{"ProcessingTask",
+                               [](CTaskManager& m, int) {
+                                   return m.InsertTask(
+                                       new CTask(0, kKindProcessing, 7, 0, 0, -1, 0, {}, 0, nullptr, &m.GetHost()), false,
+                                       false);
+                               },
+                               kFirstProcessingId, kFirstProcessingId}),
+    [](const testing::TestParamInfo<StoredTask>& info) { return std::string(info.param.name); });
 
 } // namespace

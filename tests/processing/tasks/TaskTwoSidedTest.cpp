@@ -474,3 +474,73 @@ TEST_F(TaskRecordsUnderAWorker, AForcedRemovalOfARunningTaskKeepsItsSlotAndRecor
 }
 
 } // namespace
+
+namespace {
+
+// An engine library that ignores its cancel keeps its training's thread inside it (a stand-in:
+// the thread waits where it opens the portfolio). The stop of the managers gives that thread up
+// after its cancel wait; after the start a new training runs on the slot, while the old thread
+// keeps its task, which is freed once that thread has reported.
+TEST_F(TaskProcessingTest, ANewTrainingRunsOnTheSlotOfAThreadThatIgnoresItsCancel)
+{
+    long training[2] = {};
+    for (long& t : training) {
+        const long series = AddSeries({"Close", "Net"});
+        AddRows(series, {1, 2, 3});
+        t = AddField(series, "Net", {.origin = 0x34, .processingType = kProcessTrain});
+    }
+    FreedRecords freed;
+    freedRecords = &freed;
+    processing::CTask::SetFreedHook([](const processing::CTask* task) {
+        const std::lock_guard lock(freedRecords->mutex);
+        freedRecords->freed.insert(task);
+    });
+    // Shared with the held thread, which may still be leaving the gate after the test.
+    auto gate = std::make_shared<StuckGate>();
+    struct Release {
+        StuckGate& gate;
+        ~Release()
+        {
+            gate.Open();
+            processing::CTask::SetFreedHook(nullptr);
+            freedRecords = nullptr;
+        }
+    } release{*gate};
+    auto opened = std::make_shared<std::atomic<int>>(0);
+    const std::string portfolio = m_db.GetName();
+    m_host.SetDatabaseAccess(
+        [gate, opened, portfolio](const std::string& tag) -> CUDBDatabase* {
+            if (tag == "TTM" && opened->fetch_add(1) == 0)
+                gate->Pass();
+            return new OpenedPortfolio(portfolio);
+        },
+        [](const std::string&, CUDBDatabase* db) { delete db; });
+
+    m_manager->AttachWindow(false);
+    m_manager->SetCancelWait(10, 50);
+    ASSERT_NE(m_manager->AddFieldProcessingTask(training[0], &m_db, false, false, false), 0);
+    ASSERT_TRUE(m_host.PumpUntil([&] { return gate->m_entered.load(); }, std::chrono::seconds(10)));
+    const processing::CTask* held = m_manager->GetWorkerTask(1);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->GetFieldId(), training[0]);
+
+    EXPECT_FALSE(m_manager->DeleteAllThreads(0, false, false)) << "the stop gives up on the thread";
+    m_app.Detach();
+    m_app.Attach(m_manager.get());
+    m_manager->AttachWindow(false);
+    EXPECT_EQ(m_manager->GetAbandonedWorkerCount(), 1u);
+    EXPECT_EQ(m_manager->GetRunningWorkerCount(), 0) << "the slot is free again";
+
+    ASSERT_NE(m_manager->AddFieldProcessingTask(training[1], &m_db, false, false, false), 0);
+    ASSERT_TRUE(m_host.PumpUntil([&] { return opened->load() >= 2; }, std::chrono::seconds(10)))
+        << "the new training's thread started";
+    ASSERT_TRUE(RunUntilIdle(std::chrono::seconds(20))) << MessageTexts();
+    EXPECT_FALSE(freed.IsFreed(held)) << "the given-up thread's task is freed under it";
+
+    gate->Open();
+    EXPECT_TRUE(m_host.PumpUntil([&] { return m_manager->GetAbandonedWorkerCount() == 0 && freed.IsFreed(held); },
+                                 std::chrono::seconds(10)))
+        << "the old thread reports and its task is freed then";
+}
+
+} // namespace

@@ -1,0 +1,148 @@
+// A client stops the managers (a compaction, a repair, a change of work directory and back) or the
+// processing while the data manager deletes the fields of a large series: afterwards new fields
+// of that series and of another compute, and nothing is left pending.
+
+#include "userpath/BusClient.h"
+#include "userpath/UserPath.h"
+
+#include "app/setup/ProgramProcessing.h"
+#include "app/tasks/TaskDetailDialog.h"
+#include "platform/StageMarks.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QApplication>
+#include <QDate>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const QString kApplicationObject = "/com/brelwick/Orvanta/Application";
+
+// Daily closes from 1/1/1900, a wave: large enough that dropping one field's column takes a
+// moment longer than the stop of the task manager.
+std::string DailyWave(int bars)
+{
+    std::ostringstream text;
+    text << "Date,Close\n";
+    QDate day(1900, 1, 1);
+    for (int bar = 0; bar < bars; ++bar, day = day.addDays(1))
+        text << day.toString("MM/dd/yyyy").toStdString() << ',' << 50.0 + (bar % 17) * 0.5 << '\n';
+    return text.str();
+}
+
+// What the client asks for while the fields' deletions run.
+struct Stop {
+    const char* name;
+    std::vector<std::pair<QString, QVariantList>> calls; // Application methods, in order
+    bool toAnotherFolderAndBack = false;                 // OpenWorkDirectory there, then here again
+};
+
+void PrintTo(const Stop& stop, std::ostream* os)
+{
+    *os << stop.name;
+}
+
+class ProcessingResumesAfterAStop : public userpath::UserPathTest, public testing::WithParamInterface<Stop> {
+protected:
+    // A calculation field, Close plus the amount, saved by the client as the README shows.
+    QString SaveField(userpath::BusClient& client, const QString& seriesPath, const QString& name, double amount)
+    {
+        const auto call = [&](const QString& path, const QString& member, const QVariantList& arguments = {}) {
+            const QDBusMessage reply = client.Call(path, member, arguments);
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
+                << member.toStdString() << ": " << reply.errorMessage().toStdString();
+            return reply;
+        };
+        const auto path = [](const QDBusMessage& reply) {
+            return QVariant::fromValue(QDBusObjectPath(userpath::BusClient::PathOf(reply)));
+        };
+        const QString field = userpath::BusClient::PathOf(call(seriesPath, "NewCalculationField"));
+        call(field, "SetFunction", {path(call(kApplicationObject, "FindFunction", {QString("Add")}))});
+        const QList<QDBusObjectPath> inputs =
+            qdbus_cast<QList<QDBusObjectPath>>(call(field, "GetInputs").arguments().value(0));
+        EXPECT_EQ(inputs.size(), 2);
+        if (inputs.size() != 2)
+            return {};
+        call(inputs[0].path(), "SetField", {path(call(seriesPath, "FindField", {QString("Close")}))});
+        call(inputs[1].path(), "SetValue", {amount});
+        call(field, "SetName", {name});
+        call(field, "Save");
+        return field;
+    }
+    long ProcessingType(long field)
+    {
+        return ReadNumber("SELECT [Processing Type] FROM [Fields] WHERE [Field ID] = ?", std::to_string(field));
+    }
+};
+
+TEST_P(ProcessingResumesAfterAStop, WhileTheFieldsOfALargeSeriesAreDeleted)
+{
+    const long large = ImportTextSeries("LARGE", DailyWave(40000));
+    const long small = ImportTextSeries("SMALL", DailyWave(40));
+    ASSERT_NE(large, 0);
+    ASSERT_NE(small, 0);
+    userpath::BusClient client(App());
+    ASSERT_TRUE(client.Ready());
+    const QString largePath = client.SeriesPath("LARGE");
+    const QString smallPath = client.SeriesPath("SMALL");
+    std::vector<QString> fields;
+    for (int i = 1; i <= 6; ++i)
+        fields.push_back(SaveField(client, largePath, "Plus " + QString::number(i), i));
+    ASSERT_TRUE(WaitUntilIdle());
+
+    // The deletions go to the data manager; the client's stop comes once it has taken the first.
+    platform::ResetStageMarks();
+    for (const QString& field : fields) {
+        const QDBusMessage deleted = client.Call(field, "Delete");
+        ASSERT_EQ(deleted.type(), QDBusMessage::ReplyMessage) << deleted.errorMessage().toStdString();
+    }
+    ASSERT_TRUE(userpath::WaitFor(
+        [] { return platform::ReadStageMarks().first[static_cast<int>(platform::Stage::kUpdateTaken)] != 0; }));
+    std::vector<std::pair<QString, QVariantList>> calls = GetParam().calls;
+    if (GetParam().toAnotherFolderAndBack)
+        calls = {{"OpenWorkDirectory", {QString::fromStdString((Scratch() / "Other Work").string()), 0}},
+                 {"OpenWorkDirectory", {QString::fromStdString(WorkDirectory().string()), 0}}};
+    for (const auto& [member, arguments] : calls) {
+        const QDBusMessage reply = client.Call(kApplicationObject, member, arguments);
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
+            << member.toStdString() << ": " << reply.errorMessage().toStdString();
+    }
+
+    SaveField(client, largePath, "After", 100);
+    SaveField(client, smallPath, "Beside", 100);
+    ASSERT_TRUE(WaitUntilIdle()) << "nothing is left pending";
+    const long after = FieldId("After");
+    const long beside = FieldId("Beside");
+    ASSERT_NE(after, 0);
+    ASSERT_NE(beside, 0);
+    EXPECT_EQ(ProcessingType(after), 0) << "the large series' new field computed";
+    EXPECT_EQ(ProcessingType(beside), 0) << "the other series' new field computed";
+    EXPECT_EQ(ReadNumber("SELECT COUNT(*) FROM [Fields] WHERE [Processing Type] <> 0 AND [Data ID] = ?",
+                         std::to_string(large)),
+              0)
+        << "no field of the large series is left pending";
+    EXPECT_FALSE(Processing().HasTasks()) << "the task list ends empty";
+    const QDBusMessage count = client.Call(kApplicationObject, "GetTaskCount");
+    EXPECT_EQ(count.arguments().value(0).toInt(), 0);
+    EXPECT_TRUE(userpath::WaitFor([] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (qobject_cast<app::TaskDetailDialog*>(window) && window->isVisible())
+                return false;
+        return true;
+    })) << "the progress window closes";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, ProcessingResumesAfterAStop,
+    testing::Values(Stop{"CompactPortfolio", {{"CompactPortfolio", {}}}},
+                    Stop{"RepairPortfolio", {{"RepairPortfolio", {}}}},
+                    Stop{"AnotherWorkDirectoryAndBack", {}, true},
+                    Stop{"StopAndRestartProcessing", {{"StopProcessing", {}}, {"RestartProcessing", {}}}}),
+    [](const testing::TestParamInfo<Stop>& info) { return std::string(info.param.name); });
+
+} // namespace
