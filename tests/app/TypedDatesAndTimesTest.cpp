@@ -870,6 +870,151 @@ TEST_P(TypedInTheUsersLocale, TheSplitWizardsLastDateIsTheSeriesRangeAndFinishTe
     }
 }
 
+// A warning that moves a date, or the question about a typed time, raised by the click on OK or
+// Next that left the field: the box is told once, as a window of its own, and the click goes on
+// with the moved date (or the answer) without a second click. Every host of "Date Before Start",
+// "Date After End", "Copy Open Time?" and "Copy Close Time?" in the program, each left by a click
+// through its window; what it then holds is read back from the chart, the wizard or the stored row.
+TEST_P(TypedInTheUsersLocale, AWarningRaisedByTheClickOnOkOrNextLetsTheClickGoOn)
+{
+    const long id = ImportTextSeries("DAYS", FirstQuarterBars());
+    ASSERT_NE(id, 0);
+    app::ChartWindow* window = OpenChart(id);
+    ASSERT_NE(window, nullptr);
+    userpath::ShowBoxesAsWindows(Dialogs());
+    const auto inForm = [](const QDateTimeEdit* picker, const QDate& date) {
+        return InPickerForm(picker->displayFormat(), date.day(), date.month(), date.year());
+    };
+    // What a row leaves: the box's title, whether the window went on, and what it then holds.
+    struct Outcome {
+        std::string box;
+        bool wentOn = false;
+        std::string holds;
+        bool operator==(const Outcome&) const = default;
+    };
+    const auto since = [&](size_t boxes) {
+        return Dialogs().Boxes().size() == boxes + 1 ? Dialogs().Boxes().back().title
+                                                     : std::to_string(Dialogs().Boxes().size() - boxes) + " boxes";
+    };
+
+    // Chart > Select Date Range...: a date typed into a picker and OK clicked at once; the range
+    // the chart then has, read by opening the dialog again.
+    const auto chartRange = [&](bool endPicker, const QDate& typed) {
+        Outcome outcome;
+        const userpath::DialogWatch watch = WhenOpens<CSeriesChartXAxisDialog>([&](CSeriesChartXAxisDialog& dialog) {
+            QDateEdit* picker = endPicker ? dialog.GetControls().endDate : dialog.GetControls().startDate;
+            const size_t boxes = Dialogs().Boxes().size();
+            Type(picker, inForm(picker, typed));
+            userpath::ClickThroughWindow(userpath::ButtonNamed(dialog, "OK"));
+            userpath::WaitFor([&] { return !dialog.isVisible(); }, std::chrono::seconds(2));
+            outcome.box = since(boxes);
+            outcome.wentOn = !dialog.isVisible();
+            if (!outcome.wentOn)
+                dialog.reject();
+        });
+        SelectDateRange(window->View(), watch);
+        const userpath::DialogWatch again = WhenOpens<CSeriesChartXAxisDialog>([&](CSeriesChartXAxisDialog& dialog) {
+            const auto& c = dialog.GetControls();
+            outcome.holds = (endPicker ? c.endDate : c.startDate)->date().toString(Qt::ISODate).toStdString();
+            dialog.reject();
+        });
+        SelectDateRange(window->View(), again);
+        return outcome;
+    };
+    // Adjust For Stock Split...: the last date to adjust typed and Next clicked at once; the page
+    // the wizard is then on and the date it took.
+    const auto splitDate = [&](const QDate& typed) {
+        Outcome outcome;
+        const userpath::DialogWatch split =
+            WhenOpens<dialogs::CSplitAdjustSheet>([&](dialogs::CSplitAdjustSheet& wizard) {
+                QDateTimeEdit* last = wizard.ValuePage()->LastDateEdit();
+                const size_t boxes = Dialogs().Boxes().size();
+                Type(last, inForm(last, typed));
+                userpath::ClickThroughWindow(wizard.NextButton());
+                const auto onFields = [&] {
+                    return wizard.ActivePage() == static_cast<dialogs::PropertyPage*>(wizard.FieldsPage());
+                };
+                userpath::WaitFor(onFields, std::chrono::seconds(2));
+                outcome.box = since(boxes);
+                outcome.wentOn = onFields();
+                outcome.holds = last->date().toString(Qt::ISODate).toStdString();
+                userpath::Click(wizard.CancelButton());
+            });
+        EXPECT_TRUE(ChoosePaneMenuItem(id, 1, views::CPortfolioTreeWindow::kCmdSplitAdjust));
+        EXPECT_TRUE(split.Ran());
+        return outcome;
+    };
+    // Data > Define Exchanges > Add New...: Wednesday's open or close typed and OK clicked at once,
+    // the copy question answered Yes; the times the stored exchange has, Monday to Friday.
+    const auto exchangeTime = [&](const std::string& name, bool close, const char* typed) {
+        Outcome outcome;
+        const userpath::DialogWatch list =
+            WhenOpens<dialogs::CExchangeSelectionDialog>([&](dialogs::CExchangeSelectionDialog& exchanges) {
+                const userpath::DialogWatch properties =
+                    WhenOpens<dialogs::CExchangePropertiesDialog>([&](dialogs::CExchangePropertiesDialog& dialog) {
+                        userpath::TypeInto(dialog.NameEdit(), QString::fromStdString(name));
+                        Dialogs().QueueAnswer(dialogs::DialogServices::Answer::Yes);
+                        const size_t boxes = Dialogs().Boxes().size();
+                        Type(close ? dialog.CloseEdit(3) : dialog.OpenEdit(3), QString::fromLatin1(typed));
+                        userpath::ClickThroughWindow(
+                            dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok));
+                        userpath::WaitFor([&] { return !dialog.isVisible(); }, std::chrono::seconds(2));
+                        outcome.box = since(boxes);
+                        outcome.wentOn = !dialog.isVisible();
+                        if (!outcome.wentOn)
+                            dialog.reject();
+                    });
+                userpath::Click(userpath::ButtonNamed(exchanges, "Add New"));
+                EXPECT_TRUE(properties.Ran());
+                userpath::Click(userpath::ButtonNamed(exchanges, "Done"));
+            });
+        EXPECT_TRUE(Trigger(app::kCmdDefineExchanges));
+        EXPECT_TRUE(list.Ran());
+        EXPECT_TRUE(WaitUntilIdle());
+        const std::string column = close ? "Close Time:" : "Open Time:";
+        for (int day = 1; day <= 5; ++day)
+            outcome.holds +=
+                (day > 1 ? " " : "") + ReadRow("SELECT time(ROUND([" + column + std::to_string(day) +
+                                                   "] * 86400), 'unixepoch') FROM Exchanges WHERE Name = ?",
+                                               name);
+        return outcome;
+    };
+
+    struct Row {
+        const char* host;
+        std::function<Outcome()> run;
+        Outcome expected;
+    };
+    const Row rows[] = {
+        {"Select Date Range, From before the first bar",
+         [&] { return chartRange(false, QDate(2019, 1, 1)); },
+         {"Date Before Start", true, "2023-01-02"}},
+        {"Select Date Range, To after the last bar",
+         [&] { return chartRange(true, QDate(2024, 6, 30)); },
+         {"Date After End", true, "2023-03-31"}},
+        {"Last Date To Adjust after the last bar",
+         [&] { return splitDate(QDate(2024, 6, 30)); },
+         {"Date After End", true, "2023-03-31"}},
+        {"Last Date To Adjust before the first bar",
+         [&] { return splitDate(QDate(2019, 1, 1)); },
+         {"Date Before Start", true, "2023-01-02"}},
+        {"Wednesday's open",
+         [&] { return exchangeTime("Opens", false, "08:15:00"); },
+         {"Copy Open Time?", true, "08:15:00 08:15:00 08:15:00 08:15:00 08:15:00"}},
+        {"Wednesday's close",
+         [&] { return exchangeTime("Closes", true, "17:45:00"); },
+         {"Copy Close Time?", true, "17:45:00 17:45:00 17:45:00 17:45:00 17:45:00"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.host);
+        const Outcome outcome = row.run();
+        EXPECT_EQ(outcome.box, row.expected.box);
+        EXPECT_EQ(outcome.wentOn, row.expected.wentOn);
+        EXPECT_EQ(outcome.holds, row.expected.holds);
+        ASSERT_TRUE(WaitUntilIdle());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, TypedInTheUsersLocale, testing::Values("en_GB", "de_DE"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
