@@ -1015,6 +1015,70 @@ TEST_P(TypedInTheUsersLocale, AWarningRaisedByTheClickOnOkOrNextLetsTheClickGoOn
     }
 }
 
+// Data > Define Exchanges > Add New...: Return in a time field ends the entry only, as leaving
+// it does: the copy question is asked (answered Yes) and the dialog stays. Every time field that
+// the new exchange's trading days enable, one after the other; OK then stores the last times.
+TEST_P(TypedInTheUsersLocale, ReturnInAnExchangeTimeFieldEndsTheEntryAndAsksTheCopyQuestion)
+{
+    struct Field {
+        int day;
+        bool close;
+        const char* typed;
+    };
+    std::vector<Field> fields;
+    for (int day = 1; day <= 5; ++day) {
+        fields.push_back({day, false, day % 2 ? "00:00:00" : "0815"});
+        fields.push_back({day, true, day % 2 ? "17:30:00" : "1945"});
+    }
+    const auto shownAs = [](const char* typed) {
+        const QString text = QString::fromLatin1(typed);
+        return text.contains(':') ? text : text.left(2) + ":" + text.mid(2, 2) + ":00";
+    };
+    std::string last;
+    const userpath::DialogWatch list =
+        WhenOpens<dialogs::CExchangeSelectionDialog>([&](dialogs::CExchangeSelectionDialog& exchanges) {
+            const userpath::DialogWatch properties =
+                WhenOpens<dialogs::CExchangePropertiesDialog>([&](dialogs::CExchangePropertiesDialog& dialog) {
+                    userpath::TypeInto(dialog.NameEdit(), "Returned");
+                    for (const Field& field : fields) {
+                        QTimeEdit* edit = field.close ? dialog.CloseEdit(field.day) : dialog.OpenEdit(field.day);
+                        SCOPED_TRACE(std::string(field.close ? "close " : "open ") + std::to_string(field.day) + " " +
+                                     field.typed);
+                        ASSERT_TRUE(edit->isEnabled());
+                        Dialogs().QueueAnswer(dialogs::DialogServices::Answer::Yes);
+                        const size_t boxes = Dialogs().Boxes().size();
+                        Type(edit, QString::fromLatin1(field.typed));
+                        QTest::keyClick(edit, Qt::Key_Return);
+                        Settle();
+                        EXPECT_TRUE(dialog.isVisible());
+                        EXPECT_EQ(BoxSince(boxes), field.close ? "Copy Close Time?: Would you like to use this close "
+                                                                 "time for all days the market closes?"
+                                                               : "Copy Open Time?: Would you like to use this open "
+                                                                 "time for all days the market opens?");
+                        EXPECT_EQ(Dialogs().Boxes().size(), boxes + 1);
+                        // Copied to every other day the market opens or closes.
+                        for (int day = 1; day <= 5; ++day)
+                            EXPECT_EQ((field.close ? dialog.CloseEdit(day) : dialog.OpenEdit(day))->text(),
+                                      shownAs(field.typed))
+                                << day;
+                    }
+                    userpath::Click(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok));
+                    Settle();
+                    EXPECT_FALSE(dialog.isVisible());
+                });
+            userpath::Click(userpath::ButtonNamed(exchanges, "Add New"));
+            EXPECT_TRUE(properties.Ran());
+            userpath::Click(userpath::ButtonNamed(exchanges, "Done"));
+        });
+    ASSERT_TRUE(Trigger(app::kCmdDefineExchanges));
+    EXPECT_TRUE(list.Ran());
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(ReadRow("SELECT time(ROUND([Open Time:3] * 86400), 'unixepoch'), time(ROUND([Close Time:3] * 86400), "
+                      "'unixepoch') FROM Exchanges WHERE Name = ?",
+                      "Returned"),
+              "00:00:00|17:30:00");
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, TypedInTheUsersLocale, testing::Values("en_GB", "de_DE"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 

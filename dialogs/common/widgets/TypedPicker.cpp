@@ -441,8 +441,17 @@ template <class Base> void TypedPicker<Base>::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
     const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
-    const bool ends = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Up || key == Qt::Key_Down ||
-                      key == Qt::Key_PageUp || key == Qt::Key_PageDown;
+    const bool returns = key == Qt::Key_Return || key == Qt::Key_Enter;
+    const bool ends =
+        returns || key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown;
+    if (returns && m_returnEndsEntry) {
+        // The toolkit's Return ends the editing (editingFinished) and passes the key on to the
+        // window; here it stops at the picker.
+        if (!m_typing || Finish(End::Keep) != Outcome::Refused)
+            Base::keyPressEvent(event);
+        event->accept();
+        return;
+    }
     if (m_typing) {
         if (ends) {
             if (Finish(End::Keep) == Outcome::Refused) {

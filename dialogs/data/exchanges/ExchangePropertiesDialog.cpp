@@ -123,6 +123,9 @@ void CExchangePropertiesDialog::BuildControls()
         for (TimePicker* edit : {m_openEdits[day], m_closeEdits[day]}) {
             edit->setDisplayFormat(kTimeFormat);
             edit->setAlignment(Qt::AlignRight);
+            // Leaving a time may ask to copy it to the other days: Return ends the entry and asks,
+            // it does not press OK past the question.
+            edit->SetReturnEndsEntry(true);
             edit->onRefused = [this](const QString& caption, const QString& text) {
                 m_host.Dialogs().Warn(this, caption.toStdString(), text.toStdString());
             };
