@@ -54,16 +54,16 @@ struct Case {
     Way way;
 };
 
-class SpreadsheetCopy : public userpath::UserPathTest, public testing::WithParamInterface<Case> {
+// The spreadsheet of a series as the pane's command opens it, with the view's default fields.
+class SheetOfSeries : public userpath::UserPathTest {
 protected:
-    void SetUp() override
+    // Opens the sheet of the series and finds its columns of the two headers, side by side.
+    void OpenSheet(long series, const std::string& first, const std::string& second, int& firstColumn,
+                   int& secondColumn)
     {
-        UserPathTest::SetUp();
-        m_series = ImportTextSeries("COPY", Bars());
-        ASSERT_NE(m_series, 0);
         const userpath::DialogWatch fields = WhenOpens<CViewSelectDialog>(
             [](CViewSelectDialog& dialog) { userpath::Click(dialog.OkButton()); }, std::chrono::seconds(5));
-        ASSERT_TRUE(ChoosePaneMenuItem(m_series, 1, views::CPortfolioTreeWindow::kCmdDisplaySpreadsheet));
+        ASSERT_TRUE(ChoosePaneMenuItem(series, 1, views::CPortfolioTreeWindow::kCmdDisplaySpreadsheet));
         ASSERT_TRUE(userpath::WaitFor([&] {
             for (QMdiSubWindow* sub : Frame().MdiArea()->subWindowList())
                 if (auto* sheet = qobject_cast<app::SpreadsheetWindow*>(sub->widget()))
@@ -73,13 +73,13 @@ protected:
         ASSERT_TRUE(WaitUntilIdle());
         ASSERT_TRUE(userpath::WaitFor([&] { return m_grid->Model().IsFinished(); }));
         for (int column = 1; column <= m_grid->Model().FieldColumns(); ++column) {
-            if (m_grid->Model().ColumnAt(column).header == "Open")
-                m_open = column;
-            if (m_grid->Model().ColumnAt(column).header == "Close")
-                m_close = column;
+            if (m_grid->Model().ColumnAt(column).header == first)
+                firstColumn = column;
+            if (m_grid->Model().ColumnAt(column).header == second)
+                secondColumn = column;
         }
-        ASSERT_GT(m_open, 0);
-        ASSERT_EQ(m_close, m_open + 1) << "the default sheet shows Open beside Close";
+        ASSERT_GT(firstColumn, 0);
+        ASSERT_EQ(secondColumn, firstColumn + 1) << "the default sheet shows " << second << " beside " << first;
     }
 
     void Click(int row, int column, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -87,6 +87,19 @@ protected:
         const QModelIndex at = m_grid->Model().index(row, column);
         m_grid->scrollTo(at);
         QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, modifiers, m_grid->visualRect(at).center());
+    }
+
+    Grid* m_grid = nullptr;
+};
+
+class SpreadsheetCopy : public SheetOfSeries, public testing::WithParamInterface<Case> {
+protected:
+    void SetUp() override
+    {
+        UserPathTest::SetUp();
+        m_series = ImportTextSeries("COPY", Bars());
+        ASSERT_NE(m_series, 0);
+        OpenSheet(m_series, "Open", "Close", m_open, m_close);
     }
 
     // The value a cell shows, read back as its user reads it.
@@ -106,7 +119,6 @@ protected:
     }
 
     long m_series = 0;
-    Grid* m_grid = nullptr;
     int m_open = 0;
     int m_close = 0;
 };
@@ -175,7 +187,7 @@ TEST_P(SpreadsheetCopy, ASelectedBlockIsCopiedWholeAndPastesBackAsABlock)
 // Prices past a thousand and volumes, under the user's locale of the parameter: copied as the
 // cells show them, thousands separators included, and the shown form pasted back (from the grid
 // or from outside) stores the number it shows.
-class CopiedAsShown : public userpath::UserPathTest, public testing::WithParamInterface<const char*> {
+class CopiedAsShown : public SheetOfSeries, public testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override
     {
@@ -188,25 +200,7 @@ protected:
                     std::to_string(1234 + day) + ".5," + std::to_string(723465 + day * 1000) + "\n";
         m_series = ImportTextSeries("SHOWN", text);
         ASSERT_NE(m_series, 0);
-        const userpath::DialogWatch fields = WhenOpens<CViewSelectDialog>(
-            [](CViewSelectDialog& dialog) { userpath::Click(dialog.OkButton()); }, std::chrono::seconds(5));
-        ASSERT_TRUE(ChoosePaneMenuItem(m_series, 1, views::CPortfolioTreeWindow::kCmdDisplaySpreadsheet));
-        ASSERT_TRUE(userpath::WaitFor([&] {
-            for (QMdiSubWindow* sub : Frame().MdiArea()->subWindowList())
-                if (auto* sheet = qobject_cast<app::SpreadsheetWindow*>(sub->widget()))
-                    m_grid = &sheet->View();
-            return m_grid != nullptr;
-        }));
-        ASSERT_TRUE(WaitUntilIdle());
-        ASSERT_TRUE(userpath::WaitFor([&] { return m_grid->Model().IsFinished(); }));
-        for (int column = 1; column <= m_grid->Model().FieldColumns(); ++column) {
-            if (m_grid->Model().ColumnAt(column).header == "Close")
-                m_close = column;
-            if (m_grid->Model().ColumnAt(column).header == "Volume")
-                m_volume = column;
-        }
-        ASSERT_GT(m_close, 0);
-        ASSERT_EQ(m_volume, m_close + 1) << "the default sheet shows Volume beside Close";
+        OpenSheet(m_series, "Close", "Volume", m_close, m_volume);
     }
     void TearDown() override
     {
@@ -214,12 +208,6 @@ protected:
         QLocale::setDefault(m_previous);
     }
 
-    void Click(int row, int column, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        const QModelIndex at = m_grid->Model().index(row, column);
-        m_grid->scrollTo(at);
-        QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, modifiers, m_grid->visualRect(at).center());
-    }
     std::string Shows(int row, int column) const
     {
         return m_grid->Model().index(row, column).data(Qt::DisplayRole).toString().toStdString();
@@ -233,7 +221,6 @@ protected:
 
     QLocale m_previous;
     long m_series = 0;
-    Grid* m_grid = nullptr;
     int m_close = 0;
     int m_volume = 0;
 };

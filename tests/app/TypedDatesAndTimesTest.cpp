@@ -175,6 +175,25 @@ protected:
         EXPECT_FALSE(window.isVisible());
     }
 
+    // Data > Define Exchanges > Add New..., answered by the function; Done closes the list after.
+    void AddExchange(const std::function<void(dialogs::CExchangePropertiesDialog&)>& answer)
+    {
+        const userpath::DialogWatch list =
+            WhenOpens<dialogs::CExchangeSelectionDialog>([&](dialogs::CExchangeSelectionDialog& exchanges) {
+                const userpath::DialogWatch properties = WhenOpens<dialogs::CExchangePropertiesDialog>(answer);
+                userpath::Click(userpath::ButtonNamed(exchanges, "Add New"));
+                EXPECT_TRUE(properties.Ran());
+                userpath::Click(userpath::ButtonNamed(exchanges, "Done"));
+            });
+        EXPECT_TRUE(Trigger(app::kCmdDefineExchanges));
+        EXPECT_TRUE(list.Ran());
+        EXPECT_TRUE(WaitUntilIdle());
+    }
+    static QAbstractButton* OkOf(QDialog& dialog)
+    {
+        return dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    }
+
     app::ChartWindow* OpenChart(long series)
     {
         return Open<app::ChartWindow>(series, views::CPortfolioTreeWindow::kCmdDisplayChartDialog);
@@ -517,34 +536,24 @@ TEST_P(TypedInTheUsersLocale, AnExchangeTimeTypedWithOrWithoutColonsIsStoredAsTy
         std::string told;
         bool stayedOpen = false;
         QString shown;
-        const userpath::DialogWatch list =
-            WhenOpens<dialogs::CExchangeSelectionDialog>([&](dialogs::CExchangeSelectionDialog& exchanges) {
-                const userpath::DialogWatch properties =
-                    WhenOpens<dialogs::CExchangePropertiesDialog>([&](dialogs::CExchangePropertiesDialog& dialog) {
-                        userpath::TypeInto(dialog.NameEdit(), QString::fromStdString(name));
-                        ASSERT_EQ(dialog.OpenEdit(1)->time(), QTime(9, 30, 0));
-                        // Nothing copied to the other days.
-                        if (!*row.box)
-                            Dialogs().QueueAnswer(dialogs::DialogServices::Answer::No);
-                        const size_t boxes = Dialogs().Boxes().size();
-                        TypeAndTab(dialog.OpenEdit(1), QString::fromLatin1(row.typed));
-                        for (size_t i = boxes; i < Dialogs().Boxes().size(); ++i)
-                            if (Dialogs().Boxes()[i].title == "Invalid Time")
-                                told = Dialogs().Boxes()[i].title + ": " + Dialogs().Boxes()[i].text;
-                        userpath::Click(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok));
-                        Settle();
-                        stayedOpen = dialog.isVisible();
-                        shown = dialog.OpenEdit(1)->text();
-                        if (stayedOpen)
-                            dialog.reject();
-                    });
-                userpath::Click(userpath::ButtonNamed(exchanges, "Add New"));
-                EXPECT_TRUE(properties.Ran());
-                userpath::Click(userpath::ButtonNamed(exchanges, "Done"));
-            });
-        ASSERT_TRUE(Trigger(app::kCmdDefineExchanges));
-        EXPECT_TRUE(list.Ran());
-        ASSERT_TRUE(WaitUntilIdle());
+        AddExchange([&](dialogs::CExchangePropertiesDialog& dialog) {
+            userpath::TypeInto(dialog.NameEdit(), QString::fromStdString(name));
+            ASSERT_EQ(dialog.OpenEdit(1)->time(), QTime(9, 30, 0));
+            // Nothing copied to the other days.
+            if (!*row.box)
+                Dialogs().QueueAnswer(dialogs::DialogServices::Answer::No);
+            const size_t boxes = Dialogs().Boxes().size();
+            TypeAndTab(dialog.OpenEdit(1), QString::fromLatin1(row.typed));
+            for (size_t i = boxes; i < Dialogs().Boxes().size(); ++i)
+                if (Dialogs().Boxes()[i].title == "Invalid Time")
+                    told = Dialogs().Boxes()[i].title + ": " + Dialogs().Boxes()[i].text;
+            userpath::Click(OkOf(dialog));
+            Settle();
+            stayedOpen = dialog.isVisible();
+            shown = dialog.OpenEdit(1)->text();
+            if (stayedOpen)
+                dialog.reject();
+        });
         EXPECT_EQ(told, row.box);
         // A refused time keeps the dialog open with the text to correct; Cancel then stores nothing.
         const bool refused = *row.box != 0;
@@ -608,27 +617,15 @@ TEST_P(TypedInTheUsersLocale, ARefusedDateStaysInEveryHostWhicheverWayItIsLeft)
     EXPECT_EQ(startAfter, startBefore);
 
     // Data > Define Exchanges > Add New...: OK, or a click into the name.
-    const userpath::DialogWatch list =
-        WhenOpens<dialogs::CExchangeSelectionDialog>([&](dialogs::CExchangeSelectionDialog& exchanges) {
-            const userpath::DialogWatch properties =
-                WhenOpens<dialogs::CExchangePropertiesDialog>([&](dialogs::CExchangePropertiesDialog& dialog) {
-                    userpath::TypeInto(dialog.NameEdit(), "Refused");
-                    QTimeEdit* open = dialog.OpenEdit(1);
-                    ExpectEveryWayKeepsTheText(
-                        dialog, open, "25:00:00", "Invalid Time: 25:00:00 is not a time. Type a time as hh:mm:ss.",
-                        WaysOut(open, {dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)},
-                                dialog.NameEdit()),
-                        [] { return true; });
-                    ExpectEscapeLetsItGo(dialog, open, "25:00:00");
-                    hosts.push_back("Exchange Properties");
-                });
-            userpath::Click(userpath::ButtonNamed(exchanges, "Add New"));
-            EXPECT_TRUE(properties.Ran());
-            userpath::Click(userpath::ButtonNamed(exchanges, "Done"));
-        });
-    ASSERT_TRUE(Trigger(app::kCmdDefineExchanges));
-    EXPECT_TRUE(list.Ran());
-    ASSERT_TRUE(WaitUntilIdle());
+    AddExchange([&](dialogs::CExchangePropertiesDialog& dialog) {
+        userpath::TypeInto(dialog.NameEdit(), "Refused");
+        QTimeEdit* open = dialog.OpenEdit(1);
+        ExpectEveryWayKeepsTheText(dialog, open, "25:00:00",
+                                   "Invalid Time: 25:00:00 is not a time. Type a time as hh:mm:ss.",
+                                   WaysOut(open, {OkOf(dialog)}, dialog.NameEdit()), [] { return true; });
+        ExpectEscapeLetsItGo(dialog, open, "25:00:00");
+        hosts.push_back("Exchange Properties");
+    });
     EXPECT_EQ(ReadNumber("SELECT count(*) FROM Exchanges WHERE Name = ?", "Refused"), 0);
 
     // Adjust For Stock Split...: Next, or a click into the new shares; the page stays the first.
@@ -948,29 +945,18 @@ TEST_P(TypedInTheUsersLocale, AWarningRaisedByTheClickOnOkOrNextLetsTheClickGoOn
     // the copy question answered Yes; the times the stored exchange has, Monday to Friday.
     const auto exchangeTime = [&](const std::string& name, bool close, const char* typed) {
         Outcome outcome;
-        const userpath::DialogWatch list =
-            WhenOpens<dialogs::CExchangeSelectionDialog>([&](dialogs::CExchangeSelectionDialog& exchanges) {
-                const userpath::DialogWatch properties =
-                    WhenOpens<dialogs::CExchangePropertiesDialog>([&](dialogs::CExchangePropertiesDialog& dialog) {
-                        userpath::TypeInto(dialog.NameEdit(), QString::fromStdString(name));
-                        Dialogs().QueueAnswer(dialogs::DialogServices::Answer::Yes);
-                        const size_t boxes = Dialogs().Boxes().size();
-                        Type(close ? dialog.CloseEdit(3) : dialog.OpenEdit(3), QString::fromLatin1(typed));
-                        userpath::ClickThroughWindow(
-                            dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok));
-                        userpath::WaitFor([&] { return !dialog.isVisible(); }, std::chrono::seconds(2));
-                        outcome.box = since(boxes);
-                        outcome.wentOn = !dialog.isVisible();
-                        if (!outcome.wentOn)
-                            dialog.reject();
-                    });
-                userpath::Click(userpath::ButtonNamed(exchanges, "Add New"));
-                EXPECT_TRUE(properties.Ran());
-                userpath::Click(userpath::ButtonNamed(exchanges, "Done"));
-            });
-        EXPECT_TRUE(Trigger(app::kCmdDefineExchanges));
-        EXPECT_TRUE(list.Ran());
-        EXPECT_TRUE(WaitUntilIdle());
+        AddExchange([&](dialogs::CExchangePropertiesDialog& dialog) {
+            userpath::TypeInto(dialog.NameEdit(), QString::fromStdString(name));
+            Dialogs().QueueAnswer(dialogs::DialogServices::Answer::Yes);
+            const size_t boxes = Dialogs().Boxes().size();
+            Type(close ? dialog.CloseEdit(3) : dialog.OpenEdit(3), QString::fromLatin1(typed));
+            userpath::ClickThroughWindow(OkOf(dialog));
+            userpath::WaitFor([&] { return !dialog.isVisible(); }, std::chrono::seconds(2));
+            outcome.box = since(boxes);
+            outcome.wentOn = !dialog.isVisible();
+            if (!outcome.wentOn)
+                dialog.reject();
+        });
         const std::string column = close ? "Close Time:" : "Open Time:";
         for (int day = 1; day <= 5; ++day)
             outcome.holds +=
@@ -1035,44 +1021,32 @@ TEST_P(TypedInTheUsersLocale, ReturnInAnExchangeTimeFieldEndsTheEntryAndAsksTheC
         return text.contains(':') ? text : text.left(2) + ":" + text.mid(2, 2) + ":00";
     };
     std::string last;
-    const userpath::DialogWatch list =
-        WhenOpens<dialogs::CExchangeSelectionDialog>([&](dialogs::CExchangeSelectionDialog& exchanges) {
-            const userpath::DialogWatch properties =
-                WhenOpens<dialogs::CExchangePropertiesDialog>([&](dialogs::CExchangePropertiesDialog& dialog) {
-                    userpath::TypeInto(dialog.NameEdit(), "Returned");
-                    for (const Field& field : fields) {
-                        QTimeEdit* edit = field.close ? dialog.CloseEdit(field.day) : dialog.OpenEdit(field.day);
-                        SCOPED_TRACE(std::string(field.close ? "close " : "open ") + std::to_string(field.day) + " " +
-                                     field.typed);
-                        ASSERT_TRUE(edit->isEnabled());
-                        Dialogs().QueueAnswer(dialogs::DialogServices::Answer::Yes);
-                        const size_t boxes = Dialogs().Boxes().size();
-                        Type(edit, QString::fromLatin1(field.typed));
-                        QTest::keyClick(edit, Qt::Key_Return);
-                        Settle();
-                        EXPECT_TRUE(dialog.isVisible());
-                        EXPECT_EQ(BoxSince(boxes), field.close ? "Copy Close Time?: Would you like to use this close "
-                                                                 "time for all days the market closes?"
-                                                               : "Copy Open Time?: Would you like to use this open "
-                                                                 "time for all days the market opens?");
-                        EXPECT_EQ(Dialogs().Boxes().size(), boxes + 1);
-                        // Copied to every other day the market opens or closes.
-                        for (int day = 1; day <= 5; ++day)
-                            EXPECT_EQ((field.close ? dialog.CloseEdit(day) : dialog.OpenEdit(day))->text(),
-                                      shownAs(field.typed))
-                                << day;
-                    }
-                    userpath::Click(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok));
-                    Settle();
-                    EXPECT_FALSE(dialog.isVisible());
-                });
-            userpath::Click(userpath::ButtonNamed(exchanges, "Add New"));
-            EXPECT_TRUE(properties.Ran());
-            userpath::Click(userpath::ButtonNamed(exchanges, "Done"));
-        });
-    ASSERT_TRUE(Trigger(app::kCmdDefineExchanges));
-    EXPECT_TRUE(list.Ran());
-    ASSERT_TRUE(WaitUntilIdle());
+    AddExchange([&](dialogs::CExchangePropertiesDialog& dialog) {
+        userpath::TypeInto(dialog.NameEdit(), "Returned");
+        for (const Field& field : fields) {
+            QTimeEdit* edit = field.close ? dialog.CloseEdit(field.day) : dialog.OpenEdit(field.day);
+            SCOPED_TRACE(std::string(field.close ? "close " : "open ") + std::to_string(field.day) + " " + field.typed);
+            ASSERT_TRUE(edit->isEnabled());
+            Dialogs().QueueAnswer(dialogs::DialogServices::Answer::Yes);
+            const size_t boxes = Dialogs().Boxes().size();
+            Type(edit, QString::fromLatin1(field.typed));
+            QTest::keyClick(edit, Qt::Key_Return);
+            Settle();
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_EQ(BoxSince(boxes), field.close ? "Copy Close Time?: Would you like to use this close "
+                                                     "time for all days the market closes?"
+                                                   : "Copy Open Time?: Would you like to use this open "
+                                                     "time for all days the market opens?");
+            EXPECT_EQ(Dialogs().Boxes().size(), boxes + 1);
+            // Copied to every other day the market opens or closes.
+            for (int day = 1; day <= 5; ++day)
+                EXPECT_EQ((field.close ? dialog.CloseEdit(day) : dialog.OpenEdit(day))->text(), shownAs(field.typed))
+                    << day;
+        }
+        userpath::Click(OkOf(dialog));
+        Settle();
+        EXPECT_FALSE(dialog.isVisible());
+    });
     EXPECT_EQ(ReadRow("SELECT time(ROUND([Open Time:3] * 86400), 'unixepoch'), time(ROUND([Close Time:3] * 86400), "
                       "'unixepoch') FROM Exchanges WHERE Name = ?",
                       "Returned"),
