@@ -1,5 +1,8 @@
 #include "dialogs/trading/TradeFitnessModel.h"
 
+#include "dialogs/common/formats/DisplayFormat.h"
+#include "dialogs/common/widgets/NumberEntry.h"
+
 #include "database/portfolio/values/UDBTradingStyleData.h"
 #include "engine/trading/TradingFitness.h"
 #include "foundation/text/StringHelpers.h"
@@ -8,6 +11,7 @@
 #include <QPalette>
 
 #include <algorithm>
+#include <optional>
 
 namespace dialogs {
 
@@ -57,8 +61,9 @@ short TradeFitnessModel::WeightOfText(const QString& text)
 QString TradeFitnessModel::TargetText(int type, double threshold)
 {
     const bool percent = IsPercent(type);
-    const QString number =
-        QString::fromStdString(foundation::FormatDouble(threshold * (percent ? 100.0 : 1.0), kShownDecimals, true));
+    // In the user's locale, as the cell's editor reads it back.
+    const QString number = QString::fromStdString(
+        InUserLocale(foundation::FormatDouble(threshold * (percent ? 100.0 : 1.0), kShownDecimals, true)));
     return percent ? number + "%" : number;
 }
 
@@ -73,9 +78,9 @@ std::string TradeFitnessModel::CheckTarget(int type, const QString& typed, doubl
         description = "positive " + description;
     if (bits & engine::kCriterionAtMost100)
         description += " of 100 or less";
-    const std::string plain = text.trimmed().toStdString();
-    bool accepted = foundation::IsNumericText(plain, '.');
-    const double value = accepted ? foundation::StringToDouble(plain) : 0.0;
+    const std::optional<double> typedValue = ReadTypedNumber(text.trimmed());
+    bool accepted = typedValue.has_value();
+    const double value = typedValue.value_or(0.0);
     if (accepted && value < 0.0 && !(bits & engine::kCriterionNegativeAllowed))
         accepted = false;
     if (accepted && value > 100.0 && (bits & engine::kCriterionAtMost100))

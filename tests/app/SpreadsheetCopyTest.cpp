@@ -27,6 +27,8 @@
 
 #include <cstdio>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace spreadsheetcopy {
 namespace {
@@ -52,16 +54,16 @@ struct Case {
     Way way;
 };
 
-class SpreadsheetCopy : public userpath::UserPathTest, public testing::WithParamInterface<Case> {
+// The spreadsheet of a series as the pane's command opens it, with the view's default fields.
+class SheetOfSeries : public userpath::UserPathTest {
 protected:
-    void SetUp() override
+    // Opens the sheet of the series and finds its columns of the two headers, side by side.
+    void OpenSheet(long series, const std::string& first, const std::string& second, int& firstColumn,
+                   int& secondColumn)
     {
-        UserPathTest::SetUp();
-        m_series = ImportTextSeries("COPY", Bars());
-        ASSERT_NE(m_series, 0);
         const userpath::DialogWatch fields = WhenOpens<CViewSelectDialog>(
             [](CViewSelectDialog& dialog) { userpath::Click(dialog.OkButton()); }, std::chrono::seconds(5));
-        ASSERT_TRUE(ChoosePaneMenuItem(m_series, 1, views::CPortfolioTreeWindow::kCmdDisplaySpreadsheet));
+        ASSERT_TRUE(ChoosePaneMenuItem(series, 1, views::CPortfolioTreeWindow::kCmdDisplaySpreadsheet));
         ASSERT_TRUE(userpath::WaitFor([&] {
             for (QMdiSubWindow* sub : Frame().MdiArea()->subWindowList())
                 if (auto* sheet = qobject_cast<app::SpreadsheetWindow*>(sub->widget()))
@@ -71,13 +73,13 @@ protected:
         ASSERT_TRUE(WaitUntilIdle());
         ASSERT_TRUE(userpath::WaitFor([&] { return m_grid->Model().IsFinished(); }));
         for (int column = 1; column <= m_grid->Model().FieldColumns(); ++column) {
-            if (m_grid->Model().ColumnAt(column).header == "Open")
-                m_open = column;
-            if (m_grid->Model().ColumnAt(column).header == "Close")
-                m_close = column;
+            if (m_grid->Model().ColumnAt(column).header == first)
+                firstColumn = column;
+            if (m_grid->Model().ColumnAt(column).header == second)
+                secondColumn = column;
         }
-        ASSERT_GT(m_open, 0);
-        ASSERT_EQ(m_close, m_open + 1) << "the default sheet shows Open beside Close";
+        ASSERT_GT(firstColumn, 0);
+        ASSERT_EQ(secondColumn, firstColumn + 1) << "the default sheet shows " << second << " beside " << first;
     }
 
     void Click(int row, int column, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -85,6 +87,19 @@ protected:
         const QModelIndex at = m_grid->Model().index(row, column);
         m_grid->scrollTo(at);
         QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, modifiers, m_grid->visualRect(at).center());
+    }
+
+    Grid* m_grid = nullptr;
+};
+
+class SpreadsheetCopy : public SheetOfSeries, public testing::WithParamInterface<Case> {
+protected:
+    void SetUp() override
+    {
+        UserPathTest::SetUp();
+        m_series = ImportTextSeries("COPY", Bars());
+        ASSERT_NE(m_series, 0);
+        OpenSheet(m_series, "Open", "Close", m_open, m_close);
     }
 
     // The value a cell shows, read back as its user reads it.
@@ -104,7 +119,6 @@ protected:
     }
 
     long m_series = 0;
-    Grid* m_grid = nullptr;
     int m_open = 0;
     int m_close = 0;
 };
@@ -169,6 +183,118 @@ TEST_P(SpreadsheetCopy, ASelectedBlockIsCopiedWholeAndPastesBackAsABlock)
             EXPECT_EQ(Stored(grid.Model().RowDate(10 + offset), name), text) << name << " of pasted row " << offset;
         }
 }
+
+// Prices past a thousand and volumes, under the user's locale of the parameter: copied as the
+// cells show them, thousands separators included, and the shown form pasted back (from the grid
+// or from outside) stores the number it shows.
+class CopiedAsShown : public SheetOfSeries, public testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override
+    {
+        m_previous = QLocale();
+        QLocale::setDefault(QLocale(QString::fromLatin1(GetParam())));
+        UserPathTest::SetUp();
+        std::string text = "Date,Close,Volume\n";
+        for (int day = 1; day <= kBars; ++day)
+            text += "03/" + std::string(day < 10 ? "0" : "") + std::to_string(day) + "/2024," +
+                    std::to_string(1234 + day) + ".5," + std::to_string(723465 + day * 1000) + "\n";
+        m_series = ImportTextSeries("SHOWN", text);
+        ASSERT_NE(m_series, 0);
+        OpenSheet(m_series, "Close", "Volume", m_close, m_volume);
+    }
+    void TearDown() override
+    {
+        UserPathTest::TearDown();
+        QLocale::setDefault(m_previous);
+    }
+
+    std::string Shows(int row, int column) const
+    {
+        return m_grid->Model().index(row, column).data(Qt::DisplayRole).toString().toStdString();
+    }
+    std::string Stored(int row, const char* column)
+    {
+        return ReadRow("SELECT printf('%.4f', [" + std::string(column) +
+                           "]) FROM [Data Series:" + std::to_string(m_series) + "] WHERE [Date] = CAST(? AS REAL)",
+                       QString::number(m_grid->Model().RowDate(row), 'g', 17).toStdString());
+    }
+
+    QLocale m_previous;
+    long m_series = 0;
+    int m_close = 0;
+    int m_volume = 0;
+};
+
+TEST_P(CopiedAsShown, ACopyIsTheShownTextAndPastesBackAsTheSameNumbers)
+{
+    Grid& grid = *m_grid;
+    QApplication::clipboard()->clear();
+    Click(2, m_close);
+    Click(3, m_volume, Qt::ShiftModifier);
+    QTest::keyClick(&grid, Qt::Key_C, Qt::ControlModifier);
+    std::string shown;
+    for (int row = 2; row <= 3; ++row)
+        shown += Shows(row, m_close) + "\t" + Shows(row, m_volume) + "\n";
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), shown);
+    // The volume in the locale's own grouped form ("726.465", "726,465").
+    const double volume = std::stod(Stored(2, "Volume"));
+    EXPECT_EQ(Shows(2, m_volume), QLocale().toString(static_cast<qlonglong>(volume)).toStdString());
+    EXPECT_NE(Shows(2, m_volume).find(QLocale().groupSeparator().toStdString()), std::string::npos);
+
+    const size_t boxes = Dialogs().Boxes().size();
+    Dialogs().QueueAnswer(Answer::Yes); // "Confirm Modify"
+    Click(10, m_close);
+    QTest::keyClick(&grid, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(WaitUntilIdle());
+    for (int offset = 0; offset < 2; ++offset) {
+        EXPECT_EQ(Stored(10 + offset, "Close"), Stored(2 + offset, "Close")) << offset;
+        EXPECT_EQ(Stored(10 + offset, "Volume"), Stored(2 + offset, "Volume")) << offset;
+    }
+    ASSERT_EQ(Dialogs().Boxes().size(), boxes + 1);
+    EXPECT_EQ(Dialogs().Boxes().back().title, "Confirm Modify");
+}
+
+// A text from outside pasted into a Volume cell: the shown form of the locale is taken, one with
+// its separators out of place or the other locale's decimal mark is refused as before.
+TEST_P(CopiedAsShown, AVolumeInTheShownFormIsTakenFromOutside)
+{
+    const QLocale locale;
+    const QString group = locale.groupSeparator();
+    const QString point = locale.decimalPoint();
+    struct Row {
+        QString pasted;
+        const char* stored; // "" the cell keeps its value
+    };
+    const Row rows[] = {
+        {"1" + group + "234" + group + "567", "1234567.0000"},
+        {"12" + group + "345", "12345.0000"},
+        {"98765", "98765.0000"},
+        {"2" + group + "500" + point + "5", "2500.5000"},
+        {"1" + group + "23" + group + "4567", ""},
+        {"12" + group + "34", ""},
+    };
+    int row = 5;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.pasted.toStdString());
+        const std::string before = Stored(row, "Volume");
+        const size_t boxes = Dialogs().Boxes().size();
+        Dialogs().QueueAnswer(Answer::Yes); // "Confirm Modify", asked once
+        QApplication::clipboard()->setText(r.pasted);
+        Click(row, m_volume);
+        QTest::keyClick(m_grid, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_TRUE(WaitUntilIdle());
+        EXPECT_EQ(Stored(row, "Volume"), *r.stored ? r.stored : before);
+        std::vector<std::string> titles;
+        for (size_t i = boxes; i < Dialogs().Boxes().size(); ++i)
+            if (Dialogs().Boxes()[i].title != "Confirm Modify")
+                titles.push_back(Dialogs().Boxes()[i].title);
+        EXPECT_EQ(titles.size(), *r.stored ? 0u : 1u) << testing::PrintToString(titles);
+        ++row;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, CopiedAsShown, testing::Values("de_DE", "en_US"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Ways, SpreadsheetCopy,
                          testing::Values(Case{"CtrlC", Way::kKeys}, Case{"EditCopy", Way::kEditMenu},

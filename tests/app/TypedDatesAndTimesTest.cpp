@@ -175,6 +175,25 @@ protected:
         EXPECT_FALSE(window.isVisible());
     }
 
+    // Data > Define Exchanges > Add New..., answered by the function; Done closes the list after.
+    void AddExchange(const std::function<void(dialogs::CExchangePropertiesDialog&)>& answer)
+    {
+        const userpath::DialogWatch list =
+            WhenOpens<dialogs::CExchangeSelectionDialog>([&](dialogs::CExchangeSelectionDialog& exchanges) {
+                const userpath::DialogWatch properties = WhenOpens<dialogs::CExchangePropertiesDialog>(answer);
+                userpath::Click(userpath::ButtonNamed(exchanges, "Add New"));
+                EXPECT_TRUE(properties.Ran());
+                userpath::Click(userpath::ButtonNamed(exchanges, "Done"));
+            });
+        EXPECT_TRUE(Trigger(app::kCmdDefineExchanges));
+        EXPECT_TRUE(list.Ran());
+        EXPECT_TRUE(WaitUntilIdle());
+    }
+    static QAbstractButton* OkOf(QDialog& dialog)
+    {
+        return dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    }
+
     app::ChartWindow* OpenChart(long series)
     {
         return Open<app::ChartWindow>(series, views::CPortfolioTreeWindow::kCmdDisplayChartDialog);
@@ -517,34 +536,24 @@ TEST_P(TypedInTheUsersLocale, AnExchangeTimeTypedWithOrWithoutColonsIsStoredAsTy
         std::string told;
         bool stayedOpen = false;
         QString shown;
-        const userpath::DialogWatch list =
-            WhenOpens<dialogs::CExchangeSelectionDialog>([&](dialogs::CExchangeSelectionDialog& exchanges) {
-                const userpath::DialogWatch properties =
-                    WhenOpens<dialogs::CExchangePropertiesDialog>([&](dialogs::CExchangePropertiesDialog& dialog) {
-                        userpath::TypeInto(dialog.NameEdit(), QString::fromStdString(name));
-                        ASSERT_EQ(dialog.OpenEdit(1)->time(), QTime(9, 30, 0));
-                        // Nothing copied to the other days.
-                        if (!*row.box)
-                            Dialogs().QueueAnswer(dialogs::DialogServices::Answer::No);
-                        const size_t boxes = Dialogs().Boxes().size();
-                        TypeAndTab(dialog.OpenEdit(1), QString::fromLatin1(row.typed));
-                        for (size_t i = boxes; i < Dialogs().Boxes().size(); ++i)
-                            if (Dialogs().Boxes()[i].title == "Invalid Time")
-                                told = Dialogs().Boxes()[i].title + ": " + Dialogs().Boxes()[i].text;
-                        userpath::Click(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok));
-                        Settle();
-                        stayedOpen = dialog.isVisible();
-                        shown = dialog.OpenEdit(1)->text();
-                        if (stayedOpen)
-                            dialog.reject();
-                    });
-                userpath::Click(userpath::ButtonNamed(exchanges, "Add New"));
-                EXPECT_TRUE(properties.Ran());
-                userpath::Click(userpath::ButtonNamed(exchanges, "Done"));
-            });
-        ASSERT_TRUE(Trigger(app::kCmdDefineExchanges));
-        EXPECT_TRUE(list.Ran());
-        ASSERT_TRUE(WaitUntilIdle());
+        AddExchange([&](dialogs::CExchangePropertiesDialog& dialog) {
+            userpath::TypeInto(dialog.NameEdit(), QString::fromStdString(name));
+            ASSERT_EQ(dialog.OpenEdit(1)->time(), QTime(9, 30, 0));
+            // Nothing copied to the other days.
+            if (!*row.box)
+                Dialogs().QueueAnswer(dialogs::DialogServices::Answer::No);
+            const size_t boxes = Dialogs().Boxes().size();
+            TypeAndTab(dialog.OpenEdit(1), QString::fromLatin1(row.typed));
+            for (size_t i = boxes; i < Dialogs().Boxes().size(); ++i)
+                if (Dialogs().Boxes()[i].title == "Invalid Time")
+                    told = Dialogs().Boxes()[i].title + ": " + Dialogs().Boxes()[i].text;
+            userpath::Click(OkOf(dialog));
+            Settle();
+            stayedOpen = dialog.isVisible();
+            shown = dialog.OpenEdit(1)->text();
+            if (stayedOpen)
+                dialog.reject();
+        });
         EXPECT_EQ(told, row.box);
         // A refused time keeps the dialog open with the text to correct; Cancel then stores nothing.
         const bool refused = *row.box != 0;
@@ -608,27 +617,15 @@ TEST_P(TypedInTheUsersLocale, ARefusedDateStaysInEveryHostWhicheverWayItIsLeft)
     EXPECT_EQ(startAfter, startBefore);
 
     // Data > Define Exchanges > Add New...: OK, or a click into the name.
-    const userpath::DialogWatch list =
-        WhenOpens<dialogs::CExchangeSelectionDialog>([&](dialogs::CExchangeSelectionDialog& exchanges) {
-            const userpath::DialogWatch properties =
-                WhenOpens<dialogs::CExchangePropertiesDialog>([&](dialogs::CExchangePropertiesDialog& dialog) {
-                    userpath::TypeInto(dialog.NameEdit(), "Refused");
-                    QTimeEdit* open = dialog.OpenEdit(1);
-                    ExpectEveryWayKeepsTheText(
-                        dialog, open, "25:00:00", "Invalid Time: 25:00:00 is not a time. Type a time as hh:mm:ss.",
-                        WaysOut(open, {dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)},
-                                dialog.NameEdit()),
-                        [] { return true; });
-                    ExpectEscapeLetsItGo(dialog, open, "25:00:00");
-                    hosts.push_back("Exchange Properties");
-                });
-            userpath::Click(userpath::ButtonNamed(exchanges, "Add New"));
-            EXPECT_TRUE(properties.Ran());
-            userpath::Click(userpath::ButtonNamed(exchanges, "Done"));
-        });
-    ASSERT_TRUE(Trigger(app::kCmdDefineExchanges));
-    EXPECT_TRUE(list.Ran());
-    ASSERT_TRUE(WaitUntilIdle());
+    AddExchange([&](dialogs::CExchangePropertiesDialog& dialog) {
+        userpath::TypeInto(dialog.NameEdit(), "Refused");
+        QTimeEdit* open = dialog.OpenEdit(1);
+        ExpectEveryWayKeepsTheText(dialog, open, "25:00:00",
+                                   "Invalid Time: 25:00:00 is not a time. Type a time as hh:mm:ss.",
+                                   WaysOut(open, {OkOf(dialog)}, dialog.NameEdit()), [] { return true; });
+        ExpectEscapeLetsItGo(dialog, open, "25:00:00");
+        hosts.push_back("Exchange Properties");
+    });
     EXPECT_EQ(ReadNumber("SELECT count(*) FROM Exchanges WHERE Name = ?", "Refused"), 0);
 
     // Adjust For Stock Split...: Next, or a click into the new shares; the page stays the first.
@@ -868,6 +865,192 @@ TEST_P(TypedInTheUsersLocale, TheSplitWizardsLastDateIsTheSeriesRangeAndFinishTe
                 closes[i] /= 2;
         EXPECT_EQ(ReadRow(closesQuery, ""), expected());
     }
+}
+
+// A warning that moves a date, or the question about a typed time, raised by the click on OK or
+// Next that left the field: the box is told once, as a window of its own, and the click goes on
+// with the moved date (or the answer) without a second click. Every host of "Date Before Start",
+// "Date After End", "Copy Open Time?" and "Copy Close Time?" in the program, each left by a click
+// through its window; what it then holds is read back from the chart, the wizard or the stored row.
+TEST_P(TypedInTheUsersLocale, AWarningRaisedByTheClickOnOkOrNextLetsTheClickGoOn)
+{
+    const long id = ImportTextSeries("DAYS", FirstQuarterBars());
+    ASSERT_NE(id, 0);
+    app::ChartWindow* window = OpenChart(id);
+    ASSERT_NE(window, nullptr);
+    userpath::ShowBoxesAsWindows(Dialogs());
+    const auto inForm = [](const QDateTimeEdit* picker, const QDate& date) {
+        return InPickerForm(picker->displayFormat(), date.day(), date.month(), date.year());
+    };
+    // What a row leaves: the box's title, whether the window went on, and what it then holds.
+    struct Outcome {
+        std::string box;
+        bool wentOn = false;
+        std::string holds;
+        bool operator==(const Outcome&) const = default;
+    };
+    const auto since = [&](size_t boxes) {
+        return Dialogs().Boxes().size() == boxes + 1 ? Dialogs().Boxes().back().title
+                                                     : std::to_string(Dialogs().Boxes().size() - boxes) + " boxes";
+    };
+
+    // Chart > Select Date Range...: a date typed into a picker and OK clicked at once; the range
+    // the chart then has, read by opening the dialog again.
+    const auto chartRange = [&](bool endPicker, const QDate& typed) {
+        Outcome outcome;
+        const userpath::DialogWatch watch = WhenOpens<CSeriesChartXAxisDialog>([&](CSeriesChartXAxisDialog& dialog) {
+            QDateEdit* picker = endPicker ? dialog.GetControls().endDate : dialog.GetControls().startDate;
+            const size_t boxes = Dialogs().Boxes().size();
+            Type(picker, inForm(picker, typed));
+            userpath::ClickThroughWindow(userpath::ButtonNamed(dialog, "OK"));
+            userpath::WaitFor([&] { return !dialog.isVisible(); }, std::chrono::seconds(2));
+            outcome.box = since(boxes);
+            outcome.wentOn = !dialog.isVisible();
+            if (!outcome.wentOn)
+                dialog.reject();
+        });
+        SelectDateRange(window->View(), watch);
+        const userpath::DialogWatch again = WhenOpens<CSeriesChartXAxisDialog>([&](CSeriesChartXAxisDialog& dialog) {
+            const auto& c = dialog.GetControls();
+            outcome.holds = (endPicker ? c.endDate : c.startDate)->date().toString(Qt::ISODate).toStdString();
+            dialog.reject();
+        });
+        SelectDateRange(window->View(), again);
+        return outcome;
+    };
+    // Adjust For Stock Split...: the last date to adjust typed and Next clicked at once; the page
+    // the wizard is then on and the date it took.
+    const auto splitDate = [&](const QDate& typed) {
+        Outcome outcome;
+        const userpath::DialogWatch split =
+            WhenOpens<dialogs::CSplitAdjustSheet>([&](dialogs::CSplitAdjustSheet& wizard) {
+                QDateTimeEdit* last = wizard.ValuePage()->LastDateEdit();
+                const size_t boxes = Dialogs().Boxes().size();
+                Type(last, inForm(last, typed));
+                userpath::ClickThroughWindow(wizard.NextButton());
+                const auto onFields = [&] {
+                    return wizard.ActivePage() == static_cast<dialogs::PropertyPage*>(wizard.FieldsPage());
+                };
+                userpath::WaitFor(onFields, std::chrono::seconds(2));
+                outcome.box = since(boxes);
+                outcome.wentOn = onFields();
+                outcome.holds = last->date().toString(Qt::ISODate).toStdString();
+                userpath::Click(wizard.CancelButton());
+            });
+        EXPECT_TRUE(ChoosePaneMenuItem(id, 1, views::CPortfolioTreeWindow::kCmdSplitAdjust));
+        EXPECT_TRUE(split.Ran());
+        return outcome;
+    };
+    // Data > Define Exchanges > Add New...: Wednesday's open or close typed and OK clicked at once,
+    // the copy question answered Yes; the times the stored exchange has, Monday to Friday.
+    const auto exchangeTime = [&](const std::string& name, bool close, const char* typed) {
+        Outcome outcome;
+        AddExchange([&](dialogs::CExchangePropertiesDialog& dialog) {
+            userpath::TypeInto(dialog.NameEdit(), QString::fromStdString(name));
+            Dialogs().QueueAnswer(dialogs::DialogServices::Answer::Yes);
+            const size_t boxes = Dialogs().Boxes().size();
+            Type(close ? dialog.CloseEdit(3) : dialog.OpenEdit(3), QString::fromLatin1(typed));
+            userpath::ClickThroughWindow(OkOf(dialog));
+            userpath::WaitFor([&] { return !dialog.isVisible(); }, std::chrono::seconds(2));
+            outcome.box = since(boxes);
+            outcome.wentOn = !dialog.isVisible();
+            if (!outcome.wentOn)
+                dialog.reject();
+        });
+        const std::string column = close ? "Close Time:" : "Open Time:";
+        for (int day = 1; day <= 5; ++day)
+            outcome.holds +=
+                (day > 1 ? " " : "") + ReadRow("SELECT time(ROUND([" + column + std::to_string(day) +
+                                                   "] * 86400), 'unixepoch') FROM Exchanges WHERE Name = ?",
+                                               name);
+        return outcome;
+    };
+
+    struct Row {
+        const char* host;
+        std::function<Outcome()> run;
+        Outcome expected;
+    };
+    const Row rows[] = {
+        {"Select Date Range, From before the first bar",
+         [&] { return chartRange(false, QDate(2019, 1, 1)); },
+         {"Date Before Start", true, "2023-01-02"}},
+        {"Select Date Range, To after the last bar",
+         [&] { return chartRange(true, QDate(2024, 6, 30)); },
+         {"Date After End", true, "2023-03-31"}},
+        {"Last Date To Adjust after the last bar",
+         [&] { return splitDate(QDate(2024, 6, 30)); },
+         {"Date After End", true, "2023-03-31"}},
+        {"Last Date To Adjust before the first bar",
+         [&] { return splitDate(QDate(2019, 1, 1)); },
+         {"Date Before Start", true, "2023-01-02"}},
+        {"Wednesday's open",
+         [&] { return exchangeTime("Opens", false, "08:15:00"); },
+         {"Copy Open Time?", true, "08:15:00 08:15:00 08:15:00 08:15:00 08:15:00"}},
+        {"Wednesday's close",
+         [&] { return exchangeTime("Closes", true, "17:45:00"); },
+         {"Copy Close Time?", true, "17:45:00 17:45:00 17:45:00 17:45:00 17:45:00"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.host);
+        const Outcome outcome = row.run();
+        EXPECT_EQ(outcome.box, row.expected.box);
+        EXPECT_EQ(outcome.wentOn, row.expected.wentOn);
+        EXPECT_EQ(outcome.holds, row.expected.holds);
+        ASSERT_TRUE(WaitUntilIdle());
+    }
+}
+
+// Data > Define Exchanges > Add New...: Return in a time field ends the entry only, as leaving
+// it does: the copy question is asked (answered Yes) and the dialog stays. Every time field that
+// the new exchange's trading days enable, one after the other; OK then stores the last times.
+TEST_P(TypedInTheUsersLocale, ReturnInAnExchangeTimeFieldEndsTheEntryAndAsksTheCopyQuestion)
+{
+    struct Field {
+        int day;
+        bool close;
+        const char* typed;
+    };
+    std::vector<Field> fields;
+    for (int day = 1; day <= 5; ++day) {
+        fields.push_back({day, false, day % 2 ? "00:00:00" : "0815"});
+        fields.push_back({day, true, day % 2 ? "17:30:00" : "1945"});
+    }
+    const auto shownAs = [](const char* typed) {
+        const QString text = QString::fromLatin1(typed);
+        return text.contains(':') ? text : text.left(2) + ":" + text.mid(2, 2) + ":00";
+    };
+    std::string last;
+    AddExchange([&](dialogs::CExchangePropertiesDialog& dialog) {
+        userpath::TypeInto(dialog.NameEdit(), "Returned");
+        for (const Field& field : fields) {
+            QTimeEdit* edit = field.close ? dialog.CloseEdit(field.day) : dialog.OpenEdit(field.day);
+            SCOPED_TRACE(std::string(field.close ? "close " : "open ") + std::to_string(field.day) + " " + field.typed);
+            ASSERT_TRUE(edit->isEnabled());
+            Dialogs().QueueAnswer(dialogs::DialogServices::Answer::Yes);
+            const size_t boxes = Dialogs().Boxes().size();
+            Type(edit, QString::fromLatin1(field.typed));
+            QTest::keyClick(edit, Qt::Key_Return);
+            Settle();
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_EQ(BoxSince(boxes), field.close ? "Copy Close Time?: Would you like to use this close "
+                                                     "time for all days the market closes?"
+                                                   : "Copy Open Time?: Would you like to use this open "
+                                                     "time for all days the market opens?");
+            EXPECT_EQ(Dialogs().Boxes().size(), boxes + 1);
+            // Copied to every other day the market opens or closes.
+            for (int day = 1; day <= 5; ++day)
+                EXPECT_EQ((field.close ? dialog.CloseEdit(day) : dialog.OpenEdit(day))->text(), shownAs(field.typed))
+                    << day;
+        }
+        userpath::Click(OkOf(dialog));
+        Settle();
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    EXPECT_EQ(ReadRow("SELECT time(ROUND([Open Time:3] * 86400), 'unixepoch'), time(ROUND([Close Time:3] * 86400), "
+                      "'unixepoch') FROM Exchanges WHERE Name = ?",
+                      "Returned"),
+              "00:00:00|17:30:00");
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, TypedInTheUsersLocale, testing::Values("en_GB", "de_DE"),

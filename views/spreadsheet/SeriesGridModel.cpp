@@ -129,8 +129,8 @@ std::string SeriesGridModel::CellText(int row, int column, bool forEditing) cons
         return "<infinity>";
     if (std::isinf(x) || std::isnan(x))
         return "<-infinity>";
-    // What an editor starts with, and what a copy takes, has no thousands separators: a typed
-    // number's reading refuses them, so taking the text back stores the same number.
+    // What an editor starts with has no thousands separators: a typed number's reading refuses
+    // them, so taking the text back stores the same number.
     const auto format = static_cast<std::uint32_t>(ColumnAt(column).format);
     return dialogs::FormatNumber(x, forEditing ? format & ~dialogs::kFormatThousands : format);
 }
@@ -158,7 +158,8 @@ bool SeriesGridModel::IsSignalColumn(int column) const
 
 std::string SeriesGridModel::CopyText(int row, int column) const
 {
-    return IsSignalColumn(column) ? ValueText(row, column) : EditText(row, column);
+    // As the cell shows it, thousands separators included: a paste takes them back.
+    return IsSignalColumn(column) ? ValueText(row, column) : CellText(row, column);
 }
 
 int SeriesGridModel::rowCount(const QModelIndex& parent) const

@@ -598,7 +598,10 @@ bool CSeriesGridView::Paste(const std::string& text)
         std::size_t from = 0;
         for (;;) {
             const std::size_t tab = line.find('\t', from);
-            row.push_back(line.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
+            // A number as the grid shows and copies it, its thousands separators in the user's
+            // locale, reads back as that number.
+            row.push_back(dialogs::UngroupedNumberText(
+                line.substr(from, tab == std::string::npos ? std::string::npos : tab - from)));
             if (tab == std::string::npos)
                 break;
             from = tab + 1;

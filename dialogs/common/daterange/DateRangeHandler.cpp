@@ -469,11 +469,12 @@ void CDateRangeHandler::ValidateControl(int picker)
     m_typedOutside[static_cast<size_t>(end ? kPickerEndDate : kPickerStartDate)] = std::nullopt;
     if (ApplyPickerValue(picker, value, warning)) {
         UpdateControls();
-        if (warning && m_parent) {
-            if (m_dialogs)
-                m_dialogs->Warn(m_parent, warning->caption, warning->text);
-            FocusPicker(picker);
-        }
+        if (warning && m_parent)
+            m_boxAfterClick.Raise(PickerWidget(picker), [this, picker, told = *warning] {
+                if (m_dialogs)
+                    m_dialogs->Warn(m_parent, told.caption, told.text);
+                FocusPicker(picker);
+            });
     }
     m_validating = false;
 }
@@ -516,6 +517,8 @@ void CDateRangeHandler::OnPickerFocus(int picker, bool focused)
 
 bool CDateRangeHandler::CommitPendingEdits()
 {
+    // A date the click on OK or Next moved is told first, and the host goes on with it.
+    m_boxAfterClick.Flush();
     // An amount typed but not yet confirmed counts as well: OK or Next pressed through a shortcut
     // leaves the focus in the edit. A refused amount keeps the host open.
     if (m_controls.sizeEdit && m_controls.sizeEdit->isModified() && !HandleSizeControlChange(true))

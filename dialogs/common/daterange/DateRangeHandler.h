@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogs/common/daterange/DateRangeModel.h"
+#include "dialogs/common/widgets/AfterClick.h"
 #include "dialogs/common/widgets/TypedPicker.h"
 
 #include <array>
@@ -130,8 +131,9 @@ private:
     std::array<bool, kPickerCount> m_pending{};
     // A date typed outside the pickers' limits, waiting for its validation (at its side's date picker).
     std::array<std::optional<foundation::DateTime>, kPickerCount> m_typedOutside{};
-    bool m_validating = false; // set while a validation runs: the updates it makes are not edits
-    bool m_updating = false;   // set while the handler writes the controls
+    bool m_validating = false;     // set while a validation runs: the updates it makes are not edits
+    bool m_updating = false;       // set while the handler writes the controls
+    BoxAfterClick m_boxAfterClick; // a moved date's warning, waiting for the click that left its picker
 };
 
 } // namespace dialogs

@@ -1,6 +1,7 @@
 #include "dialogs/common/daterange/DateRangeModel.h"
 
 #include "dialogs/common/daterange/DateRangeStorage.h"
+#include "dialogs/common/formats/DisplayFormat.h"
 #include "foundation/AppServices.h"
 #include "foundation/text/StringHelpers.h"
 #include "foundation/time/DateFormatFlags.h"
@@ -697,7 +698,8 @@ std::vector<DateRangeModel::Preset> DateRangeModel::BuildPresets(int& current) c
         if (IsSet(m_firstAvailable))
             text = DisplayDate(m_savedStart, false) + " through " + DisplayDate(m_savedEnd, false);
         else if (sel > foundation::kDaysPerYear)
-            text = "Last " + foundation::FormatDouble(sel / foundation::kDaysPerMeanYear, 1, true) + " Years of Data";
+            text = "Last " + InUserLocale(foundation::FormatDouble(sel / foundation::kDaysPerMeanYear, 1, true)) +
+                   " Years of Data";
         else
             text = "Last " + std::to_string(sel / foundation::kDaysPerWeek) + " Weeks of Data";
         presets.insert(presets.begin(), {text, -1});

@@ -291,6 +291,48 @@ std::string SignalCellDescription(double value, std::uint32_t flags)
     return std::string(kind) + " Signal (" + FormatNumber(value, flags) + ")";
 }
 
+std::string UngroupedNumberText(std::string_view text, char decimalPoint, std::string_view groupSeparator)
+{
+    constexpr size_t kGroupDigits = 3;
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    const std::string kept(text);
+    if (groupSeparator.empty() || groupSeparator.find(decimalPoint) != std::string_view::npos)
+        return kept;
+    size_t at = 0;
+    while (at < text.size() && !isDigit(text[at]))
+        ++at;
+    const size_t wholeStart = at;
+    std::string whole;
+    size_t digits = 0; // of the group being read
+    bool grouped = false;
+    for (;;) {
+        if (at < text.size() && isDigit(text[at])) {
+            whole += text[at++];
+            ++digits;
+            continue;
+        }
+        if (text.substr(at, groupSeparator.size()) != groupSeparator)
+            break;
+        // The first group holds one to three digits, every later one three.
+        if (digits == 0 || digits > kGroupDigits || (grouped && digits != kGroupDigits))
+            return kept;
+        grouped = true;
+        digits = 0;
+        at += groupSeparator.size();
+    }
+    if (!grouped || digits != kGroupDigits)
+        return kept;
+    return std::string(text.substr(0, wholeStart)) + whole + std::string(text.substr(at));
+}
+
+std::string UngroupedNumberText(std::string_view text)
+{
+    const QLocale locale;
+    const QString point = locale.decimalPoint();
+    const char decimalPoint = point.size() == 1 && point[0].unicode() < 0x80 ? point[0].toLatin1() : '.';
+    return UngroupedNumberText(text, decimalPoint, locale.groupSeparator().toStdString());
+}
+
 std::optional<std::string> ParseEditedNumber(std::string_view typed, char decimalPoint)
 {
     constexpr std::string_view kBlanks = " \t";

@@ -79,6 +79,12 @@ std::string FormattedCellText(const std::string& stored, std::uint32_t flags);
 // "." and "," is refused, as the dialogs' number entries refuse a thousands separator ("10.000"
 // under a decimal comma is neither 10 nor read as ten thousand).
 std::optional<std::string> ParseEditedNumber(std::string_view typed, char decimalPoint = '.');
+// A cell's text as the grid shows and copies it ("1,234,567" in en_US, "723.465" in de_DE) with
+// the thousands separators taken out where they stand between groups of three digits of the whole
+// part, so that a paste reads it back as the number shown; any other text as it stands (and
+// refused by ParseEditedNumber as before). The user's locale's separators when none are given.
+std::string UngroupedNumberText(std::string_view text, char decimalPoint, std::string_view groupSeparator);
+std::string UngroupedNumberText(std::string_view text);
 // The cell's text colour for its value, or nothing when the cell keeps its own.
 std::optional<CellColour> FormattedCellColour(double value, std::uint32_t flags);
 // The signal icon (0 strong long ... 6 strong short) of a value, or -1 when the cell draws none.

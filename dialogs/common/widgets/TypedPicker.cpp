@@ -1,5 +1,7 @@
 #include "dialogs/common/widgets/TypedPicker.h"
 
+#include "dialogs/common/widgets/AfterClick.h"
+
 #include <QApplication>
 #include <QFocusEvent>
 #include <QGuiApplication>
@@ -409,50 +411,15 @@ template <class Base> TypingOutcome TypedPicker<Base>::Finish(End end)
     return Outcome::Refused;
 }
 
-namespace {
-
-// Waits for the mouse button that took the focus to come up: the click's command (OK, Next,
-// Cancel) runs on the release, and only after it is the refusal told.
-class ReleaseWatch : public QObject {
-public:
-    explicit ReleaseWatch(std::function<void()> released) : m_released(std::move(released)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::MouseButtonRelease && QGuiApplication::mouseButtons() == Qt::NoButton) {
-            QMetaObject::invokeMethod(
-                this, [this] { Done(); }, Qt::QueuedConnection);
-            qApp->removeEventFilter(this);
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    void Done()
-    {
-        m_released();
-        deleteLater();
-    }
-    std::function<void()> m_released;
-};
-
-} // namespace
-
 template <class Base> void TypedPicker<Base>::CheckLeftAfterRelease()
 {
+    // The click's command (OK, Next, Cancel) runs on the release, and only after it is the
+    // refusal told.
     QPointer<QWidget> self(this);
-    auto check = [this, self] {
+    AfterMouseRelease(this, [this, self] {
         if (self)
             CheckLeft();
-    };
-    if (QGuiApplication::mouseButtons() == Qt::NoButton) {
-        QMetaObject::invokeMethod(this, check, Qt::QueuedConnection);
-        return;
-    }
-    auto* watch = new ReleaseWatch(check);
-    watch->setParent(this);
-    qApp->installEventFilter(watch);
+    });
 }
 
 template <class Base> void TypedPicker<Base>::CheckLeft()
@@ -474,8 +441,17 @@ template <class Base> void TypedPicker<Base>::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
     const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
-    const bool ends = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Up || key == Qt::Key_Down ||
-                      key == Qt::Key_PageUp || key == Qt::Key_PageDown;
+    const bool returns = key == Qt::Key_Return || key == Qt::Key_Enter;
+    const bool ends =
+        returns || key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown;
+    if (returns && m_returnEndsEntry) {
+        // The toolkit's Return ends the editing (editingFinished) and passes the key on to the
+        // window; here it stops at the picker.
+        if (!m_typing || Finish(End::Keep) != Outcome::Refused)
+            Base::keyPressEvent(event);
+        event->accept();
+        return;
+    }
     if (m_typing) {
         if (ends) {
             if (Finish(End::Keep) == Outcome::Refused) {

@@ -65,6 +65,9 @@ public:
     // Drops what is being typed: the picker shows its value again (the host set a value).
     void DiscardTyping();
     bool IsTyping() const { return m_typing; }
+    // Return ends the entry only, as leaving the picker does (editingFinished), and does not go
+    // on to the window's default button: for fields whose leaving asks something of its own.
+    void SetReturnEndsEntry(bool ends) { m_returnEndsEntry = ends; }
 
     // Tells the user why a typed text is refused (caption, text); hosts route it to their boxes.
     std::function<void(const QString& caption, const QString& text)> onRefused;
@@ -97,6 +100,7 @@ private:
 
     bool m_typing = false;
     bool m_leftRefused = false; // left by a click with a refused text, not yet told
+    bool m_returnEndsEntry = false;
 };
 
 // Every picker of the page tells its refusals through the function (a page's boxes).

@@ -123,6 +123,9 @@ void CExchangePropertiesDialog::BuildControls()
         for (TimePicker* edit : {m_openEdits[day], m_closeEdits[day]}) {
             edit->setDisplayFormat(kTimeFormat);
             edit->setAlignment(Qt::AlignRight);
+            // Leaving a time may ask to copy it to the other days: Return ends the entry and asks,
+            // it does not press OK past the question.
+            edit->SetReturnEndsEntry(true);
             edit->onRefused = [this](const QString& caption, const QString& text) {
                 m_host.Dialogs().Warn(this, caption.toStdString(), text.toStdString());
             };
@@ -368,7 +371,11 @@ void CExchangePropertiesDialog::OnOpenTimeKillFocus(int day)
     bool others = false;
     for (int e = 0; e < 7; ++e)
         others = others || (e != day && m_opensBoxes[e]->isChecked());
-    if (!m_dontAskCopy && others) {
+    if (m_dontAskCopy || !others)
+        return;
+    m_askAfterClick.Raise(this, [this, day] {
+        if (m_dontAskCopy)
+            return;
         if (m_host.Dialogs().AskYesNo(this, "Copy Open Time?",
                                       "Would you like to use this open time for all days the market opens?")) {
             const QTime time = m_openEdits[day]->time();
@@ -382,7 +389,7 @@ void CExchangePropertiesDialog::OnOpenTimeKillFocus(int day)
         } else {
             m_dontAskCopy = true;
         }
-    }
+    });
 }
 
 void CExchangePropertiesDialog::OnCloseTimeKillFocus(int day)
@@ -394,7 +401,11 @@ void CExchangePropertiesDialog::OnCloseTimeKillFocus(int day)
     bool others = false;
     for (int e = 0; e < 7; ++e)
         others = others || (e != day && m_closesBoxes[e]->isChecked());
-    if (!m_dontAskCopy && others) {
+    if (m_dontAskCopy || !others)
+        return;
+    m_askAfterClick.Raise(this, [this, day] {
+        if (m_dontAskCopy)
+            return;
         if (m_host.Dialogs().AskYesNo(this, "Copy Close Time?",
                                       "Would you like to use this close time for all days the market closes?")) {
             const QTime time = m_closeEdits[day]->time();
@@ -408,7 +419,7 @@ void CExchangePropertiesDialog::OnCloseTimeKillFocus(int day)
         } else {
             m_dontAskCopy = true;
         }
-    }
+    });
 }
 
 void CExchangePropertiesDialog::OnTimeZoneChanged()
@@ -528,6 +539,8 @@ void CExchangePropertiesDialog::RemoveNonTradingBars()
 
 void CExchangePropertiesDialog::accept()
 {
+    // The question the click on OK raised by leaving a time is answered first, and OK goes on.
+    m_askAfterClick.Flush();
     // A time still being typed (OK by its shortcut) is read whole first, or refused.
     for (int day = 0; day < 7; ++day)
         for (TimePicker* edit : {m_openEdits[day], m_closeEdits[day]})

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/pool/PortfolioHold.h"
+#include "dialogs/common/widgets/AfterClick.h"
 #include "dialogs/common/widgets/TypedPicker.h"
 #include "dialogs/data/DataDialogHost.h"
 #include "foundation/time/ExchangeInfo.h"
@@ -97,6 +98,7 @@ private:
     bool m_removeBarsOnOk = false;
     bool m_dontAskCopy = false;
     bool m_timeChanged = false;
+    BoxAfterClick m_askAfterClick; // the copy question of a time left by a click, waiting for the click
 };
 
 } // namespace dialogs

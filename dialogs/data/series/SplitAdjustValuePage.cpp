@@ -123,7 +123,8 @@ void CSplitAdjustValuePage::TakeLastDate(const QDateTime& value)
     m_range->ApplyPickerValue(kPickerEndDate, foundation::DateTime(FromQt(value)), warning);
     ShowLastDate();
     if (warning)
-        m_sheet.Host().Dialogs().Warn(this, warning->caption, warning->text);
+        m_boxAfterClick.Raise(
+            this, [this, told = *warning] { m_sheet.Host().Dialogs().Warn(this, told.caption, told.text); });
 }
 
 void CSplitAdjustValuePage::ShowLastDate()
@@ -240,8 +241,11 @@ bool CSplitAdjustValuePage::OnWizardFinish()
 
 PropertyPage::WizardMove CSplitAdjustValuePage::OnWizardNext()
 {
-    // A date still being typed is read whole first; a refused one keeps the page.
-    if (!CommitTypedPickers(this) || m_sheet.SeriesGone())
+    // A date still being typed is read whole first; a refused one keeps the page. A date the
+    // click on Next moved is told, and the wizard goes on with it.
+    const bool taken = CommitTypedPickers(this);
+    m_boxAfterClick.Flush();
+    if (!taken || m_sheet.SeriesGone())
         return WizardMove::Stay();
     const long newShares = Ratio(m_newShares);
     const long oldShares = Ratio(m_oldShares);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/common/widgets/AfterClick.h"
 #include "dialogs/sheet/PropertyPage.h"
 
 #include <cstdint>
@@ -57,6 +58,7 @@ private:
     QToolButton* m_lastButton = nullptr;
     // The page's range: the series' first to last date, the end the last date to adjust.
     std::unique_ptr<DateRangeModel> m_range;
+    BoxAfterClick m_boxAfterClick; // the moved date's warning, waiting for the click that left the picker
     double m_firstDate = 0;
     double m_lastAvailable = 0;
     long m_dataSourceId = 0;

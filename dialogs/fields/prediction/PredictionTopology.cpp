@@ -1,4 +1,5 @@
 #include "dialogs/fields/prediction/PredictionTopology.h"
+#include "dialogs/common/formats/DisplayFormat.h"
 #include "foundation/text/StringHelpers.h"
 
 #include <array>
@@ -55,10 +56,10 @@ const std::vector<Row>& Rows(int model)
     return model >= 0 && model < kNeuralModelCount ? rows[static_cast<std::size_t>(model)] : none;
 }
 
-// A ratio with one decimal, trailing zeros dropped ("3.3", "1").
+// A ratio with one decimal, trailing zeros dropped, as the user reads it ("3.3", "3,3", "1").
 std::string OneDecimal(double value)
 {
-    return foundation::FormatDouble(value, 1, true);
+    return InUserLocale(foundation::FormatDouble(value, 1, true));
 }
 
 } // namespace

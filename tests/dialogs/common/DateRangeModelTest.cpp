@@ -1,6 +1,7 @@
 // The date-range rules without widgets: clamps, sizes in every unit, spin steps and presets.
 
 #include "dialogs/common/daterange/DateRangeModel.h"
+#include "support/LocaleText.h"
 
 #include <gtest/gtest.h>
 
@@ -175,8 +176,8 @@ TEST(DateRangeModel, UnitItemsFollowTheSeriesAndTheData)
 TEST(DateRangeModel, PresetsOfferTheRangesTheDataHold)
 {
     // Without limits the saved range is described by its length.
-    for (const auto& [days, text] :
-         {std::pair{500, "Last 1.4 Years of Data"}, std::pair{100, "Last 14 Weeks of Data"}}) {
+    for (const auto& [days, text] : {std::pair{500, "Last " + InLocale("1.4").toStdString() + " Years of Data"},
+                                     std::pair{100, std::string("Last 14 Weeks of Data")}}) {
         DateRangeModel model(dialogs::kDateRangePresetMode);
         model.SetSelectedRange(DateTime(2004, 1, 1), DateTime(2004, 1, 1) + static_cast<double>(days));
         int current = -1;

@@ -178,4 +178,36 @@ TEST(DisplayFormat, TypedNumbersAreReadOrRejected)
     }
 }
 
+// A pasted text in the grid's shown form: its thousands separators between groups of three digits
+// of the whole part are taken out, so that the typed reading stores the number shown; a text
+// grouped any other way stands, and that reading refuses it as before.
+TEST(DisplayFormat, PastedTextsLoseTheirGroupingOnlyWhereItIsTheShownOne)
+{
+    struct Case {
+        const char* pasted;
+        char point;
+        const char* group;
+        const char* stored; // nullptr: refused
+    };
+    const Case cases[] = {
+        {"1,234,567", '.', ",", "1234567"},   {"(1,234.5000)", '.', ",", "-1234.5"},
+        {"$12,345.25", '.', ",", "12345.25"}, {"-1,000", '.', ",", "-1000"},
+        {"1,250%", '.', ",", "12.5"},         {"723.465", ',', ".", "723465"},
+        {"1.234,5000", ',', ".", "1234.5"},   {"1\u202f234\u202f567", ',', "\u202f", "1234567"},
+        {"723465", ',', ".", "723465"},       {"1,23,4567", '.', ",", nullptr},
+        {"12,34", '.', ",", nullptr},         {",123", '.', ",", nullptr},
+        {"1,2345", '.', ",", nullptr},        {"1234,567", '.', ",", nullptr},
+        {"1.5", ',', ".", nullptr},           {"1,234.567,8", '.', ",", nullptr},
+        {"abc", '.', ",", nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::optional<std::string> stored =
+            ParseEditedNumber(dialogs::UngroupedNumberText(c.pasted, c.point, c.group), c.point);
+        if (c.stored)
+            EXPECT_EQ(stored, std::optional<std::string>(c.stored)) << '"' << c.pasted << '"';
+        else
+            EXPECT_FALSE(stored) << '"' << c.pasted << "\" gave " << *stored;
+    }
+}
+
 } // namespace

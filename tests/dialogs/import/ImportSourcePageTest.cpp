@@ -15,11 +15,13 @@
 #include "import/tree/ImportDataTreeNode.h"
 #include "support/LocaleText.h"
 #include "support/RecordingDataSources.h"
+#include "userpath/UserPath.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -153,6 +155,61 @@ TEST_F(ImportSourcePageTest, NextHandsTheRangeOnAndRemembersTheAmountUnderItsPer
     // The remembered amount is what the page shows next time.
     EXPECT_EQ(shown(open(kDaily)), "4 Weeks: 2010-05-19 to 2010-06-15");
     EXPECT_TRUE(m_boxes.Boxes().empty()) << ::testing::PrintToString(m_boxes.Titles());
+}
+
+// Each box stands as a window of its own over the wizard until it is the active window, and is
+// then answered, as the user's Return closes it.
+class BoxesAsWindows : public dialogs::test::ScriptedDialogs {
+public:
+    Answer Ask(QWidget* parent, const std::string& title, const std::string& text, Icon icon, Buttons buttons) override
+    {
+        const Answer answer = ScriptedDialogs::Ask(parent, title, text, icon, buttons);
+        QMessageBox box(QMessageBox::Warning, QString::fromStdString(title), QString::fromStdString(text),
+                        QMessageBox::Ok, QApplication::activeWindow());
+        QTimer answerWhenActive;
+        QObject::connect(&answerWhenActive, &QTimer::timeout, &box, [&box] {
+            if (QApplication::activeWindow() == &box)
+                box.accept();
+        });
+        answerWhenActive.start(10);
+        QTimer::singleShot(5000, &box, [&box] {
+            ADD_FAILURE() << "the box never became the active window";
+            box.reject();
+        });
+        box.exec();
+        return answer;
+    }
+};
+
+// An end typed after today and Next clicked at once through the wizard's window: "Date After End"
+// is told once and the wizard goes on to its next page with the end at today.
+TEST_F(ImportSourcePageTest, AnEndAfterTodayIsToldAndTheClickOnNextGoesOn)
+{
+    BoxesAsWindows boxes;
+    m_db.SetSetting(UDBSettingsKeys::kLastImportPeriodicity.key, std::to_string(kDaily));
+    m_request = std::make_unique<CImportRequest>(1, &m_db);
+    m_sheet = std::make_unique<CImportSheet>(nullptr, m_request.get(), boxes, &m_services);
+    // Modal, as the program runs the wizard.
+    m_sheet->setWindowModality(Qt::ApplicationModal);
+    m_sheet->show();
+    ASSERT_TRUE(userpath::WaitFor([&] { return QApplication::activeWindow() == m_sheet.get(); }));
+    ASSERT_TRUE(m_sheet->SetImportType(CImportSheet::kKindDownload));
+    CImportSourcePage* page = m_sheet->SourcePage();
+    page->SetToday(m_today);
+    ASSERT_TRUE(m_sheet->SetActivePage(page));
+    QDateEdit* end = page->EndEdit();
+    end->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(end, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(end, QDate(2011, 1, 3).toString(end->displayFormat()));
+    userpath::ClickThroughWindow(m_sheet->NextButton());
+    userpath::WaitFor([&] { return m_sheet->ActivePage() == m_sheet->SelectPage(); }, std::chrono::seconds(2));
+    EXPECT_EQ(boxes.Titles(), std::vector<std::string>{"Date After End"});
+    ASSERT_EQ(m_sheet->ActivePage(), m_sheet->SelectPage());
+    ASSERT_TRUE(m_sheet->PrepareDataSourceNode());
+    const CImportDataTreeNode* node = m_request->GetTree()->GetFirstChild();
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->data().requestEnd.Format("%Y-%m-%d"), "2010-06-15");
+    m_sheet.reset();
 }
 
 // The program behind the data-source dialogs: the portfolio and the test's boxes.

@@ -6,6 +6,7 @@
 #include "dialogs/fields/prediction/PredictionTopology.h"
 #include "dialogs/fields/prediction/PredictionValueList.h"
 #include "fieldmodel/FieldModelFixture.h"
+#include "support/LocaleText.h"
 #include "support/PortfolioBuilder.h"
 
 #include <QComboBox>
@@ -72,8 +73,9 @@ TEST(PredictionTopology, ListsFollowTheHiddenLayers)
 
 TEST(PredictionTopology, StatisticTexts)
 {
-    EXPECT_EQ(RatioText(300, 1000, false), "1 to 3.3");
-    EXPECT_EQ(RatioText(1000, 300, false), "3.3 to 1");
+    // The ratio's decimal in the user's locale.
+    EXPECT_EQ(RatioText(300, 1000, false), "1 to " + InLocale("3.3").toStdString());
+    EXPECT_EQ(RatioText(1000, 300, false), InLocale("3.3").toStdString() + " to 1");
     EXPECT_EQ(RatioText(500, 500, false), "1 to 1");
     EXPECT_EQ(RatioText(1000, 500, false), "2 to 1");
     EXPECT_EQ(RatioText(0, 500, false), "n/a");
