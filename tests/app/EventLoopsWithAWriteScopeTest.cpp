@@ -1,6 +1,8 @@
 // Every kind of event loop, run on a thread with a write scope open, ends the test binary at once
 // with a message that names the scope; with the scope ended first, the same loops run.
 
+#include "app/platform/QtMainThreadDispatcher.h"
+#include "app/platform/SecretStore.h"
 #include "platform/SqliteConnection.h"
 #include "platform/WriteScopeMark.h"
 #include "userpath/ScriptedDialogServices.h"
@@ -8,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEventLoop>
+#include <QMetaObject>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QTemporaryDir>
@@ -100,4 +103,39 @@ TEST_F(EventLoopsWithAWriteScope, RunOnceTheScopeHasEnded)
         loop.run();
         EXPECT_TRUE(platform::OpenWriteScopes().empty()) << loop.kind;
     }
+}
+
+// The pumps that long work on the main thread runs between its steps (a progress window's input,
+// waiting for other work) run no loop while a write scope is open; what waits is served after it.
+TEST_F(EventLoopsWithAWriteScope, ThePumpsOfLongWorkWaitWhileAScopeIsOpen)
+{
+    struct Pump {
+        const char* kind;
+        std::function<void()> run;
+    };
+    const std::vector<Pump> pumps = {
+        {"PumpPending", [] { app::QtMainThreadDispatcher::PumpPending(); }},
+        {"PumpPending with a slice",
+         [] { app::QtMainThreadDispatcher::PumpPending(app::QtMainThreadDispatcher::kPumpSliceMs); }},
+        {"PumpInput", [] { app::QtMainThreadDispatcher::PumpInput(); }},
+    };
+    platform::SqliteConnection connection(path, {.create = true});
+    for (const Pump& pump : pumps) {
+        bool served = false;
+        QObject context;
+        QMetaObject::invokeMethod(&context, [&] { served = true; }, Qt::QueuedConnection);
+        connection.Savepoint("long_work");
+        pump.run(); // the check ends the binary if a loop runs here
+        EXPECT_FALSE(served) << pump.kind;
+        connection.ReleaseSavepoint("long_work");
+        pump.run();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(served) << pump.kind;
+    }
+    // The keyring's wait is such a loop too: with a scope open it is refused, not run.
+    connection.Savepoint("long_work");
+    std::string secret = "kept";
+    EXPECT_FALSE(app::KeychainSecretStore().Read("Orvanta loop check", secret));
+    EXPECT_EQ(secret, "kept");
+    connection.ReleaseSavepoint("long_work");
 }
