@@ -106,6 +106,9 @@ CDaoDatabase::~CDaoDatabase()
         recordset->OnDatabaseDestroyed();
     m_recordsets.clear();
     CloseConnection();
+    // Owners that never closed end with the database, and so do their marks.
+    for (const std::string& owner : m_owners)
+        platform::NoteWriteScopeClosed("BeginTrans:" + owner);
 }
 
 void CDaoDatabase::SetPathAndConnect(const std::string& path, const std::string& connect)

@@ -491,6 +491,19 @@ TEST_F(DatabaseFixture, EveryWriteScopeMarksItsThreadWhileOpen)
              return seen;
          },
          {{"first", "second"}, {}}},
+        {"a database destroyed with its owner open",
+         [&] {
+             std::vector<Scopes> seen;
+             {
+                 CDaoDatabase other;
+                 other.Create(dir.File("other.mdb"));
+                 other.BeginTrans("left");
+                 seen.push_back(marks());
+             }
+             seen.push_back(marks());
+             return seen;
+         },
+         {{"BeginTrans:left"}, {}}},
         {"scopes that cannot have the lock",
          [&] {
              std::vector<Scopes> seen;
