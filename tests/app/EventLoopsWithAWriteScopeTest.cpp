@@ -10,8 +10,8 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEventLoop>
-#include <QMetaObject>
 #include <QMessageBox>
+#include <QMetaObject>
 #include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -65,9 +65,11 @@ const std::vector<Loop>& Loops()
              for (int step = 0; step < 3; ++step)
                  progress.setValue(step);
          }},
-        {"a scripted box of the tests", [] { app::ScriptedDialogServices().Ask(nullptr, "Confirm Modify", "Sure?",
-                                                                               app::DialogServices::Icon::Question,
-                                                                               app::DialogServices::Buttons::YesNo); }},
+        {"a scripted box of the tests",
+         [] {
+             app::ScriptedDialogServices().Ask(nullptr, "Confirm Modify", "Sure?", app::DialogServices::Icon::Question,
+                                               app::DialogServices::Buttons::YesNo);
+         }},
     };
     return loops;
 }
@@ -123,7 +125,8 @@ TEST_F(EventLoopsWithAWriteScope, ThePumpsOfLongWorkWaitWhileAScopeIsOpen)
     for (const Pump& pump : pumps) {
         bool served = false;
         QObject context;
-        QMetaObject::invokeMethod(&context, [&] { served = true; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &context, [&] { served = true; }, Qt::QueuedConnection);
         connection.Savepoint("long_work");
         pump.run(); // the check ends the binary if a loop runs here
         EXPECT_FALSE(served) << pump.kind;

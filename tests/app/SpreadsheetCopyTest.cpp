@@ -242,7 +242,8 @@ TEST_F(SpreadsheetPaste, AClientsWriteDuringThePastesQuestionIsToldBusyAndThePas
                 continue;
             }
             EXPECT_EQ(answer.result, static_cast<long>(automation::RPC_E_CALL_REJECTED)) << member.toStdString();
-            EXPECT_TRUE(answer.text.contains(QStringLiteral("waits on the user's answer"))) << answer.text.toStdString();
+            EXPECT_TRUE(answer.text.contains(QStringLiteral("waits on the user's answer")))
+                << answer.text.toStdString();
         }
         EXPECT_EQ(Stored(date, "Open"), row.open.empty() ? openBefore : row.open);
         EXPECT_EQ(Stored(date, "Close"), row.close);

@@ -354,10 +354,10 @@ TEST_F(DBusServerTest, CallsWhileTheMainThreadServesOnlyInputAreRefusedAsBusy)
 // holds. Made again afterwards, it is served.
 TEST_F(DBusServerTest, WritesWhileTheUsersWriteWaitsOrAScopeIsOpenAreRefusedAsBusy)
 {
-    const std::string file = (QDir::tempPath() + "/loop-check-" + QString::number(QCoreApplication::applicationPid()) +
-                              ".db").toStdString();
+    const std::string file =
+        (QDir::tempPath() + "/loop-check-" + QString::number(QCoreApplication::applicationPid()) + ".db").toStdString();
     struct Row {
-        const char* while_;
+        const char* during;
         std::function<void(const std::function<void()>&)> around;
         const char* reason;
     };
@@ -380,7 +380,7 @@ TEST_F(DBusServerTest, WritesWhileTheUsersWriteWaitsOrAScopeIsOpenAreRefusedAsBu
          "a write of the program (paste) is under way"},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.while_);
+        SCOPED_TRACE(row.during);
         int compacted = 0;
         m_host.m_compact = [&] { return ++compacted > 0; };
         QDBusMessage write;
