@@ -1,6 +1,7 @@
 // The Orvanta desktop program.
 
 #include "app/OrvantaApp.h"
+#include "app/platform/EventLoopCheck.h"
 #include "app/setup/AutomationSetup.h"
 
 #include <QApplication>
@@ -30,6 +31,10 @@ int main(int argc, char* argv[])
     // engines') keep "." so that files and settings read the same everywhere. What the user sees
     // and types follows QLocale.
     std::setlocale(LC_NUMERIC, "C");
+#ifdef ORVANTA_EVENT_LOOP_CHECK
+    // The CI build ends at once when a loop runs with a write scope open, so no such path hides.
+    app::InstallEventLoopCheck();
+#endif
     QApplication::setApplicationName("Orvanta");
     QApplication::setOrganizationName("Brelwick");
     QApplication::setApplicationVersion(app::COrvantaApp::kVersionText);

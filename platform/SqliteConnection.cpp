@@ -2,6 +2,7 @@
 
 #include "platform/SqliteChangeJournal.h"
 #include "platform/SqliteError.h"
+#include "platform/WriteScopeMark.h"
 
 #include <sqlite3.h>
 
@@ -93,6 +94,7 @@ SqliteConnection::SqliteConnection(const std::string& path, const Options& optio
 
 SqliteConnection::~SqliteConnection()
 {
+    ForgetSavepoints(0);
     ClearStatementCache();
     SqliteChangeJournal::Detach(m_db);
     sqlite3_close_v2(m_db);
@@ -127,7 +129,7 @@ void SqliteConnection::Savepoint(const std::string& name)
     // No transaction: whatever was noted belongs to transactions that ended otherwise (a COMMIT
     // or ROLLBACK of their owner, a closed statement's rollback).
     if (!InTransaction())
-        m_savepoints.clear();
+        ForgetSavepoints(0);
     // A connection that cannot write has no lock to take.
     const bool outermost = !InTransaction() && !IsReadOnly();
     if (outermost)
@@ -140,6 +142,7 @@ void SqliteConnection::Savepoint(const std::string& name)
         throw;
     }
     m_savepoints.push_back({name, outermost});
+    NoteWriteScopeOpened(name);
 }
 
 void SqliteConnection::ReleaseSavepoint(const std::string& name)
@@ -160,7 +163,7 @@ void SqliteConnection::EndSavepoint(const std::string& name, bool keep)
     for (std::size_t i = m_savepoints.size(); i-- > 0;)
         if (m_savepoints[i].name == name) {
             beganTransaction = m_savepoints[i].beganTransaction;
-            m_savepoints.resize(i);
+            ForgetSavepoints(i);
             break;
         }
     try {
@@ -177,6 +180,14 @@ void SqliteConnection::EndSavepoint(const std::string& name, bool keep)
         if (beganTransaction && !gone && InTransaction())
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
+    }
+}
+
+void SqliteConnection::ForgetSavepoints(std::size_t from)
+{
+    while (m_savepoints.size() > from) {
+        NoteWriteScopeClosed(m_savepoints.back().name);
+        m_savepoints.pop_back();
     }
 }
 

@@ -99,6 +99,8 @@ private:
 
     // Ends the named savepoint, and the transaction it began: kept, or given back.
     void EndSavepoint(const std::string& name, bool keep);
+    // Drops the noted savepoints from the given one on, and their marks on this thread.
+    void ForgetSavepoints(std::size_t from);
 
     // A savepoint open on this connection, the innermost last.
     struct OpenSavepoint {

@@ -3,6 +3,8 @@
 // The main of a widget test binary: one QApplication (offscreen unless told otherwise) for every
 // test, set up as the program sets itself up.
 
+#include "app/platform/EventLoopCheck.h"
+
 #include <QApplication>
 #include <QLocale>
 
@@ -19,6 +21,8 @@ inline int RunWidgetTests(int argc, char* argv[])
     // As in the program: the application object has applied the user's LC_NUMERIC; the C library's
     // number calls keep "." while what the user sees follows QLocale.
     std::setlocale(LC_NUMERIC, "C");
+    // No test may run a box or a loop with a write scope open.
+    app::InstallEventLoopCheck();
     // The comma-decimal leg must fail rather than pass quietly under a locale it could not load.
     if (qEnvironmentVariableIsSet("ORVANTA_COMMA_LOCALE") && QLocale().decimalPoint() != QStringLiteral(",")) {
         std::fprintf(stderr, "the comma-decimal leg runs without a comma-decimal locale\n");

@@ -1,6 +1,7 @@
 #include "app/platform/QtMainThreadDispatcher.h"
 
 #include "foundation/GlobalLockState.h"
+#include "platform/WriteScopeMark.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -22,7 +23,9 @@ bool g_flushPosted = false;
 
 bool MustWait()
 {
-    return foundation::ServesInputOnly() || foundation::HoldsAnyGlobalLock();
+    // With a write scope open no loop runs: what it served (a click that starts a question, a
+    // client's call) would meet the lock this thread holds. The progress shows again after it.
+    return foundation::ServesInputOnly() || foundation::HoldsAnyGlobalLock() || !platform::OpenWriteScopes().empty();
 }
 
 void ScheduleFlush();

@@ -24,9 +24,9 @@ public:
     static bool IsMainThread();
 
     // The main thread's runs of the event loop inside longer work. Both do nothing off the main
-    // thread, while it holds a global lock and inside an input-only run. PumpPending lets everything through for up to
-    // the given time slice (0: what is pending now); PumpInput lets through only the user's input and the windows' own
-    // painting: posted work, timers and sockets wait.
+    // thread, while it holds a global lock or has a write scope open, and inside an input-only run. PumpPending lets
+    // everything through for up to the given time slice (0: what is pending now); PumpInput lets through only the
+    // user's input and the windows' own painting: posted work, timers and sockets wait.
     static void PumpPending(int milliseconds = 0);
     static void PumpInput();
 

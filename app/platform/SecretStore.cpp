@@ -1,5 +1,7 @@
 #include "app/platform/SecretStore.h"
 
+#include "platform/WriteScopeMark.h"
+
 #include <QEventLoop>
 #include <qt6keychain/keychain.h>
 
@@ -12,6 +14,10 @@ constexpr const char* kKeyringService = "Orvanta";
 // QtKeychain jobs are asynchronous; the callers want an answer, so each job runs in a local loop.
 bool RunJob(QKeychain::Job& job)
 {
+    // The wait is an event loop: with a write scope open a call served in it would meet the lock
+    // this thread holds. Refused instead; the caller reports the keyring as unavailable.
+    if (!platform::OpenWriteScopes().empty())
+        return false;
     job.setAutoDelete(false);
     QEventLoop loop;
     QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);

@@ -16,6 +16,7 @@
 #include "automation/objects/portfolio/AutoVQGroup.h"
 #include "automation/objects/portfolio/AutoVQTradingStyle.h"
 #include "foundation/GlobalLockState.h"
+#include "platform/WriteScopeMark.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -60,6 +61,17 @@ bool ChangesTheObject(const QString& method)
 {
     return method.startsWith(QLatin1String("Set")) || method.startsWith(QLatin1String("Add")) ||
            method == QLatin1String("ResetName");
+}
+
+// Whether a method may change the portfolio: everything but what only reads or binds (an unknown
+// kind counts as a write, to be refused rather than left waiting).
+bool MayWrite(const QString& method)
+{
+    for (const char* read : {"Get", "Find", "Is"})
+        if (method.startsWith(QLatin1String(read)))
+            return false;
+    return method != QLatin1String("Connect") && method != QLatin1String("Disconnect") &&
+           method != QLatin1String("Release");
 }
 
 } // namespace
@@ -588,6 +600,11 @@ bool DBusObjectTree::handleMessage(const QDBusMessage& message, const QDBusConne
         reply = message.createErrorReply(ErrorName(RPC_E_CALL_REJECTED),
                                          QString::fromStdString(ResultCodeText(RPC_E_CALL_REJECTED)) + ": " +
                                              ResultDescription(RPC_E_CALL_REJECTED));
+    } else if (const std::string refusal = platform::ClientWriteRefusal(); !refusal.empty() && MayWrite(found->name)) {
+        // Served in the loop of a question, the write would wait for the lock this thread holds, or
+        // change what the user is being asked about: told at once, to be made again.
+        reply = message.createErrorReply(ErrorName(RPC_E_CALL_REJECTED),
+                                         QString::fromStdString(ResultCodeText(RPC_E_CALL_REJECTED) + ": " + refusal));
     } else {
         // A caller counts as a client while it stays on the bus, as a holder of an object would:
         // the program stays up for it and sends it the events.

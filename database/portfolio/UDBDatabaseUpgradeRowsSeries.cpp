@@ -128,8 +128,10 @@ bool CUDBDatabase::UpgradeDataSourcesAndExchanges(bool fromLadder)
     UpgradeTask task("Data Sources and Exchanges", 4);
     std::string user;
     std::string password;
+    // Only the ladder of an older file asks for the account: a new file's creation runs inside its
+    // transaction, where the keyring's wait (an event loop) must not run.
     const bool hasAccount =
-        foundation::App().GetDataSourceAccount(2, user, password) && !user.empty() && !password.empty();
+        fromLadder && foundation::App().GetDataSourceAccount(2, user, password) && !user.empty() && !password.empty();
     CreateDefaultDataSources(task.Handle());
     const long usExchange = CreateDefaultExchanges(task.Handle());
     task.Step();

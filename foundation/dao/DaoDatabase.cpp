@@ -10,6 +10,7 @@
 #include "platform/FileLock.h"
 #include "platform/SqliteConnection.h"
 #include "platform/SqliteError.h"
+#include "platform/WriteScopeMark.h"
 
 #include <sqlite3.h>
 
@@ -105,6 +106,9 @@ CDaoDatabase::~CDaoDatabase()
         recordset->OnDatabaseDestroyed();
     m_recordsets.clear();
     CloseConnection();
+    // Owners that never closed end with the database, and so do their marks.
+    for (const std::string& owner : m_owners)
+        platform::NoteWriteScopeClosed("BeginTrans:" + owner);
 }
 
 void CDaoDatabase::SetPathAndConnect(const std::string& path, const std::string& connect)
@@ -272,6 +276,7 @@ void CDaoDatabase::BeginTrans(const std::string& owner)
         }
     }
     m_owners.push_back(owner);
+    platform::NoteWriteScopeOpened("BeginTrans:" + owner);
     OnWriteScopeOpened();
 }
 
@@ -291,6 +296,7 @@ void CDaoDatabase::CloseOwnerTransaction(const std::string& owner, const char* o
     if (m_owners.empty() || m_owners.back() != owner)
         return;
     m_owners.pop_back();
+    platform::NoteWriteScopeClosed("BeginTrans:" + owner);
     if (!m_owners.empty()) {
         OnWriteScopeClosed(true);
         return;

@@ -7,6 +7,8 @@
 #include "app/frame/FrameCommands.h"
 #include "app/frame/MainFrame.h"
 #include "app/frame/SpreadsheetWindow.h"
+#include "automation/AutoResult.h"
+#include "userpath/BusClient.h"
 #include "userpath/UserPath.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 #include "views/spreadsheet/SeriesGridDoc.h"
@@ -28,6 +30,7 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace spreadsheetcopy {
@@ -295,6 +298,89 @@ TEST_P(CopiedAsShown, AVolumeInTheShownFormIsTakenFromOutside)
 
 INSTANTIATE_TEST_SUITE_P(Locales, CopiedAsShown, testing::Values("de_DE", "en_US"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// A paste asks its questions before it writes, and a client's write that arrives while a question
+// is up is told busy at once with its reason: served, it would wait for the write lock of the
+// paste on its own thread, or delete the series the user is pasting into. Its reads are answered;
+// the question then takes its click and the paste is stored.
+// The same sheet for the paste: one way of pasting serves every way of copying.
+class SpreadsheetPaste : public SpreadsheetCopy {};
+
+TEST_F(SpreadsheetPaste, AClientsWriteDuringThePastesQuestionIsToldBusyAndThePasteIsStored)
+{
+    const long other = ImportTextSeries("OTHER", Bars());
+    ASSERT_NE(other, 0);
+    userpath::BusClient client(App());
+    ASSERT_TRUE(client.Ready());
+    const QString series = client.SeriesPath("COPY");
+    const QString otherSeries = client.SeriesPath("OTHER");
+    ASSERT_FALSE(series.isEmpty());
+    ASSERT_FALSE(otherSeries.isEmpty());
+    const std::string otherName = ReadRow("SELECT [Name] FROM [Data] WHERE [Data ID] = ?", std::to_string(other));
+    const auto cell = [](double value) { return QLocale().toString(value, 'f', 2).toStdString(); };
+
+    struct Row {
+        const char* question; // the box the client's calls meet
+        std::string pasted;   // Open, tab, Close
+        std::string open;     // stored afterwards ("" for the imported value)
+        std::string close;
+    };
+    const std::vector<Row> rows = {
+        {"Confirm Modify", cell(61.25) + "\t" + cell(62.75), "61.2500", "62.7500"},
+        {"Numeric Field", "abc\t" + cell(63.5), "", "63.5000"},
+    };
+    int at = 8;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.question);
+        at += 2;
+        const double date = m_grid->Model().RowDate(at);
+        const std::string openBefore = Stored(date, "Open");
+        struct Answered {
+            long result = -1;
+            QString text;
+        };
+        std::vector<std::pair<QString, Answered>> answers;
+        Dialogs().WhileShown([&](const app::ScriptedDialogServices::Shown& shown) {
+            if (shown.title != row.question)
+                return;
+            for (const auto& [path, member, arguments] :
+                 {std::tuple{series, QStringLiteral("Delete"), QVariantList{}},
+                  std::tuple{otherSeries, QStringLiteral("SetName"), QVariantList{QStringLiteral("RENAMED")}},
+                  std::tuple{series, QStringLiteral("GetName"), QVariantList{}}}) {
+                const QDBusMessage reply = client.Call(path, member, arguments);
+                answers.push_back({member, {userpath::BusClient::ResultOf(reply), reply.errorMessage()}});
+            }
+        });
+        // The sheet asks its confirmation once; the second paste meets only its number's box.
+        if (std::string(row.question) == "Confirm Modify")
+            Dialogs().QueueAnswer(Answer::Yes);
+        QApplication::clipboard()->setText(QString::fromStdString(row.pasted));
+        Click(at, m_open);
+        QTest::keyClick(m_grid, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_TRUE(WaitUntilIdle());
+        Dialogs().WhileShown({});
+
+        ASSERT_EQ(answers.size(), 3u) << "the question was put and the calls came while it was up";
+        for (const auto& [member, answer] : answers) {
+            if (member == QLatin1String("GetName")) {
+                EXPECT_EQ(answer.result, 0) << "a read is answered meanwhile";
+                continue;
+            }
+            EXPECT_EQ(answer.result, static_cast<long>(automation::RPC_E_CALL_REJECTED)) << member.toStdString();
+            EXPECT_TRUE(answer.text.contains(QStringLiteral("waits on the user's answer")))
+                << answer.text.toStdString();
+        }
+        EXPECT_EQ(Stored(date, "Open"), row.open.empty() ? openBefore : row.open);
+        EXPECT_EQ(Stored(date, "Close"), row.close);
+        EXPECT_EQ(ReadRow("SELECT COUNT(*) FROM [Data] WHERE [Data ID] = ?", std::to_string(m_series)), "1");
+        EXPECT_EQ(ReadRow("SELECT [Name] FROM [Data] WHERE [Data ID] = ?", std::to_string(other)), otherName)
+            << "the refused rename was not made behind the client's back";
+    }
+    // Told busy, the client makes its calls again once the paste is stored, and they are served.
+    EXPECT_EQ(userpath::BusClient::ResultOf(client.Call(otherSeries, "SetName", {QStringLiteral("RENAMED")})), 0);
+    EXPECT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(ReadRow("SELECT [Name] FROM [Data] WHERE [Data ID] = ?", std::to_string(other)), "RENAMED");
+}
 
 INSTANTIATE_TEST_SUITE_P(Ways, SpreadsheetCopy,
                          testing::Values(Case{"CtrlC", Way::kKeys}, Case{"EditCopy", Way::kEditMenu},

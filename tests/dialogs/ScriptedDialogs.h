@@ -5,6 +5,7 @@
 // chooser is cancelled.
 
 #include "dialogs/common/DialogServices.h"
+#include "platform/WriteScopeMark.h"
 
 #include <algorithm>
 #include <deque>
@@ -35,6 +36,8 @@ public:
 
     Answer Ask(QWidget*, const std::string& title, const std::string& text, Icon icon, Buttons buttons) override
     {
+        // A box stands for its event loop: none may be up with a write scope open.
+        platform::CheckEventLoopAllowed("The box \"" + title + "\"");
         m_boxes.push_back({title, text, icon, buttons});
         if (!m_answers.empty()) {
             const Answer answer = m_answers.front();
@@ -82,6 +85,7 @@ private:
     // A chooser is recorded as a box whose text is the folder or path it was opened on.
     std::string Choose(const std::string& title, const std::string& start)
     {
+        platform::CheckEventLoopAllowed("The chooser \"" + title + "\"");
         m_boxes.push_back({title, start, Icon::Information, Buttons::OkCancel});
         if (m_choices.empty())
             return {};

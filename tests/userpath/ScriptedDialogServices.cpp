@@ -1,5 +1,7 @@
 #include "userpath/ScriptedDialogServices.h"
 
+#include "platform/WriteScopeMark.h"
+
 #include <algorithm>
 #include <sstream>
 
@@ -22,6 +24,8 @@ void ScriptedDialogServices::Clear()
 DialogServices::Answer ScriptedDialogServices::Ask(QWidget*, const std::string& title, const std::string& text,
                                                    Icon icon, Buttons buttons)
 {
+    // A box stands for its event loop: none may be up with a write scope open.
+    platform::CheckEventLoopAllowed("The box \"" + title + "\"");
     Answer answer = Answer::Ok;
     if (!m_answers.empty()) {
         answer = m_answers.front();
@@ -43,6 +47,7 @@ DialogServices::Answer ScriptedDialogServices::Ask(QWidget*, const std::string& 
 
 std::string ScriptedDialogServices::NextChoice(const std::string& title)
 {
+    platform::CheckEventLoopAllowed("The chooser \"" + title + "\"");
     m_chooserTitles.push_back(title);
     if (m_choices.empty())
         return {};

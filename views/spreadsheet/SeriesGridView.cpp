@@ -19,6 +19,7 @@
 #include "foundation/time/DateTime.h"
 #include "foundation/time/ExchangeInfo.h"
 #include "foundation/time/Period.h"
+#include "platform/WriteScopeMark.h"
 #include "views/charts/WindowPlacement.h"
 #include "views/grid/FormattedEditControl.h"
 #include "views/grid/FormattedStaticControl.h"
@@ -485,9 +486,15 @@ void CSeriesGridView::AfterWrite(CViewField& field, const foundation::DateTime& 
 
 bool CSeriesGridView::ConfirmAndStoreValue(int row, int column, const std::string& text)
 {
+    const std::optional<CellWrite> write = ConfirmValue(row, column, text);
+    return write && StoreValue(*write);
+}
+
+std::optional<CSeriesGridView::CellWrite> CSeriesGridView::ConfirmValue(int row, int column, const std::string& text)
+{
     auto& fields = m_doc->GetViewFields();
     if (row < 0 || column < 1 || column > static_cast<int>(fields.size()))
-        return false;
+        return std::nullopt;
     CViewField& field = *fields[static_cast<std::size_t>(column - 1)];
     // A box takes the keyboard; it comes back once the box has gone (a paste's boxes leave it).
     bool boxShown = false;
@@ -497,12 +504,15 @@ bool CSeriesGridView::ConfirmAndStoreValue(int row, int column, const std::strin
     });
     if (!m_modificationConfirmed) {
         boxShown = true;
+        // Asked before anything is written: a client's write meanwhile is told busy.
+        const platform::UserWriteWait asking(m_pasting ? "paste into the spreadsheet"
+                                                       : "change of a value in the spreadsheet");
         if (m_dialogs.Ask(this, "Confirm Modify",
                           "You are modifying a value on this spreadsheet.\n\nAre you sure that you would like to "
                           "modify this data series?",
                           dialogs::DialogServices::Icon::Question,
                           dialogs::DialogServices::Buttons::YesNo) != dialogs::DialogServices::Answer::Yes)
-            return false;
+            return std::nullopt;
         m_modificationConfirmed = true;
     }
     const std::string name = Quoted(field.GetValueName(0));
@@ -516,15 +526,16 @@ bool CSeriesGridView::ConfirmAndStoreValue(int row, int column, const std::strin
                            "The value of the " + name +
                                " is not valid.\n\nPlease modify it or press the Escape key to return to the previous "
                                "value.");
-        else if (numericField && !foundation::IsNumericText(text, '.'))
+        else if (numericField && !foundation::IsNumericText(text, '.')) {
             // A pasted text that is no number at all is told for its cell; the paste goes on.
+            const platform::UserWriteWait asking("paste into the spreadsheet");
             m_dialogs.Warn(this, "Numeric Field",
                            "The value of the " + name +
                                " field must be a valid number.\n\nPlease modify it or press the Escape key to return "
                                "to the previous value.");
-        else
+        } else
             m_pasteError = true;
-        return false;
+        return std::nullopt;
     }
     if (!numericField) {
         // A paste over a read-only column counts as a failed cell of the paste.
@@ -533,34 +544,46 @@ bool CSeriesGridView::ConfirmAndStoreValue(int row, int column, const std::strin
             m_pasteError = true;
         else
             m_dialogs.Warn(this, "Field Error", "The value of the " + name + " field cannot be changed.");
-        return false;
+        return std::nullopt;
     }
     const foundation::DateTime date = GetRowDate(row);
     if (!date.IsValid() || row >= m_model.DataRows()) {
         if (m_pasting)
             m_pasteError = true;
-        return false;
+        return std::nullopt;
     }
     const double value = parsed->empty() ? foundation::kMissingValue
                                          : foundation::ParseNumber(*parsed).value_or(foundation::kMissingValue);
-    if (!WriteValue(field, date, value)) {
-        boxShown = !m_pasting;
+    return CellWrite{row, column, date, value};
+}
+
+bool CSeriesGridView::StoreValue(const CellWrite& write)
+{
+    auto& fields = m_doc->GetViewFields();
+    if (write.column < 1 || write.column > static_cast<int>(fields.size()))
+        return false;
+    CViewField& field = *fields[static_cast<std::size_t>(write.column - 1)];
+    if (!WriteValue(field, write.date, write.value)) {
+        // The write's scope has ended by now: the box waits on the user with nothing held.
         if (m_pasting)
             m_pasteError = true;
-        else
-            m_dialogs.Warn(this, "Internal Error", "The value of the " + name + " field could not be updated.");
+        else {
+            m_dialogs.Warn(this, "Internal Error",
+                           "The value of the " + Quoted(field.GetValueName(0)) + " field could not be updated.");
+            RefocusAfterBox();
+        }
         return false;
     }
-    m_model.SetValue(row, column, value);
+    m_model.SetValue(write.row, write.column, write.value);
     if (m_pasting) {
         field.SetDataChanged(true);
-        if (m_pasteFirst == 0.0 || date.Value() < m_pasteFirst)
-            m_pasteFirst = date.Value();
-        if (m_pasteLast == 0.0 || date.Value() > m_pasteLast)
-            m_pasteLast = date.Value();
+        if (m_pasteFirst == 0.0 || write.date.Value() < m_pasteFirst)
+            m_pasteFirst = write.date.Value();
+        if (m_pasteLast == 0.0 || write.date.Value() > m_pasteLast)
+            m_pasteLast = write.date.Value();
     } else {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        AfterWrite(field, date, date);
+        AfterWrite(field, write.date, write.date);
         QApplication::restoreOverrideCursor();
     }
     return true;
@@ -616,8 +639,9 @@ bool CSeriesGridView::Paste(const std::string& text)
     m_pasteError = false;
     m_pasteFirst = m_pasteLast = 0.0;
     bool any = false;
-    // The whole paste is one transaction.
-    db->BeginTrans(kPasteOwner);
+    // Every question of the paste is answered before its one transaction opens: a box waits on
+    // the user with no write lock held.
+    std::vector<CellWrite> writes;
     for (std::size_t r = 0; r < cells.size(); ++r)
         for (std::size_t c = 0; c < cells[r].size(); ++c) {
             const int row = at.row() + static_cast<int>(r);
@@ -626,9 +650,15 @@ bool CSeriesGridView::Paste(const std::string& text)
                 m_pasteError = true;
                 continue;
             }
-            any |= ConfirmAndStoreValue(row, column, cells[r][c]);
+            if (const std::optional<CellWrite> write = ConfirmValue(row, column, cells[r][c]))
+                writes.push_back(*write);
         }
-    db->CommitTrans(kPasteOwner);
+    if (!writes.empty()) {
+        db->BeginTrans(kPasteOwner);
+        for (const CellWrite& write : writes)
+            any |= StoreValue(write);
+        db->CommitTrans(kPasteOwner);
+    }
     m_pasting = false;
     if (m_pasteFirst != 0.0) {
         QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -116,7 +116,8 @@ public:
     // view does not hold it): taken now when the table is built, else by its first load.
     void KeepRowPosition(const RowPosition& position);
 
-    // The one path by which a typed or pasted value reaches the database.
+    // The one path by which a typed or pasted value reaches the database: every question first
+    // (ConfirmValue), then the write (StoreValue).
     bool ConfirmAndStoreValue(int row, int column, const std::string& text);
     // Pastes tab- and line-separated text at the current cell; false when nothing was stored.
     bool Paste(const std::string& text);
@@ -167,6 +168,17 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
+    // A typed or pasted value that has passed every question and waits to be written.
+    struct CellWrite {
+        int row = 0;
+        int column = 0;
+        foundation::DateTime date;
+        double value = 0.0;
+    };
+    // Asks what the value needs (the confirmation, a box for a bad value) and writes nothing.
+    std::optional<CellWrite> ConfirmValue(int row, int column, const std::string& text);
+    // Writes an answered value; a paste's values join its transaction.
+    bool StoreValue(const CellWrite& write);
     // After a box of the editing path: the keyboard goes back to the open editor or the grid, so
     // that what the user types next is not lost to the closed box.
     void RefocusAfterBox();

@@ -6,6 +6,8 @@
 #include "automation/dbus/DBusPaths.h"
 #include "automation/dbus/DBusServer.h"
 #include "foundation/GlobalLockState.h"
+#include "platform/SqliteConnection.h"
+#include "platform/WriteScopeMark.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -21,6 +23,9 @@
 #include <QSet>
 #include <QXmlStreamReader>
 
+#include <cstdio>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -341,6 +346,57 @@ TEST_F(DBusServerTest, CallsWhileTheMainThreadServesOnlyInputAreRefusedAsBusy)
     foundation::SetServesInputOnly(false);
     EXPECT_EQ(during.errorName(), "com.brelwick.Orvanta.Error.Busy");
     EXPECT_EQ(App("GetTradingStyles").type(), QDBusMessage::ReplyMessage);
+}
+
+// A client's write that arrives while the user's own write waits on the user's answer, or while
+// a write scope is open on the thread that serves the bus, is told busy at once with the reason
+// and not made; its reads are answered. Served, the write would wait for a lock its own thread
+// holds. Made again afterwards, it is served.
+TEST_F(DBusServerTest, WritesWhileTheUsersWriteWaitsOrAScopeIsOpenAreRefusedAsBusy)
+{
+    const std::string file =
+        (QDir::tempPath() + "/loop-check-" + QString::number(QCoreApplication::applicationPid()) + ".db").toStdString();
+    struct Row {
+        const char* during;
+        std::function<void(const std::function<void()>&)> around;
+        const char* reason;
+    };
+    const std::vector<Row> rows = {
+        {"the user's paste asks its question",
+         [](const std::function<void()>& calls) {
+             const platform::UserWriteWait asking("paste into the spreadsheet");
+             calls();
+         },
+         "the user's paste into the spreadsheet waits on the user's answer"},
+        {"a write scope is open (the build without the loop check)",
+         [&](const std::function<void()>& calls) {
+             platform::SqliteConnection connection(file, {.create = true});
+             connection.Savepoint("paste");
+             platform::SetEventLoopCheck(false);
+             calls();
+             platform::SetEventLoopCheck(true);
+             connection.ReleaseSavepoint("paste");
+         },
+         "a write of the program (paste) is under way"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.during);
+        int compacted = 0;
+        m_host.m_compact = [&] { return ++compacted > 0; };
+        QDBusMessage write;
+        QDBusMessage read;
+        row.around([&] {
+            write = App("CompactPortfolio");
+            read = App("GetTradingStyles");
+        });
+        EXPECT_EQ(write.errorName(), "com.brelwick.Orvanta.Error.Busy");
+        EXPECT_TRUE(write.errorMessage().contains(QString::fromUtf8(row.reason))) << write.errorMessage().toStdString();
+        EXPECT_EQ(compacted, 0) << "nothing of the refused call was done";
+        EXPECT_EQ(read.type(), QDBusMessage::ReplyMessage) << read.errorMessage().toStdString();
+        EXPECT_EQ(App("CompactPortfolio").type(), QDBusMessage::ReplyMessage);
+        EXPECT_EQ(compacted, 1);
+    }
+    std::remove(file.c_str());
 }
 
 // The members of one interface of an introspection text, one line each ("method Name in s:name

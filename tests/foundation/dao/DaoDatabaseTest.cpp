@@ -4,6 +4,8 @@
 #include "foundation/dao/DaoSavepoint.h"
 #include "foundation/dao/DaoTableDef.h"
 #include "platform/FileLock.h"
+#include "platform/SqliteConnection.h"
+#include "platform/WriteScopeMark.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +13,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <thread>
 
 using daotest::CatchDao;
@@ -416,4 +420,122 @@ TEST(DaoDatabaseThreads, ConnectionsOnTwoThreadsWriteTheSameFile)
     RawConnection raw(path);
     EXPECT_EQ(raw.Int("SELECT count(*) FROM x WHERE thread = 1"), 200);
     EXPECT_EQ(raw.Int("SELECT count(*) FROM x WHERE thread = 2"), 200);
+}
+
+// Every kind of write scope marks its thread from its open to its end, nested ones too, and a scope
+// that could not open leaves no mark: the check of event loops reads these marks.
+TEST_F(DatabaseFixture, EveryWriteScopeMarksItsThreadWhileOpen)
+{
+    using Scopes = std::vector<std::string>;
+    const auto marks = [] { return platform::OpenWriteScopes(); };
+    struct Row {
+        const char* kind;
+        std::function<std::vector<Scopes>()> run; // the marks at each step, the last after the end
+        std::vector<Scopes> expected;
+    };
+    const std::vector<Row> rows = {
+        {"owner transactions, nested",
+         [&] {
+             std::vector<Scopes> seen;
+             db.BeginTrans("A");
+             db.BeginTrans("B");
+             seen.push_back(marks());
+             db.CommitTrans("B");
+             seen.push_back(marks());
+             db.EndTrans("A");
+             seen.push_back(marks());
+             return seen;
+         },
+         {{"BeginTrans:A", "BeginTrans:B"}, {"BeginTrans:A"}, {}}},
+        {"savepoints, the inner one left unfinished",
+         [&] {
+             std::vector<Scopes> seen;
+             {
+                 CDaoSavepoint outer(db, "outer");
+                 {
+                     CDaoSavepoint inner(db, "inner");
+                     seen.push_back(marks());
+                 }
+                 seen.push_back(marks());
+                 outer.Finish(true);
+             }
+             seen.push_back(marks());
+             return seen;
+         },
+         {{"outer", "inner"}, {"outer"}, {}}},
+        {"a savepoint rolled back inside an owner transaction",
+         [&] {
+             std::vector<Scopes> seen;
+             db.BeginTrans("A");
+             {
+                 CDaoSavepoint undone(db, "undone");
+                 seen.push_back(marks());
+                 undone.Finish(false);
+             }
+             seen.push_back(marks());
+             db.CommitTrans("A");
+             seen.push_back(marks());
+             return seen;
+         },
+         {{"BeginTrans:A", "undone"}, {"BeginTrans:A"}, {}}},
+        {"a connection closed with its savepoints open",
+         [&] {
+             std::vector<Scopes> seen;
+             {
+                 platform::SqliteConnection connection(path, {});
+                 connection.Savepoint("first");
+                 connection.Savepoint("second");
+                 seen.push_back(marks());
+             }
+             seen.push_back(marks());
+             return seen;
+         },
+         {{"first", "second"}, {}}},
+        {"a database destroyed with its owner open",
+         [&] {
+             std::vector<Scopes> seen;
+             {
+                 CDaoDatabase other;
+                 other.Create(dir.File("other.mdb"));
+                 other.BeginTrans("left");
+                 seen.push_back(marks());
+             }
+             seen.push_back(marks());
+             return seen;
+         },
+         {{"BeginTrans:left"}, {}}},
+        {"scopes that cannot have the lock",
+         [&] {
+             std::vector<Scopes> seen;
+             RawConnection other(path);
+             other.Exec("BEGIN IMMEDIATE");
+             db.SetBusyTimeout(0);
+             EXPECT_THROW(CDaoSavepoint(db, "refused"), CDaoException);
+             seen.push_back(marks());
+             EXPECT_THROW(db.BeginTrans("refused"), CDaoException);
+             seen.push_back(marks());
+             other.Exec("ROLLBACK");
+             db.SetBusyTimeout(2000);
+             return seen;
+         },
+         {{}, {}}},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(row.run(), row.expected) << row.kind;
+        ASSERT_TRUE(marks().empty()) << row.kind;
+    }
+    // The marks are the thread's own: another thread's scope leaves this one free to run a loop.
+    std::promise<void> opened;
+    std::promise<void> checked;
+    std::thread worker([&] {
+        platform::SqliteConnection connection(path, {});
+        connection.Savepoint("worker");
+        opened.set_value();
+        checked.get_future().wait();
+        connection.ReleaseSavepoint("worker");
+    });
+    opened.get_future().wait();
+    EXPECT_TRUE(marks().empty());
+    checked.set_value();
+    worker.join();
 }
