@@ -51,8 +51,6 @@ void ChartWindow::ApplyPendingUpdates()
     for (const ViewNotices::Notice& n : m_notices.Take()) {
         switch (n.kind) {
         case ViewNotices::Notice::kSeries:
-            if ((n.series.flags & kChangeRemoved) && n.series.dataId != 0 && n.series.dataId == doc.GetDataId())
-                m_seriesRemoved = true;
             doc.OnSeriesChanged(n.series);
             break;
         case ViewNotices::Notice::kField:
@@ -62,19 +60,6 @@ void ChartWindow::ApplyPendingUpdates()
             if (n.id == doc.GetDataId())
                 doc.OnSignalFieldChanged(static_cast<int>(n.other));
             break;
-        }
-    }
-    // The chart's own series is deleted: the window goes whatever fields it shows (a signal of the
-    // series is no field of it), once the dialogs of the chart have ended.
-    if (m_seriesRemoved) {
-        m_seriesRemoved = false;
-        CUDBDatabase* db = doc.GetDatabase();
-        if (db && !db->SeriesExists(doc.GetDataId())) {
-            if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-                CloseOnceNoDialogRuns(sub);
-            else
-                close();
-            return;
         }
     }
     if (m_view->ApplyPendingUpdates() == ChartUpdateResult::kEmpty) {
@@ -140,6 +125,7 @@ QMdiSubWindow* OpenChartWindow(QMdiArea* area, CDatabaseManager* pool, dialogs::
     QMdiSubWindow* sub = area->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(window->windowTitle());
+    WatchSeriesOfWindow(*sub, dialogs, request);
     PlaceViewWindow(sub, area, placement);
     view->Reload();
     return sub;

@@ -42,7 +42,6 @@ protected:
 private:
     CSeriesChartView* m_view;
     ViewNotices m_notices;
-    bool m_seriesRemoved = false; // its series was announced deleted: closes once it is gone
 };
 
 // Opens a chart window of a series as the request asks (see SelectInitialView). Null when it was

@@ -102,8 +102,6 @@ void SpreadsheetWindow::ApplyPendingUpdates()
         const void* sender = CSeriesGridDoc::SenderOf(n.sender);
         switch (n.kind) {
         case ViewNotices::Notice::kSeries:
-            if ((n.series.flags & kChangeRemoved) && n.series.dataId != 0 && n.series.dataId == doc.GetDataId())
-                m_seriesRemoved = true;
             doc.OnSeriesChanged(n.series);
             break;
         case ViewNotices::Notice::kField:
@@ -112,16 +110,6 @@ void SpreadsheetWindow::ApplyPendingUpdates()
         case ViewNotices::Notice::kSignal:
             doc.OnSignalFieldChanged(static_cast<int>(n.other), n.id, sender);
             break;
-        }
-    }
-    // The series is deleted: the window goes, also while a dialog of its own holds its updates
-    // back (once the dialog has ended).
-    if (m_seriesRemoved) {
-        m_seriesRemoved = false;
-        if (!SeriesRowOf(doc, doc.GetDataId())) {
-            if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-                CloseOnceNoDialogRuns(sub);
-            return;
         }
     }
     // The title follows a renamed series.
@@ -208,6 +196,7 @@ QMdiSubWindow* OpenSpreadsheetWindow(QMdiArea* area, CDatabaseManager* pool, dia
     QMdiSubWindow* sub = area->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(window->windowTitle());
+    WatchSeriesOfWindow(*sub, dialogs, request);
     PlaceViewWindow(sub, area, placement);
     QObject::connect(view, &CSeriesGridView::seriesGone, sub, [sub] { CloseOnceNoDialogRuns(sub); });
     view->LoadRows(true);

@@ -46,7 +46,6 @@ protected:
 private:
     CSeriesGridView* m_view;
     ViewNotices m_notices;
-    bool m_seriesRemoved = false; // its series was announced deleted: closes once it is gone
 };
 
 // What a spreadsheet's context menu reaches in the program (the frame installs them); a command

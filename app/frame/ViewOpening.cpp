@@ -1,5 +1,6 @@
 #include "app/frame/ViewOpening.h"
 
+#include "dialogs/common/SeriesGoneWatch.h"
 #include "views/charts/WindowPlacement.h"
 #include "views/viewdialogs/ViewSelectDialog.h"
 #include "views/viewmodel/ViewFieldController.h"
@@ -36,11 +37,30 @@ bool SelectInitialView(CViewFieldController& doc, dialogs::DialogServices& dialo
                                   .manageViews = ManageViewsOf(request.manageViews, controller),
                                   .createField = request.createField},
                                  area);
-        return dialog.Run() == QDialog::Accepted;
+        // The list of a series deleted while it is up ends: its OK would open a window on nothing.
+        return dialogs::ExecWatchingSeries(dialog,
+                                           {.notices = request.notices,
+                                            .boxes = &dialogs,
+                                            .dataId = controller.GetDataId(),
+                                            .seriesExists = request.seriesExists},
+                                           [&dialog] { return dialog.Run(); }) == QDialog::Accepted;
     });
     const bool selected = doc.SelectViewFields();
     doc.SetViewSelector(nullptr);
     return selected && !doc.GetViewFields().empty();
+}
+
+void WatchSeriesOfWindow(QMdiSubWindow& window, dialogs::DialogServices& dialogs, const ViewOpenRequest& request)
+{
+    if (!request.notices || request.dataId == 0)
+        return;
+    // Lives as long as the window; it closes the window once the dialogs over it have returned.
+    auto* watch = new dialogs::SeriesGoneWatch(window, {.notices = request.notices,
+                                                        .boxes = &dialogs,
+                                                        .dataId = request.dataId,
+                                                        .seriesExists = request.seriesExists,
+                                                        .quietAlone = true});
+    watch->setParent(&window);
 }
 
 namespace {

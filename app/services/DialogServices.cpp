@@ -39,7 +39,7 @@ QMessageBox::StandardButtons ToQt(DialogServices::Buttons buttons)
 
 } // namespace
 
-DialogServices::Answer QtDialogServices::Ask(QWidget* parent, const std::string& title, const std::string& text,
+DialogServices::Answer QtDialogServices::AskUser(QWidget* parent, const std::string& title, const std::string& text,
                                              Icon icon, Buttons buttons)
 {
     QMessageBox box(ToQt(icon), QString::fromStdString(title), QString::fromStdString(text), ToQt(buttons), parent);

@@ -33,7 +33,7 @@ public:
         return titles;
     }
 
-    Answer Ask(QWidget*, const std::string& title, const std::string& text, Icon icon, Buttons buttons) override
+    Answer AskUser(QWidget*, const std::string& title, const std::string& text, Icon icon, Buttons buttons) override
     {
         m_boxes.push_back({title, text, icon, buttons});
         if (!m_answers.empty()) {

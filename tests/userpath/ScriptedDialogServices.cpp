@@ -19,7 +19,7 @@ void ScriptedDialogServices::Clear()
     m_chooserTitles.clear();
 }
 
-DialogServices::Answer ScriptedDialogServices::Ask(QWidget*, const std::string& title, const std::string& text,
+DialogServices::Answer ScriptedDialogServices::AskUser(QWidget*, const std::string& title, const std::string& text,
                                                    Icon icon, Buttons buttons)
 {
     Answer answer = Answer::Ok;
