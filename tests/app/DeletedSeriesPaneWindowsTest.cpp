@@ -77,6 +77,8 @@ enum class Window {
     kFieldSheetOverTheChart,
     kFieldChooserOfAnalyzeCorrelations,
     kCustomRangeOverTheSeriesSheet,
+    kViewListOfDisplayInChart,
+    kViewListOfDisplayInSpreadsheet,
 };
 
 struct Case {
@@ -146,6 +148,19 @@ protected:
     }
 
     long Rows(const std::string& query, long series) const { return ReadNumber(query, std::to_string(series)); }
+
+    // The frame's windows of the series (a chart or a spreadsheet).
+    int WindowsOf(long series)
+    {
+        int count = 0;
+        for (QMdiSubWindow* sub : Frame().MdiArea()->subWindowList()) {
+            if (auto* chart = qobject_cast<app::ChartWindow*>(sub->widget()))
+                count += chart->View().GetDoc().GetDataId() == series ? 1 : 0;
+            if (auto* grid = qobject_cast<app::SpreadsheetWindow*>(sub->widget()))
+                count += grid->View().Document().GetDataId() == series ? 1 : 0;
+        }
+        return count;
+    }
 };
 
 TEST_P(DeletedSeriesPaneWindows, TheDialogClosesAsItsCancelAndNothingIsWrittenForTheSeries)
@@ -287,6 +302,13 @@ TEST_P(DeletedSeriesPaneWindows, TheDialogClosesAsItsCancelAndNothingIsWrittenFo
         Catch<dialogs::CEditFieldSheet>(onChart(CSeriesChartView::kCmdModifyField), deleteAndWait,
                                         [](dialogs::CEditFieldSheet& dialog) { dialog.PressOk(); });
         break;
+    case Window::kViewListOfDisplayInChart:
+    case Window::kViewListOfDisplayInSpreadsheet:
+        // "Select what to display": its OK would open a window on the deleted series.
+        Catch<CViewSelectDialog>(onPane(c.window == Window::kViewListOfDisplayInChart ? Tree::kCmdDisplayChartDialog
+                                                                                        : Tree::kCmdDisplaySpreadsheet),
+                                 deleteAndWait, [](CViewSelectDialog& dialog) { userpath::Click(dialog.OkButton()); });
+        break;
     }
     ASSERT_TRUE(opened) << "the dialog did not open";
     EXPECT_TRUE(closedByItself) << "the dialog stayed open on a deleted series";
@@ -306,6 +328,7 @@ TEST_P(DeletedSeriesPaneWindows, TheDialogClosesAsItsCancelAndNothingIsWrittenFo
     if (chart)
         EXPECT_TRUE(userpath::WaitFor([&] { return Find<app::ChartWindow>() == nullptr; }))
             << "the chart of the deleted series stays";
+    EXPECT_TRUE(userpath::WaitFor([&] { return WindowsOf(series) == 0; })) << "a window of the deleted series is up";
 }
 
 INSTANTIATE_TEST_SUITE_P(PaneAndSpreadsheetDialogs, DeletedSeriesPaneWindows,
@@ -323,7 +346,10 @@ INSTANTIATE_TEST_SUITE_P(PaneAndSpreadsheetDialogs, DeletedSeriesPaneWindows,
                                          Case{"FieldSheetOverTheChart", Window::kFieldSheetOverTheChart},
                                          Case{"FieldChooserOfAnalyzeCorrelations",
                                               Window::kFieldChooserOfAnalyzeCorrelations},
-                                         Case{"CustomRangeOverTheSeriesSheet", Window::kCustomRangeOverTheSeriesSheet}),
+                                         Case{"CustomRangeOverTheSeriesSheet", Window::kCustomRangeOverTheSeriesSheet},
+                                         Case{"ViewListOfDisplayInChart", Window::kViewListOfDisplayInChart},
+                                         Case{"ViewListOfDisplayInSpreadsheet",
+                                              Window::kViewListOfDisplayInSpreadsheet}),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // The pane's commands on the rows chosen: a client deletes one of the series while the question
