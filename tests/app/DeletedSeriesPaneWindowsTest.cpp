@@ -14,6 +14,7 @@
 #include "dialogs/common/selection/SelectionDialogs.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/data/series/DataDialog.h"
+#include "dialogs/data/series/DataNamePage.h"
 #include "dialogs/data/series/DataPredictionsPage.h"
 #include "dialogs/data/series/DataSheet.h"
 #include "dialogs/data/series/SplitAdjustFieldsPage.h"
@@ -525,6 +526,118 @@ TEST_F(DeletedSeriesInformationView, TheInformationViewLetsGoOfTheSeriesAndItsNo
     EXPECT_EQ(ReadRow(keptNote, std::to_string(kept)), "Kept note") << "the other series' note was overwritten";
     EXPECT_EQ(Dialogs().Boxes().size(), boxes) << "a box came: " << Dialogs().Boxes().back().title;
 }
+
+// The questions about one series or group, up when a client deletes it: the question ends as its
+// Escape whatever is pressed (Yes is queued), the user is told once, the deletion it asked about is
+// not reported as done by it, nothing else is removed, and no window of the series stays.
+enum class Question { kRemoveSeries, kRemoveCopy, kRemoveGroup, kChangesPendingOfTheSeriesSheet };
+
+struct QuestionCase {
+    const char* name;
+    Question question;
+};
+
+class DeletedSeriesQuestions : public userpath::UserPathTest, public testing::WithParamInterface<QuestionCase> {};
+
+TEST_P(DeletedSeriesQuestions, TheQuestionEndsAsItsEscapeAndTheUserIsToldOnce)
+{
+    const QuestionCase c = GetParam();
+    const long kept = ImportTextSeries("KEPT", Bars());
+    const long doomed = ImportTextSeries("GONE", Bars());
+    ASSERT_NE(kept, 0);
+    ASSERT_NE(doomed, 0);
+    const long tech = AddGroup("Tech");
+    ASSERT_NE(tech, 0);
+    ASSERT_TRUE(WaitUntilIdle());
+    userpath::BusClient bus(App());
+    ASSERT_TRUE(bus.Ready());
+    const bool group = c.question == Question::kRemoveGroup;
+    if (c.question == Question::kRemoveCopy || group) {
+        // A copy of GONE in Tech, as Copy to Group gives it.
+        const auto chooser = WhenOpens<dialogs::CSelectionDialog>([&](dialogs::CSelectionDialog& dialog) {
+            for (QTreeWidgetItemIterator it(dialog.Tree()); *it; ++it)
+                if ((*it)->text(0) == "Tech")
+                    dialog.Tree()->setCurrentItem(*it);
+            userpath::Click(dialog.OkButton());
+        });
+        ASSERT_TRUE(ChoosePaneMenuItem(doomed, 1, Tree::kCmdCopyToGroup));
+        ASSERT_TRUE(chooser.Ran());
+        ASSERT_TRUE(WaitUntilIdle());
+        ASSERT_GE(PortfolioRow(doomed, tech), 0);
+    }
+    const QString path = group ? "/com/brelwick/Orvanta/Group/" + QString::number(tech) : bus.SeriesPath("GONE");
+    ASSERT_FALSE(path.isEmpty());
+    const long keptFields =
+        ReadNumber("SELECT COUNT(*) FROM [Fields] WHERE [Data ID] = CAST(? AS INTEGER)", std::to_string(kept));
+    const int told = Dialogs().CountTitled(group ? "Group Deleted" : "Data Series Deleted");
+    const char* title = c.question == Question::kChangesPendingOfTheSeriesSheet ? "Changes Pending"
+                        : group                                              ? "Remove Group"
+                                                                             : "Remove Data Series";
+    bool asked = false;
+    Dialogs().WhileShown([&](const app::ScriptedDialogServices::Shown& shown) {
+        if (shown.title != title || asked)
+            return;
+        asked = true;
+        const QDBusMessage reply = bus.Call(path, "Delete");
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        // The pane shows the portfolio without it, as the user would see it.
+        EXPECT_TRUE(userpath::WaitFor([&] { return PortfolioRow(group ? 0 : doomed, group ? tech : 1) < 0; },
+                                      std::chrono::seconds(20)));
+    });
+    foundation::App().ClearMessages();
+    Dialogs().QueueAnswer(Answer::Yes);
+    switch (c.question) {
+    case Question::kRemoveSeries:
+        ASSERT_TRUE(ChoosePaneMenuItem(doomed, 1, Tree::kCmdRemoveData));
+        break;
+    case Question::kRemoveCopy:
+        ASSERT_TRUE(ChoosePaneMenuItem(doomed, tech, Tree::kCmdRemoveData));
+        break;
+    case Question::kRemoveGroup:
+        ASSERT_TRUE(ChoosePaneMenuItem(0, tech, Tree::kCmdRemoveGroup));
+        break;
+    case Question::kChangesPendingOfTheSeriesSheet: {
+        // A name typed on the series' sheet, then Close.
+        const auto sheet = WhenOpens<dialogs::CDataDialog>([&](dialogs::CDataDialog& dialog) {
+            userpath::TypeInto(dialog.Sheet().NamePage()->NameEdit(), "Typed");
+            userpath::Click(dialog.CloseButton());
+            if (!userpath::WaitFor([&] { return !dialog.isVisible(); }, std::chrono::seconds(20))) {
+                ADD_FAILURE() << "the sheet of the deleted series stays";
+                dialog.EndWithCancel();
+            }
+        });
+        ASSERT_TRUE(ChoosePaneMenuItem(doomed, 1, Tree::kCmdProperties));
+        EXPECT_TRUE(sheet.Ran());
+        break;
+    }
+    }
+    Dialogs().WhileShown({});
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_TRUE(asked) << "the question did not come";
+    EXPECT_EQ(Dialogs().CountTitled(group ? "Group Deleted" : "Data Series Deleted"), told + 1)
+        << "the user is told once";
+    for (const foundation::RecordedMessage& m : foundation::App().Messages())
+        EXPECT_EQ(m.text.find("\"\""), std::string::npos) << "a deletion that did nothing was reported: " << m.text;
+    // The group's deletion leaves its series that belong elsewhere.
+    EXPECT_EQ(SeriesId("GONE"), group ? doomed : 0);
+    EXPECT_EQ(SeriesId("KEPT"), kept) << "another series was removed";
+    EXPECT_EQ(ReadNumber("SELECT COUNT(*) FROM [Groups & Portfolios] WHERE [Group ID] = CAST(? AS INTEGER)",
+                         std::to_string(tech)),
+              group ? 0 : 1);
+    EXPECT_EQ(ReadNumber("SELECT COUNT(*) FROM [Fields] WHERE [Data ID] = CAST(? AS INTEGER)", std::to_string(kept)),
+              keptFields);
+    EXPECT_EQ(ReadNumber("SELECT COUNT(*) FROM [Data] WHERE [Name] = CAST(? AS TEXT)", "Typed"), 0)
+        << "the typed name was stored";
+    EXPECT_EQ(Frame().MdiArea()->subWindowList().size(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PaneQuestions, DeletedSeriesQuestions,
+    testing::Values(QuestionCase{"RemoveDataOfTheSeries", Question::kRemoveSeries},
+                    QuestionCase{"RemoveDataOfACopyInAGroup", Question::kRemoveCopy},
+                    QuestionCase{"RemoveGroup", Question::kRemoveGroup},
+                    QuestionCase{"ChangesPendingOfTheSeriesSheet", Question::kChangesPendingOfTheSeriesSheet}),
+    [](const testing::TestParamInfo<QuestionCase>& info) { return std::string(info.param.name); });
 
 // A deletion refused as busy (another part of the program reads the series) leaves the Data row:
 // the dialog open on the series stays, and the user's Next or OK goes on as it would have.
