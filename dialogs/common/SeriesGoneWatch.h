@@ -65,6 +65,8 @@ public:
     bool Gone() const { return m_gone; }
     // Looks now (main thread): true once the row is gone, the window told and ended.
     bool CheckNow();
+    // Looks now once the removal was heard, also before the window shows.
+    bool CheckIfHeard() { return m_heard ? CheckNow() : m_gone; }
 
     void OnSeriesChanged(const foundation::SeriesNotice& notice) override;
     void ApplyPendingUpdates() override;
