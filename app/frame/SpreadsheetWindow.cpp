@@ -17,6 +17,7 @@
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <type_traits>
@@ -196,9 +197,15 @@ QMdiSubWindow* OpenSpreadsheetWindow(QMdiArea* area, CDatabaseManager* pool, dia
     QMdiSubWindow* sub = area->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(window->windowTitle());
-    WatchSeriesOfWindow(*sub, dialogs, request);
+    dialogs::SeriesGoneWatch* watch = WatchSeriesOfWindow(*sub, dialogs, request);
     PlaceViewWindow(sub, area, placement);
-    QObject::connect(view, &CSeriesGridView::seriesGone, sub, [sub] { CloseOnceNoDialogRuns(sub); });
+    // The grid found its series gone on a reload: the watch ends the window with what is over it.
+    QObject::connect(view, &CSeriesGridView::seriesGone, sub, [sub, watch = QPointer(watch)] {
+        if (watch)
+            watch->CheckNow();
+        else
+            CloseOnceNoDialogRuns(sub);
+    });
     view->LoadRows(true);
     return sub;
 }

@@ -50,10 +50,11 @@ bool SelectInitialView(CViewFieldController& doc, dialogs::DialogServices& dialo
     return selected && !doc.GetViewFields().empty();
 }
 
-void WatchSeriesOfWindow(QMdiSubWindow& window, dialogs::DialogServices& dialogs, const ViewOpenRequest& request)
+dialogs::SeriesGoneWatch* WatchSeriesOfWindow(QMdiSubWindow& window, dialogs::DialogServices& dialogs,
+                                              const ViewOpenRequest& request)
 {
     if (!request.notices || request.dataId == 0)
-        return;
+        return nullptr;
     // Lives as long as the window; it closes the window once the dialogs over it have returned.
     auto* watch = new dialogs::SeriesGoneWatch(window, {.notices = request.notices,
                                                         .boxes = &dialogs,
@@ -61,6 +62,7 @@ void WatchSeriesOfWindow(QMdiSubWindow& window, dialogs::DialogServices& dialogs
                                                         .seriesExists = request.seriesExists,
                                                         .quietAlone = true});
     watch->setParent(&window);
+    return watch;
 }
 
 namespace {

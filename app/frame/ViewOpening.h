@@ -11,6 +11,7 @@ class QMdiSubWindow;
 namespace dialogs {
 class ChangeNotices;
 class DialogServices;
+class SeriesGoneWatch;
 } // namespace dialogs
 
 namespace app {
@@ -33,8 +34,8 @@ struct ViewOpenRequest {
 };
 
 // The one watch of a view window (a chart, a spreadsheet) over its series: the window, every
-// dialog and box over it end once the series is deleted.
-void WatchSeriesOfWindow(QMdiSubWindow& window, dialogs::DialogServices& dialogs, const ViewOpenRequest& request);
+// dialog and box over it end once the series is deleted. Null when the request has no notices.
+dialogs::SeriesGoneWatch* WatchSeriesOfWindow(QMdiSubWindow& window, dialogs::DialogServices& dialogs, const ViewOpenRequest& request);
 
 // Decides what a new document shows: a saved view reopened with the workspace is taken as it
 // was; otherwise the view select dialog runs on the request (it answers itself for a default

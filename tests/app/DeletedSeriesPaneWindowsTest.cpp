@@ -41,9 +41,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
@@ -91,7 +93,11 @@ struct Case {
 constexpr const char* kFailureTitles[] = {"Split Adjustment Failed", "Nothing To Adjust", "Export Failed", "No Data",
                                           "Error Creating File",     "Invalid Date"};
 
-class DeletedSeriesPaneWindows : public userpath::UserPathTest, public testing::WithParamInterface<Case> {
+// Where the user is when the client deletes: in the dialog, or in a box over it.
+enum class Over { kTheDialog, kABoxOverIt };
+
+class DeletedSeriesPaneWindows : public userpath::UserPathTest,
+                                 public testing::WithParamInterface<std::tuple<Case, Over>> {
 protected:
     // The pane's command for a window of the series, its default view taken.
     template <class Window> Window* Open(long series, int command)
@@ -166,7 +172,8 @@ protected:
 
 TEST_P(DeletedSeriesPaneWindows, TheDialogClosesAsItsCancelAndNothingIsWrittenForTheSeries)
 {
-    const Case c = GetParam();
+    const Case c = std::get<0>(GetParam());
+    const bool boxOver = std::get<1>(GetParam()) == Over::kABoxOverIt;
     const long series = ImportTextSeries("GONE", Bars());
     ASSERT_NE(series, 0);
     ASSERT_GT(Rows("SELECT COUNT(*) FROM [Fields] WHERE [Data ID] = ?", series), 0);
@@ -187,9 +194,25 @@ TEST_P(DeletedSeriesPaneWindows, TheDialogClosesAsItsCancelAndNothingIsWrittenFo
             opened = true;
             bool closed = false;
             QObject::connect(&dialog, &QDialog::finished, [&] { closed = true; });
-            const QDBusMessage reply = bus.Call(seriesPath, "Delete");
-            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-            closedByItself = userpath::WaitFor([&] { return closed; }, std::chrono::seconds(20));
+            const auto deleteIt = [&] {
+                const QDBusMessage reply = bus.Call(seriesPath, "Delete");
+                EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+                closedByItself = userpath::WaitFor([&] { return closed; }, std::chrono::seconds(20));
+            };
+            if (boxOver) {
+                // A question of the dialog's own up: it ends as its Escape, then the dialog.
+                QMessageBox box(QMessageBox::Question, "Keep Changes?", "Keep the changes?",
+                                QMessageBox::Yes | QMessageBox::No, &dialog);
+                QTimer::singleShot(0, &box, deleteIt);
+                const int answer = box.exec();
+                EXPECT_NE(answer, QMessageBox::Yes);
+                if (box.isVisible()) {
+                    ADD_FAILURE() << "the box over the dialog stays";
+                    box.reject();
+                }
+            } else {
+                deleteIt();
+            }
             if (closedByItself)
                 return;
             Dialogs().QueueAnswer(Answer::Ok);
@@ -333,7 +356,7 @@ TEST_P(DeletedSeriesPaneWindows, TheDialogClosesAsItsCancelAndNothingIsWrittenFo
 }
 
 INSTANTIATE_TEST_SUITE_P(PaneAndSpreadsheetDialogs, DeletedSeriesPaneWindows,
-                         testing::Values(Case{"SplitWizardFromThePane", Window::kSplitFromThePane},
+                         testing::Combine(testing::Values(Case{"SplitWizardFromThePane", Window::kSplitFromThePane},
                                          Case{"SplitWizardFromTheSpreadsheet", Window::kSplitFromTheSpreadsheet},
                                          Case{"RemoveDataInTheSpreadsheet", Window::kRemoveData},
                                          Case{"InsertDatesInTheSpreadsheet", Window::kInsertDates},
@@ -351,7 +374,11 @@ INSTANTIATE_TEST_SUITE_P(PaneAndSpreadsheetDialogs, DeletedSeriesPaneWindows,
                                          Case{"ViewListOfDisplayInChart", Window::kViewListOfDisplayInChart},
                                          Case{"ViewListOfDisplayInSpreadsheet",
                                               Window::kViewListOfDisplayInSpreadsheet}),
-                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         testing::Values(Over::kTheDialog, Over::kABoxOverIt)),
+    [](const testing::TestParamInfo<std::tuple<Case, Over>>& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) == Over::kABoxOverIt ? "UnderABox" : "");
+    });
 
 // The pane's commands on the rows chosen: a client deletes one of the series while the question
 // or the group chooser is up, and the pane is rebuilt meanwhile. What the command then does is
