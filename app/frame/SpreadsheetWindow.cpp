@@ -81,6 +81,11 @@ SpreadsheetWindow::SpreadsheetWindow(CSeriesGridView* view, QWidget* parent) : Q
     setWindowTitle(view->windowTitle());
 }
 
+void SpreadsheetWindow::SetSeriesWatch(dialogs::SeriesGoneWatch* watch)
+{
+    m_seriesWatch = watch;
+}
+
 void SpreadsheetWindow::OnSeriesChanged(const foundation::SeriesNotice& notice)
 {
     m_notices.Add(notice);
@@ -103,6 +108,8 @@ void SpreadsheetWindow::ApplyPendingUpdates()
         const void* sender = CSeriesGridDoc::SenderOf(n.sender);
         switch (n.kind) {
         case ViewNotices::Notice::kSeries:
+            if (m_seriesWatch)
+                m_seriesWatch->OnSeriesChanged(n.series);
             doc.OnSeriesChanged(n.series);
             break;
         case ViewNotices::Notice::kField:
@@ -113,6 +120,9 @@ void SpreadsheetWindow::ApplyPendingUpdates()
             break;
         }
     }
+    // The series deleted: the window goes with the dialogs over it.
+    if (m_seriesWatch && (m_seriesWatch->ApplyPendingUpdates(), m_seriesWatch->Gone()))
+        return;
     // The title follows a renamed series.
     if (doc.ApplyPendingUpdates())
         setWindowTitle(QString::fromStdString(doc.GetTitle()));
@@ -197,7 +207,10 @@ QMdiSubWindow* OpenSpreadsheetWindow(QMdiArea* area, CDatabaseManager* pool, dia
     QMdiSubWindow* sub = area->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(window->windowTitle());
-    dialogs::SeriesGoneWatch* watch = WatchSeriesOfWindow(*sub, dialogs, request);
+    CSeriesGridDoc& shown = view->Document();
+    dialogs::SeriesGoneWatch* watch =
+        WatchSeriesOfWindow(*sub, dialogs, request.dataId, [&shown](long id) { return SeriesRowOf(shown, id); });
+    window->SetSeriesWatch(watch);
     PlaceViewWindow(sub, area, placement);
     // The grid found its series gone on a reload: the watch ends the window with what is over it.
     QObject::connect(view, &CSeriesGridView::seriesGone, sub, [sub, watch = QPointer(watch)] {

@@ -10,6 +10,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <utility>
 
 namespace app {
 
@@ -50,17 +51,12 @@ bool SelectInitialView(CViewFieldController& doc, dialogs::DialogServices& dialo
     return selected && !doc.GetViewFields().empty();
 }
 
-dialogs::SeriesGoneWatch* WatchSeriesOfWindow(QMdiSubWindow& window, dialogs::DialogServices& dialogs,
-                                              const ViewOpenRequest& request)
+dialogs::SeriesGoneWatch* WatchSeriesOfWindow(QMdiSubWindow& window, dialogs::DialogServices& dialogs, long dataId,
+                                              std::function<bool(long dataId)> seriesExists)
 {
-    if (!request.notices || request.dataId == 0)
-        return nullptr;
     // Lives as long as the window; it closes the window once the dialogs over it have returned.
-    auto* watch = new dialogs::SeriesGoneWatch(window, {.notices = request.notices,
-                                                        .boxes = &dialogs,
-                                                        .dataId = request.dataId,
-                                                        .seriesExists = request.seriesExists,
-                                                        .quietAlone = true});
+    auto* watch = new dialogs::SeriesGoneWatch(
+        window, {.boxes = &dialogs, .dataId = dataId, .seriesExists = std::move(seriesExists), .quietAlone = true});
     watch->setParent(&window);
     return watch;
 }

@@ -157,6 +157,7 @@ bool SeriesGoneWatch::CheckNow()
         return false;
     m_gone = true;
     const int ended = EndWindowsAbove();
+    m_endedAbove = ended > 0;
     if (m_setup.boxes && (ended > 0 || !m_setup.quietAlone))
         m_setup.boxes->Warn(m_window, m_setup.dataId != 0 ? kSeriesDeletedTitle : kGroupDeletedTitle,
                             m_setup.dataId != 0 ? kSeriesDeletedText : kGroupDeletedText);
@@ -203,9 +204,14 @@ void SeriesGoneWatch::EndWindow()
         dialog->reject();
         return;
     }
-    // A window that runs no loop of its own closes once the ended dialogs over it have returned.
-    if (m_window)
+    if (!m_window)
+        return;
+    // A window that runs no loop of its own closes once the dialogs ended over it have returned
+    // (closing it under them would destroy them while they run); with none, at once.
+    if (m_endedAbove)
         QMetaObject::invokeMethod(m_window, &QWidget::close, Qt::QueuedConnection);
+    else
+        m_window->close();
 }
 
 bool SeriesGoneWatch::RowGoneUnder(const QWidget* parent)

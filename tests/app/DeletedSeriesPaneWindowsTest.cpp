@@ -13,6 +13,8 @@
 #include "dialogs/common/daterange/DateRangeDialogs.h"
 #include "dialogs/common/selection/SelectionDialogs.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
+#include "dialogs/data/groups/GroupDialog.h"
+#include "dialogs/data/groups/GroupNamePage.h"
 #include "dialogs/data/series/DataDialog.h"
 #include "dialogs/data/series/DataNamePage.h"
 #include "dialogs/data/series/DataPredictionsPage.h"
@@ -557,7 +559,13 @@ TEST_F(DeletedSeriesInformationView, TheInformationViewLetsGoOfTheSeriesAndItsNo
 // The questions about one series or group, up when a client deletes it: the question ends as its
 // Escape whatever is pressed (Yes is queued), the user is told once, the deletion it asked about is
 // not reported as done by it, nothing else is removed, and no window of the series stays.
-enum class Question { kRemoveSeries, kRemoveCopy, kRemoveGroup, kChangesPendingOfTheSeriesSheet };
+enum class Question {
+    kRemoveSeries,
+    kRemoveCopy,
+    kRemoveGroup,
+    kChangesPendingOfTheSeriesSheet,
+    kChangesPendingOfTheGroupSheet
+};
 
 struct QuestionCase {
     const char* name;
@@ -578,7 +586,7 @@ TEST_P(DeletedSeriesQuestions, TheQuestionEndsAsItsEscapeAndTheUserIsToldOnce)
     ASSERT_TRUE(WaitUntilIdle());
     userpath::BusClient bus(App());
     ASSERT_TRUE(bus.Ready());
-    const bool group = c.question == Question::kRemoveGroup;
+    const bool group = c.question == Question::kRemoveGroup || c.question == Question::kChangesPendingOfTheGroupSheet;
     if (c.question == Question::kRemoveCopy || group) {
         // A copy of GONE in Tech, as Copy to Group gives it.
         const auto chooser = WhenOpens<dialogs::CSelectionDialog>([&](dialogs::CSelectionDialog& dialog) {
@@ -597,9 +605,9 @@ TEST_P(DeletedSeriesQuestions, TheQuestionEndsAsItsEscapeAndTheUserIsToldOnce)
     const long keptFields =
         ReadNumber("SELECT COUNT(*) FROM [Fields] WHERE [Data ID] = CAST(? AS INTEGER)", std::to_string(kept));
     const int told = Dialogs().CountTitled(group ? "Group Deleted" : "Data Series Deleted");
-    const char* title = c.question == Question::kChangesPendingOfTheSeriesSheet ? "Changes Pending"
-                        : group                                              ? "Remove Group"
-                                                                             : "Remove Data Series";
+    const bool sheet = c.question == Question::kChangesPendingOfTheSeriesSheet ||
+                       c.question == Question::kChangesPendingOfTheGroupSheet;
+    const char* title = sheet ? "Changes Pending" : group ? "Remove Group" : "Remove Data Series";
     bool asked = false;
     Dialogs().WhileShown([&](const app::ScriptedDialogServices::Shown& shown) {
         if (shown.title != title || asked)
@@ -637,6 +645,24 @@ TEST_P(DeletedSeriesQuestions, TheQuestionEndsAsItsEscapeAndTheUserIsToldOnce)
         EXPECT_TRUE(sheet.Ran());
         break;
     }
+    case Question::kChangesPendingOfTheGroupSheet: {
+        const auto sheet = WhenOpens<dialogs::CGroupDialog>([&](dialogs::CGroupDialog& dialog) {
+            auto* page = qobject_cast<dialogs::CGroupNamePage*>(dialog.GetSheet().ActivePage());
+            if (!page) {
+                ADD_FAILURE() << "no name page";
+                return dialog.EndWithCancel();
+            }
+            userpath::TypeInto(page->NameEdit(), "Typed");
+            userpath::Click(dialog.CloseButton());
+            if (!userpath::WaitFor([&] { return !dialog.isVisible(); }, std::chrono::seconds(20))) {
+                ADD_FAILURE() << "the sheet of the deleted group stays";
+                dialog.EndWithCancel();
+            }
+        });
+        ASSERT_TRUE(ChoosePaneMenuItem(0, tech, Tree::kCmdProperties));
+        EXPECT_TRUE(sheet.Ran());
+        break;
+    }
     }
     Dialogs().WhileShown({});
     ASSERT_TRUE(WaitUntilIdle());
@@ -655,6 +681,7 @@ TEST_P(DeletedSeriesQuestions, TheQuestionEndsAsItsEscapeAndTheUserIsToldOnce)
               keptFields);
     EXPECT_EQ(ReadNumber("SELECT COUNT(*) FROM [Data] WHERE [Name] = CAST(? AS TEXT)", "Typed"), 0)
         << "the typed name was stored";
+    EXPECT_EQ(GroupId("Typed"), 0) << "the typed name was stored";
     EXPECT_EQ(Frame().MdiArea()->subWindowList().size(), 0);
 }
 
@@ -663,7 +690,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(QuestionCase{"RemoveDataOfTheSeries", Question::kRemoveSeries},
                     QuestionCase{"RemoveDataOfACopyInAGroup", Question::kRemoveCopy},
                     QuestionCase{"RemoveGroup", Question::kRemoveGroup},
-                    QuestionCase{"ChangesPendingOfTheSeriesSheet", Question::kChangesPendingOfTheSeriesSheet}),
+                    QuestionCase{"ChangesPendingOfTheSeriesSheet", Question::kChangesPendingOfTheSeriesSheet},
+                    QuestionCase{"ChangesPendingOfTheGroupSheet", Question::kChangesPendingOfTheGroupSheet}),
     [](const testing::TestParamInfo<QuestionCase>& info) { return std::string(info.param.name); });
 
 // A deletion refused as busy (another part of the program reads the series) leaves the Data row:
