@@ -146,6 +146,8 @@ bool SeriesGoneWatch::CheckNow()
     // and tells the user once.
     if (SeriesGoneWatch* outer = OutermostOfRow(); outer != this) {
         outer->m_heard = outer->m_heard || m_heard;
+        // This window ends with the outer one (also when it has closed already): the user is told.
+        outer->m_innerWindowEnds = true;
         return outer->CheckNow() || m_gone;
     }
     if (m_window->isVisible() && ForeignOnTop(m_window)) {
@@ -153,12 +155,14 @@ bool SeriesGoneWatch::CheckNow()
         return false;
     }
     m_heard = false;
-    if (!RowGone())
+    if (!RowGone()) {
+        m_innerWindowEnds = false;
         return false;
+    }
     m_gone = true;
     const int ended = EndWindowsAbove();
     m_endedAbove = ended > 0;
-    if (m_setup.boxes && (ended > 0 || !m_setup.quietAlone))
+    if (m_setup.boxes && (ended > 0 || m_innerWindowEnds || !m_setup.quietAlone))
         m_setup.boxes->Warn(m_window, m_setup.dataId != 0 ? kSeriesDeletedTitle : kGroupDeletedTitle,
                             m_setup.dataId != 0 ? kSeriesDeletedText : kGroupDeletedText);
     EndWindow();

@@ -95,7 +95,8 @@ private:
     std::atomic<bool> m_heard{false};
     bool m_gone = false;
     bool m_recheckQueued = false;
-    bool m_endedAbove = false; // dialogs over the window were ended: they still unwind
+    bool m_endedAbove = false;      // dialogs over the window were ended: they still unwind
+    bool m_innerWindowEnds = false; // a watched window over this one looked and ends with it
 };
 
 // Runs the dialog of one series (its Cancel is reject) under a watch for the series' deletion;
