@@ -1,7 +1,5 @@
 #include "app/frame/SpreadsheetWindow.h"
 
-#include "app/frame/ViewWindowClosing.h"
-
 #include "database/common/ChangeFlags.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/SeriesGoneWatch.h"
@@ -17,7 +15,6 @@
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include <type_traits>
@@ -213,12 +210,7 @@ QMdiSubWindow* OpenSpreadsheetWindow(QMdiArea* area, CDatabaseManager* pool, dia
     window->SetSeriesWatch(watch);
     PlaceViewWindow(sub, area, placement);
     // The grid found its series gone on a reload: the watch ends the window with what is over it.
-    QObject::connect(view, &CSeriesGridView::seriesGone, sub, [sub, watch = QPointer(watch)] {
-        if (watch)
-            watch->CheckNow();
-        else
-            CloseOnceNoDialogRuns(sub);
-    });
+    QObject::connect(view, &CSeriesGridView::seriesGone, watch, [watch] { watch->CheckNow(); });
     view->LoadRows(true);
     return sub;
 }
