@@ -17,7 +17,7 @@ namespace bench {
 // Nothing a benchmark measures asks the user anything; a box that comes anyway is cancelled.
 class SilentDialogs : public dialogs::DialogServices {
 public:
-    Answer Ask(QWidget*, const std::string&, const std::string&, Icon, Buttons) override { return Answer::Cancel; }
+    Answer AskUser(QWidget*, const std::string&, const std::string&, Icon, Buttons) override { return Answer::Cancel; }
     std::string ChooseFolder(QWidget*, const std::string&, const std::string&) override { return {}; }
     std::string ChooseOpenFile(QWidget*, const std::string&, const std::string&, const std::string&) override
     {

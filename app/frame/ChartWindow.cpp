@@ -5,7 +5,9 @@
 #include "database/common/ChangeFlags.h"
 #include "database/common/UserSettingKeys.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "dialogs/common/SeriesGoneWatch.h"
 #include "foundation/AppServices.h"
+#include "foundation/Guarded.h"
 #include "import/manager/ImportManager.h"
 #include "views/charts/SeriesChartDoc.h"
 #include "views/charts/SeriesChartView.h"
@@ -25,6 +27,11 @@ ChartWindow::ChartWindow(CSeriesChartView* view, QWidget* parent) : QWidget(pare
     view->setParent(this);
     layout->addWidget(view);
     setWindowTitle(view->windowTitle());
+}
+
+void ChartWindow::SetSeriesWatch(dialogs::SeriesGoneWatch* watch)
+{
+    m_seriesWatch = watch;
 }
 
 void ChartWindow::OnSeriesChanged(const foundation::SeriesNotice& notice)
@@ -51,8 +58,8 @@ void ChartWindow::ApplyPendingUpdates()
     for (const ViewNotices::Notice& n : m_notices.Take()) {
         switch (n.kind) {
         case ViewNotices::Notice::kSeries:
-            if ((n.series.flags & kChangeRemoved) && n.series.dataId != 0 && n.series.dataId == doc.GetDataId())
-                m_seriesRemoved = true;
+            if (m_seriesWatch)
+                m_seriesWatch->OnSeriesChanged(n.series);
             doc.OnSeriesChanged(n.series);
             break;
         case ViewNotices::Notice::kField:
@@ -64,19 +71,9 @@ void ChartWindow::ApplyPendingUpdates()
             break;
         }
     }
-    // The chart's own series is deleted: the window goes whatever fields it shows (a signal of the
-    // series is no field of it), once the dialogs of the chart have ended.
-    if (m_seriesRemoved) {
-        m_seriesRemoved = false;
-        CUDBDatabase* db = doc.GetDatabase();
-        if (db && !db->SeriesExists(doc.GetDataId())) {
-            if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-                CloseOnceNoDialogRuns(sub);
-            else
-                close();
-            return;
-        }
-    }
+    // The chart's own series deleted: the window goes with the dialogs over it.
+    if (m_seriesWatch && (m_seriesWatch->ApplyPendingUpdates(), m_seriesWatch->Gone()))
+        return;
     if (m_view->ApplyPendingUpdates() == ChartUpdateResult::kEmpty) {
         // Every field of the chart is gone.
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
@@ -140,6 +137,11 @@ QMdiSubWindow* OpenChartWindow(QMdiArea* area, CDatabaseManager* pool, dialogs::
     QMdiSubWindow* sub = area->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(window->windowTitle());
+    CSeriesChartDoc& shown = view->GetDoc();
+    window->SetSeriesWatch(WatchSeriesOfWindow(*sub, dialogs, request.dataId, [&shown](long id) {
+        CUDBDatabase* db = shown.GetDatabase();
+        return !db || foundation::GuardedAllOr(true, [&] { return db->SeriesExists(id); });
+    }));
     PlaceViewWindow(sub, area, placement);
     view->Reload();
     return sub;

@@ -4,6 +4,7 @@
 #include "app/frame/ViewNotices.h"
 #include "app/frame/ViewOpening.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class CDatabaseManager;
@@ -13,7 +14,8 @@ class QMdiSubWindow;
 
 namespace dialogs {
 class DialogServices;
-}
+class SeriesGoneWatch;
+} // namespace dialogs
 
 namespace app {
 
@@ -23,6 +25,7 @@ namespace app {
 class ChartWindow : public QWidget, public CNotificationWindow, public SelectionSource {
     Q_OBJECT
 public:
+    void SetSeriesWatch(dialogs::SeriesGoneWatch* watch);
     explicit ChartWindow(CSeriesChartView* view, QWidget* parent = nullptr);
 
     CSeriesChartView& View() const { return *m_view; }
@@ -42,7 +45,8 @@ protected:
 private:
     CSeriesChartView* m_view;
     ViewNotices m_notices;
-    bool m_seriesRemoved = false; // its series was announced deleted: closes once it is gone
+    // The watch over the window's series: the window's own notices drive it.
+    QPointer<dialogs::SeriesGoneWatch> m_seriesWatch;
 };
 
 // Opens a chart window of a series as the request asks (see SelectInitialView). Null when it was

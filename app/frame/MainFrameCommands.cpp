@@ -589,7 +589,8 @@ bool CMainFrame::OpenChartView(long fieldId, long dataId, long groupId, long vie
     // for other threads holds the panes only).
     QMdiSubWindow* sub =
         OpenChartWindow(m_mdiArea, m_app.Pool(), m_dialogs,
-                        {fieldId, dataId, groupId, viewId, m_restoringViews, FieldCreator(), ViewManager()});
+                        {fieldId, dataId, groupId, viewId, m_restoringViews, FieldCreator(), ViewManager(), &m_app.DataDialogs(),
+                          dialogs::SeriesGoneWatch::RowLookup(m_app.DataDialogs())});
     if (!sub)
         return false;
     // The Chart menu follows the window also while the program is not the active application.
@@ -641,7 +642,8 @@ bool CMainFrame::OpenSpreadsheetView(long fieldId, long dataId, long groupId, lo
     SpreadsheetCommands commands = ViewCommands();
     commands.openChart = [this](long data, long group, long view) { OpenChartView(0, data, group, view); };
     return OpenSpreadsheetWindow(m_mdiArea, m_app.Pool(), m_dialogs,
-                                 {fieldId, dataId, groupId, viewId, m_restoringViews, FieldCreator(), ViewManager()},
+                                 {fieldId, dataId, groupId, viewId, m_restoringViews, FieldCreator(), ViewManager(), &m_app.DataDialogs(),
+                          dialogs::SeriesGoneWatch::RowLookup(m_app.DataDialogs())},
                                  std::move(commands)) != nullptr;
 }
 

@@ -128,6 +128,16 @@ bool PortfolioPaneServices::ChooseDisplayDate(QWidget* parent, const foundation:
     return true;
 }
 
+void PortfolioPaneServices::AddChangeListener(dialogs::DataChangeListener* listener)
+{
+    m_app.DataDialogs().AddChangeListener(listener);
+}
+
+void PortfolioPaneServices::RemoveChangeListener(dialogs::DataChangeListener* listener)
+{
+    m_app.DataDialogs().RemoveChangeListener(listener);
+}
+
 long PortfolioPaneServices::ChooseField(QWidget* parent, const std::string& title, const std::string& prompt,
                                         long dataId, long groupId, unsigned contentFlags)
 {

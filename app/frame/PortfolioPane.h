@@ -34,6 +34,9 @@ public:
     PortfolioPaneServices(COrvantaApp& app, CMainFrame& frame);
 
     CUDBDatabase* AcquirePortfolio(const std::string& tag) override;
+    // The program's change notices: the pane's questions end with the series they ask about.
+    void AddChangeListener(dialogs::DataChangeListener* listener) override;
+    void RemoveChangeListener(dialogs::DataChangeListener* listener) override;
     CUDBDatabase* AcquireOwnPortfolio(const std::string& tag) override;
     CUDBDatabase* AcquirePortfolioWithoutFailureBox(const std::string& tag) override;
     void ReleasePortfolio(const std::string& tag, CUDBDatabase* database) override;

@@ -1,7 +1,5 @@
 #include "app/frame/SpreadsheetWindow.h"
 
-#include "app/frame/ViewWindowClosing.h"
-
 #include "database/common/ChangeFlags.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/SeriesGoneWatch.h"
@@ -80,6 +78,11 @@ SpreadsheetWindow::SpreadsheetWindow(CSeriesGridView* view, QWidget* parent) : Q
     setWindowTitle(view->windowTitle());
 }
 
+void SpreadsheetWindow::SetSeriesWatch(dialogs::SeriesGoneWatch* watch)
+{
+    m_seriesWatch = watch;
+}
+
 void SpreadsheetWindow::OnSeriesChanged(const foundation::SeriesNotice& notice)
 {
     m_notices.Add(notice);
@@ -102,8 +105,8 @@ void SpreadsheetWindow::ApplyPendingUpdates()
         const void* sender = CSeriesGridDoc::SenderOf(n.sender);
         switch (n.kind) {
         case ViewNotices::Notice::kSeries:
-            if ((n.series.flags & kChangeRemoved) && n.series.dataId != 0 && n.series.dataId == doc.GetDataId())
-                m_seriesRemoved = true;
+            if (m_seriesWatch)
+                m_seriesWatch->OnSeriesChanged(n.series);
             doc.OnSeriesChanged(n.series);
             break;
         case ViewNotices::Notice::kField:
@@ -114,16 +117,9 @@ void SpreadsheetWindow::ApplyPendingUpdates()
             break;
         }
     }
-    // The series is deleted: the window goes, also while a dialog of its own holds its updates
-    // back (once the dialog has ended).
-    if (m_seriesRemoved) {
-        m_seriesRemoved = false;
-        if (!SeriesRowOf(doc, doc.GetDataId())) {
-            if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-                CloseOnceNoDialogRuns(sub);
-            return;
-        }
-    }
+    // The series deleted: the window goes with the dialogs over it.
+    if (m_seriesWatch && (m_seriesWatch->ApplyPendingUpdates(), m_seriesWatch->Gone()))
+        return;
     // The title follows a renamed series.
     if (doc.ApplyPendingUpdates())
         setWindowTitle(QString::fromStdString(doc.GetTitle()));
@@ -208,8 +204,13 @@ QMdiSubWindow* OpenSpreadsheetWindow(QMdiArea* area, CDatabaseManager* pool, dia
     QMdiSubWindow* sub = area->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(window->windowTitle());
+    CSeriesGridDoc& shown = view->Document();
+    dialogs::SeriesGoneWatch* watch =
+        WatchSeriesOfWindow(*sub, dialogs, request.dataId, [&shown](long id) { return SeriesRowOf(shown, id); });
+    window->SetSeriesWatch(watch);
     PlaceViewWindow(sub, area, placement);
-    QObject::connect(view, &CSeriesGridView::seriesGone, sub, [sub] { CloseOnceNoDialogRuns(sub); });
+    // The grid found its series gone on a reload: the watch ends the window with what is over it.
+    QObject::connect(view, &CSeriesGridView::seriesGone, watch, [watch] { watch->CheckNow(); });
     view->LoadRows(true);
     return sub;
 }

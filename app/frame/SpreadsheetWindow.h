@@ -5,6 +5,7 @@
 #include "app/frame/ViewOpening.h"
 #include "views/viewmodel/ViewFieldController.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -18,6 +19,7 @@ class QMdiSubWindow;
 namespace dialogs {
 class ChangeNotices;
 class DialogServices;
+class SeriesGoneWatch;
 } // namespace dialogs
 
 namespace app {
@@ -28,6 +30,7 @@ namespace app {
 class SpreadsheetWindow : public QWidget, public CNotificationWindow, public SelectionSource, public IViewWindow {
     Q_OBJECT
 public:
+    void SetSeriesWatch(dialogs::SeriesGoneWatch* watch);
     explicit SpreadsheetWindow(CSeriesGridView* view, QWidget* parent = nullptr);
 
     CSeriesGridView& View() const { return *m_view; }
@@ -46,7 +49,8 @@ protected:
 private:
     CSeriesGridView* m_view;
     ViewNotices m_notices;
-    bool m_seriesRemoved = false; // its series was announced deleted: closes once it is gone
+    // The watch over the window's series: the window's own notices drive it.
+    QPointer<dialogs::SeriesGoneWatch> m_seriesWatch;
 };
 
 // What a spreadsheet's context menu reaches in the program (the frame installs them); a command

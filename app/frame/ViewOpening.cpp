@@ -1,5 +1,6 @@
 #include "app/frame/ViewOpening.h"
 
+#include "dialogs/common/SeriesGoneWatch.h"
 #include "views/charts/WindowPlacement.h"
 #include "views/viewdialogs/ViewSelectDialog.h"
 #include "views/viewmodel/ViewFieldController.h"
@@ -9,6 +10,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <utility>
 
 namespace app {
 
@@ -36,11 +38,27 @@ bool SelectInitialView(CViewFieldController& doc, dialogs::DialogServices& dialo
                                   .manageViews = ManageViewsOf(request.manageViews, controller),
                                   .createField = request.createField},
                                  area);
-        return dialog.Run() == QDialog::Accepted;
+        // The list of a series deleted while it is up ends: its OK would open a window on nothing.
+        return dialogs::ExecWatchingSeries(dialog,
+                                           {.notices = request.notices,
+                                            .boxes = &dialogs,
+                                            .dataId = controller.GetDataId(),
+                                            .seriesExists = request.seriesExists},
+                                           [&dialog] { return dialog.Run(); }) == QDialog::Accepted;
     });
     const bool selected = doc.SelectViewFields();
     doc.SetViewSelector(nullptr);
     return selected && !doc.GetViewFields().empty();
+}
+
+dialogs::SeriesGoneWatch* WatchSeriesOfWindow(QMdiSubWindow& window, dialogs::DialogServices& dialogs, long dataId,
+                                              std::function<bool(long dataId)> seriesExists)
+{
+    // Lives as long as the window; it closes the window once the dialogs over it have returned.
+    auto* watch = new dialogs::SeriesGoneWatch(
+        window, {.boxes = &dialogs, .dataId = dataId, .seriesExists = std::move(seriesExists), .quietAlone = true});
+    watch->setParent(&window);
+    return watch;
 }
 
 namespace {

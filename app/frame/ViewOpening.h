@@ -9,8 +9,10 @@ class QMdiArea;
 class QMdiSubWindow;
 
 namespace dialogs {
+class ChangeNotices;
 class DialogServices;
-}
+class SeriesGoneWatch;
+} // namespace dialogs
 
 namespace app {
 
@@ -25,7 +27,16 @@ struct ViewOpenRequest {
     std::function<long(long dataId, long groupId)> createField = nullptr;
     // The series' saved views for the dialog's "Manage Views" (none: hidden).
     std::function<void(long dataId, long groupId)> manageViews = nullptr;
+    // The notices by which the view list ends with its series (none: unwatched), and the
+    // series' row looked up.
+    dialogs::ChangeNotices* notices = nullptr;
+    std::function<bool(long dataId)> seriesExists = nullptr;
 };
+
+// The one watch of a view window (a chart, a spreadsheet) over its series: the window, every
+// dialog and box over it end once the series is deleted. The window hands it its series notices.
+dialogs::SeriesGoneWatch* WatchSeriesOfWindow(QMdiSubWindow& window, dialogs::DialogServices& dialogs, long dataId,
+                                              std::function<bool(long dataId)> seriesExists);
 
 // Decides what a new document shows: a saved view reopened with the workspace is taken as it
 // was; otherwise the view select dialog runs on the request (it answers itself for a default

@@ -1,6 +1,7 @@
 #include "app/services/DialogServices.h"
 
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
 
 namespace app {
@@ -39,12 +40,18 @@ QMessageBox::StandardButtons ToQt(DialogServices::Buttons buttons)
 
 } // namespace
 
-DialogServices::Answer QtDialogServices::Ask(QWidget* parent, const std::string& title, const std::string& text,
+DialogServices::Answer QtDialogServices::AskUser(QWidget* parent, const std::string& title, const std::string& text,
                                              Icon icon, Buttons buttons)
 {
     QMessageBox box(ToQt(icon), QString::fromStdString(title), QString::fromStdString(text), ToQt(buttons), parent);
     // Outside text (paths, names, messages) never turns into markup or links.
     box.setTextFormat(Qt::PlainText);
+    // While no window of the program has the focus (another program has it) the box was not
+    // raised by the user's own input (a client's deletion, work that ended): it asks to be shown
+    // without taking the keyboard from that program, where the next Return would press its OK.
+    // Not every platform honours it for a modal box: on a bare X server it is still activated.
+    if (!QGuiApplication::focusWindow())
+        box.setAttribute(Qt::WA_ShowWithoutActivating);
     switch (box.exec()) {
     case QMessageBox::Ok:
         return Answer::Ok;

@@ -12,7 +12,8 @@ using DialogServices = dialogs::DialogServices;
 // The program's dialogs: QMessageBox with plain text, QFileDialog.
 class QtDialogServices : public DialogServices {
 public:
-    Answer Ask(QWidget* parent, const std::string& title, const std::string& text, Icon icon, Buttons buttons) override;
+    Answer AskUser(QWidget* parent, const std::string& title, const std::string& text, Icon icon,
+                   Buttons buttons) override;
     std::string ChooseFolder(QWidget* parent, const std::string& title, const std::string& startFolder) override;
     std::vector<std::string> ChooseOpenFiles(QWidget* parent, const std::string& title, const std::string& folder,
                                              const std::string& filter) override;

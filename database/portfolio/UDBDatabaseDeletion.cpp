@@ -435,6 +435,8 @@ bool CUDBDatabase::DeleteSeries(long dataId, TaskHandle parentTask, bool report)
     auto& app = App();
     const std::string name = report ? GetSeriesOrGroupName(dataId, 0, true, false) : std::string();
     app.BeginUpdate("DData");
+    // Told only when this call takes the row away: another caller may have deleted it meanwhile.
+    const bool existed = report && foundation::GuardedOr(false, [&] { return SeriesExists(dataId); });
     Announce({.dataId = dataId, .flags = kChangeRemoved});
 
     std::vector<long> groups;
@@ -488,7 +490,7 @@ bool CUDBDatabase::DeleteSeries(long dataId, TaskHandle parentTask, bool report)
     }
 
     app.EndUpdate("DData", false);
-    if (report && deleted)
+    if (report && deleted && existed)
         app.AddMessage(foundation::kSourceDelete, "The \"" + name + "\" data series has been deleted.",
                        foundation::kMessageInfo, 0, kZeroDate);
     return deleted;
@@ -576,11 +578,14 @@ bool CUDBDatabase::DeleteGroup(long groupId, TaskHandle parentTask, bool report)
     short order = 0;
     std::string name;
     bool activeSolutions = false;
+    // Told only when this call takes the row away: another caller may have deleted it meanwhile.
+    bool existed = false;
     foundation::Guarded([&] {
         CUDBGroupsSet set(this);
         set.SetFilterId(CUDBGroupsTable::kGroupID, groupId);
         set.Open(kFirstRowReadOnly);
         if (!set.IsEOF()) {
+            existed = true;
             parent = set.m_parentID == groupId ? 0 : set.m_parentID;
             order = set.m_order;
             name = set.m_name;
@@ -673,7 +678,7 @@ bool CUDBDatabase::DeleteGroup(long groupId, TaskHandle parentTask, bool report)
             });
             gt::UpdateGroupDateRange(*this, parent);
         }
-        if (report)
+        if (report && existed)
             app.AddMessage(foundation::kSourceDelete, "The \"" + name + "\" group has been deleted.",
                            foundation::kMessageInfo, 0, kZeroDate);
     }

@@ -20,8 +20,15 @@ public:
 
     virtual ~DialogServices() = default;
 
-    virtual Answer Ask(QWidget* parent, const std::string& title, const std::string& text, Icon icon,
-                       Buttons buttons) = 0;
+    // The answer of the box; a question over a window whose row was deleted meanwhile gets its
+    // Escape answer (No where there is no Cancel), whatever was pressed.
+    Answer Ask(QWidget* parent, const std::string& title, const std::string& text, Icon icon, Buttons buttons)
+    {
+        const Answer answer = AskUser(parent, title, text, icon, buttons);
+        if (answer == Answer::Ok && buttons == Buttons::Ok)
+            return answer;
+        return QuestionOverDeletedRow(parent) ? (buttons == Buttons::YesNo ? Answer::No : Answer::Cancel) : answer;
+    }
     // A folder chooser; empty when cancelled.
     virtual std::string ChooseFolder(QWidget* parent, const std::string& title, const std::string& startFolder) = 0;
     // File choosers; filter as Qt writes it ("Wave files (*.wav)"); empty when cancelled.
@@ -51,6 +58,14 @@ public:
     {
         return Ask(parent, title, text, icon, Buttons::YesNo) == Answer::Yes;
     }
+
+protected:
+    // The box itself, as the implementation shows it.
+    virtual Answer AskUser(QWidget* parent, const std::string& title, const std::string& text, Icon icon,
+                           Buttons buttons) = 0;
+
+private:
+    static bool QuestionOverDeletedRow(const QWidget* parent);
 };
 
 } // namespace dialogs

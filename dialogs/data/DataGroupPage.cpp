@@ -1,5 +1,7 @@
 #include "dialogs/data/DataGroupPage.h"
 
+#include "dialogs/common/SeriesGoneWatch.h"
+
 #include "database/common/FieldTypes.h"
 #include "database/common/IDList.h"
 #include "database/pool/PortfolioHold.h"
@@ -7,6 +9,7 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/values/UDBDataTradingData.h"
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/common/SeriesGoneWatch.h"
 #include "dialogs/common/widgets/WaitCursor.h"
 #include "dialogs/data/DataDialogHost.h"
 #include "dialogs/data/DataGroupDialog.h"
@@ -57,10 +60,8 @@ bool CDataGroupPage::DeletedElsewhere(CUDBDatabase& database)
     const bool exists = series ? database.SeriesExists(m_dataId) : database.GroupExists(m_groupId);
     if (exists)
         return false;
-    m_host.Dialogs().Warn(this, series ? "Data Series Deleted" : "Group Deleted",
-                          std::string("This ") + (series ? "data series" : "group") +
-                              " was deleted while this dialog was open.\n\n"
-                              "The dialog will be closed; changes made in it cannot be saved.");
+    m_host.Dialogs().Warn(this, series ? kSeriesDeletedTitle : kGroupDeletedTitle,
+                          series ? kSeriesDeletedText : kGroupDeletedText);
     if (m_owner && m_owner->OwningDialog())
         m_owner->OwningDialog()->EndWithCancel();
     return true;

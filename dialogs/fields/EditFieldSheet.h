@@ -44,7 +44,6 @@ public:
     void ReloadField(long fieldId);
     void SetFieldTitle(const std::string& name) override;
 
-    void OnSeriesChanged(const foundation::SeriesNotice& notice) override { HearOwnerNotice(notice); }
     void OnFieldChanged(const foundation::FieldNotice& notice) override;
     void ApplyPendingUpdates() override;
 

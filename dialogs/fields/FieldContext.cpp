@@ -17,7 +17,7 @@ DialogServices& FieldContext::Dialogs() const
 {
     static class Silent : public DialogServices {
     public:
-        Answer Ask(QWidget*, const std::string&, const std::string&, Icon, Buttons buttons) override
+        Answer AskUser(QWidget*, const std::string&, const std::string&, Icon, Buttons buttons) override
         {
             return buttons == Buttons::Ok ? Answer::Ok : (buttons == Buttons::YesNo ? Answer::No : Answer::Cancel);
         }

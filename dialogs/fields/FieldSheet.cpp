@@ -7,6 +7,7 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/values/UDBTradingStyleData.h"
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/common/SeriesGoneWatch.h"
 #include "dialogs/common/widgets/WaitCursor.h"
 #include "dialogs/data/DataGroupDialog.h"
 #include "dialogs/data/series/DataSheet.h"
@@ -17,14 +18,8 @@
 #include "foundation/Guarded.h"
 #include "foundation/SeriesNotice.h"
 
-#include <QApplication>
-#include <QPointer>
-#include <QTimer>
-
-#include <algorithm>
 #include <climits>
 #include <utility>
-#include <vector>
 
 namespace dialogs {
 
@@ -34,28 +29,6 @@ constexpr const char* kTagTradingStyles = "FS:VTS";
 constexpr const char* kTagRetrain = "FP:HRet";
 constexpr const char* kTagResume = "FP:HRes";
 constexpr const char* kTagOwner = "FS:OG";
-constexpr int kOwnerRecheckMs = 200;
-
-// How many windows above the sheet a window was opened (its opener chain runs through the pages
-// and windows between); 0 when it was not opened from the sheet.
-int DepthAbove(const QWidget* sheet, const QWidget* window)
-{
-    int depth = 0;
-    for (const QWidget* opener = window ? window->parentWidget() : nullptr; opener; opener = opener->parentWidget()) {
-        if (opener->isWindow())
-            ++depth;
-        if (opener == sheet)
-            return depth;
-    }
-    return 0;
-}
-
-// A modal window on top that the sheet did not open (nor is the sheet itself).
-bool ForeignOnTop(const QWidget* sheet)
-{
-    const QWidget* top = QApplication::activeModalWidget();
-    return top && top != sheet && DepthAbove(sheet, top) == 0;
-}
 
 } // namespace
 
@@ -66,6 +39,7 @@ CFieldSheet::CFieldSheet(Mode mode, const FieldContext& context, QWidget* parent
     SetDialogServices(m_context.dialogs);
     connect(this, &QDialog::finished, this, [this] { m_finished = true; });
     Load(fieldId, dataId, groupId, presetDefinitionFieldId);
+    WatchOwner();
 }
 
 CFieldSheet::CFieldSheet(Mode mode, const FieldContext& context, QWidget* parent, CFieldEdit& parentEdit)
@@ -76,10 +50,12 @@ CFieldSheet::CFieldSheet(Mode mode, const FieldContext& context, QWidget* parent
     m_edit = std::make_unique<CFieldEdit>(parentEdit);
     m_edit->AttachParent(&parentEdit);
     m_loadedCleanly = true;
+    WatchOwner();
 }
 
 CFieldSheet::~CFieldSheet()
 {
+    m_ownerWatch.reset();
     // Pages go before the sheet's own widgets; the sheet gives them back as they are destroyed.
     m_pagesById.clear();
 }
@@ -147,7 +123,7 @@ void CFieldSheet::ShowSaveFailed()
 {
     // A save refused because the field was deleted elsewhere is no error to retry.
     if (m_edit && m_edit->StoredFieldGone()) {
-        Dialogs().Warn(this, "Field Deleted",
+        Dialogs().Warn(this, kFieldDeletedTitle,
                        m_edit->GetPrimaryOutputFieldID(false) != 0
                            ? "This field was deleted while this dialog was open; changes made in it cannot be saved."
                            : "The data series or group of this field was deleted while this dialog was open; the "
@@ -163,110 +139,40 @@ void CFieldSheet::ShowSaveFailed()
                   DialogServices::Icon::Error, DialogServices::Buttons::Ok);
 }
 
-void CFieldSheet::HearOwnerNotice(const foundation::SeriesNotice& notice)
+void CFieldSheet::WatchOwner()
 {
-    if (!(notice.flags & kChangeRemoved) || !m_edit)
+    if (!m_edit || (m_edit->m_dataID == 0 && m_edit->m_groupID == 0))
         return;
-    if (m_edit->m_dataID != 0 ? notice.dataId == m_edit->m_dataID
-                              : m_edit->m_groupID != 0 && notice.dataId == 0 && notice.groupId == m_edit->m_groupID)
-        m_ownerRemovalHeard = true;
+    const bool series = m_edit->m_dataID != 0;
+    m_ownerWatch = std::make_unique<SeriesGoneWatch>(
+        *this, SeriesGoneWatch::Setup{.notices = &m_context.Host(),
+                                      .boxes = &Dialogs(),
+                                      .dataId = m_edit->m_dataID,
+                                      .groupId = series ? 0 : m_edit->m_groupID,
+                                      .seriesExists = [this, series](long id) {
+                                          database::PortfolioHold db(m_context.pool, m_context.given, kTagOwner);
+                                          CUDBDatabase* database = db.get();
+                                          return !database || foundation::GuardedAllOr(true, [&] {
+                                              return series ? database->SeriesExists(id) : database->GroupExists(id);
+                                          });
+                                      },
+                                      // Nothing is saved, and the sheet's Cancel asks nothing.
+                                      .cancel = [this] {
+                                          m_closingAsDeleted = true;
+                                          if (m_edit)
+                                              m_edit->m_saveRequested = false;
+                                          // A sheet still being built never opens (Run sees it).
+                                          if (isVisible() && !m_finished)
+                                              CloseWithCancel(false);
+                                      }});
 }
 
 bool CFieldSheet::CloseIfOwnerGone()
 {
-    if (!m_ownerRemovalHeard || m_closingAsDeleted || !m_edit || m_finished)
-        return m_closingAsDeleted;
-    // A sheet opened from another sheet of the same series leaves it to that one, which ends
-    // both and tells the user once.
-    if (CFieldSheet* outer = EnclosingSheetThatHeard())
-        return outer->CloseIfOwnerGone() || m_closingAsDeleted;
-    const auto recheck = [this] {
-        QTimer::singleShot(kOwnerRecheckMs, this, [self = QPointer<CFieldSheet>(this)] {
-            if (self)
-                self->CloseIfOwnerGone();
-        });
-    };
-    // A box of another window on top (not one the sheet opened) ends first; then the sheet looks again.
-    if (ForeignOnTop(this)) {
-        recheck();
-        return false;
-    }
-    const bool series = m_edit->m_dataID != 0;
-    bool gone = false;
-    {
-        database::PortfolioHold db(m_context.pool, m_context.given, kTagOwner);
-        if (CUDBDatabase* database = db.get())
-            gone = foundation::GuardedAllOr(false, [&] {
-                return series ? !database->SeriesExists(m_edit->m_dataID) : !database->GroupExists(m_edit->m_groupID);
-            });
-    }
-    if (!gone)
-        return false;
-    m_closingAsDeleted = true;
-    m_edit->m_saveRequested = false;
-    if (!EndWindowsAbove()) {
-        // Something the sheet cannot end came on top meanwhile: the rest waits for it.
-        m_closingAsDeleted = false;
-        recheck();
-        return false;
-    }
-    if (!SeriesSheetBelowTells())
-        Dialogs().Warn(this, series ? "Data Series Deleted" : "Group Deleted",
-                       std::string(series ? "The data series" : "The group") +
-                           " of this field was deleted while this dialog was open.\n\n"
-                           "The dialog will be closed; changes made in it cannot be saved.");
-    // A sheet still being built never opens (Run sees the deletion).
-    if (isVisible())
-        CloseWithCancel(false);
-    return true;
-}
-
-CFieldSheet* CFieldSheet::EnclosingSheetThatHeard() const
-{
-    CFieldSheet* found = nullptr;
-    for (QWidget* opener = parentWidget(); opener; opener = opener->parentWidget())
-        if (auto* sheet = qobject_cast<CFieldSheet*>(opener);
-            sheet && sheet->m_ownerRemovalHeard && !sheet->m_finished && sheet->m_edit &&
-            sheet->m_edit->m_dataID == m_edit->m_dataID && sheet->m_edit->m_groupID == m_edit->m_groupID)
-            found = sheet;
-    return found;
-}
-
-bool CFieldSheet::SeriesSheetBelowTells() const
-{
-    if (m_edit->m_dataID == 0)
-        return false;
-    for (QWidget* opener = parentWidget(); opener; opener = opener->parentWidget())
-        if (auto* dialog = qobject_cast<CDataGroupDialog*>(opener))
-            if (auto* sheet = qobject_cast<CDataSheet*>(&dialog->GetSheet());
-                sheet && sheet->DataId() == m_edit->m_dataID)
-                return true;
-    return false;
-}
-
-bool CFieldSheet::EndWindowsAbove()
-{
-    std::vector<std::pair<int, QPointer<QDialog>>> above;
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible() && dialog->isModal())
-            if (const int depth = DepthAbove(this, dialog); depth > 0)
-                above.emplace_back(depth, dialog);
-    std::stable_sort(above.begin(), above.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (const auto& [depth, dialog] : above) {
-        if (!dialog || !dialog->isVisible())
-            continue;
-        // A field sheet above (a nested input's, a correlated field's) writes nothing either.
-        if (auto* sheet = qobject_cast<CFieldSheet*>(dialog.data())) {
-            sheet->m_closingAsDeleted = true;
-            if (sheet->m_edit)
-                sheet->m_edit->m_saveRequested = false;
-        }
-        // Its Cancel without the questions of its own Cancel or Escape ("Discard changes?"); a
-        // message box gives its Escape answer.
-        dialog->done(QDialog::Rejected);
-    }
-    const QWidget* top = QApplication::activeModalWidget();
-    return !top || top == this || DepthAbove(this, top) == 0;
+    // Also before the sheet shows: a window opened while it was built may have seen the deletion.
+    if (m_ownerWatch && !m_finished)
+        m_ownerWatch->CheckIfHeard();
+    return m_closingAsDeleted;
 }
 
 void CFieldSheet::CloseWithCancel(bool enclosing)

@@ -5,7 +5,6 @@
 #include "dialogs/fields/FieldPageRegistry.h"
 #include "dialogs/sheet/PropertySheet.h"
 
-#include <atomic>
 #include <map>
 #include <memory>
 
@@ -21,6 +20,7 @@ namespace dialogs {
 
 class CFieldPage;
 class DialogServices;
+class SeriesGoneWatch;
 
 // The property sheet over one field: it owns the field's edit for its lifetime (every page works
 // on that one edit), reports what loading corrected, checks the limits when it opens, saves the
@@ -104,11 +104,9 @@ public:
 
 protected:
     DialogServices& Dialogs() const;
-    // A series notice, on any thread: the removal of the edit's own series or group is remembered.
-    void HearOwnerNotice(const foundation::SeriesNotice& notice);
-    // Main thread: after a removal was heard, a series or group that is gone closes the sheet as
-    // Cancel (the user told once, nothing saved), and with it every window opened above it from
-    // the sheet or its pages; true when it does.
+    // Main thread: after the removal of the edit's series or group was heard, one that is gone
+    // closes the sheet as Cancel (the user told once, nothing saved), and with it every window
+    // opened above it from the sheet or its pages; true when it does (the sheet's watch).
     bool CloseIfOwnerGone();
     // Attaches a page made by Page() to this sheet and its edit.
     void AttachPage(CFieldPage& page, bool wizard);
@@ -121,15 +119,8 @@ protected:
 
 private:
     void Load(long fieldId, long dataId, long groupId, long presetDefinitionFieldId);
-    // The outermost field sheet this one was opened from that heard the same removal, or null.
-    CFieldSheet* EnclosingSheetThatHeard() const;
-    // Whether the series' own sheet was the sheet's opener: it tells the user of the deletion
-    // once the sheet is gone, so the sheet does not tell as well.
-    bool SeriesSheetBelowTells() const;
-    // Ends the modal windows opened above the sheet (from it, its pages or the windows they
-    // opened), innermost first, each with its plain Cancel result and no question; false while
-    // a modal window not opened from the sheet is on top.
-    bool EndWindowsAbove();
+    // The watch over the edit's series or group, made once the edit is there.
+    void WatchOwner();
 
     FieldContext m_context;
     std::unique_ptr<CFieldEdit> m_edit;
@@ -140,9 +131,7 @@ private:
     bool m_closed = false;       // the closing save ran
     bool m_finished = false;     // the dialog was ended (by a button, a page or a deletion)
     bool m_closingAsDeleted = false;
-    // The removal of the edit's series or group was announced (any thread sets it). Kept until
-    // the sheet closes: the announcement comes before the rows go, and a busy series stays.
-    std::atomic<bool> m_ownerRemovalHeard{false};
+    std::unique_ptr<SeriesGoneWatch> m_ownerWatch;
 };
 
 } // namespace dialogs

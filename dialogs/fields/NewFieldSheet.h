@@ -40,7 +40,6 @@ public:
     int RemovePagesAfterFirst() override;
     bool CheckKind(int kind) override;
 
-    void OnSeriesChanged(const foundation::SeriesNotice& notice) override { HearOwnerNotice(notice); }
     void ApplyPendingUpdates() override;
 
     // Converts the edit to the kind and adds the kind's pages after the type page.

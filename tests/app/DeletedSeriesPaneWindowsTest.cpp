@@ -13,7 +13,10 @@
 #include "dialogs/common/daterange/DateRangeDialogs.h"
 #include "dialogs/common/selection/SelectionDialogs.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
+#include "dialogs/data/groups/GroupDialog.h"
+#include "dialogs/data/groups/GroupNamePage.h"
 #include "dialogs/data/series/DataDialog.h"
+#include "dialogs/data/series/DataNamePage.h"
 #include "dialogs/data/series/DataPredictionsPage.h"
 #include "dialogs/data/series/DataSheet.h"
 #include "dialogs/data/series/SplitAdjustFieldsPage.h"
@@ -40,9 +43,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
@@ -77,6 +82,8 @@ enum class Window {
     kFieldSheetOverTheChart,
     kFieldChooserOfAnalyzeCorrelations,
     kCustomRangeOverTheSeriesSheet,
+    kViewListOfDisplayInChart,
+    kViewListOfDisplayInSpreadsheet,
 };
 
 struct Case {
@@ -88,7 +95,11 @@ struct Case {
 constexpr const char* kFailureTitles[] = {"Split Adjustment Failed", "Nothing To Adjust", "Export Failed", "No Data",
                                           "Error Creating File",     "Invalid Date"};
 
-class DeletedSeriesPaneWindows : public userpath::UserPathTest, public testing::WithParamInterface<Case> {
+// Where the user is when the client deletes: in the dialog, or in a box over it.
+enum class Over { kTheDialog, kABoxOverIt };
+
+class DeletedSeriesPaneWindows : public userpath::UserPathTest,
+                                 public testing::WithParamInterface<std::tuple<Case, Over>> {
 protected:
     // The pane's command for a window of the series, its default view taken.
     template <class Window> Window* Open(long series, int command)
@@ -146,11 +157,25 @@ protected:
     }
 
     long Rows(const std::string& query, long series) const { return ReadNumber(query, std::to_string(series)); }
+
+    // The frame's windows of the series (a chart or a spreadsheet).
+    int WindowsOf(long series)
+    {
+        int count = 0;
+        for (QMdiSubWindow* sub : Frame().MdiArea()->subWindowList()) {
+            if (auto* chart = qobject_cast<app::ChartWindow*>(sub->widget()))
+                count += chart->View().GetDoc().GetDataId() == series ? 1 : 0;
+            if (auto* grid = qobject_cast<app::SpreadsheetWindow*>(sub->widget()))
+                count += grid->View().Document().GetDataId() == series ? 1 : 0;
+        }
+        return count;
+    }
 };
 
 TEST_P(DeletedSeriesPaneWindows, TheDialogClosesAsItsCancelAndNothingIsWrittenForTheSeries)
 {
-    const Case c = GetParam();
+    const Case c = std::get<0>(GetParam());
+    const bool boxOver = std::get<1>(GetParam()) == Over::kABoxOverIt;
     const long series = ImportTextSeries("GONE", Bars());
     ASSERT_NE(series, 0);
     ASSERT_GT(Rows("SELECT COUNT(*) FROM [Fields] WHERE [Data ID] = ?", series), 0);
@@ -171,9 +196,25 @@ TEST_P(DeletedSeriesPaneWindows, TheDialogClosesAsItsCancelAndNothingIsWrittenFo
             opened = true;
             bool closed = false;
             QObject::connect(&dialog, &QDialog::finished, [&] { closed = true; });
-            const QDBusMessage reply = bus.Call(seriesPath, "Delete");
-            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-            closedByItself = userpath::WaitFor([&] { return closed; }, std::chrono::seconds(20));
+            const auto deleteIt = [&] {
+                const QDBusMessage reply = bus.Call(seriesPath, "Delete");
+                EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+                closedByItself = userpath::WaitFor([&] { return closed; }, std::chrono::seconds(20));
+            };
+            if (boxOver) {
+                // A question of the dialog's own up: it ends as its Escape, then the dialog.
+                QMessageBox box(QMessageBox::Question, "Keep Changes?", "Keep the changes?",
+                                QMessageBox::Yes | QMessageBox::No, &dialog);
+                QTimer::singleShot(0, &box, deleteIt);
+                const int answer = box.exec();
+                EXPECT_NE(answer, QMessageBox::Yes);
+                if (box.isVisible()) {
+                    ADD_FAILURE() << "the box over the dialog stays";
+                    box.reject();
+                }
+            } else {
+                deleteIt();
+            }
             if (closedByItself)
                 return;
             Dialogs().QueueAnswer(Answer::Ok);
@@ -287,6 +328,13 @@ TEST_P(DeletedSeriesPaneWindows, TheDialogClosesAsItsCancelAndNothingIsWrittenFo
         Catch<dialogs::CEditFieldSheet>(onChart(CSeriesChartView::kCmdModifyField), deleteAndWait,
                                         [](dialogs::CEditFieldSheet& dialog) { dialog.PressOk(); });
         break;
+    case Window::kViewListOfDisplayInChart:
+    case Window::kViewListOfDisplayInSpreadsheet:
+        // "Select what to display": its OK would open a window on the deleted series.
+        Catch<CViewSelectDialog>(onPane(c.window == Window::kViewListOfDisplayInChart ? Tree::kCmdDisplayChartDialog
+                                                                                        : Tree::kCmdDisplaySpreadsheet),
+                                 deleteAndWait, [](CViewSelectDialog& dialog) { userpath::Click(dialog.OkButton()); });
+        break;
     }
     ASSERT_TRUE(opened) << "the dialog did not open";
     EXPECT_TRUE(closedByItself) << "the dialog stayed open on a deleted series";
@@ -306,10 +354,11 @@ TEST_P(DeletedSeriesPaneWindows, TheDialogClosesAsItsCancelAndNothingIsWrittenFo
     if (chart)
         EXPECT_TRUE(userpath::WaitFor([&] { return Find<app::ChartWindow>() == nullptr; }))
             << "the chart of the deleted series stays";
+    EXPECT_TRUE(userpath::WaitFor([&] { return WindowsOf(series) == 0; })) << "a window of the deleted series is up";
 }
 
 INSTANTIATE_TEST_SUITE_P(PaneAndSpreadsheetDialogs, DeletedSeriesPaneWindows,
-                         testing::Values(Case{"SplitWizardFromThePane", Window::kSplitFromThePane},
+                         testing::Combine(testing::Values(Case{"SplitWizardFromThePane", Window::kSplitFromThePane},
                                          Case{"SplitWizardFromTheSpreadsheet", Window::kSplitFromTheSpreadsheet},
                                          Case{"RemoveDataInTheSpreadsheet", Window::kRemoveData},
                                          Case{"InsertDatesInTheSpreadsheet", Window::kInsertDates},
@@ -323,8 +372,15 @@ INSTANTIATE_TEST_SUITE_P(PaneAndSpreadsheetDialogs, DeletedSeriesPaneWindows,
                                          Case{"FieldSheetOverTheChart", Window::kFieldSheetOverTheChart},
                                          Case{"FieldChooserOfAnalyzeCorrelations",
                                               Window::kFieldChooserOfAnalyzeCorrelations},
-                                         Case{"CustomRangeOverTheSeriesSheet", Window::kCustomRangeOverTheSeriesSheet}),
-                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                                         Case{"CustomRangeOverTheSeriesSheet", Window::kCustomRangeOverTheSeriesSheet},
+                                         Case{"ViewListOfDisplayInChart", Window::kViewListOfDisplayInChart},
+                                         Case{"ViewListOfDisplayInSpreadsheet",
+                                              Window::kViewListOfDisplayInSpreadsheet}),
+                         testing::Values(Over::kTheDialog, Over::kABoxOverIt)),
+    [](const testing::TestParamInfo<std::tuple<Case, Over>>& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) == Over::kABoxOverIt ? "UnderABox" : "");
+    });
 
 // The pane's commands on the rows chosen: a client deletes one of the series while the question
 // or the group chooser is up, and the pane is rebuilt meanwhile. What the command then does is
@@ -499,6 +555,144 @@ TEST_F(DeletedSeriesInformationView, TheInformationViewLetsGoOfTheSeriesAndItsNo
     EXPECT_EQ(ReadRow(keptNote, std::to_string(kept)), "Kept note") << "the other series' note was overwritten";
     EXPECT_EQ(Dialogs().Boxes().size(), boxes) << "a box came: " << Dialogs().Boxes().back().title;
 }
+
+// The questions about one series or group, up when a client deletes it: the question ends as its
+// Escape whatever is pressed (Yes is queued), the user is told once, the deletion it asked about is
+// not reported as done by it, nothing else is removed, and no window of the series stays.
+enum class Question {
+    kRemoveSeries,
+    kRemoveCopy,
+    kRemoveGroup,
+    kChangesPendingOfTheSeriesSheet,
+    kChangesPendingOfTheGroupSheet
+};
+
+struct QuestionCase {
+    const char* name;
+    Question question;
+};
+
+class DeletedSeriesQuestions : public userpath::UserPathTest, public testing::WithParamInterface<QuestionCase> {};
+
+TEST_P(DeletedSeriesQuestions, TheQuestionEndsAsItsEscapeAndTheUserIsToldOnce)
+{
+    const QuestionCase c = GetParam();
+    const long kept = ImportTextSeries("KEPT", Bars());
+    const long doomed = ImportTextSeries("GONE", Bars());
+    ASSERT_NE(kept, 0);
+    ASSERT_NE(doomed, 0);
+    const long tech = AddGroup("Tech");
+    ASSERT_NE(tech, 0);
+    ASSERT_TRUE(WaitUntilIdle());
+    userpath::BusClient bus(App());
+    ASSERT_TRUE(bus.Ready());
+    const bool group = c.question == Question::kRemoveGroup || c.question == Question::kChangesPendingOfTheGroupSheet;
+    if (c.question == Question::kRemoveCopy || group) {
+        // A copy of GONE in Tech, as Copy to Group gives it.
+        const auto chooser = WhenOpens<dialogs::CSelectionDialog>([&](dialogs::CSelectionDialog& dialog) {
+            for (QTreeWidgetItemIterator it(dialog.Tree()); *it; ++it)
+                if ((*it)->text(0) == "Tech")
+                    dialog.Tree()->setCurrentItem(*it);
+            userpath::Click(dialog.OkButton());
+        });
+        ASSERT_TRUE(ChoosePaneMenuItem(doomed, 1, Tree::kCmdCopyToGroup));
+        ASSERT_TRUE(chooser.Ran());
+        ASSERT_TRUE(WaitUntilIdle());
+        ASSERT_GE(PortfolioRow(doomed, tech), 0);
+    }
+    const QString path = group ? "/com/brelwick/Orvanta/Group/" + QString::number(tech) : bus.SeriesPath("GONE");
+    ASSERT_FALSE(path.isEmpty());
+    const long keptFields =
+        ReadNumber("SELECT COUNT(*) FROM [Fields] WHERE [Data ID] = CAST(? AS INTEGER)", std::to_string(kept));
+    const int told = Dialogs().CountTitled(group ? "Group Deleted" : "Data Series Deleted");
+    const bool sheet = c.question == Question::kChangesPendingOfTheSeriesSheet ||
+                       c.question == Question::kChangesPendingOfTheGroupSheet;
+    const char* title = sheet ? "Changes Pending" : group ? "Remove Group" : "Remove Data Series";
+    bool asked = false;
+    Dialogs().WhileShown([&](const app::ScriptedDialogServices::Shown& shown) {
+        if (shown.title != title || asked)
+            return;
+        asked = true;
+        const QDBusMessage reply = bus.Call(path, "Delete");
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        // The pane shows the portfolio without it, as the user would see it.
+        EXPECT_TRUE(userpath::WaitFor([&] { return PortfolioRow(group ? 0 : doomed, group ? tech : 1) < 0; },
+                                      std::chrono::seconds(20)));
+    });
+    foundation::App().ClearMessages();
+    Dialogs().QueueAnswer(Answer::Yes);
+    switch (c.question) {
+    case Question::kRemoveSeries:
+        ASSERT_TRUE(ChoosePaneMenuItem(doomed, 1, Tree::kCmdRemoveData));
+        break;
+    case Question::kRemoveCopy:
+        ASSERT_TRUE(ChoosePaneMenuItem(doomed, tech, Tree::kCmdRemoveData));
+        break;
+    case Question::kRemoveGroup:
+        ASSERT_TRUE(ChoosePaneMenuItem(0, tech, Tree::kCmdRemoveGroup));
+        break;
+    case Question::kChangesPendingOfTheSeriesSheet: {
+        // A name typed on the series' sheet, then Close.
+        const auto sheet = WhenOpens<dialogs::CDataDialog>([&](dialogs::CDataDialog& dialog) {
+            userpath::TypeInto(dialog.Sheet().NamePage()->NameEdit(), "Typed");
+            userpath::Click(dialog.CloseButton());
+            if (!userpath::WaitFor([&] { return !dialog.isVisible(); }, std::chrono::seconds(20))) {
+                ADD_FAILURE() << "the sheet of the deleted series stays";
+                dialog.EndWithCancel();
+            }
+        });
+        ASSERT_TRUE(ChoosePaneMenuItem(doomed, 1, Tree::kCmdProperties));
+        EXPECT_TRUE(sheet.Ran());
+        break;
+    }
+    case Question::kChangesPendingOfTheGroupSheet: {
+        const auto sheet = WhenOpens<dialogs::CGroupDialog>([&](dialogs::CGroupDialog& dialog) {
+            auto* page = qobject_cast<dialogs::CGroupNamePage*>(dialog.GetSheet().ActivePage());
+            if (!page) {
+                ADD_FAILURE() << "no name page";
+                return dialog.EndWithCancel();
+            }
+            userpath::TypeInto(page->NameEdit(), "Typed");
+            userpath::Click(dialog.CloseButton());
+            if (!userpath::WaitFor([&] { return !dialog.isVisible(); }, std::chrono::seconds(20))) {
+                ADD_FAILURE() << "the sheet of the deleted group stays";
+                dialog.EndWithCancel();
+            }
+        });
+        ASSERT_TRUE(ChoosePaneMenuItem(0, tech, Tree::kCmdProperties));
+        EXPECT_TRUE(sheet.Ran());
+        break;
+    }
+    }
+    Dialogs().WhileShown({});
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_TRUE(asked) << "the question did not come";
+    EXPECT_EQ(Dialogs().CountTitled(group ? "Group Deleted" : "Data Series Deleted"), told + 1)
+        << "the user is told once";
+    for (const foundation::RecordedMessage& m : foundation::App().Messages())
+        EXPECT_EQ(m.text.find("\"\""), std::string::npos) << "a deletion that did nothing was reported: " << m.text;
+    // The group's deletion leaves its series that belong elsewhere.
+    EXPECT_EQ(SeriesId("GONE"), group ? doomed : 0);
+    EXPECT_EQ(SeriesId("KEPT"), kept) << "another series was removed";
+    EXPECT_EQ(ReadNumber("SELECT COUNT(*) FROM [Groups & Portfolios] WHERE [Group ID] = CAST(? AS INTEGER)",
+                         std::to_string(tech)),
+              group ? 0 : 1);
+    EXPECT_EQ(ReadNumber("SELECT COUNT(*) FROM [Fields] WHERE [Data ID] = CAST(? AS INTEGER)", std::to_string(kept)),
+              keptFields);
+    EXPECT_EQ(ReadNumber("SELECT COUNT(*) FROM [Data] WHERE [Name] = CAST(? AS TEXT)", "Typed"), 0)
+        << "the typed name was stored";
+    EXPECT_EQ(GroupId("Typed"), 0) << "the typed name was stored";
+    EXPECT_EQ(Frame().MdiArea()->subWindowList().size(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PaneQuestions, DeletedSeriesQuestions,
+    testing::Values(QuestionCase{"RemoveDataOfTheSeries", Question::kRemoveSeries},
+                    QuestionCase{"RemoveDataOfACopyInAGroup", Question::kRemoveCopy},
+                    QuestionCase{"RemoveGroup", Question::kRemoveGroup},
+                    QuestionCase{"ChangesPendingOfTheSeriesSheet", Question::kChangesPendingOfTheSeriesSheet},
+                    QuestionCase{"ChangesPendingOfTheGroupSheet", Question::kChangesPendingOfTheGroupSheet}),
+    [](const testing::TestParamInfo<QuestionCase>& info) { return std::string(info.param.name); });
 
 // A deletion refused as busy (another part of the program reads the series) leaves the Data row:
 // the dialog open on the series stays, and the user's Next or OK goes on as it would have.

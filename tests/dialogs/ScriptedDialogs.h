@@ -34,7 +34,7 @@ public:
         return titles;
     }
 
-    Answer Ask(QWidget*, const std::string& title, const std::string& text, Icon icon, Buttons buttons) override
+    Answer AskUser(QWidget*, const std::string& title, const std::string& text, Icon icon, Buttons buttons) override
     {
         // A box stands for its event loop: none may be up with a write scope open.
         platform::CheckEventLoopAllowed("The box \"" + title + "\"");

@@ -21,7 +21,7 @@ void ScriptedDialogServices::Clear()
     m_chooserTitles.clear();
 }
 
-DialogServices::Answer ScriptedDialogServices::Ask(QWidget*, const std::string& title, const std::string& text,
+DialogServices::Answer ScriptedDialogServices::AskUser(QWidget*, const std::string& title, const std::string& text,
                                                    Icon icon, Buttons buttons)
 {
     // A box stands for its event loop: none may be up with a write scope open.

@@ -41,7 +41,8 @@ public:
     int CountTitled(const std::string& title) const;
     void Clear();
 
-    Answer Ask(QWidget* parent, const std::string& title, const std::string& text, Icon icon, Buttons buttons) override;
+    Answer AskUser(QWidget* parent, const std::string& title, const std::string& text, Icon icon,
+                   Buttons buttons) override;
     std::string ChooseFolder(QWidget* parent, const std::string& title, const std::string& startFolder) override;
     std::string ChooseOpenFile(QWidget* parent, const std::string& title, const std::string& folder,
                                const std::string& filter) override;

@@ -3,6 +3,8 @@
 #include "database/common/ChangeFlags.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "dialogs/common/SeriesGoneWatch.h"
+#include "dialogs/data/DataGroupDialog.h"
 #include "dialogs/data/groups/GroupDisplayPage.h"
 #include "dialogs/data/groups/GroupNamePage.h"
 #include "dialogs/data/groups/GroupSubgroupPage.h"
@@ -27,10 +29,25 @@ CGroupSheet::CGroupSheet(DataDialogHost& host, QWidget* parent, long groupId, in
     SetApplyButtonShown(false);
     SetStartPage(startPage);
     m_host.AddChangeListener(this);
+    m_goneWatch = std::make_unique<SeriesGoneWatch>(
+        *this, SeriesGoneWatch::Setup{.notices = &m_host,
+                                      .boxes = &m_host.Dialogs(),
+                                      .groupId = groupId,
+                                      .seriesExists = [this](long id) {
+                                          database::PortfolioHold held(m_host, "GS:GONE");
+                                          CUDBDatabase* database = held.get();
+                                          return !database ||
+                                                 foundation::GuardedAllOr(true, [&] { return database->GroupExists(id); });
+                                      },
+                                      .cancel = [this] {
+                                          if (CDataGroupDialog* dialog = OwningDialog())
+                                              dialog->EndWithCancel();
+                                      }});
 }
 
 CGroupSheet::~CGroupSheet()
 {
+    m_goneWatch.reset();
     m_host.RemoveChangeListener(this);
 }
 
@@ -50,7 +67,7 @@ void CGroupSheet::OnFieldChanged(const foundation::FieldNotice& notice)
 
 void CGroupSheet::ApplyPendingUpdates()
 {
-    if (QThread::currentThread() != qApp->thread())
+    if (QThread::currentThread() != qApp->thread() || m_goneWatch->Gone())
         return;
     const FieldNoticeRecord::Notices notices = m_fieldNotices.Take();
     if (!notices.empty()) {

@@ -14,6 +14,7 @@ class CGroupFieldsPage;
 class CGroupNamePage;
 class CGroupSubgroupPage;
 class DataDialogHost;
+class SeriesGoneWatch;
 
 // The sheet of a group (or of the portfolio): properties, fields, subgroups and the pane's display
 // columns. Start-page indices 0 properties, 1 fields, 2 subgroups, 3 display.
@@ -46,6 +47,8 @@ private:
     std::unique_ptr<CGroupDisplayPage> m_displayPage;
     FieldNoticeRecord m_fieldNotices;         // the field notices heard, until the main thread applies them
     std::atomic<bool> m_groupsChanged{false}; // a group was added or removed somewhere
+    // Ends the dialog once the group is deleted elsewhere.
+    std::unique_ptr<SeriesGoneWatch> m_goneWatch;
 };
 
 } // namespace dialogs

@@ -4,6 +4,7 @@
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/common/SeriesGoneWatch.h"
 #include "dialogs/data/DataDialogHost.h"
 #include "dialogs/data/DataGroupDialog.h"
 #include "dialogs/data/series/DataFieldsPage.h"
@@ -16,17 +17,9 @@
 #include "foundation/Guarded.h"
 
 #include <QApplication>
-#include <QPointer>
 #include <QThread>
-#include <QTimer>
 
 namespace dialogs {
-
-namespace {
-
-constexpr int kGoneRecheckMs = 200;
-
-} // namespace
 
 CDataSheet::CDataSheet(DataDialogHost& host, QWidget* parent, long dataId, long groupId, int startPage)
     : CDataGroupSheet("Modify Data Series", parent, dataId, groupId), m_host(host)
@@ -49,10 +42,20 @@ CDataSheet::CDataSheet(DataDialogHost& host, QWidget* parent, long dataId, long 
     SetApplyButtonShown(false);
     SetStartPage(startPage);
     m_host.AddChangeListener(this);
+    m_goneWatch = std::make_unique<SeriesGoneWatch>(
+        *this, SeriesGoneWatch::Setup{.notices = &m_host,
+                                      .boxes = &m_host.Dialogs(),
+                                      .dataId = dataId,
+                                      .seriesExists = SeriesGoneWatch::RowLookup(m_host),
+                                      .cancel = [this] {
+                                          if (CDataGroupDialog* dialog = OwningDialog())
+                                              dialog->EndWithCancel();
+                                      }});
 }
 
 CDataSheet::~CDataSheet()
 {
+    m_goneWatch.reset();
     m_host.RemoveChangeListener(this);
 }
 
@@ -91,29 +94,13 @@ void CDataSheet::ApplyPendingUpdates()
 {
     if (QThread::currentThread() != qApp->thread())
         return;
-    // The series was deleted elsewhere (another window, an automation client): nothing the dialog
-    // holds can be stored any more. The user is told, and the dialog closes without saving.
-    if (m_seriesGone)
+    // The removal is the watch's to judge (a deletion refused as busy leaves the row); a series
+    // found gone gets nothing applied.
+    if (m_seriesFlags.fetch_and(~static_cast<unsigned>(kChangeRemoved)) & kChangeRemoved)
+        if (isVisible())
+            m_goneWatch->CheckNow();
+    if (m_goneWatch->Gone())
         return;
-    if (m_seriesFlags.load() & kChangeRemoved) {
-        // A sheet or box opened from the dialog (a field's sheet) ends first; then the dialog goes.
-        QWidget* top = QApplication::activeModalWidget();
-        if (top && top != window() && top != static_cast<QWidget*>(OwningDialog())) {
-            QTimer::singleShot(kGoneRecheckMs, this, [self = QPointer<CDataSheet>(this)] {
-                if (self)
-                    self->ApplyPendingUpdates();
-            });
-            return;
-        }
-        m_seriesGone = true;
-        m_seriesFlags = 0;
-        m_host.Dialogs().Warn(this, "Data Series Deleted",
-                              "This data series was deleted while this dialog was open.\n\n"
-                              "The dialog will be closed; changes made in it cannot be saved.");
-        if (CDataGroupDialog* dialog = OwningDialog())
-            dialog->EndWithCancel();
-        return;
-    }
     const FieldNoticeRecord::Notices notices = m_fieldNotices.Take();
     if (!notices.empty()) {
         database::PortfolioHold held(m_host, "DS:NFC");

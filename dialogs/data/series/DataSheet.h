@@ -10,6 +10,8 @@
 
 namespace dialogs {
 
+class SeriesGoneWatch;
+
 class CDataFieldsPage;
 class CDataGroupPage;
 class CDataNamePage;
@@ -52,7 +54,8 @@ public:
     CDataGroupPage* PageAt(int index) const;
 
 private:
-    bool m_seriesGone = false; // deleted elsewhere while open
+    // Ends the dialog once the series is deleted elsewhere (nothing it holds can be stored then).
+    std::unique_ptr<SeriesGoneWatch> m_goneWatch;
     DataDialogHost& m_host;
     std::unique_ptr<CDataNamePage> m_namePage;
     std::unique_ptr<CDataFieldsPage> m_fieldsPage;

@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@ struct BoxAnswerer {
     Qt::TextFormat format = Qt::AutoText;
     QString text;
     bool seen = false;
+    bool withoutActivating = false;
 
     void Arm()
     {
@@ -31,6 +33,7 @@ struct BoxAnswerer {
             seen = true;
             format = box->textFormat();
             text = box->text();
+            withoutActivating = box->testAttribute(Qt::WA_ShowWithoutActivating);
             box->button(button)->click();
         });
     }
@@ -52,6 +55,32 @@ TEST(QtDialogs, OutsideTextIsShownAsPlainTextAndTheButtonPressedIsTheAnswer)
     cancel.Arm();
     EXPECT_EQ(dialogs.Ask(nullptr, "Question", "x", DialogServices::Icon::Warning, DialogServices::Buttons::OkCancel),
               DialogServices::Answer::Cancel);
+}
+
+// A box shown while the program is not the active application (a client deleted the series of an
+// open sheet while the user types in another program) does not take the keyboard; one shown while
+// the user works in the program does, as every box.
+TEST(QtDialogs, ABoxTakesTheKeyboardOnlyWhileTheProgramIsActive)
+{
+    app::QtDialogServices dialogs;
+    for (const bool active : {false, true}) {
+        SCOPED_TRACE(active ? "the program is active" : "another program is active");
+        QWidget window;
+        if (active) {
+            window.show();
+            window.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        } else {
+            // The windows of earlier boxes have let go of the focus.
+            QTest::qWaitFor([] { return QGuiApplication::focusWindow() == nullptr; });
+        }
+        ASSERT_EQ(QGuiApplication::focusWindow() != nullptr, active);
+        BoxAnswerer ok(QMessageBox::Ok);
+        ok.Arm();
+        dialogs.Warn(active ? &window : nullptr, "Data Series Deleted", "x");
+        ASSERT_TRUE(ok.seen);
+        EXPECT_EQ(ok.withoutActivating, !active);
+    }
 }
 
 TEST(ScriptedDialogs, AnswerFromTheScriptAndFallBackToTheSafeAnswer)

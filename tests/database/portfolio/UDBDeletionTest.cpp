@@ -6,6 +6,7 @@
 #include "database/portfolio/tables/UDBGroupsTable.h"
 
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -310,6 +311,35 @@ TEST_F(Deletion, GroupGoesWithItsSeriesFieldsAndRowsAndSiblingsCloseRanks)
     const auto messages = m_services.Messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "The \"G\" group has been deleted.");
+}
+
+// A deletion that finds its row already gone (another caller took it meanwhile) says nothing:
+// the message names only what this call deleted, and the rows of others stay.
+TEST_F(Deletion, ASecondDeletionOfTheSameRowSaysNothingAndTouchesNothingElse)
+{
+    struct Row {
+        const char* name;
+        std::function<bool()> deleteIt;
+        const char* told;
+    };
+    const std::vector<Row> rows = {
+        {"series", [&] { return m_db.DeleteSeries(m_c, 0, true); }, "The \"C\" data series has been deleted."},
+        {"group", [&] { return m_db.DeleteGroup(m_g, 0, true); }, "The \"G\" group has been deleted."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_services.ClearMessages();
+        row.deleteIt();
+        ASSERT_EQ(m_services.Messages().size(), 1u);
+        EXPECT_EQ(m_services.Messages()[0].text, row.told);
+        const long series = Count("Data", "[Data ID] > ?", {DbValue(0)});
+        const long groups = Count("Groups & Portfolios", "[Group ID] > ?", {DbValue(0)});
+        m_services.ClearMessages();
+        row.deleteIt();
+        EXPECT_TRUE(m_services.Messages().empty()) << m_services.Messages()[0].text;
+        EXPECT_EQ(Count("Data", "[Data ID] > ?", {DbValue(0)}), series);
+        EXPECT_EQ(Count("Groups & Portfolios", "[Group ID] > ?", {DbValue(0)}), groups);
+    }
 }
 
 TEST_F(Deletion, GroupWithASeriesInUseStaysAndSaysSo)

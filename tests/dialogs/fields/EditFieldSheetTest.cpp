@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 
+#include <algorithm>
+
 namespace fieldstest {
 namespace {
 
@@ -53,7 +55,9 @@ TEST_F(EditFieldSheetTest, ShowsTheCalculationPagesUnderTheFieldsTitle)
     EXPECT_EQ(tabs, (std::vector<std::string>{"Overview", "Function", "Function Inputs"}));
     EXPECT_EQ(sheet.windowTitle().toStdString(),
               "Modify Field: " + sheet.GetFieldEdit()->GetParentName(true) + ": Average");
-    EXPECT_EQ(m_host.listeners, std::vector<dialogs::DataChangeListener*>{&sheet});
+    // The sheet hears the field notices, its watch the removal of its series.
+    EXPECT_EQ(std::count(m_host.listeners.begin(), m_host.listeners.end(), &sheet), 1);
+    EXPECT_EQ(m_host.listeners.size(), 2u);
 }
 
 TEST_F(EditFieldSheetTest, RenamingToAnExistingNameIsRefusedAndNothingIsSaved)

@@ -2,6 +2,7 @@
 
 #include "database/pool/PortfolioAccess.h"
 #include "database/portfolio/UDBDatabaseEnums.h"
+#include "dialogs/common/ChangeNotices.h"
 #include "dialogs/common/DialogAccess.h"
 #include "dialogs/common/GroupChooser.h"
 #include "dialogs/common/ProgramCommands.h"
@@ -37,6 +38,7 @@ class PortfolioPaneHost : public virtual database::PortfolioAccess,
                           public virtual foundation::SettingsService,
                           public virtual foundation::HelpService,
                           public virtual dialogs::DialogAccess,
+                          public virtual dialogs::ChangeNotices,
                           public virtual dialogs::GroupChooser,
                           public virtual dialogs::ProgramCommands,
                           public virtual ViewWindows,

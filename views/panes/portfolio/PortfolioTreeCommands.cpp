@@ -8,6 +8,7 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/values/UDBTradingStyleData.h"
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/common/SeriesGoneWatch.h"
 #include "dialogs/common/selection/SelectionTreeModel.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
@@ -844,6 +845,27 @@ void CPortfolioTreeWindow::OnMoveGroupToAnotherGroup()
 
 // ---- removal ----
 
+bool CPortfolioTreeWindow::AskAboutRow(long series, long group, const std::string& title, const std::string& text)
+{
+    dialogs::SeriesGoneWatch gone(*this, {.notices = &m_host,
+                                          .boxes = &m_host.Dialogs(),
+                                          .dataId = series,
+                                          .groupId = series != 0 ? 0 : group,
+                                          .seriesExists = [this, series](long id) {
+                                              database::PortfolioHold held(m_host, "PTW:ROW");
+                                              CUDBDatabase* database = held.get();
+                                              return !database || foundation::GuardedAllOr(true, [&] {
+                                                  return series != 0 ? database->SeriesExists(id)
+                                                                     : database->GroupExists(id);
+                                              });
+                                          },
+                                          // The pane stays; only the question ends.
+                                          .cancel = [] {}});
+    const bool yes = m_host.Dialogs().AskYesNo(this, title, text);
+    // A Yes that came before the deletion's notice is looked at again.
+    return yes && !gone.Gone() && !gone.CheckNow();
+}
+
 void CPortfolioTreeWindow::RemoveDataOrGroup()
 {
     if (!m_host.ConfirmScreenshotChange())
@@ -940,15 +962,15 @@ void CPortfolioTreeWindow::RemoveDataOrGroup()
                                               " data series cannot currently be removed since it\n"
                                               "contains definitions for fields used as inputs to" +
                                               database->DescribeFieldList(blocking, true, true));
-                else if (m_host.Dialogs().AskYesNo(this, "Remove Data Series",
-                                                   "Are you sure that you want to completely remove\nthe " +
-                                                       name(series, 0) + " data series?")) {
+                else if (AskAboutRow(series, 0, "Remove Data Series",
+                                     "Are you sure that you want to completely remove\nthe " + name(series, 0) +
+                                         " data series?")) {
                     foundation::Guarded([&] { (void)database->DeleteSeries(series, 0, true); });
                     m_selectedSeries = 0;
                 }
-            } else if (m_host.Dialogs().AskYesNo(this, "Remove Data Series",
-                                                 "Are you sure that you want to remove the copy\nof the " +
-                                                     name(series, 0) + " data series from " + name(0, group) + "?")) {
+            } else if (AskAboutRow(series, 0, "Remove Data Series",
+                                   "Are you sure that you want to remove the copy\nof the " + name(series, 0) +
+                                       " data series from " + name(0, group) + "?")) {
                 foundation::Guarded([&] { database->RemoveSeriesFromGroup(series, group); });
             }
         } else if (group != 0 && group != database::GroupRow::kTopGroupId) {
@@ -960,8 +982,8 @@ void CPortfolioTreeWindow::RemoveDataOrGroup()
                                           " group cannot currently be removed since it\n"
                                           "contains definitions for fields used as inputs to" +
                                           database->DescribeFieldList(blocking, true, true));
-            else if (m_host.Dialogs().AskYesNo(
-                         this, "Remove Group",
+            else if (AskAboutRow(
+                         0, group, "Remove Group",
                          "Are you sure that you want to remove the " +
                              (hasSeries ? name(0, group) + " group\nalong with any subgroups and data it has?"
                                         : "empty group " + name(0, group) + "?"))) {

@@ -182,6 +182,9 @@ public:
     void OnMoveToAnotherGroup();
     void OnMoveGroupToAnotherGroup();
     void RemoveDataOrGroup();
+    // A Yes/No question about one series (or a group, series 0): its Escape (No) once the row is
+    // deleted while it is up, the user told once.
+    bool AskAboutRow(long series, long group, const std::string& title, const std::string& text);
     void RemoveDisplayField();
     void OnAddNewSubgroup();
     void OnImportData();

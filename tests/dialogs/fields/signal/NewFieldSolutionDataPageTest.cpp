@@ -188,6 +188,8 @@ TEST_F(SolutionDataPage, TheFramesHostImportsWhenItOffersImports)
     EXPECT_EQ(frame.lastPeriodicity, Count("SELECT [Period Flags] FROM [Data] WHERE [Data ID] = ?",
                                            {foundation::DbValue(static_cast<std::int32_t>(m_series))}));
     EXPECT_TRUE(m_import.calls.empty());
+    // The sheet goes before the host it was given, as in the program.
+    m_sheet.reset();
 }
 
 } // namespace
