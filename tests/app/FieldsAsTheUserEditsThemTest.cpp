@@ -1277,6 +1277,41 @@ TEST_P(AChosenFieldAClientDeleted, IsRefusedByTheOKThatUsesTheList)
     EXPECT_EQ(FieldId(name), 0);
 }
 
+// Export Data... of the pane with the series' Open among the chosen fields; a client deletes the
+// field while the list is up. OK and the file's name: "Field Deleted", and no file is written with
+// an empty column for it.
+TEST_F(FieldsAsTheUserEditsThem, ExportOfAFieldAClientDeletedWritesNoFile)
+{
+    const long series = ImportTextSeries("WAVO", "Date,Open,Close\n01/05/2004,9,10\n01/06/2004,10,11\n");
+    ASSERT_NE(series, 0);
+    ASSERT_TRUE(WaitUntilIdle());
+    userpath::BusClient client(App());
+    ASSERT_TRUE(client.Ready());
+    const QString openPath =
+        userpath::BusClient::PathOf(client.Call(client.SeriesPath("WAVO"), "FindField", {QString("Open")}));
+    ASSERT_FALSE(openPath.isEmpty());
+    const std::filesystem::path file = Scratch() / "wavo-export.csv";
+
+    bool deleted = false;
+    const int toldBefore = Dialogs().CountTitled("Field Deleted");
+    const auto fields = WhenOpens<dialogs::CExportDataTreeDialog>([&](dialogs::CExportDataTreeDialog& dialog) {
+        const QDBusMessage reply = client.Call(openPath, "Delete");
+        deleted = reply.type() == QDBusMessage::ReplyMessage;
+        EXPECT_TRUE(deleted) << reply.errorMessage().toStdString();
+        Dialogs().QueueChoice(file.string());
+        if (QPushButton* ok = userpath::ButtonNamed(dialog, "OK"))
+            userpath::Click(ok);
+        if (dialog.isVisible())
+            dialog.reject();
+    });
+    ASSERT_TRUE(ChoosePaneMenuItem(series, 1, views::CPortfolioTreeWindow::kCmdExportData));
+    ASSERT_TRUE(userpath::WaitFor([&] { return fields.Ran(); }));
+    ASSERT_TRUE(WaitUntilIdle());
+    ASSERT_TRUE(deleted);
+    EXPECT_EQ(Dialogs().CountTitled("Field Deleted") - toldBefore, 1) << "the export said Field Deleted";
+    EXPECT_FALSE(std::filesystem::exists(file)) << "no file was written with the deleted field's column";
+}
+
 INSTANTIATE_TEST_SUITE_P(Lists, AChosenFieldAClientDeleted,
                          testing::Values(FieldPicker::NewSpreadsheet, FieldPicker::ChartAddChangeFields),
                          [](const testing::TestParamInfo<FieldPicker>& info) {
