@@ -11,6 +11,7 @@
 #include "app/platform/QtMainThreadDispatcher.h"
 #include "app/platform/SecretStore.h"
 #include "app/platform/SoundPlayer.h"
+#include "app/platform/UserInputRequests.h"
 #include "app/services/DialogServices.h"
 #include "app/services/LibraryLoadConsent.h"
 #include "app/services/LowerLayerServices.h"
@@ -421,6 +422,7 @@ bool COrvantaApp::InitInstance()
     m_profile->SetString(kMachineSection, "LastRunBuild", AppSettings::GetBuildText(false));
     m_profile->SetString(kMachineSection, "LastRunDirectory", m_installDirectory);
 
+    m_userInput = std::make_unique<UserInputRequests>();
     m_frame = std::make_unique<CMainFrame>(*this, *m_dialogs);
     // Hosts installed before the start (by a test) take the place of the program's own.
     m_frameHosts = std::make_unique<FrameHosts>(*this, *m_frame, *m_dialogs);

@@ -40,6 +40,7 @@ class Profile;
 class SecretStore;
 class ShellServices;
 class SoundPlayer;
+class UserInputRequests;
 class WelcomeScreenHost;
 class WorkspaceFileHost;
 struct COrvantaAppHelpers;
@@ -248,6 +249,8 @@ private:
     // The frame's welcome screen, workspace file and start-of-day tasks (outlive the frame).
     std::unique_ptr<FrameHosts> m_frameHosts;
     std::unique_ptr<SolutionService> m_solutionService;
+    // Before the frame: the user's input during a client's call is the user's from the first window on.
+    std::unique_ptr<UserInputRequests> m_userInput;
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<HelpViewer> m_helpViewer;
     // From the start to the end of the application object.

@@ -83,6 +83,16 @@ ClientCallScope::~ClientCallScope()
     --t_clientCallDepth;
 }
 
+UserRequestScope::UserRequestScope() : m_outerCalls(t_clientCallDepth)
+{
+    t_clientCallDepth = 0;
+}
+
+UserRequestScope::~UserRequestScope()
+{
+    t_clientCallDepth = m_outerCalls;
+}
+
 bool ServesInputOnly()
 {
     return t_servesInputOnly;

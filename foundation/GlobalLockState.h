@@ -25,5 +25,18 @@ public:
     ClientCallScope(const ClientCallScope&) = delete;
     ClientCallScope& operator=(const ClientCallScope&) = delete;
 };
+// Marks the handling of the user's own input while it lives. A client's call that waits in an
+// event loop lets the user work meanwhile: what the user's input starts there is the user's
+// request, not the call's, until it returns (a client's call made inside it is marked again).
+class UserRequestScope {
+public:
+    UserRequestScope();
+    ~UserRequestScope();
+    UserRequestScope(const UserRequestScope&) = delete;
+    UserRequestScope& operator=(const UserRequestScope&) = delete;
+
+private:
+    int m_outerCalls;
+};
 
 } // namespace foundation

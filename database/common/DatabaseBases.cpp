@@ -1,9 +1,13 @@
 #include "database/common/DatabaseBases.h"
 
+#include "database/common/FieldReferences.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoException.h"
+#include "foundation/dao/DaoSavepoint.h"
 #include "foundation/dao/KDBDatabase.h"
+
+#include <algorithm>
 
 void CUDBTable::CreateThreeColumnIndex(const std::string& column1, const std::string& column2,
                                        const std::string& column3, bool primary)
@@ -24,8 +28,8 @@ void CUDBTable::ChangeFieldType(const std::string& column)
         if (!HasField(bare))
             AddField(bare, kColumnLong);
         CDaoRecordset set(m_database);
-        set.Open(kDaoForwardOnly, "SELECT " + kdb::Bracketed(oldName) + "," + bracketed + " FROM " +
-                                      kdb::Bracketed(GetTableName()));
+        set.Open(kDaoForwardOnly,
+                 "SELECT " + kdb::Bracketed(oldName) + "," + bracketed + " FROM " + kdb::Bracketed(GetTableName()));
         while (!set.IsEOF()) {
             set.Edit();
             foundation::DbValue old;
@@ -39,4 +43,35 @@ void CUDBTable::ChangeFieldType(const std::string& column)
         set.Close();
         DeleteField(oldName);
     });
+}
+
+void CUDBRecordSet::AddNew()
+{
+    CKDBRecordSet::AddNew();
+    m_readFieldIds.clear();
+}
+
+void CUDBRecordSet::Edit()
+{
+    CKDBRecordSet::Edit();
+    m_readFieldIds = ReferencedFieldIds();
+}
+
+void CUDBRecordSet::Update()
+{
+    std::vector<long> named;
+    for (const long id : ReferencedFieldIds())
+        if (id > 0 && std::find(m_readFieldIds.begin(), m_readFieldIds.end(), id) == m_readFieldIds.end())
+            named.push_back(id);
+    if (named.empty() || !GetDatabase()) {
+        CKDBRecordSet::Update();
+        return;
+    }
+    CDaoSavepoint step(*GetDatabase(), "field_reference");
+    if (const long gone = database::FirstDeletedField(*GetDatabase(), named)) {
+        CancelUpdate();
+        throw CDaoException(database::kFieldRowRequired, database::FieldDeletedRefusal(gone));
+    }
+    CKDBRecordSet::Update();
+    step.Finish(true);
 }

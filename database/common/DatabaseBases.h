@@ -6,6 +6,8 @@
 #include "foundation/dao/KDBRecordSet.h"
 #include "foundation/dao/KDBTable.h"
 
+#include <vector>
+
 // Base of the function database's table classes.
 class CMDBTable : public CKDBTable {
 public:
@@ -28,6 +30,21 @@ public:
 class CUDBRecordSet : public CKDBRecordSet {
 public:
     using CKDBRecordSet::CKDBRecordSet;
+
+    void AddNew() override;
+    void Edit() override;
+    // A row that comes to name a field whose [Fields] row is gone is refused (CDaoException 3201,
+    // nothing written), checked with the write under one write lock: whichever operation writes
+    // it (a view, a function's inputs, a correlation's fields, an import) passes here.
+    void Update() override;
+
+protected:
+    // The field ids the row names; none for a table without field references.
+    virtual std::vector<long> ReferencedFieldIds() const { return {}; }
+
+private:
+    // What the edited row named as it was read: an edit that keeps a reference is no new one.
+    std::vector<long> m_readFieldIds;
 };
 
 // Base of the portfolio database's table classes.

@@ -423,9 +423,10 @@ public:
     // that lost its exchange is announced as kChangeSettings. False after a reported failure.
     [[nodiscard]] bool DeleteExchange(long exchangeId);
     // Replaces the group's own display columns (field and width, numbered 1.. in that order) and
-    // places the inherited block at parentPosition, all or nothing. False after a reported failure.
+    // places the inherited block at parentPosition, all or nothing. False after a reported failure,
+    // and, unreported, when a column names a field whose row is gone (its id in deletedField).
     [[nodiscard]] bool StoreGroupDisplayFields(long groupId, const std::vector<std::pair<long, short>>& columns,
-                                               int parentPosition);
+                                               int parentPosition, long* deletedField = nullptr);
     // A page that wrote the group's display columns, perhaps many times, is done: queues the group's
     // fields for updating when the columns' fields changed, and announces kChangeDisplayColumns once
     // for all the edits (the windows lay their columns out again once, not with each write).
@@ -477,8 +478,9 @@ public:
     // Saves the view under its name, series and source in one step: the first row so known is
     // written over when either it or the view has no restore order, else a row is added; then its
     // field rows (and a chart's subchart rows) are replaced. A view without a restore order keeps
-    // no placement. Answers the view's "[Data View ID]", 0 when nothing was saved.
-    [[nodiscard]] long SaveDataView(const database::DataViewSave& view);
+    // no placement. Answers the view's "[Data View ID]", 0 when nothing was saved (also when a field
+    // row names a field whose row is gone: its id in deletedField).
+    [[nodiscard]] long SaveDataView(const database::DataViewSave& view, long* deletedField = nullptr);
 
     // ---- editors' writes: series creation, data sources, exchanges and subgroups ----
     // Failure: reported; the operation answers 0 or kFailed and has written nothing.

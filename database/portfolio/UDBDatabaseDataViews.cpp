@@ -2,6 +2,7 @@
 
 #include "database/portfolio/UDBDatabase.h"
 
+#include "database/common/FieldReferences.h"
 #include "database/common/TableNames.h"
 #include "database/portfolio/tables/UDBDataViewFieldsTable.h"
 #include "database/portfolio/tables/UDBDataViewSubchartsTable.h"
@@ -55,7 +56,7 @@ void FilterByName(V& set, const database::DataViewSave& view, bool withRestoreOr
 
 } // namespace
 
-long CUDBDatabase::SaveDataView(const database::DataViewSave& view)
+long CUDBDatabase::SaveDataView(const database::DataViewSave& view, long* deletedField)
 {
     return foundation::GuardedOr(0L, [&] {
         WriteLock lock(*this);
@@ -63,6 +64,15 @@ long CUDBDatabase::SaveDataView(const database::DataViewSave& view)
         // window or path asks (a chart left open, the views recorded when the program ends).
         if (!SeriesExists(view.dataId))
             return 0L;
+        // Nor one that names a field deleted since the window chose it.
+        std::vector<long> fields;
+        for (const database::DataViewFieldRow& field : view.fields)
+            fields.push_back(field.fieldId);
+        if (const long gone = database::FirstDeletedField(*this, fields)) {
+            if (deletedField)
+                *deletedField = gone;
+            return 0L;
+        }
         CDaoSavepoint step(*this, "save_data_view");
         long id = 0;
         {

@@ -3,16 +3,24 @@
 #include "database/portfolio/UDBDatabase.h"
 
 #include "database/common/ChangeFlags.h"
+#include "database/common/FieldReferences.h"
 
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/dao/DaoSavepoint.h"
 
 bool CUDBDatabase::StoreGroupDisplayFields(long groupId, const std::vector<std::pair<long, short>>& columns,
-                                           int parentPosition)
+                                           int parentPosition, long* deletedField)
 {
-    return foundation::Guarded([&] {
+    long gone = 0;
+    const bool stored = foundation::Guarded([&] {
         CDaoSavepoint step(*this, "group_display");
+        // A column of a field deleted since the page listed it is no column: nothing is changed.
+        std::vector<long> fields;
+        for (const auto& column : columns)
+            fields.push_back(column.first);
+        if ((gone = database::FirstDeletedField(*this, fields)) != 0)
+            return;
         const foundation::DbValue group(static_cast<std::int32_t>(groupId));
         Execute("DELETE FROM [Field Display] WHERE [Group ID] = ? AND [Field ID] <> 0", {group});
         for (size_t i = 0; i < columns.size(); ++i)
@@ -23,6 +31,9 @@ bool CUDBDatabase::StoreGroupDisplayFields(long groupId, const std::vector<std::
                 {foundation::DbValue(parentPosition), group});
         step.Finish(true);
     });
+    if (deletedField)
+        *deletedField = gone;
+    return stored && gone == 0;
 }
 
 void CUDBDatabase::RemoveGroupDisplayField(long groupId, long fieldId)

@@ -1,9 +1,11 @@
 #include "dialogs/correlation/CorrAnalysisSheet.h"
 
+#include "database/common/FieldReferences.h"
 #include "database/common/IDList.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/correlation/CorrFieldsPage.h"
 #include "dialogs/correlation/CorrNewTypePage.h"
 #include "dialogs/correlation/CorrOptionsPage.h"
@@ -187,12 +189,38 @@ bool CCorrAnalysisSheet::CheckCommonDateRange()
     return true;
 }
 
+bool CCorrAnalysisSheet::DropDeletedFields()
+{
+    CUDBDatabase* db = GetDatabase();
+    if (!db)
+        return false;
+    const auto before = m_settings.fields.size();
+    std::erase_if(m_settings.fields, [&](const CUDBFieldCorrelationFieldData& field) {
+        return field.fieldId > 0 && !db->FieldExists(field.fieldId, true);
+    });
+    if (m_settings.fields.size() == before)
+        return false;
+    Dialogs().Warn(this, database::kFieldDeletedTitle,
+                   "A field chosen for this analysis was deleted (in another window or by an automation client); it "
+                   "was taken off the list.");
+    ResetCommonRange();
+    if (m_fieldsPage) {
+        m_fieldsPage->RefreshFieldList();
+        if (m_fieldsPage->Tree())
+            m_fieldsPage->Tree()->Reload(true);
+    }
+    return true;
+}
+
 bool CCorrAnalysisSheet::ApplySettings()
 {
     if (m_applied)
         return true;
     CFieldOutputEdit* output = m_fieldEdit.GetCurrentOutput();
     if (!output)
+        return false;
+    // Nothing is stored that names a field deleted meanwhile: the sheet stays for another choice.
+    if (DropDeletedFields())
         return false;
     if (m_settings.fields.empty()) {
         Dialogs().Warn(this, "Field List Empty", "Please select at least one field to analyze for correlation.");

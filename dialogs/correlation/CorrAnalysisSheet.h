@@ -60,6 +60,9 @@ public:
     // Writes the working settings into the field's current output; false (after a warning) keeps
     // the sheet open.
     bool ApplySettings();
+    // Lets go of the listed fields whose rows were deleted since they were chosen (by a client,
+    // another window), telling the user once; true when there was one.
+    bool DropDeletedFields();
 
     bool IsNewAnalysis() const { return m_newAnalysis; }
     bool WasApplied() const { return m_applied; }

@@ -297,6 +297,8 @@ bool CCorrFieldsPage::OnKillActive()
 
 PropertyPage::WizardMove CCorrFieldsPage::OnWizardNext()
 {
+    if (CorrSheet().DropDeletedFields())
+        return WizardMove::Stay();
     return CorrSheet().CheckCommonDateRange() ? WizardMove::Stay() : WizardMove::Default();
 }
 

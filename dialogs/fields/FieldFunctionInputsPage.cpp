@@ -536,7 +536,9 @@ bool CFieldFunctionInputsPage::OnKillActive()
 
 PropertyPage::WizardMove CFieldFunctionInputsPage::OnWizardNext()
 {
-    return StoreCurrentInput() ? WizardMove::Default() : WizardMove::Stay();
+    if (!StoreCurrentInput() || TellDeletedInputField())
+        return WizardMove::Stay();
+    return WizardMove::Default();
 }
 
 void CFieldFunctionInputsPage::UpdateWizardButtons()

@@ -1,5 +1,6 @@
 #include "dialogs/fields/FieldPage.h"
 
+#include "database/common/FieldReferences.h"
 #include "database/common/FieldTypes.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/NameRules.h"
@@ -601,6 +602,28 @@ std::optional<bool> CFieldPage::ListTradingStyles(QComboBox& styles, const char*
     return foundation::GuardedAllOr(false, [&] {
         return db.get()->FillTradingStyleList(list, m_edit->GetMarketType(false), select, readOnly, withChildStyles);
     });
+}
+
+} // namespace dialogs
+
+namespace dialogs {
+
+bool CFieldPage::TellDeletedInputField()
+{
+    if (!Edit())
+        return false;
+    long gone = 0;
+    {
+        database::PortfolioHold db(Context().pool, Context().given, "FP:DIF");
+        if (db)
+            gone = foundation::GuardedAllOr(0L, [&] { return Edit()->FindDeletedInputField(*db.get()); });
+    }
+    if (gone == 0)
+        return false;
+    Dialogs().Warn(this, database::kFieldDeletedTitle,
+                   "A field chosen as an input was deleted (in another window or by an automation client). Please "
+                   "choose another input.");
+    return true;
 }
 
 } // namespace dialogs

@@ -96,6 +96,9 @@ public:
 
 protected:
     DialogServices& Dialogs() const;
+    // True, after telling the user, when an input of the field names a field deleted since it was
+    // chosen (by a client, another window): the wizard goes nowhere and stores nothing naming it.
+    bool TellDeletedInputField();
     // The new-field wizard, opened on the kind (a WizardFieldKind or a proposal) for a field that
     // this page's edit takes as an input, over the edit's series or group: the created field's id,
     // 0 when the wizard was cancelled or made none.

@@ -128,7 +128,7 @@ PropertyPage::WizardMove CNewFieldNamePage::OnWizardBack()
 bool CNewFieldNamePage::OnWizardFinish()
 {
     CFieldEdit* edit = Edit();
-    if (!CheckTradingStyle())
+    if (!CheckTradingStyle() || TellDeletedInputField())
         return false;
     const bool selectable = edit && edit->IsOutputFormatSelectable();
     long formatId = -1;

@@ -523,3 +523,18 @@ void CFieldEdit::MarkTradingSettingsChanged()
     const bool stored = !m_outputs.empty() && m_outputs.front()->m_fieldId != 0;
     SetChangeLevel(supplied && stored ? kChangePostprocess : kChangeReprocess);
 }
+
+long CFieldEdit::FindDeletedInputField(CUDBDatabase& database) const
+{
+    for (const auto& input : m_inputs) {
+        if (!input)
+            continue;
+        if (const CFieldEdit* nested = input->GetNestedField()) {
+            if (const long gone = nested->FindDeletedInputField(database))
+                return gone;
+        } else if (input->m_sourceFieldId > 0 && !database.FieldExists(input->m_sourceFieldId, true)) {
+            return input->m_sourceFieldId;
+        }
+    }
+    return 0;
+}

@@ -278,6 +278,9 @@ public:
     int GetCurrentOutputIndex() const { return m_currentOutputIndex; }
     CFieldComponentEdit* GetCurrentComponent() const { return m_currentComponent; }
     const CFieldInputEditPtrList& GetInputs() const { return m_inputs; }
+    // The first field an input names (here or in a nested field's inputs) whose row was deleted
+    // since it was chosen; 0 when every one is there.
+    long FindDeletedInputField(CUDBDatabase& database) const;
     const CFieldOutputEditPtrList& GetOutputs() const { return m_outputs; }
     const CFieldComponentEditPtrList& GetComponents() const { return m_components; }
     CSolutionEdit* GetSolutionEdit() const { return m_solutionEdit.get(); }

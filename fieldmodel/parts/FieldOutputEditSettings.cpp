@@ -12,6 +12,7 @@
 #include "fieldmodel/FieldModelServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoRecordset.h"
+#include "foundation/dao/DaoSavepoint.h"
 
 #include <chrono>
 #include <thread>
@@ -156,6 +157,9 @@ void CFieldOutputEdit::SaveCorrelation(CUDBDatabase* database)
     if (!db)
         return;
     foundation::Guarded([&] {
+        // The settings and their fields are one change: a field refused (deleted meanwhile) leaves
+        // the stored ones as they were.
+        CDaoSavepoint step(*db.get(), "save_correlation");
         CUDBFieldCorrelationSet set(db.get());
         set.SetFilterId(CUDBFieldCorrelationTable::kFieldID, m_fieldId);
         set.Open();
@@ -186,6 +190,7 @@ void CFieldOutputEdit::SaveCorrelation(CUDBDatabase* database)
         fields.Close();
         // Stored results do not survive a change of settings.
         db->DeleteWhere(::tables::kFieldCorrelationData, "[Def Field ID]", id);
+        step.Finish(true);
     });
 }
 

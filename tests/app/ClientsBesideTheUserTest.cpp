@@ -47,7 +47,31 @@
 
 namespace {
 
-class ClientsBesideTheUser : public userpath::UserPathTest {};
+class ClientsBesideTheUser : public userpath::UserPathTest {
+public:
+    // The series is the current one wherever that shows: the pane's highlight, the frame's
+    // selection, the status bar, the Information View and Modify Field Properties.
+    void ExpectCurrentEverywhere(long series, const std::string& ticker)
+    {
+        views::CPortfolioTreeWindow& tree = PortfolioTree();
+        EXPECT_EQ(tree.GetRowSeriesId(tree.currentIndex().row()), series) << "the highlight";
+        EXPECT_EQ(Frame().GetCurrentSelection(false).dataId, series) << "the frame's selection";
+        EXPECT_TRUE(userpath::WaitFor([&] { return Frame().StatusPaneText(2) == ticker; }))
+            << "the status bar shows " << Frame().StatusPaneText(2);
+        auto* info = dynamic_cast<app::InfoPane*>(Frame().PaneContent(app::kPaneInformation));
+        ASSERT_NE(info, nullptr);
+        EXPECT_TRUE(userpath::WaitFor([&] { return !info->Grid().IsLoading() && info->Grid().Name() == ticker; }))
+            << "the Information View shows " << info->Grid().Name();
+        long opened = 0;
+        const auto data = WhenOpens<dialogs::CDataDialog>([&](dialogs::CDataDialog& dialog) {
+            opened = dynamic_cast<dialogs::CDataSheet&>(dialog.GetSheet()).DataId();
+            dialog.EndWithCancel();
+        });
+        ASSERT_TRUE(Trigger(app::kCmdModifyField));
+        ASSERT_TRUE(data.Ran());
+        EXPECT_EQ(opened, series) << "Modify Field Properties";
+    }
+};
 
 // The user works on one series while a client imports a new one that sorts before it: the pane
 // keeps the user's series highlighted, the highlighted row is the current selection, and Modify
@@ -334,24 +358,7 @@ TEST_P(TheSeriesTheUserClickedStaysCurrent, WhenASeriesIsImported)
               1)
         << "the new series went into its group";
 
-    views::CPortfolioTreeWindow& tree = PortfolioTree();
-    EXPECT_EQ(tree.GetRowSeriesId(tree.currentIndex().row()), users) << "the highlight";
-    EXPECT_EQ(Frame().GetCurrentSelection(false).dataId, users) << "the frame's selection";
-    EXPECT_TRUE(userpath::WaitFor([&] { return Frame().StatusPaneText(2) == "MQXZ"; }))
-        << "the status bar shows " << Frame().StatusPaneText(2);
-    auto* info = dynamic_cast<app::InfoPane*>(Frame().PaneContent(app::kPaneInformation));
-    ASSERT_NE(info, nullptr);
-    EXPECT_TRUE(userpath::WaitFor([&] { return !info->Grid().IsLoading() && info->Grid().Name() == "MQXZ"; }))
-        << "the Information View shows " << info->Grid().Name();
-
-    long opened = 0;
-    const auto data = WhenOpens<dialogs::CDataDialog>([&](dialogs::CDataDialog& dialog) {
-        opened = dynamic_cast<dialogs::CDataSheet&>(dialog.GetSheet()).DataId();
-        dialog.EndWithCancel();
-    });
-    ASSERT_TRUE(Trigger(app::kCmdModifyField));
-    ASSERT_TRUE(data.Ran());
-    EXPECT_EQ(opened, users) << "Modify Field Properties";
+    ExpectCurrentEverywhere(users, "MQXZ");
 
     // A click into the window afterwards is the user's move to it: its series is the current one.
     if (window != OpenWindow::None) {
@@ -466,5 +473,102 @@ TEST_F(ClientsBesideTheUser, TheAlertWizardPromisesAlertsForTheBarsThatComeIn)
         << all.toStdString();
     EXPECT_TRUE(all.contains("values typed or changed on bars already held raise no alert")) << all.toStdString();
 }
+
+// A chart of one series and a spreadsheet of another are open, and the user clicked a third in the
+// Portfolio View; a client then changes the portfolio around them (a window's series or its group
+// deleted, which closes its window and hands the activation to the other one). The clicked series
+// stays the current one: the highlight, the frame's selection, the status bar, the Information
+// View and Modify Field Properties all name it.
+struct ClientBesideWindows {
+    const char* what;
+    std::function<void(userpath::BusClient&, ClientsBesideTheUser&, long charted, long group)> act;
+    std::function<bool(ClientsBesideTheUser&)> done;
+};
+
+class TheClickedSeriesStaysCurrentBesideWindows : public ClientsBesideTheUser,
+                                                  public testing::WithParamInterface<ClientBesideWindows> {};
+
+TEST_P(TheClickedSeriesStaysCurrentBesideWindows, WhateverAClientDoes)
+{
+    const std::string bars = "Date,Close\n01/05/2004,10\n01/06/2004,11\n01/07/2004,12\n";
+    const long tech = AddGroup("Tech");
+    const long other = AddGroup("Other");
+    ASSERT_NE(tech, 0);
+    ASSERT_NE(other, 0);
+    const long charted = ImportTextSeries("WALKS", bars, tech);
+    const long sheeted = ImportTextSeries("WALKE", bars, other);
+    const long users = ImportTextSeries("WALKF", bars, other);
+    ASSERT_NE(charted, 0);
+    ASSERT_NE(sheeted, 0);
+    ASSERT_NE(users, 0);
+    std::ofstream(Scratch() / "AAWALK.csv") << bars;
+    ASSERT_TRUE(WaitUntilIdle());
+    const auto open = [&](long series, long group, int command) {
+        ASSERT_TRUE(ClickPortfolioRow(series, group));
+        const auto fields = WhenOpens<CViewSelectDialog>([](CViewSelectDialog& dialog) { dialog.OkButton()->click(); });
+        const auto before = Frame().MdiArea()->subWindowList().size();
+        ASSERT_TRUE(Trigger(command));
+        ASSERT_TRUE(userpath::WaitFor([&] { return Frame().MdiArea()->subWindowList().size() > before; }));
+        ASSERT_TRUE(WaitUntilIdle());
+    };
+    // The chart opened last is the active window: closing, it hands the activation on.
+    open(sheeted, other, app::kCmdNewSpreadsheet);
+    open(charted, tech, app::kCmdNewChart);
+    QApplication::setActiveWindow(&Frame());
+    ASSERT_TRUE(ClickPortfolioRow(users, other));
+    ASSERT_EQ(Frame().GetCurrentSelection(false).dataId, users) << "the click made the series current";
+
+    userpath::BusClient client(App());
+    ASSERT_TRUE(client.Ready());
+    GetParam().act(client, *this, charted, tech);
+    ASSERT_TRUE(userpath::WaitFor([&] { return GetParam().done(*this); }));
+    ASSERT_TRUE(WaitUntilIdle());
+
+    ExpectCurrentEverywhere(users, "WALKF");
+}
+
+const ClientBesideWindows kClientsBesideWindows[] = {
+    {"ImportsASeries",
+     [](userpath::BusClient& client, ClientsBesideTheUser& test, long, long group) {
+         ExpectReply(client.Call("/com/brelwick/Orvanta/Group/" + QString::number(group), "ImportDataFromFile",
+                                 {QString::fromStdString((test.Scratch() / "AAWALK.csv").string()), false}));
+     },
+     [](ClientsBesideTheUser& test) { return PaneShows(test, "AAWALK"); }},
+    {"CreatesASubgroup",
+     [](userpath::BusClient& client, ClientsBesideTheUser&, long, long group) {
+         ExpectReply(client.Call("/com/brelwick/Orvanta/Group/" + QString::number(group), "CreateSubgroup",
+                                 {QString("Alpha")}));
+     },
+     [](ClientsBesideTheUser& test) { return test.GroupId("Alpha") != 0; }},
+    {"DeletesTheChartedSeries",
+     [](userpath::BusClient& client, ClientsBesideTheUser&, long, long) {
+         ExpectReply(client.Call(client.SeriesPath("WALKS"), "Delete"));
+     },
+     [](ClientsBesideTheUser& test) {
+         return test.SeriesId("WALKS") == 0 && !PaneShows(test, "WALKS") &&
+                test.Frame().MdiArea()->subWindowList().size() == 1;
+     }},
+    {"RenamesTheChartedSeries",
+     [](userpath::BusClient& client, ClientsBesideTheUser&, long, long) {
+         ExpectReply(client.Call(client.SeriesPath("WALKS"), "SetName", {QString("Walks Renamed")}));
+     },
+     [](ClientsBesideTheUser& test) {
+         views::CPortfolioTreeWindow& tree = test.PortfolioTree();
+         for (int r = views::kRootRow; r < tree.Model().RowCount(); ++r)
+             if (tree.Model().Row(r).tree.text == "Walks Renamed")
+                 return true;
+         return false;
+     }},
+    {"DeletesTheGroupOfTheChartedSeries",
+     [](userpath::BusClient& client, ClientsBesideTheUser&, long, long group) {
+         ExpectReply(client.Call("/com/brelwick/Orvanta/Group/" + QString::number(group), "Delete"));
+     },
+     [](ClientsBesideTheUser& test) { return test.GroupId("Tech") == 0; }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Clients, TheClickedSeriesStaysCurrentBesideWindows, testing::ValuesIn(kClientsBesideWindows),
+                         [](const testing::TestParamInfo<ClientBesideWindows>& info) {
+                             return std::string(info.param.what);
+                         });
 
 } // namespace

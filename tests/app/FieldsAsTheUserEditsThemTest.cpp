@@ -1189,6 +1189,136 @@ TEST_P(AFieldAClientDeletedLeavesTheList, AndAChoiceOfItSaysFieldDeleted)
     EXPECT_EQ(FieldId(staleName), 0);
 }
 
+// A field put on the chosen list of "Select new fields" (View > Display New Spreadsheet, a chart's
+// Add/Change Fields) and deleted by a client before OK: OK says "Field Deleted" once and opens
+// nothing naming it; the list has let go of the field, and the next OK shows the other fields.
+class AChosenFieldAClientDeleted : public FieldsAsTheUserEditsThem, public testing::WithParamInterface<FieldPicker> {};
+
+bool ListsField(CViewSelectDialog& dialog, long fieldId)
+{
+    for (const auto& field : dialog.SelectedFields())
+        for (int v = 0; v < field->ValuesPerRow(); ++v)
+            if (field->GetValue(v).id == fieldId)
+                return true;
+    return false;
+}
+
+TEST_P(AChosenFieldAClientDeleted, IsRefusedByTheOKThatUsesTheList)
+{
+    const FieldPicker picker = GetParam();
+    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40));
+    ASSERT_NE(series, 0);
+    const std::string name = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"3"});
+    ASSERT_FALSE(name.empty());
+    ASSERT_TRUE(WaitUntilIdle());
+    const long field = FieldId(name);
+    ASSERT_NE(field, 0);
+
+    userpath::BusClient client(App());
+    ASSERT_TRUE(client.Ready());
+    const QString fieldPath = userpath::BusClient::PathOf(
+        client.Call(client.SeriesPath("WAVE"), "FindField", {QString::fromStdString(name)}));
+    ASSERT_FALSE(fieldPath.isEmpty());
+
+    ASSERT_TRUE(ClickPortfolioRow(series, 1));
+    if (picker == FieldPicker::ChartAddChangeFields) {
+        ASSERT_TRUE(Trigger(app::kCmdNewChart));
+        ASSERT_TRUE(userpath::WaitFor([&] { return Frame().MdiArea()->activeSubWindow() != nullptr; }));
+        ASSERT_TRUE(WaitUntilIdle());
+    }
+    const auto windowsBefore = Frame().MdiArea()->subWindowList().size();
+
+    bool chosen = false, stayed = false, keptOnList = true, accepted = false, othersLeft = false;
+    int told = -1;
+    const auto watch = WhenOpens<CViewSelectDialog>([&](CViewSelectDialog& dialog) {
+        if (!dialog.NewRadio()->isChecked())
+            dialog.NewRadio()->click();
+        if (!Choose(*dialog.Tree(), name)) {
+            ADD_FAILURE() << "no " << name << " to choose";
+            return dialog.reject();
+        }
+        userpath::Click(userpath::ButtonNamed(dialog, "Add Selected Fields"));
+        chosen = ListsField(dialog, field);
+        // Another field beside it, for the next OK to show.
+        if (dialog.SelectedFields().size() < 2 && Choose(*dialog.Tree(), "Close"))
+            userpath::Click(userpath::ButtonNamed(dialog, "Add Selected Fields"));
+        const QDBusMessage reply = client.Call(fieldPath, "Delete");
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        const int before = Dialogs().CountTitled("Field Deleted");
+        userpath::Click(dialog.OkButton());
+        told = Dialogs().CountTitled("Field Deleted") - before;
+        stayed = dialog.isVisible() && dialog.result() != QDialog::Accepted;
+        keptOnList = ListsField(dialog, field);
+        othersLeft = !dialog.SelectedFields().empty();
+        if (!othersLeft)
+            return dialog.reject();
+        userpath::Click(dialog.OkButton());
+        accepted = dialog.result() == QDialog::Accepted;
+        if (!accepted)
+            dialog.reject();
+    });
+    if (picker == FieldPicker::NewSpreadsheet) {
+        ASSERT_TRUE(Trigger(app::kCmdNewSpreadsheet));
+    } else {
+        auto* chart = qobject_cast<app::ChartWindow*>(Frame().MdiArea()->activeSubWindow()->widget());
+        ASSERT_NE(chart, nullptr);
+        chart->View().RunCommand(CSeriesChartView::kCmdAddChangeFields);
+    }
+    ASSERT_TRUE(userpath::WaitFor([&] { return watch.Ran(); }));
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_TRUE(chosen) << "the field was on the chosen list before the delete";
+    EXPECT_EQ(told, 1) << "the OK said Field Deleted";
+    EXPECT_TRUE(stayed) << "the OK opened nothing on the deleted field";
+    EXPECT_FALSE(keptOnList) << "the list let go of the deleted field";
+    EXPECT_TRUE(othersLeft) << "the other fields stay chosen";
+    EXPECT_TRUE(accepted) << "the next OK shows the other fields";
+    if (picker == FieldPicker::NewSpreadsheet)
+        EXPECT_EQ(Frame().MdiArea()->subWindowList().size(), windowsBefore + 1) << "the spreadsheet opened";
+    EXPECT_EQ(FieldId(name), 0);
+}
+
+// Export Data... of the pane with the series' Open among the chosen fields; a client deletes the
+// field while the list is up. OK and the file's name: "Field Deleted", and no file is written with
+// an empty column for it.
+TEST_F(FieldsAsTheUserEditsThem, ExportOfAFieldAClientDeletedWritesNoFile)
+{
+    const long series = ImportTextSeries("WAVO", "Date,Open,Close\n01/05/2004,9,10\n01/06/2004,10,11\n");
+    ASSERT_NE(series, 0);
+    ASSERT_TRUE(WaitUntilIdle());
+    userpath::BusClient client(App());
+    ASSERT_TRUE(client.Ready());
+    const QString openPath =
+        userpath::BusClient::PathOf(client.Call(client.SeriesPath("WAVO"), "FindField", {QString("Open")}));
+    ASSERT_FALSE(openPath.isEmpty());
+    const std::filesystem::path file = Scratch() / "wavo-export.csv";
+
+    bool deleted = false;
+    const int toldBefore = Dialogs().CountTitled("Field Deleted");
+    const auto fields = WhenOpens<dialogs::CExportDataTreeDialog>([&](dialogs::CExportDataTreeDialog& dialog) {
+        const QDBusMessage reply = client.Call(openPath, "Delete");
+        deleted = reply.type() == QDBusMessage::ReplyMessage;
+        EXPECT_TRUE(deleted) << reply.errorMessage().toStdString();
+        Dialogs().QueueChoice(file.string());
+        if (QPushButton* ok = userpath::ButtonNamed(dialog, "OK"))
+            userpath::Click(ok);
+        if (dialog.isVisible())
+            dialog.reject();
+    });
+    ASSERT_TRUE(ChoosePaneMenuItem(series, 1, views::CPortfolioTreeWindow::kCmdExportData));
+    ASSERT_TRUE(userpath::WaitFor([&] { return fields.Ran(); }));
+    ASSERT_TRUE(WaitUntilIdle());
+    ASSERT_TRUE(deleted);
+    EXPECT_EQ(Dialogs().CountTitled("Field Deleted") - toldBefore, 1) << "the export said Field Deleted";
+    EXPECT_FALSE(std::filesystem::exists(file)) << "no file was written with the deleted field's column";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, AChosenFieldAClientDeleted,
+                         testing::Values(FieldPicker::NewSpreadsheet, FieldPicker::ChartAddChangeFields),
+                         [](const testing::TestParamInfo<FieldPicker>& info) {
+                             return std::string(info.param == FieldPicker::NewSpreadsheet ? "NewSpreadsheet"
+                                                                                          : "ChartAddChangeFields");
+                         });
+
 std::string PickerCaseName(const testing::TestParamInfo<PickerCase>& info)
 {
     static const char* const pickers[] = {"NewSpreadsheet", "ChartAddChangeFields", "PortfolioDisplay", "AnalyzeField"};

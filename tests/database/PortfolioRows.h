@@ -4,8 +4,8 @@
 // scalar queries read back, shared by the fixtures that build their cases row by row.
 
 #include "database/common/FieldTypes.h"
-#include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
 
@@ -86,6 +86,19 @@ inline long AddField(CUDBDatabase& db, const FieldRow& row)
         db.Execute("UPDATE [Fields] SET [Primary Output Field ID] = ? WHERE [Field ID] = ?",
                    {DbValue(row.primaryOutput ? row.primaryOutput : id), DbValue(id)});
     return id;
+}
+
+// "Fields" rows of the given ids (the table made when the portfolio has none yet): the fields that
+// rows naming a field need, since a row naming a field with no row is refused.
+inline void AddFieldsWithIds(CUDBDatabase& db, const std::vector<long>& ids)
+{
+    if (!db.TableExists("Fields")) {
+        CUDBFieldsTable table(&db);
+        EXPECT_TRUE(table.OpenOrCreate(true, 0));
+    }
+    for (const long id : ids)
+        db.Execute("INSERT INTO [Fields] ([Field ID], [Name]) VALUES (?, ?)",
+                   {DbValue(id), DbValue("Field " + std::to_string(id))});
 }
 
 // Adds the "Data" row of a series; returns its data id.

@@ -173,20 +173,17 @@ protected:
         return last.m_fieldID;
     }
 
+    // The row as a portfolio holds it, also one naming a field that is gone (stored before it went):
+    // written past the record set, which refuses new references to missing fields.
     void AddInput(long ownerId, short order, long sourceId, const InputOptions& options = {})
     {
-        CUDBFieldInputsSet set(&m_db);
-        set.Open();
-        set.AddNew();
-        set.m_primaryOutputFieldID = static_cast<std::int32_t>(ownerId);
-        set.m_order = order;
-        set.m_inputFieldID = static_cast<std::int32_t>(sourceId);
-        set.m_numericValue = options.value;
-        set.m_leadSize = options.lead;
-        set.m_processing = options.processing;
-        set.m_processingSize = options.processingSize;
-        set.m_samples = options.samples;
-        set.Update();
+        m_db.Execute("INSERT INTO [Field Inputs] ([Primary Output Field ID], [Order], [Input Field ID], "
+                     "[Numeric Value], [Lead Size], [Processing], [Processing Size], [Samples]) "
+                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                     {DbValue(static_cast<std::int32_t>(ownerId)), DbValue(static_cast<long>(order)),
+                      DbValue(static_cast<std::int32_t>(sourceId)), DbValue(options.value),
+                      DbValue(static_cast<long>(options.lead)), DbValue(static_cast<std::int32_t>(options.processing)),
+                      DbValue(static_cast<long>(options.processingSize)), DbValue(static_cast<long>(options.samples))});
     }
 
     void SetSignalPrimary(long dataId, long fieldId)

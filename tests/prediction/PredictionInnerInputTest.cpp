@@ -218,6 +218,9 @@ TEST_F(PredictionInnerInputTest, TheInnerConstantIsAGeneAndReachesTheSamples)
     KeepingEdit::Input kept[2];
     engine::InstallFieldFunctionEditFactory([&kept] { return std::make_unique<KeepingEdit>(kept); });
     std::ofstream(function.GetWeightFilePath()) << "weights";
+    // The edit's field is a row of the portfolio, as the field the program saves is.
+    m_db.Execute("INSERT INTO [Fields] ([Field ID], [Name]) VALUES (?, ?)",
+                 {foundation::DbValue(KeepingEdit::kSavedField), foundation::DbValue(std::string("Saved"))});
     EXPECT_TRUE(function.StoreOptimizedSettings()) << MessageTexts();
     EXPECT_EQ(kept[1].value, 3.0) << "the candidate's constant";
     std::map<short, std::int32_t> rows;

@@ -2,6 +2,7 @@
 
 #include "views/viewmodel/SeriesChartDisplay.h"
 
+#include "database/common/FieldReferences.h"
 #include "database/common/FieldTypes.h"
 #include "database/common/UserSettingKeys.h"
 #include "database/portfolio/UDBDatabase.h"
@@ -479,7 +480,7 @@ void CViewSelectDialog::AddSelectedTreeFields()
                            node->data.kind < dialogs::kSelectionFirstChart &&
                            node->data.category != dialogs::kCategoryViews;
         if (field && m_database && !m_database->FieldExists(node->data.id, true)) {
-            m_dialogs.Warn(this, "Field Deleted",
+            m_dialogs.Warn(this, database::kFieldDeletedTitle,
                            "This field was deleted (in another window or by an automation client); it can no longer "
                            "be shown.");
             m_tree->Reload(true);
@@ -529,6 +530,33 @@ void CViewSelectDialog::AddSelectedTreeFields()
     unsetCursor();
     PlaceAddedFields(from, at);
     m_changed = true;
+}
+
+bool CViewSelectDialog::DropDeletedFields(CViewFieldPtrList& list)
+{
+    if (!m_database)
+        return false;
+    bool dropped = false;
+    for (std::size_t i = list.size(); i-- > 0;) {
+        const CViewField* field = list[i];
+        bool gone = false;
+        for (int v = 0; v < field->ValuesPerRow() && !gone; ++v)
+            if (const long id = field->GetValue(v).id; id > 0)
+                gone = !foundation::GuardedAllOr(true, [&] { return m_database->FieldExists(id, true); });
+        if (gone) {
+            (void)list.Take(i);
+            dropped = true;
+        }
+    }
+    if (!dropped)
+        return false;
+    m_dialogs.Warn(this, database::kFieldDeletedTitle,
+                   "A field chosen for this window was deleted (in another window or by an automation client); it "
+                   "was taken off the list.");
+    m_tree->Reload(true);
+    RefreshFieldList(false);
+    MarkChanged();
+    return true;
 }
 
 void CViewSelectDialog::AddCreatedField()
@@ -945,6 +973,9 @@ void CViewSelectDialog::accept()
     if (!dialogs::CheckNumberEntries(this, &m_dialogs, windowTitle().toStdString()))
         return;
     const bool fresh = m_newRadio->isChecked();
+    // A window never opens on a field that is gone: the dialog stays for another choice.
+    if (DropDeletedFields(fresh ? m_selected : m_previous))
+        return;
     if (!IsChart() && fresh && m_selected.size() > kManyFields &&
         m_selected.size() > m_controller.GetViewFields().size() + kManyFieldsMargin) {
         if (!m_dialogs.AskYesNo(this, "Display Many Fields",

@@ -65,6 +65,9 @@ public:
     void MoveSelectedField(bool up);
     void RemoveSelectedFields();
     void AddSelectedTreeFields();
+    // Lets go of the fields of the list whose rows were deleted since they were chosen (by a client,
+    // another window), telling the user once; true when there was one.
+    bool DropDeletedFields(CViewFieldPtrList& list);
     // "Create a New Field...": the wizard's field joins the list (in a new sub-chart when asked).
     void AddCreatedField();
     void SetRangeControls();

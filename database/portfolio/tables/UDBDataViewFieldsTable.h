@@ -43,4 +43,7 @@ public:
     std::int32_t m_chartColor = 0;
     std::int32_t m_chartColor2 = 0;
     short m_sheetColumnWidth = -1; // -1: not set
+
+protected:
+    std::vector<long> ReferencedFieldIds() const override { return {m_fieldId}; }
 };

@@ -31,4 +31,7 @@ public:
     std::int32_t m_defFieldID;  // the correlation-analysis field
     std::int32_t m_corrFieldID; // a field it compares
     unsigned short m_flags;
+
+protected:
+    std::vector<long> ReferencedFieldIds() const override { return {m_defFieldID, m_corrFieldID}; }
 };

@@ -79,4 +79,7 @@ public:
 
 private:
     CUDBDatabase* m_udbDatabase;
+
+protected:
+    std::vector<long> ReferencedFieldIds() const override { return {m_primaryOutputFieldID, m_inputFieldID}; }
 };

@@ -42,4 +42,7 @@ public:
     std::int32_t m_fieldId;
     std::string m_fieldName;
     short m_offset;
+
+protected:
+    std::vector<long> ReferencedFieldIds() const override { return {m_fieldId}; }
 };

@@ -1,5 +1,6 @@
 #include "dialogs/data/groups/GroupDisplayPage.h"
 
+#include "database/common/FieldReferences.h"
 #include "database/common/FieldTypes.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
@@ -202,11 +203,22 @@ bool CGroupDisplayPage::WriteOwnRows(CUDBDatabase* database, const OwnRows& rows
 {
     // The group's own rows and the place of the inherited block change together (announced when
     // the page closes).
-    const bool stored = database->StoreGroupDisplayFields(m_groupId, rows, parentPosition);
-    if (stored)
+    long deleted = 0;
+    const bool stored = database->StoreGroupDisplayFields(m_groupId, rows, parentPosition, &deleted);
+    if (stored) {
         m_parentPosition = parentPosition;
-    else
+    } else if (deleted != 0) {
+        // A field deleted since the tree listed it (by a client, another window): the display
+        // stays as it was, and the list and the tree show what is there now.
+        m_host.Dialogs().Warn(this, database::kFieldDeletedTitle,
+                              "A field of this display was deleted (in another window or by an automation client); "
+                              "the display was not changed.");
+        FillDisplayList(database);
+        m_tree->Reload(true);
+        UpdateButtons();
+    } else {
         m_host.Dialogs().Warn(this, "Display Not Changed", "The display of this group could not be changed.");
+    }
     return stored;
 }
 

@@ -197,6 +197,7 @@ TEST_F(EditorWrites, GroupDisplayColumnsAreReplacedAndRemovedWithoutGaps)
         return text + "parent@" + std::to_string(GroupLong("Parent Display Order", g));
     };
 
+    portfoliorows::AddFieldsWithIds(m_db, {11, 12, 13});
     ASSERT_TRUE(m_db.StoreGroupDisplayFields(g, {{11, 35}, {12, 75}, {13, 35}}, 2));
     EXPECT_EQ(columns(), "1:11:35 2:12:75 3:13:35 parent@2");
 

@@ -250,6 +250,7 @@ TEST_F(PortfolioListReads, GroupMembersAndDisplayColumnsInTheirOrder)
     EXPECT_EQ(m_db.ReadGroupDisplayFields(g), columns);
 
     // What the editor stores it reads back.
+    portfoliorows::AddFieldsWithIds(m_db, {31, 32});
     ASSERT_TRUE(m_db.StoreGroupDisplayFields(g, {{31, 60}, {32, -1}}, 0));
     EXPECT_EQ(m_db.ReadGroupDisplayFields(g), (std::vector<std::pair<long, short>>{{31, 60}, {32, -1}}));
 }

@@ -225,6 +225,7 @@ protected:
     {
         NotesViewsWrites::SetUp();
         m_series = AddSeries("VWA");
+        portfoliorows::AddFieldsWithIds(m_db, {11, 12, 13});
     }
     database::DataViewSave View(const std::string& name, short source, short restoreOrder) const
     {

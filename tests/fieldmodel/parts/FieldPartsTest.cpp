@@ -255,6 +255,12 @@ TEST_F(FieldModelTest, CorrelationSettingsAndTradingStyles)
 
     m_db.Execute("INSERT INTO [Field Correlation Data] ([Def Field ID], [Field ID], [Corr Field ID], [Lead], "
                  "[Count], [Correlation], [Flags]) VALUES (31, 31, 7, 1, 10, 0.5, 0)");
+    // The analysed and the compared field are rows of the portfolio: a row naming a field with
+    // none is refused.
+    for (const long id : {31L, 7L})
+        if (!m_db.FieldExists(id, false))
+            m_db.Execute("INSERT INTO [Fields] ([Field ID], [Name]) VALUES (?, ?)",
+                         {foundation::DbValue(id), foundation::DbValue("Field " + std::to_string(id))});
     output.m_correlation.lead = 9;
     output.m_correlationFields.push_back({7, 1});
     output.SaveCorrelation(&m_db);

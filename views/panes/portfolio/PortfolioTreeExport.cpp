@@ -6,6 +6,7 @@
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 
 #include "database/common/CheckTreeNode.h"
+#include "database/common/FieldReferences.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/DataExportTree.h"
 #include "database/portfolio/UDBDatabase.h"
@@ -18,7 +19,9 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 namespace views {
 
@@ -33,6 +36,38 @@ std::string FolderOf(const std::string& path)
 {
     const std::string folder = std::filesystem::path(path).parent_path().string();
     return folder.empty() ? folder : folder + "/";
+}
+
+// The checked nodes of the type, in tree order.
+void CheckedOfType(const CCheckTreeNode* node, std::int32_t type, std::vector<const CCheckTreeNode*>& found)
+{
+    for (; node; node = node->GetNextSibling()) {
+        if (node->m_typeCode == type && node->IsSelected())
+            found.push_back(node);
+        CheckedOfType(node->GetFirstChild(), type, found);
+    }
+}
+
+// The first checked field that none of the checked series has any more (deleted since the list
+// was made, by a client or another window); empty when each is there.
+std::string DeletedChosenField(CUDBDatabase& database, const CCheckTreeNode& data, const CCheckTreeNode& fields)
+{
+    std::vector<const CCheckTreeNode*> series, columns;
+    CheckedOfType(&data, CExportDataTreeNode::kSeries, series);
+    CheckedOfType(&fields, CExportDataTreeNode::kField, columns);
+    if (series.empty())
+        return {};
+    for (const CCheckTreeNode* column : columns) {
+        const std::string name = column->GetNameOrText();
+        const bool there = std::any_of(series.begin(), series.end(), [&](const CCheckTreeNode* s) {
+            const long id = s->IsExportDataNode() ? static_cast<const CExportDataTreeNode*>(s)->m_seriesId : 0;
+            return id != 0 &&
+                   foundation::GuardedAllOr(true, [&] { return database.FindSeriesFieldId(id, name, true) != 0; });
+        });
+        if (!there)
+            return name;
+    }
+    return {};
 }
 
 } // namespace
@@ -102,6 +137,15 @@ void CPortfolioTreeWindow::OnExportData()
         m_host.Dialogs().Warn(this, "Data Series Deleted",
                               "This data series was deleted while it was being exported.\n\nNothing was exported.");
         proceed = false;
+    }
+    if (proceed) {
+        if (const std::string gone = DeletedChosenField(*database, *data, *fields); !gone.empty()) {
+            m_host.Dialogs().Warn(this, database::kFieldDeletedTitle,
+                                  "The field " + foundation::QuoteText(gone) +
+                                      " was deleted while it was being exported (in another window or by an "
+                                      "automation client).\n\nNothing was exported.");
+            proceed = false;
+        }
     }
     while (proceed) {
         const foundation::TaskHandle task = foundation::App().AddTask(0, kTaskExporting, "Selected Data", steps);

@@ -649,7 +649,7 @@ void CPortfolioTreeWindow::focusOutEvent(QFocusEvent* event)
     m_hasFocus = false;
     // Another window taking the focus (the import's progress, a box, a menu) is no choice of
     // another view: the pane's current row stays the current selection.
-    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason && !m_viewClosing)
         m_paneCurrent = false;
 }
 
@@ -657,7 +657,7 @@ void CPortfolioTreeWindow::OnApplicationFocusChanged(QWidget* old, QWidget* now)
 {
     // The user moved on with the keyboard from inside the frame (Tab, the window menu's keys) to a
     // chart or a spreadsheet; the focus the frame takes back as it becomes active again is no move.
-    if (m_paneCurrent && !m_hasFocus && old && old->window() == window() && IsInViewWindow(now))
+    if (m_paneCurrent && !m_hasFocus && !m_viewClosing && old && old->window() == window() && IsInViewWindow(now))
         m_paneCurrent = false;
 }
 
@@ -742,6 +742,12 @@ bool CPortfolioTreeWindow::eventFilter(QObject* watched, QEvent* event)
     // held the focus just then.
     if (event->type() == QEvent::MouseButtonPress && m_paneCurrent && IsInViewWindow(watched))
         m_paneCurrent = false;
+    // The activation a closing view window hands on is taken as it goes, within this event.
+    if ((event->type() == QEvent::Close || event->type() == QEvent::Hide) && !m_viewClosing &&
+        qobject_cast<QMdiSubWindow*>(watched) && static_cast<QWidget*>(watched)->window() == window()) {
+        m_viewClosing = true;
+        QTimer::singleShot(0, this, [this] { m_viewClosing = false; });
+    }
     // A drag of a column border ends with the release over the header.
     if (watched == horizontalHeader()->viewport() && event->type() == QEvent::MouseButtonRelease)
         QMetaObject::invokeMethod(this, &CPortfolioTreeWindow::StoreChangedWidths, Qt::QueuedConnection);

@@ -339,6 +339,9 @@ private:
     // moves to another window of the frame (a chart, a spreadsheet), kept while a dialog, a
     // progress window or a menu has the focus for a while and after it gives the focus back.
     bool m_paneCurrent = false;
+    // A chart or spreadsheet window is closing (a client deleted its series, its group): the frame
+    // hands the activation to another window, which is no move of the user's.
+    bool m_viewClosing = false;
 
     // Dates and header texts.
     foundation::DateTime m_displayDate = foundation::DateTime::Null();

@@ -3,6 +3,7 @@
 #include "database/portfolio/tables/UDBFieldInputsTable.h"
 #include "foundation/dao/DaoException.h"
 
+#include "PortfolioRows.h"
 #include "UDBFieldTestFixture.h"
 
 namespace {
@@ -60,6 +61,7 @@ TEST_F(FieldLinkTables, LayoutsAndUpgrades)
 
 TEST_F(FieldLinkTables, RowsAndTheirDefaults)
 {
+    portfoliorows::AddFieldsWithIds(m_db, {5});
     CUDBFieldDisplayTable display(&m_db);
     ASSERT_TRUE(display.OpenOrCreate(true, 0));
     CUDBFieldDependencyTable dependency(&m_db);

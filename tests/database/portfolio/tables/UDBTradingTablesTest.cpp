@@ -1,3 +1,4 @@
+#include "PortfolioRows.h"
 #include "UDBDataTestFixture.h"
 #include "database/portfolio/values/UDBTradingFieldData.h"
 #include "database/portfolio/tables/UDBTradingFieldsTable.h"
@@ -85,6 +86,7 @@ TEST_F(TradingTables, RowsStoreTheirEntries)
     Create<CUDBTradingFieldsTable>();
     Create<CUDBTradingFitnessTable>();
     Create<CUDBTradingUsageTable>();
+    portfoliorows::AddFieldsWithIds(m_db, {12});
 
     CUDBTradingFieldData price{12, "IBM:Open", -1};
     CUDBTradingFieldsSet fields(&m_db);
