@@ -5,6 +5,7 @@
 #include "app/frame/StatusProgress.h"
 #include "app/setup/ImportSetup.h"
 #include "app/setup/ProcessingControl.h"
+#include "database/common/FieldReferences.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
@@ -60,7 +61,7 @@ void FieldCommands::ModifyField(long fieldId, long dataId, long groupId, int pag
             exists = foundation::GuardedAllOr(true, [&] { return database->FieldExists(fieldId, true); });
     }
     if (!exists) {
-        m_dialogs.Warn(parent ? parent : &m_frame, "Field Deleted",
+        m_dialogs.Warn(parent ? parent : &m_frame, database::kFieldDeletedTitle,
                        "This field was deleted (in another window or by an automation client); it can no longer be "
                        "modified.");
         return;

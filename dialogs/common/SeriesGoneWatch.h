@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/common/FieldReferences.h"
 #include "dialogs/common/ChangeNotices.h"
 
 #include <QObject>
@@ -23,7 +24,8 @@ class DialogServices;
 // that finds one of its chosen fields gone says kFieldDeletedTitle.
 inline constexpr const char* kSeriesDeletedTitle = "Data Series Deleted";
 inline constexpr const char* kGroupDeletedTitle = "Group Deleted";
-inline constexpr const char* kFieldDeletedTitle = "Field Deleted";
+// The store's refusal of a row naming a deleted field carries the same title.
+inline constexpr const char* kFieldDeletedTitle = database::kFieldDeletedTitle;
 inline constexpr const char* kSeriesDeletedText = "This data series was deleted while this dialog was open.\n\n"
                                                   "The dialog will be closed; changes made in it cannot be saved.";
 inline constexpr const char* kGroupDeletedText = "This group was deleted while this dialog was open.\n\n"

@@ -1,5 +1,6 @@
 #include "dialogs/fields/EditFieldSheet.h"
 
+#include "database/common/FieldReferences.h"
 #include "database/common/FieldTypes.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
@@ -299,7 +300,7 @@ void CEditFieldSheet::CloseAsDeleted()
     m_deletedElsewhere = true;
     if (CFieldEdit* edit = GetFieldEdit())
         edit->m_saveRequested = false;
-    Dialogs().Warn(this, "Field Deleted",
+    Dialogs().Warn(this, database::kFieldDeletedTitle,
                    "This field was deleted while this dialog was open.\n\n"
                    "The dialog will be closed; changes made in it cannot be saved.");
     m_cancelConfirmed = true;

@@ -273,7 +273,7 @@ void CGroupDisplayPage::AddDisplayEntry(long fieldId, int position)
         return;
     // A field deleted since the tree listed it is no choice: the user is told, the tree reloads.
     if (fieldId > 0 && !foundation::GuardedAllOr(true, [&] { return database->FieldExists(fieldId, true); })) {
-        m_host.Dialogs().Warn(this, "Field Deleted",
+        m_host.Dialogs().Warn(this, database::kFieldDeletedTitle,
                               "This field was deleted (in another window or by an automation client); it can no "
                               "longer be displayed.");
         m_tree->Reload(true);
