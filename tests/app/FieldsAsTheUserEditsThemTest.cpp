@@ -959,6 +959,48 @@ TEST_F(FieldsAsTheUserEditsThem, FinishOfTheWizardWhileTheWorkersProcessNeverFai
         EXPECT_NE(FieldId(name), 0) << name << " is stored";
 }
 
+// The wizard's Finish while another program holds the portfolio's write lock: the user is told the
+// save failed, and nothing is stored then, nor when the wizard closes after the hold has ended. The
+// user's retry then stores the field once, under the name the wizard offered the first time.
+TEST_F(FieldsAsTheUserEditsThem, AFinishRefusedForAnOutsideHoldIsNeverStoredLaterAndItsRetryStoresOneField)
+{
+    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40));
+    ASSERT_NE(series, 0);
+    ASSERT_TRUE(WaitUntilIdle());
+    const std::string seriesId = std::to_string(series);
+    const auto fields = [&] { return Number("SELECT count(*) FROM [Fields] WHERE [Data ID] = ?", seriesId); };
+    const long before = fields();
+
+    long storedWhileTold = -1;
+    std::string name;
+    {
+        userpath::OutsideWriteHold hold(PortfolioFile());
+        ASSERT_TRUE(hold.Held());
+        // The hold ends while the box is up, before the wizard is gone.
+        Dialogs().WhileShown([&](const app::ScriptedDialogServices::Shown& box) {
+            if (box.title != "Field Save Failed")
+                return;
+            storedWhileTold = fields();
+            hold.Release();
+        });
+        name = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"5"});
+        Dialogs().WhileShown({});
+    }
+    ASSERT_FALSE(name.empty());
+    EXPECT_EQ(Dialogs().CountTitled("Field Save Failed"), 1) << "the user was told once";
+    EXPECT_EQ(storedWhileTold, before) << "nothing stored when the user was told";
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(fields(), before) << "nothing stored when the wizard closed";
+    EXPECT_EQ(FieldId(name), 0);
+
+    const std::string retried = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"5"});
+    EXPECT_EQ(retried, name) << "the retry is offered the same name, not a copy's";
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(fields(), before + 1) << "exactly one field";
+    EXPECT_NE(FieldId(name), 0);
+    EXPECT_EQ(Dialogs().CountTitled("Field Save Failed"), 1);
+}
+
 // A client's raw value changes the bar alone: the field computed from it keeps its value, as the
 // README says. The README's way to have it computed again, the bar replaced through RemoveDateRange
 // and AddDateWithStockData, computes it from the new value.
