@@ -13,6 +13,7 @@
 #include "dialogs/common/formats/DisplayFormat.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/WriteRefusal.h"
 #include "foundation/TaskKinds.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/text/StringHelpers.h"
@@ -458,6 +459,7 @@ foundation::DateTime CSeriesGridView::GetRowDate(int row) const
 bool CSeriesGridView::WriteValue(CViewField& field, const foundation::DateTime& date, double value)
 {
     CUDBDatabase* db = m_doc->GetDatabase();
+    m_writeRefusal.clear();
     if (!db)
         return false;
     try {
@@ -471,6 +473,7 @@ bool CSeriesGridView::WriteValue(CViewField& field, const foundation::DateTime& 
     } catch (const std::exception& e) {
         if (!m_pasting)
             db->EndTrans(kWriteOwner);
+        m_writeRefusal = foundation::WriteRefusalReason(e);
         foundation::App().ReportException(&e);
         return false;
     }
@@ -548,7 +551,9 @@ bool CSeriesGridView::ConfirmAndStoreValue(int row, int column, const std::strin
         if (m_pasting)
             m_pasteError = true;
         else
-            m_dialogs.Warn(this, "Internal Error", "The value of the " + name + " field could not be updated.");
+            m_dialogs.Warn(this, m_writeRefusal.empty() ? "Internal Error" : "Value Not Stored",
+                           "The value of the " + name + " field could not be updated" +
+                               (m_writeRefusal.empty() ? "." : " because " + m_writeRefusal + "."));
         return false;
     }
     m_model.SetValue(row, column, value);
