@@ -83,6 +83,9 @@ bool CFieldEdit::Save(foundation::TaskHandle task, int options, CUDBDatabase* da
 {
     if (!m_saveRequested && !(options & kSaveAlways))
         return true;
+    // The request is used up by this attempt, whatever its outcome: a save that failed (and was
+    // told) is made again only when the user asks again, never by a later close.
+    m_saveRequested = false;
     m_saveRefusal.clear();
     if (m_reprocessOnSave && m_changeLevel < kChangeReprocess)
         SetChangeLevel(kChangeReprocess);

@@ -1007,6 +1007,58 @@ TEST_F(FieldsAsTheUserEditsThem, AFinishRefusedForAnOutsideHoldIsNeverStoredLate
     EXPECT_EQ(Dialogs().CountTitled("Field Save Failed"), 1);
 }
 
+// On the sheet of a field with a changed period, Display in Spreadsheet asks to save first; the Yes
+// comes while another program holds the portfolio's write lock, so the save fails and the user is
+// told. Cancel after the hold has ended then leaves the field as it was: the failed save is not
+// made when the sheet closes.
+TEST_F(FieldsAsTheUserEditsThem, ASaveBeforeAnActionThatFailedIsNotMadeWhenTheSheetIsCancelled)
+{
+    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40));
+    ASSERT_NE(series, 0);
+    const std::string name = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"3"});
+    ASSERT_FALSE(name.empty());
+    ASSERT_TRUE(WaitUntilIdle());
+    const userpath::PortfolioSnapshot before = SnapshotPortfolio({"Messages"});
+
+    int failed = 0;
+    ASSERT_TRUE(OnFieldSheet(name, [&](dialogs::CEditFieldSheet& sheet) {
+        auto* inputs = PageOf<CFieldFunctionInputsPage>(sheet);
+        auto* naming = PageOf<dialogs::CEditFieldNamePage>(sheet);
+        if (!inputs || !naming || !sheet.SetActivePage(inputs)) {
+            ADD_FAILURE() << "no inputs or name page";
+            return (void)sheet.PressCancel();
+        }
+        inputs->InputList()->setCurrentRow(1);
+        userpath::TypeInto(inputs->ConstantEdit(), "5");
+        if (!sheet.SetActivePage(naming)) {
+            ADD_FAILURE() << "the period was not taken";
+            return (void)sheet.PressCancel();
+        }
+        {
+            userpath::OutsideWriteHold hold(PortfolioFile());
+            if (!hold.Held())
+                return (void)sheet.PressCancel();
+            Dialogs().WhileShown([&](const app::ScriptedDialogServices::Shown& box) {
+                if (box.title == "Field Save Failed")
+                    hold.Release();
+            });
+            Dialogs().QueueAnswer(Answer::Yes); // "Save Changes"
+            userpath::Click(naming->Button("spreadsheet"));
+            Dialogs().WhileShown({});
+        }
+        failed = Dialogs().CountTitled("Field Save Failed");
+        const int asked = static_cast<int>(Dialogs().Boxes().size());
+        Dialogs().QueueAnswer(Answer::Yes); // the discard of the changes, should it be asked
+        sheet.PressCancel();
+        if (static_cast<int>(Dialogs().Boxes().size()) == asked)
+            Dialogs().DropQueuedAnswer();
+    }));
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(failed, 1) << "the user was told the save failed";
+    EXPECT_TRUE(userpath::SameTables(before, SnapshotPortfolio({"Messages"})))
+        << "nothing of the change is stored";
+}
+
 // Each refused client call says why, in the form its refused arguments have: the code, then the
 // reason in place of the code's general description; the error's name stays the one clients
 // branch on. (A refused Save's reasons: FieldTest.ASaveTheEditModelRefusesSaysWhyToTheClient.)
