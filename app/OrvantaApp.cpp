@@ -1148,8 +1148,8 @@ bool COrvantaApp::RefuseWhileRewriting(const std::string& title, bool quiet, std
     const std::string doing = std::string(m_repairing ? "repaired" : "compacted");
     if (why)
         *why = "the portfolio files are being " + doing + " at this time";
-    const std::string text =
-        "The portfolio files are being " + doing + " at this time.\n\nPlease try again once that operation has finished.";
+    const std::string text = "The portfolio files are being " + doing +
+                             " at this time.\n\nPlease try again once that operation has finished.";
     if (!quiet && m_frame && m_frame->isVisible())
         m_dialogs->Tell(m_frame.get(), title, text, DialogServices::Icon::Warning);
     else

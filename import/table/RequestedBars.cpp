@@ -86,7 +86,8 @@ void CUDBImportDataTable::FillFromRequestedBars(foundation::TaskHandle task, CIm
             task != 0 ? App().AddTask(task, kTaskKindRequested, "Requested Data", static_cast<int>(count)) : 0;
         const std::string savepoint = "requested_bars";
         try {
-            foundation::dao::Guarded("Savepoint:" + savepoint, [&] { m_portfolio->Connection()->Savepoint(savepoint); });
+            foundation::dao::Guarded("Savepoint:" + savepoint,
+                                     [&] { m_portfolio->Connection()->Savepoint(savepoint); });
         } catch (const CDaoException& e) {
             // The bars go all together or not at all: none is written without the scope.
             m_insert.reset();

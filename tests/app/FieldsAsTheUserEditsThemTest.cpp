@@ -1055,8 +1055,7 @@ TEST_F(FieldsAsTheUserEditsThem, ASaveBeforeAnActionThatFailedIsNotMadeWhenTheSh
     }));
     ASSERT_TRUE(WaitUntilIdle());
     EXPECT_EQ(failed, 1) << "the user was told the save failed";
-    EXPECT_TRUE(userpath::SameTables(before, SnapshotPortfolio({"Messages"})))
-        << "nothing of the change is stored";
+    EXPECT_TRUE(userpath::SameTables(before, SnapshotPortfolio({"Messages"}))) << "nothing of the change is stored";
 }
 
 // Each refused client call says why, in the form its refused arguments have: the code, then the

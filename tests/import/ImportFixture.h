@@ -47,8 +47,7 @@ public:
 // inside BEGIN IMMEDIATE. The program's writers wait their patience and are refused.
 class OutsideWriteHold {
 public:
-    explicit OutsideWriteHold(const std::string& file)
-        : m_connection(file, platform::SqliteConnection::Options{})
+    explicit OutsideWriteHold(const std::string& file) : m_connection(file, platform::SqliteConnection::Options{})
     {
         m_connection.Exec("BEGIN IMMEDIATE");
     }

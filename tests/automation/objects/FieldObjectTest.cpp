@@ -311,8 +311,8 @@ TEST_F(FieldTest, ASaveTheEditModelRefusesSaysWhyToTheClient)
     const Row rows[] = {
         {"another program's hold",
          [&] {
-             auto hold = std::make_unique<platform::SqliteConnection>(m_db.GetName(),
-                                                                      platform::SqliteConnection::Options{});
+             auto hold =
+                 std::make_unique<platform::SqliteConnection>(m_db.GetName(), platform::SqliteConnection::Options{});
              hold->Exec("BEGIN IMMEDIATE");
              return hold;
          },

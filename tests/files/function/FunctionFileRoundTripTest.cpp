@@ -2,9 +2,9 @@
 
 #include "files/common/FunctionTree.h"
 #include "files/function/FunctionFileImport.h"
-#include "platform/SqliteConnection.h"
 #include "files/function/FunctionFileWriter.h"
 #include "foundation/text/FileRewrite.h"
+#include "platform/SqliteConnection.h"
 
 #include <cstdlib>
 
