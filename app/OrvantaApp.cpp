@@ -1084,12 +1084,13 @@ bool COrvantaApp::SwitchWorkDirectory(std::string folder, unsigned mode, bool at
     return true;
 }
 
-bool COrvantaApp::ChangeWorkDirectory(std::string folder, unsigned mode, bool atStartup, bool nested, bool quiet)
+bool COrvantaApp::ChangeWorkDirectory(std::string folder, unsigned mode, bool atStartup, bool nested, bool quiet,
+                                      std::string* why)
 {
     folder = Absolute(folder);
     if (folder == m_workDirectory && EnsureWorkDirectoryOpen(kOpenCheckOnly))
         return true;
-    if (RefuseWhileRewriting("Change Work Directory Failed", quiet))
+    if (RefuseWhileRewriting("Change Work Directory Failed", quiet, why))
         return false;
     const bool changingBefore = std::exchange(m_changingWorkDirectory, true);
     const auto changed = qScopeGuard([&] { m_changingWorkDirectory = changingBefore; });
@@ -1107,6 +1108,8 @@ bool COrvantaApp::ChangeWorkDirectory(std::string folder, unsigned mode, bool at
     }
     bool result = false;
     if (!closed) {
+        if (why)
+            *why = "the current work directory could not be closed due to the following: " + reasons;
         if (!quiet && m_frame && m_frame->isVisible())
             m_dialogs->Tell(m_frame.get(), "Change Work Directory Failed",
                             "The current work directory could not be closed due to the following:\n\n" + reasons +
@@ -1150,11 +1153,14 @@ bool COrvantaApp::ChangeWorkDirectory(std::string folder, unsigned mode, bool at
     return result;
 }
 
-bool COrvantaApp::RefuseWhileRewriting(const std::string& title, bool quiet)
+bool COrvantaApp::RefuseWhileRewriting(const std::string& title, bool quiet, std::string* why)
 {
     if (!IsRewritingPortfolio())
         return false;
-    const std::string text = std::string("The portfolio files are being ") + (m_repairing ? "repaired" : "compacted") +
+    const std::string doing = std::string(m_repairing ? "repaired" : "compacted");
+    if (why)
+        *why = "the portfolio files are being " + doing + " at this time";
+    const std::string text = "The portfolio files are being " + doing +
                              " at this time.\n\nPlease try again once that operation has finished.";
     if (!quiet && m_frame && m_frame->isVisible())
         m_dialogs->Tell(m_frame.get(), title, text, DialogServices::Icon::Warning);
@@ -1166,7 +1172,7 @@ bool COrvantaApp::RefuseWhileRewriting(const std::string& title, bool quiet)
 bool COrvantaApp::CompactPortfolio(bool recovery, bool quiet, std::string* text)
 {
     // A compaction or repair under way holds the portfolio until it ends.
-    if (!recovery && RefuseWhileRewriting("Compact Portfolio Files", quiet))
+    if (!recovery && RefuseWhileRewriting("Compact Portfolio Files", quiet, text))
         return false;
     if (!recovery)
         m_compacting = true;
@@ -1246,8 +1252,13 @@ bool COrvantaApp::CompactPortfolio(bool recovery, bool quiet, std::string* text)
 
 bool COrvantaApp::RepairPortfolio(bool quiet, std::string* text)
 {
-    if (RefuseWhileRewriting("Repair Portfolio Files", quiet) || !m_workDirectoryOpen)
+    if (RefuseWhileRewriting("Repair Portfolio Files", quiet, text))
         return false;
+    if (!m_workDirectoryOpen) {
+        if (text)
+            *text = "no work directory is open";
+        return false;
+    }
     m_repairing = true;
     const bool wereStopped = m_managersStopped;
     std::string message;

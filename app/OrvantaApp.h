@@ -131,13 +131,15 @@ public:
     bool IsWorkDirectoryOpen() const { return m_workDirectoryOpen; }
     // Whether an opening of the work directory is under way (one of its questions is up).
     bool IsOpeningWorkDirectory() const { return m_openingWorkDirectory; }
-    bool ChangeWorkDirectory(std::string folder, unsigned mode, bool atStartup, bool nested, bool quiet);
+    // why, when given, says why a change that did not happen was refused ("" when it says no more).
+    bool ChangeWorkDirectory(std::string folder, unsigned mode, bool atStartup, bool nested, bool quiet,
+                             std::string* why = nullptr);
     bool SwitchWorkDirectory(std::string folder, unsigned mode, bool atStartup, bool nested, bool quiet);
     bool HandleDatabaseError(bool atStartup, unsigned mode, bool quiet, bool nested);
     bool IsDirectoryInUseByOther(const std::string& folder) const;
     // While the portfolio files are rewritten, a command that would close or change the portfolio
     // is refused with a word (a box, or a message when quiet): true when it was.
-    bool RefuseWhileRewriting(const std::string& title, bool quiet);
+    bool RefuseWhileRewriting(const std::string& title, bool quiet, std::string* why = nullptr);
     bool CompactPortfolio(bool recovery, bool quiet, std::string* text);
     // Verifies and mends the portfolio with the managers stopped. The work runs on a thread of its
     // own while the interface stays usable; returns once it ended, with its one-sentence report

@@ -35,6 +35,7 @@ constexpr std::array<ResultText, 15> kResults = {{
 }};
 
 thread_local std::string t_argumentRefusal;
+thread_local std::string t_callRefusal;
 
 const ResultText* Find(HRESULT result)
 {
@@ -84,6 +85,17 @@ HRESULT RefuseArgument(std::string_view argument, std::string_view why)
 std::string TakeArgumentRefusal()
 {
     return std::exchange(t_argumentRefusal, std::string());
+}
+
+HRESULT RefuseCall(HRESULT code, std::string_view why)
+{
+    t_callRefusal.assign(why);
+    return code;
+}
+
+std::string TakeCallRefusal()
+{
+    return std::exchange(t_callRefusal, std::string());
 }
 
 } // namespace automation

@@ -57,4 +57,15 @@ HRESULT RefuseArgument(std::string_view argument, std::string_view why);
 // The text of the last refusal on this thread ("" when none), emptied.
 std::string TakeArgumentRefusal();
 
+// Refuses a call with the code and why, kept for the answer's message in place of the code's
+// general description ("0x80004005: the portfolio is in use by another program"). Kept per
+// thread like an argument's refusal; an empty why keeps the general description.
+HRESULT RefuseCall(HRESULT code, std::string_view why);
+inline HRESULT FailBecause(std::string_view why)
+{
+    return RefuseCall(E_FAIL, why);
+}
+// The reason of the last refused call on this thread ("" when none), emptied.
+std::string TakeCallRefusal();
+
 } // namespace automation

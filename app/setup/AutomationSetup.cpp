@@ -1,5 +1,7 @@
 #include "app/setup/AutomationSetup.h"
 
+#include "automation/AutoResult.h"
+
 #include "app/setup/ServiceSetup.h"
 
 #include "app/AppSettings.h"
@@ -14,6 +16,7 @@
 #include "app/setup/ProcessingControl.h"
 #include "app/setup/ProcessingSwitchOfProgram.h"
 #include "app/setup/WorkDirectoryGateOfProgram.h"
+#include "automation/AutoResult.h"
 #include "automation/AutomationHost.h"
 #include "automation/app/AutoEventQueue.h"
 #include "automation/app/AutoVQApplication.h"
@@ -65,13 +68,27 @@ public:
     bool IsCompactRecommended() override { return m_app.Pool() && m_app.Pool()->IsCompactRecommended(false, true); }
     bool CanClosePortfolio() override { return !m_app.Frame() || m_app.Frame()->QueryClosePortfolio(true, nullptr); }
     std::string GetBuildText() const override { return AppSettings::GetBuildText(true); }
+    // A refused control call tells its client why, as the program told it (or would have told the user).
     bool ChangeWorkDirectory(const std::string& folder, int appMode) override
     {
-        return m_app.ChangeWorkDirectory(folder, static_cast<unsigned>(appMode), false, false, true);
+        std::string why;
+        return Told(m_app.ChangeWorkDirectory(folder, static_cast<unsigned>(appMode), false, false, true, &why), why);
     }
-    bool CompactPortfolio() override { return m_app.CompactPortfolio(false, true, nullptr); }
-    bool RepairPortfolio() override { return m_app.RepairPortfolio(true); }
-    bool UpdateSolutionServiceQuietly() override { return m_app.Service().UpdateQuietly(); }
+    bool CompactPortfolio() override
+    {
+        std::string why;
+        return Told(m_app.CompactPortfolio(false, true, &why), why);
+    }
+    bool RepairPortfolio() override
+    {
+        std::string why;
+        return Told(m_app.RepairPortfolio(true, &why), why);
+    }
+    bool UpdateSolutionServiceQuietly() override
+    {
+        std::string why;
+        return Told(m_app.Service().UpdateQuietly(&why), why);
+    }
     // The same consent as the user's own libraries; in a copy started by a client nobody is asked.
     bool ConfirmClientLibrary(const std::string& path) override
     {
@@ -92,7 +109,8 @@ public:
     bool StartStreaming() override
     {
         CImportManager* manager = ImportManager();
-        return manager && manager->StartStreaming(false);
+        std::string why = manager ? "" : "the program is shutting down";
+        return Told(manager && manager->StartStreaming(false, &why), why);
     }
     bool StopStreaming() override
     {
@@ -119,6 +137,12 @@ public:
     }
 
 private:
+    static bool Told(bool done, const std::string& why)
+    {
+        if (!done)
+            (void)automation::FailBecause(why);
+        return done;
+    }
     // Made when missing, as the program's own commands do; null once shut down.
     CImportManager* ImportManager() { return m_app.Import() ? m_app.Import()->Manager() : nullptr; }
 

@@ -184,15 +184,22 @@ void SolutionService::UpdateSolutionService(QWidget* parent)
     engine.StartUpdate();
 }
 
-bool SolutionService::UpdateQuietly()
+bool SolutionService::UpdateQuietly(std::string* why)
 {
     CServiceManager& engine = Engine();
-    if (engine.IsUpdateRunning() || !engine.Account().registered)
+    const auto refuse = [why](std::string text) {
+        if (why)
+            *why = std::move(text);
         return false;
+    };
+    if (engine.IsUpdateRunning())
+        return refuse("a Solution Service update is running already");
+    if (!engine.Account().registered)
+        return refuse("no Solution Service account is registered");
     // An account the service no longer knows, or a failure, goes to Messages: no wizard, no box.
     m_host->SetQuiet(true);
     engine.ClearItems();
-    return engine.StartUpdate();
+    return engine.StartUpdate() || refuse(engine.LastError());
 }
 
 } // namespace app

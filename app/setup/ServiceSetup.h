@@ -34,7 +34,8 @@ public:
     void UpdateSolutionService(QWidget* parent);
     // The same for automation clients, without a window: false when an update already runs or
     // the account is not set up (nobody is there to sign up), else the update is started.
-    bool UpdateQuietly();
+    // why, when given, says why an update that did not start was refused.
+    bool UpdateQuietly(std::string* why = nullptr);
     // Stops a running update; false when its worker did not end in time.
     bool Stop();
     bool IsRegistered();

@@ -554,6 +554,7 @@ DBusObjectTree::Outcome DBusObjectTree::Serve(const Method& method, const Call& 
     const bool outer = m_handsRefused;
     m_handsRefused = false;
     (void)TakeArgumentRefusal();
+    (void)TakeCallRefusal();
     Outcome outcome = method.run(call);
     if (m_handsRefused)
         outcome = Outcome{E_OUTOFMEMORY, {}};
@@ -562,6 +563,10 @@ DBusObjectTree::Outcome DBusObjectTree::Serve(const Method& method, const Call& 
     const std::string refusal = TakeArgumentRefusal();
     if (outcome.result == E_INVALIDARG && outcome.detail.isEmpty() && !refusal.empty())
         outcome.detail = QString::fromStdString(refusal);
+    // Why any other refused call was refused, where the method or the program said so.
+    const std::string why = TakeCallRefusal();
+    if (Failed(outcome.result) && outcome.result != E_INVALIDARG && outcome.detail.isEmpty() && !why.empty())
+        outcome.detail = QString::fromStdString(why);
     return outcome;
 }
 

@@ -130,6 +130,14 @@ void CFieldSheet::ShowSaveFailed()
                              "field cannot be saved.");
         return;
     }
+    // A refusal with a reason says it: nothing was stored, and the user knows what to wait for.
+    if (m_edit && !m_edit->SaveRefusal().empty()) {
+        Dialogs().Ask(this, "Field Save Failed",
+                      "This field or solution was not saved because " + m_edit->SaveRefusal() +
+                          ".\n\nNothing of it was stored. Please try again later.",
+                      DialogServices::Icon::Error, DialogServices::Buttons::Ok);
+        return;
+    }
     Dialogs().Ask(this, "Field Save Failed",
                   std::string("An error occurred while attempting to save this field or solution.\n\n") +
                       "If you are applying a quantiset, some of the fields associated\n" +

@@ -52,8 +52,8 @@ CFieldEdit::CFieldEdit(const CFieldEdit& source)
 
 CFieldEdit::~CFieldEdit()
 {
-    if (m_saveRequested)
-        Save(0, 0, nullptr);
+    // Never saves: a save is made where the user asked for it, and one the user was told had
+    // failed is not made later behind their back (a retry would then store a second field).
     ClearLists();
 }
 

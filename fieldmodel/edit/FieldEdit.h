@@ -163,6 +163,7 @@ public:
     // (also of a new field), was deleted after the edit was loaded (elsewhere: another window, an
     // automation client).
     bool StoredFieldGone() const { return m_storedFieldGone; }
+    const std::string& SaveRefusal() const { return m_saveRefusal; }
     void SaveTrainingSettings(CUDBDatabase& database);
     void SaveOptimizationSettings(CUDBDatabase& database);
     void RequestProcessing(CUDBDatabase& database, foundation::TaskHandle task);
@@ -341,6 +342,8 @@ public:
     // Saves of this edit that reached the portfolio (an open sheet tells its own from others').
     int m_savesWritten = 0;
     bool m_storedFieldGone = false;
+    // Why the last save was refused, for the user or a client ("" when it says no more than that).
+    std::string m_saveRefusal;
     bool m_definitionChanged = false;
     int m_fieldCountOnData = 0;
     bool m_inUseBySolutionService = false;

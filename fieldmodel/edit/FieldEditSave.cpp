@@ -20,6 +20,7 @@
 #include "fieldmodel/FieldModelServices.h"
 #include "fieldmodel/edit/SolutionEdit.h"
 #include "foundation/Guarded.h"
+#include "foundation/WriteRefusal.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/dao/DaoSavepoint.h"
 #include "foundation/text/KStringPtrList.h"
@@ -82,6 +83,10 @@ bool CFieldEdit::Save(foundation::TaskHandle task, int options, CUDBDatabase* da
 {
     if (!m_saveRequested && !(options & kSaveAlways))
         return true;
+    // The request is used up by this attempt, whatever its outcome: a save that failed (and was
+    // told) is made again only when the user asks again, never by a later close.
+    m_saveRequested = false;
+    m_saveRefusal.clear();
     if (m_reprocessOnSave && m_changeLevel < kChangeReprocess)
         SetChangeLevel(kChangeReprocess);
     if (m_parent) {
@@ -103,6 +108,7 @@ bool CFieldEdit::Save(foundation::TaskHandle task, int options, CUDBDatabase* da
             foundation::App().AddMessage(0, "Field creation was cancelled because the portfolio database is too large.",
                                          foundation::kMessageError);
             error = "Database too large for group field creation.";
+            m_saveRefusal = "the portfolio database is too large for new group fields";
             ok = false;
         }
     }
@@ -118,6 +124,9 @@ bool CFieldEdit::Save(foundation::TaskHandle task, int options, CUDBDatabase* da
             ok = false;
     } else if (static_cast<int>(m_outputs.size()) + GetFieldCountOnData() > kMaxFieldsOnData) {
         error = "Maximum number of fields exceeded.";
+        m_saveRefusal = std::string(m_dataID != 0 ? "the data series" : "the group") + " holds " +
+                        std::to_string(GetFieldCountOnData()) + " fields and can hold at most " +
+                        std::to_string(kMaxFieldsOnData);
         ok = false;
     }
     if (!ok) {
@@ -157,7 +166,14 @@ bool CFieldEdit::Save(foundation::TaskHandle task, int options, CUDBDatabase* da
         // the writes after those reads never meet a snapshot the worker made stale. Without it
         // (the lock not had within the busy timeout) nothing is written: the failure is reported.
         std::optional<CDaoSavepoint> scope;
-        if (foundation::Guarded([&] { scope.emplace(*db, kSavepoint); })) {
+        if (foundation::Guarded([&] {
+                try {
+                    scope.emplace(*db, kSavepoint);
+                } catch (const CDaoException& e) {
+                    m_saveRefusal = foundation::WriteRefusalReason(e);
+                    throw;
+                }
+            })) {
             result = quantiset ? m_solutionEdit->Save(db.get(), *this, task) : SaveToDatabase(db.get(), task, options);
             scope->Finish(result);
         }

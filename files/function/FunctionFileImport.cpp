@@ -13,6 +13,7 @@
 #include "files/common/Sha256.h"
 #include "files/function/FieldsUsingDefinition.h"
 #include "foundation/AppServices.h"
+#include "foundation/WriteRefusal.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DaoSavepoint.h"
 #include "foundation/dao/DaoTableDef.h"
@@ -306,6 +307,10 @@ bool FunctionFileImport::ImportFunctionFile(std::istream& in, const FunctionTree
         scope.Finish(ok);
     } catch (const CDaoException& e) {
         app.ReportDaoException(&e);
+        // A refusal with a reason (another program's hold) is told, as the import's own refusals are.
+        if (const std::string reason = foundation::WriteRefusalReason(e, "function database");
+            !reason.empty() && m_context.errorText.empty())
+            m_context.errorText = "The functions could not be imported because " + reason + ".";
         ok = false;
     } catch (const std::exception& e) {
         app.ReportException(&e);

@@ -12,6 +12,7 @@
 #include "files/function/FunctionQueries.h"
 #include "files/quantiset/SolutionFileFormat.h"
 #include "foundation/Guarded.h"
+#include "foundation/WriteRefusal.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DaoSavepoint.h"
 #include "foundation/dao/DaoTableDef.h"
@@ -26,6 +27,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace files {
 
@@ -299,7 +301,19 @@ long SolutionFileImport::ImportSolutionFile(const std::string& path, std::string
         }
     }
 
-    CDaoSavepoint scope(m_database, kSavepoint);
+    // A scope that cannot open writes nothing: the import stops and says why.
+    std::optional<CDaoSavepoint> scope;
+    try {
+        scope.emplace(m_database, kSavepoint);
+    } catch (const CDaoException& e) {
+        const std::string reason = foundation::WriteRefusalReason(e, "function database");
+        if (reason.empty())
+            app.ReportDaoException(&e);
+        fail(reason.empty() ? "Internal exception." : "The quantiset could not be imported because " + reason + ".");
+        app.CompleteTask(task, true);
+        m_lastImportedDefId = 0;
+        return -1;
+    }
     try {
         std::int32_t oldId = 0;
         if (ok && !cancelled && replacing) {
@@ -526,7 +540,7 @@ long SolutionFileImport::ImportSolutionFile(const std::string& path, std::string
     for (const StagedFile& left : stagedWeights)
         app.DeleteFileIfExists(left.temporary);
     const bool keep = ok && !cancelled;
-    scope.Finish(keep);
+    scope->Finish(keep);
     app.CompleteTask(task, !ok);
     if (!keep) {
         for (const auto& file : createdFiles)

@@ -151,7 +151,8 @@ public:
     // The field names a stream writes, in the order of CStreamingDataFieldRecord::fieldIds.
     static const std::array<const char*, 6>& StreamingFieldNames();
     void SetMainThreadDispatcher(processing::MainThreadDispatcher* dispatcher) { m_dispatcher = dispatcher; }
-    bool StartStreaming(bool automaticRestart);
+    // why, when given, says why streaming did not start (what Messages is told).
+    bool StartStreaming(bool automaticRestart, std::string* why = nullptr);
     int StartStreamingSeries(CUDBDatabase* database, long dataId);
     bool StopStreaming(bool sourceFailed, bool restart);
     int StopStreamingSeries(long dataId, bool sourceFailed, bool updateGroups);

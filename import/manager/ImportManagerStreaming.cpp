@@ -185,15 +185,21 @@ bool CImportManager::findStreamRecord(long dataId, CStreamingDataFieldRecord& ou
     return false;
 }
 
-bool CImportManager::StartStreaming(bool automaticRestart)
+bool CImportManager::StartStreaming(bool automaticRestart, std::string* why)
 {
     if (m_streaming)
         return true;
-    if (m_shutdown)
+    if (m_shutdown) {
+        if (why)
+            *why = "the program is shutting down";
         return false;
+    }
     CUDBDatabase* database = acquireDatabase("IM:SS");
-    if (!database)
+    if (!database) {
+        if (why && !m_streaming)
+            *why = "the portfolio is not available";
         return m_streaming;
+    }
     m_streaming = true;
     if (!automaticRestart && m_autoRestartPending) {
         App().AddMessage(kSourceImport, "Stopping attempts to auto-restart streaming.", foundation::kMessageInfo);
@@ -249,6 +255,8 @@ bool CImportManager::StartStreaming(bool automaticRestart)
                 m_autoRestartPending = false;
         }
         App().AddMessage(kSourceImport, text, foundation::kMessageWarning);
+        if (why)
+            *why = text;
     }
     return m_streaming;
 }

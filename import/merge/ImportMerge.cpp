@@ -9,9 +9,11 @@
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "foundation/Guarded.h"
+#include "foundation/WriteRefusal.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/dao/DaoSql.h"
+#include "foundation/dao/DaoSupport.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/text/StringHelpers.h"
 #include "foundation/time/Period.h"
@@ -445,11 +447,22 @@ bool CUDBImportDataTable::mergeStages(MergeState& s)
     if (s.failed)
         return false;
     const std::string savepoint = "import_merge";
-    bool inSavepoint = foundation::GuardedOr(false, [&] {
-        m_portfolio->PrepareForWrite();
-        m_portfolio->Connection()->Savepoint(savepoint);
-        return true;
-    });
+    bool inSavepoint = false;
+    try {
+        foundation::dao::Guarded("Savepoint:" + savepoint, [&] {
+            m_portfolio->PrepareForWrite();
+            m_portfolio->Connection()->Savepoint(savepoint);
+        });
+        inSavepoint = true;
+    } catch (const CDaoException& e) {
+        // Without its scope the deletion could not be given back: nothing is written.
+        const std::string reason = foundation::WriteRefusalReason(e);
+        SetError("Could not merge data" + (reason.empty() ? std::string(".") : " because " + reason + ".") +
+                     " No data was changed.",
+                 &e);
+        s.failed = true;
+        return false;
+    }
     auto endSavepoint = [&](bool keep) {
         if (!inSavepoint)
             return;

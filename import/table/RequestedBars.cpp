@@ -3,8 +3,10 @@
 
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/Guarded.h"
+#include "foundation/WriteRefusal.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DaoSql.h"
+#include "foundation/dao/DaoSupport.h"
 #include "import/ImportServices.h"
 #include "import/source/HistoryBars.h"
 #include "import/table/UDBImportDataTable.h"
@@ -83,8 +85,22 @@ void CUDBImportDataTable::FillFromRequestedBars(foundation::TaskHandle task, CIm
         const foundation::TaskHandle progress =
             task != 0 ? App().AddTask(task, kTaskKindRequested, "Requested Data", static_cast<int>(count)) : 0;
         const std::string savepoint = "requested_bars";
-        foundation::Guarded([&] { m_portfolio->Connection()->Savepoint(savepoint); });
+        try {
+            foundation::dao::Guarded("Savepoint:" + savepoint,
+                                     [&] { m_portfolio->Connection()->Savepoint(savepoint); });
+        } catch (const CDaoException& e) {
+            // The bars go all together or not at all: none is written without the scope.
+            m_insert.reset();
+            const std::string reason = foundation::WriteRefusalReason(e);
+            SetError("The requested data could not be stored" +
+                         (reason.empty() ? std::string(".") : " because " + reason + "."),
+                     &e);
+            if (progress != 0)
+                App().CompleteTask(progress, true);
+            return;
+        }
         bool stop = false;
+        bool written = true;
         long refused = 0;
         for (long i = 0; i < count && !stop; ++i) {
             const CStreamBar& bar = request.bars[static_cast<size_t>(i)];
@@ -99,15 +115,29 @@ void CUDBImportDataTable::FillFromRequestedBars(foundation::TaskHandle task, CIm
                     AddRequestedBar(node, bar.date, node->GetText(), bar.open, bar.high, bar.low, bar.close, bar.volume,
                                     bar.openInterest, i);
             });
-            if (!ok)
+            if (!ok) {
+                written = false;
                 break;
+            }
             if (progress != 0) {
                 App().AdvanceTaskProgress(progress, 1);
                 stop = App().ShouldTaskStop(progress, true);
             }
         }
-        foundation::Guarded([&] { m_portfolio->Connection()->ReleaseSavepoint(savepoint); });
         m_insert.reset();
+        if (!written) {
+            foundation::Guarded([&] { m_portfolio->Connection()->RollbackSavepoint(savepoint); });
+            SetError("The requested data could not be stored.");
+            if (progress != 0)
+                App().CompleteTask(progress, true);
+            return;
+        }
+        if (!foundation::Guarded([&] { m_portfolio->Connection()->ReleaseSavepoint(savepoint); })) {
+            SetError("The requested data could not be stored.");
+            if (progress != 0)
+                App().CompleteTask(progress, true);
+            return;
+        }
         // A MetaStock security's rows carry an empty ticker: its symbol names it.
         const std::string series = node->GetText().empty() ? node->GetSymbol() : node->GetText();
         if (refused > 0)

@@ -15,6 +15,7 @@
 #include "app/messages/MessageListWindow.h"
 #include "app/setup/AutomationSetup.h"
 #include "app/setup/ProgramProcessing.h"
+#include "automation/dbus/DBusPaths.h"
 #include "automation/objects/fields/AutoVQField.h"
 #include "automation/objects/fields/AutoVQFieldCalculation.h"
 #include "automation/objects/fields/AutoVQFieldFactory.h"
@@ -957,6 +958,155 @@ TEST_F(FieldsAsTheUserEditsThem, FinishOfTheWizardWhileTheWorkersProcessNeverFai
         << "a lock conflict in Messages";
     for (const std::string& name : names)
         EXPECT_NE(FieldId(name), 0) << name << " is stored";
+}
+
+// The wizard's Finish while another program holds the portfolio's write lock: the user is told the
+// save failed and why, and nothing is stored then, nor when the wizard closes after the hold has ended. The
+// user's retry then stores the field once, under the name the wizard offered the first time.
+TEST_F(FieldsAsTheUserEditsThem, AFinishRefusedForAnOutsideHoldIsNeverStoredLaterAndItsRetryStoresOneField)
+{
+    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40));
+    ASSERT_NE(series, 0);
+    ASSERT_TRUE(WaitUntilIdle());
+    const std::string seriesId = std::to_string(series);
+    const auto fields = [&] { return Number("SELECT count(*) FROM [Fields] WHERE [Data ID] = ?", seriesId); };
+    const long before = fields();
+
+    long storedWhileTold = -1;
+    std::string told;
+    std::string name;
+    {
+        userpath::OutsideWriteHold hold(PortfolioFile());
+        ASSERT_TRUE(hold.Held());
+        // The hold ends while the box is up, before the wizard is gone.
+        Dialogs().WhileShown([&](const app::ScriptedDialogServices::Shown& box) {
+            if (box.title != "Field Save Failed")
+                return;
+            storedWhileTold = fields();
+            told = box.text;
+            hold.Release();
+        });
+        name = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"5"});
+        Dialogs().WhileShown({});
+    }
+    ASSERT_FALSE(name.empty());
+    EXPECT_EQ(Dialogs().CountTitled("Field Save Failed"), 1) << "the user was told once";
+    EXPECT_EQ(storedWhileTold, before) << "nothing stored when the user was told";
+    EXPECT_EQ(told, "This field or solution was not saved because the portfolio is in use by another program.\n\n"
+                    "Nothing of it was stored. Please try again later.")
+        << "the box says why";
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(fields(), before) << "nothing stored when the wizard closed";
+    EXPECT_EQ(FieldId(name), 0);
+
+    const std::string retried = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"5"});
+    EXPECT_EQ(retried, name) << "the retry is offered the same name, not a copy's";
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(fields(), before + 1) << "exactly one field";
+    EXPECT_NE(FieldId(name), 0);
+    EXPECT_EQ(Dialogs().CountTitled("Field Save Failed"), 1);
+}
+
+// On the sheet of a field with a changed period, Display in Spreadsheet asks to save first; the Yes
+// comes while another program holds the portfolio's write lock, so the save fails and the user is
+// told. Cancel after the hold has ended then leaves the field as it was: the failed save is not
+// made when the sheet closes.
+TEST_F(FieldsAsTheUserEditsThem, ASaveBeforeAnActionThatFailedIsNotMadeWhenTheSheetIsCancelled)
+{
+    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40));
+    ASSERT_NE(series, 0);
+    const std::string name = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"3"});
+    ASSERT_FALSE(name.empty());
+    ASSERT_TRUE(WaitUntilIdle());
+    const userpath::PortfolioSnapshot before = SnapshotPortfolio({"Messages"});
+
+    int failed = 0;
+    ASSERT_TRUE(OnFieldSheet(name, [&](dialogs::CEditFieldSheet& sheet) {
+        auto* inputs = PageOf<CFieldFunctionInputsPage>(sheet);
+        auto* naming = PageOf<dialogs::CEditFieldNamePage>(sheet);
+        if (!inputs || !naming || !sheet.SetActivePage(inputs)) {
+            ADD_FAILURE() << "no inputs or name page";
+            return (void)sheet.PressCancel();
+        }
+        inputs->InputList()->setCurrentRow(1);
+        userpath::TypeInto(inputs->ConstantEdit(), "5");
+        if (!sheet.SetActivePage(naming)) {
+            ADD_FAILURE() << "the period was not taken";
+            return (void)sheet.PressCancel();
+        }
+        {
+            userpath::OutsideWriteHold hold(PortfolioFile());
+            if (!hold.Held())
+                return (void)sheet.PressCancel();
+            Dialogs().WhileShown([&](const app::ScriptedDialogServices::Shown& box) {
+                if (box.title == "Field Save Failed")
+                    hold.Release();
+            });
+            Dialogs().QueueAnswer(Answer::Yes); // "Save Changes"
+            userpath::Click(naming->Button("spreadsheet"));
+            Dialogs().WhileShown({});
+        }
+        failed = Dialogs().CountTitled("Field Save Failed");
+        const int asked = static_cast<int>(Dialogs().Boxes().size());
+        Dialogs().QueueAnswer(Answer::Yes); // the discard of the changes, should it be asked
+        sheet.PressCancel();
+        if (static_cast<int>(Dialogs().Boxes().size()) == asked)
+            Dialogs().DropQueuedAnswer();
+    }));
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(failed, 1) << "the user was told the save failed";
+    EXPECT_TRUE(userpath::SameTables(before, SnapshotPortfolio({"Messages"}))) << "nothing of the change is stored";
+}
+
+// Each refused client call says why, in the form its refused arguments have: the code, then the
+// reason in place of the code's general description; the error's name stays the one clients
+// branch on. (A refused Save's reasons: FieldTest.ASaveTheEditModelRefusesSaysWhyToTheClient.)
+TEST_F(FieldsAsTheUserEditsThem, ARefusedClientCallSaysWhy)
+{
+    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40));
+    ASSERT_NE(series, 0);
+    const std::string name = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"3"});
+    ASSERT_FALSE(name.empty());
+    ASSERT_TRUE(WaitUntilIdle());
+    const std::string before = App().GetWorkDirectory();
+    userpath::BusClient client(App());
+    ASSERT_TRUE(client.Ready());
+    const QString application = QStringLiteral("/com/brelwick/Orvanta/Application");
+
+    struct Row {
+        std::string call;
+        QDBusMessage reply;
+        std::string text;
+    };
+    std::vector<Row> rows;
+    rows.push_back({"StartStreaming without a streaming series", client.Call(application, "StartStreaming"),
+                    "0x80004005: Streaming updates are not currently enabled for any data series in this portfolio."});
+    rows.push_back({"UpdateSolutionService without an account", client.Call(application, "UpdateSolutionService"),
+                    "0x80004005: no Solution Service account is registered"});
+    const std::string sheet = "Modal Dialog \"Modify Field: WAVE: " + name + "\"";
+    ASSERT_TRUE(OnFieldSheet(name, [&](dialogs::CEditFieldSheet& open) {
+        rows.push_back({"CompactPortfolio with a dialog open", client.Call(application, "CompactPortfolio"),
+                        "0x80004005: The compact operation could not be started since the following processing "
+                        "could not be shut down: " +
+                            sheet});
+        rows.push_back({"RepairPortfolio with a dialog open", client.Call(application, "RepairPortfolio"),
+                        "0x80004005: The repair operation could not be started since the following processes could "
+                        "not be shut down: " +
+                            sheet});
+        rows.push_back({"OpenWorkDirectory with a dialog open",
+                        client.Call(application, "OpenWorkDirectory",
+                                    {QString::fromStdString((Scratch() / "Other Work").string()), 0}),
+                        "0x80004005: the current work directory could not be closed due to the following: " + sheet});
+        open.PressCancel();
+    }));
+    ASSERT_TRUE(WaitUntilIdle());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.call);
+        ASSERT_EQ(row.reply.type(), QDBusMessage::ErrorMessage);
+        EXPECT_EQ(row.reply.errorName(), automation::dbus::ErrorName(automation::E_FAIL));
+        EXPECT_EQ(row.reply.errorMessage().toStdString(), row.text);
+    }
+    EXPECT_EQ(App().GetWorkDirectory(), before) << "the refused switch did not happen";
 }
 
 // A client's raw value changes the bar alone: the field computed from it keeps its value, as the

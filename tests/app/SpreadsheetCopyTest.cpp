@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -386,6 +387,45 @@ INSTANTIATE_TEST_SUITE_P(Ways, SpreadsheetCopy,
                          testing::Values(Case{"CtrlC", Way::kKeys}, Case{"EditCopy", Way::kEditMenu},
                                          Case{"CellMenuCopy", Way::kCellMenu}),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// A value typed into a Close cell while another program holds the portfolio's write lock: the box
+// says why it was not stored, and the bar keeps its value.
+class SpreadsheetTypedValue : public SpreadsheetCopy {};
+
+TEST_F(SpreadsheetTypedValue, AValueRefusedForAnOutsideHoldSaysWhyAndIsNotStored)
+{
+    Grid& grid = *m_grid;
+    const double date = grid.Model().RowDate(5);
+    const std::string before = Stored(date, "Close");
+    std::string told;
+    std::string title;
+    {
+        userpath::OutsideWriteHold hold(PortfolioFile());
+        ASSERT_TRUE(hold.Held());
+        Dialogs().WhileShown([&](const app::ScriptedDialogServices::Shown& box) {
+            if (box.title.rfind("Confirm Modify", 0) == 0)
+                return;
+            title = box.title;
+            told = box.text;
+            hold.Release();
+        });
+        Dialogs().QueueAnswer(Answer::Yes); // "Confirm Modify"
+        Click(5, m_close);
+        QTest::keyClick(&grid, Qt::Key_F2);
+        QLineEdit* editor = grid.viewport()->findChild<QLineEdit*>();
+        ASSERT_TRUE(editor && editor->isVisible());
+        userpath::TypeInto(editor, "99");
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The hold lasts until the program has answered the write.
+        EXPECT_TRUE(userpath::WaitFor([&] { return !title.empty(); }));
+        Dialogs().WhileShown({});
+    }
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(title, "Value Not Stored");
+    EXPECT_EQ(told, "The value of the \"Close\" field could not be updated because the portfolio is in use by "
+                    "another program.");
+    EXPECT_EQ(Stored(date, "Close"), before);
+}
 
 } // namespace
 } // namespace spreadsheetcopy

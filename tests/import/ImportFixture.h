@@ -43,6 +43,20 @@ public:
     std::function<void(long long dataId)> onBeginSeriesChange; // called inside BeginSeriesChange
 };
 
+// Another program's hold of the database's write lock until its end: a connection of its own
+// inside BEGIN IMMEDIATE. The program's writers wait their patience and are refused.
+class OutsideWriteHold {
+public:
+    explicit OutsideWriteHold(const std::string& file) : m_connection(file, platform::SqliteConnection::Options{})
+    {
+        m_connection.Exec("BEGIN IMMEDIATE");
+    }
+    ~OutsideWriteHold() { m_connection.Exec("ROLLBACK"); }
+
+private:
+    platform::SqliteConnection m_connection;
+};
+
 class PortfolioFixture : public ::testing::Test {
 protected:
     void SetUp() override

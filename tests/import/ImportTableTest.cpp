@@ -187,6 +187,25 @@ TEST_F(RequestedBarsTest, IndexesGetNoZeroPriceOrVolumeWarnings)
     EXPECT_EQ(warningKinds(), (std::vector<int>{3, 4}));
 }
 
+// The bars' scope cannot open while another program holds the portfolio's write lock: no bar is
+// written without it, and the failure says why.
+TEST_F(RequestedBarsTest, BarsWhoseScopeCannotOpenAreNotWrittenAndTheFailureSaysWhy)
+{
+    m_node.data().periodicity = 0x20001;
+    m_node.SetText("MSFT");
+    CHistoryRequest request{{bar(DateTime(2003, 1, 2), 10), bar(DateTime(2003, 1, 3), 11)}, 2};
+    m_table = std::make_unique<CUDBImportDataTable>(&m_db, "Import Data:R");
+    {
+        importtest::OutsideWriteHold hold(m_db.GetName());
+        EXPECT_FALSE(m_table->ImportRequestedBars(0, &m_node, request));
+    }
+    EXPECT_EQ(m_table->GetErrorText().rfind(
+                  "The requested data could not be stored because the portfolio is in use by another program.", 0),
+              0u)
+        << m_table->GetErrorText();
+    EXPECT_EQ(rows("SELECT count(*) FROM [Import Data:R]"), "0\n");
+}
+
 TEST_F(RequestedBarsTest, EmptyRequestNamesTheRequestedRange)
 {
     m_node.data().requestStart = DateTime(2003, 3, 1);

@@ -687,6 +687,23 @@ std::string UserProgram::ReadRow(const std::string& select, const std::string& p
     return row;
 }
 
+OutsideWriteHold::OutsideWriteHold(const fs::path& file)
+{
+    if (sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return;
+    sqlite3_busy_timeout(m_db, 5000);
+    m_held = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+void OutsideWriteHold::Release()
+{
+    if (m_held)
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    m_held = false;
+    sqlite3_close(m_db);
+    m_db = nullptr;
+}
+
 // ---- commands ----
 
 QAction* UserProgram::Action(int commandId)

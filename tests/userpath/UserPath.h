@@ -44,6 +44,7 @@
 #include <string>
 #include <vector>
 
+struct sqlite3;
 class QComboBox;
 class QTreeWidget;
 class QAction;
@@ -143,6 +144,23 @@ struct PredictionAnswers {
     int epochs = 0;                   // typed there too (0: left as it shows)
     int epochsWithoutImprovement = 0; // typed there too (0: left as it shows)
     std::optional<Range> range;       // none: "Training Range..." is not opened
+};
+
+// Another program's hold of a database's write lock: a connection of its own to the file inside
+// BEGIN IMMEDIATE until Release (or its end). Readers go on; every writer of the program waits.
+class OutsideWriteHold {
+public:
+    explicit OutsideWriteHold(const fs::path& file);
+    ~OutsideWriteHold() { Release(); }
+    OutsideWriteHold(const OutsideWriteHold&) = delete;
+    OutsideWriteHold& operator=(const OutsideWriteHold&) = delete;
+
+    bool Held() const { return m_held; }
+    void Release();
+
+private:
+    ::sqlite3* m_db = nullptr;
+    bool m_held = false;
 };
 
 // The started program and the user's means to drive it. Start() makes a new scratch folder with

@@ -14,6 +14,7 @@
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/TaskKinds.h"
+#include "foundation/WriteRefusal.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/text/StringHelpers.h"
 #include "foundation/time/DateTime.h"
@@ -46,6 +47,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <utility>
 
 namespace {
 constexpr int kZoomMax = 400;
@@ -459,6 +461,7 @@ foundation::DateTime CSeriesGridView::GetRowDate(int row) const
 bool CSeriesGridView::WriteValue(CViewField& field, const foundation::DateTime& date, double value)
 {
     CUDBDatabase* db = m_doc->GetDatabase();
+    m_writeRefusal.clear();
     if (!db)
         return false;
     try {
@@ -472,6 +475,7 @@ bool CSeriesGridView::WriteValue(CViewField& field, const foundation::DateTime& 
     } catch (const std::exception& e) {
         if (!m_pasting)
             db->EndTrans(kWriteOwner);
+        m_writeRefusal = foundation::WriteRefusalReason(e);
         foundation::App().ReportException(&e);
         return false;
     }
@@ -568,8 +572,9 @@ bool CSeriesGridView::StoreValue(const CellWrite& write)
         if (m_pasting)
             m_pasteError = true;
         else {
-            m_dialogs.Warn(this, "Internal Error",
-                           "The value of the " + Quoted(field.GetValueName(0)) + " field could not be updated.");
+            m_dialogs.Warn(this, m_writeRefusal.empty() ? "Internal Error" : "Value Not Stored",
+                           "The value of the " + Quoted(field.GetValueName(0)) + " field could not be updated" +
+                               (m_writeRefusal.empty() ? "." : " because " + m_writeRefusal + "."));
             RefocusAfterBox();
         }
         return false;
@@ -653,11 +658,28 @@ bool CSeriesGridView::Paste(const std::string& text)
             if (const std::optional<CellWrite> write = ConfirmValue(row, column, cells[r][c]))
                 writes.push_back(*write);
         }
+    // The paste is one write: a transaction that cannot open or commit stores none of it, and the
+    // user is told why once, after the scope has ended.
+    std::string refused;
     if (!writes.empty()) {
-        db->BeginTrans(kPasteOwner);
-        for (const CellWrite& write : writes)
-            any |= StoreValue(write);
-        db->CommitTrans(kPasteOwner);
+        try {
+            db->BeginTrans(kPasteOwner);
+            for (const CellWrite& write : writes)
+                any |= StoreValue(write);
+            db->CommitTrans(kPasteOwner);
+        } catch (const std::exception& e) {
+            db->EndTrans(kPasteOwner);
+            refused = foundation::WriteRefusalReason(e);
+            if (refused.empty())
+                refused = "the portfolio could not be written";
+            foundation::App().ReportException(&e);
+            m_pasteFirst = m_pasteLast = 0.0;
+            for (const auto& field : m_doc->GetViewFields())
+                field->SetDataChanged(false);
+            // A commit that failed gave back what the cells already show: they show the store.
+            if (std::exchange(any, false))
+                LoadRows(true);
+        }
     }
     m_pasting = false;
     if (m_pasteFirst != 0.0) {
@@ -671,7 +693,10 @@ bool CSeriesGridView::Paste(const std::string& text)
         foundation::App().EndUpdate(kPasteOwner, false);
         QApplication::restoreOverrideCursor();
     }
-    if (m_pasteError)
+    if (!refused.empty())
+        m_dialogs.Warn(this, "Paste Not Stored",
+                       "The pasted values were not stored because " + refused + ". Nothing of the paste was stored.");
+    else if (m_pasteError)
         m_dialogs.Warn(this, "Paste Error",
                        "One or more values could not be pasted.\n\nVerify that the data is numeric and does not "
                        "contain too many rows or columns.");

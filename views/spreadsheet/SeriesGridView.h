@@ -221,6 +221,8 @@ private:
     bool m_seriesGone = false; // the series was deleted: nothing is saved for it
     bool m_filling = false;
     bool m_modificationConfirmed = false;
+    // Why the last value was not written ("" when the failure says no more).
+    std::string m_writeRefusal;
     // Paste state: one transaction over the whole paste.
     bool m_pasting = false;
     bool m_pasteError = false;

@@ -441,7 +441,7 @@ HRESULT CAutoVQField::SaveEdit()
         saved = edit.Save(0, kSaveOptions, db.get());
     });
     if (!saved)
-        return E_FAIL;
+        return FailBecause(edit.SaveRefusal());
     if (edit.GetCurrentOutput() && edit.GetCurrentOutput()->IsQuantiset())
         return S_OK;
     m_fieldId = edit.GetPrimaryOutputFieldID(false);

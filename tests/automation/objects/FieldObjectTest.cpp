@@ -6,6 +6,10 @@
 #include "automation/objects/portfolio/AutoVQGroup.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/numeric/MissingValue.h"
+#include "platform/SqliteConnection.h"
+
+#include <functional>
+#include <memory>
 
 namespace automationtest {
 namespace {
@@ -294,6 +298,44 @@ TEST_F(FieldTest, ASaveTheEditModelRefusesIsAnErrorForTheClient)
     for (const auto& message : foundation::App().Messages())
         told = told || message.text.find("Maximum number of fields") != std::string::npos;
     EXPECT_TRUE(told);
+}
+
+// A refused Save tells the client why, for each reason the edit model refuses it: nothing is stored.
+TEST_F(FieldTest, ASaveTheEditModelRefusesSaysWhyToTheClient)
+{
+    struct Row {
+        const char* refusal;
+        std::function<std::unique_ptr<platform::SqliteConnection>()> arrange; // what stays while Save runs
+        std::string why;
+    };
+    const Row rows[] = {
+        {"another program's hold",
+         [&] {
+             auto hold =
+                 std::make_unique<platform::SqliteConnection>(m_db.GetName(), platform::SqliteConnection::Options{});
+             hold->Exec("BEGIN IMMEDIATE");
+             return hold;
+         },
+         "the portfolio is in use by another program"},
+        {"the series' field limit",
+         [&] {
+             for (int i = 0; m_db.CountSeriesFields(m_series, 0) < CFieldEdit::kMaxFieldsOnData; ++i)
+                 AddField("Filler " + std::to_string(i), kOriginRawData | kOriginPrimaryOutput, m_series);
+             return std::unique_ptr<platform::SqliteConnection>();
+         },
+         "the data series holds 245 fields and can hold at most 245"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.refusal);
+        auto field = NewAddField(9.0, "Refused");
+        const auto held = row.arrange();
+        (void)TakeCallRefusal();
+        EXPECT_EQ(field->Save(), E_FAIL);
+        EXPECT_EQ(TakeCallRefusal(), row.why);
+        if (held)
+            held->Exec("ROLLBACK");
+        EXPECT_EQ(m_db.FindFieldId("Refused", m_series, 0), 0);
+    }
 }
 
 } // namespace

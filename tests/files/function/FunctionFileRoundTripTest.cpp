@@ -4,6 +4,7 @@
 #include "files/function/FunctionFileImport.h"
 #include "files/function/FunctionFileWriter.h"
 #include "foundation/text/FileRewrite.h"
+#include "platform/SqliteConnection.h"
 
 #include <cstdlib>
 
@@ -236,6 +237,18 @@ TEST_F(FunctionFileEdges, RefusalsOfTheExportAndTheImport)
     std::string error;
     EXPECT_FALSE(import.ImportFunctionFile(later, nullptr, 0, error, false, nullptr, false, nullptr));
     EXPECT_EQ(error, "File created with later version of Orvanta.");
+    EXPECT_EQ(DumpDatabase(m_db), before);
+
+    // Another program holds the function database's write lock: nothing is imported, and why is told.
+    std::istringstream held("Orvanta Function File v.2\nGROUP: New\n   G_TYPE: function\n\n"
+                            "FUNCTION: F\n   FORMULA: F\n\nEND OF FUNCTION FILE\n");
+    platform::SqliteConnection hold(m_db.GetName(), platform::SqliteConnection::Options{});
+    hold.Exec("BEGIN IMMEDIATE");
+    files::FunctionFileImport refused(m_db);
+    EXPECT_FALSE(refused.ImportFunctionFile(held, nullptr, 0, error, false, nullptr, false, nullptr));
+    hold.Exec("ROLLBACK");
+    EXPECT_EQ(error, "The functions could not be imported because the function database is in use by another "
+                     "program.");
     EXPECT_EQ(DumpDatabase(m_db), before);
 }
 

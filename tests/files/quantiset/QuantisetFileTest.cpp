@@ -6,6 +6,7 @@
 #include "files/quantiset/SolutionFileImport.h"
 #include "files/quantiset/SolutionFileWriter.h"
 #include "foundation/text/FileRewrite.h"
+#include "platform/SqliteConnection.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -341,6 +342,31 @@ TEST_F(QuantisetFile, TheDuplicateDialogSkipsOrRenames)
     EXPECT_EQ(FindDefinition(m_db, "Trend Copy"), copy);
     ASSERT_EQ(rename.m_asked.size(), 2u);
     EXPECT_EQ(rename.m_asked[1], "Quad|Quad #2|-");
+}
+
+// Another program holds the function database's write lock: the import's scope cannot open, so
+// nothing is written, and the answer says why.
+TEST_F(QuantisetFile, AnImportWhoseScopeCannotOpenWritesNothingAndSaysWhy)
+{
+    ScriptedLibraryConfirmation agree(true);
+    files::InstallLibraryConfirmation(&agree);
+    AddFunctions(m_db);
+    const auto id = AddQuantiset(m_db, "Trend", kTrendText, m_work);
+    std::string error;
+    const std::string text = Export(m_db, id, files::solution::kCurrentVersion, error);
+    const std::string before = DumpDatabase(m_db);
+    std::string message;
+    long imported = 0;
+    {
+        platform::SqliteConnection hold(m_db.GetName(), platform::SqliteConnection::Options{});
+        hold.Exec("BEGIN IMMEDIATE");
+        imported = Import(m_db, text, message);
+        hold.Exec("ROLLBACK");
+    }
+    EXPECT_EQ(imported, -1);
+    EXPECT_EQ(message, "The quantiset could not be imported because the function database is in use by another "
+                       "program.");
+    EXPECT_EQ(DumpDatabase(m_db), before);
 }
 
 TEST_F(QuantisetFile, NamesFromTheFileStayInsideTheWorkDirectory)

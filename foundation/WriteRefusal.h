@@ -1,0 +1,14 @@
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace foundation {
+
+// Why a write was refused, in words a user or a client reads after "because": "the portfolio is
+// in use by another program" for a lock that could not be had. Empty when the failure says nothing
+// a reader could act on (a fault of the program itself); the caller then keeps its own text.
+// The database is named as the reader knows it ("portfolio", "function database").
+std::string WriteRefusalReason(const std::exception& failure, const std::string& database = "portfolio");
+
+} // namespace foundation
