@@ -22,6 +22,7 @@
 #include "foundation/Guarded.h"
 #include "foundation/TaskKinds.h"
 #include "foundation/dao/DaoException.h"
+#include "foundation/dao/DaoSavepoint.h"
 
 #include <algorithm>
 
@@ -153,6 +154,11 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask,
         app.AdvanceTaskProgress(parentTask, 1);
         return;
     }
+    // The field and every row that names it (its dependency rows, settings, inputs, the fields that
+    // go with it) go together or not at all: the scope takes the file's write lock before the first
+    // read, so no statement after it waits for the lock or is refused half way. A scope that cannot
+    // open throws before anything is deleted.
+    CDaoSavepoint whole(*this, "delete_field");
 
     bool found = false;
     std::string name;
@@ -424,6 +430,7 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask,
         DeleteWhere(tables::kFieldInputs, CUDBFieldInputsTable::kPrimaryOutputFieldID, DbValue(user),
                     CUDBFieldInputsTable::kInputFieldID, id);
 
+    whole.Finish(true);
     app.EndUpdate("DField", false);
     app.CompleteTask(task, failed);
 }
