@@ -1,12 +1,15 @@
 // Writes per second through the program's connection, which takes the file's write turn for every
 // autocommit write and every transaction, beside the same writes on a bare sqlite3 connection to
 // a file set up the same way (WAL, synchronous NORMAL), in the same run; reports both rates and
-// their ratio (gate / bare: 1 is free, 0.5 halves the rate). Three cases: single autocommit
-// inserts, short transactions of ten inserts, and three threads writing short transactions at
-// once (the gate's line against SQLite's busy wait).
+// their ratio (gate / bare: 1 is free, 0.5 halves the rate). The program's connection also runs
+// the change journal's hooks on every row and commit, which the bare one does not: the fourth case
+// times the turn alone (a take and a give) beside a plain mutex's lock and unlock. Cases: single
+// autocommit inserts, short transactions of ten inserts, three threads writing short transactions
+// at once (the gate's line against SQLite's busy wait), and the turn alone.
 
 #include "platform/SqliteConnection.h"
 #include "platform/SqliteStatement.h"
+#include "platform/WriteGate.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -15,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -142,8 +146,38 @@ void BM_ThreeWritersAtOnce(benchmark::State& state)
     run(state, 5000, 10, 3);
 }
 
+void BM_TurnAlone(benchmark::State& state)
+{
+    constexpr int kTurns = 1000000;
+    platform::WriteGate& gate = platform::WriteGate::ForFile("/nonexistent/bench-turn");
+    std::mutex plain;
+    double gated = 0;
+    double bare = 0;
+    for (auto _ : state) {
+        gated += timed(1, [&] {
+            const auto deadline = platform::WriteGate::Clock::now() + std::chrono::seconds(10);
+            for (int i = 0; i < kTurns; ++i) {
+                gate.Take(deadline);
+                gate.Give();
+            }
+        });
+        bare += timed(1, [&] {
+            for (int i = 0; i < kTurns; ++i) {
+                plain.lock();
+                plain.unlock();
+            }
+        });
+    }
+    const double total = static_cast<double>(kTurns) * static_cast<double>(state.iterations());
+    state.counters["gated_turns_per_s"] = benchmark::Counter(total / gated);
+    state.counters["mutex_turns_per_s"] = benchmark::Counter(total / bare);
+    state.counters["ratio"] = benchmark::Counter(bare / gated);
+}
+
 } // namespace
 
 BENCHMARK(BM_AutocommitWrites)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ShortTransactions)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ThreeWritersAtOnce)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TurnAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_MAIN();
