@@ -8,6 +8,7 @@
 #include "foundation/dao/DaoSavepoint.h"
 #include "foundation/dao/DaoTableDef.h"
 #include "platform/SqliteConnection.h"
+#include "platform/SqliteError.h"
 #include "platform/WriteGate.h"
 
 #include <algorithm>
@@ -130,6 +131,27 @@ const std::vector<Writer>& writers()
              d.CommitTrans("owner");
          }},
         {"autocommit", [](CDaoDatabase& d) { d.Execute("INSERT INTO [T] ([Name]) VALUES (\"autocommit\")"); }},
+        {"connection savepoint", // table creation and rebuild, the imports
+         [](CDaoDatabase& d) {
+             platform::SqliteConnection& c = *d.Connection();
+             c.Savepoint("import_merge");
+             try {
+                 c.Exec("INSERT INTO T (Name) VALUES ('connection savepoint')");
+             } catch (...) {
+                 c.RollbackSavepoint("import_merge");
+                 throw;
+             }
+             c.ReleaseSavepoint("import_merge");
+         }},
+        {"connection begin", // the function database's own transaction
+         [](CDaoDatabase& d) {
+             platform::SqliteConnection& c = *d.Connection();
+             c.Exec("BEGIN IMMEDIATE");
+             c.Exec("INSERT INTO T (Name) VALUES ('connection begin')");
+             c.Exec("COMMIT");
+         }},
+        {"connection exec", // a statement run in autocommit (table definitions)
+         [](CDaoDatabase& d) { d.Connection()->Exec("INSERT INTO T (Name) VALUES ('connection exec')"); }},
         {"recordset",
          [](CDaoDatabase& d) {
              CDaoRecordset set(&d);
@@ -180,6 +202,8 @@ TEST_F(WriteTurn, EveryKindOfWriteWaitsOutAShortHoldAndIsRefusedWholeAtThePatien
                             writers()[i].write(*connections[i]);
                         } catch (const CDaoException& e) {
                             refusals[i] = std::to_string(e.GetErrorCode()) + ": " + e.GetDescription();
+                        } catch (const platform::SqliteError& e) {
+                            refusals[i] = std::string(e.Code() == SQLITE_BUSY ? "busy" : "other") + ": " + e.what();
                         }
                         seconds[i] = std::chrono::duration<double>(Clock::now() - start).count();
                     });
@@ -197,7 +221,8 @@ TEST_F(WriteTurn, EveryKindOfWriteWaitsOutAShortHoldAndIsRefusedWholeAtThePatien
                     EXPECT_EQ(file.Int(named), 1);
                     continue;
                 }
-                EXPECT_EQ(refusals[i].substr(0, 6), "3218: ") << refusals[i];
+                EXPECT_TRUE(refusals[i].substr(0, 6) == "3218: " || refusals[i].substr(0, 6) == "busy: ")
+                    << refusals[i];
                 EXPECT_EQ(file.Int(named), 0) << "nothing of a refused write is stored";
                 EXPECT_GE(seconds[i], 0.9 * std::chrono::duration<double>(patience).count());
                 EXPECT_LT(seconds[i], std::chrono::duration<double>(hold.length).count())
