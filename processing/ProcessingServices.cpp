@@ -229,6 +229,11 @@ int ProcessingServices::MarkSeriesDeleted(long long dataId)
     return m_data->MarkSeriesDeleted(static_cast<long>(dataId));
 }
 
+void ProcessingServices::UnmarkSeriesDeleted(long long dataId)
+{
+    m_data->Series().UnmarkSeriesDeleted(static_cast<long>(dataId));
+}
+
 void ProcessingServices::QueueFieldUpdate(long long fieldId)
 {
     m_data->QueueFieldUpdate(static_cast<long>(fieldId));

@@ -25,6 +25,7 @@
 #include "foundation/dao/DaoSavepoint.h"
 
 #include <algorithm>
+#include <optional>
 
 using foundation::App;
 using foundation::DateTime;
@@ -457,11 +458,23 @@ bool CUDBDatabase::DeleteSeries(long dataId, TaskHandle parentTask, bool report)
     });
 
     bool deleted = false;
+    // The series and every row of it go together or not at all (see DeleteField); opened once no
+    // task uses the series, so that the scope never holds the write lock while it waits for a
+    // reader whose own writes need it.
+    std::optional<CDaoSavepoint> whole;
     if (app.MarkSeriesDeleted(dataId) == 1) {
         if (report)
             app.AddMessage(foundation::kSourceDelete,
                            "The \"" + name +
                                "\" data series could not be accessed to be deleted. Please wait and try again.",
+                           foundation::kMessageWarning, 0, kZeroDate);
+    } else if (!foundation::Guarded([&] { whole.emplace(*this, "delete_series"); })) {
+        app.UnmarkSeriesDeleted(dataId);
+        if (report)
+            app.AddMessage(foundation::kSourceDelete,
+                           "The \"" + name +
+                               "\" data series could not be deleted: the portfolio stayed in use by another program. "
+                               "Please try again.",
                            foundation::kMessageWarning, 0, kZeroDate);
     } else {
         const TaskHandle task =
@@ -491,6 +504,7 @@ bool CUDBDatabase::DeleteSeries(long dataId, TaskHandle parentTask, bool report)
             DeleteDataView(view);
         app.AdvanceTaskProgress(task, 1);
         app.CompleteTask(task, false);
+        whole->Finish(true);
         deleted = true;
     }
 

@@ -228,6 +228,18 @@ int SeriesAccess::MarkSeriesDeleted(long dataId)
     return result;
 }
 
+void SeriesAccess::UnmarkSeriesDeleted(long dataId)
+{
+    if (dataId < 1 || !m_locks.AcquireGlobalLock(kUsageLock))
+        return;
+    if (CDataUsageEntry* entry = FindUsageEntry(dataId, false)) {
+        entry->deleted = false;
+        ReleaseUsageEntryIfUnused(entry);
+    }
+    m_locks.ReleaseGlobalLock(kUsageLock);
+    Changed();
+}
+
 bool SeriesAccess::IsSeriesRecentlyChanged(long dataId)
 {
     if (dataId <= 0 || !m_locks.AcquireGlobalLock(kUsageLock))

@@ -66,6 +66,8 @@ public:
     void UnlockSeriesForWrite(long dataId, bool stamp);
     // 0 when marked and free of readers and writers, 1 when still held after the waiting time.
     int MarkSeriesDeleted(long dataId);
+    // The series is there again (its deletion could not be made): it can be locked as before.
+    void UnmarkSeriesDeleted(long dataId);
     bool IsSeriesRecentlyChanged(long dataId);
     // What is left of the series' recent span after its last stamped write; zero when none is.
     std::chrono::milliseconds RecentChangeLeft(long dataId);

@@ -68,6 +68,7 @@ public:
         return LockingServices::LockSeriesForRead(dataId);
     }
     int MarkSeriesDeleted(long long dataId) override { return m_busySeries.count(dataId) ? 1 : 0; }
+    void UnmarkSeriesDeleted(long long dataId) override { m_unmarked.push_back(dataId); }
     void BeginUpdate(const std::string& name) override
     {
         m_updates.push_back("+" + name);
@@ -100,6 +101,7 @@ public:
 
     std::vector<Task> m_tasks;
     std::set<long long> m_busySeries;
+    std::vector<long long> m_unmarked;
     std::vector<std::string> m_updates;
     int m_openUpdates = 0;
     bool m_refuseGlobalLock = false;

@@ -609,4 +609,56 @@ TEST_F(Deletion, AFieldGoesWithEveryRowThatNamesItOrNotAtAllWhileAnotherProgramH
     platform::SetWritePatience(platform::kDefaultWritePatience);
 }
 
+// A series' deletion is one scope too, opened once no task uses the series: a hold longer than the
+// patience refuses it with nothing gone (its mark given back, the refusal told), a shorter one is
+// waited out, and one asked for in the middle waits for the whole deletion.
+TEST_F(Deletion, ASeriesGoesWithEveryRowOfItOrNotAtAllWhileAnotherProgramHoldsTheFile)
+{
+    using std::chrono::milliseconds;
+    platform::SetWritePatience(milliseconds(300));
+    struct Case {
+        const char* what;
+        long series;
+        long field;
+        bool beforeTheDeletion;
+        milliseconds hold;
+        bool deleted;
+    };
+    const Case cases[] = {
+        {"a hold shorter than the patience, taken before", m_b, m_avg[1], true, milliseconds(100), true},
+        {"a hold longer than the patience, taken before", m_c, m_avg[2], true, milliseconds(900), false},
+        {"a hold longer than the patience, asked for in the middle", m_a, m_avg[0], false, milliseconds(900), true},
+    };
+    const std::string path = m_db.GetName();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_services.m_unmarked.clear();
+        m_services.ClearMessages();
+        std::optional<OutsideHold> hold;
+        if (c.beforeTheDeletion) {
+            hold.emplace(path, c.hold);
+            ASSERT_TRUE(hold->Holding());
+        } else {
+            m_services.m_onProgress = [&] {
+                hold.emplace(path, c.hold);
+                hold->Asked();
+            };
+        }
+        const bool deleted = m_db.DeleteSeries(c.series, 500, true);
+        ASSERT_TRUE(hold.has_value());
+        hold.reset();
+        EXPECT_EQ(deleted, c.deleted);
+        EXPECT_EQ(CountById("Data", "Data ID", c.series), c.deleted ? 0 : 1);
+        EXPECT_EQ(CountById("Data Groups", "Data ID", c.series), c.deleted ? 0 : 1);
+        EXPECT_EQ(PendingType(c.field), c.deleted ? kPendingDelete : kPendingNone);
+        EXPECT_EQ(RowsOf(c.field), c.deleted ? Expected(0, 0, 0) : Expected(1, 1, 0));
+        EXPECT_EQ(m_services.m_unmarked, c.deleted ? std::vector<long long>{} : std::vector<long long>{c.series});
+        std::string told;
+        for (const auto& message : m_services.Messages())
+            told += message.text + "\n";
+        EXPECT_EQ(told.find("stayed in use by another program") != std::string::npos, !c.deleted) << told;
+    }
+    platform::SetWritePatience(platform::kDefaultWritePatience);
+}
+
 } // namespace
