@@ -87,9 +87,12 @@ void WriteGate::Give()
 {
     {
         const std::lock_guard lock(m_mutex);
-        if (m_depth == 0 || m_holder != std::this_thread::get_id())
+        if (m_depth == 0)
             return;
-        --t_turnsHeld;
+        // A connection that moved to another thread gives back the turn it took: a turn left
+        // behind would refuse every later writer.
+        if (m_holder == std::this_thread::get_id())
+            --t_turnsHeld;
         if (--m_depth > 0)
             return;
         m_holder = {};

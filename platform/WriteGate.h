@@ -50,6 +50,7 @@ public:
     // Waits in line until the turn is had (true) or the deadline passes (false: the place in line
     // is given up, nothing is held).
     bool Take(Clock::time_point deadline);
+    // Gives one taking back; only by whoever took it (a connection that moved threads included).
     void Give();
 
     bool HeldByThisThread() const;

@@ -289,3 +289,23 @@ TEST_F(WriteTurn, AWriterThatArrivesWhileWorkersHammerGetsItsTurnWithinOneRoundO
     RawConnection file(path);
     EXPECT_EQ(file.Int("SELECT count(*) FROM T WHERE Name = 'newcomer'"), 30);
 }
+
+// A connection that took the turn on one thread and is closed on another (a worker's connection
+// closed at shut-down in the middle of its transaction) gives the turn back: left behind, it would
+// refuse every later writer.
+TEST_F(WriteTurn, AConnectionClosedOnAnotherThreadGivesItsTurnBack)
+{
+    platform::SetWritePatience(milliseconds(300));
+    std::unique_ptr<CDaoDatabase> worker = OpenAnother();
+    std::thread([&] {
+        worker->BeginTrans("burst");
+        worker->Execute("INSERT INTO [T] ([Name]) VALUES (\"uncommitted\")");
+    }).join();
+    EXPECT_TRUE(worker->Connection()->HoldsWriteTurn());
+    worker.reset(); // closed here, its transaction rolled back
+
+    db.Execute("INSERT INTO [T] ([Name]) VALUES (\"next\")");
+    RawConnection file(path);
+    EXPECT_EQ(file.Int("SELECT count(*) FROM T WHERE Name = 'next'"), 1);
+    EXPECT_EQ(file.Int("SELECT count(*) FROM T WHERE Name = 'uncommitted'"), 0);
+}
