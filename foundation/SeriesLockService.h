@@ -38,6 +38,8 @@ public:
         (void)dataId;
         return 0;
     }
+    // Takes the mark back: the deletion it was made for did not happen.
+    virtual void UnmarkSeriesDeleted(long long dataId) { (void)dataId; }
 };
 
 } // namespace foundation

@@ -1,6 +1,7 @@
 #include "platform/SqliteChangeJournal.h"
 
 #include "platform/WaitTally.h"
+#include "platform/WriteGate.h"
 
 #include <sqlite3.h>
 
@@ -185,7 +186,7 @@ struct Watch {
     std::size_t lastIndex = 0;                       // its place in touched
     bool counting = false;                           // the open transaction's commit will be this process's own
     std::uint32_t commitsAtBegin = 0;                // the commit counter when its first row was written
-    int busyTimeoutMs = 0;                           // how long a busy write lock is waited for
+    int busyTimeoutMs = 0;                           // how long a busy write lock is waited for (< 0: the patience)
     int deferred = 0;                                // checkpoints wait until DeferCheckpoints(false) (nesting)
     bool checkpointDue = false;                      // one came due meanwhile
     std::chrono::steady_clock::time_point busySince; // the start of the current wait
@@ -280,7 +281,11 @@ int onBusy(void* context, int count)
     const auto now = std::chrono::steady_clock::now();
     if (count == 0)
         watch.busySince = now;
-    if (now - watch.busySince >= std::chrono::milliseconds(watch.busyTimeoutMs))
+    const auto limit = watch.busyTimeoutMs < 0 ? WritePatience() : std::chrono::milliseconds(watch.busyTimeoutMs);
+    if (now - watch.busySince >= limit)
+        return 0;
+    // The wait in line for the turn came out of the same patience.
+    if (const auto deadline = WriteDeadline::Current(); deadline && now >= *deadline)
         return 0;
     const WaitTimer timer(WaitKind::kWriterLock);
     Registry& r = registry();
@@ -420,7 +425,8 @@ void SqliteChangeJournal::Detach(sqlite3* db)
     sqlite3_wal_hook(db, nullptr, nullptr);
     sqlite3_rollback_hook(db, nullptr, nullptr);
     sqlite3_busy_handler(db, nullptr, nullptr);
-    sqlite3_busy_timeout(db, watch->busyTimeoutMs);
+    sqlite3_busy_timeout(db,
+                         watch->busyTimeoutMs < 0 ? static_cast<int>(WritePatience().count()) : watch->busyTimeoutMs);
     finish(*watch);
     const std::lock_guard lock(r.mutex);
     // Nothing watches the file then: another process may change it before it opens here again.
@@ -462,10 +468,13 @@ void SqliteChangeJournal::SetBusyTimeout(sqlite3* db, int milliseconds)
         if (found != r.watches.end())
             watch = found->second.get();
     }
-    if (!watch || milliseconds <= 0) {
-        sqlite3_busy_timeout(db, milliseconds);
-        if (watch)
-            watch->busyTimeoutMs = 0;
+    if (!watch) {
+        sqlite3_busy_timeout(db, milliseconds < 0 ? static_cast<int>(WritePatience().count()) : milliseconds);
+        return;
+    }
+    if (milliseconds == 0) {
+        sqlite3_busy_timeout(db, 0);
+        watch->busyTimeoutMs = 0;
         return;
     }
     watch->busyTimeoutMs = milliseconds;

@@ -52,7 +52,8 @@ public:
     static void Attach(sqlite3* db);
     // Ends the watch; writes still uncommitted end with it (closing rolls them back).
     static void Detach(sqlite3* db);
-    // How long the connection waits for the file's write lock (0: not at all). A watched
+    // How long the connection waits for the file's write lock (0: not at all; negative: the write
+    // patience, read at each wait, ending no later than the thread's WriteDeadline). A watched
     // connection waits for the end of a transaction of this process's connections to the file,
     // which wakes it at once, instead of sleeping SQLite's steps of up to 100 ms.
     static void SetBusyTimeout(sqlite3* db, int milliseconds);

@@ -6,9 +6,30 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
+#include <cstdio>
+
 namespace platform {
 
 namespace {
+
+// Whether a statement run outside a transaction writes, or begins a transaction meant to
+// write: only reading and ending statements and the connection's settings go without a turn.
+bool takesTurn(std::string_view sql)
+{
+    std::size_t i = 0;
+    while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i])))
+        ++i;
+    std::string word;
+    while (i < sql.size() && std::isalpha(static_cast<unsigned char>(sql[i])))
+        word += static_cast<char>(std::toupper(static_cast<unsigned char>(sql[i++])));
+    static const char* const kWithoutTurn[] = {"SELECT",  "PRAGMA",  "COMMIT", "END",    "ROLLBACK",
+                                               "RELEASE", "EXPLAIN", "ATTACH", "DETACH", ""};
+    for (const char* plain : kWithoutTurn)
+        if (word == plain)
+            return false;
+    return true;
+}
 
 // Enough for the statements of a few record sets and the repeated updates of a table class.
 constexpr std::size_t kMaxIdleStatements = 64;
@@ -86,16 +107,20 @@ SqliteConnection::SqliteConnection(const std::string& path, const Options& optio
     // "text" is an identifier, never a string literal, in every statement of this connection.
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 0, static_cast<int*>(nullptr));
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DDL, 0, static_cast<int*>(nullptr));
-    sqlite3_busy_timeout(m_db, options.busyTimeoutMs);
     // Caches of table rows learn from the journal what this connection changes.
     SqliteChangeJournal::Attach(m_db);
-    SqliteChangeJournal::SetBusyTimeout(m_db, options.busyTimeoutMs);
+    SetBusyTimeout(options.busyTimeoutMs);
+    const char* file = sqlite3_db_filename(m_db, "main");
+    if (file && *file && !IsReadOnly())
+        m_gate = &WriteGate::ForFile(file);
 }
 
 SqliteConnection::~SqliteConnection()
 {
     ForgetSavepoints(0);
     ClearStatementCache();
+    if (m_hasTurn)
+        m_gate->Give();
     SqliteChangeJournal::Detach(m_db);
     sqlite3_close_v2(m_db);
 }
@@ -112,11 +137,61 @@ void SqliteConnection::Configure(bool walJournal)
     Exec("PRAGMA cache_size=-8192");
 }
 
+void SqliteConnection::TakeTurn()
+{
+    if (!m_gate || m_hasTurn)
+        return;
+    // A connection told to wait less (or not at all) waits in line no longer either.
+    const auto patience = m_busyTimeoutMs < 0 ? WritePatience() : std::chrono::milliseconds(m_busyTimeoutMs);
+    const auto deadline = WriteGate::Clock::now() + patience;
+    if (!m_gate->Take(deadline)) {
+        char text[160];
+        std::snprintf(text, sizeof text, "database is locked (the program's other writers kept it for %.1f s)",
+                      static_cast<double>(patience.count()) / 1000.0);
+        throw SqliteError(SQLITE_BUSY, SQLITE_BUSY, text);
+    }
+    m_hasTurn = true;
+    m_turnDeadline = deadline;
+}
+
+void SqliteConnection::SettleTurn()
+{
+    if (m_hasTurn && !InTransaction()) {
+        m_hasTurn = false;
+        m_gate->Give();
+    }
+}
+
+int SqliteConnection::StepStatement(sqlite3_stmt* statement)
+{
+    if (!m_gate)
+        return sqlite3_step(statement);
+    const bool turn = !m_hasTurn && !InTransaction() && !sqlite3_stmt_readonly(statement);
+    if (turn)
+        TakeTurn();
+    int rc = SQLITE_OK;
+    {
+        const WriteDeadline bound(turn ? std::optional(m_turnDeadline) : std::nullopt);
+        rc = sqlite3_step(statement);
+    }
+    if (rc != SQLITE_ROW)
+        SettleTurn();
+    return rc;
+}
+
 void SqliteConnection::Exec(std::string_view sql)
 {
     std::string text(sql);
+    const bool turn = m_gate && !m_hasTurn && !InTransaction() && takesTurn(sql);
+    if (turn)
+        TakeTurn();
     char* message = nullptr;
-    const int rc = sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, &message);
+    int rc = SQLITE_OK;
+    {
+        const WriteDeadline bound(turn ? std::optional(m_turnDeadline) : std::nullopt);
+        rc = sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, &message);
+    }
+    SettleTurn();
     if (rc != SQLITE_OK) {
         SqliteError error(rc, sqlite3_extended_errcode(m_db), message ? message : sqlite3_errmsg(m_db));
         sqlite3_free(message);
@@ -139,6 +214,7 @@ void SqliteConnection::Savepoint(const std::string& name)
     } catch (const SqliteError&) {
         if (outermost && InTransaction())
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        SettleTurn();
         throw;
     }
     m_savepoints.push_back({name, outermost});
@@ -179,6 +255,7 @@ void SqliteConnection::EndSavepoint(const std::string& name, bool keep)
         const bool gone = (e.Code() & 0xff) == SQLITE_ERROR;
         if (beganTransaction && !gone && InTransaction())
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        SettleTurn();
         throw;
     }
 }
@@ -193,7 +270,7 @@ void SqliteConnection::ForgetSavepoints(std::size_t from)
 
 std::unique_ptr<SqliteStatement> SqliteConnection::Prepare(std::string_view sql)
 {
-    return std::make_unique<SqliteStatement>(m_db, sql);
+    return std::make_unique<SqliteStatement>(m_db, sql, this);
 }
 
 CachedStatement SqliteConnection::Acquire(const std::string& sql)
@@ -248,6 +325,7 @@ bool SqliteConnection::InTransaction() const
 
 void SqliteConnection::SetBusyTimeout(int milliseconds)
 {
+    m_busyTimeoutMs = milliseconds;
     SqliteChangeJournal::SetBusyTimeout(m_db, milliseconds);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/SqliteStatement.h"
+#include "platform/WriteGate.h"
 
 #include <cstdint>
 #include <memory>
@@ -52,7 +53,8 @@ public:
         // Read-only and never changed by anyone while open: no locks, no journal files (a
         // shipped database in a folder the program cannot write to).
         bool immutable = false;
-        int busyTimeoutMs = 2000;
+        // How long a busy write lock is waited for; negative: the write patience (WritePatience).
+        int busyTimeoutMs = -1;
     };
 
     // Opens the file (throws SqliteError). Nothing is read from it yet.
@@ -69,6 +71,10 @@ public:
     const std::string& Path() const { return m_path; }
 
     // Runs statements without parameters (pragmas, transaction control).
+    // A connection that can write takes the file's write turn (WriteGate) before it writes outside
+    // a transaction (BEGIN, an outermost savepoint, an autocommit statement, here or through a
+    // statement it prepared) and gives it back when the transaction or the statement ends. A turn
+    // not had within the write patience is refused as a busy file (SQLITE_BUSY), nothing written.
     void Exec(std::string_view sql);
     // A named savepoint (names of nested ones distinct). Outside a transaction it is the outermost
     // writing scope and begins one that holds the file's write lock from the start (BEGIN
@@ -90,11 +96,21 @@ public:
     int Changes() const;
     bool IsReadOnly() const;
     bool InTransaction() const;
+    // How long a write waits for its turn and the file's lock (negative: the write patience).
     void SetBusyTimeout(int milliseconds);
     void ClearStatementCache();
+    // Whether this connection holds the file's write turn now.
+    bool HoldsWriteTurn() const { return m_hasTurn; }
 
 private:
     friend class CachedStatement;
+    friend class SqliteStatement;
+    // One step of a statement of this connection, in turn when it writes outside a transaction.
+    int StepStatement(sqlite3_stmt* statement);
+    // Waits for the turn (throws SqliteError SQLITE_BUSY past the patience); nothing when held.
+    void TakeTurn();
+    // Gives the turn back once no transaction is open.
+    void SettleTurn();
     void Release(std::unique_ptr<SqliteStatement> statement);
 
     // Ends the named savepoint, and the transaction it began: kept, or given back.
@@ -110,6 +126,10 @@ private:
 
     sqlite3* m_db = nullptr;
     std::string m_path;
+    WriteGate* m_gate = nullptr; // none for a connection that cannot write, or not to a file
+    bool m_hasTurn = false;
+    int m_busyTimeoutMs = -1;
+    WriteGate::Clock::time_point m_turnDeadline{};
     std::vector<OpenSavepoint> m_savepoints;
     std::unordered_multimap<std::string, std::unique_ptr<SqliteStatement>> m_idle;
 };

@@ -1,12 +1,14 @@
 #include "platform/SqliteStatement.h"
 
+#include "platform/SqliteConnection.h"
 #include "platform/SqliteError.h"
 
 #include <sqlite3.h>
 
 namespace platform {
 
-SqliteStatement::SqliteStatement(sqlite3* db, std::string_view sql) : m_db(db), m_sql(sql)
+SqliteStatement::SqliteStatement(sqlite3* db, std::string_view sql, SqliteConnection* owner)
+    : m_db(db), m_owner(owner), m_sql(sql)
 {
     const char* tail = nullptr;
     const int rc =
@@ -86,7 +88,7 @@ void SqliteStatement::BindBlob(int index, const void* data, std::size_t size)
 
 bool SqliteStatement::Step()
 {
-    const int rc = sqlite3_step(m_stmt);
+    const int rc = m_owner ? m_owner->StepStatement(m_stmt) : sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) {
         m_hasRow = true;
         return true;

@@ -9,13 +9,16 @@ struct sqlite3_stmt;
 
 namespace platform {
 
+class SqliteConnection;
+
 // One prepared SQLite statement. Owns the statement handle; every failure is thrown as
 // SqliteError and leaves the statement reset, so that it can be bound and stepped again.
 // Text and blob bindings are not copied: the bound memory must stay alive until the next
 // Step or Reset.
 class SqliteStatement {
 public:
-    SqliteStatement(sqlite3* db, std::string_view sql);
+    // owner: the connection whose write turn its writing steps take (none: no turn).
+    SqliteStatement(sqlite3* db, std::string_view sql, SqliteConnection* owner = nullptr);
     SqliteStatement(const SqliteStatement&) = delete;
     SqliteStatement& operator=(const SqliteStatement&) = delete;
     ~SqliteStatement();
@@ -59,6 +62,7 @@ private:
     [[noreturn]] void Fail(int rc);
 
     sqlite3* m_db = nullptr;
+    SqliteConnection* m_owner = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
     std::string m_sql;
     bool m_hasRow = false;

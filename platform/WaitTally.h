@@ -12,7 +12,7 @@ namespace platform {
 // wait costs two clock reads; the benchmarks read the totals.
 enum class WaitKind : int {
     kWriterLock = 0, // another connection held the file's write lock (the busy handler)
-    kWriteTurn,      // a burst of values waited for the process's burst before it
+    kWriteTurn,      // a writer waited in line for the file's write turn (WriteGate)
     kWriteHeld,      // a burst of values held the file's write lock (its own writing)
     kCheckpoint,     // copying the journal back into the file (its syncs included)
     kNextTask,       // a worker waited for its next task (the main thread's collection and start)

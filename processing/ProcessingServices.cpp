@@ -4,11 +4,16 @@
 
 #include "database/pool/PortfolioHold.h"
 #include "foundation/Guarded.h"
+#include "platform/WriteGate.h"
 #include "processing/data/DataManager.h"
 #include "processing/data/DataManagerHost.h"
 #include "processing/messages/MessageManager.h"
 #include "processing/services/GlobalLockSet.h"
 #include "processing/services/NotificationCenter.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
 
 namespace processing {
 
@@ -191,7 +196,20 @@ void ProcessingServices::UnlockSeriesForRead(long long dataId)
 
 int ProcessingServices::LockSeriesForWrite(long long dataId)
 {
-    return m_data->LockSeriesForWrite(static_cast<long>(dataId), true);
+    const int result = m_data->LockSeriesForWrite(static_cast<long>(dataId), true);
+    // Every refused change of a series is told, with why: its caller answers only that it failed.
+    if (result == SeriesAccess::kBusy && dataId > 0) {
+        const auto seconds = std::chrono::duration<double>(platform::WritePatience()).count();
+        char waited[32];
+        std::snprintf(waited, sizeof waited, "%.1f", seconds);
+        AddSeriesMessage(
+            dataId,
+            std::string(
+                "The data series could not be changed: another task of the program kept it in use for more than ") +
+                waited + " s. Please try again.",
+            foundation::kMessageWarning);
+    }
+    return result;
 }
 
 void ProcessingServices::UnlockSeriesForWrite(long long dataId)
@@ -209,6 +227,11 @@ bool ProcessingServices::IsSeriesInUse(long long dataId) const
 int ProcessingServices::MarkSeriesDeleted(long long dataId)
 {
     return m_data->MarkSeriesDeleted(static_cast<long>(dataId));
+}
+
+void ProcessingServices::UnmarkSeriesDeleted(long long dataId)
+{
+    m_data->Series().UnmarkSeriesDeleted(static_cast<long>(dataId));
 }
 
 void ProcessingServices::QueueFieldUpdate(long long fieldId)

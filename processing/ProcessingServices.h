@@ -76,6 +76,7 @@ public:
     void UnlockSeriesForWrite(long long dataId) override;
     bool IsSeriesInUse(long long dataId) const override;
     int MarkSeriesDeleted(long long dataId) override;
+    void UnmarkSeriesDeleted(long long dataId) override;
     void QueueFieldUpdate(long long fieldId) override;
     void RequestDataUpdate(unsigned requestBits) override;
     void QueueSeriesUpdate(long long dataId) override;

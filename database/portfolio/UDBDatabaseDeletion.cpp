@@ -22,8 +22,10 @@
 #include "foundation/Guarded.h"
 #include "foundation/TaskKinds.h"
 #include "foundation/dao/DaoException.h"
+#include "foundation/dao/DaoSavepoint.h"
 
 #include <algorithm>
+#include <optional>
 
 using foundation::App;
 using foundation::DateTime;
@@ -153,6 +155,11 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask,
         app.AdvanceTaskProgress(parentTask, 1);
         return;
     }
+    // The field and every row that names it (its dependency rows, settings, inputs, the fields that
+    // go with it) go together or not at all: the scope takes the file's write lock before the first
+    // read, so no statement after it waits for the lock or is refused half way. A scope that cannot
+    // open throws before anything is deleted.
+    CDaoSavepoint whole(*this, "delete_field");
 
     bool found = false;
     std::string name;
@@ -424,6 +431,7 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask,
         DeleteWhere(tables::kFieldInputs, CUDBFieldInputsTable::kPrimaryOutputFieldID, DbValue(user),
                     CUDBFieldInputsTable::kInputFieldID, id);
 
+    whole.Finish(true);
     app.EndUpdate("DField", false);
     app.CompleteTask(task, failed);
 }
@@ -452,11 +460,23 @@ bool CUDBDatabase::DeleteSeries(long dataId, TaskHandle parentTask, bool report)
     });
 
     bool deleted = false;
+    // The series and every row of it go together or not at all (see DeleteField); opened once no
+    // task uses the series, so that the scope never holds the write lock while it waits for a
+    // reader whose own writes need it.
+    std::optional<CDaoSavepoint> whole;
     if (app.MarkSeriesDeleted(dataId) == 1) {
         if (report)
             app.AddMessage(foundation::kSourceDelete,
                            "The \"" + name +
                                "\" data series could not be accessed to be deleted. Please wait and try again.",
+                           foundation::kMessageWarning, 0, kZeroDate);
+    } else if (!foundation::Guarded([&] { whole.emplace(*this, "delete_series"); })) {
+        app.UnmarkSeriesDeleted(dataId);
+        if (report)
+            app.AddMessage(foundation::kSourceDelete,
+                           "The \"" + name +
+                               "\" data series could not be deleted: the portfolio stayed in use by another program. "
+                               "Please try again.",
                            foundation::kMessageWarning, 0, kZeroDate);
     } else {
         const TaskHandle task =
@@ -486,6 +506,7 @@ bool CUDBDatabase::DeleteSeries(long dataId, TaskHandle parentTask, bool report)
             DeleteDataView(view);
         app.AdvanceTaskProgress(task, 1);
         app.CompleteTask(task, false);
+        whole->Finish(true);
         deleted = true;
     }
 

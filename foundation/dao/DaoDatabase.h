@@ -122,5 +122,5 @@ private:
     std::unique_ptr<platform::FileLock> m_lock;
     std::vector<CDaoRecordset*> m_recordsets;
     std::set<std::string> m_deferredTables; // lower-cased names
-    int m_busyTimeoutMs = 2000;
+    int m_busyTimeoutMs = -1;               // the write patience
 };

@@ -22,6 +22,12 @@ bool IsStaleSnapshot(const CDaoException& e)
     return e.m_errorInfo && e.m_errorInfo->engineCode == SQLITE_BUSY_SNAPSHOT;
 }
 
+bool IsBusyPastPatience(const CDaoException& e, std::chrono::steady_clock::time_point since)
+{
+    return e.m_errorInfo && e.m_errorInfo->errorCode == jet::kLocked &&
+           std::chrono::steady_clock::now() - since >= platform::WritePatience();
+}
+
 bool IsRetryable(RetrySet set, long number)
 {
     switch (set) {

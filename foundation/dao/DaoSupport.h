@@ -5,6 +5,9 @@
 #include "foundation/dao/DaoSql.h"
 #include "foundation/dao/DbValue.h"
 #include "platform/SqliteError.h"
+#include "platform/WriteGate.h"
+
+#include <chrono>
 
 #include <vector>
 
@@ -60,12 +63,18 @@ using RetrySleepHook = void (*)(int milliseconds);
 RetrySleepHook SetRetrySleepHook(RetrySleepHook hook);
 void RetrySleep(int milliseconds);
 
+// A busy file (3218) past the write patience: the attempt already waited for the lock as long as
+// any write waits, and another attempt would only wait again.
+bool IsBusyPastPatience(const CDaoException& e, std::chrono::steady_clock::time_point since);
+
 // Runs attempt() until it succeeds, or raises a CDaoException whose number is not in the set, or
-// has failed 15 times with retryable numbers (a stale snapshot's conflict is raised at once); between failures
-// beforeSleep() runs and the thread sleeps 1, 2, ... 14 ms. *retried (when given) is set when a retry happened.
+// has failed 15 times with retryable numbers (a stale snapshot's conflict is raised at once, a busy
+// file once the write patience since the first attempt is spent); between failures beforeSleep()
+// runs and the thread sleeps 1, 2, ... 14 ms. *retried (when given) is set when a retry happened.
 template <class Attempt, class BeforeSleep>
 auto WithRetries(RetrySet set, bool* retried, Attempt&& attempt, BeforeSleep&& beforeSleep) -> decltype(attempt())
 {
+    const auto since = std::chrono::steady_clock::now();
     for (int failures = 0;;) {
         try {
             return attempt();
@@ -74,7 +83,7 @@ auto WithRetries(RetrySet set, bool* retried, Attempt&& attempt, BeforeSleep&& b
                 throw;
             if (retried)
                 *retried = true;
-            if (++failures < kMaxAttempts) {
+            if (++failures < kMaxAttempts && !IsBusyPastPatience(e, since)) {
                 beforeSleep();
                 RetrySleep(failures);
                 continue;

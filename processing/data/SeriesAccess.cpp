@@ -1,5 +1,6 @@
 #include "processing/data/SeriesAccess.h"
 
+#include "platform/WriteGate.h"
 #include "processing/services/GlobalLockSet.h"
 
 #include <algorithm>
@@ -79,7 +80,11 @@ void SeriesAccess::Changed()
 int SeriesAccess::RunSchedule(long dataId, bool wait, const Rule& rule)
 {
     int result = kBusy;
-    for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+    // Waited by time, as long as a write waits for the portfolio: a change of the gate wakes the
+    // request without using its patience up (readers coming and going gave up a writer within
+    // hundredths of a second when each wake counted as an attempt).
+    const auto deadline = std::chrono::steady_clock::now() + platform::WritePatience();
+    for (int attempt = 0;; ++attempt) {
         unsigned long long generation = 0;
         {
             std::lock_guard lock(m_waitMutex);
@@ -90,11 +95,14 @@ int SeriesAccess::RunSchedule(long dataId, bool wait, const Rule& rule)
             settled = rule(FindUsageEntry(dataId, true), result);
             m_locks.ReleaseGlobalLock(kUsageLock);
         }
-        if (settled || !wait)
+        const auto now = std::chrono::steady_clock::now();
+        if (settled || !wait || now >= deadline)
             break;
         // The pause of this attempt, cut short when the gate changes meanwhile.
+        const auto pause = std::min<std::chrono::steady_clock::duration>(
+            m_pauseStep * std::min(attempt, kMaxAttempts - 1), deadline - now);
         std::unique_lock lock(m_waitMutex);
-        m_waitChanged.wait_for(lock, m_pauseStep * attempt, [&] { return m_generation != generation; });
+        m_waitChanged.wait_for(lock, pause, [&] { return m_generation != generation; });
     }
     return result;
 }
@@ -218,6 +226,18 @@ int SeriesAccess::MarkSeriesDeleted(long dataId)
     });
     Changed();
     return result;
+}
+
+void SeriesAccess::UnmarkSeriesDeleted(long dataId)
+{
+    if (dataId < 1 || !m_locks.AcquireGlobalLock(kUsageLock))
+        return;
+    if (CDataUsageEntry* entry = FindUsageEntry(dataId, false)) {
+        entry->deleted = false;
+        ReleaseUsageEntryIfUnused(entry);
+    }
+    m_locks.ReleaseGlobalLock(kUsageLock);
+    Changed();
 }
 
 bool SeriesAccess::IsSeriesRecentlyChanged(long dataId)

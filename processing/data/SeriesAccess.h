@@ -26,10 +26,11 @@ struct CDataUsageEntry {
 namespace processing {
 
 // The per-series readers/writer gate of the data manager. Any thread asks for shared or
-// exclusive access to one series; a request that cannot be granted is tried again at most 21
-// times with pauses of 0, 100, ... 2000 ms (at most 21 s in all). A waiting request wakes as soon
-// as the gate changes instead of sleeping its whole pause, so it settles as the schedule would,
-// only sooner. The list of entries and all their fields are guarded by global lock 6.
+// exclusive access to one series; a request that cannot be granted is tried again with pauses of
+// 0, 100, ... 2000 ms (then 2000 ms each) until the write patience (platform::WritePatience, the
+// portfolio's) has passed. A waiting request wakes as soon as the gate changes instead of
+// sleeping its whole pause; a wake does not shorten its patience. The list of entries and all
+// their fields are guarded by global lock 6.
 class SeriesAccess {
 public:
     // Results of the lock operations.
@@ -38,7 +39,7 @@ public:
         kBusy = 1,
         kDeleted = 2,
     };
-    static constexpr int kMaxAttempts = 21;
+    static constexpr int kMaxAttempts = 21; // the pauses grow over this many attempts
     static constexpr int kUsageLock = 6;
     static constexpr std::chrono::seconds kRecentSpan{5};
 
@@ -65,6 +66,8 @@ public:
     void UnlockSeriesForWrite(long dataId, bool stamp);
     // 0 when marked and free of readers and writers, 1 when still held after the waiting time.
     int MarkSeriesDeleted(long dataId);
+    // The series is there again (its deletion could not be made): it can be locked as before.
+    void UnmarkSeriesDeleted(long dataId);
     bool IsSeriesRecentlyChanged(long dataId);
     // What is left of the series' recent span after its last stamped write; zero when none is.
     std::chrono::milliseconds RecentChangeLeft(long dataId);

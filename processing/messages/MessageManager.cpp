@@ -5,6 +5,7 @@
 #include "database/portfolio/tables/UDBMessagesTable.h"
 #include "foundation/AppServices.h"
 #include "foundation/dao/DaoException.h"
+#include "platform/WriteGate.h"
 #include "processing/MainThreadDispatcher.h"
 #include "processing/messages/MessageListView.h"
 #include "processing/messages/MessageSoundPlayer.h"
@@ -40,7 +41,16 @@ CMessageManager::CMessageManager(CGlobalLockSet& locks, CDatabaseManager* pool,
         m_clock = [] { return foundation::GetCurrentTimeSeconds(); };
 }
 
-CMessageManager::~CMessageManager() = default;
+CMessageManager::~CMessageManager()
+{
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_keeperStop = true;
+    }
+    m_keeperWake.notify_all();
+    if (m_keeper.joinable())
+        m_keeper.join();
+}
 
 void CMessageManager::AddSeriesMessage(long dataId, const std::string& text, int type, std::int32_t flags,
                                        foundation::DateTime date)
@@ -87,8 +97,12 @@ void CMessageManager::AddMessage(CMessageRecord record)
         return;
     }
     // Messages kept while the portfolio was held go first, in the order they came.
-    StoreKept(database.get());
-    Store(database.get(), std::move(record));
+    if (!StoreKept(database.get())) {
+        KeepForLock({std::move(record)}, false);
+        return;
+    }
+    if (!Store(database.get(), record))
+        KeepForLock({std::move(record)}, false);
 }
 
 void CMessageManager::StoreKeptMessages()
@@ -116,18 +130,54 @@ void CMessageManager::Keep(CMessageRecord record)
         m_keptMessages.push_back(std::move(record));
 }
 
-void CMessageManager::StoreKept(CUDBDatabase* db)
+bool CMessageManager::StoreKept(CUDBDatabase* db)
 {
     std::vector<CMessageRecord> kept;
     {
         std::lock_guard lock(m_stateMutex);
         kept.swap(m_keptMessages);
     }
-    for (CMessageRecord& record : kept)
-        Store(db, std::move(record));
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        if (!Store(db, kept[i])) {
+            // The lock is still another's: this one and those after it wait, in their order.
+            KeepForLock(std::vector<CMessageRecord>(kept.begin() + static_cast<std::ptrdiff_t>(i), kept.end()), true);
+            return false;
+        }
+    return true;
 }
 
-void CMessageManager::Store(CUDBDatabase* db, CMessageRecord record)
+void CMessageManager::KeepForLock(std::vector<CMessageRecord> records, bool first)
+{
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_keptMessages.insert(first ? m_keptMessages.begin() : m_keptMessages.end(),
+                              std::make_move_iterator(records.begin()), std::make_move_iterator(records.end()));
+        m_keptForLock = true;
+        if (m_keeperStop)
+            return;
+        if (!m_keeper.joinable())
+            m_keeper = std::thread([this] { RunKeeper(); });
+    }
+    m_keeperWake.notify_all();
+}
+
+void CMessageManager::RunKeeper()
+{
+    std::unique_lock lock(m_stateMutex);
+    for (;;) {
+        m_keeperWake.wait(lock, [&] { return m_keeperStop || m_keptForLock; });
+        if (m_keeperStop)
+            return;
+        if (m_keeperWake.wait_for(lock, kKeptRetry, [&] { return m_keeperStop; }))
+            return;
+        m_keptForLock = false;
+        lock.unlock();
+        StoreKeptMessages();
+        lock.lock();
+    }
+}
+
+bool CMessageManager::Store(CUDBDatabase* db, CMessageRecord record)
 {
     if (record.fieldId != 0) {
         long dataId = 0;
@@ -141,10 +191,12 @@ void CMessageManager::Store(CUDBDatabase* db, CMessageRecord record)
 
     long newId = 0;
     long countBefore = 0;
+    bool busy = false;
     {
         processing::GlobalLockHold rows(m_locks, CGlobalLockSet::kMessageLock, true);
         if (rows.held()) {
             try {
+                const platform::ScopedWritePatience brief(kStorePatience);
                 CUDBMessagesSet set(db);
                 set.SetSortOrder(CUDBMessagesSet::kMessageId, true);
                 set.Open(kDaoCountRecords);
@@ -164,11 +216,14 @@ void CMessageManager::Store(CUDBDatabase* db, CMessageRecord record)
                     newId = set.m_messageId;
                 set.Close();
             } catch (const CDaoException& e) {
-                if (m_host)
+                busy = e.GetErrorCode() == foundation::jet::kLocked;
+                if (m_host && !busy)
                     m_host->ReportDaoException(e, false);
             }
         }
     }
+    if (busy)
+        return false;
 
     if (m_host)
         m_host->FireMessageEvent(record.text, record.type, record.date, record.dataId, record.groupId);
@@ -176,6 +231,7 @@ void CMessageManager::Store(CUDBDatabase* db, CMessageRecord record)
     PlaySoundFor(record);
     if (countBefore >= kTrimAbove)
         RemoveOldMessages(db);
+    return true;
 }
 
 int CMessageManager::SoundEventFor(int type, std::int32_t flags)

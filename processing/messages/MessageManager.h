@@ -2,12 +2,15 @@
 
 #include "foundation/time/DateTime.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class CDatabaseManager;
@@ -75,6 +78,12 @@ public:
     static constexpr int kComboRows = 10;
     // Every this many re-posted requests the post loop is reported.
     static constexpr int kPostLoopReportEvery = 100;
+    // How long a message's write waits for the portfolio's write lock: a message often reports a
+    // write refused for that very lock, and must not wait for it again. Past it the message is
+    // kept and stored once the portfolio is free.
+    static constexpr std::chrono::milliseconds kStorePatience{250};
+    // How often kept messages are tried again while the portfolio stays busy.
+    static constexpr std::chrono::milliseconds kKeptRetry{500};
 
     // All borrowed; pool, dispatcher, host and sound may be null (nothing acquired, posted, asked
     // or played). clock: seconds, for the one-sound-per-second rule.
@@ -93,8 +102,10 @@ public:
     void AddGroupMessage(long groupId, const std::string& text, int type, std::int32_t flags,
                          foundation::DateTime date = foundation::DateTime::Null());
 
-    // Stores the messages added while the portfolio was held by an operation that has it to itself
-    // (each is stored by the next message added, too); nothing while it is still held.
+    // Stores the messages added while the portfolio was held by an operation that has it to itself,
+    // or while another program held its write lock (each is stored by the next message added, too;
+    // a message kept for the lock is tried again on a thread of the manager's until stored);
+    // nothing while it is still held.
     void StoreKeptMessages();
     std::size_t GetKeptMessageCount() const;
 
@@ -123,10 +134,16 @@ public:
     static int SoundEventFor(int type, std::int32_t flags);
 
 private:
-    // Writes one message and announces it (its event, the displays, its sound).
-    void Store(CUDBDatabase* database, CMessageRecord record);
+    // Writes one message and announces it (its event, the displays, its sound); false when the
+    // portfolio's write lock could not be had within kStorePatience: nothing written or announced.
+    bool Store(CUDBDatabase* database, CMessageRecord record);
     void Keep(CMessageRecord record);
-    void StoreKept(CUDBDatabase* database);
+    // Kept for the lock (ahead of the kept ones, or after them): stored by the keeper thread once
+    // the portfolio is free.
+    void KeepForLock(std::vector<CMessageRecord> records, bool first);
+    void RunKeeper();
+    // false when the lock stopped it: the rest stay kept.
+    bool StoreKept(CUDBDatabase* database);
     bool CanRefreshNow() const;
     // Runs the refresh on the main thread; whether every requested part was done.
     bool RefreshNow(CUDBDatabase* database, long messageId, unsigned parts);
@@ -163,4 +180,9 @@ private:
     std::vector<CMessageRecord> m_keptMessages;
     long long m_lastSoundSecond = 0;
     int m_lastSoundLevel = 0;
+    // Tries kept messages again while any waits for the lock; ends with the manager.
+    std::condition_variable m_keeperWake;
+    bool m_keeperStop = false;
+    bool m_keptForLock = false;
+    std::thread m_keeper;
 };

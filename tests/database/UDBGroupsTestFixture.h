@@ -6,8 +6,8 @@
 
 #include "PortfolioRows.h"
 #include "UDBSeriesTestFixture.h"
-#include "database/portfolio/tables/UDBDataGroupsTable.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/tables/UDBDataGroupsTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
 
@@ -16,6 +16,9 @@
 #include "support/PortfolioBuilder.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
 
 #include <filesystem>
 #include <map>
@@ -65,6 +68,7 @@ public:
         return LockingServices::LockSeriesForRead(dataId);
     }
     int MarkSeriesDeleted(long long dataId) override { return m_busySeries.count(dataId) ? 1 : 0; }
+    void UnmarkSeriesDeleted(long long dataId) override { m_unmarked.push_back(dataId); }
     void BeginUpdate(const std::string& name) override
     {
         m_updates.push_back("+" + name);
@@ -79,6 +83,12 @@ public:
     {
         return !m_refuseGlobalLock && LockingServices::AcquireGlobalLock(lockNumber);
     }
+    void AdvanceTaskProgress(TaskHandle task, int steps) override
+    {
+        LockingServices::AdvanceTaskProgress(task, steps);
+        if (m_onProgress)
+            std::exchange(m_onProgress, {})();
+    }
 
     // The task of that kind and name added last; 0 when none.
     TaskHandle FindTask(int kind, const std::string& name) const
@@ -91,10 +101,13 @@ public:
 
     std::vector<Task> m_tasks;
     std::set<long long> m_busySeries;
+    std::vector<long long> m_unmarked;
     std::vector<std::string> m_updates;
     int m_openUpdates = 0;
     bool m_refuseGlobalLock = false;
     int m_grantReads = -1;
+    // Runs once, at the next progress step (in the middle of an operation).
+    std::function<void()> m_onProgress;
 };
 
 class PortfolioFixture : public ::testing::Test {

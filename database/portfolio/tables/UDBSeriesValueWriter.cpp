@@ -13,9 +13,6 @@
 #include "platform/WaitTally.h"
 
 #include <algorithm>
-#include <map>
-#include <memory>
-#include <mutex>
 
 namespace daosql = foundation::daosql;
 
@@ -31,20 +28,6 @@ std::string columnName(const std::string& name)
     if (n.size() >= 3 && n.front() == '[' && n.back() == ']')
         n = n.substr(1, n.size() - 2);
     return n;
-}
-
-// The bursts of this process's connections to one file take turns here rather than in the
-// engine's busy wait, which sleeps in steps of up to 100 ms: the next burst starts the moment the
-// one before it ends.
-std::mutex& writerTurn(const std::string& file)
-{
-    static std::mutex guard;
-    static std::map<std::string, std::unique_ptr<std::mutex>> turns;
-    const std::lock_guard lock(guard);
-    auto& turn = turns[file];
-    if (!turn)
-        turn = std::make_unique<std::mutex>();
-    return *turn;
 }
 
 } // namespace
@@ -120,10 +103,9 @@ long long CUDBSeriesValueWriter::Flush(const std::string& owner, const std::func
         ~Emptied() { queue.clear(); }
     } const emptied{m_queue};
     long long changed = 0;
-    // A connection in a transaction already holds the file's writer: it must not wait for a
-    // burst that waits for it.
-    // A checkpoint that the commit brings due runs after the turn is given up (the turn is
-    // destroyed first): its syncs took the next burst's turn for milliseconds.
+    // The burst takes the file's write turn with its transaction (the connection's write gate), in
+    // line with every other writer of the program. A checkpoint that the commit brings due runs
+    // after the turn is given up: its syncs took the next writer's turn for milliseconds.
     struct CheckpointAfterTurn {
         sqlite3* db;
         explicit CheckpointAfterTurn(sqlite3* handle) : db(handle)
@@ -134,13 +116,8 @@ long long CUDBSeriesValueWriter::Flush(const std::string& owner, const std::func
         CheckpointAfterTurn(const CheckpointAfterTurn&) = delete;
         CheckpointAfterTurn& operator=(const CheckpointAfterTurn&) = delete;
     } const checkpoint(m_database.Connection()->Handle());
-    std::unique_lock<std::mutex> turn;
-    if (!m_database.Connection()->InTransaction()) {
-        const platform::WaitTimer waited(platform::WaitKind::kWriteTurn);
-        turn = std::unique_lock(writerTurn(m_database.GetName()));
-    }
-    const platform::WaitTimer held(platform::WaitKind::kWriteHeld);
     m_database.BeginTrans(owner);
+    const platform::WaitTimer held(platform::WaitKind::kWriteHeld);
     try {
         foundation::dao::Guarded(kOperation, [&] {
             platform::SqliteConnection& connection = *m_database.Connection();

@@ -11,8 +11,8 @@
 #include "database/functiondb/MDBFunctionGroupsTable.h"
 #include "database/pool/DatabaseManager.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/values/UDBFieldAnalysisData.h"
 #include "database/portfolio/tables/UDBTradingUsageTable.h"
+#include "database/portfolio/values/UDBFieldAnalysisData.h"
 #include "definitions/QuantisetEdit.h"
 #include "engine/functions/CalculationFunction.h"
 #include "engine/processing/FieldProcessing.h"
@@ -32,6 +32,15 @@
 #include <QDBusPendingCall>
 #include <QDeadlineTimer>
 #include <QObject>
+
+#include "platform/WriteGate.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include <fstream>
 
@@ -1046,6 +1055,131 @@ TEST_F(FieldBusTest, AFieldLoadedFromALockedRowRefusesEveryChange)
             }
     }
     EXPECT_EQ(PortfolioSnapshot(m_db), before);
+}
+
+// Another program holding the portfolio's write lock from a thread of its own, for a while.
+class OutsideHold {
+public:
+    OutsideHold(const std::string& path, std::chrono::milliseconds hold)
+    {
+        m_thread = std::thread([this, path, hold] {
+            sqlite3* db = nullptr;
+            sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+            sqlite3_busy_timeout(db, 60000);
+            const bool holding = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+            std::unique_lock lock(m_mutex);
+            m_holding = holding;
+            m_asked = true;
+            m_changed.notify_all();
+            m_changed.wait_for(lock, hold, [&] { return m_letGo; });
+            lock.unlock();
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close_v2(db);
+        });
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_asked; });
+    }
+    ~OutsideHold()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_letGo = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    bool Holding() const { return m_holding; }
+
+private:
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_asked = false;
+    bool m_holding = false;
+    bool m_letGo = false;
+};
+
+// A client's Save and Delete while another program holds the portfolio (holds of 0.5, 3.5, 6 and
+// 40 s against the patience of 10 s, shortened 25 times): within the patience each is answered
+// once the hold ends and stores its change whole (the field, or the field gone with its dependency
+// rows); past it each is refused at the patience, before the hold ends, with nothing stored or
+// removed, and the same call goes through once the hold has ended.
+TEST_F(FieldBusTest, AClientsSaveAndDeleteWaitOutAShortHoldAndAreRefusedWholeAtThePatience)
+{
+    using std::chrono::milliseconds;
+    const milliseconds patience(400);
+    platform::SetWritePatience(patience);
+    const std::string path = m_db.GetName();
+    sqlite3* file = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &file, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    auto count = [&](const std::string& sql) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(file, sql.c_str(), -1, &statement, nullptr);
+        long long value = -1;
+        if (statement && sqlite3_step(statement) == SQLITE_ROW)
+            value = sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+        return value;
+    };
+    struct Hold {
+        milliseconds length;
+        bool waitedOut;
+    };
+    int round = 0;
+    for (const Hold& hold : {Hold{milliseconds(20), true}, Hold{milliseconds(140), true}, Hold{milliseconds(240), true},
+                             Hold{milliseconds(1600), false}}) {
+        SCOPED_TRACE(std::to_string(hold.length.count()) + " ms hold");
+        const QString name = QStringLiteral("Held %1").arg(++round);
+        const std::string named = "SELECT count(*) FROM [Fields] WHERE [Name] = '" + name.toStdString() + "'";
+        const QString field = BuildSum(round, name);
+        QDBusMessage saved;
+        double seconds = 0;
+        {
+            OutsideHold other(path, hold.length);
+            ASSERT_TRUE(other.Holding());
+            const auto start = std::chrono::steady_clock::now();
+            saved = Call(field, "Save");
+            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+        if (hold.waitedOut) {
+            ASSERT_EQ(saved.type(), QDBusMessage::ReplyMessage) << Error(saved);
+        } else {
+            EXPECT_EQ(saved.type(), QDBusMessage::ErrorMessage) << "a refused save is answered as one";
+            EXPECT_LT(seconds, std::chrono::duration<double>(hold.length).count()) << "answered at the patience";
+            EXPECT_EQ(count(named), 0) << "nothing of a refused save is stored";
+            saved = Call(field, "Save");
+            ASSERT_EQ(saved.type(), QDBusMessage::ReplyMessage) << "after the hold: " << Error(saved);
+        }
+        EXPECT_EQ(count(named), 1) << "stored once";
+        const long id = Call(field, "GetFieldID").arguments().value(0).toInt();
+        ASSERT_GT(id, 0);
+        const std::string dependencies =
+            "SELECT count(*) FROM [Field Dependency] WHERE [Field ID] = " + std::to_string(id);
+        ASSERT_GT(count(dependencies), 0) << "the saved field requires its input";
+
+        QDBusMessage deleted;
+        {
+            OutsideHold other(path, hold.length);
+            ASSERT_TRUE(other.Holding());
+            const auto start = std::chrono::steady_clock::now();
+            deleted = Call(field, "Delete");
+            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+        if (!hold.waitedOut) {
+            EXPECT_EQ(deleted.type(), QDBusMessage::ErrorMessage);
+            EXPECT_LT(seconds, std::chrono::duration<double>(hold.length).count());
+            EXPECT_EQ(count("SELECT count(*) FROM [Fields] WHERE [Field ID] = " + std::to_string(id) +
+                            " AND [Pending Update Type] <> 3"),
+                      1)
+                << "a refused delete leaves the field as it was";
+            EXPECT_GT(count(dependencies), 0) << "and its dependency rows";
+            deleted = Call(field, "Delete");
+        }
+        ASSERT_EQ(deleted.type(), QDBusMessage::ReplyMessage) << Error(deleted);
+        EXPECT_EQ(count(dependencies), 0) << "the field went with its dependency rows";
+    }
+    sqlite3_close_v2(file);
+    platform::SetWritePatience(platform::kDefaultWritePatience);
 }
 
 } // namespace

@@ -5,8 +5,17 @@
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/tables/UDBGroupsTable.h"
 
+#include "platform/WriteGate.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -521,6 +530,165 @@ TEST_F(Deletion, DeleteTableSafeIgnoresMissingAndEmptyNames)
     EXPECT_TRUE(m_services.Messages().empty());
     m_db.DeleteDataView(4242);
     EXPECT_TRUE(m_services.Messages().empty());
+}
+
+// Another program that holds the portfolio's write lock for a while, from a thread of its own;
+// it waits for the lock as long as it has to.
+class OutsideHold {
+public:
+    OutsideHold(const std::string& path, std::chrono::milliseconds hold)
+    {
+        m_thread = std::thread([this, path, hold] {
+            sqlite3* db = nullptr;
+            sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+            sqlite3_busy_handler(db, &OutsideHold::OnBusy, this);
+            const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            {
+                std::lock_guard lock(m_mutex);
+                m_holding = rc == SQLITE_OK;
+                m_asked = true;
+                m_ended = true;
+            }
+            m_changed.notify_all();
+            std::this_thread::sleep_for(hold);
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close_v2(db);
+        });
+    }
+    ~OutsideHold() { m_thread.join(); }
+    // Until the lock is held, or asked for and waited for.
+    void Asked()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_asked; });
+    }
+    bool Holding()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_asked && (m_holding || m_ended); });
+        return m_holding;
+    }
+
+private:
+    static int OnBusy(void* self, int attempts)
+    {
+        auto& hold = *static_cast<OutsideHold*>(self);
+        {
+            std::lock_guard lock(hold.m_mutex);
+            hold.m_asked = true;
+        }
+        hold.m_changed.notify_all();
+        sqlite3_sleep(1);
+        return attempts < 60000 ? 1 : 0;
+    }
+
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_asked = false;
+    bool m_ended = false; // the BEGIN has returned
+    bool m_holding = false;
+};
+
+// A field's deletion is one scope, whole or not at all, whenever another program holds the file:
+// a hold shorter than the patience is waited out, a longer one refuses the deletion before
+// anything of it goes, and one asked for in the middle waits for the whole deletion (its rows went
+// one by one, and the rest of them failed under the hold).
+TEST_F(Deletion, AFieldGoesWithEveryRowThatNamesItOrNotAtAllWhileAnotherProgramHoldsTheFile)
+{
+    using std::chrono::milliseconds;
+    platform::SetWritePatience(milliseconds(300));
+    struct Case {
+        const char* what;
+        bool beforeTheDeletion;
+        milliseconds hold;
+        bool deleted;
+    };
+    const Case cases[] = {
+        {"a hold shorter than the patience, taken before", true, milliseconds(100), true},
+        {"a hold longer than the patience, taken before", true, milliseconds(900), false},
+        {"a hold longer than the patience, asked for in the middle", false, milliseconds(900), true},
+    };
+    const std::string path = m_db.GetName();
+    std::size_t next = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const long field = m_avg[next++];
+        std::optional<OutsideHold> hold;
+        if (c.beforeTheDeletion) {
+            hold.emplace(path, c.hold);
+            ASSERT_TRUE(hold->Holding());
+        } else {
+            m_services.m_onProgress = [&] {
+                hold.emplace(path, c.hold);
+                hold->Asked();
+            };
+        }
+        bool refused = false;
+        try {
+            m_db.DeleteField(field, true, 0);
+        } catch (const CDaoException& e) {
+            refused = e.GetErrorCode() == foundation::jet::kLocked;
+        }
+        ASSERT_TRUE(hold.has_value());
+        hold.reset(); // the other program is done
+        EXPECT_EQ(refused, !c.deleted);
+        EXPECT_EQ(PendingType(field), c.deleted ? kPendingDelete : kPendingNone);
+        EXPECT_EQ(RowsOf(field), c.deleted ? Expected(0, 0, 0) : Expected(1, 1, 0));
+    }
+    platform::SetWritePatience(platform::kDefaultWritePatience);
+}
+
+// A series' deletion is one scope too, opened once no task uses the series: a hold longer than the
+// patience refuses it with nothing gone (its mark given back, the refusal told), a shorter one is
+// waited out, and one asked for in the middle waits for the whole deletion.
+TEST_F(Deletion, ASeriesGoesWithEveryRowOfItOrNotAtAllWhileAnotherProgramHoldsTheFile)
+{
+    using std::chrono::milliseconds;
+    platform::SetWritePatience(milliseconds(300));
+    struct Case {
+        const char* what;
+        long series;
+        long field;
+        bool beforeTheDeletion;
+        milliseconds hold;
+        bool deleted;
+    };
+    const Case cases[] = {
+        {"a hold shorter than the patience, taken before", m_b, m_avg[1], true, milliseconds(100), true},
+        {"a hold longer than the patience, taken before", m_c, m_avg[2], true, milliseconds(900), false},
+        {"a hold longer than the patience, asked for in the middle", m_a, m_avg[0], false, milliseconds(900), true},
+    };
+    const std::string path = m_db.GetName();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_services.m_unmarked.clear();
+        m_services.ClearMessages();
+        std::optional<OutsideHold> hold;
+        if (c.beforeTheDeletion) {
+            hold.emplace(path, c.hold);
+            ASSERT_TRUE(hold->Holding());
+        } else {
+            m_services.m_onProgress = [&] {
+                hold.emplace(path, c.hold);
+                hold->Asked();
+            };
+        }
+        const bool deleted = m_db.DeleteSeries(c.series, 500, true);
+        ASSERT_TRUE(hold.has_value());
+        hold.reset();
+        EXPECT_EQ(deleted, c.deleted);
+        EXPECT_EQ(CountById("Data", "Data ID", c.series), c.deleted ? 0 : 1);
+        EXPECT_EQ(CountById("Data Groups", "Data ID", c.series), c.deleted ? 0 : 1);
+        EXPECT_EQ(PendingType(c.field), c.deleted ? kPendingDelete : kPendingNone);
+        EXPECT_EQ(RowsOf(c.field), c.deleted ? Expected(0, 0, 0) : Expected(1, 1, 0));
+        EXPECT_EQ(m_services.m_unmarked, c.deleted ? std::vector<long long>{} : std::vector<long long>{c.series});
+        std::string told;
+        for (const auto& message : m_services.Messages())
+            told += message.text + "\n";
+        EXPECT_EQ(told.find("stayed in use by another program") != std::string::npos, !c.deleted) << told;
+    }
+    platform::SetWritePatience(platform::kDefaultWritePatience);
 }
 
 } // namespace

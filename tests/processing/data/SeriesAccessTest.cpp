@@ -1,5 +1,6 @@
 #include "processing/data/SeriesAccess.h"
 
+#include "platform/WriteGate.h"
 #include "processing/services/GlobalLockSet.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,60 @@ protected:
     std::chrono::steady_clock::time_point m_now = std::chrono::steady_clock::now();
     std::unique_ptr<SeriesAccess> m_gate;
 };
+
+// A writer waits by time, with the portfolio's write patience: readers that come and go (the
+// first work of saved fields) wake it again and again without using its patience up. While they
+// keep the series read for less than the patience it gets the series; for longer it is refused at
+// the patience, before they stop.
+TEST_F(SeriesGate, AWriterWaitsOutReadersThatComeAndGoForThePatienceNotForSomeWakes)
+{
+    const std::chrono::milliseconds patience(400);
+    platform::SetWritePatience(patience);
+    struct Case {
+        std::chrono::milliseconds reading;
+        int expected;
+    };
+    for (const Case& c : {Case{150ms, SeriesAccess::kGranted}, Case{1500ms, SeriesAccess::kBusy}}) {
+        SCOPED_TRACE(std::to_string(c.reading.count()) + " ms of reading");
+        ASSERT_EQ(m_gate->LockSeriesForRead(3, true), SeriesAccess::kGranted);
+        std::atomic<bool> writerDone{false};
+        std::atomic<int> swaps{0};
+        // Two readers in turn, one of them always there: every swap changes the gate.
+        std::thread readers([&] {
+            const auto end = std::chrono::steady_clock::now() + c.reading;
+            while (std::chrono::steady_clock::now() < end && !writerDone) {
+                if (m_gate->LockSeriesForRead(3, false) != SeriesAccess::kGranted)
+                    break;
+                m_gate->UnlockSeriesForRead(3);
+                ++swaps;
+                std::this_thread::sleep_for(1ms);
+            }
+        });
+        while (swaps == 0)
+            std::this_thread::yield();
+        std::atomic<int> result{-1};
+        std::chrono::steady_clock::duration waited{};
+        std::thread writer([&] {
+            const auto start = std::chrono::steady_clock::now();
+            result = m_gate->LockSeriesForWrite(3, true);
+            waited = std::chrono::steady_clock::now() - start;
+            writerDone = true;
+        });
+        // The readers' chain ends once their time is up; the first reader goes then too.
+        readers.join();
+        m_gate->UnlockSeriesForRead(3);
+        writer.join();
+        EXPECT_EQ(result, c.expected) << swaps << " changes of the gate";
+        if (c.expected == SeriesAccess::kBusy) {
+            EXPECT_GE(waited, patience * 9 / 10);
+            EXPECT_LT(waited, c.reading) << "refused at the patience, not when the reading ended";
+        } else {
+            m_gate->UnlockSeriesForWrite(3, false);
+        }
+        EXPECT_GT(swaps, 21) << "the readers changed the gate more often than the old attempts";
+    }
+    platform::SetWritePatience(platform::kDefaultWritePatience);
+}
 
 TEST_F(SeriesGate, WriterWaitsForBothReadersThenGetsTheSeries)
 {

@@ -8,12 +8,16 @@
 #include "processing/services/GlobalLockSet.h"
 
 #include "foundation/dao/DaoException.h"
-#include "support/RecordingWorkDirectoryGate.h"
 #include "support/RecordingMainFrameCheck.h"
 #include "support/RecordingMainThreadCheck.h"
+#include "support/RecordingWorkDirectoryGate.h"
+
+#include "platform/WriteGate.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -264,6 +268,45 @@ TEST_F(Messages, WhileThePortfolioIsAnOperationsTheMessagesWaitForItsEnd)
               1)
         << "in the order they came";
     EXPECT_TRUE(m_host.m_boxes.empty());
+}
+
+// While another program holds the portfolio's write lock, a message (often the report of a write
+// refused for that lock) never waits for it: the adding thread goes on at once, the message is kept
+// and nothing is announced yet; once the lock is free the manager stores and announces each
+// message, in the order they came, by itself.
+TEST_F(Messages, UnderAnotherProgramsWriteLockTheMessagesAreKeptAndStoredOnceItIsFree)
+{
+    platform::SetWritePatience(std::chrono::seconds(3));
+    const long before = Count();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(m_db->GetName().c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    const auto start = std::chrono::steady_clock::now();
+    m_manager->AddGroupMessage(0, "Database Exception 3218: database is locked", foundation::kMessageError, 0);
+    std::thread([&] { m_manager->AddGroupMessage(0, "second", foundation::kMessageInfo, 0); }).join();
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(waited, std::chrono::seconds(1)) << "the messages waited for the lock";
+    EXPECT_EQ(m_manager->GetKeptMessageCount(), 2u);
+    {
+        std::lock_guard lock(m_host.m_mutex);
+        EXPECT_TRUE(m_host.m_events.empty()) << "announced before it was stored";
+    }
+    EXPECT_TRUE(m_host.m_failures.empty()) << m_host.m_failures.front();
+
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(other);
+    // The manager stores them by itself; the cap only ends a failing test.
+    const auto cap = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (m_manager->GetKeptMessageCount() != 0 && std::chrono::steady_clock::now() < cap)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(Count(), before + 2);
+    EXPECT_EQ(NewestText(), "second") << "in the order they came";
+    {
+        std::lock_guard lock(m_host.m_mutex);
+        EXPECT_EQ(m_host.m_events, (std::vector<std::string>{"Database Exception 3218: database is locked", "second"}));
+    }
+    platform::SetWritePatience(platform::kDefaultWritePatience);
 }
 
 } // namespace

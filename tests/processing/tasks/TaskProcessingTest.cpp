@@ -88,6 +88,50 @@ TEST_F(TaskProcessingTest, PortfolioIsProcessedByTwoWorkersAsByTheDriver)
 }
 
 // Bars appended to a series mark its fields; the workers compute the new bars from the saved state.
+// Heavy processing (two series of 6,000 bars, ten fields each, recomputed by both workers, whose
+// bursts of values take the portfolio's write turn again and again) while the main thread deletes
+// the ten fields of a third series one after another: every deletion goes through whole (no
+// refusal, no 3218, no dependency row left behind) and the processing ends without a message.
+TEST_F(TaskProcessingTest, FieldsDeletedBesideHeavyProcessingGoWholeAndNoneIsRefused)
+{
+    std::vector<long> busy;
+    for (int s = 0; s < 2; ++s)
+        AddSeriesWithFields(6000, busy);
+    std::vector<long> doomed;
+    AddSeriesWithFields(50, doomed);
+    for (long f : doomed)
+        m_db.Execute("INSERT INTO [Field Dependency] ([Field ID]) VALUES (?)", {DbValue(static_cast<std::int32_t>(f))});
+    for (long f : busy)
+        SetPending(f);
+    m_manager->AttachWindow(false);
+    for (long f : busy)
+        m_manager->AddFieldProcessingTask(f, &m_db, false, false, false);
+    ASSERT_TRUE(m_host.PumpUntil([&] { return m_manager->GetRunningWorkerCount() > 0; }, std::chrono::seconds(10)));
+
+    std::vector<std::string> refusals;
+    int besideWorkers = 0;
+    for (long f : doomed) {
+        besideWorkers += m_manager->GetRunningWorkerCount() > 0 ? 1 : 0;
+        try {
+            m_db.DeleteField(f, true, 0);
+        } catch (const CDaoException& e) {
+            refusals.push_back(e.GetDescription());
+        }
+        m_host.PumpUntil([] { return true; }, std::chrono::milliseconds(0));
+    }
+    ASSERT_TRUE(RunUntilIdle()) << MessageTexts();
+    EXPECT_GT(besideWorkers, 0) << "the deletions ran beside the workers";
+    EXPECT_EQ(refusals, std::vector<std::string>{});
+    EXPECT_EQ(MessageTexts().find("3218"), std::string::npos) << MessageTexts();
+    for (long f : doomed) {
+        CDaoRecordset rows(&m_db);
+        rows.Open(kScan, "SELECT COUNT(*) FROM [Field Dependency] WHERE [Field ID] = " + std::to_string(f));
+        EXPECT_EQ(rows.GetFieldVariantByIndex(0).AsDouble(), 0.0) << "field " << f;
+    }
+    for (long f : busy)
+        EXPECT_EQ(Code(f), 0) << "field " << f;
+}
+
 TEST_F(TaskProcessingTest, AppendedBarsAreRecomputed)
 {
     std::vector<long> fields;

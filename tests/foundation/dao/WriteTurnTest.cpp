@@ -1,0 +1,311 @@
+// The program's writers take one fair turn at a file, and every kind of write waits one patience
+// for it and for the lock of another program: a shorter hold is waited out, a longer one refuses
+// the write at the patience with nothing written.
+
+#include "DaoTestSupport.h"
+
+#include "foundation/dao/DaoRecordset.h"
+#include "foundation/dao/DaoSavepoint.h"
+#include "foundation/dao/DaoTableDef.h"
+#include "platform/SqliteConnection.h"
+#include "platform/SqliteError.h"
+#include "platform/WriteGate.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using daotest::RawConnection;
+using daotest::TempDir;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+namespace {
+
+struct WriteTurn : ::testing::Test {
+    TempDir dir;
+    std::string path = dir.File("BWVQPort.mdb");
+    CDaoDatabase db;
+
+    void SetUp() override
+    {
+        db.Create(path);
+        CDaoTableDef table(&db);
+        table.Create("T");
+        table.CreateField("[ID]", 3, 0, 0x1);
+        table.Append();
+        table.CreateField("[Name]", 130, 255, 0x2 | 0x4);
+        table.CreateField("[Value]", 5, 0, 0x2);
+    }
+    void TearDown() override { platform::SetWritePatience(platform::kDefaultWritePatience); }
+
+    std::unique_ptr<CDaoDatabase> OpenAnother()
+    {
+        auto other = std::make_unique<CDaoDatabase>();
+        other->Open(path, false, false, "");
+        return other;
+    }
+};
+
+// Holds the file's write lock on a thread of its own for a while, or until told to let go.
+class Holder {
+public:
+    // outside: a connection of another program (raw SQLite, no turn); otherwise one of the program's own.
+    Holder(const std::string& path, bool outside, milliseconds hold)
+    {
+        m_thread = std::thread([this, path, outside, hold] {
+            RawConnection raw(path);
+            std::unique_ptr<CDaoDatabase> own;
+            if (outside) {
+                raw.Exec("BEGIN IMMEDIATE");
+                raw.Exec("INSERT INTO T (Name) VALUES ('holder')");
+            } else {
+                own = std::make_unique<CDaoDatabase>();
+                own->Open(path, false, false, "");
+                own->BeginTrans("holder");
+                own->Execute("INSERT INTO [T] ([Name]) VALUES (\"holder\")");
+            }
+            std::unique_lock lock(m_mutex);
+            m_holding = true;
+            m_changed.notify_all();
+            m_changed.wait_for(lock, hold, [&] { return m_letGo; });
+            lock.unlock();
+            if (outside)
+                raw.Exec("COMMIT");
+            else
+                own->CommitTrans("holder");
+        });
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_holding; });
+    }
+    ~Holder()
+    {
+        LetGo();
+        m_thread.join();
+    }
+    void LetGo()
+    {
+        std::lock_guard lock(m_mutex);
+        m_letGo = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_holding = false;
+    bool m_letGo = false;
+};
+
+// A writer of each kind, each writing one row named after it.
+struct Writer {
+    const char* name;
+    std::function<void(CDaoDatabase&)> write;
+};
+
+const std::vector<Writer>& writers()
+{
+    static const std::vector<Writer> all = {
+        {"savepoint",
+         [](CDaoDatabase& d) {
+             CDaoSavepoint scope(d, "field_edit_save");
+             d.Execute("INSERT INTO [T] ([Name]) VALUES (\"savepoint\")");
+             d.Execute("UPDATE [T] SET [Value] = 1 WHERE [Name] = \"savepoint\"");
+             scope.Finish(true);
+         }},
+        {"transaction",
+         [](CDaoDatabase& d) {
+             d.BeginTrans("owner");
+             try {
+                 d.Execute("INSERT INTO [T] ([Name]) VALUES (\"transaction\")");
+             } catch (...) {
+                 d.EndTrans("owner");
+                 throw;
+             }
+             d.CommitTrans("owner");
+         }},
+        {"autocommit", [](CDaoDatabase& d) { d.Execute("INSERT INTO [T] ([Name]) VALUES (\"autocommit\")"); }},
+        {"connection savepoint", // table creation and rebuild, the imports
+         [](CDaoDatabase& d) {
+             platform::SqliteConnection& c = *d.Connection();
+             c.Savepoint("import_merge");
+             try {
+                 c.Exec("INSERT INTO T (Name) VALUES ('connection savepoint')");
+             } catch (...) {
+                 c.RollbackSavepoint("import_merge");
+                 throw;
+             }
+             c.ReleaseSavepoint("import_merge");
+         }},
+        {"connection begin", // the function database's own transaction
+         [](CDaoDatabase& d) {
+             platform::SqliteConnection& c = *d.Connection();
+             c.Exec("BEGIN IMMEDIATE");
+             c.Exec("INSERT INTO T (Name) VALUES ('connection begin')");
+             c.Exec("COMMIT");
+         }},
+        {"connection exec", // a statement run in autocommit (table definitions)
+         [](CDaoDatabase& d) { d.Connection()->Exec("INSERT INTO T (Name) VALUES ('connection exec')"); }},
+        {"recordset",
+         [](CDaoDatabase& d) {
+             CDaoRecordset set(&d);
+             set.Open(0, "SELECT [Name] FROM [T]");
+             set.AddNew();
+             set.SetFieldValueByIndex(0, foundation::DbValue(std::string("recordset")));
+             set.Update();
+             set.Close();
+         }},
+    };
+    return all;
+}
+
+} // namespace
+
+// The holds of 0.5, 3.5, 6 and 40 s against the real patience of 10 s, shortened 25 times: every
+// kind of writer, all at once on threads of their own, against another program's hold and against
+// one of the program's own writers. Within the patience each writer waits the hold out and stores
+// its row; past it each is refused at the patience (before the hold ends: never a patience per
+// retry) with nothing of it written, and writes once the hold has ended.
+TEST_F(WriteTurn, EveryKindOfWriteWaitsOutAShortHoldAndIsRefusedWholeAtThePatience)
+{
+    const milliseconds patience(400);
+    platform::SetWritePatience(patience);
+    struct Hold {
+        milliseconds length;
+        bool waitedOut;
+    };
+    const Hold holds[] = {
+        {milliseconds(20), true}, {milliseconds(140), true}, {milliseconds(240), true}, {milliseconds(1600), false}};
+    for (const bool outside : {true, false}) {
+        for (const Hold& hold : holds) {
+            SCOPED_TRACE(std::string(outside ? "another program" : "the program's own writer") + " holds " +
+                         std::to_string(hold.length.count()) + " ms");
+            db.Execute("DELETE FROM [T]");
+            std::vector<std::unique_ptr<CDaoDatabase>> connections;
+            for (std::size_t i = 0; i < writers().size(); ++i)
+                connections.push_back(OpenAnother());
+            std::vector<std::string> refusals(writers().size());
+            std::vector<double> seconds(writers().size());
+            {
+                Holder holder(path, outside, hold.length);
+                std::vector<std::thread> threads;
+                for (std::size_t i = 0; i < writers().size(); ++i)
+                    threads.emplace_back([&, i] {
+                        const auto start = Clock::now();
+                        try {
+                            writers()[i].write(*connections[i]);
+                        } catch (const CDaoException& e) {
+                            refusals[i] = std::to_string(e.GetErrorCode()) + ": " + e.GetDescription();
+                        } catch (const platform::SqliteError& e) {
+                            refusals[i] = std::string(e.Code() == SQLITE_BUSY ? "busy" : "other") + ": " + e.what();
+                        }
+                        seconds[i] = std::chrono::duration<double>(Clock::now() - start).count();
+                    });
+                for (auto& thread : threads)
+                    thread.join();
+                holder.LetGo();
+            }
+            RawConnection file(path);
+            for (std::size_t i = 0; i < writers().size(); ++i) {
+                SCOPED_TRACE(writers()[i].name);
+                const std::string named =
+                    std::string("SELECT count(*) FROM T WHERE Name = '") + writers()[i].name + "'";
+                if (hold.waitedOut) {
+                    EXPECT_EQ(refusals[i], "");
+                    EXPECT_EQ(file.Int(named), 1);
+                    continue;
+                }
+                EXPECT_TRUE(refusals[i].substr(0, 6) == "3218: " || refusals[i].substr(0, 6) == "busy: ")
+                    << refusals[i];
+                EXPECT_EQ(file.Int(named), 0) << "nothing of a refused write is stored";
+                EXPECT_GE(seconds[i], 0.9 * std::chrono::duration<double>(patience).count());
+                EXPECT_LT(seconds[i], std::chrono::duration<double>(hold.length).count())
+                    << "refused at the patience, not after the hold";
+                EXPECT_FALSE(connections[i]->Connection()->InTransaction());
+                EXPECT_FALSE(connections[i]->Connection()->HoldsWriteTurn());
+                // The hold has ended: the same writer goes through at once, and only once.
+                writers()[i].write(*connections[i]);
+                EXPECT_EQ(file.Int(named), 1);
+            }
+            EXPECT_EQ(file.Int("SELECT count(*) FROM T WHERE Name = 'holder'"), 1);
+        }
+    }
+}
+
+// First come, first served: while three workers write bursts one after another as fast as they
+// can, a writer that asks for its turn gets it before any worker has had more than about one turn
+// (SQLite's busy wait let the workers take the lock again and again meanwhile).
+TEST_F(WriteTurn, AWriterThatArrivesWhileWorkersHammerGetsItsTurnWithinOneRoundOfThem)
+{
+    constexpr int kWorkers = 3;
+    std::atomic<bool> stop{false};
+    std::atomic<long long> turns{0};
+    std::vector<std::unique_ptr<CDaoDatabase>> connections;
+    for (int i = 0; i < kWorkers; ++i)
+        connections.push_back(OpenAnother());
+    std::vector<std::thread> workers;
+    std::atomic<int> failures{0};
+    for (int i = 0; i < kWorkers; ++i)
+        workers.emplace_back([&, i] {
+            CDaoDatabase& d = *connections[static_cast<std::size_t>(i)];
+            while (!stop) {
+                try {
+                    d.BeginTrans("burst");
+                    ++turns; // counted while the turn is held: the turns come one after another
+                    d.Execute("INSERT INTO [T] ([Name]) VALUES (\"worker\")");
+                    d.CommitTrans("burst");
+                } catch (const CDaoException&) {
+                    ++failures;
+                }
+            }
+        });
+    while (turns < 50)
+        std::this_thread::yield();
+    long long longest = 0;
+    std::string refused;
+    for (int round = 0; round < 30 && refused.empty(); ++round) {
+        const long long before = turns;
+        try {
+            db.BeginTrans("newcomer");
+            longest = std::max(longest, turns - before);
+            db.Execute("INSERT INTO [T] ([Name]) VALUES (\"newcomer\")");
+            db.CommitTrans("newcomer");
+        } catch (const CDaoException& e) {
+            refused = e.GetDescription();
+        }
+    }
+    stop = true;
+    for (auto& worker : workers)
+        worker.join();
+    EXPECT_EQ(refused, "") << "the newcomer never had the lock";
+    EXPECT_LE(longest, 2 * kWorkers) << "worker turns taken while the newcomer waited in line";
+    EXPECT_EQ(failures, 0);
+    RawConnection file(path);
+    EXPECT_EQ(file.Int("SELECT count(*) FROM T WHERE Name = 'newcomer'"), 30);
+}
+
+// A connection that took the turn on one thread and is closed on another (a worker's connection
+// closed at shut-down in the middle of its transaction) gives the turn back: left behind, it would
+// refuse every later writer.
+TEST_F(WriteTurn, AConnectionClosedOnAnotherThreadGivesItsTurnBack)
+{
+    platform::SetWritePatience(milliseconds(300));
+    std::unique_ptr<CDaoDatabase> worker = OpenAnother();
+    std::thread([&] {
+        worker->BeginTrans("burst");
+        worker->Execute("INSERT INTO [T] ([Name]) VALUES (\"uncommitted\")");
+    }).join();
+    EXPECT_TRUE(worker->Connection()->HoldsWriteTurn());
+    worker.reset(); // closed here, its transaction rolled back
+
+    db.Execute("INSERT INTO [T] ([Name]) VALUES (\"next\")");
+    RawConnection file(path);
+    EXPECT_EQ(file.Int("SELECT count(*) FROM T WHERE Name = 'next'"), 1);
+    EXPECT_EQ(file.Int("SELECT count(*) FROM T WHERE Name = 'uncommitted'"), 0);
+}
