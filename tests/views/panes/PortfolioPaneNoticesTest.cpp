@@ -6,6 +6,7 @@
 #include "foundation/AppServices.h"
 #include "userpath/UserPath.h"
 #include "app/frame/MainFrame.h"
+#include "views/panes/portfolio/PortfolioTreeModel.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 #include "views/viewmodel/ViewModelTypes.h"
 
@@ -71,19 +72,27 @@ TEST_F(PortfolioPaneUnderNotices, ThePaneSettlesWhileValueNoticesKeepComing)
         }
     });
     // Four seconds of the stream (100 rounds), watched as the event loop runs: the longest
-    // stretch the pane spends loading, and how many passes it starts.
+    // stretch the pane spends loading, and how many passes it starts (each pass first shows the
+    // changed rows' cells as "*", a flicker the user sees).
     using Clock = std::chrono::steady_clock;
     Clock::duration longestLoading{};
     Clock::time_point loadingSince{};
     bool loading = false;
     int passes = 0;
+    views::PortfolioTreeModel& model = tree.Model();
+    const int row = PortfolioRow(m_aaa, m_tech);
+    const QMetaObject::Connection marks = QObject::connect(
+        &model, &QAbstractItemModel::dataChanged, [&](const QModelIndex& first, const QModelIndex& last) {
+            if (row >= first.row() && row <= last.row() && model.ColumnCount() > views::kFirstDisplayColumn &&
+                model.Cell(row, views::kFirstDisplayColumn)->text == "*")
+                ++passes;
+        });
     userpath::WaitFor(
         [&] {
             const auto now = Clock::now();
             if (tree.IsLoading() && !loading) {
                 loading = true;
                 loadingSince = now;
-                ++passes;
             } else if (!tree.IsLoading() && loading) {
                 loading = false;
             }
@@ -95,12 +104,14 @@ TEST_F(PortfolioPaneUnderNotices, ThePaneSettlesWhileValueNoticesKeepComing)
     const int rounds = sent.load();
     streaming = false;
     feed.join();
+    QObject::disconnect(marks);
     const auto longestMs = std::chrono::duration_cast<std::chrono::milliseconds>(longestLoading).count();
     EXPECT_GE(rounds, 100);
     EXPECT_LT(longestMs, 1000) << "the pane stayed loading for " << longestMs << " ms of the stream (" << passes
                                << " passes in " << rounds << " rounds of notices)";
     EXPECT_GE(passes, 1) << "the stream's values were never shown while it lasted";
-    EXPECT_LT(passes, rounds / 2) << "a pass for every round of notices: the refreshes are not coalesced";
+    EXPECT_LE(passes, rounds / 5) << "the refreshes are not gathered: " << passes << " passes in " << rounds
+                                  << " rounds of notices";
     EXPECT_TRUE(WaitUntilIdle()) << "idle once the stream has ended";
     EXPECT_FALSE(tree.IsLoading());
 }
