@@ -15,6 +15,7 @@
 // shows how much of a phase was spent waiting rather than computing.
 
 #include "BenchPortfolio.h"
+#include "database/common/ChangeFlags.h"
 #include "database/common/FieldTypes.h"
 #include "database/functiondb/MDBDatabase.h"
 #include "database/pool/DatabaseManager.h"
@@ -943,6 +944,59 @@ void BM_FieldLatencyThroughRuntime(benchmark::State& state)
         state.counters[std::string("stage_") + kStageSteps[k].name + "_ms"] = median(steps[k]);
 }
 
+// The main thread's turns while the task manager works through a client's queue of imports: 142
+// imports of a 200,000-bar file, each announcing its bars in 100 batches, against 199 pending
+// tasks. The longest turn is reported against an idle turn (the same bookkeeping with a single
+// notice queued): bounded bookkeeping keeps the ratio near its share of the queue, not near the
+// length of the queue.
+void BM_NotifyQueueLongestTurn(benchmark::State& state)
+{
+    constexpr int kImports = 142;
+    constexpr int kBatchesPerImport = 100;
+    Bench& b = bench();
+    b.SetAllPending();
+    b.m_manager->AttachWindow(true); // stopped: the tasks stay pending, the table stays full
+    b.QueueAll();
+    b.m_host.PumpMainThread();
+    auto queue = [&](int notices) {
+        for (int n = 0; n < notices; ++n)
+            b.m_manager->NotifySeriesChanged(
+                {.dataId = b.m_series[static_cast<std::size_t>(n) % b.m_series.size()], .flags = kChangeValues});
+    };
+    // Turns until the queue is worked through; the longest of them.
+    auto run = [&](long& turns) {
+        double longest = 0.0;
+        b.m_host.PostToMainThread([&] { b.m_manager->QueueNextPendingUpdates(); });
+        while (b.m_host.PostedCount() != 0) {
+            const auto start = std::chrono::steady_clock::now();
+            b.m_host.PumpMainThread();
+            longest = std::max(longest, seconds(start));
+            ++turns;
+        }
+        return longest;
+    };
+    double longest = 0.0;
+    double idle = 0.0;
+    long turns = 0;
+    long idleTurns = 0;
+    long rounds = 0;
+    for (auto _ : state) {
+        queue(1);
+        idle += run(idleTurns);
+        queue(kImports * kBatchesPerImport);
+        longest += run(turns);
+        ++rounds;
+    }
+    const auto perRound = static_cast<double>(rounds);
+    state.counters["tasks"] = static_cast<double>(b.m_manager->GetProcessingTaskCount());
+    state.counters["notices"] = kImports * kBatchesPerImport;
+    state.counters["turns"] = static_cast<double>(turns) / perRound;
+    state.counters["longest_turn_us"] = longest * 1e6 / perRound;
+    state.counters["idle_turn_us"] = idle * 1e6 / perRound;
+    state.counters["ratio"] = longest / idle;
+    b.m_manager->DeleteAllThreads(0, false, false);
+}
+
 } // namespace
 
 BENCHMARK(BM_StartPendingTasks)->Unit(benchmark::kMicrosecond)->Iterations(20);
@@ -953,4 +1007,5 @@ BENCHMARK(BM_DriverFreshConnectionPerField)->Unit(benchmark::kMillisecond)->Iter
 BENCHMARK(BM_CpuScalingControl)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FieldLatency)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FieldLatencyThroughRuntime)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_NotifyQueueLongestTurn)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();

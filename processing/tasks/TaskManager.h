@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -366,6 +367,9 @@ private:
     std::deque<NotifyEntry> m_notifications;
     std::vector<long> m_seriesChanging;
     std::vector<long> m_seriesChangeEnded;
+    // Tasks a notice left with stale names, refreshed a few per turn (main thread only).
+    std::deque<int> m_staleNameTasks;
+    std::unordered_set<int> m_staleNameQueued;
 
     // Streaming (lock 9).
     std::vector<std::unique_ptr<CStreamingDataSourceRecord>> m_streamingRecords;

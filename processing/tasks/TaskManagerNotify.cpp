@@ -45,6 +45,9 @@ constexpr long long kShowSecondsUpTo = 180;
 constexpr int kStreamingStarted = 5;
 constexpr int kStreamingStopped = 6;
 constexpr unsigned kRescanFields = 2;
+// A turn's share: notice x task applications, and name refreshes (each reads the database).
+constexpr std::size_t kNotifyWorkPerTurn = 4096;
+constexpr std::size_t kNameRefreshesPerTurn = 16;
 
 long long seconds(double days)
 {
@@ -153,14 +156,18 @@ void CTaskManager::QueueNextPendingUpdates()
         PostNotifyComplete();
         return;
     }
-    bool drained = false;
-    std::vector<CTask*> stale;
-    for (;;) {
+    // One turn applies a bounded share of the queue and of the name refreshes, then hands the
+    // rest to the next turn: a client's queue of large imports leaves notices by the ten thousand
+    // and the user interface must get its turns between them.
+    const std::size_t perNotice = std::max<std::size_t>(tasks.size(), 1);
+    std::size_t applied = 0;
+    bool emptied = false;
+    while (applied == 0 || applied + perNotice <= kNotifyWorkPerTurn) {
         NotifyEntry entry;
         bool have = false;
         if (Lock(kLockNotifications)) {
             if (m_notifications.empty()) {
-                drained = true;
+                emptied = true;
             } else {
                 entry = m_notifications.front();
                 m_notifications.pop_front();
@@ -170,17 +177,31 @@ void CTaskManager::QueueNextPendingUpdates()
         }
         if (!have)
             break;
+        applied += perNotice;
         for (CTask* t : tasks) {
             t->ApplyNotification(entry.fieldId, entry.seriesId, entry.groupId, entry.flags);
-            if (t->NeedsNameRefresh() && std::find(stale.begin(), stale.end(), t) == stale.end())
-                stale.push_back(t);
+            if (t->NeedsNameRefresh() && m_staleNameQueued.insert(t->GetId()).second)
+                m_staleNameTasks.push_back(t->GetId());
         }
     }
-    if (!stale.empty()) {
+    if (!emptied && Lock(kLockNotifications)) {
+        emptied = m_notifications.empty();
+        Unlock(kLockNotifications);
+    }
+    if (!m_staleNameTasks.empty()) {
         database::PortfolioHold held(m_host, "TM:NPU");
         CUDBDatabase* db = held.get();
-        for (CTask* t : stale) {
-            if (t->GetState() == kTaskRemoved)
+        for (std::size_t n = 0; n < kNameRefreshesPerTurn && !m_staleNameTasks.empty(); ++n) {
+            const int id = m_staleNameTasks.front();
+            m_staleNameTasks.pop_front();
+            m_staleNameQueued.erase(id);
+            // Parked, not freed, while this iteration runs; an id taken over since is not stale.
+            CTask* t = nullptr;
+            if (Lock(kLockTable)) {
+                t = GetTask(id);
+                Unlock(kLockTable);
+            }
+            if (!t || t->GetState() == kTaskRemoved || !t->NeedsNameRefresh())
                 continue;
             const int before = t->GetPriority();
             const bool named = db && t->RefreshNames(db);
@@ -198,8 +219,11 @@ void CTaskManager::QueueNextPendingUpdates()
         }
         held.Release();
     }
+    const bool drained = emptied && m_staleNameTasks.empty();
     EndTaskIteration();
     if (!drained) {
+        // Work left by the budget is no post loop: the loop report counts turns that could not run.
+        ClearRequest(m_notifyCompleteRequest, true);
         PostNotifyComplete();
         return;
     }

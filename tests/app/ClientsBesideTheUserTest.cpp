@@ -10,6 +10,7 @@
 #include "app/setup/AutomationSetup.h"
 #include "automation/AutoResult.h"
 #include "automation/objects/portfolio/AutoVQGroup.h"
+#include "database/portfolio/tables/UDBSeriesTable.h"
 #include "dialogs/common/selection/SelectionDialogs.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/correlation/CorrAnalysisSheet.h"
@@ -570,5 +571,44 @@ INSTANTIATE_TEST_SUITE_P(Clients, TheClickedSeriesStaysCurrentBesideWindows, tes
                          [](const testing::TestParamInfo<ClientBesideWindows>& info) {
                              return std::string(info.param.what);
                          });
+
+// A client queues a run of imports of one series' file without waiting between them (each call is
+// answered at once, the imports are carried out one after another): every import lands, in the
+// order queued. File k holds the first k dates, all with close k; an import adds only the bars
+// after the series' last date, so only the order queued leaves close k on the k-th date.
+TEST_F(ClientsBesideTheUser, AClientsQueueOfImportsLandsWholeAndInOrder)
+{
+    const char* dates[] = {"01/06/2004", "01/07/2004", "01/08/2004", "01/09/2004",
+                           "01/12/2004", "01/13/2004", "01/14/2004", "01/15/2004"};
+    // The series is there before the run (the client's first import), as the run's files update it.
+    const std::filesystem::path first = Scratch() / "QQA.csv";
+    std::ofstream(first) << "Date,Close\n01/05/2004,5\n";
+    userpath::BusClient client(App());
+    ASSERT_TRUE(client.Ready());
+    ExpectReply(client.Call("/com/brelwick/Orvanta/Group/1", "ImportDataFromFile",
+                            {QString::fromStdString(first.string()), false}));
+    ASSERT_TRUE(userpath::WaitFor([&] { return SeriesId("QQA") != 0; }));
+    ASSERT_TRUE(WaitUntilIdle());
+    for (int k = 1; k <= 8; ++k) {
+        const std::filesystem::path folder = Scratch() / ("client-" + std::to_string(k));
+        std::filesystem::create_directories(folder);
+        std::ofstream file(folder / "QQA.csv");
+        file << "Date,Close\n";
+        for (int d = 0; d < k; ++d)
+            file << dates[d] << "," << k << "\n";
+        file.close();
+        ExpectReply(client.Call("/com/brelwick/Orvanta/Group/1", "ImportDataFromFile",
+                                {QString::fromStdString((folder / "QQA.csv").string()), false}));
+    }
+    ASSERT_TRUE(WaitUntilIdle());
+    const long series = SeriesId("QQA");
+    EXPECT_EQ(ReadRow("SELECT group_concat(c, ',') FROM (SELECT CAST(\"Close\" AS INTEGER) AS c FROM \"" +
+                          CUDBSeriesTable::TableNameFor(series, 0) + "\" ORDER BY \"Date\")",
+                      ""),
+              "5,1,2,3,4,5,6,7,8");
+    EXPECT_EQ(ReadRow("SELECT group_concat([Data ID], ',') FROM [Data] WHERE [Ticker] = ?", "QQA"),
+              std::to_string(series))
+        << "one series";
+}
 
 } // namespace

@@ -871,7 +871,8 @@ bool UserProgram::IsIdle()
     if (data.QueuedEntryCount(CDataManager::kUpdateThread) > 0 ||
         data.QueuedEntryCount(CDataManager::kSeriesThread) > 0 || data.QueuedSeriesCount() > 0)
         return false;
-    if (app::PortfolioPane* pane = Frame().PortfolioPaneWindow(); pane && pane->Tree().IsLoading())
+    if (app::PortfolioPane* pane = Frame().PortfolioPaneWindow();
+        pane && (pane->Tree().IsLoading() || pane->Tree().IsRefreshPending()))
         return false;
     return true;
 }

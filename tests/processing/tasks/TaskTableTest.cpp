@@ -14,6 +14,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -209,6 +210,51 @@ TEST_F(TaskTableTest, SeriesStaysBlockedUntilEveryEndIsDrained)
     m_manager->EndSeriesChange(6, 0); // an end without a begin is dropped
     m_host.PumpMainThread();
     EXPECT_FALSE(m_manager->IsSeriesBeingChanged(6));
+}
+
+// A queue of notices larger than one turn's share (a client's queue of imports) is applied over
+// several turns, in the order queued; a series change ended behind it is matched only once the
+// queue is empty, and each turn is posted afresh rather than counted as a post loop.
+TEST_F(TaskTableTest, ALongQueueOfNoticesIsAppliedOverSeveralTurnsInOrder)
+{
+    constexpr int kTasks = 100;
+    std::vector<int> ids;
+    for (long field = 1; field <= kTasks; ++field) {
+        ids.push_back(Insert(field, 100));
+        m_manager->GetTask(ids.back())->SetState(kTaskRunning);
+    }
+    m_manager->BeginSeriesChange(5, 0, false);
+    for (long field = 1; field <= kTasks; ++field)
+        m_manager->NotifyFieldChanged({.fieldId = field, .flags = database::kChangeFieldEdited});
+    m_manager->EndSeriesChange(5, 0);
+    auto cancelled = [&] {
+        std::vector<bool> seen;
+        for (int id : ids)
+            seen.push_back(m_manager->GetTask(id)->IsCancelled());
+        return seen;
+    };
+    int turns = 0;
+    std::size_t before = 0;
+    while (before < static_cast<std::size_t>(kTasks) && turns < 1000) {
+        m_host.PumpMainThread();
+        ++turns;
+        const std::vector<bool> seen = cancelled();
+        const auto done = static_cast<std::size_t>(std::count(seen.begin(), seen.end(), true));
+        EXPECT_GT(done, before) << "turn " << turns << " applied nothing";
+        EXPECT_TRUE(std::is_partitioned(seen.begin(), seen.end(), [](bool b) { return b; }))
+            << "turn " << turns << " applied a notice before one queued ahead of it";
+        if (done < static_cast<std::size_t>(kTasks))
+            EXPECT_TRUE(m_manager->IsSeriesBeingChanged(5)) << "matched before the notices ahead of it";
+        before = done;
+    }
+    EXPECT_GT(turns, 1) << "the whole queue in one turn";
+    // The names the notices made stale are read again a share per turn, then the end is matched.
+    while (m_host.PostedCount() != 0 && turns < 1000) {
+        m_host.PumpMainThread();
+        ++turns;
+    }
+    EXPECT_FALSE(m_manager->IsSeriesBeingChanged(5));
+    EXPECT_TRUE(m_app.Messages().empty()) << m_app.Messages()[0].text;
 }
 
 TEST_F(TaskTableTest, CancelAnswersFollowTheManagerState)

@@ -29,6 +29,10 @@ constexpr int kRowsWalkedPerStep = 500;
 constexpr double kStepSeconds = 2.0;
 constexpr const char* kLoadTag = "PTW:pLPD";
 constexpr const char* kTitle = " Portfolio View";
+// Passes over rows whose values changed begin at most this often: a stream's notices come faster
+// than a pass (each reads the rows again through a fresh connection), and a pass per notice
+// would keep the pane loading for as long as the stream lasts.
+constexpr double kValueRefreshSeconds = 0.5;
 
 double NowSeconds()
 {
@@ -352,6 +356,11 @@ void CPortfolioTreeWindow::OnStreamingTick(long dataId, long tickFlags)
     }
 }
 
+bool CPortfolioTreeWindow::IsRefreshPending() const
+{
+    return m_refreshTimer->isActive();
+}
+
 void CPortfolioTreeWindow::ApplyPendingUpdates()
 {
     if (QThread::currentThread() != thread() || !m_notices.HasWork())
@@ -471,6 +480,15 @@ void CPortfolioTreeWindow::ApplyPendingUpdates()
         }
         RebuildTree(database, true);
     } else {
+        // The changed rows gather while a pass runs or until the next pass is due.
+        const double now = NowSeconds();
+        const double wait = m_loadingActive ? kValueRefreshSeconds : m_lastValueRefresh + kValueRefreshSeconds - now;
+        if (wait > 0.0 && m_lastValueRefresh != 0.0) {
+            if (!m_refreshTimer->isActive())
+                m_refreshTimer->start(static_cast<int>(wait * 1000.0) + 1);
+            m_host.ReleasePortfolio("PTW:NPU", database);
+            return;
+        }
         IdSet pending;
         {
             CPortfolioNotices::Lock lock;
@@ -492,6 +510,7 @@ void CPortfolioTreeWindow::ApplyPendingUpdates()
             lastChanged = r;
         }
         if (firstChanged != 0) {
+            m_lastValueRefresh = now;
             m_swapDatabase = true;
             QueueRowsForLoading(firstChanged, lastChanged);
         }

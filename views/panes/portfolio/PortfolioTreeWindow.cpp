@@ -69,6 +69,9 @@ CPortfolioTreeWindow::CPortfolioTreeWindow(PortfolioPaneHost& host, QWidget* par
     m_loadTimer = new QTimer(this);
     m_loadTimer->setInterval(kLoadingTimerMs);
     connect(m_loadTimer, &QTimer::timeout, this, &CPortfolioTreeWindow::OnLoadTimer);
+    m_refreshTimer = new QTimer(this);
+    m_refreshTimer->setSingleShot(true);
+    connect(m_refreshTimer, &QTimer::timeout, this, &CPortfolioTreeWindow::ApplyPendingUpdates);
     m_liveTimer = new QTimer(this);
     m_liveTimer->setInterval(kLiveTimerMs);
     connect(m_liveTimer, &QTimer::timeout, this, &CPortfolioTreeWindow::OnLiveDateTimer);

@@ -152,6 +152,8 @@ public:
     void StopLoading(bool release);
     void CompleteFirstLoad();
     bool IsLoading() const { return m_loadingActive; }
+    // Changed rows wait for their pass (a stream's notices are gathered into one pass at a time).
+    bool IsRefreshPending() const;
     int NextLoadRow() const { return m_nextRow; }
 
     // ---- notices (any thread) and updates (main thread) ----
@@ -319,6 +321,8 @@ private:
     QTableView* m_frozenColumns = nullptr; // columns 0 to 3 over the left edge
     QTableView* m_frozenRows = nullptr;    // rows 0 and 1 over the top edge
     QTimer* m_loadTimer = nullptr;
+    QTimer* m_refreshTimer = nullptr; // the deferred pass over rows whose values changed
+    double m_lastValueRefresh = 0.0;  // seconds (steady clock) when the last such pass began
     QTimer* m_liveTimer = nullptr;
     CPortfolioNotices m_notices;
     PortfolioCatalog m_catalog;
