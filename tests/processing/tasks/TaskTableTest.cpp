@@ -11,10 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
-#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <set>
