@@ -1,5 +1,6 @@
 #include "app/services/DialogServices.h"
 
+#include <QDialog>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -38,19 +39,44 @@ QMessageBox::StandardButtons ToQt(DialogServices::Buttons buttons)
     return QMessageBox::Ok;
 }
 
+// The outermost window the box can stay over once its caller went on: a dialog may be ended right
+// after (the window of a deleted series), so the notice then stands alone.
+QWidget* LastingParent(QWidget* parent)
+{
+    QWidget* outer = parent;
+    while (outer && outer->parentWidget())
+        outer = outer->parentWidget();
+    return outer && !qobject_cast<QDialog*>(outer) ? outer : nullptr;
+}
+
 } // namespace
 
 DialogServices::Answer QtDialogServices::AskUser(QWidget* parent, const std::string& title, const std::string& text,
-                                             Icon icon, Buttons buttons)
+                                                 Icon icon, Buttons buttons)
 {
+    // While no window of the program has the focus (another program has it) the box was not
+    // raised by the user's own input (a client's deletion, work that ended): it must not take the
+    // keyboard from that program, where the next Return would press its OK. A modal box is given
+    // the focus when it maps on some platforms (X without a window manager) whatever it asks, so a
+    // box with only OK, whose answer is known, is a notice: not modal, shown without activation,
+    // no loop of its own; its OK closes it.
+    const bool userElsewhere = !QGuiApplication::focusWindow();
+    if (userElsewhere && buttons == Buttons::Ok) {
+        auto* notice = new QMessageBox(ToQt(icon), QString::fromStdString(title), QString::fromStdString(text),
+                                       QMessageBox::Ok, LastingParent(parent));
+        notice->setTextFormat(Qt::PlainText);
+        notice->setWindowModality(Qt::NonModal);
+        notice->setAttribute(Qt::WA_ShowWithoutActivating);
+        QObject::connect(notice, &QDialog::finished, notice, &QObject::deleteLater);
+        notice->show();
+        return Answer::Ok;
+    }
     QMessageBox box(ToQt(icon), QString::fromStdString(title), QString::fromStdString(text), ToQt(buttons), parent);
     // Outside text (paths, names, messages) never turns into markup or links.
     box.setTextFormat(Qt::PlainText);
-    // While no window of the program has the focus (another program has it) the box was not
-    // raised by the user's own input (a client's deletion, work that ended): it asks to be shown
-    // without taking the keyboard from that program, where the next Return would press its OK.
-    // Not every platform honours it for a modal box: on a bare X server it is still activated.
-    if (!QGuiApplication::focusWindow())
+    // A question needs its answer: it stays modal, asking not to be activated (not honoured
+    // everywhere).
+    if (userElsewhere)
         box.setAttribute(Qt::WA_ShowWithoutActivating);
     switch (box.exec()) {
     case QMessageBox::Ok:

@@ -45,7 +45,8 @@ public:
         return path.empty() ? std::vector<std::string>{} : std::vector<std::string>{std::move(path)};
     }
 
-    // Shorthands for the common boxes.
+    // Shorthands for the common boxes. While the user is in another program a box with only OK is
+    // a notice that leaves that program the keyboard: the call returns before it is closed.
     void Tell(QWidget* parent, const std::string& title, const std::string& text, Icon icon = Icon::Information)
     {
         Ask(parent, title, text, icon, Buttons::Ok);

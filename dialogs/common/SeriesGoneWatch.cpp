@@ -64,7 +64,7 @@ bool ForeignOnTop(const QWidget* watched)
 SeriesGoneWatch::SeriesGoneWatch(QWidget& window, Setup setup) : m_window(&window), m_setup(std::move(setup))
 {
     LiveWatches().push_back(this);
-    if (m_setup.notices && (m_setup.dataId != 0 || m_setup.groupId != 0))
+    if (m_setup.notices && RowId() != 0)
         m_setup.notices->AddChangeListener(this);
 }
 
@@ -75,9 +75,21 @@ SeriesGoneWatch::~SeriesGoneWatch()
     std::erase(LiveWatches(), this);
 }
 
+long SeriesGoneWatch::RowId() const
+{
+    return m_setup.dataId != 0 ? m_setup.dataId : m_setup.groupId != 0 ? m_setup.groupId : m_setup.fieldId;
+}
+
+void SeriesGoneWatch::OnFieldChanged(const foundation::FieldNotice& notice)
+{
+    if (m_setup.dataId == 0 && m_setup.groupId == 0 && m_setup.fieldId != 0 &&
+        (notice.flags & CUDBDatabase::kChangeFieldDeleted) && notice.fieldId == m_setup.fieldId)
+        m_heard = true;
+}
+
 void SeriesGoneWatch::OnSeriesChanged(const foundation::SeriesNotice& notice)
 {
-    if (!(notice.flags & kChangeRemoved))
+    if (!(notice.flags & kChangeRemoved) || (m_setup.dataId == 0 && m_setup.groupId == 0))
         return;
     if (m_setup.dataId != 0 ? notice.dataId == m_setup.dataId
                             : m_setup.groupId != 0 && notice.dataId == 0 && notice.groupId == m_setup.groupId)
@@ -102,7 +114,8 @@ std::function<bool(long dataId)> SeriesGoneWatch::RowLookup(database::PortfolioA
 
 bool SeriesGoneWatch::SameRow(const SeriesGoneWatch& other) const
 {
-    return other.m_setup.dataId == m_setup.dataId && other.m_setup.groupId == m_setup.groupId;
+    return other.m_setup.dataId == m_setup.dataId && other.m_setup.groupId == m_setup.groupId &&
+           other.m_setup.fieldId == m_setup.fieldId;
 }
 
 bool SeriesGoneWatch::Encloses(const SeriesGoneWatch& inner) const
@@ -122,7 +135,7 @@ SeriesGoneWatch* SeriesGoneWatch::OutermostOfRow()
 
 bool SeriesGoneWatch::RowGone() const
 {
-    const long id = m_setup.dataId != 0 ? m_setup.dataId : m_setup.groupId;
+    const long id = RowId();
     return id != 0 && m_setup.seriesExists && !m_setup.seriesExists(id);
 }
 
@@ -163,8 +176,13 @@ bool SeriesGoneWatch::CheckNow()
     const int ended = EndWindowsAbove();
     m_endedAbove = ended > 0;
     if (m_setup.boxes && (ended > 0 || m_innerWindowEnds || !m_setup.quietAlone))
-        m_setup.boxes->Warn(m_window, m_setup.dataId != 0 ? kSeriesDeletedTitle : kGroupDeletedTitle,
-                            m_setup.dataId != 0 ? kSeriesDeletedText : kGroupDeletedText);
+        m_setup.boxes->Warn(m_window,
+                            m_setup.dataId != 0    ? kSeriesDeletedTitle
+                            : m_setup.groupId != 0 ? kGroupDeletedTitle
+                                                   : kFieldDeletedTitle,
+                            m_setup.dataId != 0    ? kSeriesDeletedText
+                            : m_setup.groupId != 0 ? kGroupDeletedText
+                                                   : kFieldDeletedText);
     EndWindow();
     return true;
 }
@@ -223,7 +241,8 @@ bool SeriesGoneWatch::RowGoneUnder(const QWidget* parent)
     if (!parent || QThread::currentThread() != qApp->thread())
         return false;
     for (SeriesGoneWatch* watch : LiveWatches())
-        if (watch->m_window && Holds(watch->m_window, parent) && (watch->m_gone || (watch->m_heard && watch->RowGone())))
+        if (watch->m_window && Holds(watch->m_window, parent) &&
+            (watch->m_gone || (watch->m_heard && watch->RowGone())))
             return true;
     return false;
 }
@@ -232,7 +251,7 @@ int ExecWatchingSeries(QDialog& dialog, SeriesGoneWatch::Setup setup, const std:
 {
     if (!setup.cancel)
         setup.cancel = [&dialog] { dialog.reject(); };
-    const bool watched = setup.notices && setup.dataId != 0;
+    const bool watched = setup.notices && (setup.dataId != 0 || setup.fieldId != 0);
     SeriesGoneWatch watch(dialog, std::move(setup));
     const int result = run ? run() : dialog.exec();
     // An OK that came before the deletion's notice is looked at again: it counts as the Cancel.

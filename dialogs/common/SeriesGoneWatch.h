@@ -28,6 +28,8 @@ inline constexpr const char* kGroupDeletedTitle = "Group Deleted";
 inline constexpr const char* kFieldDeletedTitle = database::kFieldDeletedTitle;
 inline constexpr const char* kSeriesDeletedText = "This data series was deleted while this dialog was open.\n\n"
                                                   "The dialog will be closed; changes made in it cannot be saved.";
+inline constexpr const char* kFieldDeletedText = "This field was deleted while this dialog was open.\n\n"
+                                                 "The dialog will be closed; changes made in it cannot be saved.";
 inline constexpr const char* kGroupDeletedText = "This group was deleted while this dialog was open.\n\n"
                                                  "The dialog will be closed; changes made in it cannot be saved.";
 
@@ -49,6 +51,8 @@ public:
         long dataId = 0;
         // A group's window (dataId 0): the group's row is watched.
         long groupId = 0;
+        // A field's window (dataId and groupId 0): the field's row is watched.
+        long fieldId = 0;
         // Whether the watched row is still there (true when it cannot be read).
         std::function<bool(long id)> seriesExists;
         // Ends the window as its Cancel would, without the questions of its own Cancel; none:
@@ -71,10 +75,13 @@ public:
     bool CheckIfHeard() { return m_heard ? CheckNow() : m_gone; }
 
     void OnSeriesChanged(const foundation::SeriesNotice& notice) override;
+    void OnFieldChanged(const foundation::FieldNotice& notice) override;
     void ApplyPendingUpdates() override;
 
     // The series' Data row looked up through the access role (true when no database can be had).
     static std::function<bool(long dataId)> RowLookup(database::PortfolioAccess& access);
+    // The id of the watched row: the series', the group's or the field's.
+    long RowId() const;
     // Whether a question with this parent stands over a watched window whose row is gone (main
     // thread); its answer is then its Escape.
     static bool RowGoneUnder(const QWidget* parent);

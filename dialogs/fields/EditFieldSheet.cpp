@@ -1,6 +1,5 @@
 #include "dialogs/fields/EditFieldSheet.h"
 
-#include "database/common/FieldReferences.h"
 #include "database/common/FieldTypes.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
@@ -8,6 +7,7 @@
 #include "dialogs/analysis/prediction/FieldPredictionAnalysisPage.h"
 #include "dialogs/analysis/signal/FieldSignalAnalysisPage.h"
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/common/SeriesGoneWatch.h"
 #include "dialogs/fields/FieldPage.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/AppServices.h"
@@ -280,19 +280,12 @@ bool CEditFieldSheet::DeletedElsewhere()
 {
     CFieldEdit* edit = GetFieldEdit();
     const long fieldId = edit ? edit->GetPrimaryOutputFieldID(false) : 0;
-    if (fieldId == 0 || m_deletedElsewhere)
-        return m_deletedElsewhere;
-    bool gone = false;
-    {
-        database::PortfolioHold db(Context().pool, Context().given, kTagDeleted);
-        if (CUDBDatabase* database = db.get())
-            gone = !database->FieldExists(fieldId, true) ||
-                   (edit->m_dataID != 0 ? !database->SeriesExists(edit->m_dataID)
-                                        : edit->m_groupID != 0 && !database->GroupExists(edit->m_groupID));
-    }
-    if (gone)
-        CloseAsDeleted();
-    return gone;
+    if (fieldId == 0 || m_deletedElsewhere || ClosingAsDeleted())
+        return m_deletedElsewhere || ClosingAsDeleted();
+    // The field's or its owner's row looked up now: an OK may come before the deletion's notice.
+    if (CloseIfGoneNow())
+        m_deletedElsewhere = true;
+    return m_deletedElsewhere;
 }
 
 void CEditFieldSheet::CloseAsDeleted()
@@ -300,9 +293,10 @@ void CEditFieldSheet::CloseAsDeleted()
     m_deletedElsewhere = true;
     if (CFieldEdit* edit = GetFieldEdit())
         edit->m_saveRequested = false;
-    Dialogs().Warn(this, database::kFieldDeletedTitle,
-                   "This field was deleted while this dialog was open.\n\n"
-                   "The dialog will be closed; changes made in it cannot be saved.");
+    // A save refused because the row is gone: the watch tells and ends the sheet.
+    if (CloseIfGoneNow())
+        return;
+    Dialogs().Warn(this, kFieldDeletedTitle, kFieldDeletedText);
     m_cancelConfirmed = true;
     CloseWithCancel(false);
 }
@@ -689,6 +683,7 @@ void CEditFieldSheet::ReloadField(long fieldId)
         RemovePageAt(0);
     edit->ResetToDefaults();
     SetLoadedCleanly(edit->Load(Context().given, fieldId, 0, 0, 0));
+    WatchField();
     ShowLoadMessage();
     AddEditPages(kEditPageFirst);
     SetFieldTitle(edit->GetOutputName(false));

@@ -55,6 +55,7 @@ CFieldSheet::CFieldSheet(Mode mode, const FieldContext& context, QWidget* parent
 
 CFieldSheet::~CFieldSheet()
 {
+    m_fieldWatch.reset();
     m_ownerWatch.reset();
     // Pages go before the sheet's own widgets; the sheet gives them back as they are destroyed.
     m_pagesById.clear();
@@ -149,6 +150,7 @@ void CFieldSheet::ShowSaveFailed()
 
 void CFieldSheet::WatchOwner()
 {
+    WatchField();
     if (!m_edit || (m_edit->m_dataID == 0 && m_edit->m_groupID == 0))
         return;
     const bool series = m_edit->m_dataID != 0;
@@ -157,22 +159,63 @@ void CFieldSheet::WatchOwner()
                                       .boxes = &Dialogs(),
                                       .dataId = m_edit->m_dataID,
                                       .groupId = series ? 0 : m_edit->m_groupID,
-                                      .seriesExists = [this, series](long id) {
-                                          database::PortfolioHold db(m_context.pool, m_context.given, kTagOwner);
-                                          CUDBDatabase* database = db.get();
-                                          return !database || foundation::GuardedAllOr(true, [&] {
-                                              return series ? database->SeriesExists(id) : database->GroupExists(id);
-                                          });
-                                      },
-                                      // Nothing is saved, and the sheet's Cancel asks nothing.
-                                      .cancel = [this] {
-                                          m_closingAsDeleted = true;
-                                          if (m_edit)
-                                              m_edit->m_saveRequested = false;
-                                          // A sheet still being built never opens (Run sees it).
-                                          if (isVisible() && !m_finished)
-                                              CloseWithCancel(false);
-                                      }});
+                                      .seriesExists =
+                                          [this, series](long id) {
+                                              database::PortfolioHold db(m_context.pool, m_context.given, kTagOwner);
+                                              CUDBDatabase* database = db.get();
+                                              return !database || foundation::GuardedAllOr(true, [&] {
+                                                  return series ? database->SeriesExists(id)
+                                                                : database->GroupExists(id);
+                                              });
+                                          },
+                                      .cancel = [this] { EndAsDeleted(); }});
+}
+
+void CFieldSheet::WatchField()
+{
+    m_fieldWatch.reset();
+    // A sheet over another edit's part has no row of its own; a new field none yet.
+    const long fieldId = m_edit && !m_edit->m_parent ? m_edit->GetPrimaryOutputFieldID(false) : 0;
+    if (fieldId == 0)
+        return;
+    // With its series or group gone, the owner's watch ends the sheet and tells of that deletion.
+    const auto fieldThere = [this](long id) {
+        database::PortfolioHold db(m_context.pool, m_context.given, kTagOwner);
+        CUDBDatabase* database = db.get();
+        const long dataId = m_edit ? m_edit->m_dataID : 0;
+        const long groupId = m_edit ? m_edit->m_groupID : 0;
+        return !database || foundation::GuardedAllOr(true, [&] {
+            return database->FieldExists(id, true) ||
+                   (dataId != 0 ? !database->SeriesExists(dataId) : groupId != 0 && !database->GroupExists(groupId));
+        });
+    };
+    m_fieldWatch =
+        std::make_unique<SeriesGoneWatch>(*this, SeriesGoneWatch::Setup{.notices = &m_context.Host(),
+                                                                        .boxes = &Dialogs(),
+                                                                        .fieldId = fieldId,
+                                                                        .seriesExists = fieldThere,
+                                                                        .cancel = [this] { EndAsDeleted(); }});
+}
+
+bool CFieldSheet::CloseIfGoneNow()
+{
+    if (m_finished || m_closingAsDeleted)
+        return m_closingAsDeleted;
+    // The owner first: its deletion takes its fields with it, and says so.
+    if (m_ownerWatch && m_ownerWatch->CheckNow())
+        return true;
+    return m_fieldWatch && m_fieldWatch->CheckNow();
+}
+
+void CFieldSheet::EndAsDeleted()
+{
+    // Nothing is saved, and the sheet's Cancel asks nothing.
+    m_closingAsDeleted = true;
+    if (m_edit)
+        m_edit->m_saveRequested = false;
+    // A sheet still being built never opens (Run sees it).
+    if (isVisible() && !m_finished)
+        CloseWithCancel(false);
 }
 
 bool CFieldSheet::CloseIfOwnerGone()
@@ -180,6 +223,8 @@ bool CFieldSheet::CloseIfOwnerGone()
     // Also before the sheet shows: a window opened while it was built may have seen the deletion.
     if (m_ownerWatch && !m_finished)
         m_ownerWatch->CheckIfHeard();
+    if (m_fieldWatch && !m_finished && !m_closingAsDeleted)
+        m_fieldWatch->CheckIfHeard();
     return m_closingAsDeleted;
 }
 

@@ -99,7 +99,7 @@ public:
     void ShowPostprocessing() override;
     void ShowHelpContext(const std::string& context) override;
 
-    // Whether the sheet is closing because its series or group was deleted while it was open.
+    // Whether the sheet is closing because its series, group or field was deleted while it was open.
     bool ClosingAsDeleted() const { return m_closingAsDeleted; }
 
 protected:
@@ -108,6 +108,11 @@ protected:
     // closes the sheet as Cancel (the user told once, nothing saved), and with it every window
     // opened above it from the sheet or its pages; true when it does (the sheet's watch).
     bool CloseIfOwnerGone();
+    // Looks now, heard or not, whether the edit's series, group or stored field is gone: when one
+    // is, the sheet closes as above, the user told once; true then.
+    bool CloseIfGoneNow();
+    // The watch over the edit's stored field, made again when the sheet loads another field.
+    void WatchField();
     // Attaches a page made by Page() to this sheet and its edit.
     void AttachPage(CFieldPage& page, bool wizard);
     void SetOpenedOnAnalysis(bool opened) { m_openedOnAnalysis = opened; }
@@ -121,6 +126,8 @@ private:
     void Load(long fieldId, long dataId, long groupId, long presetDefinitionFieldId);
     // The watch over the edit's series or group, made once the edit is there.
     void WatchOwner();
+    // The Cancel of a sheet whose row was deleted elsewhere.
+    void EndAsDeleted();
 
     FieldContext m_context;
     std::unique_ptr<CFieldEdit> m_edit;
@@ -132,6 +139,7 @@ private:
     bool m_finished = false;     // the dialog was ended (by a button, a page or a deletion)
     bool m_closingAsDeleted = false;
     std::unique_ptr<SeriesGoneWatch> m_ownerWatch;
+    std::unique_ptr<SeriesGoneWatch> m_fieldWatch;
 };
 
 } // namespace dialogs

@@ -170,9 +170,13 @@ INSTANTIATE_TEST_SUITE_P(WindowsAndDeleters, DeletedSeriesWindows,
 // told, and nothing is written for the series that is gone.
 enum class Sheet { kSeriesSheet, kFieldSheetInTheSeriesSheet, kNewFieldWizard };
 
+// What the client deletes: the window's series, or the field the window was given.
+enum class Gone { kSeries, kField };
+
 struct SheetCase {
     const char* name;
     Sheet sheet;
+    Gone gone = Gone::kSeries;
 };
 
 constexpr long kMovingAverage = 200;
@@ -221,6 +225,10 @@ TEST_P(DeletedSeriesSheets, TheWindowClosesAsItsCancelAndNothingIsWrittenForTheS
     const SheetCase c = GetParam();
     const long series = ImportTextSeries("GONE", Bars(50.0));
     ASSERT_NE(series, 0);
+    // The fields there before the average (the client's delete takes the average's own parts).
+    const std::string others =
+        ReadRow("SELECT GROUP_CONCAT(id) FROM (SELECT [Field ID] AS id FROM [Fields] ORDER BY 1)", "");
+    ASSERT_FALSE(others.empty());
     const std::string average = AddAverage(series, "3");
     ASSERT_FALSE(average.empty());
     const long fieldsBefore = Rows("SELECT COUNT(*) FROM [Fields] WHERE [Field ID] > ?", 0);
@@ -229,8 +237,17 @@ TEST_P(DeletedSeriesSheets, TheWindowClosesAsItsCancelAndNothingIsWrittenForTheS
     ASSERT_TRUE(bus.Ready());
     const QString seriesPath = bus.SeriesPath("GONE");
     ASSERT_FALSE(seriesPath.isEmpty());
+    const QString fieldPath =
+        userpath::BusClient::PathOf(bus.Call(seriesPath, "FindField", {QString::fromStdString(average)}));
+    ASSERT_FALSE(fieldPath.isEmpty());
+    const long averageId = FieldId(average);
+    ASSERT_NE(averageId, 0);
+    const bool fieldGoes = c.gone == Gone::kField;
+    const char* title = fieldGoes ? "Field Deleted" : "Data Series Deleted";
+    const char* otherTitle = fieldGoes ? "Data Series Deleted" : "Field Deleted";
+    const int otherTold = Dialogs().CountTitled(otherTitle);
     const auto deleteByTheClient = [&] {
-        const QDBusMessage reply = bus.Call(seriesPath, "Delete");
+        const QDBusMessage reply = bus.Call(fieldGoes ? fieldPath : seriesPath, "Delete");
         EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     };
     // The window open when the client deletes; waits for it to close, closing it by hand (and
@@ -240,12 +257,12 @@ TEST_P(DeletedSeriesSheets, TheWindowClosesAsItsCancelAndNothingIsWrittenForTheS
         QObject::connect(&window, &QDialog::finished, [&] { closed = true; });
         deleteByTheClient();
         if (!userpath::WaitFor([&] { return closed; })) {
-            ADD_FAILURE() << "the window stayed open on a deleted series";
+            ADD_FAILURE() << "the window stayed open on what was deleted";
             Dialogs().QueueAnswer(Answer::Yes); // leave without saving, should the window ask
             byHand();
         }
     };
-    const int seriesTold = Dialogs().CountTitled("Data Series Deleted");
+    const int seriesTold = Dialogs().CountTitled(title);
     bool opened = false;
     bool fieldSheetOpened = false;
     switch (c.sheet) {
@@ -275,7 +292,12 @@ TEST_P(DeletedSeriesSheets, TheWindowClosesAsItsCancelAndNothingIsWrittenForTheS
             });
             userpath::Click(fields->ModifyButton());
             fieldSheetOpened = edit.Ran();
-            if (!userpath::WaitFor([&] { return seriesSheetClosed; })) {
+            // The series' own sheet stays when only the field went; the user leaves it.
+            if (fieldGoes) {
+                EXPECT_FALSE(seriesSheetClosed) << "the series' sheet ended with a field of it";
+                if (!seriesSheetClosed)
+                    dialog.EndWithCancel();
+            } else if (!userpath::WaitFor([&] { return seriesSheetClosed; })) {
                 ADD_FAILURE() << "the series' sheet stayed open under the closed field sheet";
                 dialog.EndWithCancel();
             }
@@ -301,9 +323,25 @@ TEST_P(DeletedSeriesSheets, TheWindowClosesAsItsCancelAndNothingIsWrittenForTheS
     }
     ASSERT_TRUE(opened) << "the window did not open";
     ASSERT_TRUE(WaitUntilIdle());
-    EXPECT_EQ(SeriesId("GONE"), 0) << "the series was deleted";
-    EXPECT_GE(Dialogs().CountTitled("Data Series Deleted"), seriesTold + 1) << "the user was told";
     EXPECT_EQ(Dialogs().CountTitled("Field Save Failed"), 0) << "no failed save was reported";
+    EXPECT_EQ(Dialogs().CountTitled(otherTitle), otherTold) << "told of no other deletion";
+    if (fieldGoes) {
+        EXPECT_EQ(Dialogs().CountTitled(title), seriesTold + 1) << "the user was told once";
+        EXPECT_EQ(FieldId(average), 0) << "the field was deleted";
+        EXPECT_EQ(Rows("SELECT COUNT(*) FROM [Fields] WHERE [Field ID] = ?", averageId), 0)
+            << "the typed period was stored for the deleted field";
+        EXPECT_EQ(Rows("SELECT COUNT(*) FROM [Field Inputs] WHERE [Primary Output Field ID] = ?", averageId), 0);
+        EXPECT_EQ(ReadRow("SELECT GROUP_CONCAT(id) FROM (SELECT [Field ID] AS id FROM [Fields] WHERE [Field ID] IN (" +
+                              others + ") ORDER BY 1)",
+                          ""),
+                  others)
+            << "nothing else was removed";
+        EXPECT_LT(Rows("SELECT COUNT(*) FROM [Fields] WHERE [Field ID] > ?", 0), fieldsBefore) << "nothing added";
+        EXPECT_NE(SeriesId("GONE"), 0) << "the series stays";
+        return;
+    }
+    EXPECT_EQ(SeriesId("GONE"), 0) << "the series was deleted";
+    EXPECT_GE(Dialogs().CountTitled(title), seriesTold + 1) << "the user was told";
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM [Fields] WHERE [Data ID] = ?", series), 0)
         << "a field row was written for the deleted series";
     EXPECT_LT(Rows("SELECT COUNT(*) FROM [Fields] WHERE [Field ID] > ?", 0), fieldsBefore)
@@ -315,6 +353,8 @@ TEST_P(DeletedSeriesSheets, TheWindowClosesAsItsCancelAndNothingIsWrittenForTheS
 INSTANTIATE_TEST_SUITE_P(SheetsOfTheSeries, DeletedSeriesSheets,
                          testing::Values(SheetCase{"SeriesSheet", Sheet::kSeriesSheet},
                                          SheetCase{"FieldSheetInTheSeriesSheet", Sheet::kFieldSheetInTheSeriesSheet},
+                                         SheetCase{"FieldSheetInTheSeriesSheetItsFieldDeleted",
+                                                   Sheet::kFieldSheetInTheSeriesSheet, Gone::kField},
                                          SheetCase{"NewFieldWizard", Sheet::kNewFieldWizard}),
                          [](const testing::TestParamInfo<SheetCase>& info) { return std::string(info.param.name); });
 

@@ -3,11 +3,22 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+#if ORVANTA_TEST_XCB
+#include <QGuiApplication>
+#include <QWindow>
+#include <xcb/xcb.h>
+#endif
 
 namespace {
 
@@ -24,9 +35,12 @@ struct BoxAnswerer {
     bool seen = false;
     bool withoutActivating = false;
 
+    // Ends the polling with the answerer.
+    QObject guard;
+
     void Arm()
     {
-        QTimer::singleShot(0, [this] {
+        QTimer::singleShot(0, &guard, [this] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box)
                 return Arm();
@@ -57,30 +71,193 @@ TEST(QtDialogs, OutsideTextIsShownAsPlainTextAndTheButtonPressedIsTheAnswer)
               DialogServices::Answer::Cancel);
 }
 
+// The visible box of the program that is not modal, if any.
+QMessageBox* ShownNotice()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible() && !box->isModal())
+            return box;
+    return nullptr;
+}
+
 // A box shown while the program is not the active application (a client deleted the series of an
-// open sheet while the user types in another program) does not take the keyboard; one shown while
-// the user works in the program does, as every box.
+// open sheet while the user types in another program) does not take the keyboard: one with only
+// OK is a notice that does not wait (the caller goes on, the window it was raised over may end);
+// a question still needs its answer and stays modal. One shown while the user works in the program
+// is an ordinary box.
 TEST(QtDialogs, ABoxTakesTheKeyboardOnlyWhileTheProgramIsActive)
 {
+    struct Row {
+        const char* name;
+        bool active;
+        DialogServices::Buttons buttons;
+        bool notice;
+    };
+    const Row rows[] = {
+        {"a notice while another program is active", false, DialogServices::Buttons::Ok, true},
+        {"a question while another program is active", false, DialogServices::Buttons::YesNo, false},
+        {"a notice while the user is in the program", true, DialogServices::Buttons::Ok, false},
+        {"a question while the user is in the program", true, DialogServices::Buttons::YesNo, false},
+    };
     app::QtDialogServices dialogs;
-    for (const bool active : {false, true}) {
-        SCOPED_TRACE(active ? "the program is active" : "another program is active");
-        QWidget window;
-        if (active) {
-            window.show();
-            window.activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QWidget frame;
+        // The window of the series, opened from the frame; it ends right after the box.
+        auto* sheet = new QDialog(&frame);
+        if (row.active) {
+            frame.show();
+            frame.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
         } else {
             // The windows of earlier boxes have let go of the focus.
             QTest::qWaitFor([] { return QGuiApplication::focusWindow() == nullptr; });
         }
-        ASSERT_EQ(QGuiApplication::focusWindow() != nullptr, active);
-        BoxAnswerer ok(QMessageBox::Ok);
-        ok.Arm();
-        dialogs.Warn(active ? &window : nullptr, "Data Series Deleted", "x");
-        ASSERT_TRUE(ok.seen);
-        EXPECT_EQ(ok.withoutActivating, !active);
+        ASSERT_EQ(QGuiApplication::focusWindow() != nullptr, row.active);
+        const std::string hostile = "<b>Data</b> series";
+        BoxAnswerer pressed(row.buttons == DialogServices::Buttons::Ok ? QMessageBox::Ok : QMessageBox::Yes);
+        // Also for the notice: a modal box in its place is answered, and the row fails.
+        pressed.Arm();
+        const DialogServices::Answer answer =
+            dialogs.Ask(sheet, "Data Series Deleted", hostile, DialogServices::Icon::Warning, row.buttons);
+        EXPECT_EQ(answer, row.buttons == DialogServices::Buttons::Ok ? DialogServices::Answer::Ok
+                                                                     : DialogServices::Answer::Yes);
+        if (!row.notice) {
+            ASSERT_TRUE(pressed.seen) << "an ordinary box waits for its answer";
+            EXPECT_EQ(pressed.withoutActivating, !row.active);
+            EXPECT_EQ(pressed.format, Qt::PlainText);
+            EXPECT_EQ(ShownNotice(), nullptr);
+            continue;
+        }
+        EXPECT_FALSE(pressed.seen) << "the notice ran modal, in a loop of its own";
+        // The call came back with the notice up and not modal, shown without activation.
+        QPointer<QMessageBox> notice = ShownNotice();
+        ASSERT_NE(notice, nullptr);
+        EXPECT_EQ(notice->windowModality(), Qt::NonModal);
+        EXPECT_TRUE(notice->testAttribute(Qt::WA_ShowWithoutActivating));
+        EXPECT_EQ(notice->textFormat(), Qt::PlainText);
+        EXPECT_EQ(notice->text().toStdString(), hostile);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        // The window it was raised over ends; the notice stays until its OK.
+        delete sheet;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_NE(notice, nullptr);
+        EXPECT_TRUE(notice->isVisible());
+        notice->button(QMessageBox::Ok)->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(notice, nullptr) << "its OK closes it";
     }
+}
+
+#if ORVANTA_TEST_XCB
+// Another X client: a window of its own that holds the input focus, as the program the user types
+// in.
+struct OtherXClient {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    xcb_window_t window = 0;
+
+    OtherXClient()
+    {
+        if (xcb_connection_has_error(connection))
+            return;
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        window = xcb_generate_id(connection);
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 300, 200, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_map_window(connection, window);
+        xcb_flush(connection);
+    }
+    ~OtherXClient() { xcb_disconnect(connection); }
+
+    bool Viewable() const
+    {
+        xcb_get_window_attributes_reply_t* reply =
+            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+        const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(reply);
+        return viewable;
+    }
+    // Once the server has done it.
+    void TakeFocus()
+    {
+        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    }
+};
+
+// The X window that has the input focus, read after every request the program has sent so far.
+xcb_window_t InputFocus()
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11->connection();
+    xcb_get_input_focus_reply_t* reply =
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    const xcb_window_t focus = reply ? reply->focus : 0;
+    std::free(reply);
+    return focus;
+}
+#endif
+
+// On a real X server without a window manager, where a modal box is given the input focus when it
+// maps: while another client holds the focus, the notice of a client's deletion leaves it there;
+// once the user is in the program, the box has it as every box.
+TEST(QtDialogs, ANoticeLeavesTheInputFocusWithAnotherXClient)
+{
+#if ORVANTA_TEST_XCB
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "needs an X server (ctest runs it under Xvfb)";
+    app::QtDialogServices dialogs;
+    QWidget frame;
+    frame.setWindowTitle("Orvanta");
+    frame.resize(400, 300);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    OtherXClient other;
+    ASSERT_NE(other.window, 0u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other.Viewable(); }));
+
+    for (const bool userInProgram : {false, true}) {
+        SCOPED_TRACE(userInProgram ? "the user is in the program" : "the user types in another client");
+        if (userInProgram) {
+            frame.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+        } else {
+            // After what the program asked for before (the activation of earlier windows).
+            (void)InputFocus();
+            other.TakeFocus();
+            ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::focusWindow() == nullptr; }));
+            ASSERT_EQ(InputFocus(), other.window);
+        }
+        // Reads the focus once the box is on the screen, then presses its OK.
+        xcb_window_t focusWithBox = 0;
+        xcb_window_t boxWindow = 0;
+        bool seen = false;
+        std::function<void()> answer = [&] {
+            QTimer::singleShot(10, [&] {
+                QMessageBox* box = nullptr;
+                for (QWidget* window : QApplication::topLevelWidgets())
+                    if (auto* shown = qobject_cast<QMessageBox*>(window); shown && shown->isVisible())
+                        box = shown;
+                if (!box || !box->windowHandle() || !box->windowHandle()->isExposed())
+                    return answer();
+                boxWindow = static_cast<xcb_window_t>(box->windowHandle()->winId());
+                focusWithBox = InputFocus();
+                seen = true;
+                box->button(QMessageBox::Ok)->click();
+            });
+        };
+        answer();
+        dialogs.Warn(&frame, "Data Series Deleted", "This data series was deleted while this dialog was open.");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return seen; }));
+        if (userInProgram)
+            EXPECT_EQ(focusWithBox, boxWindow) << "the user's own box takes the keyboard";
+        else
+            EXPECT_EQ(focusWithBox, other.window) << "the next key would have gone to the box";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+#else
+    GTEST_SKIP() << "built without the X client library";
+#endif
 }
 
 TEST(ScriptedDialogs, AnswerFromTheScriptAndFallBackToTheSafeAnswer)

@@ -55,9 +55,9 @@ TEST_F(EditFieldSheetTest, ShowsTheCalculationPagesUnderTheFieldsTitle)
     EXPECT_EQ(tabs, (std::vector<std::string>{"Overview", "Function", "Function Inputs"}));
     EXPECT_EQ(sheet.windowTitle().toStdString(),
               "Modify Field: " + sheet.GetFieldEdit()->GetParentName(true) + ": Average");
-    // The sheet hears the field notices, its watch the removal of its series.
+    // The sheet hears the field notices, its watches the removal of its series and of its field.
     EXPECT_EQ(std::count(m_host.listeners.begin(), m_host.listeners.end(), &sheet), 1);
-    EXPECT_EQ(m_host.listeners.size(), 2u);
+    EXPECT_EQ(m_host.listeners.size(), 3u);
 }
 
 TEST_F(EditFieldSheetTest, RenamingToAnExistingNameIsRefusedAndNothingIsSaved)

@@ -161,7 +161,8 @@ TEST_F(ImportSourcePageTest, NextHandsTheRangeOnAndRemembersTheAmountUnderItsPer
 // then answered, as the user's Return closes it.
 class BoxesAsWindows : public dialogs::test::ScriptedDialogs {
 public:
-    Answer AskUser(QWidget* parent, const std::string& title, const std::string& text, Icon icon, Buttons buttons) override
+    Answer AskUser(QWidget* parent, const std::string& title, const std::string& text, Icon icon,
+                   Buttons buttons) override
     {
         const Answer answer = ScriptedDialogs::AskUser(parent, title, text, icon, buttons);
         QMessageBox box(QMessageBox::Warning, QString::fromStdString(title), QString::fromStdString(text),
