@@ -4,12 +4,13 @@
 
 namespace foundation {
 
-std::string WriteRefusalReason(const std::exception& failure, const std::string& database)
+namespace {
+
+thread_local long t_notedFailure = 0;
+
+std::string ReasonOf(long errorCode, const std::string& database)
 {
-    const auto* dao = dynamic_cast<const CDaoException*>(&failure);
-    if (!dao)
-        return {};
-    switch (dao->GetErrorCode()) {
+    switch (errorCode) {
     case jet::kLocked:
     case jet::kReadLocked:
     case jet::kLockedBySession:
@@ -26,6 +27,26 @@ std::string WriteRefusalReason(const std::exception& failure, const std::string&
     default:
         return {};
     }
+}
+
+} // namespace
+
+std::string WriteRefusalReason(const std::exception& failure, const std::string& database)
+{
+    const auto* dao = dynamic_cast<const CDaoException*>(&failure);
+    return dao ? ReasonOf(dao->GetErrorCode(), database) : std::string();
+}
+
+void NoteDatabaseFailure(long errorCode)
+{
+    t_notedFailure = errorCode;
+}
+
+std::string TakeNotedWriteRefusal(const std::string& database)
+{
+    const long code = t_notedFailure;
+    t_notedFailure = 0;
+    return code ? ReasonOf(code, database) : std::string();
 }
 
 } // namespace foundation

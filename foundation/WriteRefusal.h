@@ -11,4 +11,10 @@ namespace foundation {
 // The database is named as the reader knows it ("portfolio", "function database").
 std::string WriteRefusalReason(const std::exception& failure, const std::string& database = "portfolio");
 
+// Every database failure raised on this thread notes its code here, so that a caller that only
+// learns "failed" (a guard reported the failure and answered false) can still say why. Taking the
+// note empties it; "" when no failure with a reason was raised since the last take.
+void NoteDatabaseFailure(long errorCode);
+std::string TakeNotedWriteRefusal(const std::string& database = "portfolio");
+
 } // namespace foundation

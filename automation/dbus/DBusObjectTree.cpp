@@ -6,6 +6,7 @@
 #include "automation/dbus/DBusInterface.h"
 #include "automation/dbus/DBusPaths.h"
 #include "automation/dbus/DBusServer.h"
+#include "foundation/WriteRefusal.h"
 #include "automation/objects/AutoVQConstants.h"
 #include "automation/objects/RowExists.h"
 #include "automation/objects/fields/AutoVQCommonSignalAnalysis.h"
@@ -555,6 +556,7 @@ DBusObjectTree::Outcome DBusObjectTree::Serve(const Method& method, const Call& 
     m_handsRefused = false;
     (void)TakeArgumentRefusal();
     (void)TakeCallRefusal();
+    (void)foundation::TakeNotedWriteRefusal();
     Outcome outcome = method.run(call);
     if (m_handsRefused)
         outcome = Outcome{E_OUTOFMEMORY, {}};
@@ -564,7 +566,11 @@ DBusObjectTree::Outcome DBusObjectTree::Serve(const Method& method, const Call& 
     if (outcome.result == E_INVALIDARG && outcome.detail.isEmpty() && !refusal.empty())
         outcome.detail = QString::fromStdString(refusal);
     // Why any other refused call was refused, where the method or the program said so.
-    const std::string why = TakeCallRefusal();
+    // A method that only answers "failed" for a write refused on the way (the portfolio held by
+    // another program, the disk full) still tells why.
+    std::string why = TakeCallRefusal();
+    if (why.empty())
+        why = foundation::TakeNotedWriteRefusal();
     if (Failed(outcome.result) && outcome.result != E_INVALIDARG && outcome.detail.isEmpty() && !why.empty())
         outcome.detail = QString::fromStdString(why);
     return outcome;

@@ -196,6 +196,10 @@ bool CUDBDatabase::DeleteSeriesValuesInRange(long dataId, long groupId, const Da
         app.CompleteTask(task, !result);
     else
         app.AdvanceTaskProgress(parentTask, 1);
+    // A refused removal changed no bar: the writes after it would only wait out the patience
+    // again, each in turn, on the same hold.
+    if (!result)
+        return false;
     MarkFieldsForChangedData(dataId, from, to, kRequestValuesDeleted);
     UpdateSeriesDateRange(dataId, 0);
     return result;

@@ -1,6 +1,7 @@
 #include "foundation/dao/DaoException.h"
 
 #include "foundation/AppServices.h"
+#include "foundation/WriteRefusal.h"
 #include "platform/SqliteError.h"
 
 #include <sqlite3.h>
@@ -35,6 +36,7 @@ CDaoException::CDaoException(long errorCode, std::string description, std::strin
     m_ownErrorInfo.description = std::move(description);
     m_ownErrorInfo.source = std::move(source);
     m_errorInfo = &m_ownErrorInfo;
+    foundation::NoteDatabaseFailure(errorCode);
 }
 
 CDaoException::CDaoException(const CDaoException& other)

@@ -44,6 +44,7 @@
 #include "foundation/Guarded.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/time/DateTime.h"
+#include "platform/WriteGate.h"
 #include "processing/tasks/TaskManager.h"
 #include "views/charts/PixelColumnPlottable.h"
 #include "views/charts/SeriesChartDoc.h"
@@ -75,7 +76,10 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <atomic>
 #include <cmath>
+#include <map>
+#include <thread>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -1160,6 +1164,228 @@ TEST_F(FieldsAsTheUserEditsThem, AClientsRawValueLeavesItsDependantAndTheReplace
     ASSERT_TRUE(WaitUntilIdle());
     EXPECT_TRUE(userpath::WaitFor([&] { return lastBar() == std::make_pair(30.0, 31.0); }))
         << "Plus One of the replaced bar is " << lastBar().second;
+}
+
+// Each writer a user or a client meets, while another program holds the portfolio's write lock
+// (the patience shortened 25 times: 400 ms): a short hold (100 ms) is waited out and the change
+// stored whole; a long one (2,000 ms) is refused at the patience, before the hold ends, with the
+// reason in the box or the client's error and nothing stored, then or once the hold has ended; the
+// retry after it stores the change once. Meanwhile a second client pings every 50 ms: the main
+// thread never stalls for half the long hold.
+TEST_F(FieldsAsTheUserEditsThem, EveryWriterWaitsOutAShortOutsideHoldAndIsRefusedWholeAtThePatience)
+{
+    using std::chrono::milliseconds;
+    using Clock = std::chrono::steady_clock;
+    const platform::ScopedWritePatience patience(milliseconds(400));
+    // Stock bars, as AddDateWithStockData needs them.
+    std::istringstream wave(WaveBars(40));
+    std::string bars = "Date,Open,High,Low,Close,Volume\n";
+    for (std::string line; std::getline(wave, line);) {
+        const std::string close = line.substr(line.find(',') + 1);
+        bars += line + ',' + close + ',' + close + ',' + close + ",1000\n";
+    }
+    const long series = ImportTextSeries("HELD", bars);
+    ASSERT_NE(series, 0);
+    ASSERT_TRUE(WaitUntilIdle());
+    userpath::BusClient client(App());
+    ASSERT_TRUE(client.Ready());
+    const QString root = QStringLiteral("/com/brelwick/Orvanta");
+    const QString seriesPath = root + "/DataSeries/" + QString::number(series);
+    const QString close = userpath::BusClient::PathOf(client.Call(seriesPath, "FindField", {QStringLiteral("Close")}));
+    ASSERT_FALSE(close.isEmpty());
+    const std::string seriesId = std::to_string(series);
+    const auto object = [](const QString& path) { return QVariant::fromValue(QDBusObjectPath(path)); };
+    const auto replied = [](const QDBusMessage& reply) {
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        return reply;
+    };
+    // A client's moving average of the period under the name, not saved yet.
+    const auto built = [&](const QString& name, int period) {
+        const QString field = userpath::BusClient::PathOf(replied(client.Call(seriesPath, "NewCalculationField")));
+        replied(client.Call(field, "SetFunction", {object(root + "/Function/" + QString::number(kMovingAverage))}));
+        const QList<QDBusObjectPath> inputs =
+            qdbus_cast<QList<QDBusObjectPath>>(client.Call(field, "GetInputs").arguments().value(0));
+        if (inputs.size() != 2) {
+            ADD_FAILURE() << "inputs of the average: " << inputs.size();
+            return field;
+        }
+        replied(client.Call(inputs[0].path(), "SetField", {object(close)}));
+        replied(client.Call(inputs[1].path(), "SetValue", {double(period)}));
+        replied(client.Call(field, "SetName", {name}));
+        return field;
+    };
+    const auto named = [&](const std::string& name) {
+        return Number("SELECT count(*) FROM [Fields] WHERE [Name] = ? AND [Pending Update Type] <> 3 AND [Data ID] = " +
+                          seriesId,
+                      name);
+    };
+    // The bars of the series on the day, as a client reads them.
+    const auto barsOn = [&](double date) {
+        const QDBusMessage read = client.Call(seriesPath, "GetData", {QStringList{"Close"}, date, date});
+        return static_cast<long>(qdbus_cast<QList<double>>(read.arguments().value(0)).size());
+    };
+    const auto dayOf = [](int round) { return foundation::DateTime(2006, 1, 2 + round).Value(); };
+    // The bar of the wave the round removes (weekdays of January 2004 after the first).
+    const auto waveDay = [](int round) {
+        QDate day(2004, 1, 5);
+        for (int i = 0; i < round; day = day.addDays(1))
+            if (day.dayOfWeek() <= 5)
+                ++i;
+        while (day.dayOfWeek() > 5)
+            day = day.addDays(1);
+        return foundation::DateTime(day.year(), day.month(), day.day()).Value();
+    };
+
+    // What a writer answered: stored, or the text the user or the client was told.
+    struct Outcome {
+        bool stored = false;
+        std::string told;
+    };
+    // Of a writer's change: 0 nothing, 1 all of it once, anything else half of it or more than once.
+    enum : int { kNothing = 0, kWhole = 1 };
+    struct Row {
+        std::string writer;
+        std::function<void(int round)> prepare;
+        std::function<Outcome(int round)> write;
+        std::function<int(int round)> change;
+    };
+    std::map<int, QString> fields;
+    std::map<int, long> fieldIds;
+    std::map<int, std::string> offered;
+    const auto fromReply = [](const QDBusMessage& reply) {
+        return Outcome{reply.type() == QDBusMessage::ReplyMessage, reply.errorMessage().toStdString()};
+    };
+    const std::vector<Row> rows = {
+        {"the wizard's Finish", [](int) {},
+         [&](int round) {
+             Outcome outcome{true, {}};
+             Dialogs().WhileShown([&](const app::ScriptedDialogServices::Shown& box) {
+                 if (box.title == "Field Save Failed")
+                     outcome = {false, box.text};
+             });
+             offered[round] = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage,
+                                               {std::to_string(10 + round)});
+             Dialogs().WhileShown({});
+             return outcome;
+         },
+         [&](int round) {
+             return static_cast<int>(
+                 Number("SELECT count(*) FROM [Fields] WHERE [Data ID] = ? AND [Name] LIKE 'SMA (C, " +
+                            std::to_string(10 + round) + ")%'",
+                        seriesId));
+         }},
+        {"a client's CalculationField.Save",
+         [&](int round) { fields[round] = built(QStringLiteral("Saved %1").arg(round), 2 + round); },
+         [&](int round) { return fromReply(client.Call(fields[round], "Save")); },
+         [&](int round) { return static_cast<int>(named("Saved " + std::to_string(round))); }},
+        {"a client's CalculationField.Delete",
+         [&](int round) {
+             fields[round] = built(QStringLiteral("Deleted %1").arg(round), 2 + round);
+             replied(client.Call(fields[round], "Save"));
+             fieldIds[round] = client.Call(fields[round], "GetFieldID").arguments().value(0).toInt();
+             ASSERT_TRUE(WaitUntilIdle());
+         },
+         [&](int round) { return fromReply(client.Call(fields[round], "Delete")); },
+         [&](int round) {
+             const std::string id = std::to_string(fieldIds[round]);
+             const long field =
+                 Number("SELECT count(*) FROM [Fields] WHERE [Field ID] = ? AND [Pending Update Type] <> 3", id);
+             const long dependencies = Number("SELECT count(*) FROM [Field Dependency] WHERE [Field ID] = ?", id);
+             if (field == 1 && dependencies > 0)
+                 return int(kNothing);
+             return field == 0 && dependencies == 0 ? int(kWhole) : -1;
+         }},
+        {"a client's Group.CreateSubgroup", [](int) {},
+         [&](int round) {
+             return fromReply(client.Call(root + "/Group/1", "CreateSubgroup", {QStringLiteral("Held %1").arg(round)}));
+         },
+         [&](int round) {
+             return static_cast<int>(Number("SELECT count(*) FROM [Groups & Portfolios] WHERE [Name] = ?",
+                                            "Held " + std::to_string(round)));
+         }},
+        {"a client's DataSeries.AddDateWithStockData", [](int) {},
+         [&](int round) {
+             return fromReply(
+                 client.Call(seriesPath, "AddDateWithStockData", {dayOf(round), 50.0, 51.0, 49.0, 50.5, 1000.0}));
+         },
+         [&](int round) { return static_cast<int>(barsOn(dayOf(round))); }},
+        {"a client's DataSeries.RemoveDateRange right after field saves",
+         [&](int round) {
+             ASSERT_EQ(barsOn(waveDay(round)), 1);
+             for (int i = 0; i < 2; ++i)
+                 replied(client.Call(built(QStringLiteral("Before Removal %1.%2").arg(round).arg(i), 3 + i), "Save"));
+         },
+         [&](int round) { return fromReply(client.Call(seriesPath, "RemoveDateRange", {waveDay(round), waveDay(round)})); },
+         [&](int round) { return 1 - static_cast<int>(barsOn(waveDay(round))); }},
+    };
+
+    const milliseconds shortHold(100);
+    const milliseconds longHold(2000);
+    int round = 0;
+    for (const Row& row : rows)
+        for (const milliseconds hold : {shortHold, longHold}) {
+            ++round;
+            SCOPED_TRACE(row.writer + ", " + std::to_string(hold.count()) + " ms hold");
+            row.prepare(round);
+            if (testing::Test::HasFatalFailure())
+                return;
+            ASSERT_TRUE(WaitUntilIdle());
+            ASSERT_EQ(row.change(round), kNothing);
+
+            // The second client: the longest time between two answers to its pings.
+            std::atomic<bool> pinging{true};
+            long long longestGap = 0;
+            std::thread pinger([&] {
+                auto last = Clock::now();
+                while (pinging) {
+                    const QDBusMessage version =
+                        client.CallFromAnyThread(root + "/Application", "GetVersion", 10000);
+                    const auto now = Clock::now();
+                    if (version.type() == QDBusMessage::ReplyMessage)
+                        longestGap = std::max<long long>(
+                            longestGap, std::chrono::duration_cast<milliseconds>(now - last).count());
+                    last = now;
+                    std::this_thread::sleep_for(milliseconds(50));
+                }
+            });
+            Outcome outcome;
+            double took = 0;
+            bool heldWhenAnswered = false;
+            int changeWhenAnswered = -1;
+            {
+                userpath::OutsideWriteHold other(PortfolioFile(), hold);
+                EXPECT_TRUE(other.Held());
+                const auto start = Clock::now();
+                outcome = row.write(round);
+                took = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+                heldWhenAnswered = other.Held();
+                changeWhenAnswered = row.change(round);
+                // The program's loop runs on while the hold lasts.
+                userpath::WaitFor([&] { return !other.Held(); });
+            }
+            pinging = false;
+            pinger.join();
+            ASSERT_TRUE(WaitUntilIdle());
+
+            if (hold == shortHold) {
+                EXPECT_TRUE(outcome.stored) << outcome.told;
+                EXPECT_GE(took, static_cast<double>(hold.count()) * 0.9) << "answered once the hold had ended";
+                EXPECT_EQ(row.change(round), kWhole) << "stored whole, once";
+                continue;
+            }
+            EXPECT_FALSE(outcome.stored) << "refused";
+            EXPECT_TRUE(heldWhenAnswered) << "answered at the patience, after " << took << " ms";
+            EXPECT_NE(outcome.told.find("in use by another program"), std::string::npos)
+                << "the reason is told: " << outcome.told;
+            EXPECT_EQ(changeWhenAnswered, kNothing) << "nothing stored when told";
+            EXPECT_EQ(row.change(round), kNothing) << "nothing stored once the hold had ended";
+            EXPECT_LT(longestGap, longHold.count() / 2) << "the main thread stalled for " << longestGap << " ms";
+
+            const Outcome retried = row.write(round);
+            EXPECT_TRUE(retried.stored) << "the retry: " << retried.told;
+            ASSERT_TRUE(WaitUntilIdle());
+            EXPECT_EQ(row.change(round), kWhole) << "the retry stored it once";
+        }
 }
 
 } // namespace

@@ -63,6 +63,15 @@ QDBusMessage BusClient::Call(const QString& path, const QString& member, const Q
     return pending.reply();
 }
 
+QDBusMessage BusClient::CallFromAnyThread(const QString& path, const QString& member, int timeoutMs,
+                                          const QVariantList& arguments)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall("com.brelwick.Orvanta", path,
+                                                          "com.brelwick.Orvanta." + path.section('/', 4, 4), member);
+    message.setArguments(arguments);
+    return QDBusConnection(m_clientName).call(message, QDBus::Block, timeoutMs);
+}
+
 long BusClient::ResultOf(const QDBusMessage& reply)
 {
     if (reply.type() != QDBusMessage::ErrorMessage)

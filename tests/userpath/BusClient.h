@@ -34,6 +34,10 @@ public:
     // A method of the object at `path` ("/com/brelwick/Orvanta/Group/1"), its interface named by the
     // path's fourth part; the reply or the error, once it came.
     QDBusMessage Call(const QString& path, const QString& member, const QVariantList& arguments = {});
+    // The same call from any thread, blocking it (not the program's loop) until the answer came
+    // or the timeout passed; for a second client beside the one the test's thread drives.
+    QDBusMessage CallFromAnyThread(const QString& path, const QString& member, int timeoutMs,
+                                   const QVariantList& arguments = {});
     // The object path a method handed out (its first answer).
     static QString PathOf(const QDBusMessage& reply);
     // The object path of the series with the ticker, as the application's FindDataSeries hands it

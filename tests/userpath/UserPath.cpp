@@ -695,13 +695,47 @@ OutsideWriteHold::OutsideWriteHold(const fs::path& file)
     m_held = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+OutsideWriteHold::OutsideWriteHold(const fs::path& file, std::chrono::milliseconds length) : OutsideWriteHold(file)
+{
+    m_timer = std::thread([this, length] {
+        std::unique_lock lock(m_mutex);
+        if (m_released.wait_for(lock, length, [&] { return !m_held; }))
+            return;
+        lock.unlock();
+        Release();
+    });
+}
+
+OutsideWriteHold::~OutsideWriteHold()
+{
+    Release();
+    if (m_timer.joinable())
+        m_timer.join();
+}
+
+bool OutsideWriteHold::Held() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_held;
+}
+
 void OutsideWriteHold::Release()
 {
-    if (m_held)
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    m_held = false;
-    sqlite3_close(m_db);
-    m_db = nullptr;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_held)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_held = false;
+        sqlite3_close(m_db);
+        m_db = nullptr;
+    }
+    m_released.notify_all();
+}
+
+void OutsideWriteHold::WaitUntilReleased()
+{
+    std::unique_lock lock(m_mutex);
+    m_released.wait(lock, [&] { return !m_held; });
 }
 
 // ---- commands ----

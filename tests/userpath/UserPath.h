@@ -37,6 +37,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -148,19 +151,27 @@ struct PredictionAnswers {
 
 // Another program's hold of a database's write lock: a connection of its own to the file inside
 // BEGIN IMMEDIATE until Release (or its end). Readers go on; every writer of the program waits.
+// Given a length, the hold ends by itself after it, from a thread of its own: the other program
+// lets go on its own time, whether or not the program's main thread is waiting.
 class OutsideWriteHold {
 public:
     explicit OutsideWriteHold(const fs::path& file);
-    ~OutsideWriteHold() { Release(); }
+    OutsideWriteHold(const fs::path& file, std::chrono::milliseconds length);
+    ~OutsideWriteHold();
     OutsideWriteHold(const OutsideWriteHold&) = delete;
     OutsideWriteHold& operator=(const OutsideWriteHold&) = delete;
 
-    bool Held() const { return m_held; }
+    bool Held() const;
     void Release();
+    // Blocks until the hold has ended (at once for a hold without a length).
+    void WaitUntilReleased();
 
 private:
     ::sqlite3* m_db = nullptr;
     bool m_held = false;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_released;
+    std::thread m_timer;
 };
 
 // The started program and the user's means to drive it. Start() makes a new scratch folder with
