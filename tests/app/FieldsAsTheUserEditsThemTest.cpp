@@ -21,6 +21,7 @@
 #include "automation/objects/fields/AutoVQFieldFactory.h"
 #include "automation/objects/fields/AutoVQFieldInputs.h"
 #include "automation/objects/portfolio/AutoVQDataSeries.h"
+#include "database/common/FieldTypes.h"
 #include "database/pool/PortfolioHold.h"
 #include "dialogs/common/checktree/CheckTreeDialogs.h"
 #include "dialogs/common/checktree/CheckTreeHandler.h"
@@ -1386,6 +1387,73 @@ TEST_F(FieldsAsTheUserEditsThem, EveryWriterWaitsOutAShortOutsideHoldAndIsRefuse
             ASSERT_TRUE(WaitUntilIdle());
             EXPECT_EQ(row.change(round), kWhole) << "the retry stored it once";
         }
+}
+
+// A client's saved field is the series' own [Fields] row and, beside it, the placeholder through
+// which the series' group shows fields of that name (no series, the group's id, the series' field as
+// its definition), as for a field the wizard saves. The handle keeps no row of its own: none is left
+// once the client has let go of the handle, or has left the bus.
+TEST_F(FieldsAsTheUserEditsThem, AClientsSavedFieldLeavesNoRowWithoutItsSeries)
+{
+    const long series = ImportTextSeries("ONE", "Date,Close\n" + WaveBars(40));
+    ASSERT_NE(series, 0);
+    ASSERT_TRUE(WaitUntilIdle());
+    const QString root = QStringLiteral("/com/brelwick/Orvanta");
+    const QString seriesPath = root + "/DataSeries/" + QString::number(series);
+    const std::string seriesId = std::to_string(series);
+    // The rows of the name: the series' own, the group's placeholder following it, and any other.
+    struct Rows {
+        long own = 0, placeholder = 0, other = 0;
+        bool operator==(const Rows&) const = default;
+    };
+    const auto rowsOf = [&](const std::string& name) {
+        const long own = Number("SELECT [Field ID] FROM [Fields] WHERE [Name] = ? AND [Data ID] = " + seriesId, name);
+        const long all = Number("SELECT count(*) FROM [Fields] WHERE [Name] = ?", name);
+        const long placeholders = Number(
+            "SELECT count(*) FROM [Fields] WHERE [Name] = ? AND [Data ID] = 0 AND [Group ID] > 0 AND ([Origin Flags] & " +
+                std::to_string(kOriginPlaceholder) + ") <> 0 AND [Definition Field ID] = " + std::to_string(own),
+            name);
+        return Rows{own != 0 ? 1 : 0, placeholders, all - (own != 0 ? 1 : 0) - placeholders};
+    };
+    enum class LetGo { Release, LeaveTheBus };
+    for (const LetGo how : {LetGo::Release, LetGo::LeaveTheBus}) {
+        const std::string name = how == LetGo::Release ? "Released" : "Left";
+        SCOPED_TRACE(name);
+        auto client = std::make_unique<userpath::BusClient>(App());
+        ASSERT_TRUE(client->Ready());
+        const auto replied = [&](const QDBusMessage& reply) {
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+            return reply;
+        };
+        const QString close =
+            userpath::BusClient::PathOf(replied(client->Call(seriesPath, "FindField", {QStringLiteral("Close")})));
+        const QString field = userpath::BusClient::PathOf(replied(client->Call(seriesPath, "NewCalculationField")));
+        const auto object = [](const QString& path) { return QVariant::fromValue(QDBusObjectPath(path)); };
+        replied(client->Call(field, "SetFunction", {object(root + "/Function/" + QString::number(kMovingAverage))}));
+        const QList<QDBusObjectPath> inputs =
+            qdbus_cast<QList<QDBusObjectPath>>(client->Call(field, "GetInputs").arguments().value(0));
+        ASSERT_EQ(inputs.size(), 2);
+        replied(client->Call(inputs[0].path(), "SetField", {object(close)}));
+        replied(client->Call(inputs[1].path(), "SetValue", {4.0}));
+        replied(client->Call(field, "SetName", {QString::fromStdString(name)}));
+        ASSERT_EQ(rowsOf(name), Rows{});
+        replied(client->Call(field, "Save"));
+        ASSERT_TRUE(WaitUntilIdle());
+        EXPECT_EQ(rowsOf(name), (Rows{1, 1, 0})) << "saved: the series' row and the group's placeholder";
+        if (how == LetGo::Release) {
+            for (const QDBusObjectPath& input : inputs)
+                replied(client->Call(input.path(), "Release"));
+            replied(client->Call(field, "Release"));
+        } else {
+            client.reset();
+        }
+        ASSERT_TRUE(WaitUntilIdle());
+        EXPECT_EQ(rowsOf(name), (Rows{1, 1, 0})) << "the handle gone: the same rows, none of its own";
+    }
+    const std::string wizards = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"6"});
+    ASSERT_FALSE(wizards.empty());
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(rowsOf(wizards), (Rows{1, 1, 0})) << "the wizard's field has the same rows";
 }
 
 } // namespace

@@ -380,8 +380,12 @@ fs::path UserProgram::WorkDirectory() const
 
 // ---- data ----
 
-long UserProgram::ImportTextSeries(const std::string& ticker, const std::string& text, long groupId)
+bool UserProgram::ImportTextFile(const std::string& ticker, const std::string& text, long groupId,
+                                 std::string* stopped)
 {
+    std::string ignored;
+    std::string& why = stopped ? *stopped : ignored;
+    why.clear();
     const fs::path folder = m_scratch / "import";
     fs::create_directories(folder);
     const fs::path file = folder / (ticker + ".csv");
@@ -389,15 +393,19 @@ long UserProgram::ImportTextSeries(const std::string& ticker, const std::string&
         std::ofstream out(file, std::ios::binary);
         out << text;
     }
-    if (groupId > 0 && !ClickPortfolioRow(0, groupId))
-        return 0;
+    if (groupId > 0 && !ClickPortfolioRow(0, groupId)) {
+        why = "the group was not selected";
+        return false;
+    }
 
     bool finished = false;
     const DialogWatch wizard = WhenOpens<dialogs::CImportSheet>([&](dialogs::CImportSheet& sheet) {
-        if (!Click(sheet.TypePage()->FilesRadio()) || !Click(sheet.NextButton()))
+        if (!Click(sheet.TypePage()->FilesRadio()) || !Click(sheet.NextButton())) {
+            why = "the type page was not left";
             return (void)sheet.PressCancel();
+        }
         if (sheet.ActivePage() != sheet.FilePage()) {
-            ADD_FAILURE() << "the wizard did not come to its file page";
+            why = "the wizard did not come to its file page";
             return (void)sheet.PressCancel();
         }
         QPushButton* select = nullptr;
@@ -405,35 +413,53 @@ long UserProgram::ImportTextSeries(const std::string& ticker, const std::string&
             if (Plain(button->text()) == "Select New Files")
                 select = button;
         Dialogs().QueueChoice(file.string());
-        if (!Click(select) || !Click(sheet.NextButton()))
+        if (!Click(select) || !Click(sheet.NextButton())) {
+            why = "the file page took no file";
             return (void)sheet.PressCancel();
+        }
         if (sheet.ActivePage() != sheet.StartPage()) {
-            ADD_FAILURE() << "the wizard stopped before its last page on " << file.filename() << "; boxes:\n"
-                          << [&] {
-                                 std::string shown;
-                                 for (const auto& box : Dialogs().Boxes())
-                                     shown += box.title + ": " + box.text + "\n";
-                                 return shown;
-                             }();
+            why = std::string("the wizard stopped on its ") +
+                  (sheet.ActivePage() == sheet.FilePage() ? "file page" : "way") + " before its last page on " +
+                  file.filename().string();
             return (void)sheet.PressCancel();
         }
         finished = Click(sheet.FinishButton());
+        if (!finished)
+            why = "Finish was not taken";
     });
-    if (!Trigger(app::kCmdImportData))
-        return 0;
-    if (!wizard.Ran() || !finished) {
-        ADD_FAILURE() << "the import wizard " << (wizard.Ran() ? "was not finished" : "did not open");
-        return 0;
+    if (!Trigger(app::kCmdImportData)) {
+        why = "the command did not run";
+        return false;
     }
-    if (!WaitUntilIdle())
-        return 0;
-    const long id = SeriesId(ticker);
-    if (id == 0) {
+    if (!wizard.Ran()) {
+        why = "the import wizard did not open";
+        return false;
+    }
+    if (!finished)
+        return false;
+    if (!WaitUntilIdle()) {
+        why = "the import did not end";
+        return false;
+    }
+    return true;
+}
+
+long UserProgram::ImportTextSeries(const std::string& ticker, const std::string& text, long groupId)
+{
+    const auto boxes = [&] {
         std::string shown;
         for (const auto& box : Dialogs().Boxes())
             shown += box.title + ": " + box.text + "\n";
-        ADD_FAILURE() << "the import of " << ticker << " made no series; boxes:\n" << shown;
+        return shown;
+    };
+    std::string stopped;
+    if (!ImportTextFile(ticker, text, groupId, &stopped)) {
+        ADD_FAILURE() << "the import of " << ticker << ": " << stopped << "; boxes:\n" << boxes();
+        return 0;
     }
+    const long id = SeriesId(ticker);
+    if (id == 0)
+        ADD_FAILURE() << "the import of " << ticker << " made no series; boxes:\n" << boxes();
     return id;
 }
 

@@ -212,6 +212,10 @@ public:
     // portfolio pane has selected, else the portfolio), and waits until the import is over.
     // The new series' id; 0 (with a test failure) when none came of it.
     long ImportTextSeries(const std::string& ticker, const std::string& text, long groupId = 0);
+    // The same wizard run without a test failure where it stops: whether it was finished (and the
+    // import over); else why not, in `stopped`.
+    bool ImportTextFile(const std::string& ticker, const std::string& text, long groupId = 0,
+                        std::string* stopped = nullptr);
     // A prediction of the series made as the user makes it: the series clicked in the pane (in the
     // group), the frame's Add Prediction Field, the wizard's pages answered as given (a question
     // about missing trading settings answered Yes). The new field's id; 0 (with a test failure)
