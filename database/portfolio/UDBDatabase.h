@@ -1374,6 +1374,8 @@ public:
                                            const foundation::DateTime& end);
 
 private:
+    // The rows of DeleteGroup, inside its scope; false when a subgroup or series stayed.
+    bool DeleteGroupRows(long groupId, foundation::TaskHandle parentTask);
     // ---- the change notices of every operation (UDBDatabaseNotices.cpp) ----
     // Each operation announces what it wrote through these, and nothing else raises a portfolio
     // notice. Outside any writing scope (an owner transaction or a savepoint) a notice is raised at
