@@ -895,8 +895,10 @@ public:
                                         bool fieldDataTrading);
     // Adds or replaces the style's rows, giving a new style its ID and the trading-field entries
     // their missing IDs and names, then marks the users of a changed style (the style's own field
-    // left out with exceptParent). False when any part was not written.
-    [[nodiscard]] bool SaveTradingStyle(class CUDBTradingStyleData& style, bool exceptParent);
+    // left out with exceptParent). False when any part was not written; false with nothing written,
+    // unreported, when an entry names a field whose row is gone (its id in deletedField).
+    [[nodiscard]] bool SaveTradingStyle(class CUDBTradingStyleData& style, bool exceptParent,
+                                        long* deletedField = nullptr);
     // The style a field uses for a usage type (0 trading, 1 analysis): its own "Trading Usage" row,
     // else (with useDefaults) its definition field's row (usage 1: the usage 0 style), else the
     // default of its series or group. targetFieldId (0: the field) decides the data-trading
@@ -1374,6 +1376,10 @@ public:
                                            const foundation::DateTime& end);
 
 private:
+    // The rows of SaveTradingStyle, inside its scope.
+    bool SaveTradingStyleRows(class CUDBTradingStyleData& style, bool exceptParent);
+    // The rows of DeleteGroup, inside its scope; false when a subgroup or series stayed.
+    bool DeleteGroupRows(long groupId, foundation::TaskHandle parentTask);
     // ---- the change notices of every operation (UDBDatabaseNotices.cpp) ----
     // Each operation announces what it wrote through these, and nothing else raises a portfolio
     // notice. Outside any writing scope (an owner transaction or a savepoint) a notice is raised at

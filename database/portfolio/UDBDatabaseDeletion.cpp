@@ -6,6 +6,7 @@
 
 #include "database/common/ChangeFlags.h"
 #include "database/common/FieldTypes.h"
+#include "database/common/IDList.h"
 #include "database/common/TableNames.h"
 #include "database/portfolio/UDBGroupTree.h"
 #include "database/portfolio/tables/UDBDataGroupsTable.h"
@@ -592,13 +593,7 @@ bool CUDBDatabase::DeleteGroup(long groupId, TaskHandle parentTask, bool report)
     if (groupId < 1)
         return false;
     auto& app = App();
-    app.BeginUpdate("DGroup");
-    Announce({.groupId = groupId, .flags = kChangeRemoved});
-
-    long parent = 0;
-    short order = 0;
     std::string name;
-    bool activeSolutions = false;
     // Told only when this call takes the row away: another caller may have deleted it meanwhile.
     bool existed = false;
     foundation::Guarded([&] {
@@ -607,6 +602,80 @@ bool CUDBDatabase::DeleteGroup(long groupId, TaskHandle parentTask, bool report)
         set.Open(kFirstRowReadOnly);
         if (!set.IsEOF()) {
             existed = true;
+            name = set.m_name;
+        }
+    });
+
+    // The series that go with the group: every one whose groups all lie in the group's tree.
+    std::vector<long> tree{groupId};
+    GetChildGroupIds(groupId, tree, true);
+    std::vector<long> members, going;
+    GetGroupSeriesIds(groupId, members, true);
+    for (long member : members) {
+        std::vector<long> holders;
+        GetSeriesGroupIds(member, holders, false);
+        if (std::all_of(holders.begin(), holders.end(), [&](long g) { return ContainsId(tree, g); }))
+            going.push_back(member);
+    }
+
+    app.BeginUpdate("DGroup");
+    // The group and every row of it go together or not at all (see DeleteSeries): each series is
+    // marked first, while no scope is open, so that the scope never holds the write lock while it
+    // waits for a series' readers whose own writes need it.
+    std::vector<long> marked;
+    auto unmarkAll = [&] {
+        for (long member : marked)
+            app.UnmarkSeriesDeleted(member);
+    };
+    std::string refusal;
+    bool deleted = false;
+    for (long member : going) {
+        if (app.MarkSeriesDeleted(member) == 1) {
+            refusal = "Please try again in a minute.";
+            break;
+        }
+        marked.push_back(member);
+    }
+    if (refusal.empty()) {
+        std::optional<CDaoSavepoint> whole;
+        if (!foundation::Guarded([&] { whole.emplace(*this, "delete_group"); })) {
+            refusal = "The portfolio stayed in use by another program. Please try again.";
+        } else if (!foundation::GuardedOr(false, [&] { return DeleteGroupRows(groupId, parentTask); })) {
+            refusal = "Please try again in a minute.";
+        } else {
+            whole->Finish(true);
+            deleted = true;
+        }
+        // A refused deletion leaves every row of the group as it was.
+        whole.reset();
+    }
+    if (!deleted)
+        unmarkAll();
+    app.EndUpdate("DGroup", false);
+
+    if (report && !deleted)
+        app.AddMessage(foundation::kSourceDelete, "The \"" + name + "\" group could not be deleted. " + refusal,
+                       foundation::kMessageError, 0, kZeroDate);
+    if (report && deleted && existed)
+        app.AddMessage(foundation::kSourceDelete, "The \"" + name + "\" group has been deleted.",
+                       foundation::kMessageInfo, 0, kZeroDate);
+    return deleted;
+}
+
+bool CUDBDatabase::DeleteGroupRows(long groupId, TaskHandle parentTask)
+{
+    auto& app = App();
+    Announce({.groupId = groupId, .flags = kChangeRemoved});
+
+    long parent = 0;
+    short order = 0;
+    std::string name;
+    bool activeSolutions = false;
+    foundation::Guarded([&] {
+        CUDBGroupsSet set(this);
+        set.SetFilterId(CUDBGroupsTable::kGroupID, groupId);
+        set.Open(kFirstRowReadOnly);
+        if (!set.IsEOF()) {
             parent = set.m_parentID == groupId ? 0 : set.m_parentID;
             order = set.m_order;
             name = set.m_name;
@@ -622,7 +691,7 @@ bool CUDBDatabase::DeleteGroup(long groupId, TaskHandle parentTask, bool report)
 
     bool failed = false;
     for (long child : children)
-        if (!DeleteGroup(child, task, false))
+        if (!DeleteGroupRows(child, task))
             failed = true;
 
     bool survivors = false;
@@ -647,13 +716,7 @@ bool CUDBDatabase::DeleteGroup(long groupId, TaskHandle parentTask, bool report)
         }
     }
 
-    if (failed) {
-        gt::UpdateGroupDateRange(*this, groupId);
-        if (report)
-            app.AddMessage(foundation::kSourceDelete,
-                           "The \"" + name + "\" group could not be deleted. Please try again in a minute.",
-                           foundation::kMessageError, 0, kZeroDate);
-    } else {
+    if (!failed) {
         if (survivors)
             RemoveGroupSeriesCopies(groupId, activeSolutions, task);
         else
@@ -699,14 +762,10 @@ bool CUDBDatabase::DeleteGroup(long groupId, TaskHandle parentTask, bool report)
             });
             gt::UpdateGroupDateRange(*this, parent);
         }
-        if (report && existed)
-            app.AddMessage(foundation::kSourceDelete, "The \"" + name + "\" group has been deleted.",
-                           foundation::kMessageInfo, 0, kZeroDate);
     }
 
     if (parent != 0)
         Announce({.groupId = parent, .flags = kChangeGroupAdded});
-    app.EndUpdate("DGroup", false);
     app.AdvanceTaskProgress(task, 1);
     app.CompleteTask(task, failed);
     return !failed;

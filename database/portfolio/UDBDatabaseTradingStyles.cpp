@@ -4,6 +4,7 @@
 
 #include "database/portfolio/UDBDatabase.h"
 
+#include "database/common/FieldReferences.h"
 #include "database/common/FieldTypes.h"
 #include "database/common/MarketType.h"
 #include "database/common/TableNames.h"
@@ -21,9 +22,12 @@
 #include "database/portfolio/tables/UDBTradingUsageTable.h"
 #include "foundation/AppServices.h"
 #include "foundation/dao/DaoException.h"
+#include "foundation/dao/DaoSavepoint.h"
 #include "foundation/Guarded.h"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 using foundation::DbValue;
 
@@ -181,7 +185,28 @@ bool CUDBDatabase::LoadTradingStyle(CUDBTradingStyleData& style, long dataId, lo
     return found;
 }
 
-bool CUDBDatabase::SaveTradingStyle(CUDBTradingStyleData& style, bool exceptParent)
+bool CUDBDatabase::SaveTradingStyle(CUDBTradingStyleData& style, bool exceptParent, long* deletedField)
+{
+    // The scope holds the write lock from the check to the write: no field named by the style can
+    // go in between. A style naming a field deleted since it was chosen is not written at all.
+    std::optional<CDaoSavepoint> whole;
+    if (!foundation::Guarded([&] { whole.emplace(*this, "save_trading_style"); }))
+        return false;
+    std::vector<long> named;
+    for (const auto& kind : style.m_tradingFields)
+        for (const CUDBTradingFieldData& entry : kind)
+            named.push_back(entry.m_fieldId);
+    if (const long gone = foundation::GuardedOr(0L, [&] { return database::FirstDeletedField(*this, named); })) {
+        if (deletedField)
+            *deletedField = gone;
+        return false;
+    }
+    const bool saved = SaveTradingStyleRows(style, exceptParent);
+    whole->Finish(true);
+    return saved;
+}
+
+bool CUDBDatabase::SaveTradingStyleRows(CUDBTradingStyleData& style, bool exceptParent)
 {
     bool settingsChanged = true;
     bool fitnessChanged = true;

@@ -1,5 +1,6 @@
 #include "dialogs/fields/FieldFunctionInputsPage.h"
 
+#include "database/common/FieldReferences.h"
 #include "database/common/FieldTypes.h"
 #include "database/functiondb/MDBDatabase.h"
 #include "database/pool/DatabaseManager.h"
@@ -31,6 +32,7 @@
 
 #include <cmath>
 #include <optional>
+#include <set>
 
 namespace dialogs {
 
@@ -281,10 +283,30 @@ void CFieldFunctionInputsPage::FillInputList()
     CFieldEdit* edit = Edit();
     if (!edit)
         return;
+    // An input whose field was deleted meanwhile says so; it is never shown, nor taken, as another.
+    std::set<long> gone;
+    {
+        database::PortfolioHold db(Context().pool, Context().given, kTagSource);
+        if (db)
+            for (const auto& input : edit->GetInputs())
+                if (input && !input->GetNestedField() && input->m_sourceFieldId > 0 &&
+                    !foundation::GuardedOr(true, [&] { return db.get()->FieldExists(input->m_sourceFieldId, true); }))
+                    gone.insert(input->m_sourceFieldId);
+    }
     m_showing = true;
     m_inputs->clear();
-    for (const auto& input : edit->GetInputs())
-        m_inputs->addItem(QString::fromStdString(input->GetDisplayText()));
+    for (const auto& input : edit->GetInputs()) {
+        std::string text = input->GetDisplayText();
+        if (gone.count(input->m_sourceFieldId)) {
+            const std::string name = input->GetQualifiedSourceName();
+            const std::size_t at = name.empty() ? std::string::npos : text.find(name);
+            if (at != std::string::npos)
+                text.replace(at, name.size(), database::kFieldDeletedTitle);
+            else
+                text += std::string(" (") + database::kFieldDeletedTitle + ")";
+        }
+        m_inputs->addItem(QString::fromStdString(text));
+    }
     const int current = std::max(edit->GetCurrentInputIndex(), 0);
     if (m_inputs->count() > 0)
         m_inputs->setCurrentRow(std::min(current, m_inputs->count() - 1));
@@ -307,7 +329,8 @@ void CFieldFunctionInputsPage::OnListSelection()
     }
     if (Edit())
         Edit()->SetCurrentInput(chosen);
-    ShowCurrentInput(false);
+    // Refilled: an input whose field went meanwhile shows it as the user clicks it.
+    FillInputList();
 }
 
 void CFieldFunctionInputsPage::ShowCurrentInput(bool fixedMode)
@@ -500,6 +523,9 @@ bool CFieldFunctionInputsPage::StoreCurrentInput()
     } else {
         const long chosen = m_tree->GetSelectedFieldId();
         const CFieldOutputEdit* output = edit->GetCurrentOutput();
+        // The input's field was deleted and the user has chosen none in its place.
+        if (chosen == 0 && input->m_sourceFieldId > 0 && TellDeletedInputField())
+            return false;
         if (chosen == 0 || (output && output->m_fieldId != 0 && chosen == output->m_fieldId)) {
             // A field is never its own input.
             Dialogs().Warn(this, "Input Value Error", "Please select a field to use for this input.");

@@ -1,5 +1,6 @@
 #include "dialogs/trading/TradePropertiesDialog.h"
 
+#include "database/common/FieldReferences.h"
 #include "database/common/MarketType.h"
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
@@ -127,12 +128,20 @@ bool CTradePropertiesDialog::SaveStyle()
     }
     CUDBDatabase* db = GetDatabase();
     const std::int32_t idBefore = m_style->m_tradingStyleId;
+    long deleted = 0;
     const bool saved =
-        db && WriteAsOneTransaction(*db, kOwnerTag, [&] { return db->SaveTradingStyle(*m_style, false); });
+        db && WriteAsOneTransaction(*db, kOwnerTag, [&] { return db->SaveTradingStyle(*m_style, false, &deleted); });
     if (saved)
         return true;
     // Nothing was written: a new style stays new, so that another OK adds it once.
     m_style->m_tradingStyleId = idBefore;
+    if (deleted != 0) {
+        Dialogs().Warn(this, database::kFieldDeletedTitle,
+                       "A field chosen for the trading style " + foundation::QuoteText(m_style->m_name) +
+                           " was deleted (in another window or by an automation client), so nothing was "
+                           "saved.\n\nPlease choose another field; your other changes are still here.");
+        return false;
+    }
     Dialogs().Warn(this, "Trading Style Not Saved",
                    "The trading style " + foundation::QuoteText(m_style->m_name) +
                        " could not be saved.\n\nYour changes are still here; you may try again or cancel.");

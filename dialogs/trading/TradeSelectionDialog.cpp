@@ -1,4 +1,6 @@
 #include "dialogs/trading/TradeSelectionDialog.h"
+
+#include "database/common/FieldReferences.h"
 #include "dialogs/common/widgets/ThemedButtons.h"
 
 #include "database/common/FieldTypes.h"
@@ -305,7 +307,15 @@ void CTradeSelectionDialog::OnCopy()
         name = base + " #" + std::to_string(number);
     }
     copy.m_name = name;
-    if (!WriteAsOneTransaction(*db, kOwnerTag, [&] { return db->SaveTradingStyle(copy, false); })) {
+    long deleted = 0;
+    if (!WriteAsOneTransaction(*db, kOwnerTag, [&] { return db->SaveTradingStyle(copy, false, &deleted); })) {
+        if (deleted != 0) {
+            m_context.dialogs->Warn(this, database::kFieldDeletedTitle,
+                                    "A field of the trading style " + foundation::QuoteText(base) +
+                                        " was deleted (in another window or by an automation client), so no "
+                                        "copy was made.");
+            return;
+        }
         m_context.dialogs->Warn(this, "Trading Style Not Copied",
                                 "The trading style " + foundation::QuoteText(name) + " could not be saved.");
         return;

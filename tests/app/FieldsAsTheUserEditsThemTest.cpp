@@ -700,6 +700,119 @@ TEST_F(FieldsAsTheUserEditsThem, TheSeriesDialogsListsFollowAFieldAClientDeleted
     EXPECT_EQ(FieldId(other), 0) << "the field stays deleted";
 }
 
+// The Add Calculation Field wizard with a moving average chosen as the input while a client on the
+// bus deletes that average, on the inputs page or on the naming page: the input clicked again shows
+// that its field was deleted and the tree selects none in its place; Next and Finish say "Field
+// Deleted" and store nothing. Only the field the user then picks is stored as the input.
+TEST_F(FieldsAsTheUserEditsThem, AnInputAClientDeletedIsNoFieldUntilTheUserPicksOne)
+{
+    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40));
+    ASSERT_NE(series, 0);
+    const std::string seriesId = std::to_string(series);
+    userpath::BusClient bus(App());
+    ASSERT_TRUE(bus.Ready());
+    const QString seriesPath = bus.SeriesPath("WAVE");
+    for (const bool onNaming : {false, true}) {
+        SCOPED_TRACE(onNaming ? "deleted while the naming page is up" : "deleted while the inputs page is up");
+        const std::string chosenName =
+            AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {onNaming ? "4" : "3"});
+        ASSERT_FALSE(chosenName.empty());
+        ASSERT_TRUE(WaitUntilIdle());
+        const long chosen = FieldId(chosenName);
+        ASSERT_NE(chosen, 0);
+        const QString chosenPath =
+            userpath::BusClient::PathOf(bus.Call(seriesPath, "FindField", {QString::fromStdString(chosenName)}));
+        ASSERT_FALSE(chosenPath.isEmpty());
+        const long fieldsBefore = Number("SELECT count(*) FROM [Fields] WHERE [Data ID] = ?", seriesId);
+        const int toldBefore = Dialogs().CountTitled("Field Deleted");
+
+        QString shown;
+        long selected = -1;
+        int toldAtNext = 0;
+        int toldAtFinish = 0;
+        long picked = 0;
+        std::string stored;
+        const auto wizard = WhenOpens<dialogs::CNewFieldSheet>([&](dialogs::CNewFieldSheet& sheet) {
+            const auto inputsPage = [&] { return qobject_cast<CFieldFunctionInputsPage*>(sheet.ActivePage()); };
+            if (!userpath::ChooseFunction(sheet, kMovingAverage))
+                return (void)sheet.PressCancel();
+            userpath::Click(sheet.NextButton());
+            CFieldFunctionInputsPage* inputs = inputsPage();
+            if (!inputs || !userpath::ChooseTreeItem(&inputs->Tree(), QString::fromStdString(chosenName))) {
+                ADD_FAILURE() << "no " << chosenName << " to choose as the input";
+                return (void)sheet.PressCancel();
+            }
+            userpath::Click(inputs->NextInputButton());
+            userpath::TypeInto(inputs->ConstantEdit(), "5");
+            if (onNaming)
+                userpath::Click(sheet.NextButton());
+            const QDBusMessage deleted = bus.Call(chosenPath, "Delete");
+            EXPECT_EQ(deleted.type(), QDBusMessage::ReplyMessage) << deleted.errorMessage().toStdString();
+            if (onNaming) {
+                const int told = Dialogs().CountTitled("Field Deleted");
+                userpath::Click(sheet.FinishButton());
+                toldAtFinish = Dialogs().CountTitled("Field Deleted") - told;
+                EXPECT_TRUE(sheet.isVisible()) << "Finish stored a field on a deleted input";
+                userpath::Click(sheet.BackButton());
+            }
+            inputs = inputsPage();
+            if (!inputs) {
+                ADD_FAILURE() << "not on the inputs page";
+                return (void)sheet.PressCancel();
+            }
+            // The user clicks the first input again.
+            QListWidget* list = inputs->InputList();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+            shown = list->item(0)->text();
+            selected = inputs->Tree().GetSelectedFieldId();
+            const int told = Dialogs().CountTitled("Field Deleted");
+            userpath::Click(sheet.NextButton());
+            toldAtNext = Dialogs().CountTitled("Field Deleted") - told;
+            if (inputsPage() != inputs) {
+                ADD_FAILURE() << "Next went on with a deleted input";
+                return (void)sheet.PressCancel();
+            }
+            // The user's own pick is taken.
+            if (!userpath::ChooseTreeItem(&inputs->Tree(), "Close"))
+                return (void)sheet.PressCancel();
+            picked = inputs->Tree().GetSelectedFieldId();
+            userpath::Click(sheet.NextButton());
+            auto* naming = qobject_cast<dialogs::CNewFieldNamePage*>(sheet.ActivePage());
+            if (!naming) {
+                ADD_FAILURE() << "the picked input was not taken";
+                return (void)sheet.PressCancel();
+            }
+            stored = naming->NameBox()->currentText().toStdString();
+            if (!userpath::Click(sheet.FinishButton()))
+                stored.clear();
+        });
+        ASSERT_TRUE(ClickPortfolioRow(series, 1));
+        ASSERT_TRUE(Trigger(app::kCmdAddCalculationField));
+        ASSERT_TRUE(wizard.Ran());
+        ASSERT_TRUE(WaitUntilIdle());
+
+        EXPECT_TRUE(shown.contains("Field Deleted")) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QString::fromStdString(chosenName))) << shown.toStdString();
+        EXPECT_EQ(selected, 0) << "the tree selected a field in place of the deleted one";
+        EXPECT_EQ(toldAtNext, 1);
+        EXPECT_EQ(toldAtFinish, onNaming ? 1 : 0);
+        EXPECT_EQ(Dialogs().CountTitled("Field Deleted") - toldBefore, onNaming ? 2 : 1) << "told at nothing else";
+        EXPECT_EQ(Number("SELECT count(*) FROM [Field Inputs] WHERE [Input Field ID] = ?", std::to_string(chosen)), 0)
+            << "an input names the deleted field";
+        ASSERT_FALSE(stored.empty());
+        const long made = FieldId(stored);
+        ASSERT_NE(made, 0) << stored;
+        EXPECT_EQ(Number("SELECT count(*) FROM [Fields] WHERE [Data ID] = ?", seriesId), fieldsBefore)
+            << "one field deleted, the one the user finished made";
+        EXPECT_EQ(Number("SELECT [Input Field ID] FROM [Field Inputs] WHERE [Primary Output Field ID] = ? AND [Input "
+                         "Field ID] <> 0",
+                         std::to_string(made)),
+                  picked)
+            << "the input is the Close the user picked";
+        EXPECT_NE(picked, 0);
+    }
+}
+
 // The new-field wizard on its naming page while a client deletes the series: Finish says so and
 // no field is written for the series that is gone.
 TEST_F(FieldsAsTheUserEditsThem, FinishOfTheNewFieldWizardOnASeriesAClientDeletedSavesNothing)

@@ -67,7 +67,12 @@ public:
             --m_grantReads;
         return LockingServices::LockSeriesForRead(dataId);
     }
-    int MarkSeriesDeleted(long long dataId) override { return m_busySeries.count(dataId) ? 1 : 0; }
+    int MarkSeriesDeleted(long long dataId) override
+    {
+        if (m_onMark)
+            m_onMark();
+        return m_busySeries.count(dataId) ? 1 : 0;
+    }
     void UnmarkSeriesDeleted(long long dataId) override { m_unmarked.push_back(dataId); }
     void BeginUpdate(const std::string& name) override
     {
@@ -108,6 +113,7 @@ public:
     int m_grantReads = -1;
     // Runs once, at the next progress step (in the middle of an operation).
     std::function<void()> m_onProgress;
+    std::function<void()> m_onMark; // as each series is marked for deletion
 };
 
 class PortfolioFixture : public ::testing::Test {

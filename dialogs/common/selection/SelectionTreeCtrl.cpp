@@ -69,10 +69,22 @@ SelectionNode* CSelectionTreeCtrl::NodeOf(const QTreeWidgetItem* item) const
     return TreeItemNode<SelectionNode>(item);
 }
 
+long CSelectionTreeCtrl::SetSelectedFieldId(long fieldId)
+{
+    const long series = m_model.SetSelectedFieldId(fieldId);
+    if (m_model.SelectsNothing())
+        clearSelection();
+    return series;
+}
+
 void CSelectionTreeCtrl::Reload(bool keepSelection)
 {
     m_loaded = true;
-    if (const SelectionNode* caret = NodeOf(currentItem()))
+    QTreeWidgetItem* current = currentItem();
+    // Only an item the user selected ends a selection of nothing; a caret is no choice.
+    if (m_model.SelectsNothing() && !(current && current->isSelected()))
+        current = nullptr;
+    if (const SelectionNode* caret = NodeOf(current))
         m_model.RememberSelection(caret->data, keepSelection);
     if (const SelectionNode* first = NodeOf(itemAt(0, 0)))
         m_model.RememberFirstVisible(m_model.ValidId(first->data));

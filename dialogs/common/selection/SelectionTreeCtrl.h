@@ -25,7 +25,8 @@ public:
     void SetSource(long seriesId, long groupId) { m_model.SetSource(seriesId, groupId); }
     // Stores the word; a tree that has loaded before loads again.
     void SetContentFlags(std::uint32_t flags, bool keepSelection);
-    long SetSelectedFieldId(long fieldId) { return m_model.SetSelectedFieldId(fieldId); }
+    // A field that is gone clears the selection (see SelectionTreeModel::SetSelectedFieldId).
+    long SetSelectedFieldId(long fieldId);
     void Reload(bool keepSelection);
 
     // The first selected item's answers.

@@ -604,6 +604,7 @@ void SelectionTreeModel::SetSource(long seriesId, long groupId)
 void SelectionTreeModel::SetContentFlags(std::uint32_t flags, bool keepSelection)
 {
     if (!keepSelection) {
+        m_selectNothing = false;
         m_selectId = 0;
         m_selectKind = 0;
         m_selectCategory = kCategoryNone;
@@ -624,6 +625,7 @@ long SelectionTreeModel::SetSelectedFieldId(long fieldId)
     m_selectId = fieldId;
     m_selectKind = 0;
     m_selectCategory = kCategoryNone;
+    m_selectNothing = false;
     if (fieldId <= 0) {
         m_selectSeries = 0;
         m_selectGroup = 0;
@@ -635,7 +637,10 @@ long SelectionTreeModel::SetSelectedFieldId(long fieldId)
     if (hold)
         hold.get()->GetFieldName(fieldId, &dataId, &groupId, true, false);
     if (dataId == 0 && groupId == 0) {
+        // Deleted meanwhile: picking the first field instead would put a field the user never
+        // chose in its place.
         m_selectId = 0;
+        m_selectNothing = true;
         return 0;
     }
     m_selectSeries = dataId;
@@ -645,6 +650,7 @@ long SelectionTreeModel::SetSelectedFieldId(long fieldId)
 
 void SelectionTreeModel::RememberSelection(const SelectionItemData& data, bool keepSelection)
 {
+    m_selectNothing = false;
     if (m_selectGroup == 0)
         m_selectGroup = data.groupId;
     if (m_selectSeries == 0)
@@ -658,6 +664,7 @@ void SelectionTreeModel::RememberSelection(const SelectionItemData& data, bool k
 
 void SelectionTreeModel::SetSelectionToRestore(const SelectionItemData& data)
 {
+    m_selectNothing = false;
     m_selectGroup = data.groupId;
     m_selectSeries = data.seriesId;
     m_selectId = data.id;
@@ -677,7 +684,7 @@ void SelectionTreeModel::Reload()
     Clear();
     if (m_flags == 0)
         return;
-    m_autoSelect = m_mode == 1 && m_selectId == 0;
+    m_autoSelect = m_mode == 1 && m_selectId == 0 && !m_selectNothing;
     if (m_flags & kSelectFunctions) {
         LoadFunctionLibrary();
         return;

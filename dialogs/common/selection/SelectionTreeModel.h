@@ -97,8 +97,11 @@ public:
     std::uint32_t ContentFlags() const { return m_flags; }
     int DefaultMode() const { return m_mode; }
     // The field to select; returns its series (0 when unknown). Id 0 or below clears the source of
-    // the selection.
+    // the selection. A field that is gone (deleted meanwhile) selects nothing, and no other field is
+    // picked in its place, until a selection is made.
     long SetSelectedFieldId(long fieldId);
+    // The field asked for was gone: nothing is selected by a reload until the user selects.
+    bool SelectsNothing() const { return m_selectNothing; }
     // Fields never listed.
     std::vector<long>& Exclusions() { return m_exclusions; }
     // The function database of the function library word (borrowed; without one it comes from
@@ -154,6 +157,7 @@ private:
     long m_firstVisibleId = 0;
     bool m_categoryExpanded[kCategoryCount] = {};
     bool m_sortViewsDescending = true;
+    bool m_selectNothing = false;
     bool m_autoSelect = false; // mode 1 without a field to select: the load picks the first field
     std::vector<std::unique_ptr<SelectionNode>> m_roots;
     SelectionNode* m_toSelect = nullptr;

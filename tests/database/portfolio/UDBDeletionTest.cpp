@@ -356,8 +356,9 @@ TEST_F(Deletion, GroupWithASeriesInUseStaysAndSaysSo)
     m_services.m_busySeries.insert(m_c);
     EXPECT_FALSE(m_db.DeleteGroup(m_g, 0, true));
     EXPECT_EQ(CountById("Groups & Portfolios", "Group ID", m_g), 1);
-    EXPECT_EQ(CountById("Data", "Data ID", m_c), 1);
-    EXPECT_EQ(CountById("Data", "Data ID", m_a), 0);
+    for (long s : {m_a, m_b, m_c})
+        EXPECT_EQ(CountById("Data", "Data ID", s), 1) << "the group goes whole or not at all";
+    EXPECT_EQ(m_services.m_unmarked, (std::vector<long long>{m_a, m_b})) << "the marks made are taken back";
     const auto messages = m_services.Messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "The \"G\" group could not be deleted. Please try again in a minute.");
@@ -687,6 +688,105 @@ TEST_F(Deletion, ASeriesGoesWithEveryRowOfItOrNotAtAllWhileAnotherProgramHoldsTh
         for (const auto& message : m_services.Messages())
             told += message.text + "\n";
         EXPECT_EQ(told.find("stayed in use by another program") != std::string::npos, !c.deleted) << told;
+    }
+    platform::SetWritePatience(platform::kDefaultWritePatience);
+}
+
+// A group's deletion is one scope with every subgroup, series and field of it, opened once each
+// series that goes is marked (no reader left): a hold longer than the patience refuses it with
+// nothing gone and every mark given back, a shorter one is waited out, one taken while the series
+// are being marked (the first series of the group already gone, were each deleted on its own)
+// refuses it whole, and one asked for in the middle waits for the whole deletion.
+TEST_F(Deletion, AGroupGoesWithEveryRowOfItOrNotAtAllWhileAnotherProgramHoldsTheFile)
+{
+    using std::chrono::milliseconds;
+    platform::SetWritePatience(milliseconds(300));
+    enum When { kBefore, kAtTheSecondMark, kInTheMiddle };
+    struct Case {
+        const char* what;
+        When when;
+        milliseconds hold;
+        bool deleted;
+    };
+    const Case cases[] = {
+        {"a hold shorter than the patience, taken before", kBefore, milliseconds(100), true},
+        {"a hold longer than the patience, taken before", kBefore, milliseconds(900), false},
+        {"a hold longer than the patience, taken at the second series' mark", kAtTheSecondMark, milliseconds(900),
+         false},
+        {"a hold longer than the patience, asked for in the middle", kInTheMiddle, milliseconds(900), true},
+    };
+    const std::string path = m_db.GetName();
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A group with a subgroup, a series in each, a series field and a group field; a series
+        // that also belongs elsewhere survives.
+        const std::string tag = std::to_string(++n);
+        const long group = m_db.AddGroup("H" + tag, m_top);
+        const long sub = m_db.AddGroup("S" + tag, group);
+        const long top = AddSeries("T" + tag);
+        const long below = AddSeries("U" + tag);
+        ASSERT_TRUE(m_db.AddSeriesToGroup(top, group));
+        ASSERT_TRUE(m_db.AddSeriesToGroup(below, sub));
+        ASSERT_TRUE(m_db.AddSeriesToGroup(m_b, group));
+        const long topField = AddField(top, 0, "Avg", kOriginFunction | kOriginPrimaryOutput);
+        const long belowField = AddField(below, 0, "Avg", kOriginFunction | kOriginPrimaryOutput);
+        const long groupField = AddField(0, group, "Avg", kOriginFunction | kOriginHasInputs | kOriginPrimaryOutput |
+                                                              kOriginPlaceholder);
+        for (long f : {topField, belowField, groupField})
+            AttachRows(f);
+        const long groupFields = CountById("Fields", "Group ID", group);
+        ASSERT_GT(groupFields, 0);
+        m_services.m_unmarked.clear();
+        m_services.ClearMessages();
+
+        std::optional<OutsideHold> hold;
+        int marks = 0;
+        if (c.when == kBefore) {
+            hold.emplace(path, c.hold);
+            ASSERT_TRUE(hold->Holding());
+        } else if (c.when == kAtTheSecondMark) {
+            m_services.m_onMark = [&] {
+                if (++marks == 2) {
+                    hold.emplace(path, c.hold);
+                    EXPECT_TRUE(hold->Holding());
+                }
+            };
+        } else {
+            m_services.m_onProgress = [&] {
+                hold.emplace(path, c.hold);
+                hold->Asked();
+            };
+        }
+        const bool deleted = m_db.DeleteGroup(group, 500, true);
+        m_services.m_onMark = {};
+        ASSERT_TRUE(hold.has_value());
+        hold.reset();
+
+        EXPECT_EQ(deleted, c.deleted);
+        for (long g : {group, sub}) {
+            EXPECT_EQ(CountById("Groups & Portfolios", "Group ID", g), c.deleted ? 0 : 1) << g;
+            EXPECT_EQ(CountById("Data Groups", "Group ID", g), c.deleted ? 0 : (g == group ? 2 : 1)) << g;
+        }
+        EXPECT_EQ(CountById("Fields", "Group ID", group), c.deleted ? 0 : groupFields);
+        EXPECT_EQ(RowsOf(groupField), c.deleted ? Expected(0, 1, 0) : Expected(1, 1, 0));
+        for (long s : {top, below})
+            EXPECT_EQ(CountById("Data", "Data ID", s), c.deleted ? 0 : 1) << s;
+        for (long f : {topField, belowField}) {
+            EXPECT_EQ(PendingType(f), c.deleted ? kPendingDelete : kPendingNone) << f;
+            EXPECT_EQ(RowsOf(f), c.deleted ? Expected(0, 0, 0) : Expected(1, 1, 0)) << f;
+        }
+        EXPECT_EQ(CountById("Data", "Data ID", m_b), 1) << "a series of another group stays";
+        std::vector<long long> unmarked = m_services.m_unmarked;
+        std::sort(unmarked.begin(), unmarked.end());
+        const std::vector<long long> marksBack =
+            c.deleted ? std::vector<long long>{} : std::vector<long long>{top, below};
+        EXPECT_EQ(unmarked, marksBack);
+        std::string told;
+        for (const auto& message : m_services.Messages())
+            told += message.text + "\n";
+        EXPECT_EQ(told.find("stayed in use by another program") != std::string::npos, !c.deleted) << told;
+        EXPECT_EQ(told.find("group has been deleted") != std::string::npos, c.deleted) << told;
     }
     platform::SetWritePatience(platform::kDefaultWritePatience);
 }
