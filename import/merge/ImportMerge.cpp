@@ -168,7 +168,8 @@ bool CUDBImportDataTable::ImportTableIntoSeries(foundation::TaskHandle task, CIm
     bool existed = false;
     s.seriesId = FindOrCreateSeries(seriesNode, existed, s.tradingDefaults);
     if (s.seriesId == 0) {
-        SetError("Internal error. Failed to create data entry.");
+        if (m_status == kStatusReady)
+            SetError("Internal error. Failed to create data entry.");
         return false;
     }
     // A new series is whole (or removed again) once the merge is over.

@@ -2,9 +2,10 @@
 
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBDataTable.h"
-#include "database/portfolio/values/UDBDataTradingData.h"
 #include "database/portfolio/tables/UDBDataTradingTable.h"
+#include "database/portfolio/values/UDBDataTradingData.h"
 #include "foundation/Guarded.h"
+#include "foundation/WriteRefusal.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/dao/DaoSavepoint.h"
@@ -180,6 +181,19 @@ long CUDBImportDataTable::FindOrCreateSeries(CImportDataTreeNode* node, bool& ex
     bool creating = false;
     bool kept = false;
     foundation::Guarded([&] {
+        // The lookup, the new row and its mark as being created, in one write scope: a series that
+        // another connection made while this one waited for the write lock is found, not made a
+        // second time, and no client reads the new row before the mark is set.
+        try {
+            savepoint.emplace(*m_portfolio, "import_new_series");
+        } catch (const CDaoException& e) {
+            // Said as the merge says it: the file is held, nothing was written.
+            const std::string reason = foundation::WriteRefusalReason(e);
+            SetError("Could not merge data" + (reason.empty() ? std::string(".") : " because " + reason + ".") +
+                         " No data was changed.",
+                     &e);
+            return;
+        }
         {
             CUDBDataSet set(m_portfolio);
             set.SetFilterTextAndId(CUDBDataSet::kTicker, ticker, CUDBDataSet::kPeriodFlags, request.periodicity);
@@ -206,11 +220,9 @@ long CUDBImportDataTable::FindOrCreateSeries(CImportDataTreeNode* node, bool& ex
                                                            ".",
                                                        foundation::kMessageInfo);
                 }
+                savepoint->Finish(true);
                 return;
             }
-            // The new row, and its mark as being created, in one savepoint: no client reads the
-            // row before the mark is set.
-            savepoint.emplace(*m_portfolio, "import_new_series");
             set.AddNew();
             set.m_name = node->GetLabel().empty() ? ticker : node->GetLabel();
             set.m_ticker = ticker;

@@ -612,3 +612,58 @@ TEST_F(ClientsBesideTheUser, AClientsQueueOfImportsLandsWholeAndInOrder)
 }
 
 } // namespace
+
+// A client queues imports of one ticker that has no series yet, without waiting between them:
+// the first makes the series and every later one lands in it, in the queued order, overwriting
+// or appending as asked.
+class AClientsQueueOfImportsOfANewTicker : public ClientsBesideTheUser, public testing::WithParamInterface<bool> {};
+
+TEST_P(AClientsQueueOfImportsOfANewTicker, MakesOneSeries)
+{
+    const bool overwrite = GetParam();
+    const char* dates[] = {"01/05/2004", "01/06/2004", "01/07/2004", "01/08/2004",
+                           "01/09/2004", "01/12/2004", "01/13/2004", "01/14/2004"};
+    // Years of earlier bars in every file: each import takes long enough for the next to be
+    // queued while it runs.
+    constexpr int kFirstYear = 1930;
+    constexpr int kEarlierBars = (2004 - kFirstYear) * 12 * 28;
+    ASSERT_EQ(SeriesId("QQA"), 0);
+    userpath::BusClient client(App());
+    ASSERT_TRUE(client.Ready());
+    for (int k = 1; k <= 8; ++k) {
+        const std::filesystem::path folder = Scratch() / ("client-" + std::to_string(k));
+        std::filesystem::create_directories(folder);
+        std::ofstream file(folder / "QQA.csv");
+        file << "Date,Close\n";
+        for (int y = kFirstYear; y < 2004; ++y)
+            for (int m = 1; m <= 12; ++m)
+                for (int d = 1; d <= 28; ++d)
+                    file << m << "/" << d << "/" << y << "," << k << "\n";
+        for (int d = 0; d < k; ++d)
+            file << dates[d] << "," << k << "\n";
+        file.close();
+        ExpectReply(client.Call("/com/brelwick/Orvanta/Group/1", "ImportDataFromFile",
+                                {QString::fromStdString((folder / "QQA.csv").string()), overwrite}));
+    }
+    ASSERT_TRUE(WaitUntilIdle());
+    const long series = SeriesId("QQA");
+    ASSERT_NE(series, 0);
+    EXPECT_EQ(ReadRow("SELECT group_concat([Data ID], ',') FROM [Data] WHERE [Ticker] = ?", "QQA"),
+              std::to_string(series))
+        << "one series";
+    // Overwriting, the last file's bars stand; appending, each file adds only its newest date.
+    const std::string values = "\"" + CUDBSeriesTable::TableNameFor(series, 0) + "\"";
+    EXPECT_EQ(ReadRow("SELECT count(*) || ':' || sum(CAST(\"Close\" AS INTEGER) = CAST(? AS INTEGER)) FROM " + values,
+                      overwrite ? "8" : "1"),
+              std::to_string(kEarlierBars + 8) + ":" + std::to_string(kEarlierBars + (overwrite ? 8 : 1)));
+    EXPECT_EQ(ReadRow("SELECT group_concat(c, ',') FROM (SELECT c FROM (SELECT \"Date\" AS d, CAST(\"Close\" AS "
+                      "INTEGER) AS c FROM " +
+                          values + " ORDER BY d DESC LIMIT 8) ORDER BY d)",
+                      ""),
+              overwrite ? "8,8,8,8,8,8,8,8" : "1,2,3,4,5,6,7,8");
+}
+
+INSTANTIATE_TEST_SUITE_P(Imports, AClientsQueueOfImportsOfANewTicker, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Overwriting" : "Appending");
+                         });

@@ -7,7 +7,12 @@
 #include "import/table/UDBImportDataTable.h"
 #include "import/tree/ImportDataTreeNode.h"
 
+#include <sqlite3.h>
+
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -116,6 +121,61 @@ TEST_F(ImportTableTest, SubMinuteBarsAreRefusedNamingTheTicker)
     EXPECT_EQ(table.GetErrorText(),
               "The data for A appears to contains seconds information. Orvanta does not support tick or sub-minute "
               "data.");
+}
+
+// Another connection makes the ticker's series while an import is about to make it (another
+// import, the user's New Series, another program): the import waits for the write lock, and looks the ticker
+// up only once it holds it, so it takes that series instead of making a second one.
+TEST_F(ImportTableTest, AnImportTakesTheSeriesAnotherConnectionMadeWhileItWaitedToWrite)
+{
+    CUDBImportDataTable table(&m_db, "Import Data:T");
+    CImportDataTreeNode node(kNodeRequest);
+    node.SetText("QQA");
+    node.data().periodicity = foundation::kPeriodDaily;
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(m_db.GetName().c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    const std::string insert = "BEGIN IMMEDIATE; INSERT INTO [Data] ([Name], [Ticker], [Period Flags]) VALUES "
+                               "('QQA', 'QQA', " +
+                               std::to_string(foundation::kPeriodDaily) + ")";
+    ASSERT_EQ(sqlite3_exec(other, insert.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    // The import's connection tells when it waits for the other's write lock.
+    struct Waiting {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool waiting = false;
+        bool ended = false;
+        static int OnBusy(void* self, int attempts)
+        {
+            auto& w = *static_cast<Waiting*>(self);
+            {
+                std::lock_guard lock(w.mutex);
+                w.waiting = true;
+            }
+            w.changed.notify_all();
+            sqlite3_sleep(1);
+            return attempts < 60000 ? 1 : 0;
+        }
+    } waiting;
+    sqlite3_busy_handler(m_db.Connection()->Handle(), &Waiting::OnBusy, &waiting);
+    long found = 0;
+    bool existed = false;
+    bool tradingDefaults = false;
+    std::thread importer([&] {
+        found = table.FindOrCreateSeries(&node, existed, tradingDefaults);
+        std::lock_guard lock(waiting.mutex);
+        waiting.ended = true;
+        waiting.changed.notify_all();
+    });
+    {
+        std::unique_lock lock(waiting.mutex);
+        waiting.changed.wait(lock, [&] { return waiting.waiting || waiting.ended; });
+    }
+    EXPECT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    importer.join();
+    sqlite3_close_v2(other);
+    EXPECT_EQ(rows("SELECT [Data ID] FROM [Data] WHERE [Ticker] = 'QQA'"), std::to_string(found) + "\n")
+        << "one series";
+    EXPECT_TRUE(existed);
 }
 
 class RequestedBarsTest : public PortfolioFixture {
