@@ -1282,10 +1282,10 @@ TEST_F(FieldsAsTheUserEditsThem, AClientsRawValueLeavesItsDependantAndTheReplace
 
 // Each writer a user or a client meets, while another program holds the portfolio's write lock
 // (the patience shortened 25 times: 400 ms): a short hold (100 ms) is waited out and the change
-// stored whole; a long one (4,000 ms, ten patiences, so that a stall as long as the hold
-// stands apart from the patience's own wait however slow the build) is refused at the patience, before the hold ends, with the
-// reason in the box or the client's error and nothing stored, then or once the hold has ended; the
-// retry after it stores the change once. Meanwhile a second client pings every 50 ms: the main
+// stored whole; a long one (4,000 ms: ten patiences, so that a stall as long as the hold stands
+// apart from the patience's own wait however slow the build) is refused at the patience, before
+// the hold ends, with the reason in the box or the client's error and nothing stored, then or once
+// the hold has ended; the retry after it stores the change once. Meanwhile a second client pings every 50 ms: the main
 // thread never stalls for half the long hold.
 TEST_F(FieldsAsTheUserEditsThem, EveryWriterWaitsOutAShortOutsideHoldAndIsRefusedWholeAtThePatience)
 {
