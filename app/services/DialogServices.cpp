@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QWindow>
 
 namespace app {
 
@@ -49,7 +50,31 @@ QWidget* LastingParent(QWidget* parent)
     return outer && !qobject_cast<QDialog*>(outer) ? outer : nullptr;
 }
 
+// True once a window of the program has had the focus. Before that the user has just started the
+// program and is waiting on it: a box of the start is the user's own, even where no window has the
+// focus yet (X without a window manager gives none until a window asks).
+bool ProgramHadTheFocus()
+{
+    static bool had = false;
+    static bool watching = false;
+    if (!watching && qGuiApp) {
+        watching = true;
+        QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, qGuiApp, [](QWindow* window) {
+            if (window)
+                had = true;
+        });
+    }
+    if (qGuiApp && QGuiApplication::focusWindow())
+        had = true;
+    return had;
+}
+
 } // namespace
+
+QtDialogServices::QtDialogServices()
+{
+    ProgramHadTheFocus();
+}
 
 DialogServices::Answer QtDialogServices::AskUser(QWidget* parent, const std::string& title, const std::string& text,
                                                  Icon icon, Buttons buttons)
@@ -60,7 +85,7 @@ DialogServices::Answer QtDialogServices::AskUser(QWidget* parent, const std::str
     // the focus when it maps on some platforms (X without a window manager) whatever it asks, so a
     // box with only OK, whose answer is known, is a notice: not modal, shown without activation,
     // no loop of its own; its OK closes it.
-    const bool userElsewhere = !QGuiApplication::focusWindow();
+    const bool userElsewhere = !QGuiApplication::focusWindow() && ProgramHadTheFocus();
     if (userElsewhere && buttons == Buttons::Ok) {
         auto* notice = new QMessageBox(ToQt(icon), QString::fromStdString(title), QString::fromStdString(text),
                                        QMessageBox::Ok, LastingParent(parent));

@@ -12,6 +12,7 @@ using DialogServices = dialogs::DialogServices;
 // The program's dialogs: QMessageBox with plain text, QFileDialog.
 class QtDialogServices : public DialogServices {
 public:
+    QtDialogServices();
     Answer AskUser(QWidget* parent, const std::string& title, const std::string& text, Icon icon,
                    Buttons buttons) override;
     std::string ChooseFolder(QWidget* parent, const std::string& title, const std::string& startFolder) override;

@@ -93,15 +93,27 @@ TEST(QtDialogs, ABoxTakesTheKeyboardOnlyWhileTheProgramIsActive)
         DialogServices::Buttons buttons;
         bool notice;
     };
+    // The first row runs before any window of the program had the focus: the box of a start the
+    // user waits on (X without a window manager gives no window the focus until one asks) is an
+    // ordinary box. Then the user has been in the program and went to another one.
     const Row rows[] = {
+        {"a notice of the start, before the program had the focus", false, DialogServices::Buttons::Ok, false},
         {"a notice while another program is active", false, DialogServices::Buttons::Ok, true},
         {"a question while another program is active", false, DialogServices::Buttons::YesNo, false},
         {"a notice while the user is in the program", true, DialogServices::Buttons::Ok, false},
         {"a question while the user is in the program", true, DialogServices::Buttons::YesNo, false},
     };
     app::QtDialogServices dialogs;
+    bool userWasInTheProgram = false;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        if (&row != &rows[0] && !userWasInTheProgram) {
+            QWidget earlier;
+            earlier.show();
+            earlier.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&earlier));
+            userWasInTheProgram = true;
+        }
         QWidget frame;
         // The window of the series, opened from the frame; it ends right after the box.
         auto* sheet = new QDialog(&frame);
@@ -124,7 +136,7 @@ TEST(QtDialogs, ABoxTakesTheKeyboardOnlyWhileTheProgramIsActive)
                                                                      : DialogServices::Answer::Yes);
         if (!row.notice) {
             ASSERT_TRUE(pressed.seen) << "an ordinary box waits for its answer";
-            EXPECT_EQ(pressed.withoutActivating, !row.active);
+            EXPECT_EQ(pressed.withoutActivating, !row.active && userWasInTheProgram);
             EXPECT_EQ(pressed.format, Qt::PlainText);
             EXPECT_EQ(ShownNotice(), nullptr);
             continue;
@@ -215,6 +227,9 @@ TEST(QtDialogs, ANoticeLeavesTheInputFocusWithAnotherXClient)
     OtherXClient other;
     ASSERT_NE(other.window, 0u);
     ASSERT_TRUE(QTest::qWaitFor([&] { return other.Viewable(); }));
+    // The user worked in the program before going to the other client.
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
 
     for (const bool userInProgram : {false, true}) {
         SCOPED_TRACE(userInProgram ? "the user is in the program" : "the user types in another client");
