@@ -50,6 +50,8 @@ QWidget* LastingParent(QWidget* parent)
     return outer && !qobject_cast<QDialog*>(outer) ? outer : nullptr;
 }
 
+} // namespace
+
 // True once a window of the program has had the focus. Before that the user has just started the
 // program and is waiting on it: a box of the start is the user's own, even where no window has the
 // focus yet (X without a window manager gives none until a window asks).
@@ -68,8 +70,6 @@ bool ProgramHadTheFocus()
         had = true;
     return had;
 }
-
-} // namespace
 
 QtDialogServices::QtDialogServices()
 {

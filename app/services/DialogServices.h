@@ -9,6 +9,9 @@ namespace app {
 // The one interface of boxes and choosers, declared where the shared dialogs can reach it.
 using DialogServices = dialogs::DialogServices;
 
+// True once a window of the program has had the focus (the user has been in the program).
+bool ProgramHadTheFocus();
+
 // The program's dialogs: QMessageBox with plain text, QFileDialog.
 class QtDialogServices : public DialogServices {
 public:

@@ -104,9 +104,14 @@ TEST(QtDialogs, ABoxTakesTheKeyboardOnlyWhileTheProgramIsActive)
         {"a question while the user is in the program", true, DialogServices::Buttons::YesNo, false},
     };
     app::QtDialogServices dialogs;
+    // A run of the whole binary in one process may have given a window the focus already: the
+    // start's row is then read in a process of its own (ctest runs each test so).
+    const bool fresh = !app::ProgramHadTheFocus();
     bool userWasInTheProgram = false;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        if (&row == &rows[0] && !fresh)
+            continue;
         if (&row != &rows[0] && !userWasInTheProgram) {
             QWidget earlier;
             earlier.show();
