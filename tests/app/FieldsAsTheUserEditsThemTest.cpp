@@ -555,8 +555,9 @@ TEST_F(FieldsAsTheUserEditsThem, ASeriesDialogClosesWithAMessageWhenAClientDelet
     EXPECT_EQ(SeriesId("WAVE"), 0) << "the series stays deleted";
 }
 
-// The field's sheet open with a changed period while a client on the bus deletes the field: OK says
-// the field was deleted and closes the sheet; nothing of the field is stored again, under any id.
+// The field's sheet open with a changed period while a client on the bus deletes the field: the
+// sheet ends (its watch hears the deletion, or its OK finds it) and says once that the field was
+// deleted; nothing of the field is stored again, under any id.
 TEST_F(FieldsAsTheUserEditsThem, OkOnTheSheetOfAFieldAClientDeletedSavesNothing)
 {
     const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40));
@@ -594,12 +595,15 @@ TEST_F(FieldsAsTheUserEditsThem, OkOnTheSheetOfAFieldAClientDeletedSavesNothing)
             }
             inputs->InputList()->setCurrentRow(1);
             userpath::TypeInto(inputs->ConstantEdit(), "5");
-            const QDBusMessage deleted = call(fieldPath, "Delete");
-            EXPECT_EQ(deleted.type(), QDBusMessage::ReplyMessage) << deleted.errorMessage().toStdString();
             told = Dialogs().CountTitled("Field Deleted");
             failed = Dialogs().CountTitled("Field Save Failed");
-            Dialogs().QueueAnswer(Answer::Yes); // the offered name, should it be asked
-            userpath::Click(sheet.OkButton());
+            const QDBusMessage deleted = call(fieldPath, "Delete");
+            EXPECT_EQ(deleted.type(), QDBusMessage::ReplyMessage) << deleted.errorMessage().toStdString();
+            // The sheet's watch may have ended it while the call was answered; else its OK does.
+            if (!closed) {
+                Dialogs().QueueAnswer(Answer::Yes); // the offered name, should it be asked
+                userpath::Click(sheet.OkButton());
+            }
             told = Dialogs().CountTitled("Field Deleted") - told;
             failed = Dialogs().CountTitled("Field Save Failed") - failed;
             if (!closed) {
