@@ -6,6 +6,7 @@
 #include "database/common/UserSettingKeys.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/SeriesGoneWatch.h"
+#include "dialogs/common/WindowClosing.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "import/manager/ImportManager.h"
@@ -20,7 +21,8 @@
 
 namespace app {
 
-ChartWindow::ChartWindow(CSeriesChartView* view, QWidget* parent) : QWidget(parent), m_view(view)
+ChartWindow::ChartWindow(CSeriesChartView* view, QWidget* parent)
+    : QWidget(parent), m_view(view), m_openLevel(dialogs::CurrentLoopLevel())
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -77,7 +79,7 @@ void ChartWindow::ApplyPendingUpdates()
     if (m_view->ApplyPendingUpdates() == ChartUpdateResult::kEmpty) {
         // Every field of the chart is gone.
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-            CloseOnceNoDialogRuns(sub);
+            CloseOnceNoDialogRuns(sub, m_openLevel);
         else
             close();
         return;

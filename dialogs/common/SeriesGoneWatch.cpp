@@ -4,6 +4,7 @@
 #include "database/pool/PortfolioHold.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/DialogServices.h"
+#include "dialogs/common/WindowClosing.h"
 #include "foundation/Guarded.h"
 
 #include <QApplication>
@@ -61,7 +62,8 @@ bool ForeignOnTop(const QWidget* watched)
 
 } // namespace
 
-SeriesGoneWatch::SeriesGoneWatch(QWidget& window, Setup setup) : m_window(&window), m_setup(std::move(setup))
+SeriesGoneWatch::SeriesGoneWatch(QWidget& window, Setup setup)
+    : m_window(&window), m_setup(std::move(setup)), m_openLevel(CurrentLoopLevel())
 {
     LiveWatches().push_back(this);
     if (m_setup.notices && RowId() != 0)
@@ -229,11 +231,13 @@ void SeriesGoneWatch::EndWindow()
     if (!m_window)
         return;
     // A window that runs no loop of its own closes once the dialogs ended over it have returned
-    // (closing it under them would destroy them while they run); with none, at once.
+    // to the loop it was opened from (closing it under them would destroy them while they run).
     if (m_endedAbove)
-        QMetaObject::invokeMethod(m_window, &QWidget::close, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_window, [window = m_window, level = m_openLevel] { CloseOnceBackInItsLoop(window, level); },
+            Qt::QueuedConnection);
     else
-        m_window->close();
+        CloseOnceBackInItsLoop(m_window, m_openLevel);
 }
 
 bool SeriesGoneWatch::RowGoneUnder(const QWidget* parent)
