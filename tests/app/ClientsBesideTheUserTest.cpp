@@ -48,14 +48,31 @@
 
 namespace {
 
+// Three bars of a series, as the tests bring them in.
+const std::string kBars = "Date,Close\n01/05/2004,10\n01/06/2004,11\n01/07/2004,12\n";
+
+// The bus path of the group.
+QString GroupPath(long group)
+{
+    return "/com/brelwick/Orvanta/Group/" + QString::number(group);
+}
+
+void ExpectReply(const QDBusMessage& reply)
+{
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+}
+
 class ClientsBesideTheUser : public userpath::UserPathTest {
 public:
-    // The series is the current one wherever that shows: the pane's highlight, the frame's
-    // selection, the status bar, the Information View and Modify Field Properties.
+    // The series is the current one wherever that shows: the pane's highlight and selection, the
+    // frame's selection, the status bar, the Information View and Modify Field Properties.
     void ExpectCurrentEverywhere(long series, const std::string& ticker)
     {
         views::CPortfolioTreeWindow& tree = PortfolioTree();
         EXPECT_EQ(tree.GetRowSeriesId(tree.currentIndex().row()), series) << "the highlight";
+        views::PortfolioSelection pane;
+        tree.GetSelectionInfo(pane);
+        EXPECT_EQ(pane.dataId, series) << "the pane's selection";
         EXPECT_EQ(Frame().GetCurrentSelection(false).dataId, series) << "the frame's selection";
         EXPECT_TRUE(userpath::WaitFor([&] { return Frame().StatusPaneText(2) == ticker; }))
             << "the status bar shows " << Frame().StatusPaneText(2);
@@ -63,14 +80,50 @@ public:
         ASSERT_NE(info, nullptr);
         EXPECT_TRUE(userpath::WaitFor([&] { return !info->Grid().IsLoading() && info->Grid().Name() == ticker; }))
             << "the Information View shows " << info->Grid().Name();
+        EXPECT_EQ(SeriesModifyFieldPropertiesOpens(), series) << "Modify Field Properties";
+    }
+
+    // The series whose sheet the frame's Modify Field Properties opens (0: none opened).
+    long SeriesModifyFieldPropertiesOpens()
+    {
         long opened = 0;
         const auto data = WhenOpens<dialogs::CDataDialog>([&](dialogs::CDataDialog& dialog) {
             opened = dynamic_cast<dialogs::CDataSheet&>(dialog.GetSheet()).DataId();
             dialog.EndWithCancel();
         });
-        ASSERT_TRUE(Trigger(app::kCmdModifyField));
-        ASSERT_TRUE(data.Ran());
-        EXPECT_EQ(opened, series) << "Modify Field Properties";
+        EXPECT_TRUE(Trigger(app::kCmdModifyField));
+        EXPECT_TRUE(data.Ran());
+        return opened;
+    }
+
+    // The user clicks the series in the pane and opens a window of it with the frame's command
+    // (New Chart, New Spreadsheet), taking the fields a spreadsheet offers first: the new window
+    // is up and active, and the work it started done.
+    void OpenWindowOf(long series, long group, int command)
+    {
+        ASSERT_TRUE(ClickPortfolioRow(series, group));
+        const auto fields = WhenOpens<CViewSelectDialog>([](CViewSelectDialog& dialog) { dialog.OkButton()->click(); });
+        const auto before = Frame().MdiArea()->subWindowList().size();
+        ASSERT_TRUE(Trigger(command));
+        ASSERT_TRUE(userpath::WaitFor([&] {
+            return Frame().MdiArea()->subWindowList().size() > before && Frame().MdiArea()->activeSubWindow();
+        }));
+        ASSERT_TRUE(WaitUntilIdle());
+    }
+
+    // The client asks for the import of file k of a queue into the top group and goes on without
+    // waiting for it: QQA.csv of the scratch folder's client-k, holding what `bars` writes.
+    void QueueImport(userpath::BusClient& client, int k, bool overwrite, const std::function<void(std::ostream&)>& bars)
+    {
+        const std::filesystem::path file = Scratch() / ("client-" + std::to_string(k)) / "QQA.csv";
+        std::filesystem::create_directories(file.parent_path());
+        {
+            std::ofstream out(file);
+            out << "Date,Close\n";
+            bars(out);
+        }
+        ExpectReply(
+            client.Call(GroupPath(1), "ImportDataFromFile", {QString::fromStdString(file.string()), overwrite}));
     }
 };
 
@@ -79,7 +132,7 @@ public:
 // Field Properties opens that series.
 TEST_F(ClientsBesideTheUser, TheSeriesAClientImportedIsTheCurrentSelectionWhereItIsHighlighted)
 {
-    const long first = ImportTextSeries("ZZZ", "Date,Close\n01/05/2004,10\n01/06/2004,11\n01/07/2004,12\n");
+    const long first = ImportTextSeries("ZZZ", kBars);
     ASSERT_NE(first, 0);
     ASSERT_TRUE(ClickPortfolioRow(first, 1));
 
@@ -100,15 +153,8 @@ TEST_F(ClientsBesideTheUser, TheSeriesAClientImportedIsTheCurrentSelectionWhereI
     tree.GetSelectionInfo(selection);
     EXPECT_EQ(selection.dataId, highlighted)
         << "the highlighted row is the current selection (new series " << second << ", the user's " << first << ")";
-
-    long opened = 0;
-    const auto data = WhenOpens<dialogs::CDataDialog>([&](dialogs::CDataDialog& dialog) {
-        opened = dynamic_cast<dialogs::CDataSheet&>(dialog.GetSheet()).DataId();
-        dialog.EndWithCancel();
-    });
-    ASSERT_TRUE(Trigger(app::kCmdModifyField));
-    ASSERT_TRUE(data.Ran());
-    EXPECT_EQ(opened, highlighted) << "Modify Field Properties opens the highlighted series";
+    EXPECT_EQ(SeriesModifyFieldPropertiesOpens(), highlighted)
+        << "Modify Field Properties opens the highlighted series";
 }
 
 // Where the client works: the test's scratch folder for its files, the path of the user's group.
@@ -135,11 +181,6 @@ QString FindSeries(userpath::BusClient& client, const char* ticker)
     return client.SeriesPath(ticker);
 }
 
-void ExpectReply(const QDBusMessage& reply)
-{
-    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-}
-
 // Whether the pane shows a row of the series (of the ticker).
 bool PaneShows(ClientsBesideTheUser& test, const char* ticker)
 {
@@ -158,16 +199,15 @@ bool PaneShows(ClientsBesideTheUser& test, const char* ticker)
 // Properties all name it.
 TEST_P(TheUsersSeriesStaysCurrent, WhateverAClientChangesAroundIt)
 {
-    const std::string bars = "Date,Close\n01/05/2004,10\n01/06/2004,11\n01/07/2004,12\n";
     const long group = AddGroup("Tech");
     ASSERT_NE(group, 0);
-    ASSERT_NE(ImportTextSeries("BBB", bars, group), 0);
-    const long users = ImportTextSeries("ZZZ", bars, group);
+    ASSERT_NE(ImportTextSeries("BBB", kBars, group), 0);
+    const long users = ImportTextSeries("ZZZ", kBars, group);
     ASSERT_NE(users, 0);
     ASSERT_TRUE(ClickPortfolioRow(users, group));
     ASSERT_TRUE(WaitUntilIdle());
-    std::ofstream(Scratch() / "AAA.csv") << bars;
-    const Scene scene{Scratch(), "/com/brelwick/Orvanta/Group/" + QString::number(group)};
+    std::ofstream(Scratch() / "AAA.csv") << kBars;
+    const Scene scene{Scratch(), GroupPath(group)};
 
     userpath::BusClient client(App());
     ASSERT_TRUE(client.Ready());
@@ -203,26 +243,8 @@ TEST_P(TheUsersSeriesStaysCurrent, WhateverAClientChangesAroundIt)
     }
     ASSERT_TRUE(WaitUntilIdle());
 
-    views::CPortfolioTreeWindow& tree = PortfolioTree();
-    EXPECT_EQ(tree.GetRowSeriesId(tree.currentIndex().row()), users) << "the highlight";
-    views::PortfolioSelection pane;
-    tree.GetSelectionInfo(pane);
-    EXPECT_EQ(pane.dataId, users) << "the pane's selection";
-    EXPECT_EQ(Frame().GetCurrentSelection(true).dataId, users) << "the frame's selection";
-    EXPECT_EQ(Frame().StatusPaneText(2), "ZZZ") << "the status bar";
-    auto* info = dynamic_cast<app::InfoPane*>(Frame().PaneContent(app::kPaneInformation));
-    ASSERT_NE(info, nullptr);
-    EXPECT_TRUE(userpath::WaitFor([&] { return !info->Grid().IsLoading() && info->Grid().Name() == "ZZZ"; }))
-        << "the Information View shows " << info->Grid().Name();
-
-    long opened = 0;
-    const auto data = WhenOpens<dialogs::CDataDialog>([&](dialogs::CDataDialog& dialog) {
-        opened = dynamic_cast<dialogs::CDataSheet&>(dialog.GetSheet()).DataId();
-        dialog.EndWithCancel();
-    });
-    ASSERT_TRUE(Trigger(app::kCmdModifyField));
-    ASSERT_TRUE(data.Ran());
-    EXPECT_EQ(opened, users) << "Modify Field Properties";
+    EXPECT_EQ(Frame().StatusPaneText(2), "ZZZ") << "the status bar, once the work is done";
+    ExpectCurrentEverywhere(users, "ZZZ");
 }
 
 const ClientAside kClientsAside[] = {
@@ -314,23 +336,18 @@ protected:
 TEST_P(TheSeriesTheUserClickedStaysCurrent, WhenASeriesIsImported)
 {
     const auto [window, sorts, importer] = GetParam();
-    const std::string bars = "Date,Close\n01/05/2004,10\n01/06/2004,11\n01/07/2004,12\n";
     const long tech = AddGroup("Tech");
     const long other = AddGroup("Other");
     ASSERT_NE(tech, 0);
     ASSERT_NE(other, 0);
-    const long shown = ImportTextSeries("NQXZ", bars, tech);
-    const long users = ImportTextSeries("MQXZ", bars, tech);
+    const long shown = ImportTextSeries("NQXZ", kBars, tech);
+    const long users = ImportTextSeries("MQXZ", kBars, tech);
     ASSERT_NE(shown, 0);
     ASSERT_NE(users, 0);
     ASSERT_TRUE(WaitUntilIdle());
     if (window != OpenWindow::None) {
-        ASSERT_TRUE(ClickPortfolioRow(shown, tech));
-        // A new spreadsheet asks for its fields first: the ones offered are taken.
-        const auto fields = WhenOpens<CViewSelectDialog>([](CViewSelectDialog& dialog) { dialog.OkButton()->click(); });
-        ASSERT_TRUE(Trigger(window == OpenWindow::Chart ? app::kCmdNewChart : app::kCmdNewSpreadsheet));
-        ASSERT_TRUE(userpath::WaitFor([&] { return Frame().MdiArea()->activeSubWindow() != nullptr; }));
-        ASSERT_TRUE(WaitUntilIdle());
+        ASSERT_NO_FATAL_FAILURE(
+            OpenWindowOf(shown, tech, window == OpenWindow::Chart ? app::kCmdNewChart : app::kCmdNewSpreadsheet));
     }
     // Tickers the symbol database does not know: the Information View names each by its ticker.
     // The frame is the active window, as it is where the user clicks.
@@ -341,12 +358,11 @@ TEST_P(TheSeriesTheUserClickedStaysCurrent, WhenASeriesIsImported)
     const char* ticker = sorts == NewSeriesSorts::Last ? "ZQXZ" : "AQXZ";
     const long into = sorts == NewSeriesSorts::InAnotherGroup ? other : tech;
     const std::filesystem::path file = Scratch() / (std::string(ticker) + ".csv");
-    std::ofstream(file) << bars;
+    std::ofstream(file) << kBars;
     if (importer == Importer::Client) {
         userpath::BusClient client(App());
         ASSERT_TRUE(client.Ready());
-        ExpectReply(client.Call("/com/brelwick/Orvanta/Group/" + QString::number(into), "ImportDataFromFile",
-                                {QString::fromStdString(file.string()), false}));
+        ExpectReply(client.Call(GroupPath(into), "ImportDataFromFile", {QString::fromStdString(file.string()), false}));
         ASSERT_TRUE(userpath::WaitFor([&] { return PaneShows(*this, ticker); }));
     } else {
         ASSERT_TRUE(ImportThroughTheWizard(file, into == tech ? "Tech" : "Other"));
@@ -438,8 +454,7 @@ TEST_F(ClientsBesideTheUser, TheGroupDialogsSubgroupListFollowsAClient)
         sheet.SetActivePage(sheet.SubgroupPage());
         QListWidget* list = sheet.SubgroupPage()->List();
         const auto listed = [&] { return !list->findItems("Chips", Qt::MatchExactly).isEmpty(); };
-        const QDBusMessage made =
-            client.Call("/com/brelwick/Orvanta/Group/" + QString::number(group), "CreateSubgroup", {QString("Chips")});
+        const QDBusMessage made = client.Call(GroupPath(group), "CreateSubgroup", {QString("Chips")});
         ExpectReply(made);
         added = userpath::WaitFor(listed);
         ExpectReply(client.Call(userpath::BusClient::PathOf(made), "Delete"));
@@ -456,7 +471,7 @@ TEST_F(ClientsBesideTheUser, TheGroupDialogsSubgroupListFollowsAClient)
 // for the bars that the program does check: bars that come in, not values typed over held bars.
 TEST_F(ClientsBesideTheUser, TheAlertWizardPromisesAlertsForTheBarsThatComeIn)
 {
-    const long series = ImportTextSeries("AAA", "Date,Close\n01/05/2004,10\n01/06/2004,11\n01/07/2004,12\n");
+    const long series = ImportTextSeries("AAA", kBars);
     ASSERT_NE(series, 0);
     ASSERT_TRUE(ClickPortfolioRow(series, 1));
     QStringList texts;
@@ -491,30 +506,21 @@ class TheClickedSeriesStaysCurrentBesideWindows : public ClientsBesideTheUser,
 
 TEST_P(TheClickedSeriesStaysCurrentBesideWindows, WhateverAClientDoes)
 {
-    const std::string bars = "Date,Close\n01/05/2004,10\n01/06/2004,11\n01/07/2004,12\n";
     const long tech = AddGroup("Tech");
     const long other = AddGroup("Other");
     ASSERT_NE(tech, 0);
     ASSERT_NE(other, 0);
-    const long charted = ImportTextSeries("WALKS", bars, tech);
-    const long sheeted = ImportTextSeries("WALKE", bars, other);
-    const long users = ImportTextSeries("WALKF", bars, other);
+    const long charted = ImportTextSeries("WALKS", kBars, tech);
+    const long sheeted = ImportTextSeries("WALKE", kBars, other);
+    const long users = ImportTextSeries("WALKF", kBars, other);
     ASSERT_NE(charted, 0);
     ASSERT_NE(sheeted, 0);
     ASSERT_NE(users, 0);
-    std::ofstream(Scratch() / "AAWALK.csv") << bars;
+    std::ofstream(Scratch() / "AAWALK.csv") << kBars;
     ASSERT_TRUE(WaitUntilIdle());
-    const auto open = [&](long series, long group, int command) {
-        ASSERT_TRUE(ClickPortfolioRow(series, group));
-        const auto fields = WhenOpens<CViewSelectDialog>([](CViewSelectDialog& dialog) { dialog.OkButton()->click(); });
-        const auto before = Frame().MdiArea()->subWindowList().size();
-        ASSERT_TRUE(Trigger(command));
-        ASSERT_TRUE(userpath::WaitFor([&] { return Frame().MdiArea()->subWindowList().size() > before; }));
-        ASSERT_TRUE(WaitUntilIdle());
-    };
     // The chart opened last is the active window: closing, it hands the activation on.
-    open(sheeted, other, app::kCmdNewSpreadsheet);
-    open(charted, tech, app::kCmdNewChart);
+    ASSERT_NO_FATAL_FAILURE(OpenWindowOf(sheeted, other, app::kCmdNewSpreadsheet));
+    ASSERT_NO_FATAL_FAILURE(OpenWindowOf(charted, tech, app::kCmdNewChart));
     QApplication::setActiveWindow(&Frame());
     ASSERT_TRUE(ClickPortfolioRow(users, other));
     ASSERT_EQ(Frame().GetCurrentSelection(false).dataId, users) << "the click made the series current";
@@ -531,14 +537,13 @@ TEST_P(TheClickedSeriesStaysCurrentBesideWindows, WhateverAClientDoes)
 const ClientBesideWindows kClientsBesideWindows[] = {
     {"ImportsASeries",
      [](userpath::BusClient& client, ClientsBesideTheUser& test, long, long group) {
-         ExpectReply(client.Call("/com/brelwick/Orvanta/Group/" + QString::number(group), "ImportDataFromFile",
+         ExpectReply(client.Call(GroupPath(group), "ImportDataFromFile",
                                  {QString::fromStdString((test.Scratch() / "AAWALK.csv").string()), false}));
      },
      [](ClientsBesideTheUser& test) { return PaneShows(test, "AAWALK"); }},
     {"CreatesASubgroup",
      [](userpath::BusClient& client, ClientsBesideTheUser&, long, long group) {
-         ExpectReply(client.Call("/com/brelwick/Orvanta/Group/" + QString::number(group), "CreateSubgroup",
-                                 {QString("Alpha")}));
+         ExpectReply(client.Call(GroupPath(group), "CreateSubgroup", {QString("Alpha")}));
      },
      [](ClientsBesideTheUser& test) { return test.GroupId("Alpha") != 0; }},
     {"DeletesTheChartedSeries",
@@ -562,7 +567,7 @@ const ClientBesideWindows kClientsBesideWindows[] = {
      }},
     {"DeletesTheGroupOfTheChartedSeries",
      [](userpath::BusClient& client, ClientsBesideTheUser&, long, long group) {
-         ExpectReply(client.Call("/com/brelwick/Orvanta/Group/" + QString::number(group), "Delete"));
+         ExpectReply(client.Call(GroupPath(group), "Delete"));
      },
      [](ClientsBesideTheUser& test) { return test.GroupId("Tech") == 0; }},
 };
@@ -585,21 +590,14 @@ TEST_F(ClientsBesideTheUser, AClientsQueueOfImportsLandsWholeAndInOrder)
     std::ofstream(first) << "Date,Close\n01/05/2004,5\n";
     userpath::BusClient client(App());
     ASSERT_TRUE(client.Ready());
-    ExpectReply(client.Call("/com/brelwick/Orvanta/Group/1", "ImportDataFromFile",
-                            {QString::fromStdString(first.string()), false}));
+    ExpectReply(client.Call(GroupPath(1), "ImportDataFromFile", {QString::fromStdString(first.string()), false}));
     ASSERT_TRUE(userpath::WaitFor([&] { return SeriesId("QQA") != 0; }));
     ASSERT_TRUE(WaitUntilIdle());
-    for (int k = 1; k <= 8; ++k) {
-        const std::filesystem::path folder = Scratch() / ("client-" + std::to_string(k));
-        std::filesystem::create_directories(folder);
-        std::ofstream file(folder / "QQA.csv");
-        file << "Date,Close\n";
-        for (int d = 0; d < k; ++d)
-            file << dates[d] << "," << k << "\n";
-        file.close();
-        ExpectReply(client.Call("/com/brelwick/Orvanta/Group/1", "ImportDataFromFile",
-                                {QString::fromStdString((folder / "QQA.csv").string()), false}));
-    }
+    for (int k = 1; k <= 8; ++k)
+        QueueImport(client, k, false, [&](std::ostream& file) {
+            for (int d = 0; d < k; ++d)
+                file << dates[d] << "," << k << "\n";
+        });
     ASSERT_TRUE(WaitUntilIdle());
     const long series = SeriesId("QQA");
     EXPECT_EQ(ReadRow("SELECT group_concat(c, ',') FROM (SELECT CAST(\"Close\" AS INTEGER) AS c FROM \"" +
@@ -630,21 +628,15 @@ TEST_P(AClientsQueueOfImportsOfANewTicker, MakesOneSeries)
     ASSERT_EQ(SeriesId("QQA"), 0);
     userpath::BusClient client(App());
     ASSERT_TRUE(client.Ready());
-    for (int k = 1; k <= 8; ++k) {
-        const std::filesystem::path folder = Scratch() / ("client-" + std::to_string(k));
-        std::filesystem::create_directories(folder);
-        std::ofstream file(folder / "QQA.csv");
-        file << "Date,Close\n";
-        for (int y = kFirstYear; y < 2004; ++y)
-            for (int m = 1; m <= 12; ++m)
-                for (int d = 1; d <= 28; ++d)
-                    file << m << "/" << d << "/" << y << "," << k << "\n";
-        for (int d = 0; d < k; ++d)
-            file << dates[d] << "," << k << "\n";
-        file.close();
-        ExpectReply(client.Call("/com/brelwick/Orvanta/Group/1", "ImportDataFromFile",
-                                {QString::fromStdString((folder / "QQA.csv").string()), overwrite}));
-    }
+    for (int k = 1; k <= 8; ++k)
+        QueueImport(client, k, overwrite, [&](std::ostream& file) {
+            for (int y = kFirstYear; y < 2004; ++y)
+                for (int m = 1; m <= 12; ++m)
+                    for (int d = 1; d <= 28; ++d)
+                        file << m << "/" << d << "/" << y << "," << k << "\n";
+            for (int d = 0; d < k; ++d)
+                file << dates[d] << "," << k << "\n";
+        });
     ASSERT_TRUE(WaitUntilIdle());
     const long series = SeriesId("QQA");
     ASSERT_NE(series, 0);

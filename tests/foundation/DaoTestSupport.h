@@ -4,6 +4,7 @@
 #include "foundation/dao/DaoDatabase.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DaoSupport.h"
+#include "foundation/dao/DaoTableDef.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -85,6 +86,32 @@ public:
 
 private:
     sqlite3* m_db = nullptr;
+};
+
+// Creates table T ([ID] counter, [Name] text, [Value] double) in the definition's database; the
+// definition stays open for more (an index).
+inline void CreateTableT(CDaoTableDef& table)
+{
+    table.Create("T");
+    table.CreateField("[ID]", 3, 0, 0x1);
+    table.Append();
+    table.CreateField("[Name]", 130, 255, 0x2 | 0x4);
+    table.CreateField("[Value]", 5, 0, 0x2);
+}
+
+// A new database file of table T alone, open in db, for the writers that meet other connections
+// to the same file.
+struct TableFileTest : ::testing::Test {
+    TempDir dir;
+    std::string path = dir.File("BWVQPort.mdb");
+    CDaoDatabase db;
+
+    void SetUp() override
+    {
+        db.Create(path);
+        CDaoTableDef table(&db);
+        CreateTableT(table);
+    }
 };
 
 // Records the retry rule's sleeps instead of sleeping.

@@ -292,6 +292,40 @@ FakeSecurity WithTimeField(FakeSecurity s)
     return s;
 }
 
+using Securities = std::function<std::vector<FakeSecurity>()>;
+
+// The folder of one security of thirty bars, the records at the given places (from 0) dated anew.
+Securities OnlySecurity(const std::string& symbol, const std::vector<std::pair<size_t, float>>& dates = {})
+{
+    return [symbol, dates] {
+        FakeSecurity s = ThirtyBars(symbol);
+        for (const auto& [row, date] : dates)
+            s.rows[row][0] = date;
+        return std::vector<FakeSecurity>{s};
+    };
+}
+
+// The folder of one security of thirty bars whose records at first and first + 1 trade dates.
+Securities Swapped(const std::string& symbol, size_t first)
+{
+    return [symbol, first] {
+        FakeSecurity s = ThirtyBars(symbol);
+        std::swap(s.rows[first][0], s.rows[first + 1][0]);
+        return std::vector<FakeSecurity>{s};
+    };
+}
+
+// The folder of two securities of thirty bars, the first in F1.DAT, the second in the data file
+// numbered secondNumber (1: the same file listed twice).
+Securities TwoSecurities(const std::string& first, const std::string& second, int secondNumber = 2)
+{
+    return [first, second, secondNumber] {
+        FakeSecurity other = ThirtyBars(second);
+        other.number = secondNumber;
+        return std::vector<FakeSecurity>{ThirtyBars(first), other};
+    };
+}
+
 // Writes the 16-bit count at offset of the file's header.
 void setHeaderCount(const std::filesystem::path& file, std::streamoff offset, int count)
 {
@@ -306,7 +340,7 @@ TEST_F(MetaStockTest, DamagedAndUnusualFoldersStoreWhatIsGoodAndSayWhatIsNot)
 {
     struct Case {
         const char* name;
-        std::function<std::vector<FakeSecurity>()> securities;
+        Securities securities;
         std::function<void(const std::filesystem::path& folder)> damage; // after the folder is written
         const char* ticker;
         long bars; // stored in the ticker's series (-1: no series, -2: none as the folder does not open)
@@ -318,23 +352,24 @@ TEST_F(MetaStockTest, DamagedAndUnusualFoldersStoreWhatIsGoodAndSayWhatIsNot)
     };
     const std::string cutFile = "F1.DAT is cut short: it ends inside record 10 of the 30 its header lists. The 9 "
                                 "whole records before the cut were read.";
+    const std::string remainder = "MetaStock File - The remainder of the import was successful.";
     const Case cases[] = {
         {"cut",
-         [] { return std::vector<FakeSecurity>{ThirtyBars("CUT")}; },
+         OnlySecurity("CUT"),
          [](const std::filesystem::path& folder) { std::filesystem::resize_file(folder / "F1.DAT", 28 * 10 + 5); },
          "CUT",
          9,
-         {cutFile, "MetaStock File - The remainder of the import was successful."}},
+         {cutFile, remainder}},
         {"cut on a record boundary",
-         [] { return std::vector<FakeSecurity>{ThirtyBars("EVEN")}; },
+         OnlySecurity("EVEN"),
          [](const std::filesystem::path& folder) { std::filesystem::resize_file(folder / "F1.DAT", 28 * 21); },
          "EVEN",
          20,
          {"F1.DAT is cut short: it ends after record 20 of the 30 its header lists. The 20 records before the cut "
           "were read.",
-          "MetaStock File - The remainder of the import was successful."}},
+          remainder}},
         {"stray bytes after the last record",
-         [] { return std::vector<FakeSecurity>{ThirtyBars("STRAY")}; },
+         OnlySecurity("STRAY"),
          [](const std::filesystem::path& folder) {
              std::ofstream(folder / "F1.DAT", std::ios::binary | std::ios::app).write("\x01\x02\x03\x04\x05", 5);
          },
@@ -342,44 +377,32 @@ TEST_F(MetaStockTest, DamagedAndUnusualFoldersStoreWhatIsGoodAndSayWhatIsNot)
          30,
          {"F1.DAT holds 5 stray bytes after the 30 records its header lists. The records were read, the stray "
           "bytes left out.",
-          "MetaStock File - The remainder of the import was successful."}},
+          remainder}},
         // A damaged data file of one security says nothing about the others of the folder.
         {"cut inside the header record",
-         [] {
-             FakeSecurity whole = ThirtyBars("WHOLE");
-             whole.number = 2;
-             return std::vector<FakeSecurity>{ThirtyBars("HEAD"), whole};
-         },
+         TwoSecurities("HEAD", "WHOLE"),
          [](const std::filesystem::path& folder) { std::filesystem::resize_file(folder / "F1.DAT", 10); },
          "WHOLE",
          30,
          {"MetaStock File - Head [HEAD] (HEAD) - The data file F1.DAT of this security is cut short inside its header "
           "record: nothing of it was imported.",
-          "MetaStock File - The remainder of the import was successful."}},
+          remainder}},
         {"empty data file",
-         [] {
-             FakeSecurity whole = ThirtyBars("FULL");
-             whole.number = 2;
-             return std::vector<FakeSecurity>{ThirtyBars("NONE"), whole};
-         },
+         TwoSecurities("NONE", "FULL"),
          [](const std::filesystem::path& folder) { std::filesystem::resize_file(folder / "F1.DAT", 0); },
          "FULL",
          30,
          {"MetaStock File - None [NONE] (NONE) - The data file F1.DAT of this security is empty: nothing of it was "
           "imported.",
-          "MetaStock File - The remainder of the import was successful."}},
+          remainder}},
         {"cut after the header record",
-         [] {
-             FakeSecurity whole = ThirtyBars("ALSO");
-             whole.number = 2;
-             return std::vector<FakeSecurity>{ThirtyBars("BARE"), whole};
-         },
+         TwoSecurities("BARE", "ALSO"),
          [](const std::filesystem::path& folder) { std::filesystem::resize_file(folder / "F1.DAT", 28); },
          "ALSO",
          30,
          {"MetaStock File - Bare [BARE] (BARE) - The data file F1.DAT of this security is cut short after its header "
           "record: none of the 30 records the header lists is in it, and nothing of it was imported.",
-          "MetaStock File - The remainder of the import was successful."}},
+          remainder}},
         {"five fields",
          [] {
              FakeSecurity s = {1, "FIVE", "FIVE", 'D', 0, 5, {}};
@@ -393,11 +416,7 @@ TEST_F(MetaStockTest, DamagedAndUnusualFoldersStoreWhatIsGoodAndSayWhatIsNot)
          12,
          {"MetaStock File - Import successful."}},
         {"bad date",
-         [] {
-             FakeSecurity s = ThirtyBars("BADD");
-             s.rows[3][0] = 1030231; // 31 February
-             return std::vector<FakeSecurity>{s};
-         },
+         OnlySecurity("BADD", {{3, 1030231}}), // 31 February
          {},
          "BADD",
          -1,
@@ -415,37 +434,30 @@ TEST_F(MetaStockTest, DamagedAndUnusualFoldersStoreWhatIsGoodAndSayWhatIsNot)
          {"MetaStock File - MetaStock directory could not be opened.  Reason: The MASTER record of F1.DAT (SHORT) "
           "lists 3 fields; a security has 5 to 8."}},
         {"missing data file",
-         [] {
-             FakeSecurity other = ThirtyBars("GONE");
-             other.number = 2;
-             return std::vector<FakeSecurity>{ThirtyBars("HERE"), other};
-         },
+         TwoSecurities("HERE", "GONE"),
          [](const std::filesystem::path& folder) { std::filesystem::remove(folder / "F2.DAT"); },
          "HERE",
          30,
          {"MetaStock File - Gone [GONE] (GONE) - The data file F2.DAT of this security is missing from the MetaStock "
           "folder: nothing of it was imported.",
-          "MetaStock File - The remainder of the import was successful."}},
+          remainder}},
         // What no header lists is no one's data: it is left out, and said.
         {"data file holding more records than its header lists",
-         [] { return std::vector<FakeSecurity>{ThirtyBars("MORE")}; },
+         OnlySecurity("MORE"),
          [](const std::filesystem::path& folder) { setHeaderCount(folder / "F1.DAT", 2, 11); },
          "MORE",
          10,
          {"F1.DAT holds 20 records after the 10 records its header lists. The listed records were read; the rest, "
           "which the header does not list, was left out.",
-          "MetaStock File - The remainder of the import was successful."}},
+          remainder}},
         {"data file listed twice",
-         [] {
-             FakeSecurity second = ThirtyBars("TWICE");
-             return std::vector<FakeSecurity>{ThirtyBars("ONCE"), second};
-         },
+         TwoSecurities("ONCE", "TWICE", 1),
          {},
          "ONCE",
          30,
          {"MetaStock File - The MASTER file lists F1.DAT a second time, in record 2 as TWICE (first as ONCE); the "
           "second listing was left out.",
-          "MetaStock File - The remainder of the import was successful."},
+          remainder},
          "TWICE"},
         {"one data file listed with records of 32 and of 20 bytes",
          [] {
@@ -458,107 +470,78 @@ TEST_F(MetaStockTest, DamagedAndUnusualFoldersStoreWhatIsGoodAndSayWhatIsNot)
          30,
          {"MetaStock File - The MASTER file lists F1.DAT a second time, in record 2 as SHORTREC (first as LONGREC); "
           "the second listing was left out.",
-          "MetaStock File - The remainder of the import was successful."},
+          remainder},
          "SHORTREC"},
         {"MASTER header listing 5 securities of 2",
-         [] {
-             FakeSecurity other = ThirtyBars("FIVEB");
-             other.number = 2;
-             return std::vector<FakeSecurity>{ThirtyBars("FIVEA"), other};
-         },
+         TwoSecurities("FIVEA", "FIVEB"),
          [](const std::filesystem::path& folder) { setHeaderCount(folder / "MASTER", 0, 5); },
          "FIVEA",
          30,
          {"MetaStock File - The MASTER file is cut short: it ends after record 2 of the 5 its header lists. The 2 "
           "securities before the cut were read.",
-          "MetaStock File - The remainder of the import was successful."}},
+          remainder}},
         {"MASTER header listing 1 security of 2",
-         [] {
-             FakeSecurity other = ThirtyBars("LEFT");
-             other.number = 2;
-             return std::vector<FakeSecurity>{ThirtyBars("ONLY"), other};
-         },
+         TwoSecurities("ONLY", "LEFT"),
          [](const std::filesystem::path& folder) { setHeaderCount(folder / "MASTER", 0, 1); },
          "ONLY",
          30,
          {"MetaStock File - The MASTER file holds 1 security after the 1 its header lists; it was left out: F2.DAT "
           "(LEFT).",
-          "MetaStock File - The remainder of the import was successful."},
+          remainder},
          "LEFT"},
         {"stray bytes after the MASTER records",
-         [] { return std::vector<FakeSecurity>{ThirtyBars("MSTRAY")}; },
+         OnlySecurity("MSTRAY"),
          [](const std::filesystem::path& folder) {
              std::ofstream(folder / "MASTER", std::ios::binary | std::ios::app)
                  .write("\x01\x02\x03\x04\x05\x06\x07", 7);
          },
          "MSTRAY",
          30,
-         {"MetaStock File - The MASTER file holds 7 stray bytes after its 1 record; they were left out.",
-          "MetaStock File - The remainder of the import was successful."}},
+         {"MetaStock File - The MASTER file holds 7 stray bytes after its 1 record; they were left out.", remainder}},
         // One damaged date costs its own record, wherever it lies: not those after it.
         {"record dated a year early",
-         [] {
-             FakeSecurity s = ThirtyBars("EARLY");
-             s.rows[10][0] = 1020112; // 2002-01-12 among the days of January 2003
-             return std::vector<FakeSecurity>{s};
-         },
+         OnlySecurity("EARLY", {{10, 1020112}}), // 2002-01-12 among the days of January 2003
          {},
          "EARLY",
          29,
          {"In F1.DAT, record 11 is dated 2002-01-12, out of order between 2003-01-11 and 2003-01-13 of the records "
           "around it; it was left out, as the file keeps its records in date order.",
-          "MetaStock File - The remainder of the import was successful."},
+          remainder},
          nullptr,
          std::vector<size_t>{11}},
         {"first record dated a year late",
-         [] {
-             FakeSecurity s = ThirtyBars("LATE1");
-             s.rows[0][0] = 1040102;
-             return std::vector<FakeSecurity>{s};
-         },
+         OnlySecurity("LATE1", {{0, 1040102}}),
          {},
          "LATE1",
          29,
          {"In F1.DAT, record 1 is dated 2004-01-02, after 2003-01-03 of the record that follows it; it was left out, "
           "as the file keeps its records in date order.",
-          "MetaStock File - The remainder of the import was successful."},
+          remainder},
          nullptr,
          std::vector<size_t>{1}},
         {"middle record dated a year late",
-         [] {
-             FakeSecurity s = ThirtyBars("LATE20");
-             s.rows[19][0] = 1040121;
-             return std::vector<FakeSecurity>{s};
-         },
+         OnlySecurity("LATE20", {{19, 1040121}}),
          {},
          "LATE20",
          29,
          {"In F1.DAT, record 20 is dated 2004-01-21, out of order between 2003-01-20 and 2003-01-22 of the records "
           "around it; it was left out, as the file keeps its records in date order.",
-          "MetaStock File - The remainder of the import was successful."},
+          remainder},
          nullptr,
          std::vector<size_t>{20}},
         {"last record dated years early",
-         [] {
-             FakeSecurity s = ThirtyBars("EARLY30");
-             s.rows[29][0] = 980615;
-             return std::vector<FakeSecurity>{s};
-         },
+         OnlySecurity("EARLY30", {{29, 980615}}),
          {},
          "EARLY30",
          29,
          {"In F1.DAT, record 30 is dated 1998-06-15, before 2003-01-30 of the record ahead of it; it was left out, "
           "as the file keeps its records in date order.",
-          "MetaStock File - The remainder of the import was successful."},
+          remainder},
          nullptr,
          std::vector<size_t>{30}},
         // Neighbours that only trade places are put back in order, each bar on its own date.
         {"neighbours swapped",
-         [] {
-             FakeSecurity s = ThirtyBars("SWAP");
-             std::swap(s.rows[9][0], s.rows[10][0]);
-             return std::vector<FakeSecurity>{s};
-         },
+         Swapped("SWAP", 9),
          {},
          "SWAP",
          30,
@@ -566,11 +549,7 @@ TEST_F(MetaStockTest, DamagedAndUnusualFoldersStoreWhatIsGoodAndSayWhatIsNot)
          nullptr,
          std::vector<size_t>{}},
         {"last two records swapped",
-         [] {
-             FakeSecurity s = ThirtyBars("SWAPEND");
-             std::swap(s.rows[28][0], s.rows[29][0]);
-             return std::vector<FakeSecurity>{s};
-         },
+         Swapped("SWAPEND", 28),
          {},
          "SWAPEND",
          30,
@@ -579,62 +558,43 @@ TEST_F(MetaStockTest, DamagedAndUnusualFoldersStoreWhatIsGoodAndSayWhatIsNot)
          std::vector<size_t>{}},
         // Next to the last record a late date would pass for a swap but for its distance.
         {"last but one record dated a year late",
-         [] {
-             FakeSecurity s = ThirtyBars("LATE29");
-             s.rows[28][0] = 1040130;
-             return std::vector<FakeSecurity>{s};
-         },
+         OnlySecurity("LATE29", {{28, 1040130}}),
          {},
          "LATE29",
          29,
          {"In F1.DAT, record 29 is dated 2004-01-30, out of order between 2003-01-29 and 2003-01-31 of the records "
           "around it; it was left out, as the file keeps its records in date order.",
-          "MetaStock File - The remainder of the import was successful."},
+          remainder},
          nullptr,
          std::vector<size_t>{29}},
         // A day still to come would become the series' last update, from which the next import reads.
         {"record dated in the future",
-         [] {
-             FakeSecurity s = ThirtyBars("FUTURE");
-             s.rows[29][0] = 1990102; // 2099-01-02
-             return std::vector<FakeSecurity>{s};
-         },
+         OnlySecurity("FUTURE", {{29, 1990102}}), // 2099-01-02
          {},
          "FUTURE",
          29,
-         {"In F1.DAT, record 30 is dated 2099-01-02, later than today; it was left out.",
-          "MetaStock File - The remainder of the import was successful."},
+         {"In F1.DAT, record 30 is dated 2099-01-02, later than today; it was left out.", remainder},
          nullptr,
          std::vector<size_t>{30}},
         {"two records far from their neighbours",
-         [] {
-             FakeSecurity s = ThirtyBars("TWOFAR");
-             s.rows[4][0] = 1040107;
-             s.rows[14][0] = 1010117;
-             return std::vector<FakeSecurity>{s};
-         },
+         OnlySecurity("TWOFAR", {{4, 1040107}, {14, 1010117}}),
          {},
          "TWOFAR",
          28,
          {"2 records of F1.DAT break the date order of the records around them and were left out (the first: "
           "record 5 is dated 2004-01-07, out of order between 2003-01-05 and 2003-01-07 of the records around it), "
           "as the file keeps its records in date order.",
-          "MetaStock File - The remainder of the import was successful."},
+          remainder},
          nullptr,
          std::vector<size_t>{5, 15}},
         {"two records dated in the future",
-         [] {
-             FakeSecurity s = ThirtyBars("FUTURES");
-             s.rows[0][0] = 1990102;
-             s.rows[29][0] = 1990103;
-             return std::vector<FakeSecurity>{s};
-         },
+         OnlySecurity("FUTURES", {{0, 1990102}, {29, 1990103}}),
          {},
          "FUTURES",
          28,
          {"2 records of F1.DAT are dated later than today and were left out (the first: record 1 is dated "
           "2099-01-02).",
-          "MetaStock File - The remainder of the import was successful."},
+          remainder},
          nullptr,
          std::vector<size_t>{1, 30}},
         {"prices no market has",

@@ -43,6 +43,26 @@ const std::vector<std::pair<std::string, std::string>> kFieldRows = {
 const std::set<std::string> kSeriesOnly = {"Data View Fields", "Field Signal Analysis", "Data Trading",
                                            "Field Dependency", "Field Function State",  "Field OptimizationRange"};
 
+// When the other program asks for the file: before the deletion, at the deletion's second series
+// mark, or in its middle (at its first progress).
+enum class HoldAt { kBefore, kSecondMark, kMiddle };
+// A deletion while another program holds the file, and whether the deletion is to happen.
+struct HoldCase {
+    const char* what;
+    HoldAt when;
+    std::chrono::milliseconds hold;
+    bool deleted;
+};
+// The patience of the deletions under a hold; every deletion meets a hold shorter than it, one
+// longer taken before it and one asked for in its middle, which waits for the whole deletion.
+constexpr std::chrono::milliseconds kHoldPatience(300);
+const HoldCase kShortHoldBefore = {"a hold shorter than the patience, taken before", HoldAt::kBefore,
+                                   std::chrono::milliseconds(100), true};
+const HoldCase kLongHoldBefore = {"a hold longer than the patience, taken before", HoldAt::kBefore,
+                                  std::chrono::milliseconds(900), false};
+const HoldCase kLongHoldInTheMiddle = {"a hold longer than the patience, asked for in the middle", HoldAt::kMiddle,
+                                       std::chrono::milliseconds(900), true};
+
 class Deletion : public groupstest::PortfolioFixture {
 protected:
     void SetUp() override
@@ -100,6 +120,18 @@ protected:
             rows[table + "." + column] =
                 column == "Primary Output Field ID" ? inputs : (kSeriesOnly.count(table) ? seriesOnly : plain);
         return rows;
+    }
+
+    // Runs the deletion at the hold patience with the other program's hold taken as the case says;
+    // the other program is done when it returns.
+    void DeleteWhileHeld(const HoldCase& c, const std::function<void()>& deletion);
+    // The messages the user was told, one a line.
+    std::string Told()
+    {
+        std::string told;
+        for (const auto& message : m_services.Messages())
+            told += message.text + "\n";
+        return told;
     }
 
     long m_top = 0, m_g = 0, m_a = 0, m_b = 0, m_c = 0, m_gClose = 0, m_gAvg = 0, m_aSig = 0;
@@ -591,53 +623,59 @@ private:
     bool m_holding = false;
 };
 
+void Deletion::DeleteWhileHeld(const HoldCase& c, const std::function<void()>& deletion)
+{
+    const std::string path = m_db.GetName();
+    std::optional<OutsideHold> hold;
+    int marks = 0;
+    if (c.when == HoldAt::kBefore) {
+        hold.emplace(path, c.hold);
+        ASSERT_TRUE(hold->Holding());
+    } else if (c.when == HoldAt::kSecondMark) {
+        m_services.m_onMark = [&] {
+            if (++marks == 2) {
+                hold.emplace(path, c.hold);
+                EXPECT_TRUE(hold->Holding());
+            }
+        };
+    } else {
+        m_services.m_onProgress = [&] {
+            hold.emplace(path, c.hold);
+            hold->Asked();
+        };
+    }
+    platform::SetWritePatience(kHoldPatience);
+    deletion();
+    platform::SetWritePatience(platform::kDefaultWritePatience);
+    m_services.m_onMark = {};
+    m_services.m_onProgress = {};
+    ASSERT_TRUE(hold.has_value());
+    hold.reset();
+}
+
 // A field's deletion is one scope, whole or not at all, whenever another program holds the file:
 // a hold shorter than the patience is waited out, a longer one refuses the deletion before
 // anything of it goes, and one asked for in the middle waits for the whole deletion (its rows went
 // one by one, and the rest of them failed under the hold).
 TEST_F(Deletion, AFieldGoesWithEveryRowThatNamesItOrNotAtAllWhileAnotherProgramHoldsTheFile)
 {
-    using std::chrono::milliseconds;
-    platform::SetWritePatience(milliseconds(300));
-    struct Case {
-        const char* what;
-        bool beforeTheDeletion;
-        milliseconds hold;
-        bool deleted;
-    };
-    const Case cases[] = {
-        {"a hold shorter than the patience, taken before", true, milliseconds(100), true},
-        {"a hold longer than the patience, taken before", true, milliseconds(900), false},
-        {"a hold longer than the patience, asked for in the middle", false, milliseconds(900), true},
-    };
-    const std::string path = m_db.GetName();
+    const HoldCase cases[] = {kShortHoldBefore, kLongHoldBefore, kLongHoldInTheMiddle};
     std::size_t next = 0;
-    for (const Case& c : cases) {
+    for (const HoldCase& c : cases) {
         SCOPED_TRACE(c.what);
         const long field = m_avg[next++];
-        std::optional<OutsideHold> hold;
-        if (c.beforeTheDeletion) {
-            hold.emplace(path, c.hold);
-            ASSERT_TRUE(hold->Holding());
-        } else {
-            m_services.m_onProgress = [&] {
-                hold.emplace(path, c.hold);
-                hold->Asked();
-            };
-        }
         bool refused = false;
-        try {
-            m_db.DeleteField(field, true, 0);
-        } catch (const CDaoException& e) {
-            refused = e.GetErrorCode() == foundation::jet::kLocked;
-        }
-        ASSERT_TRUE(hold.has_value());
-        hold.reset(); // the other program is done
+        ASSERT_NO_FATAL_FAILURE(DeleteWhileHeld(c, [&] {
+            try {
+                m_db.DeleteField(field, true, 0);
+            } catch (const CDaoException& e) {
+                refused = e.GetErrorCode() == foundation::jet::kLocked;
+            }
+        }));
         EXPECT_EQ(refused, !c.deleted);
         EXPECT_EQ(PendingType(field), c.deleted ? kPendingDelete : kPendingNone);
         EXPECT_EQ(RowsOf(field), c.deleted ? Expected(0, 0, 0) : Expected(1, 1, 0));
     }
-    platform::SetWritePatience(platform::kDefaultWritePatience);
 }
 
 // A series' deletion is one scope too, opened once no task uses the series: a hold longer than the
@@ -645,51 +683,26 @@ TEST_F(Deletion, AFieldGoesWithEveryRowThatNamesItOrNotAtAllWhileAnotherProgramH
 // waited out, and one asked for in the middle waits for the whole deletion.
 TEST_F(Deletion, ASeriesGoesWithEveryRowOfItOrNotAtAllWhileAnotherProgramHoldsTheFile)
 {
-    using std::chrono::milliseconds;
-    platform::SetWritePatience(milliseconds(300));
-    struct Case {
-        const char* what;
-        long series;
-        long field;
-        bool beforeTheDeletion;
-        milliseconds hold;
-        bool deleted;
-    };
-    const Case cases[] = {
-        {"a hold shorter than the patience, taken before", m_b, m_avg[1], true, milliseconds(100), true},
-        {"a hold longer than the patience, taken before", m_c, m_avg[2], true, milliseconds(900), false},
-        {"a hold longer than the patience, asked for in the middle", m_a, m_avg[0], false, milliseconds(900), true},
-    };
-    const std::string path = m_db.GetName();
-    for (const Case& c : cases) {
+    const HoldCase cases[] = {kShortHoldBefore, kLongHoldBefore, kLongHoldInTheMiddle};
+    // Each case deletes a series of its own, with the field it carries.
+    const std::pair<long, long> targets[] = {{m_b, m_avg[1]}, {m_c, m_avg[2]}, {m_a, m_avg[0]}};
+    std::size_t next = 0;
+    for (const HoldCase& c : cases) {
         SCOPED_TRACE(c.what);
+        const auto [series, field] = targets[next++];
         m_services.m_unmarked.clear();
         m_services.ClearMessages();
-        std::optional<OutsideHold> hold;
-        if (c.beforeTheDeletion) {
-            hold.emplace(path, c.hold);
-            ASSERT_TRUE(hold->Holding());
-        } else {
-            m_services.m_onProgress = [&] {
-                hold.emplace(path, c.hold);
-                hold->Asked();
-            };
-        }
-        const bool deleted = m_db.DeleteSeries(c.series, 500, true);
-        ASSERT_TRUE(hold.has_value());
-        hold.reset();
-        EXPECT_EQ(deleted, c.deleted);
-        EXPECT_EQ(CountById("Data", "Data ID", c.series), c.deleted ? 0 : 1);
-        EXPECT_EQ(CountById("Data Groups", "Data ID", c.series), c.deleted ? 0 : 1);
-        EXPECT_EQ(PendingType(c.field), c.deleted ? kPendingDelete : kPendingNone);
-        EXPECT_EQ(RowsOf(c.field), c.deleted ? Expected(0, 0, 0) : Expected(1, 1, 0));
-        EXPECT_EQ(m_services.m_unmarked, c.deleted ? std::vector<long long>{} : std::vector<long long>{c.series});
-        std::string told;
-        for (const auto& message : m_services.Messages())
-            told += message.text + "\n";
+        bool gone = false;
+        ASSERT_NO_FATAL_FAILURE(DeleteWhileHeld(c, [&] { gone = m_db.DeleteSeries(series, 500, true); }));
+        EXPECT_EQ(gone, c.deleted);
+        EXPECT_EQ(CountById("Data", "Data ID", series), c.deleted ? 0 : 1);
+        EXPECT_EQ(CountById("Data Groups", "Data ID", series), c.deleted ? 0 : 1);
+        EXPECT_EQ(PendingType(field), c.deleted ? kPendingDelete : kPendingNone);
+        EXPECT_EQ(RowsOf(field), c.deleted ? Expected(0, 0, 0) : Expected(1, 1, 0));
+        EXPECT_EQ(m_services.m_unmarked, c.deleted ? std::vector<long long>{} : std::vector<long long>{series});
+        const std::string told = Told();
         EXPECT_EQ(told.find("stayed in use by another program") != std::string::npos, !c.deleted) << told;
     }
-    platform::SetWritePatience(platform::kDefaultWritePatience);
 }
 
 // A group's deletion is one scope with every subgroup, series and field of it, opened once each
@@ -699,25 +712,13 @@ TEST_F(Deletion, ASeriesGoesWithEveryRowOfItOrNotAtAllWhileAnotherProgramHoldsTh
 // refuses it whole, and one asked for in the middle waits for the whole deletion.
 TEST_F(Deletion, AGroupGoesWithEveryRowOfItOrNotAtAllWhileAnotherProgramHoldsTheFile)
 {
-    using std::chrono::milliseconds;
-    platform::SetWritePatience(milliseconds(300));
-    enum When { kBefore, kAtTheSecondMark, kInTheMiddle };
-    struct Case {
-        const char* what;
-        When when;
-        milliseconds hold;
-        bool deleted;
-    };
-    const Case cases[] = {
-        {"a hold shorter than the patience, taken before", kBefore, milliseconds(100), true},
-        {"a hold longer than the patience, taken before", kBefore, milliseconds(900), false},
-        {"a hold longer than the patience, taken at the second series' mark", kAtTheSecondMark, milliseconds(900),
-         false},
-        {"a hold longer than the patience, asked for in the middle", kInTheMiddle, milliseconds(900), true},
-    };
-    const std::string path = m_db.GetName();
+    const HoldCase cases[] = {kShortHoldBefore,
+                              kLongHoldBefore,
+                              {"a hold longer than the patience, taken at the second series' mark", HoldAt::kSecondMark,
+                               std::chrono::milliseconds(900), false},
+                              kLongHoldInTheMiddle};
     int n = 0;
-    for (const Case& c : cases) {
+    for (const HoldCase& c : cases) {
         SCOPED_TRACE(c.what);
         // A group with a subgroup, a series in each, a series field and a group field; a series
         // that also belongs elsewhere survives.
@@ -731,8 +732,8 @@ TEST_F(Deletion, AGroupGoesWithEveryRowOfItOrNotAtAllWhileAnotherProgramHoldsThe
         ASSERT_TRUE(m_db.AddSeriesToGroup(m_b, group));
         const long topField = AddField(top, 0, "Avg", kOriginFunction | kOriginPrimaryOutput);
         const long belowField = AddField(below, 0, "Avg", kOriginFunction | kOriginPrimaryOutput);
-        const long groupField = AddField(0, group, "Avg", kOriginFunction | kOriginHasInputs | kOriginPrimaryOutput |
-                                                              kOriginPlaceholder);
+        const long groupField =
+            AddField(0, group, "Avg", kOriginFunction | kOriginHasInputs | kOriginPrimaryOutput | kOriginPlaceholder);
         for (long f : {topField, belowField, groupField})
             AttachRows(f);
         const long groupFields = CountById("Fields", "Group ID", group);
@@ -740,28 +741,8 @@ TEST_F(Deletion, AGroupGoesWithEveryRowOfItOrNotAtAllWhileAnotherProgramHoldsThe
         m_services.m_unmarked.clear();
         m_services.ClearMessages();
 
-        std::optional<OutsideHold> hold;
-        int marks = 0;
-        if (c.when == kBefore) {
-            hold.emplace(path, c.hold);
-            ASSERT_TRUE(hold->Holding());
-        } else if (c.when == kAtTheSecondMark) {
-            m_services.m_onMark = [&] {
-                if (++marks == 2) {
-                    hold.emplace(path, c.hold);
-                    EXPECT_TRUE(hold->Holding());
-                }
-            };
-        } else {
-            m_services.m_onProgress = [&] {
-                hold.emplace(path, c.hold);
-                hold->Asked();
-            };
-        }
-        const bool deleted = m_db.DeleteGroup(group, 500, true);
-        m_services.m_onMark = {};
-        ASSERT_TRUE(hold.has_value());
-        hold.reset();
+        bool deleted = false;
+        ASSERT_NO_FATAL_FAILURE(DeleteWhileHeld(c, [&] { deleted = m_db.DeleteGroup(group, 500, true); }));
 
         EXPECT_EQ(deleted, c.deleted);
         for (long g : {group, sub}) {
@@ -782,13 +763,10 @@ TEST_F(Deletion, AGroupGoesWithEveryRowOfItOrNotAtAllWhileAnotherProgramHoldsThe
         const std::vector<long long> marksBack =
             c.deleted ? std::vector<long long>{} : std::vector<long long>{top, below};
         EXPECT_EQ(unmarked, marksBack);
-        std::string told;
-        for (const auto& message : m_services.Messages())
-            told += message.text + "\n";
+        const std::string told = Told();
         EXPECT_EQ(told.find("stayed in use by another program") != std::string::npos, !c.deleted) << told;
         EXPECT_EQ(told.find("group has been deleted") != std::string::npos, c.deleted) << told;
     }
-    platform::SetWritePatience(platform::kDefaultWritePatience);
 }
 
 } // namespace

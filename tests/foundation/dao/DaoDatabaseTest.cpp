@@ -36,11 +36,7 @@ struct DatabaseFixture : ::testing::Test {
     {
         db.Create(path, ";PWD=secret");
         CDaoTableDef table(&db);
-        table.Create("T");
-        table.CreateField("[ID]", 3, 0, 0x1);
-        table.Append();
-        table.CreateField("[Name]", 130, 255, 0x2 | 0x4);
-        table.CreateField("[Value]", 5, 0, 0x2);
+        daotest::CreateTableT(table);
         CDaoIndexInfo index;
         index.name = "Name";
         index.fields = {{"Name", false}};

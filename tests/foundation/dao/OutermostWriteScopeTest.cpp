@@ -6,7 +6,6 @@
 
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/dao/DaoSavepoint.h"
-#include "foundation/dao/DaoTableDef.h"
 #include "platform/SqliteConnection.h"
 
 #include <chrono>
@@ -19,7 +18,6 @@
 using daotest::CatchDao;
 using daotest::RawConnection;
 using daotest::RetrySleepRecorder;
-using daotest::TempDir;
 
 namespace {
 
@@ -102,20 +100,10 @@ private:
     int m_result = SQLITE_OK;
 };
 
-struct OutermostScope : ::testing::Test {
-    TempDir dir;
-    std::string path = dir.File("BWVQPort.mdb");
-    CDaoDatabase db;
-
+struct OutermostScope : daotest::TableFileTest {
     void SetUp() override
     {
-        db.Create(path);
-        CDaoTableDef table(&db);
-        table.Create("T");
-        table.CreateField("[ID]", 3, 0, 0x1);
-        table.Append();
-        table.CreateField("[Name]", 130, 255, 0x2 | 0x4);
-        table.CreateField("[Value]", 5, 0, 0x2);
+        TableFileTest::SetUp();
         db.Execute("INSERT INTO [T] ([Name], [Value]) VALUES (\"kept\", 1)");
     }
 };

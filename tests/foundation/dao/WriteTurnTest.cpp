@@ -6,7 +6,6 @@
 
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/dao/DaoSavepoint.h"
-#include "foundation/dao/DaoTableDef.h"
 #include "platform/SqliteConnection.h"
 #include "platform/SqliteError.h"
 #include "platform/WriteGate.h"
@@ -21,27 +20,12 @@
 #include <vector>
 
 using daotest::RawConnection;
-using daotest::TempDir;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 namespace {
 
-struct WriteTurn : ::testing::Test {
-    TempDir dir;
-    std::string path = dir.File("BWVQPort.mdb");
-    CDaoDatabase db;
-
-    void SetUp() override
-    {
-        db.Create(path);
-        CDaoTableDef table(&db);
-        table.Create("T");
-        table.CreateField("[ID]", 3, 0, 0x1);
-        table.Append();
-        table.CreateField("[Name]", 130, 255, 0x2 | 0x4);
-        table.CreateField("[Value]", 5, 0, 0x2);
-    }
+struct WriteTurn : daotest::TableFileTest {
     void TearDown() override { platform::SetWritePatience(platform::kDefaultWritePatience); }
 
     std::unique_ptr<CDaoDatabase> OpenAnother()
