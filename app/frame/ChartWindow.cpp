@@ -22,8 +22,9 @@
 namespace app {
 
 ChartWindow::ChartWindow(CSeriesChartView* view, QWidget* parent)
-    : QWidget(parent), m_view(view), m_openLevel(dialogs::CurrentLoopLevel())
+    : QWidget(parent), m_view(view)
 {
+    dialogs::MarkShownWindowLevels();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     view->setParent(this);
@@ -79,7 +80,7 @@ void ChartWindow::ApplyPendingUpdates()
     if (m_view->ApplyPendingUpdates() == ChartUpdateResult::kEmpty) {
         // Every field of the chart is gone.
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-            CloseOnceNoDialogRuns(sub, m_openLevel);
+            CloseOnceNoDialogRuns(sub);
         else
             close();
         return;

@@ -44,8 +44,6 @@ protected:
 
 private:
     CSeriesChartView* m_view;
-    // The event loop level the window was opened at: it closes only back there.
-    int m_openLevel;
     ViewNotices m_notices;
     // The watch over the window's series: the window's own notices drive it.
     QPointer<dialogs::SeriesGoneWatch> m_seriesWatch;

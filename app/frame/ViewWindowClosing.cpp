@@ -16,28 +16,28 @@ constexpr int kDialogRecheckMs = 200;
 // Set on a window whose close waits: later passes of its notices add no second wait.
 constexpr const char* kClosePending = "orvantaClosePending";
 
-void CloseOrWait(QMdiSubWindow* sub, int openLevel)
+void CloseOrWait(QMdiSubWindow* sub)
 {
     for (const QDialog* dialog : sub->findChildren<QDialog*>())
         if (dialog->isVisible()) {
-            QTimer::singleShot(kDialogRecheckMs, sub, [window = QPointer<QMdiSubWindow>(sub), openLevel] {
+            QTimer::singleShot(kDialogRecheckMs, sub, [window = QPointer<QMdiSubWindow>(sub)] {
                 if (window)
-                    CloseOrWait(window, openLevel);
+                    CloseOrWait(window);
             });
             return;
         }
-    // An ended dialog may still be returning: the window goes once its loop runs again.
-    dialogs::CloseOnceBackInItsLoop(sub, openLevel);
+    // An ended dialog may still be returning: the window goes once it has.
+    dialogs::CloseOnceNothingOfItRuns(sub);
 }
 
 } // namespace
 
-void CloseOnceNoDialogRuns(QMdiSubWindow* sub, int openLevel)
+void CloseOnceNoDialogRuns(QMdiSubWindow* sub)
 {
     if (!sub || sub->property(kClosePending).toBool())
         return;
     sub->setProperty(kClosePending, true);
-    CloseOrWait(sub, openLevel);
+    CloseOrWait(sub);
 }
 
 } // namespace app

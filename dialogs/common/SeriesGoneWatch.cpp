@@ -63,8 +63,9 @@ bool ForeignOnTop(const QWidget* watched)
 } // namespace
 
 SeriesGoneWatch::SeriesGoneWatch(QWidget& window, Setup setup)
-    : m_window(&window), m_setup(std::move(setup)), m_openLevel(CurrentLoopLevel())
+    : m_window(&window), m_setup(std::move(setup))
 {
+    MarkShownWindowLevels();
     LiveWatches().push_back(this);
     if (m_setup.notices && RowId() != 0)
         m_setup.notices->AddChangeListener(this);
@@ -231,13 +232,12 @@ void SeriesGoneWatch::EndWindow()
     if (!m_window)
         return;
     // A window that runs no loop of its own closes once the dialogs ended over it have returned
-    // to the loop it was opened from (closing it under them would destroy them while they run).
+    // (closing it under them would destroy them while they run).
     if (m_endedAbove)
         QMetaObject::invokeMethod(
-            m_window, [window = m_window, level = m_openLevel] { CloseOnceBackInItsLoop(window, level); },
-            Qt::QueuedConnection);
+            m_window, [window = m_window] { CloseOnceNothingOfItRuns(window); }, Qt::QueuedConnection);
     else
-        CloseOnceBackInItsLoop(m_window, m_openLevel);
+        CloseOnceNothingOfItRuns(m_window);
 }
 
 bool SeriesGoneWatch::RowGoneUnder(const QWidget* parent)

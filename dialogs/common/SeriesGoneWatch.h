@@ -106,7 +106,6 @@ private:
     bool m_recheckQueued = false;
     bool m_endedAbove = false;      // dialogs over the window were ended: they still unwind
     bool m_innerWindowEnds = false; // a watched window over this one looked and ends with it
-    int m_openLevel = 0;            // the event loop level the window was opened at
 };
 
 // Runs the dialog of one series (its Cancel is reject) under a watch for the series' deletion;

@@ -1,8 +1,11 @@
 #include "dialogs/common/WindowClosing.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <QVariant>
 #include <QWidget>
 
 namespace dialogs {
@@ -10,25 +13,58 @@ namespace dialogs {
 namespace {
 
 constexpr int kRecheckMs = 200;
+constexpr const char* kShownAtLevel = "orvantaShownAtLevel";
 
-} // namespace
-
-int CurrentLoopLevel()
+int LoopLevel()
 {
     return QThread::currentThread()->loopLevel();
 }
 
-void CloseOnceBackInItsLoop(QWidget* window, int openLevel)
+// Stamps each window as it shows: an exec'ed dialog shows before its own loop starts, so the
+// stamp is the level of the loop its caller returns into.
+class ShownLevelMarker : public QObject {
+public:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && object->isWidgetType())
+            if (auto* widget = static_cast<QWidget*>(object); widget->isWindow())
+                widget->setProperty(kShownAtLevel, LoopLevel());
+        return false;
+    }
+};
+
+// A window of the given one that still runs, or is still returning into a deeper loop.
+bool SomethingOfItRuns(const QWidget* window)
+{
+    const int level = LoopLevel();
+    for (const QWidget* child : window->findChildren<QWidget*>())
+        if (child->isWindow())
+            if (const QVariant shown = child->property(kShownAtLevel); shown.isValid() && level > shown.toInt())
+                return true;
+    return false;
+}
+
+} // namespace
+
+void MarkShownWindowLevels()
+{
+    static ShownLevelMarker* marker = nullptr;
+    if (marker || !qApp)
+        return;
+    marker = new ShownLevelMarker;
+    marker->setParent(qApp);
+    qApp->installEventFilter(marker);
+}
+
+void CloseOnceNothingOfItRuns(QWidget* window)
 {
     if (!window)
         return;
-    if (CurrentLoopLevel() <= openLevel) {
+    if (!SomethingOfItRuns(window)) {
         window->close();
         return;
     }
-    QTimer::singleShot(kRecheckMs, window, [window = QPointer<QWidget>(window), openLevel] {
-        CloseOnceBackInItsLoop(window, openLevel);
-    });
+    QTimer::singleShot(kRecheckMs, window, [window = QPointer<QWidget>(window)] { CloseOnceNothingOfItRuns(window); });
 }
 
 } // namespace dialogs

@@ -4,14 +4,16 @@ class QWidget;
 
 namespace dialogs {
 
-// The event loop level the calling (main) thread runs at now.
-int CurrentLoopLevel();
+// Marks, from now on, every window shown (a dialog, a box, a menu) with the event loop level it
+// was shown at: CloseOnceNothingOfItRuns reads it. Called before a window's first dialog shows
+// (by the series watch and the chart window); later calls do nothing.
+void MarkShownWindowLevels();
 
-// Closes a window that runs no loop of its own once control is back in the event loop it was
-// opened from (openLevel, CurrentLoopLevel() then), at once when it is. A dialog opened from the
-// window lives on its opener's stack with the window as parent: even once ended it is still
-// returning while a deeper loop runs, and closing the window there would destroy it under its
-// caller. The window looks again every short while.
-void CloseOnceBackInItsLoop(QWidget* window, int openLevel);
+// Closes a window that runs no loop of its own once nothing opened from it still runs: no dialog,
+// box or menu of it (by parent) is still returning into a loop deeper than the one it was shown
+// from. Those live on their opener's stack with the window as parent: even once ended, closing
+// the window while they return destroys them under their caller. At once when none runs; else
+// the window looks again every short while.
+void CloseOnceNothingOfItRuns(QWidget* window);
 
 } // namespace dialogs

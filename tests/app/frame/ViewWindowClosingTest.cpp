@@ -1,6 +1,6 @@
 // A view window (chart, spreadsheet) that closes because its rows are gone never goes while a
-// dialog opened from it is still returning: that dialog lives on its opener's stack with the
-// window as parent. Each closer of such a window is a row.
+// dialog, box or menu opened from it is still returning: those live on their opener's stack with
+// the window as parent. Each closer of such a window is a row, over each stack of windows.
 #include "app/frame/ViewWindowClosing.h"
 #include "dialogs/common/SeriesGoneWatch.h"
 #include "dialogs/common/WindowClosing.h"
@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -18,16 +19,18 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
 enum class Closer { kTheSeriesWatch, kTheChartsFieldCheck };
-enum class Over { kNothing, kADialogOfIt, kABoxOverItsDialog };
+// What is open over the window, outermost first, when the client's delete is heard.
+enum class Layer { kMenu, kDialog, kBox };
 
 struct Row {
     const char* name;
     Closer closer;
-    Over over;
+    std::vector<Layer> layers;
 };
 
 // Runs the loop at its level for a while, as a wait inside a box or dialog does.
@@ -39,17 +42,84 @@ void PumpFor(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-class ViewWindowClosing : public testing::TestWithParam<Row> {};
+class ViewWindowClosing : public testing::TestWithParam<Row> {
+protected:
+    // Opens layers[index] over parent and runs it; the innermost runs the delete. Each layer is on
+    // the heap so that its deletion under its own loop shows as a failure (the program's are on
+    // their opener's stack, where it is a crash). Once what is above it has returned, the loop it
+    // is in goes on a while and then it ends, as a menu does after its command.
+    void RunLayers(QWidget* parent, std::size_t index)
+    {
+        const Row& row = GetParam();
+        if (index == row.layers.size()) {
+            deleteAndWait();
+            return;
+        }
+        QPointer<QWidget> layer;
+        const auto goOn = [this, &layer, index] {
+            RunLayers(layer, index + 1);
+            PumpFor(300);
+            goneWhileReturning = goneWhileReturning || !alive;
+            if (layer && layer->isVisible())
+                layer->close();
+        };
+        switch (row.layers[index]) {
+        case Layer::kMenu: {
+            auto* menu = new QMenu(parent);
+            layer = menu;
+            menu->addAction("Display Properties...");
+            QTimer::singleShot(0, menu, goOn);
+            menu->exec(QPoint(10, 10));
+            break;
+        }
+        case Layer::kDialog: {
+            auto* dialog = new QDialog(parent);
+            layer = dialog;
+            QTimer::singleShot(0, dialog, goOn);
+            dialog->exec();
+            break;
+        }
+        case Layer::kBox: {
+            auto* box = new QMessageBox(QMessageBox::Question, "Keep Changes?", "Keep the changes?",
+                                        QMessageBox::Yes | QMessageBox::No, parent);
+            layer = box;
+            QTimer::singleShot(0, box, goOn);
+            box->exec();
+            break;
+        }
+        }
+        EXPECT_TRUE(layer) << "a window over the view was destroyed under its own loop";
+        delete layer;
+    }
 
-TEST_P(ViewWindowClosing, TheWindowGoesOnlyOnceTheDialogsOpenedFromItHaveReturned)
+    std::function<void()> deleteAndWait;
+    QPointer<QMdiSubWindow> alive;
+    bool goneWhileReturning = false;
+};
+
+TEST_P(ViewWindowClosing, TheWindowGoesOnlyOnceWhatWasOpenedFromItHasReturned)
 {
-    const Row row = GetParam();
+    const Row& row = GetParam();
+    // As the chart window's constructor does; the watch does it too.
+    dialogs::MarkShownWindowLevels();
     QMdiArea area;
     area.show();
-    auto* window = area.addSubWindow(new QWidget);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->show();
-    QPointer<QMdiSubWindow> alive(window);
+    // Opened from the pane's menu, as Display in Chart or Spreadsheet does: in a deeper loop than
+    // the one the window's own menus and dialogs later return into.
+    QMdiSubWindow* window = nullptr;
+    {
+        QMenu pane(&area);
+        pane.addAction("Display in Chart...");
+        QTimer::singleShot(0, &pane, [&] {
+            window = area.addSubWindow(new QWidget);
+            window->setAttribute(Qt::WA_DeleteOnClose);
+            window->show();
+            pane.close();
+        });
+        pane.exec(QPoint(10, 10));
+    }
+    ASSERT_NE(window, nullptr);
+    alive = window;
     bool rowExists = true;
     std::unique_ptr<dialogs::SeriesGoneWatch> watch;
     if (row.closer == Closer::kTheSeriesWatch)
@@ -57,76 +127,47 @@ TEST_P(ViewWindowClosing, TheWindowGoesOnlyOnceTheDialogsOpenedFromItHaveReturne
             *window, dialogs::SeriesGoneWatch::Setup{.dataId = 7,
                                                      .seriesExists = [&](long) { return rowExists; },
                                                      .quietAlone = true});
-    const int openLevel = dialogs::CurrentLoopLevel();
 
     // The client's delete is heard: the closer runs, and the loop it runs in goes on for longer
     // than the closers' second looks.
-    bool goneWhileReturning = false;
-    const auto deleteAndWait = [&] {
+    deleteAndWait = [&] {
         rowExists = false;
         if (watch)
             watch->CheckNow();
         else
-            app::CloseOnceNoDialogRuns(window, openLevel);
+            app::CloseOnceNoDialogRuns(window);
         PumpFor(700);
         goneWhileReturning = goneWhileReturning || !alive;
     };
 
-    if (row.over == Over::kNothing) {
-        deleteAndWait();
+    RunLayers(window->widget(), 0);
+    EXPECT_FALSE(goneWhileReturning) << "the window went while something opened from it was still returning";
+    if (row.layers.empty()) {
         // Closed from the test's own level, outside any event, its deletion waits for a loop.
         EXPECT_TRUE(!alive || !alive->isVisible()) << "a window with nothing over it closes at once";
         return;
     }
-
-    // A dialog of the window, on the heap so that its deletion under its loop shows as a failure
-    // (the program's own are on their opener's stack, where it is a crash).
-    QPointer<QDialog> dialog = new QDialog(window->widget());
-    std::unique_ptr<QMessageBox> box;
-    QTimer::singleShot(0, dialog, [&] {
-        if (row.over == Over::kADialogOfIt) {
-            if (!watch)
-                dialog->reject(); // the chart's own check waits for its dialogs to end
-            deleteAndWait();
-            return;
-        }
-        box = std::make_unique<QMessageBox>(QMessageBox::Question, "Keep Changes?", "Keep the changes?",
-                                            QMessageBox::Yes | QMessageBox::No, dialog);
-        QTimer::singleShot(0, box.get(), [&] {
-            if (!watch) {
-                box->reject();
-                dialog->reject();
-            }
-            deleteAndWait();
-        });
-        box->exec();
-        PumpFor(300);
-        goneWhileReturning = goneWhileReturning || !alive;
-    });
-    dialog->exec();
-    box.reset();
-    EXPECT_FALSE(goneWhileReturning) << "the window went while its dialog was still returning";
-    ASSERT_TRUE(dialog) << "the dialog was destroyed under its own loop";
-    delete dialog;
     EXPECT_TRUE([&] {
         QElapsedTimer clock;
         clock.start();
         while (alive && clock.elapsed() < 5000)
             PumpFor(20);
         return !alive;
-    }()) << "the window stays once its dialogs have returned";
+    }()) << "the window stays once everything opened from it has returned";
 }
 
-INSTANTIATE_TEST_SUITE_P(Closers, ViewWindowClosing,
-                         testing::Values(Row{"WatchNothingOver", Closer::kTheSeriesWatch, Over::kNothing},
-                                         Row{"WatchDialogOfIt", Closer::kTheSeriesWatch, Over::kADialogOfIt},
-                                         Row{"WatchBoxOverItsDialog", Closer::kTheSeriesWatch,
-                                             Over::kABoxOverItsDialog},
-                                         Row{"FieldCheckNothingOver", Closer::kTheChartsFieldCheck, Over::kNothing},
-                                         Row{"FieldCheckDialogOfIt", Closer::kTheChartsFieldCheck,
-                                             Over::kADialogOfIt},
-                                         Row{"FieldCheckBoxOverItsDialog", Closer::kTheChartsFieldCheck,
-                                             Over::kABoxOverItsDialog}),
-                         [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+using L = Layer;
+INSTANTIATE_TEST_SUITE_P(
+    Closers, ViewWindowClosing,
+    testing::Values(Row{"WatchNothingOver", Closer::kTheSeriesWatch, {}},
+                    Row{"WatchDialogOfIt", Closer::kTheSeriesWatch, {L::kDialog}},
+                    Row{"WatchBoxOverItsDialog", Closer::kTheSeriesWatch, {L::kDialog, L::kBox}},
+                    Row{"WatchBoxOverADialogFromItsMenu", Closer::kTheSeriesWatch, {L::kMenu, L::kDialog, L::kBox}},
+                    Row{"FieldCheckNothingOver", Closer::kTheChartsFieldCheck, {}},
+                    Row{"FieldCheckDialogOfIt", Closer::kTheChartsFieldCheck, {L::kDialog}},
+                    Row{"FieldCheckBoxOverItsDialog", Closer::kTheChartsFieldCheck, {L::kDialog, L::kBox}},
+                    Row{"FieldCheckBoxOverADialogFromItsMenu", Closer::kTheChartsFieldCheck,
+                        {L::kMenu, L::kDialog, L::kBox}}),
+    [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
 } // namespace
