@@ -41,6 +41,9 @@
 #include "dialogs/fields/FieldFunctionPage.h"
 #include "dialogs/fields/NewFieldNamePage.h"
 #include "dialogs/fields/NewFieldSheet.h"
+#include "dialogs/import/ImportFilePage.h"
+#include "dialogs/import/ImportSheet.h"
+#include "dialogs/import/ImportStartPage.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/numeric/MissingValue.h"
@@ -79,11 +82,11 @@
 
 #include <atomic>
 #include <cmath>
-#include <map>
-#include <thread>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
+#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -1382,8 +1385,8 @@ TEST_F(FieldsAsTheUserEditsThem, EveryWriterWaitsOutAShortOutsideHoldAndIsRefuse
                  if (box.title == "Field Save Failed")
                      outcome = {false, box.text};
              });
-             offered[round] = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage,
-                                               {std::to_string(10 + round)});
+             offered[round] =
+                 AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {std::to_string(10 + round)});
              Dialogs().WhileShown({});
              return outcome;
          },
@@ -1434,7 +1437,9 @@ TEST_F(FieldsAsTheUserEditsThem, EveryWriterWaitsOutAShortOutsideHoldAndIsRefuse
              for (int i = 0; i < 2; ++i)
                  replied(client.Call(built(QStringLiteral("Before Removal %1.%2").arg(round).arg(i), 3 + i), "Save"));
          },
-         [&](int round) { return fromReply(client.Call(seriesPath, "RemoveDateRange", {waveDay(round), waveDay(round)})); },
+         [&](int round) {
+             return fromReply(client.Call(seriesPath, "RemoveDateRange", {waveDay(round), waveDay(round)}));
+         },
          [&](int round) { return 1 - static_cast<int>(barsOn(waveDay(round))); }},
     };
 
@@ -1457,12 +1462,11 @@ TEST_F(FieldsAsTheUserEditsThem, EveryWriterWaitsOutAShortOutsideHoldAndIsRefuse
             std::thread pinger([&] {
                 auto last = Clock::now();
                 while (pinging) {
-                    const QDBusMessage version =
-                        client.CallFromAnyThread(root + "/Application", "GetVersion", 10000);
+                    const QDBusMessage version = client.CallFromAnyThread(root + "/Application", "GetVersion", 10000);
                     const auto now = Clock::now();
                     if (version.type() == QDBusMessage::ReplyMessage)
-                        longestGap = std::max<long long>(
-                            longestGap, std::chrono::duration_cast<milliseconds>(now - last).count());
+                        longestGap = std::max<long long>(longestGap,
+                                                         std::chrono::duration_cast<milliseconds>(now - last).count());
                     last = now;
                     std::this_thread::sleep_for(milliseconds(50));
                 }
@@ -1507,6 +1511,105 @@ TEST_F(FieldsAsTheUserEditsThem, EveryWriterWaitsOutAShortOutsideHoldAndIsRefuse
         }
 }
 
+// The import wizard's Next on its file page while another program holds the portfolio's write
+// lock (the patience shortened to 400 ms). The chosen file is read all the same: its working table
+// is temporary, which takes no lock of the portfolio, so with the exchange kept as remembered the
+// wizard goes on under the hold to its last page. A changed exchange is the move's one write: a
+// short hold (100 ms) is waited out and the wizard goes on; a long one (4,000 ms) refuses it at the
+// patience, before the hold ends, told once with its reason, and the wizard stays on its file page
+// with nothing stored, then or once the hold has ended; its Next after the hold goes on. Finish
+// after the hold stores the bars once, and the exchange chosen.
+TEST_F(FieldsAsTheUserEditsThem, TheImportWizardsFilePageReadsItsFileUnderAnOutsideHoldAndIsLeftOnlyWithItsSetting)
+{
+    using std::chrono::milliseconds;
+    const platform::ScopedWritePatience patience(milliseconds(400));
+    const std::string refusedTitle = "Import Settings Not Saved";
+    const std::string exchangeKey = "Last Import Exchange";
+    struct Row {
+        std::string ticker;
+        milliseconds hold;
+        bool exchangeChanged;
+        bool refused;
+    };
+    const Row rows[] = {{"FIRST", milliseconds(100), false, false},
+                        {"KEPT", milliseconds(4000), false, false},
+                        {"SHORT", milliseconds(100), true, false},
+                        {"LONG", milliseconds(4000), true, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.ticker + ", " + std::to_string(row.hold.count()) + " ms hold");
+        const std::size_t boxesBefore = Dialogs().Boxes().size();
+        struct Seen {
+            long exchange = 0;              // the exchange the file page had when Next was clicked
+            bool onLastPage = false;        // the wizard's last page reached under the hold
+            bool stayed = false;            // the file page still the wizard's after the Next
+            bool heldWhenTold = false;      // the refusal came before the hold ended
+            bool unchangedWhenTold = false; // nothing stored when the user was told
+            bool unchangedAfter = false;    // nor once the hold had ended
+            std::string told;
+        } seen;
+        UserProgram::ImportWizardSteps steps;
+        steps.fileNext = [&](dialogs::CImportSheet& sheet) {
+            QComboBox* exchanges = sheet.FilePage()->ExchangeCombo();
+            if (row.exchangeChanged &&
+                (exchanges->count() < 2 ||
+                 !userpath::ChooseItem(exchanges,
+                                       exchanges->itemText((exchanges->currentIndex() + 1) % exchanges->count()))))
+                return false;
+            seen.exchange = static_cast<long>(exchanges->currentData().toLongLong());
+            const userpath::PortfolioSnapshot before = SnapshotPortfolio({"Messages"});
+            {
+                userpath::OutsideWriteHold other(PortfolioFile(), row.hold);
+                if (!other.Held())
+                    return false;
+                Dialogs().WhileShown([&](const app::ScriptedDialogServices::Shown& box) {
+                    if (box.title != refusedTitle)
+                        return;
+                    seen.told = box.text;
+                    seen.heldWhenTold = other.Held();
+                    seen.unchangedWhenTold = userpath::SameTables(before, SnapshotPortfolio({"Messages"}));
+                });
+                userpath::Click(sheet.NextButton());
+                Dialogs().WhileShown({});
+                seen.stayed = sheet.ActivePage() == sheet.FilePage();
+                seen.onLastPage = other.Held() && sheet.ActivePage() == sheet.StartPage();
+                userpath::WaitFor([&] { return !other.Held(); });
+            }
+            if (!seen.stayed)
+                return true;
+            seen.unchangedAfter = userpath::SameTables(before, SnapshotPortfolio({"Messages"}));
+            // The user's Next once the portfolio is free.
+            return userpath::Click(sheet.NextButton());
+        };
+        std::string stopped;
+        ASSERT_TRUE(ImportTextFile(row.ticker, "Date,Close\n" + WaveBars(40), 0, &stopped, steps)) << stopped;
+        std::vector<std::string> shown;
+        for (std::size_t i = boxesBefore; i < Dialogs().Boxes().size(); ++i)
+            shown.push_back(Dialogs().Boxes()[i].title + ": " + Dialogs().Boxes()[i].text);
+        EXPECT_EQ(seen.stayed, row.refused);
+        if (!row.refused) {
+            EXPECT_TRUE(shown.empty()) << testing::PrintToString(shown);
+        } else {
+            EXPECT_EQ(shown.size(), 1u) << "told once, and the file read well: " << testing::PrintToString(shown);
+            EXPECT_EQ(seen.told, "The settings of this page were not saved because the portfolio is in use by another "
+                                 "program.\n\nNothing of them was stored. Please try again later.");
+            EXPECT_TRUE(seen.heldWhenTold) << "told at the patience";
+            EXPECT_TRUE(seen.unchangedWhenTold) << "nothing stored when told";
+            EXPECT_TRUE(seen.unchangedAfter) << "nothing stored once the hold had ended";
+        }
+        if (row.hold > milliseconds(400) && !row.exchangeChanged)
+            EXPECT_TRUE(seen.onLastPage) << "the file was read under the hold";
+        const long series = SeriesId(row.ticker);
+        ASSERT_NE(series, 0);
+        EXPECT_EQ(
+            Number("SELECT count(*) FROM [Data Series:" + std::to_string(series) + "] WHERE [Date] > CAST(? AS REAL)",
+                   "0"),
+            40)
+            << "the bars stored once";
+        EXPECT_EQ(ReadRow("SELECT [Value] FROM [UDB Settings] WHERE [Key] = ?", exchangeKey),
+                  std::to_string(seen.exchange));
+    }
+}
+
 // A client's saved field is the series' own [Fields] row and, beside it, the placeholder through
 // which the series' group shows fields of that name (no series, the group's id, the series' field as
 // its definition), as for a field the wizard saves. The handle keeps no row of its own: none is left
@@ -1527,10 +1630,11 @@ TEST_F(FieldsAsTheUserEditsThem, AClientsSavedFieldLeavesNoRowWithoutItsSeries)
     const auto rowsOf = [&](const std::string& name) {
         const long own = Number("SELECT [Field ID] FROM [Fields] WHERE [Name] = ? AND [Data ID] = " + seriesId, name);
         const long all = Number("SELECT count(*) FROM [Fields] WHERE [Name] = ?", name);
-        const long placeholders = Number(
-            "SELECT count(*) FROM [Fields] WHERE [Name] = ? AND [Data ID] = 0 AND [Group ID] > 0 AND ([Origin Flags] & " +
-                std::to_string(kOriginPlaceholder) + ") <> 0 AND [Definition Field ID] = " + std::to_string(own),
-            name);
+        const long placeholders =
+            Number("SELECT count(*) FROM [Fields] WHERE [Name] = ? AND [Data ID] = 0 AND [Group ID] > 0 AND ([Origin "
+                   "Flags] & " +
+                       std::to_string(kOriginPlaceholder) + ") <> 0 AND [Definition Field ID] = " + std::to_string(own),
+                   name);
         return Rows{own != 0 ? 1 : 0, placeholders, all - (own != 0 ? 1 : 0) - placeholders};
     };
     enum class LetGo { Release, LeaveTheBus };

@@ -380,8 +380,8 @@ fs::path UserProgram::WorkDirectory() const
 
 // ---- data ----
 
-bool UserProgram::ImportTextFile(const std::string& ticker, const std::string& text, long groupId,
-                                 std::string* stopped)
+bool UserProgram::ImportTextFile(const std::string& ticker, const std::string& text, long groupId, std::string* stopped,
+                                 const ImportWizardSteps& steps)
 {
     std::string ignored;
     std::string& why = stopped ? *stopped : ignored;
@@ -413,8 +413,12 @@ bool UserProgram::ImportTextFile(const std::string& ticker, const std::string& t
             if (Plain(button->text()) == "Select New Files")
                 select = button;
         Dialogs().QueueChoice(file.string());
-        if (!Click(select) || !Click(sheet.NextButton())) {
+        if (!Click(select)) {
             why = "the file page took no file";
+            return (void)sheet.PressCancel();
+        }
+        if (!(steps.fileNext ? steps.fileNext(sheet) : Click(sheet.NextButton()))) {
+            why = "the file page was not left";
             return (void)sheet.PressCancel();
         }
         if (sheet.ActivePage() != sheet.StartPage()) {
@@ -423,9 +427,12 @@ bool UserProgram::ImportTextFile(const std::string& ticker, const std::string& t
                   file.filename().string();
             return (void)sheet.PressCancel();
         }
-        finished = Click(sheet.FinishButton());
-        if (!finished)
+        finished = steps.finish ? steps.finish(sheet) : Click(sheet.FinishButton());
+        if (!finished) {
             why = "Finish was not taken";
+            if (sheet.isVisible())
+                sheet.PressCancel();
+        }
     });
     if (!Trigger(app::kCmdImportData)) {
         why = "the command did not run";

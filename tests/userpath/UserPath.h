@@ -38,13 +38,13 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
-#include <thread>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct sqlite3;
@@ -60,6 +60,7 @@ namespace views {
 class CPortfolioTreeWindow;
 }
 namespace dialogs {
+class CImportSheet;
 class CNewFieldSheet;
 class COptimizationRangeDialog;
 } // namespace dialogs
@@ -213,9 +214,15 @@ public:
     // The new series' id; 0 (with a test failure) when none came of it.
     long ImportTextSeries(const std::string& ticker, const std::string& text, long groupId = 0);
     // The same wizard run without a test failure where it stops: whether it was finished (and the
-    // import over); else why not, in `stopped`.
+    // import over); else why not, in `stopped`. The steps, when given, take the file page's Next
+    // (the file chosen) and the last page's Finish in the user's place: each says whether the wizard
+    // went on, and the run goes on from where the step left the wizard.
+    struct ImportWizardSteps {
+        std::function<bool(dialogs::CImportSheet&)> fileNext;
+        std::function<bool(dialogs::CImportSheet&)> finish;
+    };
     bool ImportTextFile(const std::string& ticker, const std::string& text, long groupId = 0,
-                        std::string* stopped = nullptr);
+                        std::string* stopped = nullptr, const ImportWizardSteps& steps = {});
     // A prediction of the series made as the user makes it: the series clicked in the pane (in the
     // group), the frame's Add Prediction Field, the wizard's pages answered as given (a question
     // about missing trading settings answered Yes). The new field's id; 0 (with a test failure)
