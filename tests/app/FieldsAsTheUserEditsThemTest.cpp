@@ -34,6 +34,7 @@
 #include "dialogs/data/series/DataDialog.h"
 #include "dialogs/data/series/DataFieldsPage.h"
 #include "dialogs/data/series/DataSheet.h"
+#include "dialogs/data/series/SplitAdjustSheet.h"
 #include "dialogs/definitions/selection/FunctionDefSelectHandler.h"
 #include "dialogs/fields/EditFieldNamePage.h"
 #include "dialogs/fields/EditFieldSheet.h"
@@ -1291,9 +1292,11 @@ TEST_F(FieldsAsTheUserEditsThem, AClientsRawValueLeavesItsDependantAndTheReplace
 // (the patience shortened 25 times: 400 ms): a short hold (100 ms) is waited out and the change
 // stored whole; a long one (4,000 ms: ten patiences, so that a stall as long as the hold stands
 // apart from the patience's own wait however slow the build) is refused at the patience, before
-// the hold ends, with the reason in the box or the client's error and nothing stored, then or once
-// the hold has ended; the retry after it stores the change once. Meanwhile a second client pings every 50 ms: the main
-// thread never stalls for half the long hold.
+// the hold ends, with the reason in the box, the client's error or (for an import) its message,
+// and nothing stored, then or once the hold has ended. The refusal's message, kept while the
+// portfolio is held, reaches Messages once it is free, once; the retry after the hold stores the
+// change once. Meanwhile a second client pings every 50 ms: the main thread never stalls for half
+// the long hold.
 TEST_F(FieldsAsTheUserEditsThem, EveryWriterWaitsOutAShortOutsideHoldAndIsRefusedWholeAtThePatience)
 {
     using std::chrono::milliseconds;
@@ -1370,10 +1373,17 @@ TEST_F(FieldsAsTheUserEditsThem, EveryWriterWaitsOutAShortOutsideHoldAndIsRefuse
         std::function<void(int round)> prepare;
         std::function<Outcome(int round)> write;
         std::function<int(int round)> change;
+        bool toldInMessages = false; // the user reads its outcome in Messages (an import's), not in a box
     };
     std::map<int, QString> fields;
     std::map<int, long> fieldIds;
     std::map<int, std::string> offered;
+    std::map<int, double> closesBefore;
+    // The sum of the series' closes, as the portfolio file holds them.
+    const auto closes = [&] {
+        return std::stod(
+            ReadRow("SELECT total([Close]) FROM [Data Series:" + seriesId + "] WHERE [Date] > CAST(? AS REAL)", "0"));
+    };
     const auto fromReply = [](const QDBusMessage& reply) {
         return Outcome{reply.type() == QDBusMessage::ReplyMessage, reply.errorMessage().toStdString()};
     };
@@ -1441,6 +1451,109 @@ TEST_F(FieldsAsTheUserEditsThem, EveryWriterWaitsOutAShortOutsideHoldAndIsRefuse
              return fromReply(client.Call(seriesPath, "RemoveDateRange", {waveDay(round), waveDay(round)}));
          },
          [&](int round) { return 1 - static_cast<int>(barsOn(waveDay(round))); }},
+        {"a field sheet's OK",
+         [&](int round) {
+             offered[round] =
+                 AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {std::to_string(40 + round)});
+             fieldIds[round] = FieldId(offered[round]);
+             ASSERT_NE(fieldIds[round], 0);
+             ASSERT_TRUE(WaitUntilIdle());
+         },
+         [&](int round) {
+             Outcome outcome{true, {}};
+             Dialogs().WhileShown([&](const app::ScriptedDialogServices::Shown& box) {
+                 if (box.title == "Field Save Failed")
+                     outcome = {false, box.text};
+             });
+             const std::string name =
+                 ReadRow("SELECT [Name] FROM [Fields] WHERE [Field ID] = ?", std::to_string(fieldIds[round]));
+             const bool opened = OnFieldSheet(name, [&](dialogs::CEditFieldSheet& sheet) {
+                 auto* inputs = PageOf<CFieldFunctionInputsPage>(sheet);
+                 if (!inputs || !sheet.SetActivePage(inputs)) {
+                     ADD_FAILURE() << "no inputs page";
+                     return (void)sheet.PressCancel();
+                 }
+                 inputs->InputList()->setCurrentRow(1);
+                 userpath::TypeInto(inputs->ConstantEdit(), QString::number(60 + round));
+                 Dialogs().QueueAnswer(Answer::Yes); // the name offered for the new period
+                 userpath::Click(sheet.OkButton());
+                 if (!sheet.isVisible())
+                     return;
+                 // Refused: the sheet stays, and the user gives the change up for now.
+                 const std::size_t asked = Dialogs().Boxes().size();
+                 Dialogs().QueueAnswer(Answer::Yes); // the discard of the changes, should it be asked
+                 sheet.PressCancel();
+                 if (Dialogs().Boxes().size() == asked)
+                     Dialogs().DropQueuedAnswer();
+             });
+             Dialogs().WhileShown({});
+             if (!opened)
+                 outcome = {false, "the sheet did not open"};
+             return outcome;
+         },
+         [&](int round) {
+             const std::string id = std::to_string(fieldIds[round]);
+             const std::string name = ReadRow("SELECT [Name] FROM [Fields] WHERE [Field ID] = ?", id);
+             const std::string period = ReadRow(
+                 "SELECT [Numeric Value] FROM [Field Inputs] WHERE [Primary Output Field ID] = ? AND [Order] = 2", id);
+             if (name == offered[round] && period == std::to_string(40 + round) + ".0")
+                 return int(kNothing);
+             return name != offered[round] && period == std::to_string(60 + round) + ".0" ? int(kWhole) : -1;
+         }},
+        {"a split adjust", [&](int round) { closesBefore[round] = closes(); },
+         [&](int) {
+             Outcome outcome{true, {}};
+             Dialogs().WhileShown([&](const app::ScriptedDialogServices::Shown& box) {
+                 if (box.title == "Split Adjustment Failed")
+                     outcome = {false, box.text};
+             });
+             // Two for one through the last bar, as the pane's command offers it.
+             const userpath::DialogWatch wizard =
+                 WhenOpens<dialogs::CSplitAdjustSheet>([](dialogs::CSplitAdjustSheet& split) {
+                     userpath::Click(split.NextButton());
+                     userpath::Click(split.FinishButton());
+                     if (split.isVisible()) // refused: the user leaves it for now
+                         split.PressCancel();
+                 });
+             const bool chosen = ChoosePaneMenuItem(series, 1, views::CPortfolioTreeWindow::kCmdSplitAdjust);
+             Dialogs().WhileShown({});
+             if (!chosen || !wizard.Ran())
+                 outcome = {false, "the split wizard did not open"};
+             return outcome;
+         },
+         [&](int round) {
+             const double before = closesBefore[round];
+             const double now = closes();
+             if (std::abs(now - before) < 1e-9 * before)
+                 return int(kNothing);
+             return std::abs(now - before / 2) < 1e-9 * before ? int(kWhole) : -1;
+         }},
+        {"the import wizard's Finish", [](int) {},
+         [&](int round) {
+             // The import writes on a thread of its own: its patience is the program's.
+             struct ProgramPatience {
+                 explicit ProgramPatience(milliseconds patience) { platform::SetWritePatience(patience); }
+                 ~ProgramPatience() { platform::SetWritePatience(platform::kDefaultWritePatience); }
+             } program(platform::WritePatience());
+             std::string stopped;
+             const std::size_t boxes = Dialogs().Boxes().size();
+             const std::string ticker = "IMPORT" + std::to_string(round);
+             const bool finished = ImportTextFile(ticker, "Date,Close\n" + WaveBars(40), 0, &stopped);
+             Outcome outcome{finished && SeriesId(ticker) != 0, finished ? std::string() : stopped};
+             for (std::size_t i = boxes; i < Dialogs().Boxes().size(); ++i)
+                 outcome.told += Dialogs().Boxes()[i].title + ": " + Dialogs().Boxes()[i].text + "\n";
+             return outcome;
+         },
+         [&](int round) {
+             const long imported = SeriesId("IMPORT" + std::to_string(round));
+             if (imported == 0)
+                 return int(kNothing);
+             const long bars = Number("SELECT count(*) FROM [Data Series:" + std::to_string(imported) +
+                                          "] WHERE [Date] > CAST(? AS REAL)",
+                                      "0");
+             return bars == 40 ? int(kWhole) : -1;
+         },
+         true},
     };
 
     const milliseconds shortHold(100);
@@ -1455,6 +1568,14 @@ TEST_F(FieldsAsTheUserEditsThem, EveryWriterWaitsOutAShortOutsideHoldAndIsRefuse
                 return;
             ASSERT_TRUE(WaitUntilIdle());
             ASSERT_EQ(row.change(round), kNothing);
+            // The messages of the round: those after the last one stored before it.
+            const std::string lastMessage =
+                std::to_string(Number("SELECT coalesce(max(rowid), 0) FROM [Messages] WHERE [Text] <> ?", ""));
+            const auto refusalMessages = [&] {
+                return Number("SELECT count(*) FROM [Messages] WHERE rowid > CAST(? AS INTEGER) AND ([Text] LIKE "
+                              "'%database is locked%' OR [Text] LIKE '%in use by another program%')",
+                              lastMessage);
+            };
 
             // The second client: the longest time between two answers to its pings.
             std::atomic<bool> pinging{true};
@@ -1496,10 +1617,15 @@ TEST_F(FieldsAsTheUserEditsThem, EveryWriterWaitsOutAShortOutsideHoldAndIsRefuse
                 EXPECT_EQ(row.change(round), kWhole) << "stored whole, once";
                 continue;
             }
+            // The refusal's message, kept while the portfolio was held, is stored once it is free.
+            EXPECT_TRUE(userpath::WaitFor([&] { return refusalMessages() > 0; }, milliseconds(10000)))
+                << "the refusal's message reached Messages";
+            const std::string kept = ReadRow(
+                "SELECT group_concat([Text], ' | ') FROM [Messages] WHERE rowid > CAST(? AS INTEGER)", lastMessage);
+            const std::string told = row.toldInMessages ? kept : outcome.told;
             EXPECT_FALSE(outcome.stored) << "refused";
             EXPECT_TRUE(heldWhenAnswered) << "answered at the patience, after " << took << " ms";
-            EXPECT_NE(outcome.told.find("in use by another program"), std::string::npos)
-                << "the reason is told: " << outcome.told;
+            EXPECT_NE(told.find("in use by another program"), std::string::npos) << "the reason is told: " << told;
             EXPECT_EQ(changeWhenAnswered, kNothing) << "nothing stored when told";
             EXPECT_EQ(row.change(round), kNothing) << "nothing stored once the hold had ended";
             EXPECT_LT(longestGap, longHold.count() / 2) << "the main thread stalled for " << longestGap << " ms";
@@ -1508,6 +1634,7 @@ TEST_F(FieldsAsTheUserEditsThem, EveryWriterWaitsOutAShortOutsideHoldAndIsRefuse
             EXPECT_TRUE(retried.stored) << "the retry: " << retried.told;
             ASSERT_TRUE(WaitUntilIdle());
             EXPECT_EQ(row.change(round), kWhole) << "the retry stored it once";
+            EXPECT_EQ(refusalMessages(), 1) << "the refusal's message stored once: " << kept;
         }
 }
 
