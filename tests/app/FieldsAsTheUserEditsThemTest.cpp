@@ -101,20 +101,7 @@ constexpr long kMovingAverage = 200;
 constexpr long kPriceCrossesAverage = 400;
 constexpr long kRsiBelowLevel = 402;
 
-// Weekday closes from 1/1/2004, a wave; the first bars of the text.
-std::string WaveBars(int bars, int first = 0)
-{
-    std::ostringstream text;
-    QDate day(2004, 1, 1);
-    for (int bar = 0; bar < first + bars; day = day.addDays(1)) {
-        if (day.dayOfWeek() > 5)
-            continue;
-        if (bar >= first)
-            text << day.toString("MM/dd/yyyy").toStdString() << ',' << 50.0 + 8.0 * std::sin(bar * 0.4) << '\n';
-        ++bar;
-    }
-    return text.str();
-}
+using userpath::WaveBars;
 
 class FieldsAsTheUserEditsThem : public userpath::UserPathTest {
 protected:
@@ -194,7 +181,7 @@ TEST_F(FieldsAsTheUserEditsThem, AlertsFromTheLibraryRaiseTheirMessageOnANewBar)
     };
     for (const Way& way : ways) {
         SCOPED_TRACE(way.ticker);
-        const long series = ImportTextSeries(way.ticker, "Date,Close\n" + WaveBars(40));
+        const long series = ImportWaveSeries(way.ticker, 40).id;
         ASSERT_NE(series, 0);
         std::vector<long> fields;
         for (const Alert& alert : alerts) {
@@ -237,7 +224,7 @@ TEST_F(FieldsAsTheUserEditsThem, AnAlertsMessageWritesItsNumbersInTheUsersLocale
         bar += next.dayOfWeek() <= 5 ? 1 : 0;
     while (next.dayOfWeek() > 5)
         next = next.addDays(1);
-    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40));
+    const long series = ImportWaveSeries("WAVE", 40).id;
     ASSERT_NE(series, 0);
     const std::string name = AddFunctionField(series, app::kCmdAddAlertField, kPriceCrossesAverage, {"3"});
     ASSERT_FALSE(name.empty());
@@ -267,7 +254,7 @@ TEST_F(FieldsAsTheUserEditsThem, AnAlertsMessageWritesItsNumbersInTheUsersLocale
 // time on the user's clock.
 TEST_F(FieldsAsTheUserEditsThem, TheMessagesWhenIsInTheUsersDateAndTimeForm)
 {
-    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40));
+    const long series = ImportWaveSeries("WAVE", 40).id;
     ASSERT_NE(series, 0);
     const std::string name = AddFunctionField(series, app::kCmdAddAlertField, kPriceCrossesAverage, {"3"});
     ASSERT_FALSE(name.empty());
@@ -350,7 +337,7 @@ TEST_F(FieldsAsTheUserEditsThem, TheMessagesWhenIsInTheUsersDateAndTimeForm)
 // while the rename waits to be applied.
 TEST_F(FieldsAsTheUserEditsThem, AChangedPeriodWithTheOfferedNameIsRecalculatedWithoutARunawayWarning)
 {
-    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40));
+    const long series = ImportWaveSeries("WAVE", 40).id;
     ASSERT_NE(series, 0);
     const std::string name = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"3"});
     ASSERT_FALSE(name.empty());
@@ -397,7 +384,7 @@ TEST_F(FieldsAsTheUserEditsThem, AChangedPeriodWithTheOfferedNameIsRecalculatedW
 // the sheet open, Yes stores the sheet's period.
 TEST_F(FieldsAsTheUserEditsThem, ASheetAsksBeforeItOverwritesAFieldAClientSavedMeanwhile)
 {
-    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40));
+    const long series = ImportWaveSeries("WAVE", 40).id;
     ASSERT_NE(series, 0);
     const std::string name = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"3"});
     ASSERT_FALSE(name.empty());
@@ -462,7 +449,7 @@ TEST_F(FieldsAsTheUserEditsThem, ASheetAsksBeforeItOverwritesAFieldAClientSavedM
 // series, never as the modify sheet is.
 TEST_F(FieldsAsTheUserEditsThem, TheNewFieldWizardIsTitledByItsStep)
 {
-    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40));
+    const long series = ImportWaveSeries("WAVE", 40).id;
     ASSERT_NE(series, 0);
     ASSERT_TRUE(ClickPortfolioRow(series, 1));
     std::vector<std::string> titles;
@@ -536,7 +523,7 @@ TEST_F(FieldsAsTheUserEditsThem, TheFunctionTreesOfImportAndExportShowWholeNames
 // the dialog says so and closes; nothing it held is stored.
 TEST_F(FieldsAsTheUserEditsThem, ASeriesDialogClosesWithAMessageWhenAClientDeletesItsSeries)
 {
-    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(20));
+    const long series = ImportWaveSeries("WAVE", 20).id;
     ASSERT_NE(series, 0);
     app::AutomationSetup automation(App());
     bool closed = false;
@@ -564,7 +551,7 @@ TEST_F(FieldsAsTheUserEditsThem, ASeriesDialogClosesWithAMessageWhenAClientDelet
 // deleted; nothing of the field is stored again, under any id.
 TEST_F(FieldsAsTheUserEditsThem, OkOnTheSheetOfAFieldAClientDeletedSavesNothing)
 {
-    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40));
+    const long series = ImportWaveSeries("WAVE", 40).id;
     ASSERT_NE(series, 0);
     const std::string seriesFields = std::to_string(series);
     const long rawFields = Number("SELECT count(*) FROM [Fields] WHERE [Data ID] = ?", seriesFields);
@@ -635,7 +622,7 @@ TEST_F(FieldsAsTheUserEditsThem, OkOnTheSheetOfAFieldAClientDeletedSavesNothing)
 // field that is gone.
 TEST_F(FieldsAsTheUserEditsThem, TheSeriesDialogsListsFollowAFieldAClientDeleted)
 {
-    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40));
+    const long series = ImportWaveSeries("WAVE", 40).id;
     ASSERT_NE(series, 0);
     const std::string name = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"3"});
     ASSERT_FALSE(name.empty());
@@ -714,7 +701,7 @@ TEST_F(FieldsAsTheUserEditsThem, TheSeriesDialogsListsFollowAFieldAClientDeleted
 // Deleted" and store nothing. Only the field the user then picks is stored as the input.
 TEST_F(FieldsAsTheUserEditsThem, AnInputAClientDeletedIsNoFieldUntilTheUserPicksOne)
 {
-    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40));
+    const long series = ImportWaveSeries("WAVE", 40).id;
     ASSERT_NE(series, 0);
     const std::string seriesId = std::to_string(series);
     userpath::BusClient bus(App());
@@ -825,7 +812,7 @@ TEST_F(FieldsAsTheUserEditsThem, AnInputAClientDeletedIsNoFieldUntilTheUserPicks
 // no field is written for the series that is gone.
 TEST_F(FieldsAsTheUserEditsThem, FinishOfTheNewFieldWizardOnASeriesAClientDeletedSavesNothing)
 {
-    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(20));
+    const long series = ImportWaveSeries("WAVE", 20).id;
     ASSERT_NE(series, 0);
     ASSERT_TRUE(ClickPortfolioRow(series, 1));
     app::AutomationSetup automation(App());
@@ -861,7 +848,7 @@ TEST_F(FieldsAsTheUserEditsThem, FinishOfTheNewFieldWizardOnASeriesAClientDelete
 TEST_F(FieldsAsTheUserEditsThem, AnOpenSpreadsheetShowsTheFieldsRecomputedFromATypedValue)
 {
     constexpr int kBars = 10;
-    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(kBars));
+    const long series = ImportWaveSeries("WAVE", kBars).id;
     ASSERT_NE(series, 0);
     const std::string name = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"2"});
     ASSERT_FALSE(name.empty());
@@ -984,17 +971,6 @@ TEST_F(FieldsAsTheUserEditsThem, AnOpenSpreadsheetShowsTheFieldsRecomputedFromAT
 constexpr int kBarsBesideSaves = 20000;
 constexpr int kSavesBesideProcessing = 20;
 
-// The closes of WaveBars' text, as the import reads them.
-std::vector<double> WaveCloses(const std::string& bars)
-{
-    std::vector<double> closes;
-    std::istringstream lines(bars);
-    for (std::string line; std::getline(lines, line);)
-        if (const auto comma = line.find(','); comma != std::string::npos)
-            closes.push_back(std::stod(line.substr(comma + 1)));
-    return closes;
-}
-
 // The average of the last `period` closes.
 double LastAverageOf(const std::vector<double>& closes, int period)
 {
@@ -1008,8 +984,7 @@ double LastAverageOf(const std::vector<double>& closes, int period)
 // the ones saved before: no save is refused, and each field is stored and computed.
 TEST_F(FieldsAsTheUserEditsThem, AClientsSavesWhileTheWorkersProcessAreNeverRefused)
 {
-    const std::string bars = WaveBars(kBarsBesideSaves);
-    const long series = ImportTextSeries("LONG", "Date,Close\n" + bars);
+    const auto [series, closes] = ImportWaveSeries("LONG", kBarsBesideSaves);
     ASSERT_NE(series, 0);
     ASSERT_TRUE(WaitUntilIdle());
     userpath::BusClient client(App());
@@ -1048,7 +1023,6 @@ TEST_F(FieldsAsTheUserEditsThem, AClientsSavesWhileTheWorkersProcessAreNeverRefu
     ASSERT_TRUE(WaitUntilIdle());
     EXPECT_EQ(Number("SELECT count(*) FROM [Messages] WHERE [Text] LIKE ?", "%database is locked%"), 0)
         << "a lock conflict in Messages";
-    const std::vector<double> closes = WaveCloses(bars);
     ASSERT_EQ(closes.size(), static_cast<std::size_t>(kBarsBesideSaves));
     for (int i = 0; i < kSavesBesideProcessing; ++i) {
         const std::string name = "Average " + std::to_string(2 + i);
@@ -1067,7 +1041,7 @@ TEST_F(FieldsAsTheUserEditsThem, AClientsSavesWhileTheWorkersProcessAreNeverRefu
 // workers process the ones before: no "Field Save Failed", every field stored.
 TEST_F(FieldsAsTheUserEditsThem, FinishOfTheWizardWhileTheWorkersProcessNeverFailsTheSave)
 {
-    const long series = ImportTextSeries("LONG", "Date,Close\n" + WaveBars(kBarsBesideSaves));
+    const long series = ImportWaveSeries("LONG", kBarsBesideSaves).id;
     ASSERT_NE(series, 0);
     ASSERT_TRUE(WaitUntilIdle());
     const int failedBefore = Dialogs().CountTitled("Field Save Failed");
@@ -1091,7 +1065,7 @@ TEST_F(FieldsAsTheUserEditsThem, FinishOfTheWizardWhileTheWorkersProcessNeverFai
 // user's retry then stores the field once, under the name the wizard offered the first time.
 TEST_F(FieldsAsTheUserEditsThem, AFinishRefusedForAnOutsideHoldIsNeverStoredLaterAndItsRetryStoresOneField)
 {
-    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40));
+    const long series = ImportWaveSeries("WAVE", 40).id;
     ASSERT_NE(series, 0);
     ASSERT_TRUE(WaitUntilIdle());
     const std::string seriesId = std::to_string(series);
@@ -1139,7 +1113,7 @@ TEST_F(FieldsAsTheUserEditsThem, AFinishRefusedForAnOutsideHoldIsNeverStoredLate
 // made when the sheet closes.
 TEST_F(FieldsAsTheUserEditsThem, ASaveBeforeAnActionThatFailedIsNotMadeWhenTheSheetIsCancelled)
 {
-    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40));
+    const long series = ImportWaveSeries("WAVE", 40).id;
     ASSERT_NE(series, 0);
     const std::string name = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"3"});
     ASSERT_FALSE(name.empty());
@@ -1189,7 +1163,7 @@ TEST_F(FieldsAsTheUserEditsThem, ASaveBeforeAnActionThatFailedIsNotMadeWhenTheSh
 // branch on. (A refused Save's reasons: FieldTest.ASaveTheEditModelRefusesSaysWhyToTheClient.)
 TEST_F(FieldsAsTheUserEditsThem, ARefusedClientCallSaysWhy)
 {
-    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40));
+    const long series = ImportWaveSeries("WAVE", 40).id;
     ASSERT_NE(series, 0);
     const std::string name = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"3"});
     ASSERT_FALSE(name.empty());
@@ -1743,7 +1717,7 @@ TEST_F(FieldsAsTheUserEditsThem, TheImportWizardsFilePageReadsItsFileUnderAnOuts
 // once the client has let go of the handle, or has left the bus.
 TEST_F(FieldsAsTheUserEditsThem, AClientsSavedFieldLeavesNoRowWithoutItsSeries)
 {
-    const long series = ImportTextSeries("ONE", "Date,Close\n" + WaveBars(40));
+    const long series = ImportWaveSeries("ONE", 40).id;
     ASSERT_NE(series, 0);
     ASSERT_TRUE(WaitUntilIdle());
     const QString root = QStringLiteral("/com/brelwick/Orvanta");
@@ -1852,7 +1826,7 @@ std::optional<dialogs::SelectionItemData> Choose(dialogs::CSelectionTreeCtrl& tr
 TEST_P(AFieldAClientDeletedLeavesTheList, AndAChoiceOfItSaysFieldDeleted)
 {
     const auto [picker, when] = GetParam();
-    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40));
+    const long series = ImportWaveSeries("WAVE", 40).id;
     ASSERT_NE(series, 0);
     const std::string deletedName = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"3"});
     const std::string staleName = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"5"});
@@ -1999,7 +1973,7 @@ bool ListsField(CViewSelectDialog& dialog, long fieldId)
 TEST_P(AChosenFieldAClientDeleted, IsRefusedByTheOKThatUsesTheList)
 {
     const FieldPicker picker = GetParam();
-    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40));
+    const long series = ImportWaveSeries("WAVE", 40).id;
     ASSERT_NE(series, 0);
     const std::string name = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"3"});
     ASSERT_FALSE(name.empty());
