@@ -199,26 +199,71 @@ void SqliteConnection::Exec(std::string_view sql)
     }
 }
 
-void SqliteConnection::Savepoint(const std::string& name)
+void SqliteConnection::Savepoint(const std::string& name, ScopeWrites writes)
 {
     // No transaction: whatever was noted belongs to transactions that ended otherwise (a COMMIT
     // or ROLLBACK of their owner, a closed statement's rollback).
     if (!InTransaction())
         ForgetSavepoints(0);
+    const bool temporaryOnly = writes == ScopeWrites::TemporarySchema;
+    // Inside a scope of the temporary schema no write of the file can have its turn or its lock.
+    if (!temporaryOnly && InTemporaryScope())
+        throw SqliteError(SQLITE_MISUSE, SQLITE_MISUSE,
+                          "a writing scope (" + name + ") cannot open inside a scope of temporary tables");
     // A connection that cannot write has no lock to take.
     const bool outermost = !InTransaction() && !IsReadOnly();
-    if (outermost)
+    if (outermost && !temporaryOnly)
         Exec("BEGIN IMMEDIATE");
     try {
-        Exec("SAVEPOINT " + name);
+        if (outermost && temporaryOnly) {
+            // A deferred transaction: it locks only the schemas its statements use.
+            char* message = nullptr;
+            const int rc = sqlite3_exec(m_db, ("SAVEPOINT " + name).c_str(), nullptr, nullptr, &message);
+            if (rc != SQLITE_OK) {
+                SqliteError error(rc, sqlite3_extended_errcode(m_db), message ? message : sqlite3_errmsg(m_db));
+                sqlite3_free(message);
+                throw error;
+            }
+        } else {
+            Exec("SAVEPOINT " + name);
+        }
     } catch (const SqliteError&) {
         if (outermost && InTransaction())
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         SettleTurn();
         throw;
     }
-    m_savepoints.push_back({name, outermost});
+    m_savepoints.push_back({name, outermost, temporaryOnly});
     NoteWriteScopeOpened(name);
+}
+
+void SqliteConnection::ExecInTemporarySchema(std::string_view sql)
+{
+    static const std::string kScope = "temporary_schema_statement";
+    Savepoint(kScope, ScopeWrites::TemporarySchema);
+    try {
+        Exec(sql);
+    } catch (...) {
+        RollbackSavepoint(kScope);
+        throw;
+    }
+    ReleaseSavepoint(kScope);
+}
+
+bool SqliteConnection::InTemporaryScope() const
+{
+    for (const OpenSavepoint& open : m_savepoints)
+        if (open.temporaryOnly)
+            return InTransaction();
+    return false;
+}
+
+bool SqliteConnection::WritesTheFile() const
+{
+    for (int i = 0; const char* schema = sqlite3_db_name(m_db, i); ++i)
+        if (std::string_view(schema) != "temp" && sqlite3_txn_state(m_db, schema) == SQLITE_TXN_WRITE)
+            return true;
+    return false;
 }
 
 void SqliteConnection::ReleaseSavepoint(const std::string& name)
@@ -236,12 +281,25 @@ void SqliteConnection::EndSavepoint(const std::string& name, bool keep)
     // The savepoint of that name opened last, as the engine finds it; the ones opened inside it
     // end with it.
     bool beganTransaction = false;
+    bool temporaryOnly = false;
     for (std::size_t i = m_savepoints.size(); i-- > 0;)
         if (m_savepoints[i].name == name) {
             beganTransaction = m_savepoints[i].beganTransaction;
+            temporaryOnly = m_savepoints[i].temporaryOnly;
             ForgetSavepoints(i);
             break;
         }
+    // A scope of temporary tables that wrote the file did so without the turn, and on a
+    // snapshot it may have read before: none of it is kept.
+    const bool wroteTheFile = beganTransaction && temporaryOnly && InTransaction() && WritesTheFile();
+    if (wroteTheFile) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (!keep)
+            return;
+        throw SqliteError(SQLITE_MISUSE, SQLITE_MISUSE,
+                          "a scope of temporary tables (" + name +
+                              ") wrote to the database file: nothing of it was kept");
+    }
     try {
         if (!keep)
             Exec("ROLLBACK TO " + name);

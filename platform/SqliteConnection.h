@@ -82,9 +82,19 @@ public:
     // says, it never reads a snapshot that a later commit makes stale, on which its first write
     // would fail at once. Release keeps what was written inside it (the outermost commits);
     // Rollback gives it back and ends it. Both throw as Exec does; a failed commit is rolled back.
-    void Savepoint(const std::string& name);
+    //
+    // A scope of the temporary schema alone (the import's working tables) takes neither the turn
+    // nor the file's lock: outside a transaction it begins a deferred one, which writes only the
+    // connection's own temporary file, so another program's hold of the database file does not
+    // stop it. Such a scope never writes the file: a writing scope opened inside it is refused at
+    // once, and an end that finds the file written gives all of it back and throws.
+    enum class ScopeWrites { File, TemporarySchema };
+    void Savepoint(const std::string& name, ScopeWrites writes = ScopeWrites::File);
     void ReleaseSavepoint(const std::string& name);
     void RollbackSavepoint(const std::string& name);
+    // One statement that writes only the temporary schema (CREATE TEMP TABLE, DROP TABLE temp.x),
+    // in a scope of that schema: without the turn or the file's lock.
+    void ExecInTemporarySchema(std::string_view sql);
     // A fresh statement owned by the caller.
     std::unique_ptr<SqliteStatement> Prepare(std::string_view sql);
     // A statement from the cache (prepared on first use).
@@ -122,7 +132,12 @@ private:
     struct OpenSavepoint {
         std::string name;
         bool beganTransaction; // the outermost: its end is the transaction's commit
+        bool temporaryOnly;    // a scope of the temporary schema (see Savepoint)
     };
+    // Whether the innermost open scope, or one around it, is a scope of the temporary schema.
+    bool InTemporaryScope() const;
+    // Whether the open transaction writes a schema other than the temporary one.
+    bool WritesTheFile() const;
 
     sqlite3* m_db = nullptr;
     std::string m_path;

@@ -731,6 +731,11 @@ public:
     std::string GetSetting(const std::string& key, const std::string& defaultValue);
     // Stores the value under the key (an empty value removes the key).
     void SetSetting(const std::string& key, const std::string& value);
+    // Stores the settings (key, value; an empty value removes the key) together in one write
+    // scope: all or none, and none written that is stored as given already. Empty when stored, or
+    // when the file takes no settings; otherwise why they
+    // were not ("the portfolio is in use by another program"), the failure reported.
+    std::string StoreSettings(const std::vector<std::pair<std::string, std::string>>& settings);
 
     // ---- deletion ----
     // Failure: stepwise.

@@ -4,6 +4,9 @@
 
 #include "database/common/UDBSettingsKeys.h"
 #include "database/portfolio/tables/UDBSettingsTable.h"
+#include "foundation/Guarded.h"
+#include "foundation/WriteRefusal.h"
+#include "foundation/dao/DaoSavepoint.h"
 #include "foundation/text/StringHelpers.h"
 
 namespace {
@@ -34,6 +37,42 @@ void CUDBDatabase::SetSetting(const std::string& key, const std::string& value)
         return;
     CUDBSettingsSet set(this);
     set.SetValue(key, value);
+}
+
+std::string CUDBDatabase::StoreSettings(const std::vector<std::pair<std::string, std::string>>& settings)
+{
+    if (!SettingsUsable(*this))
+        return {};
+    // A value kept as it is needs no write: remembering what is remembered already never waits
+    // for the portfolio, nor is refused while another program holds it.
+    std::vector<std::pair<std::string, std::string>> changed;
+    {
+        CUDBSettingsSet set(this);
+        constexpr const char* kAbsent = "\x01";
+        for (const auto& [key, value] : settings) {
+            const std::string stored = set.GetValue(key, kAbsent);
+            if (!key.empty() && stored != value && !(value.empty() && stored == kAbsent))
+                changed.emplace_back(key, value);
+        }
+    }
+    if (changed.empty())
+        return {};
+    std::string refusal;
+    const bool stored = foundation::Guarded([&] {
+        try {
+            CDaoSavepoint scope(*this, "store_settings");
+            CUDBSettingsSet set(this);
+            for (const auto& [key, value] : changed)
+                set.StoreValue(key, value);
+            scope.Finish(true);
+        } catch (const std::exception& e) {
+            refusal = foundation::WriteRefusalReason(e);
+            throw;
+        }
+    });
+    if (stored)
+        return {};
+    return refusal.empty() ? "the portfolio could not be written" : refusal;
 }
 
 // ---- the catalogue's keys with a suffix ----

@@ -370,9 +370,15 @@ bool CEditFieldSheet::ApplyChanges()
         CloseAsDeleted();
         return false;
     }
-    // The former inputs go only once the field no longer names them: after a failed save the
-    // field still does, and the sheet retries the save when it closes.
-    if (saved && !unused.empty())
+    // Refused (another program holds the portfolio): the user is told why, and the sheet stays
+    // with the changes, for an OK once the portfolio is free or a Cancel; nothing of it is saved on
+    // a later close.
+    if (!saved) {
+        ShowSaveFailed();
+        return false;
+    }
+    // The former inputs go only once the field no longer names them.
+    if (!unused.empty())
         DeleteUnusedInputs(unused);
     m_applied = true;
     if (auto* page = qobject_cast<CFieldPage*>(ActivePage()))

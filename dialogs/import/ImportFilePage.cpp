@@ -293,8 +293,8 @@ PropertyPage::WizardMove CImportFilePage::OnWizardNext()
                       DialogServices::Buttons::Ok);
         return WizardMove::Stay();
     }
-    if (database)
-        database->SetSetting(UDBSettingsKeys::kLastImportExchange, std::to_string(m_defaultExchangeId));
+    if (!RememberSettings({{UDBSettingsKeys::kLastImportExchange, std::to_string(m_defaultExchangeId)}}))
+        return WizardMove::Stay();
     return WizardMove::Default();
 }
 

@@ -738,8 +738,8 @@ PropertyPage::WizardMove CImportSelectPage::OnWizardNext()
                       DialogServices::Icon::Error, DialogServices::Buttons::Ok);
         return WizardMove::Stay();
     }
-    if (CUDBDatabase* database = GetDatabase())
-        database->SetSetting(UDBSettingsKeys::kLastImportExchange, std::to_string(m_exchangeId));
+    if (!RememberSettings({{UDBSettingsKeys::kLastImportExchange, std::to_string(m_exchangeId)}}))
+        return WizardMove::Stay();
     return WizardMove::Default();
 }
 

@@ -91,6 +91,21 @@ bool CImportPage::RunDataSourceList()
     return true;
 }
 
+bool CImportPage::RememberSettings(const std::vector<std::pair<std::string, std::string>>& settings)
+{
+    CUDBDatabase* database = GetDatabase();
+    if (!database)
+        return true;
+    const std::string refusal = database->StoreSettings(settings);
+    if (refusal.empty())
+        return true;
+    Dialogs().Ask(this, "Import Settings Not Saved",
+                  "The settings of this page were not saved because " + refusal +
+                      ".\n\nNothing of them was stored. Please try again later.",
+                  DialogServices::Icon::Warning, DialogServices::Buttons::Ok);
+    return false;
+}
+
 bool CImportPage::SelectTargetGroup()
 {
     CImportRequest* request = Request();

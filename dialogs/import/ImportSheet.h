@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CImportRequest;
@@ -89,6 +90,10 @@ public:
     bool RunExchangeList();
     // Runs the data-source list ("Configure Data Sources") likewise.
     bool RunDataSourceList();
+    // Remembers the page's choices in the portfolio, all in one write, on a move to another page:
+    // true when stored (or there is no portfolio). A refused write is told once with its reason and
+    // nothing of it is stored: the page is not left.
+    bool RememberSettings(const std::vector<std::pair<std::string, std::string>>& settings);
 
     // The width of a symbol column in the pages' lists.
     static constexpr int kSymbolWidth = 75;

@@ -350,17 +350,16 @@ PropertyPage::WizardMove CImportSourcePage::OnWizardNext()
     request->SetAddDisplayField((m_periodicity & foundation::kPeriodIntradayBit) != 0 &&
                                 (m_sourceFlags & database::DataSourceRow::kFlagIntradayAlt) != 0 &&
                                 !m_alreadyDisplayed && m_streaming->isChecked());
-    if (CUDBDatabase* database = GetDatabase()) {
-        database->SetSetting(UDBSettingsKeys::kLastImportDataSource.key, std::to_string(m_type));
-        database->SetSetting(UDBSettingsKeys::kLastImportPeriodicity.key, std::to_string(m_periodicity));
-        // The amount as the user's locale shows it ("2,5") is stored as the number it is: a
-        // setting is read back under any locale.
-        const QLineEdit* amount = GetControls().sizeEdit;
-        const std::optional<double> size = amount ? ReadTypedNumber(amount->text()) : std::nullopt;
-        database->SetSetting(UDBSettingsKeys::LastImportSizeKey(m_periodicity),
-                             size ? foundation::FormatDoubleFull(*size) : std::string());
-        database->SetSetting(UDBSettingsKeys::LastImportUnitKey(m_periodicity), std::to_string(m_sizeUnit));
-    }
+    // The amount as the user's locale shows it ("2,5") is stored as the number it is: a setting is
+    // read back under any locale.
+    const QLineEdit* amount = GetControls().sizeEdit;
+    const std::optional<double> size = amount ? ReadTypedNumber(amount->text()) : std::nullopt;
+    if (!RememberSettings({{UDBSettingsKeys::kLastImportDataSource.key, std::to_string(m_type)},
+                           {UDBSettingsKeys::kLastImportPeriodicity.key, std::to_string(m_periodicity)},
+                           {UDBSettingsKeys::LastImportSizeKey(m_periodicity),
+                            size ? foundation::FormatDoubleFull(*size) : std::string()},
+                           {UDBSettingsKeys::LastImportUnitKey(m_periodicity), std::to_string(m_sizeUnit)}}))
+        return WizardMove::Stay();
     return WizardMove::Default();
 }
 

@@ -969,8 +969,10 @@ void CImportRequest::dropImportTables(CUDBDatabase* database)
     if (m_tree)
         m_tree->CloseImportTables(true);
     for (const std::string& name : names)
-        foundation::Guarded(
-            [&] { database->Connection()->Exec("DROP TABLE IF EXISTS temp." + foundation::daosql::QuoteName(name)); });
+        foundation::Guarded([&] {
+            database->Connection()->ExecInTemporarySchema("DROP TABLE IF EXISTS temp." +
+                                                          foundation::daosql::QuoteName(name));
+        });
 }
 
 bool CImportRequest::ReportResults(CUDBDatabase* database)

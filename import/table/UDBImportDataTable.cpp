@@ -96,7 +96,7 @@ bool CUDBImportDataTable::RemovePreviousTable()
 {
     try {
         m_portfolio->PrepareForWrite();
-        m_portfolio->Connection()->Exec("DROP TABLE IF EXISTS temp." + QuoteName(GetTableName()));
+        m_portfolio->Connection()->ExecInTemporarySchema("DROP TABLE IF EXISTS temp." + QuoteName(GetTableName()));
         return true;
     } catch (const CDaoException& e) {
         SetError("Internal error. The previous import table could not be removed.", &e);
@@ -169,8 +169,9 @@ bool CUDBImportDataTable::AttachTextFile(const std::string& folder, const std::s
         m_textRows = std::move(rows);
     } else if (created) {
         // As a failed load, a failed attach leaves no table behind.
-        foundation::Guarded(
-            [&] { m_portfolio->Connection()->Exec("DROP TABLE IF EXISTS temp." + QuoteName(GetTableName())); });
+        foundation::Guarded([&] {
+            m_portfolio->Connection()->ExecInTemporarySchema("DROP TABLE IF EXISTS temp." + QuoteName(GetTableName()));
+        });
     }
     return m_status == kStatusReady;
 }
@@ -221,7 +222,7 @@ bool CUDBImportDataTable::CreateInternalTable()
         for (size_t i = 2; i < import::kInternalColumns.size(); ++i)
             create += ", " + QuoteName(stripBrackets(import::kInternalColumns[i])) + " DOUBLE";
         m_portfolio->PrepareForWrite();
-        m_portfolio->Connection()->Exec(create + ")");
+        m_portfolio->Connection()->ExecInTemporarySchema(create + ")");
         m_status = kStatusReady;
         AnalyzeFields();
         return m_status == kStatusReady;

@@ -402,12 +402,23 @@ long fillTable(platform::SqliteConnection& connection, const std::string& table,
     return rows;
 }
 
-// Runs the work in a savepoint of the database's connection, rolled back when it throws.
-template <typename Work> void inSavepoint(CDaoDatabase& database, const char* name, Work&& work)
+// Whether the table (as an unqualified name finds it) lives in the connection's temporary schema.
+bool isTemporary(platform::SqliteConnection& connection, const std::string& table)
+{
+    const auto statement = connection.Prepare("SELECT 1 FROM temp.sqlite_master WHERE type = 'table' AND name = ?");
+    statement->BindText(1, table);
+    return statement->Step();
+}
+
+// Runs the work in a savepoint of the database's connection, rolled back when it throws. A
+// temporary table's work is a scope of the temporary schema: another program's hold of the
+// portfolio's write lock does not stop the wizard from reading a file.
+template <typename Work> void inSavepoint(CDaoDatabase& database, const char* name, bool temporary, Work&& work)
 {
     database.PrepareForWrite();
     platform::SqliteConnection& connection = *database.Connection();
-    connection.Savepoint(name);
+    connection.Savepoint(name, temporary ? platform::SqliteConnection::ScopeWrites::TemporarySchema
+                                         : platform::SqliteConnection::ScopeWrites::File);
     try {
         work(connection);
     } catch (...) {
@@ -427,7 +438,7 @@ TextTableResult LoadTextTable(CDaoDatabase& database, const std::string& table, 
     TextTableResult result;
     result.columns = reader.Columns();
     result.decimal = reader.Decimal();
-    inSavepoint(database, "text_table_load", [&](platform::SqliteConnection& connection) {
+    inSavepoint(database, "text_table_load", temporary, [&](platform::SqliteConnection& connection) {
         connection.Exec(reader.CreateTableSql(table, temporary));
         result.rows = fillTable(connection, table, reader);
     });
@@ -439,7 +450,7 @@ TextTableResult CreateTextTable(CDaoDatabase& database, const std::string& table
                                 const std::string& workingCopyPath, bool temporary)
 {
     TextTableReader reader(schemaFolder, workingCopyPath);
-    inSavepoint(database, "text_table_create", [&](platform::SqliteConnection& connection) {
+    inSavepoint(database, "text_table_create", temporary, [&](platform::SqliteConnection& connection) {
         connection.Exec(reader.CreateTableSql(table, temporary));
     });
     TextTableResult result;
@@ -455,7 +466,7 @@ TextTableResult FillTextTable(CDaoDatabase& database, const std::string& table, 
     TextTableResult result;
     result.columns = reader.Columns();
     result.decimal = reader.Decimal();
-    inSavepoint(database, "text_table_fill",
+    inSavepoint(database, "text_table_fill", isTemporary(*database.Connection(), table),
                 [&](platform::SqliteConnection& connection) { result.rows = fillTable(connection, table, reader); });
     result.rejectedCells = reader.RejectedCells();
     return result;

@@ -34,6 +34,7 @@
 #include "dialogs/data/series/DataDialog.h"
 #include "dialogs/data/series/DataFieldsPage.h"
 #include "dialogs/data/series/DataSheet.h"
+#include "dialogs/data/series/SplitAdjustSheet.h"
 #include "dialogs/definitions/selection/FunctionDefSelectHandler.h"
 #include "dialogs/fields/EditFieldNamePage.h"
 #include "dialogs/fields/EditFieldSheet.h"
@@ -41,6 +42,9 @@
 #include "dialogs/fields/FieldFunctionPage.h"
 #include "dialogs/fields/NewFieldNamePage.h"
 #include "dialogs/fields/NewFieldSheet.h"
+#include "dialogs/import/ImportFilePage.h"
+#include "dialogs/import/ImportSheet.h"
+#include "dialogs/import/ImportStartPage.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/numeric/MissingValue.h"
@@ -79,11 +83,11 @@
 
 #include <atomic>
 #include <cmath>
-#include <map>
-#include <thread>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
+#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -97,20 +101,7 @@ constexpr long kMovingAverage = 200;
 constexpr long kPriceCrossesAverage = 400;
 constexpr long kRsiBelowLevel = 402;
 
-// Weekday closes from 1/1/2004, a wave; the first bars of the text.
-std::string WaveBars(int bars, int first = 0)
-{
-    std::ostringstream text;
-    QDate day(2004, 1, 1);
-    for (int bar = 0; bar < first + bars; day = day.addDays(1)) {
-        if (day.dayOfWeek() > 5)
-            continue;
-        if (bar >= first)
-            text << day.toString("MM/dd/yyyy").toStdString() << ',' << 50.0 + 8.0 * std::sin(bar * 0.4) << '\n';
-        ++bar;
-    }
-    return text.str();
-}
+using userpath::WaveBars;
 
 class FieldsAsTheUserEditsThem : public userpath::UserPathTest {
 protected:
@@ -190,7 +181,7 @@ TEST_F(FieldsAsTheUserEditsThem, AlertsFromTheLibraryRaiseTheirMessageOnANewBar)
     };
     for (const Way& way : ways) {
         SCOPED_TRACE(way.ticker);
-        const long series = ImportTextSeries(way.ticker, "Date,Close\n" + WaveBars(40));
+        const long series = ImportWaveSeries(way.ticker, 40).id;
         ASSERT_NE(series, 0);
         std::vector<long> fields;
         for (const Alert& alert : alerts) {
@@ -233,7 +224,7 @@ TEST_F(FieldsAsTheUserEditsThem, AnAlertsMessageWritesItsNumbersInTheUsersLocale
         bar += next.dayOfWeek() <= 5 ? 1 : 0;
     while (next.dayOfWeek() > 5)
         next = next.addDays(1);
-    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40));
+    const long series = ImportWaveSeries("WAVE", 40).id;
     ASSERT_NE(series, 0);
     const std::string name = AddFunctionField(series, app::kCmdAddAlertField, kPriceCrossesAverage, {"3"});
     ASSERT_FALSE(name.empty());
@@ -263,7 +254,7 @@ TEST_F(FieldsAsTheUserEditsThem, AnAlertsMessageWritesItsNumbersInTheUsersLocale
 // time on the user's clock.
 TEST_F(FieldsAsTheUserEditsThem, TheMessagesWhenIsInTheUsersDateAndTimeForm)
 {
-    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40));
+    const long series = ImportWaveSeries("WAVE", 40).id;
     ASSERT_NE(series, 0);
     const std::string name = AddFunctionField(series, app::kCmdAddAlertField, kPriceCrossesAverage, {"3"});
     ASSERT_FALSE(name.empty());
@@ -346,7 +337,7 @@ TEST_F(FieldsAsTheUserEditsThem, TheMessagesWhenIsInTheUsersDateAndTimeForm)
 // while the rename waits to be applied.
 TEST_F(FieldsAsTheUserEditsThem, AChangedPeriodWithTheOfferedNameIsRecalculatedWithoutARunawayWarning)
 {
-    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40));
+    const long series = ImportWaveSeries("WAVE", 40).id;
     ASSERT_NE(series, 0);
     const std::string name = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"3"});
     ASSERT_FALSE(name.empty());
@@ -393,7 +384,7 @@ TEST_F(FieldsAsTheUserEditsThem, AChangedPeriodWithTheOfferedNameIsRecalculatedW
 // the sheet open, Yes stores the sheet's period.
 TEST_F(FieldsAsTheUserEditsThem, ASheetAsksBeforeItOverwritesAFieldAClientSavedMeanwhile)
 {
-    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40));
+    const long series = ImportWaveSeries("WAVE", 40).id;
     ASSERT_NE(series, 0);
     const std::string name = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"3"});
     ASSERT_FALSE(name.empty());
@@ -458,7 +449,7 @@ TEST_F(FieldsAsTheUserEditsThem, ASheetAsksBeforeItOverwritesAFieldAClientSavedM
 // series, never as the modify sheet is.
 TEST_F(FieldsAsTheUserEditsThem, TheNewFieldWizardIsTitledByItsStep)
 {
-    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40));
+    const long series = ImportWaveSeries("WAVE", 40).id;
     ASSERT_NE(series, 0);
     ASSERT_TRUE(ClickPortfolioRow(series, 1));
     std::vector<std::string> titles;
@@ -532,7 +523,7 @@ TEST_F(FieldsAsTheUserEditsThem, TheFunctionTreesOfImportAndExportShowWholeNames
 // the dialog says so and closes; nothing it held is stored.
 TEST_F(FieldsAsTheUserEditsThem, ASeriesDialogClosesWithAMessageWhenAClientDeletesItsSeries)
 {
-    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(20));
+    const long series = ImportWaveSeries("WAVE", 20).id;
     ASSERT_NE(series, 0);
     app::AutomationSetup automation(App());
     bool closed = false;
@@ -560,7 +551,7 @@ TEST_F(FieldsAsTheUserEditsThem, ASeriesDialogClosesWithAMessageWhenAClientDelet
 // deleted; nothing of the field is stored again, under any id.
 TEST_F(FieldsAsTheUserEditsThem, OkOnTheSheetOfAFieldAClientDeletedSavesNothing)
 {
-    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40));
+    const long series = ImportWaveSeries("WAVE", 40).id;
     ASSERT_NE(series, 0);
     const std::string seriesFields = std::to_string(series);
     const long rawFields = Number("SELECT count(*) FROM [Fields] WHERE [Data ID] = ?", seriesFields);
@@ -631,7 +622,7 @@ TEST_F(FieldsAsTheUserEditsThem, OkOnTheSheetOfAFieldAClientDeletedSavesNothing)
 // field that is gone.
 TEST_F(FieldsAsTheUserEditsThem, TheSeriesDialogsListsFollowAFieldAClientDeleted)
 {
-    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40));
+    const long series = ImportWaveSeries("WAVE", 40).id;
     ASSERT_NE(series, 0);
     const std::string name = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"3"});
     ASSERT_FALSE(name.empty());
@@ -710,7 +701,7 @@ TEST_F(FieldsAsTheUserEditsThem, TheSeriesDialogsListsFollowAFieldAClientDeleted
 // Deleted" and store nothing. Only the field the user then picks is stored as the input.
 TEST_F(FieldsAsTheUserEditsThem, AnInputAClientDeletedIsNoFieldUntilTheUserPicksOne)
 {
-    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40));
+    const long series = ImportWaveSeries("WAVE", 40).id;
     ASSERT_NE(series, 0);
     const std::string seriesId = std::to_string(series);
     userpath::BusClient bus(App());
@@ -821,7 +812,7 @@ TEST_F(FieldsAsTheUserEditsThem, AnInputAClientDeletedIsNoFieldUntilTheUserPicks
 // no field is written for the series that is gone.
 TEST_F(FieldsAsTheUserEditsThem, FinishOfTheNewFieldWizardOnASeriesAClientDeletedSavesNothing)
 {
-    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(20));
+    const long series = ImportWaveSeries("WAVE", 20).id;
     ASSERT_NE(series, 0);
     ASSERT_TRUE(ClickPortfolioRow(series, 1));
     app::AutomationSetup automation(App());
@@ -857,7 +848,7 @@ TEST_F(FieldsAsTheUserEditsThem, FinishOfTheNewFieldWizardOnASeriesAClientDelete
 TEST_F(FieldsAsTheUserEditsThem, AnOpenSpreadsheetShowsTheFieldsRecomputedFromATypedValue)
 {
     constexpr int kBars = 10;
-    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(kBars));
+    const long series = ImportWaveSeries("WAVE", kBars).id;
     ASSERT_NE(series, 0);
     const std::string name = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"2"});
     ASSERT_FALSE(name.empty());
@@ -980,17 +971,6 @@ TEST_F(FieldsAsTheUserEditsThem, AnOpenSpreadsheetShowsTheFieldsRecomputedFromAT
 constexpr int kBarsBesideSaves = 20000;
 constexpr int kSavesBesideProcessing = 20;
 
-// The closes of WaveBars' text, as the import reads them.
-std::vector<double> WaveCloses(const std::string& bars)
-{
-    std::vector<double> closes;
-    std::istringstream lines(bars);
-    for (std::string line; std::getline(lines, line);)
-        if (const auto comma = line.find(','); comma != std::string::npos)
-            closes.push_back(std::stod(line.substr(comma + 1)));
-    return closes;
-}
-
 // The average of the last `period` closes.
 double LastAverageOf(const std::vector<double>& closes, int period)
 {
@@ -1004,8 +984,7 @@ double LastAverageOf(const std::vector<double>& closes, int period)
 // the ones saved before: no save is refused, and each field is stored and computed.
 TEST_F(FieldsAsTheUserEditsThem, AClientsSavesWhileTheWorkersProcessAreNeverRefused)
 {
-    const std::string bars = WaveBars(kBarsBesideSaves);
-    const long series = ImportTextSeries("LONG", "Date,Close\n" + bars);
+    const auto [series, closes] = ImportWaveSeries("LONG", kBarsBesideSaves);
     ASSERT_NE(series, 0);
     ASSERT_TRUE(WaitUntilIdle());
     userpath::BusClient client(App());
@@ -1044,7 +1023,6 @@ TEST_F(FieldsAsTheUserEditsThem, AClientsSavesWhileTheWorkersProcessAreNeverRefu
     ASSERT_TRUE(WaitUntilIdle());
     EXPECT_EQ(Number("SELECT count(*) FROM [Messages] WHERE [Text] LIKE ?", "%database is locked%"), 0)
         << "a lock conflict in Messages";
-    const std::vector<double> closes = WaveCloses(bars);
     ASSERT_EQ(closes.size(), static_cast<std::size_t>(kBarsBesideSaves));
     for (int i = 0; i < kSavesBesideProcessing; ++i) {
         const std::string name = "Average " + std::to_string(2 + i);
@@ -1063,7 +1041,7 @@ TEST_F(FieldsAsTheUserEditsThem, AClientsSavesWhileTheWorkersProcessAreNeverRefu
 // workers process the ones before: no "Field Save Failed", every field stored.
 TEST_F(FieldsAsTheUserEditsThem, FinishOfTheWizardWhileTheWorkersProcessNeverFailsTheSave)
 {
-    const long series = ImportTextSeries("LONG", "Date,Close\n" + WaveBars(kBarsBesideSaves));
+    const long series = ImportWaveSeries("LONG", kBarsBesideSaves).id;
     ASSERT_NE(series, 0);
     ASSERT_TRUE(WaitUntilIdle());
     const int failedBefore = Dialogs().CountTitled("Field Save Failed");
@@ -1087,7 +1065,7 @@ TEST_F(FieldsAsTheUserEditsThem, FinishOfTheWizardWhileTheWorkersProcessNeverFai
 // user's retry then stores the field once, under the name the wizard offered the first time.
 TEST_F(FieldsAsTheUserEditsThem, AFinishRefusedForAnOutsideHoldIsNeverStoredLaterAndItsRetryStoresOneField)
 {
-    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40));
+    const long series = ImportWaveSeries("WAVE", 40).id;
     ASSERT_NE(series, 0);
     ASSERT_TRUE(WaitUntilIdle());
     const std::string seriesId = std::to_string(series);
@@ -1135,7 +1113,7 @@ TEST_F(FieldsAsTheUserEditsThem, AFinishRefusedForAnOutsideHoldIsNeverStoredLate
 // made when the sheet closes.
 TEST_F(FieldsAsTheUserEditsThem, ASaveBeforeAnActionThatFailedIsNotMadeWhenTheSheetIsCancelled)
 {
-    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40));
+    const long series = ImportWaveSeries("WAVE", 40).id;
     ASSERT_NE(series, 0);
     const std::string name = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"3"});
     ASSERT_FALSE(name.empty());
@@ -1185,7 +1163,7 @@ TEST_F(FieldsAsTheUserEditsThem, ASaveBeforeAnActionThatFailedIsNotMadeWhenTheSh
 // branch on. (A refused Save's reasons: FieldTest.ASaveTheEditModelRefusesSaysWhyToTheClient.)
 TEST_F(FieldsAsTheUserEditsThem, ARefusedClientCallSaysWhy)
 {
-    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40));
+    const long series = ImportWaveSeries("WAVE", 40).id;
     ASSERT_NE(series, 0);
     const std::string name = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"3"});
     ASSERT_FALSE(name.empty());
@@ -1288,9 +1266,11 @@ TEST_F(FieldsAsTheUserEditsThem, AClientsRawValueLeavesItsDependantAndTheReplace
 // (the patience shortened 25 times: 400 ms): a short hold (100 ms) is waited out and the change
 // stored whole; a long one (4,000 ms: ten patiences, so that a stall as long as the hold stands
 // apart from the patience's own wait however slow the build) is refused at the patience, before
-// the hold ends, with the reason in the box or the client's error and nothing stored, then or once
-// the hold has ended; the retry after it stores the change once. Meanwhile a second client pings every 50 ms: the main
-// thread never stalls for half the long hold.
+// the hold ends, with the reason in the box, the client's error or (for an import) its message,
+// and nothing stored, then or once the hold has ended. The refusal's message, kept while the
+// portfolio is held, reaches Messages once it is free, once; the retry after the hold stores the
+// change once. Meanwhile a second client pings every 50 ms: the main thread never stalls for half
+// the long hold.
 TEST_F(FieldsAsTheUserEditsThem, EveryWriterWaitsOutAShortOutsideHoldAndIsRefusedWholeAtThePatience)
 {
     using std::chrono::milliseconds;
@@ -1367,10 +1347,17 @@ TEST_F(FieldsAsTheUserEditsThem, EveryWriterWaitsOutAShortOutsideHoldAndIsRefuse
         std::function<void(int round)> prepare;
         std::function<Outcome(int round)> write;
         std::function<int(int round)> change;
+        bool toldInMessages = false; // the user reads its outcome in Messages (an import's), not in a box
     };
     std::map<int, QString> fields;
     std::map<int, long> fieldIds;
     std::map<int, std::string> offered;
+    std::map<int, double> closesBefore;
+    // The sum of the series' closes, as the portfolio file holds them.
+    const auto closes = [&] {
+        return std::stod(
+            ReadRow("SELECT total([Close]) FROM [Data Series:" + seriesId + "] WHERE [Date] > CAST(? AS REAL)", "0"));
+    };
     const auto fromReply = [](const QDBusMessage& reply) {
         return Outcome{reply.type() == QDBusMessage::ReplyMessage, reply.errorMessage().toStdString()};
     };
@@ -1382,8 +1369,8 @@ TEST_F(FieldsAsTheUserEditsThem, EveryWriterWaitsOutAShortOutsideHoldAndIsRefuse
                  if (box.title == "Field Save Failed")
                      outcome = {false, box.text};
              });
-             offered[round] = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage,
-                                               {std::to_string(10 + round)});
+             offered[round] =
+                 AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {std::to_string(10 + round)});
              Dialogs().WhileShown({});
              return outcome;
          },
@@ -1434,8 +1421,113 @@ TEST_F(FieldsAsTheUserEditsThem, EveryWriterWaitsOutAShortOutsideHoldAndIsRefuse
              for (int i = 0; i < 2; ++i)
                  replied(client.Call(built(QStringLiteral("Before Removal %1.%2").arg(round).arg(i), 3 + i), "Save"));
          },
-         [&](int round) { return fromReply(client.Call(seriesPath, "RemoveDateRange", {waveDay(round), waveDay(round)})); },
+         [&](int round) {
+             return fromReply(client.Call(seriesPath, "RemoveDateRange", {waveDay(round), waveDay(round)}));
+         },
          [&](int round) { return 1 - static_cast<int>(barsOn(waveDay(round))); }},
+        {"a field sheet's OK",
+         [&](int round) {
+             offered[round] =
+                 AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {std::to_string(40 + round)});
+             fieldIds[round] = FieldId(offered[round]);
+             ASSERT_NE(fieldIds[round], 0);
+             ASSERT_TRUE(WaitUntilIdle());
+         },
+         [&](int round) {
+             Outcome outcome{true, {}};
+             Dialogs().WhileShown([&](const app::ScriptedDialogServices::Shown& box) {
+                 if (box.title == "Field Save Failed")
+                     outcome = {false, box.text};
+             });
+             const std::string name =
+                 ReadRow("SELECT [Name] FROM [Fields] WHERE [Field ID] = ?", std::to_string(fieldIds[round]));
+             const bool opened = OnFieldSheet(name, [&](dialogs::CEditFieldSheet& sheet) {
+                 auto* inputs = PageOf<CFieldFunctionInputsPage>(sheet);
+                 if (!inputs || !sheet.SetActivePage(inputs)) {
+                     ADD_FAILURE() << "no inputs page";
+                     return (void)sheet.PressCancel();
+                 }
+                 inputs->InputList()->setCurrentRow(1);
+                 userpath::TypeInto(inputs->ConstantEdit(), QString::number(60 + round));
+                 Dialogs().QueueAnswer(Answer::Yes); // the name offered for the new period
+                 userpath::Click(sheet.OkButton());
+                 if (!sheet.isVisible())
+                     return;
+                 // Refused: the sheet stays, and the user gives the change up for now.
+                 const std::size_t asked = Dialogs().Boxes().size();
+                 Dialogs().QueueAnswer(Answer::Yes); // the discard of the changes, should it be asked
+                 sheet.PressCancel();
+                 if (Dialogs().Boxes().size() == asked)
+                     Dialogs().DropQueuedAnswer();
+             });
+             Dialogs().WhileShown({});
+             if (!opened)
+                 outcome = {false, "the sheet did not open"};
+             return outcome;
+         },
+         [&](int round) {
+             const std::string id = std::to_string(fieldIds[round]);
+             const std::string name = ReadRow("SELECT [Name] FROM [Fields] WHERE [Field ID] = ?", id);
+             const std::string period = ReadRow(
+                 "SELECT [Numeric Value] FROM [Field Inputs] WHERE [Primary Output Field ID] = ? AND [Order] = 2", id);
+             if (name == offered[round] && period == std::to_string(40 + round) + ".0")
+                 return int(kNothing);
+             return name != offered[round] && period == std::to_string(60 + round) + ".0" ? int(kWhole) : -1;
+         }},
+        {"a split adjust", [&](int round) { closesBefore[round] = closes(); },
+         [&](int) {
+             Outcome outcome{true, {}};
+             Dialogs().WhileShown([&](const app::ScriptedDialogServices::Shown& box) {
+                 if (box.title == "Split Adjustment Failed")
+                     outcome = {false, box.text};
+             });
+             // Two for one through the last bar, as the pane's command offers it.
+             const userpath::DialogWatch wizard =
+                 WhenOpens<dialogs::CSplitAdjustSheet>([](dialogs::CSplitAdjustSheet& split) {
+                     userpath::Click(split.NextButton());
+                     userpath::Click(split.FinishButton());
+                     if (split.isVisible()) // refused: the user leaves it for now
+                         split.PressCancel();
+                 });
+             const bool chosen = ChoosePaneMenuItem(series, 1, views::CPortfolioTreeWindow::kCmdSplitAdjust);
+             Dialogs().WhileShown({});
+             if (!chosen || !wizard.Ran())
+                 outcome = {false, "the split wizard did not open"};
+             return outcome;
+         },
+         [&](int round) {
+             const double before = closesBefore[round];
+             const double now = closes();
+             if (std::abs(now - before) < 1e-9 * before)
+                 return int(kNothing);
+             return std::abs(now - before / 2) < 1e-9 * before ? int(kWhole) : -1;
+         }},
+        {"the import wizard's Finish", [](int) {},
+         [&](int round) {
+             // The import writes on a thread of its own: its patience is the program's.
+             struct ProgramPatience {
+                 explicit ProgramPatience(milliseconds patience) { platform::SetWritePatience(patience); }
+                 ~ProgramPatience() { platform::SetWritePatience(platform::kDefaultWritePatience); }
+             } program(platform::WritePatience());
+             std::string stopped;
+             const std::size_t boxes = Dialogs().Boxes().size();
+             const std::string ticker = "IMPORT" + std::to_string(round);
+             const bool finished = ImportTextFile(ticker, "Date,Close\n" + WaveBars(40), 0, &stopped);
+             Outcome outcome{finished && SeriesId(ticker) != 0, finished ? std::string() : stopped};
+             for (std::size_t i = boxes; i < Dialogs().Boxes().size(); ++i)
+                 outcome.told += Dialogs().Boxes()[i].title + ": " + Dialogs().Boxes()[i].text + "\n";
+             return outcome;
+         },
+         [&](int round) {
+             const long imported = SeriesId("IMPORT" + std::to_string(round));
+             if (imported == 0)
+                 return int(kNothing);
+             const long bars = Number("SELECT count(*) FROM [Data Series:" + std::to_string(imported) +
+                                          "] WHERE [Date] > CAST(? AS REAL)",
+                                      "0");
+             return bars == 40 ? int(kWhole) : -1;
+         },
+         true},
     };
 
     const milliseconds shortHold(100);
@@ -1450,6 +1542,14 @@ TEST_F(FieldsAsTheUserEditsThem, EveryWriterWaitsOutAShortOutsideHoldAndIsRefuse
                 return;
             ASSERT_TRUE(WaitUntilIdle());
             ASSERT_EQ(row.change(round), kNothing);
+            // The messages of the round: those after the last one stored before it.
+            const std::string lastMessage =
+                std::to_string(Number("SELECT coalesce(max(rowid), 0) FROM [Messages] WHERE [Text] <> ?", ""));
+            const auto refusalMessages = [&] {
+                return Number("SELECT count(*) FROM [Messages] WHERE rowid > CAST(? AS INTEGER) AND ([Text] LIKE "
+                              "'%database is locked%' OR [Text] LIKE '%in use by another program%')",
+                              lastMessage);
+            };
 
             // The second client: the longest time between two answers to its pings.
             std::atomic<bool> pinging{true};
@@ -1457,12 +1557,11 @@ TEST_F(FieldsAsTheUserEditsThem, EveryWriterWaitsOutAShortOutsideHoldAndIsRefuse
             std::thread pinger([&] {
                 auto last = Clock::now();
                 while (pinging) {
-                    const QDBusMessage version =
-                        client.CallFromAnyThread(root + "/Application", "GetVersion", 10000);
+                    const QDBusMessage version = client.CallFromAnyThread(root + "/Application", "GetVersion", 10000);
                     const auto now = Clock::now();
                     if (version.type() == QDBusMessage::ReplyMessage)
-                        longestGap = std::max<long long>(
-                            longestGap, std::chrono::duration_cast<milliseconds>(now - last).count());
+                        longestGap = std::max<long long>(longestGap,
+                                                         std::chrono::duration_cast<milliseconds>(now - last).count());
                     last = now;
                     std::this_thread::sleep_for(milliseconds(50));
                 }
@@ -1492,10 +1591,15 @@ TEST_F(FieldsAsTheUserEditsThem, EveryWriterWaitsOutAShortOutsideHoldAndIsRefuse
                 EXPECT_EQ(row.change(round), kWhole) << "stored whole, once";
                 continue;
             }
+            // The refusal's message, kept while the portfolio was held, is stored once it is free.
+            EXPECT_TRUE(userpath::WaitFor([&] { return refusalMessages() > 0; }, milliseconds(10000)))
+                << "the refusal's message reached Messages";
+            const std::string kept = ReadRow(
+                "SELECT group_concat([Text], ' | ') FROM [Messages] WHERE rowid > CAST(? AS INTEGER)", lastMessage);
+            const std::string told = row.toldInMessages ? kept : outcome.told;
             EXPECT_FALSE(outcome.stored) << "refused";
             EXPECT_TRUE(heldWhenAnswered) << "answered at the patience, after " << took << " ms";
-            EXPECT_NE(outcome.told.find("in use by another program"), std::string::npos)
-                << "the reason is told: " << outcome.told;
+            EXPECT_NE(told.find("in use by another program"), std::string::npos) << "the reason is told: " << told;
             EXPECT_EQ(changeWhenAnswered, kNothing) << "nothing stored when told";
             EXPECT_EQ(row.change(round), kNothing) << "nothing stored once the hold had ended";
             EXPECT_LT(longestGap, longHold.count() / 2) << "the main thread stalled for " << longestGap << " ms";
@@ -1504,7 +1608,107 @@ TEST_F(FieldsAsTheUserEditsThem, EveryWriterWaitsOutAShortOutsideHoldAndIsRefuse
             EXPECT_TRUE(retried.stored) << "the retry: " << retried.told;
             ASSERT_TRUE(WaitUntilIdle());
             EXPECT_EQ(row.change(round), kWhole) << "the retry stored it once";
+            EXPECT_EQ(refusalMessages(), 1) << "the refusal's message stored once: " << kept;
         }
+}
+
+// The import wizard's Next on its file page while another program holds the portfolio's write
+// lock (the patience shortened to 400 ms). The chosen file is read all the same: its working table
+// is temporary, which takes no lock of the portfolio, so with the exchange kept as remembered the
+// wizard goes on under the hold to its last page. A changed exchange is the move's one write: a
+// short hold (100 ms) is waited out and the wizard goes on; a long one (4,000 ms) refuses it at the
+// patience, before the hold ends, told once with its reason, and the wizard stays on its file page
+// with nothing stored, then or once the hold has ended; its Next after the hold goes on. Finish
+// after the hold stores the bars once, and the exchange chosen.
+TEST_F(FieldsAsTheUserEditsThem, TheImportWizardsFilePageReadsItsFileUnderAnOutsideHoldAndIsLeftOnlyWithItsSetting)
+{
+    using std::chrono::milliseconds;
+    const platform::ScopedWritePatience patience(milliseconds(400));
+    const std::string refusedTitle = "Import Settings Not Saved";
+    const std::string exchangeKey = "Last Import Exchange";
+    struct Row {
+        std::string ticker;
+        milliseconds hold;
+        bool exchangeChanged;
+        bool refused;
+    };
+    const Row rows[] = {{"FIRST", milliseconds(100), false, false},
+                        {"KEPT", milliseconds(4000), false, false},
+                        {"SHORT", milliseconds(100), true, false},
+                        {"LONG", milliseconds(4000), true, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.ticker + ", " + std::to_string(row.hold.count()) + " ms hold");
+        const std::size_t boxesBefore = Dialogs().Boxes().size();
+        struct Seen {
+            long exchange = 0;              // the exchange the file page had when Next was clicked
+            bool onLastPage = false;        // the wizard's last page reached under the hold
+            bool stayed = false;            // the file page still the wizard's after the Next
+            bool heldWhenTold = false;      // the refusal came before the hold ended
+            bool unchangedWhenTold = false; // nothing stored when the user was told
+            bool unchangedAfter = false;    // nor once the hold had ended
+            std::string told;
+        } seen;
+        UserProgram::ImportWizardSteps steps;
+        steps.fileNext = [&](dialogs::CImportSheet& sheet) {
+            QComboBox* exchanges = sheet.FilePage()->ExchangeCombo();
+            if (row.exchangeChanged &&
+                (exchanges->count() < 2 ||
+                 !userpath::ChooseItem(exchanges,
+                                       exchanges->itemText((exchanges->currentIndex() + 1) % exchanges->count()))))
+                return false;
+            seen.exchange = static_cast<long>(exchanges->currentData().toLongLong());
+            const userpath::PortfolioSnapshot before = SnapshotPortfolio({"Messages"});
+            {
+                userpath::OutsideWriteHold other(PortfolioFile(), row.hold);
+                if (!other.Held())
+                    return false;
+                Dialogs().WhileShown([&](const app::ScriptedDialogServices::Shown& box) {
+                    if (box.title != refusedTitle)
+                        return;
+                    seen.told = box.text;
+                    seen.heldWhenTold = other.Held();
+                    seen.unchangedWhenTold = userpath::SameTables(before, SnapshotPortfolio({"Messages"}));
+                });
+                userpath::Click(sheet.NextButton());
+                Dialogs().WhileShown({});
+                seen.stayed = sheet.ActivePage() == sheet.FilePage();
+                seen.onLastPage = other.Held() && sheet.ActivePage() == sheet.StartPage();
+                userpath::WaitFor([&] { return !other.Held(); });
+            }
+            if (!seen.stayed)
+                return true;
+            seen.unchangedAfter = userpath::SameTables(before, SnapshotPortfolio({"Messages"}));
+            // The user's Next once the portfolio is free.
+            return userpath::Click(sheet.NextButton());
+        };
+        std::string stopped;
+        ASSERT_TRUE(ImportTextFile(row.ticker, "Date,Close\n" + WaveBars(40), 0, &stopped, steps)) << stopped;
+        std::vector<std::string> shown;
+        for (std::size_t i = boxesBefore; i < Dialogs().Boxes().size(); ++i)
+            shown.push_back(Dialogs().Boxes()[i].title + ": " + Dialogs().Boxes()[i].text);
+        EXPECT_EQ(seen.stayed, row.refused);
+        if (!row.refused) {
+            EXPECT_TRUE(shown.empty()) << testing::PrintToString(shown);
+        } else {
+            EXPECT_EQ(shown.size(), 1u) << "told once, and the file read well: " << testing::PrintToString(shown);
+            EXPECT_EQ(seen.told, "The settings of this page were not saved because the portfolio is in use by another "
+                                 "program.\n\nNothing of them was stored. Please try again later.");
+            EXPECT_TRUE(seen.heldWhenTold) << "told at the patience";
+            EXPECT_TRUE(seen.unchangedWhenTold) << "nothing stored when told";
+            EXPECT_TRUE(seen.unchangedAfter) << "nothing stored once the hold had ended";
+        }
+        if (row.hold > milliseconds(400) && !row.exchangeChanged)
+            EXPECT_TRUE(seen.onLastPage) << "the file was read under the hold";
+        const long series = SeriesId(row.ticker);
+        ASSERT_NE(series, 0);
+        EXPECT_EQ(
+            Number("SELECT count(*) FROM [Data Series:" + std::to_string(series) + "] WHERE [Date] > CAST(? AS REAL)",
+                   "0"),
+            40)
+            << "the bars stored once";
+        EXPECT_EQ(ReadRow("SELECT [Value] FROM [UDB Settings] WHERE [Key] = ?", exchangeKey),
+                  std::to_string(seen.exchange));
+    }
 }
 
 // A client's saved field is the series' own [Fields] row and, beside it, the placeholder through
@@ -1513,7 +1717,7 @@ TEST_F(FieldsAsTheUserEditsThem, EveryWriterWaitsOutAShortOutsideHoldAndIsRefuse
 // once the client has let go of the handle, or has left the bus.
 TEST_F(FieldsAsTheUserEditsThem, AClientsSavedFieldLeavesNoRowWithoutItsSeries)
 {
-    const long series = ImportTextSeries("ONE", "Date,Close\n" + WaveBars(40));
+    const long series = ImportWaveSeries("ONE", 40).id;
     ASSERT_NE(series, 0);
     ASSERT_TRUE(WaitUntilIdle());
     const QString root = QStringLiteral("/com/brelwick/Orvanta");
@@ -1527,10 +1731,11 @@ TEST_F(FieldsAsTheUserEditsThem, AClientsSavedFieldLeavesNoRowWithoutItsSeries)
     const auto rowsOf = [&](const std::string& name) {
         const long own = Number("SELECT [Field ID] FROM [Fields] WHERE [Name] = ? AND [Data ID] = " + seriesId, name);
         const long all = Number("SELECT count(*) FROM [Fields] WHERE [Name] = ?", name);
-        const long placeholders = Number(
-            "SELECT count(*) FROM [Fields] WHERE [Name] = ? AND [Data ID] = 0 AND [Group ID] > 0 AND ([Origin Flags] & " +
-                std::to_string(kOriginPlaceholder) + ") <> 0 AND [Definition Field ID] = " + std::to_string(own),
-            name);
+        const long placeholders =
+            Number("SELECT count(*) FROM [Fields] WHERE [Name] = ? AND [Data ID] = 0 AND [Group ID] > 0 AND ([Origin "
+                   "Flags] & " +
+                       std::to_string(kOriginPlaceholder) + ") <> 0 AND [Definition Field ID] = " + std::to_string(own),
+                   name);
         return Rows{own != 0 ? 1 : 0, placeholders, all - (own != 0 ? 1 : 0) - placeholders};
     };
     enum class LetGo { Release, LeaveTheBus };
@@ -1621,7 +1826,7 @@ std::optional<dialogs::SelectionItemData> Choose(dialogs::CSelectionTreeCtrl& tr
 TEST_P(AFieldAClientDeletedLeavesTheList, AndAChoiceOfItSaysFieldDeleted)
 {
     const auto [picker, when] = GetParam();
-    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40));
+    const long series = ImportWaveSeries("WAVE", 40).id;
     ASSERT_NE(series, 0);
     const std::string deletedName = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"3"});
     const std::string staleName = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"5"});
@@ -1768,7 +1973,7 @@ bool ListsField(CViewSelectDialog& dialog, long fieldId)
 TEST_P(AChosenFieldAClientDeleted, IsRefusedByTheOKThatUsesTheList)
 {
     const FieldPicker picker = GetParam();
-    const long series = ImportTextSeries("WAVE", "Date,Close\n" + WaveBars(40));
+    const long series = ImportWaveSeries("WAVE", 40).id;
     ASSERT_NE(series, 0);
     const std::string name = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"3"});
     ASSERT_FALSE(name.empty());

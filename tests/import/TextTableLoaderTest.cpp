@@ -4,13 +4,18 @@
 #include "import/text/TextFileValidator.h"
 #include "platform/SqliteConnection.h"
 #include "platform/SqliteStatement.h"
+#include "platform/WriteGate.h"
+
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -168,6 +173,59 @@ TEST_F(TextTableLoaderTest, FixedWidthsNoFieldCanHaveAreRefused)
         }
         EXPECT_FALSE(m_db.TableExists("Import"));
     }
+}
+
+// While another program holds the portfolio's write lock, a file is still read into a temporary
+// table, whole or in its two halves: that work takes no lock of the portfolio. A table of the
+// portfolio file itself is refused, and none is left.
+TEST_F(TextTableLoaderTest, ATemporaryTableIsLoadedWhileAnotherProgramHoldsThePortfolio)
+{
+    const platform::ScopedWritePatience patience(std::chrono::milliseconds(200));
+    std::ofstream(m_dir / "schema.ini") << "[HOLD.TXT]\nColNameHeader=False\nFormat=CSVDelimited\n"
+                                           "DateTimeFormat=yyyy-mm-dd\nCol1=\"Date\" datetime\nCol2=\"Close\" double\n";
+    std::ofstream(m_dir / "HOLD.TXT") << "2003-01-02,10\n2003-01-03,11\n";
+    const std::string file = (m_dir / "HOLD.TXT").string();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((m_dir / "portfolio.db").c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    struct Load {
+        const char* how;
+        std::function<long()> load;
+        bool temporary;
+    };
+    const Load loads[] = {
+        {"whole", [&] { return LoadTextTable(m_db, "Import", m_dir.string(), file, true).rows; }, true},
+        {"in two halves",
+         [&] {
+             CreateTextTable(m_db, "Import", m_dir.string(), file, true);
+             return FillTextTable(m_db, "Import", m_dir.string(), file).rows;
+         },
+         true},
+        {"into the portfolio file", [&] { return LoadTextTable(m_db, "Import", m_dir.string(), file, false).rows; },
+         false},
+    };
+    for (const Load& load : loads) {
+        SCOPED_TRACE(load.how);
+        long loaded = -1;
+        std::string refused;
+        try {
+            loaded = load.load();
+        } catch (const std::exception& e) {
+            refused = e.what();
+        }
+        EXPECT_FALSE(m_db.Connection()->InTransaction());
+        if (!load.temporary) {
+            EXPECT_NE(refused.find("locked"), std::string::npos) << refused;
+            EXPECT_FALSE(m_db.TableExists("Import"));
+            continue;
+        }
+        EXPECT_EQ(refused, "");
+        EXPECT_EQ(loaded, 2);
+        EXPECT_EQ(rows("SELECT Close FROM temp.Import ORDER BY rowid"), "10.0\n11.0\n");
+        m_db.Connection()->ExecInTemporarySchema("DROP TABLE temp.Import");
+    }
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(other);
 }
 
 } // namespace

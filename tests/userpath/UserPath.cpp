@@ -56,6 +56,7 @@
 
 #include <sqlite3.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -380,8 +381,38 @@ fs::path UserProgram::WorkDirectory() const
 
 // ---- data ----
 
-bool UserProgram::ImportTextFile(const std::string& ticker, const std::string& text, long groupId,
-                                 std::string* stopped)
+std::string WaveBars(int bars, int first, QDate start)
+{
+    std::ostringstream text;
+    QDate day = start;
+    for (int bar = 0; bar < first + bars; day = day.addDays(1)) {
+        if (day.dayOfWeek() > 5)
+            continue;
+        if (bar >= first)
+            text << day.toString("MM/dd/yyyy").toStdString() << ',' << 50.0 + 8.0 * std::sin(bar * 0.4) << '\n';
+        ++bar;
+    }
+    return text.str();
+}
+
+std::vector<double> WaveCloses(const std::string& bars)
+{
+    std::vector<double> closes;
+    std::istringstream lines(bars);
+    for (std::string line; std::getline(lines, line);)
+        if (const auto comma = line.find(','); comma != std::string::npos)
+            closes.push_back(std::stod(line.substr(comma + 1)));
+    return closes;
+}
+
+UserProgram::ImportedWave UserProgram::ImportWaveSeries(const std::string& ticker, int bars, QDate start)
+{
+    const std::string text = WaveBars(bars, 0, start);
+    return {ImportTextSeries(ticker, "Date,Close\n" + text), WaveCloses(text)};
+}
+
+bool UserProgram::ImportTextFile(const std::string& ticker, const std::string& text, long groupId, std::string* stopped,
+                                 const ImportWizardSteps& steps)
 {
     std::string ignored;
     std::string& why = stopped ? *stopped : ignored;
@@ -413,8 +444,12 @@ bool UserProgram::ImportTextFile(const std::string& ticker, const std::string& t
             if (Plain(button->text()) == "Select New Files")
                 select = button;
         Dialogs().QueueChoice(file.string());
-        if (!Click(select) || !Click(sheet.NextButton())) {
+        if (!Click(select)) {
             why = "the file page took no file";
+            return (void)sheet.PressCancel();
+        }
+        if (!(steps.fileNext ? steps.fileNext(sheet) : Click(sheet.NextButton()))) {
+            why = "the file page was not left";
             return (void)sheet.PressCancel();
         }
         if (sheet.ActivePage() != sheet.StartPage()) {
@@ -423,9 +458,12 @@ bool UserProgram::ImportTextFile(const std::string& ticker, const std::string& t
                   file.filename().string();
             return (void)sheet.PressCancel();
         }
-        finished = Click(sheet.FinishButton());
-        if (!finished)
+        finished = steps.finish ? steps.finish(sheet) : Click(sheet.FinishButton());
+        if (!finished) {
             why = "Finish was not taken";
+            if (sheet.isVisible())
+                sheet.PressCancel();
+        }
     });
     if (!Trigger(app::kCmdImportData)) {
         why = "the command did not run";

@@ -38,13 +38,13 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
-#include <thread>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct sqlite3;
@@ -60,6 +60,7 @@ namespace views {
 class CPortfolioTreeWindow;
 }
 namespace dialogs {
+class CImportSheet;
 class CNewFieldSheet;
 class COptimizationRangeDialog;
 } // namespace dialogs
@@ -149,6 +150,12 @@ struct PredictionAnswers {
     std::optional<Range> range;       // none: "Training Range..." is not opened
 };
 
+// The text of a daily file of closes on a wave ("MM/dd/yyyy,close" lines, no header): one bar a
+// weekday from the start day on, the bars from `first` to `first + bars`.
+std::string WaveBars(int bars, int first = 0, QDate start = QDate(2004, 1, 1));
+// The closes of such a text, in its order, as the import reads them.
+std::vector<double> WaveCloses(const std::string& bars);
+
 // Another program's hold of a database's write lock: a connection of its own to the file inside
 // BEGIN IMMEDIATE until Release (or its end). Readers go on; every writer of the program waits.
 // Given a length, the hold ends by itself after it, from a thread of its own: the other program
@@ -212,10 +219,23 @@ public:
     // portfolio pane has selected, else the portfolio), and waits until the import is over.
     // The new series' id; 0 (with a test failure) when none came of it.
     long ImportTextSeries(const std::string& ticker, const std::string& text, long groupId = 0);
+    // A series of closes on a wave (WaveBars from the start day) imported so; its id (0, with a
+    // test failure, when none came of it) and the closes it was given, in date order.
+    struct ImportedWave {
+        long id = 0;
+        std::vector<double> closes;
+    };
+    ImportedWave ImportWaveSeries(const std::string& ticker, int bars, QDate start = QDate(2004, 1, 1));
     // The same wizard run without a test failure where it stops: whether it was finished (and the
-    // import over); else why not, in `stopped`.
+    // import over); else why not, in `stopped`. The steps, when given, take the file page's Next
+    // (the file chosen) and the last page's Finish in the user's place: each says whether the wizard
+    // went on, and the run goes on from where the step left the wizard.
+    struct ImportWizardSteps {
+        std::function<bool(dialogs::CImportSheet&)> fileNext;
+        std::function<bool(dialogs::CImportSheet&)> finish;
+    };
     bool ImportTextFile(const std::string& ticker, const std::string& text, long groupId = 0,
-                        std::string* stopped = nullptr);
+                        std::string* stopped = nullptr, const ImportWizardSteps& steps = {});
     // A prediction of the series made as the user makes it: the series clicked in the pane (in the
     // group), the frame's Add Prediction Field, the wizard's pages answered as given (a question
     // about missing trading settings answered Yes). The new field's id; 0 (with a test failure)

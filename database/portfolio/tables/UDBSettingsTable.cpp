@@ -67,22 +67,25 @@ std::string CUDBSettingsSet::GetValue(const std::string& key, const std::string&
 
 void CUDBSettingsSet::SetValue(const std::string& key, const std::string& value)
 {
-    foundation::Guarded([&] {
-        FilterOnKey(key);
-        Open(kDaoFirstRowOnly | kDaoForwardOnly);
-        const bool found = IsOpen() && !IsEOF();
-        if (!value.empty()) {
-            if (found) {
-                Edit();
-            } else {
-                AddNew();
-                m_key = key;
-            }
-            m_value = value;
-            Update();
-        } else if (found) {
-            Delete();
+    foundation::Guarded([&] { StoreValue(key, value); });
+}
+
+void CUDBSettingsSet::StoreValue(const std::string& key, const std::string& value)
+{
+    FilterOnKey(key);
+    Open(kDaoFirstRowOnly | kDaoForwardOnly);
+    const bool found = IsOpen() && !IsEOF();
+    if (!value.empty()) {
+        if (found) {
+            Edit();
+        } else {
+            AddNew();
+            m_key = key;
         }
-        Close();
-    });
+        m_value = value;
+        Update();
+    } else if (found) {
+        Delete();
+    }
+    Close();
 }

@@ -31,6 +31,8 @@ public:
     // Stores a non-empty value under the key (adding the row when missing); an empty value
     // removes the key. A failure is reported and ends the operation. Opens and closes the set.
     void SetValue(const std::string& key, const std::string& value);
+    // The same, throwing its failure (for a caller that writes several in one scope).
+    void StoreValue(const std::string& key, const std::string& value);
 
     std::string m_key;
     std::string m_value;

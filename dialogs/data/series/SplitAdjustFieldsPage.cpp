@@ -7,6 +7,7 @@
 #include "dialogs/data/series/SplitAdjustSheet.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/WriteRefusal.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -159,14 +160,20 @@ bool CSplitAdjustFieldsPage::OnWizardFinish()
         return false;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // Why an earlier write of this thread failed is not this adjustment's reason.
+    foundation::TakeNotedWriteRefusal();
     const bool adjusted =
         database && database::AdjustSeriesForSplit(*database, m_sheet.DataId(), {m_ids[kPrice], m_ids[kVolume], {}},
                                                    m_sheet.SplitDate(), m_sheet.NewShares(), m_sheet.OldShares());
     QApplication::restoreOverrideCursor();
     if (!adjusted) {
+        const std::string reason = foundation::TakeNotedWriteRefusal();
         boxes.Ask(this, "Split Adjustment Failed",
-                  "Split adjustment could not be performed.\n\nThis problem may be caused by data being updated.\n\n"
-                  "Press the Finish button again to retry this operation.",
+                  reason.empty()
+                      ? "Split adjustment could not be performed.\n\nThis problem may be caused by data being "
+                        "updated.\n\nPress the Finish button again to retry this operation."
+                      : "Split adjustment could not be performed because " + reason +
+                            ".\n\nNothing was adjusted. Press the Finish button again to retry this operation.",
                   DialogServices::Icon::Error, DialogServices::Buttons::Ok);
         return false;
     }

@@ -9,31 +9,18 @@
 #include "app/tasks/TaskDetailDialog.h"
 #include "platform/StageMarks.h"
 
+#include <QApplication>
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QApplication>
 #include <QDate>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
 const QString kApplicationObject = "/com/brelwick/Orvanta/Application";
-
-// Daily closes from 1/1/1900, a wave: large enough that dropping one field's column takes a
-// moment longer than the stop of the task manager.
-std::string DailyWave(int bars)
-{
-    std::ostringstream text;
-    text << "Date,Close\n";
-    QDate day(1900, 1, 1);
-    for (int bar = 0; bar < bars; ++bar, day = day.addDays(1))
-        text << day.toString("MM/dd/yyyy").toStdString() << ',' << 50.0 + (bar % 17) * 0.5 << '\n';
-    return text.str();
-}
 
 // What the client asks for while the fields' deletions run.
 struct Stop {
@@ -82,8 +69,10 @@ protected:
 
 TEST_P(ProcessingResumesAfterAStop, WhileTheFieldsOfALargeSeriesAreDeleted)
 {
-    const long large = ImportTextSeries("LARGE", DailyWave(40000));
-    const long small = ImportTextSeries("SMALL", DailyWave(40));
+    // Large enough that dropping one field's column takes a moment longer than the stop of the task
+    // manager.
+    const long large = ImportWaveSeries("LARGE", 40000, QDate(1900, 1, 1)).id;
+    const long small = ImportWaveSeries("SMALL", 40, QDate(1900, 1, 1)).id;
     ASSERT_NE(large, 0);
     ASSERT_NE(small, 0);
     userpath::BusClient client(App());
@@ -140,8 +129,7 @@ TEST_P(ProcessingResumesAfterAStop, WhileTheFieldsOfALargeSeriesAreDeleted)
 INSTANTIATE_TEST_SUITE_P(
     Stops, ProcessingResumesAfterAStop,
     testing::Values(Stop{"CompactPortfolio", {{"CompactPortfolio", {}}}},
-                    Stop{"RepairPortfolio", {{"RepairPortfolio", {}}}},
-                    Stop{"AnotherWorkDirectoryAndBack", {}, true},
+                    Stop{"RepairPortfolio", {{"RepairPortfolio", {}}}}, Stop{"AnotherWorkDirectoryAndBack", {}, true},
                     Stop{"StopAndRestartProcessing", {{"StopProcessing", {}}, {"RestartProcessing", {}}}}),
     [](const testing::TestParamInfo<Stop>& info) { return std::string(info.param.name); });
 

@@ -10,9 +10,11 @@
 #include "dialogs/data/exchanges/SourceSelectionDialog.h"
 #include "dialogs/import/ImportSelectPage.h"
 #include "dialogs/import/ImportSheet.h"
+#include "dialogs/import/ImportStartPage.h"
 #include "import/ImportFixture.h"
 #include "import/request/ImportRequest.h"
 #include "import/tree/ImportDataTreeNode.h"
+#include "platform/WriteGate.h"
 #include "support/LocaleText.h"
 #include "support/RecordingDataSources.h"
 #include "userpath/UserPath.h"
@@ -28,7 +30,10 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <chrono>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -269,6 +274,71 @@ TEST_F(ImportSourcePageTest, DataSourcesConfiguredThroughItsButtonAreOfferedAtOn
     EXPECT_EQ(page->DataSourceType(), kSourceId);
     EXPECT_TRUE(page->SourceCombo()->isEnabled());
     EXPECT_EQ(m_sheet->WizardButtons(), dialogs::PropertySheet::WizardBack | dialogs::PropertySheet::WizardNext);
+}
+
+// Next on each page that remembers the user's choices in the portfolio (the source page its data
+// source, periodicity, amount and unit; the symbol page its exchange) while another program holds
+// the portfolio's write lock past the patience: the refusal is told once with its reason, the page
+// is not left and none of its choices is stored, then or after the hold. Its Next after the hold
+// goes on with all of them stored.
+TEST_F(ImportSourcePageTest, APageWhoseRememberedChoicesAreRefusedIsNotLeftAndStoresNoneOfThem)
+{
+    const platform::ScopedWritePatience patience(std::chrono::milliseconds(200));
+    const auto stored = [&](const std::vector<std::string>& keys) {
+        std::vector<std::string> values;
+        for (const std::string& key : keys)
+            values.push_back(m_db.GetSetting(key, "(none)"));
+        return values;
+    };
+    // Next under the hold, then after it; the page's keys and what they should hold once it is left.
+    const auto refusedThenTaken = [&](dialogs::PropertyPage* page, dialogs::PropertyPage* next,
+                                      const std::vector<std::string>& keys, const std::vector<std::string>& wanted) {
+        const std::vector<std::string> before = stored(keys);
+        ASSERT_NE(before, wanted);
+        const std::size_t boxes = m_boxes.Boxes().size();
+        {
+            userpath::OutsideWriteHold other(m_db.Connection()->Path());
+            ASSERT_TRUE(other.Held());
+            m_sheet->PressNext();
+            EXPECT_EQ(m_sheet->ActivePage(), page) << "the page is not left";
+            EXPECT_EQ(stored(keys), before) << "nothing stored when told";
+        }
+        ASSERT_EQ(m_boxes.Boxes().size(), boxes + 1) << ::testing::PrintToString(m_boxes.Titles());
+        EXPECT_EQ(m_boxes.Boxes().back().title, "Import Settings Not Saved");
+        EXPECT_NE(m_boxes.Boxes().back().text.find("because the portfolio is in use by another program"),
+                  std::string::npos)
+            << m_boxes.Boxes().back().text;
+        EXPECT_EQ(stored(keys), before) << "nothing stored once the hold had ended";
+        m_sheet->PressNext();
+        EXPECT_EQ(m_sheet->ActivePage(), next) << ::testing::PrintToString(m_boxes.Titles());
+        EXPECT_EQ(stored(keys), wanted);
+        EXPECT_EQ(m_boxes.Boxes().size(), boxes + 1) << "told once";
+    };
+
+    {
+        SCOPED_TRACE("the source page");
+        CImportSourcePage* page = open(kDaily);
+        page->UnitCombo()->setCurrentIndex(page->UnitCombo()->findText("Weeks"));
+        page->AmountEdit()->clear();
+        QTest::keyClicks(page->AmountEdit(), "4");
+        refusedThenTaken(page, m_sheet->SelectPage(),
+                         {UDBSettingsKeys::kLastImportDataSource.key, UDBSettingsKeys::kLastImportPeriodicity.key,
+                          UDBSettingsKeys::LastImportSizeKey(kDaily), UDBSettingsKeys::LastImportUnitKey(kDaily)},
+                         {std::to_string(kSourceId), std::to_string(kDaily), "4", "4"});
+    }
+    {
+        SCOPED_TRACE("the symbol page");
+        dialogs::CImportSelectPage* page = m_sheet->SelectPage();
+        ASSERT_EQ(m_sheet->ActivePage(), page);
+        page->SymbolsEdit()->setText("ibm");
+        page->OnAddSymbols();
+        QComboBox* exchanges = page->ExchangeCombo();
+        ASSERT_GE(exchanges->count(), 2);
+        ASSERT_TRUE(
+            userpath::ChooseItem(exchanges, exchanges->itemText((exchanges->currentIndex() + 1) % exchanges->count())));
+        refusedThenTaken(page, m_sheet->StartPage(), {UDBSettingsKeys::kLastImportExchange},
+                         {std::to_string(exchanges->currentData().toLongLong())});
+    }
 }
 
 } // namespace

@@ -293,3 +293,77 @@ TEST_F(WriteTurn, AConnectionClosedOnAnotherThreadGivesItsTurnBack)
     EXPECT_EQ(file.Int("SELECT count(*) FROM T WHERE Name = 'next'"), 1);
     EXPECT_EQ(file.Int("SELECT count(*) FROM T WHERE Name = 'uncommitted'"), 0);
 }
+
+// Work on temporary tables alone (the import's working tables) goes on while another program or
+// one of the program's own writers holds the file: it takes neither the turn nor the file's lock,
+// where a scope of the file is refused at the patience. Such a scope never writes the file: a write
+// of the file inside it is given back whole with an error, and a writing scope cannot open in it.
+TEST_F(WriteTurn, AScopeOfTemporaryTablesWritesUnderAnyHoldAndNeverWritesTheFile)
+{
+    platform::SetWritePatience(milliseconds(300));
+    platform::SqliteConnection& c = *db.Connection();
+    using Writes = platform::SqliteConnection::ScopeWrites;
+    struct Work {
+        const char* what;
+        std::function<void()> run;
+        bool file; // writes the file: refused under the hold
+    };
+    const Work works[] = {
+        {"a scope of the temporary schema",
+         [&] {
+             c.Savepoint("text_table_load", Writes::TemporarySchema);
+             EXPECT_FALSE(c.HoldsWriteTurn());
+             c.Exec("CREATE TEMP TABLE W (A)");
+             c.Exec("INSERT INTO W VALUES (1), (2)");
+             c.ReleaseSavepoint("text_table_load");
+         },
+         false},
+        {"one statement of the temporary schema", [&] { c.ExecInTemporarySchema("CREATE TEMP TABLE W (A)"); }, false},
+        {"a scope of the file, beside them",
+         [&] {
+             c.Savepoint("text_table_load");
+             c.Exec("CREATE TEMP TABLE W (A)");
+             c.ReleaseSavepoint("text_table_load");
+         },
+         true},
+    };
+    for (const bool outside : {true, false})
+        for (const Work& work : works) {
+            SCOPED_TRACE(std::string(work.what) + ", " + (outside ? "another program" : "the program's own writer") +
+                         " holding");
+            Holder holder(path, outside, std::chrono::minutes(1));
+            std::string refused;
+            try {
+                work.run();
+            } catch (const platform::SqliteError& e) {
+                refused = e.what();
+            }
+            EXPECT_FALSE(c.InTransaction());
+            const long long table = c.QueryInt64("SELECT count(*) FROM temp.sqlite_master WHERE name = 'W'");
+            c.ExecInTemporarySchema("DROP TABLE IF EXISTS temp.W");
+            if (work.file) {
+                EXPECT_NE(refused.find("locked"), std::string::npos) << refused;
+                EXPECT_EQ(table, 0);
+                continue;
+            }
+            EXPECT_EQ(refused, "");
+            EXPECT_EQ(table, 1);
+        }
+
+    // The file written from inside a scope of the temporary schema: nothing of it is kept.
+    c.Savepoint("text_table_fill", Writes::TemporarySchema);
+    c.Exec("CREATE TEMP TABLE W (A)");
+    c.Exec("INSERT INTO T (Name) VALUES ('inside')");
+    EXPECT_THROW(c.ReleaseSavepoint("text_table_fill"), platform::SqliteError);
+    EXPECT_FALSE(c.InTransaction());
+    RawConnection file(path);
+    EXPECT_EQ(file.Int("SELECT count(*) FROM T WHERE Name = 'inside'"), 0);
+    EXPECT_EQ(c.QueryInt64("SELECT count(*) FROM temp.sqlite_master WHERE name = 'W'"), 0);
+    // A writing scope inside one: refused at its opening, the outer scope still whole.
+    c.Savepoint("text_table_fill", Writes::TemporarySchema);
+    EXPECT_THROW(c.Savepoint("field_edit_save"), platform::SqliteError);
+    c.Exec("CREATE TEMP TABLE W (A)");
+    c.ReleaseSavepoint("text_table_fill");
+    EXPECT_EQ(c.QueryInt64("SELECT count(*) FROM temp.sqlite_master WHERE name = 'W'"), 1);
+    EXPECT_FALSE(c.InTransaction());
+}
