@@ -584,7 +584,7 @@ TEST_F(CorrelationWizardUse, AFieldAClientDeletedAfterItWasChosenIsRefusedByNext
     ASSERT_FALSE(seriesPath.isEmpty());
 
     // Each step: the field chosen on the list (by its name below ACME) and deleted by the client
-    // before `goOn` presses the sheet's button.
+    // before the user presses the sheet's button (`between`: what the user does in between).
     struct Told {
         int boxes = -1;      // "Field Deleted" boxes of the button
         bool stayed = false; // the sheet did not go on
