@@ -5,14 +5,27 @@
 // numbers and dates the windows show are in the user's locale.
 
 #include "app/frame/ChartWindow.h"
+#include "app/frame/FrameCommands.h"
 #include "app/frame/FramePanes.h"
 #include "app/frame/InfoPane.h"
 #include "app/frame/MainFrame.h"
 #include "app/frame/PortfolioPane.h"
 #include "app/frame/SpreadsheetWindow.h"
 #include "dialogs/common/widgets/NumberEntry.h"
+#include "dialogs/data/series/DataDialog.h"
+#include "dialogs/data/series/DataFieldsPage.h"
+#include "dialogs/data/series/DataSheet.h"
 #include "dialogs/data/series/SplitAdjustSheet.h"
 #include "dialogs/data/series/SplitAdjustValuePage.h"
+#include "dialogs/fields/EditFieldSheet.h"
+#include "dialogs/fields/prediction/FieldPredictionModelPage.h"
+#include "dialogs/trading/TradeFitnessGrid.h"
+#include "dialogs/trading/TradeFitnessGridDialog.h"
+#include "dialogs/trading/TradeFitnessModel.h"
+#include "dialogs/trading/TradeFitnessPage.h"
+#include "dialogs/trading/TradePropertiesDialog.h"
+#include "dialogs/trading/TradeSelectionDialog.h"
+#include "dialogs/trading/TradeSettingsPage.h"
 #include "userpath/UserPath.h"
 #include "views/charts/SeriesChartDoc.h"
 #include "views/charts/SeriesChartView.h"
@@ -28,7 +41,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMdiArea>
@@ -411,6 +426,155 @@ TEST_F(NumbersInTheUsersLocale, TheWindowsShowNumbersAndDatesInTheUsersLocale)
         EXPECT_TRUE(s.text.startsWith(s.expected))
             << s.place << ": " << s.text.toStdString() << ", not " << s.expected.toStdString() << "...";
     }
+}
+
+// The texts the windows build with a decimal number, read from them: the data ratio on a
+// prediction's Model page (the sample portfolio's Close Prediction, from the series' fields page),
+// and the target of a fitness criterion typed into the trading style's fitness grid, shown back
+// in the grid and in its editor and stored as typed; the other decimal mark is refused there with
+// the grid's word, the target kept.
+TEST_F(NumbersInTheUsersLocale, TheTextsBuiltWithADecimalNumberAreInTheUsersForm)
+{
+    const QLocale locale;
+    const QString point = locale.decimalPoint();
+    // One decimal, a trailing zero dropped, no thousands: the ratio's form.
+    const auto oneDecimal = [&](double value) {
+        QString text = locale.toString(value, 'f', 1);
+        text.remove(locale.groupSeparator());
+        if (text.endsWith(point + "0"))
+            text.chop(point.size() + 1);
+        return text;
+    };
+
+    // The Model page of the sample's prediction.
+    const long prediction = FieldId("Close Prediction");
+    ASSERT_GT(prediction, 0);
+    const long predicted =
+        ReadNumber("SELECT [Data ID] FROM [Fields] WHERE [Field ID] = ?", std::to_string(prediction));
+    const long group =
+        ReadNumber("SELECT [Group ID] FROM [Data Groups] WHERE [Data ID] = ?", std::to_string(predicted));
+    QString samples, weights, ratio;
+    const userpath::DialogWatch properties = WhenOpens<dialogs::CDataDialog>([&](dialogs::CDataDialog& dialog) {
+        EXPECT_TRUE(dialog.Sheet().SetActivePage(dialogs::CDataSheet::kFieldsPage));
+        dialogs::CDataFieldsPage* fields = dialog.Sheet().FieldsPage();
+        if (!userpath::ChooseTreeItem(fields->Tree(), "Close Prediction"))
+            return dialog.EndWithCancel();
+        const userpath::DialogWatch sheet = WhenOpens<dialogs::CEditFieldSheet>([&](dialogs::CEditFieldSheet& edit) {
+            for (int at = 0; at < edit.PageCount(); ++at)
+                if (auto* model = qobject_cast<dialogs::CFieldPredictionModelPage*>(edit.Page(at))) {
+                    EXPECT_TRUE(edit.SetActivePage(at));
+                    samples = model->GetControls().samples->text();
+                    weights = model->GetControls().weights->text();
+                    ratio = model->GetControls().ratio->text();
+                }
+            edit.done(QDialog::Rejected);
+        });
+        userpath::Click(fields->ModifyButton());
+        EXPECT_TRUE(sheet.Ran());
+        dialog.EndWithCancel();
+    });
+    ASSERT_TRUE(ChoosePaneMenuItem(predicted, group, views::CPortfolioTreeWindow::kCmdProperties));
+    ASSERT_TRUE(properties.Ran());
+    ASSERT_TRUE(WaitUntilIdle());
+    // Whole numbers, written as the page writes counts ("*": the weights of a modular network's
+    // layers past their limit).
+    const double s = samples.toDouble();
+    const double w = QString(weights).remove('*').toDouble();
+    ASSERT_TRUE(s > 0 && w > 0) << samples.toStdString() << " samples, " << weights.toStdString() << " weights";
+    EXPECT_EQ(ratio.toStdString(), (s > w ? oneDecimal(s / w) + " to 1" : "1 to " + oneDecimal(w / s)).toStdString());
+    EXPECT_NE(std::fmod(s > w ? s / w : w / s, 1.0), 0.0) << "a ratio that shows no decimal mark";
+
+    // The fitness grid of a new trading style: "Profit Factor"'s row (5) made High, its target
+    // typed with the user's decimal mark and then with the other one.
+    const QString other = point == "," ? "." : ",";
+    struct Cell {
+        QString shown;  // what the grid shows after the entry
+        QString editor; // what its editor starts with
+    };
+    Cell taken, afterOther;
+    std::string refusal;
+    // The grid's open editor (an editor closed before may not have gone yet).
+    const auto editorOf = [](dialogs::CTradeFitnessGrid& grid) -> QLineEdit* {
+        for (QLineEdit* editor : grid.viewport()->findChildren<QLineEdit*>())
+            if (editor->isVisible())
+                return editor;
+        return nullptr;
+    };
+    // The target typed into its cell's editor and left by Tab, as the user moves on.
+    const auto typeTarget = [&](dialogs::CTradeFitnessGrid& grid, const QString& text) {
+        const QModelIndex target = grid.Model()->index(5, dialogs::TradeFitnessModel::kTarget);
+        grid.setCurrentIndex(target);
+        if (!editorOf(grid))
+            grid.edit(target);
+        QLineEdit* editor = editorOf(grid);
+        if (!editor) {
+            ADD_FAILURE() << "no editor of the target";
+            return Cell{};
+        }
+        userpath::TypeInto(editor, text);
+        QTest::keyClick(editor, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        Cell cell{target.data(Qt::DisplayRole).toString(), {}};
+        grid.setCurrentIndex(target);
+        if (!editorOf(grid))
+            grid.edit(target);
+        if (QLineEdit* again = editorOf(grid))
+            cell.editor = again->text();
+        return cell;
+    };
+    const userpath::DialogWatch styles =
+        WhenOpens<dialogs::CTradeSelectionDialog>([&](dialogs::CTradeSelectionDialog& list) {
+            const userpath::DialogWatch sheet =
+                WhenOpens<dialogs::CTradePropertiesDialog>([&](dialogs::CTradePropertiesDialog& style) {
+                    userpath::TypeInto(style.SettingsPage()->GetControls().name, "Fitted");
+                    dialogs::CTradeFitnessPage& fitness = *style.FitnessPage();
+                    EXPECT_TRUE(style.SetActivePage(&fitness));
+                    userpath::ChooseItem(fitness.Mode(), "Orvanta v2.1 fitness settings");
+                    const userpath::DialogWatch criteria =
+                        WhenOpens<dialogs::CTradeFitnessGridDialog>([&](dialogs::CTradeFitnessGridDialog& dialog) {
+                            dialogs::CTradeFitnessGrid& grid = *dialog.Grid();
+                            const QModelIndex importance =
+                                grid.Model()->index(5, dialogs::TradeFitnessModel::kImportance);
+                            // The current cell opens its editor, as a click on it does.
+                            grid.setCurrentIndex(importance);
+                            if (auto* combo = grid.viewport()->findChild<QComboBox*>()) {
+                                userpath::ChooseItem(combo, "High");
+                                QTest::keyClick(combo, Qt::Key_Tab);
+                            }
+                            QCoreApplication::processEvents();
+                            taken = typeTarget(grid, "12" + point + "5");
+                            const size_t boxes = Dialogs().Boxes().size();
+                            afterOther = typeTarget(grid, "7" + other + "5");
+                            if (Dialogs().Boxes().size() > boxes)
+                                refusal = Dialogs().Boxes().back().text;
+                            userpath::Click(userpath::ButtonNamed(dialog, "OK"));
+                            if (dialog.isVisible())
+                                dialog.reject();
+                        });
+                    userpath::Click(fitness.FitnessSettings());
+                    EXPECT_TRUE(criteria.Ran());
+                    userpath::Click(style.OkButton());
+                    if (style.isVisible()) {
+                        ADD_FAILURE() << "the style was not stored";
+                        style.PressCancel();
+                    }
+                });
+            userpath::Click(list.AddButton());
+            EXPECT_TRUE(sheet.Ran());
+            userpath::Click(userpath::ButtonNamed(list, "Done"));
+        });
+    ASSERT_TRUE(Trigger(app::kCmdDefineTradingStyles));
+    ASSERT_TRUE(styles.Ran());
+    ASSERT_TRUE(WaitUntilIdle());
+    const QString target = "12" + point + "5%";
+    EXPECT_EQ(taken.shown.toStdString(), target.toStdString());
+    EXPECT_EQ(taken.editor.toStdString(), target.toStdString()) << "the editor starts with the shown number";
+    EXPECT_EQ(afterOther.shown.toStdString(), target.toStdString()) << "the other mark is no decimal mark here";
+    EXPECT_EQ(refusal, "The target value must be a positive number of 100 or less.");
+    EXPECT_EQ(ReadRow("SELECT [Threshold] FROM [Trading Fitness] WHERE [Type] = 5 AND [Trading Style ID] = (SELECT "
+                      "[Trading Style ID] FROM [Trading Styles] WHERE [Name] = ?)",
+                      "Fitted"),
+              "0.125");
 }
 
 } // namespace

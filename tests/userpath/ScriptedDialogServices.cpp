@@ -21,11 +21,18 @@ void ScriptedDialogServices::Clear()
     m_chooserTitles.clear();
 }
 
-DialogServices::Answer ScriptedDialogServices::AskUser(QWidget*, const std::string& title, const std::string& text,
-                                                   Icon icon, Buttons buttons)
+DialogServices::Answer ScriptedDialogServices::AskUser(QWidget* parent, const std::string& title,
+                                                       const std::string& text, Icon icon, Buttons buttons)
 {
     // A box stands for its event loop: none may be up with a write scope open.
     platform::CheckEventLoopAllowed("The box \"" + title + "\"");
+    if (m_through) {
+        m_boxes.push_back({title, text, icon, buttons, Answer::Ok});
+        const std::size_t at = m_boxes.size() - 1;
+        const Answer answer = m_through->Ask(parent, title, text, icon, buttons);
+        m_boxes[at].answer = answer;
+        return answer;
+    }
     Answer answer = Answer::Ok;
     if (!m_answers.empty()) {
         answer = m_answers.front();

@@ -34,6 +34,9 @@ public:
     // Runs while each box is up, as the time a real box waits for the user (its event loop runs
     // meanwhile); not for the boxes the hook itself leads to.
     void WhileShown(std::function<void(const Shown&)> hook) { m_whileShown = std::move(hook); }
+    // Every box from now on is the program's own (shown by `boxes`, answered by the user there),
+    // and recorded with the answer it gave; null goes back to the script.
+    void ShowThrough(DialogServices* boxes) { m_through = boxes; }
 
     const std::vector<Shown>& Boxes() const { return m_boxes; }
     const std::vector<std::string>& ChooserTitles() const { return m_chooserTitles; }
@@ -61,6 +64,7 @@ private:
     std::vector<std::string> m_chooserTitles;
     std::function<void(const Shown&)> m_whileShown;
     bool m_inWhileShown = false;
+    DialogServices* m_through = nullptr;
 };
 
 } // namespace app

@@ -1,8 +1,14 @@
 #include "app/services/DialogServices.h"
+#include "app/frame/MainFrame.h"
+#include "dialogs/data/series/DataDialog.h"
+#include "userpath/BusClient.h"
 #include "userpath/ScriptedDialogServices.h"
+#include "userpath/UserPath.h"
+#include "views/panes/portfolio/PortfolioTreeWindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDBusMessage>
 #include <QDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -275,6 +281,116 @@ TEST(QtDialogs, ANoticeLeavesTheInputFocusWithAnotherXClient)
             EXPECT_EQ(focusWithBox, other.window) << "the next key would have gone to the box";
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+#else
+    GTEST_SKIP() << "built without the X client library";
+#endif
+}
+
+// The same in the real program, from the user's command: the series' Properties opened from the
+// pane, and a client on the bus deleting the series. While the user types in another X client the
+// "Data Series Deleted" box leaves the input focus there and stays, as a notice, after the sheet
+// under it has ended, until its OK; with the user in the program it is an ordinary box that takes
+// the keyboard. Told once either way.
+class BoxOfAClientsDeletion : public userpath::UserPathTest {};
+
+TEST_F(BoxOfAClientsDeletion, LeavesTheKeyboardWithTheProgramTheUserTypesIn)
+{
+#if ORVANTA_TEST_XCB
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "needs an X server (ctest runs it under Xvfb)";
+    app::QtDialogServices boxes;
+    Dialogs().ShowThrough(&boxes);
+    OtherXClient other;
+    ASSERT_NE(other.window, 0u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other.Viewable(); }));
+    userpath::BusClient client(App());
+    ASSERT_TRUE(client.Ready());
+
+    struct Row {
+        const char* name;
+        bool elsewhere;
+        bool seen = false;              // the box came up
+        bool modal = false;             // it held the program in a loop of its own
+        bool withoutActivating = false; // it asked not to be activated
+        xcb_window_t boxWindow = 0;
+        xcb_window_t focus = 0;        // the X input focus with the box on the screen
+        bool outlivedTheSheet = false; // still up once the sheet had ended
+        int told = 0;
+    };
+    Row rows[] = {{"the user types in another X client", true}, {"the user is in the program", false}};
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string ticker = row.elsewhere ? "AWAY" : "HERE";
+        const long series = ImportTextSeries(ticker, "Date,Close\n01/06/2025,10\n01/07/2025,11\n01/08/2025,12\n");
+        ASSERT_GT(series, 0);
+        ASSERT_TRUE(WaitUntilIdle());
+        const QString seriesPath = client.SeriesPath(QString::fromStdString(ticker));
+        ASSERT_FALSE(seriesPath.isEmpty());
+        Frame().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&Frame()));
+        const int toldBefore = Dialogs().CountTitled("Data Series Deleted");
+
+        // The user's eye on the screen: the box once it is shown, then its OK.
+        QPointer<dialogs::CDataDialog> sheet;
+        QTimer look;
+        look.setInterval(10);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            QPointer<QMessageBox> box;
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* shown = qobject_cast<QMessageBox*>(window);
+                    shown && shown->isVisible() && shown->windowTitle() == "Data Series Deleted")
+                    box = shown;
+            if (!box || !box->windowHandle() || !box->windowHandle()->isExposed())
+                return;
+            look.stop();
+            row.seen = true;
+            row.modal = box->isModal();
+            row.withoutActivating = box->testAttribute(Qt::WA_ShowWithoutActivating);
+            row.boxWindow = static_cast<xcb_window_t>(box->windowHandle()->winId());
+            row.focus = InputFocus();
+            if (!row.modal)
+                row.outlivedTheSheet =
+                    QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }) && box && box->isVisible();
+            if (box)
+                box->button(QMessageBox::Ok)->click();
+        });
+        const userpath::DialogWatch properties = WhenOpens<dialogs::CDataDialog>([&](dialogs::CDataDialog& dialog) {
+            sheet = &dialog;
+            if (row.elsewhere) {
+                // After what the program asked for before (the activation of its windows).
+                (void)InputFocus();
+                other.TakeFocus();
+                EXPECT_TRUE(QTest::qWaitFor([] { return QGuiApplication::focusWindow() == nullptr; }));
+                EXPECT_EQ(InputFocus(), other.window);
+            }
+            look.start();
+            const QDBusMessage reply = client.Call(seriesPath, "Delete");
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        });
+        ASSERT_TRUE(ChoosePaneMenuItem(series, 1, views::CPortfolioTreeWindow::kCmdProperties));
+        ASSERT_TRUE(properties.Ran());
+        EXPECT_TRUE(userpath::WaitFor([&] { return row.seen; }));
+        EXPECT_TRUE(userpath::WaitFor([&] { return !sheet; })) << "the sheet of the deleted series ended";
+        ASSERT_TRUE(WaitUntilIdle());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        row.told = Dialogs().CountTitled("Data Series Deleted") - toldBefore;
+    }
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_TRUE(row.seen) << "no box came";
+        EXPECT_EQ(row.told, 1);
+        if (row.elsewhere) {
+            EXPECT_FALSE(row.modal) << "a box of the client's act waits in a loop of its own";
+            EXPECT_TRUE(row.withoutActivating);
+            EXPECT_EQ(row.focus, other.window) << "the next key would have gone to the box";
+            EXPECT_TRUE(row.outlivedTheSheet) << "the notice stays until its OK";
+        } else {
+            EXPECT_TRUE(row.modal);
+            EXPECT_EQ(row.focus, row.boxWindow) << "the user's own box takes the keyboard";
+        }
+    }
+    Dialogs().ShowThrough(nullptr);
 #else
     GTEST_SKIP() << "built without the X client library";
 #endif

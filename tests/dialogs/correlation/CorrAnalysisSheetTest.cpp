@@ -163,53 +163,6 @@ TEST_F(CorrSheet, OkMarksARecalculationOnlyAfterAChange)
     EXPECT_EQ(Output().m_correlationFields.size(), 1u) << "refused lists never reach the output";
 }
 
-// A field chosen for the analysis and deleted before the sheet goes on (by a client, another
-// window): Next, Finish and OK say "Field Deleted", stay, and the list lets go of it; nothing
-// naming it reaches the field's output.
-TEST_F(CorrSheet, AFieldDeletedAfterItWasChosenIsRefusedByNextFinishAndOk)
-{
-    struct Case {
-        const char* name;
-        bool newAnalysis;
-        // Goes on from the fields page with the chosen field deleted; true when the sheet moved on.
-        std::function<bool(CCorrAnalysisSheet&)> goOn;
-    };
-    const Case cases[] = {
-        {"Next of a new analysis", true, [](CCorrAnalysisSheet& s) { return s.PressNext(); }},
-        {"Finish of a new analysis", true,
-         [](CCorrAnalysisSheet& s) {
-             s.SetActivePage(s.PageIndex(s.OptionsPage()));
-             return s.PressFinish();
-         }},
-        {"OK of the field's analysis", false, [](CCorrAnalysisSheet& s) { return s.PressOk(); }},
-    };
-    int round = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Output().m_correlationFields.clear();
-        Output().m_correlation.flags = c.newAnalysis ? 0 : 0x0002;
-        if (!c.newAnalysis)
-            Output().m_correlationFields = {{static_cast<std::int32_t>(m_bClose), 1}};
-        const long chosen = AddField(m_b, 0, "Chosen " + std::to_string(++round), 0, 30);
-        CCorrAnalysisSheet sheet(Context(), nullptr, m_edit);
-        ASSERT_EQ(sheet.IsNewAnalysis(), c.newAnalysis);
-        if (c.newAnalysis) {
-            sheet.NewTypePage()->ThisFieldAsInput()->setChecked(true);
-            ASSERT_TRUE(sheet.PressNext());
-        }
-        ASSERT_TRUE(sheet.FieldsPage()->AddFieldIds({chosen}, nullptr));
-        m_db.Execute("DELETE FROM [Fields] WHERE [Field ID] = ?", {DbValue(chosen)});
-        const size_t boxes = m_boxes.Boxes().size();
-        EXPECT_FALSE(c.goOn(sheet));
-        ASSERT_GT(m_boxes.Boxes().size(), boxes);
-        EXPECT_EQ(m_boxes.Titles().back(), "Field Deleted");
-        for (const auto& field : sheet.Working().fields)
-            EXPECT_NE(field.fieldId, chosen) << "the list let go of it";
-        for (const auto& field : Output().m_correlationFields)
-            EXPECT_NE(field.fieldId, chosen) << "nothing naming it reached the output";
-    }
-}
-
 TEST_F(CorrSheet, OptionNumbersStayWithinTheirBounds)
 {
     Output().m_correlationFields = {{static_cast<std::int32_t>(m_bClose), 1}};

@@ -12,11 +12,13 @@
 #include "dialogs/fields/EditFieldSheet.h"
 #include "dialogs/fields/signal/FieldCorrelationAnalysisPage.h"
 #include "foundation/time/DateTime.h"
+#include "userpath/BusClient.h"
 #include "userpath/UserPath.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDBusMessage>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -550,6 +552,166 @@ TEST_F(CorrelationWizardUse, OneFieldNameOfAGroupStartsFromCloseAndAddsItFromEve
             {});
     EXPECT_EQ(offered, "Close");
     EXPECT_EQ(listed, (std::vector<std::string>{"%Change in ACME:Close", "%Change in BETA:Close"}));
+}
+
+// A field chosen for the analysis and deleted by a client on the bus before the sheet goes on:
+// Next of the fields page, Finish of the options page and OK of the field's Change Analysis...
+// each say "Field Deleted" once and stay; the list lets go of the field, and nothing naming it
+// is stored. The wizard then finishes on the fields that are left.
+TEST_F(CorrelationWizardUse, AFieldAClientDeletedAfterItWasChosenIsRefusedByNextFinishAndOk)
+{
+    std::ostringstream text;
+    text << "Date,Open,High,Low,Close,Volume\n";
+    QDate day(2025, 1, 6);
+    for (int i = 0; i < 60; ++i, day = day.addDays(day.dayOfWeek() == 5 ? 3 : 1)) {
+        const double close = 50 + 5 * std::sin(i * 0.37);
+        text << day.toString("MM/dd/yyyy").toStdString() << "," << close - 0.5 + 0.3 * std::cos(i * 0.9) << ","
+             << close + 1 + 0.4 * std::sin(i * 1.3) << "," << close - 1 - 0.4 * std::cos(i * 1.1) << "," << close << ","
+             << 1000 + 10 * ((i * 37) % 23) << "\n";
+    }
+    const long acme = ImportTextSeries("ACME", text.str());
+    ASSERT_GT(acme, 0);
+    ASSERT_TRUE(WaitUntilIdle());
+    const auto fieldOf = [&](const char* name) {
+        return ReadNumber(
+            "SELECT [Field ID] FROM [Fields] WHERE [Data ID] = " + std::to_string(acme) + " AND [Name] = ?", name);
+    };
+    const long close = fieldOf("Close");
+    ASSERT_GT(close, 0);
+    userpath::BusClient client(App());
+    ASSERT_TRUE(client.Ready());
+    const QString seriesPath = client.SeriesPath("ACME");
+    ASSERT_FALSE(seriesPath.isEmpty());
+
+    // Each step: the field chosen on the list (by its name below ACME) and deleted by the client
+    // before the user presses the sheet's button (`between`: what the user does in between).
+    struct Told {
+        int boxes = -1;      // "Field Deleted" boxes of the button
+        bool stayed = false; // the sheet did not go on
+        bool listed = true;  // the list still names the field
+        bool chosen = false; // it was on the list before the delete
+    };
+    const auto chooseDeleteAndGoOn = [&](CCorrAnalysisSheet& sheet, const QString& name,
+                                         const std::function<void()>& between, QAbstractButton* button) {
+        Told told;
+        dialogs::CCorrFieldsPage& fields = *sheet.FieldsPage();
+        QTreeWidgetItem* item = ItemBelow(*fields.Tree(), "ACME", name);
+        if (!item) {
+            ADD_FAILURE() << "no " << name.toStdString() << " below ACME";
+            return told;
+        }
+        fields.Tree()->setCurrentItem(item);
+        EXPECT_TRUE(userpath::ChooseItem(fields.Preprocessing(), "None"));
+        EXPECT_TRUE(userpath::Click(fields.AddButton()));
+        const auto listsIt = [&] {
+            for (int i = 0; i < fields.List()->count(); ++i)
+                if (fields.List()->item(i)->text() == "ACME:" + name)
+                    return true;
+            return false;
+        };
+        told.chosen = listsIt();
+        if (between)
+            between();
+        QWidget* const page = sheet.ActivePage();
+        const QString fieldPath = userpath::BusClient::PathOf(client.Call(seriesPath, "FindField", {name}));
+        const QDBusMessage reply = client.Call(fieldPath, "Delete");
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        const int before = Dialogs().CountTitled("Field Deleted");
+        userpath::Click(button ? button : sheet.NextButton());
+        told.boxes = Dialogs().CountTitled("Field Deleted") - before;
+        told.stayed = sheet.isVisible() && sheet.ActivePage() == page;
+        told.listed = listsIt();
+        return told;
+    };
+    const auto nothingNames = [&](long field) {
+        return ReadNumber("SELECT count(*) FROM [Field Correlation Fields] WHERE [Corr Field ID] = ?",
+                          std::to_string(field)) == 0;
+    };
+
+    struct Row {
+        const char* step;
+        QString deleted;
+        Told told;
+        long id = 0;
+    };
+    Row rows[] = {{"Next of the fields page", "Open", {}},
+                  {"Finish of the options page", "High", {}},
+                  {"OK of Change Analysis...", "Low", {}}};
+    for (Row& row : rows)
+        row.id = fieldOf(row.deleted.toStdString().c_str());
+
+    // Next: the wizard stays on its fields page, and is cancelled.
+    ASSERT_GT(rows[0].id, 0);
+    Analyze(acme, 1,
+            [&](CCorrAnalysisSheet& sheet, dialogs::CCorrFieldsPage&) {
+                rows[0].told = chooseDeleteAndGoOn(sheet, rows[0].deleted, {}, sheet.NextButton());
+                sheet.PressCancel();
+                return false;
+            },
+            {});
+    // Finish: the options page stays; Back, Volume added, Finish stores the analysis of Volume; the
+    // field's sheet then opens, where Change Analysis... opens the sheet of the stored analysis.
+    bool finished = false;
+    bool changed = false;
+    ASSERT_GT(rows[1].id, 0);
+    Analyze(
+        acme, 1,
+        [&](CCorrAnalysisSheet& sheet, dialogs::CCorrFieldsPage&) {
+            rows[1].told = chooseDeleteAndGoOn(
+                sheet, rows[1].deleted,
+                [&] {
+                    EXPECT_TRUE(userpath::Click(sheet.NextButton()));
+                    EXPECT_EQ(sheet.ActivePage(), sheet.OptionsPage());
+                },
+                sheet.FinishButton());
+            dialogs::CCorrFieldsPage& fields = *sheet.FieldsPage();
+            if (sheet.ActivePage() != &fields)
+                userpath::Click(sheet.BackButton());
+            QTreeWidgetItem* volume = ItemBelow(*fields.Tree(), "ACME", "Volume");
+            if (!volume || sheet.ActivePage() != &fields) {
+                ADD_FAILURE() << "no Volume to choose after the refusal";
+                sheet.PressCancel();
+                return false;
+            }
+            fields.Tree()->setCurrentItem(volume);
+            EXPECT_TRUE(userpath::Click(fields.AddButton()));
+            return true;
+        },
+        [&](CCorrAnalysisSheet& sheet, dialogs::CCorrOptionsPage&) {
+            finished = userpath::Click(sheet.FinishButton());
+        },
+        [&](dialogs::CEditFieldSheet& edit) {
+            auto* page = dynamic_cast<dialogs::CFieldCorrelationAnalysisPage*>(
+                edit.ExistingPage(dialogs::FieldPageId::Correlation));
+            if (!page || !edit.SetActivePage(page)) {
+                ADD_FAILURE() << "no correlation page";
+                return static_cast<QDialog&>(edit).reject();
+            }
+            WhenOpens<CCorrAnalysisSheet>([&](CCorrAnalysisSheet& sheet) {
+                changed = true;
+                rows[2].told = chooseDeleteAndGoOn(sheet, rows[2].deleted, {}, sheet.OkButton());
+                sheet.PressCancel();
+            });
+            userpath::Click(page->ChangeButton());
+            static_cast<QDialog&>(edit).reject();
+        });
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(changed) << "Change Analysis... opened no sheet";
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.step);
+        EXPECT_TRUE(row.told.chosen) << "the field was on the list before the delete";
+        EXPECT_EQ(row.told.boxes, 1) << "the button said Field Deleted";
+        EXPECT_TRUE(row.told.stayed) << "the sheet went on with a deleted field";
+        EXPECT_FALSE(row.told.listed) << "the list let go of it";
+        EXPECT_TRUE(nothingNames(row.id)) << "a stored row names the deleted field";
+        EXPECT_EQ(fieldOf(row.deleted.toStdString().c_str()), 0) << "the client's delete was made";
+    }
+    // The analysis finished on Volume alone, and the refused OK changed nothing of it.
+    EXPECT_EQ(ReadRow("SELECT group_concat([Corr Field ID]) FROM [Field Correlation Fields] WHERE [Def Field ID] = ?",
+                      std::to_string(close)),
+              std::to_string(fieldOf("Volume")));
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 // stays open with the user's edits when the save it was told to make is refused.
 
 #include "app/frame/FrameCommands.h"
+#include "database/portfolio/values/UDBTradingStyleData.h"
+#include "dialogs/common/selection/SelectionDialogs.h"
+#include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/data/DataGroupDialog.h"
 #include "dialogs/data/exchanges/ExchangePropertiesDialog.h"
 #include "dialogs/data/exchanges/ExchangeSelectionDialog.h"
@@ -13,14 +16,18 @@
 #include "dialogs/data/series/DataNamePage.h"
 #include "dialogs/data/series/DataSheet.h"
 #include "dialogs/data/series/DataTradingPage.h"
+#include "dialogs/trading/TradeFieldsDialog.h"
+#include "dialogs/trading/TradeFieldsPage.h"
 #include "dialogs/trading/TradePropertiesDialog.h"
 #include "dialogs/trading/TradeSelectionDialog.h"
 #include "dialogs/trading/TradeSettingsPage.h"
+#include "userpath/BusClient.h"
 #include "userpath/UserPath.h"
 #include "views/panes/portfolio/PortfolioTreeWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDBusMessage>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -384,6 +391,166 @@ TEST_F(RefusedSave, NoRefusalOfTheExchangeOrTradingStyleDialogsChangesTheFile)
     ASSERT_TRUE(WaitUntilIdle());
     // Closing the list remembers its market type among the settings; nothing else changed.
     EXPECT_TRUE(userpath::SameTables(beforeButSettings, SnapshotPortfolio(remembered)));
+}
+
+// A field of the portfolio chosen as a style's trading value ("Select Other Fields...", Add New...)
+// and deleted by a client on the bus before OK, for a stored style (Edit...) and a new one (Add
+// New...): OK says "Field Deleted" once and stays with the user's edits; no row of the style is
+// written, nor any naming the field.
+TEST_F(RefusedSave, OkOnAStyleNamingAFieldAClientDeletedSaysFieldDeletedAndStoresNothing)
+{
+    std::string bars = "Date,Close\n";
+    QDate day(2025, 1, 6);
+    for (int i = 0; i < 30; ++i, day = day.addDays(day.dayOfWeek() == 5 ? 3 : 1))
+        bars += day.toString("MM/dd/yyyy").toStdString() + "," + std::to_string(20 + i % 7) + "\n";
+    const long series = ImportTextSeries("WAVE", bars);
+    ASSERT_GT(series, 0);
+    constexpr long kMovingAverage = 200;
+    userpath::BusClient client(App());
+    ASSERT_TRUE(client.Ready());
+    const QString seriesPath = client.SeriesPath("WAVE");
+    const auto count = [&](const std::string& select, const std::string& parameter = "x") {
+        return ReadNumber(select + (select.find('?') == std::string::npos ? " WHERE ? = 'x'" : ""), parameter);
+    };
+
+    struct Row {
+        const char* style;
+        bool stored;
+        std::string name;    // typed over the style's name before OK
+        std::string field;   // the average chosen as the trading value
+        long fieldId = 0;    // the field the trading value names
+        bool picked = false; // the sheet's trading value named it before the delete
+        std::vector<std::string> told;
+        bool stayed = false;
+        bool editsKept = false;
+        bool retried = false;                        // OK with another trading value closed the sheet
+        long styleId = 0;                            // the style the sheet edits (0: a new one)
+        long styles = -1, rows = -1, styleRows = -1; // counts before OK
+        long stylesAfter = -2, rowsAfter = -2, styleRowsAfter = -2, naming = -1, renamed = -1;
+    };
+    Row rows[] = {{"a stored style", true, "Renamed Alpha"}, {"a new style", false, "Beta"}};
+    for (Row& row : rows) {
+        row.field = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {row.stored ? "3" : "4"});
+        ASSERT_FALSE(row.field.empty());
+        ASSERT_TRUE(WaitUntilIdle());
+    }
+
+    using dialogs::CTradePropertiesDialog;
+    const userpath::DialogWatch styles =
+        WhenOpens<dialogs::CTradeSelectionDialog>([&](dialogs::CTradeSelectionDialog& list) {
+            // The stored style: one the user made before, Alpha.
+            const userpath::DialogWatch alpha = WhenOpens<CTradePropertiesDialog>([&](CTradePropertiesDialog& dialog) {
+                userpath::TypeInto(dialog.SettingsPage()->GetControls().name, "Alpha");
+                userpath::Click(dialog.OkButton());
+                if (dialog.isVisible())
+                    dialog.PressCancel();
+            });
+            userpath::Click(list.AddButton());
+            EXPECT_TRUE(alpha.Ran());
+            for (Row& row : rows) {
+                SCOPED_TRACE(row.style);
+                const userpath::DialogWatch sheet =
+                    WhenOpens<CTradePropertiesDialog>([&](CTradePropertiesDialog& dialog) {
+                        const long styleId = dialog.WorkingStyle().m_tradingStyleId;
+                        EXPECT_EQ(styleId != 0, row.stored);
+                        row.styleId = styleId;
+                        dialogs::CTradeFieldsPage& page = *dialog.FieldsPage();
+                        EXPECT_TRUE(dialog.SetActivePage(&page));
+                        // The trading value's own list: what it held taken off, the average added.
+                        const userpath::DialogWatch fields =
+                            WhenOpens<dialogs::CTradeFieldsDialog>([&](dialogs::CTradeFieldsDialog& chosen) {
+                                while (chosen.RemoveButton()->isEnabled())
+                                    userpath::Click(chosen.RemoveButton());
+                                const userpath::DialogWatch picker =
+                                    WhenOpens<dialogs::CSelectionDialog>([&](dialogs::CSelectionDialog& pick) {
+                                        pick.Tree()->CollectAll();
+                                        QTreeWidgetItem* item = pick.Tree()->FindItem(row.field);
+                                        if (!item) {
+                                            ADD_FAILURE() << "no " << row.field << " to pick";
+                                            return pick.reject();
+                                        }
+                                        pick.Tree()->setCurrentItem(item);
+                                        userpath::Click(pick.OkButton());
+                                    });
+                                userpath::Click(buttonNamed(chosen, "Add New..."));
+                                EXPECT_TRUE(picker.Ran());
+                                userpath::Click(buttonNamed(chosen, "OK"));
+                                if (chosen.isVisible())
+                                    chosen.reject();
+                            });
+                        userpath::ChooseItem(page.Combo(0), "Select Other Fields...");
+                        EXPECT_TRUE(fields.Ran());
+                        const auto& value = dialog.WorkingStyle().m_tradingFields[0];
+                        row.picked = value.size() == 1 && value[0].m_fieldName == row.field && value[0].m_fieldId > 0;
+                        if (row.picked)
+                            row.fieldId = value[0].m_fieldId;
+                        userpath::TypeInto(dialog.SettingsPage()->GetControls().name, QString::fromStdString(row.name));
+
+                        const QString fieldPath = userpath::BusClient::PathOf(
+                            client.Call(seriesPath, "FindField", {QString::fromStdString(row.field)}));
+                        const QDBusMessage reply = client.Call(fieldPath, "Delete");
+                        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+                        row.styles = count("SELECT count(*) FROM [Trading Styles]");
+                        row.rows = count("SELECT count(*) FROM [Trading Fields]");
+                        row.styleRows = count("SELECT count(*) FROM [Trading Fields] WHERE [Trading Style ID] = ?",
+                                              std::to_string(styleId));
+                        const size_t boxes = Dialogs().Boxes().size();
+                        userpath::Click(dialog.OkButton());
+                        for (size_t i = boxes; i < Dialogs().Boxes().size(); ++i)
+                            row.told.push_back(Dialogs().Boxes()[i].title);
+                        row.stayed = dialog.isVisible();
+                        row.editsKept = dialog.SettingsPage()->GetControls().name->text().toStdString() == row.name;
+                        row.stylesAfter = count("SELECT count(*) FROM [Trading Styles]");
+                        row.rowsAfter = count("SELECT count(*) FROM [Trading Fields]");
+                        row.styleRowsAfter = count("SELECT count(*) FROM [Trading Fields] WHERE [Trading Style ID] = ?",
+                                                   std::to_string(styleId));
+                        row.naming = count("SELECT count(*) FROM [Trading Fields] WHERE [Field ID] = ?",
+                                           std::to_string(row.fieldId));
+                        row.renamed = count("SELECT count(*) FROM [Trading Styles] WHERE [Name] = ?", row.name);
+                        // Another choice of the trading value, and OK again: the style is stored once.
+                        QComboBox* value0 = page.Combo(0);
+                        userpath::ChooseItem(value0, value0->itemText(0));
+                        userpath::Click(dialog.OkButton());
+                        row.retried = !dialog.isVisible();
+                        if (dialog.isVisible())
+                            dialog.PressCancel();
+                    });
+                if (row.stored) {
+                    const auto found = list.List()->findItems("Alpha", Qt::MatchStartsWith);
+                    ASSERT_FALSE(found.empty()) << "no Alpha in the list";
+                    list.List()->setCurrentItem(found.front());
+                    userpath::Click(list.EditButton());
+                } else {
+                    userpath::Click(list.AddButton());
+                }
+                EXPECT_TRUE(sheet.Ran());
+            }
+            userpath::Click(buttonNamed(list, "Done"));
+        });
+    ASSERT_TRUE(Trigger(app::kCmdDefineTradingStyles));
+    EXPECT_TRUE(styles.Ran());
+    ASSERT_TRUE(WaitUntilIdle());
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.style);
+        EXPECT_TRUE(row.picked) << "the trading value named " << row.field << " before the delete";
+        EXPECT_EQ(row.told, std::vector<std::string>{"Field Deleted"});
+        EXPECT_TRUE(row.stayed) << "OK closed the sheet";
+        EXPECT_TRUE(row.editsKept) << "the name typed is still there";
+        EXPECT_EQ(row.stylesAfter, row.styles) << "no style was added";
+        EXPECT_EQ(row.rowsAfter, row.rows) << "no trading field row was written";
+        EXPECT_EQ(row.styleRowsAfter, row.styleRows);
+        EXPECT_EQ(row.naming, 0) << "a row names the deleted field";
+        EXPECT_EQ(row.renamed, 0) << "the name typed was stored";
+        EXPECT_EQ(count("SELECT count(*) FROM [Fields] WHERE [Field ID] = ?", std::to_string(row.fieldId)), 0)
+            << "the client's delete was made";
+    }
+    // The retries: the stored style renamed in its own row, the new one added once.
+    EXPECT_TRUE(rows[0].retried && rows[1].retried);
+    EXPECT_EQ(count("SELECT count(*) FROM [Trading Styles] WHERE [Name] = ?", "Alpha"), 0);
+    EXPECT_EQ(count("SELECT [Trading Style ID] FROM [Trading Styles] WHERE [Name] = ?", rows[0].name), rows[0].styleId);
+    EXPECT_EQ(count("SELECT count(*) FROM [Trading Styles] WHERE [Name] = ?", rows[1].name), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM [Trading Styles]"), rows[1].styles + 1);
 }
 
 } // namespace

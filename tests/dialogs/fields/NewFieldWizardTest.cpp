@@ -192,55 +192,6 @@ protected:
     }
 };
 
-// A moving average of a field that is deleted after the user chose it as the input (by a client,
-// another window): Next of the inputs page and Finish say "Field Deleted" and go nowhere; no field
-// is made on the deleted input, nor on another the wizard chose by itself.
-TEST_F(NewFieldWizardTest, AnInputDeletedAfterItWasChosenIsRefusedByNextAndFinish)
-{
-    const long average = UseSeedFunctions();
-    for (const bool atFinish : {false, true}) {
-        SCOPED_TRACE(atFinish ? "Finish" : "Next");
-        const long chosen = AddRawField(atFinish ? "Chosen F" : "Chosen N", m_series);
-        const long fieldsBefore = Count("Fields", "1 = 1");
-        CNewFieldSheet sheet(Context(), nullptr, m_series, 0, dialogs::kWizardProposeCalculation);
-        bool refused = false;
-        std::string title;
-        m_runModal = [&](QDialog& dialog) {
-            if (&dialog != &sheet || !sheet.PressNext())
-                return int(QDialog::Rejected);
-            if (auto* intro = Active<dialogs::CNewFieldIntroductionPage>(sheet); intro && !sheet.PressNext())
-                return int(QDialog::Rejected);
-            auto* function = Active<dialogs::CFieldFunctionPage>(sheet);
-            if (!function)
-                return int(QDialog::Rejected);
-            function->Chooser().SelectDefinition(static_cast<std::int32_t>(average));
-            if (!sheet.PressNext())
-                return int(QDialog::Rejected);
-            auto* inputs = Active<dialogs::CFieldFunctionInputsPage>(sheet);
-            if (!inputs)
-                return int(QDialog::Rejected);
-            PickField(*inputs, chosen);
-            inputs->NextInputButton()->click();
-            inputs->ConstantEdit()->setText("10");
-            if (atFinish && !sheet.PressNext())
-                return int(QDialog::Rejected);
-            m_db.Execute("DELETE FROM [Fields] WHERE [Field ID] = ?", {foundation::DbValue(chosen)});
-            const std::size_t boxes = m_boxes.Boxes().size();
-            refused = !(atFinish ? sheet.PressFinish() : sheet.PressNext());
-            if (m_boxes.Boxes().size() > boxes)
-                title = m_boxes.Titles().back();
-            sheet.PressCancel();
-            return int(QDialog::Rejected);
-        };
-        sheet.Run();
-        EXPECT_TRUE(refused);
-        EXPECT_EQ(title, "Field Deleted");
-        EXPECT_EQ(sheet.GetCreatedFieldID(), 0);
-        EXPECT_EQ(Count("Fields", "1 = 1"), fieldsBefore - 1) << "no field was made";
-        EXPECT_EQ(Count("Field Inputs", "[Input Field ID] = " + std::to_string(chosen)), 0);
-    }
-}
-
 TEST_F(NewFieldWizardPagesTest, RefusesASeriesThatHoldsTheMostFieldsAndOpensOneBelow)
 {
     // Five price fields exist; the series may hold one more field than the others it holds.

@@ -1,6 +1,7 @@
 // A constant that sizes a window of bars is refused where the field is saved when no bar could be
 // computed with it (a window of no bars, a negative period, one longer than a formula holds): the
-// message names the input and its range, the sheet stays on the input and nothing is stored.
+// message names the input and its range, the sheet stays on the input and nothing is stored. So
+// is an input field a client deletes after the user chose it.
 
 #include "app/frame/FrameCommands.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
@@ -13,9 +14,11 @@
 #include "dialogs/fields/FieldFunctionPage.h"
 #include "dialogs/fields/NewFieldNamePage.h"
 #include "dialogs/fields/NewFieldSheet.h"
+#include "userpath/BusClient.h"
 #include "userpath/UserPath.h"
 
 #include <QComboBox>
+#include <QDBusMessage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -155,6 +158,103 @@ TEST_F(WindowInputs, AMovingAverageRefusesPeriodsItCannotComputeInTheWizardAndTh
     EXPECT_TRUE(walked);
     EXPECT_TRUE(userpath::SameTables(before, SnapshotPortfolio()));
     EXPECT_EQ(StoredPeriod(field), "3.0");
+}
+
+// A moving average whose series input is another average, chosen on the inputs page and deleted
+// by a client on the bus before the user goes on: Next of the inputs page and Finish of the naming
+// page say "Field Deleted" once and stay, and pressed again they still go nowhere; no field is
+// made, neither on the deleted input nor on one the wizard chose in its place.
+TEST_F(WindowInputs, AnInputAClientDeletedAfterItWasChosenIsRefusedByNextAndFinish)
+{
+    std::string bars = "Date,Close\n";
+    QDate day(2025, 1, 6);
+    for (int i = 0; i < 30; ++i, day = day.addDays(day.dayOfWeek() == 5 ? 3 : 1))
+        bars += day.toString("MM/dd/yyyy").toStdString() + "," + std::to_string(40 + (i * 7) % 11) + "\n";
+    const long series = ImportTextSeries("WAVE", bars);
+    ASSERT_GT(series, 0);
+    const std::string seriesId = std::to_string(series);
+    userpath::BusClient client(App());
+    ASSERT_TRUE(client.Ready());
+    const QString seriesPath = client.SeriesPath("WAVE");
+
+    struct Row {
+        const char* button;
+        bool atFinish;
+        std::vector<int> told;  // "Field Deleted" boxes of the first press and of the second
+        std::vector<bool> went; // whether each press left the page
+        bool chosen = false;    // the input named the average before the delete
+    };
+    Row rows[] = {{"Next of the inputs page", false}, {"Finish of the naming page", true}};
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.button);
+        const std::string input =
+            AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {row.atFinish ? "4" : "3"});
+        ASSERT_FALSE(input.empty());
+        ASSERT_TRUE(WaitUntilIdle());
+        // Every row of the input's field (its own and its output's), for what may name it later.
+        const std::string inputIds = ReadRow(
+            "SELECT group_concat([Field ID]) FROM [Fields] WHERE [Data ID] = " + seriesId + " AND [Name] = ?", input);
+        ASSERT_FALSE(inputIds.empty());
+        const long inputRows = std::count(inputIds.begin(), inputIds.end(), ',') + 1;
+        const long fieldsBefore = ReadNumber("SELECT count(*) FROM [Fields] WHERE [Data ID] = ?", seriesId);
+        const QString inputPath =
+            userpath::BusClient::PathOf(client.Call(seriesPath, "FindField", {QString::fromStdString(input)}));
+        ASSERT_FALSE(inputPath.isEmpty());
+
+        ASSERT_TRUE(ClickPortfolioRow(series, 1));
+        const userpath::DialogWatch wizard = WhenOpens<dialogs::CNewFieldSheet>([&](dialogs::CNewFieldSheet& sheet) {
+            if (!userpath::ChooseFunction(sheet, kMovingAverage))
+                return (void)sheet.PressCancel();
+            userpath::Click(sheet.NextButton());
+            auto* inputs = qobject_cast<CFieldFunctionInputsPage*>(sheet.ActivePage());
+            if (!inputs || !userpath::ChooseTreeItem(&inputs->Tree(), QString::fromStdString(input))) {
+                ADD_FAILURE() << "no " << input << " to choose as the input";
+                return (void)sheet.PressCancel();
+            }
+            userpath::Click(inputs->NextInputButton());
+            row.chosen = inputs->InputList()->item(0)->text().contains(QString::fromStdString(input));
+            userpath::TypeInto(inputs->ConstantEdit(), "10");
+            if (row.atFinish) {
+                userpath::Click(sheet.NextButton());
+                if (!qobject_cast<dialogs::CNewFieldNamePage*>(sheet.ActivePage())) {
+                    ADD_FAILURE() << "no naming page";
+                    return (void)sheet.PressCancel();
+                }
+            }
+            const QDBusMessage reply = client.Call(inputPath, "Delete");
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+            QWidget* const page = sheet.ActivePage();
+            for (int press = 0; press < 2 && sheet.isVisible(); ++press) {
+                const int told = Dialogs().CountTitled("Field Deleted");
+                userpath::Click(row.atFinish ? sheet.FinishButton() : sheet.NextButton());
+                row.told.push_back(Dialogs().CountTitled("Field Deleted") - told);
+                row.went.push_back(!sheet.isVisible() || sheet.ActivePage() != page);
+            }
+            // Cancel, its question answered Yes where it asks.
+            const std::size_t shown = Dialogs().Boxes().size();
+            Dialogs().QueueAnswer(Answer::Yes);
+            if (sheet.isVisible())
+                sheet.PressCancel();
+            if (Dialogs().Boxes().size() == shown)
+                Dialogs().DropQueuedAnswer();
+            EXPECT_FALSE(sheet.isVisible());
+        });
+        ASSERT_TRUE(Trigger(app::kCmdAddCalculationField));
+        ASSERT_TRUE(wizard.Ran());
+        ASSERT_TRUE(WaitUntilIdle());
+
+        EXPECT_TRUE(row.chosen) << "the first input named " << input;
+        ASSERT_FALSE(row.told.empty());
+        EXPECT_EQ(row.told.front(), 1) << "the first press said Field Deleted";
+        EXPECT_EQ(row.went, (std::vector<bool>{false, false})) << "the wizard went on without the user's input";
+        EXPECT_EQ(ReadNumber("SELECT count(*) FROM [Fields] WHERE [Data ID] = ?", seriesId), fieldsBefore - inputRows)
+            << "the input deleted and no field made";
+        EXPECT_EQ(ReadNumber("SELECT count(*) FROM [Field Inputs] WHERE [Input Field ID] IN (" + inputIds +
+                                 ") OR ? = 'never'",
+                             "x"),
+                  0)
+            << "an input names the deleted field";
+    }
 }
 
 } // namespace

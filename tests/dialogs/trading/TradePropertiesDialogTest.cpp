@@ -289,54 +289,6 @@ TEST_F(TradeSheet, AFailedSaveWritesNothingAndKeepsTheEdits)
     EXPECT_FALSE(sheet.isHidden() && sheet.result() == QDialog::Accepted);
 }
 
-// A field chosen as the trading value and deleted (by a client, another window) before OK: OK says
-// "Field Deleted" and stays open with the user's edits; no row of the style is written, for a new
-// style nor for a stored one.
-TEST_F(TradeSheet, OkOnAStyleNamingAFieldDeletedMeanwhileSaysFieldDeletedAndStoresNothing)
-{
-    const long stored = AddStyle("Alpha", kMarketStockEtf);
-    for (const long id : {stored, 0L}) {
-        SCOPED_TRACE(id ? "a stored style" : "a new style");
-        const long chosen = AddField(0, 1, id ? "Mine A" : "Mine N", 0);
-        const long styles = Count("Trading Styles");
-        const long rows = Count("Trading Fields");
-        const long alphaRows = Count("Trading Fields", "[Trading Style ID] = ?", {DbValue(stored)});
-        CTradePropertiesDialog sheet(Context(), nullptr, id, kMarketStockEtf);
-        CTradeFieldsPage& page = *sheet.FieldsPage();
-        ASSERT_TRUE(sheet.SetActivePage(&page));
-        m_pickAnswers.push_back({chosen, "Mine"});
-        m_runs.push_back([](QDialog& dialog) {
-            auto& fields = dynamic_cast<dialogs::CTradeFieldsDialog&>(dialog);
-            while (!fields.WorkingList().empty())
-                fields.OnRemove();
-            fields.OnAddNew();
-            fields.accept();
-            return fields.result();
-        });
-        Choose(page.Combo(0), "Select Other Fields...");
-        ASSERT_EQ(sheet.WorkingStyle().m_tradingFields[0].size(), 1u);
-        ASSERT_EQ(sheet.WorkingStyle().m_tradingFields[0][0].m_fieldId, chosen);
-        sheet.SettingsPage()->GetControls().name->setText("Renamed");
-        m_db.Execute("DELETE FROM [Fields] WHERE [Field ID] = ?", {DbValue(chosen)});
-
-        const size_t before = m_boxes.Boxes().size();
-        EXPECT_FALSE(sheet.PressOk());
-        std::vector<std::string> titles;
-        for (size_t i = before; i < m_boxes.Boxes().size(); ++i)
-            titles.push_back(m_boxes.Boxes()[i].title);
-        EXPECT_EQ(titles, std::vector<std::string>{"Field Deleted"});
-        EXPECT_EQ(Count("Trading Fields", "[Field ID] = ?", {DbValue(chosen)}), 0);
-        EXPECT_EQ(Count("Trading Styles"), styles);
-        EXPECT_EQ(Count("Trading Fields"), rows);
-        EXPECT_EQ(Count("Trading Fields", "[Trading Style ID] = ?", {DbValue(stored)}), alphaRows);
-        EXPECT_EQ(StylesNamed("Renamed"), 0);
-        EXPECT_EQ(StylesNamed("Alpha"), 1);
-        EXPECT_EQ(sheet.WorkingStyle().m_tradingStyleId, id) << "a retry adds a new style once";
-        EXPECT_EQ(sheet.SettingsPage()->GetControls().name->text(), "Renamed") << "the edits stay";
-        EXPECT_FALSE(sheet.isHidden() && sheet.result() == QDialog::Accepted);
-    }
-}
-
 TEST_F(TradeSheet, TheCallersRecordChangesOnlyWhenTheUserChangedSomething)
 {
     CUDBTradingStyleData caller;
