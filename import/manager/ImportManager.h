@@ -185,6 +185,8 @@ public:
 
 private:
     void startWorker();
+    // Queues a part that a running request split off, as the index-th of its parts.
+    void queuePart(std::unique_ptr<CImportRequest> part, size_t index);
     void runActiveRequest();
     void workerMain();
 

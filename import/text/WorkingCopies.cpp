@@ -1,6 +1,7 @@
 #include "import/text/WorkingCopies.h"
 
 #include "foundation/text/StringHelpers.h"
+#include "import/text/SchemaFile.h"
 #include "platform/FileLock.h"
 
 #include <fcntl.h>
@@ -114,6 +115,7 @@ bool IsWorkingCopySection(const std::string& line, const std::set<std::string>& 
 std::set<std::string> SectionNames(const fs::path& schema)
 {
     std::set<std::string> names;
+    const auto hold = HoldSchemaFile();
     std::ifstream in(schema, std::ios::binary);
     std::string line;
     while (std::getline(in, line)) {
@@ -176,6 +178,7 @@ bool DropSections(const fs::path& folder, const std::set<std::string>& names)
         platform::FileLock::Acquire((folder / kSchemaLock).string(), platform::FileLock::Mode::Exclusive, error);
     if (!lock)
         return false;
+    const auto hold = HoldSchemaFile();
     DropWorkingCopySections(schema, names);
     return true;
 }
