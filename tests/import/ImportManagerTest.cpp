@@ -146,26 +146,48 @@ TEST_F(ImportManagerTest, RefusesWorkAfterShutdownAndBadFiles)
     EXPECT_EQ(closes("AAA"), "1.0\n");
 }
 
-// A client's call answers from the file's first lines and queues the import; the whole file is
-// read on the import worker. The file is still being written when the call returns: what is
-// imported is the file as the worker finds it, all 200,000 bars, not the 600 the call saw.
-TEST_F(ImportManagerTest, AClientsImportReturnsBeforeItsFileIsRead)
+// Every queued import of a text file answers its caller from the file's first lines and reads the
+// whole file on the import worker: a client's file into its group, a series' own file again (the
+// call names the series) and a group's update from its series' last files. The file is still being
+// written when the call returns: what is imported is the file as the worker finds it, all 200,000
+// bars, not the 600 the call saw.
+TEST_F(ImportManagerTest, AQueuedImportReturnsBeforeItsFileIsRead)
 {
     constexpr int kBarsAtCall = 600;
     constexpr int kBars = 200000;
-    const std::string path = writeFile("grow.csv", "Date,Time,Close\n" + minuteBars(0, kBarsAtCall));
-    WorkerGate gate(m_services);
-    CImportManager manager(nullptr, &m_db);
-    ASSERT_TRUE(manager.ImportDataFromFile(0, {path}, false, 0)) << ::testing::PrintToString(messages());
-    appendTo(path, minuteBars(kBarsAtCall, kBars - kBarsAtCall));
-    gate.Open();
-    manager.WaitForWorker();
-    EXPECT_EQ(seriesBars("GROW"), std::to_string(kBars) + "|36892.3958|37404.6174\n")
-        << ::testing::PrintToString(messages());
-    EXPECT_EQ(messages(foundation::kMessageInfo), std::vector<std::string>{"grow.csv - Import successful."});
-    ASSERT_FALSE(m_events.m_codes.empty());
-    EXPECT_EQ(m_events.m_codes.back(), 0);
-    EXPECT_EQ(manager.QueueLength(), 0u);
+    enum class Caller { FileIntoGroup, FileIntoItsSeries, GroupUpdate };
+    for (const Caller caller : {Caller::FileIntoGroup, Caller::FileIntoItsSeries, Caller::GroupUpdate}) {
+        const std::string ticker = caller == Caller::FileIntoGroup       ? "GROW"
+                                   : caller == Caller::FileIntoItsSeries ? "AGAIN"
+                                                                         : "UPDATED";
+        SCOPED_TRACE(ticker);
+        const std::string path = writeFile(ticker + ".csv", "Date,Time,Close\n" + minuteBars(0, kBarsAtCall));
+        long seriesId = 0;
+        if (caller != Caller::FileIntoGroup) {
+            // The series with the file's first bars, its last file recorded.
+            CImportManager first(nullptr, &m_db);
+            ASSERT_TRUE(first.ImportDataFromFile(0, {path}, false, 0));
+            first.WaitForWorker();
+            ASSERT_EQ(m_db.FindSeriesIdsByTicker(ticker).size(), 1u) << ::testing::PrintToString(messages());
+            seriesId = m_db.FindSeriesIdsByTicker(ticker)[0];
+        }
+        m_services.ClearMessages();
+        m_events.m_codes.clear();
+        WorkerGate gate(m_services);
+        CImportManager manager(nullptr, &m_db);
+        const bool queued = caller == Caller::GroupUpdate ? manager.UpdateGroupData(1, true, 1)
+                                                          : manager.ImportDataFromFile(0, {path}, true, seriesId);
+        ASSERT_TRUE(queued) << ::testing::PrintToString(messages());
+        appendTo(path, minuteBars(kBarsAtCall, kBars - kBarsAtCall));
+        gate.Open();
+        manager.WaitForWorker();
+        EXPECT_EQ(seriesBars(ticker), std::to_string(kBars) + "|36892.3958|37404.6174\n")
+            << ::testing::PrintToString(messages());
+        EXPECT_TRUE(messages(foundation::kMessageError).empty()) << ::testing::PrintToString(messages());
+        ASSERT_FALSE(m_events.m_codes.empty());
+        EXPECT_EQ(m_events.m_codes.back(), 0);
+        EXPECT_EQ(manager.QueueLength(), 0u);
+    }
 }
 
 // A file whose fault only the whole pass finds (a line far below the first lines the call reads)
