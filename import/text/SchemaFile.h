@@ -11,5 +11,7 @@ namespace import {
 // append lost the appended section. Every read and write of the file takes this hold first, for
 // as long as the file is open, and never around a wait of its retries.
 std::unique_lock<std::mutex> HoldSchemaFile();
+// The hold only when it is free at once (owns_lock() tells): for a caller that must not wait.
+std::unique_lock<std::mutex> HoldSchemaFile(std::try_to_lock_t);
 
 } // namespace import
