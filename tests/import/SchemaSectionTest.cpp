@@ -88,9 +88,9 @@ TEST_F(SchemaSectionTest, EachReadAndRewriteOfTheFileHoldsItAgainstTheOtherThrea
         const char* label;
         bool (CTextFileValidator::*operation)(bool);
     };
-    for (const Row& row : {Row{"write", &CTextFileValidator::WriteSchemaSection},
-                           Row{"read", &CTextFileValidator::ReadSchemaSection},
-                           Row{"remove", &CTextFileValidator::RemoveSchemaSection}}) {
+    for (const Row& row :
+         {Row{"write", &CTextFileValidator::WriteSchemaSection}, Row{"read", &CTextFileValidator::ReadSchemaSection},
+          Row{"remove", &CTextFileValidator::RemoveSchemaSection}}) {
         SCOPED_TRACE(row.label);
         // Settings of the file that the remove clears: it reads them to see.
         probing.MemorySchemaSettings::SetSetting(v.GetSectionName() + "_SkipLines", "1");
