@@ -174,11 +174,12 @@ bool DropSections(const fs::path& folder, const std::set<std::string>& names)
     const fs::path schema = folder / kSchemaFile;
     if (names.empty() || !fs::exists(schema, error))
         return true;
+    // This process's hold first, then the other processes' lock, as the section writer takes them.
+    const auto hold = HoldSchemaFile();
     const auto lock =
         platform::FileLock::Acquire((folder / kSchemaLock).string(), platform::FileLock::Mode::Exclusive, error);
     if (!lock)
         return false;
-    const auto hold = HoldSchemaFile();
     DropWorkingCopySections(schema, names);
     return true;
 }
