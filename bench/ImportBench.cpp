@@ -2,11 +2,13 @@
 // path (an import request: analysis, validation with the schema.ini section and working copy, the
 // import table, and the merge into the series with its fields) and, in the same run, through the
 // sqlite3 command-line shell's ".import" into a plain table. Reports rows per second of both and the
-// ratio of the times. Target: at least half the shell's speed (ratio <= 2).
+// ratio of the times. Target: at least half the shell's speed (ratio <= 2). Beside it, how long a
+// client's call to import a large file holds its caller.
 
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/AppServices.h"
 #include "foundation/time/DateTime.h"
+#include "import/manager/ImportManager.h"
 #include "import/request/ImportRequest.h"
 #include "platform/SqliteConnection.h"
 #include "platform/SqliteStatement.h"
@@ -18,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -161,6 +164,57 @@ void BM_TextImportAgainstShell(benchmark::State& state)
 // 0: every row is read into the import table first and copied from there, for comparison; 2:
 // the file goes into an existing series that holds its first 1,000 bars, which it keeps.
 BENCHMARK(BM_TextImportAgainstShell)->Arg(1)->Arg(0)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A client's queue of imports of a 200,000-bar file, each call made on the calling thread (the
+// main thread of the program, which must keep turning): the longest call of the queue, with the
+// import manager that reads each file on its worker, against the peer beside it: the same calls
+// when the whole pass over the file (working copy and test attach) runs inside the call, as it did.
+// Reports both longest calls in milliseconds and their ratio (target: far below 1).
+void BM_ClientImportCallAgainstWholePass(benchmark::State& state)
+{
+    constexpr long kBars = 200000;
+    constexpr int kCalls = 3;
+    testsupport::FakeServices services;
+    foundation::AppServices* previous = foundation::InstallAppServices(&services);
+    Workspace ws;
+    const auto csv = ws.dir / "client.csv";
+    writeCsv(csv, kBars);
+    double longestQueued = 0;
+    double longestWhole = 0;
+    int run = 0;
+    for (auto _ : state) {
+        const auto dir = ws.dir / ("run" + std::to_string(run++));
+        std::filesystem::create_directories(dir);
+        foundation::App().SetWorkDirectory(dir.string());
+        CUDBDatabase db;
+        db.Open(CUDBDatabase::kOpenCreate | CUDBDatabase::kOpenCheckSchema);
+        {
+            CImportManager manager(nullptr, &db);
+            for (int i = 0; i < kCalls; ++i) {
+                const auto start = std::chrono::steady_clock::now();
+                if (!manager.ImportDataFromFile(1, {csv.string()}, true, 0))
+                    state.SkipWithError("the client's file was refused");
+                longestQueued = std::max(longestQueued, seconds(start));
+            }
+            manager.WaitForWorker();
+        }
+        for (int i = 0; i < kCalls; ++i) {
+            CImportRequest request(1, &db);
+            const auto start = std::chrono::steady_clock::now();
+            if (!request.CreateForFiles({csv.string()}, true, 0) || !request.PrepareTextFiles())
+                state.SkipWithError("the whole pass refused the file");
+            longestWhole = std::max(longestWhole, seconds(start));
+            request.SetState(kRequestFinished);
+        }
+        db.Close();
+    }
+    constexpr double kMilli = 1000.0;
+    state.counters["queued_call_ms"] = benchmark::Counter(longestQueued * kMilli);
+    state.counters["whole_pass_call_ms"] = benchmark::Counter(longestWhole * kMilli);
+    state.counters["ratio"] = benchmark::Counter(longestQueued / longestWhole);
+    foundation::InstallAppServices(previous);
+}
+BENCHMARK(BM_ClientImportCallAgainstWholePass)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "files/service/ServiceHost.h"
 #include "files/service/ServiceSignature.h"
 #include "foundation/Guarded.h"
+#include "import/text/SchemaFile.h"
 
 #include <chrono>
 #include <filesystem>
@@ -123,6 +124,7 @@ void CServiceManager::ReportMessage(const std::string& text, long seriesId, long
 bool CServiceManager::WriteSchemaSection()
 {
     const fs::path schema = fs::path(foundation::App().GetWorkDirectory()) / "schema.ini";
+    const auto hold = import::HoldSchemaFile();
     std::error_code error;
     if (fs::exists(schema, error)) {
         std::ifstream in(schema, std::ios::binary);

@@ -9,6 +9,7 @@
 #include "import/source/DataSource.h"
 #include "import/tree/ImportDataTreeNode.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -174,6 +175,10 @@ void CImportManager::AddRequest(std::unique_ptr<CImportRequest> request, bool qu
             import::FireImportEvent(kEventImportOver, 0, 0.0);
         return;
     }
+    // Parts that the request's whole pass splits off on the worker run behind it, in order.
+    request->SetPartSink([this, added = std::make_shared<size_t>(0)](std::unique_ptr<CImportRequest> part) {
+        queuePart(std::move(part), (*added)++);
+    });
     bool wasEmpty = false;
     {
         std::lock_guard<std::mutex> lock(m_queueLock);
@@ -189,6 +194,19 @@ void CImportManager::AddRequest(std::unique_ptr<CImportRequest> request, bool qu
     }
     if (wasEmpty)
         startWorker();
+}
+
+void CImportManager::queuePart(std::unique_ptr<CImportRequest> part, size_t index)
+{
+    if (!part)
+        return;
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    part->SetState(kRequestReady);
+    // Behind the running request (the queue's front) and the parts it handed on before.
+    const size_t position = std::min(m_queue.size(), index + 1);
+    m_queue.insert(m_queue.begin() + static_cast<std::ptrdiff_t>(position), std::move(part));
+    if (m_importTask != 0)
+        App().SetTaskStepCount(m_importTask, ++m_importTaskSteps);
 }
 
 CImportRequest* CImportManager::GetActiveRequest()

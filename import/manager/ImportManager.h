@@ -185,6 +185,8 @@ public:
 
 private:
     void startWorker();
+    // Queues a part that a running request split off, as the index-th of its parts.
+    void queuePart(std::unique_ptr<CImportRequest> part, size_t index);
     void runActiveRequest();
     void workerMain();
 
@@ -198,7 +200,9 @@ private:
     std::thread m_worker;
     std::atomic<bool> m_workerRunning{false};
     std::atomic<bool> m_runAgain{false};
-    std::thread::id m_workerId;
+    // Written by the thread that starts the worker, read by the worker when it starts the next
+    // request of the queue itself.
+    std::atomic<std::thread::id> m_workerId;
     std::atomic<bool> m_shutdown{false};
     std::atomic<bool> m_timerRunning{false};
     std::atomic<bool> m_serviceUpdateRunning{false};

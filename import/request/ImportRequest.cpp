@@ -273,22 +273,49 @@ bool CImportRequest::validateTextFiles(bool stopAtFirstFailure)
         const int kind = node->data().kind;
         if (kind != kSourceKindTextFile && kind != kSourceKindEndOfDayFile)
             continue;
-        CTextFileValidator validator;
-        if (!LoadTextFileNode(node, validator)) {
+        auto validator = std::make_shared<CTextFileValidator>();
+        if (!LoadTextFileNode(node, *validator)) {
             result = false;
             break;
         }
-        result = validator.ValidateAndPrepareFile(false);
-        if (!result) {
-            if (node->GetState() != kStateFailed)
-                node->SetFailed(validator.GetLastError());
-            if (App().IsDiagnosticMode())
-                App().AddMessage(foundation::kSourceException,
-                                 "BWMode: ValidateAndPrepareFile \"" +
-                                     std::filesystem::path(node->GetText()).filename().string() +
-                                     "\" failedValidateAndPrepareFile failed: " + validator.GetLastError(),
-                                 foundation::kMessageError);
+        result = validator->CheckSettings(false);
+        if (result)
+            m_filePasses.push_back({node, std::move(validator)});
+        else
+            reportValidationFailure(node, *validator);
+    }
+    return result;
+}
+
+void CImportRequest::reportValidationFailure(CImportDataTreeNode* node, const CTextFileValidator& validator)
+{
+    if (node->GetState() != kStateFailed)
+        node->SetFailed(validator.GetLastError());
+    if (App().IsDiagnosticMode())
+        App().AddMessage(foundation::kSourceException,
+                         "BWMode: ValidateAndPrepareFile \"" +
+                             std::filesystem::path(node->GetText()).filename().string() +
+                             "\" failedValidateAndPrepareFile failed: " + validator.GetLastError(),
+                         foundation::kMessageError);
+}
+
+bool CImportRequest::PrepareTextFiles()
+{
+    bool result = true;
+    std::vector<FilePass> passes = std::move(m_filePasses);
+    m_filePasses.clear();
+    for (FilePass& pass : passes) {
+        if (m_task != 0 && App().ShouldTaskStop(m_task, false)) {
+            pass.node->SetCancelled();
+            continue;
         }
+        if (pass.validator->PrepareImport())
+            continue;
+        // Found only by the whole pass (a line far down, a copy that could not be written): the
+        // file fails as an import fails, with its reason in its node's note.
+        reportValidationFailure(pass.node, *pass.validator);
+        m_importFailed = true;
+        result = false;
     }
     return result;
 }
@@ -600,6 +627,16 @@ void CImportRequest::Run(foundation::TaskHandle parentTask)
     const bool fromSource = first && first->data().kind == kSourceKindDataSource;
     m_task = App().AddTask(parentTask, kTaskKindImport,
                            fromSource ? "From " + first->GetDisplayName() : std::string("From Selected Files"), 1);
+    // The files' whole pass, which finds the series they hold; a file that holds more of them than
+    // one request takes hands the rest to the queue as its own parts, as the queue splits a
+    // request whose series are known when it is queued.
+    PrepareTextFiles();
+    while (m_partSink && NeedsSplit()) {
+        std::unique_ptr<CImportRequest> part = SplitOff();
+        if (!part)
+            break;
+        m_partSink(std::move(part));
+    }
     if (!m_tree || m_tree->CountCheckedById(kNodeRequest) == 0) {
         m_state = kRequestDone;
     } else if (App().ShouldTaskStop(m_task, false)) {

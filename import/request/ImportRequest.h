@@ -102,7 +102,18 @@ public:
     void CloseMetaStockDirectories();
 
     // ---- running ----
+    // Runs the queued request on the import worker: first the whole-file pass of its text files
+    // (PrepareTextFiles), then the import.
     void Run(foundation::TaskHandle parentTask);
+    // The pass over the whole of each text file that creation only checked from its first lines:
+    // its working copy and the test attach that finds its series. A file that fails here fails
+    // as its import would (its node failed with the reason, the request's import failed). Does
+    // nothing for files the wizard has prepared already.
+    bool PrepareTextFiles();
+    // Where Run hands the parts of a request that the pass found too large for one (the queue,
+    // behind the running request); none: the request imports every series itself.
+    using PartSink = std::function<void(std::unique_ptr<CImportRequest> part)>;
+    void SetPartSink(PartSink sink) { m_partSink = std::move(sink); }
     bool ImportFiles(CUDBDatabase* database);
     bool ImportTextFileNode(CImportDataTreeNode* node);
     bool ReattachTable(CUDBDatabase* database, CImportDataTreeNode* node);
@@ -190,7 +201,18 @@ private:
     void dropImportTables(CUDBDatabase* database);
     CUDBDatabase* acquire(const char* tag);
     void release(const char* tag, CUDBDatabase* database);
+    // Opens each text file and checks it from its first lines; the whole pass waits for Run.
     bool validateTextFiles(bool stopAtFirstFailure);
+    void reportValidationFailure(CImportDataTreeNode* node, const CTextFileValidator& validator);
+
+    // A text file checked at creation whose whole pass is still to run, with the validator that
+    // holds its settings.
+    struct FilePass {
+        CImportDataTreeNode* node = nullptr;
+        std::shared_ptr<CTextFileValidator> validator;
+    };
+    std::vector<FilePass> m_filePasses;
+    PartSink m_partSink;
 
     CUDBDatabase* m_database = nullptr;
     CDatabaseManager* m_pool = nullptr;

@@ -5,6 +5,7 @@
 #include "foundation/AppServices.h"
 #include "foundation/text/StringHelpers.h"
 #include "import/text/HeaderCase.h"
+#include "import/text/SchemaFile.h"
 #include "platform/FileLock.h"
 
 #include <algorithm>
@@ -177,6 +178,7 @@ bool CTextFileValidator::WriteSchemaSection(bool report)
             m_settingsChanged = true;
     const std::string path = schemaPath();
     const auto folder = std::filesystem::path(path).parent_path();
+    const auto hold = import::HoldSchemaFile();
     const auto lock = claim(folder, platform::FileLock::Mode::Exclusive);
     if (!lock) {
         if (report)
@@ -293,6 +295,7 @@ bool CTextFileValidator::ReadSchemaSection(bool report)
     }
     const std::string path = schemaPath();
     const auto folder = std::filesystem::path(path).parent_path();
+    const auto hold = import::HoldSchemaFile();
     const auto lock = claim(folder, platform::FileLock::Mode::Shared);
     std::error_code error;
     const bool missing = !std::filesystem::exists(path, error);
@@ -442,6 +445,7 @@ bool CTextFileValidator::RemoveSchemaSection(bool report)
 {
     const std::string path = schemaPath();
     const auto folder = std::filesystem::path(path).parent_path();
+    const auto hold = import::HoldSchemaFile();
     const auto lock = claim(folder, platform::FileLock::Mode::Exclusive);
     std::ifstream in;
     if (lock)

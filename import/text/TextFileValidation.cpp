@@ -444,13 +444,43 @@ bool CTextFileValidator::PrepareWorkingCopy(long& recordCount, bool verbatim)
 
 bool CTextFileValidator::ValidateAndPrepareFile(bool reportIgnoredFields)
 {
-    const std::string name = "\"" + std::filesystem::path(m_sourcePath).filename().string() + "\"";
+    return CheckSettings(reportIgnoredFields) && PrepareImport();
+}
+
+bool CTextFileValidator::fail(const std::string& text, const std::string& title)
+{
+    m_errorText = text;
+    m_errorTitle = title;
+    return false;
+}
+
+bool CTextFileValidator::failWithException(const std::exception& e, const std::string& step)
+{
+    foundation::App().ReportException(&e);
+    if (foundation::App().IsDiagnosticMode())
+        foundation::App().AddMessage(-5, "Exception during ValidateAndPrepareFile while " + step,
+                                     foundation::kMessageDiagnostic);
+    return fail("Exception while " + step, "Exception During Validation");
+}
+
+std::string CTextFileValidator::quotedFileName() const
+{
+    return "\"" + std::filesystem::path(m_sourcePath).filename().string() + "\"";
+}
+
+int CTextFileValidator::dateColumn() const
+{
+    int column = 0;
+    for (int c = 1; c <= m_columnCount; ++c)
+        if (m_columnTypes[c] == "Date" || m_columnTypes[c] == "Date/Time")
+            column = c;
+    return column;
+}
+
+bool CTextFileValidator::CheckSettings(bool reportIgnoredFields)
+{
+    const std::string name = quotedFileName();
     std::string step = "getting filename";
-    auto fail = [this](const std::string& text, const std::string& title) {
-        m_errorText = text;
-        m_errorTitle = title;
-        return false;
-    };
     try {
         if (m_sourcePath.empty())
             return fail("ValidateAndPrepareFile called without a file.", "File Reference Missing");
@@ -458,15 +488,13 @@ bool CTextFileValidator::ValidateAndPrepareFile(bool reportIgnoredFields)
             return fail(name + " could not be processed.", "File Import Error");
 
         step = "checking date field";
-        int dateColumn = 0;
+        const int date = dateColumn();
         int timeColumn = 0;
         bool numeric = false;
         int ignored = 0;
         for (int c = 1; c <= m_columnCount; ++c) {
             const std::string& type = m_columnTypes[c];
-            if (type == "Date" || type == "Date/Time")
-                dateColumn = c;
-            else if (type == "Time")
+            if (type == "Time")
                 timeColumn = c;
             else if (type == "Numeric")
                 numeric = true;
@@ -475,12 +503,12 @@ bool CTextFileValidator::ValidateAndPrepareFile(bool reportIgnoredFields)
         }
         step = "reporting date errors";
         const bool fileNameDate = m_fileNameDate.IsValid() && m_fileNameDate.Value() != 0.0;
-        if (dateColumn == 0 && !fileNameDate)
+        if (date == 0 && !fileNameDate)
             return fail("There are no fields currently selected as date fields\nin " + name +
                             ".\n\nThere must be at least one date field for the data to be imported\nor the file "
                             "name needs to have valid date information.",
                         "Date Field Missing");
-        if (timeColumn != 0 && timeColumn != dateColumn + 1)
+        if (timeColumn != 0 && timeColumn != date + 1)
             return fail("The time field is not valid in " + name +
                             ".\n\nTime-only fields must immediately follow a date field for the data to be imported.",
                         "Time Field Not Valid");
@@ -499,8 +527,19 @@ bool CTextFileValidator::ValidateAndPrepareFile(bool reportIgnoredFields)
             if (!CanNameColumn(m_columnNames[c]))
                 return fail(name + " contains an invalid field name, \"" + m_columnNames[c] + "\".",
                             "Invalid Field Name");
+        return true;
+    } catch (const std::exception& e) {
+        return failWithException(e, step);
+    }
+}
 
-        step = "updating schema";
+bool CTextFileValidator::PrepareImport()
+{
+    const std::string name = quotedFileName();
+    std::string step = "updating schema";
+    try {
+        if (m_sourcePath.empty() || m_status < kDefaultsAssigned)
+            return fail(name + " could not be processed.", "File Import Error");
         if (m_sectionFound && !RemoveSchemaSectionWithRetries())
             return fail("An error occurred processing " + name +
                             ".\n\nThe old schema.ini file entry could not be removed.",
@@ -536,16 +575,12 @@ bool CTextFileValidator::ValidateAndPrepareFile(bool reportIgnoredFields)
 
         step = "test attach";
         std::string attachError;
-        const bool attached = m_testAttacher && m_testAttacher(dateColumn == 0, attachError);
+        const bool attached = m_testAttacher && m_testAttacher(dateColumn() == 0, attachError);
         if (!attached)
             return fail("The text file could not be opened due to the following error:\n\n" + attachError,
                         "File Not Available");
         return true;
     } catch (const std::exception& e) {
-        foundation::App().ReportException(&e);
-        if (foundation::App().IsDiagnosticMode())
-            foundation::App().AddMessage(-5, "Exception during ValidateAndPrepareFile while " + step,
-                                         foundation::kMessageDiagnostic);
-        return fail("Exception while " + step, "Exception During Validation");
+        return failWithException(e, step);
     }
 }

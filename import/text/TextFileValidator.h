@@ -4,6 +4,7 @@
 #include "foundation/time/DateTimeFormat.h"
 
 #include <array>
+#include <exception>
 #include <functional>
 #include <iosfwd>
 #include <map>
@@ -129,7 +130,14 @@ public:
     // only matching tickers are updated. Returns false with the reason in the text.
     using TestAttacher = std::function<bool(bool updateMatchingTickersOnly, std::string& error)>;
     void SetTestAttacher(TestAttacher attacher) { m_testAttacher = std::move(attacher); }
+    // CheckSettings, then PrepareImport: what the wizard runs when its page is left.
     bool ValidateAndPrepareFile(bool reportIgnoredFields);
+    // What answers at once from the settings the first lines gave (a date field, a numeric field,
+    // names a column can take); reads nothing more of the file.
+    bool CheckSettings(bool reportIgnoredFields);
+    // The pass over the whole file: its schema.ini section, the working copy and its test attach.
+    // Any thread, once CheckSettings passed; the import of a queued request runs it on its worker.
+    bool PrepareImport();
     bool PrepareWorkingCopy(long& recordCount, bool verbatim);
     bool ConvertDataLine(std::string& line, int dateColumn, int timeColumn, int position, int width,
                          bool headerLine) const;
@@ -185,6 +193,11 @@ private:
     // A line as it is compared with the header: without surrounding blanks and carriage returns.
     static std::string headerKey(const std::string& line);
     std::string schemaPath() const;
+    bool fail(const std::string& text, const std::string& title);
+    bool failWithException(const std::exception& e, const std::string& step);
+    std::string quotedFileName() const;
+    // The last column typed as a date; 0 when there is none.
+    int dateColumn() const;
     std::string settingKey(const char* suffix) const;
     bool withRetries(bool (CTextFileValidator::*operation)(bool), const char* firstFailure, const char* success,
                      const char* finalFailure);

@@ -4,6 +4,7 @@
 #include "foundation/dao/DaoSql.h"
 #include "foundation/text/StringHelpers.h"
 #include "foundation/time/DateTimeFormat.h"
+#include "import/text/SchemaFile.h"
 #include "import/text/TextFileValidator.h"
 #include "platform/SqliteConnection.h"
 #include "platform/SqliteStatement.h"
@@ -49,6 +50,7 @@ std::string trimBlanks(const std::string& text)
 
 Section readSection(const std::filesystem::path& schema, const std::string& fileName)
 {
+    const auto hold = import::HoldSchemaFile();
     std::ifstream in(schema, std::ios::binary);
     if (!in)
         throw std::runtime_error("The file schema.ini could not be opened.");

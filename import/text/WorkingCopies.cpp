@@ -1,6 +1,7 @@
 #include "import/text/WorkingCopies.h"
 
 #include "foundation/text/StringHelpers.h"
+#include "import/text/SchemaFile.h"
 #include "platform/FileLock.h"
 
 #include <fcntl.h>
@@ -114,6 +115,7 @@ bool IsWorkingCopySection(const std::string& line, const std::set<std::string>& 
 std::set<std::string> SectionNames(const fs::path& schema)
 {
     std::set<std::string> names;
+    const auto hold = HoldSchemaFile();
     std::ifstream in(schema, std::ios::binary);
     std::string line;
     while (std::getline(in, line)) {
@@ -172,6 +174,8 @@ bool DropSections(const fs::path& folder, const std::set<std::string>& names)
     const fs::path schema = folder / kSchemaFile;
     if (names.empty() || !fs::exists(schema, error))
         return true;
+    // This process's hold first, then the other processes' lock, as the section writer takes them.
+    const auto hold = HoldSchemaFile();
     const auto lock =
         platform::FileLock::Acquire((folder / kSchemaLock).string(), platform::FileLock::Mode::Exclusive, error);
     if (!lock)

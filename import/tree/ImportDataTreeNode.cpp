@@ -181,11 +181,11 @@ void CImportDataTreeNode::CopyFrom(const CImportDataTreeNode& other)
     m_name = other.m_name;
     m_text = other.m_text;
     m_state = other.m_state;
-    m_data.kind = other.m_data.kind;
-    m_data.periodicity = other.m_data.periodicity;
-    m_data.sourceId = other.m_data.sourceId;
-    m_data.exchangeId = other.m_data.exchangeId;
-    m_data.targetId = other.m_data.targetId;
+    // A part of a split request imports from the same source as the whole: the file's table
+    // and rows, its dates and its MetaStock folder, not only its kind.
+    m_data = other.m_data;
+    m_tableName = other.m_tableName;
+    m_textRows = other.m_textRows;
 }
 
 CImportDataTreeNode* CImportDataTreeNode::FindRequestById(long dataId)

@@ -22,10 +22,16 @@
 namespace importtest {
 
 // The fake's series locks, series changes and notices, with one task handle for every plain task,
-// an account of the tester's at every data source and a hook into each series change as it begins.
+// an account of the tester's at every data source and hooks into each series change as it begins
+// and into each plain task as it is added.
 class GrantingServices : public testsupport::FakeServices {
 public:
-    foundation::TaskHandle AddTask(foundation::TaskHandle, int, const std::string&, int) override { return taskHandle; }
+    foundation::TaskHandle AddTask(foundation::TaskHandle, int, const std::string& name, int) override
+    {
+        if (onAddTask)
+            onAddTask(name);
+        return taskHandle;
+    }
     void BeginSeriesChange(long long dataId, long long groupId, bool flag) override
     {
         FakeServices::BeginSeriesChange(dataId, groupId, flag);
@@ -41,6 +47,7 @@ public:
 
     foundation::TaskHandle taskHandle = 0;                     // what AddTask answers
     std::function<void(long long dataId)> onBeginSeriesChange; // called inside BeginSeriesChange
+    std::function<void(const std::string& name)> onAddTask;    // called inside AddTask, on its thread
 };
 
 // Another program's hold of the database's write lock until its end: a connection of its own

@@ -160,6 +160,8 @@ TEST_F(ImportRequestTest, AMergeWhoseScopeCannotOpenWritesNothingAndSaysWhy)
     int state = 0;
     CImportRequest request(1, &m_db);
     ASSERT_TRUE(request.CreateForFiles({path}, true, 0));
+    // The file's own pass (its working copy and test attach) before the other program holds the lock.
+    ASSERT_TRUE(request.PrepareTextFiles());
     request.SetState(kRequestReady);
     {
         importtest::OutsideWriteHold hold(m_db.GetName());
@@ -353,6 +355,7 @@ TEST_F(ImportRequestTest, AnotherConnectionReadsTheWorkingCopyAgain)
 {
     CImportRequest request(1, &m_db);
     ASSERT_TRUE(request.CreateForFiles({writeFile("msft.txt", kFirstFile)}, false, 0));
+    ASSERT_TRUE(request.PrepareTextFiles());
     CImportDataTreeNode* file = request.GetTree()->GetFirstChild();
     ASSERT_FALSE(file->GetTargetName().empty());
 

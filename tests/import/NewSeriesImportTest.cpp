@@ -51,7 +51,7 @@ protected:
         {
             CImportRequest request(1, &db);
             request.SetDeferTextRows(deferRows);
-            outcome.created = request.CreateForFiles({file}, false, 0);
+            outcome.created = request.CreateForFiles({file}, false, 0) && request.PrepareTextFiles();
             outcome.firstError = request.GetFirstError();
             const CImportDataTreeNode* top = request.GetTree()->GetFirstChild();
             if (top && !top->GetTargetName().empty())

@@ -1,3 +1,4 @@
+#include "import/text/SchemaFile.h"
 #include "import/text/TextFileValidator.h"
 #include "support/FakeServices.h"
 #include "support/FileText.h"
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -45,6 +47,60 @@ protected:
     MemorySchemaSettings m_settings;
     CTextFileValidator m_validator;
 };
+
+// Settings that note, at each use, whether another thread could have taken the hold over
+// schema.ini then (the validator uses them while it has the file open or has just changed it).
+class HoldProbingSettings : public MemorySchemaSettings {
+public:
+    std::string GetSetting(const std::string& key) const override
+    {
+        probe();
+        return MemorySchemaSettings::GetSetting(key);
+    }
+    void SetSetting(const std::string& key, const std::string& value) override
+    {
+        probe();
+        MemorySchemaSettings::SetSetting(key, value);
+    }
+    mutable int uses = 0;
+    mutable int usesWithTheHoldFree = 0;
+
+private:
+    void probe() const
+    {
+        bool free = false;
+        std::thread other([&] { free = import::HoldSchemaFile(std::try_to_lock).owns_lock(); });
+        other.join();
+        ++uses;
+        usesWithTheHoldFree += free ? 1 : 0;
+    }
+};
+
+// The wizard's section writes on the main thread and the import worker's on its own go through one
+// hold: each of the validator's reads and rewrites of schema.ini keeps it to itself while it works.
+TEST_F(SchemaSectionTest, EachReadAndRewriteOfTheFileHoldsItAgainstTheOtherThreads)
+{
+    auto& v = analyse("Date,Time,Close\n01/02/2003,0930,10.5\n01/02/2003,0931,10.75\n");
+    HoldProbingSettings probing;
+    v.SetSettingsStore(&probing);
+    v.SetLinesToSkip(0);
+    struct Row {
+        const char* label;
+        bool (CTextFileValidator::*operation)(bool);
+    };
+    for (const Row& row :
+         {Row{"write", &CTextFileValidator::WriteSchemaSection}, Row{"read", &CTextFileValidator::ReadSchemaSection},
+          Row{"remove", &CTextFileValidator::RemoveSchemaSection}}) {
+        SCOPED_TRACE(row.label);
+        // Settings of the file that the remove clears: it reads them to see.
+        probing.MemorySchemaSettings::SetSetting(v.GetSectionName() + "_SkipLines", "1");
+        probing.uses = probing.usesWithTheHoldFree = 0;
+        EXPECT_TRUE((v.*row.operation)(false));
+        EXPECT_GT(probing.uses, 0);
+        EXPECT_EQ(probing.usesWithTheHoldFree, 0);
+        EXPECT_TRUE(import::HoldSchemaFile(std::try_to_lock).owns_lock()) << "given back at the end";
+    }
+}
 
 TEST_F(SchemaSectionTest, DailyFileGivesUnquotedDateFormat)
 {

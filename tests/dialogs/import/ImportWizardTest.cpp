@@ -182,6 +182,36 @@ TEST_F(ImportWizardTest, TheTextPageShowsAFileThatDoesNotValidateAndTakesCorrect
     EXPECT_EQ(text->Validator().GetLinesToSkip(), 0) << "a negative count becomes 0";
 }
 
+// The user's wizard reads the whole file when the text page is left, as before: a fault far
+// below the first lines (that a client's queued import finds only on the worker) keeps the user
+// on the page with its reason at once.
+TEST_F(ImportWizardTest, TheWizardFindsAFaultFarDownTheFileBeforeItQueuesTheImport)
+{
+    std::string text = "Date,Time,Close\n";
+    char line[32];
+    for (int i = 0; i < 2000; ++i) {
+        const int minute = i % 390;
+        std::snprintf(line, sizeof line, "01/%02d/2003,%02d%02d,10.5\n", 2 + i / 390, 9 + minute / 60, minute % 60);
+        text += line;
+    }
+    const std::string file = writeFile("far.csv", text + "02/01/2003,9,10.5\n");
+    auto request = newRequest();
+    CImportSheet sheet(nullptr, request.get(), m_boxes, &m_wizardServices);
+    sheet.show();
+    sheet.TypePage()->SetImportKind(CImportSheet::kKindFiles);
+    ASSERT_TRUE(sheet.PressNext());
+    sheet.FilePage()->AddFile(file, foundation::DateTime(0.0), 0);
+    sheet.FilePage()->UpdateControls();
+    ASSERT_TRUE(sheet.PressNext());
+    ASSERT_EQ(sheet.ActivePage(), sheet.TextPage()) << "the file is shown with its fault";
+    ASSERT_FALSE(m_boxes.Boxes().empty());
+    EXPECT_EQ(m_boxes.Boxes().back().text.rfind("An error occurred processing \"far.csv\".\n\nA working copy of the "
+                                                "file could not be created.",
+                                                0),
+              0u)
+        << m_boxes.Boxes().back().text;
+}
+
 TEST_F(ImportWizardTest, TheTreePageRefusesDuplicatesAndAnEmptyChoice)
 {
     const std::string first = writeFile("one/ddd.txt", "Date,Close\n01/02/2003,1\n");
