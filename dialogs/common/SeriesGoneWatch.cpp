@@ -63,8 +63,9 @@ bool ForeignOnTop(const QWidget* watched)
 } // namespace
 
 SeriesGoneWatch::SeriesGoneWatch(QWidget& window, Setup setup)
-    : m_window(&window), m_setup(std::move(setup)), m_openLevel(CurrentLoopLevel())
+    : m_window(&window), m_setup(std::move(setup)), m_openLevel(CurrentLoopLevel()), m_closeLevel(m_openLevel)
 {
+    RecordModalReturnLevels();
     LiveWatches().push_back(this);
     if (m_setup.notices && RowId() != 0)
         m_setup.notices->AddChangeListener(this);
@@ -116,6 +117,9 @@ std::function<bool(long dataId)> SeriesGoneWatch::RowLookup(database::PortfolioA
 
 bool SeriesGoneWatch::SameRow(const SeriesGoneWatch& other) const
 {
+    // The fields of one window are no other window's row.
+    if (m_setup.everyFieldGone || other.m_setup.everyFieldGone)
+        return &other == this;
     return other.m_setup.dataId == m_setup.dataId && other.m_setup.groupId == m_setup.groupId &&
            other.m_setup.fieldId == m_setup.fieldId;
 }
@@ -137,6 +141,8 @@ SeriesGoneWatch* SeriesGoneWatch::OutermostOfRow()
 
 bool SeriesGoneWatch::RowGone() const
 {
+    if (m_setup.everyFieldGone)
+        return m_setup.everyFieldGone();
     const long id = RowId();
     return id != 0 && m_setup.seriesExists && !m_setup.seriesExists(id);
 }
@@ -163,6 +169,7 @@ bool SeriesGoneWatch::CheckNow()
         outer->m_heard = outer->m_heard || m_heard;
         // This window ends with the outer one (also when it has closed already): the user is told.
         outer->m_innerWindowEnds = true;
+        outer->CloseBelow(m_window);
         return outer->CheckNow() || m_gone;
     }
     if (m_window->isVisible() && ForeignOnTop(m_window)) {
@@ -206,6 +213,7 @@ int SeriesGoneWatch::EndWindowsAbove()
         for (SeriesGoneWatch* other : LiveWatches())
             if (other != this && other->m_window == dialog && !other->m_gone)
                 own = other;
+        CloseBelow(dialog);
         if (own) {
             own->m_gone = true;
             own->EndWindow();
@@ -230,14 +238,21 @@ void SeriesGoneWatch::EndWindow()
     }
     if (!m_window)
         return;
-    // A window that runs no loop of its own closes once the dialogs ended over it have returned
-    // to the loop it was opened from (closing it under them would destroy them while they run).
+    // A window that runs no loop of its own closes once the dialogs ended over it have returned,
+    // back in the loop it was opened from or below (closing it under them would destroy them
+    // while they run).
     if (m_endedAbove)
         QMetaObject::invokeMethod(
-            m_window, [window = m_window, level = m_openLevel] { CloseOnceBackInItsLoop(window, level); },
+            m_window, [window = m_window, level = m_closeLevel] { CloseOnceBackInItsLoop(window, level); },
             Qt::QueuedConnection);
     else
-        CloseOnceBackInItsLoop(m_window, m_openLevel);
+        CloseOnceBackInItsLoop(m_window, m_closeLevel);
+}
+
+void SeriesGoneWatch::CloseBelow(const QWidget* dialog)
+{
+    if (const int level = ModalReturnLevel(dialog); level >= 0)
+        m_closeLevel = std::min(m_closeLevel, level);
 }
 
 bool SeriesGoneWatch::RowGoneUnder(const QWidget* parent)

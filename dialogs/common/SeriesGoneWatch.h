@@ -53,6 +53,9 @@ public:
         long groupId = 0;
         // A field's window (dataId and groupId 0): the field's row is watched.
         long fieldId = 0;
+        // A window of several fields (a chart; no id): the window looks at its fields itself and
+        // calls CheckNow once it finds none left; this says whether every one is gone.
+        std::function<bool()> everyFieldGone;
         // Whether the watched row is still there (true when it cannot be read).
         std::function<bool(long id)> seriesExists;
         // Ends the window as its Cancel would, without the questions of its own Cancel; none:
@@ -107,6 +110,9 @@ private:
     bool m_endedAbove = false;      // dialogs over the window were ended: they still unwind
     bool m_innerWindowEnds = false; // a watched window over this one looked and ends with it
     int m_openLevel = 0;            // the event loop level the window was opened at
+    int m_closeLevel = 0;           // the level it closes at: at most that of each dialog ended over it
+    // Lowers the level the window closes at to the one a dialog over it returns to.
+    void CloseBelow(const QWidget* dialog);
 };
 
 // Runs the dialog of one series (its Cancel is reject) under a watch for the series' deletion;
