@@ -1,12 +1,9 @@
 #include "app/frame/ChartWindow.h"
 
-#include "app/frame/ViewWindowClosing.h"
-
 #include "database/common/ChangeFlags.h"
 #include "database/common/UserSettingKeys.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "dialogs/common/SeriesGoneWatch.h"
-#include "dialogs/common/WindowClosing.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "import/manager/ImportManager.h"
@@ -21,10 +18,8 @@
 
 namespace app {
 
-ChartWindow::ChartWindow(CSeriesChartView* view, QWidget* parent)
-    : QWidget(parent), m_view(view)
+ChartWindow::ChartWindow(CSeriesChartView* view, QWidget* parent) : QWidget(parent), m_view(view)
 {
-    dialogs::MarkShownWindowLevels();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     view->setParent(this);
@@ -32,9 +27,10 @@ ChartWindow::ChartWindow(CSeriesChartView* view, QWidget* parent)
     setWindowTitle(view->windowTitle());
 }
 
-void ChartWindow::SetSeriesWatch(dialogs::SeriesGoneWatch* watch)
+void ChartWindow::SetWatches(dialogs::SeriesGoneWatch* series, dialogs::SeriesGoneWatch* fields)
 {
-    m_seriesWatch = watch;
+    m_seriesWatch = series;
+    m_fieldsWatch = fields;
 }
 
 void ChartWindow::OnSeriesChanged(const foundation::SeriesNotice& notice)
@@ -78,9 +74,9 @@ void ChartWindow::ApplyPendingUpdates()
     if (m_seriesWatch && (m_seriesWatch->ApplyPendingUpdates(), m_seriesWatch->Gone()))
         return;
     if (m_view->ApplyPendingUpdates() == ChartUpdateResult::kEmpty) {
-        // Every field of the chart is gone.
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-            CloseOnceNoDialogRuns(sub);
+        // Every field of the chart is gone: the window goes as for its series, by the same watch.
+        if (m_fieldsWatch)
+            m_fieldsWatch->CheckNow();
         else
             close();
         return;
@@ -141,10 +137,17 @@ QMdiSubWindow* OpenChartWindow(QMdiArea* area, CDatabaseManager* pool, dialogs::
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(window->windowTitle());
     CSeriesChartDoc& shown = view->GetDoc();
-    window->SetSeriesWatch(WatchSeriesOfWindow(*sub, dialogs, request.dataId, [&shown](long id) {
+    const auto seriesThere = [&shown](long id) {
         CUDBDatabase* db = shown.GetDatabase();
         return !db || foundation::GuardedAllOr(true, [&] { return db->SeriesExists(id); });
-    }));
+    };
+    window->SetWatches(WatchSeriesOfWindow(*sub, dialogs, request.dataId, seriesThere),
+                       WatchFieldsOfWindow(*sub, dialogs, [&shown, seriesThere, id = request.dataId] {
+                           // With its series gone the series' watch ends the window and says so.
+                           return shown.GetViewFields().empty() && seriesThere(id);
+                       }));
+    // Display Properties of a field ends once the field is deleted.
+    view->SetChangeNotices(request.notices);
     PlaceViewWindow(sub, area, placement);
     view->Reload();
     return sub;

@@ -25,7 +25,8 @@ namespace app {
 class ChartWindow : public QWidget, public CNotificationWindow, public SelectionSource {
     Q_OBJECT
 public:
-    void SetSeriesWatch(dialogs::SeriesGoneWatch* watch);
+    // The watches over the window's series and over its fields (both owned by the window).
+    void SetWatches(dialogs::SeriesGoneWatch* series, dialogs::SeriesGoneWatch* fields);
     explicit ChartWindow(CSeriesChartView* view, QWidget* parent = nullptr);
 
     CSeriesChartView& View() const { return *m_view; }
@@ -47,6 +48,8 @@ private:
     ViewNotices m_notices;
     // The watch over the window's series: the window's own notices drive it.
     QPointer<dialogs::SeriesGoneWatch> m_seriesWatch;
+    // The watch over its fields: the window finds every one gone and has it end the window.
+    QPointer<dialogs::SeriesGoneWatch> m_fieldsWatch;
 };
 
 // Opens a chart window of a series as the request asks (see SelectInitialView). Null when it was

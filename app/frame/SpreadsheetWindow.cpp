@@ -168,7 +168,8 @@ QMdiSubWindow* OpenSpreadsheetWindow(QMdiArea* area, CDatabaseManager* pool, dia
     CSeriesGridView::Host host;
     host.selectFields = [view] { return view->Document().SelectViewFields(); };
     host.editProperties = [view, &dialogs, notices = commands.notices](CViewField& field) {
-        CViewFieldSheet sheet(view, field, viewmodel::kKindSpreadsheet, view->Document().GetDatabase(), &dialogs);
+        CViewFieldSheet sheet(view, field, viewmodel::kKindSpreadsheet, view->Document().GetDatabase(), &dialogs,
+                              notices);
         return dialogs::ExecWatchingSeries(sheet, WatchOf(*view, dialogs, notices)) == QDialog::Accepted;
     };
     host.insertDates = [view, &dialogs, notices = commands.notices](foundation::DateTime& start,

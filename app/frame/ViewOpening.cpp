@@ -61,6 +61,15 @@ dialogs::SeriesGoneWatch* WatchSeriesOfWindow(QMdiSubWindow& window, dialogs::Di
     return watch;
 }
 
+dialogs::SeriesGoneWatch* WatchFieldsOfWindow(QMdiSubWindow& window, dialogs::DialogServices& dialogs,
+                                              std::function<bool()> everyFieldGone)
+{
+    auto* watch = new dialogs::SeriesGoneWatch(
+        window, {.boxes = &dialogs, .everyFieldGone = std::move(everyFieldGone), .quietAlone = true});
+    watch->setParent(&window);
+    return watch;
+}
+
 namespace {
 
 // The window a new one cascades from: the active one, else the newest shown one.

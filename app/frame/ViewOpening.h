@@ -38,6 +38,12 @@ struct ViewOpenRequest {
 dialogs::SeriesGoneWatch* WatchSeriesOfWindow(QMdiSubWindow& window, dialogs::DialogServices& dialogs, long dataId,
                                               std::function<bool(long dataId)> seriesExists);
 
+// The watch of a chart over its fields: once the window finds every one gone (everyFieldGone),
+// the window and every dialog and box over it end as for its series, and "Field Deleted" is said
+// only when something over it ended.
+dialogs::SeriesGoneWatch* WatchFieldsOfWindow(QMdiSubWindow& window, dialogs::DialogServices& dialogs,
+                                              std::function<bool()> everyFieldGone);
+
 // Decides what a new document shows: a saved view reopened with the workspace is taken as it
 // was; otherwise the view select dialog runs on the request (it answers itself for a default
 // view that has fields). False when it was cancelled or nothing is shown.

@@ -117,6 +117,9 @@ std::function<bool(long dataId)> SeriesGoneWatch::RowLookup(database::PortfolioA
 
 bool SeriesGoneWatch::SameRow(const SeriesGoneWatch& other) const
 {
+    // The fields of one window are no other window's row.
+    if (m_setup.everyFieldGone || other.m_setup.everyFieldGone)
+        return &other == this;
     return other.m_setup.dataId == m_setup.dataId && other.m_setup.groupId == m_setup.groupId &&
            other.m_setup.fieldId == m_setup.fieldId;
 }
@@ -138,6 +141,8 @@ SeriesGoneWatch* SeriesGoneWatch::OutermostOfRow()
 
 bool SeriesGoneWatch::RowGone() const
 {
+    if (m_setup.everyFieldGone)
+        return m_setup.everyFieldGone();
     const long id = RowId();
     return id != 0 && m_setup.seriesExists && !m_setup.seriesExists(id);
 }

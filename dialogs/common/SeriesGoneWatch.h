@@ -53,6 +53,9 @@ public:
         long groupId = 0;
         // A field's window (dataId and groupId 0): the field's row is watched.
         long fieldId = 0;
+        // A window of several fields (a chart; no id): the window looks at its fields itself and
+        // calls CheckNow once it finds none left; this says whether every one is gone.
+        std::function<bool()> everyFieldGone;
         // Whether the watched row is still there (true when it cannot be read).
         std::function<bool(long id)> seriesExists;
         // Ends the window as its Cancel would, without the questions of its own Cancel; none:

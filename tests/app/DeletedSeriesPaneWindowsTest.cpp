@@ -3,9 +3,11 @@
 // spreadsheet's own view dialogs, a field's sheet over the chart), each open while an automation
 // client deletes the series: the dialog closes by itself as its Cancel, the user is told once, no
 // "failed" box comes, no row is left for the deleted series, and the chart or spreadsheet under
-// the dialog closes after it (closing it under the dialog destroyed the dialog while it ran).
+// the dialog closes after it (closing it under the dialog destroyed the dialog while it ran). The
+// windows given one field, the same way with the field deleted.
 
 #include "app/frame/ChartWindow.h"
+#include "app/frame/FrameCommands.h"
 #include "app/frame/InfoPane.h"
 #include "app/frame/MainFrame.h"
 #include "app/frame/SpreadsheetWindow.h"
@@ -13,6 +15,7 @@
 #include "dialogs/common/daterange/DateRangeDialogs.h"
 #include "dialogs/common/selection/SelectionDialogs.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
+#include "dialogs/correlation/CorrAnalysisSheet.h"
 #include "dialogs/data/groups/GroupDialog.h"
 #include "dialogs/data/groups/GroupNamePage.h"
 #include "dialogs/data/series/DataDialog.h"
@@ -37,6 +40,7 @@
 #include "views/viewdialogs/ViewSaveDialog.h"
 #include "views/viewdialogs/ViewSelectDialog.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDBusMessage>
 #include <QDialog>
@@ -98,17 +102,48 @@ constexpr const char* kFailureTitles[] = {"Split Adjustment Failed", "Nothing To
 // Where the user is when the client deletes: in the dialog, or in a box over it.
 enum class Over { kTheDialog, kABoxOverIt };
 
-class DeletedSeriesPaneWindows : public userpath::UserPathTest,
-                                 public testing::WithParamInterface<std::tuple<Case, Over>> {
+// The windows of the frame and what the user does in them, shared by the tables of a deleted
+// series and of a deleted field.
+class PaneWindowsTest : public userpath::UserPathTest {
 protected:
-    // The pane's command for a window of the series, its default view taken.
-    template <class Window> Window* Open(long series, int command)
+    // The pane's command for a window of the series, its default view taken, or (fields named)
+    // a new view of those fields in that order.
+    template <class Window> Window* Open(long series, int command, const std::vector<std::string>& fields = {})
     {
-        const userpath::DialogWatch fields = WhenOpens<CViewSelectDialog>(
-            [](CViewSelectDialog& dialog) { userpath::Click(dialog.OkButton()); }, std::chrono::seconds(5));
+        const userpath::DialogWatch list = WhenOpens<CViewSelectDialog>(
+            [&](CViewSelectDialog& dialog) {
+                if (!fields.empty()) {
+                    if (!dialog.NewRadio()->isChecked())
+                        dialog.NewRadio()->click();
+                    for (const std::string& name : fields) {
+                        if (!ChooseField(*dialog.Tree(), name)) {
+                            ADD_FAILURE() << "no " << name << " to choose";
+                            return dialog.reject();
+                        }
+                        userpath::Click(userpath::ButtonNamed(dialog, "Add Selected Fields"));
+                    }
+                }
+                userpath::Click(dialog.OkButton());
+            },
+            std::chrono::seconds(5));
         EXPECT_TRUE(ChoosePaneMenuItem(series, 1, command));
         EXPECT_TRUE(WaitUntilIdle());
         return Find<Window>();
+    }
+
+    // Selects the field of that name in a field tree as the user's click does.
+    static bool ChooseField(dialogs::CSelectionTreeCtrl& tree, const std::string& name)
+    {
+        tree.CollectAll();
+        for (QTreeWidgetItemIterator it(&tree); *it; ++it)
+            if (const dialogs::SelectionNode* node = tree.NodeOf(*it);
+                node && node->data.id > 0 && (*it)->text(0).toStdString() == name) {
+                tree.clearSelection();
+                tree.setCurrentItem(*it);
+                (*it)->setSelected(true);
+                return true;
+            }
+        return false;
     }
 
     template <class Window> Window* Find()
@@ -130,6 +165,60 @@ protected:
         EXPECT_TRUE(watch.Ran()) << "the dialog did not open";
     }
 
+    // The client's deletion (deleteIt) while the window is up, or while a question of its own is up
+    // over it (boxOver): the question ends as its Escape. True once the window closed by itself
+    // (finished: whether it has); when it stays, the user goes on in it (goOn: what follows shows
+    // the fault).
+    bool DeleteWhileUp(QWidget& window, bool boxOver, const std::function<bool()>& finished,
+                       const std::function<void()>& deleteIt, const std::function<void()>& goOn)
+    {
+        bool closedByItself = false;
+        const auto deleteAndWait = [&] {
+            deleteIt();
+            closedByItself = userpath::WaitFor(finished, std::chrono::seconds(20));
+        };
+        if (boxOver) {
+            QMessageBox box(QMessageBox::Question, "Keep Changes?", "Keep the changes?",
+                            QMessageBox::Yes | QMessageBox::No, &window);
+            QTimer::singleShot(0, &box, [&] {
+                deleteAndWait();
+                if (box.isVisible()) {
+                    ADD_FAILURE() << "the box over the window stays";
+                    box.reject();
+                }
+            });
+            const int answer = box.exec();
+            EXPECT_NE(answer, QMessageBox::Yes);
+        } else {
+            deleteAndWait();
+        }
+        if (!closedByItself && goOn)
+            goOn();
+        return closedByItself;
+    }
+
+    // What the user meets in a dialog open when the client deletes (deleteIt): the handler for
+    // Catch. When the dialog stays, the user goes on in it (goOn; a box it asks is answered OK)
+    // and at last cancels it. opened and closedByItself say what happened.
+    std::function<void(QDialog&, const std::function<void()>&)>
+    DeleteAndWait(bool boxOver, bool& opened, bool& closedByItself, std::function<void()> deleteIt)
+    {
+        return [this, boxOver, &opened, &closedByItself,
+                deleteIt = std::move(deleteIt)](QDialog& dialog, const std::function<void()>& goOn) {
+            opened = true;
+            const auto closed = std::make_shared<bool>(false);
+            QObject::connect(&dialog, &QDialog::finished, &dialog, [closed] { *closed = true; });
+            closedByItself = DeleteWhileUp(
+                dialog, boxOver, [closed] { return *closed; }, deleteIt,
+                [&] {
+                    Dialogs().QueueAnswer(Answer::Ok);
+                    goOn();
+                    if (!*closed)
+                        dialog.reject();
+                });
+        };
+    }
+
     static void ClickOk(QDialog& dialog)
     {
         if (QPushButton* ok = userpath::ButtonNamed(dialog, "OK"))
@@ -148,15 +237,7 @@ protected:
         return true;
     }
 
-    int Failures()
-    {
-        int count = 0;
-        for (const char* title : kFailureTitles)
-            count += Dialogs().CountTitled(title);
-        return count;
-    }
-
-    long Rows(const std::string& query, long series) const { return ReadNumber(query, std::to_string(series)); }
+    long Rows(const std::string& query, long id) const { return ReadNumber(query, std::to_string(id)); }
 
     // The frame's windows of the series (a chart or a spreadsheet).
     int WindowsOf(long series)
@@ -168,6 +249,17 @@ protected:
             if (auto* grid = qobject_cast<app::SpreadsheetWindow*>(sub->widget()))
                 count += grid->View().Document().GetDataId() == series ? 1 : 0;
         }
+        return count;
+    }
+};
+
+class DeletedSeriesPaneWindows : public PaneWindowsTest, public testing::WithParamInterface<std::tuple<Case, Over>> {
+protected:
+    int Failures()
+    {
+        int count = 0;
+        for (const char* title : kFailureTitles)
+            count += Dialogs().CountTitled(title);
         return count;
     }
 };
@@ -191,37 +283,10 @@ TEST_P(DeletedSeriesPaneWindows, TheDialogClosesAsItsCancelAndNothingIsWrittenFo
     bool closedByItself = false;
     // The dialog open when the client deletes; when it stays, the user goes on in it (what
     // follows shows the fault) and at last cancels it.
-    const std::function<void(QDialog&, const std::function<void()>&)> deleteAndWait =
-        [&](QDialog& dialog, const std::function<void()>& goOn) {
-            opened = true;
-            bool closed = false;
-            QObject::connect(&dialog, &QDialog::finished, [&] { closed = true; });
-            const auto deleteIt = [&] {
-                const QDBusMessage reply = bus.Call(seriesPath, "Delete");
-                EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-                closedByItself = userpath::WaitFor([&] { return closed; }, std::chrono::seconds(20));
-            };
-            if (boxOver) {
-                // A question of the dialog's own up: it ends as its Escape, then the dialog.
-                QMessageBox box(QMessageBox::Question, "Keep Changes?", "Keep the changes?",
-                                QMessageBox::Yes | QMessageBox::No, &dialog);
-                QTimer::singleShot(0, &box, deleteIt);
-                const int answer = box.exec();
-                EXPECT_NE(answer, QMessageBox::Yes);
-                if (box.isVisible()) {
-                    ADD_FAILURE() << "the box over the dialog stays";
-                    box.reject();
-                }
-            } else {
-                deleteIt();
-            }
-            if (closedByItself)
-                return;
-            Dialogs().QueueAnswer(Answer::Ok);
-            goOn();
-            if (!closed)
-                dialog.reject();
-        };
+    const auto deleteAndWait = DeleteAndWait(boxOver, opened, closedByItself, [&] {
+        const QDBusMessage reply = bus.Call(seriesPath, "Delete");
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    });
 
     app::SpreadsheetWindow* sheet = nullptr;
     app::ChartWindow* chart = nullptr;
@@ -378,6 +443,201 @@ INSTANTIATE_TEST_SUITE_P(PaneAndSpreadsheetDialogs, DeletedSeriesPaneWindows,
                                               Window::kViewListOfDisplayInSpreadsheet}),
                          testing::Values(Over::kTheDialog, Over::kABoxOverIt)),
     [](const testing::TestParamInfo<std::tuple<Case, Over>>& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) == Over::kABoxOverIt ? "UnderABox" : "");
+    });
+
+// The windows given one field of a series, each from the user's command while an automation
+// client deletes the field over the bus (and while a question of the window's own is up over it):
+// the field's display properties and its sheet over a chart or a spreadsheet of the series'
+// average and Close, the correlation wizard of Analyze Field on the series clicked in the pane; a
+// chart of the average alone, by itself or under a dialog. The window ends
+// once as its Cancel, the user is told once with "Field Deleted" (a chart alone holds nothing of
+// the user's and closes without a box), nothing stored names the field, and the series, its other
+// fields and a window of them stay.
+enum class FieldWindow {
+    kChartDisplayProperties,
+    kSpreadsheetDisplayProperties,
+    kFieldSheetOverTheChart,
+    kFieldSheetOverTheSpreadsheet,
+    kCorrelationWizardOfAnalyzeField,
+    kChartOfTheField,
+    kChartOfTheFieldUnderItsDisplayProperties,
+    kChartOfTheFieldUnderItsDateRange,
+};
+
+struct FieldCase {
+    const char* name;
+    FieldWindow window;
+};
+
+constexpr long kMovingAverage = 200;
+
+class DeletedFieldWindows : public PaneWindowsTest, public testing::WithParamInterface<std::tuple<FieldCase, Over>> {};
+
+TEST_P(DeletedFieldWindows, TheWindowEndsOnceAsItsCancelAndNothingNamesTheField)
+{
+    const FieldCase c = std::get<0>(GetParam());
+    const bool boxOver = std::get<1>(GetParam()) == Over::kABoxOverIt;
+    const long series = ImportTextSeries("KEPT", Bars());
+    ASSERT_NE(series, 0);
+    const std::string others = ReadRow("SELECT GROUP_CONCAT(id) FROM (SELECT [Field ID] AS id FROM [Fields] WHERE "
+                                       "[Data ID] = CAST(? AS INTEGER) ORDER BY 1)",
+                                       std::to_string(series));
+    ASSERT_FALSE(others.empty());
+    const std::string average = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"3"});
+    ASSERT_FALSE(average.empty());
+    ASSERT_TRUE(WaitUntilIdle());
+    const long field = FieldId(average);
+    ASSERT_NE(field, 0);
+
+    userpath::BusClient bus(App());
+    ASSERT_TRUE(bus.Ready());
+    const QString fieldPath =
+        userpath::BusClient::PathOf(bus.Call(bus.SeriesPath("KEPT"), "FindField", {QString::fromStdString(average)}));
+    ASSERT_FALSE(fieldPath.isEmpty());
+    const auto deleteIt = [&] {
+        const QDBusMessage reply = bus.Call(fieldPath, "Delete");
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    };
+
+    const bool alone = c.window == FieldWindow::kChartOfTheField ||
+                       c.window == FieldWindow::kChartOfTheFieldUnderItsDisplayProperties ||
+                       c.window == FieldWindow::kChartOfTheFieldUnderItsDateRange;
+    const bool inSheet = c.window == FieldWindow::kSpreadsheetDisplayProperties ||
+                         c.window == FieldWindow::kFieldSheetOverTheSpreadsheet;
+    const bool noView = c.window == FieldWindow::kCorrelationWizardOfAnalyzeField;
+    app::ChartWindow* chart = nullptr;
+    app::SpreadsheetWindow* sheet = nullptr;
+    // The average first: the commands on the chart's current field and the sheet's first column
+    // are given it.
+    const std::vector<std::string> shown =
+        alone ? std::vector<std::string>{average} : std::vector<std::string>{average, "Close"};
+    if (inSheet) {
+        sheet = Open<app::SpreadsheetWindow>(series, Tree::kCmdDisplaySpreadsheet, shown);
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_EQ(sheet->View().Document().GetViewFields().size(), shown.size());
+    } else if (!noView) {
+        chart = Open<app::ChartWindow>(series, Tree::kCmdDisplayChartDialog, shown);
+        ASSERT_NE(chart, nullptr);
+        ASSERT_EQ(chart->View().GetDoc().GetViewFields().size(), shown.size());
+        ASSERT_EQ(chart->View().GetDoc().GetViewFields()[0]->GetShownFieldId(), field);
+    }
+
+    const int told = Dialogs().CountTitled("Field Deleted");
+    const int seriesTold = Dialogs().CountTitled("Data Series Deleted");
+    bool opened = false;
+    bool closedByItself = false;
+    const auto deleteAndWait = DeleteAndWait(boxOver, opened, closedByItself, deleteIt);
+    // The display properties' OK writes into the view's field, which the view let go of: the user
+    // leaves a sheet that stays by its Cancel.
+    const auto leave = [](CViewFieldSheet& properties) { properties.PressCancel(); };
+    const auto onChart = [&](int command) { return [&chart, command] { chart->View().RunCommand(command); }; };
+    const auto onSheet = [&](int command) {
+        return [&sheet, command, this] { EXPECT_TRUE(RunOnARow(*sheet, command, 1)); };
+    };
+    const auto givenTheField = [&](CViewFieldSheet& properties) {
+        EXPECT_EQ(properties.EditedField().GetShownFieldId(), field) << "the sheet of another field";
+        deleteAndWait(properties, [&] { leave(properties); });
+    };
+    switch (c.window) {
+    case FieldWindow::kChartDisplayProperties:
+    case FieldWindow::kChartOfTheFieldUnderItsDisplayProperties: {
+        const auto watch = WhenOpens<CViewFieldSheet>(givenTheField);
+        onChart(CSeriesChartView::kCmdDisplayProperties)();
+        EXPECT_TRUE(watch.Ran());
+        break;
+    }
+    case FieldWindow::kSpreadsheetDisplayProperties: {
+        const auto watch = WhenOpens<CViewFieldSheet>(givenTheField);
+        onSheet(CSeriesGridView::kCmdDisplayProperties)();
+        EXPECT_TRUE(watch.Ran());
+        break;
+    }
+    case FieldWindow::kFieldSheetOverTheChart:
+        Catch<dialogs::CEditFieldSheet>(onChart(CSeriesChartView::kCmdModifyField), deleteAndWait,
+                                        [](dialogs::CEditFieldSheet& edit) { edit.PressOk(); });
+        break;
+    case FieldWindow::kFieldSheetOverTheSpreadsheet:
+        Catch<dialogs::CEditFieldSheet>(onSheet(CSeriesGridView::kCmdModifyField), deleteAndWait,
+                                        [](dialogs::CEditFieldSheet& edit) { edit.PressOk(); });
+        break;
+    case FieldWindow::kCorrelationWizardOfAnalyzeField: {
+        // Analyze Field with the series clicked in the pane: the average chosen, its sheet opens
+        // the wizard of its first correlation analysis while it is built.
+        ASSERT_TRUE(ClickPortfolioRow(series, 1));
+        const auto chooser = WhenOpens<dialogs::CSelectionDialog>([&](dialogs::CSelectionDialog& dialog) {
+            if (!ChooseField(*dialog.Tree(), average)) {
+                ADD_FAILURE() << "no " << average << " to choose";
+                return dialog.reject();
+            }
+            userpath::Click(dialog.OkButton());
+        });
+        Catch<dialogs::CCorrAnalysisSheet>([this] { EXPECT_TRUE(Trigger(app::kCmdAnalyzeField)); }, deleteAndWait,
+                                           [](dialogs::CCorrAnalysisSheet& wizard) { wizard.PressOk(); });
+        EXPECT_TRUE(chooser.Ran());
+        break;
+    }
+    case FieldWindow::kChartOfTheFieldUnderItsDateRange:
+        Catch<CSeriesChartXAxisDialog>(onChart(CSeriesChartView::kCmdSelectDateRange), deleteAndWait, ClickOk);
+        break;
+    case FieldWindow::kChartOfTheField:
+        // Nothing over the chart but the question, if any: the chart is the window that ends.
+        opened = true;
+        closedByItself = DeleteWhileUp(
+            *chart, boxOver,
+            [&] { return Find<app::ChartWindow>() == nullptr || (boxOver && !QApplication::activeModalWidget()); },
+            deleteIt, {});
+        break;
+    }
+    ASSERT_TRUE(opened) << "the window did not open";
+    EXPECT_TRUE(closedByItself) << "the window stayed open on a deleted field";
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(FieldId(average), 0) << "the field was deleted";
+    const bool quiet = c.window == FieldWindow::kChartOfTheField && !boxOver;
+    EXPECT_EQ(Dialogs().CountTitled("Field Deleted"), told + (quiet ? 0 : 1)) << "the user is told once";
+    EXPECT_EQ(Dialogs().CountTitled("Data Series Deleted"), seriesTold);
+    EXPECT_EQ(Dialogs().CountTitled("Field Save Failed"), 0) << "no failed save was reported";
+    if (alone)
+        EXPECT_TRUE(userpath::WaitFor([&] { return Find<app::ChartWindow>() == nullptr; }))
+            << "the chart of the deleted field stays";
+    else if (!noView)
+        EXPECT_EQ(WindowsOf(series), 1) << "the window of the series' other fields closed";
+    EXPECT_EQ(SeriesId("KEPT"), series) << "the series stays";
+    EXPECT_EQ(ReadRow("SELECT GROUP_CONCAT(id) FROM (SELECT [Field ID] AS id FROM [Fields] WHERE [Data ID] = CAST(? "
+                      "AS INTEGER) ORDER BY 1)",
+                      std::to_string(series)),
+              others)
+        << "another field went, or one was added";
+
+    // Closing every window, as the end of the program does, writes the views of what is open.
+    if (!Frame().MdiArea()->subWindowList().isEmpty()) {
+        ASSERT_TRUE(Trigger(app::kCmdCloseAllWindows));
+        ASSERT_TRUE(WaitUntilIdle());
+    }
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM [Data View Fields] WHERE [Field ID] = ?", field), 0)
+        << "a view names the deleted field";
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM [Field Inputs] WHERE [Primary Output Field ID] = ?", field), 0);
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM [Field Display] WHERE [Field ID] = ?", field), 0);
+    if (!alone && !noView)
+        EXPECT_GT(Rows("SELECT COUNT(*) FROM [Data Views] WHERE [Data ID] = ?", series), 0)
+            << "the window of the other fields kept no view";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WindowsGivenAField, DeletedFieldWindows,
+    testing::Combine(
+        testing::Values(FieldCase{"ChartDisplayProperties", FieldWindow::kChartDisplayProperties},
+                        FieldCase{"SpreadsheetDisplayProperties", FieldWindow::kSpreadsheetDisplayProperties},
+                        FieldCase{"FieldSheetOverTheChart", FieldWindow::kFieldSheetOverTheChart},
+                        FieldCase{"FieldSheetOverTheSpreadsheet", FieldWindow::kFieldSheetOverTheSpreadsheet},
+                        FieldCase{"CorrelationWizardOfAnalyzeField", FieldWindow::kCorrelationWizardOfAnalyzeField},
+                        FieldCase{"ChartOfTheField", FieldWindow::kChartOfTheField},
+                        FieldCase{"ChartOfTheFieldUnderItsDisplayProperties",
+                                  FieldWindow::kChartOfTheFieldUnderItsDisplayProperties},
+                        FieldCase{"ChartOfTheFieldUnderItsDateRange", FieldWindow::kChartOfTheFieldUnderItsDateRange}),
+        testing::Values(Over::kTheDialog, Over::kABoxOverIt)),
+    [](const testing::TestParamInfo<std::tuple<FieldCase, Over>>& info) {
         return std::string(std::get<0>(info.param).name) +
                (std::get<1>(info.param) == Over::kABoxOverIt ? "UnderABox" : "");
     });

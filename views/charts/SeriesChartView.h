@@ -37,8 +37,9 @@ class CViewField;
 struct UserSettingKey;
 
 namespace dialogs {
+class ChangeNotices;
 class DialogServices;
-}
+} // namespace dialogs
 
 // The window of a series chart: the main chart and its sub-charts over one bar axis, the legend,
 // the scrolling and scaling commands with their undo, image export and printing, saving the view,
@@ -195,6 +196,9 @@ public:
 
     // Where the name of a saved view comes from (default: the view save dialog).
     void SetViewNameProvider(std::function<std::optional<std::string>(const std::string& proposal)> provider);
+    // The change notices by which a dialog given one of the chart's fields ends once the field is
+    // deleted (none: not watched).
+    void SetChangeNotices(dialogs::ChangeNotices* notices) { m_notices = notices; }
     // How the chart's modal dialogs run (default: exec); tests answer them in place.
     void SetDialogRunner(std::function<int(QDialog&)> runner) { m_runDialog = std::move(runner); }
     // The printer dialog of the print command (default: the system's); false when cancelled.
@@ -483,6 +487,7 @@ private:
     std::vector<ValueAxisState> m_axisStates; // one per sub-chart
     std::vector<ValueAxisState> m_keptAxisStates; // to take over at the next layout (KeepValueAxisStates)
     std::function<int(QDialog&)> m_runDialog;
+    dialogs::ChangeNotices* m_notices = nullptr;
     std::function<bool(QPrinter&)> m_choosePrinter;
     std::function<void(long, long, long)> m_openSpreadsheet;
     std::function<long(long, long)> m_createField;

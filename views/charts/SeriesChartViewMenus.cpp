@@ -719,7 +719,7 @@ bool CSeriesChartView::ChangeDisplayProperties(CViewField* field)
     if (!field)
         return false;
     const bool fourValues = (field->GetSettings().flags & kFourValueStyles) != 0;
-    CViewFieldSheet sheet(this, *field, kKindChart, m_doc->GetDatabase(), &m_dialogs);
+    CViewFieldSheet sheet(this, *field, kKindChart, m_doc->GetDatabase(), &m_dialogs, m_notices);
     if (m_runDialog(sheet) != QDialog::Accepted)
         return false;
     // High/low/close bars or areas need their second colour.

@@ -1,5 +1,8 @@
 #include "views/viewdialogs/ViewFieldSheet.h"
 
+#include "database/portfolio/UDBDatabase.h"
+#include "dialogs/common/SeriesGoneWatch.h"
+#include "foundation/Guarded.h"
 #include "views/viewdialogs/ViewFieldChartPage.h"
 #include "views/viewdialogs/ViewFieldValuePage.h"
 #include "views/viewmodel/ViewField.h"
@@ -7,7 +10,7 @@
 using namespace viewmodel;
 
 CViewFieldSheet::CViewFieldSheet(QWidget* parent, CViewField& field, short kind, CUDBDatabase* database,
-                                 dialogs::DialogServices* dialogs)
+                                 dialogs::DialogServices* dialogs, dialogs::ChangeNotices* notices)
     : dialogs::PropertySheet(Mode::Tabbed, tr("Change Display Properties"), parent), m_field(field),
       m_copy(std::make_unique<CViewField>(field, 0))
 {
@@ -22,6 +25,20 @@ CViewFieldSheet::CViewFieldSheet(QWidget* parent, CViewField& field, short kind,
         AddPage(m_valuePage.get());
     }
     UpdateTitle();
+    // A signal or a built-in field names no row of its own.
+    if (const long fieldId = field.GetShownFieldId(); notices && database && fieldId > 0)
+        m_fieldWatch = std::make_unique<dialogs::SeriesGoneWatch>(
+            *this,
+            dialogs::SeriesGoneWatch::Setup{.notices = notices,
+                                            .boxes = dialogs,
+                                            .fieldId = fieldId,
+                                            // With the view's series gone, its watch ends the sheet and says so.
+                                            .seriesExists = [database, viewSeries = field.GetViewDataId()](long id) {
+                                                return foundation::GuardedAllOr(true, [&] {
+                                                    return database->FieldExists(id, true) ||
+                                                           (viewSeries != 0 && !database->SeriesExists(viewSeries));
+                                                });
+                                            }});
 }
 
 const char* CViewFieldSheet::DisplayKindText(int index)

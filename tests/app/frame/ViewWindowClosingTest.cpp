@@ -1,7 +1,7 @@
-// A view window (chart, spreadsheet) that closes because its rows are gone never goes while a
-// dialog, box or menu opened from it is still returning: those live on their opener's stack with
-// the window as parent. Each closer of such a window is a row, over each stack of windows.
-#include "app/frame/ViewWindowClosing.h"
+// A view window (chart, spreadsheet) that its watch closes because its rows are gone never goes
+// while a dialog, box or menu opened from it is still returning: those live on their opener's
+// stack with the window as parent. Each watch of such a window is a row, over each stack of
+// windows.
 #include "dialogs/common/SeriesGoneWatch.h"
 #include "dialogs/common/WindowClosing.h"
 
@@ -23,7 +23,8 @@
 
 namespace {
 
-enum class Closer { kTheSeriesWatch, kTheChartsFieldCheck };
+// The chart's two watches: over its series, and over its fields (every one gone).
+enum class Closer { kTheSeriesWatch, kTheFieldsWatch };
 // What is open over the window, outermost first, when the client's delete is heard.
 enum class Layer { kMenu, kDialog, kBox };
 
@@ -100,8 +101,6 @@ protected:
 TEST_P(ViewWindowClosing, TheWindowGoesOnlyOnceWhatWasOpenedFromItHasReturned)
 {
     const Row& row = GetParam();
-    // As the chart window's constructor does; the watch does it too.
-    dialogs::MarkShownWindowLevels();
     QMdiArea area;
     area.show();
     // Opened from the pane's menu, as Display in Chart or Spreadsheet does: in a deeper loop than
@@ -121,21 +120,19 @@ TEST_P(ViewWindowClosing, TheWindowGoesOnlyOnceWhatWasOpenedFromItHasReturned)
     ASSERT_NE(window, nullptr);
     alive = window;
     bool rowExists = true;
-    std::unique_ptr<dialogs::SeriesGoneWatch> watch;
-    if (row.closer == Closer::kTheSeriesWatch)
-        watch = std::make_unique<dialogs::SeriesGoneWatch>(
-            *window, dialogs::SeriesGoneWatch::Setup{.dataId = 7,
-                                                     .seriesExists = [&](long) { return rowExists; },
-                                                     .quietAlone = true});
+    auto watch = std::make_unique<dialogs::SeriesGoneWatch>(
+        *window, row.closer == Closer::kTheSeriesWatch
+                     ? dialogs::SeriesGoneWatch::Setup{.dataId = 7,
+                                                       .seriesExists = [&](long) { return rowExists; },
+                                                       .quietAlone = true}
+                     : dialogs::SeriesGoneWatch::Setup{.everyFieldGone = [&] { return !rowExists; },
+                                                       .quietAlone = true});
 
     // The client's delete is heard: the closer runs, and the loop it runs in goes on for longer
     // than the closers' second looks.
     deleteAndWait = [&] {
         rowExists = false;
-        if (watch)
-            watch->CheckNow();
-        else
-            app::CloseOnceNoDialogRuns(window);
+        watch->CheckNow();
         PumpFor(700);
         goneWhileReturning = goneWhileReturning || !alive;
     };
@@ -163,10 +160,10 @@ INSTANTIATE_TEST_SUITE_P(
                     Row{"WatchDialogOfIt", Closer::kTheSeriesWatch, {L::kDialog}},
                     Row{"WatchBoxOverItsDialog", Closer::kTheSeriesWatch, {L::kDialog, L::kBox}},
                     Row{"WatchBoxOverADialogFromItsMenu", Closer::kTheSeriesWatch, {L::kMenu, L::kDialog, L::kBox}},
-                    Row{"FieldCheckNothingOver", Closer::kTheChartsFieldCheck, {}},
-                    Row{"FieldCheckDialogOfIt", Closer::kTheChartsFieldCheck, {L::kDialog}},
-                    Row{"FieldCheckBoxOverItsDialog", Closer::kTheChartsFieldCheck, {L::kDialog, L::kBox}},
-                    Row{"FieldCheckBoxOverADialogFromItsMenu", Closer::kTheChartsFieldCheck,
+                    Row{"FieldsWatchNothingOver", Closer::kTheFieldsWatch, {}},
+                    Row{"FieldsWatchDialogOfIt", Closer::kTheFieldsWatch, {L::kDialog}},
+                    Row{"FieldsWatchBoxOverItsDialog", Closer::kTheFieldsWatch, {L::kDialog, L::kBox}},
+                    Row{"FieldsWatchBoxOverADialogFromItsMenu", Closer::kTheFieldsWatch,
                         {L::kMenu, L::kDialog, L::kBox}}),
     [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 

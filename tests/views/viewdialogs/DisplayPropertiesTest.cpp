@@ -53,7 +53,7 @@ TEST_F(DisplayPropertiesTest, PagesDependOnTheDocumentAndTheStyle)
     } cases[] = {
         {close, kKindSpreadsheet, false, true}, {close, kKindChart, true, true}, {candles, kKindChart, true, false}};
     for (const auto& c : cases) {
-        CViewFieldSheet sheet(nullptr, *c.field, c.kind, m_db, nullptr);
+        CViewFieldSheet sheet(nullptr, *c.field, c.kind, m_db, nullptr, nullptr);
         EXPECT_EQ(sheet.ChartPage() != nullptr, c.chartPage);
         EXPECT_EQ(sheet.ValuePage() != nullptr, c.valuePage);
         EXPECT_EQ(sheet.PageCount(), int(c.chartPage) + int(c.valuePage));
@@ -66,7 +66,7 @@ TEST_F(DisplayPropertiesTest, PriceBarsWithoutOpenOfferOnlyTheHighLowCloseCharts
     CSeriesChartDoc doc(m_pool.get());
     doc.OpenSeries(m_bbb, 0);
     CViewField* bars = doc.AddPriceBarField(doc.GetViewFields(), m_bbb, kStyleCandlestick);
-    CViewFieldSheet sheet(nullptr, *bars, kKindChart, m_db, nullptr);
+    CViewFieldSheet sheet(nullptr, *bars, kKindChart, m_db, nullptr, nullptr);
     ASSERT_TRUE(sheet.SetActivePage(0));
     CViewFieldChartPage* page = sheet.ChartPage();
     EXPECT_EQ(Items(page->DisplayCombo()),
@@ -88,7 +88,7 @@ TEST_F(DisplayPropertiesTest, ValuePageNormalisesNumbersAndRetitlesTheSheet)
     CSeriesChartDoc doc(m_pool.get());
     doc.OpenSeries(m_aaa, 0);
     CViewField* close = AddField(doc, FieldId("AAA.Close"), 0, m_aaa);
-    CViewFieldSheet sheet(nullptr, *close, kKindSpreadsheet, m_db, nullptr);
+    CViewFieldSheet sheet(nullptr, *close, kKindSpreadsheet, m_db, nullptr, nullptr);
     ASSERT_TRUE(sheet.SetActivePage(0));
     CViewFieldValuePage* page = sheet.ValuePage();
     EXPECT_EQ(Items(page->SubValueCombo()),
