@@ -96,9 +96,22 @@ void CMessageManager::AddMessage(CMessageRecord record)
                                      record.groupId);
         return;
     }
-    // Messages kept while the portfolio was held go first, in the order they came.
-    if (!StoreKept(database.get())) {
-        KeepForLock({std::move(record)}, false);
+    // Messages kept while the portfolio was held go first, in the order they came: while kept ones
+    // wait or are being stored, this one joins their line instead of passing them.
+    bool drain = false;
+    {
+        std::lock_guard lock(m_stateMutex);
+        if (m_storingKept) {
+            m_keptMessages.push_back(std::move(record));
+            return;
+        }
+        if (!m_keptMessages.empty()) {
+            m_keptMessages.push_back(std::move(record));
+            drain = true;
+        }
+    }
+    if (drain) {
+        StoreKept(database.get());
         return;
     }
     if (!Store(database.get(), record))
@@ -120,7 +133,8 @@ void CMessageManager::StoreKeptMessages()
 std::size_t CMessageManager::GetKeptMessageCount() const
 {
     std::lock_guard lock(m_stateMutex);
-    return m_keptMessages.size();
+    // A message taken out to be stored is still kept until its row is written.
+    return m_keptMessages.size() + (m_storingKept ? m_keptInStore : 0);
 }
 
 void CMessageManager::Keep(CMessageRecord record)
@@ -132,17 +146,30 @@ void CMessageManager::Keep(CMessageRecord record)
 
 bool CMessageManager::StoreKept(CUDBDatabase* db)
 {
-    std::vector<CMessageRecord> kept;
-    {
-        std::lock_guard lock(m_stateMutex);
-        kept.swap(m_keptMessages);
-    }
-    for (std::size_t i = 0; i < kept.size(); ++i)
-        if (!Store(db, kept[i])) {
+    // One thread stores the kept line at a time, front first; messages added meanwhile (by other
+    // threads, or by a report from within Store) join the end and are stored by this same loop.
+    std::unique_lock lock(m_stateMutex);
+    if (m_storingKept)
+        return true;
+    m_storingKept = true;
+    while (!m_keptMessages.empty()) {
+        CMessageRecord record = std::move(m_keptMessages.front());
+        m_keptMessages.erase(m_keptMessages.begin());
+        m_keptInStore = 1;
+        lock.unlock();
+        const bool stored = Store(db, record);
+        lock.lock();
+        m_keptInStore = 0;
+        if (!stored) {
             // The lock is still another's: this one and those after it wait, in their order.
-            KeepForLock(std::vector<CMessageRecord>(kept.begin() + static_cast<std::ptrdiff_t>(i), kept.end()), true);
+            m_keptMessages.insert(m_keptMessages.begin(), std::move(record));
+            m_storingKept = false;
+            lock.unlock();
+            KeepForLock({}, true);
             return false;
         }
+    }
+    m_storingKept = false;
     return true;
 }
 

@@ -142,7 +142,7 @@ private:
     // the portfolio is free.
     void KeepForLock(std::vector<CMessageRecord> records, bool first);
     void RunKeeper();
-    // false when the lock stopped it: the rest stay kept.
+    // Stores the kept line in order; false when the lock stopped it: the rest stay kept, in order.
     bool StoreKept(CUDBDatabase* database);
     bool CanRefreshNow() const;
     // Runs the refresh on the main thread; whether every requested part was done.
@@ -178,6 +178,10 @@ private:
     std::vector<long> m_queuedMessageIds;
     // Added while the pool refused the portfolio to every thread but an operation's.
     std::vector<CMessageRecord> m_keptMessages;
+    // A thread is storing the kept line (StoreKept); m_keptInStore of them are out of the list
+    // while their row is written.
+    bool m_storingKept = false;
+    std::size_t m_keptInStore = 0;
     long long m_lastSoundSecond = 0;
     int m_lastSoundLevel = 0;
     // Tries kept messages again while any waits for the lock; ends with the manager.

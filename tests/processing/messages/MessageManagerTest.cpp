@@ -18,6 +18,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -34,8 +35,14 @@ public:
     bool HasAuto() const override { return m_auto; }
     void FireMessageEvent(const std::string& text, int, foundation::DateTime, long long, long long) override
     {
-        std::lock_guard lock(m_mutex);
-        m_events.push_back(text);
+        std::function<void(const std::string&)> onEvent;
+        {
+            std::lock_guard lock(m_mutex);
+            m_events.push_back(text);
+            onEvent = m_onEvent;
+        }
+        if (onEvent)
+            onEvent(text);
     }
     void ShowErrorBox(const std::string& text, const std::string& caption) override
     {
@@ -48,6 +55,8 @@ public:
     std::vector<std::string> m_events;
     std::vector<std::string> m_boxes;
     std::vector<std::string> m_failures;
+    // Runs after a message's row is written and announced, on the storing thread.
+    std::function<void(const std::string&)> m_onEvent;
 };
 
 class TestView : public MessageListView {
@@ -307,6 +316,36 @@ TEST_F(Messages, UnderAnotherProgramsWriteLockTheMessagesAreKeptAndStoredOnceItI
         EXPECT_EQ(m_host.m_events, (std::vector<std::string>{"Database Exception 3218: database is locked", "second"}));
     }
     platform::SetWritePatience(platform::kDefaultWritePatience);
+}
+
+// The moment between a kept message's row and the next one's: the count still counts the messages
+// not yet stored, and a message another thread adds then is stored after the kept ones, not
+// before them.
+TEST_F(Messages, WhileKeptMessagesAreStoredTheyStillCountAndANewOneWaitsBehindThem)
+{
+    const long before = Count();
+    ASSERT_TRUE(m_pool->BeginExclusiveUse());
+    m_manager->AddGroupMessage(0, "first", foundation::kMessageInfo, 0);
+    m_manager->AddGroupMessage(0, "second", foundation::kMessageInfo, 0);
+    m_pool->EndExclusiveUse();
+    ASSERT_EQ(m_manager->GetKeptMessageCount(), 2u);
+
+    std::size_t countAfterFirst = 0;
+    m_host.m_onEvent = [&](const std::string& text) {
+        if (text != "first")
+            return;
+        countAfterFirst = m_manager->GetKeptMessageCount();
+        std::thread([&] { m_manager->AddGroupMessage(0, "third", foundation::kMessageInfo, 0); }).join();
+    };
+    m_manager->StoreKeptMessages();
+    m_host.m_onEvent = nullptr;
+
+    EXPECT_EQ(countAfterFirst, 2u) << "a message counts as kept until its store, announcement included, has ended";
+    EXPECT_EQ(m_manager->GetKeptMessageCount(), 0u);
+    EXPECT_EQ(Count(), before + 3);
+    EXPECT_EQ(NewestText(), "third") << "a new message passed the kept ones";
+    std::lock_guard lock(m_host.m_mutex);
+    EXPECT_EQ(m_host.m_events, (std::vector<std::string>{"first", "second", "third"}));
 }
 
 } // namespace
