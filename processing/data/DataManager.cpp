@@ -474,6 +474,8 @@ void CDataManager::RunScanBits(CUDBDatabase* database, unsigned bits)
 void CDataManager::UpdateThreadProc()
 {
     int lastRetry = 0;
+    // The refusals for readers since the last wait: series and its release mark at the refusal.
+    std::vector<std::pair<long, unsigned long long>> held;
     for (;;) {
         m_phases[kUpdateThread] = kPhaseTaking;
         std::unique_ptr<CDataUpdateEntry> entry;
@@ -497,8 +499,8 @@ void CDataManager::UpdateThreadProc()
         }
         m_phases[kUpdateThread] = kPhaseLocking;
         const long dataId = entry->DataId();
-        const unsigned long long gateSeen = m_series.ChangeCount();
-        const int lock = m_series.LockSeriesForWrite(dataId, false);
+        unsigned long long releaseSeen = 0;
+        const int lock = m_series.LockSeriesForWrite(dataId, false, &releaseSeen);
         bool applied = false;
         bool changed = false;
         std::vector<long> failed;
@@ -518,10 +520,17 @@ void CDataManager::UpdateThreadProc()
             entry.reset();
             platform::MarkStage(platform::Stage::kUpdateApplied);
             Host().FieldUpdatesTried(fields);
+            held.clear();
             continue;
         }
         const bool busy = lock == processing::SeriesAccess::kBusy;
-        Requeue(std::move(entry), kUpdateThread, busy, failed, lastRetry, busy ? &gateSeen : nullptr);
+        if (!busy) {
+            held.clear();
+            Requeue(std::move(entry), kUpdateThread, false, failed, lastRetry);
+            continue;
+        }
+        held.emplace_back(dataId, releaseSeen);
+        Requeue(std::move(entry), kUpdateThread, true, failed, lastRetry, &held);
     }
 }
 
@@ -578,7 +587,8 @@ void CDataManager::SeriesThreadProc()
 }
 
 void CDataManager::Requeue(std::unique_ptr<CDataUpdateEntry> entry, int thread, bool busy,
-                           const std::vector<long>& failed, int& lastRetry, const unsigned long long* gateSeen)
+                           const std::vector<long>& failed, int& lastRetry,
+                           std::vector<std::pair<long, unsigned long long>>* held)
 {
     const int retries = entry->AddRetry();
     if (retries % kRetryReportEvery == 0) {
@@ -617,12 +627,18 @@ void CDataManager::Requeue(std::unique_ptr<CDataUpdateEntry> entry, int thread, 
         Host().FieldUpdatesTried(fields);
     const int steps = std::max(kMinRetryPauseSteps, std::min(retries, lastRetry));
     lastRetry = retries;
-    if (gateSeen) {
-        // A series held by readers (a worker computing one of its fields) is free again the moment
-        // they give it back: the full pause (a second and more) held up the column of a field just
-        // saved, and with it the field's first values, for seconds after the readers were done.
+    if (held) {
+        // Entries of other series queued behind this one are tried first; once every queued one
+        // has been found held, the thread waits until one of them is given back (a worker done
+        // with its field): the column of a field just saved comes the moment the readers are
+        // done, and a reader that stays for seconds costs a few attempts, each announced to the
+        // task manager, not one per turn of a spin.
+        if (held->size() < QueuedEntryCount(thread))
+            return;
         m_phases[thread] = kPhasePausing;
-        m_series.WaitForChange(*gateSeen, m_pauseStep * steps, [&] { return m_stopping.load(); });
+        m_series.WaitForRelease(*held, m_pauseStep * std::min(steps, kMaxHeldPauseSteps),
+                                [&] { return m_stopping.load(); });
+        held->clear();
         (void)StopRequested(thread);
         return;
     }

@@ -63,6 +63,8 @@ public:
     static constexpr int kRetryReportEvery = 25;
     // The retry pause is this many pause steps at least.
     static constexpr int kMinRetryPauseSteps = 10;
+    // A series held by readers is waited for at most this many pause steps before the next attempt.
+    static constexpr int kMaxHeldPauseSteps = 20;
     // Shut-down waits up to this many pause steps more per check (0, 1, ... 21 steps).
     static constexpr int kShutdownChecks = 22;
     // The progress task kind of the shut-down.
@@ -136,7 +138,7 @@ private:
     // A busy entry (its series locked by readers) pauses only until the series gate changes, given
     // its change count before the lock was tried (gateSeen).
     void Requeue(std::unique_ptr<CDataUpdateEntry> entry, int thread, bool busy, const std::vector<long>& failed,
-                 int& lastRetry, const unsigned long long* gateSeen = nullptr);
+                 int& lastRetry, std::vector<std::pair<long, unsigned long long>>* held = nullptr);
     // Waits the number of pause steps unless the thread is asked to stop.
     void Pause(int thread, int steps);
     bool StopRequested(int thread);

@@ -31,6 +31,7 @@ CDataUsageEntry* SeriesAccess::FindUsageEntry(long dataId, bool create)
         return nullptr;
     auto entry = std::make_unique<CDataUsageEntry>();
     entry->dataId = dataId;
+    MarkReleased(entry.get());
     if (m_hooks.seriesExists) {
         bool known = false;
         const bool exists = m_hooks.seriesExists(dataId, known);
@@ -65,6 +66,39 @@ void SeriesAccess::WaitForChange(unsigned long long seen, std::chrono::milliseco
             return;
         const auto slice = std::min<std::chrono::steady_clock::duration>(end - now, m_pauseStep);
         m_waitChanged.wait_for(lock, slice, [&] { return m_generation != seen; });
+    }
+}
+
+bool SeriesAccess::ReleasedSince(long dataId, unsigned long long seen)
+{
+    if (!m_locks.AcquireGlobalLock(kUsageLock))
+        return true;
+    // A record freed meanwhile had nobody left on it.
+    const CDataUsageEntry* entry = FindUsageEntry(dataId, false);
+    const bool released = !entry || entry->releaseMark != seen;
+    m_locks.ReleaseGlobalLock(kUsageLock);
+    return released;
+}
+
+void SeriesAccess::WaitForRelease(const std::vector<std::pair<long, unsigned long long>>& seen,
+                                  std::chrono::milliseconds limit, const std::function<bool()>& stop)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        unsigned long long generation = 0;
+        {
+            std::lock_guard lock(m_waitMutex);
+            generation = m_generation;
+        }
+        for (const auto& [dataId, mark] : seen)
+            if (ReleasedSince(dataId, mark))
+                return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= end || stop())
+            return;
+        const auto slice = std::min<std::chrono::steady_clock::duration>(end - now, m_pauseStep);
+        std::unique_lock lock(m_waitMutex);
+        m_waitChanged.wait_for(lock, slice, [&] { return m_generation != generation; });
     }
 }
 
@@ -129,7 +163,7 @@ int SeriesAccess::LockSeriesForRead(long dataId, bool wait)
     });
 }
 
-int SeriesAccess::LockSeriesForWrite(long dataId, bool wait)
+int SeriesAccess::LockSeriesForWrite(long dataId, bool wait, unsigned long long* readersSeen)
 {
     if (dataId < 1)
         return kBusy;
@@ -148,6 +182,8 @@ int SeriesAccess::LockSeriesForWrite(long dataId, bool wait)
         if (entry->exclusive || entry->readers > 0) {
             entry->writerWaiting = true;
             markedWaiting = true;
+            if (readersSeen)
+                *readersSeen = entry->releaseMark;
             return false;
         }
         entry->exclusive = true;
@@ -180,6 +216,7 @@ void SeriesAccess::UnlockSeriesForWrite(long dataId, bool stamp)
         CDataUsageEntry* entry = FindUsageEntry(dataId, false);
         if (entry && entry->exclusive) {
             entry->exclusive = false;
+            MarkReleased(entry);
             if (stamp)
                 entry->lastUpdate = m_clock();
             if (!entry->IsRecentlyUpdated(m_clock()))
@@ -203,6 +240,7 @@ void SeriesAccess::UnlockSeriesForRead(long dataId)
     CDataUsageEntry* entry = FindUsageEntry(dataId, false);
     if (entry && entry->readers > 0) {
         changed = true;
+        MarkReleased(entry);
         if (--entry->readers == 0 && !entry->writerWaiting && !entry->IsRecentlyUpdated(m_clock()))
             ReleaseUsageEntryIfUnused(entry);
     }
@@ -218,6 +256,8 @@ int SeriesAccess::MarkSeriesDeleted(long dataId)
     const int result = RunSchedule(dataId, true, [&](CDataUsageEntry* entry, int& r) {
         if (!entry)
             return false;
+        if (!entry->deleted)
+            MarkReleased(entry);
         entry->deleted = true;
         if (entry->exclusive || entry->readers > 0)
             return false;
@@ -234,6 +274,7 @@ void SeriesAccess::UnmarkSeriesDeleted(long dataId)
         return;
     if (CDataUsageEntry* entry = FindUsageEntry(dataId, false)) {
         entry->deleted = false;
+        MarkReleased(entry);
         ReleaseUsageEntryIfUnused(entry);
     }
     m_locks.ReleaseGlobalLock(kUsageLock);

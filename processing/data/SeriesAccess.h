@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 class CGlobalLockSet;
@@ -17,6 +18,10 @@ struct CDataUsageEntry {
     bool exclusive = false;
     bool writerWaiting = false;
     int readers = 0;
+    // The gate's release count when this series was last given back (a reader or the writer
+    // left, its deletion was marked or taken back) or its record was made: a writer refused for
+    // its readers waits for this to move, not for any change of the gate.
+    unsigned long long releaseMark = 0;
     // When a writer last released the series with the change stamp (steady clock); empty: never.
     std::chrono::steady_clock::time_point lastUpdate{};
 
@@ -61,7 +66,9 @@ public:
     SeriesAccess& operator=(const SeriesAccess&) = delete;
 
     int LockSeriesForRead(long dataId, bool wait);
-    int LockSeriesForWrite(long dataId, bool wait);
+    // readersSeen (when given): on a refusal for readers or a writer, the series' release mark at
+    // the refusal, for WaitForRelease.
+    int LockSeriesForWrite(long dataId, bool wait, unsigned long long* readersSeen = nullptr);
     void UnlockSeriesForRead(long dataId);
     void UnlockSeriesForWrite(long dataId, bool stamp);
     // 0 when marked and free of readers and writers, 1 when still held after the waiting time.
@@ -84,6 +91,10 @@ public:
     // Waits until the gate changes after seen (ChangeCount read before), or limit passes, or stop
     // answers true (looked at every pause step).
     void WaitForChange(unsigned long long seen, std::chrono::milliseconds limit, const std::function<bool()>& stop);
+    // Waits until one of the series (id, release mark seen at its refusal) has been given back
+    // since, or limit passes, or stop answers true. Changes of other series wake it only to look.
+    void WaitForRelease(const std::vector<std::pair<long, unsigned long long>>& seen, std::chrono::milliseconds limit,
+                        const std::function<bool()>& stop);
 
     // Only for tests: the clock of the five-second rule.
     void SetClockForTesting(std::function<std::chrono::steady_clock::time_point()> clock)
@@ -98,12 +109,16 @@ private:
     CDataUsageEntry* FindUsageEntry(long dataId, bool create);
     void ReleaseUsageEntryIfUnused(CDataUsageEntry* entry);
     void Changed();
+    // Stamps the series as given back (under lock 6).
+    void MarkReleased(CDataUsageEntry* entry) { entry->releaseMark = ++m_releases; }
+    bool ReleasedSince(long dataId, unsigned long long seen);
 
     CGlobalLockSet& m_locks;
     Hooks m_hooks;
     std::chrono::milliseconds m_pauseStep;
     std::function<std::chrono::steady_clock::time_point()> m_clock;
     std::vector<std::unique_ptr<CDataUsageEntry>> m_entries; // under lock 6
+    unsigned long long m_releases = 0;                       // under lock 6
 
     // Wakes waiting requests when the gate changes.
     std::mutex m_waitMutex;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -155,6 +156,8 @@ public:
     void BeginSeriesChange(long seriesId, long groupId, bool stopUsers);
     void EndSeriesChange(long seriesId, long groupId);
     bool IsSeriesBeingChanged(long seriesId);
+    // The series with a change begun or an end not yet matched: what the matching of ends walks.
+    std::size_t GetSeriesChangeRecordCount();
     // At a start of the managers: the series changes (series id, group id) and suspensions that
     // are open now, as the services counted them while no manager heard them. They replace what a
     // stop left (a change whose end went unheard, an end not yet matched, a suspension never
@@ -365,8 +368,15 @@ private:
 
     // Notifications (lock 13) and series changes (lock 14).
     std::deque<NotifyEntry> m_notifications;
-    std::vector<long> m_seriesChanging;
-    std::vector<long> m_seriesChangeEnded;
+    // A series' changes begun and not matched yet, and its ends that wait for the notices queued
+    // ahead of them: counts, so that a writer refused and retried adds nothing to walk.
+    struct SeriesChangeCount {
+        int begun = 0;
+        int ended = 0;
+    };
+    std::unordered_map<long, SeriesChangeCount> m_seriesChanges;
+    std::size_t m_seriesChangesBegun = 0; // the sums over m_seriesChanges, for the diagnostics
+    std::size_t m_seriesChangesEnded = 0;
     // Tasks a notice left with stale names, refreshed a few per turn (main thread only).
     std::deque<int> m_staleNameTasks;
     std::unordered_set<int> m_staleNameQueued;

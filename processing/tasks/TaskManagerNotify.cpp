@@ -230,14 +230,18 @@ void CTaskManager::QueueNextPendingUpdates()
     ClearRequest(m_notifyCompleteRequest, true);
     bool matched = false;
     if (Lock(kLockSeriesChanges)) {
-        for (long series : m_seriesChangeEnded) {
-            const auto it = std::find(m_seriesChanging.begin(), m_seriesChanging.end(), series);
-            if (it != m_seriesChanging.end()) {
-                m_seriesChanging.erase(it);
-                matched = true;
+        // An end matches a change begun before or after it; one without a begin is dropped.
+        if (m_seriesChangesEnded != 0)
+            for (auto it = m_seriesChanges.begin(); it != m_seriesChanges.end();) {
+                SeriesChangeCount& count = it->second;
+                const int ends = std::min(count.begun, count.ended);
+                matched = matched || ends > 0;
+                count.begun -= ends;
+                m_seriesChangesBegun -= static_cast<std::size_t>(ends);
+                count.ended = 0;
+                it = count.begun == 0 ? m_seriesChanges.erase(it) : std::next(it);
             }
-        }
-        m_seriesChangeEnded.clear();
+        m_seriesChangesEnded = 0;
         Unlock(kLockSeriesChanges);
     }
     if (matched)
@@ -248,9 +252,19 @@ bool CTaskManager::IsSeriesBeingChanged(long seriesId)
 {
     if (seriesId == 0 || !Lock(kLockSeriesChanges))
         return false;
-    const bool changing = ContainsId(m_seriesChanging, seriesId);
+    const auto it = m_seriesChanges.find(seriesId);
+    const bool changing = it != m_seriesChanges.end() && it->second.begun > 0;
     Unlock(kLockSeriesChanges);
     return changing;
+}
+
+std::size_t CTaskManager::GetSeriesChangeRecordCount()
+{
+    if (!Lock(kLockSeriesChanges))
+        return 0;
+    const std::size_t n = m_seriesChanges.size();
+    Unlock(kLockSeriesChanges);
+    return n;
 }
 
 CIDList CTaskManager::SeriesOfChange(long seriesId, long groupId, const char* tag)
@@ -273,8 +287,11 @@ void CTaskManager::RestoreOpenChanges(const std::vector<std::pair<long, long>>& 
         changing.insert(changing.end(), series.begin(), series.end());
     }
     if (Lock(kLockSeriesChanges)) {
-        m_seriesChanging = std::move(changing);
-        m_seriesChangeEnded.clear();
+        m_seriesChanges.clear();
+        for (long id : changing)
+            ++m_seriesChanges[id].begun;
+        m_seriesChangesBegun = changing.size();
+        m_seriesChangesEnded = 0;
         Unlock(kLockSeriesChanges);
     }
     if (Lock(kLockCounters)) {
@@ -290,9 +307,9 @@ void CTaskManager::BeginSeriesChange(long seriesId, long groupId, bool stopUsers
         std::size_t changing = 0;
         std::size_t ended = 0;
         if (Lock(kLockSeriesChanges)) {
-            m_seriesChanging.push_back(id);
-            changing = m_seriesChanging.size();
-            ended = m_seriesChangeEnded.size();
+            ++m_seriesChanges[id].begun;
+            changing = ++m_seriesChangesBegun;
+            ended = m_seriesChangesEnded;
             Unlock(kLockSeriesChanges);
         }
         if (changing != 0 && changing % kHangReportEvery == 0 && m_host.IsDiagnosticMode())
@@ -326,7 +343,9 @@ void CTaskManager::EndSeriesChange(long seriesId, long groupId)
 {
     const CIDList series = SeriesOfChange(seriesId, groupId, "TM:BCE");
     if (Lock(kLockSeriesChanges)) {
-        m_seriesChangeEnded.insert(m_seriesChangeEnded.end(), series.begin(), series.end());
+        for (long id : series)
+            ++m_seriesChanges[id].ended;
+        m_seriesChangesEnded += series.size();
         Unlock(kLockSeriesChanges);
     }
     PostNotifyComplete();
@@ -403,7 +422,7 @@ bool CTaskManager::BeginStreamingCluster(int periodWord, int dataSource)
                     if (m_host.IsDiagnosticMode()) {
                         std::size_t changing = 0;
                         if (Lock(kLockSeriesChanges)) {
-                            changing = m_seriesChanging.size();
+                            changing = m_seriesChangesBegun;
                             Unlock(kLockSeriesChanges);
                         }
                         text += " BW: BCDLL=" + std::to_string(changing) + ", USTACK: " + m_host.GetUpdateStackText();

@@ -54,6 +54,11 @@ public:
         return all;
     }
 
+    void BeginSeriesChange(long, long, bool) override { ++m_changesBegun; }
+    void EndSeriesChange(long, long) override { ++m_changesEnded; }
+
+    std::atomic<int> m_changesBegun{0};
+    std::atomic<int> m_changesEnded{0};
     bool m_block = false;
     std::atomic<bool> m_blockedNow{false};
     std::mutex m_mutex;
@@ -188,6 +193,41 @@ TEST_F(DataManagerTest, EntryOfAReadSeriesIsAppliedWhenTheReaderLeaves)
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(HasColumn("Delta"));
     EXPECT_EQ(PendingType(f), 0);
+}
+
+// A worker computing a field reads the series for a while (here 80 pause steps) while the column
+// of a field just saved waits for the data manager, and another series' readers come and go all
+// the while. Each attempt at the write announces a change of the series to the task manager: the
+// attempts are a few waits for this series' readers, not a spin of one per turn (the task
+// manager's main thread matched the millions of announcements a spin made).
+TEST_F(DataManagerTest, AReaderThatStaysCostsAFewAttemptsNotASpin)
+{
+    m_manager = std::make_unique<CDataManager>(m_locks, m_pool.get(), &m_host, 5ms);
+    const long other = AddSeries("XYZ");
+    ASSERT_EQ(m_manager->LockSeriesForRead(m_series, true), 0);
+    const long f = AddFieldAwaitingColumn(m_series, "Epsilon");
+    m_manager->StartQueuedWork();
+    m_manager->QueueFieldUpdate(f);
+    std::atomic<bool> done{false};
+    std::thread churn([&] {
+        while (!done) {
+            if (m_manager->LockSeriesForRead(other, true) == 0)
+                m_manager->UnlockSeriesForRead(other);
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    std::this_thread::sleep_for(400ms);
+    done = true;
+    churn.join();
+    const int attempts = m_host.m_changesBegun.load();
+    EXPECT_GE(attempts, 1);
+    EXPECT_LE(attempts, 20) << "the write was tried " << attempts << " times while the reader stayed";
+    EXPECT_FALSE(HasColumn("Epsilon"));
+    m_manager->UnlockSeriesForRead(m_series);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(HasColumn("Epsilon"));
+    EXPECT_EQ(PendingType(f), 0);
+    EXPECT_EQ(m_host.m_changesEnded.load(), m_host.m_changesBegun.load()) << "every announced change ended";
 }
 
 TEST_F(DataManagerTest, PermanentFailureBecomesOneErrorNamingTheField)

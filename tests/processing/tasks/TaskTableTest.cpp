@@ -212,6 +212,28 @@ TEST_F(TaskTableTest, SeriesStaysBlockedUntilEveryEndIsDrained)
     EXPECT_FALSE(m_manager->IsSeriesBeingChanged(6));
 }
 
+// A writer refused and retried (the data manager while a worker reads the series) begins and ends
+// a change at every attempt, here ten thousand before the main thread's next turn, beside another
+// writer's change still open: what the turn walks to match the ends stays one record per series.
+TEST_F(TaskTableTest, RetriedChangesOfASeriesKeepOneRecordPerSeries)
+{
+    m_manager->BeginSeriesChange(7, 0, false);
+    for (int attempt = 0; attempt < 10000; ++attempt) {
+        m_manager->BeginSeriesChange(5, 0, false);
+        m_manager->EndSeriesChange(5, 0);
+    }
+    EXPECT_EQ(m_manager->GetSeriesChangeRecordCount(), 2u);
+    EXPECT_TRUE(m_manager->IsSeriesBeingChanged(5)) << "its ends wait for the notices queued ahead of them";
+    m_host.PumpMainThread();
+    EXPECT_EQ(m_manager->GetSeriesChangeRecordCount(), 1u);
+    EXPECT_FALSE(m_manager->IsSeriesBeingChanged(5));
+    EXPECT_TRUE(m_manager->IsSeriesBeingChanged(7));
+    m_manager->EndSeriesChange(7, 0);
+    m_host.PumpMainThread();
+    EXPECT_EQ(m_manager->GetSeriesChangeRecordCount(), 0u);
+    EXPECT_FALSE(m_manager->IsSeriesBeingChanged(7));
+}
+
 // A queue of notices larger than one turn's share (a client's queue of imports) is applied over
 // several turns, in the order queued; a series change ended behind it is matched only once the
 // queue is empty, and each turn is posted afresh rather than counted as a post loop.
