@@ -418,11 +418,11 @@ void BM_StartPendingTasks(benchmark::State& state)
     b.QueueAll();
     // Task 1 runs elsewhere; every other task waits for its field, so each is skipped after the
     // two look-ups of its input and nothing is started.
-    processing::CTask* input = b.m_manager->GetTask(processing::kFirstProcessingId);
+    const processing::TaskRef input = b.m_manager->GetTask(processing::kFirstProcessingId);
     input->SetState(processing::kTaskRunning);
     std::vector<int> waiting;
     for (int id = processing::kFirstProcessingId + 1; id <= processing::kLastProcessingId; ++id)
-        if (processing::CTask* t = b.m_manager->GetTask(id)) {
+        if (const processing::TaskRef t = b.m_manager->GetTask(id)) {
             t->SetBlockingInput(input->GetFieldId());
             waiting.push_back(id);
         }

@@ -279,7 +279,7 @@ std::string ProgramProcessing::GetRunningTaskText() const
         return {};
     // The second worker runs the long tasks (trainings, optimisations).
     constexpr int kLongTaskSlot = 1;
-    const processing::CTask* task = m_runtime->TaskManager().GetWorkerTask(kLongTaskSlot);
+    const processing::TaskRef task = m_runtime->TaskManager().GetWorkerTask(kLongTaskSlot);
     return task ? LongTaskText(task->GetElapsedTime(), task->GetFullText(false)) : std::string();
 }
 

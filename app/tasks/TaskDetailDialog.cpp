@@ -167,7 +167,7 @@ TaskDetailDialog::TaskDetailDialog(processing::CTaskManager& manager, int taskId
         emit HideRequested(m_taskId);
     });
     connect(m_cancel, &QPushButton::clicked, this, [this] {
-        processing::CTask* task = m_manager.GetTask(m_taskId);
+        const processing::TaskRef task = m_manager.GetTask(m_taskId);
         if (!task || !task->IsCancelAllowed())
             return;
         m_cancelling = true;
@@ -175,16 +175,16 @@ TaskDetailDialog::TaskDetailDialog(processing::CTaskManager& manager, int taskId
         UpdateCancelButton();
     });
     connect(m_stop, &QPushButton::clicked, this, [this] {
-        processing::CTask* task = m_manager.GetTask(m_taskId);
+        const processing::TaskRef task = m_manager.GetTask(m_taskId);
         if (!task)
             return;
         // Training and genetic searches run as a child of the field's task and ask from there.
         task->RequestStopQuestion();
-        if (processing::CTask* charted = task->GetChild())
+        if (const processing::TaskRef charted = task->GetChild())
             charted->RequestStopQuestion();
     });
 
-    if (processing::CTask* task = m_manager.GetTask(m_taskId))
+    if (const processing::TaskRef task = m_manager.GetTask(m_taskId))
         setWindowTitle(QString::fromStdString(task->GetProgressAndNameText(true)));
     RebuildCurve();
     Refresh();
@@ -200,10 +200,10 @@ void TaskDetailDialog::reject()
 
 int TaskDetailDialog::ChartKind() const
 {
-    processing::CTask* task = m_manager.GetTask(m_taskId);
+    const processing::TaskRef task = m_manager.GetTask(m_taskId);
     if (!task)
         return 0;
-    const processing::CTask* decides = task->GetChild() ? task->GetChild() : task;
+    const processing::TaskRef decides = task->GetChild() ? task->GetChild() : task;
     return IsChartKind(decides->GetKind()) ? decides->GetKind() : 0;
 }
 
@@ -289,7 +289,7 @@ void TaskDetailDialog::Refresh()
 {
     UpdateCancelButton();
     m_hide->setVisible(!isModal());
-    processing::CTask* task = m_taskId != 0 ? m_manager.GetTask(m_taskId) : nullptr;
+    const processing::TaskRef task = m_taskId != 0 ? m_manager.GetTask(m_taskId) : nullptr;
     if (task) {
         m_lines[0]->setText(QString::fromStdString(task->GetProgressAndNameText(true)));
         m_lines[1]->setText(QString::fromStdString(task->GetChildText(true)));
@@ -305,7 +305,7 @@ void TaskDetailDialog::Refresh()
     } else {
         m_lines[0]->setText(QString::fromStdString(m_overallStatus));
         for (int slot = 0; slot < 2; ++slot) {
-            const processing::CTask* worker = m_manager.GetWorkerTask(slot);
+            const processing::TaskRef worker = m_manager.GetWorkerTask(slot);
             const std::string text = worker ? worker->GetFullText(true) : std::string();
             m_lines[slot + 1]->setText(QString::fromStdString(text));
             m_workerButtons[slot]->setVisible(!text.empty());
@@ -327,12 +327,12 @@ void TaskDetailDialog::SelectActivityDisplay()
     // task's own; the general dialog shows calculating.
     int kind = processing::kKindProcessing;
     int level = 0;
-    if (processing::CTask* task = m_taskId != 0 ? m_manager.GetTask(m_taskId) : nullptr) {
-        const processing::CTask* child = task->GetChild();
+    if (const processing::TaskRef task = m_taskId != 0 ? m_manager.GetTask(m_taskId) : nullptr) {
+        const processing::TaskRef child = task->GetChild();
         if (child && child->GetKind() > 0) {
             kind = child->GetKind();
             level = 2;
-            const processing::CTask* grandchild = child->GetChild();
+            const processing::TaskRef grandchild = child->GetChild();
             if (kind == processing::kKindImporting && grandchild && grandchild->GetKind() > 0) {
                 kind = grandchild->GetKind();
                 level = 3;
@@ -401,7 +401,7 @@ bool TaskDetailDialog::IsUsersDialogOpen()
 void TaskDetailDialog::RefreshPercent()
 {
     // The step lines with it, so that the bar and the pass it belongs to are read together.
-    if (processing::CTask* task = m_taskId > 0 ? m_manager.GetTask(m_taskId) : nullptr) {
+    if (const processing::TaskRef task = m_taskId > 0 ? m_manager.GetTask(m_taskId) : nullptr) {
         m_lines[1]->setText(QString::fromStdString(task->GetChildText(true)));
         m_lines[2]->setText(QString::fromStdString(task->GetGrandchildText(true)));
     }
@@ -424,7 +424,7 @@ void TaskDetailDialog::LetInputThrough()
 
 void TaskDetailDialog::UpdateCancelButton()
 {
-    processing::CTask* task = m_manager.GetTask(m_taskId);
+    const processing::TaskRef task = m_manager.GetTask(m_taskId);
     const bool progressTask = task && !task->GetRoot()->IsProcessingTask();
     if (m_cancelling || (task && task->IsCancelled())) {
         m_cancel->setText("Cancelling");
@@ -465,8 +465,8 @@ void TaskDetailDialog::ResetLearningCurve()
 
 void TaskDetailDialog::AddLearningCurvePoint(double training, double crossValidation, bool more)
 {
-    processing::CTask* task = m_manager.GetTask(m_taskId);
-    const processing::CTask* chartTask = task && task->GetChild() ? task->GetChild() : task;
+    const processing::TaskRef task = m_manager.GetTask(m_taskId);
+    const processing::TaskRef chartTask = task && task->GetChild() ? task->GetChild() : task;
     const int maxLength = chartTask ? chartTask->GetMaxCurveLength() : 0;
     const int x = m_curve.Points();
     m_chart->SetValue(kTrainingGroup, x, training);
@@ -486,8 +486,8 @@ void TaskDetailDialog::AddLearningCurvePoint(double training, double crossValida
 void TaskDetailDialog::RebuildCurve()
 {
     ResetLearningCurve();
-    processing::CTask* task = m_manager.GetTask(m_taskId);
-    const processing::CTask* chartTask = task && task->GetChild() ? task->GetChild() : task;
+    const processing::TaskRef task = m_manager.GetTask(m_taskId);
+    const processing::TaskRef chartTask = task && task->GetChild() ? task->GetChild() : task;
     if (!chartTask || ChartKind() == 0)
         return;
     const auto& training = chartTask->GetTrainingCurve();

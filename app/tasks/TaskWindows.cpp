@@ -214,7 +214,7 @@ TaskWindows::~TaskWindows()
 {
     m_alive.reset();
     for (auto& [id, dialog] : m_dialogs) {
-        if (processing::CTask* task = id != kGeneralDialog ? m_manager.GetTask(id) : nullptr)
+        if (const processing::TaskRef task = id != kGeneralDialog ? m_manager.GetTask(id) : nullptr)
             if (const auto bridge = m_bridges.find(id); bridge != m_bridges.end())
                 task->ClearDetailView(bridge->second.get());
         delete dialog.data();
@@ -293,7 +293,7 @@ void TaskWindows::RefreshTaskList()
         m_list.SetProcessingState(m_manager.IsOverflowing(), m_manager.IsStopped(), m_manager.GetSuspendCount() > 0);
         m_list.BeginUpdate(true);
         for (int id : order) {
-            processing::CTask* task = m_manager.GetTask(id);
+            const processing::TaskRef task = m_manager.GetTask(id);
             if (task && task->GetState() != processing::kTaskBeingRemoved &&
                 task->GetState() != processing::kTaskRemoved)
                 m_list.AddTaskRow(RowOf(*task), -1);
@@ -306,7 +306,7 @@ void TaskWindows::UpdateStatusText()
 {
     TaskStatusInput input;
     for (int id = -1; id >= -3; --id) {
-        processing::CTask* task = m_manager.GetTask(id);
+        const processing::TaskRef task = m_manager.GetTask(id);
         input.progressLines.push_back(task && task->IsActive() ? task->GetFullText(false) : std::string());
     }
     input.stopped = m_manager.IsStopped();
@@ -357,12 +357,12 @@ void TaskWindows::ShowTaskDetails(int taskId)
         taskId = kGeneralRequest;
         const std::vector<int> order = m_manager.GetDisplayOrder();
         if (!order.empty())
-            if (const processing::CTask* first = m_manager.GetTask(order.front()); first && !first->IsProcessingTask())
+            if (const processing::TaskRef first = m_manager.GetTask(order.front()); first && !first->IsProcessingTask())
                 taskId = first->GetId();
     }
     int key = kGeneralDialog;
     if (taskId != kGeneralRequest) {
-        processing::CTask* task = m_manager.GetTask(taskId);
+        const processing::TaskRef task = m_manager.GetTask(taskId);
         if (!task)
             return;
         key = task->GetRoot()->GetId();
@@ -378,13 +378,13 @@ void TaskWindows::ShowTaskDetails(int taskId)
     m_dialogs[key] = dialog;
     if (key != kGeneralDialog) {
         auto bridge = std::make_shared<DetailBridge>(*this, key);
-        if (processing::CTask* task = m_manager.GetTask(key))
+        if (const processing::TaskRef task = m_manager.GetTask(key))
             task->SetDetailView(bridge);
         m_bridges[key] = std::move(bridge);
     }
     QObject::connect(dialog, &TaskDetailDialog::HideRequested, dialog, [this](int id) { CloseTaskDetailDialog(id); });
     QObject::connect(dialog, &TaskDetailDialog::WorkerDetailsRequested, dialog, [this](int slot) {
-        if (const processing::CTask* task = m_manager.GetWorkerTask(slot))
+        if (const processing::TaskRef task = m_manager.GetWorkerTask(slot))
             ShowTaskDetails(task->GetId());
     });
     dialog->adjustSize();
@@ -415,7 +415,7 @@ void TaskWindows::Release(int taskId)
 {
     const auto bridge = m_bridges.find(taskId);
     if (taskId != kGeneralDialog && bridge != m_bridges.end())
-        if (processing::CTask* task = m_manager.GetTask(taskId))
+        if (const processing::TaskRef task = m_manager.GetTask(taskId))
             task->ClearDetailView(bridge->second.get());
     if (TaskDetailDialog* dialog = Dialog(taskId)) {
         dialog->hide();
@@ -433,7 +433,7 @@ void TaskWindows::CloseTaskDetailDialog(int taskId)
     // The task record forgets its dialog at once, on any thread, so that no later call of a worker
     // reaches it; a call already under way holds the bridge until it returns.
     if (taskId != kGeneralDialog)
-        if (processing::CTask* task = m_manager.GetTask(taskId))
+        if (const processing::TaskRef task = m_manager.GetTask(taskId))
             task->GetRoot()->SetDetailView(nullptr);
     OnMain([this, taskId] { Release(taskId); });
 }

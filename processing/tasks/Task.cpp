@@ -106,16 +106,22 @@ void CTask::SetFreedHook(FreedHook hook)
 
 CTask::~CTask()
 {
-    delete m_child.load();
+    // Freed by its last reference: a linked child would hold this task, so none is left.
     if (const FreedHook hook = freedHook.load())
         hook(this);
+}
+
+TaskRef CTask::GetChild() const
+{
+    const std::lock_guard lock(m_mutex);
+    return TaskRef(m_child);
 }
 
 CTask* CTask::GetRoot()
 {
     CTask* t = this;
     while (t->m_parent)
-        t = t->m_parent;
+        t = t->m_parent.get();
     return t;
 }
 
@@ -123,7 +129,7 @@ const CTask* CTask::GetRoot() const
 {
     const CTask* t = this;
     while (t->m_parent)
-        t = t->m_parent;
+        t = t->m_parent.get();
     return t;
 }
 
@@ -194,8 +200,7 @@ void CTask::Finish()
 
 void CTask::OnChildFinished(CTask* child)
 {
-    CTask* expected = child;
-    if (!m_child.compare_exchange_strong(expected, nullptr))
+    if (!DropChild(child))
         return;
     const int steps = m_childSteps.exchange(0);
     m_stepsDone += steps + 1;
@@ -204,25 +209,46 @@ void CTask::OnChildFinished(CTask* child)
 
 void CTask::SetChild(CTask* child)
 {
-    delete m_child.exchange(child);
     if (child) {
-        child->m_parent = this;
-        child->RefreshNames(nullptr);
+        child->m_parent = TaskRef(this);
+        child->AddReference(); // the link's
     }
+    CTask* previous = nullptr;
+    {
+        const std::lock_guard lock(m_mutex);
+        previous = std::exchange(m_child, child);
+    }
+    if (previous)
+        previous->ReleaseReference();
+    if (child)
+        child->RefreshNames(nullptr);
     RefreshRootSubtasks();
+}
+
+bool CTask::DropChild(const CTask* child)
+{
+    CTask* dropped = nullptr;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_child || (child && m_child != child))
+            return false;
+        dropped = std::exchange(m_child, nullptr);
+    }
+    // The link's reference, given back outside the record's lock.
+    dropped->ReleaseReference();
+    return true;
 }
 
 void CTask::ForgetChild(const CTask* child)
 {
-    CTask* expected = const_cast<CTask*>(child);
-    m_child.compare_exchange_strong(expected, nullptr);
+    DropChild(child);
 }
 
 bool CTask::Advance(int steps)
 {
     if (!IsActive())
         return false;
-    if (!m_child)
+    if (!HasChild())
         m_stepsDone += steps;
     else if (m_childProgressMode)
         m_childSteps += steps;
@@ -288,7 +314,7 @@ void CTask::ResetToPending()
     m_passFraction = 0.0;
     m_passesBegun = 0;
     m_percentShown = 0;
-    delete m_child.exchange(nullptr);
+    DropChild(nullptr);
     if (const std::shared_ptr<TaskDetailView> view = GetDetailView())
         view->Refresh();
 }
@@ -375,9 +401,9 @@ double CTask::GetOwnFraction() const
     return passes == 0 ? pass : (begun - 1 + pass) / passes;
 }
 
-const CTask* CTask::GetWorkingChild() const
+TaskRef CTask::GetWorkingChild() const
 {
-    const CTask* child = m_child.load();
+    TaskRef child = GetChild();
     if (!child || child->m_stepTotal.load() == 0)
         return nullptr;
     const int kind = child->m_kind;
@@ -391,7 +417,7 @@ int CTask::GetPercent() const
     if (total == 0)
         return 0;
     int percent = 0;
-    if (const CTask* work = GetWorkingChild()) {
+    if (const TaskRef work = GetWorkingChild()) {
         // The run's figure from its start: what the stages before it showed does not hold it up.
         percent = work->GetPercent();
         if (IsActive())
@@ -402,7 +428,7 @@ int CTask::GetPercent() const
         percent = static_cast<int>(GetOwnFraction() * 100.0);
     } else {
         percent = m_stepsDone.load() * 100 / total;
-        if (const CTask* child = m_child.load(); child && total < kChildPercentLimit)
+        if (const TaskRef child = GetChild(); child && total < kChildPercentLimit)
             percent += child->GetPercent() * (100 / total) / 100;
     }
     if (!IsActive())
@@ -418,11 +444,11 @@ double CTask::GetFraction() const
     const int total = m_stepTotal.load();
     if (total == 0)
         return 0.0;
-    if (const CTask* work = GetWorkingChild())
+    if (const TaskRef work = GetWorkingChild())
         return work->GetFraction();
     double fraction = GetOwnFraction();
     const int passes = countedPasses(m_passesBegun.load(), m_iterationCount.load());
-    if (const CTask* child = m_child.load())
+    if (const TaskRef child = GetChild())
         fraction += child->GetFraction() / total / (passes == 0 ? 1 : passes);
     return fraction;
 }
@@ -434,7 +460,7 @@ double CTask::GetElapsedTime() const
 
 double CTask::GetRemainingTime() const
 {
-    if (const CTask* work = GetWorkingChild())
+    if (const TaskRef work = GetWorkingChild())
         return work->GetRemainingTime();
     // What is left at the pace of the run: its time over the share it has done. Passes that are
     // not shares of a run each start the bar afresh: then at the pace of the current pass.
@@ -517,10 +543,10 @@ bool CTask::NeedsSecondWorker(bool streaming) const
 
 bool CTask::NeedsNameRefresh() const
 {
-    for (const CTask* t = this; t; t = t->m_child.load())
-        if (t->m_namesStale)
-            return true;
-    return false;
+    if (m_namesStale)
+        return true;
+    const TaskRef child = GetChild();
+    return child && child->NeedsNameRefresh();
 }
 
 void CTask::ApplyCaption(std::string& secondary) const
@@ -623,14 +649,14 @@ std::string CTask::GetSecondaryName() const
 bool CTask::RefreshNames(CUDBDatabase* database)
 {
     if (!m_namesStale) {
-        if (CTask* child = m_child.load())
+        if (const TaskRef child = GetChild())
             return child->RefreshNames(database);
         return true;
     }
     bool ok = true;
     std::string primary;
     std::string secondary;
-    const CTask* parent = m_parent;
+    const CTask* parent = m_parent.get();
     const long seriesId = m_seriesId.load();
     const long groupId = m_groupId.load();
     const bool sameAsParent =
@@ -713,7 +739,7 @@ bool CTask::RefreshNames(CUDBDatabase* database)
             m_displayChanged = true;
         }
     }
-    if (CTask* child = m_child.load(); child && !child->RefreshNames(database))
+    if (const TaskRef child = GetChild(); child && !child->RefreshNames(database))
         ok = false;
     m_namesStale = !ok;
     return ok;
@@ -1017,13 +1043,13 @@ std::string CTask::GetProgressAndNameText(bool withName) const
 
 std::string CTask::GetChildText(bool withName) const
 {
-    const CTask* child = m_child.load();
+    const TaskRef child = GetChild();
     return child ? child->GetProgressAndNameText(withName) : std::string();
 }
 
 std::string CTask::GetGrandchildText(bool withName) const
 {
-    const CTask* child = m_child.load();
+    const TaskRef child = GetChild();
     return child ? child->GetChildText(withName) : std::string();
 }
 
@@ -1062,7 +1088,7 @@ std::string CTask::GetStatusText(bool withPercent) const
     case kTaskRunning:
     case kTaskPaused: {
         std::string text = m_verb;
-        if (const CTask* child = m_child.load()) {
+        if (const TaskRef child = GetChild()) {
             const int k = child->m_kind;
             if (k == 2 || k == 5 || k == 16 || k == 17 || k == 19 || k == 20 || k == 32)
                 text = child->m_verb;

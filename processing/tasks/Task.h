@@ -3,10 +3,12 @@
 #include "foundation/time/DateTime.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CUDBDatabase;
@@ -14,6 +16,42 @@ class CUDBDatabase;
 namespace processing {
 
 class TaskHost;
+class CTask;
+
+// A counted reference to a task: the one rule of a task's lifetime. Every holder of a task (its
+// slot in the table, its worker slot and the worker's thread, its parent for its child and the
+// child for its parent, and any caller between its look-up and its last read) holds one, and the
+// task is freed by the release of the last one, in that same step. A reference is taken where the
+// task is known to be held (under the lock that guards the holder it is read from).
+class TaskRef {
+public:
+    TaskRef() = default;
+    TaskRef(std::nullptr_t) {}
+    explicit TaskRef(CTask* task);
+    TaskRef(const TaskRef& other) : TaskRef(other.m_task) {}
+    TaskRef(TaskRef&& other) noexcept : m_task(std::exchange(other.m_task, nullptr)) {}
+    TaskRef& operator=(TaskRef other) noexcept
+    {
+        std::swap(m_task, other.m_task);
+        return *this;
+    }
+    ~TaskRef() { reset(); }
+    void reset();
+    CTask* get() const { return m_task; }
+    CTask* operator->() const { return m_task; }
+    CTask& operator*() const { return *m_task; }
+    explicit operator bool() const { return m_task != nullptr; }
+    // A held reference lends its task to calls; a temporary one cannot, as its task could be freed
+    // as soon as the expression ends.
+    operator CTask*() const& { return m_task; }
+    operator CTask*() const&& = delete;
+    friend bool operator==(const TaskRef& a, const TaskRef& b) { return a.m_task == b.m_task; }
+    friend bool operator==(const TaskRef& a, const CTask* b) { return a.m_task == b; }
+    friend bool operator==(const TaskRef& a, std::nullptr_t) { return a.m_task == nullptr; }
+
+private:
+    CTask* m_task = nullptr;
+};
 
 // Ids of the task table: three progress slots, 199 processing slots and 20 child slots.
 inline constexpr int kFirstProgressId = -3;
@@ -111,8 +149,9 @@ public:
     const std::string& GetVerb() const { return m_verb; }
     std::string GetPrimaryName() const;
     std::string GetSecondaryName() const;
-    CTask* GetParent() const { return m_parent; }
-    CTask* GetChild() const { return m_child; }
+    CTask* GetParent() const { return m_parent.get(); }
+    // The child as it is now: a child removed meanwhile lives while the caller holds it.
+    TaskRef GetChild() const;
     CTask* GetRoot();
     const CTask* GetRoot() const;
     // A processing task's root has an id of 0 or more; a progress task's is negative.
@@ -130,9 +169,10 @@ public:
     void Resume();
     void Finish();
     void OnChildFinished(CTask* child);
-    // Takes ownership of the child (the previous one is deleted).
+    // Links the child (both hold each other until the link is dropped); a previous one's link is
+    // dropped.
     void SetChild(CTask* child);
-    // Drops the child link without deleting the child (the manager removes it itself).
+    // Drops the link to the child, when it is the given one (the manager removes it itself).
     void ForgetChild(const CTask* child);
     bool Advance(int steps);
     bool SetPercent(int percent);
@@ -162,7 +202,7 @@ public:
     double GetElapsedTime() const;
     double GetRemainingTime() const;
     // The child whose run is the task's progress (see GetPercent); null when none.
-    const CTask* GetWorkingChild() const;
+    TaskRef GetWorkingChild() const;
     void SetPriorProgress(int epochs) { m_epochOffset = epochs; }
     void SetProgressTarget(int epochs) { m_maxCurveLength = epochs; }
     int GetEpochOffset() const { return m_epochOffset.load(); }
@@ -184,21 +224,8 @@ public:
     void SetResult(int result) { m_result = result; }
     // Only slot 2 may run it (training, post-processing, or streaming work that is not a recalculation).
     bool NeedsSecondWorker(bool streaming) const;
-    // A worker holds the task from its start until both its thread has ended and the manager has
-    // collected it from its slot (which reads the task): its record must not be freed before.
-    void SetWorkerRunning(bool running) { m_workerHolds = running ? kWorkerHolds : 0; }
-    // One of the two holds ends: the thread's, as it ends, or the slot's, as it is collected.
-    void ReleaseWorkerHold()
-    {
-        int holds = m_workerHolds.load();
-        while (holds > 0 && !m_workerHolds.compare_exchange_weak(holds, holds - 1)) {
-        }
-    }
-    bool IsWorkerRunning() const { return m_workerHolds.load() > 0; }
-    // The worker's thread has not let go yet: it lets go before its slot is collected, so both
-    // holds are there until it has.
-    bool IsThreadHolding() const { return m_workerHolds.load() == kWorkerHolds; }
-    int GetWorkerHolds() const { return m_workerHolds.load(); }
+    // The references held on the task now (tests).
+    int GetReferenceCount() const { return m_references.load(); }
     CTask* GetNext() const { return m_next; }
     int GetRow() const { return m_row; }
 
@@ -266,11 +293,26 @@ public:
 
 private:
     friend class CTaskManager;
+    friend class TaskRef;
+    void AddReference() { m_references.fetch_add(1, std::memory_order_relaxed); }
+    // Frees the task when this was the last reference.
+    void ReleaseReference()
+    {
+        if (m_references.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete this;
+    }
 
     bool HasStopRequestInChain() const;
     void ClearStopRequestInChain();
     void SetStopAllPasses();
     void SetVerbFromKind();
+    // Drops the link to the child (any child when null); whether there was one to drop.
+    bool DropChild(const CTask* child);
+    bool HasChild() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_child != nullptr;
+    }
     void ApplyCaption(std::string& secondary) const;
     int GetIterationNumber() const { return m_iteration.load(); }
     void SetLibraryPath(std::string path);
@@ -307,10 +349,12 @@ private:
     std::atomic<int> m_iterationCount{0};
     std::atomic<int> m_testCount{0};
     std::atomic<int> m_passCount{0};
-    CTask* m_parent = nullptr;
-    // Owned. A worker finishing the child clears it while the main thread walks the chain: read it
-    // once into a local before use.
-    std::atomic<CTask*> m_child{nullptr};
+    std::atomic<int> m_references{0};
+    // The parent, held by the child from its link on; set once, before the child is shared.
+    TaskRef m_parent;
+    // The child, held while linked (m_mutex): a worker finishing the child drops the link while the
+    // main thread walks the chain, so readers take a reference (GetChild).
+    CTask* m_child = nullptr;
     // Times in days (DateTime values): the worker pauses and resumes while the main thread shows
     // the elapsed time.
     std::atomic<double> m_startTime{0.0};
@@ -341,14 +385,6 @@ private:
     std::atomic<bool> m_stopRequested{false};
     std::atomic<int> m_stopLevel{kStopNone};
     std::atomic<int> m_result{kResultNone};
-    static constexpr int kWorkerHolds = 2; // the worker's thread and its slot
-    std::atomic<int> m_workerHolds{0};
-    // Parked by a removal that would have freed it but for its running worker: freed once the
-    // worker is collected (lock 12).
-    bool m_freeAfterWorker = false;
-    // Children removed while the worker's thread held this root: the thread may still be inside
-    // one (its cancel test, its progress), so they go with the root (lock 12).
-    std::vector<std::unique_ptr<CTask>> m_retiredChildren;
     std::shared_ptr<TaskDetailView> m_detailView; // m_mutex
     std::atomic<bool> m_hasDetailView{false};     // spares the bars the lock while no dialog is open
     std::vector<double> m_trainingCurve;          // m_mutex
@@ -369,5 +405,17 @@ private:
     CTask* m_previous = nullptr;
     int m_row = -1; // row in the Current Tasks grid
 };
+
+inline TaskRef::TaskRef(CTask* task) : m_task(task)
+{
+    if (m_task)
+        m_task->AddReference();
+}
+
+inline void TaskRef::reset()
+{
+    if (CTask* task = std::exchange(m_task, nullptr))
+        task->ReleaseReference();
+}
 
 } // namespace processing

@@ -22,8 +22,6 @@ namespace {
 constexpr int kLockSlots = 10;
 constexpr int kLockOrder = 11;
 constexpr int kLockTable = 12;
-constexpr int kLockCounters = 20;
-constexpr std::size_t kFinishedKept = 400;
 constexpr int kOverflowClearBelow = 100;
 constexpr int kDisplayOrderLimit = 200;
 constexpr unsigned kRescanFields = 2;
@@ -54,21 +52,44 @@ CTaskManager::CTaskManager(TaskHost& host) : m_host(host), m_liveness(std::make_
 CTaskManager::~CTaskManager()
 {
     DeleteAllThreads(0, false, true);
-    // Workers whose threads still run keep their tasks and forget the manager.
+    // Workers whose threads still run forget the manager; their threads hold their tasks.
     for (const auto& link : m_links) {
         std::lock_guard guard(link->mutex);
-        if (link->running) {
+        if (link->running)
             link->manager = nullptr;
-            if (link->task)
-                link->orphan = TakeOwnership(link->task);
-        }
     }
     m_liveness->alive = false;
     DeleteStreamingRecords();
-    for (auto& t : m_progressTasks)
-        delete t.exchange(nullptr);
-    for (auto& t : m_processingTasks)
-        delete t.exchange(nullptr);
+    // What a kept task (RemoveAllTasks' keepId) left: its child's link goes with the slots.
+    for (auto& slot : m_childTasks)
+        if (const TaskRef child = TakeFromSlot(slot))
+            if (CTask* parent = child->GetParent())
+                parent->ForgetChild(child.get());
+    for (auto& slot : m_progressTasks)
+        TakeFromSlot(slot);
+    for (auto& slot : m_processingTasks)
+        TakeFromSlot(slot);
+}
+
+void CTaskManager::StoreInSlot(std::atomic<CTask*>& slot, CTask* task)
+{
+    task->AddReference();
+    const std::lock_guard lookUp(m_lookUp);
+    slot = task;
+}
+
+TaskRef CTaskManager::TakeFromSlot(std::atomic<CTask*>& slot)
+{
+    CTask* task = nullptr;
+    {
+        const std::lock_guard lookUp(m_lookUp);
+        task = slot.exchange(nullptr);
+    }
+    // The slot's reference passes to the caller, who gives it back when done with the task.
+    TaskRef taken(task);
+    if (task)
+        task->ReleaseReference();
+    return taken;
 }
 
 bool CTaskManager::Lock(int n) const
@@ -170,12 +191,10 @@ int CTaskManager::InsertTask(CTask* task, bool noRestart, bool noDetails)
     if (!task)
         return 0;
     // Once stored, the task (and a parent looked up here) may be removed by force on another
-    // thread at any moment: the iteration keeps a removed one parked instead of freed until this
-    // insertion is over, and ids are read under the table lock that stored them.
-    BeginTaskIteration();
-    const int id = InsertTaskIterating(task, noRestart, noDetails);
-    EndTaskIteration();
-    return id;
+    // thread at any moment: the insertion holds both until it is over, and ids are read under the
+    // table lock that stored them. A task not stored is freed with this reference.
+    const TaskRef held(task);
+    return InsertTaskIterating(task, noRestart, noDetails);
 }
 
 int CTaskManager::InsertTaskIterating(CTask* task, bool noRestart, bool noDetails)
@@ -195,7 +214,7 @@ int CTaskManager::InsertTaskIterating(CTask* task, bool noRestart, bool noDetail
         bool stored = false;
         if (!m_progressTasks[index] && Lock(kLockTable)) {
             if (!m_progressTasks[index]) {
-                m_progressTasks[index] = task;
+                StoreInSlot(m_progressTasks[index], task);
                 ++m_progressCount;
                 stored = true;
             }
@@ -209,7 +228,7 @@ int CTaskManager::InsertTaskIterating(CTask* task, bool noRestart, bool noDetail
             return progressId;
         }
     } else if (task->GetParentId() != 0) {
-        CTask* parent = GetTask(task->GetParentId());
+        const TaskRef parent = GetTask(task->GetParentId());
         if (parent && parent->GetChild()) {
             if (parent->IsChildProgressMode())
                 parent->Advance(1);
@@ -227,11 +246,12 @@ int CTaskManager::InsertTaskIterating(CTask* task, bool noRestart, bool noDetail
                                                 [](const std::atomic<CTask*>& slot) { return slot.load() == nullptr; });
                 if (gone) {
                 } else if (free != m_childTasks.end()) {
-                    *free = task;
                     id = kFirstChildId + static_cast<int>(free - m_childTasks.begin());
                     task->SetId(id);
-                    ++m_childCount;
+                    // Linked before it is listed: a look-up of the child finds its parent.
                     parent->SetChild(task);
+                    StoreInSlot(*free, task);
+                    ++m_childCount;
                     stored = true;
                 } else {
                     m_childCount = kChildSlots;
@@ -249,14 +269,14 @@ int CTaskManager::InsertTaskIterating(CTask* task, bool noRestart, bool noDetail
         if (m_processingCount >= kProcessingSlots || (m_overflow && LockedOrderTail())) {
             overflowRule = true;
             m_overflow = true;
-            CTask* pushedOut = nullptr;
+            TaskRef pushedOut; // held from under the order lock, where the table holds it
             if (Lock(kLockOrder)) {
                 CTask* tail = m_orderTail;
                 if (tail && tail->GetPriority() > task->GetPriority()) {
                     if (m_processingCount < kProcessingSlots)
                         mayEnter = true;
                     else if (tail->GetState() == kTaskPending) {
-                        pushedOut = tail;
+                        pushedOut = TaskRef(tail);
                         mayEnter = true;
                     }
                 }
@@ -267,10 +287,9 @@ int CTaskManager::InsertTaskIterating(CTask* task, bool noRestart, bool noDetail
                 ++m_deferredCount;
             }
         }
-        CTask* activeSameField = nullptr;
+        TaskRef activeSameField;
         bool sameField = false;
         bool counted = false;
-        BeginTaskIteration();
         if (Lock(kLockTable)) {
             int freeIndex = -1;
             for (int i = 0; i < kProcessingSlots; ++i) {
@@ -283,7 +302,7 @@ int CTaskManager::InsertTaskIterating(CTask* task, bool noRestart, bool noDetail
                 if (t->GetFieldId() == task->GetFieldId()) {
                     sameField = true;
                     if (!noRestart && t->IsActive() && !t->IsCancelled() && !activeSameField)
-                        activeSameField = t;
+                        activeSameField = TaskRef(t);
                 }
             }
             if (freeIndex < 0) {
@@ -302,7 +321,7 @@ int CTaskManager::InsertTaskIterating(CTask* task, bool noRestart, bool noDetail
                     m_tasksDone = 0;
                     m_streamingAtBatchStart = m_host.IsStreaming();
                 }
-                m_processingTasks[static_cast<std::size_t>(freeIndex)] = task;
+                StoreInSlot(m_processingTasks[static_cast<std::size_t>(freeIndex)], task);
                 ++m_processingCount;
                 id = freeIndex + kFirstProcessingId;
                 task->SetId(id);
@@ -312,7 +331,6 @@ int CTaskManager::InsertTaskIterating(CTask* task, bool noRestart, bool noDetail
         (void)counted;
         if (activeSameField)
             activeSameField->RequestCancel(true);
-        EndTaskIteration();
         if (id != 0) {
             AddToOrder(task, false);
             if (m_suspendCount == 0)
@@ -322,21 +340,24 @@ int CTaskManager::InsertTaskIterating(CTask* task, bool noRestart, bool noDetail
     }
     task->SetState(kTaskRemoved);
     task->SetId(0);
-    delete task;
     return 0;
 }
 
 // ---- table and order ----
 
-CTask* CTaskManager::GetTask(int id) const
+TaskRef CTaskManager::GetTask(int id) const
 {
+    const std::atomic<CTask*>* slot = nullptr;
     if (isProgressId(id))
-        return m_progressTasks[static_cast<std::size_t>(id - kFirstProgressId)];
-    if (isProcessingId(id))
-        return m_processingTasks[static_cast<std::size_t>(id - kFirstProcessingId)];
-    if (isChildId(id))
-        return m_childTasks[static_cast<std::size_t>(id - kFirstChildId)];
-    return nullptr;
+        slot = &m_progressTasks[static_cast<std::size_t>(id - kFirstProgressId)];
+    else if (isProcessingId(id))
+        slot = &m_processingTasks[static_cast<std::size_t>(id - kFirstProcessingId)];
+    else if (isChildId(id))
+        slot = &m_childTasks[static_cast<std::size_t>(id - kFirstChildId)];
+    if (!slot)
+        return nullptr;
+    const std::lock_guard lookUp(m_lookUp);
+    return TaskRef(slot->load());
 }
 
 void CTaskManager::AddToOrder(CTask* task, bool quiet)
@@ -437,15 +458,12 @@ void CTaskManager::UnlinkTask(CTask* task, bool quiet)
 
 void CTaskManager::RemoveChildOf(CTask* task, bool forced)
 {
-    // The child's own thread may remove it meanwhile: inside the iteration that removal parks it,
-    // so the child read here is never a freed one.
-    BeginTaskIteration();
-    if (CTask* child = task->GetChild()) {
+    // The child's own thread may remove it meanwhile: the child read here is held.
+    if (const TaskRef child = task->GetChild()) {
         const int childId = child->GetId();
         if (childId != 0 && GetTask(childId) == child)
             RemoveTask(childId, forced);
     }
-    EndTaskIteration();
 }
 
 void CTaskManager::RequeueTask(CTask* task, bool resort)
@@ -477,36 +495,14 @@ std::vector<int> CTaskManager::GetDisplayOrder()
     return ids;
 }
 
-bool CTaskManager::CollectProcessingTasks(std::vector<CTask*>& tasks)
+void CTaskManager::CollectProcessingTasks(std::vector<TaskRef>& tasks)
 {
-    if (m_iterationCount <= 0 || !Lock(kLockTable))
-        return false;
+    if (!Lock(kLockTable))
+        return;
     for (CTask* t : m_processingTasks)
         if (t)
-            tasks.push_back(t);
+            tasks.emplace_back(t);
     Unlock(kLockTable);
-    return true;
-}
-
-void CTaskManager::BeginTaskIteration()
-{
-    if (Lock(kLockCounters)) {
-        ++m_iterationCount;
-        Unlock(kLockCounters);
-    }
-}
-
-void CTaskManager::EndTaskIteration()
-{
-    if (Lock(kLockCounters)) {
-        if (--m_iterationCount < 0)
-            m_iterationCount = 0;
-        Unlock(kLockCounters);
-    }
-    if (m_iterationCount == 0 && Lock(kLockTable)) {
-        TrimFinished();
-        Unlock(kLockTable);
-    }
 }
 
 bool CTaskManager::HasTaskForField(long fieldId)
@@ -525,109 +521,33 @@ bool CTaskManager::HasTaskForField(long fieldId)
 
 long CTaskManager::GetTaskFieldId(int id) const
 {
-    const CTask* t = GetTask(id);
+    const TaskRef t = GetTask(id);
     return t ? t->GetFieldId() : 0;
 }
 
 void CTaskManager::AddTaskOpenSeries(int id, long seriesId)
 {
-    if (CTask* t = GetTask(id))
+    if (const TaskRef t = GetTask(id))
         t->AddOpenSeries(seriesId);
 }
 
 void CTaskManager::RemoveTaskOpenSeries(int id, long seriesId)
 {
-    if (CTask* t = GetTask(id))
+    if (const TaskRef t = GetTask(id))
         t->RemoveOpenSeries(seriesId);
-}
-
-std::size_t CTaskManager::GetFinishedCount()
-{
-    std::size_t n = 0;
-    if (Lock(kLockTable)) {
-        n = m_finished.size();
-        Unlock(kLockTable);
-    }
-    return n;
-}
-
-// The caller holds lock 12.
-void CTaskManager::TrimFinished()
-{
-    if (m_iterationCount > 0)
-        return;
-    // Parked only for its worker or an iteration, which have let go since.
-    std::erase_if(m_finished, [](const auto& t) { return t->m_freeAfterWorker && !t->IsWorkerRunning(); });
-    while (m_finished.size() > kFinishedKept) {
-        auto it =
-            std::find_if(m_finished.begin(), m_finished.end(), [](const auto& t) { return !t->IsWorkerRunning(); });
-        if (it == m_finished.end())
-            break;
-        m_finished.erase(it);
-    }
-}
-
-void CTaskManager::ParkOrDelete(CTask* task, bool keep)
-{
-    // A child that would be freed while the thread of its root's worker still runs goes with the
-    // root instead: the thread may be inside it, and the root outlives the thread.
-    if (CTask* root = task->GetRoot(); !keep && root != task && root->IsThreadHolding()) {
-        const bool locked = Lock(kLockTable);
-        root->m_retiredChildren.emplace_back(task);
-        if (locked)
-            Unlock(kLockTable);
-        return;
-    }
-    // A task whose worker thread still runs is always kept: the thread reads it until it ends.
-    if (keep || m_iterationCount > 0 || task->IsWorkerRunning()) {
-        const bool locked = Lock(kLockTable);
-        // Freed once nobody holds it (its worker, an iteration), unless it is kept for itself.
-        task->m_freeAfterWorker = !keep;
-        m_finished.emplace_back(task);
-        if (locked) {
-            TrimFinished();
-            Unlock(kLockTable);
-        }
-        return;
-    }
-    delete task;
-}
-
-void CTaskManager::FreeIfLetGo(CTask* task)
-{
-    if (task->IsWorkerRunning() || !Lock(kLockTable))
-        return;
-    if (task->m_freeAfterWorker && m_iterationCount == 0)
-        std::erase_if(m_finished, [task](const auto& parked) { return parked.get() == task; });
-    Unlock(kLockTable);
-}
-
-std::unique_ptr<CTask> CTaskManager::TakeOwnership(CTask* task)
-{
-    for (auto it = m_finished.begin(); it != m_finished.end(); ++it)
-        if (it->get() == task) {
-            std::unique_ptr<CTask> owned = std::move(*it);
-            m_finished.erase(it);
-            return owned;
-        }
-    for (auto& t : m_processingTasks)
-        if (t.load() == task) {
-            t = nullptr;
-            return std::unique_ptr<CTask>(task);
-        }
-    return nullptr;
 }
 
 void CTaskManager::RemoveTask(int id, bool forced)
 {
-    CTask* task = nullptr;
+    // The removal's own reference: the task is freed when the last holder gives it back, which
+    // may be this one, at the end.
+    TaskRef task;
     if (isChildId(id)) {
         if (!Lock(kLockTable))
             return;
-        task = GetTask(id);
+        task = TakeFromSlot(m_childTasks[static_cast<std::size_t>(id - kFirstChildId)]);
         if (task) {
             task->SetState(kTaskBeingRemoved);
-            m_childTasks[static_cast<std::size_t>(id - kFirstChildId)] = nullptr;
             if (m_childCount > 0)
                 --m_childCount;
             if (CTask* parent = task->GetParent())
@@ -655,7 +575,7 @@ void CTaskManager::RemoveTask(int id, bool forced)
         if (!forced && !m_disabled)
             UnlinkTask(task, false);
         if (Lock(kLockTable)) {
-            m_progressTasks[static_cast<std::size_t>(id - kFirstProgressId)] = nullptr;
+            TakeFromSlot(m_progressTasks[static_cast<std::size_t>(id - kFirstProgressId)]);
             if (m_progressCount > 0)
                 --m_progressCount;
             Unlock(kLockTable);
@@ -675,7 +595,7 @@ void CTaskManager::RemoveTask(int id, bool forced)
             (forced || state == kTaskPending || state == kTaskExiting))
             task->SetState(kTaskBeingRemoved);
         else
-            task = nullptr;
+            task.reset();
         Unlock(kLockTable);
         if (!task)
             return;
@@ -683,8 +603,9 @@ void CTaskManager::RemoveTask(int id, bool forced)
             display->CloseTaskDetailDialog(id);
         if (!forced && !m_disabled)
             UnlinkTask(task, false);
-        else if (Lock(kLockOrder)) {
-            // Forced or disabled: the order links go with the task all the same.
+        if (Lock(kLockOrder)) {
+            // Forced or disabled (or the unlink above refused under a lock): the order links go
+            // with the task all the same, before the table gives its reference back.
             if (task->m_previous)
                 task->m_previous->m_next = task->m_next;
             else if (m_orderHead == task)
@@ -700,7 +621,7 @@ void CTaskManager::RemoveTask(int id, bool forced)
         bool emptied = false;
         if (Lock(kLockTable)) {
             if (task->GetState() == kTaskBeingRemoved) {
-                m_processingTasks[static_cast<std::size_t>(id - kFirstProcessingId)] = nullptr;
+                TakeFromSlot(m_processingTasks[static_cast<std::size_t>(id - kFirstProcessingId)]);
                 if (m_processingCount > 0)
                     --m_processingCount;
                 emptied = m_processingCount == 0;
@@ -725,7 +646,6 @@ void CTaskManager::RemoveTask(int id, bool forced)
     task->SetId(0);
     if (streamingDone)
         OnStreamingFieldDone(periodWord, task->GetDataSource());
-    ParkOrDelete(task, !forced || task->HasDetailView());
 }
 
 void CTaskManager::RemoveAllTasks(int keepId)
@@ -783,7 +703,7 @@ void CTaskManager::OnAllTasksDone()
 
 void CTaskManager::SetTaskProgressPercent(int id, int percent)
 {
-    if (CTask* t = GetTask(id))
+    if (const TaskRef t = GetTask(id))
         if (t->SetPercent(percent))
             if (const auto display = m_display.Enter())
                 display->UpdateTaskRow(*t);
@@ -791,7 +711,7 @@ void CTaskManager::SetTaskProgressPercent(int id, int percent)
 
 void CTaskManager::AdvanceTaskProgress(int id, int steps)
 {
-    if (CTask* t = GetTask(id))
+    if (const TaskRef t = GetTask(id))
         if (t->Advance(steps))
             if (const auto display = m_display.Enter())
                 display->UpdateTaskRow(*t);
@@ -799,7 +719,7 @@ void CTaskManager::AdvanceTaskProgress(int id, int steps)
 
 void CTaskManager::SetTaskStepCount(int id, int steps)
 {
-    if (CTask* t = GetTask(id)) {
+    if (const TaskRef t = GetTask(id)) {
         t->SetStepCount(steps);
         if (const auto display = m_display.Enter())
             display->UpdateTaskRow(*t);
@@ -808,7 +728,7 @@ void CTaskManager::SetTaskStepCount(int id, int steps)
 
 void CTaskManager::BeginTaskPass(int id, int steps)
 {
-    if (CTask* t = GetTask(id)) {
+    if (const TaskRef t = GetTask(id)) {
         t->BeginPass(steps);
         t->HasVisibleProgressChange();
         if (const auto display = m_display.Enter())
@@ -818,82 +738,80 @@ void CTaskManager::BeginTaskPass(int id, int steps)
 
 void CTaskManager::SetTaskChildProgressMode(int id, bool on)
 {
-    if (CTask* t = GetTask(id))
+    if (const TaskRef t = GetTask(id))
         t->SetChildProgressMode(on);
 }
 
 void CTaskManager::SetTaskIterationInfo(int id, int iteration, int iterationCount, int test, int testCount, int pass,
                                         int passCount)
 {
-    if (CTask* t = GetTask(id))
+    if (const TaskRef t = GetTask(id))
         t->SetIterationInfo(iteration, iterationCount, test, testCount, pass, passCount);
 }
 
 void CTaskManager::SetTaskPriorProgress(int id, int epochs)
 {
-    if (CTask* t = GetTask(id))
+    if (const TaskRef t = GetTask(id))
         t->SetPriorProgress(epochs);
 }
 
 void CTaskManager::SetTaskProgressTarget(int id, int epochs)
 {
-    if (CTask* t = GetTask(id))
+    if (const TaskRef t = GetTask(id))
         t->SetProgressTarget(epochs);
 }
 
 void CTaskManager::PauseTaskTimer(int id)
 {
-    if (CTask* t = GetTask(id))
+    if (const TaskRef t = GetTask(id))
         t->Pause();
 }
 
 void CTaskManager::ResumeTaskTimer(int id)
 {
-    if (CTask* t = GetTask(id))
+    if (const TaskRef t = GetTask(id))
         t->Resume();
 }
 
 void CTaskManager::ResetTaskProgress(int id)
 {
-    if (CTask* t = GetTask(id))
+    if (const TaskRef t = GetTask(id))
         t->ResetProgress();
 }
 
 void CTaskManager::AddTaskLearningCurvePoint(int id, double training, double crossValidation, double missingMarker)
 {
-    if (CTask* t = GetTask(id))
+    if (const TaskRef t = GetTask(id))
         t->AddLearningCurvePoint(training, crossValidation, missingMarker);
 }
 
 void CTaskManager::RefreshTaskDetail(int id)
 {
-    if (CTask* t = GetTask(id))
+    if (const TaskRef t = GetTask(id))
         t->RefreshDialog();
 }
 
 void CTaskManager::DisableTaskCancel(int id)
 {
-    if (CTask* t = GetTask(id))
+    if (const TaskRef t = GetTask(id))
         t->DisableCancel();
 }
 
 void CTaskManager::RequestTaskRestart(int id)
 {
-    if (CTask* t = GetTask(id))
+    if (const TaskRef t = GetTask(id))
         t->RequestCancel(true);
 }
 
 void CTaskManager::CompleteTask(int id)
 {
-    // A forced removal on another thread (a stop of the managers) parks the task meanwhile.
-    BeginTaskIteration();
-    CTask* t = GetTask(id);
+    // A forced removal on another thread (a stop of the managers) meanwhile leaves it held here.
+    const TaskRef t = GetTask(id);
     if (t) {
         t->Finish();
         if (!isProcessingId(id))
             RemoveTask(id, false);
     }
-    EndTaskIteration();
     if (t)
         if (const auto display = m_display.Enter())
             display->UpdateMainWindowTitle();
@@ -904,7 +822,7 @@ void CTaskManager::CompleteTask(int id)
 int CTaskManager::GetProgressPercent(int id)
 {
     if (id != 0) {
-        CTask* t = GetTask(id);
+        const TaskRef t = GetTask(id);
         return t ? t->GetPercent() : 0;
     }
     const int total = m_deferredCount + m_processingCount + m_tasksDone;
@@ -924,7 +842,7 @@ int CTaskManager::GetProgressPercent(int id)
 double CTaskManager::GetProgressFraction(int id)
 {
     if (id != 0) {
-        CTask* t = GetTask(id);
+        const TaskRef t = GetTask(id);
         return t ? t->GetFraction() : 0.0;
     }
     const int total = m_deferredCount + m_processingCount + m_tasksDone;
@@ -943,7 +861,7 @@ double CTaskManager::GetProgressFraction(int id)
 double CTaskManager::GetElapsedTime(int id)
 {
     if (id != 0) {
-        CTask* t = GetTask(id);
+        const TaskRef t = GetTask(id);
         return t ? t->GetElapsedTime() : 0.0;
     }
     const double start = m_batchStart;
@@ -955,7 +873,7 @@ double CTaskManager::GetElapsedTime(int id)
 double CTaskManager::GetRemainingTime(int id)
 {
     if (id != 0) {
-        CTask* t = GetTask(id);
+        const TaskRef t = GetTask(id);
         return t ? t->GetRemainingTime() : 0.0;
     }
     // Processing that is one task is that task: the same figure as its own dialog.

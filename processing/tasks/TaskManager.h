@@ -64,9 +64,10 @@ struct CStreamingDataSourceRecord {
     std::vector<long> pendingSeries; // series whose new bars are not processed yet
 };
 
-// The task manager: owns every task, keeps pending processing tasks in priority order and runs
-// them on two worker slots with the field-processing driver, applies change notifications, and
-// times streaming work.
+// The task manager: keeps every task in its table, keeps pending processing tasks in priority
+// order and runs them on two worker slots with the field-processing driver, applies change
+// notifications, and times streaming work. A task's lifetime is its references (TaskRef): the
+// table, a worker slot and its thread, a parent and its child, and each caller hold one.
 //
 // Any thread may create, complete and remove tasks; window work and the collection of finished
 // workers happen on the main thread, reached through TaskHost::PostToMainThread. Global locks:
@@ -75,8 +76,8 @@ struct CStreamingDataSourceRecord {
 class CTaskManager {
 public:
     explicit CTaskManager(TaskHost& host);
-    // Ends all processing without waiting. A worker that is still running keeps its task (it frees
-    // it when its thread ends) and never reaches the destroyed manager.
+    // Ends all processing without waiting. A worker that is still running keeps its task (its
+    // thread's reference is the last one then) and never reaches the destroyed manager.
     ~CTaskManager();
     CTaskManager(const CTaskManager&) = delete;
     CTaskManager& operator=(const CTaskManager&) = delete;
@@ -94,23 +95,23 @@ public:
                              const std::string& caption);
     int AddFieldProcessingTask(long fieldId, CUDBDatabase* database, bool noRestart, bool countOnlyWhenOverflowing,
                                bool rankBeforeTail);
-    // Takes ownership of the task; the new id or 0 (the task is then deleted).
+    // Takes the task (a new record, held by nobody yet); the new id or 0 (the task is then freed).
     int InsertTask(CTask* task, bool noRestart, bool noDetails);
     // Slots given up at a start: their removed task's thread had not reported after the stop's
     // cancel wait (an engine that ignores its cancel). Counted until the thread reports.
     std::size_t GetAbandonedWorkerCount();
 
     // ---- table and order ----
-    CTask* GetTask(int id) const;
+    // The task of the id, held for the caller (any thread); null when the slot is empty.
+    TaskRef GetTask(int id) const;
     void RemoveTask(int id, bool forced);
     void RemoveAllTasks(int keepId);
     void AddToOrder(CTask* task, bool quiet);
     void UnlinkTask(CTask* task, bool quiet);
     void RequeueTask(CTask* task, bool resort);
     std::vector<int> GetDisplayOrder();
-    bool CollectProcessingTasks(std::vector<CTask*>& tasks);
-    void BeginTaskIteration();
-    void EndTaskIteration();
+    // The processing tasks, each held for the caller.
+    void CollectProcessingTasks(std::vector<TaskRef>& tasks);
     bool HasTaskForField(long fieldId);
     long GetTaskFieldId(int id) const;
     void AddTaskOpenSeries(int id, long seriesId);
@@ -120,7 +121,6 @@ public:
     int GetChildTaskCount() const { return m_childCount.load(); }
     int GetDeferredCount() const { return m_deferredCount.load(); }
     bool IsOverflowing() const { return m_overflow.load(); }
-    std::size_t GetFinishedCount();
 
     // ---- progress forwarders ----
     void SetTaskProgressPercent(int id, int percent);
@@ -204,8 +204,8 @@ public:
     bool CollectFinishedWorkers();
     bool IsTaskOnSecondWorker(int id);
     int GetRunningWorkerCount() const { return m_runningWorkers.load(); }
-    // The task of a worker slot (0 or 1), or null.
-    CTask* GetWorkerTask(int slot);
+    // The task of a worker slot (0 or 1), held for the caller, or null.
+    TaskRef GetWorkerTask(int slot);
     // The pauses of the runaway handling: after a bound is reached, and when inputs keep waiting
     // while series change. They delay the next start on the main thread's timer instead of
     // sleeping the main thread. Tests shorten them.
@@ -279,10 +279,10 @@ private:
     void GiveUpRemovedSlots();
     // Frees the slot holds of given-up workers whose threads have reported.
     void CollectAbandonedWorkers();
-    void ParkOrDelete(CTask* task, bool keep);
-    // Frees a task parked only for its worker once no hold is left on it.
-    void FreeIfLetGo(CTask* task);
-    void TrimFinished();
+    // A slot of the table holds a reference on its task: stored and taken under lock 12 and the
+    // look-up mutex, so that GetTask takes its reference before the slot's can be given back.
+    void StoreInSlot(std::atomic<CTask*>& slot, CTask* task);
+    TaskRef TakeFromSlot(std::atomic<CTask*>& slot);
     void RemoveChildOf(CTask* task, bool forced);
     void OnAllTasksDone();
     void DeleteStreamingRecords();
@@ -292,7 +292,6 @@ private:
     void StampBatch();
     void PublishStartedSetting();
     void AddDiagnostic(const std::string& text);
-    std::unique_ptr<CTask> TakeOwnership(CTask* task);
 
     TaskHost& m_host;
     TaskDisplayGate m_display; // held by each call, on any thread
@@ -309,8 +308,9 @@ private:
     std::atomic<int> m_suspendCount{0};
     bool m_inWorkerMessage = false;
 
-    // The task table: changed under lock 12; GetTask reads a slot without it (workers look their
-    // task up at every bar), so each slot is one atomic word.
+    // The task table: changed under lock 12, each slot holding a reference on its task. GetTask
+    // takes its own reference under m_lookUp alone (workers look their task up at every bar); a
+    // slot is read raw only under lock 12.
     std::array<std::atomic<CTask*>, 3> m_progressTasks{};
     std::array<std::atomic<CTask*>, kProcessingSlots> m_processingTasks{};
     std::array<std::atomic<CTask*>, kChildSlots> m_childTasks{};
@@ -319,10 +319,10 @@ private:
     std::atomic<int> m_childCount{0};
     std::atomic<int> m_deferredCount{0};
     std::atomic<bool> m_overflow{false};
-    // The order (lock 11).
+    mutable std::mutex m_lookUp; // taken last, for a slot's read and its reference
+    // The order (lock 11): every linked task is in the table, which holds it.
     CTask* m_orderHead = nullptr;
     CTask* m_orderTail = nullptr;
-    std::atomic<int> m_iterationCount{0};
 
     // Worker slots (lock 10).
     std::array<std::unique_ptr<CTaskWorker>, 2> m_workers;
@@ -358,8 +358,6 @@ private:
     std::vector<std::shared_ptr<WorkerLink>> m_links;
     // Workers whose slots were given up while their threads still held their tasks (lock 10).
     std::vector<std::unique_ptr<CTaskWorker>> m_abandoned;
-    // Tasks removed but kept while iterations run (lock 12).
-    std::deque<std::unique_ptr<CTask>> m_finished;
 
     // The batch.
     std::atomic<double> m_batchStart{0.0}; // days; 0 when no batch runs

@@ -47,7 +47,7 @@ bool CTaskManager::IsTaskCancelled(int id, bool pauseWhileAsking)
 {
     if (id == 0)
         return false;
-    CTask* task = GetTask(id);
+    const TaskRef task = GetTask(id);
     if (!task || task->CheckCancel(pauseWhileAsking))
         return true;
     if (task->IsProcessingTask() && m_stopped)
@@ -61,7 +61,7 @@ bool CTaskManager::ShouldStopCurrentPass(int id)
 {
     if (id == 0)
         return false;
-    CTask* task = GetTask(id);
+    const TaskRef task = GetTask(id);
     if (!task || task->ShouldStopPass() || m_disabled)
         return true;
     return task->IsProcessingTask() && m_stopped;
@@ -71,7 +71,7 @@ bool CTaskManager::ShouldStopAllPasses(int id)
 {
     if (id == 0)
         return false;
-    CTask* task = GetTask(id);
+    const TaskRef task = GetTask(id);
     if (!task || task->ShouldStopAllPasses() || m_disabled)
         return true;
     return task->IsProcessingTask() && m_stopped;
@@ -156,17 +156,17 @@ bool CTaskManager::CancelAllThreads(bool wait)
     bool busy = false;
     bool timedOut = false;
     for (int sleep = 0;; sleep += m_cancelWaitStepMs) {
-        std::vector<CTask*> running;
+        std::vector<TaskRef> running;
         if (Lock(kLockSlots)) {
             for (const auto& w : m_workers) {
                 CTask* t = w ? w->GetTask() : nullptr;
                 if (t && t->GetState() != kTaskExiting && t->GetState() != kTaskRemoved)
-                    running.push_back(t);
+                    running.emplace_back(t);
             }
             Unlock(kLockSlots);
         }
         busy = !running.empty();
-        for (CTask* t : running)
+        for (const TaskRef& t : running)
             t->RequestCancel(true);
         if (!busy || !wait)
             break;
@@ -390,7 +390,7 @@ void CTaskManager::OnUpdateStatus(int taskId)
     if (!display)
         return;
     if (taskId != 0) {
-        if (CTask* t = GetTask(taskId))
+        if (const TaskRef t = GetTask(taskId))
             display->UpdateTaskRow(*t);
         return;
     }

@@ -75,18 +75,13 @@ void CTaskManager::NotifySeriesChanged(const foundation::SeriesNotice& notice)
 
 void CTaskManager::ApplyDeletion(const NotifyEntry& entry)
 {
-    std::vector<CTask*> removed;
-    BeginTaskIteration();
-    std::vector<CTask*> tasks;
-    if (CollectProcessingTasks(tasks))
-        for (CTask* t : tasks) {
-            t->ApplyNotification(entry.fieldId, entry.seriesId, entry.groupId, entry.flags);
-            if (t->GetState() == kTaskPending && t->IsCancelled())
-                removed.push_back(t);
-        }
-    EndTaskIteration();
-    for (CTask* t : removed)
-        RemoveTask(t->GetId(), false);
+    std::vector<TaskRef> tasks;
+    CollectProcessingTasks(tasks);
+    for (const TaskRef& t : tasks) {
+        t->ApplyNotification(entry.fieldId, entry.seriesId, entry.groupId, entry.flags);
+        if (t->GetState() == kTaskPending && t->IsCancelled())
+            RemoveTask(t->GetId(), false);
+    }
 }
 
 void CTaskManager::HandleChangeNotification(long fieldId, long seriesId, long groupId, unsigned flags)
@@ -149,13 +144,8 @@ void CTaskManager::QueueNextPendingUpdates()
         PostNotifyComplete();
         return;
     }
-    BeginTaskIteration();
-    std::vector<CTask*> tasks;
-    if (!CollectProcessingTasks(tasks)) {
-        EndTaskIteration();
-        PostNotifyComplete();
-        return;
-    }
+    std::vector<TaskRef> tasks;
+    CollectProcessingTasks(tasks);
     // One turn applies a bounded share of the queue and of the name refreshes, then hands the
     // rest to the next turn: a client's queue of large imports leaves notices by the ten thousand
     // and the user interface must get its turns between them.
@@ -178,7 +168,7 @@ void CTaskManager::QueueNextPendingUpdates()
         if (!have)
             break;
         applied += perNotice;
-        for (CTask* t : tasks) {
+        for (const TaskRef& t : tasks) {
             t->ApplyNotification(entry.fieldId, entry.seriesId, entry.groupId, entry.flags);
             if (t->NeedsNameRefresh() && m_staleNameQueued.insert(t->GetId()).second)
                 m_staleNameTasks.push_back(t->GetId());
@@ -195,12 +185,8 @@ void CTaskManager::QueueNextPendingUpdates()
             const int id = m_staleNameTasks.front();
             m_staleNameTasks.pop_front();
             m_staleNameQueued.erase(id);
-            // Parked, not freed, while this iteration runs; an id taken over since is not stale.
-            CTask* t = nullptr;
-            if (Lock(kLockTable)) {
-                t = GetTask(id);
-                Unlock(kLockTable);
-            }
+            // Held while it is refreshed; an id taken over since is not stale.
+            const TaskRef t = GetTask(id);
             if (!t || t->GetState() == kTaskRemoved || !t->NeedsNameRefresh())
                 continue;
             const int before = t->GetPriority();
@@ -220,7 +206,7 @@ void CTaskManager::QueueNextPendingUpdates()
         held.Release();
     }
     const bool drained = emptied && m_staleNameTasks.empty();
-    EndTaskIteration();
+    tasks.clear();
     if (!drained) {
         // Work left by the budget is no post loop: the loop report counts turns that could not run.
         ClearRequest(m_notifyCompleteRequest, true);
@@ -320,8 +306,7 @@ void CTaskManager::BeginSeriesChange(long seriesId, long groupId, bool stopUsers
                               kTypeDiagnostic);
         if (!stopUsers)
             continue;
-        std::vector<CTask*> users;
-        BeginTaskIteration();
+        std::vector<TaskRef> users;
         if (Lock(kLockSlots)) {
             for (const auto& w : m_workers) {
                 CTask* t = w ? w->GetTask() : nullptr;
@@ -329,13 +314,12 @@ void CTaskManager::BeginSeriesChange(long seriesId, long groupId, bool stopUsers
                     continue;
                 const auto open = t->GetOpenSeries();
                 if (t->GetSeriesId() == id || ContainsId(open, id))
-                    users.push_back(t);
+                    users.emplace_back(t);
             }
             Unlock(kLockSlots);
         }
-        for (CTask* t : users)
+        for (const TaskRef& t : users)
             t->RequestCancel(true);
-        EndTaskIteration();
     }
 }
 

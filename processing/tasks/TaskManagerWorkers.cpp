@@ -128,12 +128,12 @@ bool CTaskManager::IsPaused() const
     return steadyMilliseconds() < m_pausedUntil.load();
 }
 
-CTask* CTaskManager::GetWorkerTask(int slot)
+TaskRef CTaskManager::GetWorkerTask(int slot)
 {
-    CTask* task = nullptr;
+    TaskRef task;
     if (Lock(kLockSlots)) {
         if (const auto& w = m_workers[static_cast<std::size_t>(slot)])
-            task = w->GetTask();
+            task = w->GetTaskRef();
         Unlock(kLockSlots);
     }
     return task;
@@ -141,7 +141,7 @@ CTask* CTaskManager::GetWorkerTask(int slot)
 
 bool CTaskManager::IsTaskOnSecondWorker(int id)
 {
-    const CTask* task = GetWorkerTask(1);
+    const TaskRef task = GetWorkerTask(1);
     return task && task->GetId() == id;
 }
 
@@ -163,14 +163,14 @@ bool CTaskManager::StartPendingTasks()
     const bool streaming = m_host.IsStreaming();
     bool startedAny = false;
     bool inputsQueued = false;
-    std::vector<CTask*> drop;
+    std::vector<TaskRef> drop;
     for (int pass = 0; pass < kMaxPasses; ++pass) {
         if (m_stopped || m_suspendCount > 0 || m_runningWorkers >= 2 || m_runningWorkers >= m_processingCount)
             break;
         bool progress = false;
         database::PortfolioHold held(m_host, kPickTag);
         CUDBDatabase* db = held.get();
-        CTask* chosen = nullptr;
+        TaskRef chosen;
         CTaskWorker* worker = nullptr;
         int workerSlot = 0;
         CIDList inputs;
@@ -207,7 +207,7 @@ bool CTaskManager::StartPendingTasks()
                         const long definitionField = input.definitionField;
                         if (streaming && t->GetProcessingType() < kProcessRecalculate &&
                             m_host.IsSeriesStreaming(t->GetSeriesId())) {
-                            drop.push_back(t);
+                            drop.emplace_back(t);
                             continue;
                         }
                         if (definitionField != 0 && input.pending) {
@@ -221,7 +221,7 @@ bool CTaskManager::StartPendingTasks()
                         }
                         if (t->GetResult() == engine::kProcessColumnUpdate && m_host.GetDataManagerSuspendCount() > 0)
                             continue;
-                        chosen = t;
+                        chosen = TaskRef(t);
                         t->SetState(kTaskStarting);
                         break;
                     }
@@ -243,13 +243,12 @@ bool CTaskManager::StartPendingTasks()
                     ++m_runningWorkers;
                 } else {
                     chosen->SetState(kTaskPending);
-                    chosen = nullptr;
+                    chosen.reset();
                 }
             }
             Unlock(kLockSlots);
         }
         if (chosen && worker) {
-            chosen->SetWorkerRunning(true);
             const std::shared_ptr<WorkerLink>& link = worker->GetLink();
             link->slot = workerSlot;
             {
@@ -266,7 +265,6 @@ bool CTaskManager::StartPendingTasks()
                 if (const std::uint64_t kept = std::exchange(link->keptDatabase, 0);
                     kept != 0 && !KeepSlotDatabase(link->slot, kept))
                     m_host.DropKeptPortfolioDatabase(kept);
-                chosen->SetWorkerRunning(false);
                 if (m_host.IsDiagnosticMode())
                     m_host.AddFieldMessage(chosen->GetFieldId(), "BWMode: Failed to start thread.", kTypeDiagnostic);
                 if (Lock(kLockSlots)) {
@@ -290,14 +288,15 @@ bool CTaskManager::StartPendingTasks()
         if (!progress)
             break;
     }
-    for (CTask* t : drop)
+    for (const TaskRef& t : drop)
         RemoveTask(t->GetId(), false);
     return startedAny;
 }
 
 void CTaskManager::TaskThreadProc(std::shared_ptr<WorkerLink> link)
 {
-    CTask* task = link->task;
+    // The thread's reference, given back as its last act on the task.
+    TaskRef task = std::move(link->task);
     TaskHost* host = link->host;
     if (!task)
         return;
@@ -344,18 +343,15 @@ void CTaskManager::TaskThreadProc(std::shared_ptr<WorkerLink> link)
     task->MarkExiting();
     if (const WorkerEndingHook hook = workerEndingHook.load())
         hook(*task);
+    // Let go before the manager may collect the slot: the collection may requeue the task and
+    // hand it to a new thread, beside which this one only reports. When the manager is gone this
+    // is the last reference and the task is freed here.
+    task.reset();
     std::lock_guard guard(link->mutex);
     if (link->manager) {
-        // The thread lets go of the task before the manager may collect it: the collection may
-        // requeue the task and hand it to a new thread, whose holds would otherwise be the ones
-        // this release takes, and the task could be freed under the later of the two.
-        task->ReleaseWorkerHold();
         link->reported = true;
         link->manager->PostWorkerDone();
         platform::MarkStage(platform::Stage::kWorkerReported);
-    } else {
-        // The manager is gone: the task was handed to this thread, which frees it now.
-        link->orphan.reset();
     }
     link->running = false;
 }
@@ -403,7 +399,9 @@ bool CTaskManager::OnWorkerThreadDone(int slot)
     if (!Lock(kLockSlots))
         return false;
     auto& worker = m_workers[static_cast<std::size_t>(slot)];
-    CTask* task = worker ? worker->GetTask() : nullptr;
+    // The collection's reference: the slot's goes with the worker, and a task removed while its
+    // thread ran is freed when this one is given back, unless another holder is left.
+    const TaskRef task = worker ? worker->GetTaskRef() : nullptr;
     if (worker && task && worker->IsThreadRunning() && !worker->GetLink()->reported.load()) {
         // Its thread still runs and holds the task (an exiting or a removed one too, until it has
         // let go): the worker stays in its slot and keeps counting, and no other task of its
@@ -419,17 +417,6 @@ bool CTaskManager::OnWorkerThreadDone(int slot)
     Unlock(kLockSlots);
     if (!task)
         return true;
-    // The slot's hold on the task ends with this collection, which reads the task to its end; a
-    // task removed while its thread ran is freed then.
-    struct SlotHold {
-        CTaskManager& manager;
-        CTask* task;
-        ~SlotHold()
-        {
-            task->ReleaseWorkerHold();
-            manager.FreeIfLetGo(task);
-        }
-    } slotHold{*this, task};
     if (const auto display = m_display.Enter())
         display->RefreshGeneralDetails();
 
@@ -643,7 +630,7 @@ void CTaskManager::GiveUpRemovedSlots()
     for (auto& w : m_workers) {
         const CTask* t = w ? w->GetTask() : nullptr;
         if (t && t->GetState() == kTaskRemoved && w->IsThreadRunning() && !w->GetLink()->reported.load()) {
-            // Its task stays parked with the slot's hold until the thread reports; the slot's
+            // Its task stays held by the slot (and its thread) until the thread reports; the slot's
             // thread object was closed by the stop, so the next task gets a thread of its own.
             m_abandoned.push_back(std::move(w));
             if (m_runningWorkers > 0)
@@ -667,11 +654,8 @@ void CTaskManager::CollectAbandonedWorkers()
         }
     }
     Unlock(kLockSlots);
-    for (const auto& w : reported)
-        if (CTask* task = w->GetTask()) {
-            task->ReleaseWorkerHold();
-            FreeIfLetGo(task);
-        }
+    // Their slots' references go with them.
+    reported.clear();
 }
 
 std::size_t CTaskManager::GetAbandonedWorkerCount()

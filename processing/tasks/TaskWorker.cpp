@@ -90,15 +90,18 @@ CTaskWorker::~CTaskWorker() = default;
 
 bool CTaskWorker::Start(CTask* task, CWorkerSlotThread& thread)
 {
-    if (m_link->task || m_started || !m_ready)
+    if (m_task || m_started || !m_ready)
         return false;
-    m_link->task = task;
+    m_task = TaskRef(task);
+    m_link->task = m_task;
     task->MarkRunning();
     task->SetResult(kResultNone);
     m_ready = false;
     m_link->running = true;
     if (!thread.Run(m_link)) {
         m_link->running = false;
+        m_link->task.reset();
+        m_task.reset();
         return false;
     }
     m_started = true;

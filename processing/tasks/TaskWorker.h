@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processing/tasks/Task.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -8,20 +10,17 @@
 
 namespace processing {
 
-class CTask;
 class CTaskManager;
 class TaskHost;
 
 // What a worker thread shares with the manager that started it. The manager clears the pointer
-// back to itself when it is destroyed while the thread still runs and hands the thread its task,
-// which the thread then frees when it ends: the task record always outlives its thread and the
-// thread never reaches a destroyed manager.
+// back to itself when it is destroyed while the thread still runs: the thread never reaches a
+// destroyed manager, and its own reference keeps its task until it ends.
 struct WorkerLink {
     std::mutex mutex;
     CTaskManager* manager = nullptr;  // null once the manager is gone
     TaskHost* host = nullptr;         // outlives every worker thread
-    CTask* task = nullptr;            // the task the thread runs (not owned while the manager lives)
-    std::unique_ptr<CTask> orphan;    // the task, once the manager is gone
+    TaskRef task;                     // the thread's reference, set at the start and taken by the thread
     std::atomic<bool> running{false}; // the thread has not finished yet
     // The task's work is over: the thread only reports it and then waits for the slot's next task.
     std::atomic<bool> workDone{false};
@@ -83,13 +82,16 @@ public:
 
     // Runs the task on the slot's thread; false when refused or when no thread could start.
     bool Start(CTask* task, CWorkerSlotThread& thread);
-    CTask* GetTask() const { return m_link->task; }
+    // The slot's task (the slot holds it for as long as the worker is there).
+    CTask* GetTask() const { return m_task.get(); }
+    const TaskRef& GetTaskRef() const { return m_task; }
     bool IsReady() const { return m_ready; }
     bool IsThreadRunning() const { return m_link->running.load(); }
     const std::shared_ptr<WorkerLink>& GetLink() const { return m_link; }
 
 private:
     std::shared_ptr<WorkerLink> m_link;
+    TaskRef m_task; // the slot's reference
     bool m_started = false;
     bool m_ready = true;
 };

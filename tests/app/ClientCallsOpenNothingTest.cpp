@@ -213,7 +213,7 @@ protected:
             processing::CTaskManager& tasks = Processing().TaskManager();
             std::string pending;
             for (int id : tasks.GetDisplayOrder())
-                if (const processing::CTask* task = tasks.GetTask(id))
+                if (const processing::TaskRef task = tasks.GetTask(id))
                     pending += task->GetFullText(false) + "; ";
             ADD_FAILURE() << "stopped " << tasks.IsStopped() << " tasks " << pending;
         }

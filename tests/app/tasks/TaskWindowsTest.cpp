@@ -140,7 +140,7 @@ TEST_F(CurrentTasks, DetailDialogNamesTheStepAndSaysWhyNoTimesShow)
     Pump();
     app::TaskDetailDialog* dialog = m_display->Dialog(id);
     ASSERT_NE(dialog, nullptr);
-    CTask* task = m_manager->GetTask(id);
+    const TaskRef task = m_manager->GetTask(id);
     task->SetIterationInfo(3, 10, 0, 0, 0, 0);
     auto* child = new CTask(id, 12, 0, 0, 0, 4, 0, "Prices", 1, nullptr, &m_host);
     task->SetChild(child);

@@ -303,7 +303,7 @@ protected:
     }
     long WorkerField(int slot)
     {
-        const processing::CTask* t = m_manager->GetWorkerTask(slot);
+        const processing::TaskRef t = m_manager->GetWorkerTask(slot);
         return t ? t->GetFieldId() : 0;
     }
     // Marks the fields pending, queues them and runs the workers until every one is processed.

@@ -52,8 +52,8 @@ TEST_F(TaskProcessingTest, PortfolioIsProcessedByTwoWorkersAsByTheDriver)
 
     const bool idle = m_host.PumpUntil(
         [&] {
-            const processing::CTask* a = m_manager->GetWorkerTask(0);
-            const processing::CTask* b = m_manager->GetWorkerTask(1);
+            const processing::TaskRef a = m_manager->GetWorkerTask(0);
+            const processing::TaskRef b = m_manager->GetWorkerTask(1);
             if (a && b) {
                 bothBusy = true;
                 sameSeries = sameSeries || a->GetSeriesId() == b->GetSeriesId();

@@ -94,7 +94,7 @@ TEST_F(TaskTableTest, OrderFollowsPriorityAndArrival)
     EXPECT_EQ(OrderedFields(), (std::vector<long>{4, 2, 1, 3})) << "equal priorities keep their arrival order";
 
     // A requeued task goes behind the others of its priority.
-    CTask* first = nullptr;
+    TaskRef first;
     for (int id : m_manager->GetDisplayOrder())
         if (m_manager->GetTask(id)->GetFieldId() == 1)
             first = m_manager->GetTask(id);
@@ -109,7 +109,7 @@ TEST_F(TaskTableTest, OrderFollowsPriorityAndArrival)
 TEST_F(TaskTableTest, SecondTaskOfARunningFieldRestartsIt)
 {
     const int id = Insert(7, 100);
-    CTask* task = m_manager->GetTask(id);
+    const TaskRef task = m_manager->GetTask(id);
     task->SetState(kTaskRunning);
     EXPECT_EQ(Insert(7, 100, true), 0);
     EXPECT_FALSE(task->IsCancelled()) << "no restart asked";
@@ -141,19 +141,19 @@ TEST_F(TaskTableTest, FullTablePushesOutALessUrgentPendingTail)
     EXPECT_EQ(m_manager->GetDeferredCount(), 0);
 }
 
-TEST_F(TaskTableTest, RemovalDuringAnIterationParksTheTask)
+// A walk over the tasks holds each one it collected: a removal meanwhile takes the task out of the
+// table, and the record lives until the walk gives its reference back.
+TEST_F(TaskTableTest, ARemovalDuringAWalkLeavesTheRecordToTheWalk)
 {
     const int id = Insert(1, 100);
-    m_manager->BeginTaskIteration();
-    std::vector<CTask*> snapshot;
-    ASSERT_TRUE(m_manager->CollectProcessingTasks(snapshot));
+    std::vector<TaskRef> snapshot;
+    m_manager->CollectProcessingTasks(snapshot);
+    ASSERT_EQ(snapshot.size(), 1u);
+    EXPECT_EQ(snapshot[0]->GetReferenceCount(), 2) << "the table's and the walk's";
     m_manager->RemoveTask(id, true);
     EXPECT_EQ(m_manager->GetTask(id), nullptr);
     EXPECT_EQ(snapshot[0]->GetState(), kTaskRemoved) << "still readable";
-    EXPECT_EQ(m_manager->GetFinishedCount(), 1u);
-    m_manager->EndTaskIteration();
-    std::vector<CTask*> none;
-    EXPECT_FALSE(m_manager->CollectProcessingTasks(none)) << "only inside an iteration";
+    EXPECT_EQ(snapshot[0]->GetReferenceCount(), 1) << "the walk's alone";
 }
 
 TEST_F(TaskTableTest, DeletionRemovesAPendingTaskAtOnce)
@@ -186,7 +186,7 @@ TEST_F(TaskTableTest, ARunningTaskReactsToTheFieldChangesThatConcernItsWork)
     };
     long field = 10;
     for (const Case& c : cases) {
-        CTask* task = m_manager->GetTask(Insert(++field, 100));
+        const TaskRef task = m_manager->GetTask(Insert(++field, 100));
         ASSERT_NE(task, nullptr);
         task->SetState(kTaskRunning);
         EXPECT_EQ(task->ApplyNotification(field + 1000, 0, 0, c.flags), false) << "another field's notice";
@@ -341,7 +341,9 @@ TEST_F(TaskTableTest, SuspendedManagerStartsNothingAndResumeAsksForAStart)
 TEST(TaskRecordTest, PercentAndFraction)
 {
     HeadlessTaskHost host;
-    CTask task(0, 11, 0, 0, 0, 4, 0, "Work", 1, nullptr, &host);
+    // A parent and its child hold each other: both are counted records.
+    const TaskRef record(new CTask(0, 11, 0, 0, 0, 4, 0, "Work", 1, nullptr, &host));
+    CTask& task = *record;
     task.SetState(kTaskRunning);
     EXPECT_FALSE(task.Advance(0));
     task.Advance(1);
@@ -352,6 +354,7 @@ TEST(TaskRecordTest, PercentAndFraction)
     child->Advance(1);
     EXPECT_EQ(task.GetPercent(), 37) << "25 + 50 x 25 / 100";
     EXPECT_DOUBLE_EQ(task.GetFraction(), 0.25 + 0.5 / 4);
+    task.SetChild(nullptr);
 
     CTask idle(0, 11, 0, 0, 0, 0, 0, "None", 1, nullptr, &host);
     EXPECT_EQ(idle.GetPercent(), 0);
@@ -404,7 +407,8 @@ TEST(TaskRecordTest, ProgressTextsNameTheIterationOfTheKind)
         EXPECT_EQ(task.GetProgressAndNameText(false), task.GetVerb()) << "no name, no iteration";
     }
 
-    CTask root(0, 12, 0, 0, 0, 1, 0, "Prices", 1, nullptr, &host);
+    const TaskRef record(new CTask(0, 12, 0, 0, 0, 1, 0, "Prices", 1, nullptr, &host));
+    CTask& root = *record;
     EXPECT_EQ(root.GetChildText(true), "");
     EXPECT_EQ(root.GetGrandchildText(true), "");
     auto* child = new CTask(1, 5, 0, 0, 0, 4, 0, "Series A", 1, nullptr, &host);
@@ -415,6 +419,8 @@ TEST(TaskRecordTest, ProgressTextsNameTheIterationOfTheKind)
     EXPECT_EQ(root.GetChildText(true), "Updating: Step 2 of 4 Series A");
     EXPECT_EQ(root.GetChildText(false), "Updating");
     EXPECT_EQ(root.GetGrandchildText(true), "Loading Bars");
+    child->SetChild(nullptr);
+    root.SetChild(nullptr);
 }
 
 TEST(TaskRecordTest, CancelRequestsRestartOnlyWhenAllAskedForIt)
@@ -446,7 +452,8 @@ TEST(TaskRecordTest, PassesOfATrainingMoveTheBarForwardOnly)
     for (const Run run : {Run{5, 300}, Run{10, 2000}, Run{1, 50}, Run{3, 7}}) {
         SCOPED_TRACE(std::to_string(run.passes) + " x " + std::to_string(run.epochs));
         HeadlessTaskHost host;
-        CTask field(0, kKindProcessing, 7, 0, 0, 4, 0, "Net", 1, nullptr, &host);
+        const TaskRef record(new CTask(0, kKindProcessing, 7, 0, 0, 4, 0, "Net", 1, nullptr, &host));
+        CTask& field = *record;
         field.SetState(kTaskRunning);
         field.Advance(1); // the data gathered: one of the four stages
         auto* training = new CTask(1, kKindTraining, 7, 0, 0, run.epochs, 0, "Net", 1, nullptr, &host);
@@ -719,7 +726,7 @@ TEST_P(InsertionBesideAForcedRemoval, TheStoredTaskLivesUntilTheInsertionIsOver)
     const CTask* stored = nullptr;
     bool freedMeanwhile = false;
     m_host.m_onMain = [&] {
-        stored = m_manager->GetTask(row.storedId);
+        stored = m_manager->GetTask(row.storedId).get(); // the address only
         m_manager->RemoveTask(row.removedId != 0 ? row.removedId : progress, true);
         freedMeanwhile = stored == nullptr || wasFreed(stored);
     };
@@ -746,7 +753,7 @@ TEST_F(RemovalBesideARemoval, OneOfTwoRemovalsTakesTheTask)
 {
     const int progress = m_manager->AddTask(kProgressSlotBase + 1, kKindImporting, "Import", 1, true);
     ASSERT_NE(progress, 0);
-    const CTask* task = m_manager->GetTask(progress);
+    const TaskRef task = m_manager->GetTask(progress);
     bool freedMeanwhile = false;
     m_host.m_onMain = [&] {
         m_manager->RemoveTask(progress, true);

@@ -70,7 +70,7 @@ TEST_F(TaskProcessingTest, DetailViewClosedWhileAWorkerReportsIsNeverCalledAfter
     m_manager->AttachWindow(true);
     const int id = m_manager->AddTask(0, processing::kKindTraining, "Net One", 1000, true);
     ASSERT_EQ(id, -1);
-    processing::CTask* task = m_manager->GetTask(id);
+    const processing::TaskRef task = m_manager->GetTask(id);
 
     std::atomic<bool> done{false};
     std::atomic<int> opened{0};
@@ -209,7 +209,7 @@ TEST_F(TaskProcessingTest, RenameWhileTheWorkerReadsTheTaskGivesWholeNames)
     m_manager->AttachWindow(false);
     const int id = m_manager->AddFieldProcessingTask(field, &m_db, false, false, false);
     ASSERT_TRUE(WaitForWorkers(1));
-    processing::CTask* task = m_manager->GetTask(id);
+    const processing::TaskRef task = m_manager->GetTask(id);
     ASSERT_NE(task, nullptr);
     ASSERT_TRUE(task->IsActive());
 
@@ -279,7 +279,7 @@ TEST_F(TaskProcessingTest, CollectionDuringAWorkersEndLeavesTheRequeuedRunItsHol
         std::size_t run = 0;
         {
             const std::lock_guard lock(endingProbe->mutex);
-            endingProbe->holds.push_back(task.GetWorkerHolds());
+            endingProbe->holds.push_back(task.GetReferenceCount());
             run = endingProbe->holds.size();
         }
         if (run == 1)
@@ -306,18 +306,25 @@ TEST_F(TaskProcessingTest, CollectionDuringAWorkersEndLeavesTheRequeuedRunItsHol
 
     EXPECT_EQ(Code(field), 0) << "the requeued run processed the field";
     const std::lock_guard lock(probe.mutex);
-    EXPECT_EQ(probe.holds, (std::vector<int>{2, 2})) << "each run ends holding its thread's and its slot's hold";
+    ASSERT_EQ(probe.holds.size(), 2u);
+    for (int held : probe.holds)
+        EXPECT_GE(held, 3) << "each run ends held by its thread, its slot and the table";
 }
 
 // Which task records have been freed, by address: a record is asked about without touching it.
 struct FreedRecords {
     std::mutex mutex;
-    std::set<const processing::CTask*> freed;
+    std::multiset<const processing::CTask*> freed;
 
     bool IsFreed(const processing::CTask* task)
     {
         const std::lock_guard lock(mutex);
         return freed.count(task) != 0;
+    }
+    std::size_t TimesFreed(const processing::CTask* task)
+    {
+        const std::lock_guard lock(mutex);
+        return freed.count(task);
     }
 };
 FreedRecords* freedRecords = nullptr;
@@ -335,6 +342,9 @@ struct WorkerInsideAField {
     std::atomic<int> stateSeen{-1};      // the child's state as the thread read it, let go
     std::atomic<bool> cancelSeen{false}; // the thread's stop test of the child, let go
     std::atomic<bool> taken{false};
+    // Holds the field task's thread where its work is over and it still holds the task.
+    std::atomic<bool> holdAtEnd{false};
+    StuckGate endGate;
     std::mutex mutex;
     std::vector<int> holds; // the field task's worker holds as its threads reached their end
     std::function<void(foundation::TaskHandle)> probe;
@@ -345,7 +355,7 @@ struct WorkerInsideAField {
             const int id = static_cast<int>(handle);
             if (id < processing::kFirstChildId || taken.exchange(true))
                 return;
-            processing::CTask* task = manager.GetTask(id);
+            const processing::TaskRef task = manager.GetTask(id);
             child = task;
             root = task ? task->GetRoot() : nullptr;
             childId = id;
@@ -373,9 +383,14 @@ protected:
         m_inside = std::make_unique<WorkerInsideAField>(*m_manager);
         insideAField = m_inside.get();
         processing::CTaskManager::SetWorkerEndingHook([](processing::CTask& task) {
-            const std::lock_guard lock(insideAField->mutex);
-            if (&task == insideAField->root.load())
-                insideAField->holds.push_back(task.GetWorkerHolds());
+            if (&task != insideAField->root.load())
+                return;
+            {
+                const std::lock_guard lock(insideAField->mutex);
+                insideAField->holds.push_back(task.GetReferenceCount());
+            }
+            if (insideAField->holdAtEnd)
+                insideAField->endGate.Pass();
         });
         m_app.m_stopProbe = &m_inside->probe;
         AddSeriesWithFields(200, m_fields);
@@ -384,6 +399,7 @@ protected:
     void TearDown() override
     {
         m_inside->gate.Open();
+        m_inside->endGate.Open();
         if (m_manager)
             m_host.PumpUntil([&] { return m_manager->GetRunningWorkerCount() == 0; }, std::chrono::seconds(10));
         m_app.m_stopProbe = nullptr;
@@ -412,10 +428,11 @@ protected:
         EXPECT_EQ(m_manager->GetTask(m_inside->childId), nullptr);
         EXPECT_EQ(m_manager->GetProcessingTaskCount(), 0);
         EXPECT_EQ(m_manager->GetChildTaskCount(), 0);
-        EXPECT_EQ(m_manager->GetFinishedCount(), 1u) << "the task is parked, its child with it";
         EXPECT_EQ(m_manager->GetRunningWorkerCount(), 1) << "the worker counts until its thread has reported";
-        EXPECT_FALSE(m_freed.IsFreed(m_inside->root)) << "the field's task is freed under its thread";
-        EXPECT_FALSE(m_freed.IsFreed(m_inside->child)) << "the task's child is freed under its thread";
+        ASSERT_FALSE(m_freed.IsFreed(m_inside->root)) << "the field's task is freed under its thread";
+        ASSERT_FALSE(m_freed.IsFreed(m_inside->child)) << "the task's child is freed under its thread";
+        EXPECT_EQ(m_inside->root.load()->GetReferenceCount(), 3) << "held by its thread, its slot and its child";
+        EXPECT_EQ(m_inside->child.load()->GetReferenceCount(), 1) << "held by the thread inside it alone";
     }
     // The thread let go: it found both records, its slot is collected once it has reported, and
     // the records are freed then.
@@ -430,7 +447,7 @@ protected:
         EXPECT_EQ(m_inside->stateSeen.load(), processing::kTaskRemoved);
         EXPECT_TRUE(m_inside->cancelSeen.load()) << "the removed task's child reads as cancelled to its thread";
         const std::lock_guard lock(m_inside->mutex);
-        EXPECT_EQ(m_inside->holds, std::vector<int>{2}) << "the thread ends holding its own and its slot's hold";
+        EXPECT_EQ(m_inside->holds, std::vector<int>{2}) << "the thread ends holding its own and its slot's reference";
     }
 
     FreedRecords m_freed;
@@ -451,7 +468,6 @@ TEST_F(TaskRecordsUnderAWorker, AStopThatGivesUpOnAWorkerInsideAFieldKeepsItsTas
     EXPECT_EQ(m_manager->GetRunningWorkerCount(), 1);
     ASSERT_NO_FATAL_FAILURE(ExpectFreedOnceTheThreadReports());
     EXPECT_EQ(m_manager->GetRunningWorkerCount(), 0);
-    EXPECT_EQ(m_manager->GetFinishedCount(), 0u);
 }
 
 // A running task removed by force: its slot stays its own (another slot's collection leaves it, and
@@ -472,6 +488,84 @@ TEST_F(TaskRecordsUnderAWorker, AForcedRemovalOfARunningTaskKeepsItsSlotAndRecor
     ASSERT_TRUE(RunUntilIdle()) << MessageTexts();
     EXPECT_EQ(Code(m_fields[1]), 0) << "the next task ran";
 }
+
+// Every point where the last reference of a running field's task (and of its child, which a
+// worker reads between its look-up and its use) may be given back while its worker's thread
+// runs: each record is freed once, by its last holder, and never while one still holds it.
+enum class ReleasePoint {
+    kForcedRemoval,          // the task removed by force, its thread inside the child
+    kStopOfTheManagers,      // a stop that gives up on the worker after its cancel wait
+    kRemovalBesideTheEnd,    // removed by force and collected while its thread ends
+    kStopBesideTheEnd,       // a stop while its thread ends
+};
+
+struct ReleaseRow {
+    const char* name;
+    ReleasePoint point;
+};
+
+void PrintTo(const ReleaseRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class TaskReleasePoints : public TaskRecordsUnderAWorker, public testing::WithParamInterface<ReleaseRow> {};
+
+TEST_P(TaskReleasePoints, EachRecordIsFreedOnceByItsLastHolder)
+{
+    const ReleasePoint point = GetParam().point;
+    const bool atTheEnd = point == ReleasePoint::kRemovalBesideTheEnd || point == ReleasePoint::kStopBesideTheEnd;
+    m_inside->holdAtEnd = atTheEnd;
+    const int id = StartHeld();
+    const processing::CTask* root = m_inside->root;
+    const processing::CTask* child = m_inside->child;
+    if (atTheEnd) {
+        // The thread's work is over: it holds the task until it has reported.
+        m_inside->gate.Open();
+        ASSERT_TRUE(m_host.PumpUntil([&] { return m_inside->endGate.m_entered.load(); }, std::chrono::seconds(10)));
+    }
+    m_manager->SetCancelWait(10, 50);
+    switch (point) {
+    case ReleasePoint::kForcedRemoval:
+    case ReleasePoint::kRemovalBesideTheEnd:
+        m_manager->RemoveTask(id, true);
+        break;
+    case ReleasePoint::kStopOfTheManagers:
+    case ReleasePoint::kStopBesideTheEnd:
+        EXPECT_FALSE(m_manager->DeleteAllThreads(0, false, false)) << "the stop gives up on the thread";
+        break;
+    }
+    m_manager->OnWorkerMessage(); // a collection while the thread still holds the task
+    EXPECT_EQ(m_manager->GetTask(id), nullptr);
+    EXPECT_EQ(m_manager->GetRunningWorkerCount(), 1) << "the worker counts until its thread has reported";
+    ASSERT_FALSE(m_freed.IsFreed(root)) << "freed under its thread";
+    EXPECT_EQ(root->GetReferenceCount(), atTheEnd ? 2 : 3)
+        << "held by its thread and its slot" << (atTheEnd ? "" : ", and by its child the thread is inside");
+    if (!atTheEnd) {
+        ASSERT_FALSE(m_freed.IsFreed(child)) << "the child freed under the thread inside it";
+        EXPECT_EQ(child->GetReferenceCount(), 1) << "held by the thread inside it alone";
+    }
+    m_inside->gate.Open();
+    m_inside->endGate.Open();
+    ASSERT_TRUE(m_host.PumpUntil([&] { return m_freed.IsFreed(root) && m_freed.IsFreed(child); },
+                                 std::chrono::seconds(10)))
+        << "freed once the thread has let go";
+    EXPECT_FALSE(m_inside->freedUnderTheThread.load());
+    EXPECT_TRUE(m_host.PumpUntil([&] { return m_manager->GetRunningWorkerCount() == 0; }, std::chrono::seconds(10)));
+    EXPECT_EQ(m_freed.TimesFreed(root), 1u);
+    EXPECT_EQ(m_freed.TimesFreed(child), 1u);
+    const std::lock_guard lock(m_inside->mutex);
+    // Its end came before the removal in the rows beside the end: the table held it too then.
+    EXPECT_EQ(m_inside->holds, std::vector<int>{atTheEnd ? 3 : 2})
+        << "the thread ends holding its own and its slot's reference";
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, TaskReleasePoints,
+                         testing::Values(ReleaseRow{"ForcedRemoval", ReleasePoint::kForcedRemoval},
+                                         ReleaseRow{"StopOfTheManagers", ReleasePoint::kStopOfTheManagers},
+                                         ReleaseRow{"RemovalBesideTheEnd", ReleasePoint::kRemovalBesideTheEnd},
+                                         ReleaseRow{"StopBesideTheEnd", ReleasePoint::kStopBesideTheEnd}),
+                         [](const testing::TestParamInfo<ReleaseRow>& info) { return std::string(info.param.name); });
 
 } // namespace
 
@@ -520,7 +614,7 @@ TEST_F(TaskProcessingTest, ANewTrainingRunsOnTheSlotOfAThreadThatIgnoresItsCance
     m_manager->SetCancelWait(10, 50);
     ASSERT_NE(m_manager->AddFieldProcessingTask(training[0], &m_db, false, false, false), 0);
     ASSERT_TRUE(m_host.PumpUntil([&] { return gate->m_entered.load(); }, std::chrono::seconds(10)));
-    const processing::CTask* held = m_manager->GetWorkerTask(1);
+    const processing::CTask* held = m_manager->GetWorkerTask(1).get(); // the address only
     ASSERT_NE(held, nullptr);
     EXPECT_EQ(held->GetFieldId(), training[0]);
 
