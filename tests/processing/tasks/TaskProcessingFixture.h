@@ -99,6 +99,14 @@ public:
     // Set from the stop of the managers to their start, as the program's runtime does.
     std::atomic<bool> m_stopping{false};
     bool IsStoppingManagers() const override { return m_stopping.load(); }
+    // Called on the main thread before it takes a global lock while it holds none (null: never).
+    std::function<void(int lockNumber)> m_beforeMainLock;
+    bool AcquireGlobalLock(int lockNumber) override
+    {
+        if (m_beforeMainLock && IsMainThread() && !HoldsAnyGlobalLock())
+            m_beforeMainLock(lockNumber);
+        return HeadlessTaskHost::AcquireGlobalLock(lockNumber);
+    }
 };
 
 // Where a stuck worker waits until the test lets it go; shared with the thread, which may still be

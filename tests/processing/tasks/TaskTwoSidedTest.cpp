@@ -326,6 +326,9 @@ struct FreedRecords {
         const std::lock_guard lock(mutex);
         return freed.count(task);
     }
+    // A thread that holds no task: whatever it frees, it freed for another holder.
+    std::atomic<std::thread::id> bystander{};
+    std::atomic<bool> freedByBystander{false};
 };
 FreedRecords* freedRecords = nullptr;
 
@@ -377,6 +380,8 @@ protected:
         TaskProcessingTest::SetUp();
         freedRecords = &m_freed;
         processing::CTask::SetFreedHook([](const processing::CTask* task) {
+            if (std::this_thread::get_id() == freedRecords->bystander.load())
+                freedRecords->freedByBystander = true;
             const std::lock_guard lock(freedRecords->mutex);
             freedRecords->freed.insert(task);
         });
@@ -398,6 +403,7 @@ protected:
     }
     void TearDown() override
     {
+        m_host.m_beforeMainLock = nullptr;
         m_inside->gate.Open();
         m_inside->endGate.Open();
         if (m_manager)
@@ -487,6 +493,39 @@ TEST_F(TaskRecordsUnderAWorker, AForcedRemovalOfARunningTaskKeepsItsSlotAndRecor
     ASSERT_NO_FATAL_FAILURE(ExpectFreedOnceTheThreadReports());
     ASSERT_TRUE(RunUntilIdle()) << MessageTexts();
     EXPECT_EQ(Code(m_fields[1]), 0) << "the next task ran";
+}
+
+// A task removed while its thread ran is collected once the thread has reported: the slot's
+// reference is given back while other threads go on using the table (here a thread that looks a
+// task up and completes nothing, each time the main thread is about to take the table's lock).
+// The record is freed by its last holder, the collection, and never by a thread that did not
+// hold it, which would free it while the collection still reads it.
+TEST_F(TaskRecordsUnderAWorker, ACollectionBesideAnotherThreadsLookUpIsTheLastHolder)
+{
+    m_inside->holdAtEnd = true;
+    const int id = StartHeld();
+    const processing::CTask* root = m_inside->root;
+    m_inside->gate.Open();
+    ASSERT_TRUE(m_host.PumpUntil([&] { return m_inside->endGate.m_entered.load(); }, std::chrono::seconds(10)));
+    m_manager->RemoveTask(id, true);
+    ASSERT_FALSE(m_freed.IsFreed(root));
+    m_host.m_beforeMainLock = [this](int lockNumber) {
+        if (lockNumber != 12)
+            return;
+        std::thread bystander([this] {
+            m_freed.bystander = std::this_thread::get_id();
+            m_manager->CompleteTask(0);
+            m_freed.bystander = std::thread::id();
+        });
+        bystander.join();
+    };
+    m_inside->endGate.Open();
+    ASSERT_TRUE(m_host.PumpUntil([&] { return m_freed.IsFreed(root); }, std::chrono::seconds(10)))
+        << "freed once its thread and its slot have let go";
+    m_host.m_beforeMainLock = nullptr;
+    EXPECT_FALSE(m_freed.freedByBystander.load()) << "freed by a thread that did not hold it, under the collection";
+    EXPECT_EQ(m_freed.TimesFreed(root), 1u);
+    EXPECT_EQ(m_manager->GetRunningWorkerCount(), 0);
 }
 
 // Every point where the last reference of a running field's task (and of its child, which a
