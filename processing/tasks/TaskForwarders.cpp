@@ -46,7 +46,10 @@ void TaskForwarders::Attach(CTaskManager* manager)
     if (!manager)
         return;
     const std::lock_guard open(m_openMutex);
-    manager->RestoreOpenChanges(m_openChanges, m_openSuspensions);
+    std::vector<std::pair<long, long>> changes;
+    for (const auto& [change, count] : m_openChanges)
+        changes.insert(changes.end(), static_cast<std::size_t>(count), change);
+    manager->RestoreOpenChanges(changes, m_openSuspensions);
 }
 
 void TaskForwarders::Detach()
@@ -230,7 +233,7 @@ bool TaskForwarders::HasTaskForField(long long fieldId) const
 void TaskForwarders::BeginSeriesChange(long long dataId, long long groupId, bool flag)
 {
     const std::lock_guard open(m_openMutex);
-    m_openChanges.emplace_back(static_cast<long>(dataId), static_cast<long>(groupId));
+    ++m_openChanges[{static_cast<long>(dataId), static_cast<long>(groupId)}];
     const Use use(*this);
     if (use.Manager())
         use.Manager()->BeginSeriesChange(static_cast<long>(dataId), static_cast<long>(groupId), flag);
@@ -240,7 +243,7 @@ void TaskForwarders::EndSeriesChange(long long dataId, long long groupId)
 {
     const std::lock_guard open(m_openMutex);
     const std::pair<long, long> change{static_cast<long>(dataId), static_cast<long>(groupId)};
-    if (const auto it = std::find(m_openChanges.begin(), m_openChanges.end(), change); it != m_openChanges.end())
+    if (const auto it = m_openChanges.find(change); it != m_openChanges.end() && --it->second == 0)
         m_openChanges.erase(it);
     const Use use(*this);
     if (use.Manager())

@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <map>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -93,7 +94,8 @@ private:
     // leave the next start's manager holding the series or suspended for good. Held across the
     // forward, so that Attach hands over exactly what the manager has not heard.
     std::mutex m_openMutex;
-    std::vector<std::pair<long, long>> m_openChanges; // series id, group id
+    // The changes begun and not ended, counted per (series id, group id).
+    std::map<std::pair<long, long>, int> m_openChanges;
     int m_openSuspensions = 0;
 
     std::mutex m_replaceMutex;
