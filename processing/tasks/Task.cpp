@@ -113,8 +113,11 @@ CTask::~CTask()
 
 TaskRef CTask::GetChild() const
 {
+    // Most records have no child: that answer needs no lock.
+    if (!m_child.load(std::memory_order_acquire))
+        return nullptr;
     const std::lock_guard lock(m_mutex);
-    return TaskRef(m_child);
+    return TaskRef(m_child.load());
 }
 
 CTask* CTask::GetRoot()
@@ -216,7 +219,7 @@ void CTask::SetChild(CTask* child)
     CTask* previous = nullptr;
     {
         const std::lock_guard lock(m_mutex);
-        previous = std::exchange(m_child, child);
+        previous = m_child.exchange(child);
     }
     if (previous)
         previous->ReleaseReference();
@@ -230,9 +233,9 @@ bool CTask::DropChild(const CTask* child)
     CTask* dropped = nullptr;
     {
         const std::lock_guard lock(m_mutex);
-        if (!m_child || (child && m_child != child))
+        if (!m_child.load() || (child && m_child.load() != child))
             return false;
-        dropped = std::exchange(m_child, nullptr);
+        dropped = m_child.exchange(nullptr);
     }
     // The link's reference, given back outside the record's lock.
     dropped->ReleaseReference();
@@ -401,14 +404,22 @@ double CTask::GetOwnFraction() const
     return passes == 0 ? pass : (begun - 1 + pass) / passes;
 }
 
+namespace {
+
+bool isWorkingRun(const CTask* child, int stepTotal)
+{
+    if (!child || stepTotal == 0)
+        return false;
+    const int kind = child->GetKind();
+    return kind == kKindTraining || (kind >= kKindOptimizeFirst && kind <= kKindEvaluating);
+}
+
+} // namespace
+
 TaskRef CTask::GetWorkingChild() const
 {
     TaskRef child = GetChild();
-    if (!child || child->m_stepTotal.load() == 0)
-        return nullptr;
-    const int kind = child->m_kind;
-    const bool run = kind == kKindTraining || (kind >= kKindOptimizeFirst && kind <= kKindEvaluating);
-    return run ? child : nullptr;
+    return child && isWorkingRun(child.get(), child->m_stepTotal.load()) ? child : nullptr;
 }
 
 int CTask::GetPercent() const
@@ -417,9 +428,11 @@ int CTask::GetPercent() const
     if (total == 0)
         return 0;
     int percent = 0;
-    if (const TaskRef work = GetWorkingChild()) {
+    // Read once: a worker reads its chain's percent at every bar.
+    const TaskRef child = GetChild();
+    if (child && isWorkingRun(child.get(), child->m_stepTotal.load())) {
         // The run's figure from its start: what the stages before it showed does not hold it up.
-        percent = work->GetPercent();
+        percent = child->GetPercent();
         if (IsActive())
             m_percentShown = percent;
         return percent;
@@ -428,7 +441,7 @@ int CTask::GetPercent() const
         percent = static_cast<int>(GetOwnFraction() * 100.0);
     } else {
         percent = m_stepsDone.load() * 100 / total;
-        if (const TaskRef child = GetChild(); child && total < kChildPercentLimit)
+        if (child && total < kChildPercentLimit)
             percent += child->GetPercent() * (100 / total) / 100;
     }
     if (!IsActive())
@@ -444,11 +457,12 @@ double CTask::GetFraction() const
     const int total = m_stepTotal.load();
     if (total == 0)
         return 0.0;
-    if (const TaskRef work = GetWorkingChild())
-        return work->GetFraction();
+    const TaskRef child = GetChild();
+    if (child && isWorkingRun(child.get(), child->m_stepTotal.load()))
+        return child->GetFraction();
     double fraction = GetOwnFraction();
     const int passes = countedPasses(m_passesBegun.load(), m_iterationCount.load());
-    if (const TaskRef child = GetChild())
+    if (child)
         fraction += child->GetFraction() / total / (passes == 0 ? 1 : passes);
     return fraction;
 }

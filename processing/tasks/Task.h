@@ -308,11 +308,7 @@ private:
     void SetVerbFromKind();
     // Drops the link to the child (any child when null); whether there was one to drop.
     bool DropChild(const CTask* child);
-    bool HasChild() const
-    {
-        const std::lock_guard lock(m_mutex);
-        return m_child != nullptr;
-    }
+    bool HasChild() const { return m_child.load(std::memory_order_acquire) != nullptr; }
     void ApplyCaption(std::string& secondary) const;
     int GetIterationNumber() const { return m_iteration.load(); }
     void SetLibraryPath(std::string path);
@@ -352,9 +348,9 @@ private:
     std::atomic<int> m_references{0};
     // The parent, held by the child from its link on; set once, before the child is shared.
     TaskRef m_parent;
-    // The child, held while linked (m_mutex): a worker finishing the child drops the link while the
-    // main thread walks the chain, so readers take a reference (GetChild).
-    CTask* m_child = nullptr;
+    // The child, held while linked (changed under m_mutex): a worker finishing the child drops the
+    // link while the main thread walks the chain, so readers take a reference (GetChild).
+    std::atomic<CTask*> m_child{nullptr};
     // Times in days (DateTime values): the worker pauses and resumes while the main thread shows
     // the elapsed time.
     std::atomic<double> m_startTime{0.0};

@@ -71,10 +71,17 @@ CTaskManager::~CTaskManager()
         TakeFromSlot(slot);
 }
 
+std::mutex& CTaskManager::LookUpLockOf(const std::atomic<CTask*>& slot) const
+{
+    // Neighbouring slots of one table fall on different stripes.
+    const auto word = reinterpret_cast<std::uintptr_t>(&slot) / sizeof(slot);
+    return m_lookUp[word % kLookUpStripes].mutex;
+}
+
 void CTaskManager::StoreInSlot(std::atomic<CTask*>& slot, CTask* task)
 {
     task->AddReference();
-    const std::lock_guard lookUp(m_lookUp);
+    const std::lock_guard lookUp(LookUpLockOf(slot));
     slot = task;
 }
 
@@ -82,7 +89,7 @@ TaskRef CTaskManager::TakeFromSlot(std::atomic<CTask*>& slot)
 {
     CTask* task = nullptr;
     {
-        const std::lock_guard lookUp(m_lookUp);
+        const std::lock_guard lookUp(LookUpLockOf(slot));
         task = slot.exchange(nullptr);
     }
     // The slot's reference passes to the caller, who gives it back when done with the task.
@@ -356,7 +363,7 @@ TaskRef CTaskManager::GetTask(int id) const
         slot = &m_childTasks[static_cast<std::size_t>(id - kFirstChildId)];
     if (!slot)
         return nullptr;
-    const std::lock_guard lookUp(m_lookUp);
+    const std::lock_guard lookUp(LookUpLockOf(*slot));
     return TaskRef(slot->load());
 }
 

@@ -309,8 +309,8 @@ private:
     bool m_inWorkerMessage = false;
 
     // The task table: changed under lock 12, each slot holding a reference on its task. GetTask
-    // takes its own reference under m_lookUp alone (workers look their task up at every bar); a
-    // slot is read raw only under lock 12.
+    // takes its own reference under the slot's look-up lock alone (workers look their task up at
+    // every bar); a slot is read raw only under lock 12.
     std::array<std::atomic<CTask*>, 3> m_progressTasks{};
     std::array<std::atomic<CTask*>, kProcessingSlots> m_processingTasks{};
     std::array<std::atomic<CTask*>, kChildSlots> m_childTasks{};
@@ -319,7 +319,14 @@ private:
     std::atomic<int> m_childCount{0};
     std::atomic<int> m_deferredCount{0};
     std::atomic<bool> m_overflow{false};
-    mutable std::mutex m_lookUp; // taken last, for a slot's read and its reference
+    // Taken last, for a slot's read and its reference; striped, so that the two workers looking
+    // their own tasks up do not wait for each other.
+    struct alignas(64) LookUpLock {
+        std::mutex mutex;
+    };
+    static constexpr std::size_t kLookUpStripes = 16;
+    mutable std::array<LookUpLock, kLookUpStripes> m_lookUp;
+    std::mutex& LookUpLockOf(const std::atomic<CTask*>& slot) const;
     // The order (lock 11): every linked task is in the table, which holds it.
     CTask* m_orderHead = nullptr;
     CTask* m_orderTail = nullptr;
