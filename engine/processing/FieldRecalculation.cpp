@@ -4,8 +4,8 @@
 #include "database/common/FieldTypes.h"
 #include "database/common/IDList.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/series/UDBSeriesSetPtrList.h"
+#include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBSeriesValueWriter.h"
 #include "engine/formula/FunctionDefinition.h"
 #include "engine/functions/CalculationFunction.h"
@@ -17,6 +17,7 @@
 #include "engine/processing/FieldProcessingOperations.h"
 #include "foundation/GlobalLocks.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/TaskKinds.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/numeric/MissingValue.h"
@@ -654,7 +655,7 @@ int RecalculateField(CUDBDatabase& database, CFunction* function, CFunctionInput
     const short code = full ? kProcessRecalculateBeforeAnalysis : kProcessRecalculate;
     if (F.GetStatus() == DateTime::Status::Null)
         F = E;
-    app.BeginUpdate(kOwner);
+    const foundation::UpdateScope update(kOwner);
     for (const auto& output : outputs) {
         foundation::GuardedAll(
             [&] { (void)database.SetFieldProcessingCode(output->m_fieldId, code, false, S, E, 0, F); });
@@ -662,7 +663,6 @@ int RecalculateField(CUDBDatabase& database, CFunction* function, CFunctionInput
     }
     if (function->IsPrediction())
         operations.CompleteRecall(database, *function, outputs);
-    app.EndUpdate(kOwner, false);
     return result;
 }
 

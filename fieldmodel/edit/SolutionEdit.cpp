@@ -11,6 +11,7 @@
 #include "fieldmodel/FieldModelServices.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/text/StringHelpers.h"
 #include "foundation/time/Period.h"
@@ -715,12 +716,12 @@ bool CSolutionEdit::Save(CUDBDatabase* database, CFieldEdit& application, founda
         if (database->ResolveBuiltInFieldId(id, -kBuiltInPrimarySignal) == 0)
             withoutSignal.push_back(id);
     const std::string title = functions.get()->GetFunctionDefName(static_cast<std::int32_t>(m_quantisetId));
-    foundation::TaskHandle own =
+    foundation::TaskScope own(
         application.m_dataID != 0
             ? foundation::App().AddSeriesTask(task, kSaveTaskKind, application.m_dataID, toSave, title)
-            : foundation::App().AddGroupTask(task, kSaveTaskKind, application.m_groupID, toSave, title);
-    foundation::App().BeginSeriesChange(application.m_dataID, application.m_groupID, false);
-    foundation::App().BeginUpdate(kTagSave);
+            : foundation::App().AddGroupTask(task, kSaveTaskKind, application.m_groupID, toSave, title));
+    const foundation::SeriesChangeScope change(application.m_dataID, application.m_groupID, false);
+    const foundation::UpdateScope update(kTagSave);
     bool ok = true;
     CIDList saved;
     for (std::size_t i = 0; i < m_fields.size() && ok; ++i) {
@@ -780,8 +781,7 @@ bool CSolutionEdit::Save(CUDBDatabase* database, CFieldEdit& application, founda
             const CUDBTradingStyleData* style = output->PeekTradingStyle();
             if (!style || style->m_tradingStyleId == 0) {
                 CUDBTradingStyleData assigned;
-                database->GetDefaultTradingStyle(field.m_dataID, field.m_dataID != 0 ? 0 : field.m_groupID,
-                                                 assigned);
+                database->GetDefaultTradingStyle(field.m_dataID, field.m_dataID != 0 ? 0 : field.m_groupID, assigned);
                 field.SetTradingStyleID(assigned.m_tradingStyleId);
             }
         }
@@ -826,9 +826,8 @@ bool CSolutionEdit::Save(CUDBDatabase* database, CFieldEdit& application, founda
             if (id != 0)
                 database->FlagSeriesForGroupUpdate(id);
     }
-    foundation::App().EndUpdate(kTagSave, false);
-    foundation::App().EndSeriesChange(application.m_dataID, application.m_groupID);
-    foundation::App().CompleteTask(own, !ok);
+    if (!ok)
+        own.Fail();
     m_saved = ok;
     return ok;
 }
