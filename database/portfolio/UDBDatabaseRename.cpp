@@ -12,6 +12,7 @@
 
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/dao/DaoSavepoint.h"
 #include "foundation/ScopedPairs.h"
 #include "foundation/TaskKinds.h"
 #include "foundation/dao/DaoRecordset.h"
@@ -61,6 +62,9 @@ bool CUDBDatabase::RenameField(long fieldId, const std::string& newName, TaskHan
     const foundation::UpdateScope update("RenF");
     bool pending = false;
     foundation::Guarded([&] {
+        // The row's pending update is read and written in one scope: the data manager clears a
+        // pending addition in one statement of its own, which must not fall between them.
+        CDaoSavepoint scope(*this, "rename_field");
         CUDBFieldsSet set(this);
         set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
         set.Open(kFirstRowEditable);
@@ -74,6 +78,8 @@ bool CUDBDatabase::RenameField(long fieldId, const std::string& newName, TaskHan
             set.m_name = newName;
         }
         set.Update();
+        set.Close();
+        scope.Finish(true);
     });
     if (pending)
         app.QueueFieldUpdate(fieldId);

@@ -6,6 +6,8 @@
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "foundation/dao/DaoException.h"
+#include "foundation/dao/DbValue.h"
+#include "platform/SqliteConnection.h"
 #include "processing/data/DataManager.h"
 #include "processing/data/DataManagerHost.h"
 
@@ -90,7 +92,7 @@ bool CDataUpdateEntry::Apply(CDataManager& manager, bool seriesDeleted, bool& ch
                 done = false;
                 break;
             }
-            if (done && !ClearPendingUpdate(db, fieldId, type))
+            if (done && !ClearPendingUpdate(db, fieldId, type, name, oldName))
                 done = false;
         } catch (const std::exception& e) {
             manager.SetEntryBeingApplied(nullptr);
@@ -110,43 +112,48 @@ bool CDataUpdateEntry::Apply(CDataManager& manager, bool seriesDeleted, bool& ch
 
 short CDataUpdateEntry::ReadPendingUpdate(CUDBDatabase* database, long fieldId, std::string& name, std::string& oldName)
 {
-    CUDBFieldsSet set(database);
-    set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
-    set.Open();
-    if (set.IsEOF())
-        return kPendingNothing;
-    name = set.m_name;
-    oldName = set.m_pendingUpdateName;
-    const short type = set.m_pendingUpdateType;
-    if ((set.m_originFlags & kOriginFixed) && type != kPendingGroupUpdate && type != kPendingDelete) {
-        // A fixed field has no column of its own: the update is dropped.
-        set.Edit();
-        set.m_pendingUpdateType = 0;
-        set.m_pendingUpdateName.clear();
-        set.Update();
+    short type = kPendingNothing;
+    bool fixed = false;
+    {
+        CUDBFieldsSet set(database);
+        set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
+        set.Open(kFirstRowReadOnly);
+        if (set.IsEOF())
+            return kPendingNothing;
+        name = set.m_name;
+        oldName = set.m_pendingUpdateName;
+        type = set.m_pendingUpdateType;
+        fixed = (set.m_originFlags & kOriginFixed) != 0;
+    }
+    if (fixed && type != kPendingGroupUpdate && type != kPendingDelete && type != kPendingNone) {
+        // A fixed field has no column of its own: the update is dropped, unless another has
+        // replaced it since it was read (that one is read again on the next pass).
+        (void)ClearPendingUpdate(database, fieldId, type, name, oldName);
         return kPendingNothing;
     }
     return type;
 }
 
-bool CDataUpdateEntry::ClearPendingUpdate(CUDBDatabase* database, long fieldId, short type)
+bool CDataUpdateEntry::ClearPendingUpdate(CUDBDatabase* database, long fieldId, short type, const std::string& name,
+                                          const std::string& oldName)
 {
     if (type == kPendingNothing || type == kPendingNone)
         return true;
-    CUDBFieldsSet set(database);
-    set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
-    set.Open();
-    if (set.IsEOF() || set.m_pendingUpdateType != type)
-        return false; // a newer update replaced the one applied; it stays for the next pass
+    // One statement that says what it expects: the update applied is still the row's (its type, its
+    // name and the name it had), so that one another thread committed since it was read (a delete
+    // mark after an add, a second rename) is never overwritten; it stays for the next pass.
+    const std::vector<foundation::DbValue> expected = {foundation::DbValue(fieldId), foundation::DbValue(type),
+                                                       foundation::DbValue(name), foundation::DbValue(oldName)};
+    const std::string where = " WHERE [Field ID] = ? AND [Pending Update Type] = ? AND [Name] = ? COLLATE BINARY AND "
+                              "IFNULL([Pending Update Name], '') = ? COLLATE BINARY";
     if (type == kPendingDelete) {
-        set.Delete();
+        database->Execute("DELETE FROM [Fields]" + where, expected);
     } else {
-        set.Edit();
-        set.m_pendingUpdateType = 0;
-        set.m_pendingUpdateName.clear();
-        set.Update();
+        std::vector<foundation::DbValue> params = {foundation::DbValue(std::string())};
+        params.insert(params.end(), expected.begin(), expected.end());
+        database->Execute("UPDATE [Fields] SET [Pending Update Type] = 0, [Pending Update Name] = ?" + where, params);
     }
-    return true;
+    return database->Connection()->Changes() > 0;
 }
 
 bool CDataUpdateEntry::AddColumn(CUDBSeriesTable& table, const std::string& name)
