@@ -19,6 +19,7 @@
 #include "foundation/Guarded.h"
 #include "foundation/ScopedPairs.h"
 #include "foundation/TaskKinds.h"
+#include "foundation/WriteRefusal.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/numeric/NumericVector.h"
@@ -37,6 +38,25 @@ namespace engine {
 namespace {
 
 constexpr const char* kOwner = "PDF";
+
+// How the bar loop ended: done, refused a write for another program's hold (a passing conflict,
+// not reported: the work goes back in line), or failed (reported as the failure it was).
+enum class Computation { kDone, kRefused, kFailed };
+
+template <class Body> Computation guardedComputation(Body&& body)
+{
+    try {
+        body();
+        return Computation::kDone;
+    } catch (const std::exception& e) {
+        if (foundation::IsPassingRefusal(e))
+            return Computation::kRefused;
+        foundation::App().ReportAnyException(e);
+    } catch (...) {
+        foundation::App().ReportException(nullptr);
+    }
+    return Computation::kFailed;
+}
 // Changed values queued before they are written in one burst. Each burst holds the database's
 // single writer for a few milliseconds, and each makes the other connections' page caches stale:
 // a few thousand values a burst keeps both costs small.
@@ -547,7 +567,7 @@ int RecalculateField(CUDBDatabase& database, CFunction* function, CFunctionInput
                         if (batch)
                             batch->Flush(changes, outputValues, F);
                     };
-                    const bool computed = foundation::GuardedAll([&] {
+                    const Computation computed = guardedComputation([&] {
                         // A failure leaves the loop with bars read but not evaluated: they count, as
                         // they do bar by bar.
                         const FlushOnFailure flushOnFailure(flush);
@@ -630,7 +650,13 @@ int RecalculateField(CUDBDatabase& database, CFunction* function, CFunctionInput
                                 std::string("BWMode: State not ") + (restored ? "updated. - " : "saved. - ") +
                                     (secondaryEndAtStart ? "Secondary series had EOF at start." : "Unknown reason."));
                     });
-                    if (!computed) {
+                    if (computed == Computation::kRefused) {
+                        // Another program's hold past the patience: the field goes back in line
+                        // with its processing mark as it was and is computed once the portfolio
+                        // is free (what was written stays; the rest is computed again).
+                        function->SetReusable(false);
+                        result = kProcessSeriesBusy;
+                    } else if (computed == Computation::kFailed) {
                         // The values of the bars before the failure are kept, as they were.
                         foundation::GuardedAll([&] { changes.Write(); });
                         function->SetReusable(false);

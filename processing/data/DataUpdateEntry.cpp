@@ -5,6 +5,7 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
+#include "foundation/WriteRefusal.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DbValue.h"
 #include "platform/SqliteConnection.h"
@@ -19,6 +20,14 @@ namespace {
 constexpr int kValueColumn = 30;
 // The index every series table has on its date.
 constexpr const char* kDateName = "Date";
+
+// A failure is reported unless it is a passing conflict (another program's hold past the
+// patience): the entry then goes back in line untold and is applied once the portfolio is free.
+void reportUnlessPassing(const std::exception& e)
+{
+    if (!foundation::IsPassingRefusal(e))
+        reportUnlessPassing(e);
+}
 } // namespace
 
 bool CDataUpdateEntry::AddField(long fieldId)
@@ -47,7 +56,8 @@ bool CDataUpdateEntry::Apply(CDataManager& manager, bool seriesDeleted, bool& ch
         try {
             tableOpen = table->OpenOrCreate(false, 0);
         } catch (const std::exception& e) {
-            manager.Host().ReportException(e);
+            if (!foundation::IsPassingRefusal(e))
+                manager.Host().ReportException(e);
             tableOpen = false;
         }
     }
@@ -96,7 +106,8 @@ bool CDataUpdateEntry::Apply(CDataManager& manager, bool seriesDeleted, bool& ch
                 done = false;
         } catch (const std::exception& e) {
             manager.SetEntryBeingApplied(nullptr);
-            manager.Host().ReportException(e);
+            if (!foundation::IsPassingRefusal(e))
+                manager.Host().ReportException(e);
             done = false;
         }
         if (!done) {
@@ -163,7 +174,7 @@ bool CDataUpdateEntry::AddColumn(CUDBSeriesTable& table, const std::string& name
             return true;
         return table.AddFieldColumn(name, kValueColumn);
     } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
+        reportUnlessPassing(e);
     }
     return false;
 }
@@ -182,7 +193,7 @@ bool CDataUpdateEntry::RenameColumn(CUDBDatabase* database, long dataId, CUDBSer
         }
         return true;
     } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
+        reportUnlessPassing(e);
     }
     return false;
 }
@@ -203,11 +214,11 @@ bool CDataUpdateEntry::RemoveColumn(CUDBSeriesTable& table, const std::string& n
             try {
                 table.DeleteIndex(kDateName);
             } catch (const std::exception& e) {
-                foundation::App().ReportAnyException(e);
+                reportUnlessPassing(e);
             }
         }
     } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
+        reportUnlessPassing(e);
         return false;
     }
     try {
@@ -216,7 +227,7 @@ bool CDataUpdateEntry::RemoveColumn(CUDBSeriesTable& table, const std::string& n
     } catch (const CDaoException& e) {
         return e.GetErrorCode() == foundation::jet::kItemNotFound;
     } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
+        reportUnlessPassing(e);
     }
     return false;
 }

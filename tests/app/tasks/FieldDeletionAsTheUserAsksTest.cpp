@@ -48,8 +48,8 @@ std::string Closes()
     return text;
 }
 
-constexpr long kMovingAverage = 200;
-constexpr int kCompactSource = -3;
+constexpr long kAverageToDelete = 200;
+constexpr int kCompactMessages = -3;
 
 class FieldDeletionAsTheUserAsks : public userpath::UserPathTest {
 protected:
@@ -291,7 +291,7 @@ TEST_F(FieldDeletionAsTheUserAsks, ARefusedDeletionDeletesNothingSaysWhyOnceAndL
         SCOPED_TRACE(path.what);
         if (path.fromTasks)
             ASSERT_TRUE(Trigger(app::kCmdToggleProcessing));
-        const std::string name = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"3"});
+        const std::string name = AddFunctionField(series, app::kCmdAddCalculationField, kAverageToDelete, {"3"});
         ASSERT_FALSE(name.empty());
         const long field = FieldId(name);
         ASSERT_NE(field, 0);
@@ -327,7 +327,7 @@ TEST_F(FieldDeletionAsTheUserAsks, ARefusedDeletionDeletesNothingSaysWhyOnceAndL
         EXPECT_EQ(MessagesWith("Database Exception"), std::vector<std::string>{});
 
         // A new field computes.
-        const std::string next = AddFunctionField(series, app::kCmdAddCalculationField, kMovingAverage, {"5"});
+        const std::string next = AddFunctionField(series, app::kCmdAddCalculationField, kAverageToDelete, {"5"});
         ASSERT_FALSE(next.empty());
         ASSERT_TRUE(WaitUntilIdle());
         EXPECT_EQ(ReadNumber("SELECT [Processing Type] FROM Fields WHERE [Field ID] = CAST(? AS INTEGER)",
@@ -341,7 +341,7 @@ TEST_F(FieldDeletionAsTheUserAsks, ARefusedDeletionDeletesNothingSaysWhyOnceAndL
     ASSERT_TRUE(WaitUntilIdle());
     const auto compacted = [&] {
         return ReadRow("SELECT [Text] FROM [Messages] WHERE [Group ID] = CAST(? AS INTEGER) ORDER BY rowid DESC",
-                       std::to_string(kCompactSource));
+                       std::to_string(kCompactMessages));
     };
     ASSERT_TRUE(userpath::WaitFor([&] { return !compacted().empty(); }));
     EXPECT_EQ(compacted().rfind("The compact operation completed successfully.", 0), 0u) << compacted();
