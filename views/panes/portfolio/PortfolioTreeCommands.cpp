@@ -965,8 +965,9 @@ void CPortfolioTreeWindow::RemoveDataOrGroup()
                 else if (AskAboutRow(series, 0, "Remove Data Series",
                                      "Are you sure that you want to completely remove\nthe " + name(series, 0) +
                                          " data series?")) {
-                    foundation::Guarded([&] { (void)database->DeleteSeries(series, 0, true); });
-                    m_selectedSeries = 0;
+                    // A refused deletion keeps the series, and the pane its selection.
+                    if (foundation::GuardedOr(false, [&] { return database->DeleteSeries(series, 0, true); }))
+                        m_selectedSeries = 0;
                 }
             } else if (AskAboutRow(series, 0, "Remove Data Series",
                                    "Are you sure that you want to remove the copy\nof the " + name(series, 0) +
@@ -986,8 +987,9 @@ void CPortfolioTreeWindow::RemoveDataOrGroup()
                                  "Are you sure that you want to remove the " +
                                      (hasSeries ? name(0, group) + " group\nalong with any subgroups and data it has?"
                                                 : "empty group " + name(0, group) + "?"))) {
-                foundation::Guarded([&] { (void)database->DeleteGroup(group, 0, true); });
-                m_selectedGroup = 0;
+                // A refused deletion keeps the group, and the pane its selection.
+                if (foundation::GuardedOr(false, [&] { return database->DeleteGroup(group, 0, true); }))
+                    m_selectedGroup = 0;
             }
         }
     }
