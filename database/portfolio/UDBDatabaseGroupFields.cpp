@@ -147,7 +147,9 @@ void CUDBDatabase::ApplyGroupFieldsToSeries(long dataId)
     if (dataId < 1)
         return;
     // The whole pass is one scope: refused for another program's hold, nothing of it is written
-    // (the series stays flagged) and the series goes back in the data manager's line.
+    // (the series stays flagged) and the series goes back in the data manager's line. The fields it
+    // announces are held until it has committed (a column asked for before would find no row).
+    const foundation::DataManagerSuspension heldNotices;
     std::optional<CDaoSavepoint> whole;
     try {
         whole.emplace(*this, kApplyGroupFieldsSavepoint);

@@ -545,9 +545,14 @@ int RecalculateField(CUDBDatabase& database, CFunction* function, CFunctionInput
                     app.AdvanceTaskProgress(defaultTask, 1);
                 } else {
                     changes.ReadRowIds(R, Q);
-                    const foundation::TaskHandle subTask = app.AddFieldTask(
-                        defaultTask, restored ? kTaskRecalculationRestored : kTaskRecalculation, fieldId, rows);
+                    foundation::TaskScope subTask(app.AddFieldTask(
+                        defaultTask, restored ? kTaskRecalculationRestored : kTaskRecalculation, fieldId, rows));
                     function->SetTask(subTask);
+                    // The function lets go of its task before the task completes, on every path.
+                    struct TaskGivenBack {
+                        CFunction* function;
+                        ~TaskGivenBack() { function->SetTask(0); }
+                    } givenBack{function};
                     bool saved = false;
                     bool savedAtLast = false;
                     bool savedOk = false;
@@ -662,8 +667,8 @@ int RecalculateField(CUDBDatabase& database, CFunction* function, CFunctionInput
                         function->SetReusable(false);
                         result = kProcessException;
                     }
-                    app.CompleteTask(subTask, result != kProcessDone);
-                    function->SetTask(0);
+                    if (result != kProcessDone)
+                        subTask.Fail();
                 }
             }
         }

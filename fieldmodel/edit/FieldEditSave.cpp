@@ -218,6 +218,8 @@ bool CFieldEdit::SaveToDatabase(CUDBDatabase* database, foundation::TaskHandle t
     bool result = true;
     const bool hasInputs = m_currentOutput->HasInputs();
     const bool prediction = IsPrediction();
+    // Completed on every path; failed unless the save was written.
+    std::optional<foundation::TaskScope> subTaskEnd;
     foundation::TaskHandle subTask = 0;
     if (task != 0) {
         int steps = 2 * static_cast<int>(m_outputs.size()) + 1;
@@ -232,6 +234,7 @@ bool CFieldEdit::SaveToDatabase(CUDBDatabase* database, foundation::TaskHandle t
             m_dataID != 0
                 ? foundation::App().AddSeriesTask(task, kSaveTaskKind, m_dataID, steps, m_outputs.front()->m_name)
                 : foundation::App().AddGroupTask(task, kSaveTaskKind, m_groupID, steps, m_outputs.front()->m_name);
+        subTaskEnd.emplace(subTask);
     }
     if (hasInputs) {
         if (m_homeGroupID != 0)
@@ -343,8 +346,8 @@ bool CFieldEdit::SaveToDatabase(CUDBDatabase* database, foundation::TaskHandle t
         for (auto& output : m_outputs)
             output->m_nameChanged = false;
     }
-    if (subTask != 0)
-        foundation::App().CompleteTask(subTask, !result);
+    if (subTaskEnd && !result)
+        subTaskEnd->Fail();
     return result;
 }
 

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -338,6 +339,17 @@ void CSolutionEdit::ResolveFields(CFieldEdit& application, foundation::TaskHandl
         if (parentTask == 0)
             foundation::App().DisableTaskCancel(task);
     }
+    // Completed on every path, failed when the fields were not resolved.
+    struct ResolveTaskEnd {
+        foundation::TaskHandle task;
+        const bool& resolved;
+        ~ResolveTaskEnd() { Complete(); }
+        void Complete()
+        {
+            if (task != 0)
+                foundation::App().CompleteTask(std::exchange(task, 0), !resolved);
+        }
+    } taskEnd{task, m_resolved};
     const bool allBound = AreAllDataResolved();
     for (std::size_t i = 0; i < m_fields.size() && m_resolved; ++i) {
         CFieldEdit& field = *m_fields[i];
@@ -346,6 +358,7 @@ void CSolutionEdit::ResolveFields(CFieldEdit& application, foundation::TaskHandl
             subTask = foundation::App().AddTask(
                 task, kNewFieldsTaskKind,
                 foundation::FormatTabbedReference(field.GetOutputs().front()->m_dataReference), kFieldSubTaskSteps);
+        ResolveTaskEnd subTaskEnd{subTask, m_resolved};
         for (auto& output : field.m_outputs) {
             output->FreeAnalysisData();
             field.SetChangeLevel(kChangeDisplay);
@@ -407,15 +420,12 @@ void CSolutionEdit::ResolveFields(CFieldEdit& application, foundation::TaskHandl
             }
             field.SetCurrentOutput(0);
         }
-        if (subTask != 0) {
+        if (subTask != 0)
             foundation::App().AdvanceTaskProgress(subTask, kFieldSubTaskSteps);
-            foundation::App().CompleteTask(subTask, !m_resolved);
-        }
         if (task != 0)
             foundation::App().AdvanceTaskProgress(task, 1);
     }
-    if (task != 0)
-        foundation::App().CompleteTask(task, !m_resolved);
+    taskEnd.Complete();
     if (!m_resolved)
         return;
     for (auto& field : m_fields)
