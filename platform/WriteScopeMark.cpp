@@ -40,9 +40,16 @@ void CheckWriteScopeFault(std::string_view scope)
         std::lock_guard lock(g_faultMutex);
         fault = g_fault;
     }
-    if (fault && (*fault)(scope))
+    switch (fault ? (*fault)(scope) : InjectedRefusal::kNone) {
+    case InjectedRefusal::kNone:
+        return;
+    case InjectedRefusal::kBusy:
         throw SqliteError(SQLITE_BUSY, SQLITE_BUSY,
                           "database is locked (refused for the test at " + std::string(scope) + ")");
+    case InjectedRefusal::kDiskFull:
+        throw SqliteError(SQLITE_FULL, SQLITE_FULL,
+                          "database or disk is full (refused for the test at " + std::string(scope) + ")");
+    }
 }
 
 void NoteWriteScopeOpened(std::string_view name)

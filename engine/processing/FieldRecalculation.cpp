@@ -51,7 +51,10 @@ template <class Body> Computation guardedComputation(Body&& body)
     } catch (const std::exception& e) {
         if (foundation::IsPassingRefusal(e))
             return Computation::kRefused;
-        foundation::App().ReportAnyException(e);
+        // A write refused for a reason the user can act on (a full disk, a file that cannot be
+        // written) is told once, in words, by the field's processing result.
+        if (foundation::WriteRefusalReason(e).empty())
+            foundation::App().ReportAnyException(e);
     } catch (...) {
         foundation::App().ReportException(nullptr);
     }

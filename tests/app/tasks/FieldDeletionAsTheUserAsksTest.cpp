@@ -302,7 +302,7 @@ TEST_F(FieldDeletionAsTheUserAsks, ARefusedDeletionDeletesNothingSaysWhyOnceAndL
         int refusals = 0;
         platform::SetWriteScopeFault([&](std::string_view scope) {
             refusals += scope == "delete_fields";
-            return scope == "delete_fields";
+            return scope == "delete_fields" ? platform::InjectedRefusal::kBusy : platform::InjectedRefusal::kNone;
         });
         Dialogs().QueueAnswer(Answer::Yes);
         ASSERT_TRUE(path.fromTasks ? DeleteFromTaskRow(field) : DeleteOnFieldsPage(series, name));

@@ -67,7 +67,7 @@ TEST_F(FieldsComputeThroughAHold, EveryFieldIsWholeAfterAHoldLongerThanThePatien
             std::lock_guard lock(holdMutex);
             hold.emplace(PortfolioFile(), patience * 5);
         }
-        return false; // the hold refuses the write, as another program's does
+        return platform::InjectedRefusal::kNone; // the hold refuses the write, as another program's does
     });
     ASSERT_TRUE(Trigger(app::kCmdToggleProcessing));
     ASSERT_TRUE(userpath::WaitFor([&] { return bursts > 0; })) << "the fields began to write";
@@ -122,6 +122,35 @@ TEST_F(FieldsComputeThroughAHold, EveryFieldIsWholeAfterAHoldLongerThanThePatien
     }
     EXPECT_EQ(ReadNumber("SELECT count(*) FROM [Messages] WHERE [Text] LIKE ?", "%Internal Error%"), 0)
         << ReadRow("SELECT group_concat([Text], ' | ') FROM [Messages] WHERE [Text] LIKE ?", "%Internal Error%");
+}
+
+// A write of a computation refused for what waiting cannot mend (a full disk): the field stops with
+// its error, and the user reads why in words, once, not an internal error.
+TEST_F(FieldsComputeThroughAHold, AWriteThatWaitingCannotMendIsToldInWords)
+{
+    const userpath::UserProgram::ImportedWave wave = ImportWaveSeries("WAVE", 60);
+    ASSERT_NE(wave.id, 0);
+    ASSERT_TRUE(WaitUntilIdle());
+    ASSERT_TRUE(Trigger(app::kCmdToggleProcessing));
+    const std::string name = AddFunctionField(wave.id, app::kCmdAddCalculationField, kAverageFunction, {"3"});
+    ASSERT_FALSE(name.empty());
+    std::atomic<int> bursts{0};
+    platform::SetWriteScopeFault([&](std::string_view scope) {
+        return scope == kRecalculationBurst && bursts++ == 0 ? platform::InjectedRefusal::kDiskFull
+                                                             : platform::InjectedRefusal::kNone;
+    });
+    ASSERT_TRUE(Trigger(app::kCmdToggleProcessing));
+    ASSERT_TRUE(WaitUntilIdle());
+    platform::SetWriteScopeFault({});
+    ASSERT_GT(bursts.load(), 0);
+    const std::string said = ReadRow("SELECT group_concat([Text], ' | ') FROM [Messages] WHERE [Field ID] = "
+                                     "CAST(? AS INTEGER)",
+                                     std::to_string(FieldId(name)));
+    EXPECT_NE(said.find("could not store its results: the disk is full."), std::string::npos) << said;
+    EXPECT_EQ(ReadNumber("SELECT count(*) FROM [Messages] WHERE [Text] LIKE ? OR [Text] LIKE '%Database Exception%'",
+                         "%Internal Error%"),
+              0)
+        << ReadRow("SELECT group_concat([Text], ' | ') FROM [Messages]", "");
 }
 
 } // namespace

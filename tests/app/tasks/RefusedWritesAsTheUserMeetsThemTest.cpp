@@ -145,7 +145,7 @@ TEST_F(RefusedWritesAsTheUserMeetsThem, EachRefusedScopeStoresNothingSaysWhyOnce
         int refusals = 0;
         platform::SetWriteScopeFault([&](std::string_view scope) {
             refusals += scope == row.scope;
-            return scope == row.scope;
+            return scope == row.scope ? platform::InjectedRefusal::kBusy : platform::InjectedRefusal::kNone;
         });
         for (int i = 0; i < row.yes; ++i)
             Dialogs().QueueAnswer(Answer::Yes);

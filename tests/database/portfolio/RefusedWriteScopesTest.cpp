@@ -185,7 +185,7 @@ TEST_F(RefusedWriteScopes, EachScopeRefusedLeavesNothingWrittenNoPairOpenAndIsTo
         int refusals = 0;
         platform::SetWriteScopeFault([&](std::string_view scope) {
             refusals += scope == c.scope;
-            return scope == c.scope;
+            return scope == c.scope ? platform::InjectedRefusal::kBusy : platform::InjectedRefusal::kNone;
         });
         const bool done = c.run();
         platform::SetWriteScopeFault({});
