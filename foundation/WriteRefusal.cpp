@@ -37,6 +37,27 @@ std::string WriteRefusalReason(const std::exception& failure, const std::string&
     return dao ? ReasonOf(dao->GetErrorCode(), database) : std::string();
 }
 
+bool IsPassingRefusalCode(long errorCode)
+{
+    switch (errorCode) {
+    case jet::kLocked:
+    case jet::kReadLocked:
+    case jet::kLockedBySession:
+    case jet::kCouldNotSaveLocked:
+    case jet::kFileInUse:
+    case jet::kTableInUse:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsPassingRefusal(const std::exception& failure)
+{
+    const auto* dao = dynamic_cast<const CDaoException*>(&failure);
+    return dao && IsPassingRefusalCode(dao->GetErrorCode());
+}
+
 void NoteDatabaseFailure(long errorCode)
 {
     t_notedFailure = errorCode;

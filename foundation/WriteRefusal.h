@@ -17,4 +17,18 @@ std::string WriteRefusalReason(const std::exception& failure, const std::string&
 void NoteDatabaseFailure(long errorCode);
 std::string TakeNotedWriteRefusal(const std::string& database = "portfolio");
 
+// Whether the failure is a passing conflict: a lock another program (or the program's own writers
+// past the patience) held. Work refused so goes back in line and is done once the file is free;
+// a full disk or a file that cannot be written is not mended by waiting.
+bool IsPassingRefusal(const std::exception& failure);
+bool IsPassingRefusalCode(long errorCode);
+
+// What an operation that writes answers its caller: whether it was done, and when its write was
+// refused, why (WriteRefusalReason's words, or the failure's own text when it has none).
+struct WriteOutcome {
+    bool done = false;
+    std::string refusal; // empty unless the write was refused
+    explicit operator bool() const { return done; }
+};
+
 } // namespace foundation

@@ -212,8 +212,10 @@ void SqliteConnection::Savepoint(const std::string& name, ScopeWrites writes)
                           "a writing scope (" + name + ") cannot open inside a scope of temporary tables");
     // A connection that cannot write has no lock to take.
     const bool outermost = !InTransaction() && !IsReadOnly();
-    if (outermost && !temporaryOnly)
+    if (outermost && !temporaryOnly) {
+        CheckWriteScopeFault(name);
         Exec("BEGIN IMMEDIATE");
+    }
     try {
         if (outermost && temporaryOnly) {
             // A deferred transaction: it locks only the schemas its statements use.

@@ -1,9 +1,15 @@
 #include "platform/WriteScopeMark.h"
 
+#include "platform/SqliteError.h"
+
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 
 namespace platform {
 namespace {
@@ -12,7 +18,39 @@ thread_local std::vector<std::string> t_scopes;
 thread_local std::vector<std::string> t_userWrites;
 std::atomic<bool> g_checkOn{false};
 
+std::atomic<bool> g_faultSet{false};
+std::mutex g_faultMutex;
+std::shared_ptr<const WriteScopeFault> g_fault;
+
 } // namespace
+
+void SetWriteScopeFault(WriteScopeFault fault)
+{
+    std::lock_guard lock(g_faultMutex);
+    g_fault = fault ? std::make_shared<const WriteScopeFault>(std::move(fault)) : nullptr;
+    g_faultSet = g_fault != nullptr;
+}
+
+void CheckWriteScopeFault(std::string_view scope)
+{
+    if (!g_faultSet.load(std::memory_order_relaxed))
+        return;
+    std::shared_ptr<const WriteScopeFault> fault;
+    {
+        std::lock_guard lock(g_faultMutex);
+        fault = g_fault;
+    }
+    switch (fault ? (*fault)(scope) : InjectedRefusal::kNone) {
+    case InjectedRefusal::kNone:
+        return;
+    case InjectedRefusal::kBusy:
+        throw SqliteError(SQLITE_BUSY, SQLITE_BUSY,
+                          "database is locked (refused for the test at " + std::string(scope) + ")");
+    case InjectedRefusal::kDiskFull:
+        throw SqliteError(SQLITE_FULL, SQLITE_FULL,
+                          "database or disk is full (refused for the test at " + std::string(scope) + ")");
+    }
+}
 
 void NoteWriteScopeOpened(std::string_view name)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,18 @@ namespace platform {
 void NoteWriteScopeOpened(std::string_view name);
 void NoteWriteScopeClosed(std::string_view name);
 const std::vector<std::string>& OpenWriteScopes();
+
+// A refusal injected at the opening of an outermost write scope, for the tests of what a refused
+// write leaves behind: the fault is asked with the scope's name (a savepoint's, or
+// "BeginTrans:<owner>" for an owner transaction) and answers the refusal, if any: a busy file past
+// the patience (SQLITE_BUSY, another program's hold) or a full disk (SQLITE_FULL, what waiting
+// cannot mend), raised before anything is written. Process-wide; none is set unless a test sets
+// one (an empty function takes it away).
+enum class InjectedRefusal { kNone, kBusy, kDiskFull };
+using WriteScopeFault = std::function<InjectedRefusal(std::string_view scope)>;
+void SetWriteScopeFault(WriteScopeFault fault);
+// Throws the injected refusal when the fault names the scope; nothing otherwise.
+void CheckWriteScopeFault(std::string_view scope);
 
 // Marks, while it lives, a write the user started that waits on the user's answer before it
 // writes (ask first, then write). A client's write that arrives meanwhile is refused as busy:

@@ -286,19 +286,34 @@ void TaskWindows::UpdateTaskRow(processing::CTask& task)
     });
 }
 
+namespace {
+
+// One update of the list's rows, ended however the refill is left.
+class ListUpdate {
+public:
+    ListUpdate(TaskListWindow& list, bool clear) : m_list(list) { m_list.BeginUpdate(clear); }
+    ~ListUpdate() { m_list.EndUpdate(false); }
+    ListUpdate(const ListUpdate&) = delete;
+    ListUpdate& operator=(const ListUpdate&) = delete;
+
+private:
+    TaskListWindow& m_list;
+};
+
+} // namespace
+
 void TaskWindows::RefreshTaskList()
 {
     OnMain([this] {
         const std::vector<int> order = m_manager.GetDisplayOrder();
         m_list.SetProcessingState(m_manager.IsOverflowing(), m_manager.IsStopped(), m_manager.GetSuspendCount() > 0);
-        m_list.BeginUpdate(true);
+        const ListUpdate update(m_list, true);
         for (int id : order) {
             const processing::TaskRef task = m_manager.GetTask(id);
             if (task && task->GetState() != processing::kTaskBeingRemoved &&
                 task->GetState() != processing::kTaskRemoved)
                 m_list.AddTaskRow(RowOf(*task), -1);
         }
-        m_list.EndUpdate(false);
     });
 }
 
@@ -320,8 +335,7 @@ void TaskWindows::UpdateStatusText()
     if (input.suspended) {
         m_list.RefreshStatusRow();
     } else {
-        m_list.BeginUpdate(false);
-        m_list.EndUpdate(false);
+        const ListUpdate update(m_list, false);
     }
     if (m_onStatusLines)
         m_onStatusLines(TaskStatusLines(input));

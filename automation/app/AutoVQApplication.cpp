@@ -24,6 +24,7 @@
 #include "foundation/AppServices.h"
 #include "foundation/GlobalLockState.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "processing/tasks/Task.h"
 
 #include <filesystem>
@@ -453,17 +454,17 @@ HRESULT CAutoVQApplication::ImportFunctionFile(const std::string& fileName, bool
     if (count == 0)
         return S_OK;
     auto& app = foundation::App();
-    app.BeginUpdate("HIF");
-    const foundation::TaskHandle task =
-        app.AddTask(0, processing::kKindImporting, file->IsSeedFile() ? "System Functions" : "Selected Functions",
-                    kImportStepsPerDefinition * count);
+    const foundation::UpdateScope update("HIF");
+    foundation::TaskScope task(app.AddTask(0, processing::kKindImporting,
+                                           file->IsSeedFile() ? "System Functions" : "Selected Functions",
+                                           kImportStepsPerDefinition * count));
     app.DisableTaskCancel(task);
     std::string errorText;
     const bool imported = foundation::GuardedOr(false, [&] {
         return files::ImportFunctionFiles(*db.get(), m_host.Pool(), *file, task, errorText, false, nullptr);
     });
-    app.CompleteTask(task, !imported);
-    app.EndUpdate("HIF", false);
+    if (!imported)
+        task.Fail();
     return imported ? S_OK : E_FAIL;
 }
 

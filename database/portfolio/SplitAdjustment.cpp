@@ -5,6 +5,10 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/MessageService.h"
+#include "foundation/ScopedPairs.h"
+#include "foundation/WriteRefusal.h"
+#include "foundation/dao/DaoException.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/dao/DaoSavepoint.h"
 #include "foundation/time/TimeUnits.h"
@@ -14,6 +18,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -76,15 +82,15 @@ bool AdjustSeriesForSplit(CUDBDatabase& database, long dataId, const SplitFields
     if (newShares < 1 || oldShares < 1 || newShares == oldShares || (fields.price.empty() && fields.volume.empty()))
         return false;
     auto& app = foundation::App();
-    app.BeginSeriesChange(dataId, 0, false);
-    if (app.LockSeriesForWrite(dataId) != 0) {
-        app.EndSeriesChange(dataId, 0);
+    const foundation::SeriesChangeScope change(dataId, 0, false);
+    foundation::SeriesWriteLock lock(dataId);
+    if (!lock.Granted())
         return false;
-    }
     const std::string table = std::string("\"") + tables::kDataSeriesPrefix + std::to_string(dataId) + "\"";
     foundation::DateTime first = foundation::DateTime::Null();
-    foundation::TaskHandle task = 0;
-    const bool adjusted = foundation::GuardedAll([&] {
+    std::optional<foundation::TaskScope> task;
+    std::string refusal;
+    const bool adjusted = foundation::GuardedAllOr(false, [&] {
         std::vector<std::pair<std::string, bool>> columns; // column, is a price
         for (long id : fields.price)
             columns.emplace_back(Column(database.GetQualifiedFieldName(id, true, false)), true);
@@ -112,30 +118,44 @@ bool AdjustSeriesForSplit(CUDBDatabase& database, long dataId, const SplitFields
         if (hasFirst)
             first = foundation::DateTime(firstValue);
         if (rows > 0) {
-            task = app.AddSeriesTask(0, kTaskKindSplit, dataId, rows, {});
-            app.DisableTaskCancel(task);
+            task.emplace(app.AddSeriesTask(0, kTaskKindSplit, dataId, rows, {}));
+            app.DisableTaskCancel(*task);
         }
-        // Every bar or none: the series never holds a half-adjusted history.
-        CDaoSavepoint step(database, "split_adjust");
+        // Every bar or none: the series never holds a half-adjusted history. A refused scope (the
+        // portfolio in use by another program) is told in words, once.
+        std::optional<CDaoSavepoint> step;
+        try {
+            step.emplace(database, "split_adjust");
+        } catch (const CDaoException& e) {
+            refusal = foundation::WriteRefusalReason(e);
+            if (refusal.empty())
+                throw;
+            return false;
+        }
         auto update = database.Connection()->Prepare(sql);
         for (std::size_t i = 0; i < params.size(); ++i)
             update->BindDouble(static_cast<int>(i) + 1, params[i]);
         update->Step();
-        step.Finish(true);
+        step->Finish(true);
+        return true;
     });
-    app.UnlockSeriesForWrite(dataId);
-    if (task != 0)
-        app.CompleteTask(task, !adjusted);
+    lock.Unlock();
+    if (task && !adjusted)
+        task->Fail();
+    task.reset();
+    if (!refusal.empty())
+        app.AddMessage(foundation::kSourceException,
+                       "The split of \"" + database.GetSeriesTicker(dataId) + "\" could not be adjusted: " + refusal +
+                           ". Nothing was changed.",
+                       foundation::kMessageWarning);
     if (adjusted) {
-        app.BeginUpdate("SAFP:PSA");
+        const foundation::UpdateScope update("SAFP:PSA");
         for (const CIDList* list : {&fields.price, &fields.volume})
             for (long id : *list) {
                 foundation::GuardedAll([&] { database.MarkDependentFieldsForProcessing(id, first, lastDate, 0); });
                 database.AnnounceField({id, kChangeFieldValues, first, lastDate, 0});
             }
-        app.EndUpdate("SAFP:PSA", false);
     }
-    app.EndSeriesChange(dataId, 0);
     return adjusted;
 }
 

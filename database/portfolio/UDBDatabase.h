@@ -16,6 +16,7 @@
 #include "database/portfolio/UDBDatabaseEnums.h"
 #include "foundation/AppServices.h"
 #include "foundation/SeriesNotice.h"
+#include "foundation/WriteRefusal.h"
 #include "foundation/dao/KDBDatabase.h"
 #include "foundation/time/TimeZone.h"
 
@@ -753,8 +754,9 @@ public:
     [[nodiscard]] bool DeleteSeries(long dataId, foundation::TaskHandle parentTask = 0, bool report = false);
     // Takes the series out of the group and withdraws the group fields it supplied. moving and
     // report are accepted for the callers and have no effect.
-    void RemoveSeriesFromGroup(long dataId, long groupId, bool moving = false, foundation::TaskHandle parentTask = 0,
-                               bool report = false);
+    // One write scope: refused (another program's hold), nothing is removed and the refusal is told.
+    foundation::WriteOutcome RemoveSeriesFromGroup(long dataId, long groupId, bool moving = false,
+                                                   foundation::TaskHandle parentTask = 0, bool report = false);
     // Deletes the group with its subgroups, the series that belong to no other group and its
     // group-level fields; false when the id is not positive or a subgroup or series stayed.
     [[nodiscard]] bool DeleteGroup(long groupId, foundation::TaskHandle parentTask = 0, bool report = false);
@@ -1145,6 +1147,7 @@ public:
     // Serves a series flagged for group update: creates the instances of the group-defined fields
     // of its groups that it can compute, deletes those it cannot and the instances no group field
     // backs any more; flags the series again when something changed.
+    // One write scope: refused for another program's hold, the series is queued again.
     void ApplyGroupFieldsToSeries(long dataId);
     // Applies one group-defined field (pending group update) to every series of its group tree;
     // false when the id is not positive or the run stopped early (the mark then stays).
@@ -1162,7 +1165,8 @@ public:
     [[nodiscard]] bool MakeGroupFieldPlaceholder(long fieldId);
     // Puts the group under newParentId before the sibling at newOrder (or to another place under the
     // same parent); a parent that is the group or lies below it is refused.
-    void MoveGroup(long groupId, long newParentId, short newOrder);
+    // One write scope: refused (another program's hold), the group stays and the refusal is told.
+    foundation::WriteOutcome MoveGroup(long groupId, long newParentId, short newOrder);
 
     // ---- signal fields and trading-style upkeep ----
     // Failure: reported.
@@ -1349,8 +1353,8 @@ public:
     // default (the group definition is taken, everything is deleted). confirmAll asks once more
     // before the deletion (every field of the series or group was selected). Nothing is deleted
     // before every question is answered; true when at least one field was deleted.
-    [[nodiscard]] bool DeleteFieldsWithConfirmation(const CIDList& selected, bool confirmAll,
-                                                    foundation::UserQuestions* window);
+    [[nodiscard]] foundation::WriteOutcome DeleteFieldsWithConfirmation(const CIDList& selected, bool confirmAll,
+                                                                        foundation::UserQuestions* window);
 
     // Whether compacting is advisable now (enough reclaimable space in a large file, or a reminder
     // due); with post the message is posted and its time stored. ignoreInterval reminds however
@@ -1431,9 +1435,12 @@ private:
     void resolveChildStyle(long fieldId, long styleId, class CUDBTradingStyleData& style, long targetFieldId,
                            const class CUDBTradingUsageDateInfo& dates);
 
+    // ApplyGroupFieldsToSeries inside its write scope.
+    void applyGroupFieldsToSeries(long dataId);
     // The passes of DeleteFieldsWithConfirmation under its update and top task.
-    [[nodiscard]] bool deleteSelectedFields(const CIDList& selected, bool confirmAll, foundation::UserQuestions* window,
-                                            foundation::TaskHandle top);
+    [[nodiscard]] foundation::WriteOutcome deleteSelectedFields(const CIDList& selected, bool confirmAll,
+                                                                foundation::UserQuestions* window,
+                                                                foundation::TaskHandle top);
 
     // The shared steps of FindOrCreateSeriesField and CreateGroupField.
     long FindOrCreateField(long ownerId, bool group, const std::string& name, int creationFlags,

@@ -10,7 +10,10 @@
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoRecordset.h"
+#include "foundation/dao/DaoSupport.h"
 #include "foundation/time/Period.h"
+#include "platform/SqliteConnection.h"
+#include "platform/SqliteStatement.h"
 
 #include <array>
 #include <vector>
@@ -270,18 +273,17 @@ void CUDBDatabase::FlagSeriesForGroupUpdate(long dataId)
 {
     if (dataId < 1)
         return;
+    // One statement that sets the one bit: the data manager clears it (and another writer may
+    // change other bits) on connections of their own, which a read and a write back would undo.
     const bool flagged = foundation::GuardedOr(false, [&] {
-        CUDBDataSet set(this);
-        set.SetFilterId(CUDBDataSet::kDataId, dataId);
-        set.Open();
-        if (set.IsEOF())
-            return false;
-        if (!(set.m_flags & CUDBDataSet::kFlagGroupUpdatePending)) {
-            set.Edit();
-            set.m_flags |= CUDBDataSet::kFlagGroupUpdatePending;
-            set.Update();
-        }
-        return true;
+        return foundation::dao::Guarded("DBExec: FlagSeriesForGroupUpdate", [&] {
+            PrepareForWrite();
+            auto set = Connection()->Prepare("UPDATE \"Data\" SET \"Flags\" = \"Flags\" | ? WHERE \"Data ID\" = ?");
+            set->BindInt64(1, CUDBDataSet::kFlagGroupUpdatePending);
+            set->BindInt64(2, dataId);
+            set->Run();
+            return Connection()->Changes() > 0;
+        });
     });
     if (!flagged)
         return;

@@ -21,11 +21,14 @@
 #include "foundation/AppServices.h"
 #include "foundation/GlobalLocks.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/TaskKinds.h"
+#include "foundation/WriteRefusal.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DaoSavepoint.h"
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 
 using foundation::App;
@@ -45,6 +48,25 @@ const DateTime kZeroDate(0.0);
 std::string progressTable(long fieldId, const char* suffix)
 {
     return tables::kFieldProgressPrefix + std::to_string(fieldId) + suffix;
+}
+
+// Opens the one scope of a deletion; "" when it opened, else why not in words for the user (the
+// caller tells it once; a failure without such words is reported as the database's).
+std::string openWhole(std::optional<CDaoSavepoint>& whole, CDaoDatabase& database, const char* name)
+{
+    try {
+        whole.emplace(database, name);
+        return {};
+    } catch (const CDaoException& e) {
+        if (foundation::IsPassingRefusal(e))
+            return "the portfolio stayed in use by another program";
+        std::string reason = foundation::WriteRefusalReason(e);
+        if (reason.empty()) {
+            App().ReportAnyException(e);
+            reason = "the portfolio could not be written";
+        }
+        return reason;
+    }
 }
 
 } // namespace
@@ -207,14 +229,14 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask,
         GetFieldNameAndTypeInfo(groupField, info);
         return (info.originFlags & kOriginHasInputs) != 0;
     };
-    const TaskHandle task = gt::SubTask(parentTask, kTaskDeleting, name, 4);
+    foundation::TaskScope task(gt::SubTask(parentTask, kTaskDeleting, name, 4));
     // The same-named field of each group goes too, counted as one step of this task.
     auto deleteInGroups = [&](const std::vector<long>& groups, const char* title, bool forceEach) {
         if (groups.empty()) {
             app.AdvanceTaskProgress(task, 1);
             return;
         }
-        const TaskHandle sub = gt::SubTask(task, kTaskDeleting, title, static_cast<int>(groups.size()));
+        const foundation::TaskScope sub(gt::SubTask(task, kTaskDeleting, title, static_cast<int>(groups.size())));
         for (long group : groups) {
             const long groupField = FindGroupFieldId(group, name);
             if (groupField != 0 && !(keepGroupDefinitions && IsGroupDefinition(groupField)))
@@ -222,11 +244,9 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask,
             else
                 app.AdvanceTaskProgress(sub, 1);
         }
-        app.CompleteTask(sub, false);
     };
-    app.BeginUpdate("DField");
+    const foundation::UpdateScope update("DField");
     AnnounceField({fieldId, kChangeFieldDeleted, kZeroDate, kZeroDate, 0});
-    bool failed = false;
 
     // Queued priority changes of the field are cancelled.
     for (std::uint32_t bit : {0x4u, 0x10u, 0x40u, 0x400000u})
@@ -310,8 +330,8 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask,
             std::vector<long> series;
             GetGroupSeriesIds(groupId, series, false);
             if (!series.empty()) {
-                const TaskHandle sub =
-                    gt::SubTask(task, kTaskDeleting, "Underlying Data Fields", static_cast<int>(series.size()));
+                const foundation::TaskScope sub(
+                    gt::SubTask(task, kTaskDeleting, "Underlying Data Fields", static_cast<int>(series.size())));
                 for (long member : series) {
                     if (const long instance = FindSeriesFieldId(member, name, true)) {
                         DeleteField(instance, true, sub);
@@ -320,7 +340,6 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask,
                         app.AdvanceTaskProgress(sub, 1);
                     }
                 }
-                app.CompleteTask(sub, false);
             } else {
                 app.AdvanceTaskProgress(task, 1);
             }
@@ -335,7 +354,7 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask,
             else
                 app.AdvanceTaskProgress(task, 1);
         } else {
-            failed = true;
+            task.Fail();
         }
     } else {
         if (fixed) {
@@ -433,8 +452,6 @@ void CUDBDatabase::DeleteField(long fieldId, bool forced, TaskHandle parentTask,
                     CUDBFieldInputsTable::kInputFieldID, id);
 
     whole.Finish(true);
-    app.EndUpdate("DField", false);
-    app.CompleteTask(task, failed);
 }
 
 bool CUDBDatabase::DeleteSeries(long dataId, TaskHandle parentTask, bool report)
@@ -443,7 +460,7 @@ bool CUDBDatabase::DeleteSeries(long dataId, TaskHandle parentTask, bool report)
         return false;
     auto& app = App();
     const std::string name = report ? GetSeriesOrGroupName(dataId, 0, true, false) : std::string();
-    app.BeginUpdate("DData");
+    std::optional<foundation::UpdateScope> update(std::in_place, "DData");
     // Told only when this call takes the row away: another caller may have deleted it meanwhile.
     const bool existed = report && foundation::GuardedOr(false, [&] { return SeriesExists(dataId); });
     Announce({.dataId = dataId, .flags = kChangeRemoved});
@@ -464,25 +481,23 @@ bool CUDBDatabase::DeleteSeries(long dataId, TaskHandle parentTask, bool report)
     // The series and every row of it go together or not at all (see DeleteField); opened once no
     // task uses the series, so that the scope never holds the write lock while it waits for a
     // reader whose own writes need it.
+    foundation::SeriesDeletionMark mark(dataId);
     std::optional<CDaoSavepoint> whole;
-    if (app.MarkSeriesDeleted(dataId) == 1) {
+    if (!mark.Marked()) {
         if (report)
             app.AddMessage(foundation::kSourceDelete,
                            "The \"" + name +
                                "\" data series could not be accessed to be deleted. Please wait and try again.",
                            foundation::kMessageWarning, 0, kZeroDate);
-    } else if (!foundation::Guarded([&] { whole.emplace(*this, "delete_series"); })) {
-        app.UnmarkSeriesDeleted(dataId);
+    } else if (const std::string refusal = openWhole(whole, *this, "delete_series"); !refusal.empty()) {
         if (report)
             app.AddMessage(foundation::kSourceDelete,
-                           "The \"" + name +
-                               "\" data series could not be deleted: the portfolio stayed in use by another program. "
-                               "Please try again.",
+                           "The \"" + name + "\" data series could not be deleted: " + refusal + ". Please try again.",
                            foundation::kMessageWarning, 0, kZeroDate);
     } else {
-        const TaskHandle task =
+        const foundation::TaskScope task(
             parentTask ? app.AddSeriesTask(parentTask, kTaskDeleting, dataId, static_cast<int>(fields.size()) + 2, {})
-                       : 0;
+                       : 0);
         for (auto it = fields.rbegin(); it != fields.rend(); ++it)
             DeleteField(*it, true, task);
         DeleteWhere(tables::kDataGroups, kDataId, DbValue(dataId));
@@ -506,56 +521,75 @@ bool CUDBDatabase::DeleteSeries(long dataId, TaskHandle parentTask, bool report)
         for (long view : views)
             DeleteDataView(view);
         app.AdvanceTaskProgress(task, 1);
-        app.CompleteTask(task, false);
         whole->Finish(true);
+        mark.Keep();
         deleted = true;
     }
 
-    app.EndUpdate("DData", false);
+    update.reset();
     if (report && deleted && existed)
         app.AddMessage(foundation::kSourceDelete, "The \"" + name + "\" data series has been deleted.",
                        foundation::kMessageInfo, 0, kZeroDate);
     return deleted;
 }
 
-void CUDBDatabase::RemoveSeriesFromGroup(long dataId, long groupId, bool moving, TaskHandle parentTask, bool report)
+foundation::WriteOutcome CUDBDatabase::RemoveSeriesFromGroup(long dataId, long groupId, bool moving,
+                                                             TaskHandle parentTask, bool report)
 {
     (void)moving;
     (void)report;
     if (dataId < 1 || groupId < 1)
-        return;
+        return {};
     auto& app = App();
-    const TaskHandle task = parentTask ? app.AddSeriesTask(parentTask, kTaskRemovingFromGroup, dataId, 4, {}) : 0;
-    app.BeginUpdate("DDataC");
-    foundation::Guarded([&] {
-        CUDBDataGroupsSet set(this);
-        set.SetFilterTwoIds(CUDBDataGroupsSet::kGroupId, groupId, CUDBDataGroupsSet::kDataId, dataId);
-        set.Open(kFirstRowEditable);
-        if (!set.IsEOF())
-            set.Delete();
-    });
-    app.AdvanceTaskProgress(task, 1);
-    gt::UpdateGroupDateRange(*this, groupId);
-    DeleteGroupFieldInstances(dataId, 0, groupId, task);
-    gt::FlagSeriesForGroupUpdate(*this, dataId);
-    app.AdvanceTaskProgress(task, 1);
-    if (gt::GroupFlags(*this, groupId) & CUDBGroupsSet::kFlagActiveSolutions) {
-        foundation::Guarded([&] {
-            CUDBDataSet data(this);
-            data.SetFilterId(CUDBDataSet::kDataId, dataId);
-            data.Open(kFirstRowEditable);
-            if (!data.IsEOF()) {
-                data.Edit();
-                data.m_flags &= ~CUDBDataSet::kFlagServiceSeries;
-                data.Update();
+    foundation::TaskScope task(parentTask ? app.AddSeriesTask(parentTask, kTaskRemovingFromGroup, dataId, 4, {}) : 0);
+    std::string refusal;
+    {
+        const foundation::UpdateScope update("DDataC");
+        // The membership and every group field the series supplied go together, or nothing does.
+        std::optional<CDaoSavepoint> whole;
+        refusal = openWhole(whole, *this, "remove_from_group");
+        if (refusal.empty()) {
+            foundation::Guarded([&] {
+                CUDBDataGroupsSet set(this);
+                set.SetFilterTwoIds(CUDBDataGroupsSet::kGroupId, groupId, CUDBDataGroupsSet::kDataId, dataId);
+                set.Open(kFirstRowEditable);
+                if (!set.IsEOF())
+                    set.Delete();
+            });
+            app.AdvanceTaskProgress(task, 1);
+            gt::UpdateGroupDateRange(*this, groupId);
+            DeleteGroupFieldInstances(dataId, 0, groupId, task);
+            gt::FlagSeriesForGroupUpdate(*this, dataId);
+            app.AdvanceTaskProgress(task, 1);
+            if (gt::GroupFlags(*this, groupId) & CUDBGroupsSet::kFlagActiveSolutions) {
+                foundation::Guarded([&] {
+                    CUDBDataSet data(this);
+                    data.SetFilterId(CUDBDataSet::kDataId, dataId);
+                    data.Open(kFirstRowEditable);
+                    if (!data.IsEOF()) {
+                        data.Edit();
+                        data.m_flags &= ~CUDBDataSet::kFlagServiceSeries;
+                        data.Update();
+                    }
+                });
+                gt::SetSeriesSignalField(*this, 12, dataId, 0);
             }
-        });
-        gt::SetSeriesSignalField(*this, 12, dataId, 0);
+            Announce({.groupId = groupId, .flags = kChangeMembership});
+            whole->Finish(true);
+        }
     }
-    Announce({.groupId = groupId, .flags = kChangeMembership});
-    app.EndUpdate("DDataC", false);
+    if (!refusal.empty()) {
+        task.Fail();
+        app.AddMessage(foundation::kSourceDelete,
+                       "The \"" + GetSeriesOrGroupName(dataId, 0, true, false) +
+                           "\" data series could not be removed from the \"" +
+                           GetSeriesOrGroupName(0, groupId, false, false) + "\" group: " + refusal +
+                           ". Nothing was removed.",
+                       foundation::kMessageWarning, 0, kZeroDate);
+        return {false, refusal};
+    }
     app.AdvanceTaskProgress(task, 1);
-    app.CompleteTask(task, false);
+    return {true, {}};
 }
 
 void CUDBDatabase::DeleteGroupFieldInstances(long dataId, long groupId, long groupLeft, TaskHandle parentTask)
@@ -576,16 +610,15 @@ void CUDBDatabase::DeleteGroupFieldInstances(long dataId, long groupId, long gro
                 names.push_back(set.m_name);
     });
     const int steps = static_cast<int>(names.size());
-    const TaskHandle task = !parentTask  ? 0
-                            : dataId > 0 ? app.AddSeriesTask(parentTask, kTaskDeleting, dataId, steps, {})
-                                         : app.AddGroupTask(parentTask, kTaskDeleting, groupId, steps, {});
+    const foundation::TaskScope task(!parentTask  ? 0
+                                     : dataId > 0 ? app.AddSeriesTask(parentTask, kTaskDeleting, dataId, steps, {})
+                                                  : app.AddGroupTask(parentTask, kTaskDeleting, groupId, steps, {}));
     for (const auto& name : names) {
         if (const long groupField = FindGroupFieldId(groupLeft, name))
             DeleteField(groupField, false, task);
         else
             app.AdvanceTaskProgress(task, 1);
     }
-    app.CompleteTask(task, false);
 }
 
 bool CUDBDatabase::DeleteGroup(long groupId, TaskHandle parentTask, bool report)
@@ -618,40 +651,40 @@ bool CUDBDatabase::DeleteGroup(long groupId, TaskHandle parentTask, bool report)
             going.push_back(member);
     }
 
-    app.BeginUpdate("DGroup");
-    // The group and every row of it go together or not at all (see DeleteSeries): each series is
-    // marked first, while no scope is open, so that the scope never holds the write lock while it
-    // waits for a series' readers whose own writes need it.
-    std::vector<long> marked;
-    auto unmarkAll = [&] {
-        for (long member : marked)
-            app.UnmarkSeriesDeleted(member);
-    };
     std::string refusal;
     bool deleted = false;
-    for (long member : going) {
-        if (app.MarkSeriesDeleted(member) == 1) {
-            refusal = "Please try again in a minute.";
-            break;
+    {
+        const foundation::UpdateScope update("DGroup");
+        // The group and every row of it go together or not at all (see DeleteSeries): each series
+        // is marked first, while no scope is open, so that the scope never holds the write lock
+        // while it waits for a series' readers whose own writes need it. A refused deletion gives
+        // every mark back.
+        std::vector<foundation::SeriesDeletionMark> marks;
+        marks.reserve(going.size());
+        for (long member : going) {
+            marks.emplace_back(member);
+            if (!marks.back().Marked()) {
+                refusal = "Please try again in a minute.";
+                break;
+            }
         }
-        marked.push_back(member);
-    }
-    if (refusal.empty()) {
-        std::optional<CDaoSavepoint> whole;
-        if (!foundation::Guarded([&] { whole.emplace(*this, "delete_group"); })) {
-            refusal = "The portfolio stayed in use by another program. Please try again.";
-        } else if (!foundation::GuardedOr(false, [&] { return DeleteGroupRows(groupId, parentTask); })) {
-            refusal = "Please try again in a minute.";
-        } else {
-            whole->Finish(true);
-            deleted = true;
+        if (refusal.empty()) {
+            std::optional<CDaoSavepoint> whole;
+            if (std::string why = openWhole(whole, *this, "delete_group"); !why.empty()) {
+                why.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(why.front())));
+                refusal = why + ". Please try again.";
+            } else if (!foundation::GuardedOr(false, [&] { return DeleteGroupRows(groupId, parentTask); })) {
+                refusal = "Please try again in a minute.";
+            } else {
+                whole->Finish(true);
+                deleted = true;
+                for (auto& mark : marks)
+                    mark.Keep();
+            }
+            // A refused deletion leaves every row of the group as it was.
+            whole.reset();
         }
-        // A refused deletion leaves every row of the group as it was.
-        whole.reset();
     }
-    if (!deleted)
-        unmarkAll();
-    app.EndUpdate("DGroup", false);
 
     if (report && !deleted)
         app.AddMessage(foundation::kSourceDelete, "The \"" + name + "\" group could not be deleted. " + refusal,
@@ -686,8 +719,8 @@ bool CUDBDatabase::DeleteGroupRows(long groupId, TaskHandle parentTask)
     std::vector<long> children, series;
     GetChildGroupIds(groupId, children, false);
     GetGroupSeriesIds(groupId, series, false);
-    const TaskHandle task =
-        gt::SubTask(parentTask, kTaskDeleting, name, static_cast<int>(children.size() + series.size()) + 3);
+    foundation::TaskScope task(
+        gt::SubTask(parentTask, kTaskDeleting, name, static_cast<int>(children.size() + series.size()) + 3));
 
     bool failed = false;
     for (long child : children)
@@ -732,11 +765,10 @@ bool CUDBDatabase::DeleteGroupRows(long groupId, TaskHandle parentTask)
                     fields.push_back(set.m_fieldID);
         });
         if (!fields.empty()) {
-            const TaskHandle sub =
-                gt::SubTask(task, kTaskDeleting, "Underlying Fields", static_cast<int>(fields.size()));
+            const foundation::TaskScope sub(
+                gt::SubTask(task, kTaskDeleting, "Underlying Fields", static_cast<int>(fields.size())));
             for (auto it = fields.rbegin(); it != fields.rend(); ++it)
                 DeleteField(*it, true, sub);
-            app.CompleteTask(sub, false);
         } else {
             app.AdvanceTaskProgress(task, 1);
         }
@@ -767,7 +799,8 @@ bool CUDBDatabase::DeleteGroupRows(long groupId, TaskHandle parentTask)
     if (parent != 0)
         Announce({.groupId = parent, .flags = kChangeGroupAdded});
     app.AdvanceTaskProgress(task, 1);
-    app.CompleteTask(task, failed);
+    if (failed)
+        task.Fail();
     return !failed;
 }
 
@@ -786,8 +819,8 @@ void CUDBDatabase::RemoveGroupSeriesCopies(long groupId, bool clearSeriesFlag, T
     });
     std::vector<long> series;
     GetGroupSeriesIds(groupId, series, false);
-    const TaskHandle task =
-        gt::SubTask(parentTask, kTaskDeleting, "Data Copies", static_cast<int>(definitions.size() + series.size()) + 1);
+    const foundation::TaskScope task(gt::SubTask(parentTask, kTaskDeleting, "Data Copies",
+                                                 static_cast<int>(definitions.size() + series.size()) + 1));
 
     for (long field : definitions)
         DeleteField(field, true, task);
@@ -827,12 +860,11 @@ void CUDBDatabase::RemoveGroupSeriesCopies(long groupId, bool clearSeriesFlag, T
     }
 
     if (!stranded.empty()) {
-        const TaskHandle sub = gt::SubTask(task, kTaskDeleting, "Remove Fields", static_cast<int>(stranded.size()));
+        const foundation::TaskScope sub(
+            gt::SubTask(task, kTaskDeleting, "Remove Fields", static_cast<int>(stranded.size())));
         for (long field : stranded)
             DeleteField(field, true, sub);
-        app.CompleteTask(sub, false);
     } else {
         app.AdvanceTaskProgress(task, 1);
     }
-    app.CompleteTask(task, false);
 }

@@ -10,8 +10,13 @@
 
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/MessageService.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/TaskKinds.h"
 #include "foundation/UserQuestions.h"
+#include "foundation/WriteRefusal.h"
+#include "foundation/dao/DaoException.h"
+#include "foundation/dao/DaoSavepoint.h"
 #include "foundation/text/StringHelpers.h"
 
 using foundation::App;
@@ -31,6 +36,8 @@ constexpr long kInputReference = 0x100;
 constexpr long kUserReference = 0x11;
 constexpr long kAnyDependencyType = 0xF;
 constexpr const char* kPassTaskName = "Selected Fields";
+// The one write scope of the deletion itself.
+constexpr const char* kDeleteScope = "delete_fields";
 
 // The row of a selected definition as the questions need it.
 struct SelectedRow {
@@ -92,18 +99,21 @@ private:
 
 } // namespace
 
-bool CUDBDatabase::DeleteFieldsWithConfirmation(const CIDList& selected, bool confirmAll, UserQuestions* window)
+foundation::WriteOutcome CUDBDatabase::DeleteFieldsWithConfirmation(const CIDList& selected, bool confirmAll,
+                                                                    UserQuestions* window)
 {
-    auto& app = App();
-    app.BeginUpdate(kUpdateName);
-    const TaskHandle top = app.AddTask(0, kTaskFieldDependencies, "Selected Fields For Deletion", kTopSteps);
-    const bool deleted = deleteSelectedFields(selected, confirmAll, window, top);
-    app.CompleteTask(top, false);
-    app.EndUpdate(kUpdateName, false);
-    return deleted;
+    foundation::WriteOutcome outcome;
+    {
+        const foundation::UpdateScope update(kUpdateName);
+        const foundation::TaskScope top(
+            App().AddTask(0, kTaskFieldDependencies, "Selected Fields For Deletion", kTopSteps));
+        outcome = deleteSelectedFields(selected, confirmAll, window, top);
+    }
+    return outcome;
 }
 
-bool CUDBDatabase::deleteSelectedFields(const CIDList& selected, bool confirmAll, UserQuestions* window, TaskHandle top)
+foundation::WriteOutcome CUDBDatabase::deleteSelectedFields(const CIDList& selected, bool confirmAll,
+                                                            UserQuestions* window, TaskHandle top)
 {
     auto& app = App();
     // A stop asked for by an answer; the task display's own stop is asked of each pass's task.
@@ -145,7 +155,7 @@ bool CUDBDatabase::deleteSelectedFields(const CIDList& selected, bool confirmAll
         stopped = pass.Stopped();
     }
     if (stopped)
-        return false;
+        return {};
 
     // 2. Dependants that go anyway (their definition is being deleted) are no loss.
     {
@@ -163,7 +173,7 @@ bool CUDBDatabase::deleteSelectedFields(const CIDList& selected, bool confirmAll
         dependants = std::move(kept);
     }
     if (stopped)
-        return false;
+        return {};
 
     // 3. What goes together may use each other: the linked outputs and their definitions are left
     // out of the "in use" checks.
@@ -185,7 +195,7 @@ bool CUDBDatabase::deleteSelectedFields(const CIDList& selected, bool confirmAll
         stopped = pass.Stopped();
     }
     if (stopped)
-        return false;
+        return {};
 
     // 4. One selected definition at a time: the refusals and the individual questions.
     bool askedIndividually = false;
@@ -320,7 +330,7 @@ bool CUDBDatabase::deleteSelectedFields(const CIDList& selected, bool confirmAll
         }
     }
     if (stopped)
-        return false;
+        return {};
 
     // 5. Fields that lose their inputs go too, unless something else still uses them.
     if (!dependants.empty()) {
@@ -332,7 +342,7 @@ bool CUDBDatabase::deleteSelectedFields(const CIDList& selected, bool confirmAll
                     "\n\nContinue with delete?",
                 Icon::Warning, Buttons::OkCancel, Answer::Ok);
         if (answer != Answer::Ok)
-            return false;
+            return {};
         bool inUse = false;
         for (long dependant : dependants) {
             CIDList users;
@@ -348,7 +358,7 @@ bool CUDBDatabase::deleteSelectedFields(const CIDList& selected, bool confirmAll
                             Icon::Warning, Buttons::Ok);
         }
         if (inUse)
-            return false;
+            return {};
     }
 
     // 6. The fields nobody was asked about individually.
@@ -363,13 +373,13 @@ bool CUDBDatabase::deleteSelectedFields(const CIDList& selected, bool confirmAll
         const Answer answer = ask("Delete Field", "Are you sure that you want to delete the " + what + "?",
                                   Icon::Warning, Buttons::YesNoCancel, Answer::Yes);
         if (answer == Answer::Cancel)
-            return false;
+            return {};
         if (answer == Answer::Yes)
             for (long field : toConfirm)
                 AddUniqueId(confirmed, field);
     }
     if (confirmed.empty())
-        return false;
+        return {};
 
     // 7. Inputs that only the deleted fields used.
     CIDList spareInputs;
@@ -392,7 +402,7 @@ bool CUDBDatabase::deleteSelectedFields(const CIDList& selected, bool confirmAll
                                               "\n\nWould you like to delete these fields, as well?",
                                           Icon::Information, Buttons::YesNoCancel);
         if (answer == Answer::Cancel)
-            return false;
+            return {};
         if (answer == Answer::No)
             spareInputs.clear();
     }
@@ -405,7 +415,7 @@ bool CUDBDatabase::deleteSelectedFields(const CIDList& selected, bool confirmAll
                         std::string("Are you certain that you want to delete ALL of the fields\n") +
                             (dataId != 0 ? "in this data series?" : "for all of the data series in this group?"),
                         Icon::Warning, Buttons::YesNo) != Answer::Yes)
-            return false;
+            return {};
     }
 
     // 9. The deletion itself, which cannot be cancelled once it has started.
@@ -418,22 +428,45 @@ bool CUDBDatabase::deleteSelectedFields(const CIDList& selected, bool confirmAll
                 linked.push_back(field);
             finalList.insert(finalList.end(), linked.begin(), linked.end());
         }
+    // Every field of the list goes, or none does: a refused scope (another program's hold past the
+    // patience) deletes nothing, and the user is told so once.
     int deletedCount = 0;
-    app.SuspendTaskManager();
-    const TaskHandle task = app.AddTask(top, kTaskDeleting, kPassTaskName, static_cast<int>(finalList.size()));
-    app.DisableTaskCancel(task);
-    for (long field : finalList) {
-        // An earlier entry may have taken this one with it.
-        if (FieldExists(field, true)) {
-            DeleteField(field, true, task);
-            ++deletedCount;
+    std::string refusal;
+    {
+        const foundation::TaskManagerSuspension suspension;
+        foundation::TaskScope task(app.AddTask(top, kTaskDeleting, kPassTaskName, static_cast<int>(finalList.size())));
+        app.DisableTaskCancel(task);
+        try {
+            CDaoSavepoint whole(*this, kDeleteScope);
+            for (long field : finalList) {
+                // An earlier entry may have taken this one with it.
+                if (FieldExists(field, true)) {
+                    DeleteField(field, true, task);
+                    ++deletedCount;
+                }
+                app.AdvanceTaskProgress(task, 1);
+            }
+            whole.Finish(true);
+        } catch (const CDaoException& e) {
+            refusal = foundation::WriteRefusalReason(e);
+            if (refusal.empty())
+                throw;
+            task.Fail();
+            deletedCount = 0;
         }
-        app.AdvanceTaskProgress(task, 1);
     }
-    app.CompleteTask(task, false);
-    app.ResumeTaskManager();
+    if (!refusal.empty()) {
+        const std::string what =
+            finalList.size() == 1
+                ? "The " + foundation::QuoteText(GetFieldName(finalList.front(), nullptr, nullptr, true, true)) +
+                      " field"
+                : std::string("The selected fields");
+        app.AddMessage(foundation::kSourceDelete, what + " could not be deleted: " + refusal + ". Nothing was deleted.",
+                       foundation::kMessageWarning);
+        return {false, refusal};
+    }
     if (deletedCount > 0)
         for (long dataId : touchedSeries)
             FlagSeriesForGroupUpdate(dataId);
-    return deletedCount > 0;
+    return {deletedCount > 0, {}};
 }

@@ -14,6 +14,10 @@
 
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/MessageService.h"
+#include "foundation/ScopedPairs.h"
+#include "foundation/WriteRefusal.h"
+#include "foundation/dao/DaoException.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/dao/DaoSavepoint.h"
 #include "foundation/dao/DaoSql.h"
@@ -39,6 +43,8 @@ constexpr std::int32_t kNoPrimaryOutput = -1;
 
 constexpr const char* kFieldIdColumn = "[Field ID]";
 constexpr const char* kCopyDefinitionSavepoint = "udb_copy_field_definition";
+constexpr const char* kMoveGroupSavepoint = "move_group";
+constexpr const char* kApplyGroupFieldsSavepoint = "apply_group_fields";
 
 // The kind of an instance made from a group field: no definition of its own, no format.
 CUDBFieldTypeInfo instanceInfo(CUDBFieldTypeInfo info)
@@ -140,6 +146,25 @@ void CUDBDatabase::ApplyGroupFieldsToSeries(long dataId)
 {
     if (dataId < 1)
         return;
+    // The whole pass is one scope: refused for another program's hold, nothing of it is written
+    // (the series stays flagged) and the series goes back in the data manager's line. The fields it
+    // announces are held until it has committed (a column asked for before would find no row).
+    const foundation::DataManagerSuspension heldNotices;
+    std::optional<CDaoSavepoint> whole;
+    try {
+        whole.emplace(*this, kApplyGroupFieldsSavepoint);
+    } catch (const CDaoException& e) {
+        if (!foundation::IsPassingRefusal(e))
+            throw;
+        App().QueueSeriesUpdate(dataId);
+        return;
+    }
+    applyGroupFieldsToSeries(dataId);
+    whole->Finish(true);
+}
+
+void CUDBDatabase::applyGroupFieldsToSeries(long dataId)
+{
     const bool cleared = foundation::GuardedOr(false, [&] {
         CUDBDataSet data(this);
         data.SetFilterId(CUDBDataSet::kDataId, dataId);
@@ -560,18 +585,32 @@ bool CUDBDatabase::MakeGroupFieldPlaceholder(long fieldId)
 
 // ---- moving a group ----
 
-void CUDBDatabase::MoveGroup(long groupId, long newParentId, short newOrder)
+foundation::WriteOutcome CUDBDatabase::MoveGroup(long groupId, long newParentId, short newOrder)
 {
     if (groupId <= 0 || newParentId <= 0 || newOrder <= 0)
-        return;
+        return {};
     // A group under itself or its own descendant would cut its subtree off the tree.
     CIDList ancestors{newParentId};
     AddAncestorGroupIds(newParentId, ancestors);
     if (ContainsId(ancestors, groupId))
-        return;
+        return {};
 
-    auto& app = App();
-    app.BeginUpdate("MoveG");
+    const foundation::UpdateScope update("MoveG");
+    // The new place, the renumbered siblings and the group fields it gains and loses go together,
+    // or the group stays where it was.
+    std::optional<CDaoSavepoint> whole;
+    try {
+        whole.emplace(*this, kMoveGroupSavepoint);
+    } catch (const CDaoException& e) {
+        const std::string refusal = foundation::WriteRefusalReason(e);
+        if (refusal.empty())
+            throw;
+        App().AddMessage(foundation::kSourceDelete,
+                         "The \"" + GetSeriesOrGroupName(0, groupId, false, false) +
+                             "\" group could not be moved: " + refusal + ". Nothing was changed.",
+                         foundation::kMessageWarning);
+        return {false, refusal};
+    }
     long oldParent = 0;
     short oldOrder = 0;
     foundation::Guarded([&] {
@@ -639,5 +678,6 @@ void CUDBDatabase::MoveGroup(long groupId, long newParentId, short newOrder)
         });
         Announce({.groupId = newParentId, .flags = kChangeGroupAdded});
     }
-    app.EndUpdate("MoveG", false);
+    whole->Finish(true);
+    return {true, {}};
 }

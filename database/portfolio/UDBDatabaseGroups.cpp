@@ -16,11 +16,13 @@
 
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/TaskKinds.h"
 #include "foundation/dao/DaoException.h"
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 using foundation::App;
 using foundation::TaskHandle;
@@ -76,16 +78,18 @@ bool CUDBDatabase::AddSeriesToGroup(long dataId, long groupId, long sourceGroupI
         return false;
     auto& app = App();
     const bool moving = sourceGroupId != 0;
-    TaskHandle moveTask = 0;
-    TaskHandle task = 0;
+    // The tasks shown for the membership, completed on every path (failed unless it was stored).
+    std::optional<foundation::TaskScope> moveTask;
+    std::optional<foundation::TaskScope> task;
     if (parentTask) {
         if (moving) {
-            moveTask = app.AddSeriesTask(parentTask, kTaskMoveSeries, dataId, 3, {});
-            task = app.AddSeriesTask(moveTask, kTaskAddToGroup, dataId, 3, {});
+            moveTask.emplace(app.AddSeriesTask(parentTask, kTaskMoveSeries, dataId, 3, {}));
+            task.emplace(app.AddSeriesTask(*moveTask, kTaskAddToGroup, dataId, 3, {}));
         } else {
-            task = app.AddSeriesTask(parentTask, kTaskAddToGroup, dataId, 4, {});
+            task.emplace(app.AddSeriesTask(parentTask, kTaskAddToGroup, dataId, 4, {}));
         }
     }
+    const auto taskHandle = [&] { return task ? task->Handle() : TaskHandle(0); };
 
     // Later memberships sort after earlier ones.
     long count = 0;
@@ -94,7 +98,7 @@ bool CUDBDatabase::AddSeriesToGroup(long dataId, long groupId, long sourceGroupI
         all.Open(kScan | kDaoCountRecords);
         count = all.GetRecordCount();
     });
-    app.AdvanceTaskProgress(task, 1);
+    app.AdvanceTaskProgress(taskHandle(), 1);
 
     bool stored = false;
     bool newMember = false;
@@ -113,30 +117,34 @@ bool CUDBDatabase::AddSeriesToGroup(long dataId, long groupId, long sourceGroupI
         }
         stored = true;
     });
-    app.AdvanceTaskProgress(task, 1);
+    app.AdvanceTaskProgress(taskHandle(), 1);
 
     if (stored) {
         if (newMember) {
             gt::UpdateGroupDateRange(*this, groupId);
             CreateGroupFieldsFrom(dataId, 0, groupId);
-            app.AdvanceTaskProgress(task, 1);
+            app.AdvanceTaskProgress(taskHandle(), 1);
         }
         if (moving) {
-            app.CompleteTask(task, false);
-            RemoveSeriesFromGroup(dataId, sourceGroupId, true, moveTask, false);
-            task = moveTask ? app.AddSeriesTask(moveTask, kTaskMoveClosing, dataId, 1, {}) : 0;
+            task.reset();
+            RemoveSeriesFromGroup(dataId, sourceGroupId, true, moveTask ? moveTask->Handle() : 0, false);
+            if (moveTask)
+                task.emplace(app.AddSeriesTask(*moveTask, kTaskMoveClosing, dataId, 1, {}));
         }
         if (newMember || moving) {
             gt::FlagSeriesForGroupUpdate(*this, dataId);
             if (!withoutNotification)
                 Announce({.groupId = groupId, .flags = kChangeMembership});
         }
-        app.AdvanceTaskProgress(task, 1);
+        app.AdvanceTaskProgress(taskHandle(), 1);
     }
-    if (task)
-        app.CompleteTask(task, !stored);
-    if (moveTask)
-        app.CompleteTask(moveTask, !stored);
+    if (!stored) {
+        if (task)
+            task->Fail();
+        if (moveTask)
+            moveTask->Fail();
+    }
+    task.reset();
     return stored;
 }
 

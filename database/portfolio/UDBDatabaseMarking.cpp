@@ -2,19 +2,20 @@
 
 #include "database/common/FieldTypes.h"
 #include "database/common/TableNames.h"
-#include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/UDBDatabase.h"
+#include "database/portfolio/series/UDBSeriesSet.h"
+#include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/tables/UDBFieldCorrelationFieldsTable.h"
 #include "database/portfolio/tables/UDBFieldCorrelationTable.h"
 #include "database/portfolio/tables/UDBFieldDependencyTable.h"
 #include "database/portfolio/tables/UDBFieldInputsTable.h"
 #include "database/portfolio/tables/UDBFieldOptimizationTable.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
-#include "database/portfolio/series/UDBSeriesSet.h"
 #include "database/portfolio/tables/UDBTradingUsageTable.h"
 
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/time/Period.h"
 
@@ -36,18 +37,6 @@ bool isSetDate(const DateTime& date)
 {
     return date.IsValid() && date.Value() != 0.0;
 }
-
-// A named structural update, ended on every path.
-class UpdateBracket {
-public:
-    explicit UpdateBracket(const char* name) : m_name(name) { foundation::App().BeginUpdate(m_name); }
-    ~UpdateBracket() { foundation::App().EndUpdate(m_name, false); }
-    UpdateBracket(const UpdateBracket&) = delete;
-    UpdateBracket& operator=(const UpdateBracket&) = delete;
-
-private:
-    std::string m_name;
-};
 
 struct DependencyRow {
     long fieldId;
@@ -145,7 +134,7 @@ void CUDBDatabase::MarkDependentFieldsForProcessing(long fieldId, const DateTime
 {
     if (fieldId < 1)
         return;
-    UpdateBracket bracket("MFC");
+    const foundation::UpdateScope bracket("MFC");
     long dataId = 0;
     long groupId = 0;
     const std::string name = GetFieldName(fieldId, &dataId, &groupId, true);
@@ -194,7 +183,7 @@ bool CUDBDatabase::MarkFieldForProcessing(long fieldId, short code, const DateTi
     if (groupId == 0)
         return false;
     // A group field is computed in the series of its group tree through their same-named fields.
-    UpdateBracket bracket("MFNP");
+    const foundation::UpdateScope bracket("MFNP");
     bool any = false;
     CIDList series;
     GetGroupSeriesIds(groupId, series, true);
@@ -364,9 +353,9 @@ void CUDBDatabase::MarkFieldsForChangedData(long dataId, const DateTime& start, 
         return;
     auto& app = foundation::App();
     {
-        UpdateBracket bracket("MDCD");
-        app.BeginSeriesChange(dataId, 0, true);
-        app.SuspendTaskManager();
+        const foundation::UpdateScope bracket("MDCD");
+        const foundation::SeriesChangeScope change(dataId, 0, true);
+        const foundation::TaskManagerSuspension suspension;
 
         // Raw columns hold the change itself; fixed fields are never given work.
         CIDList own;
@@ -389,9 +378,6 @@ void CUDBDatabase::MarkFieldsForChangedData(long dataId, const DateTime& start, 
 
         if (changeFlags & kRequestValuesDeleted)
             keepRangesInsideSeries(*this, dataId, start, end);
-
-        app.ResumeTaskManager();
-        app.EndSeriesChange(dataId, 0);
     }
 
     const long dateField = FindSeriesFieldId(dataId, "Date", true);

@@ -12,6 +12,8 @@
 
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/dao/DaoSavepoint.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/TaskKinds.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/text/StringHelpers.h"
@@ -57,9 +59,12 @@ bool CUDBDatabase::RenameField(long fieldId, const std::string& newName, TaskHan
         return false;
 
     auto& app = App();
-    app.BeginUpdate("RenF");
+    const foundation::UpdateScope update("RenF");
     bool pending = false;
     foundation::Guarded([&] {
+        // The row's pending update is read and written in one scope: the data manager clears a
+        // pending addition in one statement of its own, which must not fall between them.
+        CDaoSavepoint scope(*this, "rename_field");
         CUDBFieldsSet set(this);
         set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
         set.Open(kFirstRowEditable);
@@ -73,6 +78,8 @@ bool CUDBDatabase::RenameField(long fieldId, const std::string& newName, TaskHan
             set.m_name = newName;
         }
         set.Update();
+        set.Close();
+        scope.Finish(true);
     });
     if (pending)
         app.QueueFieldUpdate(fieldId);
@@ -82,9 +89,10 @@ bool CUDBDatabase::RenameField(long fieldId, const std::string& newName, TaskHan
         GetGroupSeriesIds(groupId, series, false);
         GetChildGroupIds(groupId, children, false);
         if (!(parentTask && series.empty() && children.empty())) {
-            const TaskHandle task = parentTask ? app.AddGroupTask(parentTask, kTaskRenaming, groupId,
-                                                                  static_cast<int>(series.size() + children.size()), {})
-                                               : 0;
+            const foundation::TaskScope task(
+                parentTask ? app.AddGroupTask(parentTask, kTaskRenaming, groupId,
+                                              static_cast<int>(series.size() + children.size()), {})
+                           : 0);
             // An instance whose dependants have dependants of their own keeps its name (its own refusal);
             // the other instances still follow.
             for (long member : series)
@@ -93,7 +101,6 @@ bool CUDBDatabase::RenameField(long fieldId, const std::string& newName, TaskHan
             for (long child : children)
                 if (const long field = FindGroupFieldId(child, oldName); field > 0)
                     static_cast<void>(RenameField(field, newName, task));
-            app.CompleteTask(task, false);
         }
     } else {
         app.AdvanceTaskProgress(parentTask, 1);
@@ -118,7 +125,6 @@ bool CUDBDatabase::RenameField(long fieldId, const std::string& newName, TaskHan
     }
 
     AnnounceField({fieldId, kChangeFieldRenamed, kZeroDate, kZeroDate, 0});
-    app.EndUpdate("RenF", false);
     return true;
 }
 

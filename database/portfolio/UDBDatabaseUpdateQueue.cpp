@@ -13,6 +13,7 @@
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/TaskKinds.h"
 #include "foundation/text/KStringPtrList.h"
 
@@ -155,7 +156,7 @@ void CUDBDatabase::ScanPendingFieldUpdates()
 
 void CUDBDatabase::ScanFieldsForProcessing()
 {
-    App().SuspendTaskManager();
+    const foundation::TaskManagerSuspension suspension;
     foundation::Guarded([&] {
         CUDBFieldsSet set(this);
         set.SetFilterNotEqual(CUDBFieldsTable::kProcessingType, DbValue(0));
@@ -172,7 +173,6 @@ void CUDBDatabase::ScanFieldsForProcessing()
                 std::this_thread::yield();
         }
     });
-    App().ResumeTaskManager();
 }
 
 void CUDBDatabase::ScanDataSeriesForUpdates()
@@ -202,7 +202,7 @@ void CUDBDatabase::QueueUpdatesForChangedData(long dataId, long groupId, long gr
     if (names)
         listed = *names;
     auto& app = App();
-    app.SuspendDataManager();
+    const foundation::DataManagerSuspension suspension;
 
     if (dataId > 0) {
         CIDList holders;
@@ -268,22 +268,20 @@ void CUDBDatabase::QueueUpdatesForChangedData(long dataId, long groupId, long gr
         CIDList series, children;
         GetGroupSeriesIds(groupId, series, false);
         GetChildGroupIds(groupId, children, false);
-        TaskHandle sub = 0;
+        TaskHandle handle = 0;
         if (task) {
             const auto steps = static_cast<int>(series.size() + children.size());
             if (steps > 0)
-                sub = app.AddTask(task, kTaskUpdateStep, GetSeriesOrGroupName(0, groupId, false, false), steps);
+                handle = app.AddTask(task, kTaskUpdateStep, GetSeriesOrGroupName(0, groupId, false, false), steps);
             else
                 app.AdvanceTaskProgress(task, 1);
         }
+        const foundation::TaskScope sub(handle);
         for (long member : series)
             QueueUpdatesForChangedData(member, 0, groupId, &listed, sub);
         for (long child : children)
             QueueUpdatesForChangedData(0, child, groupId, &listed, sub);
-        if (sub)
-            app.CompleteTask(sub, false);
     }
-    app.ResumeDataManager();
 }
 
 void CUDBDatabase::CollectGroupDisplayNames(long groupId, CKStringPtrList& names, bool withAncestors)

@@ -12,7 +12,11 @@
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/MessageService.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/TaskKinds.h"
+#include "foundation/WriteRefusal.h"
+#include "foundation/dao/DaoException.h"
 #include "foundation/text/StringHelpers.h"
 
 #include <sstream>
@@ -554,13 +558,29 @@ void CEditFieldSheet::DeleteUnusedInputs(const CIDList& unused)
     if (!db)
         return;
     auto& app = foundation::App();
-    app.SuspendTaskManager();
-    const foundation::TaskHandle task = app.AddTask(0, kTaskDeleting, "Unused Inputs", static_cast<int>(unused.size()));
+    const foundation::TaskManagerSuspension suspension;
+    foundation::TaskScope task(app.AddTask(0, kTaskDeleting, "Unused Inputs", static_cast<int>(unused.size())));
     app.DisableTaskCancel(task);
-    for (long id : unused)
-        foundation::Guarded([&] { db.get()->DeleteField(id, false, task); });
-    app.CompleteTask(task, false);
-    app.ResumeTaskManager();
+    for (long id : unused) {
+        // A refused deletion (the portfolio in use by another program) is told once; the inputs
+        // not deleted yet stay.
+        std::string refusal;
+        try {
+            db.get()->DeleteField(id, false, task);
+        } catch (const CDaoException& e) {
+            refusal = foundation::WriteRefusalReason(e);
+            if (refusal.empty()) {
+                app.ReportAnyException(e);
+                continue;
+            }
+        }
+        if (!refusal.empty()) {
+            task.Fail();
+            app.AddMessage(foundation::kSourceDelete, "The unused input fields could not be deleted: " + refusal + ".",
+                           foundation::kMessageWarning);
+            break;
+        }
+    }
 }
 
 void CEditFieldSheet::RefreshAnalysisPages()

@@ -12,6 +12,7 @@
 #include "engine/processing/FieldProcessing.h"
 #include "engine/processing/FieldSignalAnalysis.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 
 #include <memory>
 
@@ -131,11 +132,10 @@ int PostprocessField(CUDBDatabase& database, CFunction* function, CFunctionInput
         return result;
 
     // Clearing 1664 clears 1600 as well; the field goes on with its recalculation.
-    app.BeginUpdate(kUpdateName);
+    const foundation::UpdateScope update(kUpdateName);
     for (const auto& output : outputs)
         (void)database.SetFieldProcessingCode(output->m_fieldId, kProcessPostprocessAfterAnalysis, false,
                                               DateTime::Null(), DateTime::Null(), 0, DateTime::Null());
-    app.EndUpdate(kUpdateName, false);
     return result;
 }
 

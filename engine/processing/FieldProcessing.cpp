@@ -16,6 +16,7 @@
 #include "engine/functions/FunctionPtrList.h"
 #include "engine/processing/FieldProcessingOperations.h"
 #include "foundation/Guarded.h"
+#include "foundation/WriteRefusal.h"
 #include "foundation/dao/DaoRecordset.h"
 
 #include <memory>
@@ -335,8 +336,10 @@ void markErrors(CUDBDatabase& database, std::int32_t fieldId, const CFunctionOut
         });
         if (!present)
             continue;
-        foundation::App().NotifyFieldChanged(
-            {.fieldId = id, .flags = CUDBDatabase::kChangeFieldValues, .first = DateTime::Null(), .last = DateTime::Null()});
+        foundation::App().NotifyFieldChanged({.fieldId = id,
+                                              .flags = CUDBDatabase::kChangeFieldValues,
+                                              .first = DateTime::Null(),
+                                              .last = DateTime::Null()});
     }
 }
 
@@ -400,7 +403,26 @@ int GetProcessingStepCount(CUDBFieldsSet& row)
     }
 }
 
+namespace {
+int processField(CUDBDatabase& database, std::int32_t fieldId, foundation::TaskHandle task, std::int32_t& waitFieldId);
+} // namespace
+
 int ProcessField(CUDBDatabase& database, std::int32_t fieldId, foundation::TaskHandle task, std::int32_t& waitFieldId)
+{
+    try {
+        return processField(database, fieldId, task, waitFieldId);
+    } catch (const std::exception& e) {
+        if (!foundation::IsPassingRefusal(e))
+            throw;
+        // A write refused for another program's hold past the patience (or the program's own
+        // writers past it): a passing conflict, so the field goes back in line as it was.
+        return kProcessSeriesBusy;
+    }
+}
+
+namespace {
+
+int processField(CUDBDatabase& database, std::int32_t fieldId, foundation::TaskHandle task, std::int32_t& waitFieldId)
 {
     waitFieldId = 0;
     if (fieldId == 0 || task == 0)
@@ -414,6 +436,8 @@ int ProcessField(CUDBDatabase& database, std::int32_t fieldId, foundation::TaskH
             return kProcessStopped;
         Pass pass;
         reported = false;
+        // A failure's reason is that of this pass alone.
+        (void)foundation::TakeNotedWriteRefusal();
         int result = preparePass(database, fieldId, task, previous, stepCount, reported, waitFieldId, pass);
         if (result == kProcessReady)
             result = dispatch(database, fieldId, task, pass, reported);
@@ -435,5 +459,7 @@ int ProcessField(CUDBDatabase& database, std::int32_t fieldId, foundation::TaskH
             return result;
     }
 }
+
+} // namespace
 
 } // namespace engine

@@ -29,6 +29,8 @@ enum ProcessingResult : int {
     kProcessMemory = 7,
     kProcessOtherFailure = 8,
     kProcessStopped = 9, // told to stop, or the same or a higher code became pending again
+    // The series in use, or a write refused for another program's hold past the patience: a passing
+    // conflict, the field goes back in line as it was.
     kProcessSeriesBusy = 10,
     kProcessSetupFailed = 11, // its message is already posted
     kProcessFieldGone = 12,   // missing or being deleted

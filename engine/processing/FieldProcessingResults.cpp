@@ -2,8 +2,9 @@
 
 #include "database/common/TableNames.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "engine/processing/FieldProcessing.h"
 #include "engine/functions/FunctionOutput.h"
+#include "engine/processing/FieldProcessing.h"
+#include "foundation/WriteRefusal.h"
 
 namespace engine {
 
@@ -32,6 +33,12 @@ bool ReportProcessingResult(int result, std::int32_t fieldId, const std::string&
         break;
     default:
         return false;
+    }
+    // A write that waiting cannot mend (a full disk, a file that cannot be written) says so.
+    if (const std::string reason = foundation::TakeNotedWriteRefusal(); !reason.empty()) {
+        foundation::App().AddFieldMessage(fieldId, operation + " could not store its results: " + reason + ".",
+                                          foundation::kMessageError, 0, foundation::DateTime::Null());
+        return true;
     }
     // The message manager puts the field's name in front.
     foundation::App().AddFieldMessage(fieldId, "Internal Error. " + operation + text, foundation::kMessageError, 0,

@@ -4,8 +4,8 @@
 #include "database/common/FieldTypes.h"
 #include "database/common/IDList.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/series/UDBSeriesSetPtrList.h"
+#include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBSeriesValueWriter.h"
 #include "engine/formula/FunctionDefinition.h"
 #include "engine/functions/CalculationFunction.h"
@@ -17,7 +17,9 @@
 #include "engine/processing/FieldProcessingOperations.h"
 #include "foundation/GlobalLocks.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/TaskKinds.h"
+#include "foundation/WriteRefusal.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/numeric/NumericVector.h"
@@ -36,6 +38,28 @@ namespace engine {
 namespace {
 
 constexpr const char* kOwner = "PDF";
+
+// How the bar loop ended: done, refused a write for another program's hold (a passing conflict,
+// not reported: the work goes back in line), or failed (reported as the failure it was).
+enum class Computation { kDone, kRefused, kFailed };
+
+template <class Body> Computation guardedComputation(Body&& body)
+{
+    try {
+        body();
+        return Computation::kDone;
+    } catch (const std::exception& e) {
+        if (foundation::IsPassingRefusal(e))
+            return Computation::kRefused;
+        // A write refused for a reason the user can act on (a full disk, a file that cannot be
+        // written) is told once, in words, by the field's processing result.
+        if (foundation::WriteRefusalReason(e).empty())
+            foundation::App().ReportAnyException(e);
+    } catch (...) {
+        foundation::App().ReportException(nullptr);
+    }
+    return Computation::kFailed;
+}
 // Changed values queued before they are written in one burst. Each burst holds the database's
 // single writer for a few milliseconds, and each makes the other connections' page caches stale:
 // a few thousand values a burst keeps both costs small.
@@ -524,9 +548,14 @@ int RecalculateField(CUDBDatabase& database, CFunction* function, CFunctionInput
                     app.AdvanceTaskProgress(defaultTask, 1);
                 } else {
                     changes.ReadRowIds(R, Q);
-                    const foundation::TaskHandle subTask = app.AddFieldTask(
-                        defaultTask, restored ? kTaskRecalculationRestored : kTaskRecalculation, fieldId, rows);
+                    foundation::TaskScope subTask(app.AddFieldTask(
+                        defaultTask, restored ? kTaskRecalculationRestored : kTaskRecalculation, fieldId, rows));
                     function->SetTask(subTask);
+                    // The function lets go of its task before the task completes, on every path.
+                    struct TaskGivenBack {
+                        CFunction* function;
+                        ~TaskGivenBack() { function->SetTask(0); }
+                    } givenBack{function};
                     bool saved = false;
                     bool savedAtLast = false;
                     bool savedOk = false;
@@ -546,7 +575,7 @@ int RecalculateField(CUDBDatabase& database, CFunction* function, CFunctionInput
                         if (batch)
                             batch->Flush(changes, outputValues, F);
                     };
-                    const bool computed = foundation::GuardedAll([&] {
+                    const Computation computed = guardedComputation([&] {
                         // A failure leaves the loop with bars read but not evaluated: they count, as
                         // they do bar by bar.
                         const FlushOnFailure flushOnFailure(flush);
@@ -629,14 +658,20 @@ int RecalculateField(CUDBDatabase& database, CFunction* function, CFunctionInput
                                 std::string("BWMode: State not ") + (restored ? "updated. - " : "saved. - ") +
                                     (secondaryEndAtStart ? "Secondary series had EOF at start." : "Unknown reason."));
                     });
-                    if (!computed) {
+                    if (computed == Computation::kRefused) {
+                        // Another program's hold past the patience: the field goes back in line
+                        // with its processing mark as it was and is computed once the portfolio
+                        // is free (what was written stays; the rest is computed again).
+                        function->SetReusable(false);
+                        result = kProcessSeriesBusy;
+                    } else if (computed == Computation::kFailed) {
                         // The values of the bars before the failure are kept, as they were.
                         foundation::GuardedAll([&] { changes.Write(); });
                         function->SetReusable(false);
                         result = kProcessException;
                     }
-                    app.CompleteTask(subTask, result != kProcessDone);
-                    function->SetTask(0);
+                    if (result != kProcessDone)
+                        subTask.Fail();
                 }
             }
         }
@@ -654,7 +689,7 @@ int RecalculateField(CUDBDatabase& database, CFunction* function, CFunctionInput
     const short code = full ? kProcessRecalculateBeforeAnalysis : kProcessRecalculate;
     if (F.GetStatus() == DateTime::Status::Null)
         F = E;
-    app.BeginUpdate(kOwner);
+    const foundation::UpdateScope update(kOwner);
     for (const auto& output : outputs) {
         foundation::GuardedAll(
             [&] { (void)database.SetFieldProcessingCode(output->m_fieldId, code, false, S, E, 0, F); });
@@ -662,7 +697,6 @@ int RecalculateField(CUDBDatabase& database, CFunction* function, CFunctionInput
     }
     if (function->IsPrediction())
         operations.CompleteRecall(database, *function, outputs);
-    app.EndUpdate(kOwner, false);
     return result;
 }
 

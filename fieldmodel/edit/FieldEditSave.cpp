@@ -20,6 +20,7 @@
 #include "fieldmodel/FieldModelServices.h"
 #include "fieldmodel/edit/SolutionEdit.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/WriteRefusal.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/dao/DaoSavepoint.h"
@@ -144,23 +145,25 @@ bool CFieldEdit::Save(foundation::TaskHandle task, int options, CUDBDatabase* da
     fieldmodel::PortfolioScope db(database, kTagSave);
     if (!db)
         return false;
-    foundation::TaskHandle ownTask = 0;
+    foundation::TaskHandle own = 0;
     if (task == 0 && !(options & kSaveNoOwnTask)) {
-        ownTask = m_dataID != 0 ? foundation::App().AddSeriesTask(0, kSaveTaskKind, m_dataID, 1, {})
-                                : foundation::App().AddGroupTask(0, kSaveTaskKind, m_groupID, 1, {});
-        foundation::App().DisableTaskCancel(ownTask);
-        task = ownTask;
+        own = m_dataID != 0 ? foundation::App().AddSeriesTask(0, kSaveTaskKind, m_dataID, 1, {})
+                            : foundation::App().AddGroupTask(0, kSaveTaskKind, m_groupID, 1, {});
+        foundation::App().DisableTaskCancel(own);
+        task = own;
     }
+    // Completed on every path (its failure is the save's, told by the save).
+    const foundation::TaskScope ownTask(own);
     // The ids the outputs had: a rolled-back write gives the new ones back.
     std::vector<long> idsBefore;
     for (const auto& output : m_outputs)
         idsBefore.push_back(output->m_fieldId);
     // Neither manager acts on the write before it is committed: both read through connections
     // of their own, which see the portfolio as it was (a new field not at all).
-    foundation::App().SuspendDataManager();
-    foundation::App().SuspendTaskManager();
     bool result = false;
     {
+        const foundation::DataManagerSuspension dataManager;
+        const foundation::TaskManagerSuspension taskManager;
         // One savepoint around the whole write: a write that fails leaves the portfolio as it was.
         // It takes the write lock before the save's first read (waiting for a worker's commit), so
         // the writes after those reads never meet a snapshot the worker made stale. Without it
@@ -178,8 +181,6 @@ bool CFieldEdit::Save(foundation::TaskHandle task, int options, CUDBDatabase* da
             scope->Finish(result);
         }
     }
-    foundation::App().ResumeTaskManager();
-    foundation::App().ResumeDataManager();
     if (result) {
         m_saveRequested = false;
         m_changeLevel = kChangeNone;
@@ -187,8 +188,6 @@ bool CFieldEdit::Save(foundation::TaskHandle task, int options, CUDBDatabase* da
         for (std::size_t i = 0; i < m_outputs.size() && i < idsBefore.size(); ++i)
             m_outputs[i]->m_fieldId = idsBefore[i];
     }
-    if (ownTask != 0)
-        foundation::App().CompleteTask(ownTask, false);
     return result;
 }
 
@@ -219,6 +218,8 @@ bool CFieldEdit::SaveToDatabase(CUDBDatabase* database, foundation::TaskHandle t
     bool result = true;
     const bool hasInputs = m_currentOutput->HasInputs();
     const bool prediction = IsPrediction();
+    // Completed on every path; failed unless the save was written.
+    std::optional<foundation::TaskScope> subTaskEnd;
     foundation::TaskHandle subTask = 0;
     if (task != 0) {
         int steps = 2 * static_cast<int>(m_outputs.size()) + 1;
@@ -233,6 +234,7 @@ bool CFieldEdit::SaveToDatabase(CUDBDatabase* database, foundation::TaskHandle t
             m_dataID != 0
                 ? foundation::App().AddSeriesTask(task, kSaveTaskKind, m_dataID, steps, m_outputs.front()->m_name)
                 : foundation::App().AddGroupTask(task, kSaveTaskKind, m_groupID, steps, m_outputs.front()->m_name);
+        subTaskEnd.emplace(subTask);
     }
     if (hasInputs) {
         if (m_homeGroupID != 0)
@@ -325,7 +327,7 @@ bool CFieldEdit::SaveToDatabase(CUDBDatabase* database, foundation::TaskHandle t
                                           foundation::kMessageInfo);
     if (result) {
         ++m_savesWritten;
-        foundation::App().BeginUpdate(kUpdateName);
+        const foundation::UpdateScope update(kUpdateName);
         for (const auto& output : m_outputs) {
             if (output->m_fieldId == 0)
                 continue;
@@ -341,12 +343,11 @@ bool CFieldEdit::SaveToDatabase(CUDBDatabase* database, foundation::TaskHandle t
                                                   .first = foundation::DateTime(0.0),
                                                   .last = foundation::DateTime(0.0)});
         }
-        foundation::App().EndUpdate(kUpdateName, false);
         for (auto& output : m_outputs)
             output->m_nameChanged = false;
     }
-    if (subTask != 0)
-        foundation::App().CompleteTask(subTask, !result);
+    if (subTaskEnd && !result)
+        subTaskEnd->Fail();
     return result;
 }
 

@@ -11,6 +11,7 @@
 #include "fieldmodel/FieldModelServices.h"
 #include "fieldmodel/edit/FieldEdit.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/text/StringHelpers.h"
 #include "foundation/time/Period.h"
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -337,6 +339,17 @@ void CSolutionEdit::ResolveFields(CFieldEdit& application, foundation::TaskHandl
         if (parentTask == 0)
             foundation::App().DisableTaskCancel(task);
     }
+    // Completed on every path, failed when the fields were not resolved.
+    struct ResolveTaskEnd {
+        foundation::TaskHandle task;
+        const bool& resolved;
+        ~ResolveTaskEnd() { Complete(); }
+        void Complete()
+        {
+            if (task != 0)
+                foundation::App().CompleteTask(std::exchange(task, 0), !resolved);
+        }
+    } taskEnd{task, m_resolved};
     const bool allBound = AreAllDataResolved();
     for (std::size_t i = 0; i < m_fields.size() && m_resolved; ++i) {
         CFieldEdit& field = *m_fields[i];
@@ -345,6 +358,7 @@ void CSolutionEdit::ResolveFields(CFieldEdit& application, foundation::TaskHandl
             subTask = foundation::App().AddTask(
                 task, kNewFieldsTaskKind,
                 foundation::FormatTabbedReference(field.GetOutputs().front()->m_dataReference), kFieldSubTaskSteps);
+        ResolveTaskEnd subTaskEnd{subTask, m_resolved};
         for (auto& output : field.m_outputs) {
             output->FreeAnalysisData();
             field.SetChangeLevel(kChangeDisplay);
@@ -406,15 +420,12 @@ void CSolutionEdit::ResolveFields(CFieldEdit& application, foundation::TaskHandl
             }
             field.SetCurrentOutput(0);
         }
-        if (subTask != 0) {
+        if (subTask != 0)
             foundation::App().AdvanceTaskProgress(subTask, kFieldSubTaskSteps);
-            foundation::App().CompleteTask(subTask, !m_resolved);
-        }
         if (task != 0)
             foundation::App().AdvanceTaskProgress(task, 1);
     }
-    if (task != 0)
-        foundation::App().CompleteTask(task, !m_resolved);
+    taskEnd.Complete();
     if (!m_resolved)
         return;
     for (auto& field : m_fields)
@@ -715,12 +726,12 @@ bool CSolutionEdit::Save(CUDBDatabase* database, CFieldEdit& application, founda
         if (database->ResolveBuiltInFieldId(id, -kBuiltInPrimarySignal) == 0)
             withoutSignal.push_back(id);
     const std::string title = functions.get()->GetFunctionDefName(static_cast<std::int32_t>(m_quantisetId));
-    foundation::TaskHandle own =
+    foundation::TaskScope own(
         application.m_dataID != 0
             ? foundation::App().AddSeriesTask(task, kSaveTaskKind, application.m_dataID, toSave, title)
-            : foundation::App().AddGroupTask(task, kSaveTaskKind, application.m_groupID, toSave, title);
-    foundation::App().BeginSeriesChange(application.m_dataID, application.m_groupID, false);
-    foundation::App().BeginUpdate(kTagSave);
+            : foundation::App().AddGroupTask(task, kSaveTaskKind, application.m_groupID, toSave, title));
+    const foundation::SeriesChangeScope change(application.m_dataID, application.m_groupID, false);
+    const foundation::UpdateScope update(kTagSave);
     bool ok = true;
     CIDList saved;
     for (std::size_t i = 0; i < m_fields.size() && ok; ++i) {
@@ -780,8 +791,7 @@ bool CSolutionEdit::Save(CUDBDatabase* database, CFieldEdit& application, founda
             const CUDBTradingStyleData* style = output->PeekTradingStyle();
             if (!style || style->m_tradingStyleId == 0) {
                 CUDBTradingStyleData assigned;
-                database->GetDefaultTradingStyle(field.m_dataID, field.m_dataID != 0 ? 0 : field.m_groupID,
-                                                 assigned);
+                database->GetDefaultTradingStyle(field.m_dataID, field.m_dataID != 0 ? 0 : field.m_groupID, assigned);
                 field.SetTradingStyleID(assigned.m_tradingStyleId);
             }
         }
@@ -826,9 +836,8 @@ bool CSolutionEdit::Save(CUDBDatabase* database, CFieldEdit& application, founda
             if (id != 0)
                 database->FlagSeriesForGroupUpdate(id);
     }
-    foundation::App().EndUpdate(kTagSave, false);
-    foundation::App().EndSeriesChange(application.m_dataID, application.m_groupID);
-    foundation::App().CompleteTask(own, !ok);
+    if (!ok)
+        own.Fail();
     m_saved = ok;
     return ok;
 }

@@ -13,6 +13,7 @@
 #include "files/common/Sha256.h"
 #include "files/function/FieldsUsingDefinition.h"
 #include "foundation/AppServices.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/WriteRefusal.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DaoSavepoint.h"
@@ -261,7 +262,7 @@ bool FunctionFileImport::ImportFunctionFile(std::istream& in, const FunctionTree
         }
     }
 
-    app.SuspendTaskManager();
+    const foundation::TaskManagerSuspension suspension;
     bool ok = false;
     try {
         CDaoSavepoint scope(m_database, kSavepoint);
@@ -333,7 +334,6 @@ bool FunctionFileImport::ImportFunctionFile(std::istream& in, const FunctionTree
     }
     if (!ok)
         m_notices.clear();
-    app.ResumeTaskManager();
     return ok;
 }
 

@@ -8,6 +8,7 @@
 #include "files/common/FunctionTree.h"
 #include "files/function/FunctionFileImport.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/text/PathHelpers.h"
 #include "foundation/text/StringHelpers.h"
 #include "foundation/time/DateTime.h"
@@ -250,17 +251,17 @@ bool ImportFunctionFilesAsUpdate(CMDBDatabase& database, CDatabaseManager* pool,
                                  std::vector<long>* renamedIds)
 {
     auto& app = foundation::App();
-    app.BeginUpdate(kImportUpdateName);
-    const auto task =
-        app.AddTask(0, processing::kKindImporting, systemUpdate ? "System Functions" : "Selected Functions",
-                    kStepsPerDefinition * definitions);
+    // The update ends in full: the data manager runs again and serves what was queued meanwhile.
+    const foundation::UpdateScope update(kImportUpdateName);
+    foundation::TaskScope task(app.AddTask(0, processing::kKindImporting,
+                                           systemUpdate ? "System Functions" : "Selected Functions",
+                                           kStepsPerDefinition * definitions));
     app.DisableTaskCancel(task);
     const bool ok = foundation::GuardedOr(false, [&] {
         return ImportFunctionFiles(database, pool, firstFileNode, task, errorText, systemUpdate, renamedIds);
     });
-    app.CompleteTask(task, !ok);
-    // The update ends in full: the data manager runs again and serves what was queued meanwhile.
-    app.EndUpdate(kImportUpdateName, false);
+    if (!ok)
+        task.Fail();
     return ok;
 }
 

@@ -14,6 +14,7 @@
 #include "files/service/ServiceManager.h"
 #include "files/service/ServiceNotesReader.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/time/Period.h"
 #include "import/table/UDBImportDataTable.h"
@@ -58,7 +59,7 @@ bool CServiceManager::ProcessServiceItem(CServiceItem& item, foundation::TaskHan
         return false;
     }
     auto& app = foundation::App();
-    app.BeginUpdate("SS:PSI");
+    const foundation::UpdateScope update("SS:PSI");
     bool ok = true;
     bool importFailed = false;
     if (item.seriesId != 0 && !m_portfolio->SeriesExists(item.seriesId)) {
@@ -101,7 +102,6 @@ bool CServiceManager::ProcessServiceItem(CServiceItem& item, foundation::TaskHan
             ReportMessage(item.GetDisplayName() + ": " + m_lastError, item.seriesId, item.groupId, true);
         m_lastError.clear();
     }
-    app.EndUpdate("SS:PSI", false);
     return ok;
 }
 

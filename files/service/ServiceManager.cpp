@@ -8,6 +8,7 @@
 #include "files/service/ServiceHost.h"
 #include "files/service/ServiceSignature.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "import/text/SchemaFile.h"
 
 #include <chrono>
@@ -403,7 +404,7 @@ bool CServiceManager::ShouldStop() const
 void CServiceManager::RunUpdate()
 {
     auto& app = foundation::App();
-    app.SuspendDataManager();
+    const foundation::DataManagerSuspension suspension;
     database::PortfolioHold portfolio(m_host, kUpdateTag);
     m_portfolio = portfolio.get();
     m_functions = m_host.AcquireFunctions(kUpdateTag);
@@ -444,7 +445,6 @@ void CServiceManager::RunUpdate()
     portfolio.Release();
     m_functions = nullptr;
     m_portfolio = nullptr;
-    app.ResumeDataManager();
 }
 
 bool CServiceManager::CancelUpdate(foundation::TaskHandle parentTask)

@@ -270,6 +270,7 @@ void CDaoDatabase::BeginTrans(const std::string& owner)
     if (m_owners.empty() && m_connection) {
         try {
             PrepareForWrite();
+            platform::CheckWriteScopeFault("BeginTrans:" + owner);
             m_connection->Exec("BEGIN IMMEDIATE");
         } catch (const platform::SqliteError& e) {
             ThrowDaoException(e, "BeginTrans:" + owner);

@@ -13,6 +13,7 @@
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/dao/DaoSql.h"
 #include "foundation/numeric/MissingValue.h"
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 namespace {
 
@@ -706,8 +708,8 @@ void CImportManager::StreamingBarDataReady(CDataSource* source, long dataId)
             const std::int32_t periodFlags = MakePeriodFlags(3, barSeconds);
             m_host->OnStreamingClusterBegins(periodFlags, type);
             DateTime latest = start;
-            App().BeginSeriesChange(dataId, 0, true);
-            if (App().LockSeriesForWrite(dataId) != 0) {
+            std::optional<foundation::SeriesChangeScope> change(std::in_place, dataId, 0, true);
+            if (foundation::SeriesWriteLock lock(dataId); !lock.Granted()) {
                 busy = true;
             } else {
                 // The columns of the six fields the series has, named like the fields.
@@ -785,10 +787,9 @@ void CImportManager::StreamingBarDataReady(CDataSource* source, long dataId)
                     }
                     stream->PopBar();
                 }
-                App().UnlockSeriesForWrite(dataId);
             }
             if (written) {
-                App().BeginUpdate("C_SBDR");
+                const foundation::UpdateScope update("C_SBDR");
                 foundation::Guarded([&] {
                     CUDBDataSet set(database);
                     set.SetFilterId(CUDBDataSet::kDataId, dataId);
@@ -805,14 +806,16 @@ void CImportManager::StreamingBarDataReady(CDataSource* source, long dataId)
                 App().NotifySeriesChanged({.dataId = dataId, .flags = kChangeValues, .first = start, .last = latest});
                 for (const long field : record.fieldIds)
                     if (field > 0)
-                        App().NotifyFieldChanged(
-                            {.fieldId = field, .flags = CUDBDatabase::kChangeFieldValues, .first = start, .last = latest});
+                        App().NotifyFieldChanged({.fieldId = field,
+                                                  .flags = CUDBDatabase::kChangeFieldValues,
+                                                  .first = start,
+                                                  .last = latest});
                 database->MarkFieldsForChangedData(dataId, start, latest,
                                                    static_cast<int>(database::kRequestBarsStreamed));
-                App().EndUpdate("C_SBDR", false);
-                m_host->OnStreamedBars(dataId, start, latest);
             }
-            App().EndSeriesChange(dataId, 0);
+            if (written)
+                m_host->OnStreamedBars(dataId, start, latest);
+            change.reset();
             releaseDatabase("IM:C_SBDR", database);
             m_host->OnStreamingClusterUpdated(periodFlags, type, dataId, 0, false);
         }

@@ -9,6 +9,7 @@
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/WriteRefusal.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DaoRecordset.h"
@@ -147,6 +148,11 @@ struct CUDBImportDataTable::MergeState {
     bool downloaded = false; // a download from a data source
     // Text columns of the import table that go into numeric fields of the series.
     std::vector<std::string> textIntoNumbers;
+    // The pairs the merge holds, ended where postImport ends them or, should the merge be left by
+    // an exception, when the state goes (the last declared ends first).
+    std::optional<foundation::TaskScope> progressEnd;    // completes `progress`
+    std::optional<foundation::SeriesChangeScope> change; // the series being changed
+    std::optional<foundation::SeriesWriteLock> lock;     // exclusive use of the series
 };
 
 bool CUDBImportDataTable::ImportTableIntoSeries(foundation::TaskHandle task, CImportDataTreeNode* seriesNode,
@@ -182,9 +188,11 @@ bool CUDBImportDataTable::ImportTableIntoSeries(foundation::TaskHandle task, CIm
         }
     } const creationEnd{existed ? 0 : s.seriesId};
     seriesNode->data().targetId = s.seriesId;
-    if (task != 0)
+    if (task != 0) {
         s.progress = App().AddTask(task, kTaskKindImport, seriesNode->GetLabel(), seriesNode->GetChildCount() + 2);
-    App().BeginSeriesChange(s.seriesId, 0, true);
+        s.progressEnd.emplace(s.progress);
+    }
+    s.change.emplace(s.seriesId, 0, true);
     mergeStages(s);
     postImport(s);
     return !s.failed;
@@ -418,7 +426,8 @@ bool CUDBImportDataTable::mergeStages(MergeState& s)
 
     // Exclusive use of the series.
     if (!s.failed) {
-        if (App().LockSeriesForWrite(s.seriesId) != 0) {
+        s.lock.emplace(s.seriesId);
+        if (!s.lock->Granted()) {
             SetError("Internal error. Import failed to get access to data series.");
             s.failed = true;
         } else {
@@ -629,9 +638,8 @@ void CUDBImportDataTable::postImport(MergeState& s)
 {
     CImportDataTreeNode* node = s.node;
     auto& app = App();
-    if (s.locked)
-        app.UnlockSeriesForWrite(s.seriesId);
-    app.BeginUpdate("ISD");
+    s.lock.reset();
+    std::optional<foundation::UpdateScope> update(std::in_place, "ISD");
 
     // The target group.
     if (s.groupId != 0 && (!s.failed || s.nothingNew)) {
@@ -673,11 +681,10 @@ void CUDBImportDataTable::postImport(MergeState& s)
         if (!(s.end > s.last || s.end < s.first))
             to = s.first;
     }
-    bool suspended = false;
+    std::optional<foundation::TaskManagerSuspension> suspension;
     if (s.tableExists) {
         node->RemoveWarningsOutsideRange(from, to);
-        app.SuspendTaskManager();
-        suspended = true;
+        suspension.emplace();
     }
 
     // Field rows of the imported columns. The date column's row is the series' "Date" field
@@ -733,10 +740,9 @@ void CUDBImportDataTable::postImport(MergeState& s)
     if ((s.failed || s.cancelled) && !s.tableExists)
         (void)m_portfolio->DeleteSeries(s.seriesId, s.task, false);
 
-    if (suspended)
-        app.ResumeTaskManager();
-    app.EndSeriesChange(s.seriesId, 0);
-    app.EndUpdate("ISD", false);
+    suspension.reset();
+    s.change.reset();
+    update.reset();
 
     if (!s.failed) {
         // Where old and new bars meet, for the split check.
@@ -826,8 +832,9 @@ void CUDBImportDataTable::postImport(MergeState& s)
             app.AddSeriesMessage(s.seriesId, text, foundation::kMessageInfo, kMessageTradingNotice, DateTime(0.0));
     }
 
-    if (s.progress != 0)
-        app.CompleteTask(s.progress, s.failed || s.cancelled);
+    if (s.progressEnd && (s.failed || s.cancelled))
+        s.progressEnd->Fail();
+    s.progressEnd.reset();
 }
 
 void CUDBImportDataTable::convertTextColumnToNumbers(const std::string& column)

@@ -145,8 +145,7 @@ CImportRequest::~CImportRequest()
         m_pool->ClaimForCurrentThread(m_database);
         m_pool->ReleaseDatabase("IR", m_database);
     }
-    if (m_dataManagerSuspended)
-        App().ResumeDataManager();
+    m_dataManagerSuspension.reset();
 }
 
 CUDBDatabase* CImportRequest::acquire(const char* tag)
@@ -619,10 +618,8 @@ void CImportRequest::Run(foundation::TaskHandle parentTask)
     m_pendingCallbacks = 0;
     if (m_exchangeId == 0)
         m_exchangeId = m_database->GetDefaultExchangeId();
-    if (!m_dataManagerSuspended) {
-        App().SuspendDataManager();
-        m_dataManagerSuspended = true;
-    }
+    if (!m_dataManagerSuspension)
+        m_dataManagerSuspension.emplace();
     const CImportDataTreeNode* first = m_tree ? m_tree->GetFirstChild() : nullptr;
     const bool fromSource = first && first->data().kind == kSourceKindDataSource;
     m_task = App().AddTask(parentTask, kTaskKindImport,
@@ -974,10 +971,7 @@ bool CImportRequest::Finish(CUDBDatabase* database)
             App().NotifySeriesChanged({.groupId = m_groupId, .flags = kChangeMembership});
             m_groupChanged = false;
         }
-        if (m_dataManagerSuspended) {
-            App().ResumeDataManager();
-            m_dataManagerSuspended = false;
-        }
+        m_dataManagerSuspension.reset();
         if (m_task != 0) {
             App().CompleteTask(m_task, m_sourceError || m_importFailed);
             m_task = 0;

@@ -2,11 +2,13 @@
 
 #include "database/common/IDList.h"
 #include "foundation/AppServices.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/time/DateTime.h"
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -237,7 +239,8 @@ private:
     std::atomic<int> m_useCount{0};
     bool m_sourceError = false;
     bool m_importFailed = false;
-    bool m_dataManagerSuspended = false;
+    // The data manager held off while the request runs; ended when it is over or the request goes.
+    std::optional<foundation::DataManagerSuspension> m_dataManagerSuspension;
     std::string m_firstError;
     bool m_finished = false;
     bool m_sourcesChecked = false;

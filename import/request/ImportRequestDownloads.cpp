@@ -4,6 +4,7 @@
 #include "database/common/DataSourceTypes.h"
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/time/ExchangeInfo.h"
 #include "foundation/time/Period.h"
 #include "import/ImportServices.h"
@@ -287,9 +288,8 @@ bool CImportRequest::OnHistoricalData(CUDBDatabase* database, const CHistoryRequ
     node->SetText(node->GetSymbol());
     bool result = false;
     if (CreateDownloadTable(database, node, history)) {
-        App().BeginUpdate("DS_PHBD");
+        const foundation::UpdateScope update("DS_PHBD");
         result = MergeDownloadedBars(node);
-        App().EndUpdate("DS_PHBD", false);
     } else {
         const CUDBImportDataTable* table = node->GetImportTable();
         if (table && !table->GetErrorText().empty())

@@ -2,8 +2,8 @@
 // date, from its data source or from the file it was last imported from.
 
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/tables/UDBDataTable.h"
 #include "database/portfolio/series/UDBSeriesSet.h"
+#include "database/portfolio/tables/UDBDataTable.h"
 #include "foundation/Guarded.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "foundation/time/DateTime.h"
@@ -231,10 +231,8 @@ CImportDataTreeNode* CImportRequest::AddGapFillNode(CUDBDatabase* database, long
     m_state = kRequestRunning;
     m_overwrite = false;
     m_startDate = m_endDate = DateTime(0.0);
-    if (!m_dataManagerSuspended) {
-        App().SuspendDataManager();
-        m_dataManagerSuspended = true;
-    }
+    if (!m_dataManagerSuspension)
+        m_dataManagerSuspension.emplace();
     return node;
 }
 

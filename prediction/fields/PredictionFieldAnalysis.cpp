@@ -5,16 +5,17 @@
 
 #include "database/common/FieldTypes.h"
 #include "database/portfolio/UDBDatabase.h"
-#include "database/portfolio/values/UDBFieldAnalysisData.h"
 #include "database/portfolio/tables/UDBFieldAnalysisTable.h"
 #include "database/portfolio/tables/UDBFieldOptimizationRangeTable.h"
 #include "database/portfolio/tables/UDBFieldProgressTable.h"
+#include "database/portfolio/values/UDBFieldAnalysisData.h"
 #include "engine/functions/FunctionInput.h"
 #include "engine/functions/FunctionOutput.h"
 #include "engine/functions/OptimalSignalFunction.h"
 #include "engine/processing/FieldProcessing.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/dao/DaoSavepoint.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/text/StringHelpers.h"
@@ -264,11 +265,15 @@ int AnalyzePredictionField(CUDBDatabase& database, CPredictionFunction* function
     if (!function || outputs.empty())
         return kProcessFailed;
     foundation::AppServices& app = foundation::App();
-    const foundation::TaskHandle task =
-        app.AddFieldTask(function->GetDefaultTask(), kAnalysisTaskKind, outputs[0]->m_fieldId,
-                         CUDBFieldAnalysisData::kStatistics * static_cast<int>(outputs.size()));
+    foundation::TaskScope task(app.AddFieldTask(function->GetDefaultTask(), kAnalysisTaskKind, outputs[0]->m_fieldId,
+                                                CUDBFieldAnalysisData::kStatistics * static_cast<int>(outputs.size())));
     function->SetTask(task);
-    app.BeginUpdate("PPA");
+    // The task is given back by the function before it completes.
+    struct TaskCleared {
+        decltype(function)& owner;
+        ~TaskCleared() { owner->SetTask(0); }
+    } cleared{function};
+    const foundation::UpdateScope update("PPA");
     int result = kProcessDone;
     for (const auto& output : outputs) {
         for (short subset = 0; subset < CUDBFieldAnalysisData::kStatistics && result == kProcessDone; ++subset) {
@@ -298,9 +303,8 @@ int AnalyzePredictionField(CUDBDatabase& database, CPredictionFunction* function
         if (result != kProcessDone)
             break;
     }
-    app.EndUpdate("PPA", false);
-    app.CompleteTask(task, result != kProcessDone);
-    function->SetTask(0);
+    if (result != kProcessDone)
+        task.Fail();
     return result;
 }
 

@@ -13,6 +13,7 @@
 #include "engine/processing/FieldSignalAnalysis.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "prediction/PredictionFunction.h"
 
 #include <algorithm>
@@ -169,13 +170,11 @@ int PostprocessPredictionField(CUDBDatabase& database, CPredictionFunction* func
         return result;
 
     // Clearing 1664 clears 1600 as well; the field goes on with its recalculation.
-    foundation::AppServices& app = foundation::App();
-    app.BeginUpdate(kUpdateName);
+    const foundation::UpdateScope update(kUpdateName);
     for (const auto& output : outputs)
         (void)database.SetFieldProcessingCode(output->m_fieldId, kProcessPostprocessAfterAnalysis, false,
                                               foundation::DateTime::Null(), foundation::DateTime::Null(), 0,
                                               foundation::DateTime::Null());
-    app.EndUpdate(kUpdateName, false);
     return result;
 }
 

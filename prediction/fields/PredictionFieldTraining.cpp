@@ -15,6 +15,7 @@
 #include "foundation/AppServices.h"
 #include "foundation/GlobalLocks.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "prediction/GenerationalGeneticAlgorithm.h"
 #include "prediction/PredictionFunction.h"
 #include "prediction/SteadyStateGeneticAlgorithm.h"
@@ -60,12 +61,10 @@ constexpr int kMessageDataTrading = 0x80000; // the message opens the data-tradi
 // Clears the code on every bound output inside one named update.
 void clearCode(CUDBDatabase& database, const CFunctionOutputPtrList& outputs, short code, const char* update)
 {
-    foundation::AppServices& app = foundation::App();
-    app.BeginUpdate(update);
+    const foundation::UpdateScope scope(update);
     for (const auto& output : outputs)
         (void)database.SetFieldProcessingCode(output->m_fieldId, code, false, foundation::DateTime::Null(),
                                               foundation::DateTime::Null(), 0, foundation::DateTime::Null());
-    app.EndUpdate(update, false);
 }
 
 // A cancelled or failed run leaves no partial weights behind.

@@ -5,7 +5,10 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "database/portfolio/tables/UDBFieldsTable.h"
 #include "database/portfolio/tables/UDBSeriesTable.h"
+#include "foundation/WriteRefusal.h"
 #include "foundation/dao/DaoException.h"
+#include "foundation/dao/DbValue.h"
+#include "platform/SqliteConnection.h"
 #include "processing/data/DataManager.h"
 #include "processing/data/DataManagerHost.h"
 
@@ -17,6 +20,14 @@ namespace {
 constexpr int kValueColumn = 30;
 // The index every series table has on its date.
 constexpr const char* kDateName = "Date";
+
+// A failure is reported unless it is a passing conflict (another program's hold past the
+// patience): the entry then goes back in line untold and is applied once the portfolio is free.
+void reportUnlessPassing(const std::exception& e)
+{
+    if (!foundation::IsPassingRefusal(e))
+        reportUnlessPassing(e);
+}
 } // namespace
 
 bool CDataUpdateEntry::AddField(long fieldId)
@@ -45,7 +56,8 @@ bool CDataUpdateEntry::Apply(CDataManager& manager, bool seriesDeleted, bool& ch
         try {
             tableOpen = table->OpenOrCreate(false, 0);
         } catch (const std::exception& e) {
-            manager.Host().ReportException(e);
+            if (!foundation::IsPassingRefusal(e))
+                manager.Host().ReportException(e);
             tableOpen = false;
         }
     }
@@ -90,11 +102,12 @@ bool CDataUpdateEntry::Apply(CDataManager& manager, bool seriesDeleted, bool& ch
                 done = false;
                 break;
             }
-            if (done && !ClearPendingUpdate(db, fieldId, type))
+            if (done && !ClearPendingUpdate(db, fieldId, type, name, oldName))
                 done = false;
         } catch (const std::exception& e) {
             manager.SetEntryBeingApplied(nullptr);
-            manager.Host().ReportException(e);
+            if (!foundation::IsPassingRefusal(e))
+                manager.Host().ReportException(e);
             done = false;
         }
         if (!done) {
@@ -110,43 +123,48 @@ bool CDataUpdateEntry::Apply(CDataManager& manager, bool seriesDeleted, bool& ch
 
 short CDataUpdateEntry::ReadPendingUpdate(CUDBDatabase* database, long fieldId, std::string& name, std::string& oldName)
 {
-    CUDBFieldsSet set(database);
-    set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
-    set.Open();
-    if (set.IsEOF())
-        return kPendingNothing;
-    name = set.m_name;
-    oldName = set.m_pendingUpdateName;
-    const short type = set.m_pendingUpdateType;
-    if ((set.m_originFlags & kOriginFixed) && type != kPendingGroupUpdate && type != kPendingDelete) {
-        // A fixed field has no column of its own: the update is dropped.
-        set.Edit();
-        set.m_pendingUpdateType = 0;
-        set.m_pendingUpdateName.clear();
-        set.Update();
+    short type = kPendingNothing;
+    bool fixed = false;
+    {
+        CUDBFieldsSet set(database);
+        set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
+        set.Open(kFirstRowReadOnly);
+        if (set.IsEOF())
+            return kPendingNothing;
+        name = set.m_name;
+        oldName = set.m_pendingUpdateName;
+        type = set.m_pendingUpdateType;
+        fixed = (set.m_originFlags & kOriginFixed) != 0;
+    }
+    if (fixed && type != kPendingGroupUpdate && type != kPendingDelete && type != kPendingNone) {
+        // A fixed field has no column of its own: the update is dropped, unless another has
+        // replaced it since it was read (that one is read again on the next pass).
+        (void)ClearPendingUpdate(database, fieldId, type, name, oldName);
         return kPendingNothing;
     }
     return type;
 }
 
-bool CDataUpdateEntry::ClearPendingUpdate(CUDBDatabase* database, long fieldId, short type)
+bool CDataUpdateEntry::ClearPendingUpdate(CUDBDatabase* database, long fieldId, short type, const std::string& name,
+                                          const std::string& oldName)
 {
     if (type == kPendingNothing || type == kPendingNone)
         return true;
-    CUDBFieldsSet set(database);
-    set.SetFilterId(CUDBFieldsTable::kFieldID, fieldId);
-    set.Open();
-    if (set.IsEOF() || set.m_pendingUpdateType != type)
-        return false; // a newer update replaced the one applied; it stays for the next pass
+    // One statement that says what it expects: the update applied is still the row's (its type, its
+    // name and the name it had), so that one another thread committed since it was read (a delete
+    // mark after an add, a second rename) is never overwritten; it stays for the next pass.
+    const std::vector<foundation::DbValue> expected = {foundation::DbValue(fieldId), foundation::DbValue(type),
+                                                       foundation::DbValue(name), foundation::DbValue(oldName)};
+    const std::string where = " WHERE [Field ID] = ? AND [Pending Update Type] = ? AND [Name] = ? COLLATE BINARY AND "
+                              "IFNULL([Pending Update Name], '') = ? COLLATE BINARY";
     if (type == kPendingDelete) {
-        set.Delete();
+        database->Execute("DELETE FROM [Fields]" + where, expected);
     } else {
-        set.Edit();
-        set.m_pendingUpdateType = 0;
-        set.m_pendingUpdateName.clear();
-        set.Update();
+        std::vector<foundation::DbValue> params = {foundation::DbValue(std::string())};
+        params.insert(params.end(), expected.begin(), expected.end());
+        database->Execute("UPDATE [Fields] SET [Pending Update Type] = 0, [Pending Update Name] = ?" + where, params);
     }
-    return true;
+    return database->Connection()->Changes() > 0;
 }
 
 bool CDataUpdateEntry::AddColumn(CUDBSeriesTable& table, const std::string& name)
@@ -156,7 +174,7 @@ bool CDataUpdateEntry::AddColumn(CUDBSeriesTable& table, const std::string& name
             return true;
         return table.AddFieldColumn(name, kValueColumn);
     } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
+        reportUnlessPassing(e);
     }
     return false;
 }
@@ -175,7 +193,7 @@ bool CDataUpdateEntry::RenameColumn(CUDBDatabase* database, long dataId, CUDBSer
         }
         return true;
     } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
+        reportUnlessPassing(e);
     }
     return false;
 }
@@ -196,11 +214,11 @@ bool CDataUpdateEntry::RemoveColumn(CUDBSeriesTable& table, const std::string& n
             try {
                 table.DeleteIndex(kDateName);
             } catch (const std::exception& e) {
-                foundation::App().ReportAnyException(e);
+                reportUnlessPassing(e);
             }
         }
     } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
+        reportUnlessPassing(e);
         return false;
     }
     try {
@@ -209,7 +227,7 @@ bool CDataUpdateEntry::RemoveColumn(CUDBSeriesTable& table, const std::string& n
     } catch (const CDaoException& e) {
         return e.GetErrorCode() == foundation::jet::kItemNotFound;
     } catch (const std::exception& e) {
-        foundation::App().ReportAnyException(e);
+        reportUnlessPassing(e);
     }
     return false;
 }

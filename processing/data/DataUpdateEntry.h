@@ -39,8 +39,12 @@ public:
     // Whether the group has a group-level field of that name listed in this entry.
     bool HasGroupField(CUDBDatabase* database, const std::string& fieldName) const;
 
+    // The row's pending update with its name and the name it had (a rename's old name).
     static short ReadPendingUpdate(CUDBDatabase* database, long fieldId, std::string& name, std::string& oldName);
-    static bool ClearPendingUpdate(CUDBDatabase* database, long fieldId, short type);
+    // Clears the update applied (a delete drops the row) in one statement, only while the row
+    // still carries that update as it was read; false when another replaced it meanwhile.
+    static bool ClearPendingUpdate(CUDBDatabase* database, long fieldId, short type, const std::string& name,
+                                   const std::string& oldName);
     static bool AddColumn(CUDBSeriesTable& table, const std::string& name);
     static bool RenameColumn(CUDBDatabase* database, long dataId, CUDBSeriesTable& table, const std::string& name,
                              const std::string& oldName);

@@ -71,9 +71,16 @@ public:
     {
         if (m_onMark)
             m_onMark();
-        return m_busySeries.count(dataId) ? 1 : 0;
+        if (m_busySeries.count(dataId))
+            return 1;
+        ++m_marks[dataId];
+        return 0;
     }
-    void UnmarkSeriesDeleted(long long dataId) override { m_unmarked.push_back(dataId); }
+    void UnmarkSeriesDeleted(long long dataId) override
+    {
+        m_unmarked.push_back(dataId);
+        --m_marks[dataId];
+    }
     void BeginUpdate(const std::string& name) override
     {
         m_updates.push_back("+" + name);
@@ -107,6 +114,7 @@ public:
     std::vector<Task> m_tasks;
     std::set<long long> m_busySeries;
     std::vector<long long> m_unmarked;
+    std::map<long long, int> m_marks; // series -> deletion marks standing
     std::vector<std::string> m_updates;
     int m_openUpdates = 0;
     bool m_refuseGlobalLock = false;

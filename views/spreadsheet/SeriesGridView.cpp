@@ -13,6 +13,7 @@
 #include "dialogs/common/formats/DisplayFormat.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/TaskKinds.h"
 #include "foundation/WriteRefusal.h"
 #include "foundation/numeric/MissingValue.h"
@@ -639,7 +640,7 @@ bool CSeriesGridView::Paste(const std::string& text)
             break;
         start = end + 1;
     }
-    foundation::App().BeginSeriesChange(m_doc->GetDataId(), m_doc->GetGroupId(), true);
+    const foundation::SeriesChangeScope change(m_doc->GetDataId(), m_doc->GetGroupId(), true);
     m_pasting = true;
     m_pasteError = false;
     m_pasteFirst = m_pasteLast = 0.0;
@@ -684,13 +685,14 @@ bool CSeriesGridView::Paste(const std::string& text)
     m_pasting = false;
     if (m_pasteFirst != 0.0) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        foundation::App().BeginUpdate(kPasteOwner);
-        for (const auto& field : m_doc->GetViewFields())
-            if (field->IsDataChanged()) {
-                AfterWrite(*field, foundation::DateTime(m_pasteFirst), foundation::DateTime(m_pasteLast));
-                field->SetDataChanged(false);
-            }
-        foundation::App().EndUpdate(kPasteOwner, false);
+        {
+            const foundation::UpdateScope update(kPasteOwner);
+            for (const auto& field : m_doc->GetViewFields())
+                if (field->IsDataChanged()) {
+                    AfterWrite(*field, foundation::DateTime(m_pasteFirst), foundation::DateTime(m_pasteLast));
+                    field->SetDataChanged(false);
+                }
+        }
         QApplication::restoreOverrideCursor();
     }
     if (!refused.empty())
@@ -700,7 +702,6 @@ bool CSeriesGridView::Paste(const std::string& text)
         m_dialogs.Warn(this, "Paste Error",
                        "One or more values could not be pasted.\n\nVerify that the data is numeric and does not "
                        "contain too many rows or columns.");
-    foundation::App().EndSeriesChange(m_doc->GetDataId(), m_doc->GetGroupId());
     return any;
 }
 

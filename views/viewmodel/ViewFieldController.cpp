@@ -5,6 +5,7 @@
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/numeric/MissingValue.h"
 #include "foundation/time/Period.h"
 #include "foundation/time/TimeUnits.h"
@@ -53,12 +54,13 @@ CViewFieldController::CViewFieldController(CDatabaseManager* pool, short kind) :
 CViewFieldController::~CViewFieldController()
 {
     m_ring.clear();
-    foundation::App().SuspendDataManager();
-    m_viewFields.Clear();
-    m_seriesSets.CloseAll();
-    m_seriesSets.clear();
-    m_subcharts.clear();
-    foundation::App().ResumeDataManager();
+    {
+        const foundation::DataManagerSuspension suspension;
+        m_viewFields.Clear();
+        m_seriesSets.CloseAll();
+        m_seriesSets.clear();
+        m_subcharts.clear();
+    }
     if (m_pool && m_database)
         m_pool->ReleaseDatabase(kOwnerTag, m_database);
 }
@@ -214,7 +216,8 @@ bool CViewFieldController::AddDefaultFields(CViewFieldPtrList& into)
             std::sort(rows.begin(), rows.end(),
                       [](const database::FieldRow& a, const database::FieldRow& b) { return a.fieldId < b.fieldId; });
             for (const database::FieldRow& row : rows)
-                if ((row.originFlags & 1) && row.type != 10 && std::find(ids.begin(), ids.end(), row.fieldId) == ids.end())
+                if ((row.originFlags & 1) && row.type != 10 &&
+                    std::find(ids.begin(), ids.end(), row.fieldId) == ids.end())
                     ids.push_back(row.fieldId);
         });
         for (long id : ids)

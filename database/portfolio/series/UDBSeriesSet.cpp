@@ -9,6 +9,7 @@
 #include "database/portfolio/tables/UDBSeriesTable.h"
 
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/TaskKinds.h"
 #include "foundation/dao/DaoException.h"
 #include "foundation/dao/DaoSupport.h"
@@ -944,10 +945,11 @@ bool CUDBSeriesSet::DeleteDates(const std::vector<DateTime>& dates, TaskHandle o
         Advance(owner, 1);
         return true;
     }
-    const TaskHandle task =
-        owner ? App().AddSeriesTask(owner, kTaskDeletingBars, m_dataId, static_cast<int>(dates.size()) + 5, {}) : 0;
-    if (App().LockSeriesForWrite(m_dataId) != 0) {
-        App().CompleteTask(task, true);
+    foundation::TaskScope task(
+        owner ? App().AddSeriesTask(owner, kTaskDeletingBars, m_dataId, static_cast<int>(dates.size()) + 5, {}) : 0);
+    foundation::SeriesWriteLock lock(m_dataId);
+    if (!lock.Granted()) {
+        task.Fail();
         return false;
     }
     Advance(task, 1);
@@ -986,11 +988,12 @@ bool CUDBSeriesSet::DeleteDates(const std::vector<DateTime>& dates, TaskHandle o
         ok = false;
     if (inTransaction)
         foundation::Guarded([&] { m_database->CommitTrans(kOwner); });
-    App().UnlockSeriesForWrite(m_dataId);
+    lock.Unlock();
     Advance(task, 1);
+    if (!ok)
+        task.Fail();
     if (ok)
         AfterRowsDeleted(earliest, latest, task);
-    App().CompleteTask(task, !ok);
     return ok;
 }
 
@@ -998,10 +1001,11 @@ bool CUDBSeriesSet::DeleteDateRange(const DateTime& start, const DateTime& end, 
 {
     if (!isSetDate(start) || !isSetDate(end))
         return false;
-    const TaskHandle task = owner ? App().AddSeriesTask(owner, kTaskDeletingBars, m_dataId, 6, {}) : 0;
-    if (App().LockSeriesForWrite(m_dataId) != 0) {
+    foundation::TaskScope task(owner ? App().AddSeriesTask(owner, kTaskDeletingBars, m_dataId, 6, {}) : 0);
+    foundation::SeriesWriteLock lock(m_dataId);
+    if (!lock.Granted()) {
         Advance(task, 6);
-        App().CompleteTask(task, true);
+        task.Fail();
         return false;
     }
     Advance(task, 1);
@@ -1011,11 +1015,12 @@ bool CUDBSeriesSet::DeleteDateRange(const DateTime& start, const DateTime& end, 
                             std::vector<DbValue>{DbValue(start), DbValue(end)});
     });
     Advance(task, 1);
-    App().UnlockSeriesForWrite(m_dataId);
+    lock.Unlock();
     Advance(task, 1);
+    if (!ok)
+        task.Fail();
     if (ok)
         AfterRowsDeleted(start, end, task);
-    App().CompleteTask(task, !ok);
     return ok;
 }
 

@@ -7,6 +7,7 @@
 #include "dialogs/common/widgets/NameLength.h"
 #include "dialogs/common/widgets/NumberEntry.h"
 #include "foundation/AppServices.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/text/StringHelpers.h"
 #include "foundation/time/DateTime.h"
 
@@ -314,11 +315,10 @@ void CFormatPropertiesDialog::accept()
     if (m_formatId == 0)
         m_formatId = stored;
     if (m_formatId != 0) {
-        foundation::App().BeginUpdate(kUpdateName);
+        const foundation::UpdateScope update(kUpdateName);
         NotifyFields(m_store.FieldsUsingFormat(m_formatId));
         if (IsBuiltInFormat(name))
             NotifyFields(m_store.FieldsWithoutFormat(name == "Signal"));
-        foundation::App().EndUpdate(kUpdateName, false);
     }
     QDialog::accept();
 }

@@ -12,6 +12,7 @@
 #include "dialogs/data/DataGroupPage.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/time/Period.h"
 
 #include <QCheckBox>
@@ -326,9 +327,8 @@ void CDataCreateDialog::accept()
     long created = 0;
     {
         const WaitCursor wait;
-        foundation::App().BeginUpdate(kTag);
+        const foundation::UpdateScope update(kTag);
         created = CreateSeries(ticker, name);
-        foundation::App().EndUpdate(kTag, false);
     }
     if (created == 0) {
         // Nothing was kept: the dialog stays open with the user's entries for another try.

@@ -243,8 +243,9 @@ void CDataFieldsPage::OnDeleteFields()
         return id <= 0 || std::ranges::find(ids, id) != ids.end();
     });
     DialogQuestions questions(m_host.Dialogs(), this);
-    if (foundation::GuardedAllOr(false,
-                                 [&] { return database->DeleteFieldsWithConfirmation(ids, everyField, &questions); })) {
+    // A refused deletion has told the user why; nothing of it went.
+    if (foundation::GuardedAllOr(
+            false, [&] { return database->DeleteFieldsWithConfirmation(ids, everyField, &questions).done; })) {
         m_tree->SelectNearestValidItem();
         Refresh();
     }

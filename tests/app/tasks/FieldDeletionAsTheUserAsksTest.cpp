@@ -7,12 +7,16 @@
 #include "app/frame/FrameCommands.h"
 #include "app/frame/FramePanes.h"
 #include "app/frame/MainFrame.h"
-#include "userpath/ScriptedDialogServices.h"
+#include "app/messages/MessageListWindow.h"
+#include "app/setup/ProgramProcessing.h"
 #include "app/tasks/TaskListWindow.h"
 #include "dialogs/common/selection/SelectionTreeCtrl.h"
 #include "dialogs/data/series/DataDialog.h"
 #include "dialogs/data/series/DataFieldsPage.h"
 #include "dialogs/data/series/DataSheet.h"
+#include "platform/WriteScopeMark.h"
+#include "processing/tasks/TaskManager.h"
+#include "userpath/ScriptedDialogServices.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,8 +48,91 @@ std::string Closes()
     return text;
 }
 
+constexpr long kAverageToDelete = 200;
+constexpr int kCompactMessages = -3;
+
 class FieldDeletionAsTheUserAsks : public userpath::UserPathTest {
 protected:
+    void TearDown() override
+    {
+        platform::SetWriteScopeFault({});
+        UserPathTest::TearDown();
+    }
+    // "De&lete Field..." chosen on the row of the field's task in Current Tasks (processing stopped,
+    // so that the task waits in its row); whether the menu had it.
+    bool DeleteFromTaskRow(long field)
+    {
+        auto* tasks = dynamic_cast<app::TaskListWindow*>(Frame().PaneContent(app::kPaneTasks));
+        if (!tasks)
+            return false;
+        int row = -1;
+        if (!userpath::WaitFor([&] {
+                for (int r = 0; r < tasks->Model().Count(); ++r)
+                    if (tasks->Model().Row(r).fieldId == field)
+                        row = r;
+                return row >= 0;
+            }))
+            return false;
+        bool chosen = false;
+        const userpath::DialogWatch menu =
+            userpath::WatchForWindow([](QWidget* candidate) -> QWidget* { return qobject_cast<QMenu*>(candidate); },
+                                     [&](QWidget& window) {
+                                         auto& shownMenu = static_cast<QMenu&>(window);
+                                         for (QAction* action : shownMenu.actions())
+                                             if (action->text() == "De&lete Field..." && action->isEnabled()) {
+                                                 chosen = true;
+                                                 shownMenu.setActiveAction(action);
+                                                 QTest::keyClick(&shownMenu, Qt::Key_Return);
+                                                 return;
+                                             }
+                                         shownMenu.close();
+                                     });
+        const QModelIndex name = tasks->Model().index(row, 1);
+        const QPoint point = tasks->Table()->visualRect(name).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, point, tasks->Table()->viewport()->mapToGlobal(point));
+        QCoreApplication::sendEvent(tasks->Table()->viewport(), &event);
+        return menu.Ran() && chosen;
+    }
+    // Delete on the fields page of Modify Data Series with the one field selected; whether the
+    // page had it.
+    bool DeleteOnFieldsPage(long series, const std::string& field)
+    {
+        if (!ClickPortfolioRow(series, 1))
+            return false;
+        bool deleting = false;
+        const userpath::DialogWatch dialog = WhenOpens<dialogs::CDataDialog>([&](dialogs::CDataDialog& d) {
+            auto& sheet = dynamic_cast<dialogs::CDataSheet&>(d.GetSheet());
+            dialogs::CDataFieldsPage* page = sheet.FieldsPage();
+            QTreeWidgetItem* item = page ? ItemNamed(*page->Tree(), field) : nullptr;
+            if (item) {
+                page->Tree()->setCurrentItem(item);
+                deleting = userpath::Click(page->DeleteButton());
+            }
+            d.EndWithCancel();
+        });
+        return Trigger(app::kCmdModifyField) && dialog.Ran() && deleting;
+    }
+    // The visible windows besides the frame (a task window, a box, a dialog left up).
+    std::vector<std::string> WindowsUp()
+    {
+        std::vector<std::string> up;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->isVisible() && widget != &Frame() && !qobject_cast<QMenu*>(widget))
+                up.push_back(widget->windowTitle().toStdString() + " (" + widget->metaObject()->className() + ")");
+        return up;
+    }
+    // The Messages pane's rows whose text holds the words.
+    std::vector<std::string> MessagesWith(const std::string& words)
+    {
+        std::vector<std::string> found;
+        auto* window = dynamic_cast<app::MessageListWindow*>(Frame().PaneContent(app::kPaneMessages));
+        if (!window)
+            return {"no Messages pane"};
+        for (int row = 0; row < window->Model().rowCount(); ++row)
+            if (window->Model().Row(row).text.find(words) != std::string::npos)
+                found.push_back(window->Model().Row(row).text);
+        return found;
+    }
     // The titles of the boxes shown since the count of boxes was `shown`.
     std::vector<std::string> TitlesSince(std::size_t shown)
     {
@@ -186,6 +273,78 @@ TEST_F(FieldDeletionAsTheUserAsks, DeleteOnTheFieldsPageAsksAboutAllOnlyWhenAllA
         EXPECT_EQ(std::count(titles.begin(), titles.end(), "Confirm Delete ALL"), c.everyField ? 1 : 0) << c.what;
         EXPECT_EQ(FieldId(c.field) == 0, c.fieldGone) << c.what;
     }
+}
+
+// A deletion the user asks for while another program holds the portfolio past the patience (its
+// write scope refused): nothing is deleted, the user is told once in words, and the program is idle
+// again, from Current Tasks as from the fields page: no window left up, no suspension open, a new
+// field computes and Compact goes.
+TEST_F(FieldDeletionAsTheUserAsks, ARefusedDeletionDeletesNothingSaysWhyOnceAndLeavesTheProgramIdle)
+{
+    const long series = ImportTextSeries("WAVE", Closes());
+    ASSERT_NE(series, 0);
+    struct Path {
+        const char* what;
+        bool fromTasks;
+    };
+    for (const Path path : {Path{"Current Tasks", true}, Path{"the fields page", false}}) {
+        SCOPED_TRACE(path.what);
+        if (path.fromTasks)
+            ASSERT_TRUE(Trigger(app::kCmdToggleProcessing));
+        const std::string name = AddFunctionField(series, app::kCmdAddCalculationField, kAverageToDelete, {"3"});
+        ASSERT_FALSE(name.empty());
+        const long field = FieldId(name);
+        ASSERT_NE(field, 0);
+        if (!path.fromTasks)
+            ASSERT_TRUE(WaitUntilIdle());
+        const std::size_t toldBefore = MessagesWith("could not be deleted").size();
+
+        int refusals = 0;
+        platform::SetWriteScopeFault([&](std::string_view scope) {
+            refusals += scope == "delete_fields";
+            return scope == "delete_fields" ? platform::InjectedRefusal::kBusy : platform::InjectedRefusal::kNone;
+        });
+        Dialogs().QueueAnswer(Answer::Yes);
+        ASSERT_TRUE(path.fromTasks ? DeleteFromTaskRow(field) : DeleteOnFieldsPage(series, name));
+        ASSERT_TRUE(userpath::WaitFor([&] { return refusals > 0; })) << "the deletion met the refusal";
+        platform::SetWriteScopeFault({});
+        if (path.fromTasks)
+            ASSERT_TRUE(Trigger(app::kCmdToggleProcessing));
+        ASSERT_TRUE(WaitUntilIdle());
+
+        EXPECT_EQ(FieldId(name), field) << "nothing was deleted";
+        EXPECT_EQ(ReadNumber("SELECT [Pending Update Type] FROM Fields WHERE [Field ID] = CAST(? AS INTEGER)",
+                             std::to_string(field)),
+                  0);
+        EXPECT_EQ(WindowsUp(), std::vector<std::string>{}) << "no window is left up";
+        EXPECT_EQ(Processing().TaskManager().GetSuspendCount(), 0) << "no suspension is left open";
+        const std::vector<std::string> told = MessagesWith("could not be deleted");
+        ASSERT_EQ(told.size(), toldBefore + 1) << ::testing::PrintToString(told);
+        const std::string words = "The \"" + name +
+                                  "\" field could not be deleted: the portfolio is in use by another program. "
+                                  "Nothing was deleted.";
+        EXPECT_EQ(std::count(told.begin(), told.end(), words), 1) << ::testing::PrintToString(told);
+        EXPECT_EQ(MessagesWith("Database Exception"), std::vector<std::string>{});
+
+        // A new field computes.
+        const std::string next = AddFunctionField(series, app::kCmdAddCalculationField, kAverageToDelete, {"5"});
+        ASSERT_FALSE(next.empty());
+        ASSERT_TRUE(WaitUntilIdle());
+        EXPECT_EQ(ReadNumber("SELECT [Processing Type] FROM Fields WHERE [Field ID] = CAST(? AS INTEGER)",
+                             std::to_string(FieldId(next))),
+                  0)
+            << "the new field computed";
+    }
+    // Compact goes.
+    Dialogs().QueueAnswer(Answer::Yes);
+    ASSERT_TRUE(Trigger(app::kCmdCompactPortfolio));
+    ASSERT_TRUE(WaitUntilIdle());
+    const auto compacted = [&] {
+        return ReadRow("SELECT [Text] FROM [Messages] WHERE [Group ID] = CAST(? AS INTEGER) ORDER BY rowid DESC",
+                       std::to_string(kCompactMessages));
+    };
+    ASSERT_TRUE(userpath::WaitFor([&] { return !compacted().empty(); }));
+    EXPECT_EQ(compacted().rfind("The compact operation completed successfully.", 0), 0u) << compacted();
 }
 
 } // namespace

@@ -168,7 +168,7 @@ protected:
             ASSERT_TRUE(table.OpenOrCreate(true, 0));
             ASSERT_TRUE(CDataUpdateEntry::AddColumn(table, name));
             table.Close();
-            ASSERT_TRUE(CDataUpdateEntry::ClearPendingUpdate(&m_db, fieldId, pending));
+            ASSERT_TRUE(CDataUpdateEntry::ClearPendingUpdate(&m_db, fieldId, pending, name, oldName));
         }
         ASSERT_EQ(engine::ProcessField(m_db, static_cast<std::int32_t>(fieldId), kTask, wait), engine::kProcessDone)
             << ::testing::PrintToString(Messages());

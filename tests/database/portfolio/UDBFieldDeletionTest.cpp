@@ -42,7 +42,7 @@ protected:
     bool Deleted(long fieldId) { return !m_db.FieldExists(fieldId, true); }
     bool Run(const CIDList& selected, bool withWindow = true, bool confirmAll = false)
     {
-        return m_db.DeleteFieldsWithConfirmation(selected, confirmAll, withWindow ? &m_questions : nullptr);
+        return m_db.DeleteFieldsWithConfirmation(selected, confirmAll, withWindow ? &m_questions : nullptr).done;
     }
     std::string LastText() const { return m_questions.Asked().empty() ? "" : m_questions.Asked().back().text; }
 

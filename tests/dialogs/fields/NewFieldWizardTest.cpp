@@ -150,7 +150,7 @@ TEST_F(NewFieldWizardTest, CalculationMadeThroughEveryPageHoldsTheMovingAverage)
         ASSERT_TRUE(table.OpenOrCreate(true, 0));
         ASSERT_TRUE(CDataUpdateEntry::AddColumn(table, name));
         table.Close();
-        ASSERT_TRUE(CDataUpdateEntry::ClearPendingUpdate(&m_db, created, pending));
+        ASSERT_TRUE(CDataUpdateEntry::ClearPendingUpdate(&m_db, created, pending, name, oldName));
     }
     EXPECT_EQ(engine::ProcessField(m_db, static_cast<std::int32_t>(created), 7, wait), engine::kProcessDone);
     for (const auto& message : foundation::App().Messages())

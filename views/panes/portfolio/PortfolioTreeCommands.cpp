@@ -12,6 +12,7 @@
 #include "dialogs/common/selection/SelectionTreeModel.h"
 #include "foundation/AppServices.h"
 #include "foundation/Guarded.h"
+#include "foundation/ScopedPairs.h"
 #include "foundation/dao/DaoRecordset.h"
 #include "views/panes/portfolio/PortfolioPaneHost.h"
 
@@ -22,6 +23,7 @@
 #include <QMenu>
 
 #include <map>
+#include <optional>
 
 namespace views {
 
@@ -791,10 +793,9 @@ void CPortfolioTreeWindow::OnCopyToAnotherGroup()
                                   ReportCopyMoveConflict(database, clashes, true);
                                   return;
                               }
-                              foundation::App().BeginUpdate("OPMCD");
+                              const foundation::UpdateScope update("OPMCD");
                               for (int r : rows)
                                   CopySeriesToGroup(database, GetRowSeriesId(r), target, r == m_currentRow);
-                              foundation::App().EndUpdate("OPMCD", false);
                           });
 }
 
@@ -819,11 +820,10 @@ void CPortfolioTreeWindow::OnMoveToAnotherGroup()
                               } else if (series.size() == 1) {
                                   MoveSeriesToGroup(database, series.front(), current, target, true);
                               } else if (ConfirmGroupFieldCopy(database, current, target, series, 0)) {
-                                  foundation::App().BeginUpdate("OPMMD");
+                                  const foundation::UpdateScope update("OPMMD");
                                   for (long s : series)
                                       // A refused membership is reported where it happens; the other series still move.
                                       foundation::Guarded([&] { (void)database.AddSeriesToGroup(s, target, current); });
-                                  foundation::App().EndUpdate("OPMMD", false);
                               }
                           });
 }
@@ -851,14 +851,15 @@ bool CPortfolioTreeWindow::AskAboutRow(long series, long group, const std::strin
                                           .boxes = &m_host.Dialogs(),
                                           .dataId = series,
                                           .groupId = series != 0 ? 0 : group,
-                                          .seriesExists = [this, series](long id) {
-                                              database::PortfolioHold held(m_host, "PTW:ROW");
-                                              CUDBDatabase* database = held.get();
-                                              return !database || foundation::GuardedAllOr(true, [&] {
-                                                  return series != 0 ? database->SeriesExists(id)
-                                                                     : database->GroupExists(id);
-                                              });
-                                          },
+                                          .seriesExists =
+                                              [this, series](long id) {
+                                                  database::PortfolioHold held(m_host, "PTW:ROW");
+                                                  CUDBDatabase* database = held.get();
+                                                  return !database || foundation::GuardedAllOr(true, [&] {
+                                                      return series != 0 ? database->SeriesExists(id)
+                                                                         : database->GroupExists(id);
+                                                  });
+                                              },
                                           // The pane stays; only the question ends.
                                           .cancel = [] {}});
     const bool yes = m_host.Dialogs().AskYesNo(this, title, text);
@@ -930,7 +931,7 @@ void CPortfolioTreeWindow::RemoveDataOrGroup()
                        this, copiesOnly ? "Remove Multiple Copies" : "Remove Multiple Items",
                        copiesOnly ? "Are you sure that you want to remove\nthe selected copies of data series?"
                                   : "Are you sure that you want to completely\nremove the selected items?")) {
-            foundation::App().BeginUpdate("RDOG");
+            const foundation::UpdateScope update("RDOG");
             lastGroup = 0;
             for (const auto& [series, group] : items) {
                 if (series == 0) {
@@ -945,7 +946,6 @@ void CPortfolioTreeWindow::RemoveDataOrGroup()
                         foundation::Guarded([&] { (void)database->DeleteSeries(series, 0, true); });
                 }
             }
-            foundation::App().EndUpdate("RDOG", false);
         }
         m_selectedSeries = m_selectedGroup = 0;
     } else {
@@ -965,13 +965,14 @@ void CPortfolioTreeWindow::RemoveDataOrGroup()
                 else if (AskAboutRow(series, 0, "Remove Data Series",
                                      "Are you sure that you want to completely remove\nthe " + name(series, 0) +
                                          " data series?")) {
-                    foundation::Guarded([&] { (void)database->DeleteSeries(series, 0, true); });
-                    m_selectedSeries = 0;
+                    // A refused deletion keeps the series, and the pane its selection.
+                    if (foundation::GuardedOr(false, [&] { return database->DeleteSeries(series, 0, true); }))
+                        m_selectedSeries = 0;
                 }
             } else if (AskAboutRow(series, 0, "Remove Data Series",
                                    "Are you sure that you want to remove the copy\nof the " + name(series, 0) +
                                        " data series from " + name(0, group) + "?")) {
-                foundation::Guarded([&] { database->RemoveSeriesFromGroup(series, group); });
+                foundation::Guarded([&] { database->RemoveSeriesFromGroup(series, group, false, 0, true); });
             }
         } else if (group != 0 && group != database::GroupRow::kTopGroupId) {
             foundation::Guarded([&] { database->CollectFieldsOfGroupData(group, blocking, true); });
@@ -982,13 +983,13 @@ void CPortfolioTreeWindow::RemoveDataOrGroup()
                                           " group cannot currently be removed since it\n"
                                           "contains definitions for fields used as inputs to" +
                                           database->DescribeFieldList(blocking, true, true));
-            else if (AskAboutRow(
-                         0, group, "Remove Group",
-                         "Are you sure that you want to remove the " +
-                             (hasSeries ? name(0, group) + " group\nalong with any subgroups and data it has?"
-                                        : "empty group " + name(0, group) + "?"))) {
-                foundation::Guarded([&] { (void)database->DeleteGroup(group, 0, true); });
-                m_selectedGroup = 0;
+            else if (AskAboutRow(0, group, "Remove Group",
+                                 "Are you sure that you want to remove the " +
+                                     (hasSeries ? name(0, group) + " group\nalong with any subgroups and data it has?"
+                                                : "empty group " + name(0, group) + "?"))) {
+                // A refused deletion keeps the group, and the pane its selection.
+                if (foundation::GuardedOr(false, [&] { return database->DeleteGroup(group, 0, true); }))
+                    m_selectedGroup = 0;
             }
         }
     }
@@ -1003,7 +1004,7 @@ void CPortfolioTreeWindow::RemoveDisplayField()
     CUDBDatabase* database = held.get();
     if (!database)
         return;
-    foundation::App().BeginUpdate("RF");
+    std::optional<foundation::UpdateScope> update(std::in_place, "RF");
     long group = 0, field = 0;
     for (int r = m_currentRow;; r = GetParentRow(r)) {
         const TreeCell* cell = m_model->Cell(r, m_currentColumn);
@@ -1024,7 +1025,7 @@ void CPortfolioTreeWindow::RemoveDisplayField()
         RebuildTree(database, false);
     }
     held.Release();
-    foundation::App().EndUpdate("RF", false);
+    update.reset();
     if (group == 0)
         m_host.Dialogs().Tell(this, "No Display Field To Remove",
                               "This cell does not have a display field to remove.\n\nTo remove this column, remove the "
