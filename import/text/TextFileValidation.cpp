@@ -376,9 +376,14 @@ bool CTextFileValidator::PrepareWorkingCopy(long& recordCount, bool verbatim)
     m_droppedBlankLines = 0;
     m_skippedLines.clear();
     m_headerCopies.clear();
-    std::ifstream in(m_sourcePath, std::ios::binary);
+    std::ifstream in(m_readPath, std::ios::binary);
+    if (!in) {
+        // Named as the user knows the file, never by the copy of it that is read.
+        foundation::App().ReportFileException(m_sourcePath, "it could not be read");
+        return false;
+    }
     std::ofstream out(m_workingCopyPath, std::ios::binary | std::ios::trunc);
-    if (!in || !out) {
+    if (!out) {
         foundation::App().ReportFileException(m_workingCopyPath, "it could not be created");
         return false;
     }
