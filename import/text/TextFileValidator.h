@@ -248,6 +248,7 @@ private:
     // Source lines that the working copy left out because they do not fit the layout.
     std::vector<long> m_skippedLines;
     std::vector<long> m_headerCopies; // lines that repeat the header inside the data
+    std::vector<long> m_shortLines;   // data lines of fewer fields than the columns, imported
     // Headers that could not name their columns, as warnings (the last analysis).
     std::vector<std::string> m_headerWarnings;
 };
