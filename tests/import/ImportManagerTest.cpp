@@ -218,6 +218,28 @@ TEST_F(ImportManagerTest, AQueuedImportIsTheFileAsItWasAtTheCall)
         }
 }
 
+// The series records its file as the call took it: a file rewritten after the answer is new to the
+// next group update, which brings in what the rewrite added.
+TEST_F(ImportManagerTest, AFileRewrittenAfterTheCallIsNewToTheNextUpdate)
+{
+    const std::string path = writeFile("LATER.csv", "Date,Close\n01/02/2003,1\n01/03/2003,2\n");
+    {
+        WorkerGate gate(m_services);
+        CImportManager manager(nullptr, &m_db);
+        ASSERT_TRUE(manager.ImportDataFromFile(0, {path}, false, 0));
+        writeFile("LATER.csv", "Date,Close\n01/02/2003,1\n01/03/2003,2\n01/06/2003,3\n");
+        // Later than the file at the call, however coarse the file system's clock.
+        std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(10));
+        gate.Open();
+        manager.WaitForWorker();
+    }
+    ASSERT_EQ(closes("LATER"), "1.0\n2.0\n") << ::testing::PrintToString(messages());
+    CImportManager manager(nullptr, &m_db);
+    ASSERT_TRUE(manager.UpdateGroupData(1, true, 0)) << ::testing::PrintToString(messages());
+    manager.WaitForWorker();
+    EXPECT_EQ(closes("LATER"), "1.0\n2.0\n3.0\n") << ::testing::PrintToString(messages());
+}
+
 // A client's file that is gone before the call is refused by the call, named as the client named it.
 TEST_F(ImportManagerTest, AFileGoneBeforeTheCallIsRefusedByName)
 {
