@@ -23,6 +23,7 @@
 #include "app/setup/ProcessingControl.h"
 #include "app/setup/ProgramProcessing.h"
 #include "app/setup/ServiceSetup.h"
+#include "app/setup/SessionServerClaim.h"
 #include "app/workdir/MigratePortfolioDialog.h"
 #include "app/workdir/WorkDirectoryCopy.h"
 #include "database/common/CompactionFiles.h"
@@ -412,6 +413,13 @@ bool COrvantaApp::InitInstance()
         else if (m_automationServer)
             AutomationSetup::RegisterServer();
         return false;
+    }
+    if (m_automationServer) {
+        // Before anything is opened: a copy the bus started for a client while another program of
+        // the session serves the name, or is starting to, leaves the client to that program.
+        m_serverClaim = SessionServerClaim::Take();
+        if (m_options.automationStart && m_serverClaim && m_serverClaim->HeldByAnother())
+            return false;
     }
     if (m_automationServer && !m_options.automationStart)
         AutomationSetup::RegisterServer();

@@ -25,6 +25,7 @@ namespace app {
 
 class AppSettings;
 class AutomationSetup;
+class SessionServerClaim;
 class EndSignals;
 class CMainFrame;
 class HelpViewer;
@@ -244,6 +245,9 @@ private:
     std::unique_ptr<FieldModelSetup> m_fieldModel;
     // The import services and manager, from the pool's creation to the shut-down.
     std::unique_ptr<ImportSetup> m_import;
+    // This program's claim on serving the session bus's automation name, from the first step of
+    // the start to the end.
+    std::unique_ptr<SessionServerClaim> m_serverClaim;
     // The automation server on the session bus, from the start-up to the exit.
     std::unique_ptr<AutomationSetup> m_automation;
     bool m_automationServer = false;

@@ -3,7 +3,8 @@
 // import table, and the merge into the series with its fields) and, in the same run, through the
 // sqlite3 command-line shell's ".import" into a plain table. Reports rows per second of both and the
 // ratio of the times. Target: at least half the shell's speed (ratio <= 2). Beside it, how long a
-// client's call to import a large file holds its caller.
+// client's call to import a large file holds its caller, against the whole pass and against a plain
+// copy of the file.
 
 #include "database/portfolio/UDBDatabase.h"
 #include "foundation/AppServices.h"
@@ -215,6 +216,55 @@ void BM_ClientImportCallAgainstWholePass(benchmark::State& state)
     foundation::InstallAppServices(previous);
 }
 BENCHMARK(BM_ClientImportCallAgainstWholePass)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A client's call to import a 200,000-bar file takes the file before it answers: a plain copy of
+// its bytes and a check of its first lines. The longest of a queue of such calls against the peer
+// beside it, the plain copy of the same file into the same work directory alone. Reports both in
+// milliseconds and their ratio (target: a small multiple of the copy, the call well under a
+// client's timeout).
+void BM_ClientImportCallAgainstCopy(benchmark::State& state)
+{
+    constexpr long kBars = 200000;
+    constexpr int kCalls = 3;
+    testsupport::FakeServices services;
+    foundation::AppServices* previous = foundation::InstallAppServices(&services);
+    Workspace ws;
+    const auto csv = ws.dir / "client.csv";
+    writeCsv(csv, kBars);
+    double longestCall = 0;
+    double longestCopy = 0;
+    int run = 0;
+    for (auto _ : state) {
+        const auto dir = ws.dir / ("run" + std::to_string(run++));
+        std::filesystem::create_directories(dir);
+        foundation::App().SetWorkDirectory(dir.string());
+        CUDBDatabase db;
+        db.Open(CUDBDatabase::kOpenCreate | CUDBDatabase::kOpenCheckSchema);
+        for (int i = 0; i < kCalls; ++i) {
+            const auto copy = dir / ("copy" + std::to_string(i) + ".csv");
+            const auto start = std::chrono::steady_clock::now();
+            std::filesystem::copy_file(csv, copy);
+            longestCopy = std::max(longestCopy, seconds(start));
+        }
+        {
+            CImportManager manager(nullptr, &db);
+            for (int i = 0; i < kCalls; ++i) {
+                const auto start = std::chrono::steady_clock::now();
+                if (!manager.ImportDataFromFile(1, {csv.string()}, true, 0))
+                    state.SkipWithError("the client's file was refused");
+                longestCall = std::max(longestCall, seconds(start));
+            }
+            manager.WaitForWorker();
+        }
+        db.Close();
+    }
+    constexpr double kMilli = 1000.0;
+    state.counters["call_ms"] = benchmark::Counter(longestCall * kMilli);
+    state.counters["copy_ms"] = benchmark::Counter(longestCopy * kMilli);
+    state.counters["ratio"] = benchmark::Counter(longestCall / longestCopy);
+    foundation::InstallAppServices(previous);
+}
+BENCHMARK(BM_ClientImportCallAgainstCopy)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

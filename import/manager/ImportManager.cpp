@@ -232,6 +232,7 @@ bool CImportManager::RemoveRequest(CImportRequest* request)
     }
     std::unique_ptr<CImportRequest> removed;
     bool empty = false;
+    foundation::TaskHandle endedTask = 0;
     {
         std::lock_guard<std::mutex> lock(m_queueLock);
         if (m_queue.empty() || m_queue.front().get() != request) {
@@ -241,6 +242,13 @@ bool CImportManager::RemoveRequest(CImportRequest* request)
         removed = std::move(m_queue.front());
         m_queue.pop_front();
         empty = m_queue.empty();
+        // The queue's task ends with its last request, in the step that empties the queue: a
+        // request queued from now on (on another thread) starts a task of its own.
+        if (empty) {
+            endedTask = m_importTask;
+            m_importTask = 0;
+            m_importTaskSteps = 0;
+        }
     }
     --removed->UseCount();
     if (removed->GetState() != kRequestFinished)
@@ -249,10 +257,8 @@ bool CImportManager::RemoveRequest(CImportRequest* request)
     if (!empty) {
         startWorker();
     } else {
-        if (m_importTask != 0)
-            App().CompleteTask(m_importTask, false);
-        m_importTask = 0;
-        m_importTaskSteps = 0;
+        if (endedTask != 0)
+            App().CompleteTask(endedTask, false);
         m_host->CheckCompactReminder();
         if (!m_serviceUpdateRunning)
             import::FireImportEvent(kEventImportOver, 0, 0.0);
@@ -349,7 +355,13 @@ void CImportManager::runActiveRequest()
     if (!request)
         return;
     if (request->GetState() == kRequestReady) {
-        foundation::GuardedAll([&] { request->Run(m_importTask); });
+        foundation::TaskHandle queueTask = 0;
+        {
+            // Written under the lock by the threads that queue and remove requests.
+            std::lock_guard<std::mutex> lock(m_queueLock);
+            queueTask = m_importTask;
+        }
+        foundation::GuardedAll([&] { request->Run(queueTask); });
         if (request->GetState() == kRequestRunning && !m_timerRunning) {
             m_host->StartImportTimer();
             m_timerRunning = true;

@@ -207,6 +207,7 @@ private:
     std::atomic<bool> m_timerRunning{false};
     std::atomic<bool> m_serviceUpdateRunning{false};
     std::atomic<long> m_defaultExchange{0};
+    // The queue's task and its steps; with m_queueLock.
     foundation::TaskHandle m_importTask = 0;
     int m_importTaskSteps = 0;
     std::function<void(int)> m_sleeper;

@@ -16,7 +16,10 @@
 #include "foundation/time/Period.h"
 #include "import/ImportServices.h"
 #include "import/metastock/MetaStockFolder.h"
+#include "import/request/DividedFileReport.h"
 #include "import/table/UDBImportDataTable.h"
+#include "import/text/PendingFilePass.h"
+#include "import/text/TakenFile.h"
 #include "import/text/TextFileValidator.h"
 #include "import/text/WorkingCopies.h"
 #include "import/tree/ImportDataTreeNode.h"
@@ -69,15 +72,19 @@ bool isZeroDate(const DateTime& date)
     return date.IsValid() && date.Value() == 0.0;
 }
 
+template <typename Duration> DateTime systemTime(std::chrono::time_point<std::chrono::system_clock, Duration> time)
+{
+    const double seconds = std::chrono::duration<double>(time.time_since_epoch()).count();
+    return DateTime(foundation::kUnixEpochDays + seconds / foundation::kSecondsPerDay);
+}
+
 DateTime fileTime(const std::string& path)
 {
     std::error_code ec;
     const auto time = std::filesystem::last_write_time(path, ec);
     if (ec)
         return DateTime(0.0);
-    const auto system = std::chrono::file_clock::to_sys(time);
-    const double seconds = std::chrono::duration<double>(system.time_since_epoch()).count();
-    return DateTime(foundation::kUnixEpochDays + seconds / foundation::kSecondsPerDay);
+    return systemTime(std::chrono::file_clock::to_sys(time));
 }
 
 // A new working copy in the work folder under a generated name: the user's file name never becomes
@@ -96,25 +103,6 @@ template <typename Visit> void forEachRequestNode(CImportDataTreeNode* node, Vis
         else if (child->GetType() != kNodeColumn)
             forEachRequestNode(child, visit);
     }
-}
-
-// The warnings of a file's top node: its note (a text file's lines skipped and columns renamed, what a
-// MetaStock file held beside its listing) and, for a text file of which something was imported,
-// the values that could not be read and were left empty.
-std::string fileWarnings(const CImportDataTreeNode* top, bool somethingImported)
-{
-    const int kind = top->data().kind;
-    if (kind == kSourceKindMetaStock)
-        return top->GetNote(); // what its MASTER file held beside the listing
-    if (kind != kSourceKindTextFile && kind != kSourceKindEndOfDayFile)
-        return {};
-    std::string text = top->GetNote();
-    const long unreadable = top->GetTextRows() ? top->GetTextRows()->unreadableValues : 0;
-    if (somethingImported && unreadable > 0)
-        text += (text.empty() ? "" : " ") + std::to_string(unreadable) +
-                (unreadable == 1 ? " value could not be read and was left empty."
-                                 : " values could not be read and were left empty.");
-    return text;
 }
 
 } // namespace
@@ -217,7 +205,8 @@ std::string CImportRequest::GetRefusalText() const
     return text.empty() ? m_firstError : text;
 }
 
-bool CImportRequest::LoadTextFileNode(CImportDataTreeNode* node, CTextFileValidator& validator)
+bool CImportRequest::LoadTextFileNode(CImportDataTreeNode* node, CTextFileValidator& validator,
+                                      const std::string& readFrom)
 {
     node->CloseImportTables(false);
     const std::string copy = workingCopyPath();
@@ -228,7 +217,7 @@ bool CImportRequest::LoadTextFileNode(CImportDataTreeNode* node, CTextFileValida
     node->SetNameField(copy);
     validator.ResetSettings();
     validator.SetSchemaFolder(App().GetWorkDirectory());
-    if (!validator.OpenSourceFile(node->GetText())) {
+    if (!validator.OpenSourceFile(node->GetText(), readFrom)) {
         node->SetFailed("The file could not be opened.");
         return false;
     }
@@ -237,6 +226,12 @@ bool CImportRequest::LoadTextFileNode(CImportDataTreeNode* node, CTextFileValida
         node->SetFailed("Internal Error. Could not create import table.");
         return false;
     }
+    bindTestAttacher(node, validator);
+    return true;
+}
+
+void CImportRequest::bindTestAttacher(CImportDataTreeNode* node, CTextFileValidator& validator)
+{
     validator.SetTestAttacher([this, node, &validator](bool updateMatchingOnly, std::string& error) {
         node->data().recordCount = validator.GetNodeResult().recordCount;
         node->data().periodicity = validator.GetNodeResult().periodicity;
@@ -260,7 +255,6 @@ bool CImportRequest::LoadTextFileNode(CImportDataTreeNode* node, CTextFileValida
             error = node->GetNote();
         return attached;
     });
-    return true;
 }
 
 bool CImportRequest::validateTextFiles(bool stopAtFirstFailure)
@@ -272,16 +266,29 @@ bool CImportRequest::validateTextFiles(bool stopAtFirstFailure)
         const int kind = node->data().kind;
         if (kind != kSourceKindTextFile && kind != kSourceKindEndOfDayFile)
             continue;
-        auto validator = std::make_shared<CTextFileValidator>();
-        if (!LoadTextFileNode(node, *validator)) {
+        // The caller's answer says the file was taken: it is copied as it is now, and only the copy
+        // is read from here on, whatever becomes of the file.
+        auto pass = std::make_unique<import::PendingFilePass>();
+        import::TakenFile::Failure failure = import::TakenFile::Failure::None;
+        pass->taken = import::TakenFile::Take(node->GetText(), App().GetWorkDirectory(), failure);
+        if (!pass->taken) {
+            node->SetFailed(failure == import::TakenFile::Failure::SourceUnreadable
+                                ? "The file could not be opened."
+                                : "The file could not be copied into the work directory.");
             result = false;
             break;
         }
-        result = validator->CheckSettings(false);
+        node->data().takenWriteTime = systemTime(pass->taken->GetWriteTime());
+        pass->validator = std::make_unique<CTextFileValidator>();
+        if (!LoadTextFileNode(node, *pass->validator, pass->taken->Path())) {
+            result = false;
+            break;
+        }
+        result = pass->validator->CheckSettings(false);
         if (result)
-            m_filePasses.push_back({node, std::move(validator)});
+            node->SetPendingPass(std::move(pass));
         else
-            reportValidationFailure(node, *validator);
+            reportValidationFailure(node, *pass->validator);
     }
     return result;
 }
@@ -301,18 +308,24 @@ void CImportRequest::reportValidationFailure(CImportDataTreeNode* node, const CT
 bool CImportRequest::PrepareTextFiles()
 {
     bool result = true;
-    std::vector<FilePass> passes = std::move(m_filePasses);
-    m_filePasses.clear();
-    for (FilePass& pass : passes) {
+    for (int i = 0; m_tree && i < m_tree->GetChildCount(); ++i) {
+        CImportDataTreeNode* node = m_tree->GetChild(i);
+        // Taken off the node: a pass runs once, and its copy of the file goes when it has run.
+        const std::unique_ptr<import::PendingFilePass> pass = node->TakePendingPass();
+        if (!pass)
+            continue;
         if (m_task != 0 && App().ShouldTaskStop(m_task, false)) {
-            pass.node->SetCancelled();
+            node->SetCancelled();
             continue;
         }
-        if (pass.validator->PrepareImport())
+        // The test attach goes through the request that runs the pass, whichever request took the
+        // file before a split moved the node.
+        bindTestAttacher(node, *pass->validator);
+        if (pass->validator->PrepareImport())
             continue;
         // Found only by the whole pass (a line far down, a copy that could not be written): the
         // file fails as an import fails, with its reason in its node's note.
-        reportValidationFailure(pass.node, *pass.validator);
+        reportValidationFailure(node, *pass->validator);
         m_importFailed = true;
         result = false;
     }
@@ -541,11 +554,19 @@ std::unique_ptr<CImportRequest> CImportRequest::SplitOff()
 {
     if (!m_tree || !m_tree->GetFirstChild())
         return nullptr;
+    CImportDataTreeNode* first = m_tree->GetFirstChild();
+    const long source = first->data().sourceId;
+    if (!m_tree->HasMixedSources() && source != 0 && source != kSourceESignal)
+        return nullptr;
+    // A file's series can be divided among parts only once its whole pass has found them and
+    // attached its table: until then the file moves whole, its pass with it, and the request runs
+    // the pass before it hands on the rest (Run).
+    const int limit = splitLimit(*m_tree);
+    if (!m_tree->HasMixedSources() && first->CountCheckedById(kNodeRequest) > limit && first->HasPendingPass())
+        return nullptr;
     auto part = std::make_unique<CImportRequest>(m_groupId, m_lentDatabase ? m_database : nullptr, m_pool);
     part->InitializeTree();
     part->CopySettingsFrom(*this);
-    CImportDataTreeNode* first = m_tree->GetFirstChild();
-    const long source = first->data().sourceId;
     if (m_tree->HasMixedSources()) {
         std::vector<CImportDataTreeNode*> moving;
         for (int i = 0; i < m_tree->GetChildCount(); ++i)
@@ -555,9 +576,6 @@ std::unique_ptr<CImportRequest> CImportRequest::SplitOff()
             part->m_tree->AddChild(m_tree->RemoveChild(node));
         return part;
     }
-    if (source != 0 && source != kSourceESignal)
-        return nullptr;
-    const int limit = splitLimit(*m_tree);
     int moved = 0;
     while (m_tree->GetFirstChild()) {
         CImportDataTreeNode* top = m_tree->GetFirstChild();
@@ -571,6 +589,11 @@ std::unique_ptr<CImportRequest> CImportRequest::SplitOff()
         CImportDataTreeNode* top = m_tree->GetFirstChild();
         auto copy = std::make_unique<CImportDataTreeNode>(kNodeTop);
         copy->CopyFrom(*top);
+        // The parts of the file tell its result once between them.
+        if (!top->GetDividedReport())
+            top->SetDividedReport(
+                std::make_shared<import::DividedFileReport>(top->GetDisplayName(), top->GetText(), top->data().kind));
+        copy->SetDividedReport(top->GetDividedReport());
         CImportDataTreeNode* target = part->m_tree->AddChild(std::move(copy));
         while (top->GetFirstChild() && moved < limit) {
             CImportDataTreeNode* child = top->GetFirstChild();
@@ -798,7 +821,10 @@ void CImportRequest::RecordLastFile(CUDBDatabase* database, CImportDataTreeNode*
     const std::string path = fileNode->GetText();
     if (seriesId <= 0 || path.empty())
         return;
-    const DateTime time = fileTime(path);
+    // The file as it was when the call took it: a change the client made since is new to the
+    // next group update.
+    const DateTime taken = fileNode->data().takenWriteTime;
+    const DateTime time = isZeroDate(taken) ? fileTime(path) : taken;
     const int kind = fileNode->data().kind;
     const short type = kind == kSourceKindTextFile       ? CUDBDataSet::kLastFileText
                        : kind == kSourceKindEndOfDayFile ? CUDBDataSet::kLastFileEndOfDay
@@ -1038,14 +1064,26 @@ bool CImportRequest::ReportResults(CUDBDatabase* database)
             if (!anyImported)
                 top->SetCancelled();
         }
+        // A file that a split divided among requests tells its own result once, through the
+        // report its parts share; each part tells of its own series here.
+        import::DividedFileReport* divided = top->GetDividedReport().get();
         if (top->GetState() == kStateCancelled) {
+            if (divided) {
+                divided->AddCancelled();
+                continue;
+            }
             join(cancelledTops, name);
             ++cancelledTopCount;
             continue;
         }
         if (top->GetState() == kStateFailed || top->GetState() == kStateNoNewData) {
-            message(name + " - " + top->GetNote(), typeFor(top->GetNote(), foundation::kMessageError));
-            import::FireImportEvent(kEventTopFailed, 0, 0.0);
+            const int type = typeFor(top->GetNote(), foundation::kMessageError);
+            if (divided) {
+                divided->AddFailure(top->GetNote(), type);
+            } else {
+                message(name + " - " + top->GetNote(), type);
+                import::FireImportEvent(kEventTopFailed, 0, 0.0);
+            }
             reported = true;
             continue;
         }
@@ -1124,8 +1162,15 @@ bool CImportRequest::ReportResults(CUDBDatabase* database)
         }
         if (noNewCount > 0)
             somethingReported = true;
+        const long unreadable = top->GetTextRows() ? top->GetTextRows()->unreadableValues : 0;
+        if (divided) {
+            divided->AddPart(somethingImported, somethingReported, top->GetNote(), unreadable, m_task != 0);
+            reported = reported || somethingReported;
+            continue;
+        }
         // A text file's own warnings: lines and values left out, columns renamed.
-        const std::string fileNote = fileWarnings(top, somethingImported);
+        const std::string fileNote =
+            import::FileWarnings(top->data().kind, top->GetNote(), unreadable, somethingImported);
         if (!fileNote.empty()) {
             // Kept in the import log too, beside the data warnings.
             top->AppendToLog({fileNote});

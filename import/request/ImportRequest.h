@@ -184,10 +184,11 @@ public:
     // Why the files were refused, file by file ("ABC.csv - <reason>", a line each); empty when
     // none was.
     std::string GetRefusalText() const;
-    // Sets a validator up for a text-file node: opens its file, assigns the default settings,
-    // names a fresh working copy and attaches it as a test through this request when validated.
-    // False, with the node failed, when the file cannot be opened.
-    bool LoadTextFileNode(CImportDataTreeNode* node, CTextFileValidator& validator);
+    // Sets a validator up for a text-file node: opens its file (or readFrom, the copy a client's
+    // call took of it), assigns the default settings, names a fresh working copy and attaches it as
+    // a test through this request when validated. False, with the node failed, when the file
+    // cannot be opened.
+    bool LoadTextFileNode(CImportDataTreeNode* node, CTextFileValidator& validator, const std::string& readFrom = {});
 
     // Whether a text file's rows may stay in its working copy until the merge (true, the default):
     // a new series then takes them straight from the file. False reads every file into its import
@@ -203,17 +204,13 @@ private:
     void dropImportTables(CUDBDatabase* database);
     CUDBDatabase* acquire(const char* tag);
     void release(const char* tag, CUDBDatabase* database);
-    // Opens each text file and checks it from its first lines; the whole pass waits for Run.
+    // Takes each text file as it is now (a plain copy) and checks it from its first lines; the
+    // whole pass waits for Run, kept on the file's node.
     bool validateTextFiles(bool stopAtFirstFailure);
+    // The validator's test attach goes through this request, for the node.
+    void bindTestAttacher(CImportDataTreeNode* node, CTextFileValidator& validator);
     void reportValidationFailure(CImportDataTreeNode* node, const CTextFileValidator& validator);
 
-    // A text file checked at creation whose whole pass is still to run, with the validator that
-    // holds its settings.
-    struct FilePass {
-        CImportDataTreeNode* node = nullptr;
-        std::shared_ptr<CTextFileValidator> validator;
-    };
-    std::vector<FilePass> m_filePasses;
     PartSink m_partSink;
 
     CUDBDatabase* m_database = nullptr;

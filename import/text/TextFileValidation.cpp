@@ -80,6 +80,24 @@ std::string headerCopiesWarning(const std::vector<long>& lines)
     return text + ").";
 }
 
+// "1 line with fewer fields than the header was imported with its missing values left empty (line
+// 4)." or "3 lines ... with their missing values left empty (lines ...)"; at most ten numbers.
+std::string shortLinesWarning(const std::vector<long>& lines)
+{
+    constexpr size_t kNumbersShown = 10;
+    const bool one = lines.size() == 1;
+    std::string text = std::to_string(lines.size()) +
+                       (one ? " line with fewer fields than the header was imported with its missing values left "
+                              "empty (line "
+                            : " lines with fewer fields than the header were imported with their missing values left "
+                              "empty (lines ");
+    for (size_t i = 0; i < lines.size() && i < kNumbersShown; ++i)
+        text += (i ? ", " : "") + std::to_string(lines[i]);
+    if (lines.size() > kNumbersShown)
+        text += ", ...";
+    return text + ").";
+}
+
 std::string leftTrimmed(const std::string& text)
 {
     const auto first = text.find_first_not_of(' ');
@@ -373,12 +391,29 @@ bool CTextFileValidator::PrepareWorkingCopy(long& recordCount, bool verbatim)
             ++start;
         return start < end && std::isdigit(static_cast<unsigned char>(text[start]));
     };
+    // A data line of fewer fields than the file has columns: its bar is imported with the missing
+    // values empty, and the line is named, never passed over in silence.
+    auto isShort = [&](const std::string& text) {
+        if (fixed || columns < 2)
+            return false;
+        if (text.find('"') == std::string::npos)
+            return std::count(text.begin(), text.end(), delimiter) < columns - 1;
+        size_t start = 0;
+        size_t end = 0;
+        return !fieldSpan(text, delimiter, m_columnCount, start, end);
+    };
     m_droppedBlankLines = 0;
     m_skippedLines.clear();
     m_headerCopies.clear();
-    std::ifstream in(m_sourcePath, std::ios::binary);
+    m_shortLines.clear();
+    std::ifstream in(m_readPath, std::ios::binary);
+    if (!in) {
+        // Named as the user knows the file, never by the copy of it that is read.
+        foundation::App().ReportFileException(m_sourcePath, "it could not be read");
+        return false;
+    }
     std::ofstream out(m_workingCopyPath, std::ios::binary | std::ios::trunc);
-    if (!in || !out) {
+    if (!out) {
         foundation::App().ReportFileException(m_workingCopyPath, "it could not be created");
         return false;
     }
@@ -429,6 +464,8 @@ bool CTextFileValidator::PrepareWorkingCopy(long& recordCount, bool verbatim)
             m_skippedLines.push_back(lineNumber);
             continue;
         }
+        if (!header && isShort(line))
+            m_shortLines.push_back(lineNumber);
         if (!ConvertDataLine(line, dateColumn, timeColumn, position, width, header))
             return false;
         ++dataLines;
@@ -563,6 +600,8 @@ bool CTextFileValidator::PrepareImport()
             m_nodeResult.warnings.push_back(skippedLinesWarning(m_skippedLines));
         if (!m_headerCopies.empty())
             m_nodeResult.warnings.push_back(headerCopiesWarning(m_headerCopies));
+        if (!m_shortLines.empty())
+            m_nodeResult.warnings.push_back(shortLinesWarning(m_shortLines));
         if (!copied)
             return fail("An error occurred processing " + name +
                             ".\n\nA working copy of the file could not be created.",

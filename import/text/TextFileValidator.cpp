@@ -260,6 +260,7 @@ void CTextFileValidator::ResetSettings()
 {
     m_status = kNothing;
     m_sourcePath.clear();
+    m_readPath.clear();
     m_dateFormat.Reset();
     m_timeFormat.Reset();
     m_detectedLinesToSkip = 0;
@@ -274,12 +275,13 @@ void CTextFileValidator::ResetSettings()
     m_dateField = -1;
 }
 
-bool CTextFileValidator::OpenSourceFile(const std::string& path)
+bool CTextFileValidator::OpenSourceFile(const std::string& path, const std::string& readFrom)
 {
     if (m_status != kNothing && m_status != kOpenFailed)
         return false;
     m_sourcePath = path;
-    std::ifstream in(path, std::ios::binary);
+    m_readPath = readFrom.empty() ? path : readFrom;
+    std::ifstream in(m_readPath, std::ios::binary);
     m_status = in ? kOpened : kOpenFailed;
     return m_status == kOpened;
 }
@@ -300,7 +302,7 @@ void CTextFileValidator::skipByteOrderMark(std::istream& in)
 std::vector<std::string> CTextFileValidator::readLines(int skip, int maxLines) const
 {
     std::vector<std::string> lines;
-    std::ifstream in(m_sourcePath, std::ios::binary);
+    std::ifstream in(m_readPath, std::ios::binary);
     skipByteOrderMark(in);
     std::string line;
     for (int i = 0; i < skip && std::getline(in, line); ++i) {

@@ -62,7 +62,9 @@ public:
 
     void ResetSettings();
     // Remembers the file and checks that it can be read; the status becomes kOpened or kOpenFailed.
-    bool OpenSourceFile(const std::string& path);
+    // readFrom, when given, is what is read in its place (the copy a client's call took of it);
+    // the file's own path still names it in every message and gives the date of its name.
+    bool OpenSourceFile(const std::string& path, const std::string& readFrom = {});
     void AssignDefaultSettings();
 
     void DetectDelimiter();
@@ -203,7 +205,8 @@ private:
                      const char* finalFailure);
 
     int m_status = kNothing;
-    std::string m_sourcePath;
+    std::string m_sourcePath; // the file as its user names it
+    std::string m_readPath;   // what is read: the file itself or the copy taken of it
     CDateTimeFormat m_dateFormat;
     CDateTimeFormat m_timeFormat;
     std::string m_decimalSymbol = ".";
@@ -245,6 +248,7 @@ private:
     // Source lines that the working copy left out because they do not fit the layout.
     std::vector<long> m_skippedLines;
     std::vector<long> m_headerCopies; // lines that repeat the header inside the data
+    std::vector<long> m_shortLines;   // data lines of fewer fields than the columns, imported
     // Headers that could not name their columns, as warnings (the last analysis).
     std::vector<std::string> m_headerWarnings;
 };

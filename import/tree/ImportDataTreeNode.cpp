@@ -6,7 +6,9 @@
 #include "foundation/time/Period.h"
 #include "foundation/time/TimeUnits.h"
 #include "import/ImportServices.h"
+#include "import/request/DividedFileReport.h"
 #include "import/table/UDBImportDataTable.h"
+#include "import/text/PendingFilePass.h"
 
 #include <algorithm>
 #include <cctype>
@@ -55,6 +57,16 @@ CImportDataTreeNode::CImportDataTreeNode(int type)
 }
 
 CImportDataTreeNode::~CImportDataTreeNode() = default;
+
+void CImportDataTreeNode::SetPendingPass(std::unique_ptr<import::PendingFilePass> pass)
+{
+    m_pendingPass = std::move(pass);
+}
+
+std::unique_ptr<import::PendingFilePass> CImportDataTreeNode::TakePendingPass()
+{
+    return std::move(m_pendingPass);
+}
 
 bool CImportDataTreeNode::HasMessage() const
 {
@@ -323,6 +335,11 @@ void CImportDataTreeNode::WriteWarningsToLog() const
 
 void CImportDataTreeNode::AppendToLog(const std::vector<std::string>& lines) const
 {
+    AppendToLog(GetSourceName(), lines);
+}
+
+void CImportDataTreeNode::AppendToLog(const std::string& source, const std::vector<std::string>& lines)
+{
     if (lines.empty())
         return;
     std::string path = foundation::App().GetWorkDirectory();
@@ -337,7 +354,6 @@ void CImportDataTreeNode::AppendToLog(const std::vector<std::string>& lines) con
         }
         const foundation::DateTime now = foundation::DateTime::Now();
         const std::string stamp = now.Format(foundation::App().GetDateTimeFormat(true, 0));
-        const std::string source = GetSourceName();
         for (const std::string& line : lines) {
             log << stamp << " : " << source << " : " << line << "\n";
             if (!log) {

@@ -10,6 +10,10 @@
 
 class CUDBImportDataTable;
 struct CImportTextRows;
+namespace import {
+struct PendingFilePass;
+class DividedFileReport;
+} // namespace import
 
 // Node types of an import tree.
 enum ImportNodeType : int {
@@ -156,6 +160,17 @@ public:
     void SetTargetName(const std::string& name) { m_tableName = name; }
     int CountChildrenWithTarget(const std::string& name) const;
 
+    // The whole pass over a text file that a queued request took at its call and checked from its
+    // first lines, still to run on the import worker. The file's top node owns it, so that it goes
+    // wherever a split moves the node; nothing outside the node points into it.
+    void SetPendingPass(std::unique_ptr<import::PendingFilePass> pass);
+    std::unique_ptr<import::PendingFilePass> TakePendingPass();
+    bool HasPendingPass() const { return m_pendingPass != nullptr; }
+    // A file whose series a split divided among requests: the one report that all the file's top
+    // nodes share, so that the file's result is told once.
+    const std::shared_ptr<import::DividedFileReport>& GetDividedReport() const { return m_dividedReport; }
+    void SetDividedReport(std::shared_ptr<import::DividedFileReport> report) { m_dividedReport = std::move(report); }
+
     // Appends a warning unless its date equals the last warning's; a known kind raises the
     // automation event 9 + kind for the target series.
     void AddWarning(foundation::DateTime date, int kind);
@@ -168,6 +183,8 @@ public:
     void WriteWarningsToLog() const;
     // Appends the lines to the import log, each after the time and the node's source name.
     void AppendToLog(const std::vector<std::string>& lines) const;
+    // The same for lines of a source named by its caller.
+    static void AppendToLog(const std::string& source, const std::vector<std::string>& lines);
     // The file path or symbol the node's data come from, as the import log names it.
     std::string GetSourceName() const;
     // "Internal error. Request incomplete." and its kin fail the node.
@@ -191,6 +208,8 @@ public:
         long sourceId = 0; // data-source id (1 the Solution Service)
         long exchangeId = 0;
         long targetId = 0; // target data series id (negative: a placeholder)
+        // A text file's last write when a client's call took it; zero: the file is read as it is.
+        foundation::DateTime takenWriteTime{0.0};
         short marketType = 0;
         short importCode = 0; // column node: ImportSourceType
         float progress = 0;   // percent
@@ -206,4 +225,6 @@ private:
     std::string m_tableName;
     std::shared_ptr<CImportTextRows> m_textRows;
     std::vector<ImportWarning> m_warnings;
+    std::unique_ptr<import::PendingFilePass> m_pendingPass;
+    std::shared_ptr<import::DividedFileReport> m_dividedReport;
 };

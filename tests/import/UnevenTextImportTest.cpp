@@ -1,9 +1,9 @@
 // Text files as they come from brokers and terminals: a date column under another heading, a
 // byte-order mark, a stray note among the rows, a total line at the end, unreadable values past the
-// analysed lines, headers that cannot name a column, a date and time without separators, and
-// prices written with a currency sign. Each is imported end to end into a new series and into an
-// existing one, straight from the file and through the import table: the series holds exactly the
-// file's readable rows, and whatever was left out is named in a warning.
+// analysed lines, a line of fewer fields than the header, headers that cannot name a column, a date
+// and time without separators, and prices written with a currency sign. Each is imported end to end into a new series
+// and into an existing one, straight from the file and through the import table: the series holds exactly the file's
+// readable rows, and whatever was left out is named in a warning.
 
 #include "ImportFixture.h"
 
@@ -70,6 +70,25 @@ UnevenFile longFile(const char* label, const std::string& tail, const char* warn
     return file;
 }
 
+// The long file with its rows 100 and 520 cut short of their close.
+UnevenFile shortLines()
+{
+    UnevenFile file = longFile("ShortLines", "",
+                               "2 lines with fewer fields than the header were imported with their missing values "
+                               "left empty (lines 101, 521).",
+                               0);
+    for (const int row : {100, 520}) {
+        const std::string value = std::to_string(row);
+        const std::string bar = std::to_string(37623 + row) + ".00000|" + value + ".0|" + value + ".0\n";
+        file.bars.replace(file.bars.find(bar), bar.size(),
+                          std::to_string(37623 + row) + ".00000|" + value + ".0|NULL\n");
+        const std::string line = "," + value + "," + value + "\n";
+        const size_t at = file.text.find(line);
+        file.text.replace(at, line.size(), "," + value + "\n");
+    }
+    return file;
+}
+
 // A little past the seed's last bar, below the file's first.
 constexpr double kAfterSeed = 0.001;
 
@@ -125,7 +144,7 @@ TEST_P(UnevenTextImportTest, SeriesHoldsTheReadableRowsAndTheWarningSaysWhatWasL
         rows("SELECT [Name], [Type] FROM [Fields] WHERE " + seriesFilter + " ORDER BY [Field ID]");
     CImportRequest request(1, &m_db);
     request.SetDeferTextRows(deferRows);
-    ASSERT_TRUE(request.CreateForFiles({writeFile(file.fileName, file.text)}, false, 0)) << request.GetFirstError();
+    ASSERT_TRUE(request.CreateForFiles({writeFile(file.fileName, file.text)}, false, 0)) << request.GetRefusalText();
     request.SetState(kRequestReady);
     request.Run(0);
 
@@ -218,6 +237,9 @@ const UnevenFile kUnevenFiles[] = {
      "Date;Open;Close\n20.01.2003;10,5;11,25\n21.01.2003;10,75;11,5\n22.01.2003;11,25;12,5\nTotal;;35,25\n", "TOTAL",
      "Open,Close", "37641.00000|10.5|11.25\n37642.00000|10.75|11.5\n37643.00000|11.25|12.5\n", "(line 5)"},
     longFile("TotalLineBeyondTheSample", "Total,,135460\n", "(line 522)", 0),
+    // Lines of fewer fields than the header (2 of 3), among the analysed lines and beyond them:
+    // their bars are stored with the missing values empty, and the lines are named.
+    shortLines(),
     longFile("UnreadableValuesBeyondTheSample", "", "2 values could not be read", 505),
     // An unreadable value among the analysed lines leaves its cell empty, not its column out.
     longFile("UnreadableValueInTheSample", "", "1 value could not be read", 5, 1, "12.5x", 700),
